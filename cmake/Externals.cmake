@@ -1,0 +1,89 @@
+# Third-party libraries, each behind one ext_* target so folders never care whether the build is
+# native (Debian's packages) or WebAssembly (header-only forms and vendored C sources).
+
+set(WF_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+find_package(Threads REQUIRED)
+
+# Where scripts/setup unpacks the C sources of LZ4 and xxHash for the WebAssembly build.
+set(WF_LZ4_SOURCE_DIR ${PROJECT_SOURCE_DIR}/.deps/lz4/lib CACHE PATH "LZ4 and xxHash C sources")
+
+if(EMSCRIPTEN)
+  # Only Boost and fmt may be seen from /usr/include: a folder of links keeps the host's other
+  # headers (and their glibc assumptions) out of the WebAssembly build.
+  set(wasm_include ${PROJECT_BINARY_DIR}/wasm-include)
+  file(MAKE_DIRECTORY ${wasm_include})
+  foreach(dir boost fmt)
+    if(NOT EXISTS ${wasm_include}/${dir})
+      file(CREATE_LINK /usr/include/${dir} ${wasm_include}/${dir} SYMBOLIC)
+    endif()
+  endforeach()
+  set(CMAKE_CROSSCOMPILING_EMULATOR node --no-experimental-fetch --stack-size=8192)
+
+  add_library(ext_boost_headers INTERFACE)
+  target_include_directories(ext_boost_headers SYSTEM INTERFACE ${wasm_include})
+
+  file(WRITE ${PROJECT_BINARY_DIR}/boost_json_src.cpp "#include <boost/json/src.hpp>\n")
+  add_library(ext_boost_json STATIC ${PROJECT_BINARY_DIR}/boost_json_src.cpp)
+  target_link_libraries(ext_boost_json PUBLIC ext_boost_headers)
+
+  add_library(ext_fmt INTERFACE)
+  target_link_libraries(ext_fmt INTERFACE ext_boost_headers)
+  target_compile_definitions(ext_fmt INTERFACE FMT_HEADER_ONLY)
+
+  if(EXISTS ${WF_LZ4_SOURCE_DIR}/lz4frame.c)
+    add_library(ext_lz4 STATIC ${WF_LZ4_SOURCE_DIR}/lz4.c ${WF_LZ4_SOURCE_DIR}/lz4hc.c
+                ${WF_LZ4_SOURCE_DIR}/lz4frame.c ${WF_LZ4_SOURCE_DIR}/xxhash.c)
+    target_include_directories(ext_lz4 SYSTEM PUBLIC ${WF_LZ4_SOURCE_DIR})
+    add_library(ext_xxhash ALIAS ext_lz4)
+  endif()
+
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_library(ext_gtest INTERFACE)
+  target_link_libraries(ext_gtest INTERFACE gmock_main)
+else()
+  find_package(Boost 1.81 REQUIRED COMPONENTS json url system)
+  add_library(ext_boost_headers INTERFACE)
+  target_link_libraries(ext_boost_headers INTERFACE Boost::headers)
+  add_library(ext_boost_json INTERFACE)
+  target_link_libraries(ext_boost_json INTERFACE Boost::json)
+  add_library(ext_boost_url INTERFACE)
+  target_link_libraries(ext_boost_url INTERFACE Boost::url)
+  # Asio and Beast: header-only on top of Boost.System, with threads.
+  add_library(ext_asio INTERFACE)
+  target_link_libraries(ext_asio INTERFACE Boost::system Threads::Threads)
+
+  find_package(fmt 9 REQUIRED)
+  add_library(ext_fmt INTERFACE)
+  target_link_libraries(ext_fmt INTERFACE fmt::fmt)
+
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
+  pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+  add_library(ext_lz4 INTERFACE)
+  target_link_libraries(ext_lz4 INTERFACE PkgConfig::LZ4)
+  add_library(ext_xxhash INTERFACE)
+  target_link_libraries(ext_xxhash INTERFACE PkgConfig::XXHASH)
+
+  find_package(spdlog REQUIRED)
+  add_library(ext_spdlog INTERFACE)
+  target_link_libraries(ext_spdlog INTERFACE spdlog::spdlog)
+
+  find_package(GTest REQUIRED)
+  add_library(ext_gtest INTERFACE)
+  target_link_libraries(ext_gtest INTERFACE GTest::gmock_main GTest::gmock GTest::gtest)
+
+  find_package(rapidcheck REQUIRED)
+  add_library(ext_rapidcheck INTERFACE)
+  target_link_libraries(ext_rapidcheck INTERFACE rapidcheck rapidcheck_gtest)
+
+  find_package(benchmark REQUIRED)
+
+  # The desktop shell: GTK 3 and WebKit2GTK 4.1.
+  pkg_check_modules(GTK_WEBKIT IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+  if(GTK_WEBKIT_FOUND)
+    add_library(ext_gtk_webkit INTERFACE)
+    target_link_libraries(ext_gtk_webkit INTERFACE PkgConfig::GTK_WEBKIT)
+  endif()
+endif()

@@ -1,0 +1,162 @@
+# Helpers that keep each folder's CMakeLists.txt a few lines long.
+#
+# Every folder below kelm/, common/, app/, tools/, bench/ and ui/ that has a CMakeLists.txt is
+# one target; its name is its path with "/" turned into "_" (kelm/encoding -> kelm_encoding).
+# Includes are written from the project root ("kelm/encoding/blob_header.hpp").
+
+include(GoogleTest)
+
+if(WF_SANITIZE)
+  add_compile_options(-fsanitize=${WF_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${WF_SANITIZE})
+endif()
+
+add_custom_target(wf_fuzzers)
+add_custom_target(wf_tsan_tests)
+
+# Adds every folder below DIR that holds a CMakeLists.txt (test, fuzz and node_modules folders
+# excepted). Folders never add their children themselves.
+function(wf_add_subfolders dir)
+  if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${dir})
+    return()
+  endif()
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+       ${PROJECT_SOURCE_DIR}/${dir}/*CMakeLists.txt)
+  list(SORT lists)
+  foreach(list_file IN LISTS lists)
+    get_filename_component(folder ${list_file} DIRECTORY)
+    get_filename_component(leaf ${list_file} NAME)
+    if(NOT leaf STREQUAL "CMakeLists.txt" OR folder MATCHES "(^|/)(tests|fuzz|node_modules)(/|$)")
+      continue()
+    endif()
+    add_subdirectory(${PROJECT_SOURCE_DIR}/${folder} ${PROJECT_BINARY_DIR}/${folder})
+  endforeach()
+endfunction()
+
+# The target name and the CTest label of the current folder.
+function(wf_folder_identity out_name out_label)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" name "${rel}")
+  string(REGEX REPLACE "/.*" "" label "${rel}")
+  set(${out_name} ${name} PARENT_SCOPE)
+  set(${out_label} ${label} PARENT_SCOPE)
+endfunction()
+
+# wf_library([NAME n] [SOURCES s...] [DEPS d...] [PRIVATE_DEPS d...])
+# Without SOURCES the folder's own *.cpp and *.c files are the library; with none it is a
+# header-only (INTERFACE) target.
+function(wf_library)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  wf_folder_identity(name label)
+  if(ARG_NAME)
+    set(name ${ARG_NAME})
+  endif()
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY WF_LIBRARIES_${label} ${name})
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC base ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    target_compile_options(${name} PRIVATE ${WF_WARNINGS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE base ${ARG_DEPS})
+  endif()
+endfunction()
+
+# wf_tests([NAME n] [SOURCES s...] [DEPS d...] [LABELS l...] [WASM] [TSAN])
+# One GoogleTest program per folder from tests/*.cpp (GoogleMock and RapidCheck linked in).
+# Every case becomes a CTest test labelled with the top folder's name and LABELS.
+# WASM: also built and run under Node in the WebAssembly build.
+# TSAN: also part of the ThreadSanitizer run (label tsan).
+function(wf_tests)
+  cmake_parse_arguments(ARG "WASM;TSAN" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(EMSCRIPTEN AND NOT ARG_WASM)
+    return()
+  endif()
+  wf_folder_identity(name label)
+  set(name ${name}_tests)
+  if(ARG_NAME)
+    set(name ${ARG_NAME})
+  endif()
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  endif()
+  set(labels ${label} ${ARG_LABELS})
+  if(ARG_TSAN)
+    list(APPEND labels tsan)
+    add_dependencies(wf_tsan_tests ${name})
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ext_gtest)
+  if(TARGET ext_rapidcheck)
+    target_link_libraries(${name} PRIVATE ext_rapidcheck)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+      WF_SOURCE_DIR="${PROJECT_SOURCE_DIR}" WF_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+      WF_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(EMSCRIPTEN)
+    # Test data is read through Node's file system, mounted at the same path.
+    target_link_options(${name} PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+  endif()
+  gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" DISCOVERY_TIMEOUT 120)
+endfunction()
+
+# wf_fuzzer(NAME n SOURCES s... DEPS d... [SEEDS dir] [MAX_LEN bytes])
+# A libFuzzer target (built when WF_FUZZ is on) run by CTest for WF_FUZZ_SECONDS, starting from
+# a copy of the seed folder so the source tree is never written.
+function(wf_fuzzer)
+  cmake_parse_arguments(ARG "" "NAME;SEEDS;MAX_LEN" "SOURCES;DEPS" ${ARGN})
+  if(NOT WF_FUZZ)
+    return()
+  endif()
+  wf_folder_identity(folder label)
+  set(name fuzz_${ARG_NAME})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(wf_fuzzers ${name})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus_${ARG_NAME})
+  set(seed_copy "")
+  if(ARG_SEEDS)
+    set(seed_copy ${CMAKE_COMMAND} -E copy_directory ${ARG_SEEDS} ${corpus} &&)
+  endif()
+  set(max_len "")
+  if(ARG_MAX_LEN)
+    set(max_len -max_len=${ARG_MAX_LEN})
+  endif()
+  add_test(NAME ${name}
+           COMMAND sh -c "mkdir -p '${corpus}' && ${seed_copy} '$<TARGET_FILE:${name}>' -max_total_time=${WF_FUZZ_SECONDS} -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 ${max_len} '${corpus}'")
+  set_tests_properties(${name} PROPERTIES LABELS "${label};fuzz;slow")
+endfunction()
+
+# wf_benchmark(NAME n SOURCES s... DEPS d... [ARGS a...])
+# A Google Benchmark program; CTest runs it once, briefly, so it cannot rot (label bench).
+function(wf_benchmark)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;ARGS" ${ARGN})
+  if(EMSCRIPTEN OR WF_FUZZ OR WF_SANITIZE)
+    return()
+  endif()
+  wf_folder_identity(folder label)
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME} --benchmark_min_time=0.01 ${ARG_ARGS})
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${label};bench")
+endfunction()
+
+# wf_script_test(NAME n COMMAND c... [LABELS l...] [WORKING_DIRECTORY d])
+# A test that runs a command (a shell or Node script, a tool against real peers).
+function(wf_script_test)
+  cmake_parse_arguments(ARG "" "NAME;WORKING_DIRECTORY" "COMMAND;LABELS" ${ARGN})
+  wf_folder_identity(folder label)
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${label};${ARG_LABELS}")
+endfunction()
