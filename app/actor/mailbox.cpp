@@ -1,0 +1,105 @@
+#include "app/actor/mailbox.hpp"
+
+#include <optional>
+#include <utility>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+
+namespace wrenfold::actor {
+
+Mailbox::Mailbox(asio::any_io_executor executor) : strand_(asio::make_strand(executor)) {}
+
+Mailbox::~Mailbox() {
+  std::lock_guard lock(mutex_);
+  fail_queued_locked(ActorSendError::stopped());
+}
+
+void Mailbox::begin() {
+  std::lock_guard lock(mutex_);
+  schedule_locked();
+}
+
+base::Result<void, ActorSendError> Mailbox::enqueue(std::unique_ptr<Envelope> envelope) {
+  std::lock_guard lock(mutex_);
+  std::optional<ActorSendError> refusal;
+  if (phase_ == Phase::Stopped) {
+    refusal = ActorSendError::stopped();
+  } else if (phase_ == Phase::Restarting) {
+    refusal = ActorSendError::restarting();
+  } else if (queue_.size() >= kMailboxCapacity) {
+    refusal = ActorSendError::mailbox_full();
+  }
+  if (refusal) {
+    envelope->fail(*refusal);
+    return base::Err(*refusal);
+  }
+  queue_.push_back(std::move(envelope));
+  schedule_locked();
+  return {};
+}
+
+void Mailbox::stop() {
+  std::lock_guard lock(mutex_);
+  if (phase_ == Phase::Stopped) return;
+  phase_ = Phase::Stopped;
+  fail_queued_locked(ActorSendError::stopped());
+  schedule_locked();
+}
+
+void Mailbox::restart() {
+  std::lock_guard lock(mutex_);
+  if (phase_ == Phase::Stopped || phase_ == Phase::Restarting) return;
+  phase_ = Phase::Restarting;
+  fail_queued_locked(ActorSendError::restarting());
+  schedule_locked();
+}
+
+bool Mailbox::stopped() const {
+  std::lock_guard lock(mutex_);
+  return phase_ == Phase::Stopped;
+}
+
+void Mailbox::schedule_locked() {
+  if (draining_) return;
+  draining_ = true;
+  asio::co_spawn(strand_, [self = shared_from_this()] { return self->drain(); }, asio::detached);
+}
+
+void Mailbox::fail_queued_locked(const ActorSendError& error) {
+  // Answering may run the sender's completion inline only through a post, so the lock is safe.
+  for (auto& envelope : queue_) envelope->fail(error);
+  queue_.clear();
+}
+
+asio::awaitable<void> Mailbox::drain() {
+  for (;;) {
+    std::unique_ptr<Envelope> next;
+    Phase phase;
+    {
+      std::lock_guard lock(mutex_);
+      phase = phase_;
+      if (phase == Phase::Stopped || (phase == Phase::Running && queue_.empty())) {
+        draining_ = false;
+        if (phase != Phase::Stopped) co_return;
+      } else if (phase == Phase::Running) {
+        next = std::move(queue_.front());
+        queue_.pop_front();
+      }
+    }
+    if (phase == Phase::Stopped) {
+      destroy_actor();
+      co_return;
+    }
+    if (phase == Phase::Starting || phase == Phase::Restarting) {
+      if (phase == Phase::Restarting) destroy_actor();
+      co_await start_actor();
+      std::lock_guard lock(mutex_);
+      if (phase_ == phase) phase_ = Phase::Running;
+      continue;
+    }
+    co_await handle(*next);
+  }
+}
+
+}  // namespace wrenfold::actor
