@@ -103,7 +103,13 @@ function(wf_tests)
     # Test data is read through Node's file system, mounted at the same path.
     target_link_options(${name} PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
   endif()
-  gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" DISCOVERY_TIMEOUT 120)
+  # Labels are set after discovery: properties handed to gtest_discover_tests lose every list
+  # element after the first on their way to the generated test file.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${label_file} "if(DEFINED ${name}_TESTS)\n"
+       "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()
 
 # wf_fuzzer(NAME n SOURCES s... DEPS d... [SEEDS dir] [MAX_LEN bytes])
