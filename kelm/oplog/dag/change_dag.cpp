@@ -1,0 +1,335 @@
+#include "kelm/oplog/dag/change_dag.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "kelm/core/panic.hpp"
+#include "kelm/oplog/dag/dag_walks.hpp"
+
+namespace kelm {
+
+ChangeDag::NodeMap::iterator ChangeDag::find_node(ID id) {
+  auto it = node_map_.upper_bound(id);
+  if (it == node_map_.begin()) return node_map_.end();
+  --it;
+  return it->second->contains(id) ? it : node_map_.end();
+}
+
+ChangeDag::NodeMap::const_iterator ChangeDag::find_node(ID id) const {
+  auto it = node_map_.upper_bound(id);
+  if (it == node_map_.begin()) return node_map_.end();
+  --it;
+  return it->second->contains(id) ? it : node_map_.end();
+}
+
+DagNodePtr ChangeDag::get_node(ID id) const {
+  auto it = find_node(id);
+  return it == node_map_.end() ? nullptr : it->second;
+}
+
+void ChangeDag::save_node(ID key) {
+  if (!journal_ || journal_->saved.count(key)) return;
+  auto it = node_map_.find(key);
+  journal_->saved.emplace(key, it == node_map_.end() ? nullptr : std::make_shared<DagNode>(*it->second));
+}
+
+void ChangeDag::put_node(std::shared_ptr<DagNode> node) {
+  ID key = node->id_start();
+  save_node(key);
+  node_map_[key] = std::move(node);
+}
+
+bool ChangeDag::break_at_dep(ID dep) {
+  auto it = find_node(dep);
+  if (it == node_map_.end()) return false;
+  const DagNode& node = *it->second;
+  if (dep == node.id_last()) {
+    if (!node.has_dependent) {
+      auto copy = std::make_shared<DagNode>(node);
+      copy->has_dependent = true;
+      put_node(std::move(copy));
+    }
+    return true;
+  }
+  auto offset = static_cast<std::uint32_t>(dep.counter - node.cnt + 1);
+  auto left = std::make_shared<DagNode>(node.slice(0, offset));
+  auto right = std::make_shared<DagNode>(node.slice(offset, node.len));
+  put_node(std::move(left));
+  put_node(std::move(right));
+  return true;
+}
+
+void ChangeDag::handle_new_change(ID id, Lamport lamport, std::int64_t timestamp, const Frontiers& deps,
+                                  std::uint32_t len) {
+  std::optional<Lamport> l0 = next_lamport_cache_;
+  std::optional<std::int64_t> t0 = max_timestamp_cache_;
+  std::size_t f0 = frontiers_.len();
+  next_lamport_cache_.reset();
+  max_timestamp_cache_.reset();
+
+  Counter last = saturating_counter_add(id.counter, std::int64_t(len) - 1);
+  frontiers_.update_on_new_change(ID{id.peer, last}, deps);
+  if (vv_.get_or_zero(id.peer) != id.counter) {
+    panic("assertion `left == right` failed\n  left: " + std::to_string(vv_.get_or_zero(id.peer)) +
+          "\n right: " + std::to_string(id.counter));
+  }
+  if (len > 0) vv_.insert(id.peer, saturating_counter_add(last, 1));
+
+  bool extended = false;
+  auto single = deps.as_single();
+  if (single && single->peer == id.peer) {
+    auto it = node_map_.upper_bound(ID{id.peer, INT32_MAX});
+    if (it != node_map_.begin()) {
+      --it;
+      const DagNode& node = *it->second;
+      if (node.peer == id.peer && !node.has_dependent) {
+        if (node.ctr_end() != id.counter) panic("counter is not continuous");
+        if (node.lamport + node.len != lamport) panic("lamport is not continuous");
+        auto copy = std::make_shared<DagNode>(node);
+        copy->len = static_cast<std::uint32_t>(id.counter - node.cnt) + len;
+        put_node(std::move(copy));
+        extended = true;
+      }
+    }
+  }
+  if (!extended) {
+    auto node = std::make_shared<DagNode>();
+    node->peer = id.peer;
+    node->cnt = id.counter;
+    node->lamport = lamport;
+    node->len = len;
+    node->deps = deps;
+    put_node(std::move(node));
+    for (ID dep : deps.ids()) {
+      if (dep.peer != id.peer) break_at_dep(dep);
+    }
+    // A dep on the own peer names the op just before this node; mark it.
+    if (single && single->peer == id.peer) break_at_dep(*single);
+  }
+
+  std::size_t k = frontiers_.len();
+  Lamport e = lamport + len;
+  std::int64_t s = std::max<std::int64_t>(timestamp, 0);
+  if (k == 0) {
+    next_lamport_cache_ = 0;
+    max_timestamp_cache_ = 0;
+  } else if (k == 1) {
+    next_lamport_cache_ = e;
+    max_timestamp_cache_ = s;
+  } else {
+    if (l0) {
+      if (e >= *l0) next_lamport_cache_ = e;
+      else if (k == f0 + 1) next_lamport_cache_ = l0;
+    }
+    if (t0) {
+      if (s >= *t0) max_timestamp_cache_ = s;
+      else if (k == f0 + 1) max_timestamp_cache_ = t0;
+    }
+  }
+}
+
+std::shared_ptr<const VersionVector> ChangeDag::node_vv(const DagNode& start) const {
+  if (start.vv) return start.vv;
+  std::vector<const DagNode*> stack{&start};
+  while (!stack.empty()) {
+    const DagNode* n = stack.back();
+    stack.pop_back();
+    if (n->vv) continue;
+    if (!shallow_vv_.empty() && n->deps == shallow_root_deps_) {
+      n->vv = std::make_shared<VersionVector>(shallow_vv_);
+      continue;
+    }
+    std::vector<const DagNode*> missing;
+    std::vector<DagNodePtr> dep_nodes;
+    for (ID dep : n->deps.ids()) {
+      DagNodePtr d = get_node(dep);
+      if (!d && !shallow_vv_.includes_id(dep)) panic("deps should be in the dag");
+      if (d && !d->vv) missing.push_back(d.get());
+      dep_nodes.push_back(std::move(d));
+    }
+    if (!missing.empty()) {
+      stack.push_back(n);
+      stack.insert(stack.end(), missing.begin(), missing.end());
+      continue;
+    }
+    auto vv = std::make_shared<VersionVector>();
+    for (const DagNodePtr& d : dep_nodes) {
+      if (!d) {
+        vv->merge(shallow_vv_);
+        continue;
+      }
+      vv->merge(*d->vv);
+      vv->insert(d->peer, d->ctr_end());
+    }
+    n->vv = std::move(vv);
+  }
+  if (!start.vv) panic(kUnwrapNone);
+  return start.vv;
+}
+
+void ChangeDag::set_shallow_start(Frontiers start, VersionVector shallow_vv, Frontiers root_deps) {
+  if (!vv_.empty()) panic("assertion failed: self.vv.is_empty()");
+  shallow_frontiers_ = std::move(start);
+  shallow_vv_ = std::move(shallow_vv);
+  shallow_root_deps_ = std::move(root_deps);
+  vv_ = shallow_vv_;
+  frontiers_ = shallow_frontiers_;
+}
+
+// ---- queries ----
+
+std::optional<Lamport> ChangeDag::lamport_of(ID id) const {
+  DagNodePtr node = get_node(id);
+  if (!node) return std::nullopt;
+  return node->lamport_of(id.counter);
+}
+
+std::optional<Lamport> ChangeDag::next_lamport_strict(const Frontiers& deps) const {
+  Lamport best = 0;
+  for (ID id : deps.ids()) {
+    auto l = lamport_of(id);
+    if (!l) return std::nullopt;
+    best = std::max(best, *l + 1);
+  }
+  return best;
+}
+
+Lamport ChangeDag::next_lamport(const Frontiers& deps) {
+  if (deps.is_empty()) return 0;
+  bool store = deps == frontiers_;
+  if (store && next_lamport_cache_) return *next_lamport_cache_;
+  auto l = next_lamport_strict(deps);
+  if (!l) panic(kUnreachable);
+  if (store) next_lamport_cache_ = *l;
+  return *l;
+}
+
+std::optional<std::int64_t> ChangeDag::max_timestamp() const { return max_timestamp_cache_; }
+
+std::optional<VersionVector> ChangeDag::vv_of_id(ID id) const {
+  DagNodePtr node = get_node(id);
+  if (!node) return std::nullopt;
+  VersionVector vv = *node_vv(*node);
+  vv.insert(id.peer, saturating_counter_add(id.counter, 1));
+  return vv;
+}
+
+Frontiers ChangeDag::vv_heads(const VersionVector& vv) const {
+  Frontiers heads;
+  for (auto [peer, c] : vv.sorted_entries()) {
+    if (c <= 0) continue;
+    ID last{peer, c - 1};
+    if (shallow_vv_.includes_id(last)) continue;
+    heads.push(last);
+  }
+  return heads;
+}
+
+base::Result<Frontiers, KelmError> ChangeDag::vv_to_frontiers(const VersionVector& vv) const {
+  if (vv == vv_) return frontiers_;
+  if (vv.empty()) return Frontiers();
+  Frontiers heads = vv_heads(vv);
+  if (heads.is_empty()) return shallow_frontiers_;
+  for (ID id : heads.ids()) {
+    if (!get_node(id)) return base::Err(KelmError::frontiers_not_found(id));
+  }
+  return keep_maximal_ids(*this, heads);
+}
+
+Frontiers ChangeDag::vv_to_frontiers_lenient(const VersionVector& vv) const {
+  auto f = vv_to_frontiers(vv);
+  return f ? std::move(f).value() : vv_heads(vv);
+}
+
+std::optional<VersionVector> ChangeDag::frontiers_to_vv(const Frontiers& f) const {
+  if (!shallow_vv_.empty() && f == shallow_root_deps_) return shallow_vv_;
+  if (f == frontiers_) return vv_;
+  VersionVector out;
+  for (ID x : f.ids()) {
+    DagNodePtr node = get_node(x);
+    if (!node) return std::nullopt;
+    out.merge(*node_vv(*node));
+    if (x.counter >= 0) out.extend_to_include_end(x.peer, saturating_counter_add(x.counter, 1));
+  }
+  return out;
+}
+
+std::optional<bool> ChangeDag::id_in_history(ID x, ID y) const {
+  if (x.peer == y.peer) return y.counter <= x.counter;
+  auto root = shallow_root_deps_.as_single();
+  if (!shallow_vv_.empty() && root && *root == x) return shallow_vv_.includes_id(y);
+  DagNodePtr node = get_node(x);
+  if (!node) return std::nullopt;
+  return node_vv(*node)->includes_id(y);
+}
+
+bool ChangeDag::contains_version(const Frontiers& f) const {
+  for (ID id : f.ids()) {
+    if (id.counter < 0 || vv_.empty() || id.counter >= vv_.get_or_zero(id.peer)) return false;
+  }
+  return !is_before_shallow_start(f);
+}
+
+bool ChangeDag::is_before_shallow_start(const Frontiers& f) const {
+  if (shallow_vv_.empty()) return false;
+  if (f.is_empty()) return true;
+  std::vector<ID> ids = f.ids();
+  for (ID id : ids) {
+    if (shallow_vv_.includes_id(id)) return true;
+  }
+  bool any_start = std::any_of(ids.begin(), ids.end(), [&](ID id) { return shallow_frontiers_.contains(id); });
+  if (!any_start) return false;
+  return !(f == shallow_frontiers_);
+}
+
+std::optional<Lamport> ChangeDag::min_lamport_of_difference(const VersionVector& a, const VersionVector& b) const {
+  std::optional<Lamport> best;
+  auto consider = [&](const VersionVector& x, const VersionVector& y) {
+    for (auto [peer, cx] : x.sorted_entries()) {
+      if (cx <= 0) continue;
+      Counter cy = std::max<Counter>(y.get_or_zero(peer), 0);
+      if (cy >= cx) continue;
+      auto l = lamport_of(ID{peer, cy});
+      if (!l) panic("op " + to_string(ID{peer, cy}) + " of a tree diff version is not in the DAG");
+      best = best ? std::min(*best, *l) : *l;
+    }
+  };
+  consider(a, b);
+  consider(b, a);
+  return best;
+}
+
+// ---- rollback scope ----
+
+void ChangeDag::open_journal() {
+  journal_ = Journal{vv_, frontiers_, next_lamport_cache_, max_timestamp_cache_, {}};
+}
+
+void ChangeDag::close_journal() { journal_.reset(); }
+
+void ChangeDag::rollback_journal() {
+  if (!journal_) return;
+  Journal j = std::move(*journal_);
+  journal_.reset();
+  for (auto& [key, node] : j.saved) {
+    if (node) node_map_[key] = std::move(node);
+    else node_map_.erase(key);
+  }
+  vv_ = std::move(j.vv);
+  frontiers_ = std::move(j.frontiers);
+  next_lamport_cache_ = j.next_lamport_cache;
+  max_timestamp_cache_ = j.max_timestamp_cache;
+}
+
+std::string ChangeDag::dump() const {
+  std::string out = "vv " + debug_string(vv_) + "\nfrontiers " + debug_string(frontiers_) + "\n";
+  out += "next_lamport " + (next_lamport_cache_ ? std::to_string(*next_lamport_cache_) : "-") +
+         " max_ts " + (max_timestamp_cache_ ? std::to_string(*max_timestamp_cache_) : "-") + "\n";
+  for (const auto& [key, n] : node_map_) {
+    out += to_string(key) + " len " + std::to_string(n->len) + " lamport " + std::to_string(n->lamport) +
+           " deps " + debug_string(n->deps) + (n->has_dependent ? " dependent" : "") + "\n";
+  }
+  return out;
+}
+
+}  // namespace kelm

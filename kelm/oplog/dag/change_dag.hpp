@@ -1,0 +1,118 @@
+// ChangeDag: the causal graph of every op the op log holds, with its latest version.
+//
+//   kelm::ChangeDag dag;
+//   dag.handle_new_change(kelm::ID{1, 0}, /*lamport=*/0, /*timestamp=*/0, {}, /*len=*/10);
+//   dag.get_node({1, 4});                 // the node 0..9 of peer 1
+//   dag.frontiers_to_vv(kelm::Frontiers::from_id({1, 4}));   // {1: 5}
+//   dag.next_lamport(dag.frontiers());    // 10
+//
+// A change whose only dep is its own peer's previous op extends that peer's last node; a dep
+// inside another node splits that node right after the dep. Nodes are shared and immutable:
+// a change copies the node first, so a walk's handle never changes under it.
+//
+// Rollback: open_journal() before an import; rollback_journal() puts nodes, version and caches
+// back exactly as they were, close_journal() keeps the changes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/result.hpp"
+#include "kelm/core/kelm_error.hpp"
+#include "kelm/oplog/dag/dag_node.hpp"
+
+namespace kelm {
+
+class ChangeDag {
+ public:
+  ChangeDag() = default;
+
+  // The node holding id, or null.
+  DagNodePtr get_node(ID id) const;
+  // Adds an accepted change: its first id, lamport, timestamp, deps and length in ops.
+  void handle_new_change(ID id, Lamport lamport, std::int64_t timestamp, const Frontiers& deps,
+                         std::uint32_t len);
+
+  const VersionVector& vv() const { return vv_; }
+  const Frontiers& frontiers() const { return frontiers_; }
+  bool is_empty() const { return vv_.empty(); }
+
+  // The version just before the node's first op (cached on the node).
+  std::shared_ptr<const VersionVector> node_vv(const DagNode& node) const;
+
+  // A trimmed history: ops before shallow_vv are gone; root_deps are the deps of the node that
+  // starts at the shallow start. Only for a graph that holds nothing yet.
+  void set_shallow_start(Frontiers start, VersionVector shallow_vv, Frontiers root_deps);
+  const Frontiers& shallow_start_frontiers() const { return shallow_frontiers_; }
+  const VersionVector& shallow_start_vv() const { return shallow_vv_; }
+  const Frontiers& shallow_root_deps() const { return shallow_root_deps_; }
+  bool in_shallow_history(ID id) const { return shallow_vv_.includes_id(id); }
+
+  // ---- version queries ----
+  // Lamport of an op inside a node; none when no node holds it.
+  std::optional<Lamport> lamport_of(ID id) const;
+  // The lamport a change with these deps gets (cached for the latest frontiers).
+  Lamport next_lamport(const Frontiers& deps);
+  // As next_lamport without the cache; none when a dep lies outside every node.
+  std::optional<Lamport> next_lamport_strict(const Frontiers& deps) const;
+  // The largest timestamp at the latest frontiers, if known.
+  std::optional<std::int64_t> max_timestamp() const;
+  // The version holding id and its whole history.
+  std::optional<VersionVector> vv_of_id(ID id) const;
+  // The last id of every peer of vv after the shallow start (not reduced).
+  Frontiers vv_heads(const VersionVector& vv) const;
+  base::Result<Frontiers, KelmError> vv_to_frontiers(const VersionVector& vv) const;
+  Frontiers vv_to_frontiers_lenient(const VersionVector& vv) const;
+  // Version vector of a frontiers value; none when an id is not in the graph.
+  std::optional<VersionVector> frontiers_to_vv(const Frontiers& f) const;
+  // Whether y is in the history of x (x included); none when x is not in the graph.
+  std::optional<bool> id_in_history(ID x, ID y) const;
+  bool contains_version(const Frontiers& f) const;
+  bool is_before_shallow_start(const Frontiers& f) const;
+  bool has_ops_of(PeerID peer) const { return vv_.get_or_zero(peer) > 0; }
+  // Smallest lamport at which two versions differ; none when they hold the same ops.
+  std::optional<Lamport> min_lamport_of_difference(const VersionVector& a, const VersionVector& b) const;
+
+  // ---- rollback scope ----
+  void open_journal();
+  void rollback_journal();
+  void close_journal();
+  bool journal_open() const { return journal_.has_value(); }
+
+  // Every node and field, in a stable order (tests compare states with it).
+  std::string dump() const;
+  std::size_t node_count() const { return node_map_.size(); }
+
+ private:
+  using NodeMap = std::map<ID, std::shared_ptr<DagNode>>;
+  NodeMap::iterator find_node(ID id);
+  NodeMap::const_iterator find_node(ID id) const;
+  // Marks or splits the node that holds dep so dep is its last op; false when none holds it.
+  bool break_at_dep(ID dep);
+  void save_node(ID key);
+  void put_node(std::shared_ptr<DagNode> node);
+
+  NodeMap node_map_;
+  VersionVector vv_;
+  Frontiers frontiers_;
+  Frontiers shallow_frontiers_;
+  VersionVector shallow_vv_;
+  Frontiers shallow_root_deps_;
+  std::optional<Lamport> next_lamport_cache_;
+  std::optional<std::int64_t> max_timestamp_cache_;
+
+  struct Journal {
+    VersionVector vv;
+    Frontiers frontiers;
+    std::optional<Lamport> next_lamport_cache;
+    std::optional<std::int64_t> max_timestamp_cache;
+    // Every key touched in the scope, with its node before the first change (null: absent).
+    std::map<ID, std::shared_ptr<DagNode>> saved;
+  };
+  std::optional<Journal> journal_;
+};
+
+}  // namespace kelm

@@ -1,0 +1,21 @@
+#include "kelm/oplog/dag/dag_node.hpp"
+
+namespace kelm {
+
+DagNode DagNode::slice(std::uint32_t from, std::uint32_t to) const {
+  DagNode out;
+  out.peer = peer;
+  out.cnt = saturating_counter_add(cnt, from);
+  out.lamport = lamport + from;
+  out.len = to - from;
+  out.deps = from == 0 ? deps : Frontiers::from_id(ID{peer, saturating_counter_add(cnt, std::int64_t(from) - 1)});
+  if (vv) {
+    auto copy = std::make_shared<VersionVector>(*vv);
+    copy->insert(peer, out.cnt);
+    out.vv = from == 0 ? vv : copy;
+  }
+  out.has_dependent = to == len ? has_dependent : true;
+  return out;
+}
+
+}  // namespace kelm

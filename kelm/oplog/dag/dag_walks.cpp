@@ -1,0 +1,356 @@
+#include "kelm/oplog/dag/dag_walks.hpp"
+
+#include <algorithm>
+#include <queue>
+#include <set>
+
+#include "kelm/core/panic.hpp"
+
+namespace kelm {
+
+namespace {
+
+NodePrefix node_prefix(const DagNode& node, ID end) {
+  return NodePrefix{node.deps, node.peer, node.cnt, std::uint64_t(end.counter - node.cnt) + 1, node.lamport};
+}
+
+std::int64_t prefix_cmp(const NodePrefix& a, const NodePrefix& b) {
+  if (a.lamport_last() != b.lamport_last()) return a.lamport_last() < b.lamport_last() ? -1 : 1;
+  if (a.peer != b.peer) return a.peer < b.peer ? -1 : 1;
+  if (a.len != b.len) return a.len > b.len ? -1 : 1;  // the shorter prefix orders higher
+  return 0;
+}
+
+enum class WalkSide : std::uint8_t { From = 0, To = 1, Both = 2 };
+
+struct WalkEntry {
+  NodePrefix prefix;
+  WalkSide side;
+  std::vector<ID> origins;
+};
+
+struct WalkLess {
+  bool operator()(const WalkEntry& a, const WalkEntry& b) const {
+    if (auto c = prefix_cmp(a.prefix, b.prefix); c != 0) return c < 0;
+    if (a.side != b.side) return a.side < b.side;
+    return a.origins < b.origins;
+  }
+};
+
+using WalkHeap = std::priority_queue<WalkEntry, std::vector<WalkEntry>, WalkLess>;
+
+void push_unique(std::vector<ID>& ids, ID id) {
+  if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+}
+
+Frontiers frontiers_of(const std::vector<ID>& ids) {
+  Frontiers f;
+  for (ID id : ids) f.push(id);
+  return f;
+}
+
+// Whether the walk back from `start` reaches `target`'s last id (Lamport-pruned).
+bool reaches(const ChangeDag& dag, const NodePrefix& start, const NodePrefix& target) {
+  std::vector<NodePrefix> stack{start};
+  std::set<std::pair<PeerID, Counter>> visited;
+  ID goal = target.id_last();
+  while (!stack.empty()) {
+    NodePrefix s = std::move(stack.back());
+    stack.pop_back();
+    if (s.contains(goal)) return true;
+    if (s.lamport_last() < target.lamport_last()) continue;
+    if (!visited.insert({s.peer, s.cnt}).second) continue;
+    if (auto parents = prefix_parents(dag, s)) {
+      for (auto& p : *parents) stack.push_back(std::move(p));
+    }
+  }
+  return false;
+}
+
+std::optional<Lamport> max_lamport_of(const ChangeDag& dag, const Frontiers& f) {
+  Lamport best = 0;
+  for (ID id : f.ids()) {
+    auto l = dag.lamport_of(id);
+    if (!l) return std::nullopt;
+    best = std::max(best, *l);
+  }
+  return best;
+}
+
+// The chain walk: whether `to` reaches `from` through single maximal predecessors.
+bool chain_reaches(const ChangeDag& dag, const Frontiers& from, ID to) {
+  auto max_l = max_lamport_of(dag, from);
+  if (!max_l) return false;
+  auto from_single = from.as_single();
+  std::vector<ID> from_ids = from.ids();
+  ID cur = to;
+  for (int i = 0; i < 2048; ++i) {
+    auto p = prefix_ending_at(dag, cur);
+    if (!p) return false;
+    if (from_single && p->contains(*from_single) && from_single->counter < p->ctr_last()) return true;
+    if (p->lamport <= *max_l) return false;
+    auto parents = prefix_parents(dag, *p);
+    if (!parents) return false;
+    Frontiers pf;
+    for (const auto& parent : *parents) pf.push(parent.id_last());
+    if (pf == from) return true;
+    Frontiers m = keep_maximal_ids(dag, pf);
+    if (m == from) return true;
+    auto single = m.as_single();
+    if (!single || *single == cur) return false;
+    if (!from_single && std::find(from_ids.begin(), from_ids.end(), *single) != from_ids.end()) return false;
+    cur = *single;
+  }
+  return false;
+}
+
+std::pair<std::optional<Frontiers>, CalcMode> heap_walk(const ChangeDag& dag, const Frontiers& from,
+                                                        const Frontiers& to) {
+  bool to_single = from.as_single().has_value() && to.as_single().has_value();
+  bool all_to_side = true;
+  bool missing_seen = false;
+  Frontiers ancestors;
+  std::vector<ID> leftover;
+  WalkHeap heap;
+  auto seed = [&](const Frontiers& f, WalkSide side) {
+    auto prefixes = prefixes_at(dag, f);
+    if (!prefixes) panic(kUnwrapNone);
+    for (auto& p : *prefixes) {
+      std::vector<ID> origins;
+      if (f.len() >= 2) origins.push_back(p.id_last());
+      heap.push(WalkEntry{std::move(p), side, std::move(origins)});
+    }
+  };
+  seed(from, WalkSide::From);
+  seed(to, WalkSide::To);
+  while (!heap.empty()) {
+    WalkEntry cur = heap.top();
+    heap.pop();
+    while (!heap.empty() && heap.top().prefix.peer == cur.prefix.peer &&
+           heap.top().prefix.ctr_last() == cur.prefix.ctr_last()) {
+      WalkEntry other = heap.top();
+      heap.pop();
+      if (other.side != cur.side) cur.side = WalkSide::Both;
+      for (ID o : other.origins) push_unique(cur.origins, o);
+    }
+    if (cur.side == WalkSide::Both) {
+      ancestors.push(cur.prefix.id_last());
+      continue;
+    }
+    auto add_leftover = [&] {
+      if (cur.origins.empty()) push_unique(leftover, cur.prefix.id_last());
+      for (ID o : cur.origins) push_unique(leftover, o);
+    };
+    if (heap.empty()) {
+      add_leftover();
+      break;
+    }
+    all_to_side = all_to_side && cur.side == WalkSide::To;
+    const WalkEntry& top = heap.top();
+    Counter top_last = top.prefix.ctr_last();
+    if (top.prefix.peer == cur.prefix.peer && top_last >= cur.prefix.cnt &&
+        std::int64_t(top_last) < std::int64_t(cur.prefix.cnt) + std::int64_t(cur.prefix.len) &&
+        top.side != cur.side) {
+      cur.prefix.len = std::uint64_t(top_last - cur.prefix.cnt) + 1;
+      heap.push(std::move(cur));
+      continue;
+    }
+    if (cur.prefix.len > 1) {
+      Lamport top_l = top.prefix.lamport_last();
+      cur.prefix.len = top_l < cur.prefix.lamport
+                           ? 1
+                           : std::min<std::uint64_t>(std::uint64_t(top_l - cur.prefix.lamport) + 1, cur.prefix.len - 1);
+      heap.push(std::move(cur));
+      continue;
+    }
+    auto parents = prefix_parents(dag, cur.prefix);
+    if (!parents) {
+      missing_seen = true;
+    } else if (parents->empty()) {
+      add_leftover();
+    } else {
+      for (auto& p : *parents) {
+        std::vector<ID> origins = cur.origins;
+        if (cur.origins.empty() && parents->size() >= 2) origins = {p.id_last()};
+        heap.push(WalkEntry{std::move(p), cur.side, std::move(origins)});
+      }
+      to_single = false;
+    }
+  }
+  ancestors = keep_maximal_ids(dag, ancestors);
+  if (!missing_seen && ids_within_history(dag, ancestors, leftover)) {
+    if (ancestors == from || all_to_side) {
+      if (from.len() >= 2 && !descends_from_all(dag, from, to)) return {std::nullopt, CalcMode::Checkout};
+      return {ancestors, to_single ? CalcMode::Linear : CalcMode::ImportGreaterUpdates};
+    }
+    return {ancestors, CalcMode::Checkout};
+  }
+  if (touches_missing_history(dag, ancestors)) return {ancestors, CalcMode::Checkout};
+  return {std::nullopt, CalcMode::Checkout};
+}
+
+}  // namespace
+
+bool prefix_less(const NodePrefix& a, const NodePrefix& b) { return prefix_cmp(a, b) < 0; }
+
+std::optional<NodePrefix> prefix_ending_at(const ChangeDag& dag, ID id) {
+  DagNodePtr node = dag.get_node(id);
+  if (!node) return std::nullopt;
+  return node_prefix(*node, id);
+}
+
+std::optional<std::vector<NodePrefix>> prefixes_at(const ChangeDag& dag, const Frontiers& f) {
+  std::vector<NodePrefix> out;
+  for (ID id : f.ids()) {
+    auto p = prefix_ending_at(dag, id);
+    if (!p) return std::nullopt;
+    out.push_back(std::move(*p));
+  }
+  return out;
+}
+
+std::optional<std::vector<NodePrefix>> prefix_parents(const ChangeDag& dag, const NodePrefix& p) {
+  auto out = prefixes_at(dag, p.deps);
+  if (!out) return std::nullopt;
+  if (p.cnt > 0) {
+    ID prev{p.peer, p.cnt - 1};
+    bool held = std::any_of(out->begin(), out->end(), [&](const NodePrefix& q) { return q.contains(prev); });
+    if (!held) {
+      if (auto q = prefix_ending_at(dag, prev)) out->push_back(std::move(*q));
+    }
+  }
+  return out;
+}
+
+Frontiers keep_maximal_ids(const ChangeDag& dag, const Frontiers& f) {
+  if (f.len() < 2) return f;
+  auto prefixes = prefixes_at(dag, f);
+  if (!prefixes) panic("meet candidates should be in dag");
+  std::sort(prefixes->begin(), prefixes->end(), prefix_less);
+  std::vector<ID> kept;
+  for (auto c = prefixes->rbegin(); c != prefixes->rend(); ++c) {
+    bool covered = false;
+    for (auto k = kept.rbegin(); k != kept.rend() && !covered; ++k) {
+      auto start = prefix_ending_at(dag, *k);
+      covered = start && reaches(dag, *start, *c);
+    }
+    if (!covered) kept.push_back(c->id_last());
+  }
+  return frontiers_of(kept);
+}
+
+bool ids_within_history(const ChangeDag& dag, const Frontiers& f, const std::vector<ID>& ids) {
+  std::vector<NodePrefix> targets;
+  for (ID id : ids) {
+    auto p = prefix_ending_at(dag, id);
+    if (!p) return false;
+    targets.push_back(std::move(*p));
+  }
+  if (targets.empty()) return true;
+  auto min_lamport = [&] {
+    Lamport m = ~Lamport(0);
+    for (const auto& t : targets) m = std::min(m, t.lamport_last());
+    return m;
+  };
+  Lamport min_l = min_lamport();
+  std::vector<NodePrefix> stack;
+  for (ID id : f.ids()) {
+    if (auto p = prefix_ending_at(dag, id)) stack.push_back(std::move(*p));
+  }
+  std::set<std::pair<PeerID, Counter>> visited;
+  while (!stack.empty()) {
+    NodePrefix s = std::move(stack.back());
+    stack.pop_back();
+    auto removed = std::remove_if(targets.begin(), targets.end(),
+                                  [&](const NodePrefix& t) { return s.contains(t.id_last()); });
+    if (removed != targets.end()) {
+      targets.erase(removed, targets.end());
+      if (targets.empty()) return true;
+      min_l = min_lamport();
+    }
+    if (s.lamport_last() < min_l) continue;
+    if (!visited.insert({s.peer, s.cnt}).second) continue;
+    if (auto parents = prefix_parents(dag, s)) {
+      for (auto& p : *parents) stack.push_back(std::move(p));
+    }
+  }
+  return false;
+}
+
+bool touches_missing_history(const ChangeDag& dag, const Frontiers& f) {
+  for (ID id : f.ids()) {
+    DagNodePtr node = dag.get_node(id);
+    if (!node || !prefixes_at(dag, node->deps)) return true;
+  }
+  return false;
+}
+
+bool descends_from_all(const ChangeDag& dag, const Frontiers& from, const Frontiers& to) {
+  std::vector<ID> heads = from.ids();
+  auto in_from = [&](ID id) {
+    return std::find(heads.begin(), heads.end(), id) != heads.end() || ids_within_history(dag, from, {id});
+  };
+  std::vector<NodePrefix> stack;
+  for (ID t : to.ids()) {
+    if (in_from(t)) continue;
+    auto p = prefix_ending_at(dag, t);
+    if (!p) return false;
+    stack.push_back(std::move(*p));
+  }
+  std::set<std::pair<PeerID, Counter>> visited;
+  while (!stack.empty()) {
+    NodePrefix s = std::move(stack.back());
+    stack.pop_back();
+    if (!visited.insert({s.peer, s.cnt}).second) continue;
+    auto parents = prefix_parents(dag, s);
+    if (!parents) return false;
+    Frontiers boundary;
+    bool at_boundary = true;
+    for (auto& p : *parents) {
+      ID last = p.id_last();
+      if (in_from(last)) {
+        boundary.push(last);
+      } else {
+        stack.push_back(std::move(p));
+        at_boundary = false;
+      }
+    }
+    if (at_boundary && !(boundary == from) && !ids_within_history(dag, boundary, heads)) return false;
+  }
+  return true;
+}
+
+std::pair<std::optional<Frontiers>, CalcMode> common_ancestor_and_mode(const ChangeDag& dag,
+                                                                       const Frontiers& from,
+                                                                       const Frontiers& to) {
+  if (to.is_empty()) return {Frontiers(), CalcMode::Checkout};
+  auto to_single = to.as_single();
+  auto from_single = from.as_single();
+  if (from.is_empty()) {
+    if (!to_single) return {Frontiers(), CalcMode::ImportGreaterUpdates};
+    DagNodePtr node = dag.get_node(*to_single);
+    if (!node) panic(kUnwrapNone);
+    while (auto dep = node->deps.as_single()) {
+      node = dag.get_node(*dep);
+      if (!node) return {Frontiers(), CalcMode::ImportGreaterUpdates};
+    }
+    return {Frontiers(), node->deps.is_empty() ? CalcMode::Linear : CalcMode::ImportGreaterUpdates};
+  }
+  if (from_single && to_single && from_single->peer == to_single->peer) {
+    DagNodePtr f = dag.get_node(*from_single);
+    DagNodePtr t = dag.get_node(*to_single);
+    if (!f || !t) panic(kUnwrapNone);
+    if (f->cnt == t->cnt) {
+      if (from_single->counter < to_single->counter) return {from, CalcMode::Linear};
+      return {to, CalcMode::Checkout};
+    }
+    auto fd = f->deps.as_single();
+    if (fd && t->contains(*fd)) return {to, CalcMode::Checkout};
+    auto td = t->deps.as_single();
+    if (td && f->contains(*td)) return {from, CalcMode::Linear};
+  }
+  if (to_single && chain_reaches(dag, from, *to_single)) return {from, CalcMode::Linear};
+  return heap_walk(dag, from, to);
+}
+
+}  // namespace kelm

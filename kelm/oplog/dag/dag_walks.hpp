@@ -1,0 +1,55 @@
+// Walks of the causal graph: common ancestors, reductions and history tests.
+//
+//   auto [ancestor, mode] = kelm::common_ancestor_and_mode(dag, from, to);
+//   // mode Linear: `to` continues `from` in one chain; ImportGreaterUpdates: `to` only adds
+//   // changes on top of `from`; Checkout: check out from the ancestor (none = not found).
+//   kelm::keep_maximal_ids(dag, heads);   // drops heads that another head depends on
+//
+// An id the graph does not hold is an ordinary answer (absent, false), never an error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "kelm/oplog/dag/calc_mode.hpp"
+#include "kelm/oplog/dag/change_dag.hpp"
+
+namespace kelm {
+
+// The first len ops of one node.
+struct NodePrefix {
+  Frontiers deps;
+  PeerID peer = 0;
+  Counter cnt = 0;
+  std::uint64_t len = 1;
+  Lamport lamport = 0;
+
+  Counter ctr_last() const { return saturating_counter_add(cnt, std::int64_t(len) - 1); }
+  ID id_last() const { return ID{peer, ctr_last()}; }
+  Lamport lamport_last() const { return lamport + static_cast<Lamport>(len) - 1; }
+  bool contains(ID id) const {
+    return id.peer == peer && id.counter >= cnt && std::int64_t(id.counter) < std::int64_t(cnt) + std::int64_t(len);
+  }
+};
+
+// Order: last lamport, then peer, then the longer prefix first.
+bool prefix_less(const NodePrefix& a, const NodePrefix& b);
+
+std::optional<NodePrefix> prefix_ending_at(const ChangeDag& dag, ID id);
+std::optional<std::vector<NodePrefix>> prefixes_at(const ChangeDag& dag, const Frontiers& f);
+std::optional<std::vector<NodePrefix>> prefix_parents(const ChangeDag& dag, const NodePrefix& p);
+
+Frontiers keep_maximal_ids(const ChangeDag& dag, const Frontiers& f);
+bool ids_within_history(const ChangeDag& dag, const Frontiers& f, const std::vector<ID>& ids);
+bool touches_missing_history(const ChangeDag& dag, const Frontiers& f);
+// Whether every change `to` has beyond `from` descends from all heads of `from`.
+bool descends_from_all(const ChangeDag& dag, const Frontiers& from, const Frontiers& to);
+
+std::pair<std::optional<Frontiers>, CalcMode> common_ancestor_and_mode(const ChangeDag& dag,
+                                                                       const Frontiers& from,
+                                                                       const Frontiers& to);
+
+}  // namespace kelm

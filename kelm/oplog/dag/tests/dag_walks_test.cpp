@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "kelm/oplog/dag/dag_walks.hpp"
+
+namespace kelm {
+namespace {
+
+constexpr PeerID A = 1;
+constexpr PeerID B = 2;
+
+// Adds a change of len ops with the lamport the deps give.
+void add(ChangeDag& dag, ID id, std::uint32_t len, Frontiers deps) {
+  Lamport l = dag.next_lamport_strict(deps).value();
+  dag.handle_new_change(id, l, 0, deps, len);
+}
+
+struct AncestorCase {
+  const char* name;
+  Frontiers from;
+  Frontiers to;
+  std::optional<Frontiers> ancestor;
+  CalcMode mode;
+};
+
+void check(const ChangeDag& dag, const std::vector<AncestorCase>& cases) {
+  for (const auto& c : cases) {
+    auto [ancestor, mode] = common_ancestor_and_mode(dag, c.from, c.to);
+    EXPECT_EQ(mode, c.mode) << c.name << ": " << to_string(mode);
+    EXPECT_EQ(ancestor.has_value(), c.ancestor.has_value()) << c.name;
+    if (ancestor && c.ancestor) EXPECT_EQ(*ancestor, *c.ancestor) << c.name << ": " << debug_string(*ancestor);
+  }
+}
+
+TEST(CommonAncestor, OneNode) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 10, {});
+  check(dag, {
+      {"to empty", Frontiers::from_id({A, 3}), {}, Frontiers(), CalcMode::Checkout},
+      {"from empty, chain ends at root", {}, Frontiers::from_id({A, 5}), Frontiers(), CalcMode::Linear},
+      {"forward in node", Frontiers::from_id({A, 3}), Frontiers::from_id({A, 7}), Frontiers::from_id({A, 3}), CalcMode::Linear},
+      {"backward in node", Frontiers::from_id({A, 7}), Frontiers::from_id({A, 3}), Frontiers::from_id({A, 3}), CalcMode::Checkout},
+      {"same id", Frontiers::from_id({A, 3}), Frontiers::from_id({A, 3}), Frontiers::from_id({A, 3}), CalcMode::Checkout},
+  });
+}
+
+TEST(CommonAncestor, TwoNodesOfOnePeer) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 5, {});
+  add(dag, {B, 0}, 1, Frontiers::from_id({A, 4}));  // makes A 0-4 dependent, so A 5-9 is a new node
+  add(dag, {A, 5}, 5, Frontiers::from_id({A, 4}));
+  ASSERT_EQ(dag.get_node({A, 8})->cnt, 5);
+  check(dag, {
+      {"forward across nodes", Frontiers::from_id({A, 2}), Frontiers::from_id({A, 8}), Frontiers::from_id({A, 2}), CalcMode::Linear},
+      {"backward across nodes", Frontiers::from_id({A, 8}), Frontiers::from_id({A, 2}), Frontiers::from_id({A, 2}), CalcMode::Checkout},
+  });
+}
+
+TEST(CommonAncestor, ChainWalkAcrossPeers) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 10, {});
+  add(dag, {B, 0}, 4, Frontiers::from_id({A, 9}));
+  check(dag, {{"chain", Frontiers::from_id({A, 5}), Frontiers::from_id({B, 3}), Frontiers::from_id({A, 5}), CalcMode::Linear}});
+}
+
+TEST(CommonAncestor, ConcurrentBranchMeetsAtFork) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 10, {});
+  add(dag, {B, 0}, 3, Frontiers::from_id({A, 3}));
+  check(dag, {{"fork", Frontiers::from_id({A, 5}), Frontiers::from_id({B, 2}), Frontiers::from_id({A, 3}), CalcMode::Checkout}});
+}
+
+TEST(CommonAncestor, GreaterUpdatesAndUnrelated) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 10, {});
+  add(dag, {B, 0}, 3, Frontiers::from_id({A, 7}));
+  check(dag, {
+      {"adds on top", Frontiers::from_id({A, 5}), Frontiers{ID{A, 9}, ID{B, 2}}, Frontiers::from_id({A, 5}), CalcMode::ImportGreaterUpdates},
+      {"from empty, to many", {}, Frontiers{ID{A, 9}, ID{B, 2}}, Frontiers(), CalcMode::ImportGreaterUpdates},
+  });
+  ChangeDag apart;
+  add(apart, {A, 0}, 3, {});
+  add(apart, {B, 0}, 3, {});
+  check(apart, {{"no common history", Frontiers::from_id({A, 2}), Frontiers::from_id({B, 2}), std::nullopt, CalcMode::Checkout}});
+}
+
+TEST(CommonAncestor, FromEmptyThroughMergeNode) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 2, {});
+  add(dag, {B, 0}, 2, {});
+  add(dag, {A, 2}, 1, Frontiers{ID{A, 1}, ID{B, 1}});
+  check(dag, {{"merge on the way", {}, Frontiers::from_id({A, 2}), Frontiers(), CalcMode::ImportGreaterUpdates}});
+}
+
+TEST(KeepMaximalIds, DropsAncestors) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 10, {});
+  add(dag, {B, 0}, 4, Frontiers::from_id({A, 9}));
+  EXPECT_EQ(keep_maximal_ids(dag, Frontiers{ID{A, 5}, ID{B, 3}}), Frontiers::from_id({B, 3}));
+  ChangeDag apart;
+  add(apart, {A, 0}, 10, {});
+  add(apart, {B, 0}, 4, {});
+  EXPECT_EQ(keep_maximal_ids(apart, Frontiers{ID{A, 5}, ID{B, 3}}), (Frontiers{ID{A, 5}, ID{B, 3}}));
+}
+
+TEST(ChangeDag, ExtendsAndSplitsNodes) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 5, {});
+  add(dag, {A, 5}, 5, Frontiers::from_id({A, 4}));
+  EXPECT_EQ(dag.node_count(), 1u);  // extended
+  add(dag, {B, 0}, 2, Frontiers::from_id({A, 6}));
+  EXPECT_EQ(dag.get_node({A, 6})->cnt, 0);  // split right after the dep
+  EXPECT_EQ(dag.get_node({A, 6})->len, 7u);
+  EXPECT_EQ(dag.get_node({A, 7})->cnt, 7);
+  add(dag, {B, 2}, 1, Frontiers::from_id({A, 9}));  // the last op of a node: only marked
+  EXPECT_TRUE(dag.get_node({A, 9})->has_dependent);
+  add(dag, {A, 10}, 1, Frontiers::from_id({A, 9}));  // cannot extend a node with a dependent
+  EXPECT_EQ(dag.get_node({A, 10})->cnt, 10);
+  EXPECT_EQ(dag.vv(), (VersionVector{{A, 11}, {B, 3}}));
+}
+
+TEST(ChangeDag, VersionQueries) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 5, {});
+  add(dag, {B, 0}, 3, Frontiers::from_id({A, 2}));
+  EXPECT_EQ(dag.frontiers_to_vv(Frontiers::from_id({A, 4})), (VersionVector{{A, 5}}));
+  EXPECT_EQ(dag.frontiers_to_vv(Frontiers::from_id({B, 1})), (VersionVector{{A, 3}, {B, 2}}));
+  EXPECT_EQ(dag.frontiers_to_vv(Frontiers::from_id({B, 7})), std::nullopt);
+  EXPECT_EQ(dag.frontiers_to_vv({}), VersionVector());
+  EXPECT_EQ(dag.id_in_history({A, 5}, {A, 7}), false);
+  EXPECT_EQ(dag.id_in_history({A, 7}, {A, 5}), true);
+  EXPECT_EQ(dag.id_in_history({B, 0}, {A, 2}), true);
+  EXPECT_EQ(dag.id_in_history({B, 0}, {A, 3}), false);
+  EXPECT_EQ(dag.vv_heads(VersionVector{{A, 3}, {B, 0}}), Frontiers::from_id({A, 2}));
+  EXPECT_EQ(dag.vv_to_frontiers(VersionVector{{A, 3}, {B, 2}}).value(), Frontiers::from_id({B, 1}));
+  EXPECT_EQ(dag.vv_to_frontiers(VersionVector{{A, 5}, {B, 1}}).value(), (Frontiers{ID{A, 4}, ID{B, 0}}));
+  EXPECT_EQ(dag.vv_to_frontiers(VersionVector()).value(), Frontiers());
+  EXPECT_EQ(dag.next_lamport(dag.frontiers()), 6u);
+  EXPECT_EQ(dag.next_lamport_strict(Frontiers::from_id({B, 9})), std::nullopt);
+  EXPECT_EQ(dag.min_lamport_of_difference(VersionVector{{A, 5}}, VersionVector{{A, 3}}), 3u);
+  EXPECT_EQ(dag.min_lamport_of_difference(VersionVector{{A, 5}}, VersionVector{{A, 5}}), std::nullopt);
+  EXPECT_TRUE(dag.contains_version(Frontiers::from_id({B, 2})));
+  EXPECT_FALSE(dag.contains_version(Frontiers::from_id({B, 3})));
+  EXPECT_TRUE(dag.contains_version({}));
+}
+
+TEST(ChangeDag, NextLamportCacheAfterConcurrentHead) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 10, {});
+  add(dag, {B, 0}, 1, {});  // two heads; the concurrent change only adds a head
+  EXPECT_EQ(dag.frontiers().len(), 2u);
+  EXPECT_EQ(dag.next_lamport(dag.frontiers()), 10u);
+}
+
+TEST(ChangeDag, RollbackRestoresExactly) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 10, {});
+  add(dag, {B, 0}, 2, Frontiers::from_id({A, 9}));
+  std::string before = dag.dump();
+  dag.open_journal();
+  add(dag, {B, 2}, 3, Frontiers::from_id({B, 1}));       // extends an old node
+  add(dag, {A, 10}, 1, Frontiers::from_id({B, 3}));      // splits it and adds a node
+  add(dag, {3, 0}, 1, Frontiers::from_id({A, 4}));     // splits an old node in the middle
+  EXPECT_NE(dag.dump(), before);
+  dag.rollback_journal();
+  EXPECT_EQ(dag.dump(), before);
+}
+
+}  // namespace
+}  // namespace kelm
