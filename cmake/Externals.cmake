@@ -66,6 +66,10 @@ else()
   add_library(ext_xxhash INTERFACE)
   target_link_libraries(ext_xxhash INTERFACE PkgConfig::XXHASH)
 
+  find_package(ZLIB REQUIRED)
+  add_library(ext_zlib INTERFACE)
+  target_link_libraries(ext_zlib INTERFACE ZLIB::ZLIB)
+
   find_package(spdlog REQUIRED)
   add_library(ext_spdlog INTERFACE)
   target_link_libraries(ext_spdlog INTERFACE spdlog::spdlog)

@@ -1,0 +1,143 @@
+#include "kelm/container/richtext/richtext_rope.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace kelm {
+namespace {
+
+class Typist {
+ public:
+  explicit Typist(PeerID peer) : peer_(peer) {}
+  TextChunk chunk(const std::string& text) {
+    auto [s, e] = buffer_.append(text);
+    TextChunk c = TextChunk::make(buffer_, s, e, IdFull{peer_, next_, static_cast<Counter>(next_)});
+    next_ += c.unicode_len;
+    return c;
+  }
+  void skip(std::uint32_t n) { next_ += n; }
+
+ private:
+  AppendOnlyBytes buffer_;
+  PeerID peer_;
+  std::uint32_t next_ = 0;
+};
+
+TEST(TextChunk, LengthsSlicesAndIds) {
+  Typist t(1);
+  TextChunk c = t.chunk("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");  // e-acute, euro, emoji
+  EXPECT_EQ(c.unicode_len, 3u);
+  EXPECT_EQ(c.utf16_len, 4u);
+  EXPECT_EQ(c.byte_len(), 9u);
+  RichtextRope rope;
+  rope.insert(0, c);
+  struct Row {
+    std::uint64_t unicode;
+    std::uint64_t bytes, utf16;
+  };
+  for (Row r : {Row{2, 5, 2}, Row{3, 9, 4}, Row{0, 0, 0}, Row{1, 2, 1}}) {
+    EXPECT_EQ(rope.index_of(r.unicode, IndexKind::Bytes), r.bytes) << r.unicode;
+    EXPECT_EQ(rope.index_of(r.unicode, IndexKind::Utf16), r.utf16) << r.unicode;
+  }
+  TextChunk whole = c.slice(0, 3);
+  EXPECT_EQ(whole.start, c.start);
+  EXPECT_EQ(whole.end, c.end);
+  EXPECT_EQ(whole.id, c.id);
+  Typist u(2);
+  u.skip(10);
+  TextChunk d = u.chunk("abcd");
+  EXPECT_EQ(d.id.lamport, 10u);
+  TextChunk mid = d.slice(1, 3);
+  EXPECT_EQ(mid.id.lamport, 11u);
+  EXPECT_EQ(mid.id.counter, 11);
+  EXPECT_EQ(mid.bytes(), "bc");
+}
+
+TEST(TextChunk, MergeNeedsOneRunOfOnePeer) {
+  Typist a(1);
+  TextChunk x = a.chunk("ab"), y = a.chunk("cd");
+  EXPECT_TRUE(x.can_merge(y));
+  EXPECT_FALSE(y.can_merge(x));
+  Typist b(2);
+  EXPECT_FALSE(x.can_merge(b.chunk("cd")));
+  TextChunk z = x;
+  a.skip(1);
+  EXPECT_FALSE(y.can_merge(a.chunk("e")));  // a gap in counters
+  z.merge_right(y);
+  EXPECT_EQ(z.bytes(), "abcd");
+}
+
+// Random typing and deleting agree with a plain string of code points.
+TEST(RichtextRope, RandomEditsAgreeWithAString) {
+  std::mt19937 rng(7);
+  Typist t(1);
+  RichtextRope rope;
+  std::u32string model;
+  const char32_t alphabet[] = {U'a', U'b', U'\u00e9', U'\u20ac', U'\U0001F600'};
+  auto utf8 = [](char32_t c) {
+    std::string s;
+    if (c < 0x80) {
+      s += static_cast<char>(c);
+    } else if (c < 0x800) {
+      s += static_cast<char>(0xC0 | (c >> 6));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      s += static_cast<char>(0xE0 | (c >> 12));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      s += static_cast<char>(0xF0 | (c >> 18));
+      s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+  };
+  std::size_t cursor = 0;
+  for (int step = 0; step < 5000; ++step) {
+    if (rng() % 4 == 0) cursor = model.empty() ? 0 : rng() % (model.size() + 1);
+    if (model.empty() || rng() % 3 != 0) {
+      std::u32string ins;
+      std::string bytes;
+      for (std::size_t i = 0, n = 1 + rng() % 3; i < n; ++i) {
+        ins += alphabet[rng() % 5];
+        bytes += utf8(ins.back());
+      }
+      rope.insert(cursor, t.chunk(bytes));
+      model.insert(cursor, ins);
+      cursor += ins.size();
+    } else {
+      std::size_t at = rng() % model.size();
+      std::size_t n = std::min<std::size_t>(1 + rng() % 4, model.size() - at);
+      rope.remove(at, n);
+      model.erase(at, n);
+      cursor = at;
+    }
+    if (step % 250 == 0) {
+      std::string want;
+      for (char32_t c : model) want += utf8(c);
+      ASSERT_EQ(rope.to_string(), want);
+      ASSERT_EQ(rope.len_unicode(), model.size());
+      ASSERT_TRUE(rope.tree().check_invariants());
+      std::size_t probe = model.empty() ? 0 : rng() % model.size();
+      std::string head;
+      std::size_t utf16 = 0;
+      for (std::size_t i = 0; i < probe; ++i) {
+        head += utf8(model[i]);
+        utf16 += model[i] >= 0x10000 ? 2 : 1;
+      }
+      EXPECT_EQ(rope.index_of(probe, IndexKind::Bytes), head.size());
+      EXPECT_EQ(rope.index_of(probe, IndexKind::Utf16), utf16);
+    }
+  }
+  // Sequential typing keeps runs in few chunks.
+  RichtextRope typed;
+  Typist s(3);
+  for (int i = 0; i < 1000; ++i) typed.insert(typed.len_unicode(), s.chunk("x"));
+  EXPECT_EQ(typed.chunk_count(), 1u);
+}
+
+}  // namespace
+}  // namespace kelm
