@@ -60,7 +60,8 @@ void replay(benchmark::State& state, const wrenfold::EditingTrace& trace) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::filesystem::path dir = std::filesystem::path(WF_TRACE_DIR);
+  const char* env = std::getenv("WF_EDITING_TRACES");
+  std::filesystem::path dir = env ? std::filesystem::path(env) : std::filesystem::path(WF_TRACE_DIR);
   std::error_code ec;
   int registered = 0;
   static std::vector<wrenfold::EditingTrace> traces;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kelm/delta/fault.hpp"
+#include "kelm/core/panic.hpp"
 
 namespace kelm {
 
@@ -27,12 +27,12 @@ class ArrayVec {
   const T* end() const { return items_.data() + count_; }
 
   void push(const T& v) {
-    if (count_ >= N) delta_fault(kUnreachableText);
+    if (count_ >= N) panic(kUnreachable);
     items_[count_++] = v;
   }
 
   ArrayVec split_off(std::uint64_t p) {
-    if (p > count_) delta_fault("range start index out of range for slice");
+    if (p > count_) panic("range start index out of range for slice");
     ArrayVec tail;
     for (std::size_t i = p; i < count_; ++i) tail.push(items_[i]);
     for (std::size_t i = p; i < count_; ++i) items_[i] = T{};
@@ -41,11 +41,11 @@ class ArrayVec {
   }
   bool can_join(const ArrayVec& next) const { return count_ + next.count_ <= N; }
   void join_after(const ArrayVec& next) {
-    if (!can_join(next)) delta_fault(kUnreachableText);
+    if (!can_join(next)) panic(kUnreachable);
     for (const T& v : next) push(v);
   }
   void join_before(const ArrayVec& prev) {
-    if (!can_join(prev)) delta_fault(kUnreachableText);
+    if (!can_join(prev)) panic(kUnreachable);
     ArrayVec joined = prev;
     joined.join_after(*this);
     *this = joined;

@@ -54,7 +54,7 @@ void remove_if_removable(DeltaRope<V, A>& rope, Leaf leaf) {
 template <class V, class A>
 void add_delete(DeltaRope<V, A>& rope, Leaf leaf, std::uint64_t count) {
   rope.tree().update(leaf, [&](Item<V, A>& it) {
-    if (it.is_retain()) delta_fault(kUnreachableText);
+    if (it.is_retain()) panic(kUnreachable);
     it.del += count;
   });
 }
@@ -147,12 +147,12 @@ std::uint64_t delta_rope_compose_replace(DeltaRope<V, A>& rope, std::uint64_t in
         if (left_del == 0) break;
         t.update(l, [&](It& it) {
           if (it.is_retain()) {
-            if (it.len > left_del) delta_fault("assertion failed: *len <= *left_del_len");
+            if (it.len > left_del) panic("assertion failed: *len <= *left_del_len");
             left_del -= it.len;
             it = It::deletion(it.len);
           } else {
             std::uint64_t v = it.value.length();
-            if (v > left_del) delta_fault(kUnreachableText);
+            if (v > left_del) panic(kUnreachable);
             left_del -= v;
             it.value = V::make_empty();
             it.attr = A{};
@@ -176,13 +176,13 @@ std::uint64_t delta_rope_compose_replace(DeltaRope<V, A>& rope, std::uint64_t in
         t.update(l, [&](It& it) {
           bool drop = target.has_value() || placeholder.has_value();
           if (it.is_retain()) {
-            if (it.len > left_del) delta_fault("assertion failed: consumed <= *left_del_len");
+            if (it.len > left_del) panic("assertion failed: consumed <= *left_del_len");
             left_del -= it.len;
             accumulated += it.len;
             it = drop ? It::retain(0) : It::deletion(1);
           } else {
             std::uint64_t v = it.value.length();
-            if (left_del < v) delta_fault("assertion failed: *left_del_len >= vlen");
+            if (left_del < v) panic("assertion failed: *left_del_len >= vlen");
             left_del -= v;
             accumulated += it.del;
             it.value = V::make_empty();

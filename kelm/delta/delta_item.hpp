@@ -16,7 +16,7 @@
 #include <optional>
 #include <utility>
 
-#include "kelm/delta/fault.hpp"
+#include "kelm/core/panic.hpp"
 
 namespace kelm {
 
@@ -56,7 +56,7 @@ struct DeltaItem {
   // Keeps [0, p) in delta units and returns the rest.
   DeltaItem split(std::uint64_t p) {
     if (is_retain()) {
-      if (p > len) delta_fault("assertion failed: pos <= len");
+      if (p > len) panic("assertion failed: pos <= len");
       DeltaItem tail = retain(len - p, attr);
       len = p;
       return tail;
@@ -67,7 +67,7 @@ struct DeltaItem {
       del = 0;
       return tail;
     }
-    if (p > v + del) delta_fault("assertion failed: pos <= delta_len");
+    if (p > v + del) panic("assertion failed: pos <= delta_len");
     DeltaItem tail = deletion(v + del - p);
     del = p - v;
     return tail;
@@ -79,7 +79,7 @@ struct DeltaItem {
   }
 
   void merge_after(const DeltaItem& next) {
-    if (kind != next.kind) delta_fault(kUnreachableText);
+    if (kind != next.kind) panic(kUnreachable);
     if (is_retain()) {
       len += next.len;
     } else {
@@ -89,7 +89,7 @@ struct DeltaItem {
   }
 
   void merge_before(const DeltaItem& prev) {
-    if (kind != prev.kind) delta_fault(kUnreachableText);
+    if (kind != prev.kind) panic(kUnreachable);
     if (is_retain()) {
       len += prev.len;
     } else {

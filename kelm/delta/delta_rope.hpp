@@ -144,7 +144,7 @@ class DeltaRope {
       tree_.update(at.leaf, [&](Item& it) { it.merge_after(n); });
       return DeltaCursor{at.leaf, x_len, true};
     }
-    if (at.offset > x_len) delta_fault(kUnreachableText);
+    if (at.offset > x_len) panic(kUnreachable);
     Leaf placed;
     if (at.offset == 0) {
       placed = tree_.insert_before(at.leaf, std::move(n));

@@ -1,6 +1,6 @@
 #include "kelm/delta/string_slice.hpp"
 
-#include "kelm/delta/fault.hpp"
+#include "kelm/core/panic.hpp"
 
 namespace kelm {
 
@@ -19,7 +19,7 @@ std::size_t utf8_byte_offset(std::string_view bytes, std::uint64_t p) {
     }
   }
   if (seen == p) return bytes.size();
-  delta_fault("assertion failed: pos <= len");
+  panic("assertion failed: pos <= len");
 }
 
 StringSlice StringSlice::shared(const AppendOnlyBytes& buffer, std::uint32_t start, std::uint32_t end) {
@@ -76,7 +76,7 @@ void StringSlice::join_before(const StringSlice& prev) {
 
 bool StringSlice::try_insert_at(std::uint64_t p, const StringSlice& other) {
   if (is_shared() || owned_.size() + other.bytes().size() > capacity_) return false;
-  if (p > chars_) delta_fault(kUnreachableText);
+  if (p > chars_) panic(kUnreachable);
   owned_.insert(utf8_byte_offset(owned_, p), other.bytes());
   chars_ += other.chars_;
   return true;

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace wrenfold {
 namespace {
 
-const std::filesystem::path kTraces = std::filesystem::path(WF_SOURCE_DIR) / ".." / "shared" / "data" / "editing-traces";
+// The shared data folder sits beside the clone; WF_EDITING_TRACES points elsewhere when it does not.
+std::filesystem::path trace_dir() {
+  if (const char* env = std::getenv("WF_EDITING_TRACES")) return env;
+  return std::filesystem::path(WF_SOURCE_DIR) / ".." / "shared" / "data" / "editing-traces";
+}
+const std::filesystem::path kTraces = trace_dir();
 
 std::vector<std::filesystem::path> trace_files() {
   std::vector<std::filesystem::path> out;
@@ -62,7 +69,8 @@ TEST(EditingTrace, BadTracesAreRefusedWithAReason) {
       {"[1]", "not a trace: the JSON is not an object"},
       {"{}", "not a trace: no txns array"},
       {R"({"txns":[{"patches":[[0,0]]}]})", "transaction 0 has a malformed patch"},
-      {"\x1f\x8b\x08\x00garbage", "corrupt gzip data"},
+      {"\x1f\x8b\x08\x00garbage", "truncated gzip data"},
+      {std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xff\xff", 12), "corrupt gzip data"},
   };
   for (const Row& r : rows) {
     auto t = parse_editing_trace(r.bytes);
