@@ -1,0 +1,55 @@
+#include "common/showfile_read/read_generation.hpp"
+
+#include "common/showfile/envelope.hpp"
+
+namespace wrenfold::current_member {
+
+// The current show member: an object or an array; its records are read by the current reader.
+struct CurrentShowMember {
+  boost::json::value value;
+};
+
+CurrentShow carry_forward(CurrentShowMember show) { return std::move(show.value); }
+
+}  // namespace wrenfold::current_member
+
+namespace wrenfold::legacy {
+template <>
+struct Codec<current_member::CurrentShowMember> {
+  static ReadResult<current_member::CurrentShowMember> read(const json::value& v) {
+    if (!v.is_object() && !v.is_array()) return base::Err(invalid_type(v, "struct ShowFile"));
+    return current_member::CurrentShowMember{v};
+  }
+  static json::value write(const current_member::CurrentShowMember& show) { return show.value; }
+};
+}  // namespace wrenfold::legacy
+
+namespace wrenfold {
+
+namespace {
+
+// Reads the envelope with the generation's show reader, then runs every remaining step.
+template <class Show, EnvelopeKeys Keys>
+base::Result<MigratedEnvelope, GenerationReadError> read_envelope(const boost::json::value& raw) {
+  auto envelope = legacy::read_value<EncodedWfxFile<Show, Keys>>(raw);
+  if (!envelope) return base::Err(GenerationReadError{GenerationReadError::Kind::Parse, std::move(envelope).error()});
+  auto& file = *envelope;
+  return MigratedEnvelope{carry_forward(std::move(file.show_file)), std::move(file.pdf), file.backend_data};
+}
+
+}  // namespace
+
+base::Result<MigratedEnvelope, GenerationReadError> read_generation(FileSchemaVersion version,
+                                                                    const boost::json::value& raw) {
+  switch (version) {
+    case FileSchemaVersion::V0_13_0:
+      return read_envelope<current_member::CurrentShowMember, EnvelopeKeys::Camel>(raw);
+    default:
+      return base::Err(GenerationReadError{
+          GenerationReadError::Kind::NotYetReadable,
+          "Show files of schema version " + schema_version_display(schema_version_name(version)) +
+              " cannot be opened by this build yet"});
+  }
+}
+
+}  // namespace wrenfold

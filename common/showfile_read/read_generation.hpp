@@ -1,0 +1,47 @@
+// Reading the envelope of a file's declared version and carrying its show to the current schema.
+//
+// The migration chain. Every generation's show is its own type (`v0_10_2::ShowFile`, ...). A
+// step takes the show of one generation by value and returns the next generation's show; it has
+// no failure path:
+//
+//   v0_10_3::ShowFile migrate_v0_10_2_to_v0_10_3(v0_10_2::ShowFile show);
+//
+// Next to its steps each generation module offers the overload
+//
+//   CurrentShow carry_forward(vX::ShowFile show);   // = carry_forward(migrate_vX_to_next(show))
+//
+// so that one call runs every remaining step. The early generations (V0_7_1 to V0_10_1) end
+// theirs with `migrate_v0_10_1_to_v0_10_2`. `read_generation` below reads the envelope of the
+// declared version with that generation's show reader, then calls `carry_forward`; a version
+// whose readers do not exist yet answers `NotYetReadable` (never a wrong show).
+#pragma once
+
+#include <boost/json/value.hpp>
+
+#include <string>
+
+#include "base/result.hpp"
+#include "common/showfile/backend_data.hpp"
+#include "common/showfile/schema_version.hpp"
+
+namespace wrenfold {
+
+// The show in the current schema, as its JSON value (the typed current show reads from it).
+using CurrentShow = boost::json::value;
+
+struct MigratedEnvelope {
+  CurrentShow show;
+  std::string pdf_base64;
+  BackendData backend_data;
+};
+
+struct GenerationReadError {
+  enum class Kind { Parse, NotYetReadable };
+  Kind kind = Kind::Parse;
+  std::string message;  // the reader's error, or which version cannot be read yet
+};
+
+base::Result<MigratedEnvelope, GenerationReadError> read_generation(FileSchemaVersion version,
+                                                                    const boost::json::value& raw);
+
+}  // namespace wrenfold

@@ -1,0 +1,36 @@
+#include "common/showfile_read/read_generation.hpp"
+
+#include <boost/json/parse.hpp>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace wrenfold;
+namespace json = boost::json;
+
+TEST(ReadGeneration, CurrentEnvelopeKeepsTheShowAndBackendData) {
+  auto read = read_generation(FileSchemaVersion::V0_13_0,
+                              json::parse(R"({"showFile":{"cues":[]},"pdf":"QQ==","appVersion":"1",)"
+                                          R"("backendData":{"networking":{"osc_server_socket":"10.0.0.2:9000",)"
+                                          R"("osc_server_state":"Enabled"}},"schemaVersion":"V0_13_0"})"));
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_EQ(read->show, json::parse(R"({"cues":[]})"));
+  EXPECT_EQ(read->pdf_base64, "QQ==");
+  EXPECT_EQ(socket_address_text(read->backend_data.networking.osc_server_socket), "10.0.0.2:9000");
+  EXPECT_EQ(read->backend_data.networking.osc_server_state, OscServerState::Enabled);
+}
+
+TEST(ReadGeneration, FailuresAreParseOrNotYetReadable) {
+  auto bad_show = read_generation(FileSchemaVersion::V0_13_0, json::parse(R"({"showFile":null,"pdf":"","appVersion":""})"));
+  ASSERT_FALSE(bad_show.ok());
+  EXPECT_EQ(bad_show.error().kind, GenerationReadError::Kind::Parse);
+  EXPECT_EQ(bad_show.error().message, "invalid type: null, expected struct ShowFile");
+  auto snake = read_generation(FileSchemaVersion::V0_13_0, json::parse(R"({"show_file":{},"pdf":"","app_version":""})"));
+  EXPECT_EQ(snake.error().message, "missing field `showFile`");
+  auto early = read_generation(FileSchemaVersion::V0_9_6, json::parse("{}"));
+  ASSERT_FALSE(early.ok());
+  EXPECT_EQ(early.error().kind, GenerationReadError::Kind::NotYetReadable);
+  EXPECT_EQ(early.error().message, "Show files of schema version 0.9.6 cannot be opened by this build yet");
+}
+
+}  // namespace
