@@ -1,0 +1,166 @@
+#include "app/settings_store/user_settings_keys.hpp"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "common/unicode/white_space.hpp"
+
+namespace wrenfold {
+
+namespace {
+
+namespace json = boost::json;
+
+constexpr std::array<std::string_view, 7> kKeyNames{"theme-preference", "pdf-content-theme-preference", "auto_update",
+                                                    "recent_files", "username", "documentation_window_geometry",
+                                                    "documentation_last_page"};
+
+std::string key(SettingsKey k) { return std::string(settings_key_name(k)); }
+
+std::shared_ptr<SettingsStore> open_or_report(SettingsHost& host) {
+  auto store = host.open_store();
+  if (!store) {
+    host.store_error(store.error());
+    return nullptr;
+  }
+  return *store;
+}
+
+json::value plain_name(std::string_view name) { return json::value(json::string_view(name)); }
+
+// A theme value as stored by a setter: a string whose content is the JSON text of the name.
+template <class E>
+std::optional<E> parse_stored_preference(const json::value& stored) {
+  if (!stored.is_string()) return std::nullopt;
+  boost::system::error_code ec;
+  const json::value parsed = json::parse(stored.get_string(), ec);
+  if (ec) return std::nullopt;
+  auto value = legacy::read_value<E>(parsed);
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+template <class E>
+E get_preference(SettingsHost& host, SettingsKey k, E fallback) {
+  auto store = open_or_report(host);
+  if (!store) return fallback;
+  const auto stored = store->get(settings_key_name(k));
+  if (stored && stored->is_string()) return parse_stored_preference<E>(*stored).value_or(fallback);
+  store->set(settings_key_name(k), plain_name(legacy::Codec<E>::name_of(fallback)));
+  (void)store->save();
+  return fallback;
+}
+
+template <class E>
+void store_preference(SettingsHost& host, SettingsKey k, E value) {
+  if (auto store = open_or_report(host)) {
+    const std::string quoted = json::serialize(plain_name(legacy::Codec<E>::name_of(value)));
+    store->set(settings_key_name(k), json::value(json::string_view(quoted)));
+    (void)store->save();
+  }
+}
+
+std::optional<std::string> trimmed_name(std::string_view text) {
+  const std::string_view trimmed = unicode::trim_white_space(text);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
+}
+
+std::optional<std::string> stored_username(const SettingsStore& store) {
+  const auto stored = store.get(settings_key_name(SettingsKey::Username));
+  if (!stored || !stored->is_string()) return std::nullopt;
+  const auto& s = stored->get_string();
+  return trimmed_name(std::string_view(s.data(), s.size()));
+}
+
+}  // namespace
+
+std::string_view settings_key_name(SettingsKey k) { return kKeyNames[static_cast<std::size_t>(k)]; }
+
+void initialize_persistent_store(SettingsHost& host) {
+  (void)host.open_store();
+  auto store = open_or_report(host);
+  if (!store) return;
+  if (!store->has(settings_key_name(SettingsKey::AutoUpdate))) store->set(key(SettingsKey::AutoUpdate), true);
+  if (!store->has(settings_key_name(SettingsKey::Username))) store->set(key(SettingsKey::Username), nullptr);
+  if (const auto theme = store->get(settings_key_name(SettingsKey::ThemePreference))) {
+    const auto preference = parse_stored_preference<UserThemePreference>(*theme);
+    if (preference && *preference != UserThemePreference::system) host.apply_theme(*preference);
+  } else {
+    store->set(key(SettingsKey::ThemePreference), plain_name("system"));
+  }
+  if (!store->has(settings_key_name(SettingsKey::PdfContentThemePreference))) {
+    store->set(key(SettingsKey::PdfContentThemePreference), plain_name("light"));
+  }
+  // The store persists what was filled in.
+  (void)store->save();
+}
+
+bool get_autoupdate(SettingsHost& host) {
+  auto store = open_or_report(host);
+  if (!store) return true;
+  const auto stored = store->get(settings_key_name(SettingsKey::AutoUpdate));
+  if (stored && stored->is_bool()) return stored->get_bool();
+  store->set(key(SettingsKey::AutoUpdate), true);
+  (void)store->save();
+  return true;
+}
+
+bool set_autoupdate(SettingsHost& host, bool auto_update) {
+  if (auto store = open_or_report(host)) {
+    store->set(key(SettingsKey::AutoUpdate), auto_update);
+    (void)store->save();
+  }
+  return auto_update;
+}
+
+UserThemePreference get_theme_value(SettingsHost& host) {
+  return get_preference(host, SettingsKey::ThemePreference, UserThemePreference::system);
+}
+
+UserThemePreference set_theme_value(SettingsHost& host, UserThemePreference theme) {
+  store_preference(host, SettingsKey::ThemePreference, theme);
+  host.emit_to_caller("ThemeChange", plain_name(legacy::Codec<UserThemePreference>::name_of(theme)));
+  host.apply_theme(theme);
+  return theme;
+}
+
+PdfContentThemePreference get_pdf_content_theme_value(SettingsHost& host) {
+  return get_preference(host, SettingsKey::PdfContentThemePreference, PdfContentThemePreference::light);
+}
+
+PdfContentThemePreference set_pdf_content_theme_value(SettingsHost& host, PdfContentThemePreference theme) {
+  store_preference(host, SettingsKey::PdfContentThemePreference, theme);
+  host.emit_to_caller("PdfContentThemeChange", plain_name(legacy::Codec<PdfContentThemePreference>::name_of(theme)));
+  return theme;
+}
+
+std::optional<std::string> get_username_command(SettingsHost& host) {
+  auto store = open_or_report(host);
+  if (!store) return std::nullopt;
+  return stored_username(*store);
+}
+
+std::optional<std::string> set_username_command(SettingsHost& host, std::optional<std::string> username) {
+  std::optional<std::string> name = username ? trimmed_name(*username) : std::nullopt;
+  if (auto store = open_or_report(host)) {
+    store->set(key(SettingsKey::Username), name ? json::value(json::string_view(*name)) : json::value(nullptr));
+    (void)store->save();
+  }
+  return name;
+}
+
+void set_documentation_last_page_command(SettingsHost& host, DocumentationWindowPages page) {
+  if (auto store = open_or_report(host)) {
+    store->set(key(SettingsKey::DocumentationLastPage), plain_name(legacy::Codec<DocumentationWindowPages>::name_of(page)));
+    (void)store->save();
+  }
+}
+
+std::optional<std::string> load_username_setting(SettingsHost& host) {
+  auto store = host.open_store();
+  if (!store) return std::nullopt;
+  return stored_username(**store);
+}
+
+}  // namespace wrenfold
