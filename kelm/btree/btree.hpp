@@ -26,8 +26,9 @@ namespace kelm {
 using Leaf = ArenaHandle;
 
 // Where a position on the boundary of two elements lands: Left picks the element after the
-// boundary (offset 0), Right the element before it (offset = its length), skipping empty ones.
-enum class Bias { Left, Right };
+// boundary (offset 0); Right the element before it (offset = its length), skipping empty ones;
+// End the element before it even when that one is empty (the first element for position 0).
+enum class Bias { Left, Right, End };
 
 struct FoundLeaf {
   Leaf leaf;
@@ -151,7 +152,7 @@ class BTree {
       std::size_t chosen = n.children.size();
       for (std::size_t i = 0; i < n.children.size(); ++i) {
         std::uint64_t m = static_cast<std::uint64_t>(measure(n.aggs[i]));
-        bool take = bias == Bias::Left ? pos < m : (pos <= m && m > 0);
+        bool take = bias == Bias::Left ? pos < m : bias == Bias::Right ? (pos <= m && m > 0) : pos <= m;
         if (take) {
           chosen = i;
           break;

@@ -55,7 +55,8 @@ TEST(BTree, FindIsLeftOrRightBiasedAndSkipsEmptyElements) {
       {3, Bias::Left, c, 0, true},   {3, Bias::Right, a, 3, true},
       {4, Bias::Right, c, 1, true},  {5, Bias::Left, c, 2, false},
       {5, Bias::Right, c, 2, true},  {9, Bias::Left, c, 6, false},
-      {0, Bias::Right, a, 0, true},
+      {0, Bias::Right, a, 0, true},  {3, Bias::End, a, 3, true},
+      {0, Bias::End, a, 0, true},
   };
   for (const Row& r : rows) {
     auto f = t.find(r.pos, by_len, r.bias);
