@@ -1,0 +1,25 @@
+#include "app/wfx_file/wfx_file.hpp"
+
+#include "app/atomic_file/atomic_file.hpp"
+
+namespace wrenfold {
+
+base::Result<DecodedWfxFile, ShowFileReadError> read_wfx_file(std::string path) {
+  auto text = read_file_contents(path);
+  if (!text) return base::Err(ShowFileReadError{ShowFileReadError::Kind::Io, std::move(text).error()});
+  return decode_wfx_text(*text);
+}
+
+std::string WriteWfxFileError::display() const {
+  return (kind == Kind::Serialize ? "Failed to serialize WFX file: " : "Failed to create or write to file: ") + detail;
+}
+
+base::Result<DecodedWfxFile, WriteWfxFileError> write_wfx_file(const std::string& path, DecodedWfxFile file,
+                                                               std::string app_version) {
+  const std::string text = encode_wfx_text(file, app_version);
+  auto written = replace_file_contents(path, text);
+  if (!written) return base::Err(WriteWfxFileError{WriteWfxFileError::Kind::Io, std::move(written).error()});
+  return file;
+}
+
+}  // namespace wrenfold

@@ -1,0 +1,29 @@
+// Reading and saving show files on disk.
+//
+// `read_wfx_file` reads the whole file and decodes it (any schema version, migrated to the
+// current show); the file is never written. `write_wfx_file` encodes the current layout in
+// memory and replaces the target atomically: a failure leaves an existing file as it was.
+#pragma once
+
+#include <string>
+
+#include "base/result.hpp"
+#include "common/wfx_codec/wfx_codec.hpp"
+
+namespace wrenfold {
+
+base::Result<DecodedWfxFile, ShowFileReadError> read_wfx_file(std::string path);
+
+struct WriteWfxFileError {
+  enum class Kind { Serialize, Io };
+  Kind kind = Kind::Io;
+  std::string detail;  // the JSON writer's or the system's text
+
+  std::string display() const;
+};
+
+// On success hands the input back unchanged.
+base::Result<DecodedWfxFile, WriteWfxFileError> write_wfx_file(const std::string& path, DecodedWfxFile file,
+                                                               std::string app_version);
+
+}  // namespace wrenfold

@@ -1,0 +1,52 @@
+// The show file as text: decoding any schema version into the current show, and encoding the
+// current layout.
+//
+// Decoding (`decode_wfx_text`), in order: the bytes must be UTF-8 (else Io); the text must be
+// one JSON value (else Parse); the declared version is the string under "schemaVersion", or
+// only when that key is absent under "schema_version"; none, or a non-string, means V0_7_1; a
+// string that names no version is NewerVersion with the text as written; the envelope of that
+// version is read and its show carried to the current schema (a failure is Parse); last the
+// PDF's base64 text is decoded strictly (a failure is Io, "Error decoding PDF: ...").
+//
+// Encoding (`encode_wfx_text`) writes compact JSON with the keys showFile, pdf, backendData,
+// appVersion, schemaVersion, the schema version always "V0_13_0", no trailing newline.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "common/showfile/backend_data.hpp"
+#include "common/showfile/schema_version.hpp"
+#include "common/showfile_read/read_generation.hpp"
+
+namespace wrenfold {
+
+struct DecodedWfxFile {
+  CurrentShow show_file;
+  std::string pdf;  // the PDF's bytes
+  BackendData backend_data = default_backend_data();
+  FileSchemaVersion schema_version = kCurrentSchemaVersion;  // as the file declared it
+};
+
+struct ShowFileReadError {
+  enum class Kind {
+    Io,              // detail: the system's or the decoder's text
+    Parse,           // detail: the reader's error (not shown)
+    NewerVersion,    // detail: the version text as written in the file
+    NotYetReadable,  // detail: which version; readers of that generation are not built yet
+  };
+  Kind kind = Kind::Parse;
+  std::string detail;
+
+  std::string display() const;
+};
+
+// The declared version text, when the file names one as a string.
+std::optional<std::string> declared_version_text(const boost::json::value& raw);
+
+base::Result<DecodedWfxFile, ShowFileReadError> decode_wfx_text(std::string_view text);
+
+std::string encode_wfx_text(const DecodedWfxFile& file, std::string_view app_version);
+
+}  // namespace wrenfold
