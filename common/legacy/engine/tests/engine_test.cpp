@@ -139,7 +139,7 @@ TEST(LegacyEngine, RecordErrorsHaveTheExactTexts) {
       {R"({"x":1,"y":2,"page":-1})", "invalid value: integer `-1`, expected u32"},
       {R"({"x":1,"y":2,"page":4294967296})", "invalid value: integer `4294967296`, expected u32"},
       {R"({"x":1,"y":2,"page":7.0})", "invalid type: floating point `7.0`, expected u32"},
-      {R"({"x":1e39,"y":2,"page":1})", "invalid value: floating point `1e+39`, expected a finite f32"},
+      {R"({"x":1e39,"y":2,"page":1})", "invalid value: floating point `1e39`, expected a finite f32"},
       {"[]", "invalid length 0, expected struct PagePoint with 3 elements"},
       {"[1,2]", "invalid length 2, expected struct PagePoint with 3 elements"},
       {"[1,2,3,4]", "invalid length 4, expected fewer elements in array"},

@@ -1,0 +1,106 @@
+#include "app/wfx_file/wfx_file.hpp"
+
+#include <boost/json/parse.hpp>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "app/atomic_file/atomic_file.hpp"
+
+namespace {
+
+using namespace wrenfold;
+namespace json = boost::json;
+namespace fs = std::filesystem;
+
+std::string data(const char* name) { return std::string(WF_TEST_DATA_DIR) + "/" + name; }
+
+class WfxFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/wf-wfx-XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  std::string path(const char* name) const { return folder_ + "/" + name; }
+  std::string folder_;
+};
+
+TEST_F(WfxFile, FixturesReadWithTheirPdfAndBackendData) {
+  const std::string pdf = *read_file_contents(data("tiny.pdf"));
+  for (const char* name : {"v0_13_0_full.wfx", "v0_13_0_minimal.wfx"}) {
+    const std::string before = *read_file_contents(data(name));
+    auto file = read_wfx_file(data(name));
+    ASSERT_TRUE(file.ok()) << name << ": " << file.error().display();
+    EXPECT_EQ(file->pdf, pdf) << name;
+    EXPECT_EQ(file->schema_version, FileSchemaVersion::V0_13_0);
+    EXPECT_EQ(*read_file_contents(data(name)), before);  // reading never writes
+  }
+  auto full = read_wfx_file(data("v0_13_0_full.wfx"));
+  EXPECT_EQ(socket_address_text(full->backend_data.networking.osc_server_socket), "0.0.0.0:9000");
+  auto minimal = read_wfx_file(data("v0_13_0_minimal.wfx"));
+  EXPECT_EQ(minimal->backend_data, default_backend_data());
+}
+
+TEST_F(WfxFile, UpgradeKeepsShowPdfAndBackendDataInKeyOrder) {
+  auto read = read_wfx_file(data("v0_13_0_full.wfx"));
+  ASSERT_TRUE(read.ok());
+  auto written = write_wfx_file(path("out.wfx"), *read, "0.13.9");
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(written->show_file, read->show_file);  // handed back unchanged
+  const std::string text = *read_file_contents(path("out.wfx"));
+  EXPECT_EQ(text.rfind("{\"showFile\":{", 0), 0u);
+  EXPECT_NE(text.find(",\"schemaVersion\":\"V0_13_0\"}"), std::string::npos);
+  EXPECT_EQ(text.back(), '}');
+  const json::value input = json::parse(*read_file_contents(data("v0_13_0_full.wfx")));
+  const json::value output = json::parse(text);
+  std::vector<std::string> keys;
+  for (const auto& member : output.get_object()) keys.emplace_back(member.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"showFile", "pdf", "backendData", "appVersion", "schemaVersion"}));
+  for (const char* key : {"showFile", "pdf", "backendData"}) EXPECT_EQ(output.at(key), input.at(key)) << key;
+  EXPECT_EQ(read_wfx_file(path("out.wfx"))->pdf, read->pdf);
+}
+
+TEST_F(WfxFile, ReaderErrorsOfFiles) {
+  auto missing = read_wfx_file(path("absent.wfx"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind, ShowFileReadError::Kind::Io);
+  EXPECT_EQ(missing.error().display(), "IO error: No such file or directory (os error 2)");
+  std::ofstream(path("utf16.wfx"), std::ios::binary) << std::string("\xff\xfe{\0}\0", 6);
+  EXPECT_EQ(read_wfx_file(path("utf16.wfx")).error().display(), "IO error: stream did not contain valid UTF-8");
+  EXPECT_EQ(read_wfx_file(folder_).error().display(), "IO error: Is a directory (os error 21)");
+}
+
+TEST_F(WfxFile, FailedWritesLeaveTheOldFile) {
+  auto read = read_wfx_file(data("v0_13_0_minimal.wfx"));
+  ASSERT_TRUE(read.ok());
+  auto bad = write_wfx_file(path("no/such/folder/x.wfx"), *read, "1");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().display(), "Failed to create or write to file: No such file or directory (os error 2)");
+
+  const std::string target = path("show.wfx");
+  ASSERT_TRUE(replace_file_contents(target, "previous bytes").ok());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit{256, 256};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto written = write_wfx_file(target, *read, "1");
+    std::_Exit(!written.ok() && written.error().display() ==
+                                    "Failed to create or write to file: File too large (os error 27)"
+                   ? 0
+                   : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(*read_file_contents(target), "previous bytes");
+}
+
+}  // namespace
