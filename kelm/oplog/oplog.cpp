@@ -1,0 +1,430 @@
+#include "kelm/oplog/oplog.hpp"
+
+#include <algorithm>
+
+#include "kelm/core/panic.hpp"
+
+namespace kelm {
+
+namespace {
+
+std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a + b < a ? ~0ULL : a + b; }
+std::uint64_t sat_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+
+void add_range(CounterRanges& ranges, PeerID peer, Counter start, Counter end) {
+  auto [it, fresh] = ranges.emplace(peer, std::make_pair(start, end));
+  if (!fresh) it->second = {std::min(it->second.first, start), std::max(it->second.second, end)};
+}
+
+KelmError invalid_change(const Change& c, const std::string& why) {
+  return KelmError::decode_error("Invalid change " + to_string(c.id) + ": " + why);
+}
+
+// The part [s, e) of a change (s, e inside it).
+Change cut(const Change& c, Counter s, Counter e) {
+  auto from = static_cast<std::uint32_t>(s - c.id.counter);
+  auto to = static_cast<std::uint32_t>(e - c.id.counter);
+  return from == 0 && to == atom_len(c) ? c : change_slice(c, from, to);
+}
+
+const Op* op_at(const Change& c, Counter counter) {
+  auto it = std::partition_point(c.ops.begin(), c.ops.end(), [&](const Op& op) { return op_end(op) <= counter; });
+  return it != c.ops.end() && it->counter <= counter ? &*it : nullptr;
+}
+
+// First counter in [s, e) where two changes that both cover it differ (deps at s included).
+std::optional<Counter> first_difference(const Change& a, const Change& b, Counter s, Counter e) {
+  Change x = cut(a, s, e);
+  Change y = cut(b, s, e);
+  if (!(x.deps == y.deps)) return s;
+  Counter c = s;
+  while (c < e) {
+    const Op* oa = op_at(x, c);
+    const Op* ob = op_at(y, c);
+    if (!oa || !ob) return c;
+    Counter stop = std::min({op_end(*oa), op_end(*ob), e});
+    auto slice = [&](const Op& op, Counter from, Counter to) {
+      return op_slice(op, static_cast<std::uint32_t>(from - op.counter), static_cast<std::uint32_t>(to - op.counter));
+    };
+    if (!(slice(*oa, c, stop) == slice(*ob, c, stop))) {
+      for (Counter k = c; k < stop; ++k) {
+        if (!(slice(*oa, k, k + 1) == slice(*ob, k, k + 1))) return k;
+      }
+    }
+    c = stop;
+  }
+  return std::nullopt;
+}
+
+// Shape checks a change must pass before anything reads its counters.
+base::Result<void, KelmError> check_shape(const Change& c) {
+  if (c.id.peer == kPeerIdMax) return base::Err(invalid_change(c, "it is authored by the reserved peer"));
+  std::int64_t next = c.id.counter;
+  for (const Op& op : c.ops) {
+    std::uint32_t len = atom_len(op);
+    if (len == 0) return base::Err(invalid_change(c, "it holds an op of length 0"));
+    if (op.counter != next) return base::Err(invalid_change(c, "its ops do not cover consecutive counters"));
+    next += len;
+    if (next > INT32_MAX) return base::Err(invalid_change(c, "its counters overrun the counter range"));
+    std::optional<KelmError> bad_name;
+    for_each_op_container(op.content, [&](const ContainerID& id) {
+      if (id.is_root() && !is_valid_root_name(id.name().view()) && !bad_name) {
+        bad_name = invalid_change(c, "it names the root container \"" + id.name().str() + "\", which is not a valid root name");
+      }
+    });
+    if (bad_name) return base::Err(*bad_name);
+  }
+  if (std::uint64_t(c.lamport) + (next - c.id.counter) > 0xFFFFFFFFULL) {
+    return base::Err(invalid_change(c, "its lamport times overrun the lamport range"));
+  }
+  return {};
+}
+
+}  // namespace
+
+OpLog::OpLog(OpLogConfig config) : config_(config) { store_.set_merge_interval(config.merge_interval); }
+
+// ---- scopes ----
+
+void OpLog::begin_scope() {
+  if (scope_) panic("assertion failed: a rollback scope is already open");
+  scope_ = Scope{BlockJournal{dag_.vv(), {}}, pending_};
+  dag_.open_journal();
+}
+
+void OpLog::abandon_scope() {
+  if (!scope_) return;
+  dag_.rollback_journal();
+  store_.rollback(std::move(scope_->blocks));
+  pending_ = std::move(scope_->pending);
+  scope_.reset();
+}
+
+void OpLog::commit_scope() {
+  dag_.close_journal();
+  scope_.reset();
+}
+
+// ---- insertion ----
+
+void OpLog::insert_new_change(Change change, bool from_local) {
+  dag_.handle_new_change(change.id, change.lamport, change.timestamp, change.deps, atom_len(change));
+  store_.insert_change(std::move(change), true, from_local, scope_ ? &scope_->blocks : nullptr);
+}
+
+void OpLog::insert_local_change(Change change) {
+  if (change.id.counter != dag_.vv().get_or_zero(change.id.peer)) panic("counter is not continuous");
+  change.lamport = dag_.next_lamport(change.deps);
+  insert_new_change(std::move(change), true);
+}
+
+OpLog::Classified OpLog::classify(const Change& change) const {
+  const VersionVector& shallow = dag_.shallow_start_vv();
+  Counter known = dag_.vv().get_or_zero(change.id.peer);
+  Counter end = change.ctr_end();
+  if (known >= end) return {ChangeClass::AlreadyKnown, {}};
+  if (known > change.id.counter) {
+    return {shallow.includes_id(ID{change.id.peer, known - 1}) ? ChangeClass::DependsOnTrimmed : ChangeClass::Ready, {}};
+  }
+  for (ID dep : change.deps.ids()) {
+    if (shallow.includes_id(dep)) return {ChangeClass::DependsOnTrimmed, {}};
+  }
+  if (known < change.id.counter) return {ChangeClass::MissingDependency, ID{change.id.peer, change.id.counter - 1}};
+  for (ID dep : change.deps.ids()) {
+    if (dep.counter >= 0 && dep.counter >= dag_.vv().get_or_zero(dep.peer)) return {ChangeClass::MissingDependency, dep};
+  }
+  return {ChangeClass::Ready, {}};
+}
+
+bool OpLog::depends_on_trimmed(const Change& change) const {
+  const VersionVector& shallow = dag_.shallow_start_vv();
+  if (shallow.empty()) return false;
+  if (change.deps.is_empty()) return true;
+  for (ID dep : change.deps.ids()) {
+    if (shallow.includes_id(dep)) return true;
+  }
+  auto vv = dag_.frontiers_to_vv(change.deps);
+  if (!vv) return false;
+  auto order = vv->partial_cmp(shallow);
+  return !order || *order == VersionOrder::Less;
+}
+
+base::Result<void, KelmError> OpLog::insert_ready(Change change, CounterRanges& applied) {
+  Counter known = dag_.vv().get_or_zero(change.id.peer);
+  if (change.ctr_end() <= known) return {};
+  if (change.id.counter < known) change = cut(change, known, change.ctr_end());
+  auto lamport = dag_.next_lamport_strict(change.deps);
+  if (!lamport) return base::Err(KelmError::import_updates_that_depends_on_outdated_version());
+  // The change must follow its peer's previous op: otherwise the graph would hold a peer
+  // whose later ops do not see its earlier ones.
+  if (change.id.counter > 0) {
+    ID prev{change.id.peer, change.id.counter - 1};
+    bool follows = false;
+    for (ID dep : change.deps.ids()) follows = follows || dag_.id_in_history(dep, prev).value_or(false);
+    if (!follows) {
+      return base::Err(invalid_change(change, "its deps do not include " + to_string(prev) +
+                                                  " in their causal history, so it skips counters of its peer"));
+    }
+  }
+  if (std::uint64_t(*lamport) + atom_len(change) > 0xFFFFFFFFULL) {
+    return base::Err(invalid_change(change, "its lamport times overrun the lamport range"));
+  }
+  change.lamport = *lamport;
+  add_range(applied, change.id.peer, change.id.counter, change.ctr_end());
+  insert_new_change(std::move(change), false);
+  return {};
+}
+
+void OpLog::append_pending(ID dep, PendingEntry entry) {
+  pending_.size = sat_add(pending_.size, entry.size);
+  pending_.by_missing_dep[dep.peer][dep.counter].push_back(std::move(entry));
+}
+
+base::Result<bool, KelmError> OpLog::release_pending(std::vector<ID> stack, CounterRanges& applied) {
+  bool trimmed = false;
+  while (!stack.empty()) {
+    ID last = stack.back();
+    stack.pop_back();
+    Counter known = dag_.vv().get_or_zero(last.peer);
+    if (auto idx = pending_.index.find(last.peer); idx != pending_.index.end()) {
+      while (!idx->second.empty() && idx->second.begin()->first <= known) {
+        idx->second.erase(idx->second.begin());
+        pending_.size = sat_sub(pending_.size, 64);
+      }
+      if (idx->second.empty()) pending_.index.erase(idx);
+    }
+    auto peer = pending_.by_missing_dep.find(last.peer);
+    if (peer == pending_.by_missing_dep.end()) continue;
+    std::vector<std::vector<PendingEntry>> lists;
+    auto& by_counter = peer->second;
+    for (auto it = by_counter.lower_bound(0); it != by_counter.end() && it->first <= last.counter;) {
+      for (const PendingEntry& e : it->second) pending_.size = sat_sub(pending_.size, e.size);
+      lists.push_back(std::move(it->second));
+      it = by_counter.erase(it);
+    }
+    if (by_counter.empty()) pending_.by_missing_dep.erase(peer);
+    for (auto& list : lists) {
+      for (PendingEntry& entry : list) {
+        Classified cls = classify(*entry.change);
+        switch (cls.kind) {
+          case ChangeClass::AlreadyKnown: break;
+          case ChangeClass::DependsOnTrimmed: trimmed = true; break;
+          case ChangeClass::Ready: {
+            stack.push_back(entry.change->id_last());
+            auto r = insert_ready(*entry.change, applied);
+            // A waiting change that turns out not to follow its own history is dropped: it
+            // must not block the import that brought its dependency.
+            if (!r && r.error().kind() != KelmErrorKind::DecodeError) return r.failure();
+            break;
+          }
+          case ChangeClass::MissingDependency:
+            if (!pending_.holds(cls.missing, *entry.change)) append_pending(cls.missing, std::move(entry));
+            break;
+        }
+      }
+    }
+  }
+  return trimmed;
+}
+
+base::Result<std::vector<Change>, KelmError> OpLog::validate(std::vector<Change> changes) const {
+  for (const Change& c : changes) WF_TRY_VOID(check_shape(c));
+  const VersionVector& vv = dag_.vv();
+  const VersionVector& shallow = dag_.shallow_start_vv();
+  // Identity with the stored history and with pending changes.
+  for (const Change& c : changes) {
+    Counter known = vv.get_or_zero(c.id.peer);
+    Counter end = c.ctr_end();
+    Counter overlap_start = std::max(shallow.get_or_zero(c.id.peer), c.id.counter);
+    Counter overlap_end = std::min(end, known);
+    for (Counter at = overlap_start; at < overlap_end;) {
+      auto stored = store_.get_change(ID{c.id.peer, at});
+      if (!stored) break;
+      const Change& s = stored->change();
+      Counter stop = std::min(overlap_end, s.ctr_end());
+      if (auto diff = first_difference(c, s, at, stop)) return base::Err(KelmError::used_op_id(ID{c.id.peer, *diff}));
+      at = stop;
+    }
+    if (end > known) {
+      auto idx = pending_.index.find(c.id.peer);
+      if (idx != pending_.index.end()) {
+        Counter from = std::max(known, c.id.counter);
+        for (const auto& [start, entry] : idx->second) {
+          Counter s = std::max({from, start, entry.change->id.counter});
+          Counter e = std::min({end, entry.end, entry.change->ctr_end()});
+          if (s >= e) continue;
+          if (auto diff = first_difference(c, *entry.change, s, e)) return base::Err(KelmError::used_op_id(ID{c.id.peer, *diff}));
+        }
+      }
+    }
+  }
+  // Identity inside the batch.
+  std::map<PeerID, std::map<Counter, std::pair<const Change*, Counter>>> batch_index;
+  for (const Change& c : changes) {
+    Counter start = std::max(vv.get_or_zero(c.id.peer), c.id.counter);
+    Counter end = c.ctr_end();
+    if (start >= end) continue;
+    auto& index = batch_index[c.id.peer];
+    std::vector<std::pair<Counter, Counter>> covered;
+    for (const auto& [s0, entry] : index) {
+      Counter s = std::max(start, s0);
+      Counter e = std::min(end, entry.second);
+      if (s >= e) continue;
+      if (auto diff = first_difference(c, *entry.first, s, e)) return base::Err(KelmError::used_op_id(ID{c.id.peer, *diff}));
+      covered.push_back({s, e});
+    }
+    std::sort(covered.begin(), covered.end());
+    Counter cursor = start;
+    for (auto [s, e] : covered) {
+      if (s > cursor) index[cursor] = {&c, s};
+      cursor = std::max(cursor, e);
+    }
+    if (cursor < end) index[cursor] = {&c, end};
+  }
+  // Trim what is known.
+  std::vector<Change> kept;
+  kept.reserve(changes.size());
+  for (Change& c : changes) {
+    Counter known = vv.get_or_zero(c.id.peer);
+    if (c.ctr_end() <= known) continue;
+    kept.push_back(c.id.counter < known ? cut(c, known, c.ctr_end()) : std::move(c));
+  }
+  // Own-peer dependencies name the previous op only.
+  for (const Change& c : kept) {
+    for (ID dep : c.deps.ids()) {
+      if (dep.peer == c.id.peer && dep.counter != c.id.counter - 1) {
+        return base::Err(invalid_change(c, "it depends on " + to_string(dep) + ", an op of its own peer other than the previous one"));
+      }
+    }
+  }
+  // Counters without gaps.
+  std::map<PeerID, Counter> batch_end;
+  auto end_of = [&](PeerID peer) {
+    auto it = batch_end.find(peer);
+    return it != batch_end.end() ? it->second : vv.get_or_zero(peer);
+  };
+  for (const Change& c : kept) {
+    Counter e = end_of(c.id.peer);
+    if (c.ctr_end() <= e) continue;
+    if (dag_.is_before_shallow_start(c.deps)) continue;
+    bool missing = false;
+    for (ID dep : c.deps.ids()) missing = missing || dep.counter >= end_of(dep.peer);
+    if (missing) continue;
+    if (c.id.counter > e) {
+      return base::Err(invalid_change(c, "its deps are present but " + to_string(ID{c.id.peer, c.id.counter - 1}) +
+                                             " is not, so it skips counters of its peer"));
+    }
+    batch_end[c.id.peer] = c.ctr_end();
+  }
+  return kept;
+}
+
+base::Result<ImportStatus, KelmError> OpLog::import_changes(std::vector<Change> changes) {
+  bool own_scope = !scope_;
+  if (own_scope) begin_scope();
+  auto run = [&]() -> base::Result<ImportStatus, KelmError> {
+    WF_TRY(std::vector<Change> batch, validate(std::move(changes)));
+    ImportStatus status;
+    std::vector<ID> stack;
+    std::vector<Change> waiting;
+    for (Change& c : batch) {
+      if (c.ctr_end() <= dag_.vv().get_or_zero(c.id.peer)) continue;
+      if (depends_on_trimmed(c)) {
+        status.depends_on_trimmed = true;
+        continue;
+      }
+      stack.push_back(c.id_last());
+      if (!dag_.next_lamport_strict(c.deps)) {
+        waiting.push_back(std::move(c));
+        continue;
+      }
+      WF_TRY_VOID(insert_ready(std::move(c), status.applied));
+    }
+    WF_TRY(bool trimmed, release_pending(std::move(stack), status.applied));
+    status.depends_on_trimmed = status.depends_on_trimmed || trimmed;
+
+    std::vector<ID> ready;
+    std::vector<std::tuple<PeerID, Counter, Counter>> spans;
+    for (Change& c : waiting) {
+      Classified cls = classify(c);
+      if (cls.kind == ChangeClass::AlreadyKnown) continue;
+      if (cls.kind == ChangeClass::DependsOnTrimmed) {
+        status.depends_on_trimmed = true;
+        continue;
+      }
+      if (cls.kind == ChangeClass::Ready) {
+        ready.push_back(c.id_last());
+        WF_TRY_VOID(insert_ready(std::move(c), status.applied));
+        continue;
+      }
+      std::uint64_t size = pending_change_size(c);
+      bool already = pending_.holds(cls.missing, c);
+      if (!already && config_.pending_pool_limit) {
+        std::uint64_t used = sat_add(pending_.size, size);
+        if (used > *config_.pending_pool_limit) {
+          return base::Err(KelmError::unknown("MemoryLimitExceeded:kind=pending_pool,used=" + std::to_string(used) +
+                                              ",limit=" + std::to_string(*config_.pending_pool_limit)));
+        }
+      }
+      for (ID dep : c.deps.ids()) {
+        auto cur = pending_.pending_vv.get(dep.peer);
+        if (!cur || *cur < dep.counter) pending_.pending_vv.insert(dep.peer, dep.counter);
+      }
+      Counter start = c.id.counter;
+      Counter end = c.ctr_end();
+      auto shared = std::make_shared<const Change>(c);
+      auto& index = pending_.index[c.id.peer];
+      std::vector<std::pair<Counter, Counter>> gaps;
+      Counter cursor = start;
+      auto it = index.upper_bound(start);
+      if (it != index.begin() && std::prev(it)->second.end > start) --it;
+      for (; it != index.end() && it->first < end; ++it) {
+        if (it->first > cursor) gaps.push_back({cursor, it->first});
+        cursor = std::max(cursor, it->second.end);
+      }
+      if (cursor < end) gaps.push_back({cursor, end});
+      for (auto [s, e] : gaps) {
+        index[s] = PendingIndexEntry{shared, e};
+        pending_.size = sat_add(pending_.size, 64);
+      }
+      if (index.empty()) pending_.index.erase(c.id.peer);
+      if (!already) append_pending(cls.missing, PendingEntry{shared, size});
+      spans.emplace_back(c.id.peer, start, end);
+    }
+    if (!ready.empty()) {
+      WF_TRY(bool more, release_pending(std::move(ready), status.applied));
+      status.depends_on_trimmed = status.depends_on_trimmed || more;
+    }
+    for (auto [peer, s, e] : spans) {
+      Counter known = dag_.vv().get_or_zero(peer);
+      if (s < e) {
+        if (known < e) add_range(status.pending, peer, std::max(s, known), e);
+      } else if (known <= s) {
+        add_range(status.pending, peer, s, s + 1);
+      }
+    }
+    return status;
+  };
+  auto result = run();
+  if (own_scope) {
+    if (result) commit_scope();
+    else abandon_scope();
+  }
+  return result;
+}
+
+std::string OpLog::dump() const {
+  std::string out = dag_.dump() + store_.dump();
+  out += "pending size " + std::to_string(pending_.size) + " vv " + debug_string(pending_.pending_vv) + "\n";
+  for (const auto& [peer, lists] : pending_.by_missing_dep) {
+    for (const auto& [counter, list] : lists) {
+      for (const PendingEntry& e : list) out += "  waits " + to_string(ID{peer, counter}) + ": " + to_string(e.change->id) + "\n";
+    }
+  }
+  for (const auto& [peer, index] : pending_.index) {
+    for (const auto& [start, e] : index) out += "  covers " + std::to_string(peer) + " " + std::to_string(start) + ".." + std::to_string(e.end) + "\n";
+  }
+  return out;
+}
+
+}  // namespace kelm

@@ -1,0 +1,99 @@
+// OpLog: a document's history — the causal graph, the change store and the pending changes —
+// and the import of changes from any peer in any order.
+//
+//   kelm::OpLog log;                        // pending pool limit from OpLogConfig
+//   auto status = log.import_changes(std::move(changes));
+//   if (!status) { /* refused: the op log is exactly as before */ }
+//   status->applied;                         // peer -> counters inserted
+//   status->pending;                         // peer -> counters waiting for a dependency
+//
+// Every import runs inside a rollback scope: a change that contradicts the known history, is
+// malformed, or would overfill the pending pool refuses the whole import, and the scope puts
+// the graph, the store and the pending pool back as they were.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.hpp"
+#include "kelm/change/change.hpp"
+#include "kelm/core/kelm_error.hpp"
+#include "kelm/oplog/change_store/change_store.hpp"
+#include "kelm/oplog/dag/change_dag.hpp"
+#include "kelm/oplog/pending_changes.hpp"
+
+namespace kelm {
+
+struct OpLogConfig {
+  // Largest estimated memory of the pending pool before an import is refused; none = no limit.
+  // 32 MiB holds several hundred thousand typical waiting changes.
+  std::optional<std::uint64_t> pending_pool_limit = 32ULL << 20;
+  // Local changes of one peer closer than this (timestamp units) merge into one stored change.
+  std::int64_t merge_interval = 1000;
+};
+
+using CounterRanges = std::map<PeerID, std::pair<Counter, Counter>>;
+
+struct ImportStatus {
+  CounterRanges applied;
+  CounterRanges pending;
+  bool depends_on_trimmed = false;
+};
+
+class OpLog {
+ public:
+  explicit OpLog(OpLogConfig config = {});
+
+  const ChangeDag& dag() const { return dag_; }
+  const ChangeStore& store() const { return store_; }
+  const PendingChanges& pending() const { return pending_; }
+  const VersionVector& vv() const { return dag_.vv(); }
+  const Frontiers& frontiers() const { return dag_.frontiers(); }
+
+  // The lamport the next local change on top of the latest version gets.
+  Lamport next_lamport() { return dag_.next_lamport(dag_.frontiers()); }
+  // Inserts a change this document made (its counter continues the peer's, its deps are held).
+  void insert_local_change(Change change);
+
+  // Checks and inserts imported changes; refuses the whole batch with the first error.
+  base::Result<ImportStatus, KelmError> import_changes(std::vector<Change> changes);
+
+  // A rollback scope around several steps: abandon_scope puts everything back.
+  void begin_scope();
+  void abandon_scope();
+  void commit_scope();
+
+  // The whole state in a stable text form.
+  std::string dump() const;
+
+ private:
+  enum class ChangeClass { AlreadyKnown, Ready, MissingDependency, DependsOnTrimmed };
+  struct Classified {
+    ChangeClass kind;
+    ID missing;
+  };
+  Classified classify(const Change& change) const;
+  bool depends_on_trimmed(const Change& change) const;
+  base::Result<std::vector<Change>, KelmError> validate(std::vector<Change> changes) const;
+  // Inserts the unknown rest of a change whose deps are all present.
+  base::Result<void, KelmError> insert_ready(Change change, CounterRanges& applied);
+  base::Result<bool, KelmError> release_pending(std::vector<ID> stack, CounterRanges& applied);
+  void append_pending(ID dep, PendingEntry entry);
+  void insert_new_change(Change change, bool from_local);
+
+  OpLogConfig config_;
+  ChangeDag dag_;
+  ChangeStore store_;
+  PendingChanges pending_;
+  struct Scope {
+    BlockJournal blocks;
+    PendingChanges pending;
+  };
+  std::optional<Scope> scope_;
+};
+
+}  // namespace kelm

@@ -1,0 +1,16 @@
+#include "kelm/oplog/pending_changes.hpp"
+
+namespace kelm {
+
+bool PendingChanges::holds(ID dep, const Change& change) const {
+  auto peer = by_missing_dep.find(dep.peer);
+  if (peer == by_missing_dep.end()) return false;
+  auto list = peer->second.find(dep.counter);
+  if (list == peer->second.end()) return false;
+  for (const PendingEntry& e : list->second) {
+    if (e.change->id == change.id && atom_len(*e.change) == atom_len(change)) return true;
+  }
+  return false;
+}
+
+}  // namespace kelm

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "kelm/oplog/oplog.hpp"
+
+namespace kelm {
+namespace {
+
+const ContainerIdx kMap = ContainerIdx::from_parts(ContainerType::map(), 0);
+const ContainerIdx kText = ContainerIdx::from_parts(ContainerType::text(), 1);
+
+Change make(ID id, Frontiers deps, int n_ops, std::int64_t value = 0) {
+  Change c;
+  c.id = id;
+  c.deps = std::move(deps);
+  for (int i = 0; i < n_ops; ++i) {
+    c.ops.push_back(Op{id.counter + i, kMap, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), KelmValue(value + i)})}});
+  }
+  return c;
+}
+
+Frontiers at(PeerID p, Counter c) { return Frontiers::from_id({p, c}); }
+
+TEST(Import, OutOfOrderBatchInsertsBoth) {
+  OpLog log;
+  auto status = log.import_changes({make({1, 3}, at(1, 2), 2), make({1, 0}, {}, 3)});
+  ASSERT_TRUE(status) << status.error().to_string();
+  EXPECT_EQ(log.vv(), (VersionVector{{1, 5}}));
+  EXPECT_EQ(log.frontiers(), at(1, 4));
+  EXPECT_TRUE(log.pending().empty());
+  EXPECT_EQ(status->applied.at(1), (std::pair<Counter, Counter>{0, 5}));
+}
+
+TEST(Import, MissingDependencyWaitsUntilItArrives) {
+  OpLog log;
+  auto first = log.import_changes({make({2, 0}, at(1, 1), 1)});
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(log.vv().empty());
+  EXPECT_EQ(first->pending.at(2), (std::pair<Counter, Counter>{0, 1}));
+  EXPECT_EQ(log.pending().pending_vv, (VersionVector{{1, 1}}));
+  // The same pending change imported twice is held once.
+  ASSERT_TRUE(log.import_changes({make({2, 0}, at(1, 1), 1)}));
+  EXPECT_EQ(log.pending().by_missing_dep.at(1).at(1).size(), 1u);
+  auto second = log.import_changes({make({1, 0}, {}, 2)});
+  ASSERT_TRUE(second);
+  EXPECT_EQ(log.vv(), (VersionVector{{1, 2}, {2, 1}}));
+  EXPECT_TRUE(log.pending().empty());
+  EXPECT_EQ(log.frontiers(), at(2, 0));
+}
+
+TEST(Import, KnownAndPartlyKnownChanges) {
+  OpLog log;
+  ASSERT_TRUE(log.import_changes({make({1, 0}, {}, 4)}));
+  auto again = log.import_changes({make({1, 0}, {}, 4)});
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->applied.empty());
+  auto longer = log.import_changes({make({1, 0}, {}, 6)});
+  ASSERT_TRUE(longer);
+  EXPECT_EQ(longer->applied.at(1), (std::pair<Counter, Counter>{4, 6}));
+  EXPECT_EQ(log.vv(), (VersionVector{{1, 6}}));
+}
+
+TEST(Import, ContradictingHistoryIsUsedOpId) {
+  OpLog log;
+  ASSERT_TRUE(log.import_changes({make({1, 0}, {}, 8)}));
+  Change other = make({1, 0}, {}, 10);
+  std::get<MapOp>(other.ops[5].content) =
+      MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), KelmValue(std::int64_t(99))})};
+  std::string before = log.dump();
+  auto r = log.import_changes({other});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), KelmError::used_op_id(ID{1, 5}));
+  EXPECT_EQ(log.dump(), before);
+  // Two changes of one batch that disagree on an id.
+  OpLog fresh;
+  auto batch = fresh.import_changes({make({3, 0}, {}, 2, 0), make({3, 0}, {}, 2, 7)});
+  ASSERT_FALSE(batch);
+  EXPECT_EQ(batch.error(), KelmError::used_op_id(ID{3, 0}));
+  EXPECT_TRUE(fresh.import_changes({make({3, 0}, {}, 2), make({3, 0}, {}, 2)}));
+}
+
+struct RefusalCase {
+  const char* name;
+  std::vector<Change> known;
+  std::vector<Change> batch;
+  std::string display;
+};
+
+TEST(Import, RefusalsLeaveTheOpLogAsItWas) {
+  Change reserved = make({kPeerIdMax, 0}, {}, 1);
+  Change zero_len = make({4, 0}, {}, 1);
+  zero_len.ops.push_back(Op{1, kText, ListInsertText{TextSlice::from_text(""), 0, 0}});
+  Change gap = make({4, 0}, {}, 1);
+  gap.ops.push_back(Op{3, kMap, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), std::nullopt})}});
+  Change bad_root = make({4, 0}, {}, 0);
+  bad_root.ops.push_back(Op{0, kMap, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"),
+      KelmValue(ContainerID::root("a/b", ContainerType::list()))})}});
+  Change overrun = make({4, INT32_MAX - 1}, at(4, INT32_MAX - 2), 2);
+  const RefusalCase cases[] = {
+      {"own-peer dep other than previous", {make({7, 0}, {}, 10)}, {make({7, 10}, at(7, 3), 1)},
+       "Decode error: (Invalid change 10@7: it depends on 3@7, an op of its own peer other than the previous one)"},
+      {"skips counters", {make({7, 0}, {}, 5), make({8, 0}, {}, 2)}, {make({7, 10}, at(8, 1), 1)},
+       "Decode error: (Invalid change 10@7: its deps are present but 9@7 is not, so it skips counters of its peer)"},
+      {"reserved peer", {}, {reserved},
+       "Decode error: (Invalid change 0@18446744073709551615: it is authored by the reserved peer)"},
+      {"op of length 0", {}, {zero_len}, "Decode error: (Invalid change 0@4: it holds an op of length 0)"},
+      {"op counters overrun", {}, {gap}, "Decode error: (Invalid change 0@4: its ops do not cover consecutive counters)"},
+      {"invalid root name", {}, {bad_root},
+       "Decode error: (Invalid change 0@4: it names the root container \"a/b\", which is not a valid root name)"},
+      {"counter range overrun", {}, {overrun},
+       "Decode error: (Invalid change 2147483646@4: its counters overrun the counter range)"},
+      {"deps skip own history", {make({7, 0}, {}, 5), make({8, 0}, {}, 2)}, {make({7, 5}, at(8, 1), 1)},
+       "Decode error: (Invalid change 5@7: its deps do not include 4@7 in their causal history, so it skips counters of its peer)"},
+  };
+  for (const auto& c : cases) {
+    OpLog log;
+    for (const Change& k : c.known) ASSERT_TRUE(log.import_changes({k})) << c.name;
+    std::string before = log.dump();
+    auto r = log.import_changes(c.batch);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().to_string(), c.display) << c.name;
+    EXPECT_EQ(log.dump(), before) << c.name;
+  }
+}
+
+TEST(Import, PendingPoolLimit) {
+  OpLogConfig config;
+  config.pending_pool_limit = 400;  // room for one waiting one-op change (223 + 64), not two
+  OpLog log(config);
+  ASSERT_TRUE(log.import_changes({make({2, 0}, at(1, 0), 1)}));
+  EXPECT_EQ(log.pending().size, 223u + 64);
+  std::string before = log.dump();
+  auto r = log.import_changes({make({3, 0}, at(1, 0), 1)});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), KelmError::unknown("MemoryLimitExceeded:kind=pending_pool,used=510,limit=400"));
+  EXPECT_EQ(log.dump(), before);
+  EXPECT_EQ(OpLogConfig().pending_pool_limit, 32ULL << 20);
+}
+
+TEST(Import, ScopeAbandonRestoresEverything) {
+  OpLog log;
+  ASSERT_TRUE(log.import_changes({make({1, 0}, {}, 3), make({2, 0}, at(1, 1), 2)}));
+  std::string before = log.dump();
+  log.begin_scope();
+  ASSERT_TRUE(log.import_changes({make({1, 3}, at(1, 2), 2), make({3, 0}, at(2, 1), 1), make({4, 0}, at(9, 0), 1)}));
+  EXPECT_NE(log.dump(), before);
+  log.abandon_scope();
+  EXPECT_EQ(log.dump(), before);
+}
+
+TEST(LocalChanges, LamportAndMerge) {
+  OpLog log;
+  log.insert_local_change(make({1, 0}, {}, 5));
+  EXPECT_EQ(log.next_lamport(), 5u);
+  log.insert_local_change(make({1, 5}, at(1, 4), 1));
+  EXPECT_EQ(log.store().block_count(), 1u);
+  EXPECT_EQ(log.dag().node_count(), 1u);
+}
+
+}  // namespace
+}  // namespace kelm
