@@ -63,16 +63,13 @@ TEST(ValueSlice, MergeCopiesWhenArenaIsShared) {
   EXPECT_EQ(sole.len(), 4u);
 }
 
-TEST(OpSlice, InsertRangeAndRefusals) {
+TEST(OpSlice, InsertRange) {
   Op op = insert_op(10, kList, 0, 5, 0);
   Op cut = op_slice(op, 2, 4);
   EXPECT_EQ(cut.counter, 12);
   const auto& ins = std::get<ListInsert>(cut.content);
   EXPECT_EQ(ins.pos, 2u);
   EXPECT_EQ(ins.slice.values(), ints(2, 2));
-  EXPECT_DEATH(op_slice(op, 5, 3), "3 should be greater than 5");
-  EXPECT_DEATH(op_slice(op, 0, 6), "assertion failed: to <= self.atom_len\\(\\)");
-  EXPECT_DEATH(op_content_slice(map_op(0, "k").content, 0, 2), "assertion failed: from == 0 && to == 1");
 }
 
 TEST(OpSlice, TextCutsAtScalars) {
@@ -137,8 +134,6 @@ TEST(ChangeSlice, DepsAndCounters) {
   EXPECT_EQ(tail.id, (ID{7, 11}));
   EXPECT_EQ(tail.lamport, 21u);
   EXPECT_EQ(tail.deps, Frontiers::from_id({7, 10}));
-  EXPECT_DEATH(change_slice(c, 2, 2), "assertion failed: from < to");
-  EXPECT_DEATH(change_slice(c, 0, 6), "assertion failed: to <= self.atom_len\\(\\)");
 }
 
 TEST(ChangeSlice, ManyOpsUseTheSearch) {
@@ -201,6 +196,18 @@ TEST(ForEachOpContainer, TreeCreateAndMapDelete) {
                         [&](const ContainerID& id) { seen.push_back(id); });
   EXPECT_TRUE(seen.empty());
 }
+
+#if GTEST_HAS_DEATH_TEST
+TEST(ChangeAlgebraDeathTest, BrokenPreconditionsStop) {
+  Op op = insert_op(10, kList, 0, 5, 0);
+  EXPECT_DEATH(op_slice(op, 5, 3), "3 should be greater than 5");
+  EXPECT_DEATH(op_slice(op, 0, 6), "assertion failed: to <= self.atom_len\\(\\)");
+  EXPECT_DEATH(op_content_slice(map_op(0, "k").content, 0, 2), "assertion failed: from == 0 && to == 1");
+  Change c = change_of({7, 10}, 20, {}, {op});
+  EXPECT_DEATH(change_slice(c, 2, 2), "assertion failed: from < to");
+  EXPECT_DEATH(change_slice(c, 0, 6), "assertion failed: to <= self.atom_len\\(\\)");
+}
+#endif
 
 }  // namespace
 }  // namespace kelm
