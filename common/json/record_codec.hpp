@@ -360,6 +360,16 @@ base::Result<T, std::string> read_json_value(const boost::json::value& value) {
   return out;
 }
 
+// The check the show-state edits run on a changed item: nothing when `value` reads as a T, else
+// "{kind} with id {id} is invalid: {error}". The value is only looked at.
+template <class T>
+base::Result<void, std::string> check_json_value(std::string_view kind, std::string_view id,
+                                                 const boost::json::value& value) {
+  auto read = read_json_value<T>(value);
+  if (read) return {};
+  return base::Err(std::string(kind) + " with id " + std::string(id) + " is invalid: " + read.error());
+}
+
 template <class T>
 std::string write_json_text(const T& v) {
   std::string out;

@@ -1,5 +1,5 @@
 // The record rules on two small records of this test, in text mode and value mode.
-#include "common/json/record_codec.hpp"
+#include "common/json/json_test_support.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,41 +60,8 @@ constexpr const char* kId = "\"67e55044-10b1-426f-9247-bb680e5fe0c8\"";
 
 std::string id_item(const std::string& rest) { return std::string("{\"id\":") + kId + rest + "}"; }
 
-// Reads `text` as T from the text and from its parsed value; both results as text.
-template <class T>
-std::pair<std::string, std::string> read_both(const std::string& text) {
-  auto from_text = read_json_text<T>(text);
-  std::string t = from_text ? "ok: " + write_json_text(*from_text) : from_text.error();
-  auto value = parse_json_text(text);
-  if (!value) return {t, "unparsable: " + value.error().text()};
-  auto from_value = read_json_value<T>(*value);
-  std::string v = from_value ? "ok: " + write_json_text(*from_value) : from_value.error();
-  return {t, v};
-}
-
-struct Case {
-  std::string text;
-  std::string text_result;
-  std::string value_result;  // empty: as text_result without the position
-};
-
-std::string without_position(const std::string& s) {
-  auto at = s.find(" at line ");
-  return at == std::string::npos ? s : s.substr(0, at);
-}
-
-template <class T>
-void run_cases(const std::vector<Case>& cases) {
-  for (const auto& c : cases) {
-    auto [t, v] = read_both<T>(c.text);
-    EXPECT_EQ(t, c.text_result) << "text mode: " << c.text;
-    EXPECT_EQ(v, c.value_result.empty() ? without_position(c.text_result) : c.value_result)
-        << "value mode: " << c.text;
-  }
-}
-
 TEST(RecordCodecTest, SpotForms) {
-  run_cases<Spot>({
+  expect_record_cases<Spot>({
       {"[0.5,0.25,2]", "ok: {\"x\":0.5,\"y\":0.25,\"page\":2}", ""},
       {"{\"page\":2,\"y\":1,\"x\":0.1,\"other\":[{\"deep\":nul}]}", "expected ident at line 1 column 45",
        "unparsable: expected ident at line 1 column 45"},
@@ -129,7 +96,7 @@ TEST(RecordCodecTest, SpotForms) {
 
 TEST(RecordCodecTest, ItemFieldsDefaultsAndNesting) {
   const std::string base = std::string("{\"id\":") + kId + ",\"name\":\"n\"";
-  run_cases<Item>({
+  expect_record_cases<Item>({
       {base + "}",
        "ok: {\"id\":\"67e55044-10b1-426f-9247-bb680e5fe0c8\",\"name\":\"n\",\"note\":null,\"shades\":[],\"time\":7,"
        "\"spots\":{}}",
