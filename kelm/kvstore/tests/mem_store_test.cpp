@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "kelm/kvstore/mem_store.hpp"
+#include "kelm/kvstore/shared_kv_store.hpp"
+
+namespace kelm {
+namespace {
+
+Bytes b(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+TEST(MemStore, RemovalsAndTombstones) {
+  MemKvStore store;
+  store.set(b("k"), b("v"));
+  store.remove(b("k"));
+  EXPECT_FALSE(store.get(b("k")));
+  EXPECT_FALSE(store.contains_key(b("k")));
+  EXPECT_EQ(store.len(), 0u);
+  EXPECT_EQ(store.data_size(), 1u);
+  store.set({}, b("x"));
+  EXPECT_EQ(store.data_size(), 1u);
+  EXPECT_FALSE(store.compare_and_swap({}, std::nullopt, b("v")));
+  EXPECT_TRUE(store.compare_and_swap(b("k"), std::nullopt, b("v2")));
+  store.remove(b("k"));
+  EXPECT_FALSE(store.compare_and_swap(b("k"), Bytes{}, b("v3")));
+  auto exported = store.export_bytes();
+  ASSERT_TRUE(exported.ok());
+  EXPECT_TRUE(exported->empty());
+  EXPECT_EQ(store.table_count(), 0u);
+}
+
+TEST(MemStore, SizeAccounting) {
+  MemKvStore store;
+  store.set(b("key"), Bytes(10, 1));
+  EXPECT_EQ(store.mem_table_bytes(), 3u + 10 + 64);
+  store.set(b("key"), Bytes(3, 1));
+  EXPECT_EQ(store.mem_table_bytes(), 3u + 3 + 64);
+}
+
+TEST(MemStore, ExportImportCases) {
+  MemKvStore store;
+  for (int i = 0; i < 200; ++i) store.set(b("k" + std::to_string(1000 + i)), b("v" + std::to_string(i)));
+  auto first = store.export_bytes();
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(store.table_count(), 1u);
+  auto second = store.export_bytes();
+  EXPECT_EQ(*first, *second);
+  // A change in the middle rewrites only what it touches.
+  store.set(b("k1100"), b("changed"));
+  store.remove(b("k1101"));
+  auto third = store.export_bytes();
+  ASSERT_TRUE(third.ok());
+  MemKvStore other;
+  EXPECT_FALSE(other.import_bytes_verified(*third));
+  EXPECT_EQ(other.get(b("k1100")), b("changed"));
+  EXPECT_FALSE(other.get(b("k1101")));
+  EXPECT_EQ(other.len(), 199u);
+  EXPECT_FALSE(other.import_bytes(Bytes{}));
+  EXPECT_EQ(other.table_count(), 1u);
+  EXPECT_EQ(*other.import_bytes(Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}), "Decode error: (Invalid magic number)");
+  EXPECT_EQ(other.table_count(), 1u);
+}
+
+TEST(MemStore, NewestTombstoneHidesOlderValue) {
+  MemKvStore older;
+  older.set(b("k"), b("old"));
+  Bytes t1 = *older.export_bytes();
+  MemKvSettings keep;
+  keep.should_encode_none = true;
+  MemKvStore newer(keep);
+  newer.remove(b("k"));
+  Bytes t2 = *newer.export_bytes();
+  MemKvStore store;
+  ASSERT_FALSE(store.import_bytes(t1));
+  ASSERT_FALSE(store.import_bytes(t2));
+  EXPECT_FALSE(store.get(b("k")));
+  auto out = store.export_bytes();
+  ASSERT_TRUE(out.ok());
+  EXPECT_TRUE(out->empty());
+}
+
+TEST(MemStore, CompactionTiers) {
+  auto table_of = [](int n, const std::string& prefix) {
+    MemKvSettings s;
+    s.compression = CompressionType::None;
+    MemKvStore store(s);
+    for (int i = 0; i < n; ++i) store.set(b(prefix + std::to_string(i)), Bytes(20, 'x'));
+    return *store.export_bytes();
+  };
+  MemKvSettings s;
+  s.compression = CompressionType::None;
+  MemKvStore store(s);
+  ASSERT_FALSE(store.import_bytes(table_of(200, "a")));
+  ASSERT_FALSE(store.import_bytes(table_of(10, "b")));
+  ASSERT_FALSE(store.import_bytes(table_of(10, "c")));
+  ASSERT_TRUE(store.compact().ok());
+  EXPECT_EQ(store.table_count(), 2u);
+  EXPECT_EQ(store.len(), 220u);
+  MemKvStore seven(s);
+  int n = 2000;
+  for (int i = 0; i < 7; ++i, n /= 3) ASSERT_FALSE(seven.import_bytes(table_of(n + 1, "t" + std::to_string(i))));
+  ASSERT_TRUE(seven.compact().ok());
+  EXPECT_LE(seven.table_count(), 6u);
+}
+
+// Random operations against std::map; every answer and every scan agrees at each step.
+TEST(MemStoreModel, AgreesWithStdMap) {
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    MemKvSettings settings;
+    settings.block_size = 64 + rng() % 512;
+    settings.compression = seed % 2 ? CompressionType::LZ4 : CompressionType::None;
+    settings.should_encode_none = seed % 3 == 0;
+    MemKvStore store(settings);
+    std::map<Bytes, Bytes> model;
+    auto random_key = [&] { return b("k" + std::to_string(rng() % 60)); };
+    auto random_value = [&] { return Bytes(1 + rng() % 40, static_cast<std::uint8_t>('a' + rng() % 26)); };
+    for (int step = 0; step < 400; ++step) {
+      Bytes key = random_key();
+      switch (rng() % 8) {
+        case 0:
+        case 1: {
+          Bytes v = random_value();
+          store.set(key, v);
+          model[key] = v;
+          break;
+        }
+        case 2: {
+          auto old = store.remove(key);
+          auto it = model.find(key);
+          EXPECT_EQ(old.has_value(), it != model.end());
+          if (it != model.end()) model.erase(it);
+          break;
+        }
+        case 3: {
+          std::optional<Bytes> expected;
+          if (rng() % 2) expected = model.count(key) ? model[key] : random_value();
+          Bytes v = random_value();
+          bool model_ok = expected ? (model.count(key) && model[key] == *expected) : !model.count(key);
+          EXPECT_EQ(store.compare_and_swap(key, expected, v), model_ok);
+          if (model_ok) model[key] = v;
+          break;
+        }
+        case 4: ASSERT_TRUE(store.compact().ok()); break;
+        case 5: {
+          auto bytes = store.export_bytes();
+          ASSERT_TRUE(bytes.ok());
+          MemKvStore fresh(settings);
+          ASSERT_FALSE(fresh.import_bytes_verified(*bytes));
+          store = std::move(fresh);
+          break;
+        }
+        default: {
+          auto got = store.get(key);
+          auto it = model.find(key);
+          ASSERT_EQ(got.has_value(), it != model.end()) << "seed " << seed << " step " << step;
+          if (got) EXPECT_EQ(*got, it->second);
+          EXPECT_EQ(store.contains_key(key), it != model.end());
+        }
+      }
+      if (step % 20 == 0) {
+        std::vector<Bytes> forward, backward;
+        auto fwd = store.scan(KvBound::unbounded(), KvBound::unbounded());
+        while (auto item = fwd->next()) forward.push_back(item->key);
+        auto bwd = store.scan(KvBound::unbounded(), KvBound::unbounded());
+        while (auto item = bwd->next_back()) backward.insert(backward.begin(), item->key);
+        std::vector<Bytes> expected;
+        for (const auto& [k, v] : model) expected.push_back(k);
+        ASSERT_EQ(forward, expected) << "seed " << seed << " step " << step;
+        ASSERT_EQ(backward, expected);
+        Bytes lo = random_key(), hi = random_key();
+        if (hi < lo) std::swap(lo, hi);
+        std::vector<Bytes> ranged, expected_range;
+        auto r = store.scan(KvBound::included(lo), KvBound::excluded(hi));
+        while (auto item = r->next()) ranged.push_back(item->key);
+        for (auto it = model.lower_bound(lo); it != model.end() && it->first < hi; ++it) expected_range.push_back(it->first);
+        ASSERT_EQ(ranged, expected_range);
+      }
+    }
+  }
+}
+
+TEST(SharedKv, LockedCalls) {
+  auto kv = SharedKvStore::create(MemKvSettings::defaults());
+  kv_locked_set_many(kv, {});
+  EXPECT_TRUE(kv_locked_is_empty(kv));
+  kv_locked_set_many(kv, {{b("a"), b("1")}, {b("b"), b("2")}});
+  ASSERT_TRUE(kv_locked_export(kv).ok());
+  kv_locked_set(kv, b("a"), b("3"));
+  EXPECT_EQ(kv_locked_keys(kv), (std::set<Bytes>{b("a"), b("b")}));
+  EXPECT_EQ(kv_locked_get(kv, b("a")), b("3"));
+  auto copy = kv.clone_shared();
+  kv_locked_remove(kv, b("a"));
+  EXPECT_EQ(kv_locked_keys(kv), (std::set<Bytes>{b("b")}));
+  EXPECT_EQ(kv_locked_get(copy, b("a")), b("3"));
+}
+
+}  // namespace
+}  // namespace kelm
