@@ -174,7 +174,9 @@ base::Result<Bytes, KelmError> MemKvStore::export_bytes() {
 
 std::optional<std::string> MemKvStore::import_table(const Bytes& bytes, bool verify) {
   if (bytes.empty()) return std::nullopt;
-  auto table = SsTable::import(std::make_shared<const Bytes>(bytes), false, verify, settings_.block_cache);
+  // Every block is decoded once here: a table whose index is sound but whose blocks do not decode
+  // is refused now instead of stopping the process at its first read.
+  auto table = SsTable::import(std::make_shared<const Bytes>(bytes), true, verify, settings_.block_cache);
   if (!table) return table.error().to_string();
   tables_.push_back(std::move(table).value());
   return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include <xxhash.h>
 
+#include <set>
+
 #include "kelm/kvstore/kv_iter.hpp"
 #include "kelm/kvstore/sstable.hpp"
 

@@ -1,0 +1,51 @@
+// kelmtool sst-dump FILE: a key-value table's blocks and entries, keys and values in hex.
+#include <iostream>
+
+#include "kelm/kvstore/sstable.hpp"
+#include "tools/cli/command_registry.hpp"
+
+namespace {
+
+int sst_dump(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::cerr << "usage: kelmtool sst-dump FILE\n";
+    return 2;
+  }
+  std::string contents;
+  if (!tools::read_file(args[0], contents)) {
+    std::cerr << "kelmtool: cannot read " << args[0] << "\n";
+    return 1;
+  }
+  auto bytes = std::make_shared<const kelm::Bytes>(contents.begin(), contents.end());
+  auto table = kelm::SsTable::import(bytes, /*deep_check=*/true, /*verify_checksums=*/true,
+                                     kelm::SharedBlockCache::with_max_bytes(0));
+  if (!table) {
+    std::cout << table.error().to_string() << "\n";
+    return 1;
+  }
+  const auto& t = *table.value();
+  std::cout << "blocks: " << t.block_count() << "\n";
+  for (std::size_t i = 0; i < t.block_count(); ++i) {
+    const auto& meta = t.metas()[i];
+    auto block = t.block_decode(i);
+    std::cout << "block " << i << ": offset " << meta.offset << ", " << (meta.is_large ? "large" : "normal")
+              << ", " << (meta.compression == kelm::CompressionType::LZ4 ? "LZ4" : "None") << ", "
+              << block->len() << (block->len() == 1 ? " entry" : " entries") << ", stored "
+              << t.read_stored_block(i).size() << " bytes\n";
+    for (std::size_t e = 0; e < block->len(); ++e) {
+      auto entry = block->entry(e);
+      std::cout << "  " << kelm::to_hex(entry.key) << " = ";
+      // Long values show their first 32 bytes and their length.
+      if (entry.value.size() > 32) {
+        std::cout << kelm::to_hex(entry.value.first(32)) << "... (" << entry.value.size() << " bytes)\n";
+      } else {
+        std::cout << kelm::to_hex(entry.value) << "\n";
+      }
+    }
+  }
+  return 0;
+}
+
+tools::Subcommand cmd{"sst-dump", "FILE  list a key-value table's blocks and entries (hex)", sst_dump};
+
+}  // namespace

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Runs kelmtool's blob-info and sst-dump on fixed files and compares their whole output.
+set -u
+tool=$1
+data=$(dirname "$0")/data
+failures=0
+
+check() {
+  expected_rc=$1; expected=$2; shift 2
+  actual=$("$tool" "$@" 2>&1); rc=$?
+  if [ "$rc" != "$expected_rc" ] || [ "$actual" != "$expected" ]; then
+    echo "FAIL: kelmtool $* (exit $rc)"; echo "--- expected"; echo "$expected"; echo "--- actual"; echo "$actual"
+    failures=$((failures + 1))
+  fi
+}
+
+check 0 "mode: FastUpdates (4)
+body length: 5
+checksum: ok" blob-info "$data/updates.kelm"
+
+check 1 "mode: FastUpdates (4)
+body length: 5
+checksum: mismatch
+Decode error: Checksum mismatch. The data is corrupted." blob-info "$data/corrupt.kelm"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+printf 'kelm' > "$tmp/short"
+check 1 "Decode error: (Invalid import data)" blob-info "$tmp/short"
+printf 'KELMxxxxxxxxxxxxxxxx\000\004' > "$tmp/upper"
+check 1 "Decode error: (Invalid magic bytes)" blob-info "$tmp/upper"
+printf 'kelmxxxxxxxxxxxxxxxx\000\377' > "$tmp/auto"
+check 1 "Decode error: (Invalid import mode \`Auto\` in encoded blob)" blob-info "$tmp/auto"
+
+check 0 "blocks: 2
+block 0: offset 5, normal, None, 2 entries, stored 20 bytes
+  616c706861 = 31
+  62657461 = 3232
+block 1: offset 25, large, LZ4, 1 entry, stored 49 bytes
+  67616d6d61 = 6767676767676767676767676767676767676767676767676767676767676767... (5000 bytes)" \
+  sst-dump "$data/table.sst"
+check 1 "Decode error: (Invalid magic number)" sst-dump "$data/updates.kelm"
+
+[ "$failures" -eq 0 ] && echo "kelmtool: all checks passed"
+exit "$failures"
