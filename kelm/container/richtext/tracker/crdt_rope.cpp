@@ -14,7 +14,7 @@ auto non_future = [](const TrackerCache& c) { return static_cast<std::uint64_t>(
 
 void CrdtRope::index_leaf(Leaf leaf) {
   const FugueSpan& s = *tree_.get(leaf);
-  if (!s.is_unknown()) index_[s.id.peer][s.id.counter] = leaf;
+  index_[s.id.peer][s.id.counter] = leaf;
 }
 
 void CrdtRope::unindex_start(PeerID peer, Counter start) {

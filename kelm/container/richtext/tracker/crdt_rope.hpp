@@ -75,7 +75,7 @@ class CrdtRope {
   std::uint64_t active_len() const { return static_cast<std::uint64_t>(tree_.total().active_len); }
   const Tree& tree() const { return tree_; }
   const std::vector<UnknownRealId>& unknown_real_ids() const { return unknown_real_ids_; }
-  // The leaf and offset of the unit named by an op id (known peers only).
+  // The leaf and offset of the unit with this id (unknown content by its placeholder counters).
   std::optional<std::pair<Leaf, std::uint32_t>> leaf_of_id(PeerID peer, Counter counter) const;
 
  private:
