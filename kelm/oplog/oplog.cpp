@@ -59,6 +59,7 @@ std::optional<Counter> first_difference(const Change& a, const Change& b, Counte
 // Shape checks a change must pass before anything reads its counters.
 base::Result<void, KelmError> check_shape(const Change& c) {
   if (c.id.peer == kPeerIdMax) return base::Err(invalid_change(c, "it is authored by the reserved peer"));
+  if (c.id.counter < 0) return base::Err(invalid_change(c, "its counter is negative"));
   std::int64_t next = c.id.counter;
   for (const Op& op : c.ops) {
     std::uint32_t len = atom_len(op);

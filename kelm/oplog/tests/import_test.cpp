@@ -102,6 +102,7 @@ TEST(Import, RefusalsLeaveTheOpLogAsItWas) {
        "Decode error: (Invalid change 10@7: its deps are present but 9@7 is not, so it skips counters of its peer)"},
       {"reserved peer", {}, {reserved},
        "Decode error: (Invalid change 0@18446744073709551615: it is authored by the reserved peer)"},
+      {"negative counter", {}, {make({4, -1}, {}, 2)}, "Decode error: (Invalid change -1@4: its counter is negative)"},
       {"op of length 0", {}, {zero_len}, "Decode error: (Invalid change 0@4: it holds an op of length 0)"},
       {"op counters overrun", {}, {gap}, "Decode error: (Invalid change 0@4: its ops do not cover consecutive counters)"},
       {"invalid root name", {}, {bad_root},
