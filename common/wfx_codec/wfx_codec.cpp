@@ -1,6 +1,7 @@
 #include "common/wfx_codec/wfx_codec.hpp"
 
 #include "common/json/json_writer.hpp"
+#include "common/wfx_codec/category_visibility_fixup.hpp"
 #include "common/json/text_reader.hpp"
 #include "common/showfile/base64.hpp"
 #include "common/unicode/utf8.hpp"
@@ -66,6 +67,10 @@ base::Result<DecodedWfxFile, ShowFileReadError> decode_wfx_text(std::string_view
     return failure(kind, envelope.error().message);
   }
 
+  if (version == FileSchemaVersion::V0_10_0 || version == FileSchemaVersion::V0_10_1) {
+    fix_v0_10_category_visibility(envelope->show, *raw);
+  }
+  // (The reference repair runs here once the typed current show is in place.)
   auto pdf = base64_decode(envelope->pdf_base64);
   if (!pdf) return failure(ShowFileReadError::Kind::Io, "Error decoding PDF: " + pdf.error());
   return DecodedWfxFile{std::move(envelope->show), std::move(*pdf), envelope->backend_data, version};
