@@ -1,0 +1,114 @@
+// The desktop shell end to end: a window loads the embedded demonstration page, the page calls
+// commands through the bridge, hears the event the core sends back, and a screenshot is kept in
+// the build folder (looked at, not compared). Runs under xvfb-run.
+#include "app/shell/desktop/desktop_shell.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/tests/demo_core.hpp"
+
+const wrenfold::shell::AssetTable& desktop_test_assets();
+
+namespace wrenfold::shell {
+namespace {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+TEST(DesktopShell, APageCallsCommandsAndHearsTheCoresEventThroughTheBridge) {
+  auto created = DesktopShell::create(desktop_test_assets());
+  ASSERT_TRUE(created) << created.error();
+  DesktopShell& shell = **created;
+  const std::string label = "Document:1-Pdf";
+  const std::string screenshot = std::string(WF_BINARY_DIR) + "/app/shell/desktop/bridge_window.png";
+  std::filesystem::remove(screenshot);
+
+  std::thread photographer;
+  std::atomic<int> screenshot_status = -1;
+  testing::DemoCore core(shell, [&] {
+    // The page has heard the event; give it a moment to paint, photograph it off the main
+    // thread, then leave the loop.
+    photographer = std::thread([&] {
+      std::this_thread::sleep_for(500ms);
+      screenshot_status = std::system(("import -window root '" + screenshot + "'").c_str());
+      shell.request_exit(0);
+    });
+  });
+
+  std::mutex mutex;
+  std::condition_variable finished_cv;
+  bool finished = false;
+  std::atomic<bool> timed_out = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!finished_cv.wait_for(lock, 90s, [&] { return finished; })) {
+      timed_out = true;
+      shell.request_exit(1);
+    }
+  });
+
+  WindowOptions options;
+  options.label = label;
+  options.page = "demo.html";
+  options.title = "Wrenfold";
+  options.inner_size = Size{800, 500};
+  options.min_inner_size = Size{640, 400};
+  options.menu = Menu{{Submenu{"", "File", true,
+                               {{PlainItem{"Document:Save:" + label, "Save", true, "CmdOrCtrl+S"}},
+                                {Separator{}},
+                                {PlainItem{"Document:Close:" + label, "Close Window", false,
+                                           "CmdOrCtrl+W"}}}}},
+                      {Submenu{kWindowMenuId, "Window", true, {{Predefined{PredefinedItem::Maximize}}}}}};
+  ASSERT_TRUE(shell.create_window(options));
+  // The native menu changes in place and reads back as its model.
+  ASSERT_TRUE(shell.set_menu_item_enabled(label, {0, 2}, true));
+  ASSERT_TRUE(shell.set_menu_item_text(label, {0, 0}, "Save Show"));
+  ASSERT_TRUE(shell.append_menu_item(label, {0}, {PlainItem{"Document:SaveAs:" + label,
+                                                            "Save As...", true,
+                                                            "CmdOrCtrl+Shift+S"}}));
+  auto menu = shell.window_menu(label);
+  ASSERT_TRUE(menu);
+  const auto& file = std::get<Submenu>((*menu)[0].value);
+  ASSERT_EQ(file.items.size(), 4u);
+  EXPECT_EQ(std::get<PlainItem>(file.items[0].value).text, "Save Show");
+  EXPECT_TRUE(std::get<PlainItem>(file.items[2].value).enabled);
+  EXPECT_EQ(shell.set_menu_item_text(label, {0, 9}, "x").error(), "No menu item at 0.9");
+
+  int code = shell.run();
+  {
+    std::lock_guard lock(mutex);
+    finished = true;
+  }
+  finished_cv.notify_all();
+  watchdog.join();
+  if (photographer.joinable()) photographer.join();
+
+  ASSERT_FALSE(timed_out) << "the page never completed the exchange";
+  EXPECT_EQ(code, 0);
+  auto heard = core.heard();
+  ASSERT_TRUE(heard.report);
+  EXPECT_EQ(heard.report_label, label);
+  EXPECT_EQ(heard.report->at("sum").to_number<double>(), 5);
+  EXPECT_EQ(heard.report->at("unknown"), "Unknown command: no_such_command");
+  EXPECT_EQ(heard.report->at("refused"), "Command plugin:window|set_title not allowed");
+  EXPECT_EQ(heard.report->at("title"), "Wrenfold");
+  EXPECT_EQ(heard.report->at("label"), json::value(label));
+  EXPECT_EQ(heard.report->at("inShell"), true);
+  ASSERT_TRUE(heard.event);
+  EXPECT_EQ(heard.event->at("payload"), (json::object{{"n", 7}}));
+  EXPECT_EQ(heard.event->at("target"), json::value(label));
+  EXPECT_EQ(screenshot_status, 0);
+  ASSERT_TRUE(std::filesystem::exists(screenshot));
+  EXPECT_GT(std::filesystem::file_size(screenshot), 1000u);
+}
+
+}  // namespace
+}  // namespace wrenfold::shell

@@ -1,0 +1,349 @@
+#include "app/shell/headless_shell.hpp"
+
+#include <algorithm>
+
+#include <boost/json/serialize.hpp>
+#include <utility>
+
+namespace wrenfold::shell {
+
+namespace json = boost::json;
+
+namespace {
+
+std::string no_window(const std::string& label) { return "No window with label " + label; }
+
+}  // namespace
+
+template <class T, class F>
+ShellResult<T> HeadlessShell::with_window(const std::string& label, F&& f) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return base::Err(no_window(label));
+  if constexpr (std::is_void_v<T>) {
+    f(it->second);
+    return {};
+  } else {
+    return f(it->second);
+  }
+}
+
+ShellResult<void> HeadlessShell::create_window(const WindowOptions& options) {
+  {
+    std::lock_guard lock(mutex_);
+    if (windows_.contains(options.label))
+      return base::Err("A window with label " + options.label + " already exists");
+    for (auto& [_, other] : windows_) other.focused = false;
+    HeadlessWindow window;
+    window.options = options;
+    window.title = options.title;
+    window.focused = true;
+    window.menu = options.menu.value_or(Menu{});
+    windows_.emplace(options.label, std::move(window));
+  }
+  notify_window_event(WindowEventKind::Focused, options.label);
+  return {};
+}
+
+bool HeadlessShell::has_window(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  return windows_.contains(label);
+}
+
+std::vector<std::string> HeadlessShell::window_labels() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> labels;
+  for (const auto& [label, _] : windows_) labels.push_back(label);
+  return labels;
+}
+
+ShellResult<void> HeadlessShell::close_window(const std::string& label) {
+  if (!has_window(label)) return base::Err(no_window(label));
+  if (keep_open_after_close_request(label)) return {};
+  return destroy_window(label);
+}
+
+ShellResult<void> HeadlessShell::destroy_window(const std::string& label) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!windows_.erase(label)) return base::Err(no_window(label));
+  }
+  notify_window_event(WindowEventKind::Destroyed, label);
+  after_window_closed();
+  return {};
+}
+
+void HeadlessShell::after_window_closed() {
+  if (!window_labels().empty()) return;
+  post([this] {
+    if (window_labels().empty() && exit_allowed(std::nullopt)) quit(0);
+  });
+}
+
+ShellResult<void> HeadlessShell::set_title(const std::string& label, const std::string& title) {
+  return with_window<void>(label, [&](HeadlessWindow& w) { w.title = title; });
+}
+ShellResult<std::string> HeadlessShell::title(const std::string& label) {
+  return with_window<std::string>(label, [](HeadlessWindow& w) { return w.title; });
+}
+ShellResult<void> HeadlessShell::focus(const std::string& label) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!windows_.contains(label)) return base::Err(no_window(label));
+    for (auto& [other_label, other] : windows_) other.focused = other_label == label;
+    windows_[label].minimized = false;
+  }
+  notify_window_event(WindowEventKind::Focused, label);
+  return {};
+}
+ShellResult<bool> HeadlessShell::is_focused(const std::string& label) {
+  return with_window<bool>(label, [](HeadlessWindow& w) { return w.focused; });
+}
+ShellResult<void> HeadlessShell::set_maximized(const std::string& label, bool maximized) {
+  return with_window<void>(label, [&](HeadlessWindow& w) { w.maximized = maximized; });
+}
+ShellResult<bool> HeadlessShell::is_maximized(const std::string& label) {
+  return with_window<bool>(label, [](HeadlessWindow& w) { return w.maximized; });
+}
+ShellResult<void> HeadlessShell::minimize(const std::string& label) {
+  return with_window<void>(label, [](HeadlessWindow& w) { w.minimized = true; });
+}
+ShellResult<bool> HeadlessShell::is_decorated(const std::string& label) {
+  return with_window<bool>(label, [](HeadlessWindow& w) { return w.options.decorations; });
+}
+ShellResult<WindowGeometry> HeadlessShell::geometry(const std::string& label) {
+  return with_window<WindowGeometry>(label, [](HeadlessWindow& w) {
+    return WindowGeometry{w.options.position.value_or(Position{}),
+                          w.options.inner_size.value_or(Size{800, 600}), 1.0};
+  });
+}
+ShellResult<void> HeadlessShell::request_user_attention(const std::string& label) {
+  return with_window<void>(label, [](HeadlessWindow& w) { ++w.attention_requests; });
+}
+ShellResult<void> HeadlessShell::start_dragging(const std::string& label) {
+  return with_window<void>(label, [](HeadlessWindow& w) { ++w.drags; });
+}
+
+ShellResult<void> HeadlessShell::edit_menu(const std::string& label,
+                                           const std::function<ShellResult<void>(Menu&)>& edit) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return base::Err(no_window(label));
+  return edit(it->second.menu);
+}
+
+ShellResult<void> HeadlessShell::set_window_menu(const std::string& label, const Menu& menu) {
+  return edit_menu(label, [&](Menu& m) -> ShellResult<void> {
+    m = menu;
+    return {};
+  });
+}
+ShellResult<Menu> HeadlessShell::window_menu(const std::string& label) {
+  return with_window<Menu>(label, [](HeadlessWindow& w) { return w.menu; });
+}
+ShellResult<void> HeadlessShell::set_menu_item_text(const std::string& label, const MenuPath& path,
+                                                    const std::string& text) {
+  return edit_menu(label, [&](Menu& m) { return set_item_text(m, path, text); });
+}
+ShellResult<void> HeadlessShell::set_menu_item_enabled(const std::string& label,
+                                                       const MenuPath& path, bool enabled) {
+  return edit_menu(label, [&](Menu& m) { return set_item_enabled(m, path, enabled); });
+}
+ShellResult<void> HeadlessShell::remove_menu_item(const std::string& label, const MenuPath& path) {
+  return edit_menu(label, [&](Menu& m) { return remove_item(m, path); });
+}
+ShellResult<void> HeadlessShell::append_menu_item(const std::string& label, const MenuPath& submenu,
+                                                  const MenuItem& item) {
+  return edit_menu(label, [&](Menu& m) { return append_item(m, submenu, item); });
+}
+
+template <class T>
+std::optional<T> HeadlessShell::take_answer() {
+  std::lock_guard lock(mutex_);
+  for (auto it = answers_.begin(); it != answers_.end(); ++it) {
+    if (auto* answer = std::get_if<T>(&*it)) {
+      T value = std::move(*answer);
+      answers_.erase(it);
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+void HeadlessShell::show_message(const MessageDialog& dialog, std::function<void(bool)> done) {
+  {
+    std::lock_guard lock(mutex_);
+    dialogs_.push_back(dialog);
+  }
+  bool answer = take_answer<bool>().value_or(false);
+  post([done = std::move(done), answer] { done(answer); });
+}
+
+void HeadlessShell::show_open_dialog(
+    const FileDialog& dialog, std::function<void(std::optional<std::vector<std::string>>)> done) {
+  {
+    std::lock_guard lock(mutex_);
+    dialogs_.push_back(OpenDialogShown{dialog});
+  }
+  auto answer = take_answer<std::optional<std::vector<std::string>>>().value_or(std::nullopt);
+  post([done = std::move(done), answer = std::move(answer)] { done(answer); });
+}
+
+void HeadlessShell::show_save_dialog(const FileDialog& dialog,
+                                     std::function<void(std::optional<std::string>)> done) {
+  {
+    std::lock_guard lock(mutex_);
+    dialogs_.push_back(SaveDialogShown{dialog});
+  }
+  auto answer = take_answer<std::optional<std::string>>().value_or(std::nullopt);
+  post([done = std::move(done), answer = std::move(answer)] { done(answer); });
+}
+
+void HeadlessShell::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  wake_.notify_all();
+}
+
+int HeadlessShell::run() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return exit_code_ || !tasks_.empty(); });
+      if (exit_code_) return *std::exchange(exit_code_, std::nullopt);
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+void HeadlessShell::run_until_idle() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(mutex_);
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    task();
+  }
+}
+
+void HeadlessShell::quit(int code) {
+  {
+    std::lock_guard lock(mutex_);
+    exit_code_ = code;
+  }
+  wake_.notify_all();
+}
+
+std::future<CommandResult> HeadlessShell::page_invoke(const std::string& label,
+                                                      const std::string& command,
+                                                      json::object args) {
+  std::int64_t id;
+  std::future<CommandResult> answer;
+  {
+    std::lock_guard lock(mutex_);
+    id = next_call_id_++;
+    answer = page_calls_[id].get_future();
+  }
+  json::object message{{"kind", "invoke"}, {"id", id}, {"command", command}, {"args", std::move(args)}};
+  post([this, label, text = json::serialize(message)] { handle_page_message(label, text); });
+  return answer;
+}
+
+void HeadlessShell::deliver_to_page(const std::string& label, const json::value& message) {
+  std::optional<std::promise<CommandResult>> call;
+  CommandResult result = json::value(nullptr);
+  {
+    std::lock_guard lock(mutex_);
+    auto window = windows_.find(label);
+    if (window == windows_.end()) return;  // closed meanwhile: the page is gone
+    window->second.page_inbox.push_back(message);
+    const json::object& fields = message.get_object();
+    if (fields.at("kind") != "result") return;
+    auto pending = page_calls_.find(fields.at("id").to_number<std::int64_t>());
+    if (pending == page_calls_.end()) return;
+    call = std::move(pending->second);
+    page_calls_.erase(pending);
+    if (fields.at("ok").as_bool()) result = fields.at("value");
+    else result = base::Err(std::string(fields.at("error").as_string()));
+  }
+  call->set_value(std::move(result));
+}
+
+std::vector<RecordedEvent> HeadlessShell::page_events(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  std::vector<RecordedEvent> events;
+  auto window = windows_.find(label);
+  if (window == windows_.end()) return events;
+  for (const auto& message : window->second.page_inbox) {
+    const json::object& fields = message.get_object();
+    if (fields.at("kind") != "event") continue;
+    const json::value& target = fields.at("target");
+    events.push_back({target.is_string() ? std::optional<std::string>(target.get_string())
+                                         : std::nullopt,
+                      std::string(fields.at("event").as_string()), fields.at("payload")});
+  }
+  return events;
+}
+
+namespace {
+
+bool has_enabled_item(const Menu& menu, const std::string& id) {
+  for (const auto& item : menu) {
+    if (const auto* plain = std::get_if<PlainItem>(&item.value)) {
+      if (plain->id == id && plain->enabled) return true;
+    } else if (const auto* submenu = std::get_if<Submenu>(&item.value)) {
+      if (submenu->enabled && has_enabled_item(submenu->items, id)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool HeadlessShell::activate_menu_item(const std::string& label, const std::string& id) {
+  {
+    std::lock_guard lock(mutex_);
+    auto window = windows_.find(label);
+    if (window == windows_.end() || !has_enabled_item(window->second.menu, id)) return false;
+  }
+  post([this, label, id] { notify_menu_event(label, id); });
+  return true;
+}
+
+void HeadlessShell::script_dialog_answer(DialogAnswer answer) {
+  std::lock_guard lock(mutex_);
+  answers_.push_back(std::move(answer));
+}
+
+void HeadlessShell::on_emit(const std::optional<std::string>& target, const std::string& event,
+                            const json::value& payload) {
+  std::lock_guard lock(mutex_);
+  emitted_.push_back({target, event, payload});
+}
+
+std::vector<RecordedEvent> HeadlessShell::emitted() {
+  std::lock_guard lock(mutex_);
+  return emitted_;
+}
+
+std::vector<RecordedDialog> HeadlessShell::dialogs() {
+  std::lock_guard lock(mutex_);
+  return dialogs_;
+}
+
+std::optional<HeadlessWindow> HeadlessShell::window(const std::string& label) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace wrenfold::shell

@@ -1,0 +1,131 @@
+// The window shell without a display, for tests: windows, menus and pages are records; dialogs
+// are answered from a script; what the core emits and shows is kept for inspection. A test plays
+// the page's part through page_invoke, which goes through the same bridge protocol as a real
+// page, and reads what reached a page with page_events.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
+#include <variant>
+
+#include "app/shell/shell.hpp"
+
+namespace wrenfold::shell {
+
+struct RecordedEvent {
+  std::optional<std::string> target;  // none: sent to every window
+  std::string event;
+  boost::json::value payload;
+};
+
+struct OpenDialogShown {
+  FileDialog dialog;
+};
+struct SaveDialogShown {
+  FileDialog dialog;
+};
+using RecordedDialog = std::variant<MessageDialog, OpenDialogShown, SaveDialogShown>;
+
+// A scripted answer, taken in order by the next dialog of its kind. With none left, a message
+// dialog answers false and a file dialog answers cancelled.
+using DialogAnswer = std::variant<bool, std::optional<std::vector<std::string>>,
+                                  std::optional<std::string>>;
+
+struct HeadlessWindow {
+  WindowOptions options;
+  std::string title;
+  bool maximized = false;
+  bool minimized = false;
+  bool focused = false;
+  int attention_requests = 0;
+  int drags = 0;
+  Menu menu;
+  std::vector<boost::json::value> page_inbox;  // every bridge message delivered to the page
+};
+
+class HeadlessShell final : public Shell {
+ public:
+  HeadlessShell() = default;
+
+  ShellResult<void> create_window(const WindowOptions& options) override;
+  bool has_window(const std::string& label) override;
+  std::vector<std::string> window_labels() override;
+  ShellResult<void> close_window(const std::string& label) override;
+  ShellResult<void> destroy_window(const std::string& label) override;
+  ShellResult<void> set_title(const std::string& label, const std::string& title) override;
+  ShellResult<std::string> title(const std::string& label) override;
+  ShellResult<void> focus(const std::string& label) override;
+  ShellResult<bool> is_focused(const std::string& label) override;
+  ShellResult<void> set_maximized(const std::string& label, bool maximized) override;
+  ShellResult<bool> is_maximized(const std::string& label) override;
+  ShellResult<void> minimize(const std::string& label) override;
+  ShellResult<bool> is_decorated(const std::string& label) override;
+  ShellResult<WindowGeometry> geometry(const std::string& label) override;
+  ShellResult<void> request_user_attention(const std::string& label) override;
+  ShellResult<void> start_dragging(const std::string& label) override;
+
+  ShellResult<void> set_window_menu(const std::string& label, const Menu& menu) override;
+  ShellResult<Menu> window_menu(const std::string& label) override;
+  ShellResult<void> set_menu_item_text(const std::string& label, const MenuPath& path,
+                                       const std::string& text) override;
+  ShellResult<void> set_menu_item_enabled(const std::string& label, const MenuPath& path,
+                                          bool enabled) override;
+  ShellResult<void> remove_menu_item(const std::string& label, const MenuPath& path) override;
+  ShellResult<void> append_menu_item(const std::string& label, const MenuPath& submenu,
+                                     const MenuItem& item) override;
+
+  void show_message(const MessageDialog& dialog, std::function<void(bool)> done) override;
+  void show_open_dialog(const FileDialog& dialog,
+                        std::function<void(std::optional<std::vector<std::string>>)> done) override;
+  void show_save_dialog(const FileDialog& dialog,
+                        std::function<void(std::optional<std::string>)> done) override;
+
+  int run() override;
+  void post(std::function<void()> task) override;
+
+  // Runs every queued task, including those they queue, then returns.
+  void run_until_idle();
+
+  // Playing the page and the user.
+  std::future<CommandResult> page_invoke(const std::string& label, const std::string& command,
+                                         boost::json::object args = {});
+  std::vector<RecordedEvent> page_events(const std::string& label);
+  // Chooses the enabled plain item `id` in the window's menu; false when there is none.
+  bool activate_menu_item(const std::string& label, const std::string& id);
+  void script_dialog_answer(DialogAnswer answer);
+
+  // What happened.
+  std::vector<RecordedEvent> emitted();
+  std::vector<RecordedDialog> dialogs();
+  std::optional<HeadlessWindow> window(const std::string& label);
+
+ private:
+  void deliver_to_page(const std::string& label, const boost::json::value& message) override;
+  void quit(int code) override;
+  void on_emit(const std::optional<std::string>& target, const std::string& event,
+               const boost::json::value& payload) override;
+
+  // Runs `f` on the window under the lock, or answers that there is no such window.
+  template <class T, class F>
+  ShellResult<T> with_window(const std::string& label, F&& f);
+  template <class T>
+  std::optional<T> take_answer();
+  ShellResult<void> edit_menu(const std::string& label,
+                              const std::function<ShellResult<void>(Menu&)>& edit);
+  void after_window_closed();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  std::optional<int> exit_code_;
+  std::map<std::string, HeadlessWindow> windows_;
+  std::vector<RecordedEvent> emitted_;
+  std::vector<RecordedDialog> dialogs_;
+  std::deque<DialogAnswer> answers_;
+  std::map<std::int64_t, std::promise<CommandResult>> page_calls_;
+  std::int64_t next_call_id_ = 1;
+};
+
+}  // namespace wrenfold::shell

@@ -1,0 +1,272 @@
+#include "app/shell/shell.hpp"
+
+#include <future>
+#include <utility>
+
+#include <boost/json/parse.hpp>
+
+namespace wrenfold::shell {
+
+namespace json = boost::json;
+
+namespace {
+
+std::string string_arg(const json::object& args, std::string_view key) {
+  auto it = args.find(key);
+  return it != args.end() && it->value().is_string() ? std::string(it->value().get_string())
+                                                     : std::string();
+}
+
+std::optional<std::string> optional_string_arg(const json::object& args, std::string_view key) {
+  auto it = args.find(key);
+  if (it == args.end() || !it->value().is_string()) return std::nullopt;
+  return std::string(it->value().get_string());
+}
+
+MessageDialog message_dialog_from(const json::object& args) {
+  MessageDialog dialog;
+  dialog.message = string_arg(args, "message");
+  dialog.title = string_arg(args, "title");
+  std::string kind = string_arg(args, "kind");
+  dialog.kind = kind == "error" ? MessageKind::Error
+                : kind == "warning" ? MessageKind::Warning
+                                    : MessageKind::Info;
+  dialog.buttons = string_arg(args, "buttons") == "okCancel" ? MessageButtons::OkCancel
+                                                             : MessageButtons::Ok;
+  dialog.ok_label = optional_string_arg(args, "okLabel");
+  dialog.cancel_label = optional_string_arg(args, "cancelLabel");
+  return dialog;
+}
+
+FileDialog file_dialog_from(const json::object& args) {
+  FileDialog dialog;
+  dialog.title = string_arg(args, "title");
+  dialog.default_path = optional_string_arg(args, "defaultPath");
+  if (auto it = args.find("filters"); it != args.end() && it->value().is_array()) {
+    for (const auto& entry : it->value().get_array()) {
+      if (!entry.is_object()) continue;
+      FileFilter filter{string_arg(entry.get_object(), "name"), {}};
+      if (auto ext = entry.get_object().find("extensions");
+          ext != entry.get_object().end() && ext->value().is_array()) {
+        for (const auto& e : ext->value().get_array())
+          if (e.is_string()) filter.extensions.emplace_back(e.get_string());
+      }
+      dialog.filters.push_back(std::move(filter));
+    }
+  }
+  return dialog;
+}
+
+template <class T>
+CommandResult to_command_result(ShellResult<T> result) {
+  if (!result) return base::Err(std::move(result).error());
+  if constexpr (std::is_void_v<T>) {
+    return json::value(nullptr);
+  } else {
+    return json::value(std::move(result).value());
+  }
+}
+
+json::value size_json(const Size& size) {
+  return json::object{{"width", size.width}, {"height", size.height}};
+}
+json::value position_json(const Position& position) {
+  return json::object{{"x", position.x}, {"y", position.y}};
+}
+
+}  // namespace
+
+json::value bridge_event_message(const std::string& event, const json::value& payload,
+                                 const std::optional<std::string>& target) {
+  return json::object{{"kind", "event"},
+                      {"event", event},
+                      {"payload", payload},
+                      {"target", target ? json::value(*target) : json::value(nullptr)}};
+}
+
+void Shell::set_command_handler(CommandHandler handler) {
+  std::lock_guard lock(handlers_mutex_);
+  command_handler_ = std::move(handler);
+}
+void Shell::set_menu_event_handler(MenuEventHandler handler) {
+  std::lock_guard lock(handlers_mutex_);
+  menu_event_handler_ = std::move(handler);
+}
+void Shell::set_window_event_handler(WindowEventHandler handler) {
+  std::lock_guard lock(handlers_mutex_);
+  window_event_handler_ = std::move(handler);
+}
+void Shell::set_exit_request_handler(ExitRequestHandler handler) {
+  std::lock_guard lock(handlers_mutex_);
+  exit_request_handler_ = std::move(handler);
+}
+
+void Shell::emit(const std::string& event, const json::value& payload) {
+  broadcast(std::nullopt, event, payload);
+}
+
+void Shell::emit_to(const std::string& label, const std::string& event,
+                    const json::value& payload) {
+  broadcast(label, event, payload);
+}
+
+void Shell::broadcast(const std::optional<std::string>& target, const std::string& event,
+                      const json::value& payload) {
+  on_emit(target, event, payload);
+  json::value message = bridge_event_message(event, payload, target);
+  for (const auto& label : window_labels())
+    if (!target || *target == label) deliver_to_page(label, message);
+}
+
+bool Shell::message(const MessageDialog& dialog) {
+  std::promise<bool> answer;
+  show_message(dialog, [&answer](bool ok) { answer.set_value(ok); });
+  return answer.get_future().get();
+}
+
+std::optional<std::vector<std::string>> Shell::open_dialog(const FileDialog& dialog) {
+  std::promise<std::optional<std::vector<std::string>>> answer;
+  show_open_dialog(dialog, [&answer](auto paths) { answer.set_value(std::move(paths)); });
+  return answer.get_future().get();
+}
+
+std::optional<std::string> Shell::save_dialog(const FileDialog& dialog) {
+  std::promise<std::optional<std::string>> answer;
+  show_save_dialog(dialog, [&answer](auto path) { answer.set_value(std::move(path)); });
+  return answer.get_future().get();
+}
+
+void Shell::request_exit(int code) {
+  post([this, code] {
+    if (exit_allowed(code)) quit(code);
+  });
+}
+
+bool Shell::exit_allowed(std::optional<int> code) {
+  ExitRequestHandler handler;
+  {
+    std::lock_guard lock(handlers_mutex_);
+    handler = exit_request_handler_;
+  }
+  return !handler || handler(code) == ExitDecision::Allow;
+}
+
+bool Shell::keep_open_after_close_request(const std::string& label) {
+  WindowEventHandler handler;
+  {
+    std::lock_guard lock(handlers_mutex_);
+    handler = window_event_handler_;
+  }
+  return handler && handler(WindowEvent{WindowEventKind::CloseRequested, label});
+}
+
+void Shell::notify_window_event(WindowEventKind kind, const std::string& label) {
+  WindowEventHandler handler;
+  {
+    std::lock_guard lock(handlers_mutex_);
+    handler = window_event_handler_;
+  }
+  if (handler) handler(WindowEvent{kind, label});
+}
+
+void Shell::notify_menu_event(const std::string& label, const std::string& id) {
+  MenuEventHandler handler;
+  {
+    std::lock_guard lock(handlers_mutex_);
+    handler = menu_event_handler_;
+  }
+  if (handler) handler(label, id);
+}
+
+void Shell::handle_page_message(const std::string& label, std::string_view text) {
+  boost::system::error_code ec;
+  json::value message = json::parse(text, ec);
+  if (ec || !message.is_object()) return;  // not ours: a page cannot make the core fail
+  const json::object& fields = message.get_object();
+  if (string_arg(fields, "kind") != "invoke") return;
+  auto id_field = fields.find("id");
+  if (id_field == fields.end() || !id_field->value().is_number()) return;
+  json::value id = id_field->value();
+
+  Invocation invocation{label, string_arg(fields, "command"), {}};
+  if (auto args = fields.find("args"); args != fields.end() && args->value().is_object())
+    invocation.args = args->value().get_object();
+
+  CommandResponder responder([this, label, id](CommandResult result) {
+    json::object reply{{"kind", "result"}, {"id", id}, {"ok", result.ok()}};
+    if (result) reply["value"] = std::move(result).value();
+    else reply["error"] = std::move(result).error();
+    deliver_to_page(label, reply);
+  });
+
+  if (invocation.command.starts_with("plugin:")) {
+    handle_shell_command(invocation, responder);
+    return;
+  }
+  CommandHandler handler;
+  {
+    std::lock_guard lock(handlers_mutex_);
+    handler = command_handler_;
+  }
+  if (!handler) {
+    responder.reject("No command handler is installed");
+    return;
+  }
+  handler(std::move(invocation), std::move(responder));
+}
+
+// The shell's own operations that a page may call: on its own window, events and two dialogs.
+void Shell::handle_shell_command(const Invocation& invocation, const CommandResponder& responder) {
+  const std::string& key = invocation.command;
+  const std::string& label = invocation.window_label;
+  const json::object& args = invocation.args;
+
+  if (key == "plugin:window|title") return responder.answer(to_command_result(title(label)));
+  if (key == "plugin:window|is_maximized")
+    return responder.answer(to_command_result(is_maximized(label)));
+  if (key == "plugin:window|is_focused")
+    return responder.answer(to_command_result(is_focused(label)));
+  if (key == "plugin:window|is_decorated")
+    return responder.answer(to_command_result(is_decorated(label)));
+  if (key == "plugin:window|toggle_maximize" || key == "plugin:window|internal_toggle_maximize") {
+    auto maximized = is_maximized(label);
+    if (!maximized) return responder.reject(maximized.error());
+    return responder.answer(to_command_result(set_maximized(label, !*maximized)));
+  }
+  if (key == "plugin:window|minimize") return responder.answer(to_command_result(minimize(label)));
+  if (key == "plugin:window|close") return responder.answer(to_command_result(close_window(label)));
+  if (key == "plugin:window|start_dragging")
+    return responder.answer(to_command_result(start_dragging(label)));
+  if (key == "plugin:window|inner_size" || key == "plugin:window|outer_position" ||
+      key == "plugin:window|scale_factor") {
+    auto live = geometry(label);
+    if (!live) return responder.reject(live.error());
+    if (key == "plugin:window|inner_size") return responder.resolve(size_json(live->inner_size));
+    if (key == "plugin:window|outer_position")
+      return responder.resolve(position_json(live->outer_position));
+    return responder.resolve(live->scale_factor);
+  }
+  if (key == "plugin:event|emit") {
+    emit(string_arg(args, "event"), args.contains("payload") ? args.at("payload") : nullptr);
+    return responder.resolve(nullptr);
+  }
+  if (key == "plugin:event|emit_to") {
+    emit_to(string_arg(args, "target"), string_arg(args, "event"),
+            args.contains("payload") ? args.at("payload") : nullptr);
+    return responder.resolve(nullptr);
+  }
+  if (key == "plugin:event|listen" || key == "plugin:event|unlisten")
+    return responder.resolve(nullptr);  // listening is kept on the page
+  if (key == "plugin:dialog|message") {
+    return show_message(message_dialog_from(args),
+                        [responder](bool ok) { responder.resolve(ok); });
+  }
+  if (key == "plugin:dialog|save") {
+    return show_save_dialog(file_dialog_from(args), [responder](std::optional<std::string> path) {
+      responder.resolve(path ? json::value(*path) : json::value(nullptr));
+    });
+  }
+  responder.reject("Command " + key + " not allowed");
+}
+
+}  // namespace wrenfold::shell

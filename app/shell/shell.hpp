@@ -1,0 +1,150 @@
+// The window shell: windows with web pages, native menus, dialogs, the bridge between pages and
+// the core, and the main loop. Two backends implement it: the desktop one (GTK and WebKitGTK)
+// and a headless one for tests, which records what happens.
+//
+// Every operation may be called from any thread; the desktop backend carries it to the main
+// thread and waits for the answer. Handlers are called on the main thread. The blocking dialog
+// forms wait for the user and so must not be called on the main thread.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include "app/shell/command_responder.hpp"
+#include "app/shell/dialogs.hpp"
+#include "app/shell/menu.hpp"
+#include "app/shell/window.hpp"
+#include "base/result.hpp"
+
+namespace wrenfold::shell {
+
+template <class T>
+using ShellResult = base::Result<T, std::string>;
+
+// A command a page called: its name, its arguments and the label of the calling window.
+struct Invocation {
+  std::string window_label;
+  std::string command;
+  boost::json::object args;
+};
+
+enum class ExitDecision { Allow, Prevent };
+
+// The handler name pages post to: window.webkit.messageHandlers.wrenfold.
+inline constexpr const char* kBridgeHandlerName = "wrenfold";
+// The scheme the embedded pages are served from: wrenfold://localhost/welcome.html.
+inline constexpr const char* kAssetScheme = "wrenfold";
+
+class Shell {
+ public:
+  using CommandHandler = std::function<void(Invocation, CommandResponder)>;
+  using MenuEventHandler = std::function<void(const std::string& label, const std::string& id)>;
+  // Returns true to keep a window open after its close request; ignored for other events.
+  using WindowEventHandler = std::function<bool(const WindowEvent&)>;
+  // Asked for every exit request: the last window closed (no code) or request_exit(code).
+  using ExitRequestHandler = std::function<ExitDecision(std::optional<int> code)>;
+
+  virtual ~Shell() = default;
+
+  // Install before run().
+  void set_command_handler(CommandHandler handler);
+  void set_menu_event_handler(MenuEventHandler handler);
+  void set_window_event_handler(WindowEventHandler handler);
+  void set_exit_request_handler(ExitRequestHandler handler);
+
+  // Windows, by label.
+  virtual ShellResult<void> create_window(const WindowOptions& options) = 0;
+  virtual bool has_window(const std::string& label) = 0;
+  virtual std::vector<std::string> window_labels() = 0;
+  // As if the user closed it: the window event handler may keep it open.
+  virtual ShellResult<void> close_window(const std::string& label) = 0;
+  // Forced: no close request is raised.
+  virtual ShellResult<void> destroy_window(const std::string& label) = 0;
+  virtual ShellResult<void> set_title(const std::string& label, const std::string& title) = 0;
+  virtual ShellResult<std::string> title(const std::string& label) = 0;
+  virtual ShellResult<void> focus(const std::string& label) = 0;
+  virtual ShellResult<bool> is_focused(const std::string& label) = 0;
+  virtual ShellResult<void> set_maximized(const std::string& label, bool maximized) = 0;
+  virtual ShellResult<bool> is_maximized(const std::string& label) = 0;
+  virtual ShellResult<void> minimize(const std::string& label) = 0;
+  virtual ShellResult<bool> is_decorated(const std::string& label) = 0;
+  virtual ShellResult<WindowGeometry> geometry(const std::string& label) = 0;
+  virtual ShellResult<void> request_user_attention(const std::string& label) = 0;
+  virtual ShellResult<void> start_dragging(const std::string& label) = 0;
+
+  // Menu bars, read and changed in place.
+  virtual ShellResult<void> set_window_menu(const std::string& label, const Menu& menu) = 0;
+  virtual ShellResult<Menu> window_menu(const std::string& label) = 0;
+  virtual ShellResult<void> set_menu_item_text(const std::string& label, const MenuPath& path,
+                                               const std::string& text) = 0;
+  virtual ShellResult<void> set_menu_item_enabled(const std::string& label, const MenuPath& path,
+                                                  bool enabled) = 0;
+  virtual ShellResult<void> remove_menu_item(const std::string& label, const MenuPath& path) = 0;
+  // Appends to the submenu at `submenu` (the bar itself for an empty path).
+  virtual ShellResult<void> append_menu_item(const std::string& label, const MenuPath& submenu,
+                                             const MenuItem& item) = 0;
+
+  // Events to the pages: to every window, or to the one window with `label` (none: nothing).
+  void emit(const std::string& event, const boost::json::value& payload);
+  void emit_to(const std::string& label, const std::string& event,
+               const boost::json::value& payload);
+
+  // Dialogs. The callbacks run once, on the main thread.
+  virtual void show_message(const MessageDialog& dialog, std::function<void(bool ok)> done) = 0;
+  virtual void show_open_dialog(const FileDialog& dialog,
+                                std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
+  virtual void show_save_dialog(const FileDialog& dialog,
+                                std::function<void(std::optional<std::string>)> done) = 0;
+  bool message(const MessageDialog& dialog);
+  std::optional<std::vector<std::string>> open_dialog(const FileDialog& dialog);
+  std::optional<std::string> save_dialog(const FileDialog& dialog);
+
+  // The main loop: returns the exit code once an exit request has been let through.
+  virtual int run() = 0;
+  // Runs `task` on the main thread.
+  virtual void post(std::function<void()> task) = 0;
+  // Raises an exit request with `code`; the exit request handler may hold it back.
+  void request_exit(int code);
+
+ protected:
+  // What a page posted to the bridge handler, from the window `label`.
+  void handle_page_message(const std::string& label, std::string_view text);
+  // Sends one bridge message to the page of `label`; the backend runs the page's receive.
+  virtual void deliver_to_page(const std::string& label, const boost::json::value& message) = 0;
+  // Ends run() with `code`, from the main thread.
+  virtual void quit(int code) = 0;
+  // Called for every emit, before delivery, whether or not a window receives it.
+  virtual void on_emit(const std::optional<std::string>& target, const std::string& event,
+                       const boost::json::value& payload) {}
+
+  // For backends, on the main thread.
+  bool exit_allowed(std::optional<int> code);
+  bool keep_open_after_close_request(const std::string& label);
+  void notify_window_event(WindowEventKind kind, const std::string& label);
+  void notify_menu_event(const std::string& label, const std::string& id);
+
+ private:
+  void handle_shell_command(const Invocation& invocation, const CommandResponder& responder);
+  void broadcast(const std::optional<std::string>& target, const std::string& event,
+                 const boost::json::value& payload);
+
+  std::mutex handlers_mutex_;
+  CommandHandler command_handler_;
+  MenuEventHandler menu_event_handler_;
+  WindowEventHandler window_event_handler_;
+  ExitRequestHandler exit_request_handler_;
+};
+
+// The text the bridge module on the page receives for an event.
+boost::json::value bridge_event_message(const std::string& event,
+                                        const boost::json::value& payload,
+                                        const std::optional<std::string>& target);
+
+}  // namespace wrenfold::shell

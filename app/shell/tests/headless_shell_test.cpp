@@ -1,0 +1,235 @@
+#include "app/shell/headless_shell.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/shell/tests/demo_core.hpp"
+
+namespace wrenfold::shell {
+namespace {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+WindowOptions demo_window(std::string label = "Document:1-Pdf") {
+  WindowOptions options;
+  options.label = std::move(label);
+  options.page = "demo.html";
+  options.title = "Wrenfold";
+  options.min_inner_size = Size{800, 500};
+  return options;
+}
+
+// Waits for a page call while the shell's loop runs on this thread.
+CommandResult settle(HeadlessShell& shell, std::future<CommandResult> answer) {
+  while (answer.wait_for(0ms) != std::future_status::ready) {
+    shell.run_until_idle();
+    if (answer.wait_for(1ms) == std::future_status::ready) break;
+  }
+  return answer.get();
+}
+
+// The desktop test's scenario, with the test playing the page's part.
+TEST(HeadlessShell, APageCallsCommandsAndHearsTheCoresEvent) {
+  HeadlessShell shell;
+  bool event_heard = false;
+  testing::DemoCore core(shell, [&] { event_heard = true; });
+  ASSERT_TRUE(shell.create_window(demo_window()));
+  const std::string label = "Document:1-Pdf";
+
+  auto sum = settle(shell, shell.page_invoke(label, "demo_add", {{"a", 2}, {"b", 3}}));
+  ASSERT_TRUE(sum);
+  EXPECT_EQ(sum->as_double(), 5);
+  auto unknown = settle(shell, shell.page_invoke(label, "no_such_command"));
+  EXPECT_EQ(unknown.error(), "Unknown command: no_such_command");
+  auto refused = settle(shell, shell.page_invoke(label, "plugin:window|set_title", {{"title", "x"}}));
+  EXPECT_EQ(refused.error(), "Command plugin:window|set_title not allowed");
+  auto title = settle(shell, shell.page_invoke(label, "plugin:window|title"));
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->as_string(), "Wrenfold");
+
+  ASSERT_TRUE(settle(shell, shell.page_invoke(label, "report", {{"sum", *sum}})));
+  auto events = shell.page_events(label);
+  ASSERT_EQ(events.size(), 1u) << "the event to a label no window has goes nowhere";
+  EXPECT_EQ(events[0].event, "DemoEvent");
+  EXPECT_EQ(events[0].target, label);
+  EXPECT_EQ(events[0].payload, (json::object{{"n", 7}}));
+  ASSERT_TRUE(settle(shell, shell.page_invoke(label, "report_event", {{"payload", events[0].payload}})));
+  EXPECT_TRUE(event_heard);
+
+  auto heard = core.heard();
+  EXPECT_EQ(heard.report_label, label);
+  ASSERT_TRUE(heard.event);
+  EXPECT_EQ(heard.event->at("payload"), (json::object{{"n", 7}}));
+  auto emitted = shell.emitted();
+  ASSERT_EQ(emitted.size(), 2u);
+  EXPECT_EQ(emitted[0].target, "Nobody");
+}
+
+TEST(HeadlessShell, EventsReachEveryWindowOrOnlyTheirTarget) {
+  HeadlessShell shell;
+  ASSERT_TRUE(shell.create_window(demo_window("Welcome")));
+  ASSERT_TRUE(shell.create_window(demo_window("Document:1-Widgets")));
+  shell.emit("ThemeChange", "dark");
+  shell.emit_to("Welcome", "OpenPdfImport", json::object{{"path", "/tmp/a.pdf"}});
+  EXPECT_EQ(shell.page_events("Welcome").size(), 2u);
+  auto widgets = shell.page_events("Document:1-Widgets");
+  ASSERT_EQ(widgets.size(), 1u);
+  EXPECT_EQ(widgets[0].event, "ThemeChange");
+  EXPECT_EQ(widgets[0].target, std::nullopt);
+  EXPECT_EQ(widgets[0].payload, "dark");
+}
+
+TEST(HeadlessShell, PagesEmitToOtherWindowsThroughTheBridge) {
+  HeadlessShell shell;
+  ASSERT_TRUE(shell.create_window(demo_window("Document:1-Pdf")));
+  ASSERT_TRUE(shell.create_window(demo_window("Document:1-Widgets")));
+  ASSERT_TRUE(settle(shell, shell.page_invoke("Document:1-Pdf", "plugin:event|emit_to",
+                                              {{"target", "Document:1-Widgets"},
+                                               {"event", "SelectionChanged"},
+                                               {"payload", 3}})));
+  EXPECT_TRUE(shell.page_events("Document:1-Pdf").empty());
+  ASSERT_EQ(shell.page_events("Document:1-Widgets").size(), 1u);
+}
+
+TEST(HeadlessShell, WindowsAreRecordedWithTheirOptions) {
+  HeadlessShell shell;
+  auto options = demo_window("Documentation");
+  options.decorations = false;
+  options.inner_size = Size{500, 500};
+  ASSERT_TRUE(shell.create_window(options));
+  EXPECT_EQ(shell.create_window(options).error(), "A window with label Documentation already exists");
+  ASSERT_TRUE(shell.set_title("Documentation", "Docs"));
+  EXPECT_EQ(*shell.title("Documentation"), "Docs");
+  EXPECT_FALSE(*shell.is_decorated("Documentation"));
+  EXPECT_EQ(shell.geometry("Documentation")->inner_size, (Size{500, 500}));
+  ASSERT_TRUE(settle(shell, shell.page_invoke("Documentation", "plugin:window|toggle_maximize")));
+  EXPECT_TRUE(*shell.is_maximized("Documentation"));
+  EXPECT_EQ(shell.title("Nope").error(), "No window with label Nope");
+  auto recorded = shell.window("Documentation");
+  ASSERT_TRUE(recorded);
+  EXPECT_EQ(recorded->options.min_inner_size, (Size{800, 500}));
+}
+
+TEST(HeadlessShell, MenusAreReadAndChangedInPlaceAndReportChoices) {
+  HeadlessShell shell;
+  auto options = demo_window();
+  options.menu = Menu{{Submenu{"", "File", true,
+                               {{PlainItem{"save", "Save", true, "CmdOrCtrl+S"}},
+                                {PlainItem{"open", "Open", false, "CmdOrCtrl+O"}}}}}};
+  ASSERT_TRUE(shell.create_window(options));
+  std::vector<std::pair<std::string, std::string>> chosen;
+  shell.set_menu_event_handler(
+      [&](const std::string& label, const std::string& id) { chosen.emplace_back(label, id); });
+  EXPECT_TRUE(shell.activate_menu_item("Document:1-Pdf", "save"));
+  EXPECT_FALSE(shell.activate_menu_item("Document:1-Pdf", "open")) << "disabled";
+  ASSERT_TRUE(shell.set_menu_item_enabled("Document:1-Pdf", {0, 1}, true));
+  ASSERT_TRUE(shell.set_menu_item_text("Document:1-Pdf", {0, 1}, "Open..."));
+  EXPECT_TRUE(shell.activate_menu_item("Document:1-Pdf", "open"));
+  ASSERT_TRUE(shell.remove_menu_item("Document:1-Pdf", {0, 0}));
+  EXPECT_FALSE(shell.activate_menu_item("Document:1-Pdf", "save"));
+  shell.run_until_idle();
+  EXPECT_EQ(chosen, (std::vector<std::pair<std::string, std::string>>{
+                        {"Document:1-Pdf", "save"}, {"Document:1-Pdf", "open"}}));
+  auto menu = shell.window_menu("Document:1-Pdf");
+  ASSERT_TRUE(menu);
+  const auto& file = std::get<Submenu>((*menu)[0].value);
+  ASSERT_EQ(file.items.size(), 1u);
+  EXPECT_EQ(std::get<PlainItem>(file.items[0].value),
+            (PlainItem{"open", "Open...", true, "CmdOrCtrl+O"}));
+}
+
+TEST(HeadlessShell, DialogsAreRecordedAndAnsweredFromTheScript) {
+  HeadlessShell shell;
+  ASSERT_TRUE(shell.create_window(demo_window()));
+  shell.script_dialog_answer(true);
+  shell.script_dialog_answer(std::optional<std::string>("/shows/Hamlet.wfx"));
+  auto confirmed = settle(shell, shell.page_invoke("Document:1-Pdf", "plugin:dialog|message",
+                                                   {{"message", "Close File?"},
+                                                    {"title", "Close File"},
+                                                    {"kind", "warning"},
+                                                    {"buttons", "okCancel"}}));
+  ASSERT_TRUE(confirmed);
+  EXPECT_TRUE(confirmed->as_bool());
+  auto saved = settle(shell, shell.page_invoke("Document:1-Pdf", "plugin:dialog|save",
+                                               {{"title", "Save Show"}}));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->as_string(), "/shows/Hamlet.wfx");
+  // Nothing scripted is left: a blocking message answers false, an open dialog cancelled.
+  std::optional<bool> unanswered;
+  std::optional<std::optional<std::vector<std::string>>> opened;
+  std::thread asker([&] {
+    unanswered = shell.message(MessageDialog{"Unexpected error", "boom", MessageKind::Error});
+    opened = shell.open_dialog(FileDialog{"Open", {{"Show files", {"wfx"}}}});
+  });
+  while (!opened) shell.run_until_idle();
+  asker.join();
+  EXPECT_EQ(unanswered, false);
+  EXPECT_EQ(*opened, std::nullopt);
+
+  auto dialogs = shell.dialogs();
+  ASSERT_EQ(dialogs.size(), 4u);
+  EXPECT_EQ(std::get<MessageDialog>(dialogs[0]),
+            (MessageDialog{"Close File", "Close File?", MessageKind::Warning,
+                           MessageButtons::OkCancel}));
+  EXPECT_EQ(std::get<SaveDialogShown>(dialogs[1]).dialog.title, "Save Show");
+  EXPECT_EQ(std::get<MessageDialog>(dialogs[2]).kind, MessageKind::Error);
+  EXPECT_EQ(std::get<OpenDialogShown>(dialogs[3]).dialog.filters[0].extensions,
+            std::vector<std::string>{"wfx"});
+}
+
+TEST(HeadlessShell, TheExitCanBeHeldBackUntilItIsAllowed) {
+  HeadlessShell shell;
+  ASSERT_TRUE(shell.create_window(demo_window()));
+  bool allowed = false;
+  std::vector<std::optional<int>> requests;
+  shell.set_exit_request_handler([&](std::optional<int> code) {
+    requests.push_back(code);
+    return allowed ? ExitDecision::Allow : ExitDecision::Prevent;
+  });
+  shell.request_exit(3);
+  shell.post([&] {
+    // The first request was held back: the loop is still running this task.
+    allowed = true;
+    shell.request_exit(0);
+  });
+  EXPECT_EQ(shell.run(), 0);
+  EXPECT_EQ(requests, (std::vector<std::optional<int>>{3, 0}));
+}
+
+TEST(HeadlessShell, ClosingTheLastWindowRequestsTheExitAndACloseCanBeRefused) {
+  HeadlessShell shell;
+  ASSERT_TRUE(shell.create_window(demo_window()));
+  int close_requests = 0;
+  shell.set_window_event_handler([&](const WindowEvent& event) {
+    if (event.kind != WindowEventKind::CloseRequested) return false;
+    return ++close_requests == 1;  // keep it open the first time (an unsaved document asks)
+  });
+  std::vector<std::optional<int>> requests;
+  shell.set_exit_request_handler([&](std::optional<int> code) {
+    requests.push_back(code);
+    return ExitDecision::Allow;
+  });
+  ASSERT_TRUE(shell.close_window("Document:1-Pdf"));
+  EXPECT_TRUE(shell.has_window("Document:1-Pdf"));
+  // The page closes its own window; with the window gone, nobody hears the answer.
+  auto closing = shell.page_invoke("Document:1-Pdf", "plugin:window|close");
+  shell.run_until_idle();
+  EXPECT_FALSE(shell.has_window("Document:1-Pdf"));
+  EXPECT_EQ(shell.run(), 0);
+  EXPECT_EQ(requests, (std::vector<std::optional<int>>{std::nullopt}));
+  EXPECT_EQ(close_requests, 2);
+}
+
+TEST(HeadlessShell, MalformedPageMessagesAreIgnoredAndUnansweredCommandsReject) {
+  HeadlessShell shell;
+  ASSERT_TRUE(shell.create_window(demo_window()));
+  shell.set_command_handler([](Invocation, CommandResponder) {});  // drops the responder
+  auto dropped = settle(shell, shell.page_invoke("Document:1-Pdf", "save_showfile_command"));
+  EXPECT_EQ(dropped.error(), "The command ended without an answer");
+}
+
+}  // namespace
+}  // namespace wrenfold::shell

@@ -1,0 +1,32 @@
+// The page half of the shell test: calls commands through the bridge, hears an event, and
+// reports everything back to the core.
+import { currentWindow, invoke, isInShell, listen } from "./bridge.js";
+
+const status = document.getElementById("status");
+const show = (line) => { status.textContent += "\n" + line; };
+
+async function failure(call) {
+  try {
+    await call();
+    return null;
+  } catch (error) {
+    return error;
+  }
+}
+
+async function main() {
+  const self = currentWindow();
+  await listen("DemoEvent", async (event) => {
+    show("event " + JSON.stringify(event.payload));
+    await invoke("report_event", { payload: event.payload, target: event.target });
+  }, { target: { kind: "Window", label: self.label } });
+
+  const sum = await invoke("demo_add", { a: 2, b: 3 });
+  show("sum " + sum);
+  const unknown = await failure(() => invoke("no_such_command"));
+  const refused = await failure(() => invoke("plugin:window|set_title", { title: "x" }));
+  const title = await self.title();
+  await invoke("report", { sum, unknown, refused, title, label: self.label, inShell: isInShell() });
+}
+
+main().catch((error) => show("failed: " + error));
