@@ -173,7 +173,7 @@ void ChangeDag::set_shallow_start(Frontiers start, VersionVector shallow_vv, Fro
   shallow_vv_ = std::move(shallow_vv);
   shallow_root_deps_ = std::move(root_deps);
   vv_ = shallow_vv_;
-  frontiers_ = shallow_frontiers_;
+  frontiers_ = shallow_root_deps_;
 }
 
 // ---- queries ----

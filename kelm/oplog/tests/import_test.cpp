@@ -159,3 +159,22 @@ TEST(LocalChanges, LamportAndMerge) {
 
 }  // namespace
 }  // namespace kelm
+
+namespace kelm {
+namespace {
+
+TEST(ShallowHistory, BeforeTheShallowStart) {
+  ChangeDag dag;
+  // Ops 0..4 of peer 1 are trimmed; the kept history starts at 5@1.
+  dag.set_shallow_start(Frontiers::from_id({1, 5}), VersionVector{{1, 5}}, Frontiers::from_id({1, 4}));
+  EXPECT_FALSE(dag.is_before_shallow_start(Frontiers::from_id({1, 5})));
+  EXPECT_TRUE(dag.is_before_shallow_start(Frontiers::from_id({1, 2})));
+  EXPECT_TRUE(dag.is_before_shallow_start({}));
+  EXPECT_FALSE(dag.is_before_shallow_start(Frontiers::from_id({2, 0})));
+  ChangeDag full;
+  EXPECT_FALSE(full.is_before_shallow_start(Frontiers::from_id({1, 2})));
+  EXPECT_EQ(dag.vv_to_frontiers(VersionVector{{1, 3}}).value(), Frontiers::from_id({1, 5}));
+}
+
+}  // namespace
+}  // namespace kelm
