@@ -17,8 +17,8 @@
 //
 // Field kinds follow the member's type: std::string, bool, the integer types (named u8, u16,
 // u32, u64, i32, i64 in errors), float (f32; a value beyond the f32 range is refused, naming the
-// field), double, Uuid, std::optional<X> (null), std::vector<X>, std::map<std::string, X>
-// (written in key order), and any type with the four functions (records, enumerations, custom
+// field), double, Uuid, std::optional<X> (null), std::vector<X>, std::map<K, X> with K a
+// string, a Uuid or an enumeration (written in the order of the key texts), and any type with the four functions (records, enumerations, custom
 // shapes). A record is pre-filled by its member initialisers, which are the defaults of
 // `defaulted` fields. In a generic value a float is held as its double widening, an unsigned
 // integer as uint64 and a signed one as uint64 when not negative, as int64 otherwise.
@@ -30,6 +30,7 @@
 //   to_json_value(record)      -> boost::json::value (ADL)
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -87,9 +88,9 @@ struct is_vector : std::false_type {};
 template <class T>
 struct is_vector<std::vector<T>> : std::true_type {};
 template <class T>
-struct is_string_map : std::false_type {};
-template <class T>
-struct is_string_map<std::map<std::string, T>> : std::true_type {};
+struct is_map : std::false_type {};
+template <class K, class V>
+struct is_map<std::map<K, V>> : std::true_type {};
 
 template <class Int>
 constexpr std::string_view integer_name() {
@@ -164,6 +165,47 @@ JsonResult<Uuid> read_uuid(In in) {
   return *id;
 }
 
+// A map key: text as it is, a Uuid parsed, an enumeration by its names.
+template <class In, class K>
+JsonStatus read_map_key(In in, std::string text, K& out) {
+  if constexpr (std::is_same_v<K, std::string>) {
+    out = std::move(text);
+  } else if constexpr (std::is_same_v<K, Uuid>) {
+    auto id = Uuid::parse(text);
+    if (!id) return base::Err(in.fail_here("UUID parsing failed: " + id.error()));
+    out = *id;
+  } else {
+    const boost::json::value name(boost::json::string(text.data(), text.size()));
+    if (auto s = read_json(ValueIn(name), out); !s) return base::Err(in.fail_here(s.error().message));
+  }
+  return {};
+}
+
+template <class T>
+boost::json::value value_as(const T& v);
+
+template <class K>
+std::string map_key_text(const K& k) {
+  if constexpr (std::is_same_v<K, std::string>) {
+    return k;
+  } else if constexpr (std::is_same_v<K, Uuid>) {
+    return k.to_string();
+  } else {
+    const auto v = value_as(k);
+    return std::string(v.get_string().data(), v.get_string().size());
+  }
+}
+
+// A map's entries in the order of their key texts, so that equal maps give equal bytes.
+template <class M>
+std::vector<std::pair<std::string, const typename M::mapped_type*>> sorted_entries(const M& m) {
+  std::vector<std::pair<std::string, const typename M::mapped_type*>> entries;
+  entries.reserve(m.size());
+  for (const auto& [k, v] : m) entries.emplace_back(map_key_text(k), &v);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  return entries;
+}
+
 // Reads one value of kind T into `out`; `key` names the field for errors that name it.
 template <class In, class T>
 JsonStatus read_as(In in, T& out, std::string_view key = {}) {
@@ -196,14 +238,16 @@ JsonStatus read_as(In in, T& out, std::string_view key = {}) {
       out.push_back(std::move(item));
       return {};
     });
-  } else if constexpr (is_string_map<T>::value) {
+  } else if constexpr (is_map<T>::value) {
     out.clear();
-    return in.read_map([&](std::string name, In element) -> JsonStatus {
-      typename T::mapped_type item{};
-      WF_TRY_VOID(read_as(element, item, key));
-      out[std::move(name)] = std::move(item);  // a repeated key: the last value counts
-      return {};
-    });
+    typename T::key_type pending{};
+    return in.read_map([&](std::string name) { return read_map_key(in, std::move(name), pending); },
+                       [&](In element) -> JsonStatus {
+                         typename T::mapped_type item{};
+                         WF_TRY_VOID(read_as(element, item, key));
+                         out[std::move(pending)] = std::move(item);  // a repeated key: the last value counts
+                         return {};
+                       });
   } else {
     return read_json(in, out);
   }
@@ -233,11 +277,11 @@ void write_as(JsonWriter& w, const T& v) {
     w.begin_array();
     for (const auto& item : v) write_as(w, item);
     w.end_array();
-  } else if constexpr (is_string_map<T>::value) {
+  } else if constexpr (is_map<T>::value) {
     w.begin_object();
-    for (const auto& [name, item] : v) {
+    for (const auto& [name, item] : sorted_entries(v)) {
       w.key(name);
-      write_as(w, item);
+      write_as(w, *item);
     }
     w.end_object();
   } else {
@@ -267,9 +311,9 @@ boost::json::value value_as(const T& v) {
     items.reserve(v.size());
     for (const auto& item : v) items.push_back(value_as(item));
     return boost::json::value(std::move(items));
-  } else if constexpr (is_string_map<T>::value) {
+  } else if constexpr (is_map<T>::value) {
     boost::json::object members;
-    for (const auto& [name, item] : v) members.emplace(name, value_as(item));
+    for (const auto& [name, item] : sorted_entries(v)) members.emplace(name, value_as(*item));
     return boost::json::value(std::move(members));
   } else {
     return to_json_value(v);

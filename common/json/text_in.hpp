@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,9 +44,10 @@ class TextIn {
   // element(TextIn) for each element.
   template <class Fn>
   JsonStatus read_seq(Fn&& element) const;
-  // entry(std::string key, TextIn) for each member; a repeated key is passed again.
-  template <class Fn>
-  JsonStatus read_map(Fn&& entry) const;
+  // For each member: on_key(std::string key) right after the key (its errors sit there), then
+  // on_value(TextIn). A repeated key is passed again.
+  template <class KeyFn, class ValueFn>
+  JsonStatus read_map(KeyFn&& on_key, ValueFn&& on_value) const;
   // field(std::size_t index, TextIn) for each given field; missing ones are settled by their
   // Presence. The record's object must already hold every default.
   template <class Fn>
@@ -55,6 +57,10 @@ class TextIn {
   // payload(std::size_t index, TextIn) reads the wrapped record of the named variant.
   template <class Fn>
   JsonStatus read_newtype_variant(VariantNames names, Fn&& payload) const;
+  // An enumeration whose variants may or may not carry data: is_unit(index) tells which.
+  // on_variant(index, payload) gets no payload for a unit variant, the data's TextIn otherwise.
+  template <class IsUnit, class Fn>
+  JsonStatus read_mixed_variant(VariantNames names, IsUnit&& is_unit, Fn&& on_variant) const;
   // Tries each form(TextIn) -> JsonStatus in turn on the same value; the first that reads wins.
   template <class... Forms>
   JsonStatus read_untagged(std::string_view enum_name, Forms&&... forms) const;
@@ -96,8 +102,8 @@ JsonStatus TextIn::read_seq(Fn&& element) const {
   });
 }
 
-template <class Fn>
-JsonStatus TextIn::read_map(Fn&& entry) const {
+template <class KeyFn, class ValueFn>
+JsonStatus TextIn::read_map(KeyFn&& on_key, ValueFn&& on_value) const {
   auto c = r_->peek();
   if (!c) return base::Err(r_->peek_error("EOF while parsing a value"));
   if (*c != '{') return base::Err(r_->invalid_type_here("a map"));
@@ -106,8 +112,9 @@ JsonStatus TextIn::read_map(Fn&& entry) const {
     for (;;) {
       WF_TRY(std::optional<std::string> key, r_->next_key(first));
       if (!key) return {};
+      WF_TRY_VOID(on_key(std::move(*key)));
       WF_TRY_VOID(r_->read_colon());
-      WF_TRY_VOID(entry(std::move(*key), *this));
+      WF_TRY_VOID(on_value(*this));
     }
   });
 }
@@ -177,6 +184,37 @@ JsonStatus TextIn::read_newtype_variant(VariantNames names, Fn&& payload) const 
   WF_TRY(std::size_t index, read_variant_name(names));
   WF_TRY_VOID(r_->read_colon());
   WF_TRY_VOID(payload(index, *this));
+  auto end = r_->peek();
+  if (!end) return base::Err(r_->error("EOF while parsing an object"));
+  if (*end != '}') return base::Err(r_->error("expected value"));
+  r_->eat();
+  r_->leave();
+  return {};
+}
+
+template <class IsUnit, class Fn>
+JsonStatus TextIn::read_mixed_variant(VariantNames names, IsUnit&& is_unit, Fn&& on_variant) const {
+  auto c = r_->peek();
+  if (!c) return base::Err(r_->peek_error("EOF while parsing a value"));
+  if (*c == '"') {
+    WF_TRY(std::size_t index, read_variant_name(names));
+    if (!is_unit(index)) return base::Err(JsonError{"invalid type: unit variant, expected newtype variant"});
+    return on_variant(index, std::optional<TextIn>{});
+  }
+  if (*c != '{') return base::Err(r_->peek_error("expected value"));
+  WF_TRY_VOID(r_->enter());
+  r_->eat();
+  WF_TRY(std::size_t index, read_variant_name(names));
+  WF_TRY_VOID(r_->read_colon());
+  if (is_unit(index)) {
+    auto v = r_->peek();
+    if (!v) return base::Err(r_->peek_error("EOF while parsing a value"));
+    if (*v != 'n') return base::Err(r_->invalid_type_here("unit"));
+    WF_TRY_VOID(r_->read_literal("null"));
+    WF_TRY_VOID(on_variant(index, std::optional<TextIn>{}));
+  } else {
+    WF_TRY_VOID(on_variant(index, std::optional<TextIn>{*this}));
+  }
   auto end = r_->peek();
   if (!end) return base::Err(r_->error("EOF while parsing an object"));
   if (*end != '}') return base::Err(r_->error("expected value"));

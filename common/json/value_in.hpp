@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,15 @@ class ValueIn {
 
   template <class Fn>
   JsonStatus read_seq(Fn&& element) const;
-  template <class Fn>
-  JsonStatus read_map(Fn&& entry) const;
+  template <class KeyFn, class ValueFn>
+  JsonStatus read_map(KeyFn&& on_key, ValueFn&& on_value) const;
   template <class Fn>
   JsonStatus read_record(const RecordDecl& decl, Fn&& field) const;
   JsonResult<std::size_t> read_unit_variant(VariantNames names) const;
   template <class Fn>
   JsonStatus read_newtype_variant(VariantNames names, Fn&& payload) const;
+  template <class IsUnit, class Fn>
+  JsonStatus read_mixed_variant(VariantNames names, IsUnit&& is_unit, Fn&& on_variant) const;
   template <class... Forms>
   JsonStatus read_untagged(std::string_view enum_name, Forms&&... forms) const;
 
@@ -67,11 +70,12 @@ JsonStatus ValueIn::read_seq(Fn&& element) const {
   return {};
 }
 
-template <class Fn>
-JsonStatus ValueIn::read_map(Fn&& entry) const {
+template <class KeyFn, class ValueFn>
+JsonStatus ValueIn::read_map(KeyFn&& on_key, ValueFn&& on_value) const {
   if (!v_->is_object()) return base::Err(JsonError{invalid_type(describe(*v_), "a map")});
   for (const auto& member : v_->get_object()) {
-    WF_TRY_VOID(entry(std::string(member.key().data(), member.key().size()), ValueIn(member.value())));
+    WF_TRY_VOID(on_key(std::string(member.key().data(), member.key().size())));
+    WF_TRY_VOID(on_value(ValueIn(member.value())));
   }
   return {};
 }
@@ -117,6 +121,19 @@ JsonStatus ValueIn::read_newtype_variant(VariantNames names, Fn&& payload) const
   WF_TRY(Variant variant, read_variant(names));
   if (!variant.payload) return base::Err(JsonError{"invalid type: unit variant, expected newtype variant"});
   return payload(variant.index, ValueIn(*variant.payload));
+}
+
+template <class IsUnit, class Fn>
+JsonStatus ValueIn::read_mixed_variant(VariantNames names, IsUnit&& is_unit, Fn&& on_variant) const {
+  WF_TRY(Variant variant, read_variant(names));
+  if (is_unit(variant.index)) {
+    if (variant.payload && !variant.payload->is_null()) {
+      return base::Err(JsonError{invalid_type(describe(*variant.payload), "unit")});
+    }
+    return on_variant(variant.index, std::optional<ValueIn>{});
+  }
+  if (!variant.payload) return base::Err(JsonError{"invalid type: unit variant, expected newtype variant"});
+  return on_variant(variant.index, std::optional<ValueIn>{ValueIn(*variant.payload)});
 }
 
 template <class... Forms>
