@@ -29,7 +29,9 @@ struct Uuid {
   bool is_nil() const;
 
   friend bool operator==(const Uuid&, const Uuid&) = default;
-  friend auto operator<=>(const Uuid&, const Uuid&) = default;
+  // Byte order, which is also the order of the lowercase texts. (No defaulted <=>: the
+  // WebAssembly build's library has none for std::array.)
+  friend bool operator<(const Uuid& a, const Uuid& b) { return a.bytes < b.bytes; }
 };
 
 }  // namespace wrenfold
