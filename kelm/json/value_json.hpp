@@ -1,0 +1,31 @@
+// The JSON form of KelmValue, as the generic JSON value and as compact text.
+//
+//   boost::json::value j = kelm::to_json_value(v);
+//   std::string text = kelm::to_json_text(v);          // {"a":1.0,"b":[1,2]}
+//   kelm::KelmValue back = kelm::from_json_value(j);   // binaries and containers come back too
+//
+// Containers are written as U+1F99C ":" and their id text. Binaries are written, by default, as
+// U+1F99C ":binary:" and base64, so that reading the JSON back gives the same binary value; the
+// array-of-numbers form ([0,255]) is available for readers that expect it.
+#pragma once
+
+#include <string>
+
+#include <boost/json/value.hpp>
+
+#include "kelm/core/kelm_value.hpp"
+
+namespace kelm {
+
+enum class BinaryJsonForm { TaggedText, ByteArray };
+
+boost::json::value to_json_value(const KelmValue& value, BinaryJsonForm binary = BinaryJsonForm::TaggedText);
+std::string to_json_text(const KelmValue& value, BinaryJsonForm binary = BinaryJsonForm::TaggedText);
+// Tagged texts read back as Binary and Container values; integers that fit 64 signed bits as I64.
+KelmValue from_json_value(const boost::json::value& json);
+
+// The shortest text that reads back to the same double, with ".0" on integral values and an
+// exponent only outside 1e-5..1e16 (1.0, 0.1, 1e20, 1.5e-7); non-finite values are "null".
+std::string json_double_text(double d);
+
+}  // namespace kelm
