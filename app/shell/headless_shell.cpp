@@ -39,6 +39,7 @@ ShellResult<void> HeadlessShell::create_window(const WindowOptions& options) {
     window.title = options.title;
     window.focused = true;
     window.menu = options.menu.value_or(Menu{});
+    window.initialization_scripts = initialization_scripts();
     windows_.emplace(options.label, std::move(window));
   }
   notify_window_event(WindowEventKind::Focused, options.label);

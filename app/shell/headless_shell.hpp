@@ -42,6 +42,7 @@ struct HeadlessWindow {
   int attention_requests = 0;
   int drags = 0;
   Menu menu;
+  std::vector<std::string> initialization_scripts;  // what would run before the page's own
   std::vector<boost::json::value> page_inbox;  // every bridge message delivered to the page
 };
 

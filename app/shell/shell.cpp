@@ -101,6 +101,16 @@ void Shell::set_exit_request_handler(ExitRequestHandler handler) {
   exit_request_handler_ = std::move(handler);
 }
 
+void Shell::add_initialization_script(std::string script) {
+  std::lock_guard lock(handlers_mutex_);
+  initialization_scripts_.push_back(std::move(script));
+}
+
+std::vector<std::string> Shell::initialization_scripts() {
+  std::lock_guard lock(handlers_mutex_);
+  return initialization_scripts_;
+}
+
 void Shell::emit(const std::string& event, const json::value& payload) {
   broadcast(std::nullopt, event, payload);
 }

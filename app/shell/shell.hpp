@@ -20,6 +20,7 @@
 #include "app/shell/command_responder.hpp"
 #include "app/shell/dialogs.hpp"
 #include "app/shell/menu.hpp"
+#include "app/shell/state_registry.hpp"
 #include "app/shell/window.hpp"
 #include "base/result.hpp"
 
@@ -58,6 +59,13 @@ class Shell {
   void set_menu_event_handler(MenuEventHandler handler);
   void set_window_event_handler(WindowEventHandler handler);
   void set_exit_request_handler(ExitRequestHandler handler);
+
+  // Shared application state, by type.
+  StateRegistry& state() { return state_; }
+
+  // A script run in every page created afterwards, before the page's own scripts.
+  void add_initialization_script(std::string script);
+  std::vector<std::string> initialization_scripts();
 
   // Windows, by label.
   virtual ShellResult<void> create_window(const WindowOptions& options) = 0;
@@ -135,7 +143,9 @@ class Shell {
   void broadcast(const std::optional<std::string>& target, const std::string& event,
                  const boost::json::value& payload);
 
+  StateRegistry state_;
   std::mutex handlers_mutex_;
+  std::vector<std::string> initialization_scripts_;
   CommandHandler command_handler_;
   MenuEventHandler menu_event_handler_;
   WindowEventHandler window_event_handler_;

@@ -80,6 +80,18 @@ struct DesktopShell::Impl {
     return answer.get();
   }
 
+  // Takes the window out of use at once and destroys it from the loop, so a window can be
+  // closed from inside one of its own callbacks (a page asking to close its window).
+  void destroy_later(NativeWindow& window) {
+    window.closing = true;
+    GtkWidget* widget = window.window;
+    g_object_ref(widget);
+    owner->post([widget] {
+      gtk_widget_destroy(widget);
+      g_object_unref(widget);
+    });
+  }
+
   NativeWindow* find(const std::string& label) {
     auto it = windows.find(label);
     return it == windows.end() || it->second->closing ? nullptr : it->second.get();
@@ -236,6 +248,13 @@ struct DesktopShell::Impl {
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+    for (const auto& source : owner->initialization_scripts()) {
+      WebKitUserScript* extra = webkit_user_script_new(
+          source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, extra);
+      webkit_user_script_unref(extra);
+    }
     std::string signal = std::string("script-message-received::") + kBridgeHandlerName;
     connect<void>(content, signal.c_str(), page_message, options.label);
     webkit_user_content_manager_register_script_message_handler(content, kBridgeHandlerName);
@@ -455,13 +474,13 @@ ShellResult<void> DesktopShell::close_window(const std::string& label) {
     NativeWindow* window = impl_->find(label);
     if (!window) return base::Err(no_window(label));
     if (keep_open_after_close_request(label)) return {};
-    gtk_widget_destroy(window->window);
+    impl_->destroy_later(*window);
     return {};
   });
 }
 
 ShellResult<void> DesktopShell::destroy_window(const std::string& label) {
-  return impl_->with_window<void>(label, [](NativeWindow& w) { gtk_widget_destroy(w.window); });
+  return impl_->with_window<void>(label, [this](NativeWindow& w) { impl_->destroy_later(w); });
 }
 
 ShellResult<void> DesktopShell::set_title(const std::string& label, const std::string& title) {

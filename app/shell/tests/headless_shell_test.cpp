@@ -223,6 +223,27 @@ TEST(HeadlessShell, ClosingTheLastWindowRequestsTheExitAndACloseCanBeRefused) {
   EXPECT_EQ(close_requests, 2);
 }
 
+TEST(HeadlessShell, SharedStateIsRegisteredOncePerTypeAndScriptsReachNewPages) {
+  struct OpenedUrls {
+    std::mutex mutex;
+    std::vector<std::string> urls;
+  };
+  HeadlessShell shell;
+  EXPECT_EQ(shell.state().state<OpenedUrls>(), nullptr);
+  auto urls = std::make_shared<OpenedUrls>();
+  EXPECT_TRUE(shell.state().manage(urls));
+  EXPECT_FALSE(shell.state().manage(std::make_shared<OpenedUrls>()));
+  EXPECT_EQ(shell.state().state<OpenedUrls>(), urls);
+  EXPECT_EQ(shell.state().state<std::atomic<bool>>(), nullptr);
+
+  ASSERT_TRUE(shell.create_window(demo_window("Welcome")));
+  shell.add_initialization_script("blockReloadKeys();");
+  ASSERT_TRUE(shell.create_window(demo_window("Documentation")));
+  EXPECT_TRUE(shell.window("Welcome")->initialization_scripts.empty());
+  EXPECT_EQ(shell.window("Documentation")->initialization_scripts,
+            std::vector<std::string>{"blockReloadKeys();"});
+}
+
 TEST(HeadlessShell, MalformedPageMessagesAreIgnoredAndUnansweredCommandsReject) {
   HeadlessShell shell;
   ASSERT_TRUE(shell.create_window(demo_window()));

@@ -32,14 +32,20 @@ TEST(DesktopShell, APageCallsCommandsAndHearsTheCoresEventThroughTheBridge) {
   std::filesystem::remove(screenshot);
 
   std::thread photographer;
+  std::atomic<bool> closed = false;
+  std::vector<std::optional<int>> exit_requests;  // main thread only
+  shell.set_exit_request_handler([&](std::optional<int> code) {
+    exit_requests.push_back(code);
+    return ExitDecision::Allow;
+  });
   std::atomic<int> screenshot_status = -1;
   testing::DemoCore core(shell, [&] {
     // The page has heard the event; give it a moment to paint, photograph it off the main
-    // thread, then leave the loop.
+    // thread, then close the window: closing the last one asks to exit.
     photographer = std::thread([&] {
       std::this_thread::sleep_for(500ms);
       screenshot_status = std::system(("import -window root '" + screenshot + "'").c_str());
-      shell.request_exit(0);
+      closed = shell.close_window(label).ok();
     });
   });
 
@@ -55,6 +61,7 @@ TEST(DesktopShell, APageCallsCommandsAndHearsTheCoresEventThroughTheBridge) {
     }
   });
 
+  shell.add_initialization_script("window.__wrenfoldTestInit = 'before the page';");
   WindowOptions options;
   options.label = label;
   options.page = "demo.html";
@@ -93,6 +100,8 @@ TEST(DesktopShell, APageCallsCommandsAndHearsTheCoresEventThroughTheBridge) {
 
   ASSERT_FALSE(timed_out) << "the page never completed the exchange";
   EXPECT_EQ(code, 0);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(exit_requests, (std::vector<std::optional<int>>{std::nullopt}));
   auto heard = core.heard();
   ASSERT_TRUE(heard.report);
   EXPECT_EQ(heard.report_label, label);
@@ -102,6 +111,7 @@ TEST(DesktopShell, APageCallsCommandsAndHearsTheCoresEventThroughTheBridge) {
   EXPECT_EQ(heard.report->at("title"), "Wrenfold");
   EXPECT_EQ(heard.report->at("label"), json::value(label));
   EXPECT_EQ(heard.report->at("inShell"), true);
+  EXPECT_EQ(heard.report->at("initialized"), "before the page");
   ASSERT_TRUE(heard.event);
   EXPECT_EQ(heard.event->at("payload"), (json::object{{"n", 7}}));
   EXPECT_EQ(heard.event->at("target"), json::value(label));

@@ -26,7 +26,8 @@ async function main() {
   const unknown = await failure(() => invoke("no_such_command"));
   const refused = await failure(() => invoke("plugin:window|set_title", { title: "x" }));
   const title = await self.title();
-  await invoke("report", { sum, unknown, refused, title, label: self.label, inShell: isInShell() });
+  const initialized = window.__wrenfoldTestInit ?? null;
+  await invoke("report", { sum, unknown, refused, title, initialized, label: self.label, inShell: isInShell() });
 }
 
 main().catch((error) => show("failed: " + error));
