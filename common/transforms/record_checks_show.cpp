@@ -4,20 +4,13 @@
 #include "common/cues/cue_category.hpp"
 #include "common/cues/cue_extension.hpp"
 #include "common/cues/cue_state.hpp"
-#include "common/json/record_codec.hpp"
 #include "common/settings/network_destination.hpp"
 #include "common/settings/show_file_settings.hpp"
 #include "common/settings/timer_definition.hpp"
 #include "common/transforms/record_checks.hpp"
+#include "common/transforms/record_reads.hpp"
 
 namespace wrenfold::transforms::records {
-
-template <class T>
-Status reads_as(const boost::json::value& value) {
-  auto read = json::read_json_value<T>(value);
-  if (!read) return fail(std::move(read).error());
-  return {};
-}
 
 Status read_cue_state(const boost::json::value& v) { return reads_as<CueState>(v); }
 Status read_cue_category(const boost::json::value& v) { return reads_as<CueCategory>(v); }

@@ -12,7 +12,7 @@ struct NamedCommand {
   show_commands::Command run;
 };
 
-constexpr std::array<NamedCommand, 15> kCommands = {{
+constexpr std::array<NamedCommand, 17> kCommands = {{
     {"setCue", show_commands::set_cue},
     {"addCue", show_commands::add_cue},
     {"deleteCue", show_commands::delete_cue},
@@ -23,11 +23,13 @@ constexpr std::array<NamedCommand, 15> kCommands = {{
     {"setCueCategory", show_commands::set_cue_category},
     {"addCueCategory", show_commands::add_cue_category},
     {"deleteCueCategory", show_commands::delete_cue_category},
+    {"setVisibility", show_commands::set_visibility},
     {"setWarnings", show_commands::set_warnings},
     {"setGlobalSettings", show_commands::set_global_settings},
     {"setNetworkDestination", show_commands::set_network_destination},
     {"addNetworkDestination", show_commands::add_network_destination},
     {"deleteNetworkDestination", show_commands::delete_network_destination},
+    {"setDisplaySettingsForUser", show_commands::set_display_settings_for_user},
 }};
 
 }  // namespace

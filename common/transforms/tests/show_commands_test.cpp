@@ -92,6 +92,12 @@ TEST(ShowCommands, ErrorTextsOfEveryFailure) {
        std::string("Cue category with id ") + kCatSd + " already exists"},
       {"setNetworkDestination", R"([{"id":")" + std::string(kCue1) + R"("}])",
        std::string("Network destination with id ") + kCue1 + " was not found"},
+      {"setVisibility", R"([5, {}])", "username must be a string"},
+      {"setVisibility", R"(["ann"])", "OSC set payload must be a JSON object"},
+      {"setVisibility", R"(["ann", {"categoryId":5,"visibility":"visible"}])", "categoryId is required"},
+      {"setVisibility", R"(["ann", {"categoryId":"x"}])", "visibility is required"},
+      {"setDisplaySettingsForUser", R"([null, {}])", "username must be a string"},
+      {"setDisplaySettingsForUser", R"(["ann", 3])", "OSC set payload must be a JSON object"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.command) + " " + row.args);
@@ -131,6 +137,15 @@ TEST(ShowCommands, ErrorTextsThatDependOnTheStateShape) {
        "Timer with id 00000000-0000-4000-8000-000000000009 is invalid: "},
       {R"({"cues":[{"id":"00000000-0000-4000-8000-000000000009"}]})", "setCue", "[" + id + "]",
        "Cue with id 00000000-0000-4000-8000-000000000009 is invalid: "},
+      {R"({"userSettingsByUsername":[]})", "setVisibility", R"(["ann", {"categoryId":"x","visibility":"hidden"}])",
+       "userSettingsByUsername must be an object"},
+      {"{}", "setDisplaySettingsForUser", R"(["ann", {}])", "userSettingsByUsername must be an object"},
+      {R"({"userSettingsByUsername":{"ann":1}})", "setVisibility", R"(["ann", {"categoryId":"x","visibility":"hidden"}])",
+       "user settings must be an object"},
+      {R"({"userSettingsByUsername":{"ann":{"viewSettings":"x"}}})", "setDisplaySettingsForUser", R"(["ann", {}])",
+       "viewSettings must be an object"},
+      {R"({"userSettingsByUsername":{"ann":{"viewSettings":{"cueCategoryVisibility":[]}}}})", "setVisibility",
+       R"(["ann", {"categoryId":"x","visibility":"hidden"}])", "cueCategoryVisibility must be an object"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.command) + " on " + row.state);
@@ -180,6 +195,8 @@ TEST(ShowCommands, ErrorTextsWithTheRecordReadersReasons) {
       {"setCueCategory", "[{\"id\":\"" + std::string(kCatLx) + R"(","settings":{"arrowsHidden":"x"}}])",
        std::string("Cue category with id ") + kCatLx + R"( is invalid: invalid type: string "x", expected a boolean)"},
       {"setCue", "[{\"id\":\"" + std::string(kCue2) + R"(","cueCategory":"{00000000-0000-4000-8000-0000000000C2}"}])", ""},
+      {"setVisibility", R"(["ann", {"categoryId":"c","visibility":"sideways"}])",
+       "visibility is invalid: unknown variant `sideways`, expected one of `visible`, `hidden`, `skipped`"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.command) + " " + row.args);
@@ -279,6 +296,15 @@ TEST(ShowCommands, WarningsSettingsAndUsers) {
   EXPECT_TRUE(same_value(show, run(show, "setWarnings", "[{}]")));
   auto state = run(show, "setWarnings", R"([{"disabledWarningTypes":["obscuredCue"]}])");
   EXPECT_EQ(compact(state.at("settings").at("disabledWarningTypes")), R"(["obscuredCue"])");
+  state = run(show, "setVisibility", std::string(R"(["bob", {"categoryId":"c","visibility":"skipped"}])"));
+  EXPECT_TRUE(same_value(J(R"("skipped")"), state.at("userSettingsByUsername").at("bob").at("viewSettings")
+                                                 .at("cueCategoryVisibility").at("c")));
+  state = run(show, "setDisplaySettingsForUser",
+              R"(["ann", {"currentWindow":"table","performanceLayout":{"widgets":[]}}])");
+  const auto& ann = state.at("userSettingsByUsername").at("ann");
+  EXPECT_TRUE(same_value(J(R"("table")"), ann.at("viewSettings").at("currentWindow")));
+  EXPECT_FALSE(ann.at("viewSettings").as_object().contains("performanceLayout"));
+  EXPECT_EQ(compact(ann.at("performanceLayout")), R"({"widgets":[]})");
 }
 
 }  // namespace
