@@ -1,0 +1,44 @@
+// Test support for the legacy readers: read a record from JSON text and report the outcome as
+// text, so a table row holds its input and the exact expected message side by side.
+#pragma once
+
+#include <boost/json/parse.hpp>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "common/legacy/engine/engine.hpp"
+
+namespace wrenfold::legacy::read_check {
+
+inline boost::json::value parse(std::string_view text) {
+  return boost::json::parse(boost::json::string_view(text.data(), text.size()));
+}
+
+// A whole fixture file, parsed.
+inline boost::json::value parse_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return parse(text.str());
+}
+
+// The reader's error text, or "ok" when the value reads.
+template <class T>
+std::string outcome(std::string_view text) {
+  auto result = read_value<T>(parse(text));
+  return result ? std::string("ok") : result.error();
+}
+
+// The record read from the text; none when it fails.
+template <class T>
+std::optional<T> read(std::string_view text) {
+  auto result = read_value<T>(parse(text));
+  if (!result) return std::nullopt;
+  return std::move(result).value();
+}
+
+}  // namespace wrenfold::legacy::read_check
