@@ -71,20 +71,20 @@ struct EnumNames<v0_7_1::WidgetType> {
       "pageButtonPair"};
 };
 
-template <>
-struct Record<v0_7_1::WidgetInstance> {
+template <class Kind>
+struct Record<v0_7_1::WidgetInstanceOf<Kind>> {
   static constexpr std::string_view name = "WidgetInstance";
   static auto fields() {
-    using T = v0_7_1::WidgetInstance;
+    using T = v0_7_1::WidgetInstanceOf<Kind>;
     return std::make_tuple(required("id", &T::id), required("widgetType", &T::widget_type),
                            required("position", &T::position), required("size", &T::size));
   }
 };
 
-template <>
-struct Record<v0_7_1::PerformanceLayout> {
+template <class Widget>
+struct Record<v0_7_1::PerformanceLayoutOf<Widget>> {
   static constexpr std::string_view name = "PerformanceLayout";
-  static auto fields() { return std::make_tuple(required("widgets", &v0_7_1::PerformanceLayout::widgets)); }
+  static auto fields() { return std::make_tuple(required("widgets", &v0_7_1::PerformanceLayoutOf<Widget>::widgets)); }
 };
 
 template <>
@@ -130,12 +130,9 @@ struct Record<v0_7_1::ClockExtensionData> {
   static auto fields() { return std::make_tuple(optional("displayTime", &v0_7_1::ClockExtensionData::display_time)); }
 };
 
-// The four extension names, shared by the cue-extension unions of every early generation.
-inline constexpr std::array<std::string_view, 4> cue_extension_names{"flag", "timer", "osc", "clock"};
-
-template <>
-struct TaggedUnion<v0_7_1::CueExtensionData> {
-  static constexpr const auto& names = cue_extension_names;
+template <class Flag, class Timer, class Osc, class Clock>
+struct TaggedUnion<v0_7_1::CueExtensionOf<Flag, Timer, Osc, Clock>> {
+  static constexpr std::array<std::string_view, 4> names{"flag", "timer", "osc", "clock"};
 };
 
 template <>

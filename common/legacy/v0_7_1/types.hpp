@@ -57,18 +57,24 @@ enum class WidgetType {
   pageButtonPair,
 };
 
-struct WidgetInstance {
+// A widget and a layout keep their shape in every early generation; only the widget kinds grow.
+template <class Kind>
+struct WidgetInstanceOf {
   std::int32_t id{};
-  WidgetType widget_type{};
+  Kind widget_type{};
   WidgetPosition position;
   WidgetSize size;
-  bool operator==(const WidgetInstance&) const = default;
+  bool operator==(const WidgetInstanceOf&) const = default;
 };
 
-struct PerformanceLayout {
-  std::vector<WidgetInstance> widgets;
-  bool operator==(const PerformanceLayout&) const = default;
+template <class Widget>
+struct PerformanceLayoutOf {
+  std::vector<Widget> widgets;
+  bool operator==(const PerformanceLayoutOf&) const = default;
 };
+
+using WidgetInstance = WidgetInstanceOf<WidgetType>;
+using PerformanceLayout = PerformanceLayoutOf<WidgetInstance>;
 
 struct WindowPersistentState {
   WindowType current_window{};
@@ -105,10 +111,14 @@ struct ClockExtensionData {
 };
 
 // One cue extension: {"flag": {...}}, {"timer": {...}}, {"osc": {...}} or {"clock": {...}}.
-struct CueExtensionData {
-  std::variant<FlagExtensionData, TimerExtensionData, OscExtensionData, ClockExtensionData> value;
-  bool operator==(const CueExtensionData&) const = default;
+// The four variants stay in every early generation; only their records change.
+template <class Flag, class Timer, class Osc, class Clock>
+struct CueExtensionOf {
+  std::variant<Flag, Timer, Osc, Clock> value;
+  bool operator==(const CueExtensionOf&) const = default;
 };
+
+using CueExtensionData = CueExtensionOf<FlagExtensionData, TimerExtensionData, OscExtensionData, ClockExtensionData>;
 
 struct CueState {
   std::uint32_t id{};

@@ -1,0 +1,55 @@
+// How the V0_9_4 records are read. The timer-extension reader serves every later generation.
+#pragma once
+
+#include "common/legacy/v0_9_3/records.hpp"
+#include "common/legacy/v0_9_4/types.hpp"
+
+namespace wrenfold::legacy {
+
+template <>
+struct EnumNames<v0_9_4::TimerDirection> {
+  static constexpr std::array<std::string_view, 2> names{"countUp", "countDown"};
+};
+
+template <>
+struct EnumNames<v0_9_4::PerformanceCueFollowMode> {
+  static constexpr std::array<std::string_view, 4> names{"manualScrolling", "jumpWhenOffScreen", "pageByPage",
+                                                         "alwaysFollow"};
+};
+
+template <>
+struct Record<v0_9_4::TimerExtensionData> {
+  static constexpr std::string_view name = "TimerExtensionData";
+  static auto fields() {
+    using T = v0_9_4::TimerExtensionData;
+    return std::make_tuple(required("command", &T::command), optional("displayTime", &T::display_time),
+                           defaulted("timerId", &T::timer_id));
+  }
+};
+
+template <>
+struct Record<v0_9_4::TimerDefinition> {
+  static constexpr std::string_view name = "TimerDefinition";
+  static auto fields() {
+    using T = v0_9_4::TimerDefinition;
+    return std::make_tuple(required("id", &T::id), required("name", &T::name), required("color", &T::color),
+                           defaulted("direction", &T::direction), defaulted("startingAt", &T::starting_at),
+                           defaulted("allowNegative", &T::allow_negative));
+  }
+};
+
+template <>
+struct Record<v0_9_4::ShowFileSettings> {
+  static constexpr std::string_view name = "ShowFileSettings";
+  static auto fields() {
+    using T = v0_9_4::ShowFileSettings;
+    return std::make_tuple(
+        required("cueScale", &T::cue_scale), required("cueDestinationScale", &T::cue_destination_scale),
+        required("independantNumbersForCueCategories", &T::independant_numbers_for_cue_categories),
+        required("performanceCueFollowMode", &T::performance_cue_follow_mode),
+        optional("destinationIpAddress", &T::destination_ip_address),
+        optional("destinationPort", &T::destination_port), required("timers", &T::timers));
+  }
+};
+
+}  // namespace wrenfold::legacy
