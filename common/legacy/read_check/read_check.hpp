@@ -2,7 +2,7 @@
 // text, so a table row holds its input and the exact expected message side by side.
 #pragma once
 
-#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
 
 #include <fstream>
 #include <optional>
@@ -10,12 +10,21 @@
 #include <string>
 #include <string_view>
 
+#include "common/json/text_reader.hpp"
 #include "common/legacy/engine/engine.hpp"
 
 namespace wrenfold::legacy::read_check {
 
+// The text as the show-file reader parses it (number forms kept, a repeated key's last value);
+// a text that is no JSON at all gives a value no reader accepts, with its error in place.
 inline boost::json::value parse(std::string_view text) {
-  return boost::json::parse(boost::json::string_view(text.data(), text.size()));
+  auto value = wrenfold::json::parse_json_text(text);
+  if (!value) {
+    boost::json::object unparsable;
+    unparsable["unparsable test input"] = value.error().text();
+    return unparsable;
+  }
+  return std::move(value).value();
 }
 
 // A whole fixture file, parsed.

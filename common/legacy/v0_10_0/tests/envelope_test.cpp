@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include "common/legacy/v0_10_0/envelope_reader.hpp"
+#include "common/legacy/read_check/envelope_cases.hpp"
+#include "common/legacy/v0_10_0/records.hpp"
+
+namespace wrenfold::legacy {
+namespace {
+
+TEST(V0_10_0Envelope, ObjectAndPositionalForms) {
+  read_check::expect_envelope_forms<v0_10_0::EncodedWfxFile>(read_check::parse_file(WF_TEST_DATA_DIR "/minimal.wfx"), "showFile");
+}
+
+TEST(V0_10_0Envelope, FullFixture) {
+  auto file = deserialize_encoded_wfx_file_v0_10_0(read_check::parse_file(WF_TEST_DATA_DIR "/full.wfx"));
+  ASSERT_TRUE(file) << file.error();
+  EXPECT_EQ(file->schema_version, FileSchemaVersion::V0_10_0);
+  EXPECT_FALSE(file->show_file.cues.empty());
+  EXPECT_FALSE(file->pdf.empty());
+  EXPECT_NE(file->backend_data, default_backend_data());
+}
+
+}  // namespace
+}  // namespace wrenfold::legacy
