@@ -1,6 +1,7 @@
 #include "kelm/container/richtext/richtext_rope.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "kelm/core/panic.hpp"
 
@@ -19,82 +20,255 @@ std::uint64_t measure_of(const PosCache& c, IndexKind kind) {
 }
 
 auto unicode_measure = [](const PosCache& c) { return std::uint64_t{c.unicode_len}; };
+auto entity_measure = [](const PosCache& c) { return std::uint64_t{c.entity_len}; };
+
+bool style_active(const KelmValue& v) { return !v.is_null() && !(v.is_bool() && !v.as_bool()); }
 
 }  // namespace
 
 std::uint64_t RichtextRope::len(IndexKind kind) const { return measure_of(tree_.total(), kind); }
 
-void RichtextRope::insert(std::uint64_t unicode_pos, const TextChunk& chunk) {
-  if (chunk.unicode_len == 0) return;
-  if (unicode_pos > len_unicode()) panic("assertion failed: pos <= self.len_unicode()");
-  auto found = tree_.find(unicode_pos, unicode_measure, Bias::Right);
-  if (!found) {
-    tree_.push_back(chunk);
-    return;
+bool RichtextRope::keeps_text_left(const StyleAnchor& a) {
+  if (a.anchor_type == AnchorType::Start) {
+    return !style_active(a.style->value) || !(a.style->info & kExpandBefore);
   }
-  const TextChunk& here = *tree_.get(found->leaf);
-  auto offset = static_cast<std::uint32_t>(found->offset);
-  if (offset == here.unicode_len && here.can_merge(chunk)) {
-    tree_.update(found->leaf, [&](TextChunk& c) { c.merge_right(chunk); });
-    return;
-  }
-  if (offset == 0 && chunk.can_merge(here)) {
-    tree_.update(found->leaf, [&](TextChunk& c) { c.merge_left(chunk); });
-    return;
-  }
-  if (offset == 0) {
-    tree_.insert_before(found->leaf, chunk);
-  } else if (offset == here.unicode_len) {
-    Leaf placed = tree_.insert_after(found->leaf, chunk);
-    // The chunk after may continue the new one (text typed in front of a split run).
-    if (auto next = tree_.next(placed); next && tree_.get(placed)->can_merge(*tree_.get(*next))) {
-      TextChunk following = *tree_.get(*next);
-      tree_.remove(*next);
-      tree_.update(placed, [&](TextChunk& c) { c.merge_right(following); });
-    }
+  return (a.style->info & kExpandAfter) != 0;
+}
+
+std::uint64_t RichtextRope::entity_start(Leaf leaf) const { return tree_.prefix(leaf, entity_measure); }
+
+StyleRangeMap& RichtextRope::style_map_get_or_init() {
+  if (!style_map_) style_map_.emplace();
+  return *style_map_;
+}
+
+std::uint64_t RichtextRope::entity_index_for_text_insert(std::uint64_t pos, IndexKind kind) const {
+  if (tree_.empty()) return 0;
+  if (kind == IndexKind::Entity) return pos;
+  std::optional<Leaf> run;
+  std::uint64_t entity = 0;
+  if (pos == 0) {
+    Leaf first = *tree_.first();
+    if (tree_.get(first)->is_text()) return 0;
+    run = first;
   } else {
-    TextChunk tail;
-    tree_.update(found->leaf, [&](TextChunk& c) { tail = c.split(offset); });
-    Leaf tail_leaf = tree_.insert_after(found->leaf, std::move(tail));
-    tree_.insert_before(tail_leaf, chunk);
+    auto found = tree_.find(pos - 1, unicode_measure, Bias::Left);
+    if (!found || !found->inside) return len_entity();
+    const TextChunk& c = tree_.get(found->leaf)->text();
+    std::uint64_t after = found->offset + 1;
+    entity = entity_start(found->leaf) + after;
+    if (after < c.unicode_len) return entity;
+    run = tree_.next(found->leaf);
+    if (!run || tree_.get(*run)->is_text()) return entity;
   }
+  for (; run && !tree_.get(*run)->is_text(); run = tree_.next(*run)) {
+    if (keeps_text_left(tree_.get(*run)->anchor())) return entity;
+    ++entity;
+  }
+  return entity;
+}
+
+void RichtextRope::insert_chunk_at(FoundLeaf at, const TextChunk& chunk) {
+  if (at.offset == 0) {
+    if (auto prev = tree_.prev(at.leaf)) at = FoundLeaf{*prev, tree_.get(*prev)->entity_len(), true};
+  }
+  const RichtextElement& here = *tree_.get(at.leaf);
+  std::uint32_t len = here.entity_len();
+  if (here.is_text() && at.offset == len && here.text().can_merge(chunk)) {
+    tree_.update(at.leaf, [&](RichtextElement& e) { e.text().merge_right(chunk); });
+    return;
+  }
+  if (here.is_text() && at.offset == 0 && chunk.can_merge(here.text())) {
+    tree_.update(at.leaf, [&](RichtextElement& e) { e.text().merge_left(chunk); });
+    return;
+  }
+  if (at.offset == 0) {
+    tree_.insert_before(at.leaf, RichtextElement{chunk});
+    return;
+  }
+  if (at.offset >= len) {
+    if (at.offset > len) panic(kUnreachable);
+    Leaf placed = tree_.insert_after(at.leaf, RichtextElement{chunk});
+    if (auto next = tree_.next(placed); next && tree_.get(*next)->is_text() &&
+                                        chunk.can_merge(tree_.get(*next)->text())) {
+      TextChunk following = tree_.get(*next)->text();
+      tree_.remove(*next);
+      tree_.update(placed, [&](RichtextElement& e) { e.text().merge_right(following); });
+    }
+    return;
+  }
+  if (!here.is_text()) panic(kUnreachable);  // an anchor is never split
+  TextChunk tail;
+  tree_.update(at.leaf, [&](RichtextElement& e) { tail = e.text().split(static_cast<std::uint32_t>(at.offset)); });
+  tree_.insert_after(at.leaf, RichtextElement{chunk});
+  Leaf placed = *tree_.next(at.leaf);
+  tree_.insert_after(placed, RichtextElement{std::move(tail)});
+}
+
+void RichtextRope::insert_at_entity_index(std::uint64_t entity_pos, const TextChunk& chunk) {
+  if (chunk.unicode_len == 0) return;
+  if (entity_pos > len_entity()) panic("assertion failed: pos <= self.len_entity()");
+  if (style_map_) style_map_->insert(entity_pos, chunk.unicode_len);
+  auto found = tree_.find(entity_pos, entity_measure, Bias::Left);
+  if (!found) {
+    tree_.push_back(RichtextElement{chunk});
+    return;
+  }
+  insert_chunk_at(*found, chunk);
+}
+
+std::pair<std::uint64_t, Styles> RichtextRope::insert_elem_at_entity_index(std::uint64_t entity_pos,
+                                                                           RichtextElement elem) {
+  if (entity_pos > len_entity()) panic("assertion failed: pos <= self.len_entity()");
+  std::uint64_t event = event_index_of_entity(entity_pos);
+  Styles styles;
+  if (style_map_) {
+    style_map_->insert(entity_pos, elem.entity_len());
+    if (auto seg = style_map_->uniform_styles(entity_pos, entity_pos + 1)) styles = std::move(*seg);
+  }
+  auto found = tree_.find(entity_pos, entity_measure, Bias::Left);
+  if (!found) {
+    tree_.push_back(std::move(elem));
+  } else if (elem.is_text()) {
+    insert_chunk_at(*found, elem.text());
+  } else {
+    const RichtextElement& here = *tree_.get(found->leaf);
+    if (found->offset == 0) {
+      tree_.insert_before(found->leaf, std::move(elem));
+    } else if (found->offset >= here.entity_len()) {
+      tree_.insert_after(found->leaf, std::move(elem));
+    } else {
+      TextChunk tail;
+      tree_.update(found->leaf,
+                   [&](RichtextElement& e) { tail = e.text().split(static_cast<std::uint32_t>(found->offset)); });
+      Leaf anchor = tree_.insert_after(found->leaf, std::move(elem));
+      tree_.insert_after(anchor, RichtextElement{std::move(tail)});
+    }
+  }
+  return {event, std::move(styles)};
+}
+
+void RichtextRope::mark_range(std::uint64_t start, std::uint64_t end, const SharedStyleOp& style) {
+  if (tree_.empty()) panic("Cannot mark an empty tree");
+  if (start > end || end > len_entity()) panic("assertion failed: start <= end && end <= self.len_entity()");
+  bool had_map = style_map_.has_value();
+  if (!had_map) style_map_.emplace();
+  insert_elem_at_entity_index(end, RichtextElement{StyleAnchor{style, AnchorType::End}});
+  insert_elem_at_entity_index(start, RichtextElement{StyleAnchor{style, AnchorType::Start}});
+  style_map_->annotate(start, end + 2, style);
+}
+
+std::uint64_t RichtextRope::event_index_of_entity(std::uint64_t entity_pos) const {
+  auto found = tree_.find(entity_pos, entity_measure, Bias::Left);
+  if (!found) return 0;
+  std::uint64_t before = tree_.prefix(found->leaf, unicode_measure);
+  const RichtextElement& e = *tree_.get(found->leaf);
+  return before + (e.is_text() ? std::min<std::uint64_t>(found->offset, e.text().unicode_len) : 0);
+}
+
+DrainInfo RichtextRope::drain_by_entity_index(std::uint64_t pos, std::uint64_t len,
+                                              const std::function<void(const RichtextElement&)>& removed) {
+  if (pos + len > len_entity()) {
+    panic("pos: " + std::to_string(pos) + ", len: " + std::to_string(len) + ", self.len(): " +
+          std::to_string(len_entity()));
+  }
+  DrainInfo info;
+  info.event_start = event_index_of_entity(pos);
+  if (len == 0) {
+    info.event_end = info.event_start;
+    return info;
+  }
+  std::uint64_t s = pos;
+  std::uint64_t removed_event = 0;
+  bool end_removed = false;
+  std::optional<std::uint64_t> smallest_style_start;
+  auto found = tree_.find(pos, entity_measure, Bias::Left);
+  std::optional<Leaf> leaf = found->leaf;
+  std::uint64_t offset = found->offset;
+  std::uint64_t left = len;
+  while (left > 0) {
+    if (!leaf) panic(kUnwrapNone);
+    std::optional<Leaf> next = tree_.next(*leaf);
+    RichtextElement elem = *tree_.get(*leaf);
+    std::uint64_t elen = elem.entity_len();
+    if (offset >= elen) {
+      leaf = next;
+      offset = 0;
+      continue;
+    }
+    std::uint64_t take = std::min<std::uint64_t>(left, elen - offset);
+    if (!elem.is_text()) {
+      if (elem.anchor().anchor_type == AnchorType::End) {
+        end_removed = true;
+        if (style_map_) {
+          std::uint64_t from = style_map_->remove_style_run(*elem.anchor().style, s);
+          smallest_style_start = std::min(smallest_style_start.value_or(from), from);
+        }
+      }
+      if (removed) removed(elem);
+      tree_.remove(*leaf);
+    } else {
+      auto a = static_cast<std::uint32_t>(offset), b = static_cast<std::uint32_t>(offset + take);
+      if (removed) removed(RichtextElement{elem.text().slice(a, b)});
+      removed_event += take;
+      const TextChunk& c = elem.text();
+      if (a == 0 && b == c.unicode_len) {
+        tree_.remove(*leaf);
+      } else if (a == 0) {
+        tree_.update(*leaf, [&](RichtextElement& e) { e.text() = e.text().slice(b, e.text().unicode_len); });
+      } else if (b == c.unicode_len) {
+        tree_.update(*leaf, [&](RichtextElement& e) { e.text().split(a); });
+      } else {
+        TextChunk tail;
+        tree_.update(*leaf, [&](RichtextElement& e) {
+          tail = e.text().split(a);
+          tail = tail.slice(b - a, tail.unicode_len);
+        });
+        tree_.insert_after(*leaf, RichtextElement{std::move(tail)});
+      }
+    }
+    s += take;
+    left -= take;
+    leaf = next;
+    offset = 0;
+  }
+  info.event_end = info.event_start + removed_event;
+  if (style_map_) style_map_->remove(pos, pos + len);
+  if (end_removed && smallest_style_start && *smallest_style_start < pos) {
+    info.affected_entity_range = std::make_pair(*smallest_style_start, pos);
+    std::uint64_t a = *smallest_style_start == 0 ? 0 : event_index_of_entity(*smallest_style_start);
+    info.affected_event_range = std::make_pair(a, event_index_of_entity(pos));
+  }
+  return info;
+}
+
+void RichtextRope::insert(std::uint64_t unicode_pos, const TextChunk& chunk) {
+  if (unicode_pos > len_unicode()) panic("assertion failed: pos <= self.len_unicode()");
+  insert_at_entity_index(entity_index_for_text_insert(unicode_pos, IndexKind::Unicode), chunk);
 }
 
 void RichtextRope::remove(std::uint64_t unicode_pos, std::uint64_t count) {
+  if (count == 0) return;
   if (unicode_pos + count > len_unicode()) panic("assertion failed: end <= self.len_unicode()");
-  while (count > 0) {
-    auto found = tree_.find(unicode_pos, unicode_measure, Bias::Left);
-    Leaf leaf = found->leaf;
-    const TextChunk& here = *tree_.get(leaf);
-    auto offset = static_cast<std::uint32_t>(found->offset);
-    auto take = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, here.unicode_len - offset));
-    if (offset == 0 && take == here.unicode_len) {
-      tree_.remove(leaf);
-    } else if (offset == 0) {
-      tree_.update(leaf, [&](TextChunk& c) { c = c.slice(take, c.unicode_len); });
-    } else if (offset + take == here.unicode_len) {
-      tree_.update(leaf, [&](TextChunk& c) { c.split(offset); });
-    } else {
-      TextChunk tail;
-      tree_.update(leaf, [&](TextChunk& c) {
-        tail = c.split(offset);
-        tail = tail.slice(take, tail.unicode_len);
-      });
-      tree_.insert_after(leaf, std::move(tail));
-    }
-    count -= take;
-  }
+  auto entity_of = [&](std::uint64_t u) {
+    auto found = tree_.find(u, unicode_measure, Bias::Left);
+    return entity_start(found->leaf) + found->offset;
+  };
+  std::uint64_t start = entity_of(unicode_pos);
+  std::uint64_t end = entity_of(unicode_pos + count - 1) + 1;
+  drain_by_entity_index(start, end - start);
 }
 
 std::uint64_t RichtextRope::index_of(std::uint64_t unicode_pos, IndexKind kind) const {
   auto found = tree_.find(unicode_pos, unicode_measure, Bias::Right);
   if (!found) return 0;
-  const TextChunk& c = *tree_.get(found->leaf);
+  const RichtextElement& e = *tree_.get(found->leaf);
   auto offset = static_cast<std::uint32_t>(found->offset);
   std::uint64_t before = tree_.prefix(found->leaf, [&](const PosCache& p) { return measure_of(p, kind); });
-  if (offset == 0) return before;
+  if (offset == 0 || !e.is_text()) return before;
+  const TextChunk& c = e.text();
   if (kind == IndexKind::Bytes || kind == IndexKind::Utf16) {
-    PosCache head = Traits::measure(offset == c.unicode_len ? c : c.slice(0, offset));
+    PosCache head = Traits::measure(RichtextElement{offset == c.unicode_len ? c : c.slice(0, offset)});
     return before + measure_of(head, kind);
   }
   return before + offset;
@@ -103,7 +277,9 @@ std::uint64_t RichtextRope::index_of(std::uint64_t unicode_pos, IndexKind kind) 
 std::string RichtextRope::to_string() const {
   std::string out;
   out.reserve(tree_.total().bytes);
-  tree_.for_each([&](Leaf, const TextChunk& c) { out.append(c.bytes()); });
+  tree_.for_each([&](Leaf, const RichtextElement& e) {
+    if (e.is_text()) out.append(e.text().bytes());
+  });
   return out;
 }
 

@@ -1,18 +1,25 @@
-// The body of a text container: an ordered rope of text chunks on the shared B-tree, caching per
-// subtree the lengths in Unicode scalar values, bytes, UTF-16 code units and entity units, so
-// that a position in any unit is found by one root-to-leaf walk.
+// The body of a text container: an ordered rope of text chunks and style anchors on the shared
+// B-tree, caching per subtree the lengths in Unicode scalar values, bytes, UTF-16 code units and
+// entity units (one per scalar value and one per anchor), with the style range map beside it.
+// A mark is two anchors around its range plus a run in the style map.
 //
 //   kelm::AppendOnlyBytes buffer;
 //   kelm::RichtextRope rope;
 //   auto [s, e] = buffer.append("hello");
 //   rope.insert(0, kelm::TextChunk::make(buffer, s, e, kelm::IdFull{1, 0, 0}));
-//   rope.remove(1, 3);   // "ho"
+//   rope.mark_range(0, 5, bold);   // Start h e l l o End
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "kelm/btree/btree.hpp"
+#include "kelm/container/richtext/anchor_type.hpp"
+#include "kelm/container/richtext/style_range_map.hpp"
 #include "kelm/container/richtext/text_chunk.hpp"
 
 namespace kelm {
@@ -29,19 +36,48 @@ struct PosCache {
     entity_len += o.entity_len;
     return *this;
   }
-  friend bool operator==(const PosCache& a, const PosCache& b) {
-    return a.unicode_len == b.unicode_len && a.bytes == b.bytes && a.utf16_len == b.utf16_len &&
-           a.entity_len == b.entity_len;
-  }
+  friend bool operator==(const PosCache&, const PosCache&) = default;
+};
+
+struct StyleAnchor {
+  SharedStyleOp style;
+  AnchorType anchor_type;
+};
+
+// Style info bits the rope reads.
+inline constexpr std::uint8_t kExpandBefore = 0x02;
+inline constexpr std::uint8_t kExpandAfter = 0x04;
+
+struct RichtextElement {
+  std::variant<TextChunk, StyleAnchor> v;
+
+  bool is_text() const { return v.index() == 0; }
+  const TextChunk& text() const { return std::get<0>(v); }
+  TextChunk& text() { return std::get<0>(v); }
+  const StyleAnchor& anchor() const { return std::get<1>(v); }
+  std::uint32_t entity_len() const { return is_text() ? text().unicode_len : 1; }
+};
+
+struct DrainInfo {
+  std::uint64_t event_start = 0;
+  std::uint64_t event_end = 0;
+  // The entity and event ranges whose styles changed because a mark's end anchor went while its
+  // start stayed before the removed range.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> affected_entity_range;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> affected_event_range;
 };
 
 class RichtextRope {
  public:
   struct Traits {
     using Agg = PosCache;
-    static Agg measure(const TextChunk& c) { return {c.unicode_len, c.byte_len(), c.utf16_len, c.unicode_len}; }
+    static Agg measure(const RichtextElement& e) {
+      if (!e.is_text()) return {0, 0, 0, 1};
+      const TextChunk& c = e.text();
+      return {c.unicode_len, c.byte_len(), c.utf16_len, c.unicode_len};
+    }
   };
-  using Tree = BTree<TextChunk, Traits>;
+  using Tree = BTree<RichtextElement, Traits>;
 
   std::uint64_t len(IndexKind kind) const;
   std::uint64_t len_unicode() const { return tree_.total().unicode_len; }
@@ -49,20 +85,36 @@ class RichtextRope {
   bool empty() const { return tree_.empty(); }
   std::size_t chunk_count() const { return tree_.size(); }
 
-  // Inserts a chunk at a Unicode position (at most the length); typing right after a chunk of the
-  // same run extends that chunk instead of adding a leaf.
+  // Where text typed at a Unicode (or Event) position lands among the anchors there; an Entity
+  // position is taken as it is.
+  std::uint64_t entity_index_for_text_insert(std::uint64_t pos, IndexKind kind) const;
+  void insert_at_entity_index(std::uint64_t entity_pos, const TextChunk& chunk);
+  // Returns the Event position of the place and the styles the style map gives the element.
+  std::pair<std::uint64_t, Styles> insert_elem_at_entity_index(std::uint64_t entity_pos, RichtextElement elem);
+  void mark_range(std::uint64_t start, std::uint64_t end, const SharedStyleOp& style);
+  DrainInfo drain_by_entity_index(std::uint64_t pos, std::uint64_t len,
+                                  const std::function<void(const RichtextElement&)>& removed = nullptr);
+
+  // Typing and deleting by Unicode position (the placement rule decides among anchors).
   void insert(std::uint64_t unicode_pos, const TextChunk& chunk);
-  // Removes `count` scalar values from a Unicode position; the range must lie inside the text.
   void remove(std::uint64_t unicode_pos, std::uint64_t count);
 
-  // The position of a Unicode position in another unit.
   std::uint64_t index_of(std::uint64_t unicode_pos, IndexKind kind) const;
+  std::uint64_t event_index_of_entity(std::uint64_t entity_pos) const;
+  StyleRangeMap& style_map_get_or_init();
+  const StyleRangeMap* style_map() const { return style_map_ ? &*style_map_ : nullptr; }
 
   std::string to_string() const;
   const Tree& tree() const { return tree_; }
 
  private:
+  static bool keeps_text_left(const StyleAnchor& a);
+  std::uint64_t entity_start(Leaf leaf) const;
+  // Inserts a chunk at an entity cursor, joining the neighbouring chunk where it continues it.
+  void insert_chunk_at(FoundLeaf at, const TextChunk& chunk);
+
   Tree tree_;
+  std::optional<StyleRangeMap> style_map_;
 };
 
 }  // namespace kelm

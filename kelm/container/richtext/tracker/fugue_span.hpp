@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "kelm/container/richtext/anchor_type.hpp"
 #include "kelm/core/ids.hpp"
 
 namespace kelm {
-
-enum class AnchorType : std::uint8_t { Start, End };
 
 // What a span's units stand for: a range of the inserted-text store, a style or move anchor, or
 // a number of units whose content is not known.

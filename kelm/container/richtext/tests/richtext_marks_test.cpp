@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "kelm/container/richtext/richtext_rope.hpp"
+
+namespace kelm {
+namespace {
+
+struct Fixture {
+  AppendOnlyBytes buffer;
+  RichtextRope rope;
+  Lamport next = 0;
+  TextChunk chunk(const std::string& text, PeerID peer = 1) {
+    auto [s, e] = buffer.append(text);
+    TextChunk c = TextChunk::make(buffer, s, e, IdFull{peer, next, static_cast<Counter>(next)});
+    next += c.unicode_len + 1;  // a gap: separate chunks never merge
+    return c;
+  }
+  std::string layout() const {
+    std::string out;
+    rope.tree().for_each([&](Leaf, const RichtextElement& e) {
+      if (e.is_text()) {
+        out += std::string(e.text().bytes());
+      } else {
+        out += e.anchor().anchor_type == AnchorType::Start ? "<" : ">";
+      }
+    });
+    return out;
+  }
+};
+
+SharedStyleOp style(const char* key, KelmValue value, std::uint8_t info) {
+  auto op = std::make_shared<RichtextStyleOp>();
+  op->key = key;
+  op->value = std::move(value);
+  op->info = static_cast<std::uint8_t>(0x80 | info);
+  return op;
+}
+
+TEST(RichtextMarks, TypedTextLandsByTheAnchorsExpandRules) {
+  struct Row {
+    std::vector<std::pair<AnchorType, SharedStyleOp>> anchors;  // between "ab" and "cd"
+    std::uint64_t entity;
+  };
+  const Row rows[] = {
+      {{{AnchorType::End, style("bold", KelmValue(true), kExpandAfter)}}, 2},
+      {{{AnchorType::End, style("bold", KelmValue(true), 0)}}, 3},
+      {{{AnchorType::Start, style("link", KelmValue(true), 0)}}, 2},
+      {{{AnchorType::End, style("a", KelmValue(true), 0)}, {AnchorType::Start, style("b", KelmValue(true), kExpandBefore)}},
+       4},
+      {{{AnchorType::Start, style("c", KelmValue(), kExpandBefore)}}, 2},
+  };
+  for (const Row& r : rows) {
+    Fixture f;
+    f.rope.insert(0, f.chunk("abcd"));
+    std::uint64_t at = 2;
+    for (auto& [type, op] : r.anchors) f.rope.insert_elem_at_entity_index(at++, RichtextElement{StyleAnchor{op, type}});
+    EXPECT_EQ(f.rope.entity_index_for_text_insert(2, IndexKind::Unicode), r.entity);
+  }
+}
+
+TEST(RichtextMarks, MarkAddsTwoAnchorsAndAStyleRun) {
+  Fixture f;
+  f.rope.insert(0, f.chunk("abcde"));
+  auto bold = style("bold", KelmValue(true), kExpandAfter);
+  f.rope.mark_range(1, 3, bold);
+  EXPECT_EQ(f.layout(), "a<bc>de");
+  EXPECT_EQ(f.rope.len_entity(), 7u);
+  ASSERT_NE(f.rope.style_map(), nullptr);
+  EXPECT_TRUE(f.rope.style_map()->has_value_in_range(1, 5, "bold", KelmValue(true)));
+  EXPECT_FALSE(f.rope.style_map()->has_key_in_range(5, 6, "bold"));
+  // Typing at the end of the bold word joins the run (the style expands after).
+  f.rope.insert(3, f.chunk("X"));
+  EXPECT_EQ(f.layout(), "a<bcX>de");
+  EXPECT_TRUE(f.rope.style_map()->has_value_in_range(1, 6, "bold", KelmValue(true)));
+  EXPECT_EQ(f.rope.to_string(), "abcXde");
+}
+
+TEST(RichtextMarks, DrainReportsTheStyleRangeOfARemovedEndAnchor) {
+  Fixture f;
+  f.rope.insert(0, f.chunk("abcdef"));
+  auto bold = style("bold", KelmValue(true), 0);
+  f.rope.mark_range(1, 3, bold);  // a<bc>def
+  std::vector<std::string> seen;
+  DrainInfo info = f.rope.drain_by_entity_index(3, 3, [&](const RichtextElement& e) {
+    seen.push_back(e.is_text() ? std::string(e.text().bytes()) : ">");
+  });  // removes "c", ">", "d"
+  EXPECT_EQ(f.layout(), "a<bef");
+  EXPECT_EQ(seen, (std::vector<std::string>{"c", ">", "d"}));
+  EXPECT_EQ(info.event_start, 2u);
+  EXPECT_EQ(info.event_end, 4u);
+  ASSERT_TRUE(info.affected_entity_range.has_value());
+  EXPECT_EQ(info.affected_entity_range->second, 3u);
+  EXPECT_EQ(info.affected_entity_range->first, 0u);  // the walk counts the unstyled segment before the mark
+  DrainInfo plain = f.rope.drain_by_entity_index(3, 1);
+  EXPECT_FALSE(plain.affected_entity_range.has_value());
+  DrainInfo to_end = f.rope.drain_by_entity_index(0, f.rope.len_entity());
+  EXPECT_EQ(to_end.event_end, 3u);
+  EXPECT_TRUE(f.rope.empty());
+}
+
+}  // namespace
+}  // namespace kelm
