@@ -118,3 +118,18 @@ TEST(V0_10_0ShowFile, FixturesOfBothVersionsReadAlike) {
 
 }  // namespace
 }  // namespace wrenfold::legacy
+
+namespace wrenfold::legacy {
+namespace {
+
+// A V0_9_6 document read as V0_10_0: its one `userSettings` is skipped like any unknown key.
+TEST(V0_10_0ShowFile, AnEarlierDocumentTakesTheDefaultUsers) {
+  auto earlier = read_check::parse_file(WF_SOURCE_DIR "/common/legacy/v0_9_6/tests/data/full.wfx");
+  auto show = deserialize_show_file_from_value_v0_10_0(earlier.at("showFile"));
+  ASSERT_TRUE(show) << show.error();
+  EXPECT_EQ(show->user_settings_by_username, v0_10_0::default_user_settings_by_username_v0_10_0());
+  EXPECT_EQ(show->cue_categories.size(), 2u);
+}
+
+}  // namespace
+}  // namespace wrenfold::legacy

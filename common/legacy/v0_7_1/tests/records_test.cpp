@@ -3,6 +3,7 @@
 #include "common/legacy/read_check/cases.hpp"
 #include "common/legacy/v0_7_1/records.hpp"
 #include "common/legacy/v0_7_1/show_file_reader.hpp"
+#include "common/showfile/envelope.hpp"
 
 namespace wrenfold::legacy {
 namespace {
@@ -220,6 +221,39 @@ TEST(V0_7_1ShowFile, FullFixtureReadsEveryForm) {
   auto empty = deserialize_show_file_from_value_v0_7_5(minimal.at("show_file"));
   ASSERT_TRUE(empty) << empty.error();
   EXPECT_EQ(*empty, ShowFile{});
+}
+
+}  // namespace
+}  // namespace wrenfold::legacy
+
+namespace wrenfold::legacy {
+namespace {
+
+using V0_7_1File = EncodedWfxFile<v0_7_1::ShowFile, EnvelopeKeys::V0_7_1>;
+
+// A file that names no version is read with the oldest layout, here in its positional form.
+TEST(V0_7_1Envelope, FileWithoutSchemaVersion) {
+  auto file = read_value<V0_7_1File>(read_check::parse_file(WF_TEST_DATA_DIR "/no_schema_version.wfx"));
+  ASSERT_TRUE(file) << file.error();
+  EXPECT_EQ(file->app_version, "");
+  EXPECT_EQ(file->schema_version, kCurrentSchemaVersion);
+  ASSERT_EQ(file->show_file.cues.size(), 1u);
+  EXPECT_EQ(file->show_file.cues[0].cue_description, "House lights out");
+  EXPECT_FALSE(file->pdf.empty());
+
+  auto minimal = read_value<V0_7_1File>(read_check::parse_file(WF_TEST_DATA_DIR "/minimal.wfx"));
+  ASSERT_TRUE(minimal) << minimal.error();
+  EXPECT_TRUE(minimal->show_file.cues.empty());
+  // The current layout without its version is no V0_7_1 file.
+  auto current = read_value<V0_7_1File>(read_check::parse(R"({"showFile": {"cues": []}, "pdf": ""})"));
+  ASSERT_FALSE(current);
+  EXPECT_EQ(current.error(), "missing field `show_file`");
+}
+
+TEST(V0_7_1ShowFile, ARepeatedKeyKeepsItsLaterValue) {
+  auto show = read_check::read<v0_7_1::ShowFile>(R"({"cues": [1], "cues": []})");
+  ASSERT_TRUE(show);
+  EXPECT_TRUE(show->cues.empty());
 }
 
 }  // namespace
