@@ -1,0 +1,57 @@
+// Show-state transform exports of the WebAssembly module. States and arguments travel as JSON
+// text, so number kinds (1500.0 against 1500) survive the crossing byte for byte.
+//
+//   applyOscSetCommand(name, stateJson, argsJson)          -> {ok, text | error}
+//   dispatchShowStateUiAction(name, stateJson, argsJson)   -> {ok, text | error}
+//   dispatchSessionTransform(name, stateJson, argsJson)    -> {ok, text | error}
+//   apply_session_state_transform(name, stateJson, argsJson) -> the new state's text; throws an
+//       Error whose message is the transform's error text
+#include <emscripten/bind.h>
+
+#include <string>
+
+#include "common/transforms/transform_text.hpp"
+
+namespace {
+
+using emscripten::val;
+
+val outcome(const std::string& kind, const std::string& name, const std::string& state, const std::string& args) {
+  auto result = wrenfold::transforms::run_transform_on_text(kind, name, state, args);
+  val out = val::object();
+  out.set("ok", result.ok());
+  out.set(result.ok() ? "text" : "error", result.ok() ? *result : result.error());
+  return out;
+}
+
+val apply_osc_set_command(const std::string& name, const std::string& state, const std::string& args) {
+  return outcome("show", name, state, args);
+}
+
+val dispatch_show_state_ui_action(const std::string& name, const std::string& state, const std::string& args) {
+  return outcome("ui", name, state, args);
+}
+
+val dispatch_session_transform(const std::string& name, const std::string& state, const std::string& args) {
+  return outcome("session", name, state, args);
+}
+
+std::string apply_session_state_transform(const std::string& name, const std::string& state, const std::string& args) {
+  val error = val::undefined();
+  {
+    // Everything the transform allocated is released before the JavaScript throw unwinds.
+    auto result = wrenfold::transforms::run_transform_on_text("session", name, state, args);
+    if (result) return std::move(*result);
+    error = val::global("Error").new_(val(result.error()));
+  }
+  error.throw_();
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(wrenfold_transforms) {
+  emscripten::function("applyOscSetCommand", &apply_osc_set_command);
+  emscripten::function("dispatchShowStateUiAction", &dispatch_show_state_ui_action);
+  emscripten::function("dispatchSessionTransform", &dispatch_session_transform);
+  emscripten::function("apply_session_state_transform", &apply_session_state_transform);
+}
