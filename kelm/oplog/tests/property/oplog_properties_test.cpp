@@ -8,6 +8,7 @@
 #include <set>
 #include <tuple>
 
+#include "kelm/oplog/dag/causal_iter.hpp"
 #include "kelm/oplog/oplog.hpp"
 
 namespace kelm {
@@ -125,6 +126,21 @@ TEST(OpLogConvergence, ReplicasReceivingAnyOrderAgree) {
   OpLog reference;
   ASSERT_TRUE(reference.import_changes(history));
   EXPECT_TRUE(reference.pending().empty());
+  // Walking the whole history in causal order yields every op once, after its dependencies.
+  TargetSpans spans;
+  for (const auto& [peer, end] : reference.vv()) spans[peer] = CounterSpan{0, end};
+  auto walk = CausalIter::create(reference.dag(), {}, spans);
+  ASSERT_TRUE(walk);
+  VersionVector seen;
+  while (auto item = walk->next()) {
+    Counter first = item->node->cnt + item->start;
+    ASSERT_EQ(seen.get_or_zero(item->node->peer), first);
+    if (item->start == 0) {
+      for (ID dep : item->node->deps.ids()) ASSERT_TRUE(seen.includes_id(dep));
+    }
+    seen.insert(item->node->peer, item->node->cnt + item->end);
+  }
+  EXPECT_EQ(seen, reference.vv());
   for (int replica = 0; replica < 4; ++replica) {
     OpLog log;
     for (auto& blob : random_blobs(history, rng)) {
