@@ -254,8 +254,12 @@ std::future<CommandResult> HeadlessShell::page_invoke(const std::string& label,
     answer = page_calls_[id].get_future();
   }
   json::object message{{"kind", "invoke"}, {"id", id}, {"command", command}, {"args", std::move(args)}};
-  post([this, label, text = json::serialize(message)] { handle_page_message(label, text); });
+  page_post(label, json::serialize(message));
   return answer;
+}
+
+void HeadlessShell::page_post(const std::string& label, std::string text) {
+  post([this, label, text = std::move(text)] { handle_page_message(label, text); });
 }
 
 void HeadlessShell::deliver_to_page(const std::string& label, const json::value& message) {
@@ -268,7 +272,7 @@ void HeadlessShell::deliver_to_page(const std::string& label, const json::value&
     window->second.page_inbox.push_back(message);
     const json::object& fields = message.get_object();
     if (fields.at("kind") != "result") return;
-    auto pending = page_calls_.find(fields.at("id").to_number<std::int64_t>());
+    auto pending = page_calls_.find(fields.at("id").get_int64());
     if (pending == page_calls_.end()) return;
     call = std::move(pending->second);
     page_calls_.erase(pending);

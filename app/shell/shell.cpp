@@ -195,7 +195,8 @@ void Shell::handle_page_message(const std::string& label, std::string_view text)
   const json::object& fields = message.get_object();
   if (string_arg(fields, "kind") != "invoke") return;
   auto id_field = fields.find("id");
-  if (id_field == fields.end() || !id_field->value().is_number()) return;
+  // The bridge numbers its calls with integers; anything else cannot be answered.
+  if (id_field == fields.end() || !id_field->value().is_int64()) return;
   json::value id = id_field->value();
 
   Invocation invocation{label, string_arg(fields, "command"), {}};

@@ -247,6 +247,26 @@ TEST(HeadlessShell, SharedStateIsRegisteredOncePerTypeAndScriptsReachNewPages) {
 TEST(HeadlessShell, MalformedPageMessagesAreIgnoredAndUnansweredCommandsReject) {
   HeadlessShell shell;
   ASSERT_TRUE(shell.create_window(demo_window()));
+  std::vector<std::string> called;
+  shell.set_command_handler([&](Invocation call, CommandResponder reply) {
+    called.push_back(call.command);
+    reply.resolve(call.args.empty());
+  });
+  const char* ignored[] = {
+      "", "null", "[1]", "{", "{\"kind\":\"invoke\"}", "{\"kind\":\"invoke\",\"id\":\"7\"}",
+      "{\"kind\":\"listen\",\"id\":1}", "\"invoke\"",
+      "{\"kind\":\"invoke\",\"id\":1.5}", "{\"kind\":\"invoke\",\"id\":18446744073709551615}",
+  };
+  for (const char* text : ignored) shell.page_post("Document:1-Pdf", text);
+  // Arguments that are not an object count as none; a command that is not text as "".
+  shell.page_post("Document:1-Pdf", R"({"kind":"invoke","id":1,"command":5,"args":[1,2]})");
+  shell.page_post("Nobody", R"({"kind":"invoke","id":2,"command":"from_a_closed_window"})");
+  shell.run_until_idle();
+  EXPECT_EQ(called, (std::vector<std::string>{"", "from_a_closed_window"}));
+  auto inbox = shell.window("Document:1-Pdf")->page_inbox;
+  ASSERT_EQ(inbox.size(), 1u);
+  EXPECT_EQ(inbox[0], (json::object{{"kind", "result"}, {"id", 1}, {"ok", true}, {"value", true}}));
+
   shell.set_command_handler([](Invocation, CommandResponder) {});  // drops the responder
   auto dropped = settle(shell, shell.page_invoke("Document:1-Pdf", "save_showfile_command"));
   EXPECT_EQ(dropped.error(), "The command ended without an answer");
