@@ -44,10 +44,12 @@ int run_tool(const std::string& tool_name, int argc, char** argv) {
 }
 
 std::string read_stdin() {
-  std::freopen(nullptr, "rb", stdin);
-  std::ostringstream buffer;
-  buffer << std::cin.rdbuf();
-  return buffer.str();
+  // Plain reads: reopening stdin fails when it is a socket (as Node's child processes get).
+  std::string contents;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) contents.append(buffer, n);
+  return contents;
 }
 
 bool read_file(const std::string& path, std::string& contents) {
