@@ -1,5 +1,6 @@
 #include "common/showfile_read/read_generation.hpp"
 
+#include "common/migrations/later_steps.hpp"
 #include "common/showfile/envelope.hpp"
 
 namespace wrenfold::current_member {
@@ -31,6 +32,7 @@ namespace {
 // Reads the envelope with the generation's show reader, then runs every remaining step.
 template <class Show, EnvelopeKeys Keys>
 base::Result<MigratedEnvelope, GenerationReadError> read_envelope(const boost::json::value& raw) {
+  using migrations::carry_forward;
   auto envelope = legacy::read_value<EncodedWfxFile<Show, Keys>>(raw);
   if (!envelope) return base::Err(GenerationReadError{GenerationReadError::Kind::Parse, std::move(envelope).error()});
   auto& file = *envelope;
@@ -44,6 +46,10 @@ base::Result<MigratedEnvelope, GenerationReadError> read_generation(FileSchemaVe
   switch (version) {
     case FileSchemaVersion::V0_13_0:
       return read_envelope<current_member::CurrentShowMember, EnvelopeKeys::Camel>(raw);
+    case FileSchemaVersion::V0_12_4:
+      return read_envelope<legacy::v0_12_4::ShowFile, EnvelopeKeys::Camel>(raw);
+    case FileSchemaVersion::V0_12_2:
+      return read_envelope<legacy::v0_12_2::ShowFile, EnvelopeKeys::Camel>(raw);
     default:
       return base::Err(GenerationReadError{
           GenerationReadError::Kind::NotYetReadable,

@@ -1,0 +1,42 @@
+// How the V0_12_1 records are read and written.
+#pragma once
+
+#include "common/legacy/v0_12_0/records.hpp"
+#include "common/legacy/v0_12_1/types.hpp"
+
+namespace wrenfold::legacy {
+
+template <>
+struct EnumNames<v0_12_1::CsvExportFormat> {
+  static constexpr std::array<std::string_view, 2> names{"standardTable", "etcEos"};
+};
+
+template <>
+struct Record<v0_12_1::StandardTableCsvExportSettings> {
+  static constexpr std::string_view name = "StandardTableCsvExportSettings";
+  static auto fields() {
+    using T = v0_12_1::StandardTableCsvExportSettings;
+    return std::make_tuple(defaulted("selectedColumns", &T::selected_columns, &v0_12_0::all_csv_columns),
+                           defaulted("visibilityOption", &T::visibility_option));
+  }
+};
+
+template <>
+struct Record<v0_12_1::EtcEosCsvExportSettings> {
+  static constexpr std::string_view name = "EtcEosCsvExportSettings";
+  static auto fields() {
+    using T = v0_12_1::EtcEosCsvExportSettings;
+    return std::make_tuple(defaulted("cueListNumber", &T::cue_list_number, &v0_12_1::default_cue_list_number),
+                           defaulted("visibilityOption", &T::visibility_option));
+  }
+};
+
+// Accepts the form with "format", the form with only the layouts, and the older single-layout
+// form; written with its three members.
+template <>
+struct Codec<v0_12_1::CsvExportSettings> {
+  static ReadResult<v0_12_1::CsvExportSettings> read(const json::value& v);
+  static json::value write(const v0_12_1::CsvExportSettings& settings);
+};
+
+}  // namespace wrenfold::legacy
