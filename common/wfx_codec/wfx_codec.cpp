@@ -1,7 +1,7 @@
 #include "common/wfx_codec/wfx_codec.hpp"
 
 #include "common/json/json_writer.hpp"
-#include "common/wfx_codec/category_visibility_fixup.hpp"
+#include "common/legacy/v0_10_0/category_visibility.hpp"
 #include "common/json/text_reader.hpp"
 #include "common/showfile/base64.hpp"
 #include "common/unicode/utf8.hpp"
@@ -68,7 +68,7 @@ base::Result<DecodedWfxFile, ShowFileReadError> decode_wfx_text(std::string_view
   }
 
   if (version == FileSchemaVersion::V0_10_0 || version == FileSchemaVersion::V0_10_1) {
-    fix_v0_10_category_visibility(envelope->show, *raw);
+    legacy::fix_v0_10_category_visibility(envelope->show, *raw);
   }
   // (The reference repair runs here once the typed current show is in place.)
   auto pdf = base64_decode(envelope->pdf_base64);
