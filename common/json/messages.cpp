@@ -1,5 +1,7 @@
 #include "common/json/messages.hpp"
 
+#include "base/debug_quote.hpp"
+
 #include <cmath>
 
 #include <boost/json/value.hpp>
@@ -42,23 +44,7 @@ std::string struct_with_elements(std::string_view name, std::size_t fields) {
   return fmt::format("struct {} with {} element{}", name, fields, fields == 1 ? "" : "s");
 }
 
-std::string describe_string(std::string_view text) {
-  std::string out = "string \"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
-        else out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+std::string describe_string(std::string_view text) { return "string " + base::debug_quoted(text); }
 
 std::string describe_integer(std::uint64_t value) { return fmt::format("integer `{}`", value); }
 std::string describe_integer(std::int64_t value) { return fmt::format("integer `{}`", value); }

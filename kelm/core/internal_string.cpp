@@ -1,5 +1,7 @@
 #include "kelm/core/internal_string.hpp"
 
+#include "base/debug_quote.hpp"
+
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -134,31 +136,7 @@ std::int64_t InternalString::shared_count() const noexcept {
   return entry_ ? entry_->count.load(std::memory_order_acquire) : 0;
 }
 
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u{";
-          if (c >= 16) out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 15]);
-          out += "}";
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  out += "\"";
-  return out;
-}
+std::string debug_quoted(std::string_view text) { return base::debug_quoted(text); }
 
 std::string debug_string(const InternalString& s) {
   return "InternalString(" + debug_quoted(s.view()) + ")";
