@@ -1,0 +1,43 @@
+// Lists built by random local edits store and read back to identical bytes and equal values.
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include "kelm/container/list/list_diff.hpp"
+#include "kelm/container/list/list_state_codec.hpp"
+
+namespace kelm {
+namespace {
+
+RC_GTEST_PROP(ListStateCodecProperties, RandomEditsRoundTripByteForByte, ()) {
+  ListState state;
+  Counter counter = 0;
+  Lamport lamport = *rc::gen::inRange<Lamport>(0, 1000);
+  const int steps = *rc::gen::inRange(0, 60);
+  for (int i = 0; i < steps; ++i) {
+    PeerID peer = *rc::gen::inRange<PeerID>(1, 12);
+    if (state.len() == 0 || *rc::gen::arbitrary<bool>()) {
+      std::uint64_t pos = *rc::gen::inRange<std::uint64_t>(0, state.len() + 1);
+      int n = *rc::gen::inRange(1, 4);
+      std::vector<KelmValue> values;
+      for (int k = 0; k < n; ++k) values.push_back(KelmValue(std::int64_t(*rc::gen::arbitrary<std::int32_t>())));
+      list_state_local_insert(state, pos, values, IdFull{peer, lamport, counter});
+      counter += n;
+      lamport += static_cast<Lamport>(n);
+    } else {
+      std::int64_t pos = *rc::gen::inRange<std::int64_t>(0, std::int64_t(state.len()));
+      std::int64_t len = *rc::gen::inRange<std::int64_t>(1, std::int64_t(state.len()) - pos + 1);
+      list_state_local_delete(state, pos, len);
+    }
+  }
+  Bytes first;
+  list_state_encode(state, first);
+  auto back = decode_list_state_body(first);
+  RC_ASSERT(back.ok());
+  RC_ASSERT(back->get_value() == state.get_value());
+  Bytes second;
+  list_state_encode(*back, second);
+  RC_ASSERT(first == second);
+}
+
+}  // namespace
+}  // namespace kelm
