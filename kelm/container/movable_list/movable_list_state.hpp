@@ -1,0 +1,156 @@
+// The state of one movable-list container: list items (slots of the sequence, never reordered)
+// and elements (the values, each sitting on one item). An item that no element points at is
+// invisible: it keeps its place but shows nothing. Item indexes count every item, user indexes
+// only the visible ones. A journal, while started, records every change so that a rolled-back
+// diff application restores the exact prior state.
+//
+//   kelm::MovableListState s;
+//   s.apply_local_insert(0, {kelm::KelmValue(1)}, kelm::IdFull{7, 0, 0});
+//   s.journal_start();  …changes…;  s.rollback(s.take_journal());
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "kelm/btree/btree.hpp"
+#include "kelm/core/container_id.hpp"
+#include "kelm/core/ids.hpp"
+#include "kelm/core/kelm_value.hpp"
+
+namespace kelm {
+
+struct MovableListItem {
+  std::optional<CompactIdLp> pointed_by;  // none: an invisible item
+  IdFull id;
+};
+
+struct MovableListElement {
+  KelmValue value;
+  IdLp value_id;  // the op that last set the value
+  IdLp pos;       // the item the element sits on
+};
+
+// An element's value, as a decoder or a local insert hands it in.
+struct NewMovableListElement {
+  KelmValue value;
+  CompactIdLp elem_id;
+  IdLp value_id;
+};
+
+struct CompactIdLpHash {
+  std::size_t operator()(const CompactIdLp& id) const {
+    return static_cast<std::size_t>(peer_hash(id.peer()) ^ (std::uint64_t(id.lamport()) * kPeerHashMultiplier));
+  }
+};
+struct IdLpHash {
+  std::size_t operator()(const IdLp& id) const {
+    return static_cast<std::size_t>(peer_hash(id.peer) ^ (std::uint64_t(id.lamport) * kPeerHashMultiplier));
+  }
+};
+
+namespace movable_list_journal {
+struct ItemInserted {
+  IdLp id;
+};
+struct ItemRemoved {
+  std::optional<CompactIdLp> pointed_by;
+  IdFull id;
+  std::uint32_t pos;
+};
+struct PointedByChanged {
+  IdLp id;
+  std::optional<CompactIdLp> old;
+};
+struct ElementChanged {
+  CompactIdLp elem_id;
+  std::optional<MovableListElement> old;
+};
+struct ChildChanged {
+  ContainerID container;
+  std::optional<CompactIdLp> old;
+};
+using Entry = std::variant<ItemInserted, ItemRemoved, PointedByChanged, ElementChanged, ChildChanged>;
+}  // namespace movable_list_journal
+using MovableListJournal = std::vector<movable_list_journal::Entry>;
+
+enum class ListIndexKind : std::uint8_t { IncludeDead, User };
+
+class MovableListState {
+ public:
+  // The peer of a placeholder: an element whose position (or value id) is not known yet.
+  static constexpr PeerID kPlaceholderPeer = ~PeerID(0);
+
+  std::uint32_t item_len() const { return list_.total().all; }
+  std::uint32_t user_len() const { return list_.total().user; }
+  std::size_t element_count() const { return elements_.size(); }
+
+  // ---- inner edits --------------------------------------------------------------------
+  void insert_item(std::uint32_t pos, IdFull id);
+  void push(IdFull id, std::optional<NewMovableListElement> element);
+  // Removes the items of [start, end) with their elements; container values go to removed.
+  void drain(std::uint32_t start, std::uint32_t end, std::vector<ContainerID>& removed);
+  std::optional<KelmValue> set(CompactIdLp elem_id, KelmValue value, IdLp value_id);
+  // Puts the element on the item new_pos; the old item is removed (a local move) or left
+  // behind invisible.
+  void move(CompactIdLp elem_id, IdLp new_pos, bool remove_old);
+
+  // ---- local ops of a transaction (item indexes) ----------------------------------------
+  void apply_local_insert(std::uint32_t pos, const std::vector<KelmValue>& values, IdFull first);
+  std::vector<ContainerID> apply_local_delete(std::int64_t pos, std::int64_t signed_len);
+  void apply_local_move(std::uint32_t from, CompactIdLp elem_id, std::uint32_t to, IdFull op);
+  std::vector<ContainerID> apply_local_set(CompactIdLp elem_id, KelmValue value, IdLp op);
+
+  // ---- journal ----------------------------------------------------------------------------
+  void journal_start() { journal_.emplace(); }
+  MovableListJournal take_journal();
+  void rollback(MovableListJournal entries);
+
+  // ---- reads ------------------------------------------------------------------------------
+  KelmValue get_value() const;
+  const MovableListElement* element(CompactIdLp id) const;
+  // The element on the item at the index, or none past the end or on an invisible item.
+  std::optional<CompactIdLp> element_at(std::uint32_t index, ListIndexKind kind) const;
+  std::optional<std::uint32_t> item_index(IdLp id, ListIndexKind kind) const;
+  std::optional<std::uint32_t> child_index(const ContainerID& child, ListIndexKind kind) const;
+  std::vector<ContainerID> child_containers() const;
+  template <class F>
+  void for_each_item(F&& f) const {
+    list_.for_each([&](Leaf, const MovableListItem& item) { f(item); });
+  }
+
+ private:
+  struct Cache {
+    std::uint32_t all = 0, user = 0;
+    Cache& operator+=(const Cache& o) {
+      all += o.all;
+      user += o.user;
+      return *this;
+    }
+  };
+  struct Measure {
+    using Agg = Cache;
+    static Agg measure(const MovableListItem& item) { return Cache{1, item.pointed_by ? 1u : 0u}; }
+  };
+  using List = BTree<MovableListItem, Measure>;
+
+  Leaf insert_leaf(std::uint32_t pos, MovableListItem item);
+  Leaf leaf_of(IdLp id) const;
+  std::uint32_t index_of_leaf(Leaf leaf, ListIndexKind kind) const;
+  void record(movable_list_journal::Entry entry) {
+    if (journal_) journal_->push_back(std::move(entry));
+  }
+  void record_element(CompactIdLp elem_id);
+  void record_child(const ContainerID& container);
+  void set_pointed_by(Leaf leaf, std::optional<CompactIdLp> to);
+
+  List list_;
+  std::optional<MovableListJournal> journal_;
+  std::unordered_map<IdLp, Leaf, IdLpHash> items_;
+  std::unordered_map<CompactIdLp, MovableListElement, CompactIdLpHash> elements_;
+  std::unordered_map<ContainerID, CompactIdLp, ContainerIDHash> children_;
+};
+
+}  // namespace kelm

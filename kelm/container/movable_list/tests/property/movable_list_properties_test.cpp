@@ -1,0 +1,82 @@
+// Movable lists built by random local inserts, deletes, moves and sets (and imported-style
+// moves that leave invisible items) store and read back to identical bytes and equal values;
+// rolling back a journalled run of edits restores the exact stored bytes.
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include "kelm/container/movable_list/movable_list_state_codec.hpp"
+
+namespace kelm {
+namespace {
+
+Bytes encode(const MovableListState& s) {
+  Bytes out;
+  movable_list_state_encode(s, out);
+  return out;
+}
+
+void random_edits(MovableListState& s, Lamport& lamport, int steps) {
+  for (int i = 0; i < steps; ++i) {
+    PeerID peer = *rc::gen::inRange<PeerID>(1, 6);
+    IdFull op{peer, lamport, Counter(lamport)};
+    int kind = s.user_len() == 0 ? 0 : *rc::gen::inRange(0, 5);
+    std::uint32_t item = s.item_len() == 0 ? 0 : *rc::gen::inRange<std::uint32_t>(0, s.item_len());
+    auto visible = [&]() { return s.element_at(*rc::gen::inRange<std::uint32_t>(0, s.user_len()), ListIndexKind::User); };
+    switch (kind) {
+      case 0: {
+        int n = *rc::gen::inRange(1, 4);
+        std::vector<KelmValue> values;
+        for (int k = 0; k < n; ++k) values.push_back(KelmValue(std::int64_t(*rc::gen::arbitrary<std::int16_t>())));
+        s.apply_local_insert(*rc::gen::inRange<std::uint32_t>(0, s.item_len() + 1), values, op);
+        lamport += static_cast<Lamport>(n);
+        continue;
+      }
+      case 1: {
+        std::uint32_t len = *rc::gen::inRange<std::uint32_t>(1, s.item_len() - item + 1);
+        s.apply_local_delete(item, len);
+        break;
+      }
+      case 2: {
+        CompactIdLp elem = *visible();
+        std::uint32_t from = *s.item_index(s.element(elem)->pos, ListIndexKind::IncludeDead);
+        std::uint32_t to = *rc::gen::inRange<std::uint32_t>(0, s.item_len());
+        s.apply_local_move(from, elem, to, op);
+        break;
+      }
+      case 3: s.apply_local_set(*visible(), KelmValue::string("v"), op.idlp()); break;
+      default: {
+        CompactIdLp elem = *visible();
+        s.insert_item(*rc::gen::inRange<std::uint32_t>(0, s.item_len() + 1), op);
+        s.move(elem, op.idlp(), false);
+        break;
+      }
+    }
+    ++lamport;
+  }
+}
+
+RC_GTEST_PROP(MovableListProperties, RandomEditsRoundTripByteForByte, ()) {
+  MovableListState s;
+  Lamport lamport = 0;
+  random_edits(s, lamport, *rc::gen::inRange(0, 50));
+  Bytes first = encode(s);
+  auto back = decode_movable_list_state_body(first);
+  RC_ASSERT(back.ok());
+  RC_ASSERT(back->get_value() == s.get_value());
+  RC_ASSERT(back->item_len() == s.item_len());
+  RC_ASSERT(encode(*back) == first);
+}
+
+RC_GTEST_PROP(MovableListProperties, RollbackRestoresTheStoredBytes, ()) {
+  MovableListState s;
+  Lamport lamport = 0;
+  random_edits(s, lamport, *rc::gen::inRange(0, 30));
+  Bytes before = encode(s);
+  s.journal_start();
+  random_edits(s, lamport, *rc::gen::inRange(0, 30));
+  s.rollback(s.take_journal());
+  RC_ASSERT(encode(s) == before);
+}
+
+}  // namespace
+}  // namespace kelm
