@@ -1,17 +1,17 @@
 // Trees built by random local creates, moves and deletes store and read back to identical bytes
-// and equal values.
+// and equal values; rolling back an imported diff restores the exact stored bytes.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include "kelm/container/tree/tree_diff.hpp"
 #include "kelm/container/tree/tree_state_codec.hpp"
 
 namespace kelm {
 namespace {
 
-RC_GTEST_PROP(TreeStateCodecProperties, RandomEditsRoundTripByteForByte, ()) {
+TreeState random_tree(Lamport& lamport) {
   TreeState state(7);
   std::vector<TreeID> made;
-  Lamport lamport = 0;
   const int steps = *rc::gen::inRange(0, 50);
   for (int i = 0; i < steps; ++i) {
     PeerID peer = *rc::gen::inRange<PeerID>(1, 4);
@@ -46,12 +46,46 @@ RC_GTEST_PROP(TreeStateCodecProperties, RandomEditsRoundTripByteForByte, ()) {
     }
     if (std::find(made.begin(), made.end(), target) == made.end()) made.push_back(target);
   }
+  return state;
+}
+
+RC_GTEST_PROP(TreeStateCodecProperties, RandomEditsRoundTripByteForByte, ()) {
+  Lamport lamport = 0;
+  TreeState state = random_tree(lamport);
   Bytes first = encode_tree_state(state);
   auto back = decode_tree_state(first, 7);
   RC_ASSERT(back.ok());
   RC_ASSERT(back->get_value() == state.get_value());
   RC_ASSERT(back->node_count() == state.node_count());
   RC_ASSERT(encode_tree_state(*back) == first);
+}
+
+RC_GTEST_PROP(TreeStateCodecProperties, RollbackOfAnImportRestoresTheStoredBytes, ()) {
+  Lamport lamport = 0;
+  TreeState state = random_tree(lamport);
+  Bytes before = encode_tree_state(state);
+  TreeDelta delta;
+  const int n = *rc::gen::inRange(0, 12);
+  for (int i = 0; i < n; ++i) {
+    TreeID target{*rc::gen::inRange<PeerID>(1, 4), *rc::gen::inRange<Counter>(0, 60)};
+    IdFull op{9, lamport, Counter(lamport)};
+    ++lamport;
+    FractionalIndex pos = FractionalIndex::from_bytes({std::uint8_t(*rc::gen::inRange(1, 255)), 0x80});
+    TreeID other{*rc::gen::inRange<PeerID>(1, 4), *rc::gen::inRange<Counter>(0, 60)};
+    TreeParentId parent = state.contains(other) ? TreeParentId::node(other) : TreeParentId::root();
+    if (*rc::gen::inRange(0, 4) == 0) {
+      if (!state.contains(target)) continue;
+      delta.push_back(TreeDeltaItem{target, tree_delta::Delete{TreeParentId::deleted(), std::nullopt}, op});
+    } else if (state.contains(target)) {
+      delta.push_back(TreeDeltaItem{target, tree_delta::Move{parent, pos}, op});
+    } else {
+      delta.push_back(TreeDeltaItem{target, tree_delta::Create{parent, pos}, op});
+    }
+  }
+  TreeRollback saved = tree_save_touched_nodes(state, delta);
+  (void)tree_apply_diff_and_convert(state, delta, DiffApplyMode::Import);
+  tree_restore_touched_nodes(state, std::move(saved));
+  RC_ASSERT(encode_tree_state(state) == before);
 }
 
 }  // namespace
