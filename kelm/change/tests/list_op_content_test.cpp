@@ -11,7 +11,8 @@ const ContainerIdx kList = ContainerIdx::from_parts(ContainerType::list(), 1);
 TEST(ListOpContent, SlicesKeepTheSharedStorage) {
   auto arena = std::make_shared<ValueArena>(std::vector<KelmValue>(30, KelmValue(std::int64_t(1))));
   OpContent range = ListInsert{ValueSlice::range(arena, 10, 20), 5};
-  const auto& cut = std::get<ListInsert>(op_content_slice(range, 2, 7));
+  OpContent cut_content = op_content_slice(range, 2, 7);
+  const auto& cut = std::get<ListInsert>(cut_content);
   EXPECT_EQ(cut.slice.arena(), arena);
   EXPECT_EQ(cut.slice.start(), 12u);
   EXPECT_EQ(cut.slice.end(), 17u);
@@ -23,7 +24,8 @@ TEST(ListOpContent, SlicesKeepTheSharedStorage) {
   EXPECT_EQ(std::get<ListInsert>(op_content_slice(single, 1, 1)).slice.len(), 0u);
 
   OpContent text = ListInsertText{TextSlice::from_text("a\xC3\xA9\xE6\xBC\xA2" "b"), 4, 2};
-  const auto& mid = std::get<ListInsertText>(op_content_slice(text, 1, 3));
+  OpContent mid_content = op_content_slice(text, 1, 3);
+  const auto& mid = std::get<ListInsertText>(mid_content);
   EXPECT_EQ(mid.slice.bytes(), "\xC3\xA9\xE6\xBC\xA2");
   EXPECT_EQ(mid.unicode_len, 2u);
   EXPECT_EQ(mid.pos, 3u);
