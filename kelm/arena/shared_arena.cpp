@@ -1,0 +1,363 @@
+#include "kelm/arena/shared_arena.hpp"
+
+#include <limits>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+#include "kelm/core/mergeable_child.hpp"
+#include "kelm/core/panic.hpp"
+
+namespace kelm {
+
+struct SharedArena::Inner {
+  mutable std::shared_mutex lock;
+  std::vector<ContainerID> idx_to_id;
+  std::vector<std::uint32_t> depth;
+  std::vector<ContainerIdx> all_root_form;
+  std::vector<ContainerIdx> real_roots;
+  std::unordered_map<ContainerID, ContainerIdx> id_to_idx;
+  // No entry: parent not known yet; an empty optional: a root.
+  std::unordered_map<ContainerIdx, std::optional<ContainerIdx>> parents;
+  std::shared_ptr<const ParentResolver> resolver;
+  std::shared_ptr<const ParentLoader> loader;
+
+  mutable std::mutex str_lock;
+  StrArena str;
+
+  std::uint32_t count() const { return static_cast<std::uint32_t>(idx_to_id.size()); }
+
+  void check_index(ContainerIdx idx) const {
+    if (idx.to_index() >= idx_to_id.size()) {
+      panic("index out of bounds: the len is " + std::to_string(idx_to_id.size()) + " but the index is " +
+            std::to_string(idx.to_index()));
+    }
+  }
+  const ContainerID& id_of(ContainerIdx idx) const {
+    check_index(idx);
+    return idx_to_id[idx.to_index()];
+  }
+  std::uint32_t& depth_of(ContainerIdx idx) {
+    check_index(idx);
+    return depth[idx.to_index()];
+  }
+
+  [[noreturn]] void cycle(ContainerIdx idx) const {
+    panic("InternalError: the parent links of Some(" + debug_string(id_of(idx)) + ") form a cycle");
+  }
+
+  // Appends a new container; gives its handle and the parent a mergeable name encodes.
+  std::pair<ContainerIdx, std::optional<ContainerID>> allocate(const ContainerID& id) {
+    if (idx_to_id.size() > ContainerIdx::kIndexMask) panic("InternalError: too many containers in one document");
+    ContainerIdx idx = ContainerIdx::from_parts(id.container_type(), count());
+    idx_to_id.push_back(id);
+    id_to_idx.emplace(id, idx);
+    if (id.is_normal()) {
+      depth.push_back(0);
+      return {idx, std::nullopt};
+    }
+    all_root_form.push_back(idx);
+    if (auto parts = split_mergeable_child_id(id)) {
+      depth.push_back(0);
+      return {idx, std::move(parts->parent)};
+    }
+    real_roots.push_back(idx);
+    parents.emplace(idx, std::nullopt);
+    depth.push_back(1);
+    return {idx, std::nullopt};
+  }
+
+  ContainerIdx register_locked(const ContainerID& id) {
+    if (auto it = id_to_idx.find(id); it != id_to_idx.end()) return it->second;
+    auto [idx, parent_id] = allocate(id);
+    std::vector<std::pair<ContainerIdx, ContainerIdx>> links;
+    ContainerIdx child = idx;
+    while (parent_id) {
+      if (auto it = id_to_idx.find(*parent_id); it != id_to_idx.end()) {
+        links.emplace_back(child, it->second);
+        break;
+      }
+      auto next = allocate(*parent_id);
+      links.emplace_back(child, next.first);
+      child = next.first;
+      parent_id = std::move(next.second);
+    }
+    // Topmost link first, so each parent's depth is known before its child's.
+    for (auto it = links.rbegin(); it != links.rend(); ++it) set_parent_locked(it->first, it->second);
+    return idx;
+  }
+
+  void set_parent_locked(ContainerIdx child, std::optional<ContainerIdx> parent) {
+    check_index(child);
+    parents[child] = parent;
+    std::uint32_t d = 1;
+    if (parent) {
+      std::uint32_t pd = depth_of(*parent);
+      if (pd == std::numeric_limits<std::uint32_t>::max()) panic("InternalError: container depth overflows u32");
+      d = pd == 0 ? 0 : pd + 1;
+    }
+    depth_of(child) = d;
+  }
+
+  bool is_real_root_id(const ContainerID& id) const { return id.is_root() && !is_mergeable_child_id(id); }
+};
+
+SharedArena::SharedArena() : inner_(std::make_shared<Inner>()) {}
+
+ContainerIdx SharedArena::register_container(const ContainerID& id) const {
+  std::unique_lock guard(inner_->lock);
+  return inner_->register_locked(id);
+}
+
+ContainerIdx SharedArena::register_with_parent(const ContainerID& id, ContainerIdx parent) const {
+  ContainerIdx idx = register_container(id);
+  set_parent(idx, parent);
+  return idx;
+}
+
+std::optional<ContainerIdx> SharedArena::id_to_idx(const ContainerID& id) const {
+  std::shared_lock guard(inner_->lock);
+  auto it = inner_->id_to_idx.find(id);
+  if (it == inner_->id_to_idx.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<ContainerID> SharedArena::idx_to_id(ContainerIdx idx) const {
+  std::shared_lock guard(inner_->lock);
+  if (idx.to_index() >= inner_->idx_to_id.size()) return std::nullopt;
+  return inner_->idx_to_id[idx.to_index()];
+}
+
+std::uint32_t SharedArena::container_count() const {
+  std::shared_lock guard(inner_->lock);
+  return inner_->count();
+}
+
+void SharedArena::set_parent(ContainerIdx child, std::optional<ContainerIdx> parent) const {
+  std::unique_lock guard(inner_->lock);
+  inner_->set_parent_locked(child, parent);
+}
+
+ParentLookup SharedArena::get_parent(ContainerIdx idx) const {
+  ContainerID id;
+  std::shared_ptr<const ParentResolver> resolver;
+  std::shared_ptr<const ParentLoader> loader;
+  {
+    std::shared_lock guard(inner_->lock);
+    id = inner_->id_of(idx);
+    if (inner_->is_real_root_id(id)) return ParentLookup::root();
+    if (auto it = inner_->parents.find(idx); it != inner_->parents.end()) {
+      return it->second ? ParentLookup::of(*it->second) : ParentLookup::root();
+    }
+    resolver = inner_->resolver;
+    loader = inner_->loader;
+  }
+  if (resolver && *resolver) {
+    if (auto parent_id = (*resolver)(id)) {
+      ContainerIdx parent = register_container(*parent_id);
+      set_parent(idx, parent);
+      return ParentLookup::of(parent);
+    }
+  }
+  if (id.is_normal() && loader && *loader) {
+    if ((*loader)(*this, id.peer(), id.counter())) return ParentLookup::unknown();
+    std::shared_lock guard(inner_->lock);
+    if (auto it = inner_->parents.find(idx); it != inner_->parents.end()) {
+      return it->second ? ParentLookup::of(*it->second) : ParentLookup::root();
+    }
+  }
+  return ParentLookup::unknown();
+}
+
+std::optional<ContainerIdx> SharedArena::parent_of(ContainerIdx idx) const {
+  ParentLookup found = get_parent(idx);
+  if (found.kind == ParentLookup::Kind::Parent) return found.parent;
+  if (found.kind == ParentLookup::Kind::Unknown) {
+    std::shared_lock guard(inner_->lock);
+    if (!inner_->loader || !*inner_->loader) panic("InternalError: Parent is not registered");
+  }
+  return std::nullopt;
+}
+
+std::uint32_t SharedArena::known_depth(ContainerIdx idx) const {
+  std::shared_lock guard(inner_->lock);
+  return inner_->depth_of(idx);
+}
+
+std::uint32_t SharedArena::get_depth(ContainerIdx idx) const {
+  if (std::uint32_t d = known_depth(idx); d != 0) return d;
+  // Climb mostly under the read lock, letting get_parent resolve unknown links through hooks.
+  ContainerIdx cur = idx;
+  for (std::uint32_t steps = 0;; ++steps) {
+    std::shared_lock guard(inner_->lock);
+    if (steps > inner_->count()) inner_->cycle(idx);
+    if (inner_->depth_of(cur) != 0) break;
+    auto it = inner_->parents.find(cur);
+    if (it != inner_->parents.end()) {
+      if (!it->second) break;
+      cur = *it->second;
+      continue;
+    }
+    guard.unlock();
+    ParentLookup found = get_parent(cur);
+    if (found.kind != ParentLookup::Kind::Parent) break;
+    cur = found.parent;
+  }
+  // Walk again under the write lock and write the depths down the chain.
+  std::unique_lock guard(inner_->lock);
+  Inner& in = *inner_;
+  std::vector<ContainerIdx> chain;
+  std::uint32_t d = 0;
+  cur = idx;
+  for (;;) {
+    if (in.depth_of(cur) != 0) {
+      d = in.depth_of(cur);
+      break;
+    }
+    chain.push_back(cur);
+    if (chain.size() > in.count()) in.cycle(idx);
+    auto it = in.parents.find(cur);
+    if (it != in.parents.end() && it->second) {
+      cur = *it->second;
+      continue;
+    }
+    const ContainerID& id = in.id_of(cur);
+    if (it != in.parents.end() || in.is_real_root_id(id)) {
+      chain.pop_back();
+      in.depth_of(cur) = 1;
+      d = 1;
+      break;
+    }
+    // The resolver may call back into the arena, so it runs without the lock.
+    auto resolver = in.resolver;
+    ContainerID cur_id = id;
+    guard.unlock();
+    std::optional<ContainerID> parent_id;
+    if (resolver && *resolver) parent_id = (*resolver)(cur_id);
+    if (!parent_id) return 0;
+    guard.lock();
+    ContainerIdx p = in.register_locked(*parent_id);
+    if (in.is_real_root_id(*parent_id)) {
+      in.parents.emplace(p, std::nullopt);
+      if (in.depth_of(p) == 0) in.depth_of(p) = 1;
+    }
+    cur = p;
+  }
+  while (!chain.empty()) {
+    if (d == std::numeric_limits<std::uint32_t>::max()) panic("InternalError: container depth overflows u32");
+    in.depth_of(chain.back()) = ++d;
+    chain.pop_back();
+  }
+  return d;
+}
+
+void SharedArena::for_each_ancestor(ContainerIdx idx, const std::function<void(ContainerIdx)>& visit) const {
+  ContainerIdx cur = idx;
+  for (;;) {
+    visit(cur);
+    ParentLookup found = get_parent(cur);
+    if (found.kind == ParentLookup::Kind::Root) return;
+    if (found.kind == ParentLookup::Kind::Unknown) {
+      std::shared_lock guard(inner_->lock);
+      if (inner_->loader && *inner_->loader) return;
+      panic("InternalError: Parent is not registered");
+    }
+    cur = found.parent;
+  }
+}
+
+std::vector<ContainerIdx> SharedArena::root_containers() const {
+  std::shared_lock guard(inner_->lock);
+  return inner_->real_roots;
+}
+
+std::vector<ContainerIdx> SharedArena::all_root_form_containers() const {
+  std::shared_lock guard(inner_->lock);
+  return inner_->all_root_form;
+}
+
+std::pair<std::uint32_t, std::uint32_t> SharedArena::sizes() const {
+  std::shared_lock guard(inner_->lock);
+  std::lock_guard str_guard(inner_->str_lock);
+  return {inner_->count(), inner_->str.len_bytes()};
+}
+
+ArenaCheckpoint SharedArena::checkpoint() const {
+  ArenaCheckpoint cp;
+  cp.container_count = container_count();
+  std::lock_guard str_guard(inner_->str_lock);
+  cp.str = inner_->str.checkpoint();
+  return cp;
+}
+
+void SharedArena::rollback_to(const ArenaCheckpoint& checkpoint) const {
+  {
+    std::unique_lock guard(inner_->lock);
+    Inner& in = *inner_;
+    const std::uint32_t n = checkpoint.container_count;
+    if (in.count() > n) {
+      for (auto it = in.parents.begin(); it != in.parents.end();) {
+        bool late_child = it->first.to_index() >= n;
+        bool late_parent = it->second && it->second->to_index() >= n;
+        if (in.id_of(it->first).is_normal() && (late_child || late_parent)) {
+          it = in.parents.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      std::fill(in.depth.begin(), in.depth.end(), 0u);
+    }
+  }
+  std::lock_guard str_guard(inner_->str_lock);
+  inner_->str.rollback(checkpoint.str);
+}
+
+void SharedArena::forget_parents(const std::vector<ContainerIdx>& containers) const {
+  std::unique_lock guard(inner_->lock);
+  for (ContainerIdx idx : containers) {
+    inner_->parents.erase(idx);
+    inner_->depth_of(idx) = 0;
+  }
+}
+
+void SharedArena::shrink_to_fit() const {
+  {
+    std::unique_lock guard(inner_->lock);
+    Inner& in = *inner_;
+    in.idx_to_id.shrink_to_fit();
+    in.depth.shrink_to_fit();
+    in.all_root_form.shrink_to_fit();
+    in.real_roots.shrink_to_fit();
+    in.id_to_idx.rehash(0);
+    in.parents.rehash(0);
+  }
+  std::lock_guard str_guard(inner_->str_lock);
+  inner_->str.shrink_to_fit();
+}
+
+void SharedArena::set_parent_resolver(ParentResolver resolver) const {
+  std::unique_lock guard(inner_->lock);
+  inner_->resolver = std::make_shared<const ParentResolver>(std::move(resolver));
+}
+
+void SharedArena::set_parent_loader(ParentLoader loader) const {
+  std::unique_lock guard(inner_->lock);
+  inner_->loader = std::make_shared<const ParentLoader>(std::move(loader));
+}
+
+StrSlice SharedArena::alloc_str(std::string_view text) const {
+  std::lock_guard str_guard(inner_->str_lock);
+  return inner_->str.alloc_str(text);
+}
+
+StrSlice SharedArena::str_slice_bytes(std::uint32_t start, std::uint32_t end) const {
+  std::lock_guard str_guard(inner_->str_lock);
+  return inner_->str.slice_bytes(start, end);
+}
+
+StrSlice SharedArena::str_slice_by_unicode(std::uint32_t start, std::uint32_t end) const {
+  std::lock_guard str_guard(inner_->str_lock);
+  return inner_->str.slice_by_unicode(start, end);
+}
+
+}  // namespace kelm

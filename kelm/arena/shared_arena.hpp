@@ -1,0 +1,114 @@
+// SharedArena: one per document, shared by the op log, the state, transactions and the diff
+// calculator. It gives every container a ContainerIdx, maps handles and identifiers both ways,
+// knows each container's parent and depth, lists the roots and owns the string arena.
+//
+//   kelm::SharedArena arena;
+//   auto cues = arena.register_container(kelm::ContainerID::root("cues", kelm::ContainerType::map()));
+//   auto text = arena.register_with_parent(kelm::ContainerID::normal(kelm::ID{1, 0}, kelm::ContainerType::text()), cues);
+//   arena.get_depth(text);         // 2
+//   arena.parent_of(text);         // cues
+//   kelm::StrSlice s = arena.alloc_str("hello");
+//
+// Copies of a SharedArena are handles to the same arena. The tables sit behind one
+// readers-writer lock and the string arena behind its own mutex, taken inside the tables' lock
+// when both are needed. No lock is held while a hook runs, so hooks may call back in.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "kelm/arena/container_idx.hpp"
+#include "kelm/arena/str_arena.hpp"
+#include "kelm/core/container_id.hpp"
+
+namespace kelm {
+
+struct ArenaCheckpoint {
+  StrArenaCheckpoint str;
+  std::uint32_t container_count = 0;
+};
+
+// What is known of a container's parent.
+struct ParentLookup {
+  enum class Kind : std::uint8_t { Unknown, Root, Parent };
+  Kind kind = Kind::Unknown;
+  ContainerIdx parent;
+
+  static ParentLookup unknown() { return {}; }
+  static ParentLookup root() { return {Kind::Root, {}}; }
+  static ParentLookup of(ContainerIdx p) { return {Kind::Parent, p}; }
+  friend bool operator==(const ParentLookup& a, const ParentLookup& b) {
+    return a.kind == b.kind && (a.kind != Kind::Parent || a.parent == b.parent);
+  }
+};
+
+class SharedArena {
+ public:
+  // Gives the parent's identifier of a container, when it knows it.
+  using ParentResolver = std::function<std::optional<ContainerID>(const ContainerID&)>;
+  // Finds the op (peer, counter) that created a normal container and records its parent in the
+  // arena; returns true on failure.
+  using ParentLoader = std::function<bool(const SharedArena&, PeerID, Counter)>;
+
+  SharedArena();
+
+  ContainerIdx register_container(const ContainerID& id) const;
+  ContainerIdx register_with_parent(const ContainerID& id, ContainerIdx parent) const;
+  std::optional<ContainerIdx> id_to_idx(const ContainerID& id) const;
+  std::optional<ContainerID> idx_to_id(ContainerIdx idx) const;
+  std::uint32_t container_count() const;
+
+  // Records a parent link (none: a root) and derives the child's depth from the parent's.
+  void set_parent(ContainerIdx child, std::optional<ContainerIdx> parent) const;
+  ParentLookup get_parent(ContainerIdx idx) const;
+  // Unknown is no parent when a loader is installed and "InternalError: Parent is not registered"
+  // otherwise.
+  std::optional<ContainerIdx> parent_of(ContainerIdx idx) const;
+  // 1 for a root, parent's depth + 1 below it; 0 when the chain to a root cannot be known.
+  std::uint32_t get_depth(ContainerIdx idx) const;
+  // The cached depth without any climbing (0: not known yet).
+  std::uint32_t known_depth(ContainerIdx idx) const;
+
+  // For the container and each ancestor that `accept`s, appends a copy of `item` to map[ancestor].
+  template <class Item, class Map>
+  void visit_ancestors(ContainerIdx idx, const std::function<bool(ContainerIdx)>& accept, Map& map,
+                       const Item& item) const {
+    for_each_ancestor(idx, [&](ContainerIdx cur) {
+      if (accept(cur)) map[cur].push_back(item);
+    });
+  }
+  // Calls `visit` for the container and each of its ancestors, nearest first.
+  void for_each_ancestor(ContainerIdx idx, const std::function<void(ContainerIdx)>& visit) const;
+
+  std::vector<ContainerIdx> root_containers() const;
+  std::vector<ContainerIdx> all_root_form_containers() const;
+  // (registered containers, bytes in the string arena)
+  std::pair<std::uint32_t, std::uint32_t> sizes() const;
+
+  ArenaCheckpoint checkpoint() const;
+  void rollback_to(const ArenaCheckpoint& checkpoint) const;
+  void forget_parents(const std::vector<ContainerIdx>& containers) const;
+  void shrink_to_fit() const;
+
+  void set_parent_resolver(ParentResolver resolver) const;
+  void set_parent_loader(ParentLoader loader) const;
+
+  StrSlice alloc_str(std::string_view text) const;
+  StrSlice str_slice_bytes(std::uint32_t start, std::uint32_t end) const;
+  StrSlice str_slice_by_unicode(std::uint32_t start, std::uint32_t end) const;
+
+  // Handles to the same arena compare equal.
+  friend bool operator==(const SharedArena& a, const SharedArena& b) { return a.inner_ == b.inner_; }
+
+ private:
+  struct Inner;
+  std::shared_ptr<Inner> inner_;
+};
+
+}  // namespace kelm
