@@ -52,9 +52,11 @@ class ContainerIdx {
   std::uint32_t raw_ = 0;
 };
 
-// "ContainerIdx(Text 7)".
+// "ContainerIdx(Text 7)"; an unknown kind shows the kind byte the handle keeps: "Unknown(1)".
 inline std::string debug_string(ContainerIdx idx) {
-  return "ContainerIdx(" + to_string(idx.container_type()) + " " + std::to_string(idx.to_index()) + ")";
+  std::string kind = idx.is_unknown() ? "Unknown(" + std::to_string(idx.unknown_kind_byte()) + ")"
+                                      : to_string(idx.container_type());
+  return "ContainerIdx(" + kind + " " + std::to_string(idx.to_index()) + ")";
 }
 
 }  // namespace kelm

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelm/change/debug_forms.hpp"
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
@@ -147,14 +148,6 @@ std::uint64_t pending_change_size(const Change& change) {
   return sat_add(size, 32);
 }
 
-std::string debug_string(const Change& change) {
-  std::string out = "Change { id: " + to_string(change.id) + ", lamport: " + std::to_string(change.lamport) +
-                    ", timestamp: " + std::to_string(change.timestamp) + ", ops: [";
-  for (std::size_t i = 0; i < change.ops.size(); ++i) {
-    if (i) out += ", ";
-    out += debug_string(change.ops[i]);
-  }
-  return out + "] }";
-}
+std::string debug_string(const Change& change) { return debug_form(change).plain(); }
 
 }  // namespace kelm

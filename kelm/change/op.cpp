@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "kelm/change/debug_forms.hpp"
+#include "kelm/change/id_delete_span.hpp"
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
@@ -163,17 +165,8 @@ Op op_slice(const Op& op, std::uint32_t from, std::uint32_t to) {
 namespace {
 
 bool deletes_can_merge(const CompactDeleteSpan& last, const CompactDeleteSpan& next) {
-  if (last.id_start.peer != next.id_start.peer) return false;
-  bool last_fwd = last.signed_len > 0 || last.len() == 1;
-  bool next_fwd = next.signed_len > 0 || next.len() == 1;
-  if (last_fwd && next_fwd && last.pos == next.pos &&
-      next.id_start.counter == saturating_counter_add(last.id_start.counter, last.len())) {
-    return true;
-  }
-  bool last_bwd = last.signed_len < 0 || last.len() == 1;
-  bool next_bwd = next.signed_len < 0 || next.len() == 1;
-  return last_bwd && next_bwd && std::int64_t(next.pos) == std::int64_t(last.pos) - last.len() &&
-         saturating_counter_add(next.id_start.counter, next.len()) == last.id_start.counter;
+  return can_merge(IdDeleteSpan{last.id_start, last.pos, last.signed_len},
+                   IdDeleteSpan{next.id_start, next.pos, next.signed_len});
 }
 
 bool list_contents_can_merge(const OpContent& last, const OpContent& next) {
@@ -267,12 +260,6 @@ std::uint64_t op_content_estimated_size(const OpContent& content) {
   return 0;  // InsertText, Delete, Move, StyleEnd, Counter
 }
 
-std::string debug_string(const Op& op) {
-  static const char* const kNames[] = {"Insert", "InsertText", "Delete", "Move", "Set", "StyleStart",
-                                       "StyleEnd", "Map", "Tree", "Counter", "Unknown"};
-  return std::string("Op { counter: ") + std::to_string(op.counter) + ", container: " +
-         std::to_string(op.container.to_u32()) + ", content: " + kNames[op.content.index()] +
-         "(len " + std::to_string(atom_len(op)) + ") }";
-}
+std::string debug_string(const Op& op) { return debug_form(op).plain(); }
 
 }  // namespace kelm

@@ -273,8 +273,6 @@ std::string container_to_tagged_text(const ContainerID& id) {
   return std::string(kValueTagPrefix) + to_string(id);
 }
 
-namespace {
-
 std::string debug_double(double d) {
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
@@ -288,8 +286,6 @@ std::string debug_double(double d) {
   if (s.find_first_of(".en") == std::string::npos) s += ".0";
   return s;
 }
-
-}  // namespace
 
 std::string debug_string(const KelmValue& value) {
   // Written with an explicit stack of pending pieces so deep values cannot exhaust the call stack.

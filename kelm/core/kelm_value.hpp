@@ -154,6 +154,10 @@ std::optional<ContainerID> container_from_tagged_text(std::string_view text);
 std::string binary_to_tagged_text(BytesView bytes);
 std::string container_to_tagged_text(const ContainerID& id);
 
+// Shortest text that reads back to the same double, always with a point or exponent: 1.0, 0.1,
+// 1e+20, NaN, inf, -inf.
+std::string debug_double(double d);
+
 // Null, Bool(true), Double(1.5), I64(3), Binary([1, 2]), String("a"), List([…]), Map({…}),
 // Container(Root("cues" Map)).
 std::string debug_string(const KelmValue& value);

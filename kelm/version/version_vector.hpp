@@ -77,6 +77,8 @@ class PersistentVersionVector {
   std::size_t len() const { return shared_ ? shared_->size() : small_len_; }
   bool empty() const { return len() == 0; }
   bool is_small() const { return !shared_; }
+  // Whether both hold the same shared map (clones share it until one of them changes).
+  bool shares_map_with(const PersistentVersionVector& other) const { return shared_ && shared_ == other.shared_; }
   // Every peer keeps the larger counter.
   void merge(const PersistentVersionVector& other);
   VersionVector to_version_vector() const;

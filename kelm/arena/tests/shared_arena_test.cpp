@@ -27,7 +27,7 @@ TEST(ContainerIdx, KindCodesAndDebugForm) {
       {ContainerType::movable_list(), 4, "ContainerIdx(MovableList 5)"},
       {ContainerType::counter(), 5, "ContainerIdx(Counter 5)"},
       {ContainerType::from_code(9), 25, "ContainerIdx(Unknown(9) 5)"},
-      {ContainerType::from_code(17), 17, "ContainerIdx(Unknown(17) 5)"},
+      {ContainerType::from_code(17), 17, "ContainerIdx(Unknown(1) 5)"},
   };
   for (const Case& c : cases) {
     ContainerIdx idx = ContainerIdx::from_parts(c.type, 5);
