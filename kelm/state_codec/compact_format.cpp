@@ -7,7 +7,7 @@ namespace kelm {
 std::string_view compact_error_text(CompactError error) {
   switch (error) {
     case CompactError::UnexpectedEnd: return "Hit the end of buffer, expected more data";
-    case CompactError::BadVarint: return "A variable-length integer did not terminate within its width";
+    case CompactError::BadVarint: return "Found a varint that didn't terminate. Is the usize too big for this platform?";
     case CompactError::BadBool: return "Found a bool that wasn't 0 or 1";
     case CompactError::BadChar: return "Found an invalid unicode char";
     case CompactError::BadUtf8: return "Tried to parse invalid utf-8";
@@ -105,6 +105,18 @@ base::Result<InternalString, CompactError> CompactReader::read_interned_string()
   return InternalString(as_string_view(raw));
 }
 
+base::Result<bool, CompactError> CompactReader::read_option_tag() {
+  WF_TRY(std::uint8_t b, read_u8());
+  if (b > 1) return base::Err(CompactError::BadOption);
+  return b == 1;
+}
+
+base::Result<std::uint32_t, CompactError> CompactReader::read_enum_index() {
+  WF_TRY(std::uint64_t v, read_u64());
+  if (v > 0xFFFFFFFFull) return base::Err(CompactError::BadEnum);
+  return static_cast<std::uint32_t>(v);
+}
+
 void write_leb128_u64(Bytes& out, std::uint64_t v) { write_uleb128(out, v); }
 void write_zigzag_i64(Bytes& out, std::int64_t v) { write_uleb128(out, zigzag64(v)); }
 void write_zigzag_i32(Bytes& out, std::int32_t v) { write_uleb128(out, zigzag32(v)); }
@@ -112,6 +124,18 @@ void write_zigzag_i32(Bytes& out, std::int32_t v) { write_uleb128(out, zigzag32(
 void write_leb128_prefixed_bytes(Bytes& out, BytesView bytes) {
   write_uleb128(out, bytes.size());
   append(out, bytes);
+}
+
+void write_f64(Bytes& out, double d) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  write_u64_le(out, bits);
+}
+
+std::size_t leb128_len(std::uint64_t v) {
+  std::size_t n = 1;
+  for (; v >= 0x80; v >>= 7) ++n;
+  return n;
 }
 
 }  // namespace kelm

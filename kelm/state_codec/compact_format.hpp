@@ -39,6 +39,7 @@ class CompactReader {
 
   std::size_t remaining() const { return bytes_.size() - pos_; }
   bool empty() const { return remaining() == 0; }
+  std::size_t position() const { return pos_; }
   BytesView rest() const { return bytes_.subspan(pos_); }
 
   base::Result<std::uint8_t, CompactError> read_u8();
@@ -55,6 +56,10 @@ class CompactReader {
   base::Result<std::string, CompactError> read_string(); // as read_bytes, checked UTF-8
   // Texts of at most 7 bytes stay inline, longer ones are interned.
   base::Result<InternalString, CompactError> read_interned_string();
+  // The presence byte of an optional value (0 absent, 1 present).
+  base::Result<bool, CompactError> read_option_tag();
+  // An enum's variant index (LEB128, at most the 32-bit maximum).
+  base::Result<std::uint32_t, CompactError> read_enum_index();
 
  private:
   BytesView bytes_;
@@ -68,5 +73,10 @@ void write_leb128_prefixed_bytes(Bytes& out, BytesView bytes);
 inline void write_leb128_prefixed_bytes(Bytes& out, std::string_view text) {
   write_leb128_prefixed_bytes(out, as_bytes_view(text));
 }
+inline void encode_string_field(Bytes& out, const InternalString& text) { write_leb128_prefixed_bytes(out, text.view()); }
+inline void write_bool(Bytes& out, bool b) { out.push_back(b ? 1 : 0); }
+void write_f64(Bytes& out, double d);  // little-endian
+// Bytes the LEB128 form of v takes.
+std::size_t leb128_len(std::uint64_t v);
 
 }  // namespace kelm

@@ -60,5 +60,68 @@ TEST(CompactFormat, InternedStringsOfEveryLengthReadBack) {
   }
 }
 
+TEST(CompactFormat, EveryReaderOfEveryWidth) {
+  // 300 and the zigzag forms through the 32-, 64- and 128-bit readers.
+  Bytes out;
+  write_leb128_u64(out, 300);
+  EXPECT_EQ(out, (Bytes{0xAC, 0x02}));
+  EXPECT_EQ(leb128_len(300), 2u);
+  EXPECT_EQ(leb128_len(~std::uint64_t(0)), 10u);
+  const std::pair<std::int64_t, Bytes> signed_cases[] = {{0, {0x00}}, {-1, {0x01}}, {1, {0x02}}, {-2, {0x03}}};
+  for (const auto& [v, bytes] : signed_cases) {
+    EXPECT_EQ(*CompactReader(bytes).read_i32(), v);
+    EXPECT_TRUE(*CompactReader(bytes).read_i128() == v);
+  }
+  const Bytes u32_max{0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
+  EXPECT_EQ(*CompactReader(u32_max).read_u32(), 0xFFFFFFFFu);
+}
+
+TEST(CompactFormat, OptionalsEnumsAndScalars) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    int reader;  // 0 option tag, 1 enum index, 2 f64, 3 bool
+    CompactError error;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"option marker 2", {0x02}, 0, CompactError::BadOption, "The marker byte of an optional value was neither 0 nor 1"},
+      {"enum index beyond 32 bits", {0x80, 0x80, 0x80, 0x80, 0x10}, 1, CompactError::BadEnum,
+       "An enum discriminant exceeded the 32-bit maximum"},
+      {"double cut short", {1, 2, 3}, 2, CompactError::UnexpectedEnd, "Hit the end of buffer, expected more data"},
+      {"empty input", {}, 3, CompactError::UnexpectedEnd, "Hit the end of buffer, expected more data"},
+  };
+  for (const Case& c : cases) {
+    CompactReader in(c.bytes);
+    CompactError e = c.reader == 0   ? in.read_option_tag().error()
+                     : c.reader == 1 ? in.read_enum_index().error()
+                     : c.reader == 2 ? in.read_f64().error()
+                                     : in.read_bool().error();
+    EXPECT_EQ(e, c.error) << c.name;
+    EXPECT_EQ(compact_error_text(e), c.text) << c.name;
+  }
+  EXPECT_EQ(compact_error_text(CompactError::BadVarint),
+            "Found a varint that didn't terminate. Is the usize too big for this platform?");
+
+  Bytes out;
+  encode_string_field(out, InternalString("seven77"));
+  write_bool(out, true);
+  write_f64(out, 1.5);
+  out.push_back(0x01);  // an optional that is present
+  write_leb128_u64(out, 3);  // an enum variant index
+  EXPECT_EQ(out, (Bytes{0x07, 's', 'e', 'v', 'e', 'n', '7', '7', 0x01, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F, 0x01, 0x03}));
+  CompactReader in(out);
+  InternalString seven = *in.read_interned_string();
+  EXPECT_TRUE(seven.is_inline());
+  EXPECT_TRUE(*in.read_bool());
+  EXPECT_EQ(*in.read_f64(), 1.5);
+  EXPECT_TRUE(*in.read_option_tag());
+  EXPECT_EQ(*in.read_enum_index(), 3u);
+  EXPECT_EQ(in.position(), out.size());
+  Bytes eight;
+  write_leb128_prefixed_bytes(eight, std::string_view("eight888"));
+  EXPECT_FALSE(CompactReader(eight).read_interned_string()->is_inline());
+}
+
 }  // namespace
 }  // namespace kelm

@@ -85,7 +85,7 @@ TEST(StateValueCodec, MalformedInputFailsWithTheSnapshotValueTexts) {
       {{0x09}, "Decode snapshot value failed: Deserialization of a record failed"},
       {{0x07, 0x02}, "Decode snapshot value failed: Deserialization of a record failed"},
       {{0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02},
-       "Decode snapshot value failed: A variable-length integer did not terminate within its width"},
+       "Decode snapshot value failed: Found a varint that didn't terminate. Is the usize too big for this platform?"},
       {{0x02, 0x00}, "Decode snapshot value failed: Hit the end of buffer, expected more data"},
   };
   for (const auto& [bytes, text] : cases) {

@@ -2,7 +2,7 @@
 // program, the rest is read with it; no input may abort, and what reads back writes back the same.
 #include <cstdlib>
 
-#include "kelm/encoding/compact_format.hpp"
+#include "kelm/state_codec/block_envelope.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto tag = in.read_u8();
     if (!tag) return 0;
     bool ok = true;
-    switch (*tag % 9) {
+    switch (*tag % 10) {
       case 0: ok = in.read_u64().ok(); break;
       case 1: ok = in.read_u32().ok(); break;
       case 2: ok = in.read_i64().ok(); break;
@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 6: ok = in.read_interned_string().ok(); break;
       case 7: ok = in.read_option_tag().ok(); break;
       case 8: ok = in.read_enum_index().ok(); break;
+      case 9: ok = in.read_i128().ok(); break;
     }
     if (!ok) return 0;
   }
