@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "kelm/core/panic.hpp"
 
 namespace kelm {
 
@@ -82,23 +81,33 @@ void MovableListState::push(IdFull id, std::optional<NewMovableListElement> elem
   record(ItemInserted{id.idlp()});
 }
 
+void MovableListState::panic_no_entry() { panic(kNoEntry); }
+
 void MovableListState::drain(std::uint32_t start, std::uint32_t end, std::vector<ContainerID>& removed) {
-  if (start >= end) return;
-  std::vector<Leaf> leaves;
-  auto found = list_.find(start, [](const Cache& c) { return c.all; }, Bias::Left);
-  std::optional<Leaf> leaf = found ? std::optional(found->leaf) : std::nullopt;
-  for (std::uint32_t i = start; i < end && leaf; ++i, leaf = list_.next(*leaf)) leaves.push_back(*leaf);
-  for (Leaf l : leaves) {
-    MovableListItem item = *list_.remove(l);
-    items_.erase(item.id.idlp());
-    record(ItemRemoved{item.pointed_by, item.id, start});
-    if (!item.pointed_by) continue;
-    record_element(*item.pointed_by);
-    auto it = elements_.find(*item.pointed_by);
-    if (it == elements_.end()) panic(kNoEntry);
-    if (const ContainerID* c = container_of(it->second.value)) removed.push_back(*c);
-    elements_.erase(it);
+  drain_with(start, end, [&](CompactIdLp, const MovableListElement& e) {
+    if (const ContainerID* c = container_of(e.value)) removed.push_back(*c);
+  });
+}
+
+void MovableListState::remove_element(CompactIdLp elem_id) {
+  if (!elements_.count(elem_id)) return;
+  record_element(elem_id);
+  elements_.erase(elem_id);
+}
+
+std::uint32_t MovableListState::user_index_of_item(std::uint32_t item_index) const {
+  if (item_index >= item_len()) {
+    if (item_index > item_len()) panic("assertion failed: index <= item_len");
+    return user_len();
   }
+  auto found = list_.find(item_index, [](const Cache& c) { return c.all; }, Bias::Left);
+  return index_of_leaf(found->leaf, ListIndexKind::User);
+}
+
+std::optional<Leaf> MovableListState::item_leaf(IdLp id) const {
+  auto it = items_.find(id);
+  if (it == items_.end() || !list_.contains(it->second)) return std::nullopt;
+  return it->second;
 }
 
 std::optional<KelmValue> MovableListState::set(CompactIdLp elem_id, KelmValue value, IdLp value_id) {
@@ -124,9 +133,10 @@ std::optional<KelmValue> MovableListState::set(CompactIdLp elem_id, KelmValue va
   return old;
 }
 
-void MovableListState::move(CompactIdLp elem_id, IdLp new_pos, bool remove_old) {
+MovableListPosUpdate MovableListState::move(CompactIdLp elem_id, IdLp new_pos, bool remove_old) {
+  MovableListPosUpdate update;
   auto it = elements_.find(elem_id);
-  if (it != elements_.end() && it->second.pos == new_pos) return;
+  if (it != elements_.end() && it->second.pos == new_pos) return update;
   record_element(elem_id);
   std::optional<IdLp> old_pos;
   if (it != elements_.end()) {
@@ -136,10 +146,13 @@ void MovableListState::move(CompactIdLp elem_id, IdLp new_pos, bool remove_old) 
     elements_.emplace(elem_id, MovableListElement{KelmValue(), IdLp{kPlaceholderPeer, 0}, new_pos});
   }
   if (auto target = items_.find(new_pos); target != items_.end()) {
-    record(PointedByChanged{new_pos, list_.get(target->second)->pointed_by});
+    const auto& before = list_.get(target->second)->pointed_by;
+    record(PointedByChanged{new_pos, before});
+    update.new_item_was_dead = !before.has_value();
+    update.new_item = target->second;
     set_pointed_by(target->second, elem_id);
   }
-  if (!old_pos || old_pos->peer == kPlaceholderPeer) return;
+  if (!old_pos || old_pos->peer == kPlaceholderPeer) return update;
   if (remove_old) {
     Leaf old_leaf = leaf_of(*old_pos);
     std::uint32_t index = journal_ ? index_of_leaf(old_leaf, ListIndexKind::IncludeDead) : 0;
@@ -147,12 +160,14 @@ void MovableListState::move(CompactIdLp elem_id, IdLp new_pos, bool remove_old) 
     MovableListItem removed = *list_.remove(old_leaf);
     if (removed.pointed_by != std::optional(elem_id)) panic("assertion failed: removed item pointed to the element");
     record(ItemRemoved{removed.pointed_by, removed.id, index});
-    return;
+    return update;
   }
   if (auto old_item = items_.find(*old_pos); old_item != items_.end()) {
     record(PointedByChanged{*old_pos, list_.get(old_item->second)->pointed_by});
     set_pointed_by(old_item->second, std::nullopt);
+    update.old_item = old_item->second;
   }
+  return update;
 }
 
 void MovableListState::apply_local_insert(std::uint32_t pos, const std::vector<KelmValue>& values, IdFull first) {

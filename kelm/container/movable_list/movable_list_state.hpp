@@ -19,6 +19,7 @@
 #include "kelm/core/container_id.hpp"
 #include "kelm/core/ids.hpp"
 #include "kelm/core/kelm_value.hpp"
+#include "kelm/core/panic.hpp"
 
 namespace kelm {
 
@@ -78,6 +79,14 @@ using MovableListJournal = std::vector<movable_list_journal::Entry>;
 
 enum class ListIndexKind : std::uint8_t { IncludeDead, User };
 
+// What a position change did: the item that now holds the element, the item that stopped
+// holding it (kept in the list), and whether the new item was invisible before.
+struct MovableListPosUpdate {
+  std::optional<Leaf> new_item;
+  std::optional<Leaf> old_item;
+  bool new_item_was_dead = false;
+};
+
 class MovableListState {
  public:
   // The peer of a placeholder: an element whose position (or value id) is not known yet.
@@ -92,10 +101,15 @@ class MovableListState {
   void push(IdFull id, std::optional<NewMovableListElement> element);
   // Removes the items of [start, end) with their elements; container values go to removed.
   void drain(std::uint32_t start, std::uint32_t end, std::vector<ContainerID>& removed);
+  // The same, showing each removed element to on_element(key, element) before it goes.
+  template <class F>
+  void drain_with(std::uint32_t start, std::uint32_t end, F&& on_element);
   std::optional<KelmValue> set(CompactIdLp elem_id, KelmValue value, IdLp value_id);
   // Puts the element on the item new_pos; the old item is removed (a local move) or left
   // behind invisible.
-  void move(CompactIdLp elem_id, IdLp new_pos, bool remove_old);
+  MovableListPosUpdate move(CompactIdLp elem_id, IdLp new_pos, bool remove_old);
+  // Journals the element's before-image and removes it.
+  void remove_element(CompactIdLp elem_id);
 
   // ---- local ops of a transaction (item indexes) ----------------------------------------
   void apply_local_insert(std::uint32_t pos, const std::vector<KelmValue>& values, IdFull first);
@@ -115,6 +129,10 @@ class MovableListState {
   std::optional<CompactIdLp> element_at(std::uint32_t index, ListIndexKind kind) const;
   std::optional<std::uint32_t> item_index(IdLp id, ListIndexKind kind) const;
   std::optional<std::uint32_t> child_index(const ContainerID& child, ListIndexKind kind) const;
+  // An item index as a user index; the item length maps to the user length.
+  std::uint32_t user_index_of_item(std::uint32_t item_index) const;
+  std::uint32_t user_index_of(Leaf leaf) const { return index_of_leaf(leaf, ListIndexKind::User); }
+  std::optional<Leaf> item_leaf(IdLp id) const;
   std::vector<ContainerID> child_containers() const;
   template <class F>
   void for_each_item(F&& f) const {
@@ -136,6 +154,7 @@ class MovableListState {
   };
   using List = BTree<MovableListItem, Measure>;
 
+  [[noreturn]] static void panic_no_entry();
   Leaf insert_leaf(std::uint32_t pos, MovableListItem item);
   Leaf leaf_of(IdLp id) const;
   std::uint32_t index_of_leaf(Leaf leaf, ListIndexKind kind) const;
@@ -152,5 +171,25 @@ class MovableListState {
   std::unordered_map<CompactIdLp, MovableListElement, CompactIdLpHash> elements_;
   std::unordered_map<ContainerID, CompactIdLp, ContainerIDHash> children_;
 };
+
+template <class F>
+void MovableListState::drain_with(std::uint32_t start, std::uint32_t end, F&& on_element) {
+  if (start >= end) return;
+  std::vector<Leaf> leaves;
+  auto found = list_.find(start, [](const Cache& c) { return c.all; }, Bias::Left);
+  std::optional<Leaf> leaf = found ? std::optional(found->leaf) : std::nullopt;
+  for (std::uint32_t i = start; i < end && leaf; ++i, leaf = list_.next(*leaf)) leaves.push_back(*leaf);
+  for (Leaf l : leaves) {
+    MovableListItem item = *list_.remove(l);
+    items_.erase(item.id.idlp());
+    record(movable_list_journal::ItemRemoved{item.pointed_by, item.id, start});
+    if (!item.pointed_by) continue;
+    record_element(*item.pointed_by);
+    auto it = elements_.find(*item.pointed_by);
+    if (it == elements_.end()) panic_no_entry();
+    on_element(*item.pointed_by, it->second);
+    elements_.erase(it);
+  }
+}
 
 }  // namespace kelm
