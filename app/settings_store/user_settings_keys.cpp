@@ -1,15 +1,15 @@
 #include "app/settings_store/user_settings_keys.hpp"
 
-#include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
+#include <array>
 
+#include "common/json/record_codec.hpp"
 #include "common/unicode/white_space.hpp"
 
 namespace wrenfold {
 
 namespace {
 
-namespace json = boost::json;
+namespace bjson = boost::json;
 
 constexpr std::array<std::string_view, 7> kKeyNames{"theme-preference", "pdf-content-theme-preference", "auto_update",
                                                     "recent_files", "username", "documentation_window_geometry",
@@ -26,16 +26,14 @@ std::shared_ptr<SettingsStore> open_or_report(SettingsHost& host) {
   return *store;
 }
 
-json::value plain_name(std::string_view name) { return json::value(json::string_view(name)); }
+bjson::value plain_name(std::string_view name) { return bjson::value(bjson::string_view(name)); }
 
 // A theme value as stored by a setter: a string whose content is the JSON text of the name.
 template <class E>
-std::optional<E> parse_stored_preference(const json::value& stored) {
+std::optional<E> parse_stored_preference(const bjson::value& stored) {
   if (!stored.is_string()) return std::nullopt;
-  boost::system::error_code ec;
-  const json::value parsed = json::parse(stored.get_string(), ec);
-  if (ec) return std::nullopt;
-  auto value = legacy::read_value<E>(parsed);
+  const auto& content = stored.get_string();
+  auto value = wrenfold::json::read_json_text<E>(std::string_view(content.data(), content.size()));
   if (!value) return std::nullopt;
   return *value;
 }
@@ -46,7 +44,7 @@ E get_preference(SettingsHost& host, SettingsKey k, E fallback) {
   if (!store) return fallback;
   const auto stored = store->get(settings_key_name(k));
   if (stored && stored->is_string()) return parse_stored_preference<E>(*stored).value_or(fallback);
-  store->set(settings_key_name(k), plain_name(legacy::Codec<E>::name_of(fallback)));
+  store->set(settings_key_name(k), plain_name(theme_preference_name(fallback)));
   (void)store->save();
   return fallback;
 }
@@ -54,8 +52,8 @@ E get_preference(SettingsHost& host, SettingsKey k, E fallback) {
 template <class E>
 void store_preference(SettingsHost& host, SettingsKey k, E value) {
   if (auto store = open_or_report(host)) {
-    const std::string quoted = json::serialize(plain_name(legacy::Codec<E>::name_of(value)));
-    store->set(settings_key_name(k), json::value(json::string_view(quoted)));
+    const std::string quoted = wrenfold::json::write_json_text(value);
+    store->set(settings_key_name(k), bjson::value(bjson::string_view(quoted)));
     (void)store->save();
   }
 }
@@ -120,7 +118,7 @@ UserThemePreference get_theme_value(SettingsHost& host) {
 
 UserThemePreference set_theme_value(SettingsHost& host, UserThemePreference theme) {
   store_preference(host, SettingsKey::ThemePreference, theme);
-  host.emit_to_caller("ThemeChange", plain_name(legacy::Codec<UserThemePreference>::name_of(theme)));
+  host.emit_to_caller("ThemeChange", plain_name(theme_preference_name(theme)));
   host.apply_theme(theme);
   return theme;
 }
@@ -131,7 +129,7 @@ PdfContentThemePreference get_pdf_content_theme_value(SettingsHost& host) {
 
 PdfContentThemePreference set_pdf_content_theme_value(SettingsHost& host, PdfContentThemePreference theme) {
   store_preference(host, SettingsKey::PdfContentThemePreference, theme);
-  host.emit_to_caller("PdfContentThemeChange", plain_name(legacy::Codec<PdfContentThemePreference>::name_of(theme)));
+  host.emit_to_caller("PdfContentThemeChange", plain_name(theme_preference_name(theme)));
   return theme;
 }
 
@@ -144,7 +142,7 @@ std::optional<std::string> get_username_command(SettingsHost& host) {
 std::optional<std::string> set_username_command(SettingsHost& host, std::optional<std::string> username) {
   std::optional<std::string> name = username ? trimmed_name(*username) : std::nullopt;
   if (auto store = open_or_report(host)) {
-    store->set(key(SettingsKey::Username), name ? json::value(json::string_view(*name)) : json::value(nullptr));
+    store->set(key(SettingsKey::Username), name ? bjson::value(bjson::string_view(*name)) : bjson::value(nullptr));
     (void)store->save();
   }
   return name;
@@ -152,7 +150,7 @@ std::optional<std::string> set_username_command(SettingsHost& host, std::optiona
 
 void set_documentation_last_page_command(SettingsHost& host, DocumentationWindowPages page) {
   if (auto store = open_or_report(host)) {
-    store->set(key(SettingsKey::DocumentationLastPage), plain_name(legacy::Codec<DocumentationWindowPages>::name_of(page)));
+    store->set(key(SettingsKey::DocumentationLastPage), plain_name(documentation_page_name(page)));
     (void)store->save();
   }
 }

@@ -17,14 +17,14 @@
 
 #include <boost/json/value.hpp>
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/settings_store/settings_store.hpp"
-#include "common/legacy/engine/enumeration.hpp"
+#include "common/preferences/documentation_pages.hpp"
+#include "common/preferences/theme_preference.hpp"
 
 namespace wrenfold {
 
@@ -40,16 +40,6 @@ enum class SettingsKey {
   DocumentationLastPage,
 };
 std::string_view settings_key_name(SettingsKey key);
-
-enum class UserThemePreference { system, light, dark };
-enum class PdfContentThemePreference { light, followAppTheme, dark };
-enum class DocumentationWindowPages {
-  Overview, FileManagement, Cues, CueCategories, GoToCue, Find, Annotation, TableView, AboutFile, EditMode,
-  PerformanceMode, PerformanceModeControls, Warnings, ImportingNewPdf, PerformanceViewCustomization, Widgets,
-  PdfExport, CsvExport, MergingShows, CueExtensions, CueFlags, ShowTimer, OscApi, Osc, OscControl, OscReferences,
-  OscResources, OscResourceCues, OscResourceCueCategories, OscResourceTimers, OscResourceNetworkDestinations,
-  OscResourceWarnings, Clock, CopyPaste, RenumberCues,
-};
 
 // What the accessors need of the window shell.
 class SettingsHost {
@@ -77,24 +67,3 @@ void set_documentation_last_page_command(SettingsHost& host, DocumentationWindow
 std::optional<std::string> load_username_setting(SettingsHost& host);
 
 }  // namespace wrenfold
-
-namespace wrenfold::legacy {
-template <>
-struct EnumNames<UserThemePreference> {
-  static constexpr std::array<std::string_view, 3> names{"system", "light", "dark"};
-};
-template <>
-struct EnumNames<PdfContentThemePreference> {
-  static constexpr std::array<std::string_view, 3> names{"light", "followAppTheme", "dark"};
-};
-template <>
-struct EnumNames<DocumentationWindowPages> {
-  static constexpr std::array<std::string_view, 35> names{
-      "Overview", "FileManagement", "Cues", "CueCategories", "GoToCue", "Find", "Annotation", "TableView",
-      "AboutFile", "EditMode", "PerformanceMode", "PerformanceModeControls", "Warnings", "ImportingNewPdf",
-      "PerformanceViewCustomization", "Widgets", "PdfExport", "CsvExport", "MergingShows", "CueExtensions",
-      "CueFlags", "ShowTimer", "OscApi", "Osc", "OscControl", "OscReferences", "OscResources", "OscResourceCues",
-      "OscResourceCueCategories", "OscResourceTimers", "OscResourceNetworkDestinations", "OscResourceWarnings",
-      "Clock", "CopyPaste", "RenumberCues"};
-};
-}  // namespace wrenfold::legacy

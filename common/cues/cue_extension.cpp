@@ -42,38 +42,12 @@ WF_JSON_RECORD(OscExtensionData)
 WF_JSON_RECORD(ClockExtensionData)
 
 namespace {
-
 constexpr std::string_view kKindNames[] = {"flag", "timer", "osc", "clock"};
-
-template <class In>
-json::JsonStatus read_extension(In in, CueExtensionData& out) {
-  return in.read_newtype_variant(kKindNames, [&](std::size_t index, In payload) -> json::JsonStatus {
-    switch (index) {
-      case 0: out.kind = FlagExtensionData{}; break;
-      case 1: out.kind = TimerExtensionData{}; break;
-      case 2: out.kind = OscExtensionData{}; break;
-      default: out.kind = ClockExtensionData{}; break;
-    }
-    return std::visit([&](auto& record) { return json::read_as(payload, record); }, out.kind);
-  });
-}
-
 }  // namespace
 
-json::JsonStatus read_json(json::TextIn in, CueExtensionData& out) { return read_extension(in, out); }
-json::JsonStatus read_json(json::ValueIn in, CueExtensionData& out) { return read_extension(in, out); }
-
-void write_json(json::JsonWriter& w, const CueExtensionData& v) {
-  w.begin_object();
-  w.key(kKindNames[v.kind.index()]);
-  std::visit([&](const auto& record) { json::write_as(w, record); }, v.kind);
-  w.end_object();
-}
-
-boost::json::value to_json_value(const CueExtensionData& v) {
-  boost::json::object o;
-  o.emplace(kKindNames[v.kind.index()], std::visit([](const auto& record) { return json::value_as(record); }, v.kind));
-  return boost::json::value(std::move(o));
-}
+json::JsonStatus read_json(json::TextIn in, CueExtensionData& out) { return json::read_tagged_union(in, kKindNames, out.kind); }
+json::JsonStatus read_json(json::ValueIn in, CueExtensionData& out) { return json::read_tagged_union(in, kKindNames, out.kind); }
+void write_json(json::JsonWriter& w, const CueExtensionData& v) { json::write_tagged_union(w, kKindNames, v.kind); }
+boost::json::value to_json_value(const CueExtensionData& v) { return json::tagged_union_value(kKindNames, v.kind); }
 
 }  // namespace wrenfold

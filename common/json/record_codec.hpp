@@ -42,6 +42,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <boost/json/value.hpp>
@@ -384,6 +385,37 @@ JsonStatus read_enum(In in, E& out) {
 template <class E>
 std::string_view enum_name(E v) {
   return EnumTraits<E>::names[static_cast<std::size_t>(v)];
+}
+
+// --- Externally tagged unions whose every alternative wraps a record: {"tag": record} ---
+// The tags name the std::variant's alternatives in order.
+
+template <class V, std::size_t... I>
+void emplace_alternative(V& out, std::size_t index, std::index_sequence<I...>) {
+  ((index == I ? (out.template emplace<I>(), true) : false) || ...);
+}
+
+template <class V, class In>
+JsonStatus read_tagged_union(In in, VariantNames tags, V& out) {
+  return in.read_newtype_variant(tags, [&](std::size_t index, In payload) -> JsonStatus {
+    emplace_alternative(out, index, std::make_index_sequence<std::variant_size_v<V>>{});
+    return std::visit([&](auto& record) { return read_as(payload, record); }, out);
+  });
+}
+
+template <class V>
+void write_tagged_union(JsonWriter& w, VariantNames tags, const V& v) {
+  w.begin_object();
+  w.key(tags[v.index()]);
+  std::visit([&](const auto& record) { write_as(w, record); }, v);
+  w.end_object();
+}
+
+template <class V>
+boost::json::value tagged_union_value(VariantNames tags, const V& v) {
+  boost::json::object o;
+  o.emplace(tags[v.index()], std::visit([](const auto& record) { return value_as(record); }, v));
+  return boost::json::value(std::move(o));
 }
 
 // --- Whole texts and values ---

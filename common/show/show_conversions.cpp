@@ -6,6 +6,17 @@
 #include "common/json/number_text.hpp"
 #include "common/json/record_codec.hpp"
 
+namespace wrenfold::json {
+template <>
+struct RecordTraits<OutputCue> {
+  static constexpr std::string_view name = "OutputCue";
+  static constexpr auto fields = std::make_tuple(
+      required("id", &OutputCue::id), required("cueNumber", &OutputCue::cueNumber),
+      defaulted("cuePosition", &OutputCue::cuePosition), defaulted("pagePosition", &OutputCue::pagePosition),
+      defaulted("pagePosition2", &OutputCue::pagePosition2), required("fullyMigrated", &OutputCue::fullyMigrated));
+};
+}  // namespace wrenfold::json
+
 namespace wrenfold {
 
 base::Result<std::string, std::string> cue_id_from_json_value(const boost::json::value& value) {
@@ -40,20 +51,9 @@ json::JsonResult<PagePoint> parse_page_point_json(json::TextReader& reader) {
 
 void write_output_cue_json(const OutputCue& cue, std::string& out) {
   json::JsonWriter w(out);
-  w.begin_object();
-  w.key("id");
-  w.string(cue.id);
-  w.key("cueNumber");
-  w.string(cue.cueNumber);
-  w.key("cuePosition");
-  json::write_as(w, cue.cuePosition);
-  w.key("pagePosition");
-  json::write_as(w, cue.pagePosition);
-  w.key("pagePosition2");
-  json::write_as(w, cue.pagePosition2);
-  w.key("fullyMigrated");
-  w.boolean(cue.fullyMigrated);
-  w.end_object();
+  write_json(w, cue);
 }
+
+WF_JSON_RECORD(OutputCue)
 
 }  // namespace wrenfold

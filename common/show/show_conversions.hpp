@@ -13,6 +13,7 @@
 
 #include "base/result.hpp"
 #include "common/cues/page_point.hpp"
+#include "common/json/codec_fwd.hpp"
 #include "common/json/text_reader.hpp"
 
 namespace wrenfold {
@@ -30,7 +31,9 @@ struct OutputCue {
   std::optional<PagePoint> pagePosition;
   std::optional<PagePoint> pagePosition2;
   bool fullyMigrated = false;
+  friend bool operator==(const OutputCue&, const OutputCue&) = default;
 };
+WF_JSON_DECLARE(OutputCue)
 void write_output_cue_json(const OutputCue& cue, std::string& out);
 
 }  // namespace wrenfold

@@ -120,7 +120,7 @@ TEST_F(Settings, DocumentationPageIsThePlainName) {
   auto host = host_with(nullptr);
   set_documentation_last_page_command(host, DocumentationWindowPages::OscApi);
   EXPECT_EQ(host.file().at("documentation_last_page"), json::value("OscApi"));
-  EXPECT_FALSE(legacy::read_value<DocumentationWindowPages>(json::value("oscapi")).ok());
+  EXPECT_FALSE(documentation_page_from_name("oscapi").ok());
   EXPECT_EQ(settings_key_name(SettingsKey::DocumentationWindowGeometry), "documentation_window_geometry");
 }
 

@@ -71,6 +71,30 @@ TEST(V0_9_6Cues, SecondPagePointAndOscDestination) {
   EXPECT_EQ(*osc, CueExtensionData{(OscExtensionData{"/go", 2})});
 }
 
+// The array form of the OSC extension: the text, then an optional numeric destination; a bad
+// element is reported before a surplus one.
+TEST(V0_9_6Cues, OscExtensionArrayForm) {
+  expect_outcomes<OscExtensionData>({
+      {R"(["ping"])", "ok"},
+      {R"(["ping", null])", "ok"},
+      {R"(["ping", 3])", "ok"},
+      {R"(["ping", -2147483648])", "ok"},
+      {R"(["ping", 2147483648])", "invalid value: integer `2147483648`, expected i32"},
+      {R"(["ping", 3.0])", "invalid type: floating point `3.0`, expected i32"},
+      {R"(["ping", "3"])", "invalid type: string \"3\", expected i32"},
+      {R"(["ping", true])", "invalid type: boolean `true`, expected i32"},
+      {R"([])", "invalid length 0, expected struct OscExtensionData with 2 elements"},
+      {R"(["ping", 3, 4])", "invalid length 3, expected fewer elements in array"},
+      {R"([5, 3, 4])", "invalid type: integer `5`, expected a string"},
+      {R"([null])", "invalid type: null, expected a string"},
+      {R"(["ping", 3.5, 4])", "invalid type: floating point `3.5`, expected i32"},
+      {R"("ping")", "invalid type: string \"ping\", expected struct OscExtensionData"},
+  });
+  EXPECT_EQ(*read_check::read<OscExtensionData>(R"(["ping"])"), (OscExtensionData{"ping", std::nullopt}));
+  EXPECT_EQ(*read_check::read<OscExtensionData>(R"(["ping", null])"), (OscExtensionData{"ping", std::nullopt}));
+  EXPECT_EQ(*read_check::read<OscExtensionData>(R"(["ping", 3])"), (OscExtensionData{"ping", 3}));
+}
+
 TEST(V0_9_6ShowFile, Fixtures) {
   auto full = deserialize_show_file_from_value_v0_9_6(read_check::parse_file(WF_TEST_DATA_DIR "/full.wfx").at("showFile"));
   ASSERT_TRUE(full) << full.error();
