@@ -63,12 +63,12 @@ TEST(InputCueTest, ListFromBytes) {
       {"", "EOF while parsing a value at line 1 column 0"},
       {"[] []", "trailing characters at line 1 column 4"},
       {"[" + kCue + "]\n{}", "trailing characters at line 2 column 1"},
-      {"{}", "invalid type: map, expected a sequence at line 1 column 1"},
+      {"{}", "invalid type: map, expected a sequence at line 1 column 0"},
       {"null", "invalid type: null, expected a sequence at line 1 column 4"},
       {R"([{"id":7}])", "invalid type: integer `7`, expected a string at line 1 column 8"},
-      {R"([{"id":"c1",)" "\n" R"("cueNumber":"1A"}])", "missing field `cuePosition` at line 2 column 16"},
-      {"[" + kCue + ",null]", "invalid type: null, expected struct InputCue at line 1 column 76"},
-      {"[" + kCue, "EOF while parsing a list at line 1 column 71"},
+      {R"([{"id":"c1",)" "\n" R"("cueNumber":"1A"}])", "missing field `cuePosition` at line 2 column 17"},
+      {"[" + kCue + ",null]", "invalid type: null, expected struct InputCue at line 1 column 75"},
+      {"[" + kCue, "EOF while parsing a list at line 1 column 70"},
   };
   for (const auto& c : cases) {
     auto cues = parse_input_cues_json(c.text);

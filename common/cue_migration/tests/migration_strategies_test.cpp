@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,7 +20,9 @@ TEST(MigrationStrategiesTest, DefaultsAreIndependentRecords) {
   const auto* line = dynamic_cast<const SequenceLineAlignmentStrategy*>(a.line_strategy.get());
   ASSERT_NE(line, nullptr);
   EXPECT_TRUE(line->fuzzy_match);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(a.word_strategy.threshold), 0x3F4CCCCDu);
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &a.word_strategy.threshold, sizeof bits);
+  EXPECT_EQ(bits, 0x3F4CCCCDu);
   EXPECT_EQ(static_cast<double>(a.word_strategy.threshold), 0.800000011920929);
 }
 
