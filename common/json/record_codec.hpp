@@ -339,8 +339,9 @@ template <class T, class In, std::size_t... I>
 JsonStatus read_field_at(T& out, std::size_t index, In in, std::index_sequence<I...>) {
   JsonStatus status;
   const auto& fields = RecordTraits<T>::fields;
-  ((index == I ? (status = read_as(in, out.*(std::get<I>(fields).member), std::get<I>(fields).key), true) : false) ||
-   ...);
+  (void)((index == I ? (status = read_as(in, out.*(std::get<I>(fields).member), std::get<I>(fields).key), true)
+                      : false) ||
+         ...);
   return status;
 }
 
@@ -392,7 +393,7 @@ std::string_view enum_name(E v) {
 
 template <class V, std::size_t... I>
 void emplace_alternative(V& out, std::size_t index, std::index_sequence<I...>) {
-  ((index == I ? (out.template emplace<I>(), true) : false) || ...);
+  (void)((index == I ? (out.template emplace<I>(), true) : false) || ...);
 }
 
 template <class V, class In>
