@@ -115,6 +115,21 @@ ContainerIdx SharedArena::register_with_parent(const ContainerID& id, ContainerI
   return idx;
 }
 
+void SharedArena::register_stored_root_keys(const std::vector<Bytes>& keys) const {
+  std::unique_lock guard(inner_->lock);
+  for (const Bytes& key : keys) {
+    ContainerID id = decode_container_id(key);
+    if (id.is_root()) inner_->register_locked(id);
+  }
+}
+
+void SharedArena::register_children(ContainerIdx parent, const std::vector<ContainerID>& children) const {
+  for (const ContainerID& child : children) {
+    std::unique_lock guard(inner_->lock);
+    inner_->set_parent_locked(inner_->register_locked(child), parent);
+  }
+}
+
 std::optional<ContainerIdx> SharedArena::id_to_idx(const ContainerID& id) const {
   std::shared_lock guard(inner_->lock);
   auto it = inner_->id_to_idx.find(id);

@@ -60,6 +60,13 @@ class SharedArena {
 
   ContainerIdx register_container(const ContainerID& id) const;
   ContainerIdx register_with_parent(const ContainerID& id, ContainerIdx parent) const;
+  // A state loaded from a snapshot keys its containers by their binary identifiers: registers
+  // every root-form identifier among the keys (normal ones wait until they are met), all under
+  // one write lock. A key that does not decode stops: the state wrote these keys itself.
+  void register_stored_root_keys(const std::vector<Bytes>& keys) const;
+  // Registers each child and links it under `parent`, each pair under one write lock (the child
+  // containers a decoded container state holds).
+  void register_children(ContainerIdx parent, const std::vector<ContainerID>& children) const;
   std::optional<ContainerIdx> id_to_idx(const ContainerID& id) const;
   std::optional<ContainerID> idx_to_id(ContainerIdx idx) const;
   std::uint32_t container_count() const;

@@ -35,6 +35,7 @@ class BloomFilter {
   bool may_contain(BytesView key) const;
   std::uint64_t bit_len() const { return bit_len_; }
   std::size_t words() const { return bits_.size(); }
+  const std::vector<std::uint64_t>& bits() const { return bits_; }
   static std::uint64_t key_hash(BytesView key);
 
  private:

@@ -159,6 +159,24 @@ TEST(SharedArena, HooksResolveParents) {
   EXPECT_EQ(seen, (std::map<ContainerIdx, std::vector<int>>{{lroot, {42}}, {child, {42}}}));
 }
 
+TEST(SharedArena, ContainersOfALoadedSnapshot) {
+  SharedArena arena;
+  const ContainerID child = mergeable_child_id(kRoot, "k", ContainerType::list());
+  const ContainerID other_root = ContainerID::root("notes", ContainerType::text());
+  arena.register_stored_root_keys({container_id_to_bytes(normal(3)), container_id_to_bytes(child),
+                                   container_id_to_bytes(other_root)});
+  // The normal container waits; the mergeable child brings its parent map.
+  EXPECT_EQ(arena.id_to_idx(normal(3)), std::nullopt);
+  ContainerIdx root = *arena.id_to_idx(kRoot);
+  EXPECT_EQ(arena.parent_of(*arena.id_to_idx(child)), root);
+  EXPECT_EQ(arena.root_containers(), (std::vector<ContainerIdx>{root, *arena.id_to_idx(other_root)}));
+
+  arena.register_children(root, {normal(1, ContainerType::text()), normal(2)});
+  ContainerIdx two = *arena.id_to_idx(normal(2));
+  EXPECT_EQ(arena.parent_of(two), root);
+  EXPECT_EQ(arena.known_depth(two), 2u);
+}
+
 TEST(SharedArena, StringArenaThroughTheHandle) {
   SharedArena arena;
   SharedArena same = arena;
