@@ -5,11 +5,16 @@
 namespace kelm {
 namespace {
 
-const ContainerID* child_of(const MapEntry& e) {
+const ContainerID* child_of(const MapValue& e) {
   return e.value && e.value->is_container() ? &e.value->as_container() : nullptr;
 }
 
 }  // namespace
+
+MapEntryStore::SmallEntries::iterator MapEntryStore::small_position(std::string_view key) {
+  return std::lower_bound(small_.begin(), small_.end(), key,
+                          [](const auto& pair, std::string_view k) { return pair.first.view() < k; });
+}
 
 void MapEntryStore::index_child(const ContainerID& child, const InternalString& key) {
   if (children_large_) {
@@ -43,21 +48,19 @@ void MapEntryStore::unindex_child(const ContainerID& child) {
   if (it != small_children_.end()) small_children_.erase(it);
 }
 
-void MapEntryStore::count_change(const std::optional<MapEntry>& old, const MapEntry* now) {
+void MapEntryStore::count_change(const std::optional<MapValue>& old, const MapValue* now) {
   const bool was = old && old->value.has_value();
   const bool is = now && now->value.has_value();
   if (was && !is) --present_;
   if (!was && is) ++present_;
 }
 
-std::optional<MapEntry> MapEntryStore::insert(const InternalString& key, MapEntry entry) {
-  const ContainerID* new_child = child_of(entry);
-  if (new_child) index_child(*new_child, key);
-  std::optional<MapEntry> old;
-  const MapEntry* stored = nullptr;
+std::optional<MapValue> MapEntryStore::insert(const InternalString& key, MapValue entry) {
+  if (const ContainerID* child = child_of(entry)) index_child(*child, key);
+  std::optional<MapValue> old;
+  const MapValue* stored = nullptr;
   if (!large_) {
-    auto it = std::lower_bound(small_.begin(), small_.end(), key,
-                               [](const auto& pair, const InternalString& k) { return pair.first < k; });
+    auto it = small_position(key.view());
     if (it != small_.end() && it->first == key) {
       old = std::exchange(it->second, std::move(entry));
       stored = &it->second;
@@ -84,16 +87,16 @@ std::optional<MapEntry> MapEntryStore::insert(const InternalString& key, MapEntr
   return old;
 }
 
-std::optional<MapEntry> MapEntryStore::remove(const InternalString& key) {
-  std::optional<MapEntry> old;
+std::optional<MapValue> MapEntryStore::remove(std::string_view key) {
+  std::optional<MapValue> old;
   if (large_) {
     auto it = tree_.find(key);
     if (it == tree_.end()) return std::nullopt;
     old = std::move(it->second);
     tree_.erase(it);
   } else {
-    auto it = std::find_if(small_.begin(), small_.end(), [&](const auto& pair) { return pair.first == key; });
-    if (it == small_.end()) return std::nullopt;
+    auto it = small_position(key);
+    if (it == small_.end() || it->first.view() != key) return std::nullopt;
     old = std::move(it->second);
     small_.erase(it);
   }
@@ -102,14 +105,14 @@ std::optional<MapEntry> MapEntryStore::remove(const InternalString& key) {
   return old;
 }
 
-const MapEntry* MapEntryStore::get(const InternalString& key) const {
+const MapValue* MapEntryStore::get(std::string_view key) const {
   if (large_) {
     auto it = tree_.find(key);
     return it == tree_.end() ? nullptr : &it->second;
   }
   auto it = std::lower_bound(small_.begin(), small_.end(), key,
-                             [](const auto& pair, const InternalString& k) { return pair.first < k; });
-  return it != small_.end() && it->first == key ? &it->second : nullptr;
+                             [](const auto& pair, std::string_view k) { return pair.first.view() < k; });
+  return it != small_.end() && it->first.view() == key ? &it->second : nullptr;
 }
 
 std::optional<InternalString> MapEntryStore::key_of_child(const ContainerID& child) const {
@@ -124,7 +127,7 @@ std::optional<InternalString> MapEntryStore::key_of_child(const ContainerID& chi
   return std::nullopt;
 }
 
-void MapEntryStore::for_each(const std::function<void(const InternalString&, const MapEntry&)>& visit) const {
+void MapEntryStore::for_each(const std::function<void(const InternalString&, const MapValue&)>& visit) const {
   if (large_) {
     for (const auto& [key, entry] : tree_) visit(key, entry);
   } else {

@@ -1,10 +1,10 @@
 // MapEntryStore: what a map container's state holds per key, kept small for small maps.
 //
 //   kelm::MapEntryStore store;
-//   auto old = store.insert(kelm::InternalString("k"), kelm::MapEntry{value, peer, lamport});
-//   store.get(kelm::InternalString("k"));       // the entry, or null
-//   store.key_of_child(child_id);               // the key whose value is that child container
-//   store.present_len();                        // keys whose value is present (not deleted)
+//   auto old = store.insert(kelm::InternalString("k"), kelm::MapValue{value, lamport, peer});
+//   store.get("k");                    // the entry, or null
+//   store.key_of_child(child_id);      // the key whose value is that child container
+//   store.present_len();               // keys whose value is present (not deleted)
 //
 // Up to four keys live in a sorted vector and up to four child containers in a plain vector;
 // the fifth distinct one moves each into an ordered tree or a hash map for good.
@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,12 +26,13 @@
 
 namespace kelm {
 
-struct MapEntry {
-  std::optional<KelmValue> value;  // none: the key was deleted
+// One key's entry: the value (none: the key was deleted) and the writer's Lamport time and peer.
+struct MapValue {
+  std::optional<KelmValue> value;
+  Lamport lamp = 0;
   PeerID peer = 0;
-  Lamport lamport = 0;
-  IdLp idlp() const { return IdLp{peer, lamport}; }
-  friend bool operator==(const MapEntry&, const MapEntry&) = default;
+  IdLp idlp() const { return IdLp{peer, lamp}; }
+  friend bool operator==(const MapValue&, const MapValue&) = default;
 };
 
 class MapEntryStore {
@@ -38,10 +40,10 @@ class MapEntryStore {
   static constexpr std::size_t kSmallMax = 4;
 
   // The previous entry of the key, if any; the child index and the present count follow.
-  std::optional<MapEntry> insert(const InternalString& key, MapEntry entry);
+  std::optional<MapValue> insert(const InternalString& key, MapValue entry);
   // Drops the key altogether (not a deletion mark).
-  std::optional<MapEntry> remove(const InternalString& key);
-  const MapEntry* get(const InternalString& key) const;
+  std::optional<MapValue> remove(std::string_view key);
+  const MapValue* get(std::string_view key) const;
   std::optional<InternalString> key_of_child(const ContainerID& child) const;
 
   std::size_t len() const { return large_ ? tree_.size() : small_.size(); }
@@ -49,17 +51,26 @@ class MapEntryStore {
   bool is_large() const { return large_; }
   bool child_index_is_large() const { return children_large_; }
 
-  // Every entry in ascending key order.
-  void for_each(const std::function<void(const InternalString&, const MapEntry&)>& visit) const;
+  // Every entry in ascending key order (unsigned bytes).
+  void for_each(const std::function<void(const InternalString&, const MapValue&)>& visit) const;
 
  private:
+  struct KeyLess {
+    using is_transparent = void;
+    bool operator()(const InternalString& a, const InternalString& b) const { return a.view() < b.view(); }
+    bool operator()(const InternalString& a, std::string_view b) const { return a.view() < b; }
+    bool operator()(std::string_view a, const InternalString& b) const { return a < b.view(); }
+  };
+  using SmallEntries = std::vector<std::pair<InternalString, MapValue>>;
+  SmallEntries::iterator small_position(std::string_view key);
+
   void index_child(const ContainerID& child, const InternalString& key);
   void unindex_child(const ContainerID& child);
-  void count_change(const std::optional<MapEntry>& old, const MapEntry* now);
+  void count_change(const std::optional<MapValue>& old, const MapValue* now);
 
   bool large_ = false;
-  std::vector<std::pair<InternalString, MapEntry>> small_;
-  std::map<InternalString, MapEntry> tree_;
+  SmallEntries small_;
+  std::map<InternalString, MapValue, KeyLess> tree_;
 
   bool children_large_ = false;
   std::vector<std::pair<ContainerID, InternalString>> small_children_;

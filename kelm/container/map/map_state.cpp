@@ -18,10 +18,7 @@ bool same_value(const std::optional<KelmValue>& a, const std::optional<KelmValue
 
 }  // namespace
 
-const MapValue* MapState::entry(const std::string& key) const {
-  auto it = entries_.find(key);
-  return it == entries_.end() ? nullptr : &it->second;
-}
+const MapValue* MapState::entry(const std::string& key) const { return store_.get(key); }
 
 const KelmValue* MapState::get(const std::string& key) const {
   const MapValue* e = entry(key);
@@ -29,40 +26,16 @@ const KelmValue* MapState::get(const std::string& key) const {
 }
 
 std::optional<std::string> MapState::key_of_child(const ContainerID& id) const {
-  auto it = child_keys_.find(id);
-  if (it == child_keys_.end()) return std::nullopt;
-  return it->second;
+  auto key = store_.key_of_child(id);
+  if (!key) return std::nullopt;
+  return key->str();
 }
 
 std::optional<MapValue> MapState::insert(const std::string& key, MapValue value) {
-  std::optional<MapValue> old;
-  auto it = entries_.find(key);
-  if (it != entries_.end()) {
-    old = std::move(it->second);
-    it->second = std::move(value);
-  } else {
-    it = entries_.emplace(key, std::move(value)).first;
-  }
-  const std::optional<KelmValue>& now = it->second.value;
-  const ContainerID* old_child = old ? container_of(old->value) : nullptr;
-  const ContainerID* new_child = container_of(now);
-  if (old_child && !(new_child && *new_child == *old_child)) child_keys_.erase(*old_child);
-  if (new_child) child_keys_[*new_child] = key;
-  bool had = old && old->value;
-  if (!had && now) ++present_len_;
-  if (had && !now) --present_len_;
-  return old;
+  return store_.insert(InternalString(key), std::move(value));
 }
 
-std::optional<MapValue> MapState::remove(const std::string& key) {
-  auto it = entries_.find(key);
-  if (it == entries_.end()) return std::nullopt;
-  std::optional<MapValue> old(std::move(it->second));
-  entries_.erase(it);
-  if (old->value) --present_len_;
-  if (const ContainerID* child = container_of(old->value)) child_keys_.erase(*child);
-  return old;
-}
+std::optional<MapValue> MapState::remove(const std::string& key) { return store_.remove(key); }
 
 std::vector<ContainerID> MapState::apply_local_set(const std::string& key, std::optional<KelmValue> value, IdLp op) {
   std::optional<MapValue> old = insert(key, MapValue{std::move(value), op.lamport, op.peer});
@@ -98,7 +71,9 @@ ResolvedMapDelta MapState::apply_diff_and_convert(const MapDelta& diff, DiffAppl
 
 ResolvedMapDelta MapState::to_diff() const {
   ResolvedMapDelta out;
-  for (const auto& [key, e] : entries_) out[key] = ResolvedMapValue{e.value, IdLp{e.peer, e.lamp}};
+  store_.for_each([&](const InternalString& key, const MapValue& e) {
+    out[key.str()] = ResolvedMapValue{e.value, IdLp{e.peer, e.lamp}};
+  });
   return out;
 }
 
@@ -123,18 +98,18 @@ void MapState::undo_journal_entry(const MapJournalEntry& journal) {
 
 KelmValue MapState::to_value() const {
   KelmMap m;
-  m.reserve(present_len_);
-  for (const auto& [key, e] : entries_) {
-    if (e.value) m.emplace(key, *e.value);
-  }
+  m.reserve(store_.present_len());
+  store_.for_each([&](const InternalString& key, const MapValue& e) {
+    if (e.value) m.emplace(key.str(), *e.value);
+  });
   return KelmValue::map(std::move(m));
 }
 
 std::vector<ContainerID> MapState::child_containers() const {
   std::vector<ContainerID> out;
-  for (const auto& [key, e] : entries_) {
+  store_.for_each([&](const InternalString&, const MapValue& e) {
     if (const ContainerID* c = container_of(e.value)) out.push_back(*c);
-  }
+  });
   return out;
 }
 

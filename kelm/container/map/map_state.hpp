@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,17 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "kelm/container/map/map_entry_store.hpp"
 #include "kelm/core/container_id.hpp"
 #include "kelm/core/ids.hpp"
 #include "kelm/core/kelm_value.hpp"
 
 namespace kelm {
-
-struct MapValue {
-  std::optional<KelmValue> value;  // none: the key is deleted
-  Lamport lamp = 0;
-  PeerID peer = 0;
-};
 
 // The internal map diff: per key the new entry, or none to drop the entry (checkout only).
 using MapDelta = std::unordered_map<std::string, std::optional<MapValue>>;
@@ -41,8 +37,8 @@ class MapState {
  public:
   const KelmValue* get(const std::string& key) const;
   const MapValue* entry(const std::string& key) const;
-  std::uint64_t present_len() const { return present_len_; }
-  std::size_t entry_count() const { return entries_.size(); }
+  std::uint64_t present_len() const { return store_.present_len(); }
+  std::size_t entry_count() const { return store_.len(); }
 
   std::optional<MapValue> insert(const std::string& key, MapValue value);
   std::optional<MapValue> remove(const std::string& key);
@@ -58,13 +54,13 @@ class MapState {
   KelmValue to_value() const;
   std::vector<ContainerID> child_containers() const;
   // Every entry in key order (encoders).
-  const std::map<std::string, MapValue>& entries() const { return entries_; }
+  void for_each_entry(const std::function<void(const InternalString&, const MapValue&)>& visit) const {
+    store_.for_each(visit);
+  }
   std::optional<std::string> key_of_child(const ContainerID& id) const;
 
  private:
-  std::map<std::string, MapValue> entries_;  // std::string compares bytes as unsigned
-  std::unordered_map<ContainerID, std::string, ContainerIDHash> child_keys_;
-  std::uint64_t present_len_ = 0;
+  MapEntryStore store_;
 };
 
 }  // namespace kelm

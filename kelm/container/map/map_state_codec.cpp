@@ -33,21 +33,23 @@ base::Result<std::vector<std::string>, KelmError> read_deleted_keys(CompactReade
 void map_state_encode(const MapState& state, Bytes& out) {
   KelmValue present = state.to_value();
   encode_value_map(present.as_map(), out);
-  std::vector<const std::string*> deleted;
-  for (const auto& [key, e] : state.entries()) {
-    if (!e.value) deleted.push_back(&key);
-  }
-  write_uleb128(out, deleted.size());
-  for (const std::string* key : deleted) write_leb128_prefixed_bytes(out, *key);
+  std::vector<std::string_view> deleted;
   PeerRegister peers;
   std::vector<std::uint64_t> peer_idx;
-  peer_idx.reserve(state.entries().size());
-  for (const auto& [key, e] : state.entries()) peer_idx.push_back(peers.index_of(e.peer));
+  std::vector<Lamport> lamports;
+  peer_idx.reserve(state.entry_count());
+  lamports.reserve(state.entry_count());
+  state.for_each_entry([&](const InternalString& key, const MapValue& e) {
+    if (!e.value) deleted.push_back(key.view());
+    peer_idx.push_back(peers.index_of(e.peer));
+    lamports.push_back(e.lamp);
+  });
+  write_uleb128(out, deleted.size());
+  for (std::string_view key : deleted) write_leb128_prefixed_bytes(out, key);
   write_peer_table(out, peers.peers());
-  std::size_t i = 0;
-  for (const auto& [key, e] : state.entries()) {
-    write_uleb128(out, peer_idx[i++]);
-    write_uleb128(out, e.lamp);
+  for (std::size_t i = 0; i < peer_idx.size(); ++i) {
+    write_uleb128(out, peer_idx[i]);
+    write_uleb128(out, lamports[i]);
   }
 }
 

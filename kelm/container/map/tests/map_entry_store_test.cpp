@@ -8,14 +8,14 @@
 namespace kelm {
 namespace {
 
-MapEntry set(KelmValue v, Lamport lamport = 1) { return MapEntry{std::move(v), 1, lamport}; }
-MapEntry deleted(Lamport lamport = 1) { return MapEntry{std::nullopt, 1, lamport}; }
+MapValue set(KelmValue v, Lamport lamport = 1) { return MapValue{std::move(v), lamport, 1}; }
+MapValue deleted(Lamport lamport = 1) { return MapValue{std::nullopt, lamport, 1}; }
 InternalString key(const char* k) { return InternalString(k); }
 ContainerID child(Counter c) { return ContainerID::normal(ID{2, c}, ContainerType::text()); }
 
 std::vector<std::string> keys(const MapEntryStore& store) {
   std::vector<std::string> out;
-  store.for_each([&](const InternalString& k, const MapEntry&) { out.push_back(k.str()); });
+  store.for_each([&](const InternalString& k, const MapValue&) { out.push_back(k.str()); });
   return out;
 }
 
@@ -34,8 +34,8 @@ TEST(MapEntryStore, SmallThenTreeInKeyOrder) {
   store.insert(key("e"), set(KelmValue::null()));
   EXPECT_TRUE(store.is_large());
   EXPECT_EQ(keys(store), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
-  EXPECT_EQ(*store.get(key("b")), set(KelmValue(2), 7));
-  EXPECT_EQ(store.get(key("zz")), nullptr);
+  EXPECT_EQ(*store.get("b"), set(KelmValue(2), 7));
+  EXPECT_EQ(store.get("zz"), nullptr);
   EXPECT_EQ(store.present_len(), 5u);
 }
 
@@ -80,9 +80,9 @@ TEST(MapEntryStore, PresentCount) {
   EXPECT_EQ(store.len(), 2u);
   store.insert(key("k"), set(KelmValue(3)));
   EXPECT_EQ(store.present_len(), 1u);
-  EXPECT_TRUE(store.remove(key("k")));
+  EXPECT_TRUE(store.remove("k"));
   EXPECT_EQ(store.present_len(), 0u);
-  EXPECT_FALSE(store.remove(key("k")));
+  EXPECT_FALSE(store.remove("k"));
 }
 
 }  // namespace

@@ -81,7 +81,9 @@ TEST(MapState, JournalUndoRestoresAddedChangedAndDeletedKeys) {
   EXPECT_EQ(s.child_containers().size(), 1u);
   // Keys walk in unsigned byte order.
   s.insert("\xC3\xA9", mv(num(1), 1, 1));
-  EXPECT_EQ(s.entries().rbegin()->first, "\xC3\xA9");
+  std::string last;
+  s.for_each_entry([&](const InternalString& key, const MapValue&) { last = key.str(); });
+  EXPECT_EQ(last, "\xC3\xA9");
 }
 
 }  // namespace
