@@ -30,6 +30,15 @@ FractionalIndex position_or_default(const std::optional<FractionalIndex>& p) {
 
 }  // namespace
 
+void tree_children_create_items(TreeID parent, const std::vector<TreeCachedChild>& children, TreeDelta& out) {
+  out.reserve(out.size() + children.size());
+  for (const TreeCachedChild& child : children) {
+    if (!child.position) panic(kUnwrapNone);
+    out.push_back(TreeDeltaItem{child.target, tree_delta::Create{TreeParentId::node(parent), *child.position},
+                                child.last_move_op});
+  }
+}
+
 TreeParentId tree_op_parent(const TreeOpData& op) {
   if (op.kind == TreeOpKind::Delete) return TreeParentId::deleted();
   return TreeParentId::from_optional(op.parent);

@@ -45,6 +45,15 @@ struct TreeVersion {
   Frontiers frontiers;
 };
 
+// A child as a cache lists it under its parent.
+struct TreeCachedChild {
+  TreeID target;
+  std::optional<FractionalIndex> position;
+  IdFull last_move_op;
+};
+// One Create item per cached child of parent, in order (every listed child has a position).
+void tree_children_create_items(TreeID parent, const std::vector<TreeCachedChild>& children, TreeDelta& out);
+
 // The parent an op gives its target.
 TreeParentId tree_op_parent(const TreeOpData& op);
 // The largest Lamport time among the frontiers' ops; all ones for empty frontiers.

@@ -154,6 +154,31 @@ TEST(TreeDiffCalculator, CollectModesBuildChangesFromOpsAlone) {
   EXPECT_TRUE(checkout.calculate(cache, dag, {}, {}).diff.empty());
 }
 
+TEST(TreeDiffCache, CachedChildrenBecomeCreateItemsInOrder) {
+  TreeDelta out;
+  tree_children_create_items(node(9), {}, out);
+  EXPECT_TRUE(out.empty());
+  tree_children_create_items(node(9),
+                             {{node(2), FractionalIndex::from_bytes({0x80}), IdFull{1, 4, 2}},
+                              {node(3), FractionalIndex::from_bytes({0x81}), IdFull{1, 5, 3}}},
+                             out);
+  EXPECT_EQ(describe(out), "C2@9 C3@9");
+  EXPECT_EQ(out[1].last_effective_move_op_id, (IdFull{1, 5, 3}));
+}
+
+TEST(TreeDiffCache, VersionDifferencesStartAtTheSmallestLamport) {
+  ChangeDag dag;
+  dag.handle_new_change(ID{1, 0}, 0, 0, {}, 5);    // p: lamports 0..4
+  dag.handle_new_change(ID{2, 0}, 10, 0, {}, 1);   // q: lamport 10
+  const PeerID p = 1, q = 2;
+  EXPECT_EQ(dag.min_lamport_of_difference(VersionVector{{p, 5}}, VersionVector{{p, 5}}), std::nullopt);
+  EXPECT_EQ(dag.min_lamport_of_difference(VersionVector{{p, 5}}, VersionVector{}), std::optional<Lamport>(0));
+  EXPECT_EQ(dag.min_lamport_of_difference(VersionVector{{p, 5}}, VersionVector{{p, 3}}), std::optional<Lamport>(3));
+  EXPECT_EQ(dag.min_lamport_of_difference(VersionVector{{p, 4}, {q, 1}}, VersionVector{{p, 5}}),
+            std::optional<Lamport>(4));
+  EXPECT_EQ(dag.min_lamport_of_difference(VersionVector{{p, -3}}, VersionVector{}), std::nullopt);
+}
+
 TEST(TreeDiffCache, EmptyTargetFrontiersApplyNothing) {
   ChangeDag dag;
   EXPECT_EQ(frontiers_max_lamport(Frontiers(), dag), ~Lamport(0));
