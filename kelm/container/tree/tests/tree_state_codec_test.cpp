@@ -128,6 +128,26 @@ TEST(TreeStateCodec, MalformedBodiesAreRefusedWithTheirTexts) {
   }
 }
 
+TEST(TreeStateCodec, StoredKeysWithNoRoomBetweenThemAreRespacedOnInsert) {
+  // Siblings 80 and 80 00: nothing sorts strictly between them.
+  Bytes bytes = body({1}, {{0, 1}, {0, 2}}, {{0, 0, 1, 0, 0}, {0, 0, 2, 0, 1}}, {{0x80}, {0x80, 0x00}});
+  auto t = decode_tree_state(bytes, 1);
+  ASSERT_TRUE(t.ok()) << t.error().to_string();
+  PositionPlan plan = t->generate_position_at(node(3), TreeParentId::root(), 1, DisabledPositionPolicy::Refuse);
+  ASSERT_EQ(plan.kind, PositionPlan::Kind::Respace);
+  for (auto& [id, k] : plan.respace) {
+    ASSERT_TRUE(t->move_node(id, TreeParentId::root(), op(10), k, true).ok());
+  }
+  const auto& kids = t->children(TreeParentId::root());
+  ASSERT_EQ(kids.size(), 3u);
+  EXPECT_EQ(kids[0].id, node(1));
+  EXPECT_EQ(kids[1].id, node(3));
+  EXPECT_EQ(kids[2].id, node(2));
+  auto again = decode_tree_state(encode_tree_state(*t), 1);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->get_value(), t->get_value());
+}
+
 DecodedTreeNode decoded(Counter id, TreeParentId parent, std::vector<std::uint8_t> pos, Lamport lamport, PeerID peer) {
   return DecodedTreeNode{node(id), parent, key(std::move(pos)), IdFull{peer, lamport, 0}};
 }
