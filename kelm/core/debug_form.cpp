@@ -41,6 +41,16 @@ DebugForm DebugForm::list(std::vector<DebugForm> items) {
   return f;
 }
 
+DebugForm DebugForm::map(std::vector<std::pair<DebugForm, DebugForm>> entries) {
+  DebugForm f;
+  f.kind_ = Kind::Map;
+  for (auto& [key, value] : entries) {
+    f.items_.push_back(std::move(key));
+    f.items_.push_back(std::move(value));
+  }
+  return f;
+}
+
 DebugForm DebugForm::quoted(std::string_view text) { return atom(debug_quoted(text)); }
 
 std::string DebugForm::plain() const {
@@ -78,6 +88,23 @@ void DebugForm::write(std::string& out, bool pretty, int indent) const {
       } else {
         out += " }";
       }
+      return;
+    }
+    case Kind::Map: {
+      out += '{';
+      for (std::size_t i = 0; i + 1 < items_.size(); i += 2) {
+        if (pretty) {
+          newline(out, indent + 1);
+        } else if (i) {
+          out += ", ";
+        }
+        items_[i].write(out, pretty, indent + 1);
+        out += ": ";
+        items_[i + 1].write(out, pretty, indent + 1);
+        if (pretty) out += ',';
+      }
+      if (pretty && !items_.empty()) newline(out, indent);
+      out += '}';
       return;
     }
     case Kind::Tuple:

@@ -7,7 +7,7 @@
 //   f.pretty();   // TreeID {\n    peer: 1,\n    counter: 2,\n}
 //
 // Records print their name and named fields in braces, payload variants their name and the
-// payload in parentheses, unit variants their bare name, sequences in brackets.
+// payload in parentheses, unit variants their bare name, sequences in brackets, maps in braces.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,8 @@ class DebugForm {
   static DebugForm record(std::string name, std::vector<Field> fields);
   static DebugForm tuple(std::string name, std::vector<DebugForm> items);
   static DebugForm list(std::vector<DebugForm> items);
+  // {key: value, …}
+  static DebugForm map(std::vector<std::pair<DebugForm, DebugForm>> entries);
   static DebugForm number(std::int64_t n) { return atom(std::to_string(n)); }
   static DebugForm unsigned_number(std::uint64_t n) { return atom(std::to_string(n)); }
   static DebugForm boolean(bool b) { return atom(b ? "true" : "false"); }
@@ -41,13 +43,13 @@ class DebugForm {
   std::string pretty() const;
 
  private:
-  enum class Kind : std::uint8_t { Atom, Record, Tuple, List };
+  enum class Kind : std::uint8_t { Atom, Record, Tuple, List, Map };
   void write(std::string& out, bool pretty, int indent) const;
 
   Kind kind_ = Kind::Atom;
   std::string text_;  // the atom, or the name
   std::vector<Field> fields_;     // Record
-  std::vector<DebugForm> items_;  // Tuple, List
+  std::vector<DebugForm> items_;  // Tuple, List; Map: key, value, key, value, …
 };
 
 }  // namespace kelm

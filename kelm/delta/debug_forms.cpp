@@ -1,5 +1,6 @@
 #include "kelm/delta/debug_forms.hpp"
 
+#include "kelm/change/debug_forms.hpp"
 #include "kelm/core/internal_string.hpp"
 
 namespace kelm {
@@ -9,14 +10,29 @@ DebugForm debug_form(const ListDeltaMeta& meta) {
 }
 
 DebugForm debug_form(const TextMeta& meta) {
-  std::string map = "{";
-  bool first = true;
-  for (const auto& [key, value] : meta.styles) {
-    if (!first) map += ", ";
-    first = false;
-    map += debug_quoted(key) + ": " + debug_string(value);
+  std::vector<std::pair<DebugForm, DebugForm>> styles;
+  for (const auto& [key, value] : meta.styles) styles.emplace_back(DebugForm::quoted(key), DebugForm::atom(debug_string(value)));
+  return DebugForm::tuple("TextMeta", {DebugForm::map(std::move(styles))});
+}
+
+DebugForm debug_form(const SliceWithId& slice) {
+  return DebugForm::record("SliceWithId", {{"values", debug_form(slice.values)},
+                                           {"elem_id", DebugForm::atom(debug_string(slice.elem_id))}});
+}
+
+DebugForm debug_form(const ListSeqDelta& delta) {
+  std::vector<DebugForm> items;
+  for (const ListSeqDelta::Entry& e : delta.items()) {
+    DebugForm attributes = debug_form(e.attributes);
+    if (e.is_retain()) {
+      items.push_back(DebugForm::record("Retain", {{"retain", DebugForm::unsigned_number(e.count)}, {"attributes", attributes}}));
+    } else if (e.is_insert()) {
+      items.push_back(DebugForm::record("Insert", {{"insert", debug_form(e.insert)}, {"attributes", attributes}}));
+    } else {
+      items.push_back(DebugForm::record("Delete", {{"delete", DebugForm::unsigned_number(e.count)}, {"attributes", attributes}}));
+    }
   }
-  return DebugForm::tuple("TextMeta", {DebugForm::atom(map + "}")});
+  return DebugForm::record("Delta", {{"vec", DebugForm::list(std::move(items))}});
 }
 
 }  // namespace kelm

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace kelm {
 namespace {
 
@@ -13,6 +15,20 @@ TEST(DeltaDebugForms, Attributes) {
   meta.styles["link"] = KelmValue::string("x");
   EXPECT_EQ(debug_form(meta).plain(), "TextMeta({\"bold\": Bool(true), \"link\": String(\"x\")})");
   EXPECT_EQ(debug_form(TextMeta{}).plain(), "TextMeta({})");
+}
+
+TEST(DeltaDebugForms, SequenceDelta) {
+  auto arena = std::make_shared<ValueArena>(ValueArena{KelmValue(1), KelmValue(2)});
+  ListSeqDelta d = ListSeqDelta::from(
+      {ListSeqDelta::Entry::retain(2),
+       ListSeqDelta::Entry::insert_run(SliceWithId{ValueSlice::range(arena, 0, 2), IdFull{1, 4, 6}}),
+       ListSeqDelta::Entry::remove(1, ListDeltaMeta{true})});
+  EXPECT_EQ(debug_form(d).plain(),
+            "Delta { vec: [Retain { retain: 2, attributes: ListDeltaMeta { from_move: false } }, "
+            "Insert { insert: SliceWithId { values: ValueSlice([I64(1), I64(2)]), elem_id: IdFull { peer: 1, "
+            "lamport: 4, counter: 6 } }, attributes: ListDeltaMeta { from_move: false } }, "
+            "Delete { delete: 1, attributes: ListDeltaMeta { from_move: true } }] }");
+  EXPECT_EQ(debug_form(ListSeqDelta{}).plain(), "Delta { vec: [] }");
 }
 
 }  // namespace
