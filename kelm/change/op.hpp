@@ -178,9 +178,13 @@ struct CounterOp {
 };
 
 // An op of a kind this engine does not know, kept as it was read so it can be written back.
+// Payloads that name keys or nest values keep those decoded (a block's key indexes mean
+// nothing outside it): `encoded` then holds only the fixed fields before the key and value.
 struct UnknownOpValue {
   std::uint8_t value_kind = 0;
   Bytes encoded;
+  std::optional<InternalString> key;  // a style start's key
+  std::optional<KelmValue> value;     // a nested value (value, style start, list set)
   friend bool operator==(const UnknownOpValue&, const UnknownOpValue&) = default;
 };
 struct UnknownOp {

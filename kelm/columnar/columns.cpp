@@ -273,9 +273,9 @@ template <class T>
 base::Result<std::vector<T>, std::string> DeltaRleDecoder<T>::read_all(std::size_t max_values) {
   std::vector<T> out;
   while (true) {
-    if (out.size() >= max_values) return base::Err(std::string("column holds more values than allowed"));
     WF_TRY(auto v, next());
     if (!v) return out;
+    if (out.size() >= max_values) return base::Err(std::string("column holds more values than allowed"));
     out.push_back(*v);
   }
 }

@@ -74,11 +74,16 @@ std::size_t value_encode(Bytes& out, const KelmValue& value, const KeyRegister& 
         const auto& map = v.as_map();
         write_uleb128(out, map.size());
         std::size_t first = stack.size();
-        for (const auto& [key, child] : map) {
-          stack.push_back({&key, nullptr, false});
-          stack.push_back({nullptr, &child, true});
+        // Keys in byte order: a hash map's order differs between builds, the bytes must not.
+        std::vector<const std::pair<const std::string, KelmValue>*> entries;
+        entries.reserve(map.size());
+        for (const auto& entry : map) entries.push_back(&entry);
+        std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->first < b->first; });
+        for (const auto* entry : entries) {
+          stack.push_back({&entry->first, nullptr, false});
+          stack.push_back({nullptr, &entry->second, true});
         }
-        // Reversed, each key is popped right before its value, in the map's iteration order.
+        // Reversed, each key is popped right before its value.
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
         break;
       }

@@ -1,0 +1,46 @@
+// ContainerTable: what the change-block codec needs of a document's container arena — the
+// identity behind an op's ContainerIdx when encoding, and an index for every container a
+// decoded block names.
+//
+//   kelm::SimpleContainerTable table;
+//   kelm::ContainerIdx idx = table.register_container(kelm::ContainerID::root("cues", kelm::ContainerType::map()));
+//   table.id_of(idx);   // the root map "cues"
+//
+// The document's shared arena implements the same interface; SimpleContainerTable serves
+// temporary decodes and tests.
+#pragma once
+
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "kelm/arena/container_idx.hpp"
+#include "kelm/core/container_id.hpp"
+
+namespace kelm {
+
+class ContainerTable {
+ public:
+  virtual ~ContainerTable() = default;
+  virtual std::optional<ContainerID> id_of(ContainerIdx idx) const = 0;
+  // The index of a container, registering it when absent.
+  virtual ContainerIdx register_container(const ContainerID& id) = 0;
+  // A container introduced by an op of `parent` (a child container value, a tree node's map).
+  virtual void register_child(const ContainerID& child, ContainerIdx parent) {
+    (void)parent;
+    register_container(child);
+  }
+};
+
+class SimpleContainerTable : public ContainerTable {
+ public:
+  std::optional<ContainerID> id_of(ContainerIdx idx) const override;
+  ContainerIdx register_container(const ContainerID& id) override;
+  std::size_t size() const { return ids_.size(); }
+
+ private:
+  std::vector<ContainerID> ids_;
+  std::unordered_map<ContainerID, ContainerIdx, ContainerIDHash> index_;
+};
+
+}  // namespace kelm

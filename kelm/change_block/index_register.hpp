@@ -1,0 +1,67 @@
+// IndexRegister: hands out dense indices for the peers, keys and containers a change block
+// refers to; the values are written once per block, in index order, as the tables the indices
+// point into. The order of first registration is therefore part of the byte format.
+//
+//   kelm::IndexRegister<kelm::PeerID, kelm::PeerHash> peers;
+//   peers.register_index(7);   // 0
+//   peers.register_index(9);   // 1
+//   peers.register_index(7);   // 0 again
+//   peers.values();            // {7, 9}
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace kelm {
+
+template <class V, class Hash>
+class IndexRegister {
+ public:
+  // Up to this many values are searched linearly; the next one switches to a hash map.
+  static constexpr std::size_t kSmallLimit = 8;
+
+  std::uint32_t register_index(const V& value) {
+    if (!large_) {
+      for (std::size_t i = 0; i < values_.size(); ++i) {
+        if (values_[i] == value) return static_cast<std::uint32_t>(i);
+      }
+      if (values_.size() < kSmallLimit) {
+        values_.push_back(value);
+        return static_cast<std::uint32_t>(values_.size() - 1);
+      }
+      large_ = true;
+      index_.reserve(values_.size() + 1);
+      for (std::size_t i = 0; i < values_.size(); ++i) index_.emplace(values_[i], static_cast<std::uint32_t>(i));
+    }
+    auto [it, inserted] = index_.emplace(value, static_cast<std::uint32_t>(values_.size()));
+    if (inserted) values_.push_back(value);
+    return it->second;
+  }
+
+  // The index of a value registered before, or nothing.
+  std::optional<std::uint32_t> find(const V& value) const {
+    if (large_) {
+      auto it = index_.find(value);
+      if (it == index_.end()) return std::nullopt;
+      return it->second;
+    }
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      if (values_[i] == value) return static_cast<std::uint32_t>(i);
+    }
+    return std::nullopt;
+  }
+
+  std::size_t size() const { return values_.size(); }
+  bool is_large() const { return large_; }
+  const std::vector<V>& values() const { return values_; }
+
+ private:
+  std::vector<V> values_;
+  std::unordered_map<V, std::uint32_t, Hash> index_;
+  bool large_ = false;
+};
+
+}  // namespace kelm
