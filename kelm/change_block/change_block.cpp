@@ -273,8 +273,12 @@ base::Result<std::vector<Change>, KelmError> decode_block_changes(const BlockEnv
   if (h.counters.size() != n + 1 || h.lamports.size() != n || h.deps.size() != n) return base::Err(corrupt());
   // Changes may be empty but never run backwards: a negative length would break every
   // counter invariant later on.
+  // A peer's later change always follows its earlier ones, so lamports grow at least by each
+  // change's length.
   for (std::size_t i = 0; i < n; ++i) {
     if (h.counters[i + 1] < h.counters[i]) return base::Err(corrupt());
+    const std::uint64_t next = std::uint64_t(h.lamports[i]) + std::uint64_t(h.counters[i + 1] - h.counters[i]);
+    if (i + 1 < n && h.lamports[i + 1] < next) return base::Err(corrupt());
   }
   WF_TRY(auto meta, decode_change_meta(e.meta, n));
   WF_TRY(auto keys, keys_of(e, h));

@@ -319,6 +319,7 @@ TEST(ChangeBlock, DecodeRefusesMalformedBlocks) {
       {"dependency peer index",
        section(kHeader, {2, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 3, 2, 3, 0, 1, 1, 2, 1, 0, 0, 1, 0x14, 0}),
        block_error(": invalid peer index")},
+      {"lamports run backwards", section(kHeader, {1, 1, 0, 0, 0, 0, 0, 0, 0, 3, 1, 1, 4, 0, 0, 0, 1, 0x2C, 0}), kCorrupt},
       {"claims more ops than rows", numbers([](BlockNumbers& n) { n.counter_len = 6; n.lamport_len = 6; }), kCorrupt},
       {"rows overrun the block", numbers([](BlockNumbers& n) { n.counter_len = 4; n.lamport_len = 4; }), kCorrupt},
       {"zero-length row", ops_rows({{counter_container, 0, 3, 1}, {counter_container, 0, 3, 1}, {counter_container, 0, 3, 1},
