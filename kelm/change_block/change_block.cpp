@@ -40,7 +40,7 @@ base::Result<void, KelmError> check_counter_numbers(const BlockNumbers& n) {
   return {};
 }
 
-base::Result<DecodedBlockHeader, KelmError> header_of(const BlockEnvelope& e) {
+base::Result<DecodedBlockHeader, KelmError> header_of(const ChangeBlockEnvelope& e) {
   WF_TRY_VOID(check_counter_numbers(e.numbers));
   WF_TRY(auto header, decode_block_header(e.header, e.numbers));
   // The reserved peer marks deleted tree nodes; no document can author a change with it.
@@ -48,7 +48,7 @@ base::Result<DecodedBlockHeader, KelmError> header_of(const BlockEnvelope& e) {
   return header;
 }
 
-base::Result<std::vector<InternalString>, KelmError> keys_of(const BlockEnvelope& e, DecodedBlockHeader& h) {
+base::Result<std::vector<InternalString>, KelmError> keys_of(const ChangeBlockEnvelope& e, DecodedBlockHeader& h) {
   if (!h.caches->keys) {
     WF_TRY(auto keys, decode_block_keys(e.keys));
     h.caches->keys = std::move(keys);
@@ -56,7 +56,7 @@ base::Result<std::vector<InternalString>, KelmError> keys_of(const BlockEnvelope
   return *h.caches->keys;
 }
 
-base::Result<std::vector<ContainerID>, KelmError> container_ids_of(const BlockEnvelope& e, DecodedBlockHeader& h) {
+base::Result<std::vector<ContainerID>, KelmError> container_ids_of(const ChangeBlockEnvelope& e, DecodedBlockHeader& h) {
   if (!h.caches->container_ids) {
     WF_TRY(auto keys, keys_of(e, h));
     WF_TRY(auto ids, decode_container_section(e.containers, h.peers, keys));
@@ -77,9 +77,9 @@ void write_block_envelope(Bytes& out, const BlockNumbers& n, std::span<const Byt
   }
 }
 
-base::Result<BlockEnvelope, KelmError> read_block_envelope(BytesView bytes) {
+base::Result<ChangeBlockEnvelope, KelmError> read_block_envelope(BytesView bytes) {
   ByteReader in(bytes);
-  BlockEnvelope e;
+  ChangeBlockEnvelope e;
   for (std::uint64_t* field : {&e.numbers.counter_start, &e.numbers.counter_len, &e.numbers.lamport_start,
                                &e.numbers.lamport_len, &e.numbers.n_changes}) {
     auto v = read_leb_bounded(in, 5, 15);
@@ -266,7 +266,7 @@ base::Result<std::vector<Change>, KelmError> decode_block(BytesView bytes, Conta
   return decode_block_changes(envelope, table, header);
 }
 
-base::Result<std::vector<Change>, KelmError> decode_block_changes(const BlockEnvelope& e, ContainerTable& table,
+base::Result<std::vector<Change>, KelmError> decode_block_changes(const ChangeBlockEnvelope& e, ContainerTable& table,
                                                                   DecodedBlockHeader& h) {
   const std::uint64_t n = e.numbers.n_changes;
   if (n == 0 || n != h.n_changes || e.header.size() < n - 1) return base::Err(corrupt());

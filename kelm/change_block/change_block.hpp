@@ -25,13 +25,13 @@
 
 namespace kelm {
 
-struct BlockEnvelope {
+struct ChangeBlockEnvelope {
   BlockNumbers numbers;
   BytesView header, meta, containers, keys, positions, ops, delete_ids, values;
 };
 
 void write_block_envelope(Bytes& out, const BlockNumbers& numbers, std::span<const BytesView, 8> sections);
-base::Result<BlockEnvelope, KelmError> read_block_envelope(BytesView bytes);
+base::Result<ChangeBlockEnvelope, KelmError> read_block_envelope(BytesView bytes);
 
 struct EncodedBlock {
   Bytes bytes;
@@ -68,7 +68,7 @@ base::Result<std::optional<LamportAndTimestamp>, KelmError> lookup_counter_in_bl
 // The block's changes; its containers are registered in the table.
 base::Result<std::vector<Change>, KelmError> decode_block(BytesView bytes, ContainerTable& table,
                                                           const DecodedBlockHeader* header);
-base::Result<std::vector<Change>, KelmError> decode_block_changes(const BlockEnvelope& envelope,
+base::Result<std::vector<Change>, KelmError> decode_block_changes(const ChangeBlockEnvelope& envelope,
                                                                   ContainerTable& table,
                                                                   DecodedBlockHeader& header);
 

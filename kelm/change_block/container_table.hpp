@@ -6,8 +6,8 @@
 //   kelm::ContainerIdx idx = table.register_container(kelm::ContainerID::root("cues", kelm::ContainerType::map()));
 //   table.id_of(idx);   // the root map "cues"
 //
-// The document's shared arena implements the same interface; SimpleContainerTable serves
-// temporary decodes and tests.
+// SharedArenaTable serves a document's shared arena; SimpleContainerTable temporary decodes
+// and tests.
 #pragma once
 
 #include <optional>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kelm/arena/container_idx.hpp"
+#include "kelm/arena/shared_arena.hpp"
 #include "kelm/core/container_id.hpp"
 
 namespace kelm {
@@ -41,6 +42,21 @@ class SimpleContainerTable : public ContainerTable {
  private:
   std::vector<ContainerID> ids_;
   std::unordered_map<ContainerID, ContainerIdx, ContainerIDHash> index_;
+};
+
+// A document's shared arena as the codec's table.
+class SharedArenaTable : public ContainerTable {
+ public:
+  explicit SharedArenaTable(SharedArena arena) : arena_(std::move(arena)) {}
+  std::optional<ContainerID> id_of(ContainerIdx idx) const override { return arena_.idx_to_id(idx); }
+  ContainerIdx register_container(const ContainerID& id) override { return arena_.register_container(id); }
+  void register_child(const ContainerID& child, ContainerIdx parent) override {
+    arena_.register_with_parent(child, parent);
+  }
+  const SharedArena& arena() const { return arena_; }
+
+ private:
+  SharedArena arena_;
 };
 
 }  // namespace kelm

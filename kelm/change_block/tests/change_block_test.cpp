@@ -367,5 +367,22 @@ TEST(ChangeBlock, EnvelopeAndRangeReaderTexts) {
   EXPECT_TRUE(decode_block(trailing, f.table, nullptr).ok());
 }
 
+TEST(ChangeBlock, DecodesIntoTheDocumentsSharedArena) {
+  BlockFixture f;
+  Change c = make_change({6, 0}, 0, {}, 0);
+  add_op(c, f.map, map_set("child", KelmValue::container(ContainerID::normal(ID{6, 0}, ContainerType::text()))));
+  Bytes bytes = encode_change_block(std::span<const Change>(&c, 1), f.table, false)->bytes;
+  SharedArenaTable arena{SharedArena()};
+  auto back = decode_block(bytes, arena, nullptr);
+  ASSERT_TRUE(back.ok());
+  register_op_children(*back, arena);
+  auto map = arena.arena().id_to_idx(ContainerID::root("cues", ContainerType::map()));
+  auto child = arena.arena().id_to_idx(ContainerID::normal(ID{6, 0}, ContainerType::text()));
+  ASSERT_TRUE(map && child);
+  EXPECT_EQ((*back)[0].ops[0].container, *map);
+  EXPECT_EQ(arena.arena().parent_of(*child), map);
+  EXPECT_EQ(encode_change_block(*back, arena, false)->bytes, bytes);
+}
+
 }  // namespace
 }  // namespace kelm
