@@ -1,4 +1,5 @@
-// Lists built by random local edits store and read back to identical bytes and equal values.
+// Lists built by random local edits store and read back to identical bytes and equal values;
+// rolling back an applied diff restores the exact stored bytes.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
@@ -8,7 +9,7 @@
 namespace kelm {
 namespace {
 
-RC_GTEST_PROP(ListStateCodecProperties, RandomEditsRoundTripByteForByte, ()) {
+ListState random_list() {
   ListState state;
   Counter counter = 0;
   Lamport lamport = *rc::gen::inRange<Lamport>(0, 1000);
@@ -29,6 +30,11 @@ RC_GTEST_PROP(ListStateCodecProperties, RandomEditsRoundTripByteForByte, ()) {
       list_state_local_delete(state, pos, len);
     }
   }
+  return state;
+}
+
+RC_GTEST_PROP(ListStateCodecProperties, RandomEditsRoundTripByteForByte, ()) {
+  ListState state = random_list();
   Bytes first;
   list_state_encode(state, first);
   auto back = decode_list_state_body(first);
@@ -37,6 +43,36 @@ RC_GTEST_PROP(ListStateCodecProperties, RandomEditsRoundTripByteForByte, ()) {
   Bytes second;
   list_state_encode(*back, second);
   RC_ASSERT(first == second);
+}
+
+RC_GTEST_PROP(ListStateCodecProperties, RollbackOfAnAppliedDiffRestoresTheStoredBytes, ()) {
+  ListState state = random_list();
+  Bytes before;
+  list_state_encode(state, before);
+  ListRawDiff diff;
+  std::uint64_t left = state.len();
+  Counter counter = 1000;
+  const int items = *rc::gen::inRange(0, 8);
+  for (int i = 0; i < items; ++i) {
+    int kind = *rc::gen::inRange(0, 3);
+    if (kind == 2 || left == 0) {
+      int n = *rc::gen::inRange(1, 4);
+      std::vector<KelmValue> values(static_cast<std::size_t>(n), KelmValue::string("new"));
+      diff.push_back(ListRawItem::insert(std::move(values), IdFull{99, Lamport(counter), counter}));
+      counter += n;
+      continue;
+    }
+    std::uint64_t n = *rc::gen::inRange<std::uint64_t>(1, left + 1);
+    diff.push_back(kind == 0 ? ListRawItem::retain(n) : ListRawItem::remove(n));
+    left -= n;
+  }
+  RC_ASSERT(list_state_check_diff(state, diff).ok());
+  ListRollback rollback = list_state_record_rollback(state, diff);
+  list_state_apply_diff(state, diff);
+  list_state_apply_rollback(state, std::move(rollback));
+  Bytes after;
+  list_state_encode(state, after);
+  RC_ASSERT(after == before);
 }
 
 }  // namespace
