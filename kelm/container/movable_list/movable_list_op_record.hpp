@@ -14,14 +14,6 @@
 
 namespace kelm {
 
-struct MovableListElemView {
-  KelmValue value;
-  CompactIdLp elem_id;
-  std::uint32_t user_index = 0;
-  IdLp pos;
-  IdLp value_id;
-};
-
 struct MovableListOpRecord {
   enum class Kind : std::uint8_t { DeletedRange = 1, Unchecked = 2, ElementAt = 3, ElementAtTarget = 4 };
   Kind kind = Kind::Unchecked;

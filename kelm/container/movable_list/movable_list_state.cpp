@@ -282,6 +282,43 @@ std::optional<std::uint32_t> MovableListState::child_index(const ContainerID& ch
   return index_of_leaf(item->second, kind);
 }
 
+std::vector<MovableListElemView> MovableListState::elems(std::uint32_t start, int step, std::size_t limit) const {
+  std::vector<MovableListElemView> out;
+  if (limit == 0) return out;
+  walk_visible(start, step, [&](CompactIdLp id, const MovableListElement& e, std::uint32_t index) {
+    out.push_back(MovableListElemView{e.value, id, index, e.pos, e.value_id});
+    return out.size() < limit;
+  });
+  return out;
+}
+
+void MovableListState::elem_ids(std::uint32_t start, int step, std::size_t limit,
+                                std::unordered_set<CompactIdLp, CompactIdLpHash>& ids, std::size_t& count) const {
+  if (count >= limit) return;
+  walk_visible(start, step, [&](CompactIdLp id, const MovableListElement&, std::uint32_t) {
+    ids.insert(id);
+    return ++count < limit;
+  });
+}
+
+MovableListNeighbours MovableListState::neighbours(std::int64_t start, int step,
+                                                  const std::unordered_set<CompactIdLp, CompactIdLpHash>& exclude) const {
+  MovableListNeighbours out;
+  out.step = step;
+  out.next = start;
+  if (start < 0 || start >= std::int64_t(user_len())) {
+    out.exhausted = true;
+    return out;
+  }
+  walk_visible(static_cast<std::uint32_t>(start), step, [&](CompactIdLp id, const MovableListElement& e, std::uint32_t index) {
+    if (!exclude.count(id)) out.views.push_back(MovableListElemView{e.value, id, index, e.pos, e.value_id});
+    out.next = std::int64_t(index) + step;
+    return out.views.size() < 2;
+  });
+  out.exhausted = out.next < 0 || out.next >= std::int64_t(user_len());
+  return out;
+}
+
 std::vector<ContainerID> MovableListState::child_containers() const {
   std::vector<ContainerID> out;
   for (const auto& [id, elem] : children_) out.push_back(id);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -79,6 +80,22 @@ using MovableListJournal = std::vector<movable_list_journal::Entry>;
 
 enum class ListIndexKind : std::uint8_t { IncludeDead, User };
 
+// One visible element as the undo code reads it.
+struct MovableListElemView {
+  KelmValue value;
+  CompactIdLp elem_id;
+  std::uint32_t user_index = 0;
+  IdLp pos;
+  IdLp value_id;
+};
+
+struct MovableListNeighbours {
+  std::vector<MovableListElemView> views;  // at most two
+  std::int64_t next = 0;                   // the user index after the last step
+  int step = 1;
+  bool exhausted = false;
+};
+
 // What a position change did: the item that now holds the element, the item that stopped
 // holding it (kept in the list), and whether the new item was invisible before.
 struct MovableListPosUpdate {
@@ -134,6 +151,13 @@ class MovableListState {
   std::uint32_t user_index_of(Leaf leaf) const { return index_of_leaf(leaf, ListIndexKind::User); }
   std::optional<Leaf> item_leaf(IdLp id) const;
   std::vector<ContainerID> child_containers() const;
+  // Element walks from user index start in the direction of step (+1 or -1).
+  std::vector<MovableListElemView> elems(std::uint32_t start, int step, std::size_t limit) const;
+  void elem_ids(std::uint32_t start, int step, std::size_t limit,
+                std::unordered_set<CompactIdLp, CompactIdLpHash>& ids, std::size_t& count) const;
+  // Up to two elements not in exclude, walking from start; exhausted when start leaves the list.
+  MovableListNeighbours neighbours(std::int64_t start, int step,
+                                   const std::unordered_set<CompactIdLp, CompactIdLpHash>& exclude) const;
   template <class F>
   void for_each_item(F&& f) const {
     list_.for_each([&](Leaf, const MovableListItem& item) { f(item); });
@@ -155,6 +179,9 @@ class MovableListState {
   using List = BTree<MovableListItem, Measure>;
 
   [[noreturn]] static void panic_no_entry();
+  // Visits visible elements from user index start in the direction of step while visit says so.
+  template <class F>
+  void walk_visible(std::uint32_t start, int step, F&& visit) const;
   Leaf insert_leaf(std::uint32_t pos, MovableListItem item);
   Leaf leaf_of(IdLp id) const;
   std::uint32_t index_of_leaf(Leaf leaf, ListIndexKind kind) const;
@@ -171,6 +198,21 @@ class MovableListState {
   std::unordered_map<CompactIdLp, MovableListElement, CompactIdLpHash> elements_;
   std::unordered_map<ContainerID, CompactIdLp, ContainerIDHash> children_;
 };
+
+template <class F>
+void MovableListState::walk_visible(std::uint32_t start, int step, F&& visit) const {
+  if (start >= user_len()) return;
+  auto found = list_.find(start, [](const Cache& c) { return c.user; }, Bias::Left);
+  std::int64_t index = start;
+  for (std::optional<Leaf> leaf = found->leaf; leaf && index >= 0; leaf = step > 0 ? list_.next(*leaf) : list_.prev(*leaf)) {
+    const MovableListItem& item = *list_.get(*leaf);
+    if (!item.pointed_by) continue;
+    auto it = elements_.find(*item.pointed_by);
+    if (it == elements_.end()) panic_no_entry();
+    if (!visit(*item.pointed_by, it->second, static_cast<std::uint32_t>(index))) return;
+    index += step;
+  }
+}
 
 template <class F>
 void MovableListState::drain_with(std::uint32_t start, std::uint32_t end, F&& on_element) {
