@@ -1,6 +1,11 @@
 #include "common/showfile_read/read_generation.hpp"
 
 #include "common/migrations/later_steps.hpp"
+#include "common/migrations/v0_10_2_to_v0_10_3.hpp"
+#include "common/migrations/v0_10_3_to_v0_11_0.hpp"
+#include "common/migrations/v0_11_0_to_v0_12_0.hpp"
+#include "common/migrations/v0_12_0_to_v0_12_1.hpp"
+#include "common/migrations/v0_12_1_to_v0_12_2.hpp"
 #include "common/showfile/envelope.hpp"
 
 namespace wrenfold::current_member {
@@ -50,6 +55,16 @@ base::Result<MigratedEnvelope, GenerationReadError> read_generation(FileSchemaVe
       return read_envelope<legacy::v0_12_4::ShowFile, EnvelopeKeys::Camel>(raw);
     case FileSchemaVersion::V0_12_2:
       return read_envelope<legacy::v0_12_2::ShowFile, EnvelopeKeys::Camel>(raw);
+    case FileSchemaVersion::V0_12_1:
+      return read_envelope<legacy::v0_12_1::ShowFile, EnvelopeKeys::Camel>(raw);
+    case FileSchemaVersion::V0_12_0:
+      return read_envelope<legacy::v0_12_0::ShowFile, EnvelopeKeys::Camel>(raw);
+    case FileSchemaVersion::V0_11_0:
+      return read_envelope<legacy::v0_11_0::ShowFile, EnvelopeKeys::Camel>(raw);
+    case FileSchemaVersion::V0_10_3:
+      return read_envelope<legacy::v0_10_3::ShowFile, EnvelopeKeys::Camel>(raw);
+    case FileSchemaVersion::V0_10_2:
+      return read_envelope<legacy::v0_10_2::ShowFile, EnvelopeKeys::Camel>(raw);
     default:
       return base::Err(GenerationReadError{
           GenerationReadError::Kind::NotYetReadable,

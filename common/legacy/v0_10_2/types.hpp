@@ -1,6 +1,6 @@
-// The show document pieces of schema V0_10_2 that later generations keep: the clock extension
-// with a 64-bit time, the extension union built on it, timer definitions whose start value is
-// 64-bit, and the show-wide settings that hold them.
+// The show document of schema V0_10_2: the clock extension with a 64-bit time and the extension
+// union built on it, timer definitions whose start value is 64-bit, the show-wide settings that
+// hold them, and the cue and show records that the generations up to V0_12_1 share in shape.
 #pragma once
 
 #include "common/legacy/v0_10_0/types.hpp"
@@ -10,6 +10,7 @@ namespace wrenfold::legacy::v0_10_2 {
 using v0_10_0::CueCategory;
 using v0_10_0::PerformanceLayout;
 using v0_10_0::ShowViewMode;
+using v0_10_0::UserSettings;
 using v0_10_0::WidgetInstance;
 using v0_10_0::WidgetType;
 using v0_7_1::PagePoint;
@@ -47,5 +48,41 @@ struct ShowFileSettings {
   std::vector<TimerDefinition> timers;
   bool operator==(const ShowFileSettings&) const = default;
 };
+
+// A cue of V0_10_2 (`Entry` one extension per key) and of V0_10_3 and V0_11_0 (a list per key).
+template <class Entry>
+struct CueStateOf {
+  std::uint32_t id{};
+  std::string cue_number;
+  std::uint32_t cue_category{};
+  std::optional<std::string> cue_notes;
+  std::optional<PagePoint> page_position;   // the destination mark
+  std::optional<PagePoint> page_position2;  // the second point of the same mark
+  PagePoint cue_position;
+  std::string cue_description;
+  std::map<std::string, Entry> cue_extensions;
+  bool operator==(const CueStateOf&) const = default;
+};
+using CueState = CueStateOf<CueExtensionData>;
+
+// The show root of V0_10_2 to V0_12_1: the five members keep their keys, only their types change.
+template <class Cue, class User, class Settings>
+struct ShowFileOf {
+  std::vector<Cue> cues;
+  std::vector<CueCategory> cue_categories;
+  std::optional<std::string> default_username;
+  std::map<std::string, User> user_settings_by_username;
+  Settings settings;
+  bool operator==(const ShowFileOf&) const = default;
+};
+using ShowFile = ShowFileOf<CueState, UserSettings, ShowFileSettings>;
+
+// The four built-in categories with the numeric ids 1 to 4: Lighting, Sound, Audio Visual and
+// Stage Management, each starting new cues with a flag.
+std::vector<CueCategory> get_default_cue_categories();
+
+// One "__default__" user seeing the four built-in categories, with the default performance
+// layout and an empty widgets-window layout (V0_10_2 and V0_10_3).
+std::map<std::string, UserSettings> default_user_settings_by_username();
 
 }  // namespace wrenfold::legacy::v0_10_2

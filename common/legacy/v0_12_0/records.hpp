@@ -85,4 +85,26 @@ struct Record<v0_12_0::CsvExportSettings> {
   }
 };
 
+template <class Csv>
+struct Record<v0_12_0::UserSettingsOf<Csv>> {
+  static constexpr std::string_view name = "UserSettings";
+  static auto fields() {
+    using T = v0_12_0::UserSettingsOf<Csv>;
+    return std::make_tuple(required("currentWindow", &T::current_window), required("zoomLevel", &T::zoom_level),
+                           required("tableViewOptions", &T::table_view_options),
+                           required("performanceLayout", &T::performance_layout),
+                           defaulted("widgetsWindowLayout", &T::widgets_window_layout),
+                           defaulted("widgetsWindowState", &T::widgets_window_state),
+                           defaulted("cueCategoryVisibility", &T::cue_category_visibility),
+                           defaulted("showViewMode", &T::show_view_mode),
+                           defaulted("pdfExportSettings", &T::pdf_export_settings),
+                           defaulted("csvExportSettings", &T::csv_export_settings));
+  }
+};
+
+template <>
+inline std::map<std::string, v0_12_0::UserSettings> default_users_for<v0_12_0::UserSettings>() {
+  return v0_12_0::default_user_settings_by_username();
+}
+
 }  // namespace wrenfold::legacy

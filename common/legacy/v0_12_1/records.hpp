@@ -39,4 +39,23 @@ struct Codec<v0_12_1::CsvExportSettings> {
   static json::value write(const v0_12_1::CsvExportSettings& settings);
 };
 
+template <>
+struct Record<v0_12_1::ShowFileSettings> {
+  static constexpr std::string_view name = "ShowFileSettings";
+  static auto fields() {
+    using T = v0_12_1::ShowFileSettings;
+    return std::make_tuple(
+        required("cueScale", &T::cue_scale), required("cueDestinationScale", &T::cue_destination_scale),
+        required("independantNumbersForCueCategories", &T::independant_numbers_for_cue_categories),
+        required("performanceCueFollowMode", &T::performance_cue_follow_mode),
+        defaulted("performanceCueJumpPosition", &T::performance_cue_jump_position),
+        required("networkDestinations", &T::network_destinations), required("timers", &T::timers));
+  }
+};
+
+template <>
+inline std::map<std::string, v0_12_1::UserSettings> default_users_for<v0_12_1::UserSettings>() {
+  return v0_12_1::default_user_settings_by_username();
+}
+
 }  // namespace wrenfold::legacy
