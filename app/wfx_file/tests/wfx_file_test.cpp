@@ -47,6 +47,24 @@ TEST_F(WfxFile, FixturesReadWithTheirPdfAndBackendData) {
   EXPECT_EQ(minimal->backend_data, default_backend_data());
 }
 
+TEST_F(WfxFile, OlderGenerationsOpenWithTheirDeclaredVersion) {
+  const std::string pdf = *read_file_contents(data("tiny.pdf"));
+  const std::pair<const char*, FileSchemaVersion> versions[] = {
+      {"v0_10_2", FileSchemaVersion::V0_10_2}, {"v0_10_3", FileSchemaVersion::V0_10_3},
+      {"v0_11_0", FileSchemaVersion::V0_11_0}, {"v0_12_0", FileSchemaVersion::V0_12_0},
+      {"v0_12_1", FileSchemaVersion::V0_12_1}, {"v0_12_2", FileSchemaVersion::V0_12_2},
+      {"v0_12_4", FileSchemaVersion::V0_12_4}};
+  for (const auto& [prefix, version] : versions) {
+    for (const char* layout : {"_full.wfx", "_minimal.wfx"}) {
+      const std::string name = std::string(prefix) + layout;
+      auto file = read_wfx_file(data(name.c_str()));
+      ASSERT_TRUE(file.ok()) << name << ": " << file.error().display();
+      EXPECT_EQ(file->schema_version, version) << name;
+      EXPECT_EQ(file->pdf, pdf) << name;
+    }
+  }
+}
+
 TEST_F(WfxFile, UpgradeKeepsShowPdfAndBackendDataInKeyOrder) {
   auto read = read_wfx_file(data("v0_13_0_full.wfx"));
   ASSERT_TRUE(read.ok());
