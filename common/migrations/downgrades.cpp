@@ -49,13 +49,8 @@ v0_12_1::ShowFile downgrade_v0_12_2_to_v0_12_1(v0_12_2::ShowFile show) {
     return out;
   };
   auto convert_settings = [](v0_12_2::ShowFileSettings settings) {
-    v0_12_1::ShowFileSettings out;
-    out.cue_scale = settings.cue_scale;
-    out.cue_destination_scale = settings.cue_destination_scale;
-    out.independant_numbers_for_cue_categories = settings.independant_numbers_for_cue_categories;
+    auto out = move_shared_settings<v0_12_1::ShowFileSettings>(settings);
     out.performance_cue_follow_mode = v0_9_4::PerformanceCueFollowMode::alwaysFollow;
-    out.network_destinations = std::move(settings.network_destinations);
-    out.timers = std::move(settings.timers);
     return out;
   };
   return convert_show<v0_12_1::ShowFile>(std::move(show), Unchanged{}, convert_user, convert_settings);
@@ -63,23 +58,19 @@ v0_12_1::ShowFile downgrade_v0_12_2_to_v0_12_1(v0_12_2::ShowFile show) {
 
 v0_12_0::ShowFile downgrade_v0_12_1_to_v0_12_0(v0_12_1::ShowFile show) {
   auto convert_user = [](v0_12_1::UserSettings user) {
-    v0_12_0::UserSettings out = v0_12_0::move_shared_user_members<v0_12_0::UserSettings>(user);
+    v0_12_0::UserSettings out;
     out.pdf_export_settings = user.pdf_export_settings;
     const auto& csv = user.csv_export_settings;
     if (csv.format == v0_12_1::CsvExportFormat::etcEos)
       out.csv_export_settings = {v0_12_0::all_csv_columns(), csv.etc_eos.visibility_option};
     else
       out.csv_export_settings = {csv.standard_table.selected_columns, csv.standard_table.visibility_option};
+    static_cast<v0_11_0::UserSettings&>(out) = static_cast<v0_11_0::UserSettings&&>(user);
     return out;
   };
   auto convert_settings = [](v0_12_1::ShowFileSettings settings) {
-    v0_10_2::ShowFileSettings out;
-    out.cue_scale = settings.cue_scale;
-    out.cue_destination_scale = settings.cue_destination_scale;
-    out.independant_numbers_for_cue_categories = settings.independant_numbers_for_cue_categories;
+    auto out = move_shared_settings<v0_10_2::ShowFileSettings>(settings);
     out.performance_cue_follow_mode = settings.performance_cue_follow_mode;
-    out.network_destinations = std::move(settings.network_destinations);
-    out.timers = std::move(settings.timers);
     return out;
   };
   return convert_show<v0_12_0::ShowFile>(std::move(show), Unchanged{}, convert_user, convert_settings);
@@ -88,24 +79,17 @@ v0_12_0::ShowFile downgrade_v0_12_1_to_v0_12_0(v0_12_1::ShowFile show) {
 v0_11_0::ShowFile downgrade_v0_12_0_to_v0_11_0(v0_12_0::ShowFile show) {
   auto convert_cue = [](v0_12_0::CueState cue) {
     v0_11_0::CueState out;
-    out.id = cue.id;
-    out.cue_number = std::move(cue.cue_number);
-    out.cue_category = cue.cue_category;
-    out.cue_notes = std::move(cue.cue_notes);
+    move_shared_cue_members(cue, out);
     if (cue.cue_destination) {
       if (const auto* page = std::get_if<v0_12_0::PagePositionDestination>(&cue.cue_destination->value)) {
         out.page_position = page->page_position;
         out.page_position2 = page->highlight_position;
       }
     }
-    out.cue_position = cue.cue_position;
-    out.cue_description = std::move(cue.cue_description);
     out.cue_extensions = std::move(cue.cue_extensions);
     return out;
   };
-  auto convert_user = [](v0_12_0::UserSettings user) {
-    return v0_12_0::move_shared_user_members<v0_11_0::UserSettings>(user);
-  };
+  auto convert_user = [](v0_12_0::UserSettings user) { return v0_11_0::UserSettings(std::move(user)); };
   return convert_show<v0_11_0::ShowFile>(std::move(show), convert_cue, convert_user, Unchanged{});
 }
 

@@ -14,6 +14,28 @@ struct Unchanged {
   }
 };
 
+// The cue members every generation from V0_10_2 on holds alike.
+template <class To, class From>
+void move_shared_cue_members(From& from, To& to) {
+  to.id = from.id;
+  to.cue_number = std::move(from.cue_number);
+  to.cue_category = from.cue_category;
+  to.cue_notes = std::move(from.cue_notes);
+  to.cue_position = from.cue_position;
+  to.cue_description = std::move(from.cue_description);
+}
+
+// The show-settings members every generation from V0_10_2 on holds alike.
+template <class To, class From>
+To move_shared_settings(From& from, To to = {}) {
+  to.cue_scale = from.cue_scale;
+  to.cue_destination_scale = from.cue_destination_scale;
+  to.independant_numbers_for_cue_categories = from.independant_numbers_for_cue_categories;
+  to.network_destinations = std::move(from.network_destinations);
+  to.timers = std::move(from.timers);
+  return to;
+}
+
 template <class To, class From, class CueFn, class UserFn, class SettingsFn>
 To convert_show(From show, CueFn&& convert_cue, UserFn&& convert_user, SettingsFn&& convert_settings) {
   To out;

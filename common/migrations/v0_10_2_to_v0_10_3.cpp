@@ -11,14 +11,9 @@ namespace {
 
 v0_10_3::CueState list_extensions(v0_10_2::CueState cue) {
   v0_10_3::CueState out;
-  out.id = cue.id;
-  out.cue_number = std::move(cue.cue_number);
-  out.cue_category = cue.cue_category;
-  out.cue_notes = std::move(cue.cue_notes);
+  move_shared_cue_members(cue, out);
   out.page_position = cue.page_position;
   out.page_position2 = cue.page_position2;
-  out.cue_position = cue.cue_position;
-  out.cue_description = std::move(cue.cue_description);
   for (auto& [key, extension] : cue.cue_extensions) out.cue_extensions.emplace(key, std::vector{std::move(extension)});
   return out;
 }

@@ -9,17 +9,12 @@ using namespace legacy;
 
 v0_12_0::CueState migrate_cue_v0_11_0_to_v0_12_0(v0_11_0::CueState cue) {
   v0_12_0::CueState out;
-  out.id = cue.id;
-  out.cue_number = std::move(cue.cue_number);
-  out.cue_category = cue.cue_category;
-  out.cue_notes = std::move(cue.cue_notes);
+  move_shared_cue_members(cue, out);
   if (cue.page_position) {
     v0_12_0::CueDestination destination;
     destination.value = v0_12_0::PagePositionDestination{*cue.page_position, cue.page_position2};
     out.cue_destination = std::move(destination);
   }
-  out.cue_position = cue.cue_position;
-  out.cue_description = std::move(cue.cue_description);
   out.cue_extensions = std::move(cue.cue_extensions);
   return out;
 }

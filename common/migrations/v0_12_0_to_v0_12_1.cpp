@@ -8,14 +8,9 @@ namespace wrenfold::migrations {
 using namespace legacy;
 
 v0_12_1::ShowFileSettings migrate_settings_v0_12_0_to_v0_12_1(v0_10_2::ShowFileSettings settings) {
-  v0_12_1::ShowFileSettings out;
-  out.cue_scale = settings.cue_scale;
-  out.cue_destination_scale = settings.cue_destination_scale;
-  out.independant_numbers_for_cue_categories = settings.independant_numbers_for_cue_categories;
+  auto out = move_shared_settings<v0_12_1::ShowFileSettings>(settings);
   out.performance_cue_follow_mode = settings.performance_cue_follow_mode;
   out.performance_cue_jump_position = 0.0;
-  out.network_destinations = std::move(settings.network_destinations);
-  out.timers = std::move(settings.timers);
   return out;
 }
 

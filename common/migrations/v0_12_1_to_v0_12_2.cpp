@@ -38,13 +38,7 @@ v0_12_2::ShowFile migrate_v0_12_1_to_v0_12_2(v0_12_1::ShowFile show) {
     return migrate_user_v0_12_1_to_v0_12_2(std::move(user), follow_mode, jump_position);
   };
   auto convert_settings = [](v0_12_1::ShowFileSettings settings) {
-    v0_12_2::ShowFileSettings out;
-    out.cue_scale = settings.cue_scale;
-    out.cue_destination_scale = settings.cue_destination_scale;
-    out.independant_numbers_for_cue_categories = settings.independant_numbers_for_cue_categories;
-    out.network_destinations = std::move(settings.network_destinations);
-    out.timers = std::move(settings.timers);
-    return out;
+    return move_shared_settings<v0_12_2::ShowFileSettings>(settings);
   };
   return convert_show<v0_12_2::ShowFile>(std::move(show), Unchanged{}, convert_user, convert_settings);
 }

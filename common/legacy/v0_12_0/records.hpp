@@ -90,15 +90,9 @@ struct Record<v0_12_0::UserSettingsOf<Csv>> {
   static constexpr std::string_view name = "UserSettings";
   static auto fields() {
     using T = v0_12_0::UserSettingsOf<Csv>;
-    return std::make_tuple(required("currentWindow", &T::current_window), required("zoomLevel", &T::zoom_level),
-                           required("tableViewOptions", &T::table_view_options),
-                           required("performanceLayout", &T::performance_layout),
-                           defaulted("widgetsWindowLayout", &T::widgets_window_layout),
-                           defaulted("widgetsWindowState", &T::widgets_window_state),
-                           defaulted("cueCategoryVisibility", &T::cue_category_visibility),
-                           defaulted("showViewMode", &T::show_view_mode),
-                           defaulted("pdfExportSettings", &T::pdf_export_settings),
-                           defaulted("csvExportSettings", &T::csv_export_settings));
+    return std::tuple_cat(Record<v0_11_0::UserSettings>::fields(),
+                          std::make_tuple(defaulted("pdfExportSettings", &T::pdf_export_settings),
+                                          defaulted("csvExportSettings", &T::csv_export_settings)));
   }
 };
 

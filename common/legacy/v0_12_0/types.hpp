@@ -70,15 +70,7 @@ struct CsvExportSettings {
 // The per-user settings of V0_12_0 (`Csv` its CSV export settings) and V0_12_1: V0_11_0's with
 // the two export settings.
 template <class Csv>
-struct UserSettingsOf {
-  v0_7_1::WindowType current_window = v0_7_1::WindowType::pdf;
-  double zoom_level = 1.0;
-  v0_7_1::TableViewOptions table_view_options{1.0};
-  v0_11_0::PerformanceLayout performance_layout;
-  v0_11_0::PerformanceLayout widgets_window_layout;
-  std::optional<v0_9_6::WidgetsWindowState> widgets_window_state;
-  std::map<std::uint32_t, v0_11_0::CueCategoryVisibility> cue_category_visibility;
-  v0_10_0::ShowViewMode show_view_mode = v0_10_0::ShowViewMode::editMode;
+struct UserSettingsOf : v0_11_0::UserSettings {
   PdfExportSettings pdf_export_settings;
   Csv csv_export_settings;
   bool operator==(const UserSettingsOf&) const = default;
@@ -87,24 +79,12 @@ using UserSettings = UserSettingsOf<CsvExportSettings>;
 
 using ShowFile = v0_10_2::ShowFileOf<CueState, UserSettings, v0_10_2::ShowFileSettings>;
 
-// Moves the eight members that the users of V0_11_0 to V0_12_1 share.
-template <class To, class From>
-To move_shared_user_members(From& from, To to = {}) {
-  to.current_window = from.current_window;
-  to.zoom_level = from.zoom_level;
-  to.table_view_options = from.table_view_options;
-  to.performance_layout = std::move(from.performance_layout);
-  to.widgets_window_layout = std::move(from.widgets_window_layout);
-  to.widgets_window_state = from.widgets_window_state;
-  to.cue_category_visibility = std::move(from.cue_category_visibility);
-  to.show_view_mode = from.show_view_mode;
-  return to;
-}
-
 // A V0_11_0 user with the default export settings.
 template <class Csv>
 UserSettingsOf<Csv> user_from_v0_11_0(v0_11_0::UserSettings user) {
-  return move_shared_user_members<UserSettingsOf<Csv>>(user);
+  UserSettingsOf<Csv> out;
+  static_cast<v0_11_0::UserSettings&>(out) = std::move(user);
+  return out;
 }
 
 // One "__default__" user seeing the four built-in categories, with the default widgets in both

@@ -3,9 +3,10 @@
 namespace wrenfold::legacy::v0_12_1 {
 
 UserSettings user_from_v0_12_0(v0_12_0::UserSettings user) {
-  UserSettings out = v0_12_0::move_shared_user_members<UserSettings>(user);
+  UserSettings out;
   out.pdf_export_settings = user.pdf_export_settings;
   out.csv_export_settings = from_v0_12_0(user.csv_export_settings);
+  static_cast<v0_11_0::UserSettings&>(out) = static_cast<v0_11_0::UserSettings&&>(user);
   return out;
 }
 

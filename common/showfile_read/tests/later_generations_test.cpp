@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/json/record_codec.hpp"
-#include "common/legacy/read_check/read_check.hpp"
+#include "common/legacy/read_check/envelope_cases.hpp"
+#include "common/legacy/v0_12_1/records.hpp"
 #include "common/show/show_file.hpp"
 #include "common/showfile_read/read_generation.hpp"
 
@@ -48,6 +49,15 @@ TEST(LaterGenerationFiles, EveryFixtureReachesTheCurrentShow) {
       }
     }
   }
+}
+
+TEST(LaterGenerationFiles, EnvelopeForms) {
+  using legacy::read_check::expect_envelope_forms;
+  expect_envelope_forms<EncodedWfxFile<legacy::v0_10_2::ShowFile>>(fixture("v0_10_2_minimal"), "showFile");
+  expect_envelope_forms<EncodedWfxFile<legacy::v0_10_3::ShowFile>>(fixture("v0_10_3_minimal"), "showFile");
+  expect_envelope_forms<EncodedWfxFile<legacy::v0_11_0::ShowFile>>(fixture("v0_11_0_minimal"), "showFile");
+  expect_envelope_forms<EncodedWfxFile<legacy::v0_12_0::ShowFile>>(fixture("v0_12_0_minimal"), "showFile");
+  expect_envelope_forms<EncodedWfxFile<legacy::v0_12_1::ShowFile>>(fixture("v0_12_1_minimal"), "showFile");
 }
 
 TEST(LaterGenerationFiles, AFileOfTheWrongGenerationFailsToParse) {

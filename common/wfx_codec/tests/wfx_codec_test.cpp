@@ -90,10 +90,10 @@ TEST(WfxCodec, CurrentFileRoundTripsThroughTheCompactLayout) {
 }
 
 TEST(WfxCodec, OlderVersionsAreRefusedClearlyUntilTheirReadersExist) {
-  auto result = decode_wfx_text(R"({"showFile":{},"pdf":"","appVersion":"0.12","schemaVersion":"V0_12_1"})");
+  auto result = decode_wfx_text(R"({"showFile":{},"pdf":"","appVersion":"0.10","schemaVersion":"V0_10_1"})");
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().kind, Kind::NotYetReadable);
-  EXPECT_EQ(result.error().display(), "Show files of schema version 0.12.1 cannot be opened by this build yet");
+  EXPECT_EQ(result.error().display(), "Show files of schema version 0.10.1 cannot be opened by this build yet");
   auto oldest = decode_wfx_text(R"([{"cues":[]},""])");
   ASSERT_FALSE(oldest.ok());
   EXPECT_EQ(oldest.error().kind, Kind::NotYetReadable);
