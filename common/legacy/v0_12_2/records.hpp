@@ -111,8 +111,6 @@ struct Record<v0_12_2::ShowFileSettings> {
   }
 };
 
-template <class User>
-std::map<std::string, User> default_users_for();
 template <>
 inline std::map<std::string, v0_12_2::UserSettings> default_users_for<v0_12_2::UserSettings>() {
   return v0_12_2::default_user_settings_by_username();
