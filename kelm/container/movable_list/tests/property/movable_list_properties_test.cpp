@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include "kelm/container/movable_list/movable_list_diff.hpp"
 #include "kelm/container/movable_list/movable_list_state_codec.hpp"
 
 namespace kelm {
@@ -76,6 +77,59 @@ RC_GTEST_PROP(MovableListProperties, RollbackRestoresTheStoredBytes, ()) {
   random_edits(s, lamport, *rc::gen::inRange(0, 30));
   s.rollback(s.take_journal());
   RC_ASSERT(encode(s) == before);
+}
+
+// An imported diff of random moves (a new item, the old one kept), sets and item deletions.
+MovableListInnerDelta random_diff(const MovableListState& s, Lamport& lamport) {
+  MovableListInnerDelta diff;
+  std::uint32_t len = s.item_len();
+  std::uint32_t at = len == 0 ? 0 : *rc::gen::inRange<std::uint32_t>(0, len + 1);
+  std::vector<IdFull> new_items;
+  const int moves = s.user_len() == 0 ? 0 : *rc::gen::inRange(0, 3);
+  for (int i = 0; i < moves; ++i) {
+    CompactIdLp elem = *s.element_at(*rc::gen::inRange<std::uint32_t>(0, s.user_len()), ListIndexKind::User);
+    IdFull item{7, lamport++, Counter(lamport)};
+    new_items.push_back(item);
+    ElementDelta& d = diff.elements[elem];
+    d.pos = item.idlp();
+    if (*rc::gen::arbitrary<bool>()) {
+      d.value = KelmValue::string("moved");
+      d.value_id = IdLp{7, lamport++};
+      d.value_updated = true;
+    }
+  }
+  std::uint32_t tail = len - at;
+  if (at > 0) diff.list.push_back({MovableListItemDelta::Kind::Retain, at, {}});
+  if (!new_items.empty()) diff.list.push_back({MovableListItemDelta::Kind::Insert, 0, new_items});
+  if (tail > 0 && *rc::gen::arbitrary<bool>()) {
+    diff.list.push_back({MovableListItemDelta::Kind::Delete, *rc::gen::inRange<std::uint32_t>(1, tail + 1), {}});
+  }
+  return diff;
+}
+
+RC_GTEST_PROP(MovableListProperties, ImportedDiffsRoundTripAndRollBack, ()) {
+  MovableListState s;
+  Lamport lamport = 0;
+  random_edits(s, lamport, *rc::gen::inRange(1, 30));
+  lamport += 100;
+  for (int round = 0; round < 3; ++round) {
+    Bytes before = encode(s);
+    MovableListInnerDelta diff = random_diff(s, lamport);
+    RC_ASSERT(movable_list_check_diff(s, diff).ok());
+    s.journal_start();
+    movable_list_apply_diff_and_convert(s, diff, DiffApplyMode::Import);
+    MovableListJournal journal = s.take_journal();
+    Bytes after = encode(s);
+    auto back = decode_movable_list_state_body(after);
+    RC_ASSERT(back.ok());
+    RC_ASSERT(back->get_value() == s.get_value());
+    RC_ASSERT(encode(*back) == after);
+    RC_ASSERT(s.user_len() == s.element_count());
+    if (*rc::gen::arbitrary<bool>()) {
+      s.rollback(std::move(journal));
+      RC_ASSERT(encode(s) == before);
+    }
+  }
 }
 
 }  // namespace
