@@ -425,7 +425,8 @@ template <class T>
 base::Result<T, std::string> read_json_text(std::string_view text) {
   TextReader reader(text);
   T out{};
-  if (auto s = read_as(TextIn(reader), out); !s) return base::Err(s.error().text());
+  // An error raised outside any container (a bare top-level value) still gets its position.
+  if (auto s = read_as(TextIn(reader), out); !s) return base::Err(reader.fix_position(s.error()).text());
   if (auto s = reader.end(); !s) return base::Err(s.error().text());
   return out;
 }

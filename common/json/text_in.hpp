@@ -176,7 +176,7 @@ JsonStatus TextIn::read_newtype_variant(VariantNames names, Fn&& payload) const 
   if (!c) return base::Err(r_->peek_error("EOF while parsing a value"));
   if (*c == '"') {
     WF_TRY_VOID(read_variant_name(names));
-    return base::Err(JsonError{"invalid type: unit variant, expected newtype variant"});
+    return base::Err(r_->error("invalid type: unit variant, expected newtype variant"));
   }
   if (*c != '{') return base::Err(r_->peek_error("expected value"));
   WF_TRY_VOID(r_->enter());
@@ -198,7 +198,7 @@ JsonStatus TextIn::read_mixed_variant(VariantNames names, IsUnit&& is_unit, Fn&&
   if (!c) return base::Err(r_->peek_error("EOF while parsing a value"));
   if (*c == '"') {
     WF_TRY(std::size_t index, read_variant_name(names));
-    if (!is_unit(index)) return base::Err(JsonError{"invalid type: unit variant, expected newtype variant"});
+    if (!is_unit(index)) return base::Err(r_->error("invalid type: unit variant, expected newtype variant"));
     return on_variant(index, std::optional<TextIn>{});
   }
   if (*c != '{') return base::Err(r_->peek_error("expected value"));

@@ -52,7 +52,7 @@ TEST(WsTextMessageTest, Decoding) {
        "unknown variant `introduction`, expected " + kKinds, ""},
       {R"({"UsernameAccepted":{"username":"A"},"UsernameResolution":{"username":"A"}})", "expected value",
        "invalid value: map, expected map with a single key"},
-      {R"("UsernameAccepted")", "invalid type: unit variant, expected newtype variant", ""},
+      {R"("UsernameAccepted")", "invalid type: unit variant, expected newtype variant at line 1 column 18", ""},
       {R"({"UsernameAccepted":"Ann"})", "invalid type: string \"Ann\", expected struct UsernameAcceptedMessage", ""},
       {"[]", "expected value", "invalid type: sequence, expected string or map"},
   });

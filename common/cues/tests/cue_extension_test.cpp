@@ -50,7 +50,7 @@ TEST(CueExtensionTest, KindsAndRecords) {
       {R"({"clock":[]})", "invalid length 0, expected struct ClockExtensionData with 1 element", ""},
       {R"({"clock":[1,2]})", "trailing characters", "invalid length 2, expected fewer elements in array"},
       {R"({"clock":5})", "invalid type: integer `5`, expected struct ClockExtensionData", ""},
-      {R"("flag")", "invalid type: unit variant, expected newtype variant", ""},
+      {R"("flag")", "invalid type: unit variant, expected newtype variant at line 1 column 6", ""},
       {R"("banner")", "unknown variant `banner`, expected one of `flag`, `timer`, `osc`, `clock`", ""},
       {R"({"Flag":{"flagged":true}})", "unknown variant `Flag`, expected one of `flag`, `timer`, `osc`, `clock`", ""},
       {R"({})", "expected value", "invalid value: map, expected map with a single key"},

@@ -101,6 +101,10 @@ TEST(CueStateTest, Destinations) {
       {dest(R"({"cueId":")" + kId + R"(","cueId":")" + kId + R"("})"), no_match, dest_out(R"({"cueId":")" + kId + R"("})")},
       {dest(R"({"pagePosition":{"x":1,"y":2,"page":3},"zzz":[}})"), "expected value", "unparsable: expected value"},
   });
+  // Read on its own, outside any record, the error still carries its position.
+  json::expect_record_cases<CueDestination>({
+      {" {}", no_match + " at line 1 column 3", ""},
+  });
 }
 
 TEST(CueStateTest, ChecksAndCueIdLists) {

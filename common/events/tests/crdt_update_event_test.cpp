@@ -61,7 +61,7 @@ TEST(CrdtUpdateEventTest, OriginReading) {
        R"(ok: {"Frontend":{"Document":{"document_number":2,"window_type":"OscLog"}}})", ""},
       {R"("backend")", "unknown variant `backend`, expected one of `Frontend`, `Backend`, `External`", ""},
       {R"({"Backend":1})", "invalid type: integer `1`, expected unit", ""},
-      {R"("Frontend")", "invalid type: unit variant, expected newtype variant", ""},
+      {R"("Frontend")", "invalid type: unit variant, expected newtype variant at line 1 column 10", ""},
       {R"({"External":null})", "invalid type: null, expected a string", ""},
       {R"({"Frontend":{"Global":"Main"}})",
        "unknown variant `Main`, expected one of `Welcome`, `Acknowledgements`, `Update`, `Documentation`, `MobileMain`",
