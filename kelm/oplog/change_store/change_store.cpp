@@ -32,6 +32,9 @@ std::shared_ptr<ChangesBlock> ChangeStore::writable(BlockMap::iterator it, Block
     journal->saved_blocks.emplace(key, std::make_shared<ChangesBlock>(*it->second));
   }
   if (it->second.use_count() > 1) it->second = std::make_shared<ChangesBlock>(*it->second);
+  // The caller changes the block: its encoded form and the table's copy no longer match.
+  it->second->bytes.reset();
+  it->second->flushed = false;
   return it->second;
 }
 
@@ -196,12 +199,18 @@ std::vector<std::shared_ptr<const ChangesBlock>> ChangeStore::blocks() const {
 void ChangeStore::rollback(BlockJournal journal) {
   for (auto it = blocks_.begin(); it != blocks_.end();) {
     if (it->first.counter >= journal.base_vv.get_or_zero(it->first.peer)) {
+      // A block made inside the scope leaves the table too, should a flush have written it.
+      if (it->second->flushed) kv_.remove(id_to_key_bytes(it->first));
       it = blocks_.erase(it);
     } else {
       ++it;
     }
   }
-  for (auto& [key, block] : journal.saved_blocks) blocks_[key] = std::make_shared<ChangesBlock>(*block);
+  for (auto& [key, block] : journal.saved_blocks) {
+    auto restored = std::make_shared<ChangesBlock>(*block);
+    restored->flushed = false;  // the table may hold what the scope wrote
+    blocks_[key] = std::move(restored);
+  }
 }
 
 std::string ChangeStore::dump() const {

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "kelm/oplog/dag/causal_iter.hpp"
+#include "kelm/oplog/change_store/imported_blocks.hpp"
 #include "kelm/oplog/oplog.hpp"
 
 namespace kelm {
@@ -20,7 +21,8 @@ const ContainerIdx kText = ContainerIdx::from_parts(ContainerType::text(), 2);
 const ContainerIdx kTree = ContainerIdx::from_parts(ContainerType::tree(), 3);
 const ContainerIdx kCounter = ContainerIdx::from_parts(ContainerType::counter(), 5);
 
-Op random_op(std::mt19937& rng, Counter counter) {
+// A tree node is created by the op that carries its own ID.
+Op random_op(std::mt19937& rng, PeerID peer, Counter counter) {
   switch (rng() % 6) {
     case 0:
       return Op{counter, kMap, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k" + std::to_string(rng() % 4)),
@@ -37,7 +39,7 @@ Op random_op(std::mt19937& rng, Counter counter) {
     case 3:
       return Op{counter, kList, ListDelete{{ID{rng() % 3, Counter(rng() % 10)}, 0, std::int32_t(1 + rng() % 3)}}};
     case 4:
-      return Op{counter, kTree, TreeOp{std::make_shared<TreeOpData>(TreeOpData{TreeOpKind::Create, TreeID{1, counter}, std::nullopt, {0x80}})}};
+      return Op{counter, kTree, TreeOp{std::make_shared<TreeOpData>(TreeOpData{TreeOpKind::Create, TreeID{peer, counter}, std::nullopt, {0x80}})}};
     default:
       return Op{counter, kCounter, CounterOp{double(rng() % 10)}};
   }
@@ -55,7 +57,7 @@ void local_change(Peer& peer, std::mt19937& rng, std::int64_t now) {
   c.timestamp = now;
   Counter counter = c.id.counter;
   for (std::uint32_t i = 0, n = 1 + rng() % 3; i < n; ++i) {
-    push_op_merging(c.ops, random_op(rng, counter));
+    push_op_merging(c.ops, random_op(rng, peer.id, counter));
     counter = op_end(c.ops.back());
   }
   peer.log.insert_local_change(std::move(c));
@@ -104,25 +106,31 @@ std::vector<std::vector<Change>> random_blobs(std::vector<Change> changes, std::
   return blobs;
 }
 
-TEST(OpLogConvergence, ReplicasReceivingAnyOrderAgree) {
-  std::mt19937 rng(20261215);
+// Four peers editing and exchanging at random; every change any of them made.
+std::vector<Change> simulated_history(std::mt19937& rng, int steps) {
   std::vector<Peer> peers;
   for (PeerID id = 1; id <= 4; ++id) peers.push_back(Peer{id, OpLog()});
-  for (int step = 0; step < 3000; ++step) {
+  for (int step = 0; step < steps; ++step) {
     Peer& p = peers[rng() % peers.size()];
     if (rng() % 5 == 0) {
       Peer& from = peers[rng() % peers.size()];
-      if (&from != &p) ASSERT_TRUE(p.log.import_changes(all_changes(from.log)));
+      if (&from != &p) EXPECT_TRUE(p.log.import_changes(all_changes(from.log)));
     } else {
       local_change(p, rng, step);
     }
   }
-  // Every replica receives every peer's history, split and shuffled differently.
   std::vector<Change> history;
   for (Peer& p : peers) {
     auto c = all_changes(p.log);
     history.insert(history.end(), c.begin(), c.end());
   }
+  return history;
+}
+
+TEST(OpLogConvergence, ReplicasReceivingAnyOrderAgree) {
+  std::mt19937 rng(20261215);
+  // Every replica receives every peer's history, split and shuffled differently.
+  std::vector<Change> history = simulated_history(rng, 3000);
   OpLog reference;
   ASSERT_TRUE(reference.import_changes(history));
   EXPECT_TRUE(reference.pending().empty());
@@ -152,6 +160,65 @@ TEST(OpLogConvergence, ReplicasReceivingAnyOrderAgree) {
     EXPECT_TRUE(log.pending().empty());
     EXPECT_EQ(atoms(log), atoms(reference));
   }
+}
+
+// The containers behind the ContainerIdx constants above, so their ops can be encoded.
+SimpleContainerTable container_table() {
+  SimpleContainerTable table;
+  table.register_container(ContainerID::root("m", ContainerType::map()));
+  table.register_container(ContainerID::normal(ID{9, 0}, ContainerType::list()));
+  table.register_container(ContainerID::root("t", ContainerType::text()));
+  table.register_container(ContainerID::root("tree", ContainerType::tree()));
+  table.register_container(ContainerID::root("moves", ContainerType::movable_list()));
+  table.register_container(ContainerID::root("n", ContainerType::counter()));
+  return table;
+}
+
+TEST(OpLogConvergence, ReplicasReceivingBlobsSplitDifferentlyAgree) {
+  std::mt19937 rng(20261216);
+  OpLog reference;
+  ASSERT_TRUE(reference.import_changes(simulated_history(rng, 1500)));
+  SimpleContainerTable table = container_table();
+  for (int replica = 0; replica < 4; ++replica) {
+    // Update blobs over spans cut at random places, arriving in random order.
+    std::vector<Bytes> bodies;
+    for (const auto& [peer, end] : reference.vv().sorted_entries()) {
+      for (Counter at = 0; at < end;) {
+        Counter to = std::min<Counter>(end, at + 1 + Counter(rng() % std::uint32_t(end)));
+        auto body = reference.store().export_blocks({IdSpan(peer, at, to)}, table);
+        ASSERT_TRUE(body.ok()) << body.error().to_string();
+        bodies.push_back(std::move(*body));
+        at = to;
+      }
+    }
+    std::shuffle(bodies.begin(), bodies.end(), rng);
+    OpLog log;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+      Bytes body = bodies[i];
+      if (i + 1 < bodies.size() && rng() % 3 == 0) append(body, bodies[++i]);  // one blob, two runs
+      auto changes = decode_updates(body, table, &log.store(), log.vv());
+      ASSERT_TRUE(changes.ok()) << changes.error().to_string();
+      auto r = log.import_changes(std::move(*changes));
+      ASSERT_TRUE(r) << r.error().to_string();
+    }
+    EXPECT_EQ(log.vv(), reference.vv());
+    EXPECT_EQ(log.frontiers(), reference.frontiers());
+    EXPECT_TRUE(log.pending().empty());
+    EXPECT_EQ(atoms(log), atoms(reference));
+  }
+  // The stored table of a replica carries the same history to a fresh one.
+  ChangeStore stored = reference.store();
+  ASSERT_TRUE(stored.flush_to_kv(reference.vv(), reference.frontiers(), table).ok());
+  Bytes section;
+  Bytes kv = stored.kv().clone_store().export_bytes().value();
+  write_u32_le(section, static_cast<std::uint32_t>(kv.size()));
+  append(section, kv);
+  OpLog from_snapshot;
+  auto changes = decode_oplog(section, from_snapshot.store(), table);
+  ASSERT_TRUE(changes.ok()) << changes.error().to_string();
+  ASSERT_TRUE(from_snapshot.import_changes(std::move(*changes)));
+  EXPECT_EQ(from_snapshot.vv(), reference.vv());
+  EXPECT_EQ(atoms(from_snapshot), atoms(reference));
 }
 
 RC_GTEST_PROP(OpLogRollback, AbandonedImportsChangeNothing, (std::uint32_t seed)) {

@@ -1,0 +1,139 @@
+// Exports of the change store: the blocks of ID spans as a fast-updates body, the transfer of
+// spans into another store's table, and the trimmed store after a start version.
+#include <algorithm>
+#include <map>
+
+#include "kelm/oplog/change_store/change_store.hpp"
+
+namespace kelm {
+
+namespace {
+
+KelmError missing(ID id) {
+  return KelmError::not_found_error("the change store does not hold " + to_string(id));
+}
+
+// [start, end) of a span in either direction, raised to at least 0.
+std::pair<Counter, Counter> normalised(const IdSpan& span) {
+  Counter start = span.counter.start, end = span.counter.end;
+  if (start > end) {
+    Counter s = saturating_counter_add(end, 1);
+    end = saturating_counter_add(start, 1);
+    start = s;
+  }
+  return {std::max<Counter>(start, 0), std::max<Counter>(end, 0)};
+}
+
+}  // namespace
+
+base::Result<void, KelmError> ChangeStore::export_range(PeerID peer, Counter start, Counter end,
+                                                        const ContainerTable& table, const BlockSink& sink) const {
+  if (start >= end) return {};
+  std::vector<Change> pending;
+  std::uint64_t pending_size = 0;
+  auto pack = [&]() -> base::Result<void, KelmError> {
+    if (pending.empty()) return {};
+    WF_TRY(auto block, encode_change_block(pending, table, false));
+    sink(pending.front().id, pending.back().ctr_end(), block.bytes);
+    pending.clear();
+    pending_size = 0;
+    return {};
+  };
+  auto it = blocks_.upper_bound(ID{peer, start});
+  if (it != blocks_.begin()) {
+    auto before = std::prev(it);
+    if (before->first.peer == peer && before->second->counter_end > start) it = before;
+  }
+  Counter covered = start;
+  for (; it != blocks_.end() && it->first.peer == peer && it->first.counter < end; ++it) {
+    const ChangesBlock& b = *it->second;
+    if (b.counter_end <= start) continue;
+    if (b.counter_start > covered) return base::Err(missing(ID{peer, covered}));
+    if (b.counter_start >= start && b.counter_end <= end) {
+      WF_TRY_VOID(pack());
+      if (b.bytes) {
+        sink(it->first, b.counter_end, *b.bytes);
+      } else {
+        WF_TRY(auto block, encode_change_block(b.changes, table, false));
+        sink(it->first, b.counter_end, block.bytes);
+      }
+    } else {
+      for (const Change& c : b.changes) {
+        if (c.ctr_end() <= start || c.ctr_start() >= end) continue;
+        const std::uint32_t len = atom_len(c);
+        const auto from = static_cast<std::uint32_t>(std::max<std::int64_t>(std::int64_t(start) - c.ctr_start(), 0));
+        const auto to = static_cast<std::uint32_t>(std::min<std::int64_t>(std::int64_t(end) - c.ctr_start(), len));
+        if (from >= to) continue;
+        Change piece = from == 0 && to == len ? c : change_slice(c, from, to);
+        const std::uint64_t estimate = change_estimated_storage_size(piece);
+        if (!pending.empty() && pending_size + estimate > kChangeBlockSizeLimit) WF_TRY_VOID(pack());
+        pending_size += estimate;
+        pending.push_back(std::move(piece));
+      }
+    }
+    covered = std::max(covered, std::min(b.counter_end, end));
+  }
+  WF_TRY_VOID(pack());
+  if (covered < end) return base::Err(missing(ID{peer, covered}));
+  return {};
+}
+
+base::Result<Bytes, KelmError> ChangeStore::export_blocks(const std::vector<IdSpan>& spans,
+                                                          const ContainerTable& table) const {
+  // Ranges by peer, sorted and merged where they touch or overlap; peers in a fixed order.
+  std::map<PeerID, std::vector<std::pair<Counter, Counter>>> by_peer;
+  for (const IdSpan& span : spans) {
+    auto range = normalised(span);
+    if (range.first < range.second) by_peer[span.peer].push_back(range);
+  }
+  std::vector<std::vector<std::pair<PeerID, std::pair<Counter, Counter>>>> passes;
+  for (auto& [peer, ranges] : by_peer) {
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<Counter, Counter>> merged;
+    for (const auto& r : ranges) {
+      if (!merged.empty() && r.first <= merged.back().second) merged.back().second = std::max(merged.back().second, r.second);
+      else merged.push_back(r);
+    }
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+      if (passes.size() <= i) passes.emplace_back();
+      passes[i].emplace_back(peer, merged[i]);
+    }
+  }
+  Bytes out;
+  const BlockSink append_block = [&out](ID, Counter, const Bytes& bytes) {
+    write_uleb128(out, bytes.size());
+    append(out, bytes);
+  };
+  for (const auto& pass : passes) {
+    for (const auto& [peer, range] : pass) WF_TRY_VOID(export_range(peer, range.first, range.second, table, append_block));
+  }
+  return out;
+}
+
+base::Result<void, KelmError> ChangeStore::transfer_span_to(ChangeStore& target, PeerID peer, Counter start,
+                                                            Counter end, const ContainerTable& table) const {
+  return export_range(peer, start, end, table, [&target](ID key, Counter block_end, const Bytes& bytes) {
+    target.kv_.set(id_to_key_bytes(key), bytes);
+    target.kv_vv_.insert(key.peer, block_end);
+  });
+}
+
+base::Result<Bytes, KelmError> ChangeStore::export_from(const VersionVector& start_vv, const Frontiers& start_frontiers,
+                                                        const VersionVector& latest_vv,
+                                                        const Frontiers& latest_frontiers,
+                                                        const ContainerTable& table) const {
+  ChangeStore target;
+  for (const auto& [peer, end] : latest_vv.sorted_entries()) {
+    if (end < 1) continue;
+    const Counter start = std::max<Counter>(start_vv.get_or_zero(peer), 0);
+    if (start < end) WF_TRY_VOID(transfer_span_to(target, peer, start, end, table));
+  }
+  target.kv_.set(as_bytes_view(kStartVersionKey), start_vv.encode());
+  target.kv_.set(as_bytes_view(kStartFrontiersKey), start_frontiers.encode());
+  target.start_vv_ = start_vv;
+  target.start_frontiers_ = start_frontiers;
+  WF_TRY_VOID(target.flush_to_kv(latest_vv, latest_frontiers, table));
+  return target.kv_.export_bytes();
+}
+
+}  // namespace kelm

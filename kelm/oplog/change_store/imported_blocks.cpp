@@ -1,0 +1,76 @@
+#include "kelm/oplog/change_store/imported_blocks.hpp"
+
+#include <algorithm>
+
+#include "kelm/change_block/leb_reader.hpp"
+
+namespace kelm {
+
+namespace {
+
+void sort_by_lamport(std::vector<Change>& changes) {
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const Change& a, const Change& b) { return a.lamport < b.lamport; });
+}
+
+// The changes' containers re-registered in another table (a temporary decode's ops name the
+// temporary table's indices).
+base::Result<void, KelmError> rebuild_in(std::vector<Change>& changes, const ContainerTable& from, ContainerTable& to) {
+  for (Change& c : changes) {
+    for (Op& op : c.ops) {
+      auto id = from.id_of(op.container);
+      if (!id) return base::Err(KelmError::decode_data_corruption_error());
+      op.container = to.register_container(*id);
+    }
+  }
+  register_op_children(changes, to);
+  return {};
+}
+
+}  // namespace
+
+base::Result<std::vector<Change>, KelmError> decode_updates(BytesView body, ContainerTable& table,
+                                                            const ChangeStore* known, const VersionVector& known_vv) {
+  std::vector<Change> out;
+  ByteReader in(body);
+  while (!in.empty()) {
+    auto len = read_leb_bounded(in, 10, 1);
+    if (!len) return base::Err(KelmError::decode_error("decode_updates: invalid block length"));
+    auto block = in.read_bytes(*len);
+    if (!block) return base::Err(KelmError::decode_error("decode_updates: truncated block payload"));
+    WF_TRY(auto envelope, read_block_envelope(*block));
+    WF_TRY(auto header, read_block_header(*block));
+    // A block the document already stores with the very same bytes needs no decoding.
+    if (known && header.counters.back() <= known_vv.get_or_zero(header.peer) &&
+        known->holds_identical_block(ID{header.peer, header.counter}, *block)) {
+      continue;
+    }
+    WF_TRY(auto changes, decode_block_changes(envelope, table, header));
+    register_op_children(changes, table);
+    for (Change& c : changes) out.push_back(std::move(c));
+  }
+  sort_by_lamport(out);
+  return out;
+}
+
+base::Result<std::vector<Change>, KelmError> decode_oplog(BytesView body, const ChangeStore& known,
+                                                          ContainerTable& table) {
+  if (body.size() < 4) return base::Err(KelmError::decode_error("decode_oplog: missing length prefix"));
+  const std::uint32_t n = load_u32_le(body.data());
+  if (body.size() - 4 < n) return base::Err(KelmError::decode_error("decode_oplog: invalid oplog length"));
+  SimpleContainerTable scratch;
+  ChangeStore temporary;
+  auto imported = temporary.import_all(body.subspan(4, n), scratch);
+  if (!imported) return std::move(imported).failure();
+  std::vector<Change> out;
+  for (const auto& block : temporary.blocks()) {
+    const ID key{block->peer, block->counter_start};
+    if (block->bytes && known.holds_identical_block(key, *block->bytes)) continue;
+    out.insert(out.end(), block->changes.begin(), block->changes.end());
+  }
+  sort_by_lamport(out);
+  WF_TRY_VOID(rebuild_in(out, scratch, table));
+  return out;
+}
+
+}  // namespace kelm

@@ -1,0 +1,26 @@
+// Reading the change blocks that arrive from outside: a fast-updates body (length-prefixed
+// blocks) and the op-log section of a fast snapshot (a key-value table of blocks).
+//
+//   WF_TRY(auto changes, kelm::decode_updates(body, arena_table, &log.store(), log.vv()));
+//   WF_TRY(auto more, kelm::decode_oplog(snapshot_body, log.store(), arena_table));
+//   log.import_changes(std::move(changes));
+//
+// Both return changes sorted by lamport (stable) and skip blocks the document already holds
+// byte for byte; the op log's import checks them against its history.
+#pragma once
+
+#include <vector>
+
+#include "base/result.hpp"
+#include "kelm/oplog/change_store/change_store.hpp"
+
+namespace kelm {
+
+base::Result<std::vector<Change>, KelmError> decode_updates(BytesView body, ContainerTable& table,
+                                                            const ChangeStore* known, const VersionVector& known_vv);
+
+// The op-log section of a fast-snapshot body: u32 little-endian length, then the table bytes.
+base::Result<std::vector<Change>, KelmError> decode_oplog(BytesView body, const ChangeStore& known,
+                                                          ContainerTable& table);
+
+}  // namespace kelm

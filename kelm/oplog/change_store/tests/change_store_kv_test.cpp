@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include "kelm/oplog/change_store/change_store.hpp"
+#include "kelm/oplog/change_store/imported_blocks.hpp"
+
+namespace kelm {
+namespace {
+
+const KelmError kCorrupt = KelmError::decode_data_corruption_error();
+
+struct Fixture {
+  SimpleContainerTable table;
+  ContainerIdx map = table.register_container(ContainerID::root("cues", ContainerType::map()));
+  ContainerIdx text = table.register_container(ContainerID::root("script", ContainerType::text()));
+  ChangeStore store;
+  VersionVector vv;
+  Frontiers frontiers;
+
+  // Appends a change of n map sets (or typed text) to peer's history, depending on the latest version.
+  Change add(PeerID peer, int n, std::int64_t ts, bool typed = false) {
+    Change c;
+    c.id = ID{peer, vv.get_or_zero(peer)};
+    c.lamport = next_lamport;
+    c.deps = frontiers;
+    c.timestamp = ts;
+    if (typed) {
+      c.ops.push_back(Op{c.id.counter, text, ListInsertText{TextSlice::from_text(std::string(n, 'x')), std::uint32_t(n), 0}});
+    } else {
+      for (int i = 0; i < n; ++i) {
+        c.ops.push_back(Op{c.id.counter + i, map, MapOp{std::make_shared<const MapSet>(MapSet{InternalString("k" + std::to_string(i)), KelmValue(i)})}});
+      }
+    }
+    store.insert_change(c, true, false, nullptr);
+    vv.insert(peer, c.ctr_end());
+    frontiers = Frontiers::from_id(c.id_last());
+    next_lamport = c.lamport + atom_len(c);
+    return c;
+  }
+  Bytes table_bytes() {
+    EXPECT_TRUE(store.flush_to_kv(vv, frontiers, table).ok());
+    return const_cast<MemKvStore&>(store.kv()).clone_store().export_bytes().value();
+  }
+  Lamport next_lamport = 0;
+};
+
+std::vector<Change> changes_of(const ChangeStore& store) {
+  std::vector<Change> out;
+  store.for_each_change([&](const Change& c) { out.push_back(c); });
+  return out;
+}
+
+void expect_same_changes(const std::vector<Change>& a, const std::vector<Change>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(changes_equal(a[i], b[i])) << debug_string(a[i]);
+}
+
+TEST(ChangeStoreKv, BlockKeyBytes) {
+  EXPECT_EQ(id_to_key_bytes(ID{0x0102030405060708ULL, 9}), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 9}));
+}
+
+TEST(ChangeStoreKv, FlushAndImportAllRoundTrip) {
+  Fixture f;
+  f.add(1, 3, 100);
+  f.add(2, 2, 5000);
+  f.add(1, 1, 9000);
+  Bytes bytes = f.table_bytes();
+  const std::uint64_t written = f.store.kv().mem_table_bytes();
+  ASSERT_TRUE(f.store.flush_to_kv(f.vv, f.frontiers, f.table).ok());
+  EXPECT_EQ(f.store.kv().mem_table_bytes(), written);  // nothing changed, nothing written
+  EXPECT_EQ(f.store.kv_vv(), f.vv);
+
+  ChangeStore loaded;
+  SimpleContainerTable table;
+  auto version = loaded.import_all(bytes, table);
+  ASSERT_TRUE(version.ok()) << version.error().debug_string();
+  EXPECT_EQ(version->vv, f.vv);
+  EXPECT_EQ(version->frontiers, f.frontiers);
+  EXPECT_EQ(version->next_lamport, f.next_lamport);
+  EXPECT_EQ(version->max_timestamp, 9000);
+  EXPECT_FALSE(version->start_version);
+  expect_same_changes(changes_of(loaded), changes_of(f.store));
+  auto at = loaded.lamport_and_timestamp_of(ID{1, 2});
+  ASSERT_TRUE(at);
+  EXPECT_EQ(at->lamport, 2u);
+  EXPECT_EQ(at->timestamp, 100);
+}
+
+TEST(ChangeStoreKv, AppendingToAFlushedBlockRewritesIt) {
+  Fixture f;
+  f.add(1, 2, 0);
+  f.table_bytes();
+  Bytes first = *f.store.kv().get(id_to_key_bytes(ID{1, 0}));
+  f.add(1, 2, 10000);  // too far apart to merge: a second change in the same block
+  ASSERT_TRUE(f.store.flush_to_kv(f.vv, f.frontiers, f.table).ok());
+  Bytes second = *f.store.kv().get(id_to_key_bytes(ID{1, 0}));
+  EXPECT_NE(first, second);
+  EXPECT_EQ(read_block_range(second)->counter_end, 4);
+  EXPECT_EQ(f.store.kv_vv().get_or_zero(1), 4);
+}
+
+TEST(ChangeStoreKv, RollbackTakesScopeBlocksOutOfTheTable) {
+  Fixture f;
+  f.add(1, 2, 0);
+  BlockJournal journal{f.vv, {}};
+  Change c;
+  c.id = ID{2, 0};
+  c.ops.push_back(Op{0, f.map, MapOp{std::make_shared<const MapSet>(MapSet{InternalString("z"), std::nullopt})}});
+  f.store.insert_change(c, true, false, &journal);
+  VersionVector with = f.vv;
+  with.insert(2, 1);
+  ASSERT_TRUE(f.store.flush_to_kv(with, f.frontiers, f.table).ok());
+  EXPECT_TRUE(f.store.kv().get(id_to_key_bytes(ID{2, 0})));
+  f.store.rollback(journal);
+  EXPECT_FALSE(f.store.kv().get(id_to_key_bytes(ID{2, 0})));
+}
+
+TEST(ChangeStoreKv, ImportAllOfEmptyOrBareTables) {
+  ChangeStore empty;
+  SimpleContainerTable table;
+  EXPECT_EQ(empty.import_all({}, table).error(), kCorrupt);
+  Fixture f;
+  Bytes bare = f.table_bytes();
+  ChangeStore loaded;
+  auto version = loaded.import_all(bare, table);
+  ASSERT_TRUE(version.ok());
+  EXPECT_EQ(version->next_lamport, 0u);
+  EXPECT_EQ(version->max_timestamp, 0);
+  EXPECT_FALSE(version->start_version);
+}
+
+// A table built by hand from a good one, with one entry changed.
+Bytes edited_table(Fixture& f, const std::function<void(MemKvStore&)>& edit) {
+  f.table_bytes();
+  MemKvStore copy = f.store.kv().clone_store();
+  edit(copy);
+  return copy.export_bytes().value();
+}
+
+TEST(ChangeStoreKv, ImportAllRefusesInconsistentTables) {
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&, MemKvStore&)> edit;
+    KelmError error;
+  };
+  const std::vector<Case> cases = {
+      {"version claims more than the blocks", [](Fixture&, MemKvStore& kv) {
+         kv.set(as_bytes_view("vv"), VersionVector{{1, 4}, {2, 2}}.encode());
+       }, kCorrupt},
+      {"version claims less than the blocks", [](Fixture&, MemKvStore& kv) {
+         kv.set(as_bytes_view("vv"), VersionVector{{1, 3}}.encode());
+       }, kCorrupt},
+      {"block under another key", [](Fixture&, MemKvStore& kv) {
+         Bytes block = *kv.get(id_to_key_bytes(ID{2, 0}));
+         kv.remove(id_to_key_bytes(ID{2, 0}));
+         kv.set(id_to_key_bytes(ID{3, 0}), block);
+         kv.set(as_bytes_view("vv"), VersionVector{{1, 3}, {3, 2}}.encode());
+       }, kCorrupt},
+      {"two shallow-start ids", [](Fixture&, MemKvStore& kv) {
+         kv.set(as_bytes_view("sf"), Frontiers{ID{1, 0}, ID{2, 0}}.encode());
+       }, kCorrupt},
+      {"frontier nobody holds", [](Fixture&, MemKvStore& kv) {
+         kv.set(as_bytes_view("fr"), Frontiers::from_id(ID{9, 0}).encode());
+       }, kCorrupt},
+      {"missing frontiers", [](Fixture&, MemKvStore& kv) { kv.remove(as_bytes_view("fr")); }, kCorrupt},
+      {"corrupt block", [](Fixture&, MemKvStore& kv) {
+         Bytes block = *kv.get(id_to_key_bytes(ID{2, 0}));
+         block.resize(block.size() - 3);
+         kv.set(id_to_key_bytes(ID{2, 0}), block);
+       }, KelmError::decode_error("Decode block error Hit the end of buffer, expected more data")},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.add(1, 3, 0);
+    f.add(2, 2, 0);
+    Bytes bytes = edited_table(f, [&](MemKvStore& kv) { c.edit(f, kv); });
+    ChangeStore loaded;
+    SimpleContainerTable table;
+    auto result = loaded.import_all(bytes, table);
+    ASSERT_FALSE(result.ok()) << c.name;
+    EXPECT_EQ(result.error(), c.error) << c.name << ": " << result.error().debug_string();
+  }
+}
+
+// The blocks of a fast-updates body, in order.
+std::vector<Bytes> body_blocks(BytesView body) {
+  std::vector<Bytes> out;
+  ByteReader in(body);
+  while (!in.empty()) {
+    auto block = in.read_length_prefixed();
+    EXPECT_TRUE(block);
+    if (!block) break;
+    out.emplace_back(block->begin(), block->end());
+  }
+  return out;
+}
+
+TEST(ChangeStoreExport, WholeBlocksKeepTheirBytesAndCutOnesStartAtTheSpan) {
+  Fixture f;
+  f.add(1, 3, 0);
+  f.add(1, 3, 5000);
+  f.table_bytes();
+  Bytes stored = *f.store.kv().get(id_to_key_bytes(ID{1, 0}));
+  auto whole = f.store.export_blocks({IdSpan(1, 0, 6)}, f.table);
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(body_blocks(*whole), std::vector<Bytes>{stored});
+  auto reversed = f.store.export_blocks({IdSpan(1, 4, 1)}, f.table);  // counters 2..4
+  ASSERT_TRUE(reversed.ok());
+  auto blocks = body_blocks(*reversed);
+  ASSERT_EQ(blocks.size(), 1u);
+  auto range = read_block_range(blocks[0]);
+  EXPECT_EQ(range->counter_start, 2);
+  EXPECT_EQ(range->counter_end, 5);
+  auto merged = f.store.export_blocks({IdSpan(1, 0, 2), IdSpan(1, 2, 6), IdSpan(1, -5, -1)}, f.table);
+  EXPECT_EQ(body_blocks(*merged), std::vector<Bytes>{stored});
+  // A span past what the store holds is refused instead of exported short.
+  auto beyond = f.store.export_blocks({IdSpan(1, 0, 9)}, f.table);
+  ASSERT_FALSE(beyond.ok());
+  EXPECT_EQ(beyond.error().kind(), KelmErrorKind::NotFoundError);
+  EXPECT_FALSE(f.store.export_blocks({IdSpan(4, 0, 1)}, f.table).ok());
+}
+
+TEST(ChangeStoreExport, LargeCutRegionsArePackedIntoSeveralBlocks) {
+  Fixture f;
+  f.add(1, 1, 0);
+  for (int i = 0; i < 3; ++i) f.add(1, 3000, 10000 * (i + 1), true);
+  auto body = f.store.export_blocks({IdSpan(1, 1, f.vv.get_or_zero(1))}, f.table);
+  ASSERT_TRUE(body.ok());
+  SimpleContainerTable table;
+  auto changes = decode_updates(*body, table, nullptr, {});
+  ASSERT_TRUE(changes.ok());
+  std::uint32_t total = 0;
+  for (const Change& c : *changes) total += atom_len(c);
+  EXPECT_EQ(total, 9000u);
+  EXPECT_GE(body_blocks(*body).size(), 3u);
+}
+
+TEST(ChangeStoreExport, ExportFromRecordsTheStartAndRefusesMissingHistory) {
+  Fixture f;
+  f.add(1, 3, 0);
+  Frontiers start = f.frontiers;
+  VersionVector start_vv = f.vv;
+  f.add(2, 2, 0);
+  f.add(1, 2, 0);
+  auto bytes = f.store.export_from(start_vv, start, f.vv, f.frontiers, f.table);
+  ASSERT_TRUE(bytes.ok());
+  ChangeStore trimmed;
+  SimpleContainerTable table;
+  auto version = trimmed.import_all(*bytes, table);
+  ASSERT_TRUE(version.ok()) << version.error().debug_string();
+  ASSERT_TRUE(version->start_version);
+  EXPECT_EQ(version->start_version->first, start_vv);
+  EXPECT_EQ(version->start_version->second, start);
+  EXPECT_EQ(version->vv, f.vv);
+  EXPECT_FALSE(trimmed.get_change(ID{1, 2}));
+  EXPECT_TRUE(trimmed.get_change(ID{1, 3}));
+
+  auto everything = f.store.export_from({}, {}, f.vv, f.frontiers, f.table);
+  ChangeStore full;
+  ASSERT_TRUE(full.import_all(*everything, table).ok());
+  EXPECT_EQ(*full.kv().get(as_bytes_view("sv")), Bytes{0});
+  EXPECT_EQ(*full.kv().get(as_bytes_view("sf")), Bytes{0});
+  expect_same_changes(changes_of(full), changes_of(f.store));
+
+  VersionVector claims = f.vv;
+  claims.insert(2, 5);
+  EXPECT_FALSE(f.store.export_from({}, {}, claims, f.frontiers, f.table).ok());
+}
+
+TEST(ImportedBlocks, UpdateBodiesAndSnapshotSections) {
+  SimpleContainerTable table;
+  const VersionVector none;
+  EXPECT_EQ(decode_updates(Bytes{0x80}, table, nullptr, none).error(),
+            KelmError::decode_error("decode_updates: invalid block length"));
+  EXPECT_EQ(decode_updates(Bytes{5, 1, 2, 3, 4}, table, nullptr, none).error(),
+            KelmError::decode_error("decode_updates: truncated block payload"));
+  Fixture f;
+  f.add(1, 3, 0);
+  f.add(2, 2, 0);
+  Bytes oplog = f.table_bytes();
+  auto body = f.store.export_blocks({IdSpan(1, 0, 3), IdSpan(2, 0, 2)}, f.table);
+  auto known = decode_updates(*body, table, &f.store, f.vv);
+  ASSERT_TRUE(known.ok());
+  EXPECT_TRUE(known->empty());
+  auto fresh = decode_updates(*body, table, nullptr, none);
+  ASSERT_EQ(fresh->size(), 2u);
+  EXPECT_LE((*fresh)[0].lamport, (*fresh)[1].lamport);
+
+  EXPECT_EQ(decode_oplog(Bytes{1, 2, 3}, f.store, table).error(),
+            KelmError::decode_error("decode_oplog: missing length prefix"));
+  EXPECT_EQ(decode_oplog(Bytes{10, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, f.store, table).error(),
+            KelmError::decode_error("decode_oplog: invalid oplog length"));
+  Bytes section;
+  write_u32_le(section, static_cast<std::uint32_t>(oplog.size()));
+  append(section, oplog);
+  section.push_back(0xAB);  // the state sections that follow are not read
+  auto into_itself = decode_oplog(section, f.store, table);
+  ASSERT_TRUE(into_itself.ok());
+  EXPECT_TRUE(into_itself->empty());
+  ChangeStore other;
+  auto into_other = decode_oplog(section, other, table);
+  ASSERT_TRUE(into_other.ok());
+  expect_same_changes(*into_other, std::vector<Change>{changes_of(f.store)});
+}
+
+}  // namespace
+}  // namespace kelm
