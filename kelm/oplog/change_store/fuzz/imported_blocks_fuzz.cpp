@@ -1,0 +1,40 @@
+// Feeds arbitrary update bodies and snapshot op-log sections to the readers of imported blocks,
+// and what they accept to the op log. The first byte picks the reader. No input may crash or
+// allocate without bound; history the op log accepted must export and read back whole.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "kelm/oplog/change_store/imported_blocks.hpp"
+#include "kelm/oplog/oplog.hpp"
+
+namespace {
+
+void require(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kelm;
+  if (size == 0) return 0;
+  BytesView input(data + 1, size - 1);
+  SimpleContainerTable table;
+  OpLog log;
+  auto changes = data[0] % 2 == 0 ? decode_updates(input, table, &log.store(), log.vv())
+                                  : decode_oplog(input, log.store(), table);
+  if (!changes.ok()) return 0;
+  if (!log.import_changes(std::move(*changes))) return 0;
+  std::vector<IdSpan> spans;
+  for (const auto& [peer, end] : log.vv().sorted_entries()) spans.emplace_back(peer, 0, end);
+  auto body = log.store().export_blocks(spans, table);
+  if (!body.ok()) return 0;  // timestamps too far apart for the format's 64-bit deltas
+  SimpleContainerTable again_table;
+  auto again = decode_updates(*body, again_table, nullptr, {});
+  require(again.ok());
+  OpLog copy;
+  require(copy.import_changes(std::move(*again)).ok());
+  require(copy.vv() == log.vv());
+  return 0;
+}
