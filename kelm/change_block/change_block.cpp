@@ -48,6 +48,13 @@ base::Result<DecodedBlockHeader, KelmError> header_of(const ChangeBlockEnvelope&
   return header;
 }
 
+// The header the caller keeps for the block, or the block's own.
+base::Result<DecodedBlockHeader, KelmError> given_or_decoded(const ChangeBlockEnvelope& e,
+                                                            const DecodedBlockHeader* given) {
+  if (given) return *given;
+  return header_of(e);
+}
+
 base::Result<std::vector<InternalString>, KelmError> keys_of(const ChangeBlockEnvelope& e, DecodedBlockHeader& h) {
   if (!h.caches->keys) {
     WF_TRY(auto keys, decode_block_keys(e.keys));
@@ -186,12 +193,7 @@ base::Result<DecodedBlockHeader, KelmError> read_block_header_with_arenas(BytesV
                                                                          const DecodedBlockHeader* given) {
   if (given && given->caches->container_ids) return *given;
   WF_TRY(auto envelope, read_block_envelope(bytes));
-  DecodedBlockHeader header;
-  if (given) {
-    header = *given;
-  } else {
-    WF_TRY(header, header_of(envelope));
-  }
+  WF_TRY(auto header, given_or_decoded(envelope, given));
   WF_TRY_VOID(container_ids_of(envelope, header));
   return header;
 }
@@ -257,12 +259,7 @@ base::Result<std::optional<LamportAndTimestamp>, KelmError> lookup_counter_in_bl
 base::Result<std::vector<Change>, KelmError> decode_block(BytesView bytes, ContainerTable& table,
                                                           const DecodedBlockHeader* given) {
   WF_TRY(auto envelope, read_block_envelope(bytes));
-  DecodedBlockHeader header;
-  if (given) {
-    header = *given;
-  } else {
-    WF_TRY(header, header_of(envelope));
-  }
+  WF_TRY(auto header, given_or_decoded(envelope, given));
   return decode_block_changes(envelope, table, header);
 }
 

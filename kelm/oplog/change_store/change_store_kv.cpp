@@ -37,26 +37,17 @@ base::Result<std::shared_ptr<ChangesBlock>, KelmError> block_from_stored_bytes(I
   return block;
 }
 
-base::Result<VersionVector, KelmError> read_vv(const MemKvStore& kv, std::string_view key, bool required) {
+// A version entry of the table: absent or empty is the empty version unless it is required.
+template <class T>
+base::Result<T, KelmError> read_version(const MemKvStore& kv, std::string_view key, bool required) {
   auto bytes = kv.get(key_view(key));
   if (!bytes || bytes->empty()) {
     if (required) return base::Err(corrupt());
-    return VersionVector();
+    return T();
   }
-  auto vv = VersionVector::decode(*bytes);
-  if (!vv) return base::Err(corrupt());
-  return std::move(*vv);
-}
-
-base::Result<Frontiers, KelmError> read_frontiers(const MemKvStore& kv, std::string_view key, bool required) {
-  auto bytes = kv.get(key_view(key));
-  if (!bytes || bytes->empty()) {
-    if (required) return base::Err(corrupt());
-    return Frontiers();
-  }
-  auto f = Frontiers::decode(*bytes);
-  if (!f) return base::Err(corrupt());
-  return std::move(*f);
+  auto value = T::decode(*bytes);
+  if (!value) return base::Err(corrupt());
+  return std::move(*value);
 }
 
 }  // namespace
@@ -92,10 +83,10 @@ base::Result<ImportedVersion, KelmError> ChangeStore::import_all(BytesView table
   if (auto error = kv_.import_bytes_verified(Bytes(table_bytes.begin(), table_bytes.end()))) {
     return base::Err(KelmError::decode_error(*error));
   }
-  WF_TRY(auto vv, read_vv(kv_, kVersionVectorKey, true));
-  WF_TRY(auto sv, read_vv(kv_, kStartVersionKey, false));
-  WF_TRY(auto frontiers, read_frontiers(kv_, kFrontiersKey, true));
-  WF_TRY(auto start_frontiers, read_frontiers(kv_, kStartFrontiersKey, false));
+  WF_TRY(auto vv, read_version<VersionVector>(kv_, kVersionVectorKey, true));
+  WF_TRY(auto sv, read_version<VersionVector>(kv_, kStartVersionKey, false));
+  WF_TRY(auto frontiers, read_version<Frontiers>(kv_, kFrontiersKey, true));
+  WF_TRY(auto start_frontiers, read_version<Frontiers>(kv_, kStartFrontiersKey, false));
   // A trimmed history starts at a single version of one operation.
   if (start_frontiers.len() > 1) return base::Err(corrupt());
 
