@@ -48,7 +48,7 @@ struct SharedArena::Inner {
 
   // Appends a new container; gives its handle and the parent a mergeable name encodes.
   std::pair<ContainerIdx, std::optional<ContainerID>> allocate(const ContainerID& id) {
-    if (idx_to_id.size() > ContainerIdx::kIndexMask) panic("InternalError: too many containers in one document");
+    if (idx_to_id.size() >= SharedArena::kMaxContainers) panic("InternalError: too many containers in one document");
     ContainerIdx idx = ContainerIdx::from_parts(id.container_type(), count());
     idx_to_id.push_back(id);
     id_to_idx.emplace(id, idx);
@@ -107,6 +107,22 @@ SharedArena::SharedArena() : inner_(std::make_shared<Inner>()) {}
 ContainerIdx SharedArena::register_container(const ContainerID& id) const {
   std::unique_lock guard(inner_->lock);
   return inner_->register_locked(id);
+}
+
+std::optional<ContainerIdx> SharedArena::try_register_container(const ContainerID& id) const {
+  std::unique_lock guard(inner_->lock);
+  Inner& in = *inner_;
+  if (auto it = in.id_to_idx.find(id); it != in.id_to_idx.end()) return it->second;
+  // The identifier and every not yet registered ancestor its mergeable name encodes.
+  std::uint64_t fresh = 0;
+  std::optional<ContainerID> next = id;
+  while (next && !in.id_to_idx.count(*next)) {
+    ++fresh;
+    auto parts = next->is_root() ? split_mergeable_child_id(*next) : std::nullopt;
+    next = parts ? std::optional<ContainerID>(std::move(parts->parent)) : std::nullopt;
+  }
+  if (in.count() + fresh > kMaxContainers) return std::nullopt;
+  return in.register_locked(id);
 }
 
 ContainerIdx SharedArena::register_with_parent(const ContainerID& id, ContainerIdx parent) const {

@@ -58,7 +58,13 @@ class SharedArena {
 
   SharedArena();
 
+  static constexpr std::uint32_t kMaxContainers = ContainerIdx::kIndexMask + 1;  // 2^27
+
+  // Stops with "InternalError: too many containers in one document" past kMaxContainers.
   ContainerIdx register_container(const ContainerID& id) const;
+  // For identifiers read from outside bytes: none, and nothing registered, when the container
+  // (with the mergeable parents its name brings) would not fit.
+  std::optional<ContainerIdx> try_register_container(const ContainerID& id) const;
   ContainerIdx register_with_parent(const ContainerID& id, ContainerIdx parent) const;
   // A state loaded from a snapshot keys its containers by their binary identifiers: registers
   // every root-form identifier among the keys (normal ones wait until they are met), all under

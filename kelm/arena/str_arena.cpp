@@ -19,6 +19,8 @@ std::size_t utf8_width(unsigned char lead) {
 }  // namespace
 
 StrSlice StrArena::alloc_str(std::string_view text) {
+  // The offsets are 32-bit: past 4 GiB they would wrap and new text would overwrite old text.
+  if (std::uint64_t(buffer_len_) + text.size() > 0xFFFFFFFFull) panic("InternalError: the string arena would pass 4 GiB");
   const std::uint32_t start = len_bytes_;
   const std::uint32_t unicode_start = len_unicode_;
   if (is_ascii(text)) {

@@ -53,7 +53,8 @@ class StrArena {
   };
   static constexpr std::uint32_t kChunkBytes = 129;
 
-  // The text must be valid UTF-8.
+  // The text must be valid UTF-8. An arena never passes 4 GiB: an append that would stops with
+  // "InternalError: the string arena would pass 4 GiB" rather than wrap its offsets.
   StrSlice alloc_str(std::string_view text);
   // Bytes [start, end) of the buffer; stops with "assertion failed: end <= max_len" beyond it.
   StrSlice slice_bytes(std::uint32_t start, std::uint32_t end) const;

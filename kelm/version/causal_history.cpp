@@ -13,4 +13,9 @@ bool any_id_in_causal_history(std::span<const ID> ids, ID op, const VersionVecto
   return false;
 }
 
+std::string tree_op_not_in_history_message(ID op, bool deletes, TreeID node) {
+  return "Tree op " + to_string(op) + (deletes ? " deletes node " : " names parent ") + to_string(node) +
+         ", which is not in the tree's causal history";
+}
+
 }  // namespace kelm

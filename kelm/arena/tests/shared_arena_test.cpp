@@ -159,6 +159,17 @@ TEST(SharedArena, HooksResolveParents) {
   EXPECT_EQ(seen, (std::map<ContainerIdx, std::vector<int>>{{lroot, {42}}, {child, {42}}}));
 }
 
+TEST(SharedArena, TryRegisterFitsLikeRegister) {
+  SharedArena arena;
+  const ContainerID child = mergeable_child_id(kRoot, "k", ContainerType::list());
+  std::optional<ContainerIdx> c = arena.try_register_container(child);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(arena.container_count(), 2u);
+  EXPECT_EQ(arena.try_register_container(child), c);
+  EXPECT_EQ(arena.register_container(child), *c);
+  EXPECT_EQ(arena.parent_of(*c), arena.id_to_idx(kRoot));
+}
+
 TEST(SharedArena, ContainersOfALoadedSnapshot) {
   SharedArena arena;
   const ContainerID child = mergeable_child_id(kRoot, "k", ContainerType::list());

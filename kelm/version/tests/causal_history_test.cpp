@@ -34,5 +34,12 @@ TEST(CausalHistory, AnyIdInCausalHistory) {
   for (const Case& c : cases) EXPECT_EQ(any_id_in_causal_history(c.ids, op, *c.vv), c.answer) << c.name;
 }
 
+TEST(CausalHistory, TreeOpMessage) {
+  EXPECT_EQ(tree_op_not_in_history_message(ID{1, 3}, false, TreeID{2, 0}),
+            "Tree op 3@1 names parent 0@2, which is not in the tree's causal history");
+  EXPECT_EQ(tree_op_not_in_history_message(ID{1, 3}, true, TreeID{2, 0}),
+            "Tree op 3@1 deletes node 0@2, which is not in the tree's causal history");
+}
+
 }  // namespace
 }  // namespace kelm
