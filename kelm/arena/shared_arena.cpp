@@ -139,11 +139,21 @@ void SharedArena::register_stored_root_keys(const std::vector<Bytes>& keys) cons
   }
 }
 
-void SharedArena::register_children(ContainerIdx parent, const std::vector<ContainerID>& children) const {
+bool SharedArena::register_children(ContainerIdx parent, const std::vector<ContainerID>& children) const {
   for (const ContainerID& child : children) {
     std::unique_lock guard(inner_->lock);
-    inner_->set_parent_locked(inner_->register_locked(child), parent);
+    Inner& in = *inner_;
+    ContainerIdx idx = in.register_locked(child);
+    // Walk the recorded links above the parent; the walk is bounded in case they already loop.
+    std::optional<ContainerIdx> cur = parent;
+    for (std::uint32_t steps = 0; cur && steps <= in.count(); ++steps) {
+      if (*cur == idx) return false;
+      auto it = in.parents.find(*cur);
+      cur = it == in.parents.end() ? std::nullopt : it->second;
+    }
+    in.set_parent_locked(idx, parent);
   }
+  return true;
 }
 
 std::optional<ContainerIdx> SharedArena::id_to_idx(const ContainerID& id) const {
@@ -284,7 +294,12 @@ std::uint32_t SharedArena::get_depth(ContainerIdx idx) const {
 
 void SharedArena::for_each_ancestor(ContainerIdx idx, const std::function<void(ContainerIdx)>& visit) const {
   ContainerIdx cur = idx;
-  for (;;) {
+  for (std::uint32_t steps = 0;; ++steps) {
+    // A chain longer than the arena loops: stop as get_depth does instead of hanging.
+    if (steps > container_count()) {
+      std::shared_lock guard(inner_->lock);
+      inner_->cycle(idx);
+    }
     visit(cur);
     ParentLookup found = get_parent(cur);
     if (found.kind == ParentLookup::Kind::Root) return;

@@ -71,8 +71,10 @@ class SharedArena {
   // one write lock. A key that does not decode stops: the state wrote these keys itself.
   void register_stored_root_keys(const std::vector<Bytes>& keys) const;
   // Registers each child and links it under `parent`, each pair under one write lock (the child
-  // containers a decoded container state holds).
-  void register_children(ContainerIdx parent, const std::vector<ContainerID>& children) const;
+  // containers a decoded container state holds). False, with the links before it kept, when a
+  // child is `parent` itself or one of its known ancestors: stored bytes that claim such a link
+  // are corrupt, and the link would make every later climb loop.
+  bool register_children(ContainerIdx parent, const std::vector<ContainerID>& children) const;
   std::optional<ContainerIdx> id_to_idx(const ContainerID& id) const;
   std::optional<ContainerID> idx_to_id(ContainerIdx idx) const;
   std::uint32_t container_count() const;

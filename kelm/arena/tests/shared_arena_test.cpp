@@ -182,10 +182,16 @@ TEST(SharedArena, ContainersOfALoadedSnapshot) {
   EXPECT_EQ(arena.parent_of(*arena.id_to_idx(child)), root);
   EXPECT_EQ(arena.root_containers(), (std::vector<ContainerIdx>{root, *arena.id_to_idx(other_root)}));
 
-  arena.register_children(root, {normal(1, ContainerType::text()), normal(2)});
+  EXPECT_TRUE(arena.register_children(root, {normal(1, ContainerType::text()), normal(2)}));
   ContainerIdx two = *arena.id_to_idx(normal(2));
   EXPECT_EQ(arena.parent_of(two), root);
   EXPECT_EQ(arena.known_depth(two), 2u);
+  // A state under `two` that claims the root or `two` itself as its child is refused.
+  EXPECT_FALSE(arena.register_children(two, {normal(4), kRoot}));
+  EXPECT_EQ(arena.parent_of(*arena.id_to_idx(normal(4))), two);
+  EXPECT_EQ(arena.get_parent(root), ParentLookup::root());
+  EXPECT_FALSE(arena.register_children(two, {normal(2)}));
+  EXPECT_EQ(arena.get_depth(two), 2u);
 }
 
 TEST(SharedArena, StringArenaThroughTheHandle) {
@@ -216,6 +222,7 @@ TEST(SharedArenaDeathTest, BrokenLinksStop) {
   arena.set_parent(a, b);
   arena.set_parent(b, a);
   EXPECT_DEATH(arena.get_depth(a), "InternalError: the parent links of Some\\(Normal\\(Map 1@7\\)\\) form a cycle");
+  EXPECT_DEATH(arena.visit_ancestors(a, [](ContainerIdx) { return true; }, seen, 1), "form a cycle");
   EXPECT_DEATH(arena.get_parent(ContainerIdx::from_parts(ContainerType::map(), 9)), "index out of bounds");
 }
 #endif
