@@ -84,6 +84,15 @@ void write_block_envelope(Bytes& out, const BlockNumbers& n, std::span<const Byt
   }
 }
 
+std::size_t block_envelope_size(const BlockNumbers& n, std::span<const BytesView, 8> sections) {
+  std::size_t size = 0;
+  for (std::uint64_t v : {n.counter_start, n.counter_len, n.lamport_start, n.lamport_len, n.n_changes}) {
+    size += uleb128_len(v);
+  }
+  for (BytesView section : sections) size += uleb128_len(section.size()) + section.size();
+  return size;
+}
+
 base::Result<ChangeBlockEnvelope, KelmError> read_block_envelope(BytesView bytes) {
   ByteReader in(bytes);
   ChangeBlockEnvelope e;

@@ -31,6 +31,9 @@ struct ChangeBlockEnvelope {
 };
 
 void write_block_envelope(Bytes& out, const BlockNumbers& numbers, std::span<const BytesView, 8> sections);
+// What write_block_envelope appends, in bytes, computed without writing (the length prefix of a
+// block in a fast-updates body).
+std::size_t block_envelope_size(const BlockNumbers& numbers, std::span<const BytesView, 8> sections);
 base::Result<ChangeBlockEnvelope, KelmError> read_block_envelope(BytesView bytes);
 
 struct EncodedBlock {

@@ -30,6 +30,12 @@ inline std::string_view as_string_view(BytesView bytes) {
 }
 
 void write_uleb128(Bytes& out, std::uint64_t value);
+// Bytes the unsigned LEB128 form of value takes (1 to 10).
+inline std::size_t uleb128_len(std::uint64_t value) {
+  std::size_t n = 1;
+  for (; value >= 0x80; value >>= 7) ++n;
+  return n;
+}
 void write_sleb128(Bytes& out, std::int64_t value);
 inline std::uint32_t zigzag32(std::int32_t v) {
   return (static_cast<std::uint32_t>(v) << 1) ^ static_cast<std::uint32_t>(v >> 31);

@@ -132,10 +132,8 @@ void write_f64(Bytes& out, double d) {
   write_u64_le(out, bits);
 }
 
-std::size_t leb128_len(std::uint64_t v) {
-  std::size_t n = 1;
-  for (; v >= 0x80; v >>= 7) ++n;
-  return n;
+KelmError redact_style_values_error() {
+  return KelmError::decode_error("Redact dead style values failed: invalid text value");
 }
 
 }  // namespace kelm

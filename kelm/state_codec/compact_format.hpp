@@ -15,6 +15,7 @@
 #include "base/result.hpp"
 #include "kelm/core/bytes.hpp"
 #include "kelm/core/internal_string.hpp"
+#include "kelm/core/kelm_error.hpp"
 
 namespace kelm {
 
@@ -76,7 +77,10 @@ inline void write_leb128_prefixed_bytes(Bytes& out, std::string_view text) {
 inline void encode_string_field(Bytes& out, const InternalString& text) { write_leb128_prefixed_bytes(out, text.view()); }
 inline void write_bool(Bytes& out, bool b) { out.push_back(b ? 1 : 0); }
 void write_f64(Bytes& out, double d);  // little-endian
-// Bytes the LEB128 form of v takes.
-std::size_t leb128_len(std::uint64_t v);
+inline std::size_t leb128_len(std::uint64_t v) { return uleb128_len(v); }
+
+// "Redact dead style values failed: invalid text value", the rich-text state's error when a
+// stored style value it must redact is not a text.
+KelmError redact_style_values_error();
 
 }  // namespace kelm

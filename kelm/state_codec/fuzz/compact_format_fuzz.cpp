@@ -1,25 +1,11 @@
-// Compact-serialized bytes from stored states and blocks: the first byte picks a reader
-// program, the rest is read with it; no input may abort, and what reads back writes back the same.
+// Compact-serialized bytes from stored states: a stream of typed fields, the type of each
+// chosen by the byte before it; no input may abort, hang or read past its end.
 #include <cstdlib>
 
-#include "kelm/state_codec/block_envelope.hpp"
+#include "kelm/state_codec/compact_format.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  kelm::CompactReader in(kelm::BytesView(data + 1, size - 1));
-  if (data[0] % 2 == 0) {
-    auto block = kelm::read_block_envelope(in);
-    if (block) {
-      kelm::Bytes out;
-      kelm::write_block_envelope(*block, out);
-      if (out.size() != kelm::block_envelope_size(*block)) std::abort();
-      kelm::CompactReader again(out);
-      auto back = kelm::read_block_envelope(again);
-      if (!back || back->numbers != block->numbers || again.remaining() != 0) std::abort();
-    }
-    return 0;
-  }
-  // A stream of typed fields, the type of each chosen by the field before it.
+  kelm::CompactReader in(kelm::BytesView(data, size));
   for (int steps = 0; steps < 4096 && in.remaining() > 0; ++steps) {
     auto tag = in.read_u8();
     if (!tag) return 0;

@@ -121,6 +121,8 @@ TEST(CompactFormat, OptionalsEnumsAndScalars) {
   Bytes eight;
   write_leb128_prefixed_bytes(eight, std::string_view("eight888"));
   EXPECT_FALSE(CompactReader(eight).read_interned_string()->is_inline());
+  EXPECT_EQ(redact_style_values_error().to_string(),
+            "Decode error: (Redact dead style values failed: invalid text value)");
 }
 
 }  // namespace
