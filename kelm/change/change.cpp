@@ -39,6 +39,12 @@ Counter Change::ctr_end() const {
   return op_end(ops.back());
 }
 
+const Op* change_op_at(const Change& change, Counter counter) {
+  auto it = std::partition_point(change.ops.begin(), change.ops.end(),
+                                 [&](const Op& op) { return op_end(op) <= counter; });
+  return it != change.ops.end() && it->counter <= counter ? &*it : nullptr;
+}
+
 Lamport Change::lamport_end() const { return lamport + atom_len(*this); }
 
 std::uint32_t atom_len(const Change& change) {

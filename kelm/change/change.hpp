@@ -38,6 +38,9 @@ struct Change {
 
 std::uint32_t atom_len(const Change& change);
 
+// The op of a change that covers a counter, or null.
+const Op* change_op_at(const Change& change, Counter counter);
+
 // Field-by-field equality: deps, messages and ops compared by value.
 bool changes_equal(const Change& a, const Change& b);
 

@@ -27,11 +27,6 @@ Change cut(const Change& c, Counter s, Counter e) {
   return from == 0 && to == atom_len(c) ? c : change_slice(c, from, to);
 }
 
-const Op* op_at(const Change& c, Counter counter) {
-  auto it = std::partition_point(c.ops.begin(), c.ops.end(), [&](const Op& op) { return op_end(op) <= counter; });
-  return it != c.ops.end() && it->counter <= counter ? &*it : nullptr;
-}
-
 // First counter in [s, e) where two changes that both cover it differ (deps at s included).
 std::optional<Counter> first_difference(const Change& a, const Change& b, Counter s, Counter e) {
   Change x = cut(a, s, e);
@@ -39,8 +34,8 @@ std::optional<Counter> first_difference(const Change& a, const Change& b, Counte
   if (!(x.deps == y.deps)) return s;
   Counter c = s;
   while (c < e) {
-    const Op* oa = op_at(x, c);
-    const Op* ob = op_at(y, c);
+    const Op* oa = change_op_at(x, c);
+    const Op* ob = change_op_at(y, c);
     if (!oa || !ob) return c;
     Counter stop = std::min({op_end(*oa), op_end(*ob), e});
     auto slice = [&](const Op& op, Counter from, Counter to) {
@@ -89,7 +84,7 @@ OpLog::OpLog(OpLogConfig config) : config_(config) { store_.set_merge_interval(c
 
 void OpLog::begin_scope() {
   if (scope_) panic("assertion failed: a rollback scope is already open");
-  scope_ = Scope{BlockJournal{dag_.vv(), {}}, pending_};
+  scope_ = Scope{BlockJournal{dag_.vv(), {}}, pending_, {}};
   dag_.open_journal();
 }
 
@@ -110,6 +105,7 @@ void OpLog::commit_scope() {
 
 void OpLog::insert_new_change(Change change, bool from_local) {
   dag_.handle_new_change(change.id, change.lamport, change.timestamp, change.deps, atom_len(change));
+  if (scope_ && !from_local) record_op_references(change, scope_->references);
   store_.insert_change(std::move(change), true, from_local, scope_ ? &scope_->blocks : nullptr);
 }
 
@@ -404,6 +400,7 @@ base::Result<ImportStatus, KelmError> OpLog::import_changes(std::vector<Change> 
         add_range(status.pending, peer, s, s + 1);
       }
     }
+    WF_TRY_VOID(check_imported_op_references(*this, std::exchange(scope_->references, {})));
     return status;
   };
   auto result = run();

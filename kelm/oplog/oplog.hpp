@@ -24,6 +24,7 @@
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/oplog/change_store/change_store.hpp"
 #include "kelm/oplog/dag/change_dag.hpp"
+#include "kelm/oplog/op_references.hpp"
 #include "kelm/oplog/pending_changes.hpp"
 
 namespace kelm {
@@ -92,6 +93,8 @@ class OpLog {
   struct Scope {
     BlockJournal blocks;
     PendingChanges pending;
+    // References of the imported ops inserted since the last check.
+    PendingReferences references;
   };
   std::optional<Scope> scope_;
 };
