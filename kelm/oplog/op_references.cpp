@@ -4,9 +4,11 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 
 #include "kelm/oplog/oplog.hpp"
+#include "kelm/version/causal_history.hpp"
 
 namespace kelm {
 
@@ -75,9 +77,8 @@ class ReferenceChecker {
 
   base::Result<void, KelmError> check_tree(const TreeReference& ref) {
     if (tree_reference_holds(ref)) return {};
-    const char* role = ref.kind == TreeReferenceKind::Parent ? "names parent" : "deletes node";
-    return base::Err(KelmError::decode_error("Tree op " + to_string(ref.op) + " " + role + " " + to_string(ref.node) +
-                                             ", which is not in the tree's causal history"));
+    return base::Err(KelmError::decode_error(
+        tree_op_not_in_history_message(ref.op, ref.kind == TreeReferenceKind::Deleted, ref.node)));
   }
 
  private:
@@ -172,7 +173,7 @@ bool in_causal_history_of(const OpLog& log, ID earlier, ID op) {
   DagNodePtr node = log.dag().get_node(op);
   if (!node) return false;
   auto vv = log.dag().node_vv(*node);
-  return vv && vv->includes_id(earlier);
+  return vv && any_id_in_causal_history(std::span<const ID>(&earlier, 1), op, *vv);
 }
 
 void record_op_references(const Change& change, PendingReferences& refs) {
