@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "common/migrations/show_conversion.hpp"
+
 namespace wrenfold::migrations {
 
 // Overload set from lambdas: `Overloaded{[](A a) {...}, [](B b) {...}}`.
@@ -18,9 +20,6 @@ struct Overloaded : F... {
 };
 template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
-
-// What an unchanged value becomes: itself.
-inline constexpr auto kUnchanged = [](auto value) { return value; };
 
 template <class To, class From, class Convert>
 std::vector<To> convert_list(std::vector<From> list, Convert&& convert) {
@@ -53,7 +52,7 @@ To convert_alternatives(From from, Convert&& convert) {
 // A widget kind into a later generation's union, which holds the same kind types.
 template <class To, class From>
 To widen_kind(From from) {
-  return convert_alternatives<To>(std::move(from), kUnchanged);
+  return convert_alternatives<To>(std::move(from), Unchanged{});
 }
 
 }  // namespace wrenfold::migrations

@@ -6,6 +6,8 @@
 #pragma once
 
 #include "common/legacy/v0_10_0/types.hpp"
+#include "common/legacy/v0_10_2/types.hpp"
+#include "common/migrations/later_steps.hpp"
 
 namespace wrenfold::migrations {
 
@@ -40,5 +42,22 @@ legacy::v0_9_6::ShowFile migrate_v0_9_5_to_v0_9_6(legacy::v0_9_5::ShowFile show)
 // The view settings become those of the "__default__" user, who sees the categories that were
 // visible; categories lose their show-wide switch.
 legacy::v0_10_0::ShowFile migrate_v0_9_6_to_v0_10_0(legacy::v0_9_6::ShowFile show);
+
+// The first step of V0_10_0 and V0_10_1 files: clock display times and timer start values widen
+// to 64 bits; users, layouts and categories carry over as they are.
+legacy::v0_10_2::ShowFile migrate_v0_10_1_to_v0_10_2(legacy::v0_10_0::ShowFile show);
+
+// Every remaining step, from the generation's own on, up to the current schema. The V0_7_1
+// show type is also that of V0_7_5 files: its overload starts at the V0_7_5 step, and a V0_7_1
+// file takes `migrate_v0_7_1_to_v0_7_5` before it.
+CurrentShow carry_forward(legacy::v0_10_0::ShowFile show);
+CurrentShow carry_forward(legacy::v0_9_6::ShowFile show);
+CurrentShow carry_forward(legacy::v0_9_5::ShowFile show);
+CurrentShow carry_forward(legacy::v0_9_4::ShowFile show);
+CurrentShow carry_forward(legacy::v0_9_3::ShowFile show);
+CurrentShow carry_forward(legacy::v0_9_2::ShowFile show);
+CurrentShow carry_forward(legacy::v0_8_5::ShowFile show);
+CurrentShow carry_forward(legacy::v0_8_3::ShowFile show);
+CurrentShow carry_forward(legacy::v0_7_1::ShowFile show);
 
 }  // namespace wrenfold::migrations

@@ -15,7 +15,7 @@ v0_8_3::CueExtensionData convert_extension(v0_7_1::CueExtensionData extension) {
       std::move(extension), Overloaded{[](v0_7_1::FlagExtensionData flag) {
                                          return v0_8_3::FlagExtensionData{flag.flagged, std::nullopt};
                                        },
-                                       kUnchanged});
+                                       Unchanged{}});
 }
 
 v0_8_3::CueState convert_cue(v0_7_1::CueState cue) {

@@ -52,7 +52,7 @@ v0_9_3::CueExtensionData convert_extension_v0_9_3(v0_8_3::CueExtensionData exten
                                          return v0_9_3::TimerExtensionData{timer.command, timer.display_time,
                                                                            kDefaultTimerId};
                                        },
-                                       kUnchanged});
+                                       Unchanged{}});
 }
 
 // --- V0_9_3 to V0_9_4 ---
@@ -66,7 +66,7 @@ v0_9_4::CueExtensionData convert_extension_v0_9_4(v0_9_3::CueExtensionData exten
                                          out.timer_id = timer.timer_id;
                                          return out;
                                        },
-                                       kUnchanged});
+                                       Unchanged{}});
 }
 
 // --- V0_9_5 to V0_9_6 ---
@@ -77,19 +77,14 @@ v0_9_6::CueExtensionData convert_extension_v0_9_6(v0_9_4::CueExtensionData exten
                                          return v0_9_6::OscExtensionData{std::move(osc.send_string),
                                                                          kDefaultDestinationId};
                                        },
-                                       kUnchanged});
+                                       Unchanged{}});
 }
 
 template <class ToCue, class FromCue, class Convert>
 void move_cue_members(ToCue& out, FromCue& cue, Convert&& convert_extension) {
   using ToExtension = typename decltype(out.cue_extensions)::mapped_type;
-  out.id = cue.id;
-  out.cue_number = std::move(cue.cue_number);
-  out.cue_category = cue.cue_category;
-  out.cue_notes = std::move(cue.cue_notes);
+  move_shared_cue_members(cue, out);
   out.page_position = cue.page_position;
-  out.cue_position = cue.cue_position;
-  out.cue_description = std::move(cue.cue_description);
   out.cue_extensions = convert_values<ToExtension>(std::move(cue.cue_extensions), convert_extension);
 }
 

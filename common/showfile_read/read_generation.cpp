@@ -1,5 +1,7 @@
 #include "common/showfile_read/read_generation.hpp"
 
+#include "common/legacy/v0_10_0/records.hpp"
+#include "common/migrations/early_steps.hpp"
 #include "common/migrations/later_steps.hpp"
 #include "common/migrations/v0_10_2_to_v0_10_3.hpp"
 #include "common/migrations/v0_10_3_to_v0_11_0.hpp"
@@ -34,14 +36,26 @@ namespace wrenfold {
 
 namespace {
 
-// Reads the envelope with the generation's show reader, then runs every remaining step.
-template <class Show, EnvelopeKeys Keys>
-base::Result<MigratedEnvelope, GenerationReadError> read_envelope(const boost::json::value& raw) {
-  using migrations::carry_forward;
+// Reads the envelope with the generation's show reader, then `migrate` runs every remaining step.
+template <class Show, EnvelopeKeys Keys, class Migrate>
+base::Result<MigratedEnvelope, GenerationReadError> read_envelope(const boost::json::value& raw, Migrate&& migrate) {
   auto envelope = legacy::read_value<EncodedWfxFile<Show, Keys>>(raw);
   if (!envelope) return base::Err(GenerationReadError{GenerationReadError::Kind::Parse, std::move(envelope).error()});
   auto& file = *envelope;
-  return MigratedEnvelope{carry_forward(std::move(file.show_file)), std::move(file.pdf), file.backend_data};
+  return MigratedEnvelope{migrate(std::move(file.show_file)), std::move(file.pdf), file.backend_data};
+}
+
+template <class Show, EnvelopeKeys Keys = EnvelopeKeys::Camel>
+base::Result<MigratedEnvelope, GenerationReadError> read_envelope(const boost::json::value& raw) {
+  return read_envelope<Show, Keys>(raw, [](Show show) {
+    using migrations::carry_forward;
+    return carry_forward(std::move(show));
+  });
+}
+
+// V0_7_5 files hold the V0_7_1 show, so a V0_7_1 file's show takes the first step explicitly.
+CurrentShow carry_forward_v0_7_1(legacy::v0_7_1::ShowFile show) {
+  return migrations::carry_forward(migrations::migrate_v0_7_1_to_v0_7_5(std::move(show)));
 }
 
 }  // namespace
@@ -50,27 +64,48 @@ base::Result<MigratedEnvelope, GenerationReadError> read_generation(FileSchemaVe
                                                                     const boost::json::value& raw) {
   switch (version) {
     case FileSchemaVersion::V0_13_0:
-      return read_envelope<current_member::CurrentShowMember, EnvelopeKeys::Camel>(raw);
+      return read_envelope<current_member::CurrentShowMember>(raw);
     case FileSchemaVersion::V0_12_4:
-      return read_envelope<legacy::v0_12_4::ShowFile, EnvelopeKeys::Camel>(raw);
+      return read_envelope<legacy::v0_12_4::ShowFile>(raw);
     case FileSchemaVersion::V0_12_2:
-      return read_envelope<legacy::v0_12_2::ShowFile, EnvelopeKeys::Camel>(raw);
+      return read_envelope<legacy::v0_12_2::ShowFile>(raw);
     case FileSchemaVersion::V0_12_1:
-      return read_envelope<legacy::v0_12_1::ShowFile, EnvelopeKeys::Camel>(raw);
+      return read_envelope<legacy::v0_12_1::ShowFile>(raw);
     case FileSchemaVersion::V0_12_0:
-      return read_envelope<legacy::v0_12_0::ShowFile, EnvelopeKeys::Camel>(raw);
+      return read_envelope<legacy::v0_12_0::ShowFile>(raw);
     case FileSchemaVersion::V0_11_0:
-      return read_envelope<legacy::v0_11_0::ShowFile, EnvelopeKeys::Camel>(raw);
+      return read_envelope<legacy::v0_11_0::ShowFile>(raw);
     case FileSchemaVersion::V0_10_3:
-      return read_envelope<legacy::v0_10_3::ShowFile, EnvelopeKeys::Camel>(raw);
+      return read_envelope<legacy::v0_10_3::ShowFile>(raw);
     case FileSchemaVersion::V0_10_2:
-      return read_envelope<legacy::v0_10_2::ShowFile, EnvelopeKeys::Camel>(raw);
-    default:
-      return base::Err(GenerationReadError{
-          GenerationReadError::Kind::NotYetReadable,
-          "Show files of schema version " + schema_version_display(schema_version_name(version)) +
-              " cannot be opened by this build yet"});
+      return read_envelope<legacy::v0_10_2::ShowFile>(raw);
+    case FileSchemaVersion::V0_10_1:
+    case FileSchemaVersion::V0_10_0:
+      return read_envelope<legacy::v0_10_0::ShowFile>(raw);
+    case FileSchemaVersion::V0_9_6:
+      return read_envelope<legacy::v0_9_6::ShowFile>(raw);
+    case FileSchemaVersion::V0_9_5:
+      return read_envelope<legacy::v0_9_5::ShowFile>(raw);
+    case FileSchemaVersion::V0_9_4:
+      return read_envelope<legacy::v0_9_4::ShowFile>(raw);
+    case FileSchemaVersion::V0_9_3:
+      return read_envelope<legacy::v0_9_3::ShowFile>(raw);
+    case FileSchemaVersion::V0_9_2:
+      return read_envelope<legacy::v0_9_2::ShowFile>(raw);
+    case FileSchemaVersion::V0_8_5:
+      return read_envelope<legacy::v0_8_5::ShowFile>(raw);
+    case FileSchemaVersion::V0_8_3:
+      return read_envelope<legacy::v0_8_3::ShowFile>(raw);
+    case FileSchemaVersion::V0_7_5:
+      return read_envelope<legacy::v0_7_1::ShowFile, EnvelopeKeys::V0_7_5>(raw);
+    case FileSchemaVersion::V0_7_1:
+      return read_envelope<legacy::v0_7_1::ShowFile, EnvelopeKeys::V0_7_1>(raw, carry_forward_v0_7_1);
   }
+  // Not reached: every version has its reader above.
+  return base::Err(GenerationReadError{GenerationReadError::Kind::NotYetReadable,
+                                       "Show files of schema version " +
+                                           schema_version_display(schema_version_name(version)) +
+                                           " cannot be opened by this build"});
 }
 
 }  // namespace wrenfold

@@ -12,8 +12,9 @@
 //
 // so that one call runs every remaining step. The early generations (V0_7_1 to V0_10_1) end
 // theirs with `migrate_v0_10_1_to_v0_10_2`. `read_generation` below reads the envelope of the
-// declared version with that generation's show reader, then calls `carry_forward`; a version
-// whose readers do not exist yet answers `NotYetReadable` (never a wrong show).
+// declared version with that generation's show reader, then calls `carry_forward`. Every one of
+// the nineteen versions has its reader; `NotYetReadable` stays for a build that lacks one
+// (never a wrong show).
 #pragma once
 
 #include <boost/json/value.hpp>

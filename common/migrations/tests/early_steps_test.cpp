@@ -7,6 +7,7 @@
 #include "common/json/json_writer.hpp"
 #include "common/legacy/read_check/read_check.hpp"
 #include "common/legacy/v0_10_0/records.hpp"
+#include "common/legacy/v0_10_2/records.hpp"
 
 namespace {
 
@@ -198,6 +199,21 @@ TEST(EarlySteps, V0_9_6ToV0_10_0) {
            expected(R"([[4,"A","a","#1"]])", R"(["pdf",1,[1],{"widgets":[]},{"widgets":[]},null,[],"editMode"])")
                .c_str()},
       });
+}
+
+TEST(EarlySteps, V0_10_1ToV0_10_2) {
+  const char* users = R"("userSettingsByUsername":{"ann":["table",2,[3],{"widgets":[[1,"collaborationUsers",)"
+                      R"(["left","top",0,0],[1,1]]]},{"widgets":[[2,{"stopwatch":[0]},["right","top",5,6],[7,8]]]},)"
+                      R"([1,2,3,4],[7,4],"performanceMode"]})";
+  const std::string input = std::string(R"({"cues":[[1,"1",4,"n",[1,2,3],[4,5,6],[7,8,9],"d",)"
+                                        R"({"c":{"clock":[4000000000]},"t":{"timer":["start",-5,0]}}]],)"
+                                        R"("cueCategories":[[4,"A","a","#1"]],"defaultUsername":"ann",)") +
+                            users +
+                            R"(,"settings":[1,1,false,"pageByPage",[[1,"Device 1",null,9000]],)"
+                            R"([[0,"Show","#7033FF","countDown",4000000000,true]]]})";
+  expect_step<v0_10_0::ShowFile, v0_10_2::ShowFile>(
+      migrate_v0_10_1_to_v0_10_2,
+      {{"everything carries over; times and start values in 64 bits", input.c_str(), input.c_str()}});
 }
 
 // A V0_7_1 show without window runs to V0_9_4 with the defaults of a show that kept no view:

@@ -20,17 +20,13 @@ TEST(ReadGeneration, CurrentEnvelopeKeepsTheShowAndBackendData) {
   EXPECT_EQ(read->backend_data.networking.osc_server_state, OscServerState::Enabled);
 }
 
-TEST(ReadGeneration, FailuresAreParseOrNotYetReadable) {
+TEST(ReadGeneration, FailuresAreTheReadersTexts) {
   auto bad_show = read_generation(FileSchemaVersion::V0_13_0, json::parse(R"({"showFile":null,"pdf":"","appVersion":""})"));
   ASSERT_FALSE(bad_show.ok());
   EXPECT_EQ(bad_show.error().kind, GenerationReadError::Kind::Parse);
   EXPECT_EQ(bad_show.error().message, "invalid type: null, expected struct ShowFile");
   auto snake = read_generation(FileSchemaVersion::V0_13_0, json::parse(R"({"show_file":{},"pdf":"","app_version":""})"));
   EXPECT_EQ(snake.error().message, "missing field `showFile`");
-  auto early = read_generation(FileSchemaVersion::V0_9_6, json::parse("{}"));
-  ASSERT_FALSE(early.ok());
-  EXPECT_EQ(early.error().kind, GenerationReadError::Kind::NotYetReadable);
-  EXPECT_EQ(early.error().message, "Show files of schema version 0.9.6 cannot be opened by this build yet");
 }
 
 }  // namespace

@@ -89,14 +89,17 @@ TEST(WfxCodec, CurrentFileRoundTripsThroughTheCompactLayout) {
             R"("127.0.0.1:8006","osc_server_state":"Disabled"}},"appVersion":"","schemaVersion":"V0_13_0"})");
 }
 
-TEST(WfxCodec, OlderVersionsAreRefusedClearlyUntilTheirReadersExist) {
+TEST(WfxCodec, OlderVersionsAreReadWithTheirOwnLayouts) {
   auto result = decode_wfx_text(R"({"showFile":{},"pdf":"","appVersion":"0.10","schemaVersion":"V0_10_1"})");
   ASSERT_FALSE(result.ok());
-  EXPECT_EQ(result.error().kind, Kind::NotYetReadable);
-  EXPECT_EQ(result.error().display(), "Show files of schema version 0.10.1 cannot be opened by this build yet");
+  EXPECT_EQ(result.error().kind, Kind::Parse);
+  EXPECT_EQ(result.error().detail, "missing field `cues`");
+  // An envelope array names no version: it is a V0_7_1 file, with the default backend data.
   auto oldest = decode_wfx_text(R"([{"cues":[]},""])");
-  ASSERT_FALSE(oldest.ok());
-  EXPECT_EQ(oldest.error().kind, Kind::NotYetReadable);
+  ASSERT_TRUE(oldest.ok()) << oldest.error().detail;
+  EXPECT_EQ(oldest->schema_version, FileSchemaVersion::V0_7_1);
+  EXPECT_EQ(oldest->backend_data, default_backend_data());
+  EXPECT_TRUE(oldest->show_file.at("cues").as_array().empty());
 }
 
 }  // namespace
