@@ -64,6 +64,8 @@ class BTree {
   }
 
   std::size_t size() const { return elems_.size(); }
+  // Live nodes: the inner nodes plus one per element.
+  std::size_t node_count() const { return nodes_.size() - free_nodes_.size() + elems_.size(); }
   bool empty() const { return elems_.empty(); }
   Agg total() const { return sum(nodes_[root_]); }
 

@@ -1,5 +1,7 @@
 #include "kelm/delta/string_slice.hpp"
 
+#include <utility>
+
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
@@ -23,8 +25,12 @@ std::size_t utf8_byte_offset(std::string_view bytes, std::uint64_t p) {
 }
 
 StringSlice StringSlice::shared(const AppendOnlyBytes& buffer, std::uint32_t start, std::uint32_t end) {
+  return shared(buffer.shared(), start, end);
+}
+
+StringSlice StringSlice::shared(std::shared_ptr<std::string> buffer, std::uint32_t start, std::uint32_t end) {
   StringSlice s;
-  s.buffer_ = buffer.shared();
+  s.buffer_ = std::move(buffer);
   s.start_ = start;
   s.end_ = end;
   s.capacity_ = 0;

@@ -46,6 +46,7 @@ class StringSlice {
     return StringSlice(std::move(text), capacity < text.size() ? text.size() : capacity);
   }
   static StringSlice shared(const AppendOnlyBytes& buffer, std::uint32_t start, std::uint32_t end);
+  static StringSlice shared(std::shared_ptr<std::string> buffer, std::uint32_t start, std::uint32_t end);
   static StringSlice make_empty() { return StringSlice(); }
 
   bool is_shared() const { return buffer_ != nullptr; }

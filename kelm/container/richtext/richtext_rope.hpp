@@ -16,11 +16,15 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
+
+#include "base/result.hpp"
 
 #include "kelm/btree/btree.hpp"
 #include "kelm/container/richtext/anchor_type.hpp"
 #include "kelm/container/richtext/style_range_map.hpp"
 #include "kelm/container/richtext/text_chunk.hpp"
+#include "kelm/core/kelm_error.hpp"
 
 namespace kelm {
 
@@ -67,6 +71,21 @@ struct DrainInfo {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> affected_event_range;
 };
 
+// An identifier run of a range: text typed in one go, found by entity position.
+struct EntityIdSpan {
+  PeerID peer = 0;
+  Counter counter = 0;
+  std::uint64_t entity_start = 0;
+  std::uint64_t entity_end = 0;
+  friend bool operator==(const EntityIdSpan&, const EntityIdSpan&) = default;
+};
+
+// A styled run of text.
+struct StyledText {
+  std::string text;
+  Styles styles;
+};
+
 class RichtextRope {
  public:
   struct Traits {
@@ -107,9 +126,27 @@ class RichtextRope {
   std::string to_string() const;
   const Tree& tree() const { return tree_; }
 
+  // Builds the rope from elements in document order, as they are.
+  void build_from(std::vector<RichtextElement> elems);
+
+  // ---- range reads ---------------------------------------------------------------------
+  // The elements of [start, start + len) in entity units, the first and last text clipped.
+  std::vector<RichtextElement> elements_in_range(std::uint64_t start, std::uint64_t len) const;
+  // The identifier runs of the text in [start, start + len) counted in `kind`; anchors add no
+  // run. Out-of-range arguments give an empty list (callers check bounds first).
+  std::vector<EntityIdSpan> id_spans_in_range(std::uint64_t start, std::uint64_t len, IndexKind kind) const;
+  // The text of [start, end) in `kind` as runs of equal styles.
+  base::Result<std::vector<StyledText>, KelmError> slice_delta(std::uint64_t start, std::uint64_t end,
+                                                               IndexKind kind) const;
+  // Each element piece of the entity range [start, end) with the styles of the run it lies in.
+  void for_each_with_styles(std::uint64_t start, std::uint64_t end,
+                            const std::function<void(const RichtextElement&, const Styles&)>& f) const;
+
  private:
   static bool keeps_text_left(const StyleAnchor& a);
   std::uint64_t entity_start(Leaf leaf) const;
+  // The entity position of a position in `kind`, found with the given bias.
+  std::uint64_t entity_of(std::uint64_t pos, IndexKind kind, Bias bias) const;
   // Inserts a chunk at an entity cursor, joining the neighbouring chunk where it continues it.
   void insert_chunk_at(FoundLeaf at, const TextChunk& chunk);
 

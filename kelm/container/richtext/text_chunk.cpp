@@ -1,5 +1,7 @@
 #include "kelm/container/richtext/text_chunk.hpp"
 
+#include <utility>
+
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
@@ -28,8 +30,12 @@ Walk walk_scalars(std::string_view bytes, std::uint32_t n) {
 }  // namespace
 
 TextChunk TextChunk::make(const AppendOnlyBytes& buffer, std::uint32_t start, std::uint32_t end, IdFull id) {
+  return make(buffer.shared(), start, end, id);
+}
+
+TextChunk TextChunk::make(std::shared_ptr<std::string> buffer, std::uint32_t start, std::uint32_t end, IdFull id) {
   TextChunk c;
-  c.buffer = buffer.shared();
+  c.buffer = std::move(buffer);
   c.start = start;
   c.end = end;
   c.id = id;

@@ -23,6 +23,7 @@ struct TextChunk {
 
   // Counts the lengths of a slice of valid UTF-8.
   static TextChunk make(const AppendOnlyBytes& buffer, std::uint32_t start, std::uint32_t end, IdFull id);
+  static TextChunk make(std::shared_ptr<std::string> buffer, std::uint32_t start, std::uint32_t end, IdFull id);
 
   std::string_view bytes() const { return std::string_view(*buffer).substr(start, end - start); }
   std::uint32_t byte_len() const { return end - start; }

@@ -1,0 +1,159 @@
+// Range reads of the rich-text rope: they change nothing and share whole chunks.
+#include <algorithm>
+#include <limits>
+
+#include "kelm/container/richtext/richtext_rope.hpp"
+#include "kelm/core/panic.hpp"
+
+namespace kelm {
+namespace {
+
+std::uint64_t measure_in(const PosCache& c, IndexKind kind) {
+  switch (kind) {
+    case IndexKind::Bytes: return c.bytes;
+    case IndexKind::Utf16: return c.utf16_len;
+    case IndexKind::Entity: return c.entity_len;
+    case IndexKind::Unicode:
+    case IndexKind::Event: return c.unicode_len;
+  }
+  return c.unicode_len;
+}
+
+// The number of scalar values in the first `offset` units of `kind` of a chunk.
+std::uint64_t scalars_before(const TextChunk& c, std::uint64_t offset, IndexKind kind) {
+  if (kind != IndexKind::Bytes && kind != IndexKind::Utf16) return offset;
+  std::uint64_t units = 0, scalars = 0;
+  for (unsigned char b : c.bytes()) {
+    if (units >= offset) break;
+    if ((b & 0xC0) == 0x80) {
+      if (kind == IndexKind::Bytes) ++units;
+      continue;
+    }
+    ++scalars;
+    units += kind == IndexKind::Bytes ? 1 : (b >= 0xF0 ? 2 : 1);
+  }
+  return scalars;
+}
+
+Counter counter_plus(Counter c, std::uint64_t o) { return saturating_counter_add(c, static_cast<std::int64_t>(o)); }
+
+}  // namespace
+
+void RichtextRope::build_from(std::vector<RichtextElement> elems) {
+  tree_.clear();
+  style_map_.reset();
+  for (auto& e : elems) tree_.push_back(std::move(e));
+}
+
+std::uint64_t RichtextRope::entity_of(std::uint64_t pos, IndexKind kind, Bias bias) const {
+  auto found = tree_.find(pos, [&](const PosCache& c) { return measure_in(c, kind); }, bias);
+  if (!found) return 0;
+  const RichtextElement& e = *tree_.get(found->leaf);
+  std::uint64_t before = entity_start(found->leaf);
+  if (kind == IndexKind::Entity) return before + std::min<std::uint64_t>(found->offset, e.entity_len());
+  if (!e.is_text()) return before;
+  return before + std::min<std::uint64_t>(scalars_before(e.text(), found->offset, kind), e.text().unicode_len);
+}
+
+std::vector<RichtextElement> RichtextRope::elements_in_range(std::uint64_t start, std::uint64_t len) const {
+  std::vector<RichtextElement> out;
+  if (len == 0) return out;
+  if (start + len > len_entity()) panic("assertion failed: start + len <= self.len_entity()");
+  for_each_with_styles(start, start + len, [&](const RichtextElement& e, const Styles&) { out.push_back(e); });
+  return out;
+}
+
+void RichtextRope::for_each_with_styles(std::uint64_t start, std::uint64_t end,
+                                        const std::function<void(const RichtextElement&, const Styles&)>& f) const {
+  if (end <= start) panic("assertion failed: end > start");
+  if (end > len_entity()) panic("assertion failed: end <= self.len_entity()");
+  std::vector<std::pair<Styles, std::uint64_t>> runs;
+  if (style_map_) runs = style_map_->segments_in_range(start, end);
+  else runs.emplace_back(Styles{}, std::numeric_limits<std::uint64_t>::max());
+  std::size_t run = 0;
+  std::uint64_t run_left = runs.empty() ? std::numeric_limits<std::uint64_t>::max() : runs[0].second;
+  static const Styles kNone;
+  auto found = tree_.find(start, [](const PosCache& c) { return std::uint64_t{c.entity_len}; }, Bias::Left);
+  std::optional<Leaf> leaf = found->leaf;
+  std::uint64_t offset = found->offset, at = start;
+  while (at < end && leaf) {
+    const RichtextElement& e = *tree_.get(*leaf);
+    std::uint64_t elen = e.entity_len();
+    if (offset >= elen) {
+      leaf = tree_.next(*leaf);
+      offset = 0;
+      continue;
+    }
+    std::uint64_t stop = std::min<std::uint64_t>(elen, offset + (end - at));
+    // Cut the piece at every run boundary.
+    while (offset < stop) {
+      while (run_left == 0 && run + 1 < runs.size()) run_left = runs[++run].second;
+      std::uint64_t piece = std::min(stop - offset, run_left == 0 ? stop - offset : run_left);
+      const Styles& styles = run < runs.size() ? runs[run].first : kNone;
+      if (!e.is_text()) {
+        f(e, styles);
+      } else if (offset == 0 && piece == elen) {
+        f(e, styles);
+      } else {
+        f(RichtextElement{e.text().slice(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(offset + piece))},
+          styles);
+      }
+      offset += piece;
+      at += piece;
+      if (run_left != std::numeric_limits<std::uint64_t>::max()) run_left -= std::min(run_left, piece);
+    }
+    leaf = tree_.next(*leaf);
+    offset = 0;
+  }
+}
+
+std::vector<EntityIdSpan> RichtextRope::id_spans_in_range(std::uint64_t start, std::uint64_t len,
+                                                          IndexKind kind) const {
+  std::vector<EntityIdSpan> out;
+  if (len == 0 || tree_.empty() || start + len > this->len(kind)) return out;
+  std::uint64_t from = entity_of(start, kind, Bias::Right);
+  std::uint64_t to = entity_of(start + len, kind, Bias::Right);
+  if (to <= from) return out;
+  std::uint64_t at = from;
+  for_each_with_styles(from, to, [&](const RichtextElement& e, const Styles&) {
+    if (!e.is_text()) {
+      ++at;
+      return;
+    }
+    const TextChunk& c = e.text();
+    EntityIdSpan span{c.id.peer, c.id.counter, at, at + c.unicode_len};
+    at += c.unicode_len;
+    if (!out.empty()) {
+      EntityIdSpan& last = out.back();
+      if (last.peer == span.peer && last.entity_end == span.entity_start &&
+          counter_plus(last.counter, last.entity_end - last.entity_start) == span.counter) {
+        last.entity_end = span.entity_end;
+        return;
+      }
+    }
+    out.push_back(span);
+  });
+  return out;
+}
+
+base::Result<std::vector<StyledText>, KelmError> RichtextRope::slice_delta(std::uint64_t start, std::uint64_t end,
+                                                                           IndexKind kind) const {
+  if (end < start) return base::Err(KelmError::end_index_less_than_start_index(start, end));
+  std::vector<StyledText> out;
+  if (start == end) return out;
+  if (tree_.empty()) return base::Err(KelmError::out_of_bound(start, 0, ""));
+  std::uint64_t from = entity_of(start, kind, Bias::Right);
+  std::uint64_t to = entity_of(end, kind, Bias::Left);
+  if (to <= from) return out;
+  for_each_with_styles(from, to, [&](const RichtextElement& e, const Styles& styles) {
+    if (!e.is_text()) return;
+    if (!out.empty() && out.back().styles == styles) {
+      out.back().text.append(e.text().bytes());
+    } else {
+      out.push_back(StyledText{std::string(e.text().bytes()), styles});
+    }
+  });
+  return out;
+}
+
+}  // namespace kelm
