@@ -76,6 +76,13 @@ void RichtextRope::insert_chunk_at(FoundLeaf at, const TextChunk& chunk) {
   std::uint32_t len = here.entity_len();
   if (here.is_text() && at.offset == len && here.text().can_merge(chunk)) {
     tree_.update(at.leaf, [&](RichtextElement& e) { e.text().merge_right(chunk); });
+    // A chunk put back between its neighbours closes the gap on both sides.
+    if (auto next = tree_.next(at.leaf); next && tree_.get(*next)->is_text() &&
+                                        tree_.get(at.leaf)->text().can_merge(tree_.get(*next)->text())) {
+      TextChunk following = tree_.get(*next)->text();
+      tree_.remove(*next);
+      tree_.update(at.leaf, [&](RichtextElement& e) { e.text().merge_right(following); });
+    }
     return;
   }
   if (here.is_text() && at.offset == 0 && chunk.can_merge(here.text())) {

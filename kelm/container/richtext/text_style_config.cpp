@@ -1,25 +1,29 @@
 #include "kelm/container/richtext/text_style_config.hpp"
 
+#include <string>
+#include <utility>
+
+#include "kelm/container/richtext/richtext_rope.hpp"
+
 namespace kelm {
 
-TextStyleInfo TextStyleInfo::from_rule(ExpandRule rule, bool is_unmark) {
+TextStyleInfo text_style_info_from_rule(ExpandRule rule, bool is_unmark) {
   if (is_unmark && (rule == ExpandRule::Both || rule == ExpandRule::None)) {
     rule = rule == ExpandRule::Both ? ExpandRule::None : ExpandRule::Both;
   }
-  TextStyleInfo info;
   switch (rule) {
-    case ExpandRule::Before: info.data |= kBefore; break;
-    case ExpandRule::After: info.data |= kAfter; break;
-    case ExpandRule::Both: info.data |= kBefore | kAfter; break;
+    case ExpandRule::Before: return kStyleInfoMarker | kExpandBefore;
+    case ExpandRule::After: return kStyleInfoMarker | kExpandAfter;
+    case ExpandRule::Both: return kStyleInfoMarker | kExpandBefore | kExpandAfter;
     case ExpandRule::None: break;
   }
-  return info;
+  return kStyleInfoMarker;
 }
 
-std::string debug_string(const TextStyleInfo& info) {
-  return "TextStyleInfo { data: " + std::to_string(info.data) +
-         ", expand_before: " + (info.expand_before() ? "true" : "false") +
-         ", expand_after: " + (info.expand_after() ? "true" : "false") + " }";
+std::string text_style_info_debug(TextStyleInfo info) {
+  return "TextStyleInfo { data: " + std::to_string(info) + ", expand_before: " +
+         (expand_before(info) ? "true" : "false") + ", expand_after: " + (expand_after(info) ? "true" : "false") +
+         " }";
 }
 
 TextStyleConfig text_style_config_defaults() {
@@ -38,7 +42,7 @@ std::optional<TextStyleInfo> style_info_for_key(const TextStyleConfig& config, s
   std::optional<ExpandRule> rule = config.default_rule;
   if (auto it = config.map.find(InternalString(lookup)); it != config.map.end()) rule = it->second;
   if (!rule) return std::nullopt;
-  return TextStyleInfo::from_rule(*rule, is_unmark);
+  return text_style_info_from_rule(*rule, is_unmark);
 }
 
 }  // namespace kelm

@@ -20,20 +20,14 @@ namespace kelm {
 
 enum class ExpandRule : std::uint8_t { Before = 0, After = 1, Both = 2, None = 3 };
 
-struct TextStyleInfo {
-  static constexpr std::uint8_t kBefore = 0x02;
-  static constexpr std::uint8_t kAfter = 0x04;
-  static constexpr std::uint8_t kMarker = 0x80;
-  std::uint8_t data = kMarker;
-
-  bool expand_before() const { return (data & kBefore) != 0; }
-  bool expand_after() const { return (data & kAfter) != 0; }
-  static TextStyleInfo from_rule(ExpandRule rule, bool is_unmark);
-  friend bool operator==(const TextStyleInfo&, const TextStyleInfo&) = default;
-};
-
+// The info byte of a style op (the same byte the op contents carry).
+using TextStyleInfo = std::uint8_t;
+inline constexpr TextStyleInfo kStyleInfoMarker = 0x80;
+inline bool expand_before(TextStyleInfo info) { return (info & 0x02) != 0; }
+inline bool expand_after(TextStyleInfo info) { return (info & 0x04) != 0; }
+TextStyleInfo text_style_info_from_rule(ExpandRule rule, bool is_unmark);
 // TextStyleInfo { data: 132, expand_before: false, expand_after: true }
-std::string debug_string(const TextStyleInfo& info);
+std::string text_style_info_debug(TextStyleInfo info);
 
 struct TextStyleConfig {
   std::unordered_map<InternalString, ExpandRule, InternalStringHash> map;
