@@ -128,17 +128,6 @@ std::size_t scalar_bytes(std::string_view text, std::size_t from, std::uint64_t 
 
 }  // namespace
 
-bool richtext_element_storable(const RichtextElement& elem) {
-  if (elem.is_text()) {
-    const IdFull& id = elem.text().id;
-    std::int64_t last = std::int64_t(elem.text().unicode_len) - 1;
-    return id.counter >= 0 && std::int64_t(id.counter) + last <= kMaxStored &&
-           std::int64_t(id.lamport) + last <= kMaxStored;
-  }
-  const RichtextStyleOp& s = *elem.anchor().style;
-  return s.counter >= 0 && s.counter < kMaxStored && std::int64_t(s.lamport) < kMaxStored;
-}
-
 void encode_richtext_body(const RichtextState& state, Bytes& out) {
   std::string text = state.to_string();
   write_leb128_prefixed_bytes(out, std::string_view(text));

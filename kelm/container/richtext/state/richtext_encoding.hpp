@@ -31,10 +31,6 @@ base::Result<RichtextState, KelmError> decode_richtext_body(BytesView body);
 // The reader proper, given the text value and the bytes after it.
 base::Result<RichtextState, KelmError> decode_richtext_state(const KelmValue& text, BytesView rest);
 
-// Whether the identifiers of an element fit what the span table can carry: counters and
-// Lamport times of every unit (and of a mark's end anchor) at most 2^31 - 1.
-bool richtext_element_storable(const RichtextElement& elem);
-
 struct RedactedBody {
   Bytes body;
   std::vector<ID> redacted;  // (peer, start counter) of each mark whose value became null

@@ -47,6 +47,17 @@ bool richtext_should_rebuild(std::uint64_t changes, std::uint64_t delta_len, std
   return saturating_mul(changes, log2 + 1) >= saturating_mul(4, saturating_add(nodes, changes));
 }
 
+bool richtext_element_storable(const RichtextElement& elem) {
+  if (elem.is_text()) {
+    const IdFull& id = elem.text().id;
+    std::int64_t last = std::int64_t(elem.text().unicode_len) - 1;
+    return id.counter >= 0 && std::int64_t(id.counter) + last <= INT32_MAX &&
+           std::int64_t(id.lamport) + last <= INT32_MAX;
+  }
+  const RichtextStyleOp& s = *elem.anchor().style;
+  return s.counter >= 0 && s.counter < INT32_MAX && std::int64_t(s.lamport) < INT32_MAX;
+}
+
 bool same_style(const RichtextStyleOp& a, const RichtextStyleOp& b) {
   return &a == &b || (a.peer == b.peer && a.lamport == b.lamport && a.counter == b.counter && a.key == b.key &&
                       a.info == b.info && value_eq(a.value, b.value));
@@ -130,6 +141,11 @@ base::Result<void, KelmError> RichtextState::check_text_diff(const ChunkDelta& d
     if (pos + d > len) {
       failure = KelmError::decode_error("text diff deletes " + std::to_string(d) + " at " + std::to_string(pos) +
                                         " but state only has " + std::to_string(len));
+      return;
+    }
+    // Imported ids that a snapshot could not read back are refused here, before anything changes.
+    if (item.value.elem && i > 0 && !richtext_element_storable(*item.value.elem)) {
+      failure = KelmError::decode_error("text diff inserts ids beyond what a snapshot can store at " + std::to_string(pos));
       return;
     }
     len = len + i - d;

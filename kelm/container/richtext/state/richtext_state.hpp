@@ -57,6 +57,10 @@ using TextJournal = std::vector<TextJournalItem>;
 // rebuilding it in one pass instead of edit by edit.
 bool richtext_should_rebuild(std::uint64_t changes, std::uint64_t delta_len, std::uint64_t nodes);
 
+// Whether the identifiers of an element fit what a snapshot's span table can carry: counters and
+// Lamport times of every unit (and of a mark's end anchor) at most 2^31 - 1.
+bool richtext_element_storable(const RichtextElement& elem);
+
 // Two style ops are one mark when they are the same object or agree in every field.
 bool same_style(const RichtextStyleOp& a, const RichtextStyleOp& b);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kelm/container/richtext/state/richtext_encoding.hpp"
 #include "kelm/container/richtext/state/tests/richtext_test_support.hpp"
 
 namespace kelm {
@@ -72,6 +73,38 @@ TEST(RichtextState, DiffChecksNameWhatDoesNotFit) {
     }
   }
   EXPECT_FALSE(abc.is_loaded());
+}
+
+TEST(RichtextState, IdsASnapshotCannotCarryAreRefusedBeforeApplying) {
+  RichtextState abc = source_of("abc");
+  const Lamport top = INT32_MAX;
+  auto late = test::style("bold", KelmValue(true), 0x84, IdFull{2, top, 0});
+  struct Case {
+    ChunkDelta diff;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {delta({insert("xy", IdFull{2, top - 1, 0})}), true},
+      {delta({insert("xyz", IdFull{2, top - 1, 0})}), false},
+      {delta({retain(3), insert("xy", IdFull{2, 0, INT32_MAX - 1})}), true},
+      {delta({retain(3), insert("xyz", IdFull{2, 0, INT32_MAX - 1})}), false},
+      {delta({insert("x", IdFull{2, 0x80000000u, 0})}), false},
+      {delta({ChunkDeltaItem::replace(ChunkValue::anchor(late, AnchorType::Start))}), false},
+  };
+  for (const auto& c : cases) {
+    auto checked = abc.check_text_diff(c.diff);
+    EXPECT_EQ(checked.ok(), c.ok);
+    if (!checked.ok()) {
+      EXPECT_EQ(checked.error().kind(), KelmErrorKind::DecodeError);
+      continue;
+    }
+    // What the check lets through is what a snapshot carries.
+    RichtextState copy = source_of("abc");
+    copy.apply_diff(c.diff);
+    Bytes body;
+    encode_richtext_body(copy, body);
+    EXPECT_TRUE(decode_richtext_body(body).ok());
+  }
 }
 
 TEST(RichtextState, JournalUndoesADifference) {
