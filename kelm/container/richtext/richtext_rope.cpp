@@ -8,7 +8,14 @@
 namespace kelm {
 namespace {
 
-std::uint64_t measure_of(const PosCache& c, IndexKind kind) {
+auto unicode_measure = [](const PosCache& c) { return std::uint64_t{c.unicode_len}; };
+auto entity_measure = [](const PosCache& c) { return std::uint64_t{c.entity_len}; };
+
+bool style_active(const KelmValue& v) { return !v.is_null() && !(v.is_bool() && !v.as_bool()); }
+
+}  // namespace
+
+std::uint64_t pos_cache_measure(const PosCache& c, IndexKind kind) {
   switch (kind) {
     case IndexKind::Bytes: return c.bytes;
     case IndexKind::Utf16: return c.utf16_len;
@@ -19,14 +26,7 @@ std::uint64_t measure_of(const PosCache& c, IndexKind kind) {
   return c.unicode_len;
 }
 
-auto unicode_measure = [](const PosCache& c) { return std::uint64_t{c.unicode_len}; };
-auto entity_measure = [](const PosCache& c) { return std::uint64_t{c.entity_len}; };
-
-bool style_active(const KelmValue& v) { return !v.is_null() && !(v.is_bool() && !v.as_bool()); }
-
-}  // namespace
-
-std::uint64_t RichtextRope::len(IndexKind kind) const { return measure_of(tree_.total(), kind); }
+std::uint64_t RichtextRope::len(IndexKind kind) const { return pos_cache_measure(tree_.total(), kind); }
 
 bool RichtextRope::keeps_text_left(const StyleAnchor& a) {
   if (a.anchor_type == AnchorType::Start) {
@@ -271,12 +271,12 @@ std::uint64_t RichtextRope::index_of(std::uint64_t unicode_pos, IndexKind kind) 
   if (!found) return 0;
   const RichtextElement& e = *tree_.get(found->leaf);
   auto offset = static_cast<std::uint32_t>(found->offset);
-  std::uint64_t before = tree_.prefix(found->leaf, [&](const PosCache& p) { return measure_of(p, kind); });
+  std::uint64_t before = tree_.prefix(found->leaf, [&](const PosCache& p) { return pos_cache_measure(p, kind); });
   if (offset == 0 || !e.is_text()) return before;
   const TextChunk& c = e.text();
   if (kind == IndexKind::Bytes || kind == IndexKind::Utf16) {
     PosCache head = Traits::measure(RichtextElement{offset == c.unicode_len ? c : c.slice(0, offset)});
-    return before + measure_of(head, kind);
+    return before + pos_cache_measure(head, kind);
   }
   return before + offset;
 }

@@ -43,6 +43,9 @@ struct PosCache {
   friend bool operator==(const PosCache&, const PosCache&) = default;
 };
 
+// One of the cached lengths (Event counts Unicode scalar values).
+std::uint64_t pos_cache_measure(const PosCache& c, IndexKind kind);
+
 struct StyleAnchor {
   SharedStyleOp style;
   AnchorType anchor_type;

@@ -8,17 +8,6 @@
 namespace kelm {
 namespace {
 
-std::uint64_t measure_in(const PosCache& c, IndexKind kind) {
-  switch (kind) {
-    case IndexKind::Bytes: return c.bytes;
-    case IndexKind::Utf16: return c.utf16_len;
-    case IndexKind::Entity: return c.entity_len;
-    case IndexKind::Unicode:
-    case IndexKind::Event: return c.unicode_len;
-  }
-  return c.unicode_len;
-}
-
 // The number of scalar values in the first `offset` units of `kind` of a chunk.
 std::uint64_t scalars_before(const TextChunk& c, std::uint64_t offset, IndexKind kind) {
   if (kind != IndexKind::Bytes && kind != IndexKind::Utf16) return offset;
@@ -46,7 +35,7 @@ void RichtextRope::build_from(std::vector<RichtextElement> elems) {
 }
 
 std::uint64_t RichtextRope::entity_of(std::uint64_t pos, IndexKind kind, Bias bias) const {
-  auto found = tree_.find(pos, [&](const PosCache& c) { return measure_in(c, kind); }, bias);
+  auto found = tree_.find(pos, [&](const PosCache& c) { return pos_cache_measure(c, kind); }, bias);
   if (!found) return 0;
   const RichtextElement& e = *tree_.get(found->leaf);
   std::uint64_t before = entity_start(found->leaf);
