@@ -108,11 +108,13 @@ TEST(TrackerTexts, SkipsAndReads) {
   EXPECT_TRUE(read(texts, 4, 4).empty());
 }
 
+#if GTEST_HAS_DEATH_TEST
 TEST(TrackerTexts, ReadingPastTheEndIsACallerFault) {
   TrackerTexts texts;
   ASSERT_TRUE(texts.insert(TextSlice::from_text("abc"), 3).ok());
   EXPECT_DEATH(read(texts, 0, 4), "0..4 is out of 3");
 }
+#endif
 
 }  // namespace
 }  // namespace kelm
