@@ -11,6 +11,11 @@ if(WF_SANITIZE)
   add_link_options(-fsanitize=${WF_SANITIZE})
 endif()
 
+# Fuzz targets see coverage inside the libraries they drive, not only in their own source.
+if(WF_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 add_custom_target(wf_fuzzers)
 add_custom_target(wf_tsan_tests)
 
