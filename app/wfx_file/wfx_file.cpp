@@ -1,15 +1,31 @@
 #include "app/wfx_file/wfx_file.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include "app/atomic_file/atomic_file.hpp"
 
 namespace wrenfold {
 
+namespace {
+
+constexpr const char* kReadLogTarget = "app_lib::wfx_file::read_wfx_file";
+
+// A logger named after the reader that writes to wherever the application log goes.
+void warn_from_reader(const std::string& text) {
+  auto logger = spdlog::default_logger()->clone(kReadLogTarget);
+  logger->warn(text);
+}
+
+}  // namespace
+
 base::Result<DecodedWfxFile, ShowFileReadError> read_wfx_file(std::string path) {
   auto text = read_file_contents(path);
   if (!text) return base::Err(ShowFileReadError{ShowFileReadError::Kind::Io, std::move(text).error()});
-  return decode_wfx_text(*text);
+  std::optional<std::string> repair_report;
+  auto decoded = decode_wfx_text(*text, &repair_report);
+  if (repair_report) warn_from_reader("Repaired show file references while reading " + path + ": " + *repair_report);
+  return decoded;
 }
-
 std::string WriteWfxFileError::display() const {
   return (kind == Kind::Serialize ? "Failed to serialize WFX file: " : "Failed to create or write to file: ") + detail;
 }

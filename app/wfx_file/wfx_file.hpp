@@ -1,7 +1,9 @@
 // Reading and saving show files on disk.
 //
 // `read_wfx_file` reads the whole file and decodes it (any schema version, migrated to the
-// current show); the file is never written. `write_wfx_file` encodes the current layout in
+// current show, its references repaired); the file is never written. When the repair changed
+// something it logs the warning "Repaired show file references while reading PATH: REPORT"
+// under the target app_lib::wfx_file::read_wfx_file. `write_wfx_file` encodes the current layout in
 // memory and replaces the target atomically: a failure leaves an existing file as it was.
 #pragma once
 

@@ -31,25 +31,6 @@ std::map<std::string, To> convert_users(std::map<std::string, From> users) {
   return out;
 }
 
-// What reading the value as a current show fills in for members V0_12_4 does not have.
-// (Stands in for the typed current reader until the current show is read as a record.)
-void fill_current_members(json::value& show) {
-  if (auto* cues = show.as_object().if_contains("cues"); cues != nullptr && cues->is_array()) {
-    for (auto& cue : cues->get_array()) {
-      if (!cue.is_object()) continue;
-      auto& object = cue.get_object();
-      if (!object.contains("cueDestinationShape")) object["cueDestinationShape"] = "none";
-      if (!object.contains("cueDestinationStrikethrough")) object["cueDestinationStrikethrough"] = false;
-    }
-  }
-  if (auto* users = show.as_object().if_contains("userSettingsByUsername"); users != nullptr && users->is_object()) {
-    for (auto& user : users->get_object()) {
-      if (user.value().is_object() && !user.value().get_object().contains("activeSettingsSection"))
-        user.value().get_object()["activeSettingsSection"] = nullptr;
-    }
-  }
-}
-
 }  // namespace
 
 v0_12_4::ShowFile migrate_v0_12_2_to_v0_12_4(v0_12_2::ShowFile show) {
@@ -65,10 +46,12 @@ v0_12_4::ShowFile migrate_v0_12_2_to_v0_12_4(v0_12_2::ShowFile show) {
 CurrentShow migrate_v0_12_4_to_v0_13_0(v0_12_4::ShowFile show) {
   json::value value = write_value(show);
   migrate_show_ids(value, default_uuid_source());
-  fill_current_members(value);
-  return value;
+  auto current = deserialize_show_file_from_value(value);
+  if (!current) return base::Err("migrated show file deserializes: " + current.error());
+  return std::move(*current);
 }
 
+CurrentShow carry_forward(ShowFile show) { return std::move(show); }
 CurrentShow carry_forward(v0_12_4::ShowFile show) { return migrate_v0_12_4_to_v0_13_0(std::move(show)); }
 CurrentShow carry_forward(v0_12_2::ShowFile show) { return carry_forward(migrate_v0_12_2_to_v0_12_4(std::move(show))); }
 

@@ -10,25 +10,12 @@
 #include "common/migrations/v0_12_1_to_v0_12_2.hpp"
 #include "common/showfile/envelope.hpp"
 
-namespace wrenfold::current_member {
-
-// The current show member: an object or an array; its records are read by the current reader.
-struct CurrentShowMember {
-  boost::json::value value;
-};
-
-CurrentShow carry_forward(CurrentShowMember show) { return std::move(show.value); }
-
-}  // namespace wrenfold::current_member
-
 namespace wrenfold::legacy {
+// The current show member is read by the current show's own reader.
 template <>
-struct Codec<current_member::CurrentShowMember> {
-  static ReadResult<current_member::CurrentShowMember> read(const json::value& v) {
-    if (!v.is_object() && !v.is_array()) return base::Err(invalid_type(v, "struct ShowFile"));
-    return current_member::CurrentShowMember{v};
-  }
-  static json::value write(const current_member::CurrentShowMember& show) { return show.value; }
+struct Codec<ShowFile> {
+  static ReadResult<ShowFile> read(const json::value& v) { return deserialize_show_file_from_value(v); }
+  static json::value write(const ShowFile& show) { return show_file_to_value(show); }
 };
 }  // namespace wrenfold::legacy
 
@@ -42,7 +29,9 @@ base::Result<MigratedEnvelope, GenerationReadError> read_envelope(const boost::j
   auto envelope = legacy::read_value<EncodedWfxFile<Show, Keys>>(raw);
   if (!envelope) return base::Err(GenerationReadError{GenerationReadError::Kind::Parse, std::move(envelope).error()});
   auto& file = *envelope;
-  return MigratedEnvelope{migrate(std::move(file.show_file)), std::move(file.pdf), file.backend_data};
+  auto show = migrate(std::move(file.show_file));
+  if (!show) return base::Err(GenerationReadError{GenerationReadError::Kind::Parse, std::move(show).error()});
+  return MigratedEnvelope{std::move(*show), std::move(file.pdf), file.backend_data};
 }
 
 template <class Show, EnvelopeKeys Keys = EnvelopeKeys::Camel>
@@ -64,7 +53,7 @@ base::Result<MigratedEnvelope, GenerationReadError> read_generation(FileSchemaVe
                                                                     const boost::json::value& raw) {
   switch (version) {
     case FileSchemaVersion::V0_13_0:
-      return read_envelope<current_member::CurrentShowMember>(raw);
+      return read_envelope<ShowFile>(raw);
     case FileSchemaVersion::V0_12_4:
       return read_envelope<legacy::v0_12_4::ShowFile>(raw);
     case FileSchemaVersion::V0_12_2:

@@ -8,8 +8,9 @@
 //
 // Next to its steps each generation module offers the overload
 //
-//   CurrentShow carry_forward(vX::ShowFile show);   // = carry_forward(migrate_vX_to_next(show))
+//   migrations::CurrentShow carry_forward(vX::ShowFile show);   // = carry_forward(migrate_vX_to_next(show))
 //
+// (`CurrentShow` is the current typed `ShowFile`, or the text of a broken conversion.)
 // so that one call runs every remaining step. The early generations (V0_7_1 to V0_10_1) end
 // theirs with `migrate_v0_10_1_to_v0_10_2`. `read_generation` below reads the envelope of the
 // declared version with that generation's show reader, then calls `carry_forward`. Every one of
@@ -21,17 +22,16 @@
 
 #include <string>
 
+
 #include "base/result.hpp"
 #include "common/showfile/backend_data.hpp"
 #include "common/showfile/schema_version.hpp"
+#include "common/show/show_file.hpp"
 
 namespace wrenfold {
 
-// The show in the current schema, as its JSON value (the typed current show reads from it).
-using CurrentShow = boost::json::value;
-
 struct MigratedEnvelope {
-  CurrentShow show;
+  ShowFile show;
   std::string pdf_base64;
   BackendData backend_data;
 };
@@ -39,7 +39,7 @@ struct MigratedEnvelope {
 struct GenerationReadError {
   enum class Kind { Parse, NotYetReadable };
   Kind kind = Kind::Parse;
-  std::string message;  // the reader's error, or which version cannot be read yet
+  std::string message;  // the reader's or a conversion's error, or which version cannot be read yet
 };
 
 base::Result<MigratedEnvelope, GenerationReadError> read_generation(FileSchemaVersion version,

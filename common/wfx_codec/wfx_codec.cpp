@@ -1,8 +1,9 @@
 #include "common/wfx_codec/wfx_codec.hpp"
 
 #include "common/json/json_writer.hpp"
-#include "common/legacy/v0_10_0/category_visibility.hpp"
 #include "common/json/text_reader.hpp"
+#include "common/legacy/v0_10_0/category_visibility.hpp"
+#include "common/repair/reference_repair.hpp"
 #include "common/showfile/base64.hpp"
 #include "common/unicode/utf8.hpp"
 
@@ -21,6 +22,16 @@ bool is_utf8(std::string_view text) {
 
 base::Err<ShowFileReadError> failure(ShowFileReadError::Kind kind, std::string detail) {
   return base::Err(ShowFileReadError{kind, std::move(detail)});
+}
+
+// The fix-up works on the show's JSON form; reading it back holds for every show it produces.
+base::Result<void, std::string> fix_category_visibility(ShowFile& show, const boost::json::value& raw) {
+  boost::json::value value = show_file_to_value(show);
+  legacy::fix_v0_10_category_visibility(value, raw);
+  auto fixed = deserialize_show_file_from_value(value);
+  if (!fixed) return base::Err("fixed show file deserializes: " + fixed.error());
+  show = std::move(*fixed);
+  return {};
 }
 
 }  // namespace
@@ -47,7 +58,8 @@ std::optional<std::string> declared_version_text(const boost::json::value& raw) 
   return std::string(found->get_string().data(), found->get_string().size());
 }
 
-base::Result<DecodedWfxFile, ShowFileReadError> decode_wfx_text(std::string_view text) {
+base::Result<DecodedWfxFile, ShowFileReadError> decode_wfx_text(std::string_view text,
+                                                                std::optional<std::string>* repair_report) {
   if (!is_utf8(text)) return failure(ShowFileReadError::Kind::Io, "stream did not contain valid UTF-8");
   auto raw = json::parse_json_text(text);
   if (!raw) return failure(ShowFileReadError::Kind::Parse, raw.error().text());
@@ -68,9 +80,12 @@ base::Result<DecodedWfxFile, ShowFileReadError> decode_wfx_text(std::string_view
   }
 
   if (version == FileSchemaVersion::V0_10_0 || version == FileSchemaVersion::V0_10_1) {
-    legacy::fix_v0_10_category_visibility(envelope->show, *raw);
+    auto fixed = fix_category_visibility(envelope->show, *raw);
+    if (!fixed) return failure(ShowFileReadError::Kind::Parse, std::move(fixed).error());
   }
-  // (The reference repair runs here once the typed current show is in place.)
+  auto report = sanitize_references_with_report(envelope->show);
+  if (!report) return failure(ShowFileReadError::Kind::Parse, std::move(report).error());
+  if (repair_report != nullptr) *repair_report = std::move(*report);
   auto pdf = base64_decode(envelope->pdf_base64);
   if (!pdf) return failure(ShowFileReadError::Kind::Io, "Error decoding PDF: " + pdf.error());
   return DecodedWfxFile{std::move(envelope->show), std::move(*pdf), envelope->backend_data, version};
@@ -82,7 +97,7 @@ std::string encode_wfx_text(const DecodedWfxFile& file, std::string_view app_ver
   json::JsonWriter writer(out);
   writer.begin_object();
   writer.key("showFile");
-  writer.value(file.show_file);
+  write_json(writer, file.show_file);
   writer.key("pdf");
   writer.string(base64_encode(file.pdf));
   writer.key("backendData");

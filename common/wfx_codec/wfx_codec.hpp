@@ -5,25 +5,30 @@
 // one JSON value (else Parse); the declared version is the string under "schemaVersion", or
 // only when that key is absent under "schema_version"; none, or a non-string, means V0_7_1; a
 // string that names no version is NewerVersion with the text as written; the envelope of that
-// version is read and its show carried to the current schema (a failure is Parse); last the
-// PDF's base64 text is decoded strictly (a failure is Io, "Error decoding PDF: ...").
+// version is read and its show carried to the current schema (a failure is Parse); V0_10_0 and
+// V0_10_1 files get their category-visibility fix-up; the show's references are repaired, and
+// when that changed something the report text is handed to `repair_report` (the caller logs
+// it); last the PDF's base64 text is decoded strictly (a failure is Io, "Error decoding
+// PDF: ...").
 //
 // Encoding (`encode_wfx_text`) writes compact JSON with the keys showFile, pdf, backendData,
 // appVersion, schemaVersion, the schema version always "V0_13_0", no trailing newline.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/result.hpp"
 #include "common/showfile/backend_data.hpp"
 #include "common/showfile/schema_version.hpp"
+#include "common/show/show_file.hpp"
 #include "common/showfile_read/read_generation.hpp"
 
 namespace wrenfold {
 
 struct DecodedWfxFile {
-  CurrentShow show_file;
+  ShowFile show_file;
   std::string pdf;  // the PDF's bytes
   BackendData backend_data = default_backend_data();
   FileSchemaVersion schema_version = kCurrentSchemaVersion;  // as the file declared it
@@ -45,7 +50,8 @@ struct ShowFileReadError {
 // The declared version text, when the file names one as a string.
 std::optional<std::string> declared_version_text(const boost::json::value& raw);
 
-base::Result<DecodedWfxFile, ShowFileReadError> decode_wfx_text(std::string_view text);
+base::Result<DecodedWfxFile, ShowFileReadError> decode_wfx_text(std::string_view text,
+                                                                std::optional<std::string>* repair_report = nullptr);
 
 std::string encode_wfx_text(const DecodedWfxFile& file, std::string_view app_version);
 

@@ -107,7 +107,9 @@ TEST(LaterGenerations, StepToTheCurrentSchema) {
     "settings":{"cueScale":1,"cueDestinationScale":1,"independantNumbersForCueCategories":false,
                 "networkDestinations":[{"id":1}],"timers":[{"id":0,"name":"Show","color":"#7033FF"}]}})"));
   ASSERT_TRUE(show.ok()) << show.error();
-  const json::value current = migrations::carry_forward(std::move(*show));
+  auto migrated = migrations::carry_forward(std::move(*show));
+  ASSERT_TRUE(migrated.ok()) << migrated.error();
+  const json::value current = show_file_to_value(*migrated);
   const auto& cue = current.at("cues").at(0);
   EXPECT_EQ(cue.at("cueDestinationShape"), json::value("none"));
   EXPECT_EQ(cue.at("cueDestinationStrikethrough"), json::value(false));

@@ -10,11 +10,14 @@ namespace json = boost::json;
 
 TEST(ReadGeneration, CurrentEnvelopeKeepsTheShowAndBackendData) {
   auto read = read_generation(FileSchemaVersion::V0_13_0,
-                              json::parse(R"({"showFile":{"cues":[]},"pdf":"QQ==","appVersion":"1",)"
+                              json::parse(R"({"showFile":{"cues":[],"settings":{"cueScale":2.5,"cueDestinationScale":1,)"
+                                          R"("independantNumbersForCueCategories":true,"networkDestinations":[],"timers":[]}},)"
+                                          R"("pdf":"QQ==","appVersion":"1",)"
                                           R"("backendData":{"networking":{"osc_server_socket":"10.0.0.2:9000",)"
                                           R"("osc_server_state":"Enabled"}},"schemaVersion":"V0_13_0"})"));
   ASSERT_TRUE(read.ok()) << read.error().message;
-  EXPECT_EQ(read->show, json::parse(R"({"cues":[]})"));
+  EXPECT_TRUE(read->show.cues.empty());
+  EXPECT_EQ(read->show.settings.cueScale, 2.5);
   EXPECT_EQ(read->pdf_base64, "QQ==");
   EXPECT_EQ(socket_address_text(read->backend_data.networking.osc_server_socket), "10.0.0.2:9000");
   EXPECT_EQ(read->backend_data.networking.osc_server_state, OscServerState::Enabled);

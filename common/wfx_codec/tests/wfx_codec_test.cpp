@@ -12,8 +12,12 @@ using Kind = ShowFileReadError::Kind;
 const std::string kParseText =
     "Error parsing the file contents. Please check the file for corruption or incompatibilities";
 
+const std::string kShow =
+    R"({"cues":[],"settings":{"cueScale":1.0,"cueDestinationScale":1.0,"independantNumbersForCueCategories":false,)"
+    R"("networkDestinations":[],"timers":[],"disabledWarningTypes":[]}})";
+
 std::string current_file(const std::string& pdf = "QQ==", const std::string& extra = "") {
-  return R"({"showFile":{"cues":[]},"pdf":")" + pdf + R"(","appVersion":"0.13.0")" + extra +
+  return R"({"showFile":)" + kShow + R"(,"pdf":")" + pdf + R"(","appVersion":"0.13.0")" + extra +
          R"(,"schemaVersion":"V0_13_0"})";
 }
 
@@ -74,18 +78,22 @@ TEST(WfxCodec, CurrentFileRoundTripsThroughTheCompactLayout) {
   EXPECT_EQ(decoded->schema_version, FileSchemaVersion::V0_13_0);
   decoded->schema_version = FileSchemaVersion::V0_9_6;  // never consulted by the writer
   const std::string written = encode_wfx_text(*decoded, "0.13.1");
-  EXPECT_EQ(written,
-            R"({"showFile":{"cues":[]},"pdf":"JVBERg==","backendData":{"networking":{"osc_server_socket":)"
-            R"("0.0.0.0:9000","osc_server_state":"Enabled"}},"appVersion":"0.13.1","schemaVersion":"V0_13_0"})");
+  std::string show;
+  write_show_file_json(decoded->show_file, show);
+  EXPECT_EQ(written, R"({"showFile":)" + show +
+                         R"(,"pdf":"JVBERg==","backendData":{"networking":{"osc_server_socket":)"
+                         R"("0.0.0.0:9000","osc_server_state":"Enabled"}},"appVersion":"0.13.1","schemaVersion":"V0_13_0"})");
   auto again = decode_wfx_text(written);
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again->show_file, decoded->show_file);
   EXPECT_EQ(again->backend_data, decoded->backend_data);
 
   DecodedWfxFile empty;
-  empty.show_file = json::parse(R"({"cues":[],"x":1.0})");
+  empty.show_file = default_show_file();
+  std::string default_show;
+  write_show_file_json(empty.show_file, default_show);
   EXPECT_EQ(encode_wfx_text(empty, ""),
-            R"({"showFile":{"cues":[],"x":1.0},"pdf":"","backendData":{"networking":{"osc_server_socket":)"
+            R"({"showFile":)" + default_show + R"(,"pdf":"","backendData":{"networking":{"osc_server_socket":)"
             R"("127.0.0.1:8006","osc_server_state":"Disabled"}},"appVersion":"","schemaVersion":"V0_13_0"})");
 }
 

@@ -1,0 +1,144 @@
+#include "common/repair/reference_repair.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "common/legacy/v0_12_4/records.hpp"
+#include "common/repair/numeric_generation_repair.hpp"
+
+namespace wrenfold {
+
+namespace {
+
+// Calls `apply(cue, own)` for every cue of `show` that was set aside: the k-th cue with an
+// identifier gets what the k-th cue with that identifier had (the last one when fewer were
+// kept), so cues that share an identifier never trade their data.
+template <class Apply>
+void for_each_kept_cue(ShowFile& show, const SetAsideData& kept, Apply apply) {
+  std::map<Uuid, std::vector<const CueOwnData*>> by_id;
+  for (const auto& own : kept.cues) by_id[own.id].push_back(&own);
+  std::map<Uuid, std::size_t> seen;
+  for (auto& cue : show.cues) {
+    const auto found = by_id.find(cue.id);
+    if (found == by_id.end()) continue;
+    std::size_t& occurrence = seen[cue.id];
+    apply(cue, *found->second[std::min(occurrence, found->second.size() - 1)]);
+    ++occurrence;
+  }
+}
+
+template <class Apply>
+void for_each_kept_user(ShowFile& show, const SetAsideData& kept, Apply apply) {
+  for (auto& [name, user] : show.userSettingsByUsername) {
+    if (const auto found = kept.users.find(name); found != kept.users.end()) apply(user, found->second);
+  }
+}
+
+template <class Items>
+std::set<Uuid> ids_of(const Items& items) {
+  std::set<Uuid> ids;
+  for (const auto& item : items) ids.insert(item.id);
+  return ids;
+}
+
+}  // namespace
+
+SetAsideData set_aside_current_data(const ShowFile& show) {
+  SetAsideData kept;
+  kept.cues.reserve(show.cues.size());
+  for (const auto& cue : show.cues) {
+    kept.cues.push_back(
+        {cue.id, cue.cueCategory, cue.cueDestinationShape, cue.cueDestinationStrikethrough, cue.cueExtensions});
+  }
+  for (const auto& [name, user] : show.userSettingsByUsername) {
+    kept.users.emplace(name, UserOwnData{user.activeSettingsSection, user.performanceLayout, user.widgetsWindowLayout});
+  }
+  return kept;
+}
+
+void restore_destination_annotations(ShowFile& show, const SetAsideData& kept) {
+  for_each_kept_cue(show, kept, [](CueState& cue, const CueOwnData& own) {
+    cue.cueDestinationShape = own.cueDestinationShape;
+    cue.cueDestinationStrikethrough = own.cueDestinationStrikethrough;
+  });
+}
+
+void restore_cue_extensions(ShowFile& show, const SetAsideData& kept) {
+  for_each_kept_cue(show, kept, [](CueState& cue, const CueOwnData& own) { cue.cueExtensions = own.cueExtensions; });
+}
+
+void restore_active_settings_section(ShowFile& show, const SetAsideData& kept) {
+  for_each_kept_user(show, kept, [](UserSettings& user, const UserOwnData& own) {
+    user.activeSettingsSection = own.activeSettingsSection;
+  });
+}
+
+void restore_widget_layouts(ShowFile& show, const SetAsideData& kept) {
+  for_each_kept_user(show, kept, [](UserSettings& user, const UserOwnData& own) {
+    user.performanceLayout = own.performanceLayout;
+    user.widgetsWindowLayout = own.widgetsWindowLayout;
+  });
+}
+
+void restore_unresolved_categories(ShowFile& show, const SetAsideData& kept) {
+  const std::set<Uuid> categories = ids_of(show.cueCategories);
+  for_each_kept_cue(show, kept, [&](CueState& cue, const CueOwnData& own) {
+    if (!categories.count(cue.cueCategory)) cue.cueCategory = own.cueCategory;
+  });
+}
+
+void check_extension_references(ShowFile& show) {
+  const std::set<Uuid> timers = ids_of(show.settings.timers);
+  const std::set<Uuid> destinations = ids_of(show.settings.networkDestinations);
+  for (auto& cue : show.cues) {
+    for (auto& row : cue.cueExtensions) {
+      if (auto* timer = std::get_if<TimerExtensionData>(&row.kind)) {
+        if (!timers.count(timer->timerId)) timer->timerId = default_timer_id();
+      } else if (auto* osc = std::get_if<OscExtensionData>(&row.kind)) {
+        if (osc->networkDestinationId && !destinations.count(*osc->networkDestinationId))
+          osc->networkDestinationId.reset();
+      }
+    }
+  }
+}
+
+base::Result<DowngradedShow, std::string> downgrade_for_sanitize(const ShowFile& show) {
+  boost::json::value value = show_file_to_value(show);
+  IdMaps maps = downgrade_uuids_to_numeric_ids(value);
+  auto downgraded = legacy::read_value<legacy::v0_12_4::ShowFile>(value);
+  if (!downgraded) return base::Err("downgraded show file deserializes: " + downgraded.error());
+  return DowngradedShow{std::move(*downgraded), std::move(maps)};
+}
+
+base::Result<ShowFile, std::string> upgrade_from_sanitize(const legacy::v0_12_4::ShowFile& show, const IdMaps& maps,
+                                                          const UuidSource& new_uuid) {
+  boost::json::value value = legacy::write_value(show);
+  upgrade_synthetic_ids_to_uuids(value, maps, new_uuid);
+  auto upgraded = deserialize_show_file_from_value(value);
+  if (!upgraded) return base::Err("upgraded show file deserializes: " + upgraded.error());
+  return std::move(*upgraded);
+}
+
+base::Result<void, std::string> sanitize_references(ShowFile& show) {
+  const SetAsideData kept = set_aside_current_data(show);
+  WF_TRY(DowngradedShow downgraded, downgrade_for_sanitize(show));
+  legacy::v0_12_4::sanitize_references(downgraded.show);
+  WF_TRY(ShowFile repaired, upgrade_from_sanitize(downgraded.show, downgraded.maps));
+  restore_destination_annotations(repaired, kept);
+  restore_active_settings_section(repaired, kept);
+  restore_widget_layouts(repaired, kept);
+  restore_cue_extensions(repaired, kept);
+  restore_unresolved_categories(repaired, kept);
+  check_extension_references(repaired);
+  show = std::move(repaired);
+  return {};
+}
+
+base::Result<std::optional<std::string>, std::string> sanitize_references_with_report(ShowFile& show) {
+  const ShowFile before = show;
+  WF_TRY_VOID(sanitize_references(show));
+  if (show == before) return std::optional<std::string>();
+  return std::optional<std::string>(std::string(kRepairReport));
+}
+
+}  // namespace wrenfold

@@ -1,0 +1,88 @@
+// The reference repair of a current show: every cue category, cue-to-cue destination, timer and
+// network-destination reference and every user's category visibility put back in order, in
+// place, with a report of whether anything changed.
+//
+//   auto report = sanitize_references_with_report(show);     // Result<optional<string>, string>
+//   if (report.ok() && *report) log_warning(**report);        // kRepairReport
+//
+// The rules are those of the numeric generations (common/repair/numeric_generation_repair.hpp),
+// so the show is carried down to V0_12_4 (`downgrade_for_sanitize`: identifiers numbered, OSC
+// log widgets left out, the numbers remembered in `IdMaps`), repaired there and carried back up
+// (`upgrade_from_sanitize`: every identifier that resolved gets its UUID back). What V0_12_4
+// cannot hold is set aside first and put back afterwards:
+//   - per cue: the destination shape and strikethrough and the whole extension list;
+//   - per user: the active settings section and both widget layouts (OSC log widgets and
+//     stopwatches keep what they had).
+// Last, the extension rows are checked against the current lists: a timer row naming no timer
+// names the default timer "00000000-0000-4000-8000-000000000001", an OSC row naming no network
+// destination loses it.
+//
+// Two cues that share an identifier each keep their own set-aside data (the k-th cue with an
+// identifier gets back what the k-th cue with it had), and a cue category that no category can
+// replace (a show without categories) keeps its identifier rather than a fresh one, so a second
+// repair of a repaired show changes nothing.
+//
+// The conversions hold for every show the current schema can represent; should one break, the
+// error names it ("downgraded show file deserializes: ...", "upgraded show file
+// deserializes: ...") and the show is left exactly as it was.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "common/id_migration/id_migration.hpp"
+#include "common/legacy/v0_12_4/types.hpp"
+#include "common/show/show_file.hpp"
+
+namespace wrenfold {
+
+inline constexpr std::string_view kRepairReport = "Referential integrity issues were found and have been repaired.";
+
+base::Result<void, std::string> sanitize_references(ShowFile& show);
+// Nothing when the repaired show equals the show as it was, else kRepairReport.
+base::Result<std::optional<std::string>, std::string> sanitize_references_with_report(ShowFile& show);
+
+struct DowngradedShow {
+  legacy::v0_12_4::ShowFile show;
+  IdMaps maps;
+};
+base::Result<DowngradedShow, std::string> downgrade_for_sanitize(const ShowFile& show);
+base::Result<ShowFile, std::string> upgrade_from_sanitize(const legacy::v0_12_4::ShowFile& show, const IdMaps& maps,
+                                                          const UuidSource& new_uuid = default_uuid_source());
+
+// What the current schema holds beyond V0_12_4, taken from a show before the repair.
+struct CueOwnData {
+  Uuid id;
+  Uuid cueCategory;
+  CueDestinationShape cueDestinationShape = CueDestinationShape::none;
+  bool cueDestinationStrikethrough = false;
+  std::vector<CueExtensionData> cueExtensions;
+};
+struct UserOwnData {
+  std::optional<std::string> activeSettingsSection;
+  PerformanceLayout performanceLayout;
+  PerformanceLayout widgetsWindowLayout;
+};
+struct SetAsideData {
+  std::vector<CueOwnData> cues;  // in list order
+  std::map<std::string, UserOwnData> users;
+};
+SetAsideData set_aside_current_data(const ShowFile& show);
+
+// Each puts one kind of set-aside data back on the cues (by identifier and occurrence) or the
+// users (by name) that are still in the show; the others keep what they have.
+void restore_destination_annotations(ShowFile& show, const SetAsideData& kept);
+void restore_cue_extensions(ShowFile& show, const SetAsideData& kept);
+void restore_active_settings_section(ShowFile& show, const SetAsideData& kept);
+void restore_widget_layouts(ShowFile& show, const SetAsideData& kept);
+// A cue whose category names no category after the repair gets its own identifier back.
+void restore_unresolved_categories(ShowFile& show, const SetAsideData& kept);
+
+// Timer rows naming no timer name the default timer; OSC rows naming no destination lose it.
+void check_extension_references(ShowFile& show);
+
+}  // namespace wrenfold
