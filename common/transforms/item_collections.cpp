@@ -65,12 +65,4 @@ Status check_item_after_write(boost::json::array& items, std::string_view id, st
   return check_record(*item, id, kind, check);
 }
 
-void remove_items_with_id(boost::json::array& items, std::string_view id) {
-  boost::json::array kept;
-  for (auto& item : items) {
-    if (!has_id(item, id)) kept.push_back(std::move(item));
-  }
-  items = std::move(kept);
-}
-
 }  // namespace wrenfold::transforms

@@ -10,6 +10,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
+#include "common/show_json_ids/show_json_ids.hpp"
 #include "common/transforms/transform_result.hpp"
 
 namespace wrenfold::transforms {
@@ -33,7 +34,5 @@ Status check_item_after_write(boost::json::array& items, std::string_view id, st
                               RecordCheck check);
 // "{kind} with id {id} is invalid: {reason}" when the value does not read.
 Status check_record(const boost::json::value& item, std::string_view id, std::string_view kind, RecordCheck check);
-// Removes every element whose `id` is a string equal to id, keeping the others' order.
-void remove_items_with_id(boost::json::array& items, std::string_view id);
 
 }  // namespace wrenfold::transforms

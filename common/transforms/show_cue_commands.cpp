@@ -134,7 +134,7 @@ void delete_cues_by_ids(value& state, const std::vector<std::string>& ids) {
   auto* cues = helpers::obj_get_mut(state, "cues");
   if (cues == nullptr || !cues->is_array()) return;
   auto& items = cues->get_array();
-  for (const auto& id : ids) remove_items_with_id(items, id);
+  remove_items_with_ids(items, ids);
   if (ids.empty()) return;
   for (auto& cue : items) {
     const auto* destination = helpers::obj_get(cue, "cueDestination");

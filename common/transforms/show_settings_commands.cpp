@@ -97,19 +97,6 @@ bool nested_string_is(const value& v, std::string_view outer, std::string_view i
   return second && second->is_string() && second->get_string() == id;
 }
 
-void remove_where(array& items, const std::function<bool(const value&)>& drop) {
-  array kept;
-  for (auto& item : items) {
-    if (!drop(item)) kept.push_back(std::move(item));
-  }
-  items = std::move(kept);
-}
-
-bool widget_uses_timer(const value& widget, std::string_view timer_id) {
-  const auto* type = helpers::obj_get(widget, "widgetType");
-  return type && nested_string_is(*type, "stopwatch", "timerId", timer_id);
-}
-
 void remove_timer_stopwatch_widgets(value& state, std::string_view timer_id) {
   auto* users = helpers::obj_get_mut(state, "userSettingsByUsername");
   if (users == nullptr || !users->is_object()) return;
@@ -118,7 +105,7 @@ void remove_timer_stopwatch_widgets(value& state, std::string_view timer_id) {
       auto* layout = helpers::obj_get_mut(user.value(), layout_key);
       auto* widgets = layout ? helpers::obj_get_mut(*layout, "widgets") : nullptr;
       if (widgets == nullptr || !widgets->is_array()) continue;
-      remove_where(widgets->get_array(), [&](const value& w) { return widget_uses_timer(w, timer_id); });
+      remove_stopwatch_widgets_of_timer(widgets->get_array(), timer_id);
     }
   }
 }
@@ -160,9 +147,7 @@ Status delete_timer(value& state, const Arguments& args) {
   if (id == kDefaultTimerId) return {};
   WF_TRY(auto* timers, collection_items(state, kTimers));
   remove_items_with_id(*timers, id);
-  for_each_cue_extension_list(state, [&](array& extensions) {
-    remove_where(extensions, [&](const value& e) { return nested_string_is(e, "timer", "timerId", id); });
-  });
+  for_each_cue_extension_list(state, [&](array& extensions) { remove_timer_rows_of_timer(extensions, id); });
   remove_timer_stopwatch_widgets(state, id);
   return {};
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/atomic_file/atomic_file.hpp"
+#include "app/settings_store/show_user_settings.hpp"
 #include "app/settings_store/user_settings_keys.hpp"
 
 namespace {
@@ -138,6 +139,44 @@ TEST_F(Settings, BrokenFileGivesFallbacksAndOneErrorPerCall) {
   EXPECT_EQ(load_username_setting(host), std::nullopt);
   EXPECT_EQ(host.errors.size(), 6u);  // silent
   EXPECT_EQ(*read_file_contents(host.path()), "{not json");
+}
+
+TEST_F(Settings, NewShowBelongsToTheStoredUser) {
+  auto named = host_with(R"({"username":" Ada "})");
+  const ShowFile show = username_or_default(named);
+  EXPECT_EQ(show.defaultUsername, std::optional<std::string>("Ada"));
+  ASSERT_EQ(show.userSettingsByUsername.size(), 1u);
+  EXPECT_EQ(show.userSettingsByUsername.at("Ada"),
+            default_show_file().userSettingsByUsername.at(std::string(kDefaultUsername)));
+  auto anonymous = host_with(R"({"username":null})");
+  EXPECT_EQ(username_or_default(anonymous), default_show_file());
+  auto broken = host_with("{not json");
+  EXPECT_EQ(username_or_default(broken), default_show_file());
+  EXPECT_TRUE(broken.errors.empty());  // silent, like load_username_setting
+}
+
+TEST(ShowUserSettings, WindowStatesMoveBetweenTheShowAndItsCurrentUser) {
+  const WindowStates states{{DocumentWindowType::Pdf, {1, 2, 300, 400, true}}};
+  ShowFile show = default_show_file();
+  show.userSettingsByUsername["zoe"] = default_user_settings();
+  show.userSettingsByUsername["amy"] = default_user_settings();
+  show.defaultUsername = "zoe";
+  load_saving_user_settings(show, states);
+  EXPECT_EQ(show.userSettingsByUsername.at("zoe").viewSettings.documentWindowStates, states);
+  EXPECT_EQ(load_document_user_settings(show), states);
+
+  show.defaultUsername = "nobody";  // names no entry: exactly one user changes
+  const ShowFile before = show;
+  load_saving_user_settings(show, {{DocumentWindowType::Widgets, {5, 6, 7, 8, false}}});
+  int changed = 0;
+  for (const auto& [name, user] : show.userSettingsByUsername) changed += user != before.userSettingsByUsername.at(name);
+  EXPECT_EQ(changed, 1);
+
+  ShowFile empty = default_show_file();
+  empty.userSettingsByUsername.clear();
+  load_saving_user_settings(empty, states);
+  EXPECT_TRUE(empty.userSettingsByUsername.empty());
+  EXPECT_TRUE(load_document_user_settings(empty).empty());
 }
 
 TEST(SettingsFolder, FollowsXdgConfigHomeThenHome) {

@@ -10,6 +10,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
+
 #include "app/atomic_file/atomic_file.hpp"
 
 namespace {
@@ -92,6 +97,32 @@ TEST_F(WfxFile, ReaderErrorsOfFiles) {
   std::ofstream(path("utf16.wfx"), std::ios::binary) << std::string("\xff\xfe{\0}\0", 6);
   EXPECT_EQ(read_wfx_file(path("utf16.wfx")).error().display(), "IO error: stream did not contain valid UTF-8");
   EXPECT_EQ(read_wfx_file(folder_).error().display(), "IO error: Is a directory (os error 21)");
+}
+
+TEST_F(WfxFile, ARepairedShowIsLoggedOnceAndStillOpens) {
+  DecodedWfxFile file;
+  file.show_file = default_show_file();
+  CueState cue;
+  cue.id = Uuid::from_literal("0190a000-0000-7000-8000-00000000000a");
+  cue.cueCategory = Uuid::from_literal("0190a000-0000-7000-8000-0000000000ff");  // no such category
+  file.show_file.cues.push_back(cue);
+  const std::string target = path("dangling.wfx");
+  ASSERT_TRUE(write_wfx_file(target, file, "1").ok());
+
+  std::ostringstream log;
+  auto previous = spdlog::default_logger();
+  auto capture = std::make_shared<spdlog::logger>("", std::make_shared<spdlog::sinks::ostream_sink_mt>(log));
+  capture->set_pattern("%n|%l|%v");
+  spdlog::set_default_logger(capture);
+  auto read = read_wfx_file(target);
+  auto clean = read_wfx_file(data("v0_13_0_full.wfx"));
+  spdlog::set_default_logger(previous);
+
+  ASSERT_TRUE(read.ok()) << read.error().display();
+  ASSERT_TRUE(clean.ok()) << clean.error().display();
+  EXPECT_EQ(read->show_file.cues.at(0).cueCategory, file.show_file.cueCategories.at(0).id);
+  EXPECT_EQ(log.str(), "app_lib::wfx_file::read_wfx_file|warning|Repaired show file references while reading " +
+                           target + ": Referential integrity issues were found and have been repaired.\n");
 }
 
 TEST_F(WfxFile, FailedWritesLeaveTheOldFile) {

@@ -1,0 +1,36 @@
+// wftool repair: reads a current show document's JSON on standard input and writes the show with
+// its references repaired, compact; the report text, when the repair changed something, goes
+// to standard error. A show that does not read prints "Failed to parse show file: " and the
+// reader's error.
+#include <cstdio>
+
+#include "common/repair/reference_repair.hpp"
+#include "tools/cli/command_registry.hpp"
+
+namespace {
+
+tools::Subcommand repair_command{
+    "repair", "  read a show document's JSON on stdin, write it with its references repaired",
+    [](const std::vector<std::string>& args) -> int {
+      if (!args.empty()) {
+        std::fprintf(stderr, "usage: wftool repair < show.json\n");
+        return 2;
+      }
+      auto show = wrenfold::parse_show_file_json(tools::read_stdin());
+      if (!show) {
+        std::fprintf(stderr, "Failed to parse show file: %s\n", show.error().c_str());
+        return 1;
+      }
+      auto report = wrenfold::sanitize_references_with_report(*show);
+      if (!report) {
+        std::fprintf(stderr, "%s\n", report.error().c_str());
+        return 1;
+      }
+      if (*report) std::fprintf(stderr, "%s\n", (*report)->c_str());
+      std::string out;
+      wrenfold::write_show_file_json(*show, out);
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      return 0;
+    }};
+
+}  // namespace

@@ -1,0 +1,37 @@
+// Reference repair export of the WebAssembly module:
+//   sanitizeShowFileReferences(show) -> the show object with its references repaired; throws
+//   "Failed to parse show file: {reader's error}" when the object is no current show.
+#include <emscripten/bind.h>
+
+#include <string>
+
+#include "common/repair/reference_repair.hpp"
+
+namespace {
+
+using emscripten::val;
+
+val sanitize_show_file_references(const val& show) {
+  val error = val::undefined();
+  {
+    // Everything the repair allocated is released before the JavaScript throw unwinds.
+    const std::string text = val::global("JSON").call<std::string>("stringify", show);
+    auto parsed = wrenfold::parse_show_file_json(text);
+    if (!parsed) {
+      error = val::global("Error").new_(val("Failed to parse show file: " + parsed.error()));
+    } else if (auto repaired = wrenfold::sanitize_references(*parsed); !repaired) {
+      error = val::global("Error").new_(val(repaired.error()));
+    } else {
+      std::string out;
+      wrenfold::write_show_file_json(*parsed, out);
+      return val::global("JSON").call<val>("parse", out);
+    }
+  }
+  error.throw_();
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(wrenfold_repair) {
+  emscripten::function("sanitizeShowFileReferences", &sanitize_show_file_references);
+}
