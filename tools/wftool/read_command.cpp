@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "app/wfx_file/wfx_file.hpp"
-#include "common/json/json_writer.hpp"
+#include "common/show/show_file.hpp"
 #include "tools/cli/command_registry.hpp"
 
 namespace {
@@ -19,7 +19,9 @@ tools::Subcommand read_command{
         std::fprintf(stderr, "%s\n", file.error().display().c_str());
         return 1;
       }
-      std::printf("%s\n", wrenfold::json::to_compact_text(file->show_file).c_str());
+      std::string out;
+      wrenfold::write_show_file_json(file->show_file, out);
+      std::printf("%s\n", out.c_str());
       return 0;
     }};
 

@@ -99,6 +99,40 @@ TEST_F(WfxFile, ReaderErrorsOfFiles) {
   EXPECT_EQ(read_wfx_file(folder_).error().display(), "IO error: Is a directory (os error 21)");
 }
 
+TEST_F(WfxFile, OlderFixturesArriveInTheCurrentSchemaRepaired) {
+  for (const char* name : {"v0_12_4_full.wfx", "v0_12_2_full.wfx"}) {
+    SCOPED_TRACE(name);
+    auto file = read_wfx_file(data(name));
+    ASSERT_TRUE(file.ok()) << file.error().display();
+    const ShowFile& show = file->show_file;
+    ASSERT_EQ(show.cues.size(), 2u);
+    ASSERT_EQ(show.cueCategories.size(), 2u);
+    for (const auto& cue : show.cues) {
+      EXPECT_EQ(cue.cueDestinationShape, CueDestinationShape::none);
+      EXPECT_FALSE(cue.cueDestinationStrikethrough);
+      EXPECT_FALSE(cue.id.is_nil());
+    }
+    EXPECT_NE(show.cues[0].id, show.cues[1].id);
+    EXPECT_EQ(show.cues[1].cueDestination, (CueDestination{CueIdDestination{show.cues[0].id}}));
+    EXPECT_EQ(show.cues[0].cueCategory, show.cueCategories[0].id);
+    EXPECT_EQ(show.cues[1].cueCategory, show.cueCategories[1].id);
+    EXPECT_EQ(show.cues[0].ignoredWarningTypes, std::vector<WarningType>{WarningType::obscuredCue});
+    const auto& rows = show.cues[0].cueExtensions;
+    ASSERT_EQ(rows.size(), 4u);  // grouped rows flattened in group-name order: clock, flag, osc, timer
+    EXPECT_EQ(std::get<OscExtensionData>(rows[2].kind).networkDestinationId,
+              Uuid::from_literal("00000000-0000-4000-8000-000000000002"));
+    EXPECT_EQ(std::get<TimerExtensionData>(rows[3].kind).timerId, default_timer_id());
+    for (const auto& [user_name, user] : show.userSettingsByUsername) {
+      EXPECT_EQ(user.activeSettingsSection, std::nullopt) << user_name;
+      // After the repair every user names exactly the show's categories.
+      EXPECT_EQ(user.viewSettings.cueCategoryVisibility.size(), 2u) << user_name;
+      EXPECT_TRUE(user.viewSettings.cueCategoryVisibility.count(show.cueCategories[1].id)) << user_name;
+    }
+    EXPECT_EQ(show.userSettingsByUsername.at("Ada").viewSettings.cueCategoryVisibility.at(show.cueCategories[1].id),
+              CueCategoryVisibility::hidden);
+  }
+}
+
 TEST_F(WfxFile, ARepairedShowIsLoggedOnceAndStillOpens) {
   DecodedWfxFile file;
   file.show_file = default_show_file();
