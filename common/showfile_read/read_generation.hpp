@@ -10,18 +10,17 @@
 //
 //   migrations::CurrentShow carry_forward(vX::ShowFile show);   // = carry_forward(migrate_vX_to_next(show))
 //
-// (`CurrentShow` is the current typed `ShowFile`, or the text of a broken conversion.)
-// so that one call runs every remaining step. The early generations (V0_7_1 to V0_10_1) end
-// theirs with `migrate_v0_10_1_to_v0_10_2`. `read_generation` below reads the envelope of the
-// declared version with that generation's show reader, then calls `carry_forward`. Every one of
-// the nineteen versions has its reader; `NotYetReadable` stays for a build that lacks one
-// (never a wrong show).
+// so that one call runs every remaining step (`CurrentShow`: the current typed `ShowFile`, or
+// the text of a conversion whose invariant broke, which fails the read as a whole). The early
+// generations (V0_7_1 to V0_10_1) end theirs with `migrate_v0_10_1_to_v0_10_2`.
+// `read_generation` below reads the envelope of the declared version with that generation's
+// show reader, then calls `carry_forward`. Every one of the nineteen versions has its reader;
+// `NotYetReadable` stays for a build that lacks one (never a wrong show).
 #pragma once
 
 #include <boost/json/value.hpp>
 
 #include <string>
-
 
 #include "base/result.hpp"
 #include "common/showfile/backend_data.hpp"

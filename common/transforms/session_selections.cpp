@@ -3,6 +3,7 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
+#include "common/show_json_ids/show_json_ids.hpp"
 #include "common/transforms/argument_readers.hpp"
 #include "common/transforms/object_helpers.hpp"
 #include "common/transforms/session_transforms.hpp"
@@ -26,7 +27,6 @@ std::string_view selection_member(SelectionMode mode) {
   return mode == SelectionMode::edit ? kEditMember : kPerformanceMember;
 }
 
-bool contains(const IdList& ids, std::string_view id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
 bool is_string_equal_to(const value& element, std::string_view id) {
   return element.is_string() && element.get_string() == id;
@@ -120,24 +120,16 @@ void toggle_select_cue_transform(value& state, SelectionMode mode, std::string_v
 
 void deselect_cues_transform(value& state, SelectionMode mode, const IdList& ids, const OptionalUser& username) {
   edit_selection(state, mode, username, [&](const value& current) {
-    array next;
-    if (!current.is_array()) return next;
-    for (const auto& element : current.get_array()) {
-      if (!element.is_string() || !contains(ids, element.get_string())) next.push_back(element);
-    }
-    return next;
+    return current.is_array() ? without_strings_in(current.get_array(), ids) : array();
   });
 }
 
 namespace {
 
 // The string elements of a list that are among the ids, in list order with repetitions.
-array strings_among(const array& items, const IdList& ids) {
-  array kept;
-  for (const auto& element : items) {
-    if (element.is_string() && contains(ids, element.get_string())) kept.push_back(element);
-  }
-  return kept;
+array strings_among(array items, const IdList& ids) {
+  keep_strings_in(items, ids);
+  return items;
 }
 
 }  // namespace
@@ -183,11 +175,7 @@ void prune_cue_references_transform(value& state, const IdList& valid_ids) {
   }
   auto* states = obj_get_mut(state, "cueStandbyStates");
   if (states == nullptr || !states->is_object()) return;
-  boost::json::object kept;
-  for (const auto& entry : states->get_object()) {
-    if (contains(valid_ids, entry.key())) kept[entry.key()] = entry.value();
-  }
-  *states = std::move(kept);
+  keep_members_named(states->get_object(), valid_ids);
 }
 
 }  // namespace wrenfold::transforms::session_state

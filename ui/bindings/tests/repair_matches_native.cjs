@@ -16,7 +16,7 @@ if (!fs.existsSync(wftool)) {
 const full = fs.readFileSync(path.join(dataDir, 'full_show.json'), 'utf8').replace(/\n+$/, '');
 const gone = '0190a000-0000-7000-8000-0000000000ff';
 const inputs = {
-  consistent: full,
+  'as stored (stale categories)': full,
   'dangling category': full.replace('"cueCategory":"00000000-0000-4000-8000-000000000102"', `"cueCategory":"${gone}"`),
   'deleted timer': full.replace('"timerId":"00000000-0000-4000-8000-000000000001"}}', `"timerId":"${gone}"}}`),
   'destination at a missing cue': full.replace('{"cueId":"00000000-0000-4000-8000-000000000301"}', `{"cueId":"${gone}"}`),
