@@ -1,75 +1,75 @@
 #include "common/repair/numeric_generation_repair.hpp"
 
-#include <set>
-#include <type_traits>
+#include <map>
+#include <string>
 
-namespace wrenfold::legacy::v0_12_4 {
+#include "common/migrations/downgrades.hpp"
+#include "common/migrations/later_steps.hpp"
+#include "common/migrations/repair_v0_12_0.hpp"
+#include "common/migrations/v0_12_1_to_v0_12_2.hpp"
+
+namespace wrenfold::migrations {
 
 namespace {
 
-template <class Items>
-auto ids_of(const Items& items) {
-  std::set<std::decay_t<decltype(items.front().id)>> ids;
-  for (const auto& item : items) ids.insert(item.id);
-  return ids;
-}
+using namespace legacy;
 
-void repair_extension_rows(v0_12_0::CueState& cue, const std::set<std::uint32_t>& timers,
-                           const std::set<std::int32_t>& destinations) {
-  for (auto& [group, rows] : cue.cue_extensions) {
-    for (auto& row : rows) {
-      if (auto* osc = std::get_if<v0_10_2::OscExtensionData>(&row.value)) {
-        if (osc->network_destination_id && !destinations.count(*osc->network_destination_id))
-          osc->network_destination_id.reset();
-      } else if (auto* timer = std::get_if<v0_10_2::TimerExtensionData>(&row.value)) {
-        if (!timers.count(timer->timer_id)) timer->timer_id = 0;
-      }
-    }
+// Puts back, on every user still in the show, what was kept under its name.
+template <class Users, class Kept, class Restore>
+void restore_by_user(Users& users, const std::map<std::string, Kept>& kept, Restore restore) {
+  for (auto& [name, user] : users) {
+    if (const auto found = kept.find(name); found != kept.end()) restore(user, found->second);
   }
 }
 
-void repair_stopwatches(v0_12_2::PerformanceLayout& layout, const std::set<std::uint32_t>& timers) {
-  for (auto& widget : layout.widgets) {
-    if (auto* stopwatch = std::get_if<v0_10_0::StopwatchData>(&widget.widget_type.value)) {
-      if (!timers.count(stopwatch->timer_id)) stopwatch->timer_id = 0;
-    }
-  }
-}
-
-void repair_visibility(v0_12_2::ViewSettings& view, const std::vector<v0_10_2::CueCategory>& categories,
-                       const std::set<std::uint32_t>& category_ids) {
-  auto& visibility = view.cue_category_visibility;
-  for (auto it = visibility.begin(); it != visibility.end();) {
-    it = category_ids.count(it->first) ? std::next(it) : visibility.erase(it);
-  }
-  for (const auto& category : categories) visibility.emplace(category.id, v0_11_0::CueCategoryVisibility::visible);
-}
-
-void repair_cue_destination(v0_12_0::CueState& cue, const std::set<std::uint32_t>& cue_ids) {
-  if (!cue.cue_destination) return;
-  const auto* target = std::get_if<v0_12_0::CueIdDestination>(&cue.cue_destination->value);
-  if (target != nullptr && (!cue_ids.count(target->cue_id) || target->cue_id == cue.id)) cue.cue_destination.reset();
-}
+// What a V0_12_2 user holds beyond V0_12_1.
+struct V0_12_2UserExtras {
+  v0_12_1::CsvExportSettings csv_export_settings;
+  bool disable_horizontal_snapping = false;
+  bool disable_vertical_snapping = false;
+  v0_12_2::PerformanceCueFollowMode performance_cue_follow_mode{};
+  double performance_cue_jump_position = 0;
+  std::map<v0_12_2::DocumentWindowType, v0_12_2::DocumentWindowState> document_window_states;
+  std::map<std::string, std::uint32_t> column_widths;
+};
 
 }  // namespace
 
-void sanitize_references(ShowFile& show) {
-  const auto category_ids = ids_of(show.cue_categories);
-  const auto timer_ids = ids_of(show.settings.timers);
-  const auto destination_ids = ids_of(show.settings.network_destinations);
-  const auto cue_ids = ids_of(show.cues);
-
-  for (auto& cue : show.cues) {
-    if (!category_ids.count(cue.cue_category) && !show.cue_categories.empty())
-      cue.cue_category = show.cue_categories.front().id;
-    repair_extension_rows(cue, timer_ids, destination_ids);
+void sanitize_references(v0_12_2::ShowFile& show) {
+  std::map<std::string, V0_12_2UserExtras> kept;
+  for (const auto& [name, user] : show.user_settings_by_username) {
+    kept.emplace(name, V0_12_2UserExtras{user.csv_export_settings, user.disable_horizontal_snapping,
+                                         user.disable_vertical_snapping, user.performance_cue_follow_mode,
+                                         user.performance_cue_jump_position, user.view_settings.document_window_states,
+                                         user.view_settings.table_view_options.column_widths});
   }
-  for (auto& [name, user] : show.user_settings_by_username) {
-    repair_stopwatches(user.performance_layout, timer_ids);
-    repair_stopwatches(user.widgets_window_layout, timer_ids);
-    repair_visibility(user.view_settings, show.cue_categories, category_ids);
-  }
-  for (auto& cue : show.cues) repair_cue_destination(cue, cue_ids);
+  const auto disabled_warning_types = show.settings.disabled_warning_types;
+  auto lower = downgrade_v0_12_2_to_v0_12_1(show);
+  sanitize_references(lower);
+  show = migrate_v0_12_1_to_v0_12_2(std::move(lower));
+  show.settings.disabled_warning_types = disabled_warning_types;
+  restore_by_user(show.user_settings_by_username, kept, [](v0_12_2::UserSettings& user, const V0_12_2UserExtras& own) {
+    user.csv_export_settings = own.csv_export_settings;
+    user.disable_horizontal_snapping = own.disable_horizontal_snapping;
+    user.disable_vertical_snapping = own.disable_vertical_snapping;
+    user.performance_cue_follow_mode = own.performance_cue_follow_mode;
+    user.performance_cue_jump_position = own.performance_cue_jump_position;
+    user.view_settings.document_window_states = own.document_window_states;
+    user.view_settings.table_view_options.column_widths = own.column_widths;
+  });
 }
 
-}  // namespace wrenfold::legacy::v0_12_4
+void sanitize_references(v0_12_4::ShowFile& show) {
+  std::map<std::string, v0_12_4::PrintCueOptions> print;
+  for (const auto& [name, user] : show.user_settings_by_username) {
+    print.emplace(name, user.pdf_export_settings.print_with_cues);
+  }
+  auto lower = downgrade_v0_12_4_to_v0_12_2(show);
+  sanitize_references(lower);
+  show = migrate_v0_12_2_to_v0_12_4(std::move(lower));
+  restore_by_user(show.user_settings_by_username, print, [](v0_12_4::UserSettings& user, v0_12_4::PrintCueOptions option) {
+    user.pdf_export_settings.print_with_cues = option;
+  });
+}
+
+}  // namespace wrenfold::migrations

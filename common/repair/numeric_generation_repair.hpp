@@ -1,25 +1,24 @@
-// The reference repair of a show whose identifiers are numbers (V0_12_4 records), the layer the
-// repair of a current show runs after converting it down.
+// The upper two layers of the reference repair of a show whose identifiers are numbers, on the
+// V0_12_4 and V0_12_2 records (the lower layers are in common/migrations/repair_v0_12_0.hpp).
 //
-// The rules were written for the generations V0_11_0 and V0_12_0, in this order:
-//   1. a cue whose category names no category gets the first category (none: unchanged);
-//   2. an OSC extension row whose destination names no network destination loses it;
-//   3. a timer extension row whose timer names no timer gets timer 0;
-//   4. a stopwatch widget (both layouts of every user) whose timer names no timer gets timer 0;
-//   5. each user's category visibility loses the entries that name no category and gains
-//      "visible" for every category it lacks;
-//   6. a cue pointing at another cue keeps that destination only when the target cue exists
-//      and is not the cue itself; otherwise it has none. Page destinations stay as they are,
-//      highlight point included.
-// Everything else (warning kinds, export, snapping, follow and window settings, disabled
-// warnings) is left exactly as it was: the older generations set those values aside around
-// their rules and put them back, so they are never touched here at all.
+// Each layer keeps aside what the next older generation cannot hold, converts a copy of the show
+// down, repairs it there, carries it back up with the migration step and puts the kept values
+// back on the users that are still there (by user name):
+//   V0_12_4  each user's `printWithCues` (V0_12_2 lacks "landscapePages");
+//   V0_12_2  each user's CSV export settings, snapping, follow mode and jump position, the whole
+//            `documentWindowStates` map and the table's column widths, and the show's disabled
+//            warning kinds.
+// The rules that apply at the bottom: a cue naming no category gets the first one (none:
+// unchanged), timer and stopwatch references naming no timer become timer 0, OSC rows naming no
+// network destination lose it, category visibility follows the category list, and a cue
+// destination naming the cue itself or no cue goes. Everything else comes back as it was.
 #pragma once
 
 #include "common/legacy/v0_12_4/types.hpp"
 
-namespace wrenfold::legacy::v0_12_4 {
+namespace wrenfold::migrations {
 
-void sanitize_references(ShowFile& show);
+void sanitize_references(legacy::v0_12_4::ShowFile& show);
+void sanitize_references(legacy::v0_12_2::ShowFile& show);
 
-}  // namespace wrenfold::legacy::v0_12_4
+}  // namespace wrenfold::migrations

@@ -122,7 +122,7 @@ base::Result<ShowFile, std::string> upgrade_from_sanitize(const legacy::v0_12_4:
 base::Result<void, std::string> sanitize_references(ShowFile& show) {
   const SetAsideData kept = set_aside_current_data(show);
   WF_TRY(DowngradedShow downgraded, downgrade_for_sanitize(show));
-  legacy::v0_12_4::sanitize_references(downgraded.show);
+  migrations::sanitize_references(downgraded.show);
   WF_TRY(ShowFile repaired, upgrade_from_sanitize(downgraded.show, downgraded.maps));
   restore_destination_annotations(repaired, kept);
   restore_active_settings_section(repaired, kept);

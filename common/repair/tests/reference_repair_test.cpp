@@ -266,7 +266,7 @@ TEST(ReferenceRepair, DowngradeNumbersIdentifiersAndTheUpgradeBringsThemBack) {
   EXPECT_EQ(up->cues, expected);
 }
 
-TEST(NumericGenerationRepair, RulesOnNumberedShows) {
+TEST(NumericGenerationRepair, RulesOnNumberedShowsAndWhatTheyLeaveAlone) {
   using namespace legacy;
   v0_12_4::ShowFile show;
   show.cue_categories.resize(2);
@@ -289,7 +289,33 @@ TEST(NumericGenerationRepair, RulesOnNumberedShows) {
                                                 {6, v0_11_0::CueCategoryVisibility::skipped}};
   user.performance_layout.widgets.resize(1);
   user.performance_layout.widgets[0].widget_type.value = v0_10_0::StopwatchData{7};
-  v0_12_4::sanitize_references(show);
+  // What the older generations cannot hold comes back unchanged.
+  show.cues[1].ignored_warning_types = {v0_12_0::WarningType::obscuredCue};
+  show.settings.disabled_warning_types = {v0_12_0::WarningType::cueNumberOutOfOrder};
+  user.pdf_export_settings = {v0_12_4::PrintCueOptions::landscapePages, false, false};
+  user.csv_export_settings.format = v0_12_1::CsvExportFormat::etcEos;
+  user.csv_export_settings.etc_eos.cue_list_number = "9";
+  user.disable_vertical_snapping = true;
+  user.performance_cue_follow_mode = v0_9_4::PerformanceCueFollowMode::pageByPage;
+  user.performance_cue_jump_position = 0.5;
+  user.view_settings.zoom_level = 1.5;
+  user.view_settings.table_view_options.column_widths = {{"notes", 90}};
+  user.view_settings.document_window_states = {{v0_12_2::DocumentWindowType::OscLog, {1, 2, 3, 4, true}},
+                                               {v0_12_2::DocumentWindowType::Widgets, {5, 6, 7, 8, true}}};
+  const v0_12_4::ShowFile before = show;
+  migrations::sanitize_references(show);  // replaces the show: `user` is not to be used below
+  const auto& kept = show.user_settings_by_username.at("u");
+  const auto& was = before.user_settings_by_username.at("u");
+  EXPECT_EQ(kept.pdf_export_settings, was.pdf_export_settings);
+  EXPECT_EQ(kept.csv_export_settings, was.csv_export_settings);
+  EXPECT_EQ(kept.disable_vertical_snapping, was.disable_vertical_snapping);
+  EXPECT_EQ(kept.performance_cue_follow_mode, was.performance_cue_follow_mode);
+  EXPECT_EQ(kept.performance_cue_jump_position, was.performance_cue_jump_position);
+  EXPECT_EQ(kept.view_settings.zoom_level, was.view_settings.zoom_level);
+  EXPECT_EQ(kept.view_settings.table_view_options, was.view_settings.table_view_options);
+  EXPECT_EQ(kept.view_settings.document_window_states, was.view_settings.document_window_states);
+  EXPECT_EQ(show.settings, before.settings);
+  EXPECT_EQ(show.cues[1].ignored_warning_types, before.cues[1].ignored_warning_types);
   EXPECT_EQ(show.cues[0].cue_category, 5u);
   EXPECT_EQ(show.cues[0].cue_destination, std::nullopt);  // itself
   EXPECT_EQ(show.cues[1].cue_destination, (v0_12_0::CueDestination{v0_12_0::CueIdDestination{3}}));
@@ -297,10 +323,10 @@ TEST(NumericGenerationRepair, RulesOnNumberedShows) {
   EXPECT_EQ(std::get<v0_10_2::TimerExtensionData>(show.cues[2].cue_extensions["timer"][0].value).timer_id, 0u);
   EXPECT_EQ(std::get<v0_10_2::OscExtensionData>(show.cues[2].cue_extensions["osc"][0].value).network_destination_id,
             std::nullopt);
-  EXPECT_EQ(user.view_settings.cue_category_visibility,
+  EXPECT_EQ(kept.view_settings.cue_category_visibility,
             (std::map<std::uint32_t, v0_11_0::CueCategoryVisibility>{{5, v0_11_0::CueCategoryVisibility::visible},
                                                                     {6, v0_11_0::CueCategoryVisibility::skipped}}));
-  EXPECT_EQ(std::get<v0_10_0::StopwatchData>(user.performance_layout.widgets[0].widget_type.value).timer_id, 0u);
+  EXPECT_EQ(std::get<v0_10_0::StopwatchData>(kept.performance_layout.widgets[0].widget_type.value).timer_id, 0u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The envelopes of V0_10_2 to V0_12_1 read with their show's generation and reach the current
-// schema: every fixture gives a current show that the current reader accepts.
+// schema: every fixture gives a current show.
 #include <gtest/gtest.h>
 
 #include "common/json/record_codec.hpp"
@@ -34,8 +34,7 @@ TEST(LaterGenerationFiles, EveryFixtureReachesTheCurrentShow) {
       auto read = read_generation(version, fixture(file));
       ASSERT_TRUE(read.ok()) << read.error().message;
       EXPECT_FALSE(read->pdf_base64.empty());
-      auto show = json::read_json_value<ShowFile>(read->show);
-      ASSERT_TRUE(show.ok()) << show.error();
+      const ShowFile* show = &read->show;
       if (std::string(layout) == "_full") {
         EXPECT_EQ(show->cues.size(), 3u);
         EXPECT_EQ(show->cueCategories.size(), 3u);
