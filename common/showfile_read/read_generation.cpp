@@ -43,7 +43,7 @@ base::Result<MigratedEnvelope, GenerationReadError> read_envelope(const boost::j
 }
 
 // V0_7_5 files hold the V0_7_1 show, so a V0_7_1 file's show takes the first step explicitly.
-CurrentShow carry_forward_v0_7_1(legacy::v0_7_1::ShowFile show) {
+migrations::CurrentShow carry_forward_v0_7_1(legacy::v0_7_1::ShowFile show) {
   return migrations::carry_forward(migrations::migrate_v0_7_1_to_v0_7_5(std::move(show)));
 }
 

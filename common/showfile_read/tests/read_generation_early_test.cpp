@@ -98,7 +98,7 @@ TEST(ReadGenerationEarly, AWindowlessV0_7_1ShowReachesTheCurrentSchema) {
       legacy::read_check::parse(R"({"show_file":{"cues":[[1,"1",7,null,null,0.25,3,"",{"o":{"osc":["/go"]}}]],)"
                                 R"("cueCategories":[[7,"Props","PR","#884400",false]]},"pdf":""})"));
   ASSERT_TRUE(read.ok()) << read.error().message;
-  const auto& show = read->show;
+  const boost::json::value show = show_file_to_value(read->show);
   const auto& cue = show.at("cues").at(0);
   EXPECT_EQ(cue.at("cuePosition"), legacy::read_check::parse(R"({"x":10.0,"y":0.25,"page":3})"));
   EXPECT_EQ(cue.at("cueExtensions").at(0).at("osc").at("networkDestinationId"),

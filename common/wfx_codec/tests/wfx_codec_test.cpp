@@ -107,7 +107,7 @@ TEST(WfxCodec, OlderVersionsAreReadWithTheirOwnLayouts) {
   ASSERT_TRUE(oldest.ok()) << oldest.error().detail;
   EXPECT_EQ(oldest->schema_version, FileSchemaVersion::V0_7_1);
   EXPECT_EQ(oldest->backend_data, default_backend_data());
-  EXPECT_TRUE(oldest->show_file.at("cues").as_array().empty());
+  EXPECT_TRUE(oldest->show_file.cues.empty());
 }
 
 }  // namespace
