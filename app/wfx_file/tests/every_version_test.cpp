@@ -39,14 +39,14 @@ TEST(EveryVersion, FixturesReadAndUpgradeToTheSameShow) {
     auto read = read_wfx_file(fixture.string());
     ASSERT_TRUE(read.ok()) << read.error().display() << ": " << read.error().detail;
     versions.insert(read->schema_version);
-    const std::string show = json::to_compact_text(read->show_file);
+    const std::string show = json::to_compact_text(show_file_to_value(read->show_file));
     const std::string pdf = read->pdf;
     const std::string upgraded = (folder / fixture.filename()).string();
     ASSERT_TRUE(write_wfx_file(upgraded, std::move(*read), "0.13.0").ok());
     auto again = read_wfx_file(upgraded);
     ASSERT_TRUE(again.ok()) << again.error().display();
     EXPECT_EQ(again->schema_version, FileSchemaVersion::V0_13_0);
-    EXPECT_EQ(json::to_compact_text(again->show_file), show);
+    EXPECT_EQ(json::to_compact_text(show_file_to_value(again->show_file)), show);
     EXPECT_EQ(again->pdf, pdf);
   }
   fs::remove_all(folder);
