@@ -115,6 +115,20 @@ std::uint64_t SharedBlockCache::own_used_bytes() const {
   return used_bytes();
 }
 
+SharedBlockCache::State SharedBlockCache::state() const {
+  State out;
+  out.max_bytes = inner_->max_bytes;
+  out.has_explicit_max = inner_->has_explicit_max;
+  out.has_parent = inner_->has_parent;
+  {
+    std::lock_guard<std::mutex> lock(inner_->cache_mutex);
+    if (inner_->cache) out.cache = State::Cache{inner_->cache->capacity, inner_->cache->weight, inner_->cache->index.size()};
+  }
+  std::lock_guard<std::mutex> lock(inner_->parent_mutex);
+  out.parent = inner_->parent;
+  return out;
+}
+
 SharedBlockCache SharedBlockCache::effective() const {
   if (inner_->has_parent && !inner_->has_explicit_max) {
     std::lock_guard<std::mutex> lock(inner_->parent_mutex);

@@ -46,10 +46,28 @@ class SharedBlockCache {
   std::size_t cached_blocks() const;
   bool same_as(const SharedBlockCache& other) const { return inner_ == other.inner_; }
 
+  // The inner state at one moment, for the debug form.
+  struct State;
+  State state() const;
+
  private:
   struct Inner;
   explicit SharedBlockCache(std::shared_ptr<Inner> inner) : inner_(std::move(inner)) {}
   std::shared_ptr<Inner> inner_;
+};
+
+struct SharedBlockCache::State {
+  std::uint64_t max_bytes = 0;
+  // The weighted cache, once created: its capacity, weight and number of blocks.
+  struct Cache {
+    std::uint64_t capacity = 0;
+    std::uint64_t weight = 0;
+    std::size_t blocks = 0;
+  };
+  std::optional<Cache> cache;
+  bool has_explicit_max = false;
+  bool has_parent = false;
+  std::optional<SharedBlockCache> parent;
 };
 
 }  // namespace kelm

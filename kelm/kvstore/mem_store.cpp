@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kelm/kvstore/debug_forms.hpp"
+
 namespace kelm {
 
 namespace {
@@ -244,14 +246,6 @@ base::Result<void, KelmError> MemKvStore::compact() {
   return {};
 }
 
-std::string MemKvStore::debug_string() const {
-  return "MemKvStore { mem_table: " + std::to_string(mem_table_.size()) +
-         " entries, mem_table_bytes: " + std::to_string(mem_table_bytes_) +
-         ", ss_table: " + std::to_string(tables_.size()) + " tables, block_size: " +
-         std::to_string(settings_.block_size) + ", compression_type: " +
-         (settings_.compression == CompressionType::LZ4 ? "LZ4" : "None") +
-         ", should_encode_none: " + (settings_.should_encode_none ? "true" : "false") +
-         ", block_cache: SharedBlockCache { max_bytes: " + std::to_string(settings_.block_cache.max_bytes()) + " } }";
-}
+std::string MemKvStore::debug_string() const { return debug_form(*this).plain(); }
 
 }  // namespace kelm

@@ -60,7 +60,10 @@ class MemKvStore {
   std::size_t table_count() const { return tables_.size(); }
   const std::vector<SsTablePtr>& tables() const { return tables_; }
   std::uint64_t mem_table_bytes() const { return mem_table_bytes_; }
+  const std::map<Bytes, Bytes>& mem_table() const { return mem_table_; }
+  const MemKvSettings& settings() const { return settings_; }
   const SharedBlockCache& block_cache() const { return settings_.block_cache; }
+  // The debug form (kvstore/debug_forms.hpp) on one line.
   std::string debug_string() const;
 
  private:

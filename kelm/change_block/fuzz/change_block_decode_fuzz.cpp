@@ -2,20 +2,13 @@
 // without bound; a block that decodes must encode again and decode to the same changes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "kelm/change_block/change_block.hpp"
-
-namespace {
-
-void require(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
+#include "kelm/change_block/fuzz/fuzz_harness.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelm;
+  using fuzz::require;
   BytesView bytes(data, size);
   (void)read_block_range(bytes);
   auto header = read_block_header_with_arenas(bytes, nullptr);

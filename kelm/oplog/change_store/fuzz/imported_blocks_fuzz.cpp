@@ -3,26 +3,20 @@
 // allocate without bound; history the op log accepted must export and read back whole.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
+#include "kelm/change_block/fuzz/fuzz_harness.hpp"
 #include "kelm/oplog/change_store/imported_blocks.hpp"
 #include "kelm/oplog/oplog.hpp"
 
-namespace {
-
-void require(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelm;
-  if (size == 0) return 0;
-  BytesView input(data + 1, size - 1);
+  using fuzz::require;
+  auto split = fuzz::split_selector(data, size);
+  if (!split) return 0;
+  const auto [selector, input] = *split;
   SimpleContainerTable table;
   OpLog log;
-  auto changes = data[0] % 2 == 0 ? decode_updates(input, table, &log.store(), log.vv())
+  auto changes = selector % 2 == 0 ? decode_updates(input, table, &log.store(), log.vv())
                                   : decode_oplog(input, log.store(), table);
   if (!changes.ok()) return 0;
   if (!log.import_changes(std::move(*changes))) return 0;
