@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "kelm/core/panic.hpp"
+#include "kelm/oplog/import_checks.hpp"
+#include "kelm/oplog/imported_changes_check.hpp"
 
 namespace kelm {
 
@@ -14,66 +16,6 @@ std::uint64_t sat_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b :
 void add_range(CounterRanges& ranges, PeerID peer, Counter start, Counter end) {
   auto [it, fresh] = ranges.emplace(peer, std::make_pair(start, end));
   if (!fresh) it->second = {std::min(it->second.first, start), std::max(it->second.second, end)};
-}
-
-KelmError invalid_change(const Change& c, const std::string& why) {
-  return KelmError::decode_error("Invalid change " + to_string(c.id) + ": " + why);
-}
-
-// The part [s, e) of a change (s, e inside it).
-Change cut(const Change& c, Counter s, Counter e) {
-  auto from = static_cast<std::uint32_t>(s - c.id.counter);
-  auto to = static_cast<std::uint32_t>(e - c.id.counter);
-  return from == 0 && to == atom_len(c) ? c : change_slice(c, from, to);
-}
-
-// First counter in [s, e) where two changes that both cover it differ (deps at s included).
-std::optional<Counter> first_difference(const Change& a, const Change& b, Counter s, Counter e) {
-  Change x = cut(a, s, e);
-  Change y = cut(b, s, e);
-  if (!(x.deps == y.deps)) return s;
-  Counter c = s;
-  while (c < e) {
-    const Op* oa = change_op_at(x, c);
-    const Op* ob = change_op_at(y, c);
-    if (!oa || !ob) return c;
-    Counter stop = std::min({op_end(*oa), op_end(*ob), e});
-    auto slice = [&](const Op& op, Counter from, Counter to) {
-      return op_slice(op, static_cast<std::uint32_t>(from - op.counter), static_cast<std::uint32_t>(to - op.counter));
-    };
-    if (!(slice(*oa, c, stop) == slice(*ob, c, stop))) {
-      for (Counter k = c; k < stop; ++k) {
-        if (!(slice(*oa, k, k + 1) == slice(*ob, k, k + 1))) return k;
-      }
-    }
-    c = stop;
-  }
-  return std::nullopt;
-}
-
-// Shape checks a change must pass before anything reads its counters.
-base::Result<void, KelmError> check_shape(const Change& c) {
-  if (c.id.peer == kPeerIdMax) return base::Err(invalid_change(c, "it is authored by the reserved peer"));
-  if (c.id.counter < 0) return base::Err(invalid_change(c, "its counter is negative"));
-  std::int64_t next = c.id.counter;
-  for (const Op& op : c.ops) {
-    std::uint32_t len = atom_len(op);
-    if (len == 0) return base::Err(invalid_change(c, "it holds an op of length 0"));
-    if (op.counter != next) return base::Err(invalid_change(c, "its ops do not cover consecutive counters"));
-    next += len;
-    if (next > INT32_MAX) return base::Err(invalid_change(c, "its counters overrun the counter range"));
-    std::optional<KelmError> bad_name;
-    for_each_op_container(op.content, [&](const ContainerID& id) {
-      if (id.is_root() && !is_valid_root_name(id.name().view()) && !bad_name) {
-        bad_name = invalid_change(c, "it names the root container \"" + id.name().str() + "\", which is not a valid root name");
-      }
-    });
-    if (bad_name) return base::Err(*bad_name);
-  }
-  if (std::uint64_t(c.lamport) + (next - c.id.counter) > 0xFFFFFFFFULL) {
-    return base::Err(invalid_change(c, "its lamport times overrun the lamport range"));
-  }
-  return {};
 }
 
 }  // namespace
@@ -133,23 +75,10 @@ OpLog::Classified OpLog::classify(const Change& change) const {
   return {ChangeClass::Ready, {}};
 }
 
-bool OpLog::depends_on_trimmed(const Change& change) const {
-  const VersionVector& shallow = dag_.shallow_start_vv();
-  if (shallow.empty()) return false;
-  if (change.deps.is_empty()) return true;
-  for (ID dep : change.deps.ids()) {
-    if (shallow.includes_id(dep)) return true;
-  }
-  auto vv = dag_.frontiers_to_vv(change.deps);
-  if (!vv) return false;
-  auto order = vv->partial_cmp(shallow);
-  return !order || *order == VersionOrder::Less;
-}
-
 base::Result<void, KelmError> OpLog::insert_ready(Change change, CounterRanges& applied) {
   Counter known = dag_.vv().get_or_zero(change.id.peer);
   if (change.ctr_end() <= known) return {};
-  if (change.id.counter < known) change = cut(change, known, change.ctr_end());
+  if (change.id.counter < known) change = change_tail_from(change, known);
   auto lamport = dag_.next_lamport_strict(change.deps);
   if (!lamport) return base::Err(KelmError::import_updates_that_depends_on_outdated_version());
   // The change must follow its peer's previous op: otherwise the graph would hold a peer
@@ -224,109 +153,17 @@ base::Result<bool, KelmError> OpLog::release_pending(std::vector<ID> stack, Coun
   return trimmed;
 }
 
-base::Result<std::vector<Change>, KelmError> OpLog::validate(std::vector<Change> changes) const {
-  for (const Change& c : changes) WF_TRY_VOID(check_shape(c));
-  const VersionVector& vv = dag_.vv();
-  const VersionVector& shallow = dag_.shallow_start_vv();
-  // Identity with the stored history and with pending changes.
-  for (const Change& c : changes) {
-    Counter known = vv.get_or_zero(c.id.peer);
-    Counter end = c.ctr_end();
-    Counter overlap_start = std::max(shallow.get_or_zero(c.id.peer), c.id.counter);
-    Counter overlap_end = std::min(end, known);
-    for (Counter at = overlap_start; at < overlap_end;) {
-      auto stored = store_.get_change(ID{c.id.peer, at});
-      if (!stored) break;
-      const Change& s = stored->change();
-      Counter stop = std::min(overlap_end, s.ctr_end());
-      if (auto diff = first_difference(c, s, at, stop)) return base::Err(KelmError::used_op_id(ID{c.id.peer, *diff}));
-      at = stop;
-    }
-    if (end > known) {
-      auto idx = pending_.index.find(c.id.peer);
-      if (idx != pending_.index.end()) {
-        Counter from = std::max(known, c.id.counter);
-        for (const auto& [start, entry] : idx->second) {
-          Counter s = std::max({from, start, entry.change->id.counter});
-          Counter e = std::min({end, entry.end, entry.change->ctr_end()});
-          if (s >= e) continue;
-          if (auto diff = first_difference(c, *entry.change, s, e)) return base::Err(KelmError::used_op_id(ID{c.id.peer, *diff}));
-        }
-      }
-    }
-  }
-  // Identity inside the batch.
-  std::map<PeerID, std::map<Counter, std::pair<const Change*, Counter>>> batch_index;
-  for (const Change& c : changes) {
-    Counter start = std::max(vv.get_or_zero(c.id.peer), c.id.counter);
-    Counter end = c.ctr_end();
-    if (start >= end) continue;
-    auto& index = batch_index[c.id.peer];
-    std::vector<std::pair<Counter, Counter>> covered;
-    for (const auto& [s0, entry] : index) {
-      Counter s = std::max(start, s0);
-      Counter e = std::min(end, entry.second);
-      if (s >= e) continue;
-      if (auto diff = first_difference(c, *entry.first, s, e)) return base::Err(KelmError::used_op_id(ID{c.id.peer, *diff}));
-      covered.push_back({s, e});
-    }
-    std::sort(covered.begin(), covered.end());
-    Counter cursor = start;
-    for (auto [s, e] : covered) {
-      if (s > cursor) index[cursor] = {&c, s};
-      cursor = std::max(cursor, e);
-    }
-    if (cursor < end) index[cursor] = {&c, end};
-  }
-  // Trim what is known.
-  std::vector<Change> kept;
-  kept.reserve(changes.size());
-  for (Change& c : changes) {
-    Counter known = vv.get_or_zero(c.id.peer);
-    if (c.ctr_end() <= known) continue;
-    kept.push_back(c.id.counter < known ? cut(c, known, c.ctr_end()) : std::move(c));
-  }
-  // Own-peer dependencies name the previous op only.
-  for (const Change& c : kept) {
-    for (ID dep : c.deps.ids()) {
-      if (dep.peer == c.id.peer && dep.counter != c.id.counter - 1) {
-        return base::Err(invalid_change(c, "it depends on " + to_string(dep) + ", an op of its own peer other than the previous one"));
-      }
-    }
-  }
-  // Counters without gaps.
-  std::map<PeerID, Counter> batch_end;
-  auto end_of = [&](PeerID peer) {
-    auto it = batch_end.find(peer);
-    return it != batch_end.end() ? it->second : vv.get_or_zero(peer);
-  };
-  for (const Change& c : kept) {
-    Counter e = end_of(c.id.peer);
-    if (c.ctr_end() <= e) continue;
-    if (dag_.is_before_shallow_start(c.deps)) continue;
-    bool missing = false;
-    for (ID dep : c.deps.ids()) missing = missing || dep.counter >= end_of(dep.peer);
-    if (missing) continue;
-    if (c.id.counter > e) {
-      return base::Err(invalid_change(c, "its deps are present but " + to_string(ID{c.id.peer, c.id.counter - 1}) +
-                                             " is not, so it skips counters of its peer"));
-    }
-    batch_end[c.id.peer] = c.ctr_end();
-  }
-  return kept;
-}
-
 base::Result<ImportStatus, KelmError> OpLog::import_changes(std::vector<Change> changes) {
   bool own_scope = !scope_;
   if (own_scope) begin_scope();
   auto run = [&]() -> base::Result<ImportStatus, KelmError> {
-    WF_TRY(std::vector<Change> batch, validate(std::move(changes)));
+    WF_TRY(std::vector<Change> batch, validate_imported_changes(*this, std::move(changes), {}));
     ImportStatus status;
     std::vector<ID> stack;
     std::vector<Change> waiting;
     for (Change& c : batch) {
       if (c.ctr_end() <= dag_.vv().get_or_zero(c.id.peer)) continue;
-      if (depends_on_trimmed(c)) {
+      if (depends_on_trimmed_history(dag_, c)) {
         status.depends_on_trimmed = true;
         continue;
       }

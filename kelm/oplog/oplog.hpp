@@ -78,8 +78,6 @@ class OpLog {
     ID missing;
   };
   Classified classify(const Change& change) const;
-  bool depends_on_trimmed(const Change& change) const;
-  base::Result<std::vector<Change>, KelmError> validate(std::vector<Change> changes) const;
   // Inserts the unknown rest of a change whose deps are all present.
   base::Result<void, KelmError> insert_ready(Change change, CounterRanges& applied);
   base::Result<bool, KelmError> release_pending(std::vector<ID> stack, CounterRanges& applied);

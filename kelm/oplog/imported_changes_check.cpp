@@ -1,0 +1,179 @@
+#include "kelm/oplog/imported_changes_check.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "kelm/oplog/import_checks.hpp"
+#include "kelm/oplog/oplog.hpp"
+
+namespace kelm {
+
+namespace {
+
+KelmError used(const Change& c, Counter at) { return KelmError::used_op_id(ID{c.id.peer, at}); }
+
+// Shape checks a change must pass before anything reads its counters.
+base::Result<void, KelmError> check_shape(const Change& c) {
+  if (c.id.peer == kPeerIdMax) return base::Err(invalid_change(c, "it is authored by the reserved peer"));
+  if (c.id.counter < 0) return base::Err(invalid_change(c, "its counter is negative"));
+  std::int64_t next = c.id.counter;
+  for (const Op& op : c.ops) {
+    std::uint32_t len = atom_len(op);
+    if (len == 0) return base::Err(invalid_change(c, "it holds an op of length 0"));
+    if (op.counter != next) return base::Err(invalid_change(c, "its ops do not cover consecutive counters"));
+    next += len;
+    if (next > INT32_MAX) return base::Err(invalid_change(c, "its counters overrun the counter range"));
+    std::optional<KelmError> bad_name;
+    for_each_op_container(op.content, [&](const ContainerID& id) {
+      if (id.is_root() && !is_valid_root_name(id.name().view()) && !bad_name) {
+        bad_name = invalid_change(c, "it names the root container \"" + id.name().str() + "\", which is not a valid root name");
+      }
+    });
+    if (bad_name) return base::Err(*bad_name);
+  }
+  if (std::uint64_t(c.lamport) + (next - c.id.counter) > 0xFFFFFFFFULL) {
+    return base::Err(invalid_change(c, "its lamport times overrun the lamport range"));
+  }
+  return {};
+}
+
+// The new part of a change against the pending changes of its peer.
+base::Result<void, KelmError> check_pending_overlap(const PendingChanges& pending, const Change& c, Counter from,
+                                                    const OpArenas& arenas) {
+  auto idx = pending.index.find(c.id.peer);
+  if (idx == pending.index.end()) return {};
+  Counter end = c.ctr_end();
+  auto it = idx->second.upper_bound(from);
+  if (it != idx->second.begin()) --it;
+  for (; it != idx->second.end() && it->first < end; ++it) {
+    const Change& other = *it->second.change;
+    Counter s = std::max({from, it->first, other.id.counter});
+    Counter e = std::min({end, it->second.end, other.ctr_end()});
+    if (auto diff = overlap_conflict(other, c, s, e, arenas)) return base::Err(used(c, *diff));
+  }
+  return {};
+}
+
+// Identity of changes of one batch that cover the same counters.
+base::Result<void, KelmError> check_batch_overlap(const VersionVector& vv, const std::vector<Change>& changes,
+                                                  const OpArenas& arenas) {
+  if (changes.size() < 2) return {};
+  std::map<PeerID, Counter> last_end;
+  bool ordered = true;
+  for (const Change& c : changes) {
+    auto [it, fresh] = last_end.emplace(c.id.peer, c.ctr_end());
+    if (!fresh) {
+      ordered = ordered && c.id.counter >= it->second;
+      it->second = c.ctr_end();
+    }
+  }
+  if (ordered) return {};
+  OpArenas same{arenas.incoming, arenas.incoming};
+  std::map<PeerID, std::map<Counter, std::pair<const Change*, Counter>>> batch_index;
+  for (const Change& c : changes) {
+    Counter start = std::max(vv.get_or_zero(c.id.peer), c.id.counter);
+    Counter end = c.ctr_end();
+    if (start >= end) continue;
+    auto& index = batch_index[c.id.peer];
+    std::vector<std::pair<Counter, Counter>> covered;
+    for (const auto& [s0, entry] : index) {
+      Counter s = std::max(start, s0);
+      Counter e = std::min(end, entry.second);
+      if (s >= e) continue;
+      if (auto diff = overlap_conflict(*entry.first, c, s, e, same)) return base::Err(used(c, *diff));
+      covered.push_back({s, e});
+    }
+    std::sort(covered.begin(), covered.end());
+    Counter cursor = start;
+    for (auto [s, e] : covered) {
+      if (s > cursor) index[cursor] = {&c, s};
+      cursor = std::max(cursor, e);
+    }
+    if (cursor < end) index[cursor] = {&c, end};
+  }
+  return {};
+}
+
+base::Result<void, KelmError> check_own_peer_deps(const std::vector<Change>& changes) {
+  for (const Change& c : changes) {
+    for (ID dep : c.deps.ids()) {
+      if (dep.peer == c.id.peer && dep.counter != c.id.counter - 1) {
+        return base::Err(invalid_change(c, "it depends on " + to_string(dep) + ", an op of its own peer other than the previous one"));
+      }
+    }
+  }
+  return {};
+}
+
+// A change whose deps are all present must continue its peer's counters without a gap.
+base::Result<void, KelmError> check_counter_gaps(const OpLog& log, const std::vector<Change>& changes) {
+  std::map<PeerID, Counter> batch_end;
+  auto end_of = [&](PeerID peer) {
+    auto it = batch_end.find(peer);
+    return it != batch_end.end() ? it->second : log.vv().get_or_zero(peer);
+  };
+  for (const Change& c : changes) {
+    Counter e = end_of(c.id.peer);
+    if (c.ctr_end() <= e) continue;
+    if (frontiers_before_shallow_start(log.dag(), c.deps)) continue;
+    bool missing = false;
+    for (ID dep : c.deps.ids()) missing = missing || dep.counter >= end_of(dep.peer);
+    if (missing) continue;
+    if (c.id.counter > e) {
+      return base::Err(invalid_change(c, "its deps are present but " + to_string(ID{c.id.peer, c.id.counter - 1}) +
+                                             " is not, so it skips counters of its peer"));
+    }
+    batch_end[c.id.peer] = c.ctr_end();
+  }
+  return {};
+}
+
+}  // namespace
+
+KelmError invalid_change(const Change& c, const std::string& why) {
+  return KelmError::decode_error("Invalid change " + to_string(c.id) + ": " + why);
+}
+
+Change change_tail_from(const Change& change, Counter from) {
+  if (from <= change.id.counter) return change;
+  return change_slice(change, static_cast<std::uint32_t>(from - change.id.counter), atom_len(change));
+}
+
+bool frontiers_before_shallow_start(const ChangeDag& dag, const Frontiers& deps) {
+  const VersionVector& start = dag.shallow_start_vv();
+  if (start.empty()) return false;
+  if (deps.is_empty()) return true;
+  for (ID id : deps.ids()) {
+    if (start.includes_id(id)) return true;
+  }
+  auto vv = dag.frontiers_to_vv(deps);
+  if (!vv) return false;
+  auto order = vv->partial_cmp(start);
+  return order && *order == VersionOrder::Less;
+}
+
+base::Result<std::vector<Change>, KelmError> validate_imported_changes(const OpLog& log, std::vector<Change> changes,
+                                                                      const OpArenas& arenas) {
+  for (const Change& c : changes) WF_TRY_VOID(check_shape(c));
+  const VersionVector& vv = log.vv();
+  const VersionVector& shallow = log.dag().shallow_start_vv();
+  for (const Change& c : changes) {
+    Counter known = vv.get_or_zero(c.id.peer);
+    Counter from = std::max(shallow.get_or_zero(c.id.peer), c.id.counter);
+    WF_TRY_VOID(check_known_overlap(log.store(), c, from, std::min(c.ctr_end(), known), arenas));
+    if (c.ctr_end() > known) WF_TRY_VOID(check_pending_overlap(log.pending(), c, std::max(known, c.id.counter), arenas));
+  }
+  WF_TRY_VOID(check_batch_overlap(vv, changes, arenas));
+  std::vector<Change> kept;
+  kept.reserve(changes.size());
+  for (Change& c : changes) {
+    Counter known = vv.get_or_zero(c.id.peer);
+    if (c.ctr_end() <= known) continue;
+    kept.push_back(c.id.counter < known ? change_tail_from(c, known) : std::move(c));
+  }
+  WF_TRY_VOID(check_own_peer_deps(kept));
+  WF_TRY_VOID(check_counter_gaps(log, kept));
+  return kept;
+}
+
+}  // namespace kelm
