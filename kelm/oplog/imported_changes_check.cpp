@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 #include "kelm/oplog/import_checks.hpp"
+#include "kelm/oplog/known_history.hpp"
 #include "kelm/oplog/oplog.hpp"
 
 namespace kelm {
@@ -128,6 +130,67 @@ base::Result<void, KelmError> check_counter_gaps(const OpLog& log, const std::ve
   return {};
 }
 
+bool contains_all(const Frontiers& deps, const Frontiers& heads) {
+  if (heads.is_empty()) return false;
+  for (ID id : heads.ids()) {
+    if (!deps.contains(id)) return false;
+  }
+  return true;
+}
+
+// The cheap ways a change can show that it continues its own peer's history.
+bool continues_directly(const OpLog& log, const Change& c) {
+  if (c.id.counter == 0) return true;
+  ID prev{c.id.peer, c.id.counter - 1};
+  if (c.deps.contains(prev)) return true;
+  return prev.counter < log.vv().get_or_zero(c.id.peer) && contains_all(c.deps, log.frontiers());
+}
+
+// Whether the stored history at a walk's boundary holds the change's previous op.
+bool boundary_holds(const OpLog& log, const VersionVector& boundary, ID prev) {
+  if (!log.vv().includes_id(prev) || boundary.empty()) return false;
+  if (boundary.includes_id(prev)) return true;
+  std::vector<ID> latest = log.frontiers().ids();
+  if (!latest.empty() && std::all_of(latest.begin(), latest.end(), [&](ID id) { return boundary.includes_id(id); })) {
+    return true;
+  }
+  for (const auto& [peer, end] : boundary) {
+    if (end >= 1 && log.dag().id_in_history(ID{peer, end - 1}, prev).value_or(false)) return true;
+  }
+  return false;
+}
+
+// Every change's deps must reach its own peer's previous op, directly or through their history.
+// Changes whose history is incomplete wait as pending changes and are checked when released.
+base::Result<void, KelmError> check_causal_continuity(const OpLog& log, const std::vector<Change>& changes) {
+  if (changes.empty()) return {};
+  if (log.pending().empty() &&
+      std::all_of(changes.begin(), changes.end(), [&](const Change& c) { return continues_directly(log, c); })) {
+    return {};
+  }
+  IncomingChanges incoming = index_incoming_changes(changes);
+  KnownHistoryScope scope;
+  std::unordered_set<ID, IdHash> visited;
+  for (const Change& c : changes) {
+    if (!visited.insert(c.id).second) continue;
+    if (continues_directly(log, c) || frontiers_before_shallow_start(log.dag(), c.deps)) continue;
+    ID prev{c.id.peer, c.id.counter - 1};
+    bool via_unstored = false;
+    for (ID dep : c.deps.ids()) {
+      if (log.vv().includes_id(dep)) continue;
+      const Change* holder = find_unstored_change(incoming, log.pending(), dep);
+      via_unstored = via_unstored || (holder && holder->deps.contains(prev));
+    }
+    if (via_unstored) continue;
+    WF_TRY(KnownHistory history, known_history(scope, log, incoming, c));
+    if (history.incomplete || history.new_deps.includes_id(prev)) continue;
+    if (boundary_holds(log, history.known_deps.to_version_vector(), prev)) continue;
+    return base::Err(invalid_change(c, "its deps do not include " + to_string(prev) +
+                                           " in their causal history, so it skips counters of its peer"));
+  }
+  return {};
+}
+
 }  // namespace
 
 KelmError invalid_change(const Change& c, const std::string& why) {
@@ -173,6 +236,7 @@ base::Result<std::vector<Change>, KelmError> validate_imported_changes(const OpL
   }
   WF_TRY_VOID(check_own_peer_deps(kept));
   WF_TRY_VOID(check_counter_gaps(log, kept));
+  WF_TRY_VOID(check_causal_continuity(log, kept));
   return kept;
 }
 

@@ -111,6 +111,11 @@ TEST(Import, RefusalsLeaveTheOpLogAsItWas) {
        "Decode error: (Invalid change 2147483646@4: its counters overrun the counter range)"},
       {"deps skip own history", {make({7, 0}, {}, 5), make({8, 0}, {}, 2)}, {make({7, 5}, at(8, 1), 1)},
        "Decode error: (Invalid change 5@7: its deps do not include 4@7 in their causal history, so it skips counters of its peer)"},
+      {"deps skip own history through the batch", {make({7, 0}, {}, 5), make({8, 0}, {}, 2)},
+       {make({9, 0}, at(8, 1), 1), make({7, 5}, at(9, 0), 1)},
+       "Decode error: (Invalid change 5@7: its deps do not include 4@7 in their causal history, so it skips counters of its peer)"},
+      {"cyclic deps in one batch", {make({2, 0}, {}, 3)}, {make({2, 3}, at(3, 0), 1), make({3, 0}, at(2, 3), 1)},
+       "Decode error: (Invalid change 3@2: cyclic causal dependency)"},
   };
   for (const auto& c : cases) {
     OpLog log;
@@ -120,6 +125,30 @@ TEST(Import, RefusalsLeaveTheOpLogAsItWas) {
     ASSERT_FALSE(r) << c.name;
     EXPECT_EQ(r.error().to_string(), c.display) << c.name;
     EXPECT_EQ(log.dump(), before) << c.name;
+  }
+}
+
+TEST(Import, OwnHistoryReachedThroughOtherChanges) {
+  struct Case {
+    const char* name;
+    std::vector<Change> batch;
+    VersionVector vv;
+  };
+  const Case cases[] = {
+      {"through a batch change on the previous op", {make({8, 0}, at(7, 4), 1), make({7, 5}, at(8, 0), 1)},
+       VersionVector{{7, 6}, {8, 1}}},
+      {"through two batch changes", {make({9, 0}, at(7, 4), 1), make({8, 0}, at(9, 0), 1), make({7, 5}, at(8, 0), 1)},
+       VersionVector{{7, 6}, {8, 1}, {9, 1}}},
+      {"through a change that is missing a dep: it waits", {make({8, 0}, at(6, 0), 1), make({7, 5}, at(8, 0), 1)},
+       VersionVector{{7, 5}}},
+      {"counter 0 of a new peer", {make({3, 0}, at(9, 9), 1)}, VersionVector{{7, 5}}},
+  };
+  for (const auto& c : cases) {
+    OpLog log;
+    ASSERT_TRUE(log.import_changes({make({7, 0}, {}, 5)}));
+    auto r = log.import_changes(c.batch);
+    ASSERT_TRUE(r) << c.name << ": " << r.error().to_string();
+    EXPECT_EQ(log.vv(), c.vv) << c.name;
   }
 }
 
