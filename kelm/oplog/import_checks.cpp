@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelm/oplog/dag/dag_walks.hpp"
 #include "kelm/oplog/oplog.hpp"
 
 namespace kelm {
@@ -99,6 +100,27 @@ base::Result<ImportBatchSummary, KelmError> analyse_import_batch(const OpLog& lo
     }
   }
   return summary;
+}
+
+base::Result<bool, KelmError> try_apply_directly(OpLog& log, DirectImportState& state,
+                                                 const Frontiers& previous_latest, bool emit) {
+  // A rollback scope could undo the op log's part of the import but not the state's.
+  if (log.scope_open()) return false;
+  if (!(state.frontiers() == previous_latest)) return false;
+  if (!log.dag().shallow_start_vv().empty()) return false;
+  if (!log.frontiers().as_single()) return false;
+  auto [ancestor, mode] = common_ancestor_and_mode(log.dag(), previous_latest, log.frontiers());
+  if (!ancestor || !(*ancestor == previous_latest) || mode != CalcMode::Linear) return false;
+  auto known_vv = log.dag().frontiers_to_vv(previous_latest);
+  if (!known_vv) return false;
+  auto items = import_changes_after_frontiers(log, previous_latest, *known_vv);
+  if (!items) return false;
+  WF_TRY(bool direct, import_check_ops_direct(state, *items));
+  if (!direct) return false;
+  import_apply_ops_direct(state, *items);
+  state.after_direct_import(*items, emit);
+  state.set_frontiers(log.frontiers());
+  return true;
 }
 
 }  // namespace kelm

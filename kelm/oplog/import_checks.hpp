@@ -3,6 +3,7 @@
 //   WF_TRY_VOID(kelm::check_known_overlap(log.store(), change, from, to, arenas));  // UsedOpID?
 //   WF_TRY(auto summary, kelm::analyse_import_batch(log, changes, /*only_ordering_ops=*/true));
 //   summary.has_applicable;   // some new change can be inserted at once
+//   WF_TRY(bool applied, kelm::try_apply_directly(log, state, frontiers_before_import, /*emit=*/true));
 //
 // check_known_overlap: the counters [from, to) of an incoming change that the op log already
 // has must be the very same ops with the same deps, else the id was reused by another edit.
@@ -15,6 +16,7 @@
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/oplog/change_store/change_store.hpp"
 #include "kelm/oplog/dag/change_dag.hpp"
+#include "kelm/oplog/direct_import.hpp"
 #include "kelm/oplog/op_comparison.hpp"
 
 namespace kelm {
@@ -46,5 +48,16 @@ bool is_order_sensitive_op(const Op& op, bool only_ordering_ops);
 
 base::Result<ImportBatchSummary, KelmError> analyse_import_batch(const OpLog& log, std::span<const Change> changes,
                                                                  bool only_ordering_ops);
+
+}  // namespace kelm
+
+namespace kelm {
+
+// After an import: applies the new changes straight to the state when they continue its version
+// in a line (the state was at the op log's head, no trimmed history, no open rollback scope, a
+// single new head). False leaves the state untouched; the caller then goes through the diff
+// calculator.
+base::Result<bool, KelmError> try_apply_directly(OpLog& log, DirectImportState& state,
+                                                 const Frontiers& previous_latest, bool emit);
 
 }  // namespace kelm

@@ -67,6 +67,7 @@ class OpLog {
   void begin_scope();
   void abandon_scope();
   void commit_scope();
+  bool scope_open() const { return scope_.has_value(); }
 
   // The whole state in a stable text form.
   std::string dump() const;
