@@ -1,6 +1,7 @@
 // Small builders of changes and ops for the op-log tests.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ inline OpContent map_set(const std::string& key, std::int64_t value) {
   return MapOp{std::make_shared<MapSet>(MapSet{InternalString(key), KelmValue(value)})};
 }
 inline OpContent text_insert(const std::string& text, std::uint32_t pos) {
-  return ListInsertText{TextSlice::from_text(text), std::uint32_t(text.size()), pos};
+  auto scalars = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  return ListInsertText{TextSlice::from_text(text), std::uint32_t(scalars), pos};
 }
 inline OpContent list_insert(std::vector<KelmValue> values, std::uint32_t pos) {
   return ListInsert{make_list_insert_slice(std::move(values)), pos};
