@@ -10,7 +10,9 @@
 
 #include "kelm/oplog/dag/causal_iter.hpp"
 #include "kelm/oplog/change_store/imported_blocks.hpp"
+#include "kelm/oplog/import_checks.hpp"
 #include "kelm/oplog/oplog.hpp"
+#include "kelm/oplog/tests/container_direct_state.hpp"
 
 namespace kelm {
 namespace {
@@ -255,6 +257,74 @@ RC_GTEST_PROP(OpLogImport, SinglePeerHistoryInAnyOrderEqualsTheOriginal, (std::u
   RC_ASSERT(copy.vv() == p.log.vv());
   RC_ASSERT(copy.frontiers() == p.log.frontiers());
   RC_ASSERT(atoms(copy) == atoms(p.log));
+}
+
+// One op that is valid on the state as it is: positions and deletions within the containers.
+Op random_valid_op(std::mt19937& rng, const test::ContainerDirectState& state, ID id) {
+  auto len_of = [&](ContainerIdx idx) -> std::uint32_t {
+    if (idx == kText) return static_cast<std::uint32_t>(state.texts.count(idx) ? state.texts.at(idx).len_unicode() : 0);
+    return static_cast<std::uint32_t>(state.lists.count(idx) ? state.lists.at(idx).len() : 0);
+  };
+  switch (rng() % 5) {
+    case 0:
+      return Op{id.counter, kMap, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k" + std::to_string(rng() % 3)),
+                                                                        KelmValue(std::int64_t(rng() % 100))})}};
+    case 1: {
+      std::uint32_t len = len_of(kList);
+      std::vector<KelmValue> values(1 + rng() % 3, KelmValue(std::int64_t(id.counter)));
+      return Op{id.counter, kList, ListInsert{make_list_insert_slice(std::move(values)), std::uint32_t(rng() % (len + 1))}};
+    }
+    case 2: {
+      std::uint32_t len = len_of(kText);
+      std::string text = rng() % 2 ? "é" : std::string(1 + rng() % 4, char('a' + rng() % 26));
+      std::uint32_t scalars = text == "é" ? 1 : std::uint32_t(text.size());
+      return Op{id.counter, kText, ListInsertText{TextSlice::from_text(text), scalars, std::uint32_t(rng() % (len + 1))}};
+    }
+    case 3: {
+      ContainerIdx target = rng() % 2 ? kList : kText;
+      std::uint32_t len = len_of(target);
+      if (len == 0) break;
+      std::int32_t pos = std::int32_t(rng() % len);
+      std::int32_t n = 1 + std::int32_t(rng() % std::min<std::uint32_t>(3, len - pos));
+      return Op{id.counter, target, ListDelete{{ID{id.peer, 0}, pos, n}}};
+    }
+    default: break;
+  }
+  return Op{id.counter, kCounter, CounterOp{double(rng() % 10)}};
+}
+
+// Peers taking turns on one line of history: every import continues the replica's version, so
+// the direct path always applies, and replicas fed in any order end with the source's values.
+RC_GTEST_PROP(DirectImport, LinearHistoryInAnyOrderReachesTheSameState, (std::uint32_t seed)) {
+  std::mt19937 rng(seed);
+  OpLog source;
+  test::ContainerDirectState source_state;
+  for (int i = 0; i < 60; ++i) {
+    PeerID peer = 1 + rng() % 3;
+    Change c;
+    c.id = ID{peer, source.vv().get_or_zero(peer)};
+    c.deps = source.frontiers();
+    c.timestamp = i * (rng() % 2 ? 1 : 5000);
+    c.ops.push_back(random_valid_op(rng, source_state, c.id));
+    Frontiers before = source.frontiers();
+    source.insert_local_change(std::move(c));
+    auto applied = try_apply_directly(source, source_state, before, false);
+    RC_ASSERT(applied.ok() && *applied);
+  }
+  OpLog replica;
+  test::ContainerDirectState state;
+  for (auto& blob : random_blobs(all_changes(source), rng)) {
+    Frontiers before = replica.frontiers();
+    RC_ASSERT(replica.import_changes(std::move(blob)).ok());
+    auto applied = try_apply_directly(replica, state, before, true);
+    RC_ASSERT(applied.ok());
+    RC_ASSERT(state.frontiers() == replica.frontiers());
+  }
+  RC_ASSERT(state.frontiers() == source.frontiers());
+  RC_ASSERT(state.text(kText) == source_state.text(kText));
+  RC_ASSERT(state.lists[kList].collect_values() == source_state.lists[kList].collect_values());
+  RC_ASSERT(state.maps[kMap].to_value() == source_state.maps[kMap].to_value());
+  RC_ASSERT(state.counters[kCounter] == source_state.counters[kCounter]);
 }
 
 }  // namespace
