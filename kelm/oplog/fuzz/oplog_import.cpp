@@ -1,10 +1,12 @@
 // Feeds hostile change batches to the op log's import: any mix of peers, counters, deps and
 // op shapes, split into several imports. No input may crash it; a refused import must leave
-// the op log exactly as it was, and an accepted one must keep its version consistent.
+// the op log exactly as it was, and an accepted one must keep its version consistent. Every
+// batch is also summarised, and every accepted import tried on the direct-apply path.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "kelm/oplog/import_checks.hpp"
 #include "kelm/oplog/oplog.hpp"
 
 namespace {
@@ -67,6 +69,23 @@ Change read_change(Reader& in) {
   return c;
 }
 
+// A state that takes map sets and counter increments directly and counts what it applied.
+class CountingState : public DirectImportState {
+ public:
+  Frontiers version;
+  std::uint64_t applied = 0;
+  const Frontiers& frontiers() const override { return version; }
+  void set_frontiers(Frontiers f) override { version = std::move(f); }
+  base::Result<bool, KelmError> check_direct_op(DirectCheckScratch&, const Op& op) override {
+    return std::holds_alternative<MapOp>(op.content) || std::holds_alternative<CounterOp>(op.content);
+  }
+  base::Result<void, KelmError> apply_state_op(const StateOp&) override {
+    ++applied;
+    return {};
+  }
+  void after_direct_import(std::span<const DirectImportItem>, bool) override {}
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,10 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   OpLogConfig config;
   config.pending_pool_limit = 1 + in.byte() * 16;
   OpLog log(config);
+  CountingState state;
   while (!in.done()) {
     std::vector<Change> batch;
     for (int i = 0, n = 1 + in.byte() % 6; i < n && !in.done(); ++i) batch.push_back(read_change(in));
+    (void)analyse_import_batch(log, batch, in.byte() % 2 == 0);
     std::string before = log.dump();
+    Frontiers head = log.frontiers();
     auto result = log.import_changes(std::move(batch));
     if (!result) {
       require(log.dump() == before);
@@ -85,6 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     auto vv = log.dag().frontiers_to_vv(log.frontiers());
     require(vv.has_value() && *vv == log.vv());
+    auto applied = try_apply_directly(log, state, head, true);
+    require(applied.ok());
+    // What the direct path does not take, the diff path would bring to the head.
+    if (!*applied) state.version = log.frontiers();
+    require(state.version == log.frontiers());
   }
   return 0;
 }
