@@ -1,28 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "kelm/oplog/oplog.hpp"
+#include "kelm/oplog/tests/change_builder.hpp"
 
 namespace kelm {
 namespace {
 
-const ContainerIdx kMap = ContainerIdx::from_parts(ContainerType::map(), 0);
-const ContainerIdx kText = ContainerIdx::from_parts(ContainerType::text(), 1);
-
-Change make(ID id, Frontiers deps, int n_ops, std::int64_t value = 0) {
-  Change c;
-  c.id = id;
-  c.deps = std::move(deps);
-  for (int i = 0; i < n_ops; ++i) {
-    c.ops.push_back(Op{id.counter + i, kMap, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), KelmValue(value + i)})}});
-  }
-  return c;
-}
-
-Frontiers at(PeerID p, Counter c) { return Frontiers::from_id({p, c}); }
+using namespace kelm::test;
 
 TEST(Import, OutOfOrderBatchInsertsBoth) {
   OpLog log;
-  auto status = log.import_changes({make({1, 3}, at(1, 2), 2), make({1, 0}, {}, 3)});
+  auto status = log.import_changes({map_change({1, 3}, at(1, 2), 2), map_change({1, 0}, {}, 3)});
   ASSERT_TRUE(status) << status.error().to_string();
   EXPECT_EQ(log.vv(), (VersionVector{{1, 5}}));
   EXPECT_EQ(log.frontiers(), at(1, 4));
@@ -32,15 +20,15 @@ TEST(Import, OutOfOrderBatchInsertsBoth) {
 
 TEST(Import, MissingDependencyWaitsUntilItArrives) {
   OpLog log;
-  auto first = log.import_changes({make({2, 0}, at(1, 1), 1)});
+  auto first = log.import_changes({map_change({2, 0}, at(1, 1), 1)});
   ASSERT_TRUE(first);
   EXPECT_TRUE(log.vv().empty());
   EXPECT_EQ(first->pending.at(2), (std::pair<Counter, Counter>{0, 1}));
   EXPECT_EQ(log.pending().pending_vv, (VersionVector{{1, 1}}));
   // The same pending change imported twice is held once.
-  ASSERT_TRUE(log.import_changes({make({2, 0}, at(1, 1), 1)}));
+  ASSERT_TRUE(log.import_changes({map_change({2, 0}, at(1, 1), 1)}));
   EXPECT_EQ(log.pending().by_missing_dep.at(1).at(1).size(), 1u);
-  auto second = log.import_changes({make({1, 0}, {}, 2)});
+  auto second = log.import_changes({map_change({1, 0}, {}, 2)});
   ASSERT_TRUE(second);
   EXPECT_EQ(log.vv(), (VersionVector{{1, 2}, {2, 1}}));
   EXPECT_TRUE(log.pending().empty());
@@ -49,11 +37,11 @@ TEST(Import, MissingDependencyWaitsUntilItArrives) {
 
 TEST(Import, KnownAndPartlyKnownChanges) {
   OpLog log;
-  ASSERT_TRUE(log.import_changes({make({1, 0}, {}, 4)}));
-  auto again = log.import_changes({make({1, 0}, {}, 4)});
+  ASSERT_TRUE(log.import_changes({map_change({1, 0}, {}, 4)}));
+  auto again = log.import_changes({map_change({1, 0}, {}, 4)});
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->applied.empty());
-  auto longer = log.import_changes({make({1, 0}, {}, 6)});
+  auto longer = log.import_changes({map_change({1, 0}, {}, 6)});
   ASSERT_TRUE(longer);
   EXPECT_EQ(longer->applied.at(1), (std::pair<Counter, Counter>{4, 6}));
   EXPECT_EQ(log.vv(), (VersionVector{{1, 6}}));
@@ -61,8 +49,8 @@ TEST(Import, KnownAndPartlyKnownChanges) {
 
 TEST(Import, ContradictingHistoryIsUsedOpId) {
   OpLog log;
-  ASSERT_TRUE(log.import_changes({make({1, 0}, {}, 8)}));
-  Change other = make({1, 0}, {}, 10);
+  ASSERT_TRUE(log.import_changes({map_change({1, 0}, {}, 8)}));
+  Change other = map_change({1, 0}, {}, 10);
   std::get<MapOp>(other.ops[5].content) =
       MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), KelmValue(std::int64_t(99))})};
   std::string before = log.dump();
@@ -72,10 +60,10 @@ TEST(Import, ContradictingHistoryIsUsedOpId) {
   EXPECT_EQ(log.dump(), before);
   // Two changes of one batch that disagree on an id.
   OpLog fresh;
-  auto batch = fresh.import_changes({make({3, 0}, {}, 2, 0), make({3, 0}, {}, 2, 7)});
+  auto batch = fresh.import_changes({map_change({3, 0}, {}, 2, 0), map_change({3, 0}, {}, 2, 7)});
   ASSERT_FALSE(batch);
   EXPECT_EQ(batch.error(), KelmError::used_op_id(ID{3, 0}));
-  EXPECT_TRUE(fresh.import_changes({make({3, 0}, {}, 2), make({3, 0}, {}, 2)}));
+  EXPECT_TRUE(fresh.import_changes({map_change({3, 0}, {}, 2), map_change({3, 0}, {}, 2)}));
 }
 
 struct RefusalCase {
@@ -86,35 +74,35 @@ struct RefusalCase {
 };
 
 TEST(Import, RefusalsLeaveTheOpLogAsItWas) {
-  Change reserved = make({kPeerIdMax, 0}, {}, 1);
-  Change zero_len = make({4, 0}, {}, 1);
-  zero_len.ops.push_back(Op{1, kText, ListInsertText{TextSlice::from_text(""), 0, 0}});
-  Change gap = make({4, 0}, {}, 1);
-  gap.ops.push_back(Op{3, kMap, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), std::nullopt})}});
-  Change bad_root = make({4, 0}, {}, 0);
-  bad_root.ops.push_back(Op{0, kMap, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"),
+  Change reserved = map_change({kPeerIdMax, 0}, {}, 1);
+  Change zero_len = map_change({4, 0}, {}, 1);
+  zero_len.ops.push_back(Op{1, kTextIdx, ListInsertText{TextSlice::from_text(""), 0, 0}});
+  Change gap = map_change({4, 0}, {}, 1);
+  gap.ops.push_back(Op{3, kMapIdx, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), std::nullopt})}});
+  Change bad_root = map_change({4, 0}, {}, 0);
+  bad_root.ops.push_back(Op{0, kMapIdx, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"),
       KelmValue(ContainerID::root("a/b", ContainerType::list()))})}});
-  Change overrun = make({4, INT32_MAX - 1}, at(4, INT32_MAX - 2), 2);
+  Change overrun = map_change({4, INT32_MAX - 1}, at(4, INT32_MAX - 2), 2);
   const RefusalCase cases[] = {
-      {"own-peer dep other than previous", {make({7, 0}, {}, 10)}, {make({7, 10}, at(7, 3), 1)},
+      {"own-peer dep other than previous", {map_change({7, 0}, {}, 10)}, {map_change({7, 10}, at(7, 3), 1)},
        "Decode error: (Invalid change 10@7: it depends on 3@7, an op of its own peer other than the previous one)"},
-      {"skips counters", {make({7, 0}, {}, 5), make({8, 0}, {}, 2)}, {make({7, 10}, at(8, 1), 1)},
+      {"skips counters", {map_change({7, 0}, {}, 5), map_change({8, 0}, {}, 2)}, {map_change({7, 10}, at(8, 1), 1)},
        "Decode error: (Invalid change 10@7: its deps are present but 9@7 is not, so it skips counters of its peer)"},
       {"reserved peer", {}, {reserved},
        "Decode error: (Invalid change 0@18446744073709551615: it is authored by the reserved peer)"},
-      {"negative counter", {}, {make({4, -1}, {}, 2)}, "Decode error: (Invalid change -1@4: its counter is negative)"},
+      {"negative counter", {}, {map_change({4, -1}, {}, 2)}, "Decode error: (Invalid change -1@4: its counter is negative)"},
       {"op of length 0", {}, {zero_len}, "Decode error: (Invalid change 0@4: it holds an op of length 0)"},
       {"op counters overrun", {}, {gap}, "Decode error: (Invalid change 0@4: its ops do not cover consecutive counters)"},
       {"invalid root name", {}, {bad_root},
        "Decode error: (Invalid change 0@4: it names the root container \"a/b\", which is not a valid root name)"},
       {"counter range overrun", {}, {overrun},
        "Decode error: (Invalid change 2147483646@4: its counters overrun the counter range)"},
-      {"deps skip own history", {make({7, 0}, {}, 5), make({8, 0}, {}, 2)}, {make({7, 5}, at(8, 1), 1)},
+      {"deps skip own history", {map_change({7, 0}, {}, 5), map_change({8, 0}, {}, 2)}, {map_change({7, 5}, at(8, 1), 1)},
        "Decode error: (Invalid change 5@7: its deps do not include 4@7 in their causal history, so it skips counters of its peer)"},
-      {"deps skip own history through the batch", {make({7, 0}, {}, 5), make({8, 0}, {}, 2)},
-       {make({9, 0}, at(8, 1), 1), make({7, 5}, at(9, 0), 1)},
+      {"deps skip own history through the batch", {map_change({7, 0}, {}, 5), map_change({8, 0}, {}, 2)},
+       {map_change({9, 0}, at(8, 1), 1), map_change({7, 5}, at(9, 0), 1)},
        "Decode error: (Invalid change 5@7: its deps do not include 4@7 in their causal history, so it skips counters of its peer)"},
-      {"cyclic deps in one batch", {make({2, 0}, {}, 3)}, {make({2, 3}, at(3, 0), 1), make({3, 0}, at(2, 3), 1)},
+      {"cyclic deps in one batch", {map_change({2, 0}, {}, 3)}, {map_change({2, 3}, at(3, 0), 1), map_change({3, 0}, at(2, 3), 1)},
        "Decode error: (Invalid change 3@2: cyclic causal dependency)"},
   };
   for (const auto& c : cases) {
@@ -135,17 +123,17 @@ TEST(Import, OwnHistoryReachedThroughOtherChanges) {
     VersionVector vv;
   };
   const Case cases[] = {
-      {"through a batch change on the previous op", {make({8, 0}, at(7, 4), 1), make({7, 5}, at(8, 0), 1)},
+      {"through a batch change on the previous op", {map_change({8, 0}, at(7, 4), 1), map_change({7, 5}, at(8, 0), 1)},
        VersionVector{{7, 6}, {8, 1}}},
-      {"through two batch changes", {make({9, 0}, at(7, 4), 1), make({8, 0}, at(9, 0), 1), make({7, 5}, at(8, 0), 1)},
+      {"through two batch changes", {map_change({9, 0}, at(7, 4), 1), map_change({8, 0}, at(9, 0), 1), map_change({7, 5}, at(8, 0), 1)},
        VersionVector{{7, 6}, {8, 1}, {9, 1}}},
-      {"through a change that is missing a dep: it waits", {make({8, 0}, at(6, 0), 1), make({7, 5}, at(8, 0), 1)},
+      {"through a change that is missing a dep: it waits", {map_change({8, 0}, at(6, 0), 1), map_change({7, 5}, at(8, 0), 1)},
        VersionVector{{7, 5}}},
-      {"counter 0 of a new peer", {make({3, 0}, at(9, 9), 1)}, VersionVector{{7, 5}}},
+      {"counter 0 of a new peer", {map_change({3, 0}, at(9, 9), 1)}, VersionVector{{7, 5}}},
   };
   for (const auto& c : cases) {
     OpLog log;
-    ASSERT_TRUE(log.import_changes({make({7, 0}, {}, 5)}));
+    ASSERT_TRUE(log.import_changes({map_change({7, 0}, {}, 5)}));
     auto r = log.import_changes(c.batch);
     ASSERT_TRUE(r) << c.name << ": " << r.error().to_string();
     EXPECT_EQ(log.vv(), c.vv) << c.name;
@@ -156,10 +144,10 @@ TEST(Import, PendingPoolLimit) {
   OpLogConfig config;
   config.pending_pool_limit = 400;  // room for one waiting one-op change (223 + 64), not two
   OpLog log(config);
-  ASSERT_TRUE(log.import_changes({make({2, 0}, at(1, 0), 1)}));
+  ASSERT_TRUE(log.import_changes({map_change({2, 0}, at(1, 0), 1)}));
   EXPECT_EQ(log.pending().size, 223u + 64);
   std::string before = log.dump();
-  auto r = log.import_changes({make({3, 0}, at(1, 0), 1)});
+  auto r = log.import_changes({map_change({3, 0}, at(1, 0), 1)});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), KelmError::unknown("MemoryLimitExceeded:kind=pending_pool,used=510,limit=400"));
   EXPECT_EQ(log.dump(), before);
@@ -168,10 +156,10 @@ TEST(Import, PendingPoolLimit) {
 
 TEST(Import, ScopeAbandonRestoresEverything) {
   OpLog log;
-  ASSERT_TRUE(log.import_changes({make({1, 0}, {}, 3), make({2, 0}, at(1, 1), 2)}));
+  ASSERT_TRUE(log.import_changes({map_change({1, 0}, {}, 3), map_change({2, 0}, at(1, 1), 2)}));
   std::string before = log.dump();
   log.begin_scope();
-  ASSERT_TRUE(log.import_changes({make({1, 3}, at(1, 2), 2), make({3, 0}, at(2, 1), 1), make({4, 0}, at(9, 0), 1)}));
+  ASSERT_TRUE(log.import_changes({map_change({1, 3}, at(1, 2), 2), map_change({3, 0}, at(2, 1), 1), map_change({4, 0}, at(9, 0), 1)}));
   EXPECT_NE(log.dump(), before);
   log.abandon_scope();
   EXPECT_EQ(log.dump(), before);
@@ -179,9 +167,9 @@ TEST(Import, ScopeAbandonRestoresEverything) {
 
 TEST(LocalChanges, LamportAndMerge) {
   OpLog log;
-  log.insert_local_change(make({1, 0}, {}, 5));
+  log.insert_local_change(map_change({1, 0}, {}, 5));
   EXPECT_EQ(log.next_lamport(), 5u);
-  log.insert_local_change(make({1, 5}, at(1, 4), 1));
+  log.insert_local_change(map_change({1, 5}, at(1, 4), 1));
   EXPECT_EQ(log.store().block_count(), 1u);
   EXPECT_EQ(log.dag().node_count(), 1u);
 }
