@@ -2,18 +2,16 @@
 // same way everywhere so that they agree with estimate_value_size. Every addition saturates.
 //
 //   kelm::SizeEstimate e;
-//   e.add_record<MapDiff>().add_hash_table(diff.updated);
-//   for (auto& [key, v] : diff.updated) e.add(key.capacity()).add_value_in_slot(v);
+//   e.add_record<Batch>().add_hash_table(batch.diffs);
+//   for (auto& [id, v] : batch.values) e.add_container_id(id).add_value_in_slot(v);
 //   std::uint64_t bytes = e.total();
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <optional>
 
 #include "kelm/core/container_id.hpp"
-#include "kelm/core/ids.hpp"
 #include "kelm/core/kelm_value.hpp"
 
 namespace kelm {
@@ -29,6 +27,7 @@ inline std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
 class SizeEstimate {
  public:
   static constexpr std::uint64_t kValueRecord = 24;  // the part of a value estimate its slot holds
+  static constexpr std::uint64_t kTreeNodeLinks = 32;  // parent, two children and a colour
 
   SizeEstimate& add(std::uint64_t bytes) {
     total_ = saturating_add(total_, bytes);
@@ -49,6 +48,11 @@ class SizeEstimate {
     const std::uint64_t slots = std::max<std::uint64_t>(m.bucket_count(), m.size());
     return add(saturating_mul(slots, sizeof(typename Map::value_type) + 1));
   }
+  // An ordered (node-based) map: every entry is a node of its value and the tree links.
+  template <class Map>
+  SizeEstimate& add_ordered_map(const Map& m) {
+    return add(saturating_mul(m.size(), sizeof(typename Map::value_type) + kTreeNodeLinks));
+  }
   SizeEstimate& add_rope(std::uint64_t nodes, std::uint64_t node_size) { return add(saturating_mul(nodes, node_size)); }
   // A value whose record is already counted inside the slot that holds it.
   SizeEstimate& add_value_in_slot(const KelmValue& v) {
@@ -64,17 +68,5 @@ class SizeEstimate {
  private:
   std::uint64_t total_ = 0;
 };
-
-// What decides whether a queued event batch absorbs the next one.
-struct EventBatchSpan {
-  std::optional<ContainerID> target;
-  Counter start = 0;
-  std::uint32_t len = 0;
-  std::uint32_t trailing = 0;  // carried through unchanged
-};
-
-// Merges `newer` into `older` when both concern one target container, newer starts inside
-// older's counter range or right after it, and the lengths still fit 32 bits.
-bool merge_event_batch_span(EventBatchSpan& older, const EventBatchSpan& newer);
 
 }  // namespace kelm
