@@ -11,15 +11,7 @@ using F = DebugForm;
 
 F value_form(const KelmValue& v) { return F::atom(debug_string(v)); }
 F tree_id_form(TreeID id) { return F::atom(debug_string(id)); }
-F position_form(const Bytes& position) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (std::uint8_t b : position) {
-    hex.push_back(digits[b >> 4]);
-    hex.push_back(digits[b & 15]);
-  }
-  return F::tuple("FractionalIndex", {F::atom(hex)});
-}
+F position_form(const Bytes& position) { return F::tuple("FractionalIndex", {F::bytes(position)}); }
 
 F list_form(const OpContent& content) {
   return std::visit(

@@ -32,6 +32,8 @@ class DebugForm {
   static DebugForm unsigned_number(std::uint64_t n) { return atom(std::to_string(n)); }
   static DebugForm boolean(bool b) { return atom(b ? "true" : "false"); }
   static DebugForm quoted(std::string_view text);
+  // A byte sequence as its decimal bytes in brackets: [127, 128].
+  static DebugForm bytes(const std::vector<std::uint8_t>& bytes);
   static DebugForm some(DebugForm inner) { return tuple("Some", {std::move(inner)}); }
   static DebugForm none() { return atom("None"); }
   template <class T, class F>

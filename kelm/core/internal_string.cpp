@@ -96,7 +96,7 @@ InternalString& InternalString::operator=(const InternalString& other) noexcept 
 
 InternalString& InternalString::operator=(InternalString&& other) noexcept {
   if (this != &other) {
-    release();
+    release_interned_string();
     length_ = other.length_;
     std::memcpy(data_, other.data_, kInlineMax);
     entry_ = other.entry_;
@@ -106,9 +106,9 @@ InternalString& InternalString::operator=(InternalString&& other) noexcept {
   return *this;
 }
 
-InternalString::~InternalString() { release(); }
+InternalString::~InternalString() { release_interned_string(); }
 
-void InternalString::release() noexcept {
+void InternalString::release_interned_string() noexcept {
   if (!entry_) return;
   detail::InternEntry* e = entry_;
   entry_ = nullptr;

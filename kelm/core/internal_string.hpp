@@ -53,7 +53,7 @@ class InternalString {
   }
 
  private:
-  void release() noexcept;
+  void release_interned_string() noexcept;  // drops the interner's entry with the last outside holder
   // Inline form: length (0..7) and the bytes, zero beyond the length; entry_ is null.
   std::uint8_t length_ = 0;
   char data_[kInlineMax] = {};

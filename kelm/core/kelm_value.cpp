@@ -147,7 +147,7 @@ std::uint64_t estimate_value_size(const KelmValue& value) {
         add(48);
         add(64 * std::uint64_t(v->as_map().size()));
         for (const auto& [key, item] : v->as_map()) {
-          add(key.size());
+          add(key.capacity());  // reserved, not used, bytes
           stack.push_back(&item);
         }
         break;

@@ -33,7 +33,7 @@ TEST(DebugForms, OpContents) {
       {MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), std::nullopt})},
        "Map(MapSet { key: InternalString(\"k\"), value: None })"},
       {TreeOp{std::make_shared<TreeOpData>(TreeOpData{TreeOpKind::Create, TreeID{1, 0}, std::nullopt, Bytes{0x80}})},
-       "Tree(Create { target: TreeID { peer: 1, counter: 0 }, parent: None, position: FractionalIndex(80) })"},
+       "Tree(Create { target: TreeID { peer: 1, counter: 0 }, parent: None, position: FractionalIndex([128]) })"},
       {TreeOp{std::make_shared<TreeOpData>(TreeOpData{TreeOpKind::Delete, TreeID{1, 0}, std::nullopt, {}})},
        "Tree(Delete { target: TreeID { peer: 1, counter: 0 } })"},
       {CounterOp{1.5}, "Future(Counter(1.5))"},

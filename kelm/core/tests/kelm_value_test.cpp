@@ -54,6 +54,16 @@ TEST(ValueEstimate, WorkedExamples) {
   EXPECT_EQ(estimate_value_size(KelmValue(KelmStringValue(std::move(s)))), 64u + string_capacity);
   EXPECT_EQ(estimate_value_size(KelmValue::list({})), 64u);
   EXPECT_EQ(estimate_value_size(KelmValue::container(ContainerID::root("abcde", ContainerType::map()))), 29u);
+
+  // A map adds its header, 64 per entry and each key's reserved bytes, then its values.
+  std::string key = "a key longer than any inline string buffer";
+  key.reserve(100);
+  KelmMap m;
+  m.emplace(std::move(key), KelmValue::string("v"));
+  const KelmValue map = KelmValue::map(std::move(m));
+  const std::uint64_t key_capacity = map.as_map().begin()->first.capacity();
+  EXPECT_GE(key_capacity, 100u);
+  EXPECT_EQ(estimate_value_size(map), 24u + 48 + 64 + key_capacity + estimate_value_size(KelmValue::string("v")) - 24);
 }
 
 TEST(ValueDeep, MillionLevelsWithoutRecursion) {
