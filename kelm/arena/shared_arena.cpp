@@ -131,7 +131,7 @@ ContainerIdx SharedArena::register_with_parent(const ContainerID& id, ContainerI
   return idx;
 }
 
-void SharedArena::register_stored_root_keys(const std::vector<Bytes>& keys) const {
+void SharedArena::register_stored_containers(const std::vector<Bytes>& keys) const {
   std::unique_lock guard(inner_->lock);
   for (const Bytes& key : keys) {
     ContainerID id = decode_container_id(key);

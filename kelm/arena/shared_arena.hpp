@@ -69,7 +69,7 @@ class SharedArena {
   // A state loaded from a snapshot keys its containers by their binary identifiers: registers
   // every root-form identifier among the keys (normal ones wait until they are met), all under
   // one write lock. A key that does not decode stops: the state wrote these keys itself.
-  void register_stored_root_keys(const std::vector<Bytes>& keys) const;
+  void register_stored_containers(const std::vector<Bytes>& keys) const;
   // Registers each child and links it under `parent`, each pair under one write lock (the child
   // containers a decoded container state holds). False, with the links before it kept, when a
   // child is `parent` itself or one of its known ancestors: stored bytes that claim such a link

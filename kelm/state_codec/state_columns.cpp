@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "kelm/columnar/column_error.hpp"
+
 namespace kelm {
 
 namespace {
@@ -21,7 +23,9 @@ i128 saturating_add(i128 a, i128 b) {
 std::string column_byte_error(CompactError error) {
   return "Column reader failed: " + std::string(compact_error_text(error));
 }
-std::string column_rle_error(const std::string& message) { return "`" + message + "` during rle decoding"; }
+std::string column_rle_error(const std::string& message) {
+  return column_error_text(ColumnErrorKind::RleDecode, message);
+}
 std::string column_metadata_error() { return column_byte_error(CompactError::Custom); }
 
 base::Result<std::vector<BytesView>, std::string> read_column_table(CompactReader& in, std::size_t min_columns) {

@@ -174,7 +174,7 @@ TEST(SharedArena, ContainersOfALoadedSnapshot) {
   SharedArena arena;
   const ContainerID child = mergeable_child_id(kRoot, "k", ContainerType::list());
   const ContainerID other_root = ContainerID::root("notes", ContainerType::text());
-  arena.register_stored_root_keys({container_id_to_bytes(normal(3)), container_id_to_bytes(child),
+  arena.register_stored_containers({container_id_to_bytes(normal(3)), container_id_to_bytes(child),
                                    container_id_to_bytes(other_root)});
   // The normal container waits; the mergeable child brings its parent map.
   EXPECT_EQ(arena.id_to_idx(normal(3)), std::nullopt);

@@ -154,6 +154,10 @@ TEST(DeltaOfDeltaColumn, Refusals) {
   DeltaOfDeltaEncoder enc;
   ASSERT_TRUE(enc.append(INT64_MIN).ok());
   EXPECT_EQ(enc.append(INT64_MAX).error(), "delta overflow 64 bits");
+  DeltaOfDeltaEncoder turning;  // deltas -1 then INT64_MAX: their difference does not fit
+  ASSERT_TRUE(turning.append(0).ok());
+  ASSERT_TRUE(turning.append(-1).ok());
+  EXPECT_EQ(turning.append(INT64_MAX - 1).error(), "delta of delta overflow 64 bits");
   Bytes good = dod({5, 6, 7});
   Bytes bad_used = good;
   bad_used[2] = 3;
