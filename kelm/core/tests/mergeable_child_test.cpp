@@ -56,6 +56,19 @@ TEST(MergeableChild, Base36) {
   EXPECT_EQ(out, "0 z 10 3w5e11264sgsf");
 }
 
+// Each ">" after the first at byte i stands for an ancestor named with i + 5 bytes: with the
+// separators at 5, 7, 9, … a chain of 1019 of them adds up to 1047522 bytes, of 1020 to 1049570.
+TEST(MergeableChild, AncestorNamesAreBounded) {
+  auto chain = [](int separators) {
+    std::string path = "$cues";
+    for (int i = 0; i < separators; ++i) path += ">k";
+    return named(path);
+  };
+  EXPECT_TRUE(is_mergeable_child_id(chain(1019)));
+  EXPECT_FALSE(is_mergeable_child_id(chain(1020)));
+  EXPECT_FALSE(split_mergeable_child_id(chain(1020)));
+}
+
 TEST(MergeableChild, InvalidPathsAreNoChildren) {
   const char* invalid[] = {"$>k", ">k", "@Z:1>k", "@01:1>k", "@1:-0>k", "$a\\sb>k", "k", "@1>k", "@1:>k",
                            "@3w5e11264sgsg:1>k", "@1:zik0zk>k", "@1:-zik0zl>k", "$cues>a/b", "$cues>a\\q",
