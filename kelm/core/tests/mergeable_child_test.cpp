@@ -58,7 +58,7 @@ TEST(MergeableChild, Base36) {
 
 // Each ">" after the first at byte i stands for an ancestor named with i + 5 bytes: with the
 // separators at 5, 7, 9, … a chain of 1019 of them adds up to 1047522 bytes, of 1020 to 1049570.
-TEST(MergeableChild, AncestorNamesAreBounded) {
+TEST(MergeableChild, AncestorTotalAtItsBound) {
   auto chain = [](int separators) {
     std::string path = "$cues";
     for (int i = 0; i < separators; ++i) path += ">k";
