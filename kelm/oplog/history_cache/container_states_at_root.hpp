@@ -1,0 +1,43 @@
+// ContainerStatesAtRoot: the shallow-root state made of real container states — maps, movable
+// lists and trees, each given decoded or as its stored state body, decoded on first read.
+//
+//   auto root = std::make_shared<kelm::ContainerStatesAtRoot>();
+//   root->add_map(map_idx, map_state);
+//   root->add_encoded(list_idx, body_bytes);   // a corrupt body fails the read that needs it
+//   history_cache.set_shallow_root_state(root);
+#pragma once
+
+#include <map>
+#include <memory>
+#include <variant>
+
+#include "kelm/container/map/map_state.hpp"
+#include "kelm/container/movable_list/movable_list_state.hpp"
+#include "kelm/container/tree/tree_state.hpp"
+#include "kelm/oplog/history_cache/shallow_root_state.hpp"
+
+namespace kelm {
+
+class ContainerStatesAtRoot : public ShallowRootState {
+ public:
+  void add_map(ContainerIdx idx, MapState state);
+  void add_movable_list(ContainerIdx idx, MovableListState state);
+  void add_tree(ContainerIdx idx, TreeState state);
+  // A stored state body of the container's kind.
+  void add_encoded(ContainerIdx idx, Bytes body);
+
+  std::vector<ContainerIdx> containers() const override;
+  base::Result<std::vector<ShallowMapEntry>, KelmError> map_entries(ContainerIdx map) const override;
+  base::Result<std::vector<ShallowListElement>, KelmError> movable_list_elements(ContainerIdx list) const override;
+  base::Result<std::vector<ShallowTreeNode>, KelmError> tree_nodes(ContainerIdx tree) const override;
+
+ private:
+  using State = std::variant<Bytes, MapState, MovableListState, TreeState>;
+  // The container's decoded state; null when this state does not hold it.
+  template <class T>
+  base::Result<const T*, KelmError> decoded(ContainerIdx idx) const;
+
+  mutable std::map<ContainerIdx, State> states_;
+};
+
+}  // namespace kelm
