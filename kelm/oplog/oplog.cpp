@@ -35,6 +35,8 @@ void OpLog::abandon_scope() {
   dag_.rollback_journal();
   store_.rollback(std::move(scope_->blocks));
   pending_ = std::move(scope_->pending);
+  // Its records may name ops that are gone now; the next use rebuilds it from the store.
+  history_->lock()->clear();
   scope_.reset();
 }
 
@@ -48,6 +50,7 @@ void OpLog::commit_scope() {
 void OpLog::insert_new_change(Change change, bool from_local) {
   dag_.handle_new_change(change.id, change.lamport, change.timestamp, change.deps, atom_len(change));
   if (scope_ && !from_local) record_op_references(change, scope_->references);
+  history_->handle_new_change(change);
   store_.insert_change(std::move(change), true, from_local, scope_ ? &scope_->blocks : nullptr);
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/oplog/change_store/change_store.hpp"
 #include "kelm/oplog/dag/change_dag.hpp"
+#include "kelm/oplog/history_cache/history_cache.hpp"
 #include "kelm/oplog/op_references.hpp"
 #include "kelm/oplog/pending_changes.hpp"
 
@@ -52,6 +54,8 @@ class OpLog {
   const ChangeDag& dag() const { return dag_; }
   const ChangeStore& store() const { return store_; }
   const PendingChanges& pending() const { return pending_; }
+  // Indexes of the history for the diff calculation; every accepted change is recorded in it.
+  SharedHistoryCache& history_cache() const { return *history_; }
   const VersionVector& vv() const { return dag_.vv(); }
   const Frontiers& frontiers() const { return dag_.frontiers(); }
 
@@ -89,6 +93,7 @@ class OpLog {
   ChangeDag dag_;
   ChangeStore store_;
   PendingChanges pending_;
+  std::unique_ptr<SharedHistoryCache> history_ = std::make_unique<SharedHistoryCache>();
   struct Scope {
     BlockJournal blocks;
     PendingChanges pending;
