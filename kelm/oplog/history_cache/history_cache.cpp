@@ -122,7 +122,9 @@ void HistoryCache::record_op(const SlicedOp& op, bool for_checkout, bool for_imp
       if (for_import && import_index_) {
         const auto* tree_op = std::get_if<TreeOp>(&op.op.content);
         if (!tree_op) panic(kUnreachable);
-        import_index_->get_or_create(c)->ops[{op.lamport_start(), op.peer}] = {tree_op->op, op.counter_start()};
+        auto tree = import_index_->get_or_create(c);
+        std::lock_guard<std::mutex> tree_lock(tree->mutex);
+        tree->ops[{op.lamport_start(), op.peer}] = {tree_op->op, op.counter_start()};
       }
       return;
     default:
@@ -184,19 +186,31 @@ base::Result<std::vector<MapValueChange>, KelmError> HistoryCache::map_values_be
   return out;
 }
 
+namespace {
+
+// The insert that created the element, when v holds it; every element the index is asked
+// about was created by an op the store holds.
+std::optional<ID> creation_in(const MovableListOpIndex& index, CompactIdLp element, const VersionVector& v) {
+  auto created = index.creation_of(element);
+  if (!created) panic(kUnwrapNone);
+  return v.includes_id(*created) ? created : std::nullopt;
+}
+
+}  // namespace
+
 base::Result<std::optional<IdFull>, KelmError> HistoryCache::element_position_at(const ChangeStore& store,
                                                                                  CompactIdLp element,
                                                                                  const VersionVector& v) {
   WF_TRY_VOID(ensure_indexes(store));
   const MovableListOpIndex& index = checkout_index_->movable_list;
+  std::optional<IdFull> out;
   if (const ElementMoveRecord* move = index.last_visible_move(element, v)) {
     auto known = store.lamport_and_timestamp_of(ID{move->op_peer, move->op_counter});
-    return std::optional<IdFull>(IdFull{move->op_peer, known ? known->lamport : move->op_lamport, move->op_counter});
+    out = IdFull{move->op_peer, known ? known->lamport : move->op_lamport, move->op_counter};
+  } else if (auto created = creation_in(index, element, v)) {
+    out = IdFull{created->peer, element.lamport(), created->counter};
   }
-  auto created = index.creation_of(element);
-  if (!created) panic(kUnwrapNone);
-  if (!v.includes_id(*created)) return std::optional<IdFull>();
-  return std::optional<IdFull>(IdFull{created->peer, element.lamport(), created->counter});
+  return out;
 }
 
 base::Result<std::optional<ElementValue>, KelmError> HistoryCache::element_value_at(const ChangeStore& store,
@@ -204,17 +218,15 @@ base::Result<std::optional<ElementValue>, KelmError> HistoryCache::element_value
                                                                                     const VersionVector& v) {
   WF_TRY_VOID(ensure_indexes(store));
   const MovableListOpIndex& index = checkout_index_->movable_list;
+  std::optional<ElementValue> out;
   if (const ElementSetRecord* set = index.last_visible_set(element, v)) {
-    if (const auto* inline_value = std::get_if<ElementSetRecord::Inline>(&set->value)) {
-      return std::optional<ElementValue>(ElementValue{*inline_value->value, set->op_idlp()});
-    }
-    return std::optional<ElementValue>(
-        ElementValue{stored_set_value(store, ID{set->op_peer, set->op_counter}), set->op_idlp()});
+    const auto* seeded = std::get_if<ElementValueInline>(&set->value);
+    out = ElementValue{seeded ? *seeded->value : stored_set_value(store, ID{set->op_peer, set->op_counter}),
+                       set->op_idlp()};
+  } else if (auto created = creation_in(index, element, v)) {
+    out = ElementValue{stored_inserted_value(store, *created), element.to_idlp()};
   }
-  auto created = index.creation_of(element);
-  if (!created) panic(kUnwrapNone);
-  if (!v.includes_id(*created)) return std::optional<ElementValue>();
-  return std::optional<ElementValue>(ElementValue{stored_inserted_value(store, *created), element.to_idlp()});
+  return out;
 }
 
 std::shared_ptr<TreeOpCache> HistoryCache::tree_cache(ContainerIdx tree) const {

@@ -6,8 +6,7 @@
 
 namespace kelm {
 
-template <class R>
-bool MovableListOpIndex::Order<R>::operator()(const R& a, const R& b) const {
+bool MovableListOpIndex::Order::operator()(const ElementOpRef& a, const ElementOpRef& b) const {
   return std::make_tuple(a.element.lamport(), a.element.peer(), a.op_lamport, a.op_peer) <
          std::make_tuple(b.element.lamport(), b.element.peer(), b.op_lamport, b.op_peer);
 }
@@ -18,10 +17,10 @@ void MovableListOpIndex::insert(const SlicedOp& sliced) {
   if (const auto* move = std::get_if<ListMove>(&op.content)) {
     // An id with the excluded lamport names no element an insert could have made.
     auto element = CompactIdLp::try_new(move->elem_id.peer, move->elem_id.lamport);
-    if (element) moves_.insert(ElementMoveRecord{*element, lamport, sliced.peer, op.counter});
+    if (element) moves_.insert(ElementMoveRecord{{*element, lamport, sliced.peer, op.counter}});
   } else if (const auto* set = std::get_if<ListSet>(&op.content)) {
     auto element = CompactIdLp::try_new(set->op->elem_id.peer, set->op->elem_id.lamport);
-    if (element) sets_.insert(ElementSetRecord{ElementSetRecord::InStore{}, *element, lamport, sliced.peer, op.counter});
+    if (element) sets_.insert(ElementSetRecord{{*element, lamport, sliced.peer, op.counter}, ElementValueInStore{}});
   } else if (std::holds_alternative<ListInsert>(op.content)) {
     std::uint32_t len = atom_len(op);
     if (len > 0) inserts_.emplace(std::make_pair(sliced.peer, lamport), InsertRun{op.counter, len});
@@ -31,24 +30,18 @@ void MovableListOpIndex::insert(const SlicedOp& sliced) {
 }
 
 void MovableListOpIndex::insert_seeded(CompactIdLp element, KelmValue value, IdLp value_id, IdLp pos) {
-  sets_.insert(ElementSetRecord{ElementSetRecord::Inline{std::make_shared<const KelmValue>(std::move(value))}, element,
-                                value_id.lamport, value_id.peer, kSeededOpCounter});
-  moves_.insert(ElementMoveRecord{element, pos.lamport, pos.peer, kSeededOpCounter});
+  sets_.insert(ElementSetRecord{{element, value_id.lamport, value_id.peer, kSeededOpCounter},
+                                ElementValueInline{std::make_shared<const KelmValue>(std::move(value))}});
+  moves_.insert(ElementMoveRecord{{element, pos.lamport, pos.peer, kSeededOpCounter}});
 }
 
 namespace {
 
 // The newest record of the element visible at vv, scanning down from the top of its range.
-ElementMoveRecord newest_possible(const ElementMoveRecord*, CompactIdLp element) {
-  return ElementMoveRecord{element, ~Lamport(0), ~PeerID(0), 0};
-}
-ElementSetRecord newest_possible(const ElementSetRecord*, CompactIdLp element) {
-  return ElementSetRecord{ElementSetRecord::InStore{}, element, ~Lamport(0), ~PeerID(0), 0};
-}
 
 template <class Set>
 const typename Set::value_type* last_visible(const Set& set, CompactIdLp element, const VersionVector& vv) {
-  auto top = newest_possible(static_cast<const typename Set::value_type*>(nullptr), element);
+  typename Set::value_type top{ElementOpRef{element, ~Lamport(0), ~PeerID(0), 0}};
   for (auto it = set.upper_bound(top); it != set.begin();) {
     --it;
     if (!(it->element == element)) break;

@@ -28,22 +28,8 @@ namespace kelm {
 
 inline constexpr Counter kSeededOpCounter = -1;
 
-struct ElementMoveRecord {
-  CompactIdLp element;
-  Lamport op_lamport = 0;
-  PeerID op_peer = 0;
-  Counter op_counter = 0;
-
-  bool is_seeded() const { return op_counter < 0; }
-  bool visible_at(const VersionVector& vv) const { return is_seeded() || vv.get_or_zero(op_peer) > op_counter; }
-};
-
-struct ElementSetRecord {
-  struct InStore {};  // the set op (op_peer, op_counter) holds the value
-  struct Inline {
-    std::shared_ptr<const KelmValue> value;
-  };
-  std::variant<InStore, Inline> value;
+// The op a record stands for, and the element it moved or set.
+struct ElementOpRef {
   CompactIdLp element;
   Lamport op_lamport = 0;
   PeerID op_peer = 0;
@@ -52,6 +38,19 @@ struct ElementSetRecord {
   bool is_seeded() const { return op_counter < 0; }
   bool visible_at(const VersionVector& vv) const { return is_seeded() || vv.get_or_zero(op_peer) > op_counter; }
   IdLp op_idlp() const { return IdLp{op_peer, op_lamport}; }
+};
+
+struct ElementMoveRecord : ElementOpRef {};
+
+// The set op (op_peer, op_counter) in the change store holds the value.
+struct ElementValueInStore {};
+// A value seeded from the shallow root.
+struct ElementValueInline {
+  std::shared_ptr<const KelmValue> value;
+};
+
+struct ElementSetRecord : ElementOpRef {
+  std::variant<ElementValueInStore, ElementValueInline> value;
 };
 
 class MovableListOpIndex {
@@ -70,17 +69,16 @@ class MovableListOpIndex {
   std::size_t set_count() const { return sets_.size(); }
 
  private:
-  template <class R>
   struct Order {
-    bool operator()(const R& a, const R& b) const;
+    bool operator()(const ElementOpRef& a, const ElementOpRef& b) const;
   };
   struct InsertRun {
     Counter counter = 0;
     std::uint32_t len = 0;
   };
 
-  std::set<ElementMoveRecord, Order<ElementMoveRecord>> moves_;
-  std::set<ElementSetRecord, Order<ElementSetRecord>> sets_;
+  std::set<ElementMoveRecord, Order> moves_;
+  std::set<ElementSetRecord, Order> sets_;
   // Per peer, by the lamport of a movable-list insert's first element: its counter and length.
   std::map<std::pair<PeerID, Lamport>, InsertRun> inserts_;
 };

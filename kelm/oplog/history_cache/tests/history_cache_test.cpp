@@ -32,6 +32,21 @@ std::vector<InternalString> keys(std::initializer_list<const char*> names) {
   return out;
 }
 
+// The element's position and value at v (value none: no value at v).
+void expect_element(HistoryCache& cache, const ChangeStore& store, CompactIdLp element, const VersionVector& v,
+                    std::optional<IdFull> pos, std::optional<std::int64_t> value, IdLp value_id) {
+  auto got_pos = cache.element_position_at(store, element, v);
+  ASSERT_TRUE(got_pos);
+  EXPECT_EQ(*got_pos, pos);
+  auto got_value = cache.element_value_at(store, element, v);
+  ASSERT_TRUE(got_value);
+  ASSERT_EQ(got_value->has_value(), value.has_value());
+  if (value) {
+    EXPECT_EQ((*got_value)->value, KelmValue(*value));
+    EXPECT_EQ((*got_value)->idlp, value_id);
+  }
+}
+
 class MapHistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -168,16 +183,7 @@ TEST_F(MovableListHistoryTest, PositionAndValueAtVersions) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto pos = cache.element_position_at(store, c.element, c.v);
-    ASSERT_TRUE(pos);
-    EXPECT_EQ(*pos, c.pos);
-    auto value = cache.element_value_at(store, c.element, c.v);
-    ASSERT_TRUE(value);
-    ASSERT_EQ(value->has_value(), c.value.has_value());
-    if (c.value) {
-      EXPECT_EQ((*value)->value, KelmValue(*c.value));
-      EXPECT_EQ((*value)->idlp, c.value_id);
-    }
+    expect_element(cache, store, c.element, c.v, c.pos, c.value, c.value_id);
   }
 }
 
@@ -249,13 +255,7 @@ TEST_F(ShallowRootTest, SeededElementsAreVisibleAtEveryVersion) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto pos = cache.element_position_at(store, c.element, c.v);
-    ASSERT_TRUE(pos);
-    EXPECT_EQ(*pos, c.pos);
-    auto value = cache.element_value_at(store, c.element, c.v);
-    ASSERT_TRUE(value && value->has_value());
-    EXPECT_EQ((*value)->value, KelmValue(c.value));
-    EXPECT_EQ((*value)->idlp, c.value_id);
+    expect_element(cache, store, c.element, c.v, c.pos, c.value, c.value_id);
   }
 }
 
