@@ -1,12 +1,15 @@
 // Random histories of map sets and movable-list inserts, moves and sets over several peers that
 // exchange changes now and then: what the cache answers at any version the peers passed
-// through equals a naive replay of the ops that version holds.
+// through equals a naive replay of the ops that version holds — also when the history is
+// trimmed and the cache reads what came before from the state at the shallow root.
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
 #include <map>
 #include <random>
 
+#include "kelm/container/movable_list/movable_list_state_codec.hpp"
+#include "kelm/oplog/history_cache/container_states_at_root.hpp"
 #include "kelm/oplog/history_cache/history_cache.hpp"
 #include "kelm/oplog/history_cache/tests/history_ops.hpp"
 
@@ -147,26 +150,65 @@ NaiveElement naive_element(const History& h, IdLp element, const VersionVector& 
   return out;
 }
 
+// ---- the state at a shallow root, replayed naively into real container states ----
+
+std::shared_ptr<ContainerStatesAtRoot> state_at(const History& h, const VersionVector& root, std::mt19937& rng) {
+  auto states = std::make_shared<ContainerStatesAtRoot>();
+  for (ContainerIdx map : {kMap, kOtherMap}) {
+    MapState state;
+    for (const char* key : kKeys) {
+      if (auto w = naive_map_value(h, map, key, root)) state.insert(key, MapValue{w->value, w->idlp.lamport, w->idlp.peer});
+    }
+    states->add_map(map, state);
+  }
+  MovableListState list;
+  for (IdLp element : known_elements(h, root)) {
+    NaiveElement e = naive_element(h, element, root);
+    list.push(*e.pos, NewMovableListElement{e.value->value, CompactIdLp::make(element.peer, element.lamport), e.value->idlp});
+  }
+  if (rng() % 2) {  // also through the stored form, decoded on first read
+    Bytes body;
+    movable_list_state_encode(list, body);
+    states->add_encoded(kMovable, std::move(body));
+  } else {
+    states->add_movable_list(kMovable, std::move(list));
+  }
+  return states;
+}
+
 // ---- the property ----
 
-void check_history(std::uint32_t seed, int steps) {
+// A history trimmed at root (empty: not trimmed): the store holds the changes after the root,
+// the cache reads the rest from the state at the root, and every version at or after the root
+// must be answered as the whole history answers it.
+void check_history(std::uint32_t seed, int steps, bool trimmed) {
   std::mt19937 rng(seed);
   History h = random_history(rng, steps);
+  VersionVector root;
+  if (trimmed && !h.versions.empty()) root = h.versions[rng() % h.versions.size()];
   ChangeStore store;
   HistoryCache cache;
+  if (!root.empty()) cache.set_shallow_root_state(state_at(h, root, rng));
+  std::vector<const Change*> after_root;
+  for (const Change& c : h.changes) {
+    if (!root.includes_id(c.id)) after_root.push_back(&c);
+  }
   // Part of the history is in the store before the index is first built; the rest is
   // recorded change by change as the op log accepts it.
-  std::size_t built_at = h.changes.empty() ? 0 : rng() % (h.changes.size() + 1);
-  for (std::size_t i = 0; i < h.changes.size(); ++i) {
+  std::size_t built_at = rng() % (after_root.size() + 1);
+  for (std::size_t i = 0; i <= after_root.size(); ++i) {
     if (i == built_at) RC_ASSERT(bool(cache.ensure_indexes(store)));
-    store_change(store, h.changes[i]);
-    cache.record_new_change(h.changes[i]);
+    if (i == after_root.size()) break;
+    store_change(store, *after_root[i]);
+    cache.record_new_change(*after_root[i]);
   }
-  VersionVector all;
+  VersionVector all = root;
   for (const VersionVector& v : h.versions) all.merge(v);
-  std::vector<VersionVector> versions = h.versions;
-  versions.push_back({});
-  versions.push_back(all);
+  std::vector<VersionVector> versions{root, all};
+  for (const VersionVector& v : h.versions) {
+    auto order = v.partial_cmp(root);
+    if (order && *order != VersionOrder::Less) versions.push_back(v);
+  }
 
   std::vector<InternalString> keys;
   for (const char* k : kKeys) keys.emplace_back(k);
@@ -200,6 +242,10 @@ void check_history(std::uint32_t seed, int steps) {
       CompactIdLp compact = CompactIdLp::make(element.peer, element.lamport);
       auto pos = cache.element_position_at(store, compact, v);
       RC_ASSERT(bool(pos));
+      if (expected.pos && root.includes_id(expected.pos->id())) {
+        // Placed before the root: the state keeps the op's peer and lamport, not its counter.
+        expected.pos->counter = kSeededOpCounter;
+      }
       RC_ASSERT(*pos == expected.pos);
       auto value = cache.element_value_at(store, compact, v);
       RC_ASSERT(bool(value));
@@ -215,7 +261,13 @@ void check_history(std::uint32_t seed, int steps) {
 RC_GTEST_PROP(HistoryCacheProperties, AnswersEqualANaiveReplay, ()) {
   auto seed = *rc::gen::arbitrary<std::uint32_t>();
   auto steps = *rc::gen::inRange(0, 40);
-  check_history(seed, steps);
+  check_history(seed, steps, false);
+}
+
+RC_GTEST_PROP(HistoryCacheProperties, TrimmedHistoryAnswersFromTheShallowRootState, ()) {
+  auto seed = *rc::gen::arbitrary<std::uint32_t>();
+  auto steps = *rc::gen::inRange(1, 40);
+  check_history(seed, steps, true);
 }
 
 }  // namespace
