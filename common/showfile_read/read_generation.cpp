@@ -25,17 +25,17 @@ namespace {
 
 // Reads the envelope with the generation's show reader, then `migrate` runs every remaining step.
 template <class Show, EnvelopeKeys Keys, class Migrate>
-base::Result<MigratedEnvelope, GenerationReadError> read_envelope(const boost::json::value& raw, Migrate&& migrate) {
+base::Result<MigratedEnvelope, std::string> read_envelope(const boost::json::value& raw, Migrate&& migrate) {
   auto envelope = legacy::read_value<EncodedWfxFile<Show, Keys>>(raw);
-  if (!envelope) return base::Err(GenerationReadError{GenerationReadError::Kind::Parse, std::move(envelope).error()});
+  if (!envelope) return base::Err(std::move(envelope).error());
   auto& file = *envelope;
   auto show = migrate(std::move(file.show_file));
-  if (!show) return base::Err(GenerationReadError{GenerationReadError::Kind::Parse, std::move(show).error()});
+  if (!show) return base::Err(std::move(show).error());
   return MigratedEnvelope{std::move(*show), std::move(file.pdf), file.backend_data};
 }
 
 template <class Show, EnvelopeKeys Keys = EnvelopeKeys::Camel>
-base::Result<MigratedEnvelope, GenerationReadError> read_envelope(const boost::json::value& raw) {
+base::Result<MigratedEnvelope, std::string> read_envelope(const boost::json::value& raw) {
   return read_envelope<Show, Keys>(raw, [](Show show) {
     using migrations::carry_forward;
     return carry_forward(std::move(show));
@@ -49,8 +49,7 @@ migrations::CurrentShow carry_forward_v0_7_1(legacy::v0_7_1::ShowFile show) {
 
 }  // namespace
 
-base::Result<MigratedEnvelope, GenerationReadError> read_generation(FileSchemaVersion version,
-                                                                    const boost::json::value& raw) {
+base::Result<MigratedEnvelope, std::string> read_generation(FileSchemaVersion version, const boost::json::value& raw) {
   switch (version) {
     case FileSchemaVersion::V0_13_0:
       return read_envelope<ShowFile>(raw);
@@ -90,11 +89,7 @@ base::Result<MigratedEnvelope, GenerationReadError> read_generation(FileSchemaVe
     case FileSchemaVersion::V0_7_1:
       return read_envelope<legacy::v0_7_1::ShowFile, EnvelopeKeys::V0_7_1>(raw, carry_forward_v0_7_1);
   }
-  // Not reached: every version has its reader above.
-  return base::Err(GenerationReadError{GenerationReadError::Kind::NotYetReadable,
-                                       "Show files of schema version " +
-                                           schema_version_display(schema_version_name(version)) +
-                                           " cannot be opened by this build"});
+  return base::Err(std::string("unknown schema version"));  // not reached: every version is named above
 }
 
 }  // namespace wrenfold

@@ -15,7 +15,7 @@
 // generations (V0_7_1 to V0_10_1) end theirs with `migrate_v0_10_1_to_v0_10_2`.
 // `read_generation` below reads the envelope of the declared version with that generation's
 // show reader, then calls `carry_forward`. Every one of the nineteen versions has its reader;
-// `NotYetReadable` stays for a build that lacks one (never a wrong show).
+// an error is the text of the reader's or a conversion's failure.
 #pragma once
 
 #include <boost/json/value.hpp>
@@ -35,13 +35,6 @@ struct MigratedEnvelope {
   BackendData backend_data;
 };
 
-struct GenerationReadError {
-  enum class Kind { Parse, NotYetReadable };
-  Kind kind = Kind::Parse;
-  std::string message;  // the reader's or a conversion's error, or which version cannot be read yet
-};
-
-base::Result<MigratedEnvelope, GenerationReadError> read_generation(FileSchemaVersion version,
-                                                                    const boost::json::value& raw);
+base::Result<MigratedEnvelope, std::string> read_generation(FileSchemaVersion version, const boost::json::value& raw);
 
 }  // namespace wrenfold

@@ -44,7 +44,6 @@ std::string ShowFileReadError::display() const {
     case Kind::NewerVersion:
       return "This file was created with a newer version of Wrenfold (schema version: " + detail +
              "). Please update your app to open this file.";
-    case Kind::NotYetReadable: return detail;
   }
   return detail;
 }
@@ -72,12 +71,7 @@ base::Result<DecodedWfxFile, ShowFileReadError> decode_wfx_text(std::string_view
   }
 
   auto envelope = read_generation(version, *raw);
-  if (!envelope) {
-    const auto kind = envelope.error().kind == GenerationReadError::Kind::NotYetReadable
-                          ? ShowFileReadError::Kind::NotYetReadable
-                          : ShowFileReadError::Kind::Parse;
-    return failure(kind, envelope.error().message);
-  }
+  if (!envelope) return failure(ShowFileReadError::Kind::Parse, std::move(envelope).error());
 
   if (version == FileSchemaVersion::V0_10_0 || version == FileSchemaVersion::V0_10_1) {
     auto fixed = fix_category_visibility(envelope->show, *raw);

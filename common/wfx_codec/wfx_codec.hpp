@@ -36,10 +36,9 @@ struct DecodedWfxFile {
 
 struct ShowFileReadError {
   enum class Kind {
-    Io,              // detail: the system's or the decoder's text
-    Parse,           // detail: the reader's error (not shown)
-    NewerVersion,    // detail: the version text as written in the file
-    NotYetReadable,  // detail: which version; readers of that generation are not built yet
+    Io,            // detail: the system's or the decoder's text
+    Parse,         // detail: the reader's error (not shown)
+    NewerVersion,  // detail: the version text as written in the file
   };
   Kind kind = Kind::Parse;
   std::string detail;

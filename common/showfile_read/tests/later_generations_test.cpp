@@ -32,7 +32,7 @@ TEST(LaterGenerationFiles, EveryFixtureReachesTheCurrentShow) {
       const std::string file = std::string(name) + layout;
       SCOPED_TRACE(file);
       auto read = read_generation(version, fixture(file));
-      ASSERT_TRUE(read.ok()) << read.error().message;
+      ASSERT_TRUE(read.ok()) << read.error();
       EXPECT_FALSE(read->pdf_base64.empty());
       const ShowFile* show = &read->show;
       if (std::string(layout) == "_full") {
@@ -63,15 +63,14 @@ TEST(LaterGenerationFiles, AFileOfTheWrongGenerationFailsToParse) {
   // A V0_11_0 cue holds lists of extensions, which a V0_10_2 reader refuses, and the other way.
   auto listed = read_generation(FileSchemaVersion::V0_10_2, fixture("v0_10_3_full"));
   ASSERT_FALSE(listed.ok());
-  EXPECT_EQ(listed.error().kind, GenerationReadError::Kind::Parse);
-  EXPECT_EQ(listed.error().message, "invalid type: sequence, expected string or map");
-  EXPECT_EQ(read_generation(FileSchemaVersion::V0_10_3, fixture("v0_10_2_full")).error().message,
+  EXPECT_EQ(listed.error(), "invalid type: sequence, expected string or map");
+  EXPECT_EQ(read_generation(FileSchemaVersion::V0_10_3, fixture("v0_10_2_full")).error(),
             "invalid type: map, expected a sequence");
   // V0_12_1 show settings need the follow mode that V0_12_2 files no longer carry.
-  EXPECT_EQ(read_generation(FileSchemaVersion::V0_12_1, fixture("v0_12_2_minimal")).error().message,
+  EXPECT_EQ(read_generation(FileSchemaVersion::V0_12_1, fixture("v0_12_2_minimal")).error(),
             "missing field `performanceCueFollowMode`");
   // The timer-list widget is a kind of V0_11_0 on.
-  EXPECT_EQ(read_generation(FileSchemaVersion::V0_10_3, fixture("v0_11_0_full")).error().message,
+  EXPECT_EQ(read_generation(FileSchemaVersion::V0_10_3, fixture("v0_11_0_full")).error(),
             "unknown variant `timerList`, expected one of `goButton`, `backButton`, `goButtonPair`, `stopwatch`, "
             "`digitalClock`, `nextPageButton`, `previousPageButton`, `pageButtonPair`, `lastCompleteCue`, "
             "`lastCompleteCuesList`, `nextUpcomingCue`, `nextUpcomingCuesList`, `flaggedCuesList`, "

@@ -19,8 +19,7 @@ struct Row {
 std::string outcome(FileSchemaVersion version, const char* file) {
   auto read = read_generation(version, legacy::read_check::parse(file));
   if (read) return "ok";
-  EXPECT_EQ(read.error().kind, GenerationReadError::Kind::Parse);
-  return read.error().message;
+  return read.error();
 }
 
 // Show-document parts of V0_8_5 to V0_9_6: a view whose layout holds one widget of `kind`.
@@ -97,7 +96,7 @@ TEST(ReadGenerationEarly, AWindowlessV0_7_1ShowReachesTheCurrentSchema) {
       FileSchemaVersion::V0_7_1,
       legacy::read_check::parse(R"({"show_file":{"cues":[[1,"1",7,null,null,0.25,3,"",{"o":{"osc":["/go"]}}]],)"
                                 R"("cueCategories":[[7,"Props","PR","#884400",false]]},"pdf":""})"));
-  ASSERT_TRUE(read.ok()) << read.error().message;
+  ASSERT_TRUE(read.ok()) << read.error();
   const boost::json::value show = show_file_to_value(read->show);
   const auto& cue = show.at("cues").at(0);
   EXPECT_EQ(cue.at("cuePosition"), legacy::read_check::parse(R"({"x":10.0,"y":0.25,"page":3})"));

@@ -15,7 +15,7 @@ TEST(ReadGeneration, CurrentEnvelopeKeepsTheShowAndBackendData) {
                                           R"("pdf":"QQ==","appVersion":"1",)"
                                           R"("backendData":{"networking":{"osc_server_socket":"10.0.0.2:9000",)"
                                           R"("osc_server_state":"Enabled"}},"schemaVersion":"V0_13_0"})"));
-  ASSERT_TRUE(read.ok()) << read.error().message;
+  ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_TRUE(read->show.cues.empty());
   EXPECT_EQ(read->show.settings.cueScale, 2.5);
   EXPECT_EQ(read->pdf_base64, "QQ==");
@@ -26,10 +26,9 @@ TEST(ReadGeneration, CurrentEnvelopeKeepsTheShowAndBackendData) {
 TEST(ReadGeneration, FailuresAreTheReadersTexts) {
   auto bad_show = read_generation(FileSchemaVersion::V0_13_0, json::parse(R"({"showFile":null,"pdf":"","appVersion":""})"));
   ASSERT_FALSE(bad_show.ok());
-  EXPECT_EQ(bad_show.error().kind, GenerationReadError::Kind::Parse);
-  EXPECT_EQ(bad_show.error().message, "invalid type: null, expected struct ShowFile");
+  EXPECT_EQ(bad_show.error(), "invalid type: null, expected struct ShowFile");
   auto snake = read_generation(FileSchemaVersion::V0_13_0, json::parse(R"({"show_file":{},"pdf":"","app_version":""})"));
-  EXPECT_EQ(snake.error().message, "missing field `showFile`");
+  EXPECT_EQ(snake.error(), "missing field `showFile`");
 }
 
 }  // namespace
