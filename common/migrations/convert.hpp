@@ -49,6 +49,15 @@ To convert_alternatives(From from, Convert&& convert) {
       std::move(from.value));
 }
 
+// A cue's extension map into the next generation's: `convert` maps the kinds whose record
+// changes, every other kind moves over unchanged, and the keys stay.
+template <class To, class From, class Convert>
+std::map<std::string, To> convert_extension_map(std::map<std::string, From> extensions, Convert convert) {
+  return convert_values<To>(std::move(extensions), [&](From extension) {
+    return convert_alternatives<To>(std::move(extension), Overloaded{convert, Unchanged{}});
+  });
+}
+
 // A widget kind into a later generation's union, which holds the same kind types.
 template <class To, class From>
 To widen_kind(From from) {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "common/migrations/downgrades.hpp"
+#include "common/migrations/preservation_maps.hpp"
 #include "common/migrations/v0_11_0_to_v0_12_0.hpp"
 #include "common/migrations/v0_12_0_to_v0_12_1.hpp"
 
@@ -35,19 +36,20 @@ std::optional<v0_12_0::CueDestination> kept_destination(const std::optional<v0_1
 }  // namespace
 
 void sanitize_references(v0_12_0::ShowFile& show) {
+  using Destination = std::optional<v0_12_0::CueDestination>;
+  const auto destinations = PerCueMap<std::uint32_t, Destination>::preserve(
+      show.cues, [](const v0_12_0::CueState& cue) { return cue.cue_destination; });
+  const auto ignored = preserve_ignored_warning_types(show.cues);
+  std::set<std::uint32_t> cue_ids;
+  for (const auto& cue : show.cues) cue_ids.insert(cue.id);
+
   auto older = downgrade_v0_12_0_to_v0_11_0(show);
   v0_11_0::sanitize_references(older);
   auto repaired = migrate_v0_11_0_to_v0_12_0(std::move(older));
-
-  std::set<std::uint32_t> cue_ids;
-  for (const auto& cue : show.cues) cue_ids.insert(cue.id);
-  // The conversions keep the cues in order, so each repaired cue stands where it stood.
-  for (std::size_t i = 0; i < repaired.cues.size(); ++i) {
-    const auto& before = show.cues[i];
-    auto& cue = repaired.cues[i];
-    cue.cue_destination = kept_destination(before.cue_destination, before.id, cue_ids);
-    cue.ignored_warning_types = before.ignored_warning_types;
-  }
+  destinations.put_back(repaired.cues, [&](v0_12_0::CueState& cue, const Destination& destination) {
+    cue.cue_destination = kept_destination(destination, cue.id, cue_ids);
+  });
+  restore_ignored_warning_types(repaired.cues, ignored);
   restore_export_settings(repaired, show);
   v0_11_0::ensure_visibility_defaults(repaired);
   show = std::move(repaired);

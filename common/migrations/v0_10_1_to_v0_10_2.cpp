@@ -7,22 +7,17 @@ using namespace legacy;
 
 namespace {
 
-v0_10_2::CueExtensionData convert_extension(v0_9_6::CueExtensionData extension) {
-  return convert_alternatives<v0_10_2::CueExtensionData>(
-      std::move(extension), Overloaded{[](v0_7_1::ClockExtensionData clock) {
-                                         v0_10_2::ClockExtensionData out;
-                                         if (clock.display_time) out.display_time = *clock.display_time;
-                                         return out;
-                                       },
-                                       Unchanged{}});
-}
-
 v0_10_2::CueState convert_cue(v0_9_6::CueState cue) {
   v0_10_2::CueState out;
   move_shared_cue_members(cue, out);
   out.page_position = cue.page_position;
   out.page_position2 = cue.page_position2;
-  out.cue_extensions = convert_values<v0_10_2::CueExtensionData>(std::move(cue.cue_extensions), convert_extension);
+  out.cue_extensions = convert_extension_map<v0_10_2::CueExtensionData>(
+      std::move(cue.cue_extensions), [](v0_7_1::ClockExtensionData clock) {
+        v0_10_2::ClockExtensionData wide;
+        if (clock.display_time) wide.display_time = *clock.display_time;
+        return wide;
+      });
   return out;
 }
 

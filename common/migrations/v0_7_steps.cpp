@@ -1,4 +1,5 @@
 #include "common/migrations/convert.hpp"
+#include "common/migrations/cue_extension_maps.hpp"
 #include "common/migrations/early_steps.hpp"
 
 namespace wrenfold::migrations {
@@ -10,14 +11,6 @@ namespace {
 // Where V0_7 cues had no horizontal position, the page point takes this one.
 constexpr float kCuePositionX = 10.0f;
 
-v0_8_3::CueExtensionData convert_extension(v0_7_1::CueExtensionData extension) {
-  return convert_alternatives<v0_8_3::CueExtensionData>(
-      std::move(extension), Overloaded{[](v0_7_1::FlagExtensionData flag) {
-                                         return v0_8_3::FlagExtensionData{flag.flagged, std::nullopt};
-                                       },
-                                       Unchanged{}});
-}
-
 v0_8_3::CueState convert_cue(v0_7_1::CueState cue) {
   v0_8_3::CueState out;
   out.id = cue.id;
@@ -27,7 +20,7 @@ v0_8_3::CueState convert_cue(v0_7_1::CueState cue) {
   out.page_position = cue.page_position;
   out.cue_position = v0_7_1::PagePoint{kCuePositionX, cue.cue_position, cue.page_number};
   out.cue_description = std::move(cue.cue_description);
-  out.cue_extensions = convert_values<v0_8_3::CueExtensionData>(std::move(cue.cue_extensions), convert_extension);
+  out.cue_extensions = migrate_cue_extension_map_v0_7_5_to_v0_8_3(std::move(cue.cue_extensions));
   return out;
 }
 

@@ -1,4 +1,5 @@
 #include "common/migrations/convert.hpp"
+#include "common/migrations/cue_extension_maps.hpp"
 #include "common/migrations/early_steps.hpp"
 
 namespace wrenfold::migrations {
@@ -7,9 +8,7 @@ using namespace legacy;
 
 namespace {
 
-// The timer every show has from V0_9_3 on, and the network destination every show has from
-// V0_9_6 on; older stopwatches, timer extensions and OSC extensions refer to them.
-constexpr std::uint32_t kDefaultTimerId = 0;
+// The network destination every show has from V0_9_6 on; older OSC extensions refer to it.
 constexpr std::int32_t kDefaultDestinationId = 1;
 
 // --- V0_9_2 to V0_9_3 ---
@@ -46,55 +45,29 @@ ToLayout widen_layout(FromLayout layout) {
                                   [](auto kind) { return widen_kind<decltype(ToWidget::widget_type)>(std::move(kind)); });
 }
 
-v0_9_3::CueExtensionData convert_extension_v0_9_3(v0_8_3::CueExtensionData extension) {
-  return convert_alternatives<v0_9_3::CueExtensionData>(
-      std::move(extension), Overloaded{[](v0_7_1::TimerExtensionData timer) {
-                                         return v0_9_3::TimerExtensionData{timer.command, timer.display_time,
-                                                                           kDefaultTimerId};
-                                       },
-                                       Unchanged{}});
-}
-
-// --- V0_9_3 to V0_9_4 ---
-
-v0_9_4::CueExtensionData convert_extension_v0_9_4(v0_9_3::CueExtensionData extension) {
-  return convert_alternatives<v0_9_4::CueExtensionData>(
-      std::move(extension), Overloaded{[](v0_9_3::TimerExtensionData timer) {
-                                         v0_9_4::TimerExtensionData out;
-                                         out.command = timer.command;
-                                         if (timer.display_time) out.display_time = *timer.display_time;
-                                         out.timer_id = timer.timer_id;
-                                         return out;
-                                       },
-                                       Unchanged{}});
-}
-
 // --- V0_9_5 to V0_9_6 ---
 
-v0_9_6::CueExtensionData convert_extension_v0_9_6(v0_9_4::CueExtensionData extension) {
-  return convert_alternatives<v0_9_6::CueExtensionData>(
-      std::move(extension), Overloaded{[](v0_7_1::OscExtensionData osc) {
-                                         return v0_9_6::OscExtensionData{std::move(osc.send_string),
-                                                                         kDefaultDestinationId};
-                                       },
-                                       Unchanged{}});
+std::map<std::string, v0_9_6::CueExtensionData> convert_extensions_v0_9_6(
+    std::map<std::string, v0_9_4::CueExtensionData> extensions) {
+  return convert_extension_map<v0_9_6::CueExtensionData>(std::move(extensions), [](v0_7_1::OscExtensionData osc) {
+    return v0_9_6::OscExtensionData{std::move(osc.send_string), kDefaultDestinationId};
+  });
 }
 
 template <class ToCue, class FromCue, class Convert>
-void move_cue_members(ToCue& out, FromCue& cue, Convert&& convert_extension) {
-  using ToExtension = typename decltype(out.cue_extensions)::mapped_type;
+void move_cue_members(ToCue& out, FromCue& cue, Convert&& convert_extensions) {
   move_shared_cue_members(cue, out);
   out.page_position = cue.page_position;
-  out.cue_extensions = convert_values<ToExtension>(std::move(cue.cue_extensions), convert_extension);
+  out.cue_extensions = convert_extensions(std::move(cue.cue_extensions));
 }
 
-// The cues of V0_8_3 to V0_9_5 (one shape, whose extensions change) with `convert` applied to
-// every extension.
+// The cues of V0_8_3 to V0_9_5 (one shape, whose extensions change) with `convert_extensions`
+// applied to every cue's extension map.
 template <class ToCue, class FromCue, class Convert>
-std::vector<ToCue> convert_cues(std::vector<FromCue> cues, Convert&& convert_extension) {
+std::vector<ToCue> convert_cues(std::vector<FromCue> cues, Convert&& convert_extensions) {
   return convert_list<ToCue>(std::move(cues), [&](FromCue cue) {
     ToCue out;
-    move_cue_members(out, cue, convert_extension);
+    move_cue_members(out, cue, convert_extensions);
     return out;
   });
 }
@@ -103,7 +76,7 @@ std::vector<ToCue> convert_cues(std::vector<FromCue> cues, Convert&& convert_ext
 
 v0_9_3::ShowFile migrate_v0_9_2_to_v0_9_3(v0_9_2::ShowFile show) {
   v0_9_3::ShowFile out;
-  out.cues = convert_cues<v0_9_3::CueState>(std::move(show.cues), convert_extension_v0_9_3);
+  out.cues = convert_cues<v0_9_3::CueState>(std::move(show.cues), migrate_cue_extension_map_v0_9_2_to_v0_9_3);
   out.cue_categories = std::move(show.cue_categories);
   auto& user = show.user_settings;
   out.user_settings.current_window = user.current_window;
@@ -124,7 +97,7 @@ v0_9_3::ShowFile migrate_v0_9_2_to_v0_9_3(v0_9_2::ShowFile show) {
 
 v0_9_4::ShowFile migrate_v0_9_3_to_v0_9_4(v0_9_3::ShowFile show) {
   v0_9_4::ShowFile out;
-  out.cues = convert_cues<v0_9_4::CueState>(std::move(show.cues), convert_extension_v0_9_4);
+  out.cues = convert_cues<v0_9_4::CueState>(std::move(show.cues), migrate_cue_extension_map_v0_9_3_to_v0_9_4);
   out.cue_categories = std::move(show.cue_categories);
   out.user_settings = std::move(show.user_settings);
   auto& settings = show.settings;
@@ -160,7 +133,7 @@ v0_9_6::ShowFile migrate_v0_9_5_to_v0_9_6(v0_9_5::ShowFile show) {
   v0_9_6::ShowFile out;
   out.cues = convert_list<v0_9_6::CueState>(std::move(show.cues), [](v0_9_4::CueState cue) {
     v0_9_6::CueState converted;
-    move_cue_members(converted, cue, convert_extension_v0_9_6);
+    move_cue_members(converted, cue, convert_extensions_v0_9_6);
     return converted;
   });
   out.cue_categories = std::move(show.cue_categories);

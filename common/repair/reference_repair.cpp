@@ -1,6 +1,5 @@
 #include "common/repair/reference_repair.hpp"
 
-#include <algorithm>
 #include <set>
 
 #include "common/legacy/v0_12_4/records.hpp"
@@ -10,27 +9,10 @@ namespace wrenfold {
 
 namespace {
 
-// Calls `apply(cue, own)` for every cue of `show` that was set aside: the k-th cue with an
-// identifier gets what the k-th cue with that identifier had (the last one when fewer were
-// kept), so cues that share an identifier never trade their data.
 template <class Apply>
-void for_each_kept_cue(ShowFile& show, const SetAsideData& kept, Apply apply) {
-  std::map<Uuid, std::vector<const CueOwnData*>> by_id;
-  for (const auto& own : kept.cues) by_id[own.id].push_back(&own);
-  std::map<Uuid, std::size_t> seen;
-  for (auto& cue : show.cues) {
-    const auto found = by_id.find(cue.id);
-    if (found == by_id.end()) continue;
-    std::size_t& occurrence = seen[cue.id];
-    apply(cue, *found->second[std::min(occurrence, found->second.size() - 1)]);
-    ++occurrence;
-  }
-}
-
-template <class Apply>
-void for_each_kept_user(ShowFile& show, const SetAsideData& kept, Apply apply) {
+void for_each_kept_user(ShowFile& show, const UserOwnDataMap& kept, Apply apply) {
   for (auto& [name, user] : show.userSettingsByUsername) {
-    if (const auto found = kept.users.find(name); found != kept.users.end()) apply(user, found->second);
+    if (const auto found = kept.find(name); found != kept.end()) apply(user, found->second);
   }
 }
 
@@ -43,47 +25,47 @@ std::set<Uuid> ids_of(const Items& items) {
 
 }  // namespace
 
+DestinationAnnotationsMap preserve_destination_annotations(const std::vector<CueState>& cues) {
+  return DestinationAnnotationsMap::preserve(cues, [](const CueState& cue) {
+    return DestinationAnnotation{cue.cueDestinationShape, cue.cueDestinationStrikethrough};
+  });
+}
+
 SetAsideData set_aside_current_data(const ShowFile& show) {
   SetAsideData kept;
-  kept.cues.reserve(show.cues.size());
-  for (const auto& cue : show.cues) {
-    kept.cues.push_back(
-        {cue.id, cue.cueCategory, cue.cueDestinationShape, cue.cueDestinationStrikethrough, cue.cueExtensions});
-  }
+  kept.destination_annotations = preserve_destination_annotations(show.cues);
+  kept.cue_extensions = migrations::preserve_cue_extensions(show.cues);
+  kept.categories = CueCategoriesMap::preserve(show.cues, [](const CueState& cue) { return cue.cueCategory; });
   for (const auto& [name, user] : show.userSettingsByUsername) {
     kept.users.emplace(name, UserOwnData{user.activeSettingsSection, user.performanceLayout, user.widgetsWindowLayout});
   }
   return kept;
 }
 
-void restore_destination_annotations(ShowFile& show, const SetAsideData& kept) {
-  for_each_kept_cue(show, kept, [](CueState& cue, const CueOwnData& own) {
-    cue.cueDestinationShape = own.cueDestinationShape;
-    cue.cueDestinationStrikethrough = own.cueDestinationStrikethrough;
+void restore_destination_annotations(ShowFile& show, const DestinationAnnotationsMap& kept) {
+  kept.put_back(show.cues, [](CueState& cue, const DestinationAnnotation& own) {
+    cue.cueDestinationShape = own.shape;
+    cue.cueDestinationStrikethrough = own.strikethrough;
   });
 }
 
-void restore_cue_extensions(ShowFile& show, const SetAsideData& kept) {
-  for_each_kept_cue(show, kept, [](CueState& cue, const CueOwnData& own) { cue.cueExtensions = own.cueExtensions; });
-}
-
-void restore_active_settings_section(ShowFile& show, const SetAsideData& kept) {
+void restore_active_settings_section(ShowFile& show, const UserOwnDataMap& kept) {
   for_each_kept_user(show, kept, [](UserSettings& user, const UserOwnData& own) {
     user.activeSettingsSection = own.activeSettingsSection;
   });
 }
 
-void restore_widget_layouts(ShowFile& show, const SetAsideData& kept) {
+void restore_widget_layouts(ShowFile& show, const UserOwnDataMap& kept) {
   for_each_kept_user(show, kept, [](UserSettings& user, const UserOwnData& own) {
     user.performanceLayout = own.performanceLayout;
     user.widgetsWindowLayout = own.widgetsWindowLayout;
   });
 }
 
-void restore_unresolved_categories(ShowFile& show, const SetAsideData& kept) {
+void restore_unresolved_categories(ShowFile& show, const CueCategoriesMap& kept) {
   const std::set<Uuid> categories = ids_of(show.cueCategories);
-  for_each_kept_cue(show, kept, [&](CueState& cue, const CueOwnData& own) {
-    if (!categories.count(cue.cueCategory)) cue.cueCategory = own.cueCategory;
+  kept.put_back(show.cues, [&](CueState& cue, const Uuid& own) {
+    if (!categories.count(cue.cueCategory)) cue.cueCategory = own;
   });
 }
 
@@ -124,11 +106,11 @@ base::Result<void, std::string> sanitize_references(ShowFile& show) {
   WF_TRY(DowngradedShow downgraded, downgrade_for_sanitize(show));
   migrations::sanitize_references(downgraded.show);
   WF_TRY(ShowFile repaired, upgrade_from_sanitize(downgraded.show, downgraded.maps));
-  restore_destination_annotations(repaired, kept);
-  restore_active_settings_section(repaired, kept);
-  restore_widget_layouts(repaired, kept);
-  restore_cue_extensions(repaired, kept);
-  restore_unresolved_categories(repaired, kept);
+  restore_destination_annotations(repaired, kept.destination_annotations);
+  restore_active_settings_section(repaired, kept.users);
+  restore_widget_layouts(repaired, kept.users);
+  migrations::restore_cue_extensions(repaired, kept.cue_extensions);
+  restore_unresolved_categories(repaired, kept.categories);
   check_extension_references(repaired);
   show = std::move(repaired);
   return {};

@@ -36,6 +36,7 @@
 #include "base/result.hpp"
 #include "common/id_migration/id_migration.hpp"
 #include "common/legacy/v0_12_4/types.hpp"
+#include "common/migrations/preservation_maps.hpp"
 #include "common/show/show_file.hpp"
 
 namespace wrenfold {
@@ -54,33 +55,38 @@ base::Result<DowngradedShow, std::string> downgrade_for_sanitize(const ShowFile&
 base::Result<ShowFile, std::string> upgrade_from_sanitize(const legacy::v0_12_4::ShowFile& show, const IdMaps& maps,
                                                           const UuidSource& new_uuid = default_uuid_source());
 
-// What the current schema holds beyond V0_12_4, taken from a show before the repair.
-struct CueOwnData {
-  Uuid id;
-  Uuid cueCategory;
-  CueDestinationShape cueDestinationShape = CueDestinationShape::none;
-  bool cueDestinationStrikethrough = false;
-  std::vector<CueExtensionData> cueExtensions;
+// What the current schema holds beyond V0_12_4, taken from a show before the repair: per cue
+// (by identifier, common/migrations/preservation_maps.hpp) and per user (by name).
+struct DestinationAnnotation {
+  CueDestinationShape shape = CueDestinationShape::none;
+  bool strikethrough = false;
+  friend bool operator==(const DestinationAnnotation&, const DestinationAnnotation&) = default;
 };
+using DestinationAnnotationsMap = migrations::PerCueMap<Uuid, DestinationAnnotation>;
+using CueCategoriesMap = migrations::PerCueMap<Uuid, Uuid>;
 struct UserOwnData {
   std::optional<std::string> activeSettingsSection;
   PerformanceLayout performanceLayout;
   PerformanceLayout widgetsWindowLayout;
 };
+using UserOwnDataMap = std::map<std::string, UserOwnData>;
 struct SetAsideData {
-  std::vector<CueOwnData> cues;  // in list order
-  std::map<std::string, UserOwnData> users;
+  DestinationAnnotationsMap destination_annotations;
+  migrations::CueExtensionsMap cue_extensions;
+  CueCategoriesMap categories;
+  UserOwnDataMap users;
 };
 SetAsideData set_aside_current_data(const ShowFile& show);
 
 // Each puts one kind of set-aside data back on the cues (by identifier and occurrence) or the
 // users (by name) that are still in the show; the others keep what they have.
-void restore_destination_annotations(ShowFile& show, const SetAsideData& kept);
-void restore_cue_extensions(ShowFile& show, const SetAsideData& kept);
-void restore_active_settings_section(ShowFile& show, const SetAsideData& kept);
-void restore_widget_layouts(ShowFile& show, const SetAsideData& kept);
+// (`restore_cue_extensions` is in common/migrations/preservation_maps.hpp.)
+DestinationAnnotationsMap preserve_destination_annotations(const std::vector<CueState>& cues);
+void restore_destination_annotations(ShowFile& show, const DestinationAnnotationsMap& kept);
+void restore_active_settings_section(ShowFile& show, const UserOwnDataMap& kept);
+void restore_widget_layouts(ShowFile& show, const UserOwnDataMap& kept);
 // A cue whose category names no category after the repair gets its own identifier back.
-void restore_unresolved_categories(ShowFile& show, const SetAsideData& kept);
+void restore_unresolved_categories(ShowFile& show, const CueCategoriesMap& kept);
 
 // Timer rows naming no timer name the default timer; OSC rows naming no destination lose it.
 void check_extension_references(ShowFile& show);

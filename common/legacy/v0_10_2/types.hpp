@@ -21,33 +21,14 @@ using v0_9_4::TimerExtensionData;
 using v0_9_6::NetworkDestination;
 using v0_9_6::OscExtensionData;
 
-struct ClockExtensionData {
-  std::optional<std::int64_t> display_time;
-  bool operator==(const ClockExtensionData&) const = default;
-};
+using ClockExtensionData = v0_7_1::ClockExtensionDataOf<std::int64_t>;
 
 using CueExtensionData =
     v0_7_1::CueExtensionOf<FlagExtensionData, TimerExtensionData, OscExtensionData, ClockExtensionData>;
 
-struct TimerDefinition {
-  std::uint32_t id{};
-  std::string name;
-  std::string color;
-  TimerDirection direction = TimerDirection::countUp;
-  std::int64_t starting_at{};
-  bool allow_negative{};
-  bool operator==(const TimerDefinition&) const = default;
-};
+using TimerDefinition = v0_9_4::TimerDefinitionOf<std::int64_t>;
 
-struct ShowFileSettings {
-  double cue_scale{};
-  double cue_destination_scale{};
-  bool independant_numbers_for_cue_categories{};
-  PerformanceCueFollowMode performance_cue_follow_mode{};
-  std::vector<NetworkDestination> network_destinations;
-  std::vector<TimerDefinition> timers;
-  bool operator==(const ShowFileSettings&) const = default;
-};
+using ShowFileSettings = v0_9_6::ShowFileSettingsOf<TimerDefinition>;
 
 // A cue of V0_10_2 (`Entry` one extension per key) and of V0_10_3 and V0_11_0 (a list per key).
 template <class Entry>

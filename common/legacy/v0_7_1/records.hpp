@@ -124,10 +124,12 @@ struct Record<v0_7_1::OscExtensionData> {
   static auto fields() { return std::make_tuple(required("sendString", &v0_7_1::OscExtensionData::send_string)); }
 };
 
-template <>
-struct Record<v0_7_1::ClockExtensionData> {
+template <class Time>
+struct Record<v0_7_1::ClockExtensionDataOf<Time>> {
   static constexpr std::string_view name = "ClockExtensionData";
-  static auto fields() { return std::make_tuple(optional("displayTime", &v0_7_1::ClockExtensionData::display_time)); }
+  static auto fields() {
+    return std::make_tuple(optional("displayTime", &v0_7_1::ClockExtensionDataOf<Time>::display_time));
+  }
 };
 
 template <class Flag, class Timer, class Osc, class Clock>

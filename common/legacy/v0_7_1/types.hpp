@@ -105,10 +105,14 @@ struct OscExtensionData {
   bool operator==(const OscExtensionData&) const = default;
 };
 
-struct ClockExtensionData {
-  std::optional<std::uint32_t> display_time;
-  bool operator==(const ClockExtensionData&) const = default;
+// The clock's display time widens in V0_10_2; the record stays.
+template <class Time>
+struct ClockExtensionDataOf {
+  std::optional<Time> display_time;
+  bool operator==(const ClockExtensionDataOf&) const = default;
 };
+
+using ClockExtensionData = ClockExtensionDataOf<std::uint32_t>;
 
 // One cue extension: {"flag": {...}}, {"timer": {...}}, {"osc": {...}} or {"clock": {...}}.
 // The four variants stay in every early generation; only their records change.

@@ -29,11 +29,11 @@ struct Record<v0_9_3::ShowFileSettings> {
   }
 };
 
-template <>
-struct Record<v0_9_3::TimerExtensionData> {
+template <class Time>
+struct Record<v0_9_3::TimerExtensionDataOf<Time>> {
   static constexpr std::string_view name = "TimerExtensionData";
   static auto fields() {
-    using T = v0_9_3::TimerExtensionData;
+    using T = v0_9_3::TimerExtensionDataOf<Time>;
     return std::make_tuple(required("command", &T::command), optional("displayTime", &T::display_time),
                            defaulted("timerId", &T::timer_id));
   }

@@ -40,12 +40,16 @@ struct ShowFileSettings {
   bool operator==(const ShowFileSettings&) const = default;
 };
 
-struct TimerExtensionData {
+// The display time widens in V0_9_4; the record stays.
+template <class Time>
+struct TimerExtensionDataOf {
   TimerCommand command{};
-  std::optional<std::uint32_t> display_time;
+  std::optional<Time> display_time;
   std::uint32_t timer_id{};
-  bool operator==(const TimerExtensionData&) const = default;
+  bool operator==(const TimerExtensionDataOf&) const = default;
 };
+
+using TimerExtensionData = TimerExtensionDataOf<std::uint32_t>;
 
 using CueExtensionData = v0_7_1::CueExtensionOf<FlagExtensionData, TimerExtensionData, OscExtensionData,
                                                ClockExtensionData>;

@@ -17,21 +17,11 @@ struct EnumNames<v0_9_4::PerformanceCueFollowMode> {
                                                          "alwaysFollow"};
 };
 
-template <>
-struct Record<v0_9_4::TimerExtensionData> {
-  static constexpr std::string_view name = "TimerExtensionData";
-  static auto fields() {
-    using T = v0_9_4::TimerExtensionData;
-    return std::make_tuple(required("command", &T::command), optional("displayTime", &T::display_time),
-                           defaulted("timerId", &T::timer_id));
-  }
-};
-
-template <>
-struct Record<v0_9_4::TimerDefinition> {
+template <class StartingAt>
+struct Record<v0_9_4::TimerDefinitionOf<StartingAt>> {
   static constexpr std::string_view name = "TimerDefinition";
   static auto fields() {
-    using T = v0_9_4::TimerDefinition;
+    using T = v0_9_4::TimerDefinitionOf<StartingAt>;
     return std::make_tuple(required("id", &T::id), required("name", &T::name), required("color", &T::color),
                            defaulted("direction", &T::direction), defaulted("startingAt", &T::starting_at),
                            defaulted("allowNegative", &T::allow_negative));

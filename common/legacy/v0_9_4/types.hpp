@@ -18,26 +18,25 @@ using v0_9_3::UserSettings;
 enum class TimerDirection { countUp, countDown };
 enum class PerformanceCueFollowMode { manualScrolling, jumpWhenOffScreen, pageByPage, alwaysFollow };
 
-struct TimerExtensionData {
-  TimerCommand command{};
-  std::optional<std::int64_t> display_time;
-  std::uint32_t timer_id{};
-  bool operator==(const TimerExtensionData&) const = default;
-};
+using TimerExtensionData = v0_9_3::TimerExtensionDataOf<std::int64_t>;
 
 using CueExtensionData = v0_7_1::CueExtensionOf<FlagExtensionData, TimerExtensionData, OscExtensionData,
                                                ClockExtensionData>;
 using CueState = v0_8_3::CueStateOf<CueExtensionData>;
 
-struct TimerDefinition {
+// The start value widens in V0_10_2; the record stays.
+template <class StartingAt>
+struct TimerDefinitionOf {
   std::uint32_t id{};
   std::string name;
   std::string color;
-  TimerDirection direction{};
-  std::uint32_t starting_at{};
+  TimerDirection direction = TimerDirection::countUp;
+  StartingAt starting_at{};
   bool allow_negative{};
-  bool operator==(const TimerDefinition&) const = default;
+  bool operator==(const TimerDefinitionOf&) const = default;
 };
+
+using TimerDefinition = TimerDefinitionOf<std::uint32_t>;
 
 struct ShowFileSettings {
   double cue_scale{};

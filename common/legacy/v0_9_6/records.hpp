@@ -42,11 +42,11 @@ struct Record<v0_9_6::NetworkDestination> {
   }
 };
 
-template <>
-struct Record<v0_9_6::ShowFileSettings> {
+template <class Timer>
+struct Record<v0_9_6::ShowFileSettingsOf<Timer>> {
   static constexpr std::string_view name = "ShowFileSettings";
   static auto fields() {
-    using T = v0_9_6::ShowFileSettings;
+    using T = v0_9_6::ShowFileSettingsOf<Timer>;
     return std::make_tuple(
         required("cueScale", &T::cue_scale), required("cueDestinationScale", &T::cue_destination_scale),
         required("independantNumbersForCueCategories", &T::independant_numbers_for_cue_categories),

@@ -48,15 +48,19 @@ struct NetworkDestination {
   bool operator==(const NetworkDestination&) const = default;
 };
 
-struct ShowFileSettings {
+// The show-wide settings of V0_9_6 to V0_12_0, whose timer record widens in V0_10_2.
+template <class Timer>
+struct ShowFileSettingsOf {
   double cue_scale{};
   double cue_destination_scale{};
   bool independant_numbers_for_cue_categories{};
   PerformanceCueFollowMode performance_cue_follow_mode{};
   std::vector<NetworkDestination> network_destinations;
-  std::vector<TimerDefinition> timers;
-  bool operator==(const ShowFileSettings&) const = default;
+  std::vector<Timer> timers;
+  bool operator==(const ShowFileSettingsOf&) const = default;
 };
+
+using ShowFileSettings = ShowFileSettingsOf<TimerDefinition>;
 
 struct OscExtensionData {
   std::string send_string;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 #include "common/repair/numeric_generation_repair.hpp"
 
@@ -234,13 +236,14 @@ TEST(ReferenceRepair, CuesSharingAnIdentifierKeepTheirOwnData) {
 TEST(ReferenceRepair, PutBackTouchesOnlyWhatIsStillThere) {
   ShowFile show = consistent_show();
   SetAsideData kept = set_aside_current_data(show);
-  kept.cues.push_back({kGone, kGone, CueDestinationShape::circle, true, {clock_row()}});
+  kept.cue_extensions.add(kGone, {clock_row()});
+  kept.destination_annotations.add(kGone, {CueDestinationShape::circle, true});
   kept.users["nobody"] = UserOwnData{std::string("x"), {}, {}};
   show.cues[1].cueExtensions.clear();
   ann(show).activeSettingsSection.reset();
-  restore_cue_extensions(show, kept);
-  restore_active_settings_section(show, kept);
-  restore_destination_annotations(show, kept);
+  migrations::restore_cue_extensions(show, kept.cue_extensions);
+  restore_active_settings_section(show, kept.users);
+  restore_destination_annotations(show, kept.destination_annotations);
   EXPECT_EQ(show, consistent_show());
 }
 
@@ -264,6 +267,72 @@ TEST(ReferenceRepair, DowngradeNumbersIdentifiersAndTheUpgradeBringsThemBack) {
   // Rows come back grouped by kind in name order.
   expected[0].cueExtensions = {clock_row(), osc_row(kDestination), osc_row(std::nullopt), timer_row(kTimer)};
   EXPECT_EQ(up->cues, expected);
+}
+
+// The conversions around the numbered repair hold for every show the schemas can read; a value
+// no reader takes back (a point that is not a finite number, an identifier text that is no
+// UUID) breaks them, and the repair fails as a whole with the show left exactly as it was.
+TEST(ReferenceRepair, ABrokenConversionFailsTheRepairAndLeavesTheShow) {
+  struct Case {
+    const char* name;
+    float x;  // the first cue's position or destination point
+    bool destination;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a cue position that is not a number", std::numeric_limits<float>::quiet_NaN(), false,
+       "downgraded show file deserializes: invalid value: floating point `NaN`, expected a finite f32"},
+      {"an infinite destination point", std::numeric_limits<float>::infinity(), true,
+       "downgraded show file deserializes: data did not match any variant of untagged enum CueDestination"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShowFile show = consistent_show();
+    auto& point = c.destination ? std::get<PagePositionDestination>(show.cues[0].cueDestination->target).pagePosition
+                                : show.cues[0].cuePosition;
+    const float finite = point.x;
+    point.x = c.x;
+    const ShowFile before = show;
+    auto done = sanitize_references(show);
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.error(), c.error);
+    auto report = sanitize_references_with_report(show);
+    ASSERT_FALSE(report.ok());
+    EXPECT_EQ(report.error(), c.error);
+    // Untouched: the broken value is still there, and with it set back the show is the one given.
+    EXPECT_FALSE(std::isfinite(point.x));
+    point.x = finite;
+    ShowFile expected = before;
+    (c.destination ? std::get<PagePositionDestination>(expected.cues[0].cueDestination->target).pagePosition
+                   : expected.cues[0].cuePosition)
+        .x = finite;
+    EXPECT_EQ(show, expected);
+  }
+}
+
+TEST(ReferenceRepair, AnUpgradeThatTheCurrentReaderRefusesIsAnError) {
+  struct Case {
+    const char* name;
+    std::function<void(legacy::v0_12_4::ShowFile&, IdMaps&)> damage;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a numbered cue whose position is not a number",
+       [](legacy::v0_12_4::ShowFile& s, IdMaps&) { s.cues[0].cue_position.x = std::numeric_limits<float>::quiet_NaN(); },
+       "upgraded show file deserializes: invalid value: floating point `NaN`, expected a finite f32 for field `x`"},
+      {"an identifier map entry that is no UUID",
+       [](legacy::v0_12_4::ShowFile&, IdMaps& maps) { maps.set("cues", 1, "cue-one"); },
+       "upgraded show file deserializes: UUID parsing failed: invalid character: found `u` at 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto down = downgrade_for_sanitize(consistent_show());
+    ASSERT_TRUE(down.ok()) << down.error();
+    c.damage(down->show, down->maps);
+    auto up = upgrade_from_sanitize(down->show, down->maps);
+    ASSERT_FALSE(up.ok());
+    EXPECT_EQ(up.error(), c.error);
+  }
 }
 
 TEST(NumericGenerationRepair, RulesOnNumberedShowsAndWhatTheyLeaveAlone) {
