@@ -12,45 +12,22 @@ auto non_future = [](const TrackerCache& c) { return static_cast<std::uint64_t>(
 
 }  // namespace
 
-void CrdtRope::index_leaf(Leaf leaf) {
-  const FugueSpan& s = *tree_.get(leaf);
-  index_[s.id.peer][s.id.counter] = leaf;
-}
-
-void CrdtRope::unindex_start(PeerID peer, Counter start) {
-  auto it = index_.find(peer);
-  if (it != index_.end()) it->second.erase(start);
-}
-
-std::optional<std::pair<Leaf, std::uint32_t>> CrdtRope::leaf_of_id(PeerID peer, Counter counter) const {
-  auto it = index_.find(peer);
-  if (it == index_.end()) return std::nullopt;
-  auto at = it->second.upper_bound(counter);
-  if (at == it->second.begin()) return std::nullopt;
-  --at;
-  const FugueSpan* s = tree_.get(at->second);
-  if (!s || !s->contains(peer, counter)) return std::nullopt;
-  return std::make_pair(at->second, static_cast<std::uint32_t>(counter - s->id.counter));
-}
-
 Leaf CrdtRope::push(const FugueSpan& span) {
   if (auto last = tree_.last(); last && tree_.get(*last)->can_merge(span)) {
     tree_.update(*last, [&](FugueSpan& s) { s.merge_right(span); });
     return *last;
   }
-  Leaf leaf = tree_.push_back(span);
-  index_leaf(leaf);
-  return leaf;
+  return tree_.push_back(span);
 }
 
-Leaf CrdtRope::split(Leaf leaf, std::uint32_t offset) {
+Leaf CrdtRope::split(Leaf leaf, std::uint32_t offset, std::vector<Leaf>& made) {
   FugueSpan right;
   tree_.update(leaf, [&](FugueSpan& s) {
     right = s.slice(offset, s.rle_len());
     s = s.slice(0, offset);
   });
   Leaf r = tree_.insert_after(leaf, right);
-  index_leaf(r);
+  made.push_back(r);
   return r;
 }
 
@@ -90,37 +67,26 @@ int CrdtRope::compare_positions(const std::optional<Cursor>& a, const std::optio
   return a->offset < b->offset ? -1 : a->offset > b->offset ? 1 : 0;
 }
 
-Leaf CrdtRope::insert_at(Cursor at, const FugueSpan& span) {
+Leaf CrdtRope::insert_at(Cursor at, const FugueSpan& span, std::vector<Leaf>& made) {
   const FugueSpan& x = *tree_.get(at.leaf);
   if (at.offset == 0 && span.can_merge(x)) {
-    Counter old_start = x.id.counter;
-    PeerID peer = x.id.peer;
     tree_.update(at.leaf, [&](FugueSpan& s) { s.merge_left(span); });
-    unindex_start(peer, old_start);
-    index_leaf(at.leaf);
     return at.leaf;
   }
   if (at.offset == x.rle_len() && x.can_merge(span)) {
     tree_.update(at.leaf, [&](FugueSpan& s) { s.merge_right(span); });
     return at.leaf;
   }
-  Leaf placed;
-  if (at.offset == 0) {
-    placed = tree_.insert_before(at.leaf, span);
-  } else if (at.offset == x.rle_len()) {
-    placed = tree_.insert_after(at.leaf, span);
-  } else {
-    Leaf right = split(at.leaf, at.offset);
-    placed = tree_.insert_before(right, span);
-  }
-  index_leaf(placed);
-  return placed;
+  if (at.offset == 0) return tree_.insert_before(at.leaf, span);
+  if (at.offset == x.rle_len()) return tree_.insert_after(at.leaf, span);
+  Leaf right = split(at.leaf, at.offset, made);
+  return tree_.insert_before(right, span);
 }
 
-Leaf CrdtRope::insert(std::uint64_t pos, FugueSpan span) {
+RopeInsertResult CrdtRope::insert(std::uint64_t pos, FugueSpan span, const LeafOfId& leaf_of_id) {
   if (tree_.empty()) {
     if (pos != 0) panic("assertion `left == right` failed");
-    return push(span);
+    return RopeInsertResult{push(span), {}};
   }
   Cursor start = active_query(pos, Bias::End);
   const FugueSpan& l = *tree_.get(start.leaf);
@@ -179,8 +145,9 @@ Leaf CrdtRope::insert(std::uint64_t pos, FugueSpan span) {
       } else {
         std::optional<Cursor> e_parent;
         if (e.origin_right) {
-          if (auto at = leaf_of_id(e.origin_right->peer(), e.origin_right->counter())) {
-            Cursor c{at->first, at->second};
+          if (auto at = leaf_of_id(e.origin_right->to_id())) {
+            const FugueSpan& holder = *tree_.get(*at);
+            Cursor c{*at, static_cast<std::uint32_t>(e.origin_right->counter() - holder.id.counter)};
             if (unit_origin_left(c) == span.origin_left) e_parent = c;
           }
         }
@@ -207,7 +174,9 @@ Leaf CrdtRope::insert(std::uint64_t pos, FugueSpan span) {
     e_leaf = tree_.next(*e_leaf);
     e_from = 0;
   }
-  return insert_at(insert_pos, span);
+  RopeInsertResult result;
+  result.leaf = insert_at(insert_pos, span, result.split);
+  return result;
 }
 
 void CrdtRope::delete_piece(Leaf leaf, ID& target, const std::function<void(const FugueSpan&)>& notify) {
@@ -226,16 +195,23 @@ void CrdtRope::delete_piece(Leaf leaf, ID& target, const std::function<void(cons
   target.counter = saturating_counter_add(target.counter, len);
 }
 
-void CrdtRope::remove(ID target, std::uint64_t pos, std::uint64_t len, bool reversed,
-                      const std::function<void(const FugueSpan&)>& notify) {
-  if (len == 0) return;
-  if (reversed && len > 1) {
-    for (std::uint64_t j = len; j-- > 0;) {
-      remove(ID{target.peer, saturating_counter_add(target.counter, static_cast<std::int64_t>(j))}, pos + j, 1, false,
-             notify);
-    }
-    return;
+std::vector<Leaf> CrdtRope::remove(ID target, std::uint64_t pos, std::uint64_t len, bool reversed,
+                                   const std::function<void(const FugueSpan&)>& notify) {
+  std::vector<Leaf> made;
+  if (len == 0) return made;
+  if (!reversed || len == 1) {
+    remove_forward(target, pos, len, notify, made);
+    return made;
   }
+  for (std::uint64_t j = len; j-- > 0;) {
+    remove_forward(ID{target.peer, saturating_counter_add(target.counter, static_cast<std::int64_t>(j))}, pos + j, 1,
+                   notify, made);
+  }
+  return made;
+}
+
+void CrdtRope::remove_forward(ID target, std::uint64_t pos, std::uint64_t len,
+                              const std::function<void(const FugueSpan&)>& notify, std::vector<Leaf>& made) {
   Cursor at = active_query(pos, Bias::Left);
   std::uint64_t left = len;
   std::optional<Leaf> leaf = at.leaf;
@@ -249,8 +225,8 @@ void CrdtRope::remove(ID target, std::uint64_t pos, std::uint64_t len, bool reve
       continue;
     }
     auto take = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, s.rle_len() - offset));
-    Leaf piece = offset > 0 ? split(*leaf, offset) : *leaf;
-    if (take < tree_.get(piece)->rle_len()) split(piece, take);
+    Leaf piece = offset > 0 ? split(*leaf, offset, made) : *leaf;
+    if (take < tree_.get(piece)->rle_len()) split(piece, take, made);
     delete_piece(piece, target, notify);
     left -= take;
     leaf = tree_.next(piece);
@@ -258,35 +234,99 @@ void CrdtRope::remove(ID target, std::uint64_t pos, std::uint64_t len, bool reve
   }
 }
 
-void CrdtRope::update(const std::vector<SpanStatusUpdate>& updates, bool on_diff_status) {
+namespace {
+
+// The counters lo..hi an update covers, however its span is written.
+std::pair<std::int64_t, std::int64_t> normalized(const IdSpan& span) {
+  return {span.counter.min(), span.counter.norm_end()};
+}
+
+bool leaf_before(const SpanStatusUpdate& a, const SpanStatusUpdate& b) {
+  if (a.leaf.slot != b.leaf.slot) return a.leaf.slot < b.leaf.slot;
+  return a.leaf.generation < b.leaf.generation;
+}
+
+}  // namespace
+
+std::vector<Leaf> CrdtRope::update(std::vector<SpanStatusUpdate> updates, bool on_diff_status) {
+  std::vector<Leaf> made;
+  if (updates.size() <= 20) {
+    for (std::size_t i = 1; i < updates.size(); ++i) {
+      for (std::size_t j = i; j > 0 && leaf_before(updates[j], updates[j - 1]); --j) std::swap(updates[j], updates[j - 1]);
+    }
+  } else {
+    std::stable_sort(updates.begin(), updates.end(), leaf_before);
+  }
+  // Neighbours that continue each other become one update.
+  std::vector<SpanStatusUpdate> merged;
   for (const SpanStatusUpdate& u : updates) {
-    Counter lo = u.start <= u.end ? u.start : saturating_counter_add(u.end, 1);
-    Counter hi = u.start <= u.end ? u.end : saturating_counter_add(u.start, 1);
-    Counter c = lo;
-    while (c < hi) {
-      auto at = leaf_of_id(u.peer, c);
-      if (!at) panic(kUnwrapNone);
-      Leaf leaf = at->first;
-      if (at->second > 0) leaf = split(leaf, at->second);
-      const FugueSpan& s = *tree_.get(leaf);
-      std::int64_t room = std::int64_t{s.rle_len()};
-      std::int64_t want = std::int64_t{hi} - c;
-      if (want < room) split(leaf, static_cast<std::uint32_t>(want));
-      std::uint32_t n = tree_.get(leaf)->rle_len();
-      tree_.update(leaf, [&](FugueSpan& piece) {
-        if (!on_diff_status) {
-          if (u.set_future) piece.status.future = *u.set_future;
-          piece.status.delete_times = static_cast<std::int16_t>(piece.status.delete_times + u.delete_times_delta);
-          return;
-        }
-        if (!piece.diff_status.has_value) {
-          piece.diff_status = OptionalStatus{true, piece.status.future, piece.status.delete_times};
-        }
-        if (u.set_future) piece.diff_status.future = *u.set_future;
-        piece.diff_status.delete_times =
-            static_cast<std::int16_t>(piece.diff_status.delete_times + u.delete_times_delta);
-      });
-      c = saturating_counter_add(c, n);
+    if (!merged.empty()) {
+      SpanStatusUpdate& m = merged.back();
+      auto [mlo, mhi] = normalized(m.span);
+      auto [ulo, uhi] = normalized(u.span);
+      if (m.leaf == u.leaf && m.set_future == u.set_future && m.delete_times_delta == u.delete_times_delta &&
+          m.span.peer == u.span.peer && mhi == ulo) {
+        m.span = IdSpan(m.span.peer, static_cast<Counter>(mlo), static_cast<Counter>(uhi));
+        continue;
+      }
+    }
+    merged.push_back(u);
+  }
+  for (std::size_t i = 0; i < merged.size();) {
+    std::size_t j = i + 1;
+    while (j < merged.size() && merged[j].leaf == merged[i].leaf) ++j;
+    update_leaf(merged[i].leaf, merged.data() + i, merged.data() + j, on_diff_status, made);
+    i = j;
+  }
+  return made;
+}
+
+void CrdtRope::update_leaf(Leaf leaf, const SpanStatusUpdate* first, const SpanStatusUpdate* last,
+                           bool on_diff_status, std::vector<Leaf>& made) {
+  const FugueSpan& span = *tree_.get(leaf);
+  const std::int64_t len = span.rle_len(), base = span.id.counter;
+  struct Range {
+    std::int64_t from, to;
+    const SpanStatusUpdate* update;
+  };
+  std::vector<Range> ranges;
+  std::vector<std::int64_t> cuts = {0, len};
+  for (const SpanStatusUpdate* u = first; u != last; ++u) {
+    auto [lo, hi] = normalized(u->span);
+    std::int64_t from = std::clamp<std::int64_t>(lo - base, 0, len);
+    std::int64_t to = std::clamp<std::int64_t>(hi - base, 0, len);
+    if (from >= to) continue;
+    ranges.push_back({from, to, u});
+    cuts.push_back(from);
+    cuts.push_back(to);
+  }
+  if (ranges.empty()) return;
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  auto apply = [&](FugueSpan& piece, const SpanStatusUpdate& u) {
+    if (!on_diff_status) {
+      if (u.set_future) piece.status.future = *u.set_future;
+      piece.status.delete_times = static_cast<std::int16_t>(piece.status.delete_times + u.delete_times_delta);
+      return;
+    }
+    if (!piece.diff_status.has_value) {
+      piece.diff_status = OptionalStatus{true, piece.status.future, piece.status.delete_times};
+    }
+    if (u.set_future) piece.diff_status.future = *u.set_future;
+    piece.diff_status.delete_times = static_cast<std::int16_t>(piece.diff_status.delete_times + u.delete_times_delta);
+  };
+  const FugueSpan whole = span;
+  Leaf at = leaf;
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+    FugueSpan piece = whole.slice(static_cast<std::uint32_t>(cuts[k]), static_cast<std::uint32_t>(cuts[k + 1]));
+    for (const Range& r : ranges) {
+      if (r.from <= cuts[k] && cuts[k + 1] <= r.to) apply(piece, *r.update);
+    }
+    if (k == 0) {
+      tree_.update(leaf, [&](FugueSpan& s) { s = piece; });
+    } else {
+      at = tree_.insert_after(at, piece);
+      made.push_back(at);
     }
   }
 }

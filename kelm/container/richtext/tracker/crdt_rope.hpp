@@ -8,9 +8,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "kelm/btree/btree.hpp"
@@ -37,13 +35,21 @@ struct UnknownRealId {
   Counter base;
 };
 
-// A status change of the units of one id span (written reversed when start > end).
+// A status change of the units of one id span (written reversed when start > end) that lie in
+// one leaf.
 struct SpanStatusUpdate {
-  PeerID peer;
-  Counter start;
-  Counter end;
+  Leaf leaf;
+  IdSpan span;
   std::int16_t delete_times_delta = 0;
   std::optional<bool> set_future;
+};
+
+// The leaf that now holds the unit of an op id (the id-to-cursor index answers it).
+using LeafOfId = std::function<std::optional<Leaf>(ID)>;
+
+struct RopeInsertResult {
+  Leaf leaf;                // the new span's leaf, or the leaf it merged into
+  std::vector<Leaf> split;  // leaves made by splitting existing spans
 };
 
 class CrdtRope {
@@ -60,14 +66,16 @@ class CrdtRope {
   // Appends, merging into the last span when it continues it.
   Leaf push(const FugueSpan& span);
   // Places a span (origins absent; the rope fills them in) at an activated position.
-  Leaf insert(std::uint64_t pos, FugueSpan span);
+  RopeInsertResult insert(std::uint64_t pos, FugueSpan span, const LeafOfId& leaf_of_id);
   // Deletes `len` activated units from `pos`; the unit at pos + j is named target + j by the op.
   // Reversed deletes remove the last unit first. `notify` sees every deleted piece in order.
-  void remove(ID target, std::uint64_t pos, std::uint64_t len, bool reversed,
-              const std::function<void(const FugueSpan&)>& notify);
-  // Applies status changes to the spans holding the given ids; with on_diff_status the change
-  // goes to each span's diff status (seeded from its status) and its status stays.
-  void update(const std::vector<SpanStatusUpdate>& updates, bool on_diff_status);
+  // Returns the leaves made by splitting.
+  std::vector<Leaf> remove(ID target, std::uint64_t pos, std::uint64_t len, bool reversed,
+                           const std::function<void(const FugueSpan&)>& notify);
+  // Applies status changes to the spans of the named leaves; with on_diff_status the change goes
+  // to each span's diff status (seeded from its status) and its status stays. Returns the
+  // leaves made by splitting.
+  std::vector<Leaf> update(std::vector<SpanStatusUpdate> updates, bool on_diff_status);
   void clear_diff_status();
   // The real id of the activated unit at pos and the units left in its span.
   std::optional<std::pair<ID, std::uint32_t>> id_at(std::uint64_t pos) const;
@@ -75,8 +83,6 @@ class CrdtRope {
   std::uint64_t active_len() const { return static_cast<std::uint64_t>(tree_.total().active_len); }
   const Tree& tree() const { return tree_; }
   const std::vector<UnknownRealId>& unknown_real_ids() const { return unknown_real_ids_; }
-  // The leaf and offset of the unit with this id (unknown content by its placeholder counters).
-  std::optional<std::pair<Leaf, std::uint32_t>> leaf_of_id(PeerID peer, Counter counter) const;
 
  private:
   struct Cursor {
@@ -85,20 +91,22 @@ class CrdtRope {
   };
   Cursor active_query(std::uint64_t pos, Bias bias) const;
   std::optional<Cursor> first_non_future(Cursor at) const;
-  // Cuts the span at `offset` (strictly inside) and returns the leaf of the right part.
-  Leaf split(Leaf leaf, std::uint32_t offset);
-  Leaf insert_at(Cursor at, const FugueSpan& span);
-  void index_leaf(Leaf leaf);
-  void unindex_start(PeerID peer, Counter start);
+  // Cuts the span at `offset` (strictly inside) and returns the leaf of the right part, which
+  // is also appended to `made`.
+  Leaf split(Leaf leaf, std::uint32_t offset, std::vector<Leaf>& made);
+  Leaf insert_at(Cursor at, const FugueSpan& span, std::vector<Leaf>& made);
+  // Applies one leaf's group of updates, splitting its span at every range boundary.
+  void update_leaf(Leaf leaf, const SpanStatusUpdate* first, const SpanStatusUpdate* last, bool on_diff_status,
+                   std::vector<Leaf>& made);
   // Document order of two unit positions; an absent position comes after every unit.
   int compare_positions(const std::optional<Cursor>& a, const std::optional<Cursor>& b) const;
   OptCompactId unit_origin_left(Cursor at) const;
   void delete_piece(Leaf leaf, ID& target, const std::function<void(const FugueSpan&)>& notify);
+  void remove_forward(ID target, std::uint64_t pos, std::uint64_t len,
+                      const std::function<void(const FugueSpan&)>& notify, std::vector<Leaf>& made);
 
   Tree tree_;
   std::vector<UnknownRealId> unknown_real_ids_;
-  // Per peer, the first counter of each span -> its leaf.
-  std::unordered_map<PeerID, std::map<Counter, Leaf>> index_;
 };
 
 }  // namespace kelm

@@ -1,6 +1,7 @@
 #include "kelm/container/richtext/tracker/tracker.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "kelm/core/panic.hpp"
 
@@ -10,11 +11,36 @@ Tracker::Tracker() {
   FugueSpan unknown;
   unknown.id = IdFull{kPeerIdMax, 0xFFFFFFFFu, 0};
   unknown.content = RichtextChunk::unknown(kUnknownLen);
-  rope_.push(unknown);
+  Leaf leaf = rope_.push(unknown);
+  index_.append_unmerged(ID{kPeerIdMax, 0}, Cursor::insert(leaf, kUnknownLen));
 }
 
 void Tracker::raise(VersionVector& v, PeerID peer, Counter end) {
   if (end > 0 && v.get_or_zero(peer) < end) v.insert(peer, end);
+}
+
+LeafOfId Tracker::leaf_of_id() const {
+  return [this](ID id) { return index_.leaf_of_id(id); };
+}
+
+void Tracker::reindex_leaves(const std::vector<Leaf>& leaves) {
+  auto span_of = [&](Leaf leaf) {
+    const FugueSpan* s = rope_.tree().get(leaf);
+    if (!s) panic(kUnwrapNone);
+    return IdSpan(s->id.peer, s->id.counter, saturating_counter_add(s->id.counter, s->rle_len()));
+  };
+  if (leaves.empty()) return;
+  if (leaves.size() == 1) {
+    index_.update_insert(span_of(leaves[0]), leaves[0]);
+    return;
+  }
+  std::vector<std::pair<IdSpan, Leaf>> items;
+  std::unordered_set<std::uint64_t> seen;
+  for (Leaf leaf : leaves) {
+    if (!seen.insert((std::uint64_t{leaf.slot} << 32) | leaf.generation).second) continue;
+    items.emplace_back(span_of(leaf), leaf);
+  }
+  index_.update_insert_many(items);
 }
 
 void Tracker::insert(IdFull op, std::uint64_t pos, RichtextChunk content, bool update_versions) {
@@ -22,11 +48,11 @@ void Tracker::insert(IdFull op, std::uint64_t pos, RichtextChunk content, bool u
   FugueSpan span;
   span.id = op;
   span.content = content;
-  rope_.insert(pos, span);
-  auto len = static_cast<Counter>(content.len());
-  push_entry(op.peer, op.counter, Entry{Entry::Kind::Insert, len});
+  RopeInsertResult placed = rope_.insert(pos, span, leaf_of_id());
+  index_.push(op.id(), Cursor::insert(placed.leaf, content.len()));
+  reindex_leaves(placed.split);
   if (update_versions) {
-    Counter end = saturating_counter_add(op.counter, len);
+    Counter end = saturating_counter_add(op.counter, content.len());
     raise(current_, op.peer, end);
     raise(applied_, op.peer, end);
   }
@@ -34,14 +60,16 @@ void Tracker::insert(IdFull op, std::uint64_t pos, RichtextChunk content, bool u
 
 void Tracker::forward_now(PeerID peer, Counter from, Counter to) {
   std::vector<SpanStatusUpdate> updates;
-  collect(peer, from, to, true, updates);
-  rope_.update(updates, false);
+  if (from < to) forward(IdSpan(peer, from, to), updates);
+  reindex_leaves(rope_.update(std::move(updates), false));
 }
 
 void Tracker::insert_unit(IdFull op, std::uint64_t pos, RichtextChunk content) {
   if (applied_.get_or_zero(op.peer) > op.counter) {
     Counter cur = current_.get_or_zero(op.peer);
-    if (op.counter < 0 || current_.empty() || cur <= op.counter) forward_now(op.peer, cur, op.counter + 1);
+    if (op.counter < 0 || current_.empty() || cur <= op.counter) {
+      forward_now(op.peer, cur, saturating_counter_add(op.counter, 1));
+    }
     raise(current_, op.peer, saturating_counter_add(op.counter, 1));
     return;
   }
@@ -66,22 +94,18 @@ void Tracker::remove(ID op, ID target, std::uint64_t pos, std::uint64_t len, boo
     if (!reversed) target.counter = saturating_counter_add(target.counter, static_cast<std::int64_t>(k));
     c = u;
   }
-  std::vector<Entry> pieces;
-  rope_.remove(target, pos, len, reversed, [&](const FugueSpan& s) {
-    auto n = static_cast<Counter>(s.rle_len());
-    Entry e{Entry::Kind::Delete, n, s.id.peer, s.id.counter, saturating_counter_add(s.id.counter, n)};
-    if (reversed) {
-      e.target_start = saturating_counter_add(s.id.counter, n - 1);
-      e.target_end = saturating_counter_add(s.id.counter, -1);
-    }
+  std::vector<IdSpan> removed;
+  std::vector<Leaf> split = rope_.remove(target, pos, len, reversed, [&](const FugueSpan& s) {
+    Counter start = s.id.counter, end = saturating_counter_add(start, s.rle_len());
+    removed.push_back(reversed ? IdSpan(s.id.peer, end - 1, start - 1) : IdSpan(s.id.peer, start, end));
     if (s.id.peer == kPeerIdMax) deleted_unknown_ = true;
-    pieces.push_back(e);
   });
   Counter r = c;
-  for (const Entry& e : pieces) {
-    push_entry(p, r, e);
-    r = saturating_counter_add(r, e.len);
+  for (const IdSpan& s : removed) {
+    index_.push(ID{p, r}, Cursor::remove(s));
+    r = saturating_counter_add(r, s.atom_len());
   }
+  reindex_leaves(split);
   Counter end = saturating_counter_add(c, static_cast<std::int64_t>(len));
   raise(current_, p, end);
   raise(applied_, p, end);
@@ -90,57 +114,71 @@ void Tracker::remove(ID op, ID target, std::uint64_t pos, std::uint64_t len, boo
 void Tracker::move_item(IdFull op, ID deleted_id, std::uint64_t from_pos, std::uint64_t to_pos) {
   if (applied_.get_or_zero(op.peer) > op.counter) {
     Counter cur = current_.get_or_zero(op.peer);
-    if (op.counter < 0 || current_.empty() || cur <= op.counter) forward_now(op.peer, cur, op.counter + 1);
+    if (op.counter < 0 || current_.empty() || cur <= op.counter) {
+      forward_now(op.peer, cur, saturating_counter_add(op.counter, 1));
+    }
     raise(current_, op.peer, saturating_counter_add(op.counter, 1));
     return;
   }
   std::optional<ID> taken;
-  rope_.remove(deleted_id, from_pos, 1, false, [&](const FugueSpan& s) {
+  reindex_leaves(rope_.remove(deleted_id, from_pos, 1, false, [&](const FugueSpan& s) {
     taken = ID{s.id.peer, s.id.counter};
     if (s.id.peer == kPeerIdMax) deleted_unknown_ = true;
-  });
+  }));
   if (op.peer == kPeerIdMax) op.lamport = 0xFFFFFFFFu;
   FugueSpan anchor;
   anchor.id = op;
   anchor.content = RichtextChunk::move_anchor();
-  rope_.insert(to_pos, anchor);
+  RopeInsertResult placed = rope_.insert(to_pos, anchor, leaf_of_id());
+  reindex_leaves(placed.split);
   if (!taken) panic(kUnwrapNone);
-  push_entry(op.peer, op.counter, Entry{Entry::Kind::Move, 1, taken->peer, taken->counter, taken->counter + 1});
+  index_.push(op.id(), Cursor::move(*taken, placed.leaf));
   if (op.counter < 0x7FFFFFFF) {
     raise(current_, op.peer, op.counter + 1);
     raise(applied_, op.peer, op.counter + 1);
   }
 }
 
-void Tracker::collect(PeerID peer, Counter from, Counter to, bool forward, std::vector<SpanStatusUpdate>& out) const {
-  auto per_peer = index_.find(peer);
-  if (per_peer == index_.end() || from >= to) return;
-  const auto& entries = per_peer->second;
-  auto it = entries.upper_bound(from);
-  if (it != entries.begin()) --it;
-  std::int16_t delta = forward ? 1 : -1;
-  for (; it != entries.end() && it->first < to; ++it) {
-    Counter start = it->first;
-    const Entry& e = it->second;
-    Counter a = std::max(from, start);
-    Counter b = std::min<Counter>(to, saturating_counter_add(start, e.len));
-    if (a >= b) continue;
-    switch (e.kind) {
-      case Entry::Kind::Insert:
-        out.push_back({peer, a, b, 0, !forward});
-        break;
-      case Entry::Kind::Delete: {
-        Counter off_a = a - start, off_b = b - start;
-        bool rev = e.target_start > e.target_end;
-        Counter ts = rev ? e.target_start - off_a : e.target_start + off_a;
-        Counter te = rev ? e.target_start - off_b : e.target_start + off_b;
-        out.push_back({e.target_peer, ts, te, delta, std::nullopt});
-        break;
-      }
-      case Entry::Kind::Move:
-        out.push_back({e.target_peer, e.target_start, e.target_end, delta, std::nullopt});
-        out.push_back({peer, start, start + 1, 0, !forward});
-        break;
+void Tracker::touch_targets(const IdSpan& target, std::int16_t delta, std::vector<SpanStatusUpdate>& out,
+                            bool* visited) const {
+  for (const CursorPiece& piece : index_.iter_span(target)) {
+    if (visited) *visited = true;
+    if (auto* ins = std::get_if<InsertPiece>(&piece)) {
+      out.push_back({ins->leaf, ins->span, delta, std::nullopt});
+    } else if (auto* mv = std::get_if<MovePiece>(&piece)) {
+      out.push_back({mv->to, IdSpan(mv->id.peer, mv->id.counter, mv->id.counter + 1), delta, std::nullopt});
+    } else {
+      panic("internal error: entered unreachable code");
+    }
+  }
+}
+
+void Tracker::retreat(const IdSpan& span, std::vector<SpanStatusUpdate>& out) const {
+  for (const CursorPiece& piece : index_.iter_span(span)) {
+    if (auto* ins = std::get_if<InsertPiece>(&piece)) {
+      out.push_back({ins->leaf, ins->span, 0, true});
+    } else if (auto* del = std::get_if<DeletePiece>(&piece)) {
+      touch_targets(del->target, -1, out);
+    } else {
+      const auto& mv = std::get<MovePiece>(piece);
+      bool visited = false;
+      touch_targets(IdSpan(mv.from.peer, mv.from.counter, mv.from.counter + 1), -1, out, &visited);
+      if (!visited) panic("assertion failed: visited");
+      out.push_back({mv.to, IdSpan(mv.id.peer, mv.id.counter, mv.id.counter + 1), 0, true});
+    }
+  }
+}
+
+void Tracker::forward(const IdSpan& span, std::vector<SpanStatusUpdate>& out) const {
+  for (const CursorPiece& piece : index_.iter_span(span)) {
+    if (auto* ins = std::get_if<InsertPiece>(&piece)) {
+      out.push_back({ins->leaf, ins->span, 0, false});
+    } else if (auto* del = std::get_if<DeletePiece>(&piece)) {
+      touch_targets(del->target, 1, out);
+    } else {
+      const auto& mv = std::get<MovePiece>(piece);
+      touch_targets(IdSpan(mv.from.peer, mv.from.counter, mv.from.counter + 1), 1, out);
+      out.push_back({mv.to, IdSpan(mv.id.peer, mv.id.counter, mv.id.counter + 1), 0, false});
     }
   }
 }
@@ -151,14 +189,14 @@ void Tracker::checkout(const VersionVector& version, bool on_diff_status) {
   std::vector<SpanStatusUpdate> updates;
   for (auto& [peer, end] : old.sorted_entries()) {
     Counter t = std::max<Counter>(0, version.get_or_zero(peer));
-    if (end > 0 && t < end) collect(peer, t, end, false, updates);
+    if (end > 0 && t < end) retreat(IdSpan(peer, t, end), updates);
   }
   for (auto& [peer, end] : version.sorted_entries()) {
     Counter w = std::max<Counter>(0, old.get_or_zero(peer));
-    if (end > 0 && w < end) collect(peer, w, end, true, updates);
+    if (end > 0 && w < end) forward(IdSpan(peer, w, end), updates);
   }
   if (!on_diff_status) current_ = version;
-  rope_.update(updates, on_diff_status);
+  reindex_leaves(rope_.update(std::move(updates), on_diff_status));
 }
 
 }  // namespace kelm

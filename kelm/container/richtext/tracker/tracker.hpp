@@ -6,11 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <unordered_map>
 #include <vector>
 
 #include "kelm/container/richtext/tracker/crdt_rope.hpp"
+#include "kelm/container/richtext/tracker/id_to_cursor/id_to_cursor.hpp"
 #include "kelm/version/version_vector.hpp"
 
 namespace kelm {
@@ -36,25 +35,27 @@ class Tracker {
   const VersionVector& applied_version() const { return applied_; }
   bool deleted_unknown() const { return deleted_unknown_; }
 
+ const IdToCursor& id_index() const { return index_; }
+
  private:
-  struct Entry {
-    enum class Kind : std::uint8_t { Insert, Delete, Move };
-    Kind kind;
-    Counter len;
-    // Delete: the target units (reversed when start > end); Move: the unit it took away.
-    PeerID target_peer = 0;
-    Counter target_start = 0, target_end = 0;
-  };
-  void push_entry(PeerID peer, Counter start, Entry entry) { index_[peer][start] = entry; }
-  // Appends the status updates that retreat (undo) or forward (redo) ops [from, to) of a peer.
-  void collect(PeerID peer, Counter from, Counter to, bool forward, std::vector<SpanStatusUpdate>& out) const;
+  // Appends the status updates that make the ops of the forward span take effect.
+  void forward(const IdSpan& span, std::vector<SpanStatusUpdate>& out) const;
+  // Appends the status updates that take the ops of the forward span back out.
+  void retreat(const IdSpan& span, std::vector<SpanStatusUpdate>& out) const;
+  // The updates for the units a delete (or a move's source) removed, given by id.
+  void touch_targets(const IdSpan& target, std::int16_t delta, std::vector<SpanStatusUpdate>& out,
+                     bool* visited = nullptr) const;
+  // Forwards ops [from, to) of a peer at once (an op replayed again must be visible).
   void forward_now(PeerID peer, Counter from, Counter to);
+  // Tells the index where the units of split leaves now live.
+  void reindex_leaves(const std::vector<Leaf>& leaves);
+  LeafOfId leaf_of_id() const;
   static void raise(VersionVector& v, PeerID peer, Counter end);
 
   CrdtRope rope_;
   VersionVector applied_;
   VersionVector current_;
-  std::unordered_map<PeerID, std::map<Counter, Entry>> index_;
+  IdToCursor index_;
   bool deleted_unknown_ = false;
 };
 

@@ -13,6 +13,31 @@
 namespace kelm {
 namespace {
 
+// The rope's callers keep an index from ids to leaves; these tests find leaves by a walk.
+std::optional<Leaf> find_leaf(const CrdtRope& rope, ID id) {
+  std::optional<Leaf> found;
+  rope.tree().for_each([&](Leaf leaf, const FugueSpan& s) {
+    if (s.contains(id.peer, id.counter)) found = leaf;
+  });
+  return found;
+}
+
+LeafOfId walk_index(const CrdtRope& rope) {
+  return [&rope](ID id) { return find_leaf(rope, id); };
+}
+
+// One update per leaf that holds units of the forward span.
+std::vector<SpanStatusUpdate> updates_for(const CrdtRope& rope, PeerID peer, Counter start, Counter end,
+                                          std::int16_t delta, std::optional<bool> future) {
+  std::vector<SpanStatusUpdate> out;
+  rope.tree().for_each([&](Leaf leaf, const FugueSpan& s) {
+    if (s.id.peer != peer) return;
+    Counter a = std::max(start, s.id.counter), b = std::min<Counter>(end, s.id.counter + s.rle_len());
+    if (a < b) out.push_back({leaf, IdSpan(peer, a, b), delta, future});
+  });
+  return out;
+}
+
 FugueSpan text_span(PeerID peer, Counter counter, Lamport lamport, std::uint32_t start, std::uint32_t end) {
   FugueSpan s;
   s.id = IdFull{peer, lamport, counter};
@@ -53,10 +78,11 @@ TEST(FugueSpan, ChunkSlicesAndMerges) {
 
 TEST(CrdtRope, TypingMergesAndDeletesNotifyInOrder) {
   CrdtRope rope;
-  for (Counter c = 0; c < 5; ++c) rope.insert(static_cast<std::uint64_t>(c), text_span(1, c, c, c, c + 1));
+  for (Counter c = 0; c < 5; ++c) rope.insert(static_cast<std::uint64_t>(c), text_span(1, c, c, c, c + 1), walk_index(rope));
   EXPECT_EQ(rope.tree().size(), 1u);
   EXPECT_EQ(rope.active_len(), 5u);
-  rope.insert(1, text_span(1, 5, 5, 5, 6));  // after a cursor move: no merge
+  auto placed = rope.insert(1, text_span(1, 5, 5, 5, 6), walk_index(rope));  // after a cursor move: no merge
+  EXPECT_EQ(placed.split.size(), 1u);
   EXPECT_EQ(rope.tree().size(), 3u);
   std::vector<Counter> seen;
   rope.remove(ID{1, 100}, 1, 3, true, [&](const FugueSpan& s) { seen.push_back(s.id.counter); });
@@ -86,13 +112,16 @@ TEST(CrdtRope, UnknownContentGetsRealIdRowsWhenDeleted) {
 
 TEST(CrdtRope, DiffStatusLeavesStatusAlone) {
   CrdtRope rope;
-  rope.insert(0, text_span(1, 0, 0, 0, 4));
-  rope.update({SpanStatusUpdate{1, 1, 3, 1, std::nullopt}}, true);
+  Leaf leaf = rope.insert(0, text_span(1, 0, 0, 0, 4), walk_index(rope)).leaf;
+  auto made = rope.update({SpanStatusUpdate{leaf, IdSpan(1, 1, 3), 1, std::nullopt}}, true);
+  EXPECT_EQ(made.size(), 2u);  // 0 | 1 2 | 3
   EXPECT_EQ(rope.tree().total().changed, 1);
   EXPECT_EQ(rope.active_len(), 4u);
   rope.clear_diff_status();
   EXPECT_EQ(rope.tree().total().changed, 0);
-  rope.update({SpanStatusUpdate{1, 3, 0, 0, true}}, false);  // reversed span 1..4
+  std::vector<SpanStatusUpdate> reversed;  // 3..0 covers units 1..3
+  for (auto& u : updates_for(rope, 1, 1, 4, 0, true)) reversed.push_back({u.leaf, IdSpan(1, u.span.counter.end - 1, u.span.counter.start - 1), 0, true});
+  rope.update(reversed, false);
   EXPECT_EQ(rope.active_len(), 1u);
   EXPECT_TRUE(rope.tree().check_invariants());
 }
@@ -133,30 +162,29 @@ class Replica {
       if (it != op.version.end() && other->id.counter < it->second) continue;
       if (other->insert) {
         Counter end = other->id.counter + static_cast<Counter>(other->len);
-        hide.push_back({other->id.peer, other->id.counter, end, 0, true});
-        show.push_back({other->id.peer, other->id.counter, end, 0, false});
+        hidden_.push_back({other->id.peer, other->id.counter, end, 0, true});
       } else {
         for (auto& [peer, start, n] : deleted_[key(other->id.id())]) {
-          hide.push_back({peer, start, start + n, -1, std::nullopt});
-          show.push_back({peer, start, start + n, 1, std::nullopt});
+          hidden_.push_back({peer, start, start + n, -1, std::nullopt});
         }
       }
     }
-    rope_.update(hide, false);
+    change(hidden_, 1);
     if (op.insert) {
       rope_.insert(op.pos, [&] {
         FugueSpan s;
         s.id = op.id;
         s.content = RichtextChunk::text(op.text_start, op.text_start + op.len);
         return s;
-      }());
+      }(), walk_index(rope_));
     } else {
       auto& pieces = deleted_[key(op.id.id())];
       rope_.remove(op.target, op.pos, op.len, false, [&](const FugueSpan& s) {
         pieces.push_back({s.id.peer, s.id.counter, static_cast<Counter>(s.rle_len())});
       });
     }
-    rope_.update(show, false);
+    change(hidden_, -1);
+    hidden_.clear();
     ops_.push_back(&op);
     applied_.insert(key(op.id.id()));
     vv_[op.id.peer] = op.id.counter + static_cast<Counter>(op.len);
@@ -175,7 +203,25 @@ class Replica {
   const CrdtRope& rope() const { return rope_; }
 
  private:
+  struct Change {
+    PeerID peer;
+    Counter start, end;
+    std::int16_t delta;
+    std::optional<bool> future;
+  };
+  // Applies the changes (sign 1) or takes them back (sign -1).
+  void change(const std::vector<Change>& changes, int sign) {
+    std::vector<SpanStatusUpdate> all;
+    for (const Change& c : changes) {
+      std::optional<bool> future;
+      if (c.future) future = sign > 0 ? *c.future : !*c.future;
+      auto part = updates_for(rope_, c.peer, c.start, c.end, static_cast<std::int16_t>(c.delta * sign), future);
+      all.insert(all.end(), part.begin(), part.end());
+    }
+    rope_.update(all, false);
+  }
   static std::pair<PeerID, Counter> key(ID id) { return {id.peer, id.counter}; }
+  std::vector<Change> hidden_;
   const std::string* store_;
   CrdtRope rope_;
   std::vector<const Op*> ops_;

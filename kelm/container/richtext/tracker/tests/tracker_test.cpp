@@ -23,14 +23,37 @@ std::string visible(const Tracker& t, const std::string& store, bool diff_side =
   return out;
 }
 
+// Every unit of every span is found at its own leaf through the id index (the placeholder only
+// at its span edges: it is a billion units long).
+bool index_matches_rope(const Tracker& t) {
+  bool ok = true;
+  t.rope().tree().for_each([&](Leaf leaf, const FugueSpan& s) {
+    if (s.content == RichtextChunk::move_anchor()) return;
+    std::vector<Counter> probes;
+    if (s.is_unknown()) {
+      probes = {s.id.counter, s.id.counter + static_cast<Counter>(s.rle_len()) - 1};
+    } else {
+      for (std::uint32_t k = 0; k < s.rle_len(); ++k) probes.push_back(s.id.counter + static_cast<Counter>(k));
+    }
+    for (Counter c : probes) ok = ok && t.id_index().leaf_of_id(ID{s.id.peer, c}) == leaf;
+  });
+  return ok;
+}
+
 TEST(Tracker, FreshTrackerHoldsThePlaceholderAndSplitsIt) {
   Tracker t;
   EXPECT_EQ(t.rope().active_len(), Tracker::kUnknownLen);
   t.insert(IdFull{1, 0, 0}, 5, RichtextChunk::text(0, 2));
   EXPECT_EQ(t.rope().tree().size(), 3u);
+  EXPECT_TRUE(index_matches_rope(t));
   t.remove(ID{1, 2}, ID{kPeerIdMax, 0}, 0, 2, false);
   EXPECT_TRUE(t.deleted_unknown());
   EXPECT_EQ(t.rope().unknown_real_ids().size(), 1u);
+  // The delete is recorded against the placeholder's own ids.
+  auto pieces = t.id_index().iter_span(IdSpan(1, 2, 4));
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(std::get<DeletePiece>(pieces[0]).target, IdSpan(kPeerIdMax, 0, 2));
+  EXPECT_TRUE(index_matches_rope(t));
   // The same insert replayed as a unit changes nothing.
   std::size_t leaves = t.rope().tree().size();
   t.insert_unit(IdFull{1, 0, 0}, 3, RichtextChunk::text(0, 1));
@@ -66,6 +89,17 @@ TEST(Tracker, PartlyReplayedDeletesReplayOnlyTheirRest) {
   t.remove(ID{2, 0}, ID{1, 1}, 1, 5, false);  // the whole op again: only its last three units
   EXPECT_EQ(visible(t, store), "agh");
   EXPECT_EQ(t.applied_version().get_or_zero(2), 5);
+  auto pieces = t.id_index().iter_span(IdSpan(2, 0, 5));
+  ASSERT_EQ(pieces.size(), 1u);  // the two replays joined into one delete of b..f
+  EXPECT_EQ(std::get<DeletePiece>(pieces[0]).target, IdSpan(1, 1, 6));
+
+  // Reversed: the replayed prefix is the last units, so the target start stays.
+  Tracker r;
+  r.insert(IdFull{1, 0, 0}, 0, RichtextChunk::text(0, 8));
+  r.remove(ID{2, 0}, ID{1, 4}, 4, 2, true);  // its first two counters: f, then e
+  r.remove(ID{2, 0}, ID{1, 1}, 1, 5, true);
+  EXPECT_EQ(visible(r, store), "agh");
+  EXPECT_TRUE(index_matches_rope(r));
 }
 
 TEST(Tracker, MovesRetreatAndForward) {
@@ -157,7 +191,10 @@ TEST(Tracker, ReplayAtOwnVersionsConvergesAcrossOrders) {
     }
     for (auto& t : replicas) sync(*t);
     std::string want = visible(*replicas[0], store);
-    for (auto& t : replicas) ASSERT_EQ(visible(*t, store), want) << "round " << round;
+    for (auto& t : replicas) {
+      ASSERT_EQ(visible(*t, store), want) << "round " << round;
+      ASSERT_TRUE(index_matches_rope(*t)) << "round " << round;
+    }
     for (int order = 0; order < 4; ++order) {
       Tracker fresh;
       std::vector<Op*> pending;
