@@ -44,13 +44,21 @@ StyleRangeMap& RichtextRope::style_map_get_or_init() {
 
 std::uint64_t RichtextRope::entity_index_for_text_insert(std::uint64_t pos, IndexKind kind) const {
   if (tree_.empty()) return 0;
-  if (kind == IndexKind::Entity) return pos;
+  if (kind == IndexKind::Bytes || kind == IndexKind::Utf16) pos = unicode_of(pos, kind);
   std::optional<Leaf> run;
   std::uint64_t entity = 0;
   if (pos == 0) {
     Leaf first = *tree_.first();
     if (tree_.get(first)->is_text()) return 0;
     run = first;
+  } else if (kind == IndexKind::Entity) {
+    auto found = tree_.find(pos - 1, entity_measure, Bias::Left);
+    if (!found || !found->inside) return len_entity();
+    const RichtextElement& before = *tree_.get(found->leaf);
+    entity = pos;
+    if (before.is_text() && found->offset + 1 < before.text().unicode_len) return entity;
+    run = tree_.next(found->leaf);
+    if (!run || tree_.get(*run)->is_text()) return entity;
   } else {
     auto found = tree_.find(pos - 1, unicode_measure, Bias::Left);
     if (!found || !found->inside) return len_entity();
@@ -66,6 +74,30 @@ std::uint64_t RichtextRope::entity_index_for_text_insert(std::uint64_t pos, Inde
     ++entity;
   }
   return entity;
+}
+
+EntityRangeWithStyles RichtextRope::entity_range_with_styles(std::uint64_t start, std::uint64_t end,
+                                                             IndexKind kind) const {
+  EntityRangeWithStyles out;
+  if (tree_.empty()) return out;
+  out.entity_start = entity_index_for_text_insert(start, kind);
+  out.entity_end = entity_index_for_text_insert(end, kind);
+  if (style_map_ && style_map_->has_style()) out.styles = style_map_->uniform_styles(out.entity_start, out.entity_end);
+  return out;
+}
+
+std::vector<StyledEntityRange> RichtextRope::annotate_for_mark(std::uint64_t start, std::uint64_t end,
+                                                               const SharedStyleOp& style) {
+  StyleRangeMap& map = style_map_get_or_init();
+  map.annotate(start, end, style);
+  std::vector<StyledEntityRange> out;
+  std::uint64_t at = start;
+  for (auto& [styles, len] : map.segments_in_range(start, end)) {
+    out.push_back(StyledEntityRange{std::move(styles), at, at + len});
+    at += len;
+  }
+  if (out.empty() || out.back().end != end) panic(kUnwrapNone);
+  return out;
 }
 
 void RichtextRope::insert_chunk_at(FoundLeaf at, const TextChunk& chunk) {
@@ -171,6 +203,34 @@ std::uint64_t RichtextRope::event_index_of_entity(std::uint64_t entity_pos) cons
   std::uint64_t before = tree_.prefix(found->leaf, unicode_measure);
   const RichtextElement& e = *tree_.get(found->leaf);
   return before + (e.is_text() ? std::min<std::uint64_t>(found->offset, e.text().unicode_len) : 0);
+}
+
+std::uint64_t RichtextRope::index_convert(std::uint64_t pos, IndexKind kind) const {
+  if (tree_.empty()) return 0;
+  if (kind == IndexKind::Event || kind == IndexKind::Unicode) return pos;
+  if (kind == IndexKind::Entity) return event_index_of_entity(pos);
+  return unicode_of(pos, kind);
+}
+
+std::uint64_t RichtextRope::entity_index(EntityIndexMemo& memo, std::uint64_t entity_pos) const {
+  if (memo.leaf) {
+    if (entity_pos == memo.entity_index) return memo.event_index;
+    if (entity_pos < memo.entity_index) panic("assertion failed: entity_index > last.entity_index");
+    std::uint64_t offset = entity_pos - memo.entity_index + memo.offset;
+    if (offset < memo.elem_len && tree_.contains(*memo.leaf)) {
+      const RichtextElement& e = *tree_.get(*memo.leaf);
+      std::uint64_t event = memo.event_index + (e.is_text() ? offset - memo.offset : 0);
+      memo.offset = offset;
+      memo.entity_index = entity_pos;
+      memo.event_index = event;
+      return event;
+    }
+  }
+  std::uint64_t event = event_index_of_entity(entity_pos);
+  if (auto found = tree_.find(entity_pos, entity_measure, Bias::Left)) {
+    memo = EntityIndexMemo{found->leaf, found->offset, entity_pos, event, tree_.get(found->leaf)->entity_len()};
+  }
+  return event;
 }
 
 DrainInfo RichtextRope::drain_by_entity_index(std::uint64_t pos, std::uint64_t len,

@@ -83,10 +83,57 @@ struct EntityIdSpan {
   friend bool operator==(const EntityIdSpan&, const EntityIdSpan&) = default;
 };
 
+// An entity range found by the placement rule at both ends, with the styles that cover all of
+// it when one style segment does.
+struct EntityRangeWithStyles {
+  std::uint64_t entity_start = 0;
+  std::uint64_t entity_end = 0;
+  std::optional<Styles> styles;
+};
+
+// One segment of a range after a mark was added: its styles and entity range.
+struct StyledEntityRange {
+  Styles styles;
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+};
+
+// Remembers the last entity-to-event conversion so increasing positions convert cheaply.
+struct EntityIndexMemo {
+  std::optional<Leaf> leaf;
+  std::uint64_t offset = 0;
+  std::uint64_t entity_index = 0;
+  std::uint64_t event_index = 0;
+  std::uint64_t elem_len = 0;
+};
+
 // A styled run of text.
 struct StyledText {
   std::string text;
   Styles styles;
+};
+
+class RichtextRope;
+
+// The element pieces of a rope range, one at a time, each with the styles of the style run it
+// lies in (text is cut at run boundaries; anchors are whole). The rope must not change while
+// the iterator is in use.
+class RichtextStyledIter {
+ public:
+  struct Item {
+    RichtextElement elem;
+    const Styles* styles;
+  };
+  std::optional<Item> next();
+
+ private:
+  friend class RichtextRope;
+  const RichtextRope* rope_ = nullptr;
+  std::optional<Leaf> leaf_;
+  std::uint64_t offset_ = 0;  // entity offset inside the current leaf's element
+  std::uint64_t left_ = 0;    // entity units still to hand out
+  std::optional<StyleRangeMap::SegmentIter> runs_;
+  std::optional<StyleRangeMap::SegmentIter::Run> run_;  // what is left of the current run
 };
 
 class RichtextRope {
@@ -107,9 +154,14 @@ class RichtextRope {
   bool empty() const { return tree_.empty(); }
   std::size_t chunk_count() const { return tree_.size(); }
 
-  // Where text typed at a Unicode (or Event) position lands among the anchors there; an Entity
-  // position is taken as it is.
+  // Where text typed at a position lands among the anchors there (a Bytes or Utf16 position
+  // inside a character counts as that character's start; in Entity units the scan starts after
+  // the element before the position).
   std::uint64_t entity_index_for_text_insert(std::uint64_t pos, IndexKind kind) const;
+  EntityRangeWithStyles entity_range_with_styles(std::uint64_t start, std::uint64_t end, IndexKind kind) const;
+  // Adds a mark's style to the style map over [start, end) (its anchors are already in place)
+  // and returns the segments of the range afterwards.
+  std::vector<StyledEntityRange> annotate_for_mark(std::uint64_t start, std::uint64_t end, const SharedStyleOp& style);
   void insert_at_entity_index(std::uint64_t entity_pos, const TextChunk& chunk);
   // Returns the Event position of the place and the styles the style map gives the element.
   std::pair<std::uint64_t, Styles> insert_elem_at_entity_index(std::uint64_t entity_pos, RichtextElement elem);
@@ -123,6 +175,10 @@ class RichtextRope {
 
   std::uint64_t index_of(std::uint64_t unicode_pos, IndexKind kind) const;
   std::uint64_t event_index_of_entity(std::uint64_t entity_pos) const;
+  // The Event position of a position in `kind` (0 on an empty rope).
+  std::uint64_t index_convert(std::uint64_t pos, IndexKind kind) const;
+  // event_index_of_entity for strictly increasing positions, reusing the last leaf.
+  std::uint64_t entity_index(EntityIndexMemo& memo, std::uint64_t entity_pos) const;
   StyleRangeMap& style_map_get_or_init();
   const StyleRangeMap* style_map() const { return style_map_ ? &*style_map_ : nullptr; }
 
@@ -142,12 +198,19 @@ class RichtextRope {
   base::Result<std::vector<StyledText>, KelmError> slice_delta(std::uint64_t start, std::uint64_t end,
                                                                IndexKind kind) const;
   // Each element piece of the entity range [start, end) with the styles of the run it lies in.
+  RichtextStyledIter iter_range_with_styles(std::uint64_t start, std::uint64_t end) const;
+  // Every element in order with its styles.
+  RichtextStyledIter iter_with_styles() const;
   void for_each_with_styles(std::uint64_t start, std::uint64_t end,
                             const std::function<void(const RichtextElement&, const Styles&)>& f) const;
 
  private:
+  friend class RichtextStyledIter;
+  RichtextStyledIter styled_iter_from(std::uint64_t start, std::uint64_t end) const;
   static bool keeps_text_left(const StyleAnchor& a);
   std::uint64_t entity_start(Leaf leaf) const;
+  // The Unicode position of a position in `kind` (right-biased; inside a character: its start).
+  std::uint64_t unicode_of(std::uint64_t pos, IndexKind kind) const;
   // The entity position of a position in `kind`, found with the given bias.
   std::uint64_t entity_of(std::uint64_t pos, IndexKind kind, Bias bias) const;
   // Inserts a chunk at an entity cursor, joining the neighbouring chunk where it continues it.

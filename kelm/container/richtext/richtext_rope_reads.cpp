@@ -1,6 +1,5 @@
 // Range reads of the rich-text rope: they change nothing and share whole chunks.
 #include <algorithm>
-#include <limits>
 
 #include "kelm/container/richtext/richtext_rope.hpp"
 #include "kelm/core/panic.hpp"
@@ -34,6 +33,15 @@ void RichtextRope::build_from(std::vector<RichtextElement> elems) {
   for (auto& e : elems) tree_.push_back(std::move(e));
 }
 
+std::uint64_t RichtextRope::unicode_of(std::uint64_t pos, IndexKind kind) const {
+  auto found = tree_.find(pos, [&](const PosCache& c) { return pos_cache_measure(c, kind); }, Bias::Right);
+  if (!found) return 0;
+  const RichtextElement& e = *tree_.get(found->leaf);
+  std::uint64_t before = tree_.prefix(found->leaf, [](const PosCache& c) { return std::uint64_t{c.unicode_len}; });
+  if (!e.is_text()) return before;
+  return before + std::min<std::uint64_t>(scalars_before(e.text(), found->offset, kind), e.text().unicode_len);
+}
+
 std::uint64_t RichtextRope::entity_of(std::uint64_t pos, IndexKind kind, Bias bias) const {
   auto found = tree_.find(pos, [&](const PosCache& c) { return pos_cache_measure(c, kind); }, bias);
   if (!found) return 0;
@@ -52,48 +60,57 @@ std::vector<RichtextElement> RichtextRope::elements_in_range(std::uint64_t start
   return out;
 }
 
-void RichtextRope::for_each_with_styles(std::uint64_t start, std::uint64_t end,
-                                        const std::function<void(const RichtextElement&, const Styles&)>& f) const {
+RichtextStyledIter RichtextRope::styled_iter_from(std::uint64_t start, std::uint64_t end) const {
+  RichtextStyledIter it;
+  it.rope_ = this;
+  it.left_ = end - start;
+  if (style_map_) it.runs_ = style_map_->iter_segments(start, end);
+  if (auto found = tree_.find(start, [](const PosCache& c) { return std::uint64_t{c.entity_len}; }, Bias::Left)) {
+    it.leaf_ = found->leaf;
+    it.offset_ = found->offset;
+  }
+  return it;
+}
+
+RichtextStyledIter RichtextRope::iter_range_with_styles(std::uint64_t start, std::uint64_t end) const {
   if (end <= start) panic("assertion failed: end > start");
   if (end > len_entity()) panic("assertion failed: end <= self.len_entity()");
-  std::vector<std::pair<Styles, std::uint64_t>> runs;
-  if (style_map_) runs = style_map_->segments_in_range(start, end);
-  else runs.emplace_back(Styles{}, std::numeric_limits<std::uint64_t>::max());
-  std::size_t run = 0;
-  std::uint64_t run_left = runs.empty() ? std::numeric_limits<std::uint64_t>::max() : runs[0].second;
+  return styled_iter_from(start, end);
+}
+
+RichtextStyledIter RichtextRope::iter_with_styles() const { return styled_iter_from(0, len_entity()); }
+
+std::optional<RichtextStyledIter::Item> RichtextStyledIter::next() {
   static const Styles kNone;
-  auto found = tree_.find(start, [](const PosCache& c) { return std::uint64_t{c.entity_len}; }, Bias::Left);
-  std::optional<Leaf> leaf = found->leaf;
-  std::uint64_t offset = found->offset, at = start;
-  while (at < end && leaf) {
-    const RichtextElement& e = *tree_.get(*leaf);
+  while (left_ > 0 && leaf_) {
+    const RichtextElement& e = *rope_->tree_.get(*leaf_);
     std::uint64_t elen = e.entity_len();
-    if (offset >= elen) {
-      leaf = tree_.next(*leaf);
-      offset = 0;
+    if (offset_ >= elen) {
+      leaf_ = rope_->tree_.next(*leaf_);
+      offset_ = 0;
       continue;
     }
-    std::uint64_t stop = std::min<std::uint64_t>(elen, offset + (end - at));
-    // Cut the piece at every run boundary.
-    while (offset < stop) {
-      while (run_left == 0 && run + 1 < runs.size()) run_left = runs[++run].second;
-      std::uint64_t piece = std::min(stop - offset, run_left == 0 ? stop - offset : run_left);
-      const Styles& styles = run < runs.size() ? runs[run].first : kNone;
-      if (!e.is_text()) {
-        f(e, styles);
-      } else if (offset == 0 && piece == elen) {
-        f(e, styles);
-      } else {
-        f(RichtextElement{e.text().slice(static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(offset + piece))},
-          styles);
-      }
-      offset += piece;
-      at += piece;
-      if (run_left != std::numeric_limits<std::uint64_t>::max()) run_left -= std::min(run_left, piece);
+    // Without a style map one unbounded run with no styles covers everything.
+    if (runs_ && (!run_ || run_->len == 0)) run_ = runs_->next();
+    const Styles* styles = run_ ? run_->styles : &kNone;
+    std::uint64_t piece = std::min(elen - offset_, left_);
+    if (run_) piece = std::min(piece, run_->len);
+    Item item{e, styles};
+    if (e.is_text() && piece < elen) {
+      item.elem = RichtextElement{e.text().slice(static_cast<std::uint32_t>(offset_), static_cast<std::uint32_t>(offset_ + piece))};
     }
-    leaf = tree_.next(*leaf);
-    offset = 0;
+    offset_ += piece;
+    left_ -= piece;
+    if (run_) run_->len -= piece;
+    return item;
   }
+  return std::nullopt;
+}
+
+void RichtextRope::for_each_with_styles(std::uint64_t start, std::uint64_t end,
+                                        const std::function<void(const RichtextElement&, const Styles&)>& f) const {
+  RichtextStyledIter it = iter_range_with_styles(start, end);
+  while (auto item = it.next()) f(item->elem, *item->styles);
 }
 
 std::vector<EntityIdSpan> RichtextRope::id_spans_in_range(std::uint64_t start, std::uint64_t len,

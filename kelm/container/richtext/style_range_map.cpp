@@ -84,17 +84,35 @@ std::optional<Leaf> StyleRangeMap::split_at(std::uint64_t pos) {
   return tree_.insert_after(found->leaf, std::move(right));
 }
 
+StyleRangeMap::SegmentIter StyleRangeMap::iter_segments(std::uint64_t start, std::uint64_t end) const {
+  SegmentIter it;
+  it.map_ = this;
+  it.start_ = start;
+  it.end_ = end;
+  if (start >= end) return it;
+  if (auto found = locate(start)) {
+    it.leaf_ = found->leaf;
+    it.seg_start_ = start - found->offset;
+  }
+  return it;
+}
+
+std::optional<StyleRangeMap::SegmentIter::Run> StyleRangeMap::SegmentIter::next() {
+  while (leaf_ && seg_start_ < end_) {
+    const Segment& s = *map_->tree_.get(*leaf_);
+    std::uint64_t a = std::max(seg_start_, start_), b = std::min(seg_start_ + s.len, end_);
+    seg_start_ += s.len;
+    leaf_ = map_->tree_.next(*leaf_);
+    if (b > a) return Run{&s.styles, b - a};
+  }
+  return std::nullopt;
+}
+
 template <class F>
 void StyleRangeMap::for_each_in(std::uint64_t start, std::uint64_t end, F&& f) const {
-  if (start >= end) return;
-  auto found = locate(start);
-  if (!found) return;
-  std::uint64_t seg_start = start - found->offset;
-  for (std::optional<Leaf> l = found->leaf; l && seg_start < end; l = tree_.next(*l)) {
-    const Segment& s = *tree_.get(*l);
-    std::uint64_t a = std::max(seg_start, start), b = std::min(seg_start + s.len, end);
-    if (b > a && !f(s, b - a)) return;
-    seg_start += s.len;
+  SegmentIter it = iter_segments(start, end);
+  while (auto run = it.next()) {
+    if (!f(*run->styles, run->len)) return;
   }
 }
 
@@ -182,8 +200,8 @@ Styles StyleRangeMap::styles_for_insert(std::uint64_t pos) const {
 bool StyleRangeMap::has_key_in_range(std::uint64_t start, std::uint64_t end, const std::string& key) const {
   if (!has_style_) return false;
   bool found = false;
-  for_each_in(start, end, [&](const Segment& s, std::uint64_t) {
-    found = s.styles.count(key) != 0;
+  for_each_in(start, end, [&](const Styles& styles, std::uint64_t) {
+    found = styles.count(key) != 0;
     return !found;
   });
   return found;
@@ -193,9 +211,9 @@ bool StyleRangeMap::has_value_in_range(std::uint64_t start, std::uint64_t end, c
                                        const KelmValue& value) const {
   if (!has_style_ || start >= end) return false;
   bool all = true;
-  for_each_in(start, end, [&](const Segment& s, std::uint64_t) {
-    auto it = s.styles.find(key);
-    all = it != s.styles.end() && it->second.winner()->value == value;
+  for_each_in(start, end, [&](const Styles& styles, std::uint64_t) {
+    auto it = styles.find(key);
+    all = it != styles.end() && it->second.winner()->value == value;
     return all;
   });
   return all;
@@ -212,8 +230,8 @@ std::optional<Styles> StyleRangeMap::uniform_styles(std::uint64_t start, std::ui
 std::vector<std::pair<Styles, std::uint64_t>> StyleRangeMap::segments_in_range(std::uint64_t start,
                                                                                std::uint64_t end) const {
   std::vector<std::pair<Styles, std::uint64_t>> out;
-  for_each_in(start, end, [&](const Segment& s, std::uint64_t len) {
-    out.emplace_back(s.styles, len);
+  for_each_in(start, end, [&](const Styles& styles, std::uint64_t len) {
+    out.emplace_back(styles, len);
     return true;
   });
   return out;

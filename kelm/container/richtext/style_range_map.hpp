@@ -49,6 +49,22 @@ Styles intersect_styles(const Styles& a, const Styles& b);
 
 class StyleRangeMap {
  public:
+  // The segments of a range, one at a time, each clipped to the range.
+  class SegmentIter {
+   public:
+    struct Run {
+      const Styles* styles;
+      std::uint64_t len;
+    };
+    std::optional<Run> next();
+
+   private:
+    friend class StyleRangeMap;
+    const StyleRangeMap* map_ = nullptr;
+    std::optional<Leaf> leaf_;
+    std::uint64_t seg_start_ = 0, start_ = 0, end_ = 0;
+  };
+
   static constexpr std::uint64_t kInitialLen = (std::uint64_t{1} << 62) - 1;
 
   StyleRangeMap();
@@ -64,6 +80,8 @@ class StyleRangeMap {
                           const KelmValue& value) const;
   std::optional<Styles> uniform_styles(std::uint64_t start, std::uint64_t end) const;
   std::vector<std::pair<Styles, std::uint64_t>> segments_in_range(std::uint64_t start, std::uint64_t end) const;
+  // The same lazily; the styles it hands out live as long as the map is not changed.
+  SegmentIter iter_segments(std::uint64_t start, std::uint64_t end) const;
 
   bool has_style() const { return has_style_; }
   std::uint64_t total_len() const { return tree_.total(); }

@@ -58,6 +58,71 @@ TEST(RichtextMarks, TypedTextLandsByTheAnchorsExpandRules) {
   }
 }
 
+TEST(RichtextMarks, PlacementRuleTakesPositionsInEveryUnit) {
+  // "é€" then an End anchor of a style that does not expand after, a Start anchor of an active
+  // style that expands before, then "😀d": entity 0 é, 1 €, 2 >, 3 <, 4 😀, 5 d.
+  Fixture f;
+  f.rope.insert(0, f.chunk("\xC3\xA9\xE2\x82\xAC"));
+  f.rope.insert(2, f.chunk("\xF0\x9F\x98\x80" "d"));
+  f.rope.insert_elem_at_entity_index(2, RichtextElement{StyleAnchor{style("a", KelmValue(true), 0), AnchorType::End}});
+  f.rope.insert_elem_at_entity_index(3, RichtextElement{StyleAnchor{style("b", KelmValue(true), kExpandBefore), AnchorType::Start}});
+  struct Row {
+    std::uint64_t pos;
+    IndexKind kind;
+    std::uint64_t entity;
+  };
+  const Row rows[] = {
+      {2, IndexKind::Unicode, 4},  {5, IndexKind::Bytes, 4},  {2, IndexKind::Utf16, 4},   // between € and 😀: past both anchors
+      {1, IndexKind::Unicode, 1},  {2, IndexKind::Bytes, 1},  {1, IndexKind::Utf16, 1},   // between é and €
+      {9, IndexKind::Bytes, 5},    {4, IndexKind::Utf16, 5},                              // between 😀 and d
+      {2, IndexKind::Entity, 4},   {3, IndexKind::Entity, 4}, {1, IndexKind::Entity, 1},  // after € or the End anchor
+      {0, IndexKind::Entity, 0},   {6, IndexKind::Entity, 6},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(f.rope.entity_index_for_text_insert(r.pos, r.kind), r.entity)
+        << r.pos << " in kind " << static_cast<int>(r.kind);
+  }
+  EXPECT_EQ(f.rope.index_convert(9, IndexKind::Bytes), 3u);
+  EXPECT_EQ(f.rope.index_convert(4, IndexKind::Entity), 2u);
+  EXPECT_EQ(f.rope.index_convert(4, IndexKind::Utf16), 3u);
+  EXPECT_EQ(RichtextRope().index_convert(4, IndexKind::Bytes), 0u);
+  // Increasing entity positions convert through the memo as through a fresh query.
+  EntityIndexMemo memo;
+  for (std::uint64_t e = 0; e <= f.rope.len_entity(); ++e) {
+    EXPECT_EQ(f.rope.entity_index(memo, e), f.rope.event_index_of_entity(e)) << e;
+    EXPECT_EQ(f.rope.entity_index(memo, e), f.rope.event_index_of_entity(e)) << "again " << e;
+  }
+}
+
+TEST(RichtextMarks, RangesWithStylesAndAnnotatedSegments) {
+  Fixture f;
+  EXPECT_EQ(f.rope.entity_range_with_styles(0, 3, IndexKind::Unicode).entity_end, 0u);
+  f.rope.insert(0, f.chunk("abcdef"));
+  auto bold = style("bold", KelmValue(true), kExpandAfter);
+  f.rope.mark_range(1, 3, bold);  // a<bc>def
+  auto inside = f.rope.entity_range_with_styles(1, 3, IndexKind::Unicode);
+  EXPECT_EQ(inside.entity_start, 1u);  // before the start anchor: it keeps text on its left
+  EXPECT_EQ(inside.entity_end, 4u);    // before the end anchor: bold expands after
+  ASSERT_TRUE(inside.styles.has_value());  // [1, 4) lies in the bold segment [1, 5)
+  EXPECT_EQ(inside.styles->count("bold"), 1u);
+  auto across = f.rope.entity_range_with_styles(0, 2, IndexKind::Unicode);
+  EXPECT_EQ(across.entity_start, 0u);
+  EXPECT_EQ(across.entity_end, 3u);
+  EXPECT_FALSE(across.styles.has_value());  // 'a' is plain
+
+  auto italic = style("italic", KelmValue(true), 0);
+  f.rope.insert_elem_at_entity_index(6, RichtextElement{StyleAnchor{italic, AnchorType::End}});
+  f.rope.insert_elem_at_entity_index(3, RichtextElement{StyleAnchor{italic, AnchorType::Start}});  // a<b[c>de]f
+  auto segments = f.rope.annotate_for_mark(3, 8, italic);
+  ASSERT_EQ(segments.size(), 2u);
+  EXPECT_EQ(segments[0].start, 3u);
+  EXPECT_EQ(segments[0].end, 6u);
+  EXPECT_EQ(segments[0].styles.size(), 2u);  // bold and italic over [ c >
+  EXPECT_EQ(segments[1].start, 6u);
+  EXPECT_EQ(segments[1].end, 8u);
+  EXPECT_EQ(segments[1].styles.size(), 1u);
+}
+
 TEST(RichtextMarks, MarkAddsTwoAnchorsAndAStyleRun) {
   Fixture f;
   f.rope.insert(0, f.chunk("abcde"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,88 @@ TEST(RichtextRangeReads, ElementsInRangeClipTextAndShareAnchors) {
   EXPECT_EQ(elems[0].text().bytes(), "b");
   EXPECT_FALSE(elems[1].is_text());
   EXPECT_EQ(elems[2].text().bytes(), "cd");
+}
+
+// "S" and "E" for anchors, "*" after each bold piece.
+std::vector<std::string> pieces(RichtextStyledIter it) {
+  std::vector<std::string> out;
+  while (auto item = it.next()) {
+    std::string text = item->elem.is_text() ? std::string(item->elem.text().bytes())
+                       : item->elem.anchor().anchor_type == AnchorType::Start ? "S" : "E";
+    out.push_back(text + (item->styles->count("bold") ? "*" : ""));
+  }
+  return out;
+}
+
+TEST(RichtextRangeReads, StyledIteratorsWalkElementsBesideTheStyleRuns) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::uint64_t start, end;
+    V want;
+  };
+  Fixture f;  // a b S c d E e f
+  const std::vector<Case> cases = {
+      {"the whole text", 0, 8, {"ab", "S*", "cd*", "E*", "ef"}},
+      {"clipped at both ends", 1, 4, {"b", "S*", "c*"}},
+      {"inside one chunk", 3, 4, {"c*"}},
+      {"from the end anchor on", 5, 8, {"E*", "ef"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pieces(f.rope.iter_range_with_styles(c.start, c.end)), c.want) << c.name;
+  EXPECT_EQ(pieces(f.rope.iter_with_styles()), cases[0].want);
+
+  // Without a style map the whole rope is one run with no styles, and whole chunks are shared.
+  AppendOnlyBytes buffer;
+  auto [s, e] = buffer.append("xyz");
+  RichtextRope plain;
+  plain.insert(0, TextChunk::make(buffer, s, e, IdFull{1, 0, 0}));
+  auto it = plain.iter_with_styles();
+  auto item = it.next();
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->elem.text().bytes(), "xyz");
+  EXPECT_TRUE(item->styles->empty());
+  EXPECT_FALSE(it.next());
+  EXPECT_FALSE(RichtextRope().iter_with_styles().next());
+}
+
+// Random marks over a text: each iterated piece carries exactly the styles the style map gives
+// every entity position inside it, and the pieces spell the range's elements.
+TEST(RichtextRangeReads, StyledIterationMatchesPerPositionStyles) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 30; ++round) {
+    AppendOnlyBytes buffer;
+    RichtextRope rope;
+    auto [s, e] = buffer.append("the quick brown fox jumps");
+    rope.insert(0, TextChunk::make(buffer, s, e, IdFull{1, 0, 0}));
+    for (int m = 0; m < 4; ++m) {
+      std::uint64_t a = rng() % rope.len_entity(), b = rng() % rope.len_entity();
+      if (a > b) std::swap(a, b);
+      auto op = bold(static_cast<PeerID>(10 + m));
+      std::const_pointer_cast<RichtextStyleOp>(op)->lamport = static_cast<Lamport>(m);
+      if (a == b) ++b;
+      rope.mark_range(a, b, op);
+    }
+    std::uint64_t n = rope.len_entity();
+    std::uint64_t a = rng() % n, b = rng() % n;
+    if (a > b) std::swap(a, b);
+    ++b;
+    auto elems = rope.elements_in_range(a, b - a);
+    std::string want_text, got_text;
+    for (const auto& el : elems) want_text += el.is_text() ? std::string(el.text().bytes()) : "|";
+    std::uint64_t pos = a;
+    auto it = rope.iter_range_with_styles(a, b);
+    while (auto item = it.next()) {
+      got_text += item->elem.is_text() ? std::string(item->elem.text().bytes()) : "|";
+      for (std::uint64_t p = pos; p < pos + item->elem.entity_len(); ++p) {
+        auto at = rope.style_map()->segments_in_range(p, p + 1);
+        ASSERT_EQ(at.size(), 1u);
+        ASSERT_TRUE(at[0].first == *item->styles) << round << " at " << p;
+      }
+      pos += item->elem.entity_len();
+    }
+    EXPECT_EQ(pos, b) << round;
+    EXPECT_EQ(got_text, want_text) << round;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <rapidcheck/gtest.h>
 
 #include "kelm/container/map/map_state_codec.hpp"
+#include "kelm/container/tests/codec_property_checks.hpp"
 
 namespace kelm {
 namespace {
@@ -23,7 +24,7 @@ MapState random_map(Lamport& lamport) {
   MapState state;
   const int steps = *rc::gen::inRange(0, 40);
   for (int i = 0; i < steps; ++i) {
-    state.apply_local_set(random_key(), random_value(), IdLp{*rc::gen::inRange<PeerID>(1, 12), lamport++});
+    state.apply_local_set(random_key(), random_value(), IdLp{random_peer(12), lamport++});
   }
   return state;
 }
@@ -37,27 +38,22 @@ Bytes encode(const MapState& s) {
 RC_GTEST_PROP(MapStateCodecProperties, RandomEditsRoundTripByteForByte, ()) {
   Lamport lamport = 0;
   MapState state = random_map(lamport);
-  Bytes first = encode(state);
-  auto back = decode_map_state_body(first);
-  RC_ASSERT(back.ok());
-  RC_ASSERT(back->to_value() == state.to_value());
-  RC_ASSERT(back->present_len() == state.present_len());
-  RC_ASSERT(encode(*back) == first);
+  check_round_trip(state, encode, decode_map_state_body, [](const MapState& a, const MapState& b) {
+    return a.to_value() == b.to_value() && a.present_len() == b.present_len();
+  });
 }
 
 RC_GTEST_PROP(MapStateCodecProperties, JournalUndoRestoresTheStoredBytes, ()) {
   Lamport lamport = 0;
   MapState state = random_map(lamport);
-  Bytes before = encode(state);
   MapDelta diff;
   const int n = *rc::gen::inRange(1, 6);
-  for (int i = 0; i < n; ++i) {
-    diff[random_key()] = MapValue{random_value(), lamport++, *rc::gen::inRange<PeerID>(1, 12)};
-  }
-  MapJournalEntry journal = state.journal_entry(diff);
-  state.apply_diff(diff, DiffApplyMode::Import);
-  state.undo_journal_entry(journal);
-  RC_ASSERT(encode(state) == before);
+  for (int i = 0; i < n; ++i) diff[random_key()] = MapValue{random_value(), lamport++, random_peer(12)};
+  check_undo_restores_bytes(state, encode, [&](MapState& s) {
+    MapJournalEntry journal = s.journal_entry(diff);
+    s.apply_diff(diff, DiffApplyMode::Import);
+    s.undo_journal_entry(journal);
+  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "kelm/container/tree/tree_diff.hpp"
 #include "kelm/container/tree/tree_state_codec.hpp"
+#include "kelm/container/tests/codec_property_checks.hpp"
 
 namespace kelm {
 namespace {
@@ -14,7 +15,7 @@ TreeState random_tree(Lamport& lamport) {
   std::vector<TreeID> made;
   const int steps = *rc::gen::inRange(0, 50);
   for (int i = 0; i < steps; ++i) {
-    PeerID peer = *rc::gen::inRange<PeerID>(1, 4);
+    PeerID peer = random_peer(4);
     IdFull op{peer, lamport, Counter(lamport)};
     ++lamport;
     TreeID target = made.empty() || *rc::gen::inRange(0, 3) == 0 ? TreeID{peer, op.counter}
@@ -52,26 +53,23 @@ TreeState random_tree(Lamport& lamport) {
 RC_GTEST_PROP(TreeStateCodecProperties, RandomEditsRoundTripByteForByte, ()) {
   Lamport lamport = 0;
   TreeState state = random_tree(lamport);
-  Bytes first = encode_tree_state(state);
-  auto back = decode_tree_state(first, 7);
-  RC_ASSERT(back.ok());
-  RC_ASSERT(back->get_value() == state.get_value());
-  RC_ASSERT(back->node_count() == state.node_count());
-  RC_ASSERT(encode_tree_state(*back) == first);
+  check_round_trip(state, encode_tree_state, [](const Bytes& b) { return decode_tree_state(b, 7); },
+                   [](const TreeState& a, const TreeState& b) {
+                     return a.get_value() == b.get_value() && a.node_count() == b.node_count();
+                   });
 }
 
 RC_GTEST_PROP(TreeStateCodecProperties, RollbackOfAnImportRestoresTheStoredBytes, ()) {
   Lamport lamport = 0;
   TreeState state = random_tree(lamport);
-  Bytes before = encode_tree_state(state);
   TreeDelta delta;
   const int n = *rc::gen::inRange(0, 12);
   for (int i = 0; i < n; ++i) {
-    TreeID target{*rc::gen::inRange<PeerID>(1, 4), *rc::gen::inRange<Counter>(0, 60)};
+    TreeID target{random_peer(4), *rc::gen::inRange<Counter>(0, 60)};
     IdFull op{9, lamport, Counter(lamport)};
     ++lamport;
     FractionalIndex pos = FractionalIndex::from_bytes({std::uint8_t(*rc::gen::inRange(1, 255)), 0x80});
-    TreeID other{*rc::gen::inRange<PeerID>(1, 4), *rc::gen::inRange<Counter>(0, 60)};
+    TreeID other{random_peer(4), *rc::gen::inRange<Counter>(0, 60)};
     TreeParentId parent = state.contains(other) ? TreeParentId::node(other) : TreeParentId::root();
     if (*rc::gen::inRange(0, 4) == 0) {
       if (!state.contains(target)) continue;
@@ -82,10 +80,11 @@ RC_GTEST_PROP(TreeStateCodecProperties, RollbackOfAnImportRestoresTheStoredBytes
       delta.push_back(TreeDeltaItem{target, tree_delta::Create{parent, pos}, op});
     }
   }
-  TreeRollback saved = tree_save_touched_nodes(state, delta);
-  (void)tree_apply_diff_and_convert(state, delta, DiffApplyMode::Import);
-  tree_restore_touched_nodes(state, std::move(saved));
-  RC_ASSERT(encode_tree_state(state) == before);
+  check_undo_restores_bytes(state, encode_tree_state, [&](TreeState& s) {
+    TreeRollback saved = tree_save_touched_nodes(s, delta);
+    (void)tree_apply_diff_and_convert(s, delta, DiffApplyMode::Import);
+    tree_restore_touched_nodes(s, std::move(saved));
+  });
 }
 
 }  // namespace
