@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelm/oplog/imported_changes_check.hpp"
 #include "kelm/oplog/oplog.hpp"
 #include "kelm/oplog/tests/change_builder.hpp"
 
@@ -58,6 +59,14 @@ TEST(Import, ContradictingHistoryIsUsedOpId) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), KelmError::used_op_id(ID{1, 5}));
   EXPECT_EQ(log.dump(), before);
+  // A waiting change and a new one that disagree on an id (the new one reaches further).
+  ASSERT_TRUE(log.import_changes({map_change({2, 0}, at(9, 0), 3)}));
+  std::string waiting = log.dump();
+  auto pending = log.import_changes({map_change({2, 0}, at(9, 0), 4, 1)});
+  ASSERT_FALSE(pending);
+  EXPECT_EQ(pending.error(), KelmError::used_op_id(ID{2, 0}));
+  EXPECT_EQ(log.dump(), waiting);
+  EXPECT_TRUE(log.import_changes({map_change({2, 0}, at(9, 0), 4)}));
   // Two changes of one batch that disagree on an id.
   OpLog fresh;
   auto batch = fresh.import_changes({map_change({3, 0}, {}, 2, 0), map_change({3, 0}, {}, 2, 7)});
@@ -191,6 +200,50 @@ TEST(ShallowHistory, BeforeTheShallowStart) {
   ChangeDag full;
   EXPECT_FALSE(full.is_before_shallow_start(Frontiers::from_id({1, 2})));
   EXPECT_EQ(dag.vv_to_frontiers(VersionVector{{1, 3}}).value(), Frontiers::from_id({1, 5}));
+}
+
+}  // namespace
+}  // namespace kelm
+
+namespace kelm {
+namespace {
+
+using namespace kelm::test;
+
+TEST(ValidateImportedChanges, TrimsWhatIsKnown) {
+  OpLog log;
+  ASSERT_TRUE(log.import_changes({map_change({1, 0}, {}, 6), map_change({2, 0}, at(1, 5), 2)}));
+  std::string before = log.dump();
+  // Already held entirely: nothing comes back.
+  auto again = validate_imported_changes(log, {map_change({1, 0}, {}, 6), map_change({2, 0}, at(1, 5), 2)}, {});
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->empty());
+  // Half known: the new half, on the last known op; the batch order is kept.
+  auto rest = validate_imported_changes(log, {map_change({3, 0}, at(2, 1), 1), map_change({1, 0}, {}, 10)}, {});
+  ASSERT_TRUE(rest);
+  ASSERT_EQ(rest->size(), 2u);
+  EXPECT_EQ((*rest)[0].id, (ID{3, 0}));
+  EXPECT_EQ((*rest)[1].id, (ID{1, 6}));
+  EXPECT_EQ((*rest)[1].deps, at(1, 5));
+  EXPECT_EQ(atom_len((*rest)[1]), 4u);
+  EXPECT_TRUE(changes_equal((*rest)[1], change_slice(map_change({1, 0}, {}, 10), 6, 10)));
+  EXPECT_EQ(log.dump(), before);  // the check changes nothing
+}
+
+TEST(ValidateImportedChanges, TrimmedHistorySkipsTheContinuityChecks) {
+  OpLog log;
+  const_cast<ChangeDag&>(log.dag()).set_shallow_start(at(1, 5), VersionVector{{1, 5}}, at(1, 4));
+  // Peer 7 is unknown, yet 10@7 stands on trimmed history: it is not taken for a gap.
+  auto r = validate_imported_changes(log, {map_change({7, 10}, at(1, 2), 1)}, {});
+  ASSERT_TRUE(r) << r.error().to_string();
+  EXPECT_EQ(r->size(), 1u);
+  // On kept history the same gap is refused.
+  OpLog full;
+  ASSERT_TRUE(full.import_changes({map_change({1, 0}, {}, 5)}));
+  auto gap = validate_imported_changes(full, {map_change({7, 10}, at(1, 2), 1)}, {});
+  ASSERT_FALSE(gap);
+  EXPECT_EQ(gap.error().to_string(),
+            "Decode error: (Invalid change 10@7: its deps are present but 9@7 is not, so it skips counters of its peer)");
 }
 
 }  // namespace
