@@ -154,5 +154,21 @@ TEST(DirectImport, CollectionStopsAfterAHundredThousandChanges) {
   EXPECT_TRUE(import_changes_after_frontiers(log, at(1, 0), VersionVector{{1, 1}}));
 }
 
+#if GTEST_HAS_DEATH_TEST
+// The apply step runs only after the check passed: what it still meets is a broken invariant.
+TEST(DirectImportDeathTest, ApplyingWhatTheCheckRefusesStops) {
+  OpLog log;
+  ASSERT_TRUE(log.import_changes({change_of({1, 0}, {}, {{kMovableIdx, list_insert(ints({1}), 0)}, {kTextIdx, text_insert("ab", 0)},
+                                                         {kListIdx, list_insert(ints({1}), 3)}})}));
+  ChangeRef ref = *log.store().get_change({1, 0});
+  ContainerDirectState state;
+  Op move{0, kMovableIdx, ListMove{0, IdLp{1, 0}, 1}};
+  Op bad_text{1, kTextIdx, ListInsertText{TextSlice::from_text("a\xff"), 2, 0}};
+  EXPECT_DEATH(direct_apply_op(state, ref, move), "internal error: entered unreachable code: is_direct_op only keeps direct ops");
+  EXPECT_DEATH(direct_apply_op(state, ref, bad_text), "validated UTF-8 before apply_ops");
+  EXPECT_DEATH(direct_apply_op(state, ref, ref.change().ops[2]), "direct apply was bounds-checked before any write");
+}
+#endif
+
 }  // namespace
 }  // namespace kelm
