@@ -38,12 +38,61 @@ bool RichtextRope::keeps_text_left(const StyleAnchor& a) {
 std::uint64_t RichtextRope::entity_start(Leaf leaf) const { return tree_.prefix(leaf, entity_measure); }
 
 StyleRangeMap& RichtextRope::style_map_get_or_init() {
+  cache_.clear();
   if (!style_map_) style_map_.emplace();
   return *style_map_;
 }
 
+std::optional<FoundLeaf> RichtextRope::cached_cursor(std::uint64_t pos, IndexKind kind) const {
+  if (!cache_.leaf || !tree_.contains(*cache_.leaf)) return std::nullopt;
+  Leaf leaf = *cache_.leaf;
+  std::uint64_t& start = cache_.start[static_cast<std::size_t>(kind)];
+  if (start == LeafPositionCache::kUnknown) {
+    start = tree_.prefix(leaf, [&](const PosCache& c) { return pos_cache_measure(c, kind); });
+  }
+  if (pos < start) return std::nullopt;
+  if (pos == start) return FoundLeaf{leaf, 0, true};
+  const RichtextElement& e = *tree_.get(leaf);
+  std::uint64_t d = pos - start;
+  std::uint64_t len = pos_cache_measure(Traits::measure(e), kind);
+  if (d > len) return std::nullopt;
+  if (d == len) return FoundLeaf{leaf, e.entity_len(), true};
+  if (kind != IndexKind::Bytes && kind != IndexKind::Utf16) return FoundLeaf{leaf, d, true};
+  // A byte or UTF-16 offset answers only on a character boundary.
+  std::uint64_t units = 0, scalars = 0;
+  for (unsigned char b : e.text().bytes()) {
+    if ((b & 0xC0) == 0x80) continue;
+    if (units == d) return FoundLeaf{leaf, scalars, true};
+    if (units > d) return std::nullopt;
+    units += kind == IndexKind::Utf16 ? (b >= 0xF0 ? 2 : 1) : (b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4);
+    ++scalars;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> RichtextRope::entity_at_plain_cursor(const FoundLeaf& at) const {
+  const RichtextElement& e = *tree_.get(at.leaf);
+  if (!e.is_text() || e.text().unicode_len == 0) return std::nullopt;
+  std::uint64_t len = e.text().unicode_len;
+  bool plain = at.offset > 0 && at.offset < len;
+  if (at.offset == 0) {
+    auto prev = tree_.prev(at.leaf);
+    plain = !prev || tree_.get(*prev)->is_text();
+  } else if (at.offset == len) {
+    auto next = tree_.next(at.leaf);
+    plain = !next || tree_.get(*next)->is_text() || keeps_text_left(tree_.get(*next)->anchor());
+  }
+  if (!plain) return std::nullopt;
+  std::uint64_t& start = cache_.start[static_cast<std::size_t>(IndexKind::Entity)];
+  if (start == LeafPositionCache::kUnknown) start = entity_start(at.leaf);
+  return start + at.offset;
+}
+
 std::uint64_t RichtextRope::entity_index_for_text_insert(std::uint64_t pos, IndexKind kind) const {
   if (tree_.empty()) return 0;
+  if (auto at = cached_cursor(pos, kind)) {
+    if (auto entity = entity_at_plain_cursor(*at)) return *entity;
+  }
   if (kind == IndexKind::Bytes || kind == IndexKind::Utf16) pos = unicode_of(pos, kind);
   std::optional<Leaf> run;
   std::uint64_t entity = 0;
@@ -100,13 +149,14 @@ std::vector<StyledEntityRange> RichtextRope::annotate_for_mark(std::uint64_t sta
   return out;
 }
 
-void RichtextRope::insert_chunk_at(FoundLeaf at, const TextChunk& chunk) {
+std::pair<Leaf, std::uint32_t> RichtextRope::insert_chunk_at(FoundLeaf at, const TextChunk& chunk) {
   if (at.offset == 0) {
     if (auto prev = tree_.prev(at.leaf)) at = FoundLeaf{*prev, tree_.get(*prev)->entity_len(), true};
   }
   const RichtextElement& here = *tree_.get(at.leaf);
   std::uint32_t len = here.entity_len();
   if (here.is_text() && at.offset == len && here.text().can_merge(chunk)) {
+    auto placed_at = static_cast<std::uint32_t>(at.offset);
     tree_.update(at.leaf, [&](RichtextElement& e) { e.text().merge_right(chunk); });
     // A chunk put back between its neighbours closes the gap on both sides.
     if (auto next = tree_.next(at.leaf); next && tree_.get(*next)->is_text() &&
@@ -115,16 +165,13 @@ void RichtextRope::insert_chunk_at(FoundLeaf at, const TextChunk& chunk) {
       tree_.remove(*next);
       tree_.update(at.leaf, [&](RichtextElement& e) { e.text().merge_right(following); });
     }
-    return;
+    return {at.leaf, placed_at};
   }
   if (here.is_text() && at.offset == 0 && chunk.can_merge(here.text())) {
     tree_.update(at.leaf, [&](RichtextElement& e) { e.text().merge_left(chunk); });
-    return;
+    return {at.leaf, 0};
   }
-  if (at.offset == 0) {
-    tree_.insert_before(at.leaf, RichtextElement{chunk});
-    return;
-  }
+  if (at.offset == 0) return {tree_.insert_before(at.leaf, RichtextElement{chunk}), 0};
   if (at.offset >= len) {
     if (at.offset > len) panic(kUnreachable);
     Leaf placed = tree_.insert_after(at.leaf, RichtextElement{chunk});
@@ -134,30 +181,33 @@ void RichtextRope::insert_chunk_at(FoundLeaf at, const TextChunk& chunk) {
       tree_.remove(*next);
       tree_.update(placed, [&](RichtextElement& e) { e.text().merge_right(following); });
     }
-    return;
+    return {placed, 0};
   }
   if (!here.is_text()) panic(kUnreachable);  // an anchor is never split
   TextChunk tail;
   tree_.update(at.leaf, [&](RichtextElement& e) { tail = e.text().split(static_cast<std::uint32_t>(at.offset)); });
-  tree_.insert_after(at.leaf, RichtextElement{chunk});
-  Leaf placed = *tree_.next(at.leaf);
+  Leaf placed = tree_.insert_after(at.leaf, RichtextElement{chunk});
   tree_.insert_after(placed, RichtextElement{std::move(tail)});
+  return {placed, 0};
 }
 
 void RichtextRope::insert_at_entity_index(std::uint64_t entity_pos, const TextChunk& chunk) {
   if (chunk.unicode_len == 0) return;
   if (entity_pos > len_entity()) panic("assertion failed: pos <= self.len_entity()");
   if (style_map_) style_map_->insert(entity_pos, chunk.unicode_len);
-  auto found = tree_.find(entity_pos, entity_measure, Bias::Left);
+  std::optional<FoundLeaf> found = cached_cursor(entity_pos, IndexKind::Entity);
+  if (!found) found = tree_.find(entity_pos, entity_measure, Bias::Left);
   if (!found) {
-    tree_.push_back(RichtextElement{chunk});
+    cache_.remember(tree_.push_back(RichtextElement{chunk}), 0);
     return;
   }
-  insert_chunk_at(*found, chunk);
+  auto [leaf, offset] = insert_chunk_at(*found, chunk);
+  cache_.remember(leaf, entity_pos - offset);
 }
 
 std::pair<std::uint64_t, Styles> RichtextRope::insert_elem_at_entity_index(std::uint64_t entity_pos,
                                                                            RichtextElement elem) {
+  cache_.clear();
   if (entity_pos > len_entity()) panic("assertion failed: pos <= self.len_entity()");
   std::uint64_t event = event_index_of_entity(entity_pos);
   Styles styles;
@@ -188,6 +238,7 @@ std::pair<std::uint64_t, Styles> RichtextRope::insert_elem_at_entity_index(std::
 }
 
 void RichtextRope::mark_range(std::uint64_t start, std::uint64_t end, const SharedStyleOp& style) {
+  cache_.clear();
   if (tree_.empty()) panic("Cannot mark an empty tree");
   if (start > end || end > len_entity()) panic("assertion failed: start <= end && end <= self.len_entity()");
   bool had_map = style_map_.has_value();
@@ -239,6 +290,7 @@ DrainInfo RichtextRope::drain_by_entity_index(std::uint64_t pos, std::uint64_t l
     panic("pos: " + std::to_string(pos) + ", len: " + std::to_string(len) + ", self.len(): " +
           std::to_string(len_entity()));
   }
+  cache_.clear();
   DrainInfo info;
   info.event_start = event_index_of_entity(pos);
   if (len == 0) {

@@ -10,6 +10,7 @@
 //   rope.mark_range(0, 5, bold);   // Start h e l l o End
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -115,6 +116,33 @@ struct StyledText {
 
 class RichtextRope;
 
+// The last leaf an edit used and that leaf's start in each unit (computed when first asked), so
+// typing in one place finds its position without a walk. A copy starts empty: a leaf handle
+// names a leaf of one tree only.
+class LeafPositionCache {
+ public:
+  static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
+  LeafPositionCache() = default;
+  LeafPositionCache(const LeafPositionCache&) {}
+  LeafPositionCache& operator=(const LeafPositionCache&) {
+    clear();
+    return *this;
+  }
+  LeafPositionCache(LeafPositionCache&&) noexcept = default;
+  LeafPositionCache& operator=(LeafPositionCache&&) noexcept = default;
+
+  void clear() { leaf.reset(); }
+  // Names `at` with its entity start; the other starts stay only when it was already named.
+  void remember(Leaf at, std::uint64_t entity_start) {
+    if (leaf != at) start.fill(kUnknown);
+    leaf = at;
+    start[static_cast<std::size_t>(IndexKind::Entity)] = entity_start;
+  }
+
+  std::optional<Leaf> leaf;
+  std::array<std::uint64_t, 5> start{kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
+};
+
 // The element pieces of a rope range, one at a time, each with the styles of the style run it
 // lies in (text is cut at run boundaries; anchors are whole). The rope must not change while
 // the iterator is in use.
@@ -177,6 +205,8 @@ class RichtextRope {
   std::uint64_t event_index_of_entity(std::uint64_t entity_pos) const;
   // The Event position of a position in `kind` (0 on an empty rope).
   std::uint64_t index_convert(std::uint64_t pos, IndexKind kind) const;
+  // The cursor at a position when the leaf position cache can answer it without a walk.
+  std::optional<FoundLeaf> cached_cursor(std::uint64_t pos, IndexKind kind) const;
   // event_index_of_entity for strictly increasing positions, reusing the last leaf.
   std::uint64_t entity_index(EntityIndexMemo& memo, std::uint64_t entity_pos) const;
   StyleRangeMap& style_map_get_or_init();
@@ -214,10 +244,14 @@ class RichtextRope {
   // The entity position of a position in `kind`, found with the given bias.
   std::uint64_t entity_of(std::uint64_t pos, IndexKind kind, Bias bias) const;
   // Inserts a chunk at an entity cursor, joining the neighbouring chunk where it continues it.
-  void insert_chunk_at(FoundLeaf at, const TextChunk& chunk);
+  // Returns the leaf that holds the chunk and the chunk's offset in it.
+  std::pair<Leaf, std::uint32_t> insert_chunk_at(FoundLeaf at, const TextChunk& chunk);
+  // The placement rule's answer at a cached cursor when no anchor next to it can matter.
+  std::optional<std::uint64_t> entity_at_plain_cursor(const FoundLeaf& at) const;
 
   Tree tree_;
   std::optional<StyleRangeMap> style_map_;
+  mutable LeafPositionCache cache_;
 };
 
 }  // namespace kelm

@@ -28,6 +28,7 @@ Counter counter_plus(Counter c, std::uint64_t o) { return saturating_counter_add
 }  // namespace
 
 void RichtextRope::build_from(std::vector<RichtextElement> elems) {
+  cache_.clear();
   tree_.clear();
   style_map_.reset();
   for (auto& e : elems) tree_.push_back(std::move(e));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "kelm/container/richtext/richtext_rope.hpp"
 
 namespace kelm {
@@ -161,6 +163,64 @@ TEST(RichtextMarks, DrainReportsTheStyleRangeOfARemovedEndAnchor) {
   DrainInfo to_end = f.rope.drain_by_entity_index(0, f.rope.len_entity());
   EXPECT_EQ(to_end.event_end, 3u);
   EXPECT_TRUE(f.rope.empty());
+}
+
+}  // namespace
+}  // namespace kelm
+
+namespace kelm {
+namespace {
+
+// The leaf position cache only saves walks: a rope that keeps it answers every placement query
+// exactly as a copy (which starts with an empty cache) does, through typing, marks and removals.
+TEST(RichtextMarks, TheLeafPositionCacheNeverChangesAnAnswer) {
+  std::mt19937 rng(5);
+  const IndexKind kinds[] = {IndexKind::Unicode, IndexKind::Bytes, IndexKind::Utf16, IndexKind::Entity};
+  const char* pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "xy"};
+  for (int round = 0; round < 20; ++round) {
+    Fixture f;
+    f.rope.insert(0, f.chunk("start"));
+    std::uint64_t cursor = 2;
+    for (int step = 0; step < 60; ++step) {
+      int what = static_cast<int>(rng() % 10);
+      if (what < 6) {
+        // Typing: mostly on at the cursor, sometimes elsewhere.
+        if (what == 0) cursor = rng() % (f.rope.len_unicode() + 1);
+        std::uint64_t at = f.rope.entity_index_for_text_insert(cursor, IndexKind::Unicode);
+        RichtextRope fresh = f.rope;
+        ASSERT_EQ(at, fresh.entity_index_for_text_insert(cursor, IndexKind::Unicode)) << round << " " << step;
+        // Consecutive characters continue each other's ids and bytes, as typing does.
+        auto [s, e] = f.buffer.append(pieces[rng() % 5]);
+        TextChunk c = TextChunk::make(f.buffer, s, e, IdFull{1, f.next, static_cast<Counter>(f.next)});
+        f.next += c.unicode_len;
+        f.rope.insert_at_entity_index(at, c);
+        cursor += c.unicode_len;
+      } else if (what < 8 && f.rope.len_entity() > 1) {
+        std::uint64_t a = rng() % f.rope.len_entity(), b = rng() % f.rope.len_entity();
+        if (a > b) std::swap(a, b);
+        f.rope.mark_range(a, b, style(rng() % 2 ? "bold" : "link", KelmValue(true), rng() % 2 ? kExpandAfter : kExpandBefore));
+      } else if (f.rope.len_entity() > 2) {
+        std::uint64_t a = rng() % (f.rope.len_entity() - 1);
+        f.rope.drain_by_entity_index(a, 1 + rng() % 2);
+        cursor = std::min<std::uint64_t>(cursor, f.rope.len_unicode());
+      }
+      RichtextRope fresh = f.rope;
+      for (IndexKind kind : kinds) {
+        std::uint64_t n = f.rope.len(kind);
+        for (std::uint64_t p = 0; p <= n; ++p) {
+          ASSERT_EQ(f.rope.entity_index_for_text_insert(p, kind), fresh.entity_index_for_text_insert(p, kind))
+              << round << " " << step << " kind " << static_cast<int>(kind) << " at " << p;
+        }
+      }
+      ASSERT_EQ(f.layout(), [&] {
+        std::string out;
+        fresh.tree().for_each([&](Leaf, const RichtextElement& e) {
+          out += e.is_text() ? std::string(e.text().bytes()) : e.anchor().anchor_type == AnchorType::Start ? "<" : ">";
+        });
+        return out;
+      }());
+    }
+  }
 }
 
 }  // namespace
