@@ -1,0 +1,246 @@
+#include "kelm/oplog/changes_between.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+#include "kelm/oplog/tests/random_history.hpp"
+#include "kelm/version/version_span_diff.hpp"
+
+namespace kelm {
+namespace {
+
+using namespace kelm::testing;
+
+Frontiers at(PeerID p, Counter c) { return Frontiers::from_id({p, c}); }
+
+struct Walked {
+  std::vector<std::tuple<PeerID, Counter, Counter>> parts;
+  std::vector<VersionVector> vv_before;
+};
+
+Walked walk(CausalChangeIter& iter) {
+  Walked out;
+  while (auto item = iter.next()) {
+    EXPECT_TRUE(*item) << item->error().to_string();
+    if (!*item) break;
+    const CausalChangeItem& it = **item;
+    out.parts.emplace_back(it.change.change().peer(), it.start, it.end);
+    out.vv_before.push_back(*it.vv_before);
+  }
+  return out;
+}
+
+using Parts = std::vector<std::tuple<PeerID, Counter, Counter>>;
+
+ChangesBetween between(const OpLog& log, const Version& from, const Version& to,
+                       std::optional<ContainerIdx> filter = std::nullopt, const ContainerTable* arena = nullptr) {
+  auto r = oplog_changes_between(log, from.vv, from.frontiers, to.vv, to.frontiers, filter, arena);
+  EXPECT_TRUE(r) << r.error().to_string();
+  return std::move(r).value();
+}
+
+Version version_of(const OpLog& log, const Frontiers& f) { return Version{*log.dag().frontiers_to_vv(f), f}; }
+
+// Common part 0..2@1 (a list insert); the source adds a list insert of peer 3, the target a map
+// set of peer 2 (or a list insert of peer 2).
+OpLog branching_log(bool target_touches_list) {
+  OpLog log;
+  EXPECT_TRUE(log.import_changes({change_of({1, 0}, {}, {list_op(0, 3)})}));
+  EXPECT_TRUE(log.import_changes({change_of({3, 0}, at(1, 2), {list_op(0, 1)})}));
+  EXPECT_TRUE(log.import_changes({change_of({2, 0}, at(1, 2), {target_touches_list ? list_op(0, 1) : map_op(0, 5)})}));
+  return log;
+}
+
+TEST(ChangesBetween, EqualVersionsYieldNothing) {
+  OpLog log = branching_log(false);
+  Version v = version_of(log, log.frontiers());
+  ChangesBetween b = between(log, v, v);
+  EXPECT_FALSE(b.touched_containers);
+  EXPECT_EQ(b.start_vv, v.vv);
+  EXPECT_TRUE(walk(b.iter).parts.empty());
+}
+
+TEST(ChangesBetween, EmptySourceYieldsTheWholeTarget) {
+  OpLog log = branching_log(false);
+  ChangesBetween b = between(log, Version{}, version_of(log, log.frontiers()));
+  EXPECT_TRUE(b.start_vv.empty());
+  EXPECT_TRUE(b.no_branch_below_start);
+  Walked w = walk(b.iter);
+  std::set<std::tuple<PeerID, Counter, Counter>> got(w.parts.begin(), w.parts.end());
+  EXPECT_EQ(got, (std::set<std::tuple<PeerID, Counter, Counter>>{{1, 0, 3}, {2, 0, 1}, {3, 0, 1}}));
+  EXPECT_EQ(w.parts.front(), std::make_tuple(PeerID(1), Counter(0), Counter(3)));
+}
+
+TEST(ChangesBetween, MapOnlyTargetNarrowsTheStartToTheSource) {
+  OpLog log = branching_log(false);
+  Version from = version_of(log, at(3, 0));
+  Version to = version_of(log, at(2, 0));
+  ChangesBetween b = between(log, from, to);
+  ASSERT_TRUE(b.touched_containers);
+  EXPECT_EQ(*b.touched_containers, (ContainerIdxSet{kList}));
+  EXPECT_EQ(b.mode, CalcMode::ImportGreaterUpdates);
+  EXPECT_EQ(b.start_vv, from.vv);
+  EXPECT_EQ(walk(b.iter).parts, (Parts{{2, 0, 1}}));
+}
+
+TEST(ChangesBetween, SharedListKeepsTheCommonAncestor) {
+  OpLog log = branching_log(true);
+  Version from = version_of(log, at(3, 0));
+  Version to = version_of(log, at(2, 0));
+  ChangesBetween b = between(log, from, to);
+  EXPECT_FALSE(b.touched_containers);
+  EXPECT_EQ(b.start_vv, (VersionVector{{1, 3}}));
+  EXPECT_EQ(b.mode, CalcMode::Import);
+  Walked w = walk(b.iter);
+  std::set<std::tuple<PeerID, Counter, Counter>> got(w.parts.begin(), w.parts.end());
+  EXPECT_EQ(got, (std::set<std::tuple<PeerID, Counter, Counter>>{{2, 0, 1}, {3, 0, 1}}));
+  for (const VersionVector& vv : w.vv_before) EXPECT_EQ(vv, (VersionVector{{1, 3}}));
+}
+
+TEST(ChangesBetween, CheckoutBackToTheAncestorHasNoBranchBelowIt) {
+  OpLog log = branching_log(true);
+  Version from = version_of(log, log.frontiers());
+  Version to = version_of(log, at(1, 2));
+  ChangesBetween b = between(log, from, to);
+  EXPECT_EQ(b.start_vv, to.vv);
+  EXPECT_TRUE(b.no_branch_below_start);
+  // Walking from the ancestor to the union replays what the source holds beyond it.
+  EXPECT_EQ(walk(b.iter).parts.size(), 2u);
+}
+
+// One peer, two stored changes 0..4 and 4..8 in one graph node (each continues the last).
+OpLog one_node_log() {
+  OpLog log;
+  log.insert_local_change(change_of({1, 0}, {}, {list_op(0, 4)}, 0));
+  log.insert_local_change(change_of({1, 4}, at(1, 3), {map_op(4, 1), map_op(5, 2), map_op(6, 3), map_op(7, 4)}, 100000));
+  return log;
+}
+
+TEST(CausalChangeIter, SourceInsideANodeStartsAtTheFirstUncoveredCounter) {
+  OpLog log = one_node_log();
+  ASSERT_EQ(log.dag().node_count(), 1u);
+  ASSERT_EQ(log.store().get_change({1, 5})->change().ctr_start(), 4);
+  ChangesBetween b = between(log, version_of(log, at(1, 5)), version_of(log, at(1, 7)));
+  Walked w = walk(b.iter);
+  EXPECT_EQ(w.parts, (Parts{{1, 6, 8}}));
+  EXPECT_EQ(w.vv_before, (std::vector<VersionVector>{VersionVector{{1, 4}}}));
+}
+
+TEST(CausalChangeIter, ChangeEndingAtTheTargetEndsTheNode) {
+  OpLog log = one_node_log();
+  ChangesBetween b = between(log, Version{}, version_of(log, at(1, 3)));
+  EXPECT_EQ(walk(b.iter).parts, (Parts{{1, 0, 4}}));
+  ChangesBetween all = between(log, Version{}, version_of(log, at(1, 7)));
+  Walked w = walk(all.iter);
+  EXPECT_EQ(w.parts, (Parts{{1, 0, 4}, {1, 4, 8}}));
+  EXPECT_EQ(w.vv_before, (std::vector<VersionVector>{VersionVector{}, VersionVector{{1, 4}}}));
+}
+
+TEST(CausalChangeIter, FilterSkipsChangesWithoutTheContainer) {
+  OpLog log = one_node_log();
+  SimpleContainerTable arena;
+  arena.register_container(ContainerID::root("m", ContainerType::map()));
+  arena.register_container(ContainerID::root("l", ContainerType::list()));
+  const Version all = version_of(log, at(1, 7));
+  for (const ContainerTable* table : {static_cast<const ContainerTable*>(&arena), static_cast<const ContainerTable*>(nullptr)}) {
+    ChangesBetween maps = between(log, Version{}, all, kMap, table);
+    Walked w = walk(maps.iter);
+    EXPECT_EQ(w.parts, (Parts{{1, 4, 8}}));
+    EXPECT_EQ(w.vv_before, (std::vector<VersionVector>{VersionVector{{1, 4}}}));
+    ChangesBetween lists = between(log, Version{}, all, kList, table);
+    EXPECT_EQ(walk(lists.iter).parts, (Parts{{1, 0, 4}}));
+  }
+  // An index the arena does not know filters by the index alone.
+  ChangesBetween unknown = between(log, Version{}, all, kCounter, &arena);
+  EXPECT_TRUE(walk(unknown.iter).parts.empty());
+}
+
+// Every pair of versions of random histories against the naive model.
+TEST(ChangesBetween, RandomHistoriesAgreeWithTheNaiveModel) {
+  int narrowed = 0, lowered = 0, reduced = 0, atoms = 0;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    RandomHistory h = random_history(seed, 60);
+    std::mt19937 rng(seed);
+    for (int pair = 0; pair < 40; ++pair) {
+      const Version& from = h.versions[rng() % h.versions.size()];
+      const Version& to = h.versions[rng() % h.versions.size()];
+      std::optional<ContainerIdx> filter;
+      if (pair % 3 == 0) filter = std::vector<ContainerIdx>{kMap, kList, kText, kCounter}[rng() % 4];
+      ChangesBetween b = between(h.log, from, to, filter);
+      SCOPED_TRACE("seed " + std::to_string(seed) + " from " + debug_string(from.frontiers) + " to " +
+                   debug_string(to.frontiers));
+      VersionVector to_union = from.vv;
+      to_union.merge(to.vv);
+      if (b.touched_containers) {
+        ++narrowed;
+        EXPECT_EQ(b.start_vv, from.vv);
+      } else {
+        for (const VersionVector* side : {&from.vv, &to.vv}) {
+          auto order = b.start_vv.partial_cmp(*side);
+          EXPECT_TRUE(order && *order != VersionOrder::Greater) << debug_string(b.start_vv);
+        }
+        if (!(b.start_vv == vv_intersection(from.vv, to.vv))) ++lowered;
+        if (!to.frontiers.is_empty() && !common_ancestor_and_mode(h.log.dag(), from.frontiers, to.frontiers).first) {
+          ++reduced;  // the start comes from lowering the intersection
+        }
+      }
+      // In causal order, each part after its deps, consecutive per peer, none outside the union.
+      VersionVector seen = b.start_vv;
+      std::set<ID> yielded;
+      while (auto item = b.iter.next()) {
+        ASSERT_TRUE(*item);
+        const CausalChangeItem& it = **item;
+        const Change& c = it.change.change();
+        const PeerID peer = c.peer();
+        ASSERT_LT(it.start, it.end);
+        EXPECT_GE(it.start, c.ctr_start());
+        EXPECT_LE(it.end, c.ctr_end());
+        const VersionVector before = h.vv_before(ID{peer, it.start});
+        if (!filter) {
+          EXPECT_EQ(it.start, seen.get_or_zero(peer));
+          auto order = before.partial_cmp(seen);
+          EXPECT_TRUE(order && *order != VersionOrder::Greater) << debug_string(seen);
+          seen.insert(peer, it.end);
+        } else {
+          bool touches = false;
+          for (const Op& op : c.ops) touches = touches || op.container == *filter;
+          EXPECT_TRUE(touches);
+        }
+        // The shared vector lies between the versions before the change and before the part.
+        auto low = h.vv_before(c.id).partial_cmp(*it.vv_before);
+        auto high = it.vv_before->partial_cmp(before);
+        EXPECT_TRUE(low && *low != VersionOrder::Greater) << debug_string(*it.vv_before);
+        EXPECT_TRUE(high && *high != VersionOrder::Greater) << debug_string(*it.vv_before);
+        for (Counter k = it.start; k < it.end; ++k) EXPECT_TRUE(yielded.insert(ID{peer, k}).second);
+      }
+      // Naive model: the created atoms in the union and not in the start (with a filter: at
+      // least those on the container, at most all of them).
+      std::set<ID> all, on_container;
+      for (const Change& c : h.created) {
+        for (Counter k = c.ctr_start(); k < c.ctr_end(); ++k) {
+          ID id{c.peer(), k};
+          if (!to_union.includes_id(id) || b.start_vv.includes_id(id)) continue;
+          all.insert(id);
+          if (filter && change_op_at(c, k)->container == *filter) on_container.insert(id);
+        }
+      }
+      atoms += int(yielded.size());
+      if (!filter) {
+        EXPECT_EQ(yielded, all);
+      } else {
+        for (ID id : on_container) EXPECT_TRUE(yielded.count(id)) << to_string(id);
+        for (ID id : yielded) EXPECT_TRUE(all.count(id)) << to_string(id);
+      }
+    }
+  }
+  // The histories reach the narrowed start, starts below the plain intersection, and real walks.
+  EXPECT_GT(narrowed, 0);
+  EXPECT_GT(lowered, 0);
+  EXPECT_GT(reduced, 0);
+  EXPECT_GT(atoms, 1000);
+}
+
+}  // namespace
+}  // namespace kelm
