@@ -1,5 +1,6 @@
 #include "kelm/arena/shared_arena.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 #include <shared_mutex>
@@ -7,6 +8,7 @@
 
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/panic.hpp"
+#include "kelm/core/size_estimate.hpp"
 
 namespace kelm {
 
@@ -107,6 +109,24 @@ SharedArena::SharedArena() : inner_(std::make_shared<Inner>()) {}
 ContainerIdx SharedArena::register_container(const ContainerID& id) const {
   std::unique_lock guard(inner_->lock);
   return inner_->register_locked(id);
+}
+
+std::vector<ContainerIdx> SharedArena::register_containers(const std::vector<ContainerID>& ids) const {
+  std::vector<ContainerIdx> out;
+  out.reserve(ids.size());
+  {
+    std::shared_lock guard(inner_->lock);
+    for (const ContainerID& id : ids) {
+      auto it = inner_->id_to_idx.find(id);
+      if (it == inner_->id_to_idx.end()) break;
+      out.push_back(it->second);
+    }
+  }
+  if (out.size() == ids.size()) return out;
+  out.clear();
+  std::unique_lock guard(inner_->lock);
+  for (const ContainerID& id : ids) out.push_back(inner_->register_locked(id));
+  return out;
 }
 
 std::optional<ContainerIdx> SharedArena::try_register_container(const ContainerID& id) const {
@@ -326,6 +346,24 @@ std::pair<std::uint32_t, std::uint32_t> SharedArena::sizes() const {
   std::shared_lock guard(inner_->lock);
   std::lock_guard str_guard(inner_->str_lock);
   return {inner_->count(), inner_->str.len_bytes()};
+}
+
+std::uint64_t arena_estimate_memory(const SharedArena& arena) {
+  const SharedArena::Inner& in = *arena.inner_;
+  std::uint64_t total = 0;
+  auto add = [&](std::uint64_t per_slot, std::uint64_t slots) { total = saturating_add(total, saturating_mul(per_slot, slots)); };
+  {
+    std::shared_lock guard(in.lock);
+    add(24, in.idx_to_id.capacity());
+    add(4, in.depth.capacity());
+    add(4, in.all_root_form.capacity());
+    add(4, in.real_roots.capacity());
+    add(36, std::max<std::uint64_t>(in.id_to_idx.bucket_count(), in.id_to_idx.size()));
+    add(16, std::max<std::uint64_t>(in.parents.bucket_count(), in.parents.size()));
+  }
+  std::lock_guard str_guard(in.str_lock);
+  add(1, in.str.len_bytes());
+  return total;
 }
 
 ArenaCheckpoint SharedArena::checkpoint() const {

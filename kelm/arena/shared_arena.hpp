@@ -66,6 +66,9 @@ class SharedArena {
   // (with the mergeable parents its name brings) would not fit.
   std::optional<ContainerIdx> try_register_container(const ContainerID& id) const;
   ContainerIdx register_with_parent(const ContainerID& id, ContainerIdx parent) const;
+  // The indexes of many containers in input order: one read pass when all are known, else one
+  // write pass that registers the new ones.
+  std::vector<ContainerIdx> register_containers(const std::vector<ContainerID>& ids) const;
   // A state loaded from a snapshot keys its containers by their binary identifiers: registers
   // every root-form identifier among the keys (normal ones wait until they are met), all under
   // one write lock. A key that does not decode stops: the state wrote these keys itself.
@@ -120,6 +123,9 @@ class SharedArena {
 
   // Handles to the same arena compare equal.
   friend bool operator==(const SharedArena& a, const SharedArena& b) { return a.inner_ == b.inner_; }
+
+  // Estimated bytes of the tables (by reserved slots) and the string arena, saturating.
+  friend std::uint64_t arena_estimate_memory(const SharedArena& arena);
 
  private:
   struct Inner;

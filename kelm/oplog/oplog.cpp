@@ -5,6 +5,7 @@
 #include "kelm/core/panic.hpp"
 #include "kelm/oplog/import_checks.hpp"
 #include "kelm/oplog/imported_changes_check.hpp"
+#include "kelm/oplog/oplog_size.hpp"
 
 namespace kelm {
 
@@ -33,6 +34,7 @@ void OpLog::begin_scope() {
 void OpLog::abandon_scope() {
   if (!scope_) return;
   dag_.rollback_journal();
+  op_count_ = oplog_total_change_len(dag_);
   store_.rollback(std::move(scope_->blocks));
   pending_ = std::move(scope_->pending);
   // Its records may name ops that are gone now; the next use rebuilds it from the store.
@@ -49,6 +51,7 @@ void OpLog::commit_scope() {
 
 void OpLog::insert_new_change(Change change, bool from_local) {
   dag_.handle_new_change(change.id, change.lamport, change.timestamp, change.deps, atom_len(change));
+  op_count_ = oplog_total_change_len(dag_);
   if (scope_ && !from_local) record_op_references(change, scope_->references);
   history_->handle_new_change(change);
   store_.insert_change(std::move(change), true, from_local, scope_ ? &scope_->blocks : nullptr);

@@ -58,6 +58,8 @@ class OpLog {
   SharedHistoryCache& history_cache() const { return *history_; }
   const VersionVector& vv() const { return dag_.vv(); }
   const Frontiers& frontiers() const { return dag_.frontiers(); }
+  // Ops of the kept history, refreshed whenever the graph changes.
+  std::uint64_t op_count() const { return op_count_; }
 
   // The lamport the next local change on top of the latest version gets.
   Lamport next_lamport() { return dag_.next_lamport(dag_.frontiers()); }
@@ -101,6 +103,7 @@ class OpLog {
     PendingReferences references;
   };
   std::optional<Scope> scope_;
+  std::uint64_t op_count_ = 0;
 };
 
 }  // namespace kelm

@@ -25,25 +25,28 @@ Lamport max_last_op_lamport_fold(const ChangeStore& store, Lamport running, cons
   return running;
 }
 
-bool frontiers_subset_of_frontiers(const Frontiers& f, const Frontiers& other) {
+namespace {
+
+template <class Pred>
+bool all_ids(const Frontiers& f, Pred&& holds) {
   for (ID id : f.ids()) {
-    if (!other.contains(id)) return false;
+    if (!holds(id)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool frontiers_subset_of_frontiers(const Frontiers& f, const Frontiers& other) {
+  return all_ids(f, [&](ID id) { return other.contains(id); });
 }
 
 bool frontiers_included_in_vv(const Frontiers& f, const VersionVector& vv) {
-  for (ID id : f.ids()) {
-    if (!vv.includes_id(id)) return false;
-  }
-  return true;
+  return all_ids(f, [&](ID id) { return vv.includes_id(id); });
 }
 
 bool frontiers_included_in_vv_any_form(const Frontiers& f, const CompactVersionVector& vv) {
-  for (ID id : f.ids()) {
-    if (!vv.includes_id(id)) return false;
-  }
-  return true;
+  return all_ids(f, [&](ID id) { return vv.includes_id(id); });
 }
 
 bool frontiers_included_in_vv_any_form(const Frontiers& f, const Frontiers& other) {
