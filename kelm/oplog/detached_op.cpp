@@ -81,7 +81,12 @@ DetachedOp detach_op(const ContainerTable& arena, const Op& op) {
 }
 
 DetachedChange detach_change(const ContainerTable& arena, const Change& change) {
-  DetachedChange out{change.id, change.lamport, change.deps, change.timestamp, change.commit_msg, {}};
+  DetachedChange out;
+  out.header.id = change.id;
+  out.header.lamport = change.lamport;
+  out.header.deps = change.deps;
+  out.header.timestamp = change.timestamp;
+  out.header.commit_msg = change.commit_msg;
   out.ops.reserve(change.ops.size());
   for (const Op& op : change.ops) out.ops.push_back(detach_op(arena, op));
   return out;

@@ -70,11 +70,7 @@ struct DetachedOp {
 };
 
 struct DetachedChange {
-  ID id;
-  Lamport lamport = 0;
-  Frontiers deps;
-  std::int64_t timestamp = 0;
-  std::shared_ptr<const std::string> commit_msg;
+  Change header;  // every field of the change but its ops, which stay empty
   std::vector<DetachedOp> ops;
 };
 

@@ -1,36 +1,12 @@
 #include "kelm/oplog/op_comparison.hpp"
 
 #include <algorithm>
-#include <cmath>
+
+#include "kelm/oplog/oplog_lookups.hpp"
 
 namespace kelm {
 
 namespace {
-
-bool same_container(const OpArenas& arenas, ContainerIdx incoming, ContainerIdx stored) {
-  if (arenas.incoming == arenas.stored) return incoming == stored;
-  auto a = arenas.incoming ? arenas.incoming->id_of(incoming) : std::nullopt;
-  auto b = arenas.stored ? arenas.stored->id_of(stored) : std::nullopt;
-  return a == b;
-}
-
-// A one-element delete reads the same in either direction.
-bool same_delete(const ListDelete& a, const ListDelete& b) {
-  auto norm = [](std::int32_t len) { return len == -1 ? 1 : len; };
-  return a.span.id_start == b.span.id_start && a.span.pos == b.span.pos &&
-         norm(a.span.signed_len) == norm(b.span.signed_len);
-}
-
-bool same_content(const OpContent& a, const OpContent& b) {
-  if (a.index() != b.index()) return false;
-  if (auto* da = std::get_if<ListDelete>(&a)) return same_delete(*da, std::get<ListDelete>(b));
-  if (auto* ca = std::get_if<CounterOp>(&a)) {
-    double x = ca->delta;
-    double y = std::get<CounterOp>(b).delta;
-    return x == y || (std::isnan(x) && std::isnan(y));
-  }
-  return a == b;
-}
 
 Op atoms_of(const Op& op, Counter from, Counter to) {
   auto start = static_cast<std::uint32_t>(from - op.counter);
@@ -41,8 +17,7 @@ Op atoms_of(const Op& op, Counter from, Counter to) {
 }  // namespace
 
 bool op_eq_across_arenas(const OpArenas& arenas, const Op& incoming, const Op& stored) {
-  return same_container(arenas, incoming.container, stored.container) && atom_len(incoming) == atom_len(stored) &&
-         same_content(incoming.content, stored.content);
+  return op_eq_across_arenas(arenas, false, incoming, stored);
 }
 
 OpComparison compare_ops(const Change& stored, const Change& incoming, Counter from, Counter to,

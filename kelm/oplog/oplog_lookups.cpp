@@ -173,12 +173,13 @@ bool value_eq_lenient(const KelmValue& a, const KelmValue& b) {
   return true;
 }
 
-bool op_eq_across_arenas(const ContainerTable& a_arena, const ContainerTable& b_arena, bool lenient, const Op& a,
-                         const Op& b) {
-  if (&a_arena == &b_arena) {
+bool op_eq_across_arenas(const OpArenas& arenas, bool lenient, const Op& a, const Op& b) {
+  if (arenas.incoming == arenas.stored) {
     if (!(a.container == b.container)) return false;
-  } else if (a_arena.id_of(a.container) != b_arena.id_of(b.container)) {
-    return false;
+  } else {
+    auto a_id = arenas.incoming ? arenas.incoming->id_of(a.container) : std::nullopt;
+    auto b_id = arenas.stored ? arenas.stored->id_of(b.container) : std::nullopt;
+    if (a_id != b_id) return false;
   }
   return atom_len(a) == atom_len(b) && contents_equal(a.content, b.content, lenient);
 }

@@ -3,7 +3,7 @@
 //
 //   kelm::max_last_op_lamport_fold(store, 0, frontiers.ids());  // latest lamport among the heads
 //   kelm::frontiers_included_in_vv(f, vv);                      // every head inside vv
-//   kelm::op_eq_across_arenas(mine, theirs, /*lenient=*/false, a, b);  // same op in two documents
+//   kelm::op_eq_across_arenas({&mine, &theirs}, /*lenient=*/false, a, b);  // same op in two documents
 //   kelm::style_start_for_end_anchor(store, end_id, text_idx, cache_lookup);
 //
 // An ID the store does not hold is an ordinary answer (the greatest lamport, false), never an
@@ -18,6 +18,7 @@
 
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/oplog/change_store/change_store.hpp"
+#include "kelm/oplog/op_comparison.hpp"
 #include "kelm/version/compact_version_vector.hpp"
 
 namespace kelm {
@@ -40,9 +41,9 @@ bool frontiers_included_in_vv_any_form(const Frontiers& f, const Frontiers& othe
 bool value_eq_lenient(const KelmValue& a, const KelmValue& b);
 
 // Whether two ops, each read through its own document's container table, are the same op.
-// Passing one table twice compares container indexes directly.
-bool op_eq_across_arenas(const ContainerTable& a_arena, const ContainerTable& b_arena, bool lenient, const Op& a,
-                         const Op& b);
+// One table on both sides compares container indexes directly. Lenient compares values by
+// meaning and ignores the data of ops of unknown kinds.
+bool op_eq_across_arenas(const OpArenas& arenas, bool lenient, const Op& a, const Op& b);
 
 // The style start an end anchor closes: the op one counter before it, in the store or else in
 // the history kept before the store's start (`trimmed_history`, may be empty). Stops when it is

@@ -13,7 +13,7 @@ namespace {
 
 using namespace kelm::testing;
 
-Frontiers at(PeerID p, Counter c) { return Frontiers::from_id({p, c}); }
+using test::at;
 
 struct Walked {
   std::vector<std::tuple<PeerID, Counter, Counter>> parts;
@@ -47,9 +47,9 @@ Version version_of(const OpLog& log, const Frontiers& f) { return Version{*log.d
 // set of peer 2 (or a list insert of peer 2).
 OpLog branching_log(bool target_touches_list) {
   OpLog log;
-  EXPECT_TRUE(log.import_changes({change_of({1, 0}, {}, {list_op(0, 3)})}));
-  EXPECT_TRUE(log.import_changes({change_of({3, 0}, at(1, 2), {list_op(0, 1)})}));
-  EXPECT_TRUE(log.import_changes({change_of({2, 0}, at(1, 2), {target_touches_list ? list_op(0, 1) : map_op(0, 5)})}));
+  EXPECT_TRUE(log.import_changes({change_with_ops({1, 0}, {}, {list_op(0, 3)})}));
+  EXPECT_TRUE(log.import_changes({change_with_ops({3, 0}, at(1, 2), {list_op(0, 1)})}));
+  EXPECT_TRUE(log.import_changes({change_with_ops({2, 0}, at(1, 2), {target_touches_list ? list_op(0, 1) : map_op(0, 5)})}));
   return log;
 }
 
@@ -79,7 +79,7 @@ TEST(ChangesBetween, MapOnlyTargetNarrowsTheStartToTheSource) {
   Version to = version_of(log, at(2, 0));
   ChangesBetween b = between(log, from, to);
   ASSERT_TRUE(b.touched_containers);
-  EXPECT_EQ(*b.touched_containers, (ContainerIdxSet{kList}));
+  EXPECT_EQ(*b.touched_containers, (ContainerIdxSet{kListIdx}));
   EXPECT_EQ(b.mode, CalcMode::ImportGreaterUpdates);
   EXPECT_EQ(b.start_vv, from.vv);
   EXPECT_EQ(walk(b.iter).parts, (Parts{{2, 0, 1}}));
@@ -113,8 +113,8 @@ TEST(ChangesBetween, CheckoutBackToTheAncestorHasNoBranchBelowIt) {
 // One peer, two stored changes 0..4 and 4..8 in one graph node (each continues the last).
 OpLog one_node_log() {
   OpLog log;
-  log.insert_local_change(change_of({1, 0}, {}, {list_op(0, 4)}, 0));
-  log.insert_local_change(change_of({1, 4}, at(1, 3), {map_op(4, 1), map_op(5, 2), map_op(6, 3), map_op(7, 4)}, 100000));
+  log.insert_local_change(change_with_ops({1, 0}, {}, {list_op(0, 4)}, 0));
+  log.insert_local_change(change_with_ops({1, 4}, at(1, 3), {map_op(4, 1), map_op(5, 2), map_op(6, 3), map_op(7, 4)}, 100000));
   return log;
 }
 
@@ -145,15 +145,15 @@ TEST(CausalChangeIter, FilterSkipsChangesWithoutTheContainer) {
   arena.register_container(ContainerID::root("l", ContainerType::list()));
   const Version all = version_of(log, at(1, 7));
   for (const ContainerTable* table : {static_cast<const ContainerTable*>(&arena), static_cast<const ContainerTable*>(nullptr)}) {
-    ChangesBetween maps = between(log, Version{}, all, kMap, table);
+    ChangesBetween maps = between(log, Version{}, all, kMapIdx, table);
     Walked w = walk(maps.iter);
     EXPECT_EQ(w.parts, (Parts{{1, 4, 8}}));
     EXPECT_EQ(w.vv_before, (std::vector<VersionVector>{VersionVector{{1, 4}}}));
-    ChangesBetween lists = between(log, Version{}, all, kList, table);
+    ChangesBetween lists = between(log, Version{}, all, kListIdx, table);
     EXPECT_EQ(walk(lists.iter).parts, (Parts{{1, 0, 4}}));
   }
   // An index the arena does not know filters by the index alone.
-  ChangesBetween unknown = between(log, Version{}, all, kCounter, &arena);
+  ChangesBetween unknown = between(log, Version{}, all, kCounterIdx, &arena);
   EXPECT_TRUE(walk(unknown.iter).parts.empty());
 }
 
@@ -167,7 +167,7 @@ TEST(ChangesBetween, RandomHistoriesAgreeWithTheNaiveModel) {
       const Version& from = h.versions[rng() % h.versions.size()];
       const Version& to = h.versions[rng() % h.versions.size()];
       std::optional<ContainerIdx> filter;
-      if (pair % 3 == 0) filter = std::vector<ContainerIdx>{kMap, kList, kText, kCounter}[rng() % 4];
+      if (pair % 3 == 0) filter = std::vector<ContainerIdx>{kMapIdx, kListIdx, kTextIdx, kCounterIdx}[rng() % 4];
       ChangesBetween b = between(h.log, from, to, filter);
       SCOPED_TRACE("seed " + std::to_string(seed) + " from " + debug_string(from.frontiers) + " to " +
                    debug_string(to.frontiers));

@@ -53,16 +53,16 @@ TEST(DetachOp, DecodedBlockHandedToADocumentKeepsEveryOp) {
   SimpleContainerTable doc;
   doc.register_container(ContainerID::root("other", ContainerType::list()));
   DetachedChange detached = detach_change(temp, stored);
-  EXPECT_EQ(detached.id, original.id);
-  EXPECT_EQ(detached.timestamp, 17);
-  ASSERT_TRUE(detached.commit_msg);
-  EXPECT_EQ(*detached.commit_msg, "all kinds");
+  EXPECT_EQ(detached.header.id, original.id);
+  EXPECT_EQ(detached.header.timestamp, 17);
+  ASSERT_TRUE(detached.header.commit_msg);
+  EXPECT_EQ(*detached.header.commit_msg, "all kinds");
   ASSERT_EQ(detached.ops.size(), stored.ops.size());
   for (std::size_t i = 0; i < stored.ops.size(); ++i) {
     EXPECT_EQ(detached.ops[i].container, *temp.id_of(stored.ops[i].container));
     EXPECT_EQ(detached.ops[i].counter, stored.ops[i].counter);
     Op attached = attach_op(doc, detached.ops[i]);
-    EXPECT_TRUE(op_eq_across_arenas(temp, doc, false, stored.ops[i], attached)) << debug_string(stored.ops[i]);
+    EXPECT_TRUE(op_eq_across_arenas(OpArenas{&temp, &doc}, false, stored.ops[i], attached)) << debug_string(stored.ops[i]);
   }
   // The kinds land in their detached families.
   EXPECT_TRUE(std::holds_alternative<DetachedMapOp>(detached.ops[0].content));

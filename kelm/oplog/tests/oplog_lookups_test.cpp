@@ -15,9 +15,9 @@ using namespace kelm::testing;
 TEST(LastOpLamport, FoldOverStoredAndMissingIds) {
   OpLog log;
   // 0..3@1 at lamport 0: a list insert of three then a map set (last op at counter 3).
-  ASSERT_TRUE(log.import_changes({change_of({1, 0}, {}, {list_op(0, 3), map_op(3, 1)})}));
+  ASSERT_TRUE(log.import_changes({change_with_ops({1, 0}, {}, {list_op(0, 3), map_op(3, 1)})}));
   // 0..1@2 on top: lamport 4, one op of two atoms.
-  ASSERT_TRUE(log.import_changes({change_of({2, 0}, Frontiers::from_id({1, 3}), {list_op(0, 2)})}));
+  ASSERT_TRUE(log.import_changes({change_with_ops({2, 0}, Frontiers::from_id({1, 3}), {list_op(0, 2)})}));
   const ChangeStore& store = log.store();
   struct Row {
     Lamport running;
@@ -79,17 +79,17 @@ TEST(FrontiersInclusion, Table) {
 }
 
 Op del(std::int32_t signed_len, std::int32_t pos = 3, ID start = {1, 2}) {
-  return Op{0, kList, ListDelete{CompactDeleteSpan{start, pos, signed_len}}};
+  return Op{0, kListIdx, ListDelete{CompactDeleteSpan{start, pos, signed_len}}};
 }
 Op map_value(KelmValue v) {
-  return Op{0, kMap, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), std::move(v)})}};
+  return Op{0, kMapIdx, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), std::move(v)})}};
 }
-Op map_delete() { return Op{0, kMap, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), std::nullopt})}}; }
+Op map_delete() { return Op{0, kMapIdx, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), std::nullopt})}}; }
 Op unknown(std::int32_t prop, std::uint8_t data) {
-  return Op{0, kMap, UnknownOp{prop, std::make_shared<UnknownOpValue>(UnknownOpValue{0, {data}, std::nullopt, std::nullopt})}};
+  return Op{0, kMapIdx, UnknownOp{prop, std::make_shared<UnknownOpValue>(UnknownOpValue{0, {data}, std::nullopt, std::nullopt})}};
 }
 Op style(std::uint32_t start, std::uint32_t end, KelmValue v) {
-  return Op{0, kText, StyleStart{std::make_shared<StyleOp>(StyleOp{start, end, InternalString("bold"), std::move(v), 1})}};
+  return Op{0, kTextIdx, StyleStart{std::make_shared<StyleOp>(StyleOp{start, end, InternalString("bold"), std::move(v), 1})}};
 }
 
 TEST(OpEqAcrossArenas, ContentsTable) {
@@ -118,15 +118,15 @@ TEST(OpEqAcrossArenas, ContentsTable) {
            {"style starts", style(0, 4, KelmValue(true)), style(0, 4, KelmValue(true)), true, true},
            {"style starts of other ranges", style(0, 4, KelmValue(true)), style(0, 5, KelmValue(true)), false, false},
            {"style starts with numbers of two kinds", style(0, 4, KelmValue(1)), style(0, 4, KelmValue(1.0)), false, true},
-           {"style ends", Op{0, kText, StyleEnd{}}, Op{0, kText, StyleEnd{}}, true, true},
+           {"style ends", Op{0, kTextIdx, StyleEnd{}}, Op{0, kTextIdx, StyleEnd{}}, true, true},
            {"texts", text_op(0, "héllo"), text_op(0, "héllo"), true, true},
            {"other texts", text_op(0, "hello"), text_op(0, "hellp"), false, false},
            {"list inserts", list_op(0, 3), list_op(0, 3), true, true},
            {"list inserts of other lengths", list_op(0, 3), list_op(0, 2), false, false},
            {"other kinds of content", map_op(0, 1), counter_op(0, 1), false, false},
        }) {
-    EXPECT_EQ(op_eq_across_arenas(arena, arena, false, row.a, row.b), row.exact) << row.name;
-    EXPECT_EQ(op_eq_across_arenas(arena, arena, true, row.a, row.b), row.lenient) << row.name;
+    EXPECT_EQ(op_eq_across_arenas(OpArenas{&arena, &arena}, false, row.a, row.b), row.exact) << row.name;
+    EXPECT_EQ(op_eq_across_arenas(OpArenas{&arena, &arena}, true, row.a, row.b), row.lenient) << row.name;
   }
 }
 
@@ -142,40 +142,40 @@ TEST(OpEqAcrossArenas, ContainersByIdentityAcrossArenas) {
   Op b = text_op(0, "ab");
   a.container = my_text;
   b.container = their_text;
-  EXPECT_TRUE(op_eq_across_arenas(mine, theirs, false, a, b));
+  EXPECT_TRUE(op_eq_across_arenas(OpArenas{&mine, &theirs}, false, a, b));
   // One arena compares the indexes themselves.
-  EXPECT_FALSE(op_eq_across_arenas(mine, mine, false, a, b));
+  EXPECT_FALSE(op_eq_across_arenas(OpArenas{&mine, &mine}, false, a, b));
   b.container = my_list;
-  EXPECT_FALSE(op_eq_across_arenas(mine, theirs, false, a, b));  // index 0 of theirs is the text
+  EXPECT_FALSE(op_eq_across_arenas(OpArenas{&mine, &theirs}, false, a, b));  // index 0 of theirs is the text
   // Indexes neither arena knows name no container on either side: equal.
   a.container = ContainerIdx::from_parts(ContainerType::text(), 40);
   b.container = ContainerIdx::from_parts(ContainerType::text(), 41);
-  EXPECT_TRUE(op_eq_across_arenas(mine, theirs, false, a, b));
+  EXPECT_TRUE(op_eq_across_arenas(OpArenas{&mine, &theirs}, false, a, b));
 }
 
 TEST(StyleStartForEndAnchor, FromTheStoreOrTheTrimmedHistory) {
   OpLog log;
   Op start = style(0, 2, KelmValue(true));
   start.counter = 2;
-  auto stored_ok = log.import_changes({change_of({1, 0}, {}, {text_op(0, "ab"), start, Op{3, kText, StyleEnd{}}})});
+  auto stored_ok = log.import_changes({change_with_ops({1, 0}, {}, {text_op(0, "ab"), start, Op{3, kTextIdx, StyleEnd{}}})});
   ASSERT_TRUE(stored_ok) << stored_ok.error().to_string();
   int asked = 0;
   StyleStartLookup cache = [&](ID id, ContainerIdx container) -> std::shared_ptr<const StyleOp> {
     ++asked;
-    EXPECT_EQ(container, kText);
+    EXPECT_EQ(container, kTextIdx);
     if (id == ID{7, 4}) return std::make_shared<StyleOp>(StyleOp{1, 2, InternalString("link"), KelmValue::string("x"), 2});
     return nullptr;
   };
-  auto stored = style_start_for_end_anchor(log.store(), {1, 3}, kText, cache);
+  auto stored = style_start_for_end_anchor(log.store(), {1, 3}, kTextIdx, cache);
   EXPECT_EQ(stored->key, InternalString("bold"));
   EXPECT_EQ(stored->info, 1);
   EXPECT_EQ(asked, 0);
-  auto kept = style_start_for_end_anchor(log.store(), {7, 5}, kText, cache);
+  auto kept = style_start_for_end_anchor(log.store(), {7, 5}, kTextIdx, cache);
   EXPECT_EQ(kept->key, InternalString("link"));
   EXPECT_EQ(asked, 1);
 #if GTEST_HAS_DEATH_TEST
-  EXPECT_DEATH(style_start_for_end_anchor(log.store(), {1, 1}, kText, cache), "internal error: entered unreachable code");
-  EXPECT_DEATH(style_start_for_end_anchor(log.store(), {8, 1}, kText, cache), "called `Option::unwrap\\(\\)` on a `None` value");
+  EXPECT_DEATH(style_start_for_end_anchor(log.store(), {1, 1}, kTextIdx, cache), "internal error: entered unreachable code");
+  EXPECT_DEATH(style_start_for_end_anchor(log.store(), {8, 1}, kTextIdx, cache), "called `Option::unwrap\\(\\)` on a `None` value");
 #endif
 }
 

@@ -21,15 +21,15 @@ TEST(OpLogSize, OpCountIsTheSumOfTheVersionVector) {
 
 TEST(OpLogSize, OpCountFollowsImportsAndAbandonedScopes) {
   OpLog log;
-  ASSERT_TRUE(log.import_changes({change_of({1, 0}, {}, {list_op(0, 3)})}));
+  ASSERT_TRUE(log.import_changes({change_with_ops({1, 0}, {}, {list_op(0, 3)})}));
   EXPECT_EQ(log.op_count(), 3u);
   log.begin_scope();
-  ASSERT_TRUE(log.import_changes({change_of({2, 0}, Frontiers::from_id({1, 2}), {list_op(0, 4)})}));
+  ASSERT_TRUE(log.import_changes({change_with_ops({2, 0}, Frontiers::from_id({1, 2}), {list_op(0, 4)})}));
   EXPECT_EQ(log.op_count(), 7u);
   log.abandon_scope();
   EXPECT_EQ(log.op_count(), 3u);
   // A refused import leaves the count as it was.
-  EXPECT_FALSE(log.import_changes({change_of({1, 0}, {}, {list_op(0, 2, kMap)})}));
+  EXPECT_FALSE(log.import_changes({change_with_ops({1, 0}, {}, {list_op(0, 2, kMapIdx)})}));
   EXPECT_EQ(log.op_count(), 3u);
 }
 
@@ -42,13 +42,13 @@ TEST(OpLogSize, ParsedChangesAndBlockForms) {
     std::uint64_t expected;
   };
   const KelmValue abc = KelmValue::string("abc");
-  const auto string_insert = Op{0, kList, ListInsert{make_list_insert_slice({abc}), 0}};
+  const auto string_insert = Op{0, kListIdx, ListInsert{make_list_insert_slice({abc}), 0}};
   for (const Row& row : std::vector<Row>{
            {"none", {}, 0},
-           {"two map sets", {change_of({1, 0}, {}, {map_op(0, 1), map_op(1, 2)})}, 128 + 80 + 2 * 57},
-           {"a text insert", {change_of({1, 0}, {}, {text_op(0, "ab")})}, 168},
-           {"a string in a list", {change_of({1, 0}, {}, {string_insert})}, 168 + estimate_value_size(abc) - 24},
-           {"two changes", {change_of({1, 0}, {}, {text_op(0, "ab")}), change_of({1, 2}, {}, {})}, 168 + 128},
+           {"two map sets", {change_with_ops({1, 0}, {}, {map_op(0, 1), map_op(1, 2)})}, 128 + 80 + 2 * 57},
+           {"a text insert", {change_with_ops({1, 0}, {}, {text_op(0, "ab")})}, 168},
+           {"a string in a list", {change_with_ops({1, 0}, {}, {string_insert})}, 168 + estimate_value_size(abc) - 24},
+           {"two changes", {change_with_ops({1, 0}, {}, {text_op(0, "ab")}), change_with_ops({1, 2}, {}, {})}, 168 + 128},
        }) {
     EXPECT_EQ(parsed_changes_memory(row.changes), row.expected) << row.name;
   }
@@ -56,7 +56,7 @@ TEST(OpLogSize, ParsedChangesAndBlockForms) {
   encoded_only.bytes = std::make_shared<const Bytes>(Bytes(50, 7));
   EXPECT_EQ(change_block_memory(encoded_only), 250u);
   ChangesBlock parsed_only;
-  parsed_only.changes = {change_of({1, 0}, {}, {text_op(0, "ab")})};
+  parsed_only.changes = {change_with_ops({1, 0}, {}, {text_op(0, "ab")})};
   parsed_only.estimated_size = 30;
   EXPECT_EQ(change_block_memory(parsed_only), 200u + 168 + 30);
   ChangesBlock both = parsed_only;
@@ -66,7 +66,7 @@ TEST(OpLogSize, ParsedChangesAndBlockForms) {
 
 TEST(OpLogSize, EstimateOfARealOpLog) {
   OpLog log;
-  log.insert_local_change(change_of({1, 0}, {}, {map_op(0, 1), map_op(1, 2)}));
+  log.insert_local_change(change_with_ops({1, 0}, {}, {map_op(0, 1), map_op(1, 2)}));
   SharedArena arena;
   arena.register_container(ContainerID::root("m", ContainerType::map()));
   int asked = 0;

@@ -9,32 +9,30 @@
 #include <vector>
 
 #include "kelm/oplog/oplog.hpp"
+#include "kelm/oplog/tests/change_builder.hpp"
 
 namespace kelm::testing {
 
-inline const ContainerIdx kMap = ContainerIdx::from_parts(ContainerType::map(), 0);
-inline const ContainerIdx kList = ContainerIdx::from_parts(ContainerType::list(), 1);
-inline const ContainerIdx kText = ContainerIdx::from_parts(ContainerType::text(), 2);
-inline const ContainerIdx kCounter = ContainerIdx::from_parts(ContainerType::counter(), 3);
+using test::kCounterIdx;
+using test::kListIdx;
+using test::kMapIdx;
+using test::kTextIdx;
 
-inline Op map_op(Counter counter, std::int64_t value, ContainerIdx container = kMap) {
-  return Op{counter, container, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), KelmValue(value)})}};
+// Single ops at a given counter, on the builders' containers unless named.
+inline Op map_op(Counter counter, std::int64_t value, ContainerIdx container = kMapIdx) {
+  return Op{counter, container, test::map_set("k", value)};
 }
-inline Op list_op(Counter counter, std::uint32_t n, ContainerIdx container = kList) {
+inline Op list_op(Counter counter, std::uint32_t n, ContainerIdx container = kListIdx) {
   std::vector<KelmValue> values;
   for (std::uint32_t i = 0; i < n; ++i) values.push_back(KelmValue(std::int64_t(i)));
-  return Op{counter, container, ListInsert{make_list_insert_slice(std::move(values)), 0}};
+  return Op{counter, container, test::list_insert(std::move(values), 0)};
 }
-inline Op text_op(Counter counter, std::string_view text) {
-  return Op{counter, kText, ListInsertText{TextSlice::from_text(text), std::uint32_t(text.size()), 0}};
-}
-inline Op counter_op(Counter counter, double delta) { return Op{counter, kCounter, CounterOp{delta}}; }
+inline Op text_op(Counter counter, const std::string& text) { return Op{counter, kTextIdx, test::text_insert(text, 0)}; }
+inline Op counter_op(Counter counter, double delta) { return Op{counter, kCounterIdx, CounterOp{delta}}; }
 
-inline Change change_of(ID id, Frontiers deps, std::vector<Op> ops, std::int64_t timestamp = 0) {
-  Change c;
-  c.id = id;
-  c.deps = std::move(deps);
-  c.timestamp = timestamp;
+// A change holding exactly these ops.
+inline Change change_with_ops(ID id, Frontiers deps, std::vector<Op> ops, std::int64_t timestamp = 0) {
+  Change c = test::change_of(id, std::move(deps), {}, timestamp);
   c.ops = std::move(ops);
   return c;
 }
@@ -89,7 +87,7 @@ inline RandomHistory random_history(std::uint32_t seed, int steps, PeerID peers 
       }
       at = op_end(ops.back());
     }
-    Change c = change_of(ID{peer, next}, deps, std::move(ops), step);
+    Change c = change_with_ops(ID{peer, next}, deps, std::move(ops), step);
     auto r = h.log.import_changes({c});
     EXPECT_TRUE(r) << r.error().to_string();
     for (Counter k = next; k < at; ++k) all_ids.push_back(ID{peer, k});
