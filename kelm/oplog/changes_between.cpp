@@ -138,7 +138,8 @@ base::Result<std::optional<std::vector<Frontiers>>, KelmError> collect_dep_front
   const ChangeDag& dag = oplog.dag();
   std::vector<Frontiers> result;
   bool outside_graph = false;
-  for (const auto& [peer, span] : sorted_spans(vv_diff(from_vv, to_vv).only_in_other)) {
+  for (const auto& [span_peer, span] : sorted_spans(vv_diff(from_vv, to_vv).only_in_other)) {
+    const PeerID peer = span_peer;  // captured below; clang 14 cannot capture a structured binding
     const Counter start = span.start;
     WF_TRY_VOID(visit_changes(oplog.store(), peer, start, span.end, [&](const Change& c) -> base::Result<bool, KelmError> {
       Frontiers entry;
