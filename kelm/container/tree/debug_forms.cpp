@@ -93,4 +93,8 @@ std::string tree_delta_debug_string(const TreeDelta& delta) {
   return out + "]}";
 }
 
+DebugForm debug_form(const NodePosition& start, const NodePosition& end) {
+  return DebugForm::atom(debug_form(start).plain() + ".." + debug_form(end).plain());
+}
+
 }  // namespace kelm

@@ -265,6 +265,10 @@ std::vector<TreeNodeRecord> TreeState::nodes_under(TreeParentId root, TraversalO
 }
 
 KelmValue TreeState::get_value() const {
+  return get_value([](TreeID id) { return KelmValue::container(ContainerID::normal(id.id(), ContainerType::map())); });
+}
+
+KelmValue TreeState::get_value(const std::function<KelmValue(TreeID)>& meta_of) const {
   // Preorder without recursion, then maps built children-first in reverse order.
   std::vector<TreeNodeRecord> order = nodes_under(TreeParentId::root(), TraversalOrder::DepthFirstByParents);
   std::unordered_map<TreeID, KelmValue, TreeIdHash> built;
@@ -276,7 +280,7 @@ KelmValue TreeState::get_value() const {
     KelmMap m;
     m["id"] = KelmValue::string(to_string(r.id));
     m["parent"] = r.parent.is_node() ? KelmValue::string(to_string(r.parent.id())) : KelmValue::null();
-    m["meta"] = KelmValue::container(ContainerID::normal(r.id.id(), ContainerType::map()));
+    m["meta"] = meta_of(r.id);
     m["index"] = KelmValue(static_cast<std::int64_t>(r.index));
     m["fractional_index"] =
         KelmValue::string((r.position ? *r.position : FractionalIndex::default_key()).to_string());

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -131,6 +132,8 @@ class TreeState {
   // A list of node maps ("id", "parent", "meta", "index", "fractional_index", "children"), one
   // per child of Root, in sibling order; deleted nodes are left out.
   KelmValue get_value() const;
+  // The same with "meta" given by meta_of (the deep value reads each metadata map's content).
+  KelmValue get_value(const std::function<KelmValue(TreeID)>& meta_of) const;
 
  private:
   std::vector<SiblingEntry>& siblings(const TreeParentId& parent);

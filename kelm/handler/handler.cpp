@@ -1,0 +1,175 @@
+#include "kelm/handler/handler.hpp"
+
+#include <vector>
+
+#include "kelm/core/panic.hpp"
+#include "kelm/handler/transaction.hpp"
+
+namespace kelm {
+namespace {
+
+template <class H>
+std::optional<AttachedRef> attached_of(const H& h) {
+  if constexpr (std::is_same_v<H, UnknownHandler>) {
+    return h.attached();
+  } else {
+    return h.is_attached() ? std::optional<AttachedRef>(h.attached()) : std::nullopt;
+  }
+}
+
+Handler attached_handler(AttachedRef ref) {
+  switch (ref.id.container_type().kind()) {
+    case ContainerKind::Text: return TextHandler(std::move(ref));
+    case ContainerKind::Map: return MapHandler(std::move(ref));
+    case ContainerKind::List: return ListHandler(std::move(ref));
+    case ContainerKind::MovableList: return MovableListHandler(std::move(ref));
+    case ContainerKind::Tree: return TreeHandler(std::move(ref));
+    case ContainerKind::Counter: return CounterHandler(std::move(ref));
+    case ContainerKind::Unknown: break;
+  }
+  return UnknownHandler(std::move(ref));
+}
+
+// A new attached handler of source's kind for new_id, filled with source's content.
+template <class H>
+base::Result<H, KelmError> attach_content(const H& source, Transaction& txn, const AttachedRef& parent,
+                                          const ContainerID& new_id) {
+  ContainerIdx idx = parent.doc->register_container(new_id, parent.idx);
+  H out(AttachedRef{parent.doc, new_id, idx});
+  WF_TRY_VOID(source.transfer_into(txn, out));
+  if (!source.is_attached()) source.record_attached(out.attached());
+  return out;
+}
+
+}  // namespace
+
+bool Handler::is_attached() const { return attached().has_value(); }
+
+std::optional<AttachedRef> Handler::attached() const {
+  return std::visit([](const auto& h) { return attached_of(h); }, v_);
+}
+
+ContainerType container_type_of(ContainerKind kind) {
+  switch (kind) {
+    case ContainerKind::Text: return ContainerType::text();
+    case ContainerKind::Map: return ContainerType::map();
+    case ContainerKind::List: return ContainerType::list();
+    case ContainerKind::MovableList: return ContainerType::movable_list();
+    case ContainerKind::Tree: return ContainerType::tree();
+    case ContainerKind::Counter: return ContainerType::counter();
+    case ContainerKind::Unknown: break;
+  }
+  panic(kUnreachable);
+}
+
+Handler handler_for(const HandlerDocRef& doc, const ContainerID& id) {
+  return attached_handler(AttachedRef{doc, id, doc->register_container(id)});
+}
+
+ContainerID handler_container_id(const Handler& handler) {
+  if (auto ref = handler.attached()) return ref->id;
+  return ContainerID::normal(kPeerIdMax, 0, container_type_of(handler.kind()));
+}
+
+KelmValue handler_kind_dispatch(const Handler& handler) {
+  return std::visit([](const auto& h) { return h.get_value(); }, handler.variant());
+}
+
+KelmValue handler_deep_value(const Handler& handler) {
+  return std::visit(
+      [](const auto& h) -> KelmValue {
+        using H = std::decay_t<decltype(h)>;
+        if constexpr (std::is_same_v<H, MapHandler> || std::is_same_v<H, ListHandler> ||
+                      std::is_same_v<H, MovableListHandler> || std::is_same_v<H, TreeHandler>) {
+          return h.get_deep_value();
+        } else {
+          return h.get_value();
+        }
+      },
+      handler.variant());
+}
+
+Handler handler_kind_switch(const Handler& handler) { return handler; }
+
+ValueOrHandler with_arena_read(const KelmValue& value, const HandlerDocRef& doc) {
+  if (!value.is_container()) return value;
+  return handler_for(doc, value.as_container());
+}
+
+base::Result<void, KelmError> check_transferable_descendants(const Handler& handler) {
+  // Containers still to look into; the first refusal ends the whole check.
+  std::vector<Handler> pending{handler};
+  auto push_children = [&](const KelmValue& values, const HandlerDocRef& doc) {
+    auto visit = [&](const KelmValue& v) {
+      if (v.is_container()) pending.push_back(handler_for(doc, v.as_container()));
+    };
+    if (values.is_map()) {
+      for (const auto& [key, v] : values.as_map()) visit(v);
+    } else {
+      for (const KelmValue& v : values.as_list()) visit(v);
+    }
+  };
+  while (!pending.empty()) {
+    Handler h = std::move(pending.back());
+    pending.pop_back();
+    std::optional<AttachedRef> ref = h.attached();
+    switch (h.kind()) {
+      case ContainerKind::Map:
+      case ContainerKind::List:
+      case ContainerKind::MovableList:
+        if (ref) push_children(handler_kind_dispatch(h), ref->doc);
+        break;
+      case ContainerKind::Tree: {
+        if (!ref) panic(kUnreachable);
+        const TreeHandler& tree = *h.get_if<TreeHandler>();
+        // Every node's metadata map, parents before children.
+        std::vector<TreeID> nodes = tree.children(TreeParentId::root());
+        std::vector<Handler> metas;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+          WF_TRY(MapHandler meta, tree.get_meta(nodes[i]));
+          metas.emplace_back(std::move(meta));
+          for (TreeID child : tree.children(TreeParentId::node(nodes[i]))) nodes.push_back(child);
+        }
+        for (std::size_t i = metas.size(); i-- > 0;) pending.push_back(std::move(metas[i]));
+        break;
+      }
+      case ContainerKind::Text:
+      case ContainerKind::Counter: break;
+      case ContainerKind::Unknown:
+        return base::Err(KelmError::arg_err("Cannot create a container of type " +
+                                            to_string(handler_container_id(h).container_type())));
+    }
+  }
+  return {};
+}
+
+base::Result<Handler, KelmError> insert_child_container(Transaction& txn, const AttachedRef& parent,
+                                                        const Handler& child, const ChildInsertOp& insert_op) {
+  if (std::optional<AttachedRef> ref = child.attached()) {
+    if (ref->doc != parent.doc) {
+      return base::Err(KelmError::arg_err("Cannot insert a container attached to another KelmDoc"));
+    }
+    WF_TRY_VOID(check_transferable_descendants(child));
+  }
+  ContainerID new_id = ContainerID::normal(txn.next_id().id(), container_type_of(child.kind()));
+  WF_TRY_VOID(insert_op(new_id));
+  return std::visit(
+      [&](const auto& source) -> base::Result<Handler, KelmError> {
+        using H = std::decay_t<decltype(source)>;
+        if constexpr (std::is_same_v<H, UnknownHandler>) {
+          panic(kUnreachable);  // refused by the descendant check
+        } else {
+          WF_TRY(H made, attach_content(source, txn, parent, new_id));
+          return Handler(std::move(made));
+        }
+      },
+      child.variant());
+}
+
+base::Result<TreeHandler, KelmError> attach_tree_content(const TreeHandler& source, Transaction& txn,
+                                                         const AttachedRef& parent, const ContainerID& new_id) {
+  if (new_id.container_type().kind() != ContainerKind::Tree) panic(kUnreachable);
+  return attach_content(source, txn, parent, new_id);
+}
+
+}  // namespace kelm

@@ -1,0 +1,62 @@
+// The two forms every container handler takes: attached (a document, the container's
+// identifier and index) or detached (a local content under its own mutex, shared by every copy
+// of the handler, and the attached handler it was later transferred into).
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "base/result.hpp"
+#include "kelm/core/kelm_error.hpp"
+#include "kelm/handler/handler_doc.hpp"
+
+namespace kelm {
+
+class Transaction;
+
+// What every copy of one detached handler shares besides its content.
+struct DetachedShared {
+  std::mutex mutex;                     // guards the content too
+  std::optional<AttachedRef> attached;  // set once the content was inserted into a document
+};
+
+template <class Content>
+class HandlerBase {
+ public:
+  bool is_attached() const { return attached_.has_value(); }
+  // Attached handlers only.
+  const AttachedRef& attached() const { return *attached_; }
+  std::optional<ContainerIdx> idx() const {
+    return attached_ ? std::optional<ContainerIdx>(attached_->idx) : std::nullopt;
+  }
+  // Detached handlers only: the content and the mutex that guards it.
+  std::mutex& detached_mutex() const { return shared_->mutex; }
+  Content& detached_content() const { return *content_; }
+  // The attached handler this detached content went into, if it was inserted.
+  std::optional<AttachedRef> attached_after_insert() const {
+    if (attached_) return attached_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->attached;
+  }
+  void record_attached(AttachedRef ref) const {
+    std::lock_guard lock(shared_->mutex);
+    shared_->attached = std::move(ref);
+  }
+
+ protected:
+  HandlerBase() : shared_(std::make_shared<DetachedShared>()), content_(std::make_shared<Content>()) {}
+  explicit HandlerBase(AttachedRef ref) : attached_(std::move(ref)) {}
+
+  // An attached edit needs the transaction it belongs to.
+  static base::Result<void, KelmError> need_txn(const Transaction* txn) {
+    if (!txn) return base::Err(KelmError::auto_commit_not_started());
+    return {};
+  }
+
+  std::optional<AttachedRef> attached_;
+  std::shared_ptr<DetachedShared> shared_;
+  std::shared_ptr<Content> content_;
+};
+
+}  // namespace kelm

@@ -1,0 +1,205 @@
+#include "kelm/handler/list_handler.hpp"
+
+#include <vector>
+
+#include "kelm/core/range_check.hpp"
+#include "kelm/handler/handler.hpp"
+#include "kelm/handler/transaction.hpp"
+
+namespace kelm {
+
+struct DetachedListContent {
+  std::vector<ValueOrHandler> items;
+};
+struct DetachedMovableListContent {
+  std::vector<ValueOrHandler> items;
+};
+
+namespace {
+
+base::Result<void, KelmError> check_insert_pos(std::uint64_t pos, std::uint64_t len) {
+  if (pos > len) return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, __LINE__)));
+  return {};
+}
+
+base::Result<void, KelmError> apply_list_insert(Transaction& txn, ContainerIdx idx, std::uint64_t pos,
+                                                KelmValue value) {
+  ListInsert insert{make_list_insert_slice({std::move(value)}), static_cast<std::uint32_t>(pos)};
+  return txn.apply_local_op(idx, std::move(insert), ListInsertHint{pos, 1});
+}
+
+template <class Content>
+KelmValue detached_items_value(const HandlerBase<Content>& handler, bool deep) {
+  std::lock_guard lock(handler.detached_mutex());
+  KelmList out;
+  for (const ValueOrHandler& item : handler.detached_content().items) {
+    if (item.is_value()) {
+      out.push_back(item.value());
+    } else {
+      out.push_back(deep ? handler_deep_value(item.handler()) : handler_kind_dispatch(item.handler()));
+    }
+  }
+  return KelmValue::list(std::move(out));
+}
+
+KelmValue attached_value(const AttachedRef& ref, bool deep) {
+  std::lock_guard lock(ref.doc->state_lock());
+  return deep ? ref.doc->deep_value_locked(ref.idx) : ref.doc->value_locked(ref.idx);
+}
+
+// The items of a list handler of either form, taken out so that no lock stays held.
+template <class Content>
+std::vector<ValueOrHandler> items_of(const HandlerBase<Content>& handler, const KelmValue& attached_value) {
+  std::vector<ValueOrHandler> items;
+  if (handler.is_attached()) {
+    for (const KelmValue& v : attached_value.as_list()) items.push_back(with_arena_read(v, handler.attached().doc));
+    return items;
+  }
+  std::lock_guard lock(handler.detached_mutex());
+  return handler.detached_content().items;
+}
+
+}  // namespace
+
+ListHandler::ListHandler() = default;
+ListHandler::ListHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
+
+std::uint64_t ListHandler::len() const {
+  if (attached_) return get_value().as_list().size();
+  std::lock_guard lock(shared_->mutex);
+  return (*content_).items.size();
+}
+
+base::Result<void, KelmError> ListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    auto& items = (*content_).items;
+    WF_TRY_VOID(check_insert_pos(pos, items.size()));
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), ValueOrHandler(std::move(value)));
+    return {};
+  }
+  WF_TRY_VOID(need_txn(txn));
+  WF_TRY_VOID(check_insert_pos(pos, len()));
+  return apply_list_insert(*txn, attached_->idx, pos, std::move(value));
+}
+
+base::Result<Handler, KelmError> ListHandler::insert_container(Transaction* txn, std::uint64_t pos,
+                                                               const Handler& child) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    auto& items = (*content_).items;
+    WF_TRY_VOID(check_insert_pos(pos, items.size()));
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), ValueOrHandler(child));
+    return child;
+  }
+  WF_TRY_VOID(need_txn(txn));
+  WF_TRY_VOID(check_insert_pos(pos, len()));
+  return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
+    return apply_list_insert(*txn, attached_->idx, pos, KelmValue::container(new_id));
+  });
+}
+
+base::Result<void, KelmError> ListHandler::delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    auto& items = (*content_).items;
+    WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, items.size()));
+    if (len == 0) return {};
+    auto first = items.begin() + static_cast<std::ptrdiff_t>(pos);
+    items.erase(first, first + static_cast<std::ptrdiff_t>(len));
+    return {};
+  }
+  WF_TRY_VOID(need_txn(txn));
+  std::optional<ID> first_id;
+  {
+    std::lock_guard lock(attached_->doc->state_lock());
+    const auto& list = std::get<ListState>(attached_->doc->state_locked(attached_->idx));
+    WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, list.len()));
+    if (len == 0) return {};
+    first_id = list.get_id(pos)->id();
+  }
+  // One op per run that a signed 32-bit length can carry.
+  while (len > 0) {
+    std::uint64_t run = std::min<std::uint64_t>(len, INT32_MAX);
+    CompactDeleteSpan span{*first_id, static_cast<std::int32_t>(pos), static_cast<std::int32_t>(run)};
+    WF_TRY_VOID(txn->apply_local_op(attached_->idx, ListDelete{span}, ListDeleteHint{pos, run}));
+    len -= run;
+    if (len > 0) {
+      std::lock_guard lock(attached_->doc->state_lock());
+      first_id = std::get<ListState>(attached_->doc->state_locked(attached_->idx)).get_id(pos)->id();
+    }
+  }
+  return {};
+}
+
+KelmValue ListHandler::get_value() const {
+  return attached_ ? attached_value(*attached_, false) : detached_items_value(*this, false);
+}
+
+KelmValue ListHandler::get_deep_value() const {
+  return attached_ ? attached_value(*attached_, true) : detached_items_value(*this, true);
+}
+
+base::Result<void, KelmError> ListHandler::transfer_into(Transaction& txn, const ListHandler& target) const {
+  std::vector<ValueOrHandler> items = items_of(*this, attached_ ? get_value() : KelmValue());
+  ListHandler out = target;
+  std::uint64_t pos = out.len();
+  for (const ValueOrHandler& item : items) {
+    if (item.is_value()) {
+      WF_TRY_VOID(out.insert(&txn, pos++, item.value()));
+    } else {
+      WF_TRY_VOID(out.insert_container(&txn, pos++, item.handler()));
+    }
+  }
+  return {};
+}
+
+MovableListHandler::MovableListHandler() = default;
+MovableListHandler::MovableListHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
+
+std::uint64_t MovableListHandler::len() const {
+  if (attached_) return get_value().as_list().size();
+  std::lock_guard lock(shared_->mutex);
+  return (*content_).items.size();
+}
+
+base::Result<void, KelmError> MovableListHandler::push(Transaction* txn, KelmValue value) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    (*content_).items.emplace_back(std::move(value));
+    return {};
+  }
+  WF_TRY_VOID(need_txn(txn));
+  std::uint32_t item_end = 0;
+  std::uint64_t user_len = 0;
+  {
+    std::lock_guard lock(attached_->doc->state_lock());
+    const auto& list = std::get<MovableListState>(attached_->doc->state_locked(attached_->idx));
+    item_end = list.item_len();
+    user_len = list.user_len();
+  }
+  // The insert counts items (dead ones included); the end is the end either way.
+  ListInsert insert{make_list_insert_slice({std::move(value)}), item_end};
+  return txn->apply_local_op(attached_->idx, std::move(insert), ListInsertHint{user_len, 1});
+}
+
+KelmValue MovableListHandler::get_value() const {
+  return attached_ ? attached_value(*attached_, false) : detached_items_value(*this, false);
+}
+
+KelmValue MovableListHandler::get_deep_value() const {
+  return attached_ ? attached_value(*attached_, true) : detached_items_value(*this, true);
+}
+
+base::Result<void, KelmError> MovableListHandler::transfer_into(Transaction& txn,
+                                                                const MovableListHandler& target) const {
+  std::vector<ValueOrHandler> items = items_of(*this, attached_ ? get_value() : KelmValue());
+  MovableListHandler out = target;
+  for (const ValueOrHandler& item : items) {
+    if (!item.is_value()) return base::Err(KelmError::not_implemented("child containers of a movable list"));
+    WF_TRY_VOID(out.push(&txn, item.value()));
+  }
+  return {};
+}
+
+}  // namespace kelm

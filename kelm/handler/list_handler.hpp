@@ -1,0 +1,53 @@
+// ListHandler and MovableListHandler: the handlers of the two sequence containers.
+//
+//   kelm::ListHandler cues;                                       // detached
+//   WF_TRY_VOID(cues.insert(nullptr, 0, kelm::KelmValue(1)));
+//   WF_TRY_VOID(cues.delete_range(nullptr, 0, 1));                // OutOfBound past the end
+//
+// A movable list reads like a list; attached, it takes values at its end only (all that
+// copying a detached movable list into a new container needs).
+#pragma once
+
+#include <cstdint>
+
+#include "kelm/handler/handler_base.hpp"
+
+namespace kelm {
+
+class Handler;
+struct DetachedListContent;
+
+class ListHandler : public HandlerBase<DetachedListContent> {
+ public:
+  ListHandler();
+  explicit ListHandler(AttachedRef ref);
+
+  // OutOfBound when pos is beyond the length.
+  base::Result<void, KelmError> insert(Transaction* txn, std::uint64_t pos, KelmValue value);
+  base::Result<Handler, KelmError> insert_container(Transaction* txn, std::uint64_t pos, const Handler& child);
+  base::Result<void, KelmError> delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len);
+
+  KelmValue get_value() const;
+  KelmValue get_deep_value() const;
+  std::uint64_t len() const;
+
+  base::Result<void, KelmError> transfer_into(Transaction& txn, const ListHandler& target) const;
+};
+
+struct DetachedMovableListContent;
+
+class MovableListHandler : public HandlerBase<DetachedMovableListContent> {
+ public:
+  MovableListHandler();
+  explicit MovableListHandler(AttachedRef ref);
+
+  base::Result<void, KelmError> push(Transaction* txn, KelmValue value);
+
+  KelmValue get_value() const;
+  KelmValue get_deep_value() const;
+  std::uint64_t len() const;
+
+  base::Result<void, KelmError> transfer_into(Transaction& txn, const MovableListHandler& target) const;
+};
+
+}  // namespace kelm

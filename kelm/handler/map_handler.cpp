@@ -1,0 +1,116 @@
+#include "kelm/handler/map_handler.hpp"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "kelm/handler/handler.hpp"
+#include "kelm/handler/transaction.hpp"
+
+namespace kelm {
+
+struct DetachedMapContent {
+  std::map<std::string, ValueOrHandler> entries;
+};
+
+namespace {
+
+base::Result<void, KelmError> apply_map_set(Transaction& txn, ContainerIdx idx, const std::string& key,
+                                            std::optional<KelmValue> value) {
+  auto set = std::make_shared<const MapSet>(MapSet{InternalString(key), std::move(value)});
+  return txn.apply_local_op(idx, MapOp{std::move(set)}, MapHint{key});
+}
+
+}  // namespace
+
+MapHandler::MapHandler() = default;
+MapHandler::MapHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
+
+base::Result<void, KelmError> MapHandler::insert(Transaction* txn, const std::string& key, KelmValue value) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    (*content_).entries.insert_or_assign(key, ValueOrHandler(std::move(value)));
+    return {};
+  }
+  WF_TRY_VOID(need_txn(txn));
+  return apply_map_set(*txn, attached_->idx, key, std::move(value));
+}
+
+base::Result<Handler, KelmError> MapHandler::insert_container(Transaction* txn, const std::string& key,
+                                                              const Handler& child) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    (*content_).entries.insert_or_assign(key, ValueOrHandler(child));
+    return child;
+  }
+  WF_TRY_VOID(need_txn(txn));
+  return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
+    return apply_map_set(*txn, attached_->idx, key, KelmValue::container(new_id));
+  });
+}
+
+base::Result<void, KelmError> MapHandler::remove(Transaction* txn, const std::string& key) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    (*content_).entries.erase(key);
+    return {};
+  }
+  WF_TRY_VOID(need_txn(txn));
+  return apply_map_set(*txn, attached_->idx, key, std::nullopt);
+}
+
+KelmValue MapHandler::get_value() const {
+  if (attached_) {
+    std::lock_guard lock(attached_->doc->state_lock());
+    return attached_->doc->value_locked(attached_->idx);
+  }
+  std::lock_guard lock(shared_->mutex);
+  KelmMap out;
+  for (const auto& [key, entry] : (*content_).entries) {
+    out.emplace(key, entry.is_value() ? entry.value() : handler_kind_dispatch(entry.handler()));
+  }
+  return KelmValue::map(std::move(out));
+}
+
+KelmValue MapHandler::get_deep_value() const {
+  if (attached_) {
+    std::lock_guard lock(attached_->doc->state_lock());
+    return attached_->doc->deep_value_locked(attached_->idx);
+  }
+  std::lock_guard lock(shared_->mutex);
+  KelmMap out;
+  for (const auto& [key, entry] : (*content_).entries) {
+    out.emplace(key, entry.is_value() ? entry.value() : handler_deep_value(entry.handler()));
+  }
+  return KelmValue::map(std::move(out));
+}
+
+std::size_t MapHandler::len() const {
+  if (attached_) return get_value().as_map().size();
+  std::lock_guard lock(shared_->mutex);
+  return (*content_).entries.size();
+}
+
+base::Result<void, KelmError> MapHandler::transfer_into(Transaction& txn, const MapHandler& target) const {
+  // Entries in key order, taken out first so that no lock is held while target is written.
+  std::vector<std::pair<std::string, ValueOrHandler>> entries;
+  if (attached_) {
+    KelmValue value = get_value();
+    for (const auto& [key, v] : value.as_map()) entries.emplace_back(key, with_arena_read(v, attached_->doc));
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  } else {
+    std::lock_guard lock(shared_->mutex);
+    entries.assign((*content_).entries.begin(), (*content_).entries.end());
+  }
+  MapHandler out = target;
+  for (const auto& [key, entry] : entries) {
+    if (entry.is_value()) {
+      WF_TRY_VOID(out.insert(&txn, key, entry.value()));
+    } else {
+      WF_TRY_VOID(out.insert_container(&txn, key, entry.handler()));
+    }
+  }
+  return {};
+}
+
+}  // namespace kelm

@@ -1,0 +1,116 @@
+#include "kelm/handler/scalar_handlers.hpp"
+
+#include "kelm/core/bytes.hpp"
+#include "kelm/core/range_check.hpp"
+#include "kelm/handler/transaction.hpp"
+
+namespace kelm {
+namespace {
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::uint64_t unicode_len(std::string_view text) {
+  std::uint64_t n = 0;
+  for (char c : text) n += is_continuation(c) ? 0 : 1;
+  return n;
+}
+
+// The byte offset of the pos-th scalar value (pos at most the text's length).
+std::size_t byte_offset(std::string_view text, std::uint64_t pos) {
+  std::size_t at = 0;
+  for (; at < text.size(); ++at) {
+    if (is_continuation(text[at])) continue;
+    if (pos == 0) return at;
+    --pos;
+  }
+  return at;
+}
+
+base::Result<void, KelmError> check_text(std::uint64_t pos, std::string_view text, std::uint64_t len) {
+  if (!is_valid_utf8(as_bytes_view(text))) {
+    return base::Err(KelmError::arg_err("Invalid UTF-8 text"));
+  }
+  if (pos > len) return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, __LINE__)));
+  return {};
+}
+
+}  // namespace
+
+TextHandler::TextHandler() = default;
+TextHandler::TextHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
+
+std::string TextHandler::to_string() const {
+  if (attached_) {
+    std::lock_guard lock(attached_->doc->state_lock());
+    return std::get<RichtextState>(attached_->doc->state_locked(attached_->idx)).to_string();
+  }
+  std::lock_guard lock(shared_->mutex);
+  return (*content_);
+}
+
+std::uint64_t TextHandler::len_unicode() const {
+  if (attached_) {
+    std::lock_guard lock(attached_->doc->state_lock());
+    return std::get<RichtextState>(attached_->doc->state_locked(attached_->idx)).len_unicode();
+  }
+  std::lock_guard lock(shared_->mutex);
+  return unicode_len((*content_));
+}
+
+base::Result<void, KelmError> TextHandler::insert(Transaction* txn, std::uint64_t pos, std::string_view text) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    std::string& content = (*content_);
+    WF_TRY_VOID(check_text(pos, text, unicode_len(content)));
+    content.insert(byte_offset(content, pos), text);
+    return {};
+  }
+  WF_TRY_VOID(need_txn(txn));
+  {
+    std::lock_guard lock(attached_->doc->state_lock());
+    auto& state = std::get<RichtextState>(attached_->doc->state_locked(attached_->idx));
+    WF_TRY_VOID(check_text(pos, text, state.len_unicode()));
+    // Positions of the state count style anchors too; this layer places no marks.
+    if (state.len_entity() != state.len_unicode()) {
+      return base::Err(KelmError::not_implemented("text inserts beside style marks"));
+    }
+  }
+  std::uint64_t n = unicode_len(text);
+  if (n == 0) return {};
+  ListInsertText insert{TextSlice::from_text(text), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(pos)};
+  return txn->apply_local_op(attached_->idx, std::move(insert), ListInsertHint{pos, n});
+}
+
+base::Result<void, KelmError> TextHandler::transfer_into(Transaction& txn, const TextHandler& target) const {
+  TextHandler out = target;
+  return out.insert(&txn, out.len_unicode(), to_string());
+}
+
+CounterHandler::CounterHandler() = default;
+CounterHandler::CounterHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
+
+double CounterHandler::value() const {
+  if (attached_) {
+    std::lock_guard lock(attached_->doc->state_lock());
+    return std::get<CounterState>(attached_->doc->state_locked(attached_->idx)).value;
+  }
+  std::lock_guard lock(shared_->mutex);
+  return (*content_);
+}
+
+base::Result<void, KelmError> CounterHandler::increment(Transaction* txn, double delta) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    (*content_) += delta;
+    return {};
+  }
+  WF_TRY_VOID(need_txn(txn));
+  return txn->apply_local_op(attached_->idx, CounterOp{delta}, CounterHint{delta});
+}
+
+base::Result<void, KelmError> CounterHandler::transfer_into(Transaction& txn, const CounterHandler& target) const {
+  CounterHandler out = target;
+  return out.increment(&txn, value());
+}
+
+}  // namespace kelm

@@ -1,0 +1,55 @@
+// TextHandler, CounterHandler and UnknownHandler: the handlers whose content is one value.
+//
+//   kelm::TextHandler title;                                // detached
+//   WF_TRY_VOID(title.insert(nullptr, 0, "Act 1"));
+//   kelm::CounterHandler count;
+//   WF_TRY_VOID(count.increment(nullptr, 2.5));
+//   count.get_value();                                      // Double(2.5)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kelm/handler/handler_base.hpp"
+
+namespace kelm {
+
+class TextHandler : public HandlerBase<std::string> {
+ public:
+  TextHandler();
+  explicit TextHandler(AttachedRef ref);
+
+  // pos counts Unicode scalar values; OutOfBound beyond the text's length.
+  base::Result<void, KelmError> insert(Transaction* txn, std::uint64_t pos, std::string_view text);
+  std::string to_string() const;
+  std::uint64_t len_unicode() const;
+  KelmValue get_value() const { return KelmValue::string(to_string()); }
+
+  base::Result<void, KelmError> transfer_into(Transaction& txn, const TextHandler& target) const;
+};
+
+class CounterHandler : public HandlerBase<double> {
+ public:
+  CounterHandler();
+  explicit CounterHandler(AttachedRef ref);
+
+  base::Result<void, KelmError> increment(Transaction* txn, double delta);
+  double value() const;
+  KelmValue get_value() const { return KelmValue(value()); }
+
+  base::Result<void, KelmError> transfer_into(Transaction& txn, const CounterHandler& target) const;
+};
+
+// A container of a kind this engine does not know; it exists only attached.
+class UnknownHandler {
+ public:
+  explicit UnknownHandler(AttachedRef ref) : ref_(std::move(ref)) {}
+  const AttachedRef& attached() const { return ref_; }
+  KelmValue get_value() const { return KelmValue::null(); }
+
+ private:
+  AttachedRef ref_;
+};
+
+}  // namespace kelm
