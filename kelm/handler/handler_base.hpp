@@ -15,6 +15,9 @@ namespace kelm {
 
 class Transaction;
 
+// AutoCommitNotStarted without a transaction; ArgErr for one of another document.
+base::Result<void, KelmError> check_edit_txn(const Transaction* txn, const AttachedRef& ref);
+
 // What every copy of one detached handler shares besides its content.
 struct DetachedShared {
   std::mutex mutex;                     // guards the content too
@@ -48,11 +51,8 @@ class HandlerBase {
   HandlerBase() : shared_(std::make_shared<DetachedShared>()), content_(std::make_shared<Content>()) {}
   explicit HandlerBase(AttachedRef ref) : attached_(std::move(ref)) {}
 
-  // An attached edit needs the transaction it belongs to.
-  static base::Result<void, KelmError> need_txn(const Transaction* txn) {
-    if (!txn) return base::Err(KelmError::auto_commit_not_started());
-    return {};
-  }
+  // An attached edit needs a transaction of its own document.
+  base::Result<void, KelmError> need_txn(const Transaction* txn) const { return check_edit_txn(txn, *attached_); }
 
   std::optional<AttachedRef> attached_;
   std::shared_ptr<DetachedShared> shared_;

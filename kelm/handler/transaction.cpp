@@ -2,8 +2,15 @@
 
 #include "kelm/container/list/list_diff.hpp"
 #include "kelm/core/panic.hpp"
+#include "kelm/handler/handler_base.hpp"
 
 namespace kelm {
+
+base::Result<void, KelmError> check_edit_txn(const Transaction* txn, const AttachedRef& ref) {
+  if (!txn) return base::Err(KelmError::auto_commit_not_started());
+  if (txn->doc() != ref.doc) return base::Err(KelmError::arg_err("The transaction belongs to another KelmDoc"));
+  return {};
+}
 
 base::Result<Transaction, KelmError> Transaction::start(HandlerDocRef doc) {
   {

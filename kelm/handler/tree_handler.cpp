@@ -100,6 +100,7 @@ base::Result<TreeID, KelmError> TreeHandler::tree_create_with_txn(Transaction& t
                                                                   std::size_t index,
                                                                   DisabledPositionPolicy policy) const {
   if (!attached_) return base::Err(KelmError::misuse_detached_container("inner_state"));
+  WF_TRY_VOID(need_txn(&txn));
   const TreeID target{txn.peer(), txn.next_id().counter};
   PositionPlan plan;
   {
@@ -123,6 +124,8 @@ base::Result<TreeID, KelmError> TreeHandler::tree_create_with_txn(Transaction& t
 base::Result<TreeID, KelmError> TreeHandler::tree_op_create_with_position(Transaction& txn, TreeID target,
                                                                           TreeParentId parent, std::size_t index,
                                                                           FractionalIndex position) const {
+  if (!attached_) return base::Err(KelmError::misuse_detached_container("inner_state"));
+  WF_TRY_VOID(need_txn(&txn));
   TreeOp op = make_tree_op(TreeOpKind::Create, target, parent, &position);
   WF_TRY_VOID(txn.apply_local_op(attached_->idx, std::move(op), TreeDiffItem::create(target, parent, index, position)));
   return target;
@@ -132,6 +135,8 @@ base::Result<void, KelmError> TreeHandler::tree_op_move_with_position(Transactio
                                                                       TreeParentId parent, std::size_t index,
                                                                       FractionalIndex position,
                                                                       std::size_t old_index) const {
+  if (!attached_) return base::Err(KelmError::misuse_detached_container("inner_state"));
+  WF_TRY_VOID(need_txn(&txn));
   TreeOp op = make_tree_op(TreeOpKind::Move, target, parent, &position);
   std::optional<TreeParentId> old_parent = node_parent(target);
   if (!old_parent) return tree_err(KelmTreeError::tree_node_deleted_or_not_exist(target));

@@ -129,6 +129,16 @@ TEST_F(TreeFixture, EditsNeedAnAttachedTreeAndATransaction) {
   auto no_txn = tree.create(nullptr, TreeParentId::root(), 0);
   ASSERT_FALSE(no_txn.ok());
   EXPECT_EQ(no_txn.error().kind(), KelmErrorKind::AutoCommitNotStarted);
+  auto detached_move = detached.tree_op_move_with_position(txn, TreeID{kPeer, 0}, TreeParentId::root(), 0,
+                                                         FractionalIndex::default_key(), 0);
+  ASSERT_FALSE(detached_move.ok());
+  EXPECT_EQ(detached_move.error().kind(), KelmErrorKind::MisuseDetachedContainer);
+  HandlerDocRef other = HandlerDoc::create(8);
+  Transaction foreign = std::move(Transaction::start(other).value());
+  auto wrong_doc = tree.create(&foreign, TreeParentId::root(), 0);
+  ASSERT_FALSE(wrong_doc.ok());
+  EXPECT_EQ(wrong_doc.error().to_string(), "Invalid argument (The transaction belongs to another KelmDoc)");
+  EXPECT_TRUE(foreign.ops().empty());
   auto second = Transaction::start(doc);
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.error().kind(), KelmErrorKind::DuplicatedTransactionError);
