@@ -158,6 +158,9 @@ base::Result<Handler, KelmError> insert_child_container(Transaction& txn, const 
         using H = std::decay_t<decltype(source)>;
         if constexpr (std::is_same_v<H, UnknownHandler>) {
           panic(kUnreachable);  // refused by the descendant check
+        } else if constexpr (std::is_same_v<H, TreeHandler>) {
+          WF_TRY(TreeHandler made, attach_tree_content(source, txn, parent, new_id));
+          return Handler(std::move(made));
         } else {
           WF_TRY(H made, attach_content(source, txn, parent, new_id));
           return Handler(std::move(made));

@@ -185,6 +185,23 @@ TEST_F(TreeFixture, CreatingBetweenEqualPositionsRespacesTheFollowingSiblings) {
   EXPECT_TRUE(same < keys[0] && keys[0] < keys[1] && keys[1] < keys[2]);
 }
 
+TEST_F(TreeFixture, NeighboursWithNoKeyBetweenThemAreRespaced) {
+  // 80 and 80 00: nothing sorts strictly between them, as peers' data may leave it.
+  Transaction txn = begin();
+  TreeID a{kPeer, 0}, b{kPeer, 1};
+  ASSERT_TRUE(tree.tree_op_create_with_position(txn, a, TreeParentId::root(), 0, FractionalIndex::from_bytes({0x80})).ok());
+  ASSERT_TRUE(
+      tree.tree_op_create_with_position(txn, b, TreeParentId::root(), 1, FractionalIndex::from_bytes({0x80, 0x00})).ok());
+  auto made = tree.create(&txn, TreeParentId::root(), 1);
+  ASSERT_TRUE(made.ok()) << made.error().to_string();
+  EXPECT_EQ(state_children(TreeParentId::root()), (std::vector<TreeID>{a, *made, b}));
+  ASSERT_EQ(txn.ops().size(), 4u);
+  const auto& move = std::get<TreeDiffItem>(txn.ops()[3].hint);
+  EXPECT_EQ(move.kind, TreeDiffItem::Kind::Move);
+  EXPECT_EQ(move.target, b);
+  EXPECT_EQ(move.index, 2u);
+}
+
 TEST(DetachedTree, ValueIsFlatAndBreadthFirst) {
   TreeHandler tree;
   EXPECT_EQ(tree.get_value(), KelmValue::list({}));
@@ -314,6 +331,93 @@ TEST_F(TreeFixture, ContainersOfAnotherDocumentAreRefused) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().to_string(), "Invalid argument (Cannot insert a container attached to another KelmDoc)");
   EXPECT_TRUE(txn.ops().empty());
+}
+
+}  // namespace
+}  // namespace kelm
+
+namespace kelm {
+namespace {
+
+// The same random edits on an attached tree (positions in the tree state) and on a detached one
+// (plain child vectors) must give the same shape, refusals included.
+TEST(TreeHandlerModel, AttachedAndDetachedTreesAgreeUnderRandomEdits) {
+  HandlerDocRef doc = HandlerDoc::create(5);
+  TreeHandler attached = *handler_for(doc, ContainerID::root("t", ContainerType::tree())).get_if<TreeHandler>();
+  TreeHandler detached;
+  Transaction txn = std::move(Transaction::start(doc).value());
+  std::vector<TreeID> a_ids, d_ids;  // the same node, by creation order
+  std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+  auto next = [&](std::uint64_t n) {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return n == 0 ? 0 : seed % n;
+  };
+  auto pick_parent = [&](bool attached_side) {
+    std::uint64_t k = next(a_ids.size() + 1);
+    if (k == a_ids.size()) return TreeParentId::root();
+    return TreeParentId::node(attached_side ? a_ids[k] : d_ids[k]);
+  };
+  auto shape = [&](const TreeHandler& t, const std::vector<TreeID>& ids) {
+    std::vector<std::vector<std::size_t>> out;
+    auto rank = [&](TreeID id) { return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin()); };
+    std::vector<TreeParentId> parents{TreeParentId::root()};
+    for (TreeID id : ids) parents.push_back(TreeParentId::node(id));
+    for (const TreeParentId& p : parents) {
+      std::vector<std::size_t> kids;
+      for (TreeID c : t.children(p)) kids.push_back(rank(c));
+      out.push_back(kids);
+    }
+    return out;
+  };
+  int moved = 0, refused = 0;
+  for (int step = 0; step < 1200; ++step) {
+    const std::uint64_t roll = a_ids.empty() ? 0 : next(25);
+    const int action = roll < 12 ? 0 : roll < 24 ? 1 : 2;
+    const std::uint64_t saved = seed;
+    bool a_ok = false, d_ok = false;
+    // Parent, then an index that is one past the end now and then (a refusal on both sides).
+    auto place = [&](bool attached_side, const TreeHandler& t) {
+      TreeParentId parent = pick_parent(attached_side);
+      return std::make_pair(parent, static_cast<std::size_t>(next(t.children(parent).size() + 2)));
+    };
+    if (action == 0) {
+      auto [ap, ai] = place(true, attached);
+      auto a = attached.create(&txn, ap, ai);
+      seed = saved;
+      auto [dp, di] = place(false, detached);
+      auto d = detached.create(nullptr, dp, di);
+      a_ok = a.ok();
+      d_ok = d.ok();
+      if (a_ok && d_ok) {
+        a_ids.push_back(*a);
+        d_ids.push_back(*d);
+      }
+    } else if (action == 1) {
+      std::size_t who = next(a_ids.size());
+      auto [ap, ai] = place(true, attached);
+      auto a = attached.move_to(&txn, a_ids[who], ap, ai);
+      seed = saved;
+      who = next(a_ids.size());
+      auto [dp, di] = place(false, detached);
+      auto d = detached.move_to(nullptr, d_ids[who], dp, di);
+      a_ok = a.ok();
+      d_ok = d.ok();
+      if (!a_ok && !d_ok) EXPECT_EQ(a.error().tree().kind(), d.error().tree().kind()) << step;
+    } else {
+      std::size_t who = next(a_ids.size());
+      a_ok = attached.delete_node(&txn, a_ids[who]).ok();
+      d_ok = detached.delete_node(nullptr, d_ids[who]).ok();
+    }
+    ASSERT_EQ(a_ok, d_ok) << "step " << step << " action " << action;
+    if (action == 1 && a_ok) ++moved;
+    if (!a_ok) ++refused;
+    ASSERT_EQ(shape(attached, a_ids), shape(detached, d_ids)) << "step " << step;
+  }
+  EXPECT_GT(a_ids.size(), 100u) << moved;
+  EXPECT_GT(moved, 50) << refused;
+  EXPECT_GT(refused, 20);
 }
 
 }  // namespace
