@@ -188,10 +188,10 @@ TEST_F(DocFixture, DebugForms) {
 
   NodePosition a{FractionalIndex::default_key(), IdLp{1, 3}};
   NodePosition b{FractionalIndex::from_bytes({0x81}), IdLp{2, 4}};
-  EXPECT_EQ(debug_form(a).plain(), "NodePosition { position: FractionalIndex(80), idlp: L3@1 }");
+  EXPECT_EQ(debug_form(a).plain(), "NodePosition { position: FractionalIndex([128]), idlp: L3@1 }");
   EXPECT_EQ(debug_form(a, b).plain(),
-            "NodePosition { position: FractionalIndex(80), idlp: L3@1 }..NodePosition { position: "
-            "FractionalIndex(81), idlp: L4@2 }");
+            "NodePosition { position: FractionalIndex([128]), idlp: L3@1 }..NodePosition { position: "
+            "FractionalIndex([129]), idlp: L4@2 }");
 }
 
 }  // namespace
