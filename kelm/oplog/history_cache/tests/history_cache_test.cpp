@@ -52,14 +52,14 @@ class MapHistoryTest : public ::testing::Test {
   void SetUp() override {
     // Peers 1 and 2 set "a" concurrently at lamport 0; peer 1 then sets "b" and deletes "a";
     // peer 3 alone sets "c".
-    store_change(store, make_change(1, 0, 0, {}, {{kMap, map_set("a", KelmValue(1))}}));
-    store_change(store, make_change(2, 0, 0, {}, {{kMap, map_set("a", KelmValue(2))}}));
-    store_change(store, make_change(1, 1, 1, Frontiers{ID{1, 0}, ID{2, 0}}, {{kMap, map_set("b", KelmValue(3))}}));
-    store_change(store, make_change(1, 2, 2, Frontiers::from_id({1, 1}), {{kMap, map_set("a", std::nullopt)}}));
-    store_change(store, make_change(3, 0, 5, {}, {{kMap, map_set("c", KelmValue(9))}}));
+    store_change(store, make_change(1, 0, 0, {}, {{kMapIdx, map_set("a", KelmValue(1))}}));
+    store_change(store, make_change(2, 0, 0, {}, {{kMapIdx, map_set("a", KelmValue(2))}}));
+    store_change(store, make_change(1, 1, 1, Frontiers{ID{1, 0}, ID{2, 0}}, {{kMapIdx, map_set("b", KelmValue(3))}}));
+    store_change(store, make_change(1, 2, 2, Frontiers::from_id({1, 1}), {{kMapIdx, map_set("a", std::nullopt)}}));
+    store_change(store, make_change(3, 0, 5, {}, {{kMapIdx, map_set("c", KelmValue(9))}}));
   }
   std::vector<std::string> between(const VersionVector& from, const VersionVector& to) {
-    auto got = cache.map_values_between(store, kMap, keys({"a", "b", "c", "never"}), from, to);
+    auto got = cache.map_values_between(store, kMapIdx, keys({"a", "b", "c", "never"}), from, to);
     EXPECT_TRUE(got);
     return render_all(*got);
   }
@@ -91,7 +91,7 @@ TEST_F(MapHistoryTest, ValuesThatDifferBetweenTwoVersions) {
 }
 
 TEST_F(MapHistoryTest, IndexIsBuiltOnFirstUseAndGrowsWithNewChanges) {
-  Change before = make_change(4, 0, 6, {}, {{kMap, map_set("d", KelmValue(4))}});
+  Change before = make_change(4, 0, 6, {}, {{kMapIdx, map_set("d", KelmValue(4))}});
   store_change(store, before);
   cache.record_new_change(before);  // no index yet: nothing recorded, nothing built
   EXPECT_FALSE(cache.has_checkout_index());
@@ -100,19 +100,19 @@ TEST_F(MapHistoryTest, IndexIsBuiltOnFirstUseAndGrowsWithNewChanges) {
   ASSERT_TRUE(cache.ensure_indexes(store));
   EXPECT_EQ(cache.checkout_index()->map.size(), 6u);  // built from the store, "d" included
 
-  Change after = make_change(4, 1, 7, Frontiers::from_id({4, 0}), {{kMap, map_set("d", KelmValue(5))}});
+  Change after = make_change(4, 1, 7, Frontiers::from_id({4, 0}), {{kMapIdx, map_set("d", KelmValue(5))}});
   store_change(store, after);
   cache.record_new_change(after);
   cache.record_new_change(after);  // recorded once only
   EXPECT_EQ(cache.checkout_index()->map.size(), 7u);
-  auto got = cache.map_values_between(store, kMap, keys({"d"}), {{4, 1}}, {{4, 2}});
+  auto got = cache.map_values_between(store, kMapIdx, keys({"d"}), {{4, 1}}, {{4, 2}});
   ASSERT_TRUE(got);
   EXPECT_EQ(render_all(*got), std::vector<std::string>{"d:5@L7/4"});
 
   // A dropped index is rebuilt by a full visit.
   cache.free_checkout_index();
   EXPECT_FALSE(cache.has_checkout_index());
-  got = cache.map_values_between(store, kMap, keys({"d"}), {}, {{4, 2}});
+  got = cache.map_values_between(store, kMapIdx, keys({"d"}), {}, {{4, 2}});
   ASSERT_TRUE(got);
   EXPECT_EQ(render_all(*got), std::vector<std::string>{"d:5@L7/4"});
 }
@@ -121,22 +121,22 @@ TEST(HistoryCacheTest, OnlyMapMovableListAndTreeOpsAreRecorded) {
   ChangeStore store;
   const ContainerIdx unknown = ContainerIdx::from_u32(0x80000007);
   store_change(store, make_change(1, 0, 0, {},
-                                  {{kList, list_insert({KelmValue(1), KelmValue(2)})},
-                                   {kText, ListInsertText{TextSlice::from_text("hi"), 2, 0}},
-                                   {kCounter, CounterOp{1.5}},
+                                  {{kListIdx, list_insert({KelmValue(1), KelmValue(2)}, 0)},
+                                   {kTextIdx, ListInsertText{TextSlice::from_text("hi"), 2, 0}},
+                                   {kCounterIdx, CounterOp{1.5}},
                                    {unknown, UnknownOp{0, std::make_shared<const UnknownOpValue>()}},
-                                   {kMap, map_set("k", KelmValue(1))},
-                                   {kMovable, list_insert({KelmValue(7)})},
-                                   {kMovable, list_set(IdLp{1, 7}, KelmValue(8))},
-                                   {kTree, tree_move(TreeID{1, 8}, std::nullopt)}}));
+                                   {kMapIdx, map_set("k", KelmValue(1))},
+                                   {kMovableIdx, list_insert({KelmValue(7)}, 0)},
+                                   {kMovableIdx, list_set(IdLp{1, 7}, KelmValue(8))},
+                                   {kTreeIdx, tree_move(TreeID{1, 8}, std::nullopt)}}));
   HistoryCache cache;
   ASSERT_TRUE(cache.ensure_indexes(store));
   const CheckoutIndex& index = *cache.checkout_index();
   EXPECT_EQ(index.map.size(), 1u);
   EXPECT_EQ(index.movable_list.set_count(), 1u);
   EXPECT_EQ(index.movable_list.move_count(), 0u);
-  EXPECT_FALSE(cache.tree_cache(kList));
-  auto tree = cache.tree_cache(kTree);
+  EXPECT_FALSE(cache.tree_cache(kListIdx));
+  auto tree = cache.tree_cache(kTreeIdx);
   ASSERT_TRUE(tree);
   ASSERT_EQ(tree->ops.size(), 1u);
   // The tree op sits at counter 9 (after 2 + 2 + 1 + 1 + 1 + 1 + 1 atoms), lamport 9.
@@ -151,11 +151,11 @@ class MovableListHistoryTest : public ::testing::Test {
   void SetUp() override {
     // Peer 1 inserts x (L0, 0@1) and y (L1, 1@1). Peer 2, having seen both, moves x (L2, 0@2)
     // and sets y (L3, 1@2); peer 3, concurrently with peer 2, moves x (L2, 0@3).
-    store_change(store, make_change(1, 0, 0, {}, {{kMovable, list_insert({KelmValue(10), KelmValue(11)})}}));
+    store_change(store, make_change(1, 0, 0, {}, {{kMovableIdx, list_insert({KelmValue(10), KelmValue(11)}, 0)}}));
     Frontiers seen = Frontiers::from_id({1, 1});
     store_change(store, make_change(2, 0, 2, seen,
-                                    {{kMovable, list_move(x.to_idlp(), 0, 1)}, {kMovable, list_set(y.to_idlp(), KelmValue(20))}}));
-    store_change(store, make_change(3, 0, 2, seen, {{kMovable, list_move(x.to_idlp(), 0, 1)}}));
+                                    {{kMovableIdx, list_move(x.to_idlp(), 0, 1)}, {kMovableIdx, list_set(y.to_idlp(), KelmValue(20))}}));
+    store_change(store, make_change(3, 0, 2, seen, {{kMovableIdx, list_move(x.to_idlp(), 0, 1)}}));
   }
   ChangeStore store;
   HistoryCache cache;
@@ -195,13 +195,13 @@ class ShallowRootTest : public ::testing::Test {
     MapState map;
     map.insert("old", MapValue{KelmValue(1), 3, 7});
     map.insert("gone", MapValue{std::nullopt, 4, 7});
-    root->add_map(kMap, map);
+    root->add_map(kMapIdx, map);
 
     MovableListState list;
     list.apply_local_insert(0, {KelmValue(5), KelmValue(6)}, IdFull{7, 0, 0});
     list.apply_local_set(CompactIdLp::make(7, 1), KelmValue(60), IdLp{7, 2});
     list.apply_local_move(0, CompactIdLp::make(7, 0), 1, IdFull{7, 3, 3});
-    root->add_movable_list(kMovable, list);
+    root->add_movable_list(kMovableIdx, list);
 
     TreeState tree(7);
     ASSERT_TRUE(tree.move_node(TreeID{7, 4}, TreeParentId::root(), IdFull{7, 4, 4}, FractionalIndex::default_key(), true));
@@ -209,12 +209,12 @@ class ShallowRootTest : public ::testing::Test {
                                FractionalIndex::default_key(), true));
     ASSERT_TRUE(tree.move_node(TreeID{7, 6}, TreeParentId::root(), IdFull{7, 6, 6}, FractionalIndex::default_key(), true));
     ASSERT_TRUE(tree.move_node(TreeID{7, 6}, TreeParentId::deleted(), IdFull{7, 9, 8}, std::nullopt, true));
-    root->add_tree(kTree, std::move(tree));
+    root->add_tree(kTreeIdx, std::move(tree));
 
     store_change(store, make_change(8, 0, 10, Frontiers::from_id({7, 8}),
-                                    {{kMap, map_set("old", KelmValue(2))},
-                                     {kMovable, list_set(IdLp{7, 0}, KelmValue(50))},
-                                     {kTree, tree_move(TreeID{7, 5}, std::nullopt)}}));
+                                    {{kMapIdx, map_set("old", KelmValue(2))},
+                                     {kMovableIdx, list_set(IdLp{7, 0}, KelmValue(50))},
+                                     {kTreeIdx, tree_move(TreeID{7, 5}, std::nullopt)}}));
     cache.set_shallow_root_state(root);
   }
   std::shared_ptr<ContainerStatesAtRoot> root = std::make_shared<ContainerStatesAtRoot>();
@@ -224,16 +224,16 @@ class ShallowRootTest : public ::testing::Test {
 
 TEST_F(ShallowRootTest, SeededMapEntriesAnswerEveryVersion) {
   const VersionVector after{{8, 1}};
-  auto got = cache.map_values_between(store, kMap, keys({"old", "gone"}), {}, after);
+  auto got = cache.map_values_between(store, kMapIdx, keys({"old", "gone"}), {}, after);
   ASSERT_TRUE(got);
   EXPECT_EQ(render_all(*got), std::vector<std::string>{"old:2@L10/8"});
   // With an empty version only the seeded records count.
-  got = cache.map_values_between(store, kMap, keys({"old", "gone"}), after, {});
+  got = cache.map_values_between(store, kMapIdx, keys({"old", "gone"}), after, {});
   ASSERT_TRUE(got);
   EXPECT_EQ(render_all(*got), std::vector<std::string>{"old:1@L3/7"});
   // Dropping the checkout index forgets the seeding too; the next query seeds again.
   cache.free_checkout_index();
-  got = cache.map_values_between(store, kMap, keys({"old"}), after, {});
+  got = cache.map_values_between(store, kMapIdx, keys({"old"}), after, {});
   ASSERT_TRUE(got);
   EXPECT_EQ(render_all(*got), std::vector<std::string>{"old:1@L3/7"});
 }
@@ -261,7 +261,7 @@ TEST_F(ShallowRootTest, SeededElementsAreVisibleAtEveryVersion) {
 
 TEST_F(ShallowRootTest, SeededTreeNodesWithTheirVersion) {
   ASSERT_TRUE(cache.ensure_indexes(store));
-  auto tree = cache.tree_cache(kTree);
+  auto tree = cache.tree_cache(kTreeIdx);
   ASSERT_TRUE(tree);
   std::vector<std::string> seen;
   for (const auto& [key, entry] : tree->ops) {
@@ -277,7 +277,7 @@ TEST_F(ShallowRootTest, SeededTreeNodesWithTheirVersion) {
 }
 
 TEST_F(ShallowRootTest, CorruptStoredStateFailsTheQueryAndLeavesNoHalfIndex) {
-  root->add_encoded(kMovable, Bytes{0xFF, 0x01});
+  root->add_encoded(kMovableIdx, Bytes{0xFF, 0x01});
   auto pos = cache.element_position_at(store, CompactIdLp::make(7, 0), {});
   ASSERT_FALSE(pos);
   EXPECT_FALSE(cache.has_checkout_index());
@@ -288,13 +288,13 @@ TEST_F(ShallowRootTest, CorruptStoredStateFailsTheQueryAndLeavesNoHalfIndex) {
   list.apply_local_insert(0, {KelmValue(5)}, IdFull{7, 0, 0});
   Bytes body;
   movable_list_state_encode(list, body);
-  root->add_encoded(kMovable, body);
+  root->add_encoded(kMovableIdx, body);
   pos = cache.element_position_at(store, CompactIdLp::make(7, 0), {});
   ASSERT_TRUE(pos);
   EXPECT_EQ(*pos, (IdFull{7, 0, kSeededOpCounter}));
 
-  root->add_encoded(kMap, Bytes{0xFF});
-  auto got = cache.map_values_between(store, kMap, keys({"old"}), {}, {{8, 1}});
+  root->add_encoded(kMapIdx, Bytes{0xFF});
+  auto got = cache.map_values_between(store, kMapIdx, keys({"old"}), {}, {{8, 1}});
   EXPECT_FALSE(got);
 }
 

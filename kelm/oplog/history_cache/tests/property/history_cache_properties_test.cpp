@@ -70,20 +70,20 @@ History random_history(std::mt19937& rng, int steps) {
         case 0: {
           std::optional<KelmValue> value;
           if (rng() % 4) value = KelmValue(std::int64_t(rng() % 100));
-          ops.push_back({rng() % 3 ? kMap : kOtherMap, map_set(kKeys[rng() % 3], value)});
+          ops.push_back({rng() % 3 ? kMapIdx : kOtherMapIdx, map_set(kKeys[rng() % 3], value)});
           break;
         }
         case 1: {
           std::vector<KelmValue> values;
           for (std::uint32_t k = 0, m = 1 + rng() % 3; k < m; ++k) values.push_back(KelmValue(std::int64_t(rng() % 100)));
-          ops.push_back({kMovable, list_insert(std::move(values))});
+          ops.push_back({kMovableIdx, list_insert(std::move(values), 0)});
           break;
         }
         case 2:
-          ops.push_back({kMovable, list_move(elements[rng() % elements.size()])});
+          ops.push_back({kMovableIdx, list_move(elements[rng() % elements.size()])});
           break;
         default:
-          ops.push_back({kMovable, list_set(elements[rng() % elements.size()], KelmValue(std::int64_t(rng() % 100)))});
+          ops.push_back({kMovableIdx, list_set(elements[rng() % elements.size()], KelmValue(std::int64_t(rng() % 100)))});
           break;
       }
     }
@@ -154,7 +154,7 @@ NaiveElement naive_element(const History& h, IdLp element, const VersionVector& 
 
 std::shared_ptr<ContainerStatesAtRoot> state_at(const History& h, const VersionVector& root, std::mt19937& rng) {
   auto states = std::make_shared<ContainerStatesAtRoot>();
-  for (ContainerIdx map : {kMap, kOtherMap}) {
+  for (ContainerIdx map : {kMapIdx, kOtherMapIdx}) {
     MapState state;
     for (const char* key : kKeys) {
       if (auto w = naive_map_value(h, map, key, root)) state.insert(key, MapValue{w->value, w->idlp.lamport, w->idlp.peer});
@@ -169,9 +169,9 @@ std::shared_ptr<ContainerStatesAtRoot> state_at(const History& h, const VersionV
   if (rng() % 2) {  // also through the stored form, decoded on first read
     Bytes body;
     movable_list_state_encode(list, body);
-    states->add_encoded(kMovable, std::move(body));
+    states->add_encoded(kMovableIdx, std::move(body));
   } else {
-    states->add_movable_list(kMovable, std::move(list));
+    states->add_movable_list(kMovableIdx, std::move(list));
   }
   return states;
 }
@@ -215,7 +215,7 @@ void check_history(std::uint32_t seed, int steps, bool trimmed) {
   for (int q = 0; q < 12; ++q) {
     const VersionVector& from = versions[rng() % versions.size()];
     const VersionVector& to = versions[rng() % versions.size()];
-    for (ContainerIdx map : {kMap, kOtherMap}) {
+    for (ContainerIdx map : {kMapIdx, kOtherMapIdx}) {
       auto got = cache.map_values_between(store, map, keys, from, to);
       RC_ASSERT(bool(got));
       std::vector<MapValueChange> expected;
