@@ -40,6 +40,11 @@ ContainerStateSlot& HandlerDoc::state_locked(ContainerIdx idx) {
   return states_.emplace(idx, empty_state(idx.container_type(), peer_)).first->second;
 }
 
+KelmValue HandlerDoc::read_value(ContainerIdx idx, bool deep) {
+  std::lock_guard lock(state_lock_);
+  return deep ? deep_value_locked(idx) : value_locked(idx);
+}
+
 KelmValue HandlerDoc::value_locked(ContainerIdx idx) {
   ContainerStateSlot& slot = state_locked(idx);
   return std::visit(

@@ -65,6 +65,9 @@ class HandlerDoc {
   ContainerIdx register_container(const ContainerID& id, std::optional<ContainerIdx> parent = std::nullopt);
   std::optional<ContainerID> id_of(ContainerIdx idx) const { return arena_.idx_to_id(idx); }
 
+  // The value (deep: with child containers resolved) under the document-state lock.
+  KelmValue read_value(ContainerIdx idx, bool deep);
+
   // ---- under state_lock() ----
   // The state of a registered container, made empty on first use.
   ContainerStateSlot& state_locked(ContainerIdx idx);

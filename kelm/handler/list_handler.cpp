@@ -42,11 +42,6 @@ KelmValue detached_items_value(const HandlerBase<Content>& handler, bool deep) {
   return KelmValue::list(std::move(out));
 }
 
-KelmValue attached_value(const AttachedRef& ref, bool deep) {
-  std::lock_guard lock(ref.doc->state_lock());
-  return deep ? ref.doc->deep_value_locked(ref.idx) : ref.doc->value_locked(ref.idx);
-}
-
 // The items of a list handler of either form, taken out so that no lock stays held.
 template <class Content>
 std::vector<ValueOrHandler> items_of(const HandlerBase<Content>& handler, const KelmValue& attached_value) {
@@ -67,13 +62,13 @@ ListHandler::ListHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
 std::uint64_t ListHandler::len() const {
   if (attached_) return get_value().as_list().size();
   std::lock_guard lock(shared_->mutex);
-  return (*content_).items.size();
+  return content_->items.size();
 }
 
 base::Result<void, KelmError> ListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    auto& items = (*content_).items;
+    auto& items = content_->items;
     WF_TRY_VOID(check_insert_pos(pos, items.size()));
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), ValueOrHandler(std::move(value)));
     return {};
@@ -87,7 +82,7 @@ base::Result<Handler, KelmError> ListHandler::insert_container(Transaction* txn,
                                                                const Handler& child) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    auto& items = (*content_).items;
+    auto& items = content_->items;
     WF_TRY_VOID(check_insert_pos(pos, items.size()));
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), ValueOrHandler(child));
     return child;
@@ -102,7 +97,7 @@ base::Result<Handler, KelmError> ListHandler::insert_container(Transaction* txn,
 base::Result<void, KelmError> ListHandler::delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    auto& items = (*content_).items;
+    auto& items = content_->items;
     WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, items.size()));
     if (len == 0) return {};
     auto first = items.begin() + static_cast<std::ptrdiff_t>(pos);
@@ -133,11 +128,11 @@ base::Result<void, KelmError> ListHandler::delete_range(Transaction* txn, std::u
 }
 
 KelmValue ListHandler::get_value() const {
-  return attached_ ? attached_value(*attached_, false) : detached_items_value(*this, false);
+  return attached_ ? attached_->doc->read_value(attached_->idx, false) : detached_items_value(*this, false);
 }
 
 KelmValue ListHandler::get_deep_value() const {
-  return attached_ ? attached_value(*attached_, true) : detached_items_value(*this, true);
+  return attached_ ? attached_->doc->read_value(attached_->idx, true) : detached_items_value(*this, true);
 }
 
 base::Result<void, KelmError> ListHandler::transfer_into(Transaction& txn, const ListHandler& target) const {
@@ -160,13 +155,13 @@ MovableListHandler::MovableListHandler(AttachedRef ref) : HandlerBase(std::move(
 std::uint64_t MovableListHandler::len() const {
   if (attached_) return get_value().as_list().size();
   std::lock_guard lock(shared_->mutex);
-  return (*content_).items.size();
+  return content_->items.size();
 }
 
 base::Result<void, KelmError> MovableListHandler::push(Transaction* txn, KelmValue value) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    (*content_).items.emplace_back(std::move(value));
+    content_->items.emplace_back(std::move(value));
     return {};
   }
   WF_TRY_VOID(need_txn(txn));
@@ -184,11 +179,11 @@ base::Result<void, KelmError> MovableListHandler::push(Transaction* txn, KelmVal
 }
 
 KelmValue MovableListHandler::get_value() const {
-  return attached_ ? attached_value(*attached_, false) : detached_items_value(*this, false);
+  return attached_ ? attached_->doc->read_value(attached_->idx, false) : detached_items_value(*this, false);
 }
 
 KelmValue MovableListHandler::get_deep_value() const {
-  return attached_ ? attached_value(*attached_, true) : detached_items_value(*this, true);
+  return attached_ ? attached_->doc->read_value(attached_->idx, true) : detached_items_value(*this, true);
 }
 
 base::Result<void, KelmError> MovableListHandler::transfer_into(Transaction& txn,

@@ -29,7 +29,7 @@ MapHandler::MapHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
 base::Result<void, KelmError> MapHandler::insert(Transaction* txn, const std::string& key, KelmValue value) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    (*content_).entries.insert_or_assign(key, ValueOrHandler(std::move(value)));
+    content_->entries.insert_or_assign(key, ValueOrHandler(std::move(value)));
     return {};
   }
   WF_TRY_VOID(need_txn(txn));
@@ -40,7 +40,7 @@ base::Result<Handler, KelmError> MapHandler::insert_container(Transaction* txn, 
                                                               const Handler& child) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    (*content_).entries.insert_or_assign(key, ValueOrHandler(child));
+    content_->entries.insert_or_assign(key, ValueOrHandler(child));
     return child;
   }
   WF_TRY_VOID(need_txn(txn));
@@ -52,35 +52,26 @@ base::Result<Handler, KelmError> MapHandler::insert_container(Transaction* txn, 
 base::Result<void, KelmError> MapHandler::remove(Transaction* txn, const std::string& key) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    (*content_).entries.erase(key);
+    content_->entries.erase(key);
     return {};
   }
   WF_TRY_VOID(need_txn(txn));
   return apply_map_set(*txn, attached_->idx, key, std::nullopt);
 }
 
-KelmValue MapHandler::get_value() const {
-  if (attached_) {
-    std::lock_guard lock(attached_->doc->state_lock());
-    return attached_->doc->value_locked(attached_->idx);
-  }
-  std::lock_guard lock(shared_->mutex);
-  KelmMap out;
-  for (const auto& [key, entry] : (*content_).entries) {
-    out.emplace(key, entry.is_value() ? entry.value() : handler_kind_dispatch(entry.handler()));
-  }
-  return KelmValue::map(std::move(out));
-}
+KelmValue MapHandler::get_value() const { return read(false); }
+KelmValue MapHandler::get_deep_value() const { return read(true); }
 
-KelmValue MapHandler::get_deep_value() const {
-  if (attached_) {
-    std::lock_guard lock(attached_->doc->state_lock());
-    return attached_->doc->deep_value_locked(attached_->idx);
-  }
+KelmValue MapHandler::read(bool deep) const {
+  if (attached_) return attached_->doc->read_value(attached_->idx, deep);
   std::lock_guard lock(shared_->mutex);
   KelmMap out;
-  for (const auto& [key, entry] : (*content_).entries) {
-    out.emplace(key, entry.is_value() ? entry.value() : handler_deep_value(entry.handler()));
+  for (const auto& [key, entry] : content_->entries) {
+    if (entry.is_value()) {
+      out.emplace(key, entry.value());
+    } else {
+      out.emplace(key, deep ? handler_deep_value(entry.handler()) : handler_kind_dispatch(entry.handler()));
+    }
   }
   return KelmValue::map(std::move(out));
 }
@@ -88,7 +79,7 @@ KelmValue MapHandler::get_deep_value() const {
 std::size_t MapHandler::len() const {
   if (attached_) return get_value().as_map().size();
   std::lock_guard lock(shared_->mutex);
-  return (*content_).entries.size();
+  return content_->entries.size();
 }
 
 base::Result<void, KelmError> MapHandler::transfer_into(Transaction& txn, const MapHandler& target) const {
@@ -100,7 +91,7 @@ base::Result<void, KelmError> MapHandler::transfer_into(Transaction& txn, const 
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   } else {
     std::lock_guard lock(shared_->mutex);
-    entries.assign((*content_).entries.begin(), (*content_).entries.end());
+    entries.assign(content_->entries.begin(), content_->entries.end());
   }
   MapHandler out = target;
   for (const auto& [key, entry] : entries) {

@@ -37,6 +37,9 @@ class MapHandler : public HandlerBase<DetachedMapContent> {
 
   // Copies every entry of this map (attached or detached) into target through txn.
   base::Result<void, KelmError> transfer_into(Transaction& txn, const MapHandler& target) const;
+
+ private:
+  KelmValue read(bool deep) const;
 };
 
 }  // namespace kelm

@@ -45,7 +45,7 @@ std::string TextHandler::to_string() const {
     return std::get<RichtextState>(attached_->doc->state_locked(attached_->idx)).to_string();
   }
   std::lock_guard lock(shared_->mutex);
-  return (*content_);
+  return *content_;
 }
 
 std::uint64_t TextHandler::len_unicode() const {
@@ -54,13 +54,13 @@ std::uint64_t TextHandler::len_unicode() const {
     return std::get<RichtextState>(attached_->doc->state_locked(attached_->idx)).len_unicode();
   }
   std::lock_guard lock(shared_->mutex);
-  return unicode_len((*content_));
+  return unicode_len(*content_);
 }
 
 base::Result<void, KelmError> TextHandler::insert(Transaction* txn, std::uint64_t pos, std::string_view text) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    std::string& content = (*content_);
+    std::string& content = *content_;
     WF_TRY_VOID(check_text(pos, text, unicode_len(content)));
     content.insert(byte_offset(content, pos), text);
     return {};
@@ -95,13 +95,13 @@ double CounterHandler::value() const {
     return std::get<CounterState>(attached_->doc->state_locked(attached_->idx)).value;
   }
   std::lock_guard lock(shared_->mutex);
-  return (*content_);
+  return *content_;
 }
 
 base::Result<void, KelmError> CounterHandler::increment(Transaction* txn, double delta) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    (*content_) += delta;
+    *content_ += delta;
     return {};
   }
   WF_TRY_VOID(need_txn(txn));

@@ -147,8 +147,8 @@ base::Result<void, KelmError> TreeHandler::tree_op_move_with_position(Transactio
 base::Result<MapHandler, KelmError> TreeHandler::get_meta(TreeID target) const {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    auto it = (*content_).nodes.find(target);
-    if (it == (*content_).nodes.end()) return base::Err(KelmError::tree_error(KelmTreeError::tree_node_not_exist(target)));
+    auto it = content_->nodes.find(target);
+    if (it == content_->nodes.end()) return base::Err(KelmError::tree_error(KelmTreeError::tree_node_not_exist(target)));
     return it->second;
   }
   if (lacks_node(target)) return base::Err(KelmError::tree_error(KelmTreeError::tree_node_not_exist(target)));
@@ -163,8 +163,8 @@ std::optional<TreeParentId> TreeHandler::node_parent(TreeID target) const {
     return std::get<TreeState>(attached_->doc->state_locked(attached_->idx)).parent_of(target);
   }
   std::lock_guard lock(shared_->mutex);
-  auto it = (*content_).parents.find(target);
-  if (it == (*content_).parents.end()) return std::nullopt;
+  auto it = content_->parents.find(target);
+  if (it == content_->parents.end()) return std::nullopt;
   return TreeParentId::from_optional(it->second);
 }
 
@@ -174,7 +174,7 @@ bool TreeHandler::lacks_node(TreeID target) const {
     return !std::get<TreeState>(attached_->doc->state_locked(attached_->idx)).contains(target);
   }
   std::lock_guard lock(shared_->mutex);
-  return (*content_).nodes.count(target) == 0;
+  return content_->nodes.count(target) == 0;
 }
 
 namespace {
@@ -209,22 +209,13 @@ KelmValue detached_tree_value(const DetachedTreeContent& tree, bool deep) {
 
 }  // namespace
 
-KelmValue TreeHandler::get_value() const {
-  if (attached_) {
-    std::lock_guard lock(attached_->doc->state_lock());
-    return attached_->doc->value_locked(attached_->idx);
-  }
-  std::lock_guard lock(shared_->mutex);
-  return detached_tree_value((*content_), false);
-}
+KelmValue TreeHandler::get_value() const { return read(false); }
+KelmValue TreeHandler::get_deep_value() const { return read(true); }
 
-KelmValue TreeHandler::get_deep_value() const {
-  if (attached_) {
-    std::lock_guard lock(attached_->doc->state_lock());
-    return attached_->doc->deep_value_locked(attached_->idx);
-  }
+KelmValue TreeHandler::read(bool deep) const {
+  if (attached_) return attached_->doc->read_value(attached_->idx, deep);
   std::lock_guard lock(shared_->mutex);
-  return detached_tree_value((*content_), true);
+  return detached_tree_value(*content_, deep);
 }
 
 std::vector<TreeID> TreeHandler::children(TreeParentId parent) const {
@@ -234,13 +225,13 @@ std::vector<TreeID> TreeHandler::children(TreeParentId parent) const {
   }
   if (parent.kind() == TreeParentId::Kind::Unexist) return {};
   std::lock_guard lock(shared_->mutex);
-  return (*content_).children_of(parent.to_optional());
+  return content_->children_of(parent.to_optional());
 }
 
 base::Result<TreeID, KelmError> TreeHandler::create(Transaction* txn, TreeParentId parent, std::size_t index) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    DetachedTreeContent& tree = (*content_);
+    DetachedTreeContent& tree = *content_;
     WF_TRY_VOID(check_parent(
         parent, [&](TreeID id) { return tree.is_alive(id); }, [&](TreeID id) { return tree.nodes.count(id) != 0; }));
     auto& siblings = tree.children[parent.to_optional()];
@@ -267,7 +258,7 @@ base::Result<void, KelmError> TreeHandler::move_to(Transaction* txn, TreeID targ
                                                    std::size_t index) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    DetachedTreeContent& tree = (*content_);
+    DetachedTreeContent& tree = *content_;
     if (!tree.is_alive(target)) return tree_err(KelmTreeError::tree_node_deleted_or_not_exist(target));
     WF_TRY_VOID(check_parent(
         parent, [&](TreeID id) { return tree.is_alive(id); }, [&](TreeID id) { return tree.nodes.count(id) != 0; }));
@@ -316,7 +307,7 @@ base::Result<void, KelmError> TreeHandler::move_to(Transaction* txn, TreeID targ
 base::Result<void, KelmError> TreeHandler::delete_node(Transaction* txn, TreeID target) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    DetachedTreeContent& tree = (*content_);
+    DetachedTreeContent& tree = *content_;
     if (!tree.is_alive(target)) return tree_err(KelmTreeError::tree_node_deleted_or_not_exist(target));
     tree.unlink(target);
     tree.parents[target] = kDeletedRootId;
@@ -350,7 +341,7 @@ base::Result<void, KelmError> TreeHandler::transfer_into(Transaction& txn, const
   std::unordered_map<TreeID, MapHandler, TreeIdHash> metas;
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    const DetachedTreeContent& tree = (*content_);
+    const DetachedTreeContent& tree = *content_;
     std::deque<Planned> queue;
     const auto& top = tree.children_of(std::nullopt);
     for (std::size_t i = 0; i < top.size(); ++i) queue.push_back(Planned{top[i], std::nullopt, i});

@@ -56,6 +56,9 @@ class TreeHandler : public HandlerBase<DetachedTreeContent> {
   // Copies this tree's nodes and their metadata into the tree target of txn's document:
   // breadth-first from a detached source, depth-first pre-order from an attached one.
   base::Result<void, KelmError> transfer_into(Transaction& txn, const TreeHandler& target) const;
+
+ private:
+  KelmValue read(bool deep) const;
 };
 
 }  // namespace kelm
