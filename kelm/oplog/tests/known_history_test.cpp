@@ -16,38 +16,41 @@ OpLog log_with_peer5() {
   return log;
 }
 
+struct HistoryCase {
+  const char* name;
+  std::size_t change;  // index in the batch
+  VersionVector new_deps, known_deps;
+  bool incomplete;
+};
+
+void expect_histories(const OpLog& log, const std::vector<Change>& batch, std::initializer_list<HistoryCase> cases) {
+  IncomingChanges incoming = index_incoming_changes(batch);
+  KnownHistoryScope scope;  // one per batch, shared by every query
+  for (const HistoryCase& c : cases) {
+    auto h = known_history(scope, log, incoming, batch[c.change]);
+    ASSERT_TRUE(h) << c.name;
+    EXPECT_EQ(h->new_deps.to_version_vector(), c.new_deps) << c.name;
+    EXPECT_EQ(h->known_deps.to_version_vector(), c.known_deps) << c.name;
+    EXPECT_EQ(h->incomplete, c.incomplete) << c.name;
+  }
+}
+
 TEST(KnownHistory, DependenciesByKind) {
   OpLog log = log_with_peer5();
   ASSERT_TRUE(log.import_changes({map_change({6, 0}, at(9, 0), 1)}));  // waits for 0@9
   std::vector<Change> batch = {
-      map_change({2, 0}, at(5, 7), 5),         // A: on a known op
-      map_change({3, 0}, at(2, 4), 1),         // B: on A's last op
-      map_change({4, 0}, at(8, 0), 1),         // nobody has 0@8
-      map_change({7, 0}, at(6, 0), 1),         // on the pending change
+      map_change({2, 0}, at(5, 7), 5),  // A: on a known op
+      map_change({3, 0}, at(2, 4), 1),  // B: on A's last op
+      map_change({4, 0}, at(8, 0), 1),  // nobody has 0@8
+      map_change({7, 0}, at(6, 0), 1),  // on the pending change
   };
-  IncomingChanges incoming = index_incoming_changes(batch);
-  KnownHistoryScope scope;
-  auto a = known_history(scope, log, incoming, batch[0]);
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->known_deps.to_version_vector(), (VersionVector{{5, 8}}));
-  EXPECT_TRUE(a->new_deps.empty());
-  EXPECT_FALSE(a->incomplete);
-
-  auto b = known_history(scope, log, incoming, batch[1]);
-  ASSERT_TRUE(b);
-  EXPECT_EQ(b->new_deps.to_version_vector(), (VersionVector{{2, 5}}));
-  EXPECT_EQ(b->known_deps.to_version_vector(), (VersionVector{{5, 8}}));
-  EXPECT_FALSE(b->incomplete);
-
-  auto missing = known_history(scope, log, incoming, batch[2]);
-  ASSERT_TRUE(missing);
-  EXPECT_TRUE(missing->incomplete);
-
-  // The pending change itself waits for 0@9, which nobody has.
-  auto on_pending = known_history(scope, log, incoming, batch[3]);
-  ASSERT_TRUE(on_pending);
-  EXPECT_EQ(on_pending->new_deps.to_version_vector(), (VersionVector{{6, 1}}));
-  EXPECT_TRUE(on_pending->incomplete);
+  expect_histories(log, batch, {
+      {"on a known op", 0, {}, VersionVector{{5, 8}}, false},
+      {"on a batch change", 1, VersionVector{{2, 5}}, VersionVector{{5, 8}}, false},
+      {"on an op nobody has", 2, {}, {}, true},
+      // The pending change itself waits for 0@9, which nobody has.
+      {"on a pending change", 3, VersionVector{{6, 1}}, {}, true},
+  });
 }
 
 TEST(KnownHistory, SecondQueryAnswersFromMemo) {
@@ -88,14 +91,10 @@ TEST(KnownHistory, TrimmedDependencyIsIncomplete) {
   OpLog log;
   const_cast<ChangeDag&>(log.dag()).set_shallow_start(at(1, 5), VersionVector{{1, 5}}, at(1, 4));
   std::vector<Change> batch = {map_change({2, 0}, at(1, 2), 1), map_change({3, 0}, at(1, 4), 1)};
-  IncomingChanges incoming = index_incoming_changes(batch);
-  KnownHistoryScope scope;
-  auto inside = known_history(scope, log, incoming, batch[0]);
-  ASSERT_TRUE(inside);
-  EXPECT_TRUE(inside->incomplete);
-  auto root = known_history(scope, log, incoming, batch[1]);
-  ASSERT_TRUE(root);
-  EXPECT_EQ(root->known_deps.to_version_vector(), (VersionVector{{1, 5}}));
+  expect_histories(log, batch, {
+      {"inside the trimmed part", 0, {}, {}, true},
+      {"on the version the kept history starts from", 1, {}, VersionVector{{1, 5}}, false},
+  });
 }
 
 TEST(KnownHistory, LongChainsNeedNoRecursion) {
