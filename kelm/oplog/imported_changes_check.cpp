@@ -70,7 +70,7 @@ base::Result<void, KelmError> check_batch_overlap(const VersionVector& vv, const
     }
   }
   if (ordered) return {};
-  OpArenas same{arenas.incoming, arenas.incoming};
+  OpArenas same{arenas.incoming, arenas.incoming, arenas.lenient};
   std::map<PeerID, std::map<Counter, std::pair<const Change*, Counter>>> batch_index;
   for (const Change& c : changes) {
     Counter start = std::max(vv.get_or_zero(c.id.peer), c.id.counter);

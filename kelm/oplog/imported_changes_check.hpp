@@ -21,7 +21,8 @@ namespace kelm {
 class OpLog;
 class ChangeDag;
 
-// `arenas.incoming` names the batch's containers, `arenas.stored` the op log's.
+// `arenas.incoming` names the batch's containers, `arenas.stored` the op log's; with
+// `arenas.lenient` repeated ops compare their values by meaning.
 base::Result<std::vector<Change>, KelmError> validate_imported_changes(const OpLog& log, std::vector<Change> changes,
                                                                       const OpArenas& arenas);
 

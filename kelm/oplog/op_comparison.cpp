@@ -17,7 +17,7 @@ Op atoms_of(const Op& op, Counter from, Counter to) {
 }  // namespace
 
 bool op_eq_across_arenas(const OpArenas& arenas, const Op& incoming, const Op& stored) {
-  return op_eq_across_arenas(arenas, false, incoming, stored);
+  return op_eq_across_arenas(arenas, arenas.lenient, incoming, stored);
 }
 
 OpComparison compare_ops(const Change& stored, const Change& incoming, Counter from, Counter to,

@@ -23,6 +23,9 @@ namespace kelm {
 struct OpArenas {
   const ContainerTable* incoming = nullptr;
   const ContainerTable* stored = nullptr;
+  // Values of different kinds with one meaning (an I64 and a Double of the same number) count
+  // as equal; the caller's document configuration decides.
+  bool lenient = false;
 };
 
 bool op_eq_across_arenas(const OpArenas& arenas, const Op& incoming, const Op& stored);

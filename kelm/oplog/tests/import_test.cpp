@@ -230,6 +230,21 @@ TEST(ValidateImportedChanges, TrimsWhatIsKnown) {
   EXPECT_EQ(log.dump(), before);  // the check changes nothing
 }
 
+TEST(ValidateImportedChanges, LenientComparisonTakesValuesByMeaning) {
+  OpLog log;
+  ASSERT_TRUE(log.import_changes({map_change({1, 0}, {}, 2)}));  // values 0 and 1 as I64
+  Change as_double = change_of({1, 0}, {}, {{kMapIdx, map_set("k", 0)},
+      {kMapIdx, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), KelmValue(1.0)})}}});
+  auto exact = validate_imported_changes(log, {as_double}, {});
+  ASSERT_FALSE(exact);
+  EXPECT_EQ(exact.error(), KelmError::used_op_id(ID{1, 1}));
+  OpArenas lenient;
+  lenient.lenient = true;
+  auto by_meaning = validate_imported_changes(log, {as_double}, lenient);
+  ASSERT_TRUE(by_meaning) << by_meaning.error().to_string();
+  EXPECT_TRUE(by_meaning->empty());
+}
+
 TEST(ValidateImportedChanges, TrimmedHistorySkipsTheContinuityChecks) {
   OpLog log;
   const_cast<ChangeDag&>(log.dag()).set_shallow_start(at(1, 5), VersionVector{{1, 5}}, at(1, 4));
