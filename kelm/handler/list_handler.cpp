@@ -158,6 +158,24 @@ std::uint64_t MovableListHandler::len() const {
   return content_->items.size();
 }
 
+namespace {
+
+// A value at the end of an attached movable list; the insert counts items, dead ones included.
+base::Result<void, KelmError> apply_movable_push(Transaction& txn, const AttachedRef& ref, KelmValue value) {
+  std::uint32_t item_end = 0;
+  std::uint64_t user_len = 0;
+  {
+    std::lock_guard lock(ref.doc->state_lock());
+    const auto& list = std::get<MovableListState>(ref.doc->state_locked(ref.idx));
+    item_end = list.item_len();
+    user_len = list.user_len();
+  }
+  ListInsert insert{make_list_insert_slice({std::move(value)}), item_end};
+  return txn.apply_local_op(ref.idx, std::move(insert), ListInsertHint{user_len, 1});
+}
+
+}  // namespace
+
 base::Result<void, KelmError> MovableListHandler::push(Transaction* txn, KelmValue value) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
@@ -165,17 +183,19 @@ base::Result<void, KelmError> MovableListHandler::push(Transaction* txn, KelmVal
     return {};
   }
   WF_TRY_VOID(need_txn(txn));
-  std::uint32_t item_end = 0;
-  std::uint64_t user_len = 0;
-  {
-    std::lock_guard lock(attached_->doc->state_lock());
-    const auto& list = std::get<MovableListState>(attached_->doc->state_locked(attached_->idx));
-    item_end = list.item_len();
-    user_len = list.user_len();
+  return apply_movable_push(*txn, *attached_, std::move(value));
+}
+
+base::Result<Handler, KelmError> MovableListHandler::push_container(Transaction* txn, const Handler& child) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    content_->items.emplace_back(child);
+    return child;
   }
-  // The insert counts items (dead ones included); the end is the end either way.
-  ListInsert insert{make_list_insert_slice({std::move(value)}), item_end};
-  return txn->apply_local_op(attached_->idx, std::move(insert), ListInsertHint{user_len, 1});
+  WF_TRY_VOID(need_txn(txn));
+  return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
+    return apply_movable_push(*txn, *attached_, KelmValue::container(new_id));
+  });
 }
 
 KelmValue MovableListHandler::get_value() const {
@@ -191,8 +211,11 @@ base::Result<void, KelmError> MovableListHandler::transfer_into(Transaction& txn
   std::vector<ValueOrHandler> items = items_of(*this, attached_ ? get_value() : KelmValue());
   MovableListHandler out = target;
   for (const ValueOrHandler& item : items) {
-    if (!item.is_value()) return base::Err(KelmError::not_implemented("child containers of a movable list"));
-    WF_TRY_VOID(out.push(&txn, item.value()));
+    if (item.is_value()) {
+      WF_TRY_VOID(out.push(&txn, item.value()));
+    } else {
+      WF_TRY_VOID(out.push_container(&txn, item.handler()));
+    }
   }
   return {};
 }

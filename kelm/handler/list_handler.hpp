@@ -4,8 +4,8 @@
 //   WF_TRY_VOID(cues.insert(nullptr, 0, kelm::KelmValue(1)));
 //   WF_TRY_VOID(cues.delete_range(nullptr, 0, 1));                // OutOfBound past the end
 //
-// A movable list reads like a list; attached, it takes values at its end only (all that
-// copying a detached movable list into a new container needs).
+// A movable list reads like a list; attached, it takes values and child containers at its end
+// only (all that copying a detached movable list into a new container needs).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,7 @@ class MovableListHandler : public HandlerBase<DetachedMovableListContent> {
   explicit MovableListHandler(AttachedRef ref);
 
   base::Result<void, KelmError> push(Transaction* txn, KelmValue value);
+  base::Result<Handler, KelmError> push_container(Transaction* txn, const Handler& child);
 
   KelmValue get_value() const;
   KelmValue get_deep_value() const;

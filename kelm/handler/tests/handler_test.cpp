@@ -133,6 +133,23 @@ TEST_F(DocFixture, NestedContainersReadAsDeepValues) {
   EXPECT_EQ(note.attached_after_insert()->id.container_type(), ContainerType::text());
 }
 
+TEST_F(DocFixture, MovableListsCarryChildContainersIntoTheDocument) {
+  Transaction txn = begin();
+  auto show = root<MapHandler>("show", ContainerType::map());
+  MovableListHandler order;
+  ASSERT_TRUE(order.push(nullptr, KelmValue(1)).ok());
+  CounterHandler count;
+  ASSERT_TRUE(count.increment(nullptr, 4).ok());
+  ASSERT_TRUE(order.push_container(nullptr, count).ok());
+  auto inserted = show.insert_container(&txn, "order", order);
+  ASSERT_TRUE(inserted.ok()) << inserted.error().to_string();
+  const MovableListHandler& copy = *inserted->get_if<MovableListHandler>();
+  EXPECT_EQ(copy.len(), 2u);
+  EXPECT_EQ(copy.get_value().as_list()[1].as_container().container_type(), ContainerType::counter());
+  EXPECT_EQ(copy.get_deep_value(), KelmValue::list({KelmValue(1), KelmValue(4.0)}));
+  EXPECT_EQ(order.attached_after_insert()->id, copy.attached().id);
+}
+
 TEST_F(DocFixture, RangeDeletionsCheckTheirBounds) {
   Transaction txn = begin();
   auto attached = root<ListHandler>("cues", ContainerType::list());
