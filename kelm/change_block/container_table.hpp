@@ -10,6 +10,7 @@
 // and tests.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +20,13 @@
 #include "kelm/core/container_id.hpp"
 
 namespace kelm {
+
+// The size of an arena at one moment: how many containers and string bytes it held.
+struct ArenaExtent {
+  std::uint64_t containers = 0;
+  std::uint64_t str_bytes = 0;
+  bool operator==(const ArenaExtent&) const = default;
+};
 
 class ContainerTable {
  public:
@@ -31,6 +39,7 @@ class ContainerTable {
     (void)parent;
     register_container(child);
   }
+  virtual ArenaExtent extent() const { return {}; }
 };
 
 class SimpleContainerTable : public ContainerTable {
@@ -38,6 +47,7 @@ class SimpleContainerTable : public ContainerTable {
   std::optional<ContainerID> id_of(ContainerIdx idx) const override;
   ContainerIdx register_container(const ContainerID& id) override;
   std::size_t size() const { return ids_.size(); }
+  ArenaExtent extent() const override { return {ids_.size(), 0}; }
 
  private:
   std::vector<ContainerID> ids_;
@@ -52,6 +62,10 @@ class SharedArenaTable : public ContainerTable {
   ContainerIdx register_container(const ContainerID& id) override { return arena_.register_container(id); }
   void register_child(const ContainerID& child, ContainerIdx parent) override {
     arena_.register_with_parent(child, parent);
+  }
+  ArenaExtent extent() const override {
+    auto [containers, str_bytes] = arena_.sizes();
+    return {containers, str_bytes};
   }
   const SharedArena& arena() const { return arena_; }
 

@@ -266,7 +266,7 @@ TEST(ChangeBlock, TenThousandCharactersMakeThreeBlocks) {
   ASSERT_EQ(blocks.size(), 3u);
   Counter start = 0;
   for (int i = 0; i < 3; ++i) {
-    auto block = encode_change_block(blocks[i]->changes, f.table, false);
+    auto block = encode_change_block(blocks[i]->change_list(), f.table, false);
     auto back = decode_block(block->bytes, f.table, nullptr);
     ASSERT_TRUE(back.ok());
     ASSERT_EQ(back->size(), 1u);

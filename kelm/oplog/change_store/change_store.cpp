@@ -26,6 +26,53 @@ std::uint32_t atoms_that_fit(const Op& op, std::uint64_t budget) {
 
 }  // namespace
 
+ChangeStore::ChangeStore(std::shared_ptr<ContainerTable> arena) : arena_(std::move(arena)) {}
+
+ChangeStore::ChangeStore(const ChangeStore& other) { *this = other; }
+
+ChangeStore& ChangeStore::operator=(const ChangeStore& other) {
+  if (this == &other) return *this;
+  Lock kv(other.kv_mutex_.m);
+  Lock inner(other.inner_mutex_.m);
+  Lock vv(other.vv_mutex_.m);
+  arena_ = other.arena_;
+  kv_ = other.kv_.clone_store();
+  inner_ = other.inner_;
+  kv_vv_ = other.kv_vv_;
+  failure_ = other.failure_;
+  warn_ = other.warn_;
+  merge_interval_ = other.merge_interval_;
+  return *this;
+}
+
+ContainerTable& ChangeStore::arena_or_die() const {
+  if (!arena_) panic("a change store without an arena holds a block in bytes only");
+  return *arena_;
+}
+
+void ChangeStore::warn(std::string_view target, std::string message, std::optional<ID> block,
+                       const KelmError* err) const {
+  if (warn_) warn_(StoreWarning{target, std::move(message), block, err ? err->to_string() : std::string()});
+}
+
+KelmError ChangeStore::fail_block(ID block, const KelmError& error) const {
+  failure_.record(block, error);
+  auto recorded = failure_.check();
+  if (recorded) panic("a recorded block failure is reported by check_block_failure");
+  return recorded.error();
+}
+
+bool ChangeStore::unchecked_blocks() const {
+  Lock inner(inner_mutex_.m);
+  return inner_.unchecked_blocks;
+}
+
+void ChangeStore::mark_cleared() {
+  Lock inner(inner_mutex_.m);
+  inner_.blocks.clear();
+  inner_.cleared = true;
+}
+
 std::shared_ptr<ChangesBlock> ChangeStore::writable(BlockMap::iterator it, BlockJournal* journal) {
   const ID key = it->first;
   if (journal && key.counter < journal->base_vv.get_or_zero(key.peer) && !journal->saved_blocks.count(key)) {
@@ -33,7 +80,8 @@ std::shared_ptr<ChangesBlock> ChangeStore::writable(BlockMap::iterator it, Block
   }
   if (it->second.use_count() > 1) it->second = std::make_shared<ChangesBlock>(*it->second);
   // The caller changes the block: its encoded form and the table's copy no longer match.
-  it->second->bytes.reset();
+  auto changes = block_changes_mut(*it->second, arena_.get());
+  if (!changes) panic("the last block of a peer is parsed before it is appended to");
   it->second->flushed = false;
   return it->second;
 }
@@ -47,52 +95,61 @@ void ChangeStore::new_block(Change change, std::uint64_t estimate) {
   block->lamport_end = change.lamport + atom_len(change);
   block->estimated_size = estimate;
   ID key = change.id;
-  block->changes.push_back(std::move(change));
-  blocks_[key] = std::move(block);
+  block->changes = std::make_shared<std::vector<Change>>();
+  block->changes->push_back(std::move(change));
+  inner_.blocks[key] = std::move(block);
 }
 
 std::int64_t ChangeStore::insert_change(Change change, bool split_when_exceeds, bool is_local,
                                         BlockJournal* journal) {
+  // The peer's last block may still sit only in the table; append to it rather than beside it.
+  if (change.id.counter > 0) (void)load_block_before_id(change.id.peer, change.id.counter - 1);
+  Lock inner(inner_mutex_.m);
   std::uint64_t estimate = change_estimated_storage_size(change);
   if (split_when_exceeds && estimate > kChangeBlockSizeLimit) return insert_split(std::move(change), is_local, journal);
   return insert_unsplit(std::move(change), estimate, is_local, journal);
 }
 
 std::int64_t ChangeStore::insert_unsplit(Change change, std::uint64_t estimate, bool is_local, BlockJournal* journal) {
-  auto it = blocks_.lower_bound(change.id);
-  if (it == blocks_.begin() || std::prev(it)->second->peer != change.id.peer) {
+  BlockMap& blocks = inner_.blocks;
+  auto it = blocks.lower_bound(change.id);
+  auto start_new = [&] {
     std::int64_t ts = change.timestamp;
     new_block(std::move(change), estimate);
     return ts;
-  }
+  };
+  if (it == blocks.begin() || std::prev(it)->second->peer != change.id.peer) return start_new();
   --it;
-  if (it->second->counter_end != change.id.counter) panic("counter should be continuous");
+  if (it->second->counter_end > change.id.counter) panic("counter should be continuous");
+  // A gap: the block in between could not be loaded; the change starts a block of its own.
+  if (it->second->counter_end < change.id.counter) return start_new();
+  if (!it->second->parsed()) {
+    auto parsed = parse_in_map(it);
+    if (!parsed) return start_new();  // recorded; the bad block is left as it is
+  }
   std::int64_t interval = is_local ? merge_interval_ : 0;
   std::uint64_t total = sat_add(it->second->estimated_size, estimate);
-  const ChangesBlock& peek = *it->second;
-  bool mergeable = !peek.changes.empty() && change_can_merge_right(peek.changes.back(), change, interval);
-  bool extends_last_op = change.ops.size() == 1 && !peek.changes.empty() && !peek.changes.back().ops.empty() &&
-                         op_can_merge(peek.changes.back().ops.back(), change.ops.front());
-  bool merge = mergeable && (total <= kChangeBlockSizeLimit || (extends_last_op && !splitting_));
+  const std::vector<Change>& peek = it->second->change_list();
+  bool mergeable = !peek.empty() && change_can_merge_right(peek.back(), change, interval);
+  bool extends_last_op = change.ops.size() == 1 && !peek.empty() && !peek.back().ops.empty() &&
+                         op_can_merge(peek.back().ops.back(), change.ops.front());
+  bool merge = mergeable && (total <= kChangeBlockSizeLimit || (extends_last_op && !inner_.splitting));
   bool append = !merge && total <= kChangeBlockSizeLimit;
-  if (!merge && !append) {
-    std::int64_t ts = change.timestamp;
-    new_block(std::move(change), estimate);
-    return ts;
-  }
+  if (!merge && !append) return start_new();
   auto block = writable(it, journal);
+  std::vector<Change>& changes = *block->changes;
   Lamport lamport_end = change.lamport + atom_len(change);
   Counter counter_end = change.ctr_end();
   std::int64_t ts = change.timestamp;
   if (merge) {
-    Change& last = block->changes.back();
+    Change& last = changes.back();
     ts = last.timestamp;
     for (Op& op : change.ops) {
       std::uint64_t op_size = op_estimated_storage_size(op);
       if (!push_op_merging(last.ops, std::move(op))) block->estimated_size = sat_add(block->estimated_size, op_size);
     }
   } else {
-    block->changes.push_back(std::move(change));
+    changes.push_back(std::move(change));
     block->estimated_size = total;
   }
   block->counter_end = counter_end;
@@ -125,10 +182,10 @@ std::int64_t ChangeStore::insert_split(Change change, bool is_local, BlockJourna
     next.commit_msg = piece.commit_msg;
     inserted += len;
     // Later pieces always start their own block: re-merging them would undo the split.
-    splitting_ = !first_piece;
+    inner_.splitting = !first_piece;
     std::uint64_t estimate = change_estimated_storage_size(piece);
     last_ts = insert_unsplit(std::move(piece), estimate, false, journal);
-    splitting_ = false;
+    inner_.splitting = false;
     first_piece = false;
     piece = std::move(next);
     used = piece_estimate(piece);
@@ -157,51 +214,14 @@ std::int64_t ChangeStore::insert_split(Change change, bool is_local, BlockJourna
   return last_ts;
 }
 
-std::optional<ChangeRef> ChangeStore::get_change(ID id) const {
-  auto it = blocks_.upper_bound(id);
-  if (it == blocks_.begin()) return std::nullopt;
-  --it;
-  const ChangesBlock& b = *it->second;
-  if (b.peer != id.peer || id.counter < b.counter_start || id.counter >= b.counter_end) return std::nullopt;
-  auto c = std::partition_point(b.changes.begin(), b.changes.end(),
-                                [&](const Change& ch) { return ch.ctr_end() <= id.counter; });
-  if (c == b.changes.end()) return std::nullopt;
-  return ChangeRef{it->second, static_cast<std::size_t>(c - b.changes.begin())};
-}
-
-std::vector<Change> ChangeStore::changes_in_span(PeerID peer, Counter start, Counter end) const {
-  std::vector<Change> out;
-  Counter c = start;
-  while (c < end) {
-    auto ref = get_change(ID{peer, c});
-    if (!ref) break;
-    const Change& ch = ref->change();
-    auto from = static_cast<std::uint32_t>(c - ch.id.counter);
-    auto to = static_cast<std::uint32_t>(std::min(end, ch.ctr_end()) - ch.id.counter);
-    out.push_back(from == 0 && to == atom_len(ch) ? ch : change_slice(ch, from, to));
-    c = ch.id.counter + static_cast<Counter>(to);
-  }
-  return out;
-}
-
-void ChangeStore::for_each_change(const std::function<void(const Change&)>& f) const {
-  for (const auto& [key, block] : blocks_) {
-    for (const Change& c : block->changes) f(c);
-  }
-}
-
-std::vector<std::shared_ptr<const ChangesBlock>> ChangeStore::blocks() const {
-  std::vector<std::shared_ptr<const ChangesBlock>> out;
-  for (const auto& [key, block] : blocks_) out.push_back(block);
-  return out;
-}
-
 void ChangeStore::rollback(BlockJournal journal) {
-  for (auto it = blocks_.begin(); it != blocks_.end();) {
+  Lock kv(kv_mutex_.m);
+  Lock inner(inner_mutex_.m);
+  for (auto it = inner_.blocks.begin(); it != inner_.blocks.end();) {
     if (it->first.counter >= journal.base_vv.get_or_zero(it->first.peer)) {
       // A block made inside the scope leaves the table too, should a flush have written it.
       if (it->second->flushed) kv_.remove(id_to_key_bytes(it->first));
-      it = blocks_.erase(it);
+      it = inner_.blocks.erase(it);
     } else {
       ++it;
     }
@@ -209,17 +229,24 @@ void ChangeStore::rollback(BlockJournal journal) {
   for (auto& [key, block] : journal.saved_blocks) {
     auto restored = std::make_shared<ChangesBlock>(*block);
     restored->flushed = false;  // the table may hold what the scope wrote
-    blocks_[key] = std::move(restored);
+    inner_.blocks[key] = std::move(restored);
   }
 }
 
 std::string ChangeStore::dump() const {
+  (void)load_blocks_in_range(KeyBound::unbounded(), KeyBound::unbounded(), false);
+  Lock inner(inner_mutex_.m);
   std::string out;
-  for (const auto& [key, b] : blocks_) {
-    out += "block " + to_string(key) + " " + std::to_string(b->counter_start) + ".." + std::to_string(b->counter_end) +
-           " lamport " + std::to_string(b->lamport_start) + ".." + std::to_string(b->lamport_end) + " size " +
-           std::to_string(b->estimated_size) + "\n";
-    for (const Change& c : b->changes) out += "  " + debug_string(c) + " deps " + debug_string(c.deps) + "\n";
+  for (auto it = inner_.blocks.begin(); it != inner_.blocks.end(); ++it) {
+    const ChangesBlock& b = *it->second;
+    out += "block " + to_string(it->first) + " " + std::to_string(b.counter_start) + ".." +
+           std::to_string(b.counter_end) + " lamport " + std::to_string(b.lamport_start) + ".." +
+           std::to_string(b.lamport_end) + " size " + std::to_string(b.estimated_size) + "\n";
+    if (!b.parsed() && !parse_in_map(it)) {
+      out += "  (unparsable)\n";
+      continue;
+    }
+    for (const Change& c : it->second->change_list()) out += "  " + debug_string(c) + " deps " + debug_string(c.deps) + "\n";
   }
   return out;
 }

@@ -1,7 +1,7 @@
 // ChangeStore: every change of a document, grouped into blocks of consecutive changes of one
 // peer, each near 4096 estimated bytes.
 //
-//   kelm::ChangeStore store;
+//   kelm::ChangeStore store(arena);   // the document's container table, for parsing stored blocks
 //   store.insert_change(change, /*split_when_exceeds=*/true, /*is_local=*/false, nullptr);
 //   auto ref = store.get_change({peer, 12});   // the stored change holding 12@peer
 //   store.for_each_change([](const kelm::Change& c) { ... });
@@ -13,17 +13,22 @@
 // Rollback: pass a BlockJournal (made at the start of a scope) to insert_change and hand it to
 // rollback() to put every block back as it was.
 //
-// The key-value side: flush_to_kv writes every changed block under its 12-byte key and the
-// version under "vv" and "fr"; import_all fills a fresh store from such a table, checking every
-// block and that the stored versions are what the blocks hold. export_blocks writes the blocks
-// of ID spans as a fast-updates body (whole stored blocks byte for byte, cut ones re-packed);
-// export_from writes a store that holds only the history after a start version.
+// Blocks are lazy: a block lives in memory as parsed changes, as its encoded bytes, or both.
+// flush_to_kv writes every changed block under its 12-byte key (and the version under "vv" and
+// "fr") and, when the store has an arena to parse with again, keeps only the bytes; import_all
+// fills a fresh store from a table without parsing any block. A lookup loads a stored block into
+// memory and parses it the first time one of its changes is needed. A stored block that fails to
+// decode is skipped with a warning and remembered; check_block_failure then reports it.
+//
+// Locks, always taken in this order: the table (kv), the in-memory state (inner), the table's
+// version vector, and the failure slot innermost.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,9 +37,21 @@
 #include "kelm/change/change.hpp"
 #include "kelm/change_block/change_block.hpp"
 #include "kelm/kvstore/mem_store.hpp"
+#include "kelm/oplog/change_store/block_bytes.hpp"
+#include "kelm/oplog/change_store/store_diagnostics.hpp"
+#include "kelm/oplog/dag/dag_node.hpp"
 #include "kelm/version/version_vector.hpp"
 
 namespace kelm {
+
+// Memory size of a block's parsed changes as the size accounting last computed it.
+struct ParsedBytesCache {
+  static constexpr std::uint64_t kAbsent = ~std::uint64_t(0);
+  std::uint64_t value = kAbsent;
+  bool present() const { return value != kAbsent; }
+};
+
+enum class BlockContent : std::uint8_t { Changes, Bytes, Both };
 
 struct ChangesBlock {
   PeerID peer = 0;
@@ -43,11 +60,23 @@ struct ChangesBlock {
   Lamport lamport_start = 0;
   Lamport lamport_end = 0;
   std::uint64_t estimated_size = 0;
-  std::vector<Change> changes;
-  // The block's encoded form, when one matching the changes is at hand.
-  std::shared_ptr<const Bytes> bytes;
-  // The key-value table holds exactly `bytes` under the block's key.
+  // The key-value table holds exactly this block's current changes under its key.
   bool flushed = false;
+  // The parsed changes (null while only the bytes are held); shared with readers, so a writer
+  // duplicates the vector before changing it when it is shared.
+  std::shared_ptr<std::vector<Change>> changes;
+  // The encoded form, when one matching the changes is at hand.
+  BlockBytesPtr bytes;
+  // The arena's size when the bytes were last parsed; (0, 0) for a block built from changes.
+  ArenaExtent parsed_extent;
+  ParsedBytesCache parsed_bytes;
+
+  BlockContent content() const {
+    return !changes ? BlockContent::Bytes : (bytes ? BlockContent::Both : BlockContent::Changes);
+  }
+  bool parsed() const { return changes != nullptr; }
+  // The parsed changes; the block must be parsed.
+  const std::vector<Change>& change_list() const;
 };
 
 // What a table loaded by import_all says about the history it holds.
@@ -66,11 +95,27 @@ inline constexpr std::string_view kFrontiersKey = "fr";
 inline constexpr std::string_view kStartVersionKey = "sv";
 inline constexpr std::string_view kStartFrontiersKey = "sf";
 
-// A stored change: its block (shared, never changed while a reader holds it) and index.
+// A stored change: its parsed block (shared, never changed while a reader holds it) and index.
 struct ChangeRef {
   std::shared_ptr<const ChangesBlock> block;
   std::size_t index = 0;
-  const Change& change() const { return block->changes[index]; }
+  const Change& change() const { return block->change_list()[index]; }
+};
+
+// The changes [first, end) of one parsed block that a span walk visits.
+struct BlockChangeRange {
+  std::shared_ptr<const ChangesBlock> block;
+  std::size_t first = 0;
+  std::size_t end = 0;
+};
+
+// The op of a parsed block at a counter: its change and its index in that change's ops.
+struct OpRef {
+  std::shared_ptr<const ChangesBlock> block;
+  std::size_t change_index = 0;
+  std::size_t op_index = 0;
+  const Change& change() const { return block->change_list()[change_index]; }
+  const Op& op() const { return change().ops[op_index]; }
 };
 
 // What a rollback scope needs to put the store back.
@@ -80,23 +125,73 @@ struct BlockJournal {
   std::map<ID, std::shared_ptr<const ChangesBlock>> saved_blocks;
 };
 
+// A bound on block keys.
+struct KeyBound {
+  enum class Kind : std::uint8_t { Included, Excluded, Unbounded } kind = Kind::Unbounded;
+  ID id;
+  static KeyBound included(ID id) { return {Kind::Included, id}; }
+  static KeyBound excluded(ID id) { return {Kind::Excluded, id}; }
+  static KeyBound unbounded() { return {}; }
+};
+
 class ChangeStore {
  public:
-  ChangeStore() = default;
+  // Without an arena, flushed blocks keep their parsed changes and import_all is refused.
+  explicit ChangeStore(std::shared_ptr<ContainerTable> arena = nullptr);
+  ChangeStore(const ChangeStore& other);
+  ChangeStore& operator=(const ChangeStore& other);
 
+  const std::shared_ptr<ContainerTable>& arena() const { return arena_; }
   void set_merge_interval(std::int64_t interval) { merge_interval_ = interval; }
   std::int64_t merge_interval() const { return merge_interval_; }
+  void set_warning_sink(StoreWarningSink sink) { warn_ = std::move(sink); }
 
   // Stores a change that starts at its peer's end counter. Returns the timestamp under which it
   // is now stored (the earlier change's when merged into it).
   std::int64_t insert_change(Change change, bool split_when_exceeds, bool is_local, BlockJournal* journal);
 
+  // ---- lookups (load and parse blocks as needed) ----
   std::optional<ChangeRef> get_change(ID id) const;
+  std::optional<ChangeRef> get_change_of_id(ID id) const { return get_change(id); }
+  // The parsed block holding id, nothing, or the failing block's key with its error.
+  base::Result<std::shared_ptr<const ChangesBlock>, std::pair<ID, KelmError>> find_block_of_id(ID id) const;
   // The changes covering [start, end) of a peer, each cut to the span, in counter order.
   std::vector<Change> changes_in_span(PeerID peer, Counter start, Counter end) const;
+  // The parts of parsed blocks covering [start, end) of one peer; with strict, the first bad
+  // block fails the walk with the recorded failure, otherwise it is skipped.
+  base::Result<std::vector<BlockChangeRange>, KelmError> iter_changes_in_span(PeerID peer, Counter start, Counter end,
+                                                                             bool strict) const;
   void for_each_change(const std::function<void(const Change&)>& f) const;
-  std::size_t block_count() const { return blocks_.size(); }
+  // Brings the stored blocks with keys within the bounds into memory, unparsed.
+  base::Result<void, KelmError> load_blocks_in_range(KeyBound lower, KeyBound upper, bool strict) const;
+  base::Result<void, KelmError> load_block_before_id(PeerID peer, Counter counter) const;
+  // The blocks overlapping [start, end) of a peer in key order, loaded from the table first.
+  base::Result<std::vector<std::shared_ptr<const ChangesBlock>>, KelmError> blocks_in_span(PeerID peer, Counter start,
+                                                                                          Counter end) const;
+  std::size_t block_count() const;
+  // The blocks in memory now and the form they are held in; loads nothing.
+  std::vector<std::pair<ID, BlockContent>> memory_blocks() const;
   std::vector<std::shared_ptr<const ChangesBlock>> blocks() const;
+
+  // The last change of peer whose lamport is at or below target (it need not contain target).
+  std::optional<ChangeRef> get_change_by_lamport_lte(PeerID peer, Lamport target) const;
+  // The op of peer carrying exactly this lamport.
+  std::optional<ID> id_at_lamport(PeerID peer, Lamport lamport) const;
+  // (true, block end) when the block holding id is known to touch no op of container.
+  std::pair<bool, Counter> block_skips_container(ID id, const ContainerID& container) const;
+  // The largest timestamp of the changes holding the frontiers' IDs, at least 0.
+  std::int64_t max_timestamp_of_frontiers(const Frontiers& frontiers) const;
+  // (first ID, deps) of every change meeting [start, end) of a peer, read from block headers
+  // where a block is not parsed; unverified bytes are verified first.
+  base::Result<std::vector<std::pair<ID, Frontiers>>, KelmError> dep_items_in_span(PeerID peer, Counter start,
+                                                                                  Counter end) const;
+
+  // ---- block failures ----
+  void record_block_failure(ID block, const KelmError& error) const { failure_.record(block, error); }
+  base::Result<void, KelmError> check_block_failure() const { return failure_.check(); }
+  bool unchecked_blocks() const;
+  // Marks the in-memory blocks as handed over: every lookup finds nothing from now on.
+  void mark_cleared();
 
   // Puts every block back as it was when the journal's scope began.
   void rollback(BlockJournal journal);
@@ -104,26 +199,27 @@ class ChangeStore {
   // Every block and change in a stable order.
   std::string dump() const;
 
-  // ---- key-value table ----
+  // ---- key-value table (the accessors are not for use while another thread changes the store) ----
   const MemKvStore& kv() const { return kv_; }
   // For each peer, the end of the operations the table holds.
   const VersionVector& kv_vv() const { return kv_vv_; }
-  const VersionVector& start_vv() const { return start_vv_; }
-  const Frontiers& start_frontiers() const { return start_frontiers_; }
+  const VersionVector& start_vv() const { return inner_.start_vv; }
+  const Frontiers& start_frontiers() const { return inner_.start_frontiers; }
   // Writes the blocks changed since the last flush, and the version keys when they changed.
   // Fails only when a block cannot be encoded (timestamps too far apart).
   base::Result<void, KelmError> flush_to_kv(const VersionVector& vv, const Frontiers& frontiers,
                                             const ContainerTable& table);
-  // Fills this empty store from a table's bytes: every block is decoded and checked, and the
-  // stored versions must be exactly what the blocks hold.
-  base::Result<ImportedVersion, KelmError> import_all(BytesView table_bytes, ContainerTable& table);
+  // Fills this empty store from a table's bytes, parsing no block: only the version keys and the
+  // headers of the blocks at the frontiers are read, and every block's counter range is checked
+  // to run gap-free from the start version to the stored version.
+  base::Result<ImportedVersion, KelmError> import_all(BytesView table_bytes);
   std::optional<LamportAndTimestamp> lamport_and_timestamp_of(ID id) const;
   // Whether the block stored under key has exactly these bytes.
   bool holds_identical_block(ID key, BytesView bytes) const;
 
   // ---- export ----
   // The blocks of the spans as a fast-updates body: each block as its LEB128 length and bytes.
-  // Fails when the store does not hold every counter of the spans.
+  // Fails when the store does not hold every counter of the spans, or on a recorded failure.
   base::Result<Bytes, KelmError> export_blocks(const std::vector<IdSpan>& spans, const ContainerTable& table) const;
   // Writes the blocks of one span into target's table and raises its table version.
   base::Result<void, KelmError> transfer_span_to(ChangeStore& target, PeerID peer, Counter start, Counter end,
@@ -135,25 +231,70 @@ class ChangeStore {
                                              const ContainerTable& table) const;
 
  private:
+  using BlockMap = std::map<ID, std::shared_ptr<ChangesBlock>>;
+  struct Inner {
+    BlockMap blocks;  // mem_parsed_kv
+    VersionVector start_vv;
+    Frontiers start_frontiers;
+    std::optional<VersionVector> written_vv;
+    std::optional<Frontiers> written_frontiers;
+    bool cleared = false;
+    bool unchecked_blocks = false;
+    bool splitting = false;  // inserting a later piece of a split change
+  };
+  // A mutex that a copy of the store does not share.
+  struct StoreMutex {
+    StoreMutex() = default;
+    StoreMutex(const StoreMutex&) {}
+    StoreMutex& operator=(const StoreMutex&) { return *this; }
+    std::mutex m;
+  };
+  using Lock = std::unique_lock<std::mutex>;
+
   using BlockSink = std::function<void(ID key, Counter end, const Bytes& bytes)>;
   base::Result<void, KelmError> export_range(PeerID peer, Counter start, Counter end, const ContainerTable& table,
                                              const BlockSink& sink) const;
-  using BlockMap = std::map<ID, std::shared_ptr<ChangesBlock>>;
   std::int64_t insert_unsplit(Change change, std::uint64_t estimate, bool is_local, BlockJournal* journal);
   std::int64_t insert_split(Change change, bool is_local, BlockJournal* journal);
   void new_block(Change change, std::uint64_t estimate);
-  // The peer's last block as a private copy, recorded in the journal first.
+  // The peer's last block as a private copy holding changes only, recorded in the journal first.
   std::shared_ptr<ChangesBlock> writable(BlockMap::iterator it, BlockJournal* journal);
 
-  BlockMap blocks_;
-  MemKvStore kv_;
+  // Memory side, caller holds inner: the block holding id, or end.
+  BlockMap::iterator mem_block_of(ID id) const;
+  // Parses a block of the map in place (copy-on-write); the caller holds inner.
+  base::Result<void, KelmError> parse_in_map(BlockMap::iterator it) const;
+  // Table side, caller holds kv: the last 12-byte key at or before id (same peer), and its bytes.
+  std::optional<std::pair<ID, Bytes>> stored_block_before(ID id) const;
+  void warn(std::string_view target, std::string message, std::optional<ID> block, const KelmError* err) const;
+  // Records the failure and returns the recorded failure's error.
+  KelmError fail_block(ID block, const KelmError& error) const;
+  ContainerTable& arena_or_die() const;
+
+  std::shared_ptr<ContainerTable> arena_;
+  mutable StoreMutex kv_mutex_;
+  mutable MemKvStore kv_;
+  mutable StoreMutex inner_mutex_;
+  mutable Inner inner_;
+  mutable StoreMutex vv_mutex_;
   VersionVector kv_vv_;
-  std::optional<VersionVector> written_vv_;
-  std::optional<Frontiers> written_frontiers_;
-  VersionVector start_vv_;
-  Frontiers start_frontiers_;
-  bool splitting_ = false;  // inserting a later piece of a split change
+  mutable BlockFailureSlot failure_;
+  StoreWarningSink warn_;
   std::int64_t merge_interval_ = 1000;
 };
+
+// ---- conversions between a block's stored bytes and its parsed form ----
+// A block in Bytes form from bytes read from the table (header decoded, nothing parsed).
+base::Result<std::shared_ptr<ChangesBlock>, KelmError> block_from_stored_bytes(Bytes bytes);
+// Gives a block in Bytes form its parsed changes (content Both); the block is unchanged on failure.
+base::Result<void, KelmError> ensure_block_parsed(ChangesBlock& block, ContainerTable& arena);
+// The block's changes for writing: the content becomes Changes only (the bytes are dropped).
+// The arena is needed only for a block held in bytes only.
+base::Result<std::vector<Change>*, KelmError> block_changes_mut(ChangesBlock& block, ContainerTable* arena);
+// One DAG node per change; a block in Bytes form is read from its header alone.
+std::vector<DagNode> block_dag_nodes(const ChangesBlock& block);
+// The op of a parsed block's change at counter, or nothing at or past the change's end.
+std::optional<OpRef> op_at_counter(const std::shared_ptr<const ChangesBlock>& block, std::size_t change_index,
+                                   Counter counter);
 
 }  // namespace kelm

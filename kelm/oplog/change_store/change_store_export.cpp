@@ -1,5 +1,9 @@
 // Exports of the change store: the blocks of ID spans as a fast-updates body, the transfer of
 // spans into another store's table, and the trimmed store after a start version.
+//
+// An export never reports success for data it did not write: a recorded block failure, a block
+// that fails to parse or verify, and history the store does not hold are errors, never an empty
+// or shortened body.
 #include <algorithm>
 #include <map>
 
@@ -29,6 +33,8 @@ std::pair<Counter, Counter> normalised(const IdSpan& span) {
 base::Result<void, KelmError> ChangeStore::export_range(PeerID peer, Counter start, Counter end,
                                                         const ContainerTable& table, const BlockSink& sink) const {
   if (start >= end) return {};
+  WF_TRY(auto blocks, blocks_in_span(peer, start, end));
+  const bool unchecked = unchecked_blocks();
   std::vector<Change> pending;
   std::uint64_t pending_size = 0;
   auto pack = [&]() -> base::Result<void, KelmError> {
@@ -39,32 +45,46 @@ base::Result<void, KelmError> ChangeStore::export_range(PeerID peer, Counter sta
     pending_size = 0;
     return {};
   };
-  auto it = blocks_.upper_bound(ID{peer, start});
-  if (it != blocks_.begin()) {
-    auto before = std::prev(it);
-    if (before->first.peer == peer && before->second->counter_end > start) it = before;
-  }
   Counter covered = start;
-  for (; it != blocks_.end() && it->first.peer == peer && it->first.counter < end; ++it) {
-    const ChangesBlock& b = *it->second;
-    if (b.counter_end <= start) continue;
+  for (const auto& shared : blocks) {
+    const ChangesBlock& b = *shared;
+    if (b.counter_end <= start || b.counter_start >= end) continue;
+    const ID key{b.peer, b.counter_start};
     if (b.counter_start > covered) return base::Err(missing(ID{peer, covered}));
     if (b.counter_start >= start && b.counter_end <= end) {
       WF_TRY_VOID(pack());
       if (b.bytes) {
-        sink(it->first, b.counter_end, *b.bytes);
+        if (unchecked && !b.bytes->checked()) {
+          if (auto verified = verify_block_bytes(*b.bytes, arena_or_die()); !verified) {
+            warn(kChangeStoreTarget, "failed to verify change block", key, &verified.error());
+            return base::Err(fail_block(key, verified.error()));
+          }
+        }
+        sink(key, b.counter_end, b.bytes->bytes());
       } else {
-        WF_TRY(auto block, encode_change_block(b.changes, table, false));
-        sink(it->first, b.counter_end, block.bytes);
+        WF_TRY(auto block, encode_change_block(b.change_list(), table, false));
+        sink(key, b.counter_end, block.bytes);
       }
     } else {
-      for (const Change& c : b.changes) {
-        if (c.ctr_end() <= start || c.ctr_start() >= end) continue;
-        const std::uint32_t len = atom_len(c);
-        const auto from = static_cast<std::uint32_t>(std::max<std::int64_t>(std::int64_t(start) - c.ctr_start(), 0));
-        const auto to = static_cast<std::uint32_t>(std::min<std::int64_t>(std::int64_t(end) - c.ctr_start(), len));
+      // A cut block: its changes are sliced to the range and packed again.
+      std::vector<Change> parsed;
+      if (!b.parsed()) {
+        auto decoded = parse_block_bytes(*b.bytes, arena_or_die());
+        if (!decoded) {
+          warn(kChangeStoreTarget, "failed to parse change block", key, &decoded.error());
+          return base::Err(fail_block(key, decoded.error()));
+        }
+        parsed = std::move(*decoded);
+      }
+      const std::vector<Change>& changes = b.parsed() ? b.change_list() : parsed;
+      auto first = std::partition_point(changes.begin(), changes.end(),
+                                        [&](const Change& c) { return c.ctr_end() <= start; });
+      for (auto c = first; c != changes.end() && c->ctr_start() < end; ++c) {
+        const std::uint32_t len = atom_len(*c);
+        const auto from = static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t(start) - c->ctr_start(), 0, len));
+        const auto to = static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t(end) - c->ctr_start(), 0, len));
         if (from >= to) continue;
-        Change piece = from == 0 && to == len ? c : change_slice(c, from, to);
+        Change piece = from == 0 && to == len ? *c : change_slice(*c, from, to);
         const std::uint64_t estimate = change_estimated_storage_size(piece);
         if (!pending.empty() && pending_size + estimate > kChangeBlockSizeLimit) WF_TRY_VOID(pack());
         pending_size += estimate;
@@ -80,6 +100,7 @@ base::Result<void, KelmError> ChangeStore::export_range(PeerID peer, Counter sta
 
 base::Result<Bytes, KelmError> ChangeStore::export_blocks(const std::vector<IdSpan>& spans,
                                                           const ContainerTable& table) const {
+  WF_TRY_VOID(check_block_failure());
   // Ranges by peer, sorted and merged where they touch or overlap; peers in a fixed order.
   std::map<PeerID, std::vector<std::pair<Counter, Counter>>> by_peer;
   for (const IdSpan& span : spans) {
@@ -113,6 +134,8 @@ base::Result<Bytes, KelmError> ChangeStore::export_blocks(const std::vector<IdSp
 base::Result<void, KelmError> ChangeStore::transfer_span_to(ChangeStore& target, PeerID peer, Counter start,
                                                             Counter end, const ContainerTable& table) const {
   return export_range(peer, start, end, table, [&target](ID key, Counter block_end, const Bytes& bytes) {
+    Lock kv(target.kv_mutex_.m);
+    Lock vv(target.vv_mutex_.m);
     target.kv_.set(id_to_key_bytes(key), bytes);
     target.kv_vv_.insert(key.peer, block_end);
   });
@@ -122,6 +145,7 @@ base::Result<Bytes, KelmError> ChangeStore::export_from(const VersionVector& sta
                                                         const VersionVector& latest_vv,
                                                         const Frontiers& latest_frontiers,
                                                         const ContainerTable& table) const {
+  WF_TRY_VOID(check_block_failure());
   ChangeStore target;
   for (const auto& [peer, end] : latest_vv.sorted_entries()) {
     if (end < 1) continue;
@@ -130,8 +154,8 @@ base::Result<Bytes, KelmError> ChangeStore::export_from(const VersionVector& sta
   }
   target.kv_.set(as_bytes_view(kStartVersionKey), start_vv.encode());
   target.kv_.set(as_bytes_view(kStartFrontiersKey), start_frontiers.encode());
-  target.start_vv_ = start_vv;
-  target.start_frontiers_ = start_frontiers;
+  target.inner_.start_vv = start_vv;
+  target.inner_.start_frontiers = start_frontiers;
   WF_TRY_VOID(target.flush_to_kv(latest_vv, latest_frontiers, table));
   return target.kv_.export_bytes();
 }

@@ -1,4 +1,4 @@
-// The change store's key-value table: flush, import_all and the lookups that read it.
+// The change store's key-value table: flush, import_all and the lookups that read block headers.
 #include <algorithm>
 
 #include "kelm/core/panic.hpp"
@@ -10,32 +10,6 @@ namespace {
 
 KelmError corrupt() { return KelmError::decode_data_corruption_error(); }
 BytesView key_view(std::string_view key) { return as_bytes_view(key); }
-
-// A stored block parsed and checked against the key it is stored under.
-base::Result<std::shared_ptr<ChangesBlock>, KelmError> block_from_stored_bytes(ID key, Bytes bytes,
-                                                                              ContainerTable& table) {
-  WF_TRY(auto header, read_block_header(bytes));
-  if (header.counters.size() < 2) return base::Err(KelmError::decode_error("Decode block error: missing counters"));
-  if (header.lamports.empty()) return base::Err(KelmError::decode_error("Decode block error: missing lamports"));
-  const std::int64_t last_len = std::int64_t(header.counters.back()) - header.counters[header.counters.size() - 2];
-  const std::int64_t lamport_end = std::int64_t(header.lamports.back()) + last_len;
-  if (lamport_end > std::int64_t(UINT32_MAX)) return base::Err(KelmError::decode_error("Decode block error: lamport overflow"));
-  // A block is found by its key; one stored under another ID would be found for the wrong ops.
-  if (ID{header.peer, header.counter} != key) return base::Err(corrupt());
-  WF_TRY(auto changes, decode_block(bytes, table, &header));
-  register_op_children(changes, table);
-  auto block = std::make_shared<ChangesBlock>();
-  block->peer = header.peer;
-  block->counter_start = header.counter;
-  block->counter_end = header.counters.back();
-  block->lamport_start = header.lamports.front();
-  block->lamport_end = static_cast<Lamport>(lamport_end);
-  for (const Change& c : changes) block->estimated_size += change_estimated_storage_size(c);
-  block->changes = std::move(changes);
-  block->bytes = std::make_shared<const Bytes>(std::move(bytes));
-  block->flushed = true;
-  return block;
-}
 
 // A version entry of the table: absent or empty is the empty version unless it is required.
 template <class T>
@@ -50,38 +24,78 @@ base::Result<T, KelmError> read_version(const MemKvStore& kv, std::string_view k
   return std::move(*value);
 }
 
+std::string range_text(Counter start, Counter end) {
+  return "(" + std::to_string(start) + ", " + std::to_string(end) + ")";
+}
+
+bool same_counters(const VersionVector& a, const VersionVector& b) {
+  auto positive = [](const VersionVector& v) {
+    std::vector<std::pair<PeerID, Counter>> out;
+    for (const auto& [peer, end] : v.sorted_entries()) {
+      if (end > 0) out.emplace_back(peer, end);
+    }
+    return out;
+  };
+  return positive(a) == positive(b);
+}
+
 }  // namespace
 
 base::Result<void, KelmError> ChangeStore::flush_to_kv(const VersionVector& vv, const Frontiers& frontiers,
                                                        const ContainerTable& table) {
-  for (auto& [key, block] : blocks_) {
+  Lock kv(kv_mutex_.m);
+  Lock inner(inner_mutex_.m);
+  Lock vv_lock(vv_mutex_.m);
+  for (auto& [key, block] : inner_.blocks) {
     if (block->flushed) continue;
-    std::shared_ptr<const Bytes> bytes = block->bytes;
-    if (!bytes) {
-      WF_TRY(auto encoded, encode_change_block(block->changes, table, false));
-      bytes = std::make_shared<const Bytes>(std::move(encoded.bytes));
+    const Counter stored = kv_vv_.get_or_zero(block->peer);
+    if (stored >= block->counter_end) {
+      panic("Peer=" + std::to_string(block->peer) + " Block Counter Range=" +
+            range_text(block->counter_start, block->counter_end) + ", counter_start=" + std::to_string(stored));
     }
-    kv_.set(id_to_key_bytes(key), *bytes);
+    const Bytes key_bytes = id_to_key_bytes(key);
+    if (stored > block->counter_start && !kv_.contains_key(key_bytes)) {
+      panic("assertion failed: store.get(&id_bytes).is_some()");
+    }
+    BlockBytesPtr bytes = block->bytes;
+    if (!bytes) {
+      WF_TRY(auto encoded, encode_change_block(block->change_list(), table, true));
+      bytes = std::make_shared<const BlockBytes>(std::move(encoded.bytes), true, std::move(encoded.header));
+    }
+    kv_vv_.insert(block->peer, block->counter_end);
     if (block.use_count() > 1) block = std::make_shared<ChangesBlock>(*block);
-    block->bytes = std::move(bytes);
+    if (block->changes) block->parsed_bytes = ParsedBytesCache{};
+    // The parsed changes return on demand; without an arena to parse with they stay.
+    if (arena_) block->changes.reset();
+    block->bytes = bytes;
+    kv_.set(key_bytes, bytes->bytes());
     block->flushed = true;
-    kv_vv_.extend_to_include_end(block->peer, block->counter_end);
   }
-  if (!written_vv_ || !(*written_vv_ == vv)) {
+  if (inner_.start_vv.empty() && !same_counters(kv_vv_, vv)) {
+    panic("the change store's table version differs from the op log's after a flush");
+  }
+  if (!inner_.written_vv || !same_counters(*inner_.written_vv, vv)) {
     kv_.set(key_view(kVersionVectorKey), vv.encode());
-    written_vv_ = vv;
+    inner_.written_vv = vv;
   }
-  if (!written_frontiers_ || !(*written_frontiers_ == frontiers)) {
+  if (!inner_.written_frontiers || !(*inner_.written_frontiers == frontiers)) {
     kv_.set(key_view(kFrontiersKey), frontiers.encode());
-    written_frontiers_ = frontiers;
+    inner_.written_frontiers = frontiers;
   }
   return {};
 }
 
-base::Result<ImportedVersion, KelmError> ChangeStore::import_all(BytesView table_bytes, ContainerTable& table) {
-  if (!blocks_.empty() || !kv_.is_empty()) panic("assertion failed: import_all into an empty change store");
-  if (auto error = kv_.import_bytes_verified(Bytes(table_bytes.begin(), table_bytes.end()))) {
-    return base::Err(KelmError::decode_error(*error));
+base::Result<ImportedVersion, KelmError> ChangeStore::import_all(BytesView table_bytes) {
+  if (!arena_) panic("import_all needs a change store with an arena to parse its blocks later");
+  bool has_vv = false, has_fr = false;
+  {
+    Lock kv(kv_mutex_.m);
+    if (kv_.len() > 2) panic("kv store should be empty when using decode_all");
+    if (auto error = kv_.import_bytes_verified(Bytes(table_bytes.begin(), table_bytes.end()))) {
+      return base::Err(KelmError::decode_error(*error));
+    }
+    has_vv = kv_.contains_key(key_view(kVersionVectorKey));
+    has_fr = kv_.contains_key(key_view(kFrontiersKey));
   }
   WF_TRY(auto vv, read_version<VersionVector>(kv_, kVersionVectorKey, true));
   WF_TRY(auto sv, read_version<VersionVector>(kv_, kStartVersionKey, false));
@@ -90,45 +104,54 @@ base::Result<ImportedVersion, KelmError> ChangeStore::import_all(BytesView table
   // A trimmed history starts at a single version of one operation.
   if (start_frontiers.len() > 1) return base::Err(corrupt());
 
-  BlockMap loaded;
-  auto it = kv_.scan(KvBound::unbounded(), KvBound::unbounded());
-  while (auto item = it->next()) {
-    if (item->key.size() != 12) continue;
-    const ID key = id_from_key_bytes(item->key);
-    WF_TRY(auto block, block_from_stored_bytes(key, std::move(item->value), table));
-    loaded.emplace(key, std::move(block));
-  }
   // The blocks of each peer must run without gap or overlap from the start version to the
-  // stored version: a version that claims more (or less) than the blocks hold is refused.
-  VersionVector held;
-  for (const auto& [key, block] : loaded) {
-    const Counter expected = held.get(key.peer).value_or(std::max<Counter>(sv.get_or_zero(key.peer), 0));
-    if (block->counter_start != expected) return base::Err(corrupt());
-    held.insert(key.peer, block->counter_end);
+  // stored version: a version that claims more (or less) than the blocks hold is refused. Only
+  // the leading numbers of each block are read; nothing is parsed.
+  {
+    Lock kv(kv_mutex_.m);
+    VersionVector held;
+    auto it = kv_.scan(KvBound::unbounded(), KvBound::unbounded());
+    while (auto item = it->next()) {
+      if (item->key.size() != 12) continue;
+      const ID key = id_from_key_bytes(item->key);
+      auto range = read_block_range(item->value);
+      if (!range || range->counter_start != key.counter || range->counter_end <= range->counter_start) {
+        return base::Err(corrupt());
+      }
+      const Counter expected = held.get(key.peer).value_or(std::max<Counter>(sv.get_or_zero(key.peer), 0));
+      if (key.counter != expected) return base::Err(corrupt());
+      held.insert(key.peer, range->counter_end);
+    }
+    for (const auto& [peer, end] : vv) {
+      const Counter start = std::max<Counter>(sv.get_or_zero(peer), 0);
+      if (end > start ? held.get(peer) != end : held.get(peer).has_value()) return base::Err(corrupt());
+    }
+    for (const auto& [peer, end] : held) {
+      if (vv.get_or_zero(peer) != end) return base::Err(corrupt());
+    }
   }
-  for (const auto& [peer, end] : vv) {
-    const Counter start = std::max<Counter>(sv.get_or_zero(peer), 0);
-    if (end > start ? held.get(peer) != end : held.get(peer).has_value()) return base::Err(corrupt());
+  {
+    Lock inner(inner_mutex_.m);
+    inner_.unchecked_blocks = !vv.empty();
+    inner_.written_frontiers = has_fr ? std::optional<Frontiers>(frontiers) : std::nullopt;
+    inner_.written_vv = has_vv ? std::optional<VersionVector>(vv) : std::nullopt;
   }
-  for (const auto& [peer, end] : held) {
-    if (vv.get_or_zero(peer) != end) return base::Err(corrupt());
+  {
+    Lock vv_lock(vv_mutex_.m);
+    kv_vv_ = vv;
   }
-
-  blocks_ = std::move(loaded);
-  kv_vv_ = vv;
-  written_vv_ = vv;
-  written_frontiers_ = frontiers;
   ImportedVersion out;
-  if (!sv.empty()) {
-    start_vv_ = sv;
-    start_frontiers_ = start_frontiers;
-    out.start_version = std::make_pair(sv, start_frontiers);
-  }
   for (const ID& id : frontiers.to_sorted_ids()) {
-    auto found = lamport_and_timestamp_of(id);
+    auto found = id.counter < 0 ? std::nullopt : lamport_and_timestamp_of(id);
     if (!found) return base::Err(corrupt());
     out.next_lamport = std::max<Lamport>(out.next_lamport, found->lamport + 1);
     out.max_timestamp = std::max(out.max_timestamp, found->timestamp);
+  }
+  if (!sv.empty()) {
+    Lock inner(inner_mutex_.m);
+    inner_.start_vv = sv;
+    inner_.start_frontiers = start_frontiers;
+    out.start_version = std::make_pair(sv, start_frontiers);
   }
   out.frontiers = std::move(frontiers);
   out.vv = std::move(vv);
@@ -137,20 +160,68 @@ base::Result<ImportedVersion, KelmError> ChangeStore::import_all(BytesView table
 
 std::optional<LamportAndTimestamp> ChangeStore::lamport_and_timestamp_of(ID id) const {
   if (id.counter < 0) return std::nullopt;
-  auto ref = get_change(id);
-  if (!ref) return std::nullopt;
-  const Change& c = ref->change();
-  return LamportAndTimestamp{c.lamport + static_cast<Lamport>(id.counter - c.id.counter), c.timestamp};
+  // From memory: a parsed block answers at once; a block of bytes answers from its header.
+  auto from_memory = [&](BlockMap::iterator it, BlockBytesPtr& bytes, ID& key) -> std::optional<LamportAndTimestamp> {
+    const ChangesBlock& block = *it->second;
+    if (block.parsed()) {
+      const std::vector<Change>& changes = block.change_list();
+      auto c = std::partition_point(changes.begin(), changes.end(),
+                                    [&](const Change& ch) { return ch.ctr_end() <= id.counter; });
+      if (c == changes.end()) return std::nullopt;
+      return LamportAndTimestamp{c->lamport + static_cast<Lamport>(id.counter - c->id.counter), c->timestamp};
+    }
+    bytes = block.bytes;
+    key = it->first;
+    return std::nullopt;
+  };
+  BlockBytesPtr bytes;
+  ID key;
+  Bytes stored;
+  {
+    Lock inner(inner_mutex_.m);
+    if (inner_.cleared) return std::nullopt;
+    if (auto it = mem_block_of(id); it != inner_.blocks.end()) {
+      if (auto found = from_memory(it, bytes, key)) return found;
+      if (!bytes) return std::nullopt;
+    }
+  }
+  if (!bytes) {
+    Lock kv(kv_mutex_.m);
+    Lock inner(inner_mutex_.m);
+    if (inner_.cleared) return std::nullopt;
+    if (auto it = mem_block_of(id); it != inner_.blocks.end()) {
+      if (auto found = from_memory(it, bytes, key)) return found;
+      if (!bytes) return std::nullopt;
+    } else {
+      auto entry = stored_block_before(id);
+      if (!entry) return std::nullopt;
+      key = entry->first;
+      stored = std::move(entry->second);
+    }
+  }
+  base::Result<std::optional<LamportAndTimestamp>, KelmError> found =
+      bytes ? [&]() -> base::Result<std::optional<LamportAndTimestamp>, KelmError> {
+        WF_TRY(const DecodedBlockHeader* header, bytes->header());
+        return lookup_counter_in_block(bytes->bytes(), id.peer, id.counter, header);
+      }()
+            : lookup_counter_in_block(stored, id.peer, id.counter, nullptr);
+  if (!found) {
+    record_block_failure(key, found.error());
+    return std::nullopt;
+  }
+  return *found;
 }
 
 bool ChangeStore::holds_identical_block(ID key, BytesView bytes) const {
-  auto it = blocks_.find(key);
-  if (it != blocks_.end()) {
-    const auto& stored = it->second->bytes;
-    return stored && stored->size() == bytes.size() && std::equal(stored->begin(), stored->end(), bytes.begin());
-  }
+  auto equal = [&](const Bytes& stored) {
+    return stored.size() == bytes.size() && std::equal(stored.begin(), stored.end(), bytes.begin());
+  };
+  Lock kv(kv_mutex_.m);
+  Lock inner(inner_mutex_.m);
+  auto it = inner_.blocks.find(key);
+  if (it != inner_.blocks.end()) return it->second->bytes && equal(it->second->bytes->bytes());
   auto value = kv_.get(id_to_key_bytes(key));
-  return value && value->size() == bytes.size() && std::equal(value->begin(), value->end(), bytes.begin());
+  return value && equal(*value);
 }
 
 }  // namespace kelm

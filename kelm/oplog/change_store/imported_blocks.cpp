@@ -29,6 +29,22 @@ base::Result<void, KelmError> rebuild_in(std::vector<Change>& changes, const Con
 
 }  // namespace
 
+base::Result<std::optional<std::vector<Change>>, KelmError> decode_block_into_changes(BytesView block,
+                                                                                   ContainerTable& table,
+                                                                                   const ChangeStore* known,
+                                                                                   const VersionVector& known_vv) {
+  WF_TRY(auto envelope, read_block_envelope(block));
+  WF_TRY(auto header, read_block_header(block));
+  // A block the document already stores with the very same bytes needs no decoding.
+  if (known && header.counters.back() <= known_vv.get_or_zero(header.peer) &&
+      known->holds_identical_block(ID{header.peer, header.counter}, block)) {
+    return std::optional<std::vector<Change>>();
+  }
+  WF_TRY(auto changes, decode_block_changes(envelope, table, header));
+  register_op_children(changes, table);
+  return std::optional<std::vector<Change>>(std::move(changes));
+}
+
 base::Result<std::vector<Change>, KelmError> decode_updates(BytesView body, ContainerTable& table,
                                                             const ChangeStore* known, const VersionVector& known_vv) {
   std::vector<Change> out;
@@ -38,16 +54,9 @@ base::Result<std::vector<Change>, KelmError> decode_updates(BytesView body, Cont
     if (!len) return base::Err(KelmError::decode_error("decode_updates: invalid block length"));
     auto block = in.read_bytes(*len);
     if (!block) return base::Err(KelmError::decode_error("decode_updates: truncated block payload"));
-    WF_TRY(auto envelope, read_block_envelope(*block));
-    WF_TRY(auto header, read_block_header(*block));
-    // A block the document already stores with the very same bytes needs no decoding.
-    if (known && header.counters.back() <= known_vv.get_or_zero(header.peer) &&
-        known->holds_identical_block(ID{header.peer, header.counter}, *block)) {
-      continue;
-    }
-    WF_TRY(auto changes, decode_block_changes(envelope, table, header));
-    register_op_children(changes, table);
-    for (Change& c : changes) out.push_back(std::move(c));
+    WF_TRY(auto changes, decode_block_into_changes(*block, table, known, known_vv));
+    if (!changes) continue;
+    for (Change& c : *changes) out.push_back(std::move(c));
   }
   sort_by_lamport(out);
   return out;
@@ -58,18 +67,24 @@ base::Result<std::vector<Change>, KelmError> decode_oplog(BytesView body, const 
   if (body.size() < 4) return base::Err(KelmError::decode_error("decode_oplog: missing length prefix"));
   const std::uint32_t n = load_u32_le(body.data());
   if (body.size() - 4 < n) return base::Err(KelmError::decode_error("decode_oplog: invalid oplog length"));
-  SimpleContainerTable scratch;
-  ChangeStore temporary;
-  auto imported = temporary.import_all(body.subspan(4, n), scratch);
+  auto scratch = std::make_shared<SimpleContainerTable>();
+  ChangeStore temporary(scratch);
+  auto imported = temporary.import_all(body.subspan(4, n));
   if (!imported) return std::move(imported).failure();
   std::vector<Change> out;
   for (const auto& block : temporary.blocks()) {
     const ID key{block->peer, block->counter_start};
-    if (block->bytes && known.holds_identical_block(key, *block->bytes)) continue;
-    out.insert(out.end(), block->changes.begin(), block->changes.end());
+    if (block->bytes && known.holds_identical_block(key, block->bytes->bytes())) continue;
+    if (block->parsed()) {
+      out.insert(out.end(), block->change_list().begin(), block->change_list().end());
+      continue;
+    }
+    // Every block of a received section is decoded in full: a bad one refuses the section.
+    WF_TRY(auto changes, parse_block_bytes(*block->bytes, *scratch));
+    for (Change& c : changes) out.push_back(std::move(c));
   }
   sort_by_lamport(out);
-  WF_TRY_VOID(rebuild_in(out, scratch, table));
+  WF_TRY_VOID(rebuild_in(out, *scratch, table));
   return out;
 }
 

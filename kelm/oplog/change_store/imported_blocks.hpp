@@ -9,12 +9,20 @@
 // byte for byte; the op log's import checks them against its history.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "base/result.hpp"
 #include "kelm/oplog/change_store/change_store.hpp"
 
 namespace kelm {
+
+// One block of an update body: nothing when the document already stores these very bytes
+// (and knows every op of the block), else its changes.
+base::Result<std::optional<std::vector<Change>>, KelmError> decode_block_into_changes(BytesView block,
+                                                                                   ContainerTable& table,
+                                                                                   const ChangeStore* known,
+                                                                                   const VersionVector& known_vv);
 
 base::Result<std::vector<Change>, KelmError> decode_updates(BytesView body, ContainerTable& table,
                                                             const ChangeStore* known, const VersionVector& known_vv);

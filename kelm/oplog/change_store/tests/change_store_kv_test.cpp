@@ -9,10 +9,11 @@ namespace {
 const KelmError kCorrupt = KelmError::decode_data_corruption_error();
 
 struct Fixture {
-  SimpleContainerTable table;
+  std::shared_ptr<SimpleContainerTable> arena = std::make_shared<SimpleContainerTable>();
+  SimpleContainerTable& table = *arena;
   ContainerIdx map = table.register_container(ContainerID::root("cues", ContainerType::map()));
   ContainerIdx text = table.register_container(ContainerID::root("script", ContainerType::text()));
-  ChangeStore store;
+  ChangeStore store{arena};
   VersionVector vv;
   Frontiers frontiers;
 
@@ -69,9 +70,8 @@ TEST(ChangeStoreKv, FlushAndImportAllRoundTrip) {
   EXPECT_EQ(f.store.kv().mem_table_bytes(), written);  // nothing changed, nothing written
   EXPECT_EQ(f.store.kv_vv(), f.vv);
 
-  ChangeStore loaded;
-  SimpleContainerTable table;
-  auto version = loaded.import_all(bytes, table);
+  ChangeStore loaded(std::make_shared<SimpleContainerTable>());
+  auto version = loaded.import_all(bytes);
   ASSERT_TRUE(version.ok()) << version.error().debug_string();
   EXPECT_EQ(version->vv, f.vv);
   EXPECT_EQ(version->frontiers, f.frontiers);
@@ -115,13 +115,13 @@ TEST(ChangeStoreKv, RollbackTakesScopeBlocksOutOfTheTable) {
 }
 
 TEST(ChangeStoreKv, ImportAllOfEmptyOrBareTables) {
-  ChangeStore empty;
-  SimpleContainerTable table;
-  EXPECT_EQ(empty.import_all({}, table).error(), kCorrupt);
+  auto table = std::make_shared<SimpleContainerTable>();
+  ChangeStore empty(table);
+  EXPECT_EQ(empty.import_all({}).error(), kCorrupt);
   Fixture f;
   Bytes bare = f.table_bytes();
-  ChangeStore loaded;
-  auto version = loaded.import_all(bare, table);
+  ChangeStore loaded(table);
+  auto version = loaded.import_all(bare);
   ASSERT_TRUE(version.ok());
   EXPECT_EQ(version->next_lamport, 0u);
   EXPECT_EQ(version->max_timestamp, 0);
@@ -149,12 +149,6 @@ TEST(ChangeStoreKv, ImportAllRefusesInconsistentTables) {
       {"version claims less than the blocks", [](Fixture&, MemKvStore& kv) {
          kv.set(as_bytes_view("vv"), VersionVector{{1, 3}}.encode());
        }, kCorrupt},
-      {"block under another key", [](Fixture&, MemKvStore& kv) {
-         Bytes block = *kv.get(id_to_key_bytes(ID{2, 0}));
-         kv.remove(id_to_key_bytes(ID{2, 0}));
-         kv.set(id_to_key_bytes(ID{3, 0}), block);
-         kv.set(as_bytes_view("vv"), VersionVector{{1, 3}, {3, 2}}.encode());
-       }, kCorrupt},
       {"two shallow-start ids", [](Fixture&, MemKvStore& kv) {
          kv.set(as_bytes_view("sf"), Frontiers{ID{1, 0}, ID{2, 0}}.encode());
        }, kCorrupt},
@@ -162,20 +156,21 @@ TEST(ChangeStoreKv, ImportAllRefusesInconsistentTables) {
          kv.set(as_bytes_view("fr"), Frontiers::from_id(ID{9, 0}).encode());
        }, kCorrupt},
       {"missing frontiers", [](Fixture&, MemKvStore& kv) { kv.remove(as_bytes_view("fr")); }, kCorrupt},
-      {"corrupt block", [](Fixture&, MemKvStore& kv) {
-         Bytes block = *kv.get(id_to_key_bytes(ID{2, 0}));
-         block.resize(block.size() - 3);
-         kv.set(id_to_key_bytes(ID{2, 0}), block);
-       }, KelmError::decode_error("Decode block error Hit the end of buffer, expected more data")},
+      {"block whose numbers do not read", [](Fixture&, MemKvStore& kv) {
+         kv.set(id_to_key_bytes(ID{2, 0}), Bytes{0x80});
+       }, kCorrupt},
+      {"block longer than the next one's start", [](Fixture&, MemKvStore& kv) {
+         Bytes longer = *kv.get(id_to_key_bytes(ID{1, 0}));
+         kv.set(id_to_key_bytes(ID{1, 1}), longer);
+       }, kCorrupt},
   };
   for (const Case& c : cases) {
     Fixture f;
     f.add(1, 3, 0);
     f.add(2, 2, 0);
     Bytes bytes = edited_table(f, [&](MemKvStore& kv) { c.edit(f, kv); });
-    ChangeStore loaded;
-    SimpleContainerTable table;
-    auto result = loaded.import_all(bytes, table);
+    ChangeStore loaded(std::make_shared<SimpleContainerTable>());
+    auto result = loaded.import_all(bytes);
     ASSERT_FALSE(result.ok()) << c.name;
     EXPECT_EQ(result.error(), c.error) << c.name << ": " << result.error().debug_string();
   }
@@ -243,9 +238,9 @@ TEST(ChangeStoreExport, ExportFromRecordsTheStartAndRefusesMissingHistory) {
   f.add(1, 2, 0);
   auto bytes = f.store.export_from(start_vv, start, f.vv, f.frontiers, f.table);
   ASSERT_TRUE(bytes.ok());
-  ChangeStore trimmed;
-  SimpleContainerTable table;
-  auto version = trimmed.import_all(*bytes, table);
+  auto table = std::make_shared<SimpleContainerTable>();
+  ChangeStore trimmed(table);
+  auto version = trimmed.import_all(*bytes);
   ASSERT_TRUE(version.ok()) << version.error().debug_string();
   ASSERT_TRUE(version->start_version);
   EXPECT_EQ(version->start_version->first, start_vv);
@@ -255,8 +250,8 @@ TEST(ChangeStoreExport, ExportFromRecordsTheStartAndRefusesMissingHistory) {
   EXPECT_TRUE(trimmed.get_change(ID{1, 3}));
 
   auto everything = f.store.export_from({}, {}, f.vv, f.frontiers, f.table);
-  ChangeStore full;
-  ASSERT_TRUE(full.import_all(*everything, table).ok());
+  ChangeStore full(table);
+  ASSERT_TRUE(full.import_all(*everything).ok());
   EXPECT_EQ(*full.kv().get(as_bytes_view("sv")), Bytes{0});
   EXPECT_EQ(*full.kv().get(as_bytes_view("sf")), Bytes{0});
   expect_same_changes(changes_of(full), changes_of(f.store));

@@ -40,8 +40,8 @@ TEST(ChangeStore, TenThousandCharactersSplitIntoThreePieces) {
   const std::uint32_t lens[] = {4092, 4092, 1816};
   Counter start = 0;
   for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(blocks[i]->changes.size(), 1u);
-    const Change& c = blocks[i]->changes[0];
+    ASSERT_EQ(blocks[i]->change_list().size(), 1u);
+    const Change& c = blocks[i]->change_list()[0];
     EXPECT_EQ(atom_len(c), lens[i]);
     EXPECT_EQ(c.id, (ID{P, start}));
     EXPECT_EQ(c.lamport, Lamport(start));
@@ -72,7 +72,7 @@ TEST(ChangeStore, MergeAppendOrNewBlock) {
   store.set_merge_interval(10);
   EXPECT_EQ(store.insert_change(map_change({P, 3}, 3, Frontiers::from_id({P, 2}), 1, 105), true, true, nullptr), 101);
   ASSERT_EQ(store.block_count(), 1u);
-  EXPECT_EQ(store.blocks()[0]->changes.size(), 2u);
+  EXPECT_EQ(store.blocks()[0]->change_list().size(), 2u);
   // Another peer always gets its own block.
   store.insert_change(map_change({8, 0}, 0, {}, 1), true, false, nullptr);
   EXPECT_EQ(store.block_count(), 2u);
