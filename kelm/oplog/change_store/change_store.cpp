@@ -226,11 +226,23 @@ void ChangeStore::rollback(BlockJournal journal) {
       ++it;
     }
   }
+  // The table no longer holds the scope's writes as the store's: it holds each peer's blocks
+  // only up to the scope's start, and a restored block not at all until the next flush
+  // rewrites it under its key.
+  VersionVector table_ends = journal.base_vv;
   for (auto& [key, block] : journal.saved_blocks) {
     auto restored = std::make_shared<ChangesBlock>(*block);
-    restored->flushed = false;  // the table may hold what the scope wrote
+    restored->flushed = false;
     inner_.blocks[key] = std::move(restored);
+    if (key.counter < table_ends.get_or_zero(key.peer)) table_ends.insert(key.peer, key.counter);
   }
+  Lock vv(vv_mutex_.m);
+  VersionVector lowered;
+  for (const auto& [peer, end] : kv_vv_.sorted_entries()) {
+    const Counter kept = std::min(end, table_ends.get_or_zero(peer));
+    if (kept > 0) lowered.insert(peer, kept);
+  }
+  kv_vv_ = std::move(lowered);
 }
 
 std::string ChangeStore::dump() const {

@@ -221,16 +221,23 @@ std::vector<Change> ChangeStore::changes_in_span(PeerID peer, Counter start, Cou
 
 void ChangeStore::for_each_change(const std::function<void(const Change&)>& f) const {
   (void)load_blocks_in_range(KeyBound::unbounded(), KeyBound::unbounded(), false);
-  Lock inner(inner_mutex_.m);
-  for (auto it = inner_.blocks.begin(); it != inner_.blocks.end(); ++it) {
-    if (auto parsed = parse_in_map(it); !parsed) {
-      warn(kChangeStoreTarget, "failed to parse change block", it->first, &parsed.error());
-      record_block_failure(it->first, parsed.error());
-      continue;
+  std::vector<std::shared_ptr<const ChangesBlock>> parsed;
+  {
+    Lock inner(inner_mutex_.m);
+    for (auto it = inner_.blocks.begin(); it != inner_.blocks.end(); ++it) {
+      if (auto ok = parse_in_map(it); !ok) {
+        warn(kChangeStoreTarget, "failed to parse change block", it->first, &ok.error());
+        record_block_failure(it->first, ok.error());
+        continue;
+      }
+      parsed.push_back(it->second);
     }
-    for (const Change& c : it->second->change_list()) f(c);
+    if (failure_.check()) inner_.unchecked_blocks = false;
   }
-  if (failure_.check()) inner_.unchecked_blocks = false;
+  // The visitor runs without the lock, so that it may look up the store itself.
+  for (const auto& block : parsed) {
+    for (const Change& c : block->change_list()) f(c);
+  }
 }
 
 base::Result<std::vector<std::shared_ptr<const ChangesBlock>>, KelmError> ChangeStore::blocks_in_span(

@@ -66,6 +66,33 @@ TEST(ChangeStoreKv, RollbackTakesScopeBlocksOutOfTheTable) {
   EXPECT_FALSE(f.store.kv().get(id_to_key_bytes(ID{2, 0})));
 }
 
+// A scope that appended to a flushed block and flushed it: after the rollback the next flush
+// writes the block as it was before the scope.
+TEST(ChangeStoreKv, RollbackOfAFlushedAppendRewritesTheBlock) {
+  Fixture f;
+  f.add(1, 2, 0);
+  f.table_bytes();
+  const Bytes block_before = *f.store.kv().get(id_to_key_bytes(ID{1, 0}));
+  const VersionVector vv_before = f.vv;
+  const Frontiers frontiers_before = f.frontiers;
+  BlockJournal scope{f.vv, {}};
+  Change more;
+  more.id = ID{1, 2};
+  more.lamport = 2;
+  more.deps = f.frontiers;
+  more.timestamp = 50000;
+  more.ops.push_back(Op{2, f.map, MapOp{std::make_shared<const MapSet>(MapSet{InternalString("x"), KelmValue(1)})}});
+  f.store.insert_change(more, true, false, &scope);
+  ASSERT_TRUE(f.store.flush_to_kv(VersionVector{{1, 3}}, Frontiers::from_id({1, 2}), f.table).ok());
+  EXPECT_NE(*f.store.kv().get(id_to_key_bytes(ID{1, 0})), block_before);
+  f.store.rollback(scope);
+  ASSERT_TRUE(f.store.flush_to_kv(vv_before, frontiers_before, f.table).ok());
+  EXPECT_EQ(*f.store.kv().get(id_to_key_bytes(ID{1, 0})), block_before);
+  EXPECT_EQ(f.store.kv_vv(), vv_before);
+  ASSERT_TRUE(f.store.get_change(ID{1, 1}));
+  EXPECT_FALSE(f.store.get_change(ID{1, 2}));
+}
+
 TEST(ChangeStoreKv, ImportAllOfEmptyOrBareTables) {
   auto table = std::make_shared<SimpleContainerTable>();
   ChangeStore empty(table);
