@@ -85,6 +85,14 @@ base::Result<std::optional<std::vector<Frontiers>>, KelmError> collect_dep_front
   return std::optional<std::vector<Frontiers>>(std::move(out));
 }
 
+base::Result<std::vector<BlockChangeRange>, KelmError> shallow_export_span_changes(const ChangeStore& store,
+                                                                                  const IdSpan& span) {
+  if (span.counter.start >= span.counter.end) return std::vector<BlockChangeRange>();
+  WF_TRY(auto ranges, store.iter_changes_in_span(span.peer, span.counter.start, span.counter.end, false));
+  WF_TRY_VOID(store.check_block_failure());
+  return ranges;
+}
+
 Frontiers clamp_frontiers_to_shallow_root(const ChangeDag& dag, const Frontiers& frontiers) {
   if (dag.shallow_start_vv().empty()) return frontiers;
   auto vv = dag.frontiers_to_vv(frontiers);

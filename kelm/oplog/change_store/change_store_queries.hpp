@@ -51,6 +51,11 @@ base::Result<std::optional<std::vector<Frontiers>>, KelmError> collect_dep_front
     const ChangeStore& store, const ChangeDag& dag, const VersionVector& from_vv, const Frontiers& from_frontiers,
     const VersionVector& to_vv);
 
+// The parts of blocks covering a span, for the shallow export. A block that cannot be parsed
+// fails the walk with the store's recorded failure rather than leaving a hole in the export.
+base::Result<std::vector<BlockChangeRange>, KelmError> shallow_export_span_changes(const ChangeStore& store,
+                                                                                  const IdSpan& span);
+
 // A start before a shallow document's root is raised to the root.
 Frontiers clamp_frontiers_to_shallow_root(const ChangeDag& dag, const Frontiers& frontiers);
 // The start a shallow export really uses: the requested version's heads, a style's start op

@@ -72,7 +72,10 @@ base::Result<std::vector<Change>, KelmError> decode_oplog(BytesView body, const 
   auto imported = temporary.import_all(body.subspan(4, n));
   if (!imported) return std::move(imported).failure();
   std::vector<Change> out;
-  for (const auto& block : temporary.blocks()) {
+  const auto blocks = temporary.blocks();
+  // A block that did not even load is an error of the section, not a block to leave out.
+  WF_TRY_VOID(temporary.check_block_failure());
+  for (const auto& block : blocks) {
     const ID key{block->peer, block->counter_start};
     if (block->bytes && known.holds_identical_block(key, block->bytes->bytes())) continue;
     if (block->parsed()) {

@@ -278,3 +278,44 @@ TEST(ImportedBlocks, UpdateBodiesAndSnapshotSections) {
 
 }  // namespace
 }  // namespace kelm
+
+namespace kelm {
+namespace {
+
+// A snapshot section with a bad block is refused whole, never read back with the block left out.
+TEST(ImportedBlocks, SnapshotSectionWithABadBlockIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<Bytes(Bytes)> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"sections cut short", [](Bytes b) {
+         b.resize(b.size() - 3);
+         return b;
+       }},
+      {"ops unreadable", [](Bytes b) {
+         auto e = read_block_envelope(b);
+         const auto at = static_cast<std::size_t>(e->ops.data() - b.data());
+         std::fill(b.begin() + at, b.begin() + at + e->ops.size(), 0xFF);
+         return b;
+       }},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.add(1, 3, 0);
+    f.add(2, 2, 0);
+    Bytes table = edited_table(f, [&](MemKvStore& kv) {
+      kv.set(id_to_key_bytes(ID{1, 0}), c.spoil(*kv.get(id_to_key_bytes(ID{1, 0}))));
+    });
+    Bytes section;
+    write_u32_le(section, static_cast<std::uint32_t>(table.size()));
+    append(section, table);
+    ChangeStore other;
+    SimpleContainerTable arena;
+    auto changes = decode_oplog(section, other, arena);
+    EXPECT_FALSE(changes.ok()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kelm

@@ -186,6 +186,8 @@ TEST(LazyBlocks, BadStoredBlockIsSkippedWarnedAndReportedByEveryExport) {
        }, {store_target + ": failed to parse change block"}},
       {"lamport lookup", [](ChangeStore& s) { EXPECT_FALSE(s.get_change_by_lamport_lte(2, 10000)); },
        {inner_target + ": failed to parse external change block"}},
+      {"shallow export's span walk", [](ChangeStore& s) { EXPECT_FALSE(shallow_export_span_changes(s, IdSpan(2, 0, 2)).ok()); },
+       {store_target + ": failed to parse change block"}},
   };
   for (const Case& c : cases) {
     Fixture f = three_blocks();
