@@ -267,7 +267,7 @@ std::optional<base::Result<CausalChangeItem, KelmError>> CausalChangeIter::next(
     if (history_key_) {
       // A block without an op of the container is passed over whole.
       const ChangesBlock& block = *ref->block;
-      bool touches = std::any_of(block.changes.begin(), block.changes.end(),
+      bool touches = std::any_of(block.change_list().begin(), block.change_list().end(),
                                  [&](const Change& c) { return change_touches(c, *filter_); });
       if (!touches) {
         if (block.counter_end < end) offset_ = block.counter_end;

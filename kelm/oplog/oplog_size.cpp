@@ -39,10 +39,10 @@ std::uint64_t parsed_changes_memory(const std::vector<Change>& changes) {
 
 std::uint64_t change_block_memory(const ChangesBlock& block) {
   std::uint64_t sum = 200;
-  if (!block.changes.empty()) {
-    sum = saturating_add(sum, saturating_add(parsed_changes_memory(block.changes), block.estimated_size));
+  if (block.changes && !block.changes->empty()) {
+    sum = saturating_add(sum, saturating_add(parsed_changes_memory(*block.changes), block.estimated_size));
   }
-  if (block.bytes) sum = saturating_add(sum, block.bytes->size());
+  if (block.bytes) sum = saturating_add(sum, block.bytes->bytes().size());
   return sum;
 }
 

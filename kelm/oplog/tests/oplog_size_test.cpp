@@ -53,10 +53,10 @@ TEST(OpLogSize, ParsedChangesAndBlockForms) {
     EXPECT_EQ(parsed_changes_memory(row.changes), row.expected) << row.name;
   }
   ChangesBlock encoded_only;
-  encoded_only.bytes = std::make_shared<const Bytes>(Bytes(50, 7));
+  encoded_only.bytes = std::make_shared<const BlockBytes>(Bytes(50, 7));
   EXPECT_EQ(change_block_memory(encoded_only), 250u);
   ChangesBlock parsed_only;
-  parsed_only.changes = {change_with_ops({1, 0}, {}, {text_op(0, "ab")})};
+  parsed_only.changes = std::make_shared<std::vector<Change>>(std::vector<Change>{change_with_ops({1, 0}, {}, {text_op(0, "ab")})});
   parsed_only.estimated_size = 30;
   EXPECT_EQ(change_block_memory(parsed_only), 200u + 168 + 30);
   ChangesBlock both = parsed_only;
