@@ -80,13 +80,13 @@ std::optional<std::vector<Change>> decode_overlapping(BytesView block, PeerID pe
 
 EncodedOverlapResult check_known_overlap_encoded(BytesView block, const Change& incoming, Counter from, Counter to,
                                                  const ContainerTable* incoming_arena,
-                                                 const DecodedBlockHeader* header) {
+                                                 const DecodedBlockHeader* header, bool lenient) {
   // Containers can only be compared by identity, which needs the incoming side's arena.
   if (!incoming_arena) return {};
   SimpleContainerTable local;
   auto stored = decode_overlapping(block, incoming.id.peer, from, to, header, local);
   if (!stored) return {};
-  auto r = check_known_overlap(std::span<const Change>(*stored), incoming, from, to, OpArenas{incoming_arena, &local});
+  auto r = check_known_overlap(std::span<const Change>(*stored), incoming, from, to, OpArenas{incoming_arena, &local, lenient});
   if (!r) {
     const KelmError& e = r.error();
     return {EncodedOverlap::Conflict, e.id()};

@@ -25,9 +25,9 @@ struct EncodedOverlapResult {
 };
 
 // incoming_arena names the incoming change's containers; header, when given, is the block's
-// already decoded header.
+// already decoded header; lenient compares values by meaning, as the parsed check does.
 EncodedOverlapResult check_known_overlap_encoded(BytesView block, const Change& incoming, Counter from, Counter to,
                                                  const ContainerTable* incoming_arena,
-                                                 const DecodedBlockHeader* header);
+                                                 const DecodedBlockHeader* header, bool lenient = false);
 
 }  // namespace kelm

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kelm/oplog/dag/dag_walks.hpp"
+#include "kelm/oplog/encoded_overlap.hpp"
 #include "kelm/oplog/oplog.hpp"
 
 namespace kelm {
@@ -38,7 +39,20 @@ base::Result<void, KelmError> check_known_overlap(std::span<const Change> stored
 base::Result<void, KelmError> check_known_overlap(const ChangeStore& store, const Change& incoming, Counter from,
                                                   Counter to, const OpArenas& arenas) {
   for (Counter at = from; at < to;) {
-    auto stored = store.get_change(ID{incoming.id.peer, at});
+    const ID id{incoming.id.peer, at};
+    // A block still held as bytes that ends inside the range is compared without parsing it
+    // into the store; one whose ops do not decode is fetched and compared as a parsed block.
+    if (auto block = store.unparsed_block_of(id); block && block->counter_end <= to) {
+      auto header = block->bytes->header();
+      EncodedOverlapResult r = check_known_overlap_encoded(block->bytes->bytes(), incoming, at, block->counter_end,
+                                                           arenas.incoming, header ? *header : nullptr, arenas.lenient);
+      if (r.kind == EncodedOverlap::Conflict) return base::Err(KelmError::used_op_id(r.conflict));
+      if (r.kind == EncodedOverlap::NoConflict) {
+        at = block->counter_end;
+        continue;
+      }
+    }
+    auto stored = store.get_change(id);
     if (!stored) break;
     WF_TRY_VOID(check_against(stored->change(), incoming, at, to, arenas));
   }

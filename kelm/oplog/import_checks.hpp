@@ -26,8 +26,9 @@ class OpLog;
 // Over one ordered run of stored changes of the incoming change's peer.
 base::Result<void, KelmError> check_known_overlap(std::span<const Change> stored, const Change& incoming,
                                                   Counter from, Counter to, const OpArenas& arenas);
-// Over the store's changes, fetching one block after the other as the range goes on. A counter
-// the store cannot find ends the comparison.
+// Over the store's changes, fetching one block after the other as the range goes on; a block
+// held as bytes only that ends inside the range is compared in its encoded form and stays
+// unparsed. A counter the store cannot find ends the comparison.
 base::Result<void, KelmError> check_known_overlap(const ChangeStore& store, const Change& incoming, Counter from,
                                                   Counter to, const OpArenas& arenas);
 

@@ -21,7 +21,9 @@ void add_range(CounterRanges& ranges, PeerID peer, Counter start, Counter end) {
 
 }  // namespace
 
-OpLog::OpLog(OpLogConfig config) : config_(config) { store_.set_merge_interval(config.merge_interval); }
+OpLog::OpLog(OpLogConfig config, std::shared_ptr<ContainerTable> arena) : config_(config), store_(std::move(arena)) {
+  store_.set_merge_interval(config.merge_interval);
+}
 
 // ---- scopes ----
 
@@ -163,7 +165,9 @@ base::Result<ImportStatus, KelmError> OpLog::import_changes(std::vector<Change> 
   bool own_scope = !scope_;
   if (own_scope) begin_scope();
   auto run = [&]() -> base::Result<ImportStatus, KelmError> {
-    WF_TRY(std::vector<Change> batch, validate_imported_changes(*this, std::move(changes), {}));
+    // The batch names its containers in the document's arena, like the stored changes.
+    const ContainerTable* arena = store_.arena().get();
+    WF_TRY(std::vector<Change> batch, validate_imported_changes(*this, std::move(changes), OpArenas{arena, arena}));
     ImportStatus status;
     std::vector<ID> stack;
     std::vector<Change> waiting;

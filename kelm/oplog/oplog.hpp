@@ -2,6 +2,8 @@
 // and the import of changes from any peer in any order.
 //
 //   kelm::OpLog log;                        // pending pool limit from OpLogConfig
+//   kelm::OpLog doc_log({}, arena);         // the document's container table: stored blocks
+//                                           // can then be held as bytes and parsed on demand
 //   auto status = log.import_changes(std::move(changes));
 //   if (!status) { /* refused: the op log is exactly as before */ }
 //   status->applied;                         // peer -> counters inserted
@@ -49,7 +51,9 @@ struct ImportStatus {
 
 class OpLog {
  public:
-  explicit OpLog(OpLogConfig config = {});
+  // Without an arena the change store keeps every block parsed (ops then name containers by
+  // bare index, as in tests); with one, imports also compare encoded blocks without parsing.
+  explicit OpLog(OpLogConfig config = {}, std::shared_ptr<ContainerTable> arena = nullptr);
 
   const ChangeDag& dag() const { return dag_; }
   const ChangeStore& store() const { return store_; }

@@ -155,6 +155,10 @@ class ChangeStore {
   std::optional<ChangeRef> get_change_of_id(ID id) const { return get_change(id); }
   // The parsed block holding id, nothing, or the failing block's key with its error.
   base::Result<std::shared_ptr<const ChangesBlock>, std::pair<ID, KelmError>> find_block_of_id(ID id) const;
+  // The block holding id when it is held as bytes only, brought into memory from the table
+  // unparsed if need be; null when it is parsed, absent, or its header does not decode (a
+  // lookup that parses then meets and records the failure).
+  std::shared_ptr<const ChangesBlock> unparsed_block_of(ID id) const;
   // The changes covering [start, end) of a peer, each cut to the span, in counter order.
   std::vector<Change> changes_in_span(PeerID peer, Counter start, Counter end) const;
   // The parts of parsed blocks covering [start, end) of one peer; with strict, the first bad

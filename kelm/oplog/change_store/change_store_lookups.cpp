@@ -101,6 +101,27 @@ base::Result<std::shared_ptr<const ChangesBlock>, std::pair<ID, KelmError>> Chan
   return Found(*block);
 }
 
+std::shared_ptr<const ChangesBlock> ChangeStore::unparsed_block_of(ID id) const {
+  auto if_unparsed = [](const std::shared_ptr<ChangesBlock>& block) {
+    return block->parsed() ? nullptr : std::shared_ptr<const ChangesBlock>(block);
+  };
+  {
+    Lock inner(inner_mutex_.m);
+    if (inner_.cleared) return nullptr;
+    if (auto it = mem_block_of(id); it != inner_.blocks.end()) return if_unparsed(it->second);
+  }
+  Lock kv(kv_mutex_.m);
+  Lock inner(inner_mutex_.m);
+  if (inner_.cleared) return nullptr;
+  if (auto it = mem_block_of(id); it != inner_.blocks.end()) return if_unparsed(it->second);
+  auto stored = stored_block_before(id);
+  if (!stored) return nullptr;
+  auto block = stored_block(stored->first, std::move(stored->second));
+  if (!block || (*block)->counter_end <= id.counter) return nullptr;
+  inner_.blocks[stored->first] = *block;
+  return *block;
+}
+
 std::optional<ChangeRef> ChangeStore::get_change(ID id) const {
   auto found = find_block_of_id(id);
   if (!found) {
