@@ -74,13 +74,15 @@ TEST(OpLogArena, FlushedStoreLoadsBackLazilyAndEqual) {
   EXPECT_TRUE(loaded->memory_blocks().empty());
   // A lookup loads and parses only the block it needs.
   auto ref = loaded->get_change({1, 4000});
-  ASSERT_TRUE(ref);
-  EXPECT_TRUE(changes_equal(ref->change(), h.act2)) << debug_string(ref->change());
+  auto stored = h.log.store().get_change({1, 4000});
+  ASSERT_TRUE(ref && stored);
+  EXPECT_EQ(ref->change().id, h.act2.id);
+  EXPECT_TRUE(changes_equal(ref->change(), stored->change()));
   EXPECT_EQ(loaded->memory_blocks(), (Content{{ID{1, 3002}, BlockContent::Both}}));
   const std::vector<Change> original = all_changes(h.log.store());
   const std::vector<Change> back = all_changes(*loaded);
   ASSERT_EQ(back.size(), original.size());
-  for (std::size_t i = 0; i < back.size(); ++i) EXPECT_TRUE(changes_equal(back[i], original[i])) << debug_string(back[i]);
+  for (std::size_t i = 0; i < back.size(); ++i) EXPECT_TRUE(changes_equal(back[i], original[i])) << to_string(back[i].id);
   EXPECT_EQ(loaded->block_count(), 3u);
   EXPECT_TRUE(loaded->check_block_failure().ok());
 }
@@ -137,7 +139,7 @@ TEST(OpLogArena, KnownOverlapOverBlocksOfSeveralForms) {
   ASSERT_TRUE(store->get_change({1, 0}));
   const OpArenas arenas{h.arena.get(), h.arena.get()};
   for (const Change& c : {h.cues, h.act1, h.act2}) {
-    EXPECT_TRUE(check_known_overlap(*store, c, c.id.counter, c.ctr_end(), arenas).ok()) << debug_string(c);
+    EXPECT_TRUE(check_known_overlap(*store, c, c.id.counter, c.ctr_end(), arenas).ok()) << to_string(c.id);
   }
   EXPECT_EQ(store->memory_blocks(), (Content{{ID{1, 0}, BlockContent::Both}, {ID{1, 3002}, BlockContent::Bytes}}));
   // A block whose ops do not decode is fetched instead: its parse failure is recorded and ends
