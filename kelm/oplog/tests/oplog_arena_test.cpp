@@ -82,7 +82,9 @@ TEST(OpLogArena, FlushedStoreLoadsBackLazilyAndEqual) {
   const std::vector<Change> original = all_changes(h.log.store());
   const std::vector<Change> back = all_changes(*loaded);
   ASSERT_EQ(back.size(), original.size());
-  for (std::size_t i = 0; i < back.size(); ++i) EXPECT_TRUE(changes_equal(back[i], original[i])) << to_string(back[i].id);
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    EXPECT_TRUE(changes_equal(back[i], original[i])) << to_string(back[i].id);
+  }
   EXPECT_EQ(loaded->block_count(), 3u);
   EXPECT_TRUE(loaded->check_block_failure().ok());
 }
@@ -153,7 +155,8 @@ TEST(OpLogArena, KnownOverlapOverBlocksOfSeveralForms) {
   EXPECT_TRUE(check_known_overlap(*corrupt, h.act2, 3002, 6002, arenas).ok());
   auto failure = corrupt->check_block_failure();
   ASSERT_FALSE(failure);
-  EXPECT_NE(failure.error().to_string().find("cannot parse change block"), std::string::npos) << failure.error().to_string();
+  const std::string text = failure.error().to_string();
+  EXPECT_NE(text.find("cannot parse change block 3002@1: "), std::string::npos) << text;
 }
 
 }  // namespace
