@@ -12,10 +12,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 namespace kelm {
+
+// Enters each value into `index` with its running position: `first` for the first value, one
+// more for each after it. The map keeps copies; a repeated value keeps its later position.
+template <class V, class Map>
+void register_by_position(std::span<const V> values, std::uint32_t first, Map& index) {
+  index.reserve(index.size() + values.size());
+  std::uint32_t position = first;
+  for (const V& value : values) index.insert_or_assign(value, position++);
+}
 
 template <class V, class Hash>
 class IndexRegister {
@@ -33,8 +43,7 @@ class IndexRegister {
         return static_cast<std::uint32_t>(values_.size() - 1);
       }
       large_ = true;
-      index_.reserve(values_.size() + 1);
-      for (std::size_t i = 0; i < values_.size(); ++i) index_.emplace(values_[i], static_cast<std::uint32_t>(i));
+      register_by_position(std::span<const V>(values_), 0, index_);
     }
     auto [it, inserted] = index_.emplace(value, static_cast<std::uint32_t>(values_.size()));
     if (inserted) values_.push_back(value);

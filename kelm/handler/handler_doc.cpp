@@ -3,22 +3,6 @@
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
-namespace {
-
-ContainerStateSlot empty_state(ContainerType type, PeerID peer) {
-  switch (type.kind()) {
-    case ContainerKind::Text: return RichtextState{};
-    case ContainerKind::Map: return MapState{};
-    case ContainerKind::List: return ListState{};
-    case ContainerKind::MovableList: return MovableListState{};
-    case ContainerKind::Tree: return TreeState(peer);
-    case ContainerKind::Counter: return CounterState{};
-    case ContainerKind::Unknown: break;
-  }
-  return UnknownState{};
-}
-
-}  // namespace
 
 std::shared_ptr<HandlerDoc> HandlerDoc::create(PeerID peer) {
   return std::shared_ptr<HandlerDoc>(new HandlerDoc(peer));
@@ -34,10 +18,10 @@ ContainerIdx HandlerDoc::register_container(const ContainerID& id, std::optional
   return arena_.register_container(id);
 }
 
-ContainerStateSlot& HandlerDoc::state_locked(ContainerIdx idx) {
+ContainerState& HandlerDoc::state_locked(ContainerIdx idx) {
   auto it = states_.find(idx);
   if (it != states_.end()) return it->second;
-  return states_.emplace(idx, empty_state(idx.container_type(), peer_)).first->second;
+  return states_.emplace(idx, empty_container_state(idx.container_type(), peer_)).first->second;
 }
 
 KelmValue HandlerDoc::read_value(ContainerIdx idx, bool deep) {
@@ -46,7 +30,6 @@ KelmValue HandlerDoc::read_value(ContainerIdx idx, bool deep) {
 }
 
 KelmValue HandlerDoc::value_locked(ContainerIdx idx) {
-  ContainerStateSlot& slot = state_locked(idx);
   return std::visit(
       [](auto& state) -> KelmValue {
         using S = std::decay_t<decltype(state)>;
@@ -62,7 +45,7 @@ KelmValue HandlerDoc::value_locked(ContainerIdx idx) {
           return state.get_value();
         }
       },
-      slot);
+      state_locked(idx));
 }
 
 KelmValue HandlerDoc::deep_of(const KelmValue& value) {

@@ -18,32 +18,17 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 #include "kelm/arena/container_idx.hpp"
 #include "kelm/arena/shared_arena.hpp"
 #include "kelm/change/op.hpp"
-#include "kelm/container/list/list_state.hpp"
-#include "kelm/container/map/map_state.hpp"
-#include "kelm/container/movable_list/movable_list_state.hpp"
-#include "kelm/container/richtext/state/richtext_state.hpp"
-#include "kelm/container/tree/tree_state.hpp"
+#include "kelm/container_state/container_state.hpp"
 #include "kelm/core/container_id.hpp"
 #include "kelm/core/ids.hpp"
 #include "kelm/core/kelm_value.hpp"
 
 namespace kelm {
-
-struct CounterState {
-  double value = 0;
-};
-// A container of a kind this engine does not know: it has no content to read.
-struct UnknownState {};
-
-// In the order of ContainerKind.
-using ContainerStateSlot =
-    std::variant<RichtextState, MapState, ListState, MovableListState, TreeState, CounterState, UnknownState>;
 
 // One op of a committed transaction with the id of its first atom.
 struct CommittedOp {
@@ -70,7 +55,7 @@ class HandlerDoc {
 
   // ---- under state_lock() ----
   // The state of a registered container, made empty on first use.
-  ContainerStateSlot& state_locked(ContainerIdx idx);
+  ContainerState& state_locked(ContainerIdx idx);
   // The shallow value: child containers stay container values.
   KelmValue value_locked(ContainerIdx idx);
   // Every child container replaced by its own deep value.
@@ -89,7 +74,7 @@ class HandlerDoc {
   PeerID peer_;
   SharedArena arena_;
   mutable std::mutex state_lock_;
-  std::unordered_map<ContainerIdx, ContainerStateSlot> states_;
+  std::unordered_map<ContainerIdx, ContainerState> states_;
   std::vector<CommittedOp> committed_;
   Counter next_counter_ = 0;
   Lamport next_lamport_ = 0;

@@ -51,36 +51,36 @@ void Transaction::commit() {
 
 base::Result<void, KelmError> Transaction::apply_to_state(ContainerIdx container, const OpContent& content,
                                                           IdFull id) {
-  ContainerStateSlot& slot = doc_->state_locked(container);
+  ContainerState& state = doc_->state_locked(container);
   if (const auto* tree_op = std::get_if<TreeOp>(&content)) {
-    auto* tree = std::get_if<TreeState>(&slot);
+    auto* tree = std::get_if<TreeState>(&state);
     if (!tree) panic(kUnreachable);
     WF_TRY_VOID(tree_apply_local_op(*tree, *tree_op->op, id));
     return {};
   }
   if (const auto* map_op = std::get_if<MapOp>(&content)) {
-    auto* map = std::get_if<MapState>(&slot);
+    auto* map = std::get_if<MapState>(&state);
     if (!map) panic(kUnreachable);
     (void)map->apply_local_set(map_op->op->key.str(), map_op->op->value, id.idlp());
     return {};
   }
   if (const auto* counter_op = std::get_if<CounterOp>(&content)) {
-    auto* counter = std::get_if<CounterState>(&slot);
+    auto* counter = std::get_if<CounterState>(&state);
     if (!counter) panic(kUnreachable);
     counter->value += counter_op->delta;
     return {};
   }
-  if (auto* text = std::get_if<RichtextState>(&slot)) {
+  if (auto* text = std::get_if<RichtextState>(&state)) {
     text->apply_local_op(id, content);
     return {};
   }
-  if (auto* movable = std::get_if<MovableListState>(&slot)) {
+  if (auto* movable = std::get_if<MovableListState>(&state)) {
     const auto* insert = std::get_if<ListInsert>(&content);
     if (!insert) panic(kUnreachable);
     movable->apply_local_insert(insert->pos, insert->slice.values(), id);
     return {};
   }
-  auto* list = std::get_if<ListState>(&slot);
+  auto* list = std::get_if<ListState>(&state);
   if (!list) panic(kUnreachable);
   if (const auto* insert = std::get_if<ListInsert>(&content)) {
     list_state_local_insert(*list, insert->pos, insert->slice.values(), id);

@@ -33,6 +33,33 @@ TEST(IndexRegister, HandsOutIndicesInOrderOfFirstRegistration) {
             ids.register_index(ContainerID::root("x", ContainerType::list())));
 }
 
+TEST(RegisterByPosition, ContainerIdsTakeRunningPositionsFromTheFirst) {
+  const ContainerID cues = ContainerID::root("cues", ContainerType::list());
+  const ContainerID long_name = ContainerID::root("performance-notes", ContainerType::map());
+  const ContainerID text = ContainerID::normal(ID{3, 7}, ContainerType::text());
+  struct Case {
+    const char* name;
+    std::vector<ContainerID> ids;
+    std::uint32_t first;
+    std::vector<std::pair<ContainerID, std::uint32_t>> expected;
+  };
+  const Case cases[] = {
+      {"nothing", {}, 4, {}},
+      {"from zero", {cues, long_name, text}, 0, {{cues, 0}, {long_name, 1}, {text, 2}}},
+      {"from five", {text, cues}, 5, {{text, 5}, {cues, 6}}},
+  };
+  for (const Case& c : cases) {
+    std::unordered_map<ContainerID, std::uint32_t, ContainerIDHash> index;
+    register_by_position(std::span<const ContainerID>(c.ids), c.first, index);
+    EXPECT_EQ(index.size(), c.expected.size()) << c.name;
+    for (const auto& [id, position] : c.expected) {
+      auto it = index.find(id);
+      ASSERT_NE(it, index.end()) << c.name;
+      EXPECT_EQ(it->second, position) << c.name;
+    }
+  }
+}
+
 // Peer 1 writes two changes: 3 ops at lamport 10, then 2 ops at lamport 13 after (peer 1, 2)
 // with the message "hi".
 std::vector<Change> worked_example(const BlockFixture& f) {
