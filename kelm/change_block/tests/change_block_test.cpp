@@ -58,6 +58,10 @@ TEST(RegisterByPosition, ContainerIdsTakeRunningPositionsFromTheFirst) {
       EXPECT_EQ(it->second, position) << c.name;
     }
   }
+  // A long root name is shared with the map's copy, not duplicated.
+  std::unordered_map<ContainerID, std::uint32_t, ContainerIDHash> index;
+  register_by_position(std::span<const ContainerID>(&long_name, 1), 0, index);
+  EXPECT_EQ(index.begin()->first.name().view().data(), long_name.name().view().data());
 }
 
 // Peer 1 writes two changes: 3 ops at lamport 10, then 2 ops at lamport 13 after (peer 1, 2)
