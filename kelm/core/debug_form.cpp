@@ -53,7 +53,7 @@ DebugForm DebugForm::map(std::vector<std::pair<DebugForm, DebugForm>> entries) {
 
 DebugForm DebugForm::quoted(std::string_view text) { return atom(debug_quoted(text)); }
 
-DebugForm DebugForm::bytes(const std::vector<std::uint8_t>& bytes) {
+DebugForm DebugForm::bytes(std::span<const std::uint8_t> bytes) {
   std::vector<DebugForm> items;
   items.reserve(bytes.size());
   for (std::uint8_t b : bytes) items.push_back(unsigned_number(b));

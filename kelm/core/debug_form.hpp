@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,7 +34,7 @@ class DebugForm {
   static DebugForm boolean(bool b) { return atom(b ? "true" : "false"); }
   static DebugForm quoted(std::string_view text);
   // A byte sequence as its decimal bytes in brackets: [127, 128].
-  static DebugForm bytes(const std::vector<std::uint8_t>& bytes);
+  static DebugForm bytes(std::span<const std::uint8_t> bytes);
   static DebugForm some(DebugForm inner) { return tuple("Some", {std::move(inner)}); }
   static DebugForm none() { return atom("None"); }
   template <class T, class F>

@@ -2,29 +2,11 @@
 
 #include "kelm/core/bytes.hpp"
 #include "kelm/core/range_check.hpp"
+#include "kelm/delta/string_slice.hpp"
 #include "kelm/handler/transaction.hpp"
 
 namespace kelm {
 namespace {
-
-bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-std::uint64_t unicode_len(std::string_view text) {
-  std::uint64_t n = 0;
-  for (char c : text) n += is_continuation(c) ? 0 : 1;
-  return n;
-}
-
-// The byte offset of the pos-th scalar value (pos at most the text's length).
-std::size_t byte_offset(std::string_view text, std::uint64_t pos) {
-  std::size_t at = 0;
-  for (; at < text.size(); ++at) {
-    if (is_continuation(text[at])) continue;
-    if (pos == 0) return at;
-    --pos;
-  }
-  return at;
-}
 
 base::Result<void, KelmError> check_text(std::uint64_t pos, std::string_view text, std::uint64_t len) {
   if (!is_valid_utf8(as_bytes_view(text))) {
@@ -54,15 +36,15 @@ std::uint64_t TextHandler::len_unicode() const {
     return std::get<RichtextState>(attached_->doc->state_locked(attached_->idx)).len_unicode();
   }
   std::lock_guard lock(shared_->mutex);
-  return unicode_len(*content_);
+  return utf8_scalar_count(*content_);
 }
 
 base::Result<void, KelmError> TextHandler::insert(Transaction* txn, std::uint64_t pos, std::string_view text) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
     std::string& content = *content_;
-    WF_TRY_VOID(check_text(pos, text, unicode_len(content)));
-    content.insert(byte_offset(content, pos), text);
+    WF_TRY_VOID(check_text(pos, text, utf8_scalar_count(content)));
+    content.insert(utf8_byte_offset(content, pos), text);
     return {};
   }
   WF_TRY_VOID(need_txn(txn));
@@ -75,7 +57,7 @@ base::Result<void, KelmError> TextHandler::insert(Transaction* txn, std::uint64_
       return base::Err(KelmError::not_implemented("text inserts beside style marks"));
     }
   }
-  std::uint64_t n = unicode_len(text);
+  std::uint64_t n = utf8_scalar_count(text);
   if (n == 0) return {};
   ListInsertText insert{TextSlice::from_text(text), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(pos)};
   return txn->apply_local_op(attached_->idx, std::move(insert), ListInsertHint{pos, n});

@@ -5,13 +5,6 @@ namespace {
 
 using F = DebugForm;
 
-F bytes_form(BytesView bytes) {
-  std::vector<F> items;
-  items.reserve(bytes.size());
-  for (std::uint8_t b : bytes) items.push_back(F::unsigned_number(b));
-  return F::list(std::move(items));
-}
-
 F cache_state_form(const SharedBlockCache::State::Cache& cache) {
   return F::record("WeightedCache", {{"capacity", F::unsigned_number(cache.capacity)},
                                      {"weight", F::unsigned_number(cache.weight)},
@@ -26,8 +19,8 @@ DebugForm debug_form(const BlockMeta& meta) {
   return F::record("BlockMeta", {{"offset", F::unsigned_number(meta.offset)},
                                  {"is_large", F::boolean(meta.is_large)},
                                  {"compression_type", debug_form(meta.compression)},
-                                 {"first_key", bytes_form(meta.first_key)},
-                                 {"last_key", F::optional(meta.last_key, [](const Bytes& k) { return bytes_form(k); })}});
+                                 {"first_key", F::bytes(meta.first_key)},
+                                 {"last_key", F::optional(meta.last_key, [](const Bytes& k) { return F::bytes(k); })}});
 }
 
 DebugForm debug_form(const BloomFilter& filter) {
@@ -53,9 +46,9 @@ DebugForm debug_form(const SsTable& table) {
   metas.reserve(table.metas().size());
   for (const BlockMeta& meta : table.metas()) metas.push_back(debug_form(meta));
   return F::record("SsTable", {{"id", F::unsigned_number(table.id())},
-                               {"backing", bytes_form(table.bytes())},
-                               {"first_key", bytes_form(table.first_key())},
-                               {"last_key", bytes_form(table.last_key())},
+                               {"backing", F::bytes(table.bytes())},
+                               {"first_key", F::bytes(table.first_key())},
+                               {"last_key", F::bytes(table.last_key())},
                                {"meta", F::list(std::move(metas))},
                                {"meta_bytes", F::unsigned_number(table.meta_bytes())},
                                {"meta_offset", F::unsigned_number(table.meta_offset())},
@@ -65,7 +58,7 @@ DebugForm debug_form(const SsTable& table) {
 
 DebugForm debug_form(const MemKvStore& store) {
   std::vector<std::pair<F, F>> entries;
-  for (const auto& [key, value] : store.mem_table()) entries.emplace_back(bytes_form(key), bytes_form(value));
+  for (const auto& [key, value] : store.mem_table()) entries.emplace_back(F::bytes(key), F::bytes(value));
   std::vector<F> tables;
   for (const SsTablePtr& table : store.tables()) tables.push_back(debug_form(*table));
   const MemKvSettings& settings = store.settings();

@@ -83,15 +83,22 @@ std::vector<DagNode> block_dag_nodes(const ChangesBlock& block) {
   return nodes;
 }
 
+base::Result<std::shared_ptr<ChangesBlock>, KelmError> block_stored_under(ID key, Bytes bytes) {
+  WF_TRY(auto block, block_from_stored_bytes(std::move(bytes)));
+  if (block->peer != key.peer || block->counter_start != key.counter) {
+    return base::Err(KelmError::decode_data_corruption_error());
+  }
+  return block;
+}
+
 std::optional<OpRef> op_at_counter(const std::shared_ptr<const ChangesBlock>& block, std::size_t change_index,
                                    Counter counter) {
   if (!block->parsed()) panic("op_at_counter on a block that holds only bytes");
   if (change_index >= block->change_list().size()) panic("op_at_counter: change index out of range");
   const Change& change = block->change_list()[change_index];
-  if (counter < change.ctr_start() || counter >= change.ctr_end()) return std::nullopt;
-  const std::size_t op = op_index_of_counter(change.ops, counter);
-  if (op >= change.ops.size()) return std::nullopt;
-  return OpRef{block, change_index, op};
+  const std::optional<std::size_t> op = op_at_counter(change, counter);
+  if (!op || *op >= change.ops.size()) return std::nullopt;
+  return OpRef{block, change_index, *op};
 }
 
 }  // namespace kelm

@@ -290,6 +290,9 @@ class ChangeStore {
 // ---- conversions between a block's stored bytes and its parsed form ----
 // A block in Bytes form from bytes read from the table (header decoded, nothing parsed).
 base::Result<std::shared_ptr<ChangesBlock>, KelmError> block_from_stored_bytes(Bytes bytes);
+// The same for the entry stored under `key`: a block must start at the ID it is stored under,
+// or it would be found for operations it does not hold.
+base::Result<std::shared_ptr<ChangesBlock>, KelmError> block_stored_under(ID key, Bytes bytes);
 // Gives a block in Bytes form its parsed changes (content Both); the block is unchanged on failure.
 base::Result<void, KelmError> ensure_block_parsed(ChangesBlock& block, ContainerTable& arena);
 // The block's changes for writing: the content becomes Changes only (the bytes are dropped).

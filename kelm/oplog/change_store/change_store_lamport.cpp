@@ -126,10 +126,7 @@ std::optional<ChangeRef> ChangeStore::get_change_by_lamport_lte(PeerID peer, Lam
     } else if (in_table) {
       const ID key = in_table->first;
       auto stored = kv_.get(id_to_key_bytes(key));
-      auto block = block_from_stored_bytes(stored ? std::move(*stored) : Bytes());
-      if (block && ((*block)->peer != key.peer || (*block)->counter_start != key.counter)) {
-        block = base::Err(KelmError::decode_data_corruption_error());
-      }
+      auto block = block_stored_under(key, stored ? std::move(*stored) : Bytes());
       if (!block) {
         warn(kInnerKvTarget, "failed to decode external change block", key, &block.error());
         record_block_failure(key, block.error());
@@ -188,10 +185,8 @@ std::pair<bool, Counter> ChangeStore::block_skips_container(ID id, const Contain
   if (auto it = mem_block_of(id); it != inner_.blocks.end()) return {skip_of(*it->second), it->second->counter_end};
   auto stored = stored_block_before(id);
   if (!stored) return {false, 0};
-  auto block = block_from_stored_bytes(std::move(stored->second));
-  if (!block || (*block)->peer != stored->first.peer || (*block)->counter_start != stored->first.counter) {
-    return {false, 0};
-  }
+  auto block = block_stored_under(stored->first, std::move(stored->second));
+  if (!block) return {false, 0};
   if (id.counter < (*block)->counter_start || id.counter >= (*block)->counter_end) return {false, 0};
   const bool skip = skip_of(**block);
   const Counter end = (*block)->counter_end;

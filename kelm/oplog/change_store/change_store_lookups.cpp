@@ -27,16 +27,6 @@ std::optional<std::size_t> change_index_of(const ChangesBlock& block, Counter co
   return static_cast<std::size_t>(c - changes.begin());
 }
 
-// A table entry as a block; a block must start at the ID it is stored under, or it would be
-// found for operations it does not hold.
-base::Result<std::shared_ptr<ChangesBlock>, KelmError> stored_block(ID key, Bytes bytes) {
-  WF_TRY(auto block, block_from_stored_bytes(std::move(bytes)));
-  if (block->peer != key.peer || block->counter_start != key.counter) {
-    return base::Err(KelmError::decode_data_corruption_error());
-  }
-  return block;
-}
-
 }  // namespace
 
 ChangeStore::BlockMap::iterator ChangeStore::mem_block_of(ID id) const {
@@ -91,7 +81,7 @@ base::Result<std::shared_ptr<const ChangesBlock>, std::pair<ID, KelmError>> Chan
   if (auto it = mem_block_of(id); it != inner_.blocks.end()) return from_memory(it);
   auto stored = stored_block_before(id);
   if (!stored) return Found();
-  auto block = stored_block(stored->first, std::move(stored->second));
+  auto block = block_stored_under(stored->first, std::move(stored->second));
   if (!block) return base::Err(std::make_pair(stored->first, block.error()));
   if ((*block)->counter_end <= id.counter) return Found();
   if (auto parsed = ensure_block_parsed(**block, arena_or_die()); !parsed) {
@@ -116,7 +106,7 @@ std::shared_ptr<const ChangesBlock> ChangeStore::unparsed_block_of(ID id) const 
   if (auto it = mem_block_of(id); it != inner_.blocks.end()) return if_unparsed(it->second);
   auto stored = stored_block_before(id);
   if (!stored) return nullptr;
-  auto block = stored_block(stored->first, std::move(stored->second));
+  auto block = block_stored_under(stored->first, std::move(stored->second));
   if (!block || (*block)->counter_end <= id.counter) return nullptr;
   inner_.blocks[stored->first] = *block;
   return *block;
@@ -141,7 +131,7 @@ base::Result<void, KelmError> ChangeStore::load_block_before_id(PeerID peer, Cou
   Lock inner(inner_mutex_.m);
   auto stored = stored_block_before(ID{peer, counter});
   if (!stored || inner_.blocks.count(stored->first)) return {};
-  auto block = stored_block(stored->first, std::move(stored->second));
+  auto block = block_stored_under(stored->first, std::move(stored->second));
   if (!block) {
     warn(kInnerKvTarget, "failed to decode external change block", stored->first, &block.error());
     return base::Err(fail_block(stored->first, block.error()));
@@ -166,7 +156,7 @@ base::Result<void, KelmError> ChangeStore::load_blocks_in_range(KeyBound lower, 
       const ID key = id_from_key_bytes(item->key);
       if (first_id && key == *first_id) first_key_seen = true;
       if (inner_.blocks.count(key)) continue;
-      auto block = stored_block(key, std::move(item->value));
+      auto block = block_stored_under(key, std::move(item->value));
       if (!block) {
         warn(kInnerKvTarget, "failed to decode external change block", key, &block.error());
         KelmError recorded = fail_block(key, block.error());
