@@ -18,8 +18,8 @@ void warn_from_reader(const std::string& text) {
 
 }  // namespace
 
-base::Result<DecodedWfxFile, ShowFileReadError> read_wfx_file(std::string path) {
-  auto text = read_file_contents(path);
+base::Result<DecodedWfxFile, ShowFileReadError> read_wfx_file(std::string path, std::size_t max_bytes) {
+  auto text = read_file_contents(path, max_bytes);
   if (!text) return base::Err(ShowFileReadError{ShowFileReadError::Kind::Io, std::move(text).error()});
   std::optional<std::string> repair_report;
   auto decoded = decode_wfx_text(*text, &repair_report);
@@ -32,8 +32,9 @@ std::string WriteWfxFileError::display() const {
 
 base::Result<DecodedWfxFile, WriteWfxFileError> write_wfx_file(const std::string& path, DecodedWfxFile file,
                                                                std::string app_version) {
-  const std::string text = encode_wfx_text(file, app_version);
-  auto written = replace_file_contents(path, text);
+  auto written = replace_file_with(path, [&](FileSink& sink) {
+    write_wfx_text(file, app_version, [&sink](std::string_view piece) { sink.write(piece); });
+  });
   if (!written) return base::Err(WriteWfxFileError{WriteWfxFileError::Kind::Io, std::move(written).error()});
   return file;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "common/json/messages.hpp"
@@ -195,6 +196,33 @@ JsonResult<std::string> TextReader::read_string_token() {
       return base::Err(error("control character (\\u0000-\\u001F) found while parsing a string"));
     }
   }
+}
+
+std::optional<std::string_view> TextReader::read_plain_string() {
+  // Printable ASCII up to the closing quote, eight bytes at a time; anything else (an escape, a
+  // control character, a multi-byte character, the end of the text) is left to the full reader.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto has_zero_byte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  const std::size_t start = index_ + 1;
+  std::size_t at = start;
+  while (at + 8 <= text_.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, text_.data() + at, 8);
+    if ((word & kHighs) != 0 || has_zero_byte(word ^ (kOnes * '"')) || has_zero_byte(word ^ (kOnes * '\\')) ||
+        ((word - kOnes * 0x20) & kHighs) != 0)
+      break;
+    at += 8;
+  }
+  for (; at < text_.size(); ++at) {
+    const auto c = static_cast<unsigned char>(text_[at]);
+    if (c == '"') {
+      index_ = at + 1;
+      return text_.substr(start, at - start);
+    }
+    if (c == '\\' || c < 0x20 || c >= 0x80) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 JsonStatus TextReader::skip_string() {
@@ -465,12 +493,23 @@ JsonResult<boost::json::value> TextReader::read_value() {
     case '{': {
       WF_TRY_VOID(enter());
       eat();
+      const bool top_level = deferred_ != nullptr && remaining_depth_ == 127;
       boost::json::object members;
       bool first = true;
       for (;;) {
         WF_TRY(std::optional<std::string> key, next_key(first));
         if (!key) break;
         WF_TRY_VOID(read_colon());
+        if (top_level && *key == deferred_key_) {
+          *deferred_ = std::nullopt;
+          if (peek() == '"') {
+            if (auto plain = read_plain_string()) {
+              *deferred_ = plain;
+              members[*key] = boost::json::string();
+              continue;
+            }
+          }
+        }
         WF_TRY(boost::json::value item, read_value());
         members[*key] = std::move(item);  // a repeated key keeps its place, takes the last value
       }
@@ -489,6 +528,15 @@ JsonResult<boost::json::value> TextReader::read_value() {
 
 JsonResult<boost::json::value> parse_json_text(std::string_view text) {
   TextReader reader(text);
+  WF_TRY(boost::json::value value, reader.read_value());
+  WF_TRY_VOID(reader.end());
+  return value;
+}
+
+JsonResult<boost::json::value> parse_json_text(std::string_view text, std::string_view key,
+                                               std::optional<std::string_view>& raw) {
+  TextReader reader(text);
+  reader.defer_top_level_string(key, raw);
   WF_TRY(boost::json::value value, reader.read_value());
   WF_TRY_VOID(reader.end());
   return value;

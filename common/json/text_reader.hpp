@@ -77,6 +77,14 @@ class TextReader {
   JsonStatus skip_value();
   JsonResult<boost::json::value> read_value();
 
+  // While reading the top-level object with read_value(), a string member named `key` that
+  // needs no unescaping is left empty in the value and its text handed to `raw` as a view into
+  // the text (the last such member wins, as in the value), so a large payload is never copied.
+  void defer_top_level_string(std::string_view key, std::optional<std::string_view>& raw) {
+    deferred_key_ = key;
+    deferred_ = &raw;
+  }
+
   // Saving and restoring the reading position (for trying a value in several shapes).
   struct Mark {
     std::size_t index;
@@ -94,13 +102,19 @@ class TextReader {
   JsonResult<std::uint32_t> read_hex_escape();
   JsonStatus read_escape(std::string& out);
   JsonStatus skip_string();
+  std::optional<std::string_view> read_plain_string();
 
   std::string_view text_;
+  std::string_view deferred_key_;
+  std::optional<std::string_view>* deferred_ = nullptr;
   std::size_t index_ = 0;
   int remaining_depth_ = 128;
 };
 
 // Reads one whole JSON text (white space around it allowed) into a value.
 JsonResult<boost::json::value> parse_json_text(std::string_view text);
+// The same, with the top-level string member `key` deferred as TextReader::defer_top_level_string.
+JsonResult<boost::json::value> parse_json_text(std::string_view text, std::string_view key,
+                                               std::optional<std::string_view>& raw);
 
 }  // namespace wrenfold::json

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -21,32 +22,63 @@ constexpr auto kDecode = make_decode_table();
 
 }  // namespace
 
+void base64_encode_pieces(std::string_view bytes, const std::function<void(std::string_view)>& sink) {
+  constexpr std::size_t kInputPiece = 3 * 65536;
+  char piece[kInputPiece / 3 * 4];
+  while (!bytes.empty()) {
+    const std::size_t take = std::min(bytes.size(), kInputPiece);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    char* out = piece;
+    std::size_t i = 0;
+    for (; i + 3 <= take; i += 3) {
+      const std::uint32_t n = (std::uint32_t{in[i]} << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2];
+      out[0] = kAlphabet[(n >> 18) & 63];
+      out[1] = kAlphabet[(n >> 12) & 63];
+      out[2] = kAlphabet[(n >> 6) & 63];
+      out[3] = kAlphabet[n & 63];
+      out += 4;
+    }
+    const std::size_t rest = take - i;  // only in the last piece
+    if (rest > 0) {
+      std::uint32_t n = std::uint32_t{in[i]} << 16;
+      if (rest == 2) n |= std::uint32_t{in[i + 1]} << 8;
+      out[0] = kAlphabet[(n >> 18) & 63];
+      out[1] = kAlphabet[(n >> 12) & 63];
+      out[2] = rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
+      out[3] = '=';
+      out += 4;
+    }
+    sink(std::string_view(piece, static_cast<std::size_t>(out - piece)));
+    bytes.remove_prefix(take);
+  }
+}
+
 std::string base64_encode(std::string_view bytes) {
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t n = (static_cast<unsigned char>(bytes[i]) << 16) |
-                            (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += kAlphabet[n & 63];
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (rest == 2) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-    out += '=';
-  }
+  base64_encode_pieces(bytes, [&out](std::string_view piece) { out.append(piece); });
   return out;
 }
 
-base::Result<std::string, std::string> base64_decode(std::string_view text) {
-  if (text.size() % 4 != 0) return base::Err(std::string("Invalid input length."));
+namespace {
+
+// Where a text whose length is no multiple of four goes wrong.
+std::string length_error(std::string_view text) {
+  std::string text_error = fmt::format("Invalid input length. {} characters, not a multiple of 4; ", text.size());
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (kDecode[c] < 0 && c != '=') {
+      return text_error + fmt::format("the first character outside the alphabet is symbol {} at offset {}.", c, at);
+    }
+  }
+  const std::size_t last = text.size() / 4 * 4;
+  return text_error + fmt::format("the last block, from offset {}, has {} of 4 characters.", last, text.size() - last);
+}
+
+// The strict decoder with its exact error texts; `base64_decode` runs it when its fast path
+// finds a fault.
+base::Result<std::string, std::string> decode_checked(std::string_view text) {
+  if (text.size() % 4 != 0) return base::Err(length_error(text));
   std::string out;
   out.reserve(text.size() / 4 * 3);
   for (std::size_t block = 0; block < text.size(); block += 4) {
@@ -78,6 +110,33 @@ base::Result<std::string, std::string> base64_decode(std::string_view text) {
     if (padding < 2) out += static_cast<char>((n >> 8) & 0xFF);
     if (padding < 1) out += static_cast<char>(n & 0xFF);
   }
+  return out;
+}
+
+}  // namespace
+
+base::Result<std::string, std::string> base64_decode(std::string_view text) {
+  // Every block but the last holds four alphabet characters; those are decoded without a
+  // branch per character, straight into the output. Any fault is described by the strict path.
+  if (text.size() % 4 != 0 || text.empty()) return decode_checked(text);
+  const std::size_t full_blocks = text.size() / 4 - 1;
+  std::string out(full_blocks * 3, '\0');
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  auto* bytes = reinterpret_cast<unsigned char*>(out.data());
+  int fault = 0;
+  for (std::size_t b = 0; b < full_blocks; ++b, in += 4, bytes += 3) {
+    const int a = kDecode[in[0]], c = kDecode[in[1]], d = kDecode[in[2]], e = kDecode[in[3]];
+    fault |= a | c | d | e;
+    const auto n = (static_cast<std::uint32_t>(a) << 18) | (static_cast<std::uint32_t>(c) << 12) |
+                   (static_cast<std::uint32_t>(d) << 6) | static_cast<std::uint32_t>(e);
+    bytes[0] = static_cast<unsigned char>(n >> 16);
+    bytes[1] = static_cast<unsigned char>(n >> 8);
+    bytes[2] = static_cast<unsigned char>(n);
+  }
+  if (fault < 0) return decode_checked(text);
+  auto last = decode_checked(text.substr(full_blocks * 4));
+  if (!last) return decode_checked(text);  // the offsets count from the start of the whole text
+  out += *last;
   return out;
 }
 

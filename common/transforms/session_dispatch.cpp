@@ -67,15 +67,16 @@ Action toggle_action(SelectionMode mode) {
 
 struct NamedAction {
   std::string_view name;
+  std::string_view arguments;  // as help lists them
   Action run;
 };
 
 const std::vector<NamedAction>& session_actions() {
   static const std::vector<NamedAction> actions = {
-      {"startTimer", [](value& s, const Arguments& a) { return timer_with_time(s, a, "startTime", start_timer_transform); }},
-      {"stopTimer", [](value& s, const Arguments& a) { return timer_with_time(s, a, "pauseTime", stop_timer_transform); }},
-      {"resetTimer", [](value& s, const Arguments& a) { return timer_with_time(s, a, "resetTime", reset_timer_transform); }},
-      {"setTimerTime",
+      {"startTimer", "timerId, startTime", [](value& s, const Arguments& a) { return timer_with_time(s, a, "startTime", start_timer_transform); }},
+      {"stopTimer", "timerId, pauseTime", [](value& s, const Arguments& a) { return timer_with_time(s, a, "pauseTime", stop_timer_transform); }},
+      {"resetTimer", "timerId, resetTime", [](value& s, const Arguments& a) { return timer_with_time(s, a, "resetTime", reset_timer_transform); }},
+      {"setTimerTime", "timerId, startTime, stashedTime",
        [](value& s, const Arguments& a) -> Status {
          WF_TRY(auto timer_id, string_arg(a, 0, "timerId"));
          WF_TRY(double start, number_arg(a, 1, "startTime"));
@@ -83,7 +84,7 @@ const std::vector<NamedAction>& session_actions() {
          set_timer_time_transform(s, timer_id, start, stashed);
          return {};
        }},
-      {"setTimerRuntime",
+      {"setTimerRuntime", "timerId, runtime",
        [](value& s, const Arguments& a) -> Status {
          WF_TRY(auto timer_id, string_arg(a, 0, "timerId"));
          const auto* runtime = argument_at(a, 1);
@@ -91,19 +92,19 @@ const std::vector<NamedAction>& session_actions() {
          set_timer_runtime_transform(s, timer_id, *runtime);
          return {};
        }},
-      {"deleteTimerRuntime",
+      {"deleteTimerRuntime", "timerId",
        [](value& s, const Arguments& a) -> Status {
          WF_TRY(auto timer_id, string_arg(a, 0, "timerId"));
          delete_timer_runtime_transform(s, timer_id);
          return {};
        }},
-      {"stopAndResetAllTimers",
+      {"stopAndResetAllTimers", "resetTime",
        [](value& s, const Arguments& a) -> Status {
          WF_TRY(double time, number_arg(a, 0, "resetTime"));
          stop_and_reset_all_timers_transform(s, time);
          return {};
        }},
-      {"setCueStandbyState",
+      {"setCueStandbyState", "cueIds, standbyState (ready, standby or complete)",
        [](value& s, const Arguments& a) -> Status {
          WF_TRY(auto ids, list_arg(a, 0, "cueIds"));
          const auto* arg = argument_at(a, 1);
@@ -114,33 +115,33 @@ const std::vector<NamedAction>& session_actions() {
          set_cue_standby_state_transform(s, ids, standby);
          return {};
        }},
-      {"deleteCueStandbyStates",
+      {"deleteCueStandbyStates", "cueIds",
        [](value& s, const Arguments& a) -> Status {
          WF_TRY(auto ids, list_arg(a, 0, "cueIds"));
          delete_cue_standby_states(s, ids);
          return {};
        }},
-      {"pruneCueReferences",
+      {"pruneCueReferences", "validCueIds",
        [](value& s, const Arguments& a) -> Status {
          WF_TRY(auto ids, list_arg(a, 0, "validCueIds"));
          prune_cue_references_transform(s, ids);
          return {};
        }},
-      {"setSelectedCuesEdit", selection_list_action(SelectionMode::edit, set_selected_cues_transform)},
-      {"setSelectedCuesPerformance", selection_list_action(SelectionMode::performance, set_selected_cues_transform)},
-      {"deselectCuesEdit", selection_list_action(SelectionMode::edit, deselect_cues_transform)},
-      {"deselectCuesPerformance", selection_list_action(SelectionMode::performance, deselect_cues_transform)},
-      {"deselectAllCuesExceptEdit", selection_list_action(SelectionMode::edit, deselect_all_cues_except_transform)},
-      {"deselectAllCuesExceptPerformance",
+      {"setSelectedCuesEdit", "cueIds, [username]", selection_list_action(SelectionMode::edit, set_selected_cues_transform)},
+      {"setSelectedCuesPerformance", "cueIds, [username]", selection_list_action(SelectionMode::performance, set_selected_cues_transform)},
+      {"deselectCuesEdit", "cueIds, [username]", selection_list_action(SelectionMode::edit, deselect_cues_transform)},
+      {"deselectCuesPerformance", "cueIds, [username]", selection_list_action(SelectionMode::performance, deselect_cues_transform)},
+      {"deselectAllCuesExceptEdit", "cueIds, [username]", selection_list_action(SelectionMode::edit, deselect_all_cues_except_transform)},
+      {"deselectAllCuesExceptPerformance", "cueIds, [username]",
        selection_list_action(SelectionMode::performance, deselect_all_cues_except_transform)},
-      {"toggleSelectCueEdit", toggle_action(SelectionMode::edit)},
-      {"toggleSelectCuePerformance", toggle_action(SelectionMode::performance)},
-      {"clearAllCueSelections",
+      {"toggleSelectCueEdit", "cueId, [username]", toggle_action(SelectionMode::edit)},
+      {"toggleSelectCuePerformance", "cueId, [username]", toggle_action(SelectionMode::performance)},
+      {"clearAllCueSelections", "[username]",
        [](value& s, const Arguments& a) -> Status {
          clear_all_cue_selections_transform(s, optional_username_arg(a, 0));
          return {};
        }},
-      {"ensureActiveSessionSelections",
+      {"ensureActiveSessionSelections", "[username]",
        [](value& s, const Arguments& a) -> Status {
          ensure_selection_maps(s, optional_username_arg(a, 0));
          return {};
@@ -158,6 +159,12 @@ TransformResult dispatch_session_transform(value state, std::string_view action,
     return state;
   }
   return fail("unknown session transform: " + std::string(action));
+}
+
+std::vector<TransformAction> session_transform_actions() {
+  std::vector<TransformAction> listed;
+  for (const auto& named : session_actions()) listed.push_back({named.name, named.arguments});
+  return listed;
 }
 
 }  // namespace wrenfold::transforms

@@ -67,4 +67,7 @@ void delete_cue_standby_states(boost::json::value& state, const IdList& ids);
 void prune_cue_references_transform(boost::json::value& state, const IdList& valid_ids);
 
 }  // namespace session_state
+// The actions this dispatcher knows, in its order.
+std::vector<TransformAction> session_transform_actions();
+
 }  // namespace wrenfold::transforms

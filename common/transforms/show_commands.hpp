@@ -47,4 +47,7 @@ Status set_visibility(boost::json::value& state, const Arguments& args);
 Status set_display_settings_for_user(boost::json::value& state, const Arguments& args);
 
 }  // namespace show_commands
+// The actions this dispatcher knows, in its order.
+std::vector<TransformAction> show_command_actions();
+
 }  // namespace wrenfold::transforms

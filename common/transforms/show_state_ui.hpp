@@ -92,4 +92,7 @@ Status set_csv_export_visibility_option(boost::json::value& state, const Argumen
 Status toggle_csv_export_column(boost::json::value& state, const Arguments& args);
 
 }  // namespace show_state_ui
+// The actions this dispatcher knows, in its order.
+std::vector<TransformAction> show_state_ui_actions();
+
 }  // namespace wrenfold::transforms

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <boost/json/array.hpp>
 #include <boost/json/value.hpp>
@@ -28,5 +30,11 @@ inline base::Err<std::string> fail(std::string text) { return base::Err(std::mov
 inline const boost::json::value* argument_at(const Arguments& args, std::size_t index) {
   return index < args.size() ? &args[index] : nullptr;
 }
+
+// A transform's name and its positional arguments as help lists them ("username, widgetId").
+struct TransformAction {
+  std::string_view name;
+  std::string_view arguments;
+};
 
 }  // namespace wrenfold::transforms

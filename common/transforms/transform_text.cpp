@@ -26,4 +26,11 @@ base::Result<std::string, std::string> run_transform_on_text(std::string_view ki
   return json::to_compact_text(*result);
 }
 
+std::vector<TransformAction> transform_actions(std::string_view kind) {
+  if (kind == "show") return show_command_actions();
+  if (kind == "ui") return show_state_ui_actions();
+  if (kind == "session") return session_transform_actions();
+  return {};
+}
+
 }  // namespace wrenfold::transforms

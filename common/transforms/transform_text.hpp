@@ -13,10 +13,15 @@
 #include <string_view>
 
 #include "base/result.hpp"
+#include "common/transforms/transform_result.hpp"
 
 namespace wrenfold::transforms {
 
 base::Result<std::string, std::string> run_transform_on_text(std::string_view kind, std::string_view action,
                                                              std::string_view state_text, std::string_view args_text);
+
+// The actions of a kind, in dispatch order (show: its own commands; it passes every other name
+// on to ui); nothing for an unknown kind.
+std::vector<TransformAction> transform_actions(std::string_view kind);
 
 }  // namespace wrenfold::transforms

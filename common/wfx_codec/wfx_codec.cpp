@@ -1,5 +1,7 @@
 #include "common/wfx_codec/wfx_codec.hpp"
 
+#include <cstring>
+
 #include "common/json/json_writer.hpp"
 #include "common/json/text_reader.hpp"
 #include "common/legacy/v0_10_0/category_visibility.hpp"
@@ -13,6 +15,12 @@ namespace {
 
 bool is_utf8(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
+    // Runs of ASCII (the base64 text of the PDF is most of a show file) eight bytes at a time.
+    std::uint64_t word;
+    if (at + 8 <= text.size() && (std::memcpy(&word, text.data() + at, 8), (word & 0x8080808080808080ULL) == 0)) {
+      at += 8;
+      continue;
+    }
     const auto scalar = unicode::decode_scalar(text, at);
     if (!scalar.valid) return false;
     at += scalar.length;
@@ -34,6 +42,13 @@ base::Result<void, std::string> fix_category_visibility(ShowFile& show, const bo
   return {};
 }
 
+// A version text as the newer-version message shows it: at most 40 characters, then "...".
+std::string shown_version_text(std::string_view version) {
+  constexpr std::size_t kShown = 40;
+  const std::string_view head = unicode::first_scalars(version, kShown);
+  return head.size() == version.size() ? std::string(version) : std::string(head) + "...";
+}
+
 }  // namespace
 
 std::string ShowFileReadError::display() const {
@@ -42,7 +57,7 @@ std::string ShowFileReadError::display() const {
     case Kind::Parse:
       return "Error parsing the file contents. Please check the file for corruption or incompatibilities";
     case Kind::NewerVersion:
-      return "This file was created with a newer version of Wrenfold (schema version: " + detail +
+      return "This file was created with a newer version of Wrenfold (schema version: " + shown_version_text(detail) +
              "). Please update your app to open this file.";
   }
   return detail;
@@ -60,7 +75,9 @@ std::optional<std::string> declared_version_text(const boost::json::value& raw) 
 base::Result<DecodedWfxFile, ShowFileReadError> decode_wfx_text(std::string_view text,
                                                                 std::optional<std::string>* repair_report) {
   if (!is_utf8(text)) return failure(ShowFileReadError::Kind::Io, "stream did not contain valid UTF-8");
-  auto raw = json::parse_json_text(text);
+  // The PDF's base64 text stays in `text`: a view, decoded straight into the PDF's bytes.
+  std::optional<std::string_view> pdf_text;
+  auto raw = json::parse_json_text(text, "pdf", pdf_text);
   if (!raw) return failure(ShowFileReadError::Kind::Parse, raw.error().text());
 
   FileSchemaVersion version = FileSchemaVersion::V0_7_1;
@@ -80,27 +97,44 @@ base::Result<DecodedWfxFile, ShowFileReadError> decode_wfx_text(std::string_view
   auto report = sanitize_references_with_report(envelope->show);
   if (!report) return failure(ShowFileReadError::Kind::Parse, std::move(report).error());
   if (repair_report != nullptr) *repair_report = std::move(*report);
-  auto pdf = base64_decode(envelope->pdf_base64);
+  auto pdf = base64_decode(pdf_text ? *pdf_text : std::string_view(envelope->pdf_base64));
   if (!pdf) return failure(ShowFileReadError::Kind::Io, "Error decoding PDF: " + pdf.error());
   return DecodedWfxFile{std::move(envelope->show), std::move(*pdf), envelope->backend_data, version};
 }
 
-std::string encode_wfx_text(const DecodedWfxFile& file, std::string_view app_version) {
-  std::string out;
-  out.reserve(128);
-  json::JsonWriter writer(out);
+void write_wfx_text(const DecodedWfxFile& file, std::string_view app_version,
+                    const std::function<void(std::string_view)>& sink) {
+  // The text around the PDF is small; the PDF's base64 (which needs no JSON escaping) goes
+  // to the sink in pieces, never built whole.
+  std::string head;
+  json::JsonWriter writer(head);
   writer.begin_object();
   writer.key("showFile");
   write_json(writer, file.show_file);
   writer.key("pdf");
-  writer.string(base64_encode(file.pdf));
-  writer.key("backendData");
-  writer.value(legacy::write_value(file.backend_data));
-  writer.key("appVersion");
-  writer.string(app_version);
-  writer.key("schemaVersion");
-  writer.string(schema_version_name(kCurrentSchemaVersion));
-  writer.end_object();
+  head += '"';
+  sink(head);
+  base64_encode_pieces(file.pdf, sink);
+  // The members after "pdf", written as an object of their own whose opening brace becomes
+  // the comma after the PDF's closing quote.
+  std::string rest;
+  json::JsonWriter rest_writer(rest);
+  rest_writer.begin_object();
+  rest_writer.key("backendData");
+  rest_writer.value(legacy::write_value(file.backend_data));
+  rest_writer.key("appVersion");
+  rest_writer.string(app_version);
+  rest_writer.key("schemaVersion");
+  rest_writer.string(schema_version_name(kCurrentSchemaVersion));
+  rest_writer.end_object();
+  const std::string tail = "\"," + rest.substr(1);
+  sink(tail);
+}
+
+std::string encode_wfx_text(const DecodedWfxFile& file, std::string_view app_version) {
+  std::string out;
+  out.reserve(file.pdf.size() / 3 * 4 + 4096);
+  write_wfx_text(file, app_version, [&out](std::string_view piece) { out.append(piece); });
   return out;
 }
 

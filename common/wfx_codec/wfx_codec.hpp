@@ -9,12 +9,14 @@
 // V0_10_1 files get their category-visibility fix-up; the show's references are repaired, and
 // when that changed something the report text is handed to `repair_report` (the caller logs
 // it); last the PDF's base64 text is decoded strictly (a failure is Io, "Error decoding
-// PDF: ...").
+// PDF: ..."). The PDF's base64 is read as a view into `text` and decoded straight into the
+// PDF's bytes, so a large show costs its text and its PDF in memory, little more.
 //
 // Encoding (`encode_wfx_text`) writes compact JSON with the keys showFile, pdf, backendData,
 // appVersion, schemaVersion, the schema version always "V0_13_0", no trailing newline.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,5 +55,8 @@ base::Result<DecodedWfxFile, ShowFileReadError> decode_wfx_text(std::string_view
                                                                 std::optional<std::string>* repair_report = nullptr);
 
 std::string encode_wfx_text(const DecodedWfxFile& file, std::string_view app_version);
+// The same text handed to `sink` in pieces (the PDF's base64 in pieces of a few hundred KB).
+void write_wfx_text(const DecodedWfxFile& file, std::string_view app_version,
+                    const std::function<void(std::string_view)>& sink);
 
 }  // namespace wrenfold

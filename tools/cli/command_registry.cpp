@@ -1,11 +1,13 @@
 #include "tools/cli/command_registry.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
+
+#include "app/atomic_file/atomic_file.hpp"
 
 namespace tools {
 namespace {
@@ -15,48 +17,143 @@ std::vector<SubcommandInfo>& registry() {
   return commands;
 }
 
-void print_usage(const std::string& tool_name, std::ostream& out) {
+std::string& tool() {
+  static std::string name = "tool";
+  return name;
+}
+
+std::string synopsis(const SubcommandInfo& command) {
+  return command.arguments.empty() ? command.name : command.name + " " + command.arguments;
+}
+
+const SubcommandInfo* find_command(std::string_view name) {
+  for (const auto& command : registry())
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
+void print_usage(std::ostream& out) {
   auto commands = registry();
   std::sort(commands.begin(), commands.end(),
             [](const SubcommandInfo& a, const SubcommandInfo& b) { return a.name < b.name; });
-  out << "usage: " << tool_name << " COMMAND [ARGS...]\n\ncommands:\n";
-  for (const auto& command : commands) out << "  " << command.name << " " << command.usage << "\n";
+  std::size_t width = 0;
+  for (const auto& command : commands) width = std::max(width, synopsis(command).size());
+  out << "usage: " << tool() << " COMMAND [ARGS...]\n"
+      << "       " << tool() << " help COMMAND   (or " << tool() << " COMMAND --help)\n\ncommands:\n";
+  for (const auto& command : commands) {
+    const std::string left = synopsis(command);
+    out << "  " << left << std::string(width - left.size() + 2, ' ') << command.summary << "\n";
+  }
+}
+
+void print_command_help(const SubcommandInfo& command, std::ostream& out) {
+  out << "usage: " << tool() << " " << synopsis(command) << "\n\n" << command.summary << "\n";
+  if (!command.details.empty()) out << "\n" << command.details << (command.details.back() == '\n' ? "" : "\n");
+}
+
+bool asks_for_help(const std::vector<std::string>& args) {
+  for (const auto& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "-h" || arg == "--help") return true;
+  }
+  return false;
+}
+
+int unknown_command(std::string_view name) {
+  std::cerr << tool() << ": unknown command '" << name << "'\n";
+  print_usage(std::cerr);
+  return 2;
 }
 
 }  // namespace
 
+Subcommand::Subcommand(SubcommandInfo info) { registry().push_back(std::move(info)); }
+
 Subcommand::Subcommand(std::string name, std::string usage, SubcommandMain run) {
-  registry().push_back({std::move(name), std::move(usage), std::move(run)});
+  const auto gap = usage.find("  ");
+  std::string arguments = gap == std::string::npos ? std::string() : usage.substr(0, gap);
+  const auto text = gap == std::string::npos ? std::string::npos : usage.find_first_not_of(' ', gap);
+  std::string summary = gap == std::string::npos ? usage : text == std::string::npos ? std::string() : usage.substr(text);
+  registry().push_back({std::move(name), std::move(arguments), std::move(summary), {}, std::move(run)});
 }
 
 int run_tool(const std::string& tool_name, int argc, char** argv) {
-  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "help") {
-    print_usage(tool_name, argc < 2 ? std::cerr : std::cout);
-    return argc < 2 ? 2 : 0;
+  tool() = tool_name;
+  if (argc < 2) {
+    print_usage(std::cerr);
+    return 2;
   }
   const std::string name = argv[1];
-  for (const auto& command : registry()) {
-    if (command.name == name) return command.run(std::vector<std::string>(argv + 2, argv + argc));
+  std::vector<std::string> args(argv + 2, argv + argc);
+  if (name == "-h" || name == "--help" || name == "help") {
+    if (args.empty()) {
+      print_usage(std::cout);
+      return 0;
+    }
+    const SubcommandInfo* command = find_command(args[0]);
+    if (command == nullptr || args.size() > 1) return unknown_command(args.size() > 1 ? "help " + args[0] + " ..." : args[0]);
+    print_command_help(*command, std::cout);
+    return 0;
   }
-  std::cerr << tool_name << ": unknown command '" << name << "'\n";
-  print_usage(tool_name, std::cerr);
+  const SubcommandInfo* command = find_command(name);
+  if (command == nullptr) return unknown_command(name);
+  if (asks_for_help(args)) {
+    print_command_help(*command, std::cout);
+    return 0;
+  }
+  return command->run(args);
+}
+
+int file_error(std::string_view command, std::string_view file, std::string_view reason) {
+  std::cerr << tool() << " " << command << ": " << file << ": " << reason << "\n";
+  return 1;
+}
+
+int command_error(std::string_view command, std::string_view reason) {
+  std::cerr << tool() << " " << command << ": " << reason << "\n";
+  return 1;
+}
+
+int usage_error(std::string_view name) {
+  const SubcommandInfo* command = find_command(name);
+  std::cerr << "usage: " << tool() << " " << (command ? synopsis(*command) : std::string(name)) << "\n"
+            << "(" << tool() << " help " << name << " for more)\n";
   return 2;
 }
 
-std::string read_stdin() {
+base::Result<std::string, std::string> read_input_file(const std::string& path, std::size_t max_bytes) {
+  return wrenfold::read_file_contents(path, max_bytes);
+}
+
+base::Result<std::string, std::string> read_stdin(std::size_t max_bytes) {
   // Plain reads: reopening stdin fails when it is a socket (as Node's child processes get).
   std::string contents;
   char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) contents.append(buffer, n);
-  return contents;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return base::Err(wrenfold::os_error_text(errno));
+    }
+    if (n == 0) return contents;
+    if (contents.size() + static_cast<std::size_t>(n) > max_bytes) {
+      return base::Err("input too large: more than " + std::to_string(max_bytes) + " bytes");
+    }
+    contents.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 bool read_file(const std::string& path, std::string& contents) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  auto read = read_input_file(path);
+  if (!read) return false;
+  contents = std::move(*read);
+  return true;
+}
+
+std::string size_text(std::size_t bytes) {
+  if (bytes % (std::size_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace tools

@@ -2,19 +2,19 @@
 
 #include <zlib.h>
 
-#include <boost/json.hpp>
+#include <boost/json/value.hpp>
 #include <fstream>
+#include <optional>
 #include <sstream>
+
+#include "common/json/text_reader.hpp"
 
 #include "kelm/container/richtext/richtext_rope.hpp"
 
 namespace wrenfold {
 namespace {
 
-// A trace larger than this once inflated is refused rather than filling memory.
-constexpr std::size_t kMaxInflated = std::size_t{1} << 30;
-
-base::Result<std::string, std::string> gunzip(const std::string& bytes) {
+base::Result<std::string, std::string> gunzip(const std::string& bytes, std::size_t max_inflated) {
   z_stream zs{};
   if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return base::Err(std::string("cannot start gzip decoder"));
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
@@ -30,11 +30,11 @@ base::Result<std::string, std::string> gunzip(const std::string& bytes) {
       inflateEnd(&zs);
       return base::Err(std::string("corrupt gzip data"));
     }
-    out.append(buf, sizeof buf - zs.avail_out);
-    if (out.size() > kMaxInflated) {
+    if (out.size() + (sizeof buf - zs.avail_out) > max_inflated) {
       inflateEnd(&zs);
-      return base::Err(std::string("trace too large"));
+      return base::Err("trace too large: more than " + std::to_string(max_inflated) + " bytes once decompressed");
     }
+    out.append(buf, sizeof buf - zs.avail_out);
     if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) {
       inflateEnd(&zs);
       return base::Err(std::string("truncated gzip data"));
@@ -49,6 +49,26 @@ std::string string_field(const boost::json::object& o, const char* key) {
   return v && v->is_string() ? std::string(v->get_string()) : std::string();
 }
 
+// Our JSON reader keeps non-negative integers unsigned and negative ones signed.
+std::optional<std::uint64_t> non_negative_integer(const boost::json::value& v) {
+  if (v.is_uint64()) return v.get_uint64();
+  if (v.is_int64() && v.get_int64() >= 0) return static_cast<std::uint64_t>(v.get_int64());
+  return std::nullopt;
+}
+
+// What is wrong with a text that does not read as JSON, in the reader's own words and place.
+std::string json_fault(const json::JsonError& error) {
+  const std::string at = error.has_position()
+                             ? " at line " + std::to_string(error.line) + " column " + std::to_string(error.column)
+                             : std::string();
+  const std::string& m = error.message;
+  if (m == "trailing characters") return "not a trace: trailing data after the JSON value" + at;
+  if (m == "invalid unicode code point") return "not a trace: invalid UTF-8 in a string" + at;
+  if (m.find("surrogate") != std::string::npos) return "not a trace: a lone surrogate in a \\u escape" + at;
+  if (m == "recursion limit exceeded") return "not a trace: nesting too deep (more than 127 levels)" + at;
+  return "not a trace: JSON syntax error: " + error.text();
+}
+
 std::uint64_t utf8_length(const std::string& s) { return kelm::utf8_scalar_count(s); }
 
 }  // namespace
@@ -61,19 +81,26 @@ base::Result<EditingTrace, std::string> read_editing_trace(const std::string& pa
   return parse_editing_trace(ss.str());
 }
 
-base::Result<EditingTrace, std::string> parse_editing_trace(const std::string& raw) {
-  std::string text;
-  if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0x1F && static_cast<unsigned char>(raw[1]) == 0x8B) {
-    WF_TRY(text, gunzip(raw));
-  } else {
-    text = raw;
+base::Result<EditingTrace, std::string> parse_editing_trace(const std::string& raw, std::size_t max_inflated) {
+  const bool gzipped =
+      raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0x1F && static_cast<unsigned char>(raw[1]) == 0x8B;
+  std::string inflated;
+  if (gzipped) {
+    WF_TRY(inflated, gunzip(raw, max_inflated));
   }
-  boost::system::error_code ec;
-  boost::json::value root = boost::json::parse(text, ec);
-  if (ec || !root.is_object()) return base::Err(std::string("not a trace: the JSON is not an object"));
+  const std::string& text = gzipped ? inflated : raw;
+  auto parsed = json::parse_json_text(text);
+  if (!parsed) return base::Err(json_fault(parsed.error()));
+  const boost::json::value& root = *parsed;
+  if (!root.is_object()) return base::Err(std::string("not a trace: the JSON is not an object"));
   const boost::json::object& obj = root.get_object();
   EditingTrace trace;
-  trace.start_content = string_field(obj, "startContent");
+  // A missing start text is refused rather than taken as empty: replaying from the wrong start
+  // gives a wrong end text.
+  const boost::json::value* start = obj.if_contains("startContent");
+  if (start == nullptr) return base::Err(std::string("not a trace: no startContent"));
+  if (!start->is_string()) return base::Err(std::string("not a trace: startContent is not a string"));
+  trace.start_content = std::string(start->get_string());
   trace.end_content = string_field(obj, "endContent");
   const boost::json::value* txns = obj.if_contains("txns");
   if (!txns || !txns->is_array()) return base::Err(std::string("not a trace: no txns array"));
@@ -84,22 +111,19 @@ base::Result<EditingTrace, std::string> parse_editing_trace(const std::string& r
     if (const boost::json::value* parents = t.if_contains("parents")) {
       bool chain = parents->is_array() && (index == 0 ? parents->get_array().empty()
                                                       : parents->get_array().size() == 1 &&
-                                                            parents->get_array()[0].is_int64() &&
-                                                            parents->get_array()[0].get_int64() ==
-                                                                static_cast<std::int64_t>(index - 1));
+                                                            non_negative_integer(parents->get_array()[0]) == index - 1);
       if (!chain) trace.concurrent = true;
     }
     const boost::json::value* patches = t.if_contains("patches");
     if (!patches || !patches->is_array()) return base::Err("transaction " + std::to_string(index) + " has no patches");
     for (const boost::json::value& p : patches->get_array()) {
       const boost::json::array* a = p.if_array();
-      if (!a || a->size() != 3 || !(*a)[0].is_int64() || !(*a)[1].is_int64() || !(*a)[2].is_string() ||
-          (*a)[0].get_int64() < 0 || (*a)[1].get_int64() < 0) {
+      const auto pos = a && a->size() == 3 ? non_negative_integer((*a)[0]) : std::nullopt;
+      const auto del = a && a->size() == 3 ? non_negative_integer((*a)[1]) : std::nullopt;
+      if (!pos || !del || !(*a)[2].is_string()) {
         return base::Err("transaction " + std::to_string(index) + " has a malformed patch");
       }
-      trace.patches.push_back(TracePatch{static_cast<std::uint64_t>((*a)[0].get_int64()),
-                                         static_cast<std::uint64_t>((*a)[1].get_int64()),
-                                         std::string((*a)[2].get_string())});
+      trace.patches.push_back(TracePatch{*pos, *del, std::string((*a)[2].get_string())});
     }
     ++index;
   }

@@ -26,9 +26,14 @@ struct EditingTrace {
   bool concurrent = false;
 };
 
-// Reads a trace file; gzip is recognised by its magic bytes.
+// Reads a trace file; gzip is recognised by its magic bytes, and refused while it inflates past
+// `max_inflated` bytes. A text that is no trace says why: "not a trace: " and a JSON syntax
+// error with its position, trailing data, invalid UTF-8, a lone surrogate escape, nesting too
+// deep, no object, no startContent or one that is not a string, no txns array.
+inline constexpr std::size_t kDefaultMaxInflatedTrace = std::size_t{1} << 30;
 base::Result<EditingTrace, std::string> read_editing_trace(const std::string& path);
-base::Result<EditingTrace, std::string> parse_editing_trace(const std::string& bytes);
+base::Result<EditingTrace, std::string> parse_editing_trace(const std::string& bytes,
+                                                            std::size_t max_inflated = kDefaultMaxInflatedTrace);
 
 // Applies every patch in order to the start text; refuses a patch outside the text.
 base::Result<std::string, std::string> replay_editing_trace(const EditingTrace& trace);

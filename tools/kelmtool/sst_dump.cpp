@@ -3,26 +3,20 @@
 
 #include "kelm/kvstore/sstable.hpp"
 #include "tools/cli/command_registry.hpp"
+#include "tools/kelmtool/input_limits.hpp"
 
 namespace {
 
 int sst_dump(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::cerr << "usage: kelmtool sst-dump FILE\n";
-    return 2;
-  }
-  std::string contents;
-  if (!tools::read_file(args[0], contents)) {
-    std::cerr << "kelmtool: cannot read " << args[0] << "\n";
-    return 1;
-  }
-  auto bytes = std::make_shared<const kelm::Bytes>(contents.begin(), contents.end());
+  if (args.size() != 1) return tools::usage_error("sst-dump");
+  auto contents = tools::read_input_file(args[0], kelmtool::kTableLimit);
+  if (!contents) return tools::file_error("sst-dump", args[0], contents.error());
+  auto bytes = std::make_shared<const kelm::Bytes>(contents->begin(), contents->end());
+  contents->clear();
+  contents->shrink_to_fit();
   auto table = kelm::SsTable::import(bytes, /*deep_check=*/true, /*verify_checksums=*/true,
                                      kelm::SharedBlockCache::with_max_bytes(0));
-  if (!table) {
-    std::cout << table.error().to_string() << "\n";
-    return 1;
-  }
+  if (!table) return tools::file_error("sst-dump", args[0], table.error().to_string());
   const auto& t = *table.value();
   std::cout << "blocks: " << t.block_count() << "\n";
   for (std::size_t i = 0; i < t.block_count(); ++i) {
@@ -46,6 +40,9 @@ int sst_dump(const std::vector<std::string>& args) {
   return 0;
 }
 
-tools::Subcommand cmd{"sst-dump", "FILE  list a key-value table's blocks and entries (hex)", sst_dump};
+tools::Subcommand cmd{{"sst-dump", "FILE", "list a key-value table's blocks and entries (hex)",
+                       "FILE is read up to " + tools::size_text(kelmtool::kTableLimit) +
+                           "; every block is checked before anything is listed.",
+                       sst_dump}};
 
 }  // namespace

@@ -9,14 +9,15 @@
 
 namespace {
 
-tools::Subcommand repair_command{
-    "repair", "  read a show document's JSON on stdin, write it with its references repaired",
+tools::Subcommand repair_command{{
+    "repair", "< SHOW_JSON", "read a show document's JSON on stdin, write it with its references repaired",
+    "The repair's report, when it changed something, goes to standard error. Standard input is read up to " +
+        tools::size_text(tools::kDefaultInputLimit) + ".",
     [](const std::vector<std::string>& args) -> int {
-      if (!args.empty()) {
-        std::fprintf(stderr, "usage: wftool repair < show.json\n");
-        return 2;
-      }
-      auto show = wrenfold::parse_show_file_json(tools::read_stdin());
+      if (!args.empty()) return tools::usage_error("repair");
+      auto input = tools::read_stdin();
+      if (!input) return tools::file_error("repair", "standard input", input.error());
+      auto show = wrenfold::parse_show_file_json(*input);
       if (!show) {
         std::fprintf(stderr, "Failed to parse show file: %s\n", show.error().c_str());
         return 1;
@@ -31,6 +32,6 @@ tools::Subcommand repair_command{
       wrenfold::write_show_file_json(*show, out);
       std::fwrite(out.data(), 1, out.size(), stdout);
       return 0;
-    }};
+    }}};
 
 }  // namespace

@@ -7,14 +7,15 @@
 
 namespace {
 
-tools::Subcommand show_normalize_command{
-    "show-normalize", "  read a show document's JSON on stdin, write its compact current form",
+tools::Subcommand show_normalize_command{{
+    "show-normalize", "< SHOW_JSON", "read a show document's JSON on stdin, write its compact current form",
+    "A document that does not read prints the reader's error alone. Standard input is read up to " +
+        tools::size_text(tools::kDefaultInputLimit) + ".",
     [](const std::vector<std::string>& args) -> int {
-      if (!args.empty()) {
-        std::fprintf(stderr, "usage: wftool show-normalize < show.json\n");
-        return 2;
-      }
-      auto show = wrenfold::parse_show_file_json(tools::read_stdin());
+      if (!args.empty()) return tools::usage_error("show-normalize");
+      auto input = tools::read_stdin();
+      if (!input) return tools::file_error("show-normalize", "standard input", input.error());
+      auto show = wrenfold::parse_show_file_json(*input);
       if (!show) {
         std::fprintf(stderr, "%s\n", show.error().c_str());
         return 1;
@@ -23,6 +24,6 @@ tools::Subcommand show_normalize_command{
       wrenfold::write_show_file_json(*show, out);
       std::fwrite(out.data(), 1, out.size(), stdout);
       return 0;
-    }};
+    }}};
 
 }  // namespace

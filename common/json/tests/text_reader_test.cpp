@@ -118,5 +118,49 @@ TEST(TextReaderTest, SkipValueHandlesDeepNestingAndReportsSyntax) {
   }
 }
 
+TEST(TextReaderTest, ADeferredTopLevelStringIsAViewIntoTheText) {
+  struct Case {
+    std::string text;
+    const char* compact;            // the value, the deferred member left empty
+    std::optional<std::string> raw;  // what the view shows
+  };
+  const std::string long_text(1000, 'Q');
+  const Case cases[] = {
+      {R"({"a":1,"pdf":"QUJD","b":{"pdf":"x"}})", R"({"a":1,"pdf":"","b":{"pdf":"x"}})", "QUJD"},
+      {R"({"pdf":")" + long_text + R"("})", R"({"pdf":""})", long_text},
+      {R"({"pdf":""})", R"({"pdf":""})", ""},
+      // Escapes, controls and non-ASCII text go through the full reader, into the value.
+      {R"({"pdf":"QQ==\nQQ=="})", R"({"pdf":"QQ==\nQQ=="})", std::nullopt},
+      {"{\"pdf\":\"\xc3\xa9\"}", "{\"pdf\":\"\xc3\xa9\"}", std::nullopt},
+      // The last member of the name is the one the value keeps, and the one the view shows.
+      {R"({"pdf":"QUJD","pdf":5})", R"({"pdf":5})", std::nullopt},
+      {R"({"pdf":5,"pdf":"QUJD"})", R"({"pdf":""})", "QUJD"},
+      {R"([{"pdf":"QUJD"}])", R"([{"pdf":"QUJD"}])", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::string_view> raw;
+    auto value = parse_json_text(c.text, "pdf", raw);
+    ASSERT_TRUE(value.ok()) << c.text << ": " << value.error().text();
+    EXPECT_EQ(to_compact_text(*value), c.compact) << c.text;
+    EXPECT_EQ(raw ? std::optional<std::string>(std::string(*raw)) : std::nullopt, c.raw) << c.text;
+    if (raw) {
+      EXPECT_TRUE(raw->data() >= c.text.data() && raw->data() + raw->size() <= c.text.data() + c.text.size());
+    }
+  }
+  // Faults keep their texts and places.
+  const std::pair<std::string, std::string> faults[] = {
+      {R"({"pdf":"QUJD)", "EOF while parsing a string at line 1 column 12"},
+      {"{\"pdf\":\"QU\x01JD\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11"},
+      {R"({"pdf":"QUJD"} x)", "trailing characters at line 1 column 16"},
+  };
+  for (const auto& [text, error] : faults) {
+    std::optional<std::string_view> raw;
+    auto value = parse_json_text(text, "pdf", raw);
+    ASSERT_FALSE(value.ok()) << text;
+    EXPECT_EQ(value.error().text(), error) << text;
+    EXPECT_EQ(value.error().text(), parse_error(text)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace wrenfold::json

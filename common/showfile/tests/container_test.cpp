@@ -133,8 +133,12 @@ TEST(Base64, StrictStandardForm) {
     EXPECT_EQ(*back, raw);
   }
   const std::pair<const char*, const char*> refused[] = {
-      {"Zg", "Invalid input length."},
-      {"Zm9v\nZm9v", "Invalid input length."},
+      {"Zg", "Invalid input length. 2 characters, not a multiple of 4; the last block, from offset 0, has 2 of 4 "
+             "characters."},
+      {"Zm9vZm9vZm9", "Invalid input length. 11 characters, not a multiple of 4; the last block, from offset 8, has "
+                      "3 of 4 characters."},
+      {"Zm9v\nZm9v", "Invalid input length. 9 characters, not a multiple of 4; the first character outside the "
+                     "alphabet is symbol 10 at offset 4."},
       {"Zm9\n", "Invalid symbol 10, offset 3."},
       {"Zh==", "Invalid last symbol 104, offset 1."},
       {"Zm9=", "Invalid last symbol 57, offset 2."},
@@ -148,6 +152,35 @@ TEST(Base64, StrictStandardForm) {
     ASSERT_FALSE(result.ok()) << text;
     EXPECT_EQ(result.error(), error) << text;
   }
+}
+
+TEST(Base64, LongTextsDecodeInOnePassAndFaultsKeepTheirOffsets) {
+  // Longer than one encoding piece, every tail length.
+  for (std::size_t size : {std::size_t{3 * 65536 + 1}, std::size_t{3 * 65536 * 2 + 2}, std::size_t{3 * 65536 * 2}}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+    std::string pieces;
+    std::size_t count = 0;
+    base64_encode_pieces(bytes, [&](std::string_view piece) {
+      EXPECT_LE(piece.size(), std::size_t{256} << 10);
+      pieces.append(piece);
+      ++count;
+    });
+    EXPECT_GE(count, 2u);
+    const std::string text = base64_encode(bytes);
+    EXPECT_EQ(pieces, text);
+    auto back = base64_decode(text);
+    ASSERT_TRUE(back.ok()) << size;
+    EXPECT_EQ(*back, bytes);
+  }
+  std::string text = base64_encode(std::string(30000, 'x'));
+  text[5000] = '-';
+  EXPECT_EQ(base64_decode(text).error(), "Invalid symbol 45, offset 5000.");
+  text[5000] = '=';
+  EXPECT_EQ(base64_decode(text).error(), "Invalid symbol 61, offset 5000.");
+  text = base64_encode(std::string(30001, 'x'));
+  text[text.size() - 3] = 'B';  // unused bits set in the last block
+  EXPECT_EQ(base64_decode(text).error(), "Invalid last symbol 66, offset " + std::to_string(text.size() - 3) + ".");
 }
 
 }  // namespace

@@ -42,8 +42,12 @@ TEST(WfxCodec, ErrorKindsAndDisplayTexts) {
       {R"({"schemaVersion":""})", Kind::NewerVersion,
        "This file was created with a newer version of Wrenfold (schema version: ). Please update your app to open "
        "this file."},
-      {current_file("QQ"), Kind::Io, "IO error: Error decoding PDF: Invalid input length."},
-      {current_file("QQ==\\nQQ=="), Kind::Io, "IO error: Error decoding PDF: Invalid input length."},
+      {current_file("QQ"), Kind::Io,
+       "IO error: Error decoding PDF: Invalid input length. 2 characters, not a multiple of 4; the last block, from "
+       "offset 0, has 2 of 4 characters."},
+      {current_file("QQ==\\nQQ=="), Kind::Io,
+       "IO error: Error decoding PDF: Invalid input length. 9 characters, not a multiple of 4; the first character "
+       "outside the alphabet is symbol 10 at offset 4."},
       {current_file("QR=="), Kind::Io, "IO error: Error decoding PDF: Invalid last symbol 82, offset 1."},
       {R"({"showFile":{},"pdf":"","appVersion":"1","backendData":null,"schemaVersion":"V0_13_0"})", Kind::Parse,
        kParseText},

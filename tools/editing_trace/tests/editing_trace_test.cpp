@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <zlib.h>
+
 namespace wrenfold {
 namespace {
 
@@ -67,8 +69,17 @@ TEST(EditingTrace, BadTracesAreRefusedWithAReason) {
   };
   const Row rows[] = {
       {"[1]", "not a trace: the JSON is not an object"},
-      {"{}", "not a trace: no txns array"},
-      {R"({"txns":[{"patches":[[0,0]]}]})", "transaction 0 has a malformed patch"},
+      {R"({"startContent":""})", "not a trace: no txns array"},
+      {R"({"startContent":"","txns":[{"patches":[[0,0]]}]})", "transaction 0 has a malformed patch"},
+      {R"({"startContent":"","txns":[{"patches":[[-1,0,""]]}]})", "transaction 0 has a malformed patch"},
+      {R"({"txns":[]})", "not a trace: no startContent"},
+      {R"({"startContent":null,"txns":[]})", "not a trace: startContent is not a string"},
+      {"{\"startContent\":\"\",\n\"txns\":[}", "not a trace: JSON syntax error: expected value at line 2 column 9"},
+      {R"({"startContent":"","txns":[]} {})", "not a trace: trailing data after the JSON value at line 1 column 31"},
+      {"{\"startContent\":\"\xff\",\"txns\":[]}", "not a trace: invalid UTF-8 in a string at line 1 column 19"},
+      {R"({"startContent":"\ud800","txns":[]})", "not a trace: a lone surrogate in a \\u escape at line 1 column 23"},
+      {std::string(200, '[') + std::string(200, ']'), "not a trace: nesting too deep (more than 127 levels) at line 1 column 128"},
+      {"", "not a trace: JSON syntax error: EOF while parsing a value at line 1 column 0"},
       {"\x1f\x8b\x08\x00garbage", "truncated gzip data"},
       {std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xff\xff", 12), "corrupt gzip data"},
   };
@@ -85,6 +96,32 @@ TEST(EditingTrace, BadTracesAreRefusedWithAReason) {
   auto good = parse_editing_trace(
       R"({"startContent":"h\u00e9llo","endContent":"","txns":[{"patches":[[1,1,"e"],[5,0," w\ud83d\ude00"]]}]})");
   EXPECT_EQ(*replay_editing_trace(*good), "hello w\xF0\x9F\x98\x80");
+}
+
+std::string gzip(const std::string& text) {
+  z_stream zs{};
+  deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&zs, static_cast<uLong>(text.size())), '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+TEST(EditingTrace, AGzippedTraceIsRefusedAsItInflatesPastTheLimit) {
+  const std::string text = R"({"startContent":")" + std::string(200000, 'a') + R"(","txns":[]})";
+  const std::string packed = gzip(text);
+  ASSERT_LT(packed.size(), 4096u);
+  auto refused = parse_editing_trace(packed, 65536);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "trace too large: more than 65536 bytes once decompressed");
+  auto read = parse_editing_trace(packed, text.size());
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->start_content.size(), 200000u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/bin/sh
 # wftool read and upgrade against the show-file fixtures of every folder given: every fixture
-# opens, an upgrade of an upgraded file is byte for byte the same, and a failure prints the
-# display text alone.
+# opens and prints JSON alone on standard output (the repair's warning goes to standard error),
+# an upgrade of an upgraded file is byte for byte the same and says what it wrote, and a failure
+# prints "wftool COMMAND: FILE: " and the display text.
 set -eu
 wftool=$1
 shift
@@ -9,8 +10,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for data in "$@"; do
   for fixture in "$data"/*.wfx; do
-    "$wftool" read "$fixture" >/dev/null
-    "$wftool" upgrade "$fixture" "$work/once.wfx"
+    "$wftool" read "$fixture" >"$work/read.json"
+    python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/read.json"
+    "$wftool" upgrade "$fixture" "$work/once.wfx" >"$work/said"
+    grep -q "^wrote $work/once.wfx: schema version V0_[0-9_]* read, V0_13_0 written$" "$work/said"
     "$wftool" upgrade "$work/once.wfx" "$work/twice.wfx"
     cmp "$work/once.wfx" "$work/twice.wfx"
     # Older files get fresh identifiers on every read; an upgraded file reads the same each time.
@@ -20,8 +23,16 @@ for data in "$@"; do
   done
 done
 if "$wftool" read "$work/missing.wfx" 2>"$work/err"; then exit 1; fi
-[ "$(cat "$work/err")" = "IO error: No such file or directory (os error 2)" ]
+[ "$(cat "$work/err")" = "wftool read: $work/missing.wfx: IO error: No such file or directory (os error 2)" ]
 printf '{"schemaVersion":"V0_14_0"}' >"$work/newer.wfx"
 if "$wftool" read "$work/newer.wfx" 2>"$work/err"; then exit 1; fi
-[ "$(cat "$work/err")" = "This file was created with a newer version of Wrenfold (schema version: V0_14_0). Please update your app to open this file." ]
+[ "$(cat "$work/err")" = "wftool read: $work/newer.wfx: This file was created with a newer version of Wrenfold (schema version: V0_14_0). Please update your app to open this file." ]
+# A version text of any length is shown cut.
+python3 -c 'print("{\"schemaVersion\":\"" + "9" * 100000 + "\"}")' >"$work/long.wfx"
+if "$wftool" read "$work/long.wfx" 2>"$work/err"; then exit 1; fi
+[ "$(cat "$work/err")" = "wftool read: $work/long.wfx: This file was created with a newer version of Wrenfold (schema version: 9999999999999999999999999999999999999999...). Please update your app to open this file." ]
+# The repair's warning goes to standard error; standard output is the JSON alone.
+"$wftool" read "$1/v0_10_2_full.wfx" >"$work/read.json" 2>"$work/err"
+python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/read.json"
+grep -q "Repaired show file references while reading $1/v0_10_2_full.wfx" "$work/err"
 echo ok
