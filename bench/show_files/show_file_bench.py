@@ -79,22 +79,26 @@ def make_show(cues):
     return show
 
 
-def run(argv, stdin=None, stdout=subprocess.DEVNULL):
-    """Seconds and peak resident memory (MB) of one run."""
-    with open(stdin, "rb") if stdin else open(os.devnull, "rb") as source:
+def run(argv, work, stdin=None):
+    """Seconds and peak resident memory (MB) of one run; the memory as GNU time measures it (a
+    child started by this process would count this process's memory, which holds the show)."""
+    report = os.path.join(work, "time.txt")
+    errors = os.path.join(work, "stderr.txt")
+    with open(stdin or os.devnull, "rb") as source, open(errors, "wb") as sink:
         start = time.monotonic()
-        process = subprocess.Popen(argv, stdin=source, stdout=stdout, stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(process.pid, 0)
+        status = subprocess.call(["/usr/bin/time", "-o", report, "-f", "%M"] + argv, stdin=source,
+                                 stdout=subprocess.DEVNULL, stderr=sink)
         elapsed = time.monotonic() - start
-    process.returncode = os.waitstatus_to_exitcode(status)
-    if process.returncode != 0:
-        sys.exit(f"{' '.join(argv)} failed ({process.returncode}): {process.stderr.read().decode(errors='replace')}")
-    process.stderr.close()
-    return elapsed, usage.ru_maxrss / 1024
+    if status != 0:
+        with open(errors, encoding="utf-8", errors="replace") as f:
+            sys.exit(f"{' '.join(argv)} failed ({status}): {f.read()}")
+    with open(report, encoding="utf-8") as f:
+        kilobytes = f.read().split()[-1]
+    return elapsed, int(kilobytes) / 1024
 
 
-def measure(argv, runs, **kw):
-    samples = [run(argv, **kw) for _ in range(runs)]
+def measure(argv, runs, work, **kw):
+    samples = [run(argv, work, **kw) for _ in range(runs)]
     return statistics.median(s[0] for s in samples), max(s[1] for s in samples)
 
 
@@ -122,11 +126,13 @@ def main():
         file_mb = os.path.getsize(show_path) / 1e6
 
         rows = [
-            ("cat", measure(["cat", show_path], args.runs)),
-            ("floor: read + base64 decode", measure([args.floor, show_path], args.runs)),
-            ("wftool read", measure([args.wftool, "read", show_path], args.runs)),
-            ("wftool upgrade", measure([args.wftool, "upgrade", show_path, os.path.join(work, "out.wfx")], args.runs)),
-            (f"wftool repair ({args.repair_cues} cues)", measure([args.wftool, "repair"], args.runs, stdin=repair_path)),
+            ("cat", measure(["cat", show_path], args.runs, work)),
+            ("floor: read + base64 decode", measure([args.floor, show_path], args.runs, work)),
+            ("wftool read", measure([args.wftool, "read", show_path], args.runs, work)),
+            ("wftool upgrade",
+             measure([args.wftool, "upgrade", show_path, os.path.join(work, "out.wfx")], args.runs, work)),
+            (f"wftool repair ({args.repair_cues} cues)",
+             measure([args.wftool, "repair"], args.runs, work, stdin=repair_path)),
         ]
         results = dict(rows)
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace wrenfold {
 
@@ -120,7 +121,8 @@ base::Result<std::string, std::string> base64_decode(std::string_view text) {
   // branch per character, straight into the output. Any fault is described by the strict path.
   if (text.size() % 4 != 0 || text.empty()) return decode_checked(text);
   const std::size_t full_blocks = text.size() / 4 - 1;
-  std::string out(full_blocks * 3, '\0');
+  // Room for the last block too, so that nothing is reallocated (and copied) at the end.
+  std::string out(full_blocks * 3 + 3, '\0');
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   auto* bytes = reinterpret_cast<unsigned char*>(out.data());
   int fault = 0;
@@ -136,7 +138,8 @@ base::Result<std::string, std::string> base64_decode(std::string_view text) {
   if (fault < 0) return decode_checked(text);
   auto last = decode_checked(text.substr(full_blocks * 4));
   if (!last) return decode_checked(text);  // the offsets count from the start of the whole text
-  out += *last;
+  std::memcpy(bytes, last->data(), last->size());
+  out.resize(full_blocks * 3 + last->size());
   return out;
 }
 
