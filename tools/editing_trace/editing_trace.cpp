@@ -95,13 +95,12 @@ base::Result<EditingTrace, std::string> parse_editing_trace(const std::string& r
   if (!root.is_object()) return base::Err(std::string("not a trace: the JSON is not an object"));
   const boost::json::object& obj = root.get_object();
   EditingTrace trace;
-  // A missing start text is refused rather than taken as empty: replaying from the wrong start
-  // gives a wrong end text.
   const boost::json::value* start = obj.if_contains("startContent");
-  if (start == nullptr) return base::Err(std::string("not a trace: no startContent"));
-  if (!start->is_string()) return base::Err(std::string("not a trace: startContent is not a string"));
-  trace.start_content = std::string(start->get_string());
+  if (start != nullptr && !start->is_string()) return base::Err(std::string("not a trace: startContent is not a string"));
+  if (start != nullptr) trace.start_content = std::string(start->get_string());
   trace.end_content = string_field(obj, "endContent");
+  const boost::json::value* kind = obj.if_contains("kind");
+  trace.concurrent = kind != nullptr && kind->is_string() && kind->get_string() == "concurrent";
   const boost::json::value* txns = obj.if_contains("txns");
   if (!txns || !txns->is_array()) return base::Err(std::string("not a trace: no txns array"));
   std::size_t index = 0;
@@ -127,6 +126,9 @@ base::Result<EditingTrace, std::string> parse_editing_trace(const std::string& r
     }
     ++index;
   }
+  // A sequential trace without its start text is refused rather than replayed from an empty
+  // one, which would give a wrong end text; concurrent traces start empty by their format.
+  if (start == nullptr && !trace.concurrent) return base::Err(std::string("not a trace: no startContent"));
   return trace;
 }
 

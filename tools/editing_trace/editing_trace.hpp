@@ -29,7 +29,9 @@ struct EditingTrace {
 // Reads a trace file; gzip is recognised by its magic bytes, and refused while it inflates past
 // `max_inflated` bytes. A text that is no trace says why: "not a trace: " and a JSON syntax
 // error with its position, trailing data, invalid UTF-8, a lone surrogate escape, nesting too
-// deep, no object, no startContent or one that is not a string, no txns array.
+// deep, no object, a startContent that is not a string (or none in a sequential trace), no txns
+// array. A trace marked "kind": "concurrent", or with parents other than the transaction before,
+// is concurrent.
 inline constexpr std::size_t kDefaultMaxInflatedTrace = std::size_t{1} << 30;
 base::Result<EditingTrace, std::string> read_editing_trace(const std::string& path);
 base::Result<EditingTrace, std::string> parse_editing_trace(const std::string& bytes,

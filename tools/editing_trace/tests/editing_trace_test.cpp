@@ -88,6 +88,11 @@ TEST(EditingTrace, BadTracesAreRefusedWithAReason) {
     ASSERT_FALSE(t.ok()) << r.bytes;
     EXPECT_EQ(t.error(), r.error);
   }
+  // A concurrent trace starts empty by its format.
+  auto concurrent = parse_editing_trace(R"({"kind":"concurrent","txns":[{"parents":[],"patches":[[0,0,"a"]]}]})");
+  ASSERT_TRUE(concurrent.ok()) << concurrent.error();
+  EXPECT_TRUE(concurrent->concurrent);
+  EXPECT_EQ(concurrent->start_content, "");
   auto t = parse_editing_trace(R"({"startContent":"ab","endContent":"","txns":[{"patches":[[1,5,""]]}]})");
   ASSERT_TRUE(t.ok());
   auto replay = replay_editing_trace(*t);
