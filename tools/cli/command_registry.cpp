@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "app/atomic_file/atomic_file.hpp"
 
@@ -101,7 +103,14 @@ int run_tool(const std::string& tool_name, int argc, char** argv) {
     print_command_help(*command, std::cout);
     return 0;
   }
-  return command->run(args);
+  // The last line of defence: a command fails with a message, never with an uncaught exception.
+  try {
+    return command->run(args);
+  } catch (const std::bad_alloc&) {
+    return command_error(command->name, "out of memory");
+  } catch (const std::exception& e) {
+    return command_error(command->name, std::string("internal error: ") + e.what());
+  }
 }
 
 int file_error(std::string_view command, std::string_view file, std::string_view reason) {
