@@ -152,7 +152,8 @@ TEST(LazyBlocks, StoredBlockHeaderFaults) {
   auto block = encode_change_block(std::span<const Change>(&c, 1), f.table, false);
   ASSERT_TRUE(block.ok());
   auto made = block_from_stored_bytes(block->bytes);
-  // The header reader refuses the overflowing lamport before the block's own range check.
+  // A last change at the largest Lamport time: its end is past 32 bits, which the header reader
+  // refuses, so no block with such a range is ever built.
   ASSERT_FALSE(made.ok());
   EXPECT_EQ(made.error(), KelmError::decode_error("Decode block error: invalid lamport")) << made.error().to_string();
   EXPECT_EQ(block_from_stored_bytes(Bytes{1, 2}).error(),
