@@ -278,7 +278,10 @@ class ChangeStore {
     bool add(const ContainerID& id);
     void abandon();
   };
-  // Adds the roots of one change's ops while the set is kept; an op the arena cannot name ends it.
+  // Counts the roots of a change's ops, the caller holding root_names; false once the set is
+  // given up (past the budget, or an op whose container the arena cannot name).
+  bool count_change_roots(const Change& change) const;
+  // Adds the roots of one change's ops while the set is kept.
   void track_root_names(const Change& change);
   // Builds the set from every stored and in-memory block; the caller holds root_names.
   void build_root_names() const;

@@ -23,14 +23,21 @@ void ChangeStore::RootNames::abandon() {
   total_bytes = 0;
 }
 
-void ChangeStore::track_root_names(const Change& change) {
-  Lock lock(root_names_mutex_.m);
-  if (root_names_.state != RootNames::State::Tracking) return;
+bool ChangeStore::count_change_roots(const Change& change) const {
   for (const Op& op : change.ops) {
     std::optional<ContainerID> id = arena_ ? arena_->id_of(op.container) : std::nullopt;
-    if (!id) return root_names_.abandon();
-    if (!root_names_.add(*id)) return;
+    if (!id) {
+      root_names_.abandon();
+      return false;
+    }
+    if (!root_names_.add(*id)) return false;
   }
+  return true;
+}
+
+void ChangeStore::track_root_names(const Change& change) {
+  Lock lock(root_names_mutex_.m);
+  if (root_names_.state == RootNames::State::Tracking) count_change_roots(change);
 }
 
 void ChangeStore::build_root_names() const {
@@ -61,11 +68,7 @@ void ChangeStore::build_root_names() const {
       continue;
     }
     for (const Change& c : *block->changes) {
-      for (const Op& op : c.ops) {
-        std::optional<ContainerID> id = arena_ ? arena_->id_of(op.container) : std::nullopt;
-        if (!id) return names.abandon();
-        if (!names.add(*id)) return;
-      }
+      if (!count_change_roots(c)) return;
     }
   }
 }
