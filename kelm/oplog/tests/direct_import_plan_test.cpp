@@ -98,8 +98,10 @@ TEST(DirectImportPlan, EveryOtherBatchTakesTheOrdinaryImport) {
 TEST(DirectImportPlan, InvalidRootNameStopsASetButNotADelete) {
   Doc doc;
   EXPECT_TRUE(plan_direct_import(doc.log, std::vector<Change>{change_of({1, 0}, {}, {{doc.bad_name, set_value("a", std::nullopt)}})}));
+#if GTEST_HAS_DEATH_TEST
   EXPECT_DEATH(plan_direct_import(doc.log, std::vector<Change>{change_of({1, 0}, {}, {{doc.bad_name, map_set("a", 1)}})}),
                "Invalid root container name, it should not be empty or contain '/' or '\\\\0'");
+#endif
 }
 
 // Two stored names of half the budget each: exactly 262144 bytes are still tracked.

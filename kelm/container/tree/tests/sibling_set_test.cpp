@@ -70,6 +70,7 @@ TEST(SiblingSet, EqualPositionsOrderByLamportThenPeerAndPrefixesFirst) {
   }
 }
 
+#if GTEST_HAS_DEATH_TEST
 TEST(SiblingSet, EqualKeysAreABrokenInvariant) {
   for (int filler : {0, 20}) {
     SiblingSet set;
@@ -78,6 +79,7 @@ TEST(SiblingSet, EqualKeysAreABrokenInvariant) {
     EXPECT_DEATH(set.insert(entry({0x80}, 3, 2, 501)), "unreachable");
   }
 }
+#endif
 
 TEST(SiblingSet, RandomEditsAgreeWithASortedVector) {
   std::mt19937 rng(7);
