@@ -173,6 +173,24 @@ class BTree {
     }
   }
 
+  // The first element whose aggregate passes `pred` (Agg -> bool), for a predicate that, once it
+  // holds for an element, holds for every later one and for every aggregate that ends with such
+  // an element (an ordered search: "the subtree's largest key is at least k"). Each level takes
+  // its first passing child, so the search is logarithmic.
+  template <class P>
+  std::optional<Leaf> first_where(P&& pred) const {
+    if (empty()) return std::nullopt;
+    std::uint32_t node = root_;
+    while (true) {
+      const Node& n = nodes_[node];
+      std::size_t chosen = 0;
+      while (chosen < n.children.size() && !pred(n.aggs[chosen])) ++chosen;
+      if (chosen == n.children.size()) return std::nullopt;
+      if (n.leaf) return elems_.handle_of(n.children[chosen]);
+      node = n.children[chosen];
+    }
+  }
+
   // The sum of one measure over every element before the leaf.
   template <class M>
   std::uint64_t prefix(Leaf leaf, M&& measure) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kelm/columnar/columns.hpp"
+#include "kelm/core/mergeable_child.hpp"
 
 namespace kelm {
 
@@ -72,11 +73,12 @@ base::Result<std::vector<ContainerID>, KelmError> decode_container_section(Bytes
     const ContainerType type = ContainerType::from_code(*code);
     const std::int32_t n = unzigzag32(*key_or_counter);
     if (*root == 1) {
-      // Names the engine could never create are refused here, before any code relies on them.
-      if (n < 0 || std::size_t(n) >= keys.size() || !is_valid_root_name(keys[std::size_t(n)].view())) {
-        return base::Err(corrupt());
-      }
-      ids.push_back(ContainerID::root(keys[std::size_t(n)], type));
+      // Names the engine could never create are refused here, before any code relies on them:
+      // a root name must be a valid one or the name of a mergeable child.
+      if (n < 0 || std::size_t(n) >= keys.size()) return base::Err(corrupt());
+      ContainerID id = ContainerID::root(keys[std::size_t(n)], type);
+      if (!is_valid_root_name(id.name().view()) && !is_mergeable_child_id(id)) return base::Err(corrupt());
+      ids.push_back(std::move(id));
     } else {
       if (*peer_index >= peers.size()) return base::Err(corrupt());
       ids.push_back(ContainerID::normal(peers[std::size_t(*peer_index)], n, type));

@@ -2,11 +2,12 @@
 //
 //   boost::json::value j = kelm::to_json_value(v);
 //   std::string text = kelm::to_json_text(v);          // {"a":1.0,"b":[1,2]}
-//   kelm::KelmValue back = kelm::from_json_value(j);   // binaries and containers come back too
+//   kelm::KelmValue back = kelm::from_json_value(j);   // containers come back too
 //
-// Containers are written as U+1F99C ":" and their id text. Binaries are written, by default, as
-// U+1F99C ":binary:" and base64, so that reading the JSON back gives the same binary value; the
-// array-of-numbers form ([0,255]) is available for readers that expect it.
+// Containers are written as U+1F99C ":" and their id text. Binaries are written as arrays of
+// their byte values ([0,255]); a caller that must read the JSON back as the same binary value
+// asks for BinaryJsonForm::TaggedText (U+1F99C ":binary:" and base64), which from_json_value
+// turns back into a binary.
 #pragma once
 
 #include <string>
@@ -17,10 +18,10 @@
 
 namespace kelm {
 
-enum class BinaryJsonForm { TaggedText, ByteArray };
+enum class BinaryJsonForm { ByteArray, TaggedText };
 
-boost::json::value to_json_value(const KelmValue& value, BinaryJsonForm binary = BinaryJsonForm::TaggedText);
-std::string to_json_text(const KelmValue& value, BinaryJsonForm binary = BinaryJsonForm::TaggedText);
+boost::json::value to_json_value(const KelmValue& value, BinaryJsonForm binary = BinaryJsonForm::ByteArray);
+std::string to_json_text(const KelmValue& value, BinaryJsonForm binary = BinaryJsonForm::ByteArray);
 // Tagged texts read back as Binary and Container values; integers that fit 64 signed bits as I64.
 KelmValue from_json_value(const boost::json::value& json);
 

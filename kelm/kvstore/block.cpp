@@ -113,11 +113,29 @@ CompressionType block_encode(const Block& block, Bytes& out, CompressionType com
   return used;
 }
 
+base::Result<std::uint64_t, KelmError> large_block_stream(BytesView stored, const Bytes& first_key,
+                                                          CompressionType compression,
+                                                          const std::function<void(BytesView)>& sink) {
+  if (first_key.empty() || stored.size() < 4) return base::Err(invalid_bytes());
+  return decompress_stream(stored.subspan(0, stored.size() - 4), compression, sink);
+}
+
 base::Result<BlockPtr, KelmError> block_decode(BytesView stored, bool is_large, const Bytes& first_key,
                                                CompressionType compression) {
   if (first_key.empty() || stored.size() < 4) return base::Err(invalid_bytes());
   Bytes decoded;
-  WF_TRY_VOID(decompress_block(stored.subspan(0, stored.size() - 4), decoded, compression));
+  // A normal block's payload cannot be longer than its 16-bit entry area and offset table; one
+  // that claims more is refused, and past that bound the rest is only decoded for its errors.
+  bool oversize = false;
+  auto streamed = decompress_stream(stored.subspan(0, stored.size() - 4), compression, [&](BytesView piece) {
+    if (!is_large && decoded.size() + piece.size() > kMaxNormalPayload) {
+      oversize = true;
+      Bytes().swap(decoded);
+    }
+    if (!oversize) append(decoded, piece);
+  });
+  if (!streamed) return base::Err(std::move(streamed).error());
+  if (oversize) return base::Err(invalid_bytes());
   auto block = std::make_shared<Block>();
   block->first_key_ = first_key;
   block->stored_ = std::make_pair(Bytes(stored.begin(), stored.end()), compression);

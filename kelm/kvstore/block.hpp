@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -80,5 +81,11 @@ class BlockBuilder {
 CompressionType block_encode(const Block& block, Bytes& out, CompressionType compression);
 base::Result<BlockPtr, KelmError> block_decode(BytesView stored, bool is_large, const Bytes& first_key,
                                                CompressionType compression);
+// The longest payload a normal block can have: 65535 bytes of entries, 65535 offsets and their count.
+inline constexpr std::size_t kMaxNormalPayload = 65535 + 2 * 65535 + 2;
+// A large block's value handed to sink piece by piece (see decompress_stream); returns its length.
+base::Result<std::uint64_t, KelmError> large_block_stream(BytesView stored, const Bytes& first_key,
+                                                          CompressionType compression,
+                                                          const std::function<void(BytesView)>& sink);
 
 }  // namespace kelm

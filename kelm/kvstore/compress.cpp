@@ -33,10 +33,11 @@ struct DctxDeleter {
 };
 }  // namespace
 
-base::Result<void, KelmError> decompress_block(BytesView stored, Bytes& out, CompressionType compression) {
+base::Result<std::uint64_t, KelmError> decompress_stream(BytesView stored, CompressionType compression,
+                                                         const std::function<void(BytesView)>& sink) {
   if (compression == CompressionType::None) {
-    append(out, stored);
-    return {};
+    sink(stored);
+    return std::uint64_t(stored.size());
   }
   LZ4F_dctx* raw = nullptr;
   std::size_t rc = LZ4F_createDecompressionContext(&raw, LZ4F_VERSION);
@@ -45,28 +46,30 @@ base::Result<void, KelmError> decompress_block(BytesView stored, Bytes& out, Com
   // LZ4 cannot expand a byte into more than 255 bytes; frames hold one block of up to 4 MiB
   // per few bytes at most, so this cap is never hit by an honest frame.
   const std::uint64_t cap = std::uint64_t(stored.size()) * 255 + (std::uint64_t(1) << 16);
-  const std::size_t start = out.size();
+  constexpr std::size_t kPiece = 1 << 16;
+  Bytes piece(kPiece);
+  std::uint64_t total = 0;
   std::size_t in_pos = 0;
   while (true) {
-    if (out.size() - start >= cap) return base::Err(KelmError::decode_error("ERROR_decompressionFailed"));
-    std::size_t chunk = 1 << 16;
-    std::size_t old = out.size();
-    out.resize(old + chunk);
-    std::size_t dst_size = chunk;
+    if (total >= cap) return base::Err(KelmError::decode_error("ERROR_decompressionFailed"));
+    std::size_t dst_size = kPiece;
     std::size_t src_size = stored.size() - in_pos;
-    std::size_t hint = LZ4F_decompress(dctx.get(), out.data() + old, &dst_size, stored.data() + in_pos, &src_size,
-                                       nullptr);
-    out.resize(old + dst_size);
-    if (LZ4F_isError(hint)) {
-      out.resize(start);
-      return base::Err(KelmError::decode_error(LZ4F_getErrorName(hint)));
-    }
+    std::size_t hint = LZ4F_decompress(dctx.get(), piece.data(), &dst_size, stored.data() + in_pos, &src_size, nullptr);
+    if (LZ4F_isError(hint)) return base::Err(KelmError::decode_error(LZ4F_getErrorName(hint)));
+    if (dst_size > 0) sink(BytesView(piece.data(), dst_size));
+    total += dst_size;
     in_pos += src_size;
-    if (hint == 0) break;  // frame complete
-    if (in_pos >= stored.size() && dst_size == 0) {
-      out.resize(start);
-      return base::Err(KelmError::decode_error("ERROR_srcSize_wrong"));
-    }
+    if (hint == 0) return total;  // frame complete
+    if (in_pos >= stored.size() && dst_size == 0) return base::Err(KelmError::decode_error("ERROR_srcSize_wrong"));
+  }
+}
+
+base::Result<void, KelmError> decompress_block(BytesView stored, Bytes& out, CompressionType compression) {
+  const std::size_t start = out.size();
+  auto total = decompress_stream(stored, compression, [&](BytesView piece) { append(out, piece); });
+  if (!total) {
+    out.resize(start);
+    return base::Err(std::move(total).error());
   }
   return {};
 }

@@ -247,11 +247,18 @@ base::Result<SsTablePtr, KelmError> SsTable::import(std::shared_ptr<const Bytes>
   const auto& ms = *table->meta_;
   if (deep_check) {
     const Bytes* previous_last = nullptr;
+    // One block at a time, and a large block's value only piece by piece: checking a table costs
+    // no more memory than one normal block, whatever its blocks expand to.
     for (std::size_t i = 0; i < ms.size(); ++i) {
-      WF_TRY(auto block, kelm::block_decode(table->read_stored_block(i), ms[i].is_large, ms[i].first_key,
-                                            ms[i].compression));
       const Bytes& meta_last = ms[i].effective_last_key();
-      if (block->last_key() != meta_last || ms[i].first_key > meta_last) return base::Err(invalid_bytes());
+      if (ms[i].is_large) {
+        WF_TRY(std::uint64_t len, table->stream_large_value(i, [](BytesView) {}));
+        (void)len;
+      } else {
+        WF_TRY(auto block, kelm::block_decode(table->read_stored_block(i), false, ms[i].first_key, ms[i].compression));
+        if (block->last_key() != meta_last) return base::Err(invalid_bytes());
+      }
+      if (ms[i].first_key > meta_last) return base::Err(invalid_bytes());
       if (previous_last && !(*previous_last < ms[i].first_key)) return base::Err(invalid_bytes());
       previous_last = &meta_last;
     }
@@ -287,6 +294,13 @@ BlockPtr SsTable::block_decode(std::size_t i) const {
   auto block = kelm::block_decode(read_stored_block(i), m.is_large, m.first_key, m.compression);
   if (!block) panic("validated SSTable block should decode");
   return std::move(block).value();
+}
+
+base::Result<std::uint64_t, KelmError> SsTable::stream_large_value(std::size_t i,
+                                                                  const std::function<void(BytesView)>& sink) const {
+  const BlockMeta& m = (*meta_)[i];
+  if (!m.is_large) panic("stream_large_value reads a large block");
+  return large_block_stream(read_stored_block(i), m.first_key, m.compression, sink);
 }
 
 BlockPtr SsTable::block_cached(std::size_t i) const {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,6 +66,9 @@ class SsTable {
 
   // Decodes block i without the cache; stops if the validated table does not decode.
   BlockPtr block_decode(std::size_t i) const;
+  // The value of large block i piece by piece, never held whole; returns its length.
+  base::Result<std::uint64_t, KelmError> stream_large_value(std::size_t i,
+                                                            const std::function<void(BytesView)>& sink) const;
   // Through the cache (or its parent).
   BlockPtr block_cached(std::size_t i) const;
   BlockPtr fetch_block(std::size_t i, bool use_cache) const { return use_cache ? block_cached(i) : block_decode(i); }

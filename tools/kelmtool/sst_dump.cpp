@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "kelm/kvstore/sstable.hpp"
+#include "kelm/kvstore/table_walk.hpp"
 #include "tools/cli/command_registry.hpp"
 #include "tools/kelmtool/input_limits.hpp"
 
@@ -19,24 +20,27 @@ int sst_dump(const std::vector<std::string>& args) {
   if (!table) return tools::file_error("sst-dump", args[0], table.error().to_string());
   const auto& t = *table.value();
   std::cout << "blocks: " << t.block_count() << "\n";
-  for (std::size_t i = 0; i < t.block_count(); ++i) {
-    const auto& meta = t.metas()[i];
-    auto block = t.block_decode(i);
-    std::cout << "block " << i << ": offset " << meta.offset << ", " << (meta.is_large ? "large" : "normal")
-              << ", " << (meta.compression == kelm::CompressionType::LZ4 ? "LZ4" : "None") << ", "
-              << block->len() << (block->len() == 1 ? " entry" : " entries") << ", stored "
-              << t.read_stored_block(i).size() << " bytes\n";
-    for (std::size_t e = 0; e < block->len(); ++e) {
-      auto entry = block->entry(e);
-      std::cout << "  " << kelm::to_hex(entry.key) << " = ";
-      // Long values show their first 32 bytes and their length.
-      if (entry.value.size() > 32) {
-        std::cout << kelm::to_hex(entry.value.first(32)) << "... (" << entry.value.size() << " bytes)\n";
-      } else {
-        std::cout << kelm::to_hex(entry.value) << "\n";
-      }
-    }
-  }
+  // Blocks are decoded one at a time and dropped, and a large value is only streamed for its
+  // first bytes and its length: the dump holds little more than the table itself.
+  auto walked = kelm::walk_table_entries(
+      t, 32,
+      [&](std::size_t i, std::size_t entries) {
+        const auto& meta = t.metas()[i];
+        std::cout << "block " << i << ": offset " << meta.offset << ", " << (meta.is_large ? "large" : "normal")
+                  << ", " << (meta.compression == kelm::CompressionType::LZ4 ? "LZ4" : "None") << ", " << entries
+                  << (entries == 1 ? " entry" : " entries") << ", stored " << t.read_stored_block(i).size()
+                  << " bytes\n";
+      },
+      [](const kelm::WalkedEntry& entry) {
+        std::cout << "  " << kelm::to_hex(entry.key) << " = ";
+        // Long values show their first 32 bytes and their length.
+        if (entry.len > 32) {
+          std::cout << kelm::to_hex(entry.head) << "... (" << entry.len << " bytes)\n";
+        } else {
+          std::cout << kelm::to_hex(entry.head) << "\n";
+        }
+      });
+  if (!walked) return tools::file_error("sst-dump", args[0], walked.error().to_string());
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "kelm/change_block/block_tables.hpp"
 #include "kelm/change_block/change_block.hpp"
 #include "kelm/change_block/tests/block_test_support.hpp"
+#include "kelm/core/mergeable_child.hpp"
 #include "kelm/oplog/change_store/change_store.hpp"
 
 namespace kelm {
@@ -214,6 +215,27 @@ TEST(ChangeBlock, EveryOpKindRoundTripsToEqualChangesAndBytes) {
   // The tree delete registers the reserved peer; -0.0 is stored as the integer 0.
   auto header = read_block_header(block->bytes);
   EXPECT_NE(std::find(header->peers.begin(), header->peers.end(), kPeerIdMax), header->peers.end());
+}
+
+// A mergeable child's name is not a valid name for a root the user creates, but its ops are stored
+// in blocks like any other and must read back.
+TEST(ChangeBlock, OpsOnMergeableChildrenRoundTrip) {
+  BlockFixture f;
+  const ContainerID child = mergeable_child_id(ContainerID::root("cues", ContainerType::map()), "k", ContainerType::map());
+  const ContainerIdx idx = f.table.register_container(child);
+  Change c = make_change({1, 0}, 0, {}, 0);
+  add_op(c, idx, map_set("a", KelmValue(1)));
+  auto block = encode_change_block(std::span<const Change>(&c, 1), f.table, false);
+  ASSERT_TRUE(block.ok());
+  auto header = read_block_header(block->bytes);
+  ASSERT_TRUE(header.ok());
+  auto ids = block_container_ids(block->bytes, *header);
+  ASSERT_TRUE(ids.ok()) << ids.error().to_string();
+  EXPECT_EQ(*ids, std::vector<ContainerID>{child});
+  SimpleContainerTable fresh;
+  auto back = decode_block(block->bytes, fresh, nullptr);
+  ASSERT_TRUE(back.ok()) << back.error().to_string();
+  EXPECT_EQ(fresh.id_of((*back)[0].ops[0].container), child);
 }
 
 TEST(ChangeBlock, CounterValuesChooseIntegerOrDouble) {

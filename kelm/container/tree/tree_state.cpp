@@ -8,8 +8,8 @@
 namespace kelm {
 namespace {
 
-const std::vector<SiblingEntry>& no_children() {
-  static const std::vector<SiblingEntry> empty;
+const SiblingSet& no_children() {
+  static const SiblingSet empty;
   return empty;
 }
 
@@ -37,22 +37,15 @@ std::optional<TreeID> TreeParentId::to_optional() const {
 
 TreeState::TreeState(PeerID peer) : peer_(peer) {}
 
-std::vector<SiblingEntry>& TreeState::siblings(const TreeParentId& parent) { return children_[parent]; }
+SiblingSet& TreeState::siblings(const TreeParentId& parent) { return children_[parent]; }
 
 void TreeState::insert_sibling(const TreeParentId& parent, SiblingEntry entry) {
-  auto& set = siblings(parent);
-  auto at = std::lower_bound(set.begin(), set.end(), entry.key,
-                             [](const SiblingEntry& e, const NodePosition& k) { return e.key < k; });
-  if (at != set.end() && !(entry.key < at->key)) panic(kUnreachable);  // equal keys
-  set.insert(at, std::move(entry));
+  siblings(parent).insert(std::move(entry));
 }
 
 void TreeState::remove_sibling(const TreeParentId& parent, TreeID target) {
   auto it = children_.find(parent);
-  if (it == children_.end()) return;
-  auto& set = it->second;
-  set.erase(std::remove_if(set.begin(), set.end(), [&](const SiblingEntry& e) { return e.id == target; }),
-            set.end());
+  if (it != children_.end()) it->second.remove(target);
 }
 
 base::Result<void, KelmError> TreeState::move_node(TreeID target, TreeParentId parent, IdFull last_move_id,
@@ -133,13 +126,10 @@ std::optional<std::size_t> TreeState::index_of(TreeID target) const {
   if (it == nodes_.end() || it->second.parent.kind() == TreeParentId::Kind::Deleted) return std::nullopt;
   auto set = children_.find(it->second.parent);
   if (set == children_.end()) return std::nullopt;
-  for (std::size_t i = 0; i < set->second.size(); ++i) {
-    if (set->second[i].id == target) return i;
-  }
-  return std::nullopt;
+  return set->second.index_of(target);
 }
 
-const std::vector<SiblingEntry>& TreeState::children(TreeParentId parent) const {
+const SiblingSet& TreeState::children(TreeParentId parent) const {
   auto it = children_.find(parent);
   return it == children_.end() ? no_children() : it->second;
 }
@@ -187,7 +177,7 @@ PositionPlan TreeState::generate_position_at(TreeID target, TreeParentId parent,
     }
   }
   jitter_active_ = generation_enabled_ && jitter_ > 0;
-  const std::vector<SiblingEntry> set = siblings(parent);  // created when missing
+  const SiblingSet& set = siblings(parent);  // created when missing
   plan.kind = PositionPlan::Kind::Single;
   if (set.empty()) {
     plan.single = key_between(std::nullopt, std::nullopt);
@@ -243,8 +233,11 @@ std::vector<TreeNodeRecord> TreeState::nodes_under(TreeParentId root, TraversalO
       TreeParentId parent = stack.back();
       stack.pop_back();
       const auto& set = children(parent);
-      for (std::size_t i = 0; i < set.size(); ++i) emit(parent, i, set[i].id);
-      for (std::size_t i = set.size(); i-- > 0;) stack.push_back(TreeParentId::node(set[i].id));
+      std::size_t index = 0;
+      for (const SiblingEntry& e : set) emit(parent, index++, e.id);
+      const std::size_t first = stack.size();
+      for (const SiblingEntry& e : set) stack.push_back(TreeParentId::node(e.id));
+      std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());  // first child on top
     }
     return out;
   }

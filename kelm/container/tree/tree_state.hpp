@@ -19,6 +19,7 @@
 #include "kelm/core/ids.hpp"
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/core/kelm_value.hpp"
+#include "kelm/container/tree/sibling_set.hpp"
 #include "kelm/fractional_index/fractional_index.hpp"
 #include "kelm/fractional_index/jitter_rng.hpp"
 
@@ -58,26 +59,6 @@ struct TreeParentIdHash {
     return p.is_node() ? static_cast<std::size_t>(id_hash(p.id().id())) : static_cast<std::size_t>(p.kind());
   }
 };
-struct TreeIdHash {
-  std::size_t operator()(TreeID id) const { return static_cast<std::size_t>(id_hash(id.id())); }
-};
-
-// A node's sort key among its siblings: position bytes, then lamport, then peer.
-struct NodePosition {
-  FractionalIndex position = FractionalIndex::default_key();
-  IdLp idlp;
-  friend bool operator<(const NodePosition& a, const NodePosition& b) {
-    if (a.position != b.position) return a.position < b.position;
-    if (a.idlp.lamport != b.idlp.lamport) return a.idlp.lamport < b.idlp.lamport;
-    return a.idlp.peer < b.idlp.peer;
-  }
-};
-
-struct SiblingEntry {
-  NodePosition key;
-  TreeID id;
-};
-
 struct TreeNodeEntry {
   TreeParentId parent = TreeParentId::root();
   std::optional<FractionalIndex> position;
@@ -120,7 +101,8 @@ class TreeState {
   bool contains(TreeID target) const { return nodes_.count(target) != 0; }
   const TreeNodeEntry* entry(TreeID target) const;
   std::optional<std::size_t> index_of(TreeID target) const;
-  const std::vector<SiblingEntry>& children(TreeParentId parent) const;
+  // The children in sibling order: indexable, iterable, and convertible to a vector.
+  const SiblingSet& children(TreeParentId parent) const;
   std::size_t node_count() const { return nodes_.size(); }
 
   PositionPlan generate_position_at(TreeID target, TreeParentId parent, std::size_t index,
@@ -136,7 +118,7 @@ class TreeState {
   KelmValue get_value(const std::function<KelmValue(TreeID)>& meta_of) const;
 
  private:
-  std::vector<SiblingEntry>& siblings(const TreeParentId& parent);
+  SiblingSet& siblings(const TreeParentId& parent);
   void insert_sibling(const TreeParentId& parent, SiblingEntry entry);
   void remove_sibling(const TreeParentId& parent, TreeID target);
   OptKey key_between(const OptKey& lo, const OptKey& hi);
@@ -148,7 +130,7 @@ class TreeState {
   bool jitter_active_ = false;  // whether this generation draws random bytes
   std::optional<JitterRng> rng_;
   std::unordered_map<TreeID, TreeNodeEntry, TreeIdHash> nodes_;
-  std::unordered_map<TreeParentId, std::vector<SiblingEntry>, TreeParentIdHash> children_;
+  std::unordered_map<TreeParentId, SiblingSet, TreeParentIdHash> children_;
 };
 
 }  // namespace kelm

@@ -36,10 +36,15 @@ TEST(ValueJsonText, WorkedExamples) {
       {KelmValue::list({KelmValue(1), KelmValue::list({KelmValue::string("x")})}), "[1,[\"x\"]]"},
       {KelmValue::container(ContainerID::root("cues", ContainerType::map())),
        "\"" + kParrot + ":cid:root-cues:Map\""},
-      {KelmValue::binary({0x61}), "\"" + kParrot + ":binary:YQ==\""},
+      {KelmValue::binary({0, 255}), "[0,255]"},
+      {KelmValue::binary({}), "[]"},
   };
-  for (const auto& c : cases) EXPECT_EQ(to_json_text(c.value), c.text) << debug_string(c.value);
-  EXPECT_EQ(to_json_text(KelmValue::binary({0, 255}), BinaryJsonForm::ByteArray), "[0,255]");
+  for (const auto& c : cases) {
+    EXPECT_EQ(to_json_text(c.value), c.text) << debug_string(c.value);
+    EXPECT_EQ(boost::json::serialize(to_json_value(c.value)), boost::json::serialize(boost::json::parse(c.text)))
+        << debug_string(c.value);
+  }
+  EXPECT_EQ(to_json_text(KelmValue::binary({0x61}), BinaryJsonForm::TaggedText), "\"" + kParrot + ":binary:YQ==\"");
 }
 
 TEST(ValueJsonText, MapOrderIsIterationOrderInBothForms) {
@@ -62,10 +67,11 @@ TEST(ValueJsonRoundTrip, BinariesAndContainersComeBack) {
   m.emplace("list", KelmValue::list({KelmValue(1.5), KelmValue(-7), KelmValue(), KelmValue(false)}));
   m.emplace("text", KelmValue::string("plain"));
   KelmValue value = KelmValue::map(std::move(m));
-  EXPECT_TRUE(value_eq(from_json_value(to_json_value(value)), value));
-  EXPECT_TRUE(value_eq(from_json_value(boost::json::parse(to_json_text(value))), value));
-  // The array form is a list of numbers when read back: only the tagged form round-trips.
-  KelmValue as_array = from_json_value(to_json_value(KelmValue::binary({1}), BinaryJsonForm::ByteArray));
+  const auto tagged = BinaryJsonForm::TaggedText;
+  EXPECT_TRUE(value_eq(from_json_value(to_json_value(value, tagged)), value));
+  EXPECT_TRUE(value_eq(from_json_value(boost::json::parse(to_json_text(value, tagged))), value));
+  // The default array form is a list of numbers when read back: only the tagged form round-trips.
+  KelmValue as_array = from_json_value(to_json_value(KelmValue::binary({1})));
   EXPECT_TRUE(as_array.is_list());
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kelm/kvstore/block.hpp"
+#include "kelm/kvstore/compress.hpp"
 
 namespace kelm {
 namespace {
@@ -126,6 +127,43 @@ TEST(BlockDecode, Refusals) {
   auto lz4 = block_decode(fine, false, b("k"), CompressionType::LZ4);
   ASSERT_FALSE(lz4.ok());
   EXPECT_EQ(lz4.error().kind(), KelmErrorKind::DecodeError);
+}
+
+// One megabyte of zeros compresses to a few kilobytes: as a normal block's payload it claims far
+// more than a normal block can hold and is refused as soon as the stream passes that bound; as a
+// large block's value it decodes, and streaming it holds one piece at a time.
+TEST(BlockDecode, HighlyCompressiblePayloads) {
+  const Bytes zeros(1 << 20, 0);
+  Bytes stored;
+  compress_block(zeros, stored, CompressionType::LZ4);
+  ASSERT_LT(stored.size(), zeros.size() / 100);
+  stored.insert(stored.end(), 4, 0);  // checksum place
+
+  auto normal = block_decode(stored, false, b("k"), CompressionType::LZ4);
+  ASSERT_FALSE(normal.ok());
+  EXPECT_EQ(normal.error().to_string(), "Decode error: (Invalid bytes)");
+  auto large = block_decode(stored, true, b("k"), CompressionType::LZ4);
+  ASSERT_TRUE(large.ok());
+  EXPECT_EQ(large.value()->data_len(), zeros.size());
+
+  std::size_t largest_piece = 0;
+  Bytes joined;
+  auto streamed = large_block_stream(stored, b("k"), CompressionType::LZ4, [&](BytesView piece) {
+    largest_piece = std::max(largest_piece, piece.size());
+    joined.insert(joined.end(), piece.begin(), piece.end());
+  });
+  ASSERT_TRUE(streamed.ok());
+  EXPECT_EQ(*streamed, zeros.size());
+  EXPECT_EQ(joined, zeros);
+  EXPECT_LE(largest_piece, std::size_t(1) << 16);
+
+  // A cut frame fails the stream and the whole decode with the same error.
+  Bytes cut(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(stored.size() / 2));
+  auto cut_stream = large_block_stream(cut, b("k"), CompressionType::LZ4, [](BytesView) {});
+  auto cut_block = block_decode(cut, true, b("k"), CompressionType::LZ4);
+  ASSERT_FALSE(cut_stream.ok());
+  ASSERT_FALSE(cut_block.ok());
+  EXPECT_EQ(cut_stream.error(), cut_block.error());
 }
 
 }  // namespace

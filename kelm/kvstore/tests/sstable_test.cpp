@@ -3,9 +3,12 @@
 #include <xxhash.h>
 
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "kelm/kvstore/kv_iter.hpp"
 #include "kelm/kvstore/sstable.hpp"
+#include "kelm/kvstore/table_walk.hpp"
 
 namespace kelm {
 namespace {
@@ -55,6 +58,31 @@ TEST(SsTableFile, RoundTripAndLookups) {
   EXPECT_FALSE(table_get(**back, b("z")));
   EXPECT_EQ((*back)->first_key(), key_of(0));
   EXPECT_EQ((*back)->last_key(), key_of(499));
+}
+
+// The walk that dumps a table: every entry in key order with its length and first bytes, a large
+// value streamed rather than decoded whole.
+TEST(SsTableWalk, EntriesWithHeadsAndLengths) {
+  SsTableBuilder builder(256, CompressionType::LZ4, false, false);
+  const Bytes big(300000, 7);
+  ASSERT_TRUE(builder.add(b("a"), b("short")).ok());
+  ASSERT_TRUE(builder.add(b("b"), big).ok());
+  ASSERT_TRUE(builder.add(b("c"), Bytes(40, 1)).ok());
+  auto built = builder.finish(SharedBlockCache::create());
+  ASSERT_TRUE(built.ok());
+  auto table = import((*built)->bytes());
+  ASSERT_TRUE(table.ok()) << table.error().to_string();
+  std::vector<std::pair<std::size_t, std::size_t>> blocks;
+  std::vector<std::tuple<Bytes, Bytes, std::uint64_t>> entries;
+  auto walked = walk_table_entries(
+      **table, 32, [&](std::size_t i, std::size_t n) { blocks.emplace_back(i, n); },
+      [&](const WalkedEntry& e) { entries.emplace_back(Bytes(e.key.begin(), e.key.end()), Bytes(e.head.begin(), e.head.end()), e.len); });
+  ASSERT_TRUE(walked.ok());
+  EXPECT_EQ(blocks, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}, {1, 1}, {2, 1}}));
+  ASSERT_TRUE((*table)->metas()[1].is_large);
+  const std::vector<std::tuple<Bytes, Bytes, std::uint64_t>> expected = {
+      {b("a"), b("short"), 5}, {b("b"), Bytes(32, 7), 300000}, {b("c"), Bytes(32, 1), 40}};
+  EXPECT_EQ(entries, expected);
 }
 
 TEST(SsTableImport, RefusalTable) {

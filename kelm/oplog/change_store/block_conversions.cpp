@@ -19,16 +19,17 @@ base::Result<std::shared_ptr<ChangesBlock>, KelmError> block_from_stored_bytes(B
   if (header->counters.size() < 2) return base::Err(KelmError::decode_error("Decode block error: missing counters"));
   if (header->lamports.empty()) return base::Err(KelmError::decode_error("Decode block error: missing lamports"));
   const std::int64_t last_len = std::int64_t(header->counters.back()) - header->counters[header->counters.size() - 2];
-  const std::int64_t lamport_end = std::int64_t(header->lamports.back()) + last_len;
-  if (lamport_end > std::int64_t(UINT32_MAX)) {
-    return base::Err(KelmError::decode_error("Decode block error: lamport overflow"));
-  }
+  // The header reader derives the last change's Lamport as the block's Lamport end minus that
+  // change's length and refuses an end past 32 bits ("invalid lamport"), so adding the length back
+  // stays in range. Only a negative last length, which the header reader lets through, would not.
+  if (last_len < 0) return base::Err(KelmError::decode_data_corruption_error());
+  const Lamport lamport_end = header->lamports.back() + static_cast<Lamport>(last_len);
   auto block = std::make_shared<ChangesBlock>();
   block->peer = header->peer;
   block->counter_start = header->counters.front();
   block->counter_end = header->counters.back();
   block->lamport_start = header->lamports.front();
-  block->lamport_end = static_cast<Lamport>(lamport_end);
+  block->lamport_end = lamport_end;
   block->estimated_size = size;
   block->bytes = std::move(bytes);
   block->flushed = true;  // the table already holds these bytes

@@ -32,10 +32,12 @@ ChangeStore::ChangeStore(const ChangeStore& other) { *this = other; }
 
 ChangeStore& ChangeStore::operator=(const ChangeStore& other) {
   if (this == &other) return *this;
+  Lock names(other.root_names_mutex_.m);
   Lock kv(other.kv_mutex_.m);
   Lock inner(other.inner_mutex_.m);
   Lock vv(other.vv_mutex_.m);
   arena_ = other.arena_;
+  root_names_ = other.root_names_;
   kv_ = other.kv_.clone_store();
   inner_ = other.inner_;
   kv_vv_ = other.kv_vv_;
@@ -102,6 +104,7 @@ void ChangeStore::new_block(Change change, std::uint64_t estimate) {
 
 std::int64_t ChangeStore::insert_change(Change change, bool split_when_exceeds, bool is_local,
                                         BlockJournal* journal) {
+  track_root_names(change);
   // The peer's last block may still sit only in the table; append to it rather than beside it.
   if (change.id.counter > 0) (void)load_block_before_id(change.id.peer, change.id.counter - 1);
   Lock inner(inner_mutex_.m);

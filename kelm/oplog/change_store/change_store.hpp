@@ -20,8 +20,13 @@
 // memory and parses it the first time one of its changes is needed. A stored block that fails to
 // decode is skipped with a warning and remembered; check_block_failure then reports it.
 //
-// Locks, always taken in this order: the table (kv), the in-memory state (inner), the table's
-// version vector, and the failure slot innermost.
+// Root names: the store remembers which plain root containers its changes name, so that asking
+// whether a stored change may touch some root (root_names_any_exist) does not decode every block.
+// The set is built by the first question, kept up to date by every insertion, and given up for
+// good (every answer then "may exist") once its distinct names pass 262144 bytes.
+//
+// Locks, always taken in this order: the root names, the table (kv), the in-memory state
+// (inner), the table's version vector, and the failure slot innermost.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +35,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/result.hpp"
@@ -190,6 +197,11 @@ class ChangeStore {
   base::Result<std::vector<std::pair<ID, Frontiers>>, KelmError> dep_items_in_span(PeerID peer, Counter start,
                                                                                   Counter end) const;
 
+  // ---- root names ----
+  // Whether a stored change may name one of these plain root containers: false only when the
+  // store's complete set of root names (built here on first use) holds none of them.
+  bool root_names_any_exist(std::span<const InternalString> names) const;
+
   // ---- block failures ----
   void record_block_failure(ID block, const KelmError& error) const { failure_.record(block, error); }
   base::Result<void, KelmError> check_block_failure() const { return failure_.check(); }
@@ -255,6 +267,25 @@ class ChangeStore {
   };
   using Lock = std::unique_lock<std::mutex>;
 
+  // The names of the plain root containers (not mergeable children) the stored changes name.
+  struct RootNames {
+    static constexpr std::uint64_t kBudget = 262144;
+    enum class State : std::uint8_t { NotBuilt, Tracking, Abandoned };
+    State state = State::NotBuilt;
+    std::unordered_set<InternalString, InternalStringHash> names;
+    std::uint64_t total_bytes = 0;
+    // Counts the container's name when it is a plain root; false (and abandoned) past the budget.
+    bool add(const ContainerID& id);
+    void abandon();
+  };
+  // Counts the roots of a change's ops, the caller holding root_names; false once the set is
+  // given up (past the budget, or an op whose container the arena cannot name).
+  bool count_change_roots(const Change& change) const;
+  // Adds the roots of one change's ops while the set is kept.
+  void track_root_names(const Change& change);
+  // Builds the set from every stored and in-memory block; the caller holds root_names.
+  void build_root_names() const;
+
   using BlockSink = std::function<void(ID key, Counter end, const Bytes& bytes)>;
   base::Result<void, KelmError> export_range(PeerID peer, Counter start, Counter end, const ContainerTable& table,
                                              const BlockSink& sink) const;
@@ -276,6 +307,8 @@ class ChangeStore {
   ContainerTable& arena_or_die() const;
 
   std::shared_ptr<ContainerTable> arena_;
+  mutable StoreMutex root_names_mutex_;
+  mutable RootNames root_names_;
   mutable StoreMutex kv_mutex_;
   mutable MemKvStore kv_;
   mutable StoreMutex inner_mutex_;

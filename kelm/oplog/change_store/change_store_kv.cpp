@@ -97,6 +97,11 @@ base::Result<ImportedVersion, KelmError> ChangeStore::import_all(BytesView table
     has_vv = kv_.contains_key(key_view(kVersionVectorKey));
     has_fr = kv_.contains_key(key_view(kFrontiersKey));
   }
+  {
+    // The imported blocks name roots the set has not seen: it is built again when next asked.
+    Lock names(root_names_mutex_.m);
+    root_names_ = RootNames{};
+  }
   WF_TRY(auto vv, read_version<VersionVector>(kv_, kVersionVectorKey, true));
   WF_TRY(auto sv, read_version<VersionVector>(kv_, kStartVersionKey, false));
   WF_TRY(auto frontiers, read_version<Frontiers>(kv_, kFrontiersKey, true));

@@ -19,16 +19,17 @@ F changes_form(const std::vector<Change>& changes) {
   return F::list(std::move(items));
 }
 
-F content_form(const ChangesBlock& block) {
+}  // namespace
+
+// The encoded bytes are left out of the content's form: they say nothing a reader of a log can use.
+DebugForm content_debug_form(const ChangesBlock& block) {
   switch (block.content()) {
-    case BlockContent::Changes: return F::tuple("Changes", {changes_form(*block.changes)});
-    case BlockContent::Bytes: return F::tuple("Bytes", {debug_form(*block.bytes)});
+    case BlockContent::Changes: return F::tuple("ChangesBlockContent::Changes", {changes_form(*block.changes)});
+    case BlockContent::Bytes: return F::atom("ChangesBlockContent::Bytes");
     case BlockContent::Both: break;
   }
-  return F::tuple("Both", {changes_form(*block.changes), debug_form(*block.bytes)});
+  return F::tuple("ChangesBlockContent::Both", {changes_form(*block.changes)});
 }
-
-}  // namespace
 
 DebugForm debug_form(const ParsedBytesCache& cache) {
   return F::tuple("ParsedBytesCache", {F::unsigned_number(cache.value)});
@@ -50,7 +51,7 @@ DebugForm debug_form(const ChangesBlock& block) {
                                     {"lamport_range", range_form(block.lamport_start, block.lamport_end)},
                                     {"estimated_size", F::unsigned_number(block.estimated_size)},
                                     {"flushed", F::boolean(block.flushed)},
-                                    {"content", content_form(block)},
+                                    {"content", content_debug_form(block)},
                                     {"parsed_extent", debug_form(block.parsed_extent)},
                                     {"parsed_bytes", debug_form(block.parsed_bytes)}});
 }

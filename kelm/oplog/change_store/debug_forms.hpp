@@ -2,10 +2,11 @@
 //
 //   kelm::debug_form(block).plain();
 //   // ChangesBlock { peer: 1, counter_range: 0..3, lamport_range: 0..3, estimated_size: 12, flushed: false,
-//   //                content: Changes([Change { … }]), parsed_extent: ArenaExtent { containers: 0, str_bytes: 0 },
+//   //                content: ChangesBlockContent::Changes([Change { … }]), parsed_extent: ArenaExtent { containers: 0, str_bytes: 0 },
 //   //                parsed_bytes: ParsedBytesCache(18446744073709551615) }
 //
-// A block's encoded form prints its length and checked flag, not its bytes.
+// A block's content prints its parsed changes only (ChangesBlockContent::Bytes alone for a block
+// held as bytes); the encoded form on its own prints its length and checked flag, not its bytes.
 #pragma once
 
 #include "kelm/core/debug_form.hpp"
@@ -17,5 +18,7 @@ DebugForm debug_form(const ParsedBytesCache& cache);
 DebugForm debug_form(const ArenaExtent& extent);
 DebugForm debug_form(const BlockBytes& bytes);
 DebugForm debug_form(const ChangesBlock& block);
+// The content alone: ChangesBlockContent::Changes([...]), ::Bytes or ::Both([...]).
+DebugForm content_debug_form(const ChangesBlock& block);
 
 }  // namespace kelm

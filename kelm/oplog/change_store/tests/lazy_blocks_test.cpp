@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kelm/oplog/change_store/change_store_queries.hpp"
+#include "kelm/change_block/tests/block_test_support.hpp"
 #include "kelm/oplog/change_store/tests/store_fixture.hpp"
 
 namespace kelm {
@@ -152,9 +153,32 @@ TEST(LazyBlocks, StoredBlockHeaderFaults) {
   auto block = encode_change_block(std::span<const Change>(&c, 1), f.table, false);
   ASSERT_TRUE(block.ok());
   auto made = block_from_stored_bytes(block->bytes);
-  // The header reader refuses the overflowing lamport before the block's own range check.
+  // A last change at the largest Lamport time: its end is past 32 bits, which the header reader
+  // refuses, so no block with such a range is ever built.
   ASSERT_FALSE(made.ok());
   EXPECT_EQ(made.error(), KelmError::decode_error("Decode block error: invalid lamport")) << made.error().to_string();
+  // Two changes whose header gives the last one a length of -1, with a Lamport end exactly at the
+  // 32-bit limit so that the header reader lets it through: such a range is corrupt.
+  std::vector<Change> two(2);
+  for (int i = 0; i < 2; ++i) {
+    two[i].id = ID{1, i == 0 ? 0 : 3};
+    two[i].lamport = i == 0 ? 0 : 3;
+    two[i].timestamp = i * 100000;
+    if (i == 1) two[i].deps = Frontiers::from_id({1, 2});
+    for (int k = 0; k < (i == 0 ? 3 : 1); ++k) {
+      two[i].ops.push_back(Op{two[i].id.counter + k, f.map,
+                              MapOp{std::make_shared<const MapSet>(MapSet{InternalString("k"), KelmValue(k)})}});
+    }
+  }
+  auto pair = encode_change_block(two, f.table, false);
+  ASSERT_TRUE(pair.ok());
+  Bytes negative = testing::rewrite_block(pair->bytes, [](BlockNumbers& n, std::array<Bytes, 8>&) {
+    n.counter_len = 2;
+    n.lamport_start = UINT32_MAX - n.lamport_len;
+  });
+  auto refused = block_from_stored_bytes(negative);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), KelmError::decode_data_corruption_error()) << refused.error().to_string();
   EXPECT_EQ(block_from_stored_bytes(Bytes{1, 2}).error(),
             KelmError::decode_error("Decode block error Hit the end of buffer, expected more data"));
 }
