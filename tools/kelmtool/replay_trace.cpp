@@ -5,12 +5,14 @@
 
 #include "tools/cli/command_registry.hpp"
 #include "tools/editing_trace/editing_trace.hpp"
+#include "tools/kelmtool/replay_trace_options.hpp"
 
 namespace {
 
 tools::Subcommand cmd{
-    "replay-trace", "TRACE  replay an editing trace (JSON, gzipped or not) and print the final text",
+    "replay-trace", "TRACE [--via-document [--one-commit]] [--stats]  replay an editing trace (JSON, gzipped or not) and print the final text",
     [](const std::vector<std::string>& args) -> int {
+      if (kelmtool::has_replay_options(args)) return kelmtool::run_replay_with_options(args);
       if (args.size() != 1) {
         std::cerr << "usage: kelmtool replay-trace TRACE\n";
         return 2;
