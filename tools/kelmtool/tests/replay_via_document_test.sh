@@ -4,6 +4,7 @@
 set -u
 tool=$1
 trace=$2
+[ -f "$trace" ] || { echo "no trace at $trace"; exit 77; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
