@@ -18,6 +18,7 @@ Transaction::Transaction(DocCoreRef doc, std::string origin) : doc_(std::move(do
   start_counter_ = next_counter_ = oplog.vv().get_or_zero(doc_->peer());
   start_lamport_ = next_lamport_ = oplog.next_lamport();
   deps_ = oplog.frontiers();
+  record_hints_ = doc_->doc_state_locked().recording();
 }
 
 Transaction::Transaction(Transaction&& other) noexcept
@@ -30,6 +31,7 @@ Transaction::Transaction(Transaction&& other) noexcept
       deps_(std::move(other.deps_)),
       ops_(std::move(other.ops_)),
       hints_(std::move(other.hints_)),
+      record_hints_(other.record_hints_),
       open_(other.open_) {
   other.open_ = false;
 }
@@ -59,7 +61,7 @@ base::Result<void, KelmError> Transaction::apply_local_op(ContainerIdx container
   next_counter_ = saturating_counter_add(next_counter_, len);
   next_lamport_ += len;
   push_op_merging(ops_, std::move(op));
-  if (std::holds_alternative<std::monostate>(hint)) return {};
+  if (!record_hints_ || std::holds_alternative<std::monostate>(hint)) return {};
   if (auto* map = std::get_if<MapHint>(&hint)) map->lamport = id.lamport;
   std::vector<EventHint>* list = nullptr;
   for (auto& [idx, hints] : hints_) {
@@ -89,7 +91,8 @@ void Transaction::commit() {
     change.ops = std::move(ops_);
     ID last{doc_->peer(), next_counter_ - 1};
     std::optional<DocEvent> event;
-    if (state.recording()) {
+    // A subscriber that came during the transaction finds its whole event from the next commit on.
+    if (state.recording() && record_hints_) {
       event.emplace();
       event->by = TriggerKind::Local;
       event->origin = origin_;

@@ -65,6 +65,8 @@ class Transaction {
   std::vector<Op> ops_;
   // Per container in the order first touched; one container is the common case.
   std::vector<std::pair<ContainerIdx, std::vector<EventHint>>> hints_;
+  // Hints are kept only while the document records events (it does while anyone subscribes).
+  bool record_hints_ = false;
   bool open_ = true;
 };
 

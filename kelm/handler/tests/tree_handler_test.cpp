@@ -12,6 +12,8 @@ constexpr PeerID kPeer = 7;
 
 struct TreeFixture : ::testing::Test {
   DocCoreRef doc = DocCore::create(kPeer);
+  // A listener, so that transactions keep their event hints.
+  DocCore::SubscriptionId listener = doc->subscribe_events([](const DocEvent&) {});
   TreeHandler tree = *handler_for(doc, ContainerID::root("outline", ContainerType::tree())).get_if<TreeHandler>();
 
   const TreeState& state() { return std::get<TreeState>(doc->state_locked(*tree.idx())); }
