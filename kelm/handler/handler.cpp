@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "kelm/core/panic.hpp"
-#include "kelm/handler/transaction.hpp"
+#include "kelm/txn/transaction.hpp"
 
 namespace kelm {
 namespace {
@@ -62,7 +62,7 @@ ContainerType container_type_of(ContainerKind kind) {
   panic(kUnreachable);
 }
 
-Handler handler_for(const HandlerDocRef& doc, const ContainerID& id) {
+Handler handler_for(const DocCoreRef& doc, const ContainerID& id) {
   return attached_handler(AttachedRef{doc, id, doc->register_container(id)});
 }
 
@@ -91,7 +91,7 @@ KelmValue handler_deep_value(const Handler& handler) {
 
 Handler handler_kind_switch(const Handler& handler) { return handler; }
 
-ValueOrHandler with_arena_read(const KelmValue& value, const HandlerDocRef& doc) {
+ValueOrHandler with_arena_read(const KelmValue& value, const DocCoreRef& doc) {
   if (!value.is_container()) return value;
   return handler_for(doc, value.as_container());
 }
@@ -99,7 +99,7 @@ ValueOrHandler with_arena_read(const KelmValue& value, const HandlerDocRef& doc)
 base::Result<void, KelmError> check_transferable_descendants(const Handler& handler) {
   // Containers still to look into; the first refusal ends the whole check.
   std::vector<Handler> pending{handler};
-  auto push_children = [&](const KelmValue& values, const HandlerDocRef& doc) {
+  auto push_children = [&](const KelmValue& values, const DocCoreRef& doc) {
     auto visit = [&](const KelmValue& v) {
       if (v.is_container()) pending.push_back(handler_for(doc, v.as_container()));
     };
@@ -149,6 +149,10 @@ base::Result<Handler, KelmError> insert_child_container(Transaction& txn, const 
     if (ref->doc != parent.doc) {
       return base::Err(KelmError::arg_err("Cannot insert a container attached to another KelmDoc"));
     }
+    // A copy into the container itself or below it would copy what it is still copying.
+    bool inside = false;
+    parent.doc->arena().for_each_ancestor(parent.idx, [&](ContainerIdx at) { inside = inside || at == ref->idx; });
+    if (inside) return base::Err(KelmError::arg_err("Cannot insert a container into itself or its descendants"));
     WF_TRY_VOID(check_transferable_descendants(child));
   }
   ContainerID new_id = ContainerID::normal(txn.next_id().id(), container_type_of(child.kind()));
@@ -173,6 +177,16 @@ base::Result<TreeHandler, KelmError> attach_tree_content(const TreeHandler& sour
                                                          const AttachedRef& parent, const ContainerID& new_id) {
   if (new_id.container_type().kind() != ContainerKind::Tree) panic(kUnreachable);
   return attach_content(source, txn, parent, new_id);
+}
+
+}  // namespace kelm
+
+namespace kelm {
+
+base::Result<void, KelmError> check_edit_txn(const Transaction* txn, const AttachedRef& ref) {
+  if (!txn) return base::Err(KelmError::auto_commit_not_started());
+  if (txn->doc() != ref.doc) return base::Err(KelmError::arg_err("The transaction belongs to another KelmDoc"));
+  return {};
 }
 
 }  // namespace kelm

@@ -52,7 +52,7 @@ class ValueOrHandler {
 };
 
 // The attached handler of a container of doc, registering its id when new.
-Handler handler_for(const HandlerDocRef& doc, const ContainerID& id);
+Handler handler_for(const DocCoreRef& doc, const ContainerID& id);
 
 // Attached: the stored id. Detached: Normal {peer 2^64 - 1, counter 0, the handler's kind}.
 ContainerID handler_container_id(const Handler& handler);
@@ -62,7 +62,7 @@ KelmValue handler_deep_value(const Handler& handler);
 // Shares the document (attached) or the local content (detached).
 Handler handler_kind_switch(const Handler& handler);
 // A container value becomes the attached handler of that container; any other value passes.
-ValueOrHandler with_arena_read(const KelmValue& value, const HandlerDocRef& doc);
+ValueOrHandler with_arena_read(const KelmValue& value, const DocCoreRef& doc);
 
 // Refuses, before anything is copied, a container whose content holds at any depth a
 // container of the Unknown kind: ArgErr "Cannot create a container of type Unknown(k)".
@@ -70,7 +70,8 @@ base::Result<void, KelmError> check_transferable_descendants(const Handler& hand
 
 // Inserting child as a new container below the attached container parent: a container attached
 // to another document is refused with ArgErr "Cannot insert a container attached to another
-// KelmDoc", one of the same document must pass check_transferable_descendants; then insert_op
+// KelmDoc", one of the same document that is parent or one of its ancestors with ArgErr "Cannot
+// insert a container into itself or its descendants", and it must pass check_transferable_descendants; then insert_op
 // applies the op that places the new container (its id: the id of that op), and child's content
 // is copied into it through txn. Gives the new attached handler.
 using ChildInsertOp = std::function<base::Result<void, KelmError>(const ContainerID& new_id)>;

@@ -9,7 +9,7 @@
 
 #include "base/result.hpp"
 #include "kelm/core/kelm_error.hpp"
-#include "kelm/handler/handler_doc.hpp"
+#include "kelm/txn/doc_core.hpp"
 
 namespace kelm {
 

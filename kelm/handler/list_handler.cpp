@@ -4,7 +4,7 @@
 
 #include "kelm/core/range_check.hpp"
 #include "kelm/handler/handler.hpp"
-#include "kelm/handler/transaction.hpp"
+#include "kelm/txn/transaction.hpp"
 
 namespace kelm {
 
@@ -24,8 +24,9 @@ base::Result<void, KelmError> check_insert_pos(std::uint64_t pos, std::uint64_t 
 
 base::Result<void, KelmError> apply_list_insert(Transaction& txn, ContainerIdx idx, std::uint64_t pos,
                                                 KelmValue value) {
+  ListInsertHint hint{pos, {value}};
   ListInsert insert{make_list_insert_slice({std::move(value)}), static_cast<std::uint32_t>(pos)};
-  return txn.apply_local_op(idx, std::move(insert), ListInsertHint{pos, 1});
+  return txn.apply_local_op(idx, std::move(insert), std::move(hint));
 }
 
 template <class Content>
@@ -60,7 +61,11 @@ ListHandler::ListHandler() = default;
 ListHandler::ListHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
 
 std::uint64_t ListHandler::len() const {
-  if (attached_) return get_value().as_list().size();
+  if (attached_) {
+    std::lock_guard lock(attached_->doc->state_lock());
+    const auto* list = std::get_if<ListState>(&attached_->doc->state_locked(attached_->idx));
+    return list ? list->len() : 0;
+  }
   std::lock_guard lock(shared_->mutex);
   return content_->items.size();
 }
@@ -117,7 +122,8 @@ base::Result<void, KelmError> ListHandler::delete_range(Transaction* txn, std::u
   while (len > 0) {
     std::uint64_t run = std::min<std::uint64_t>(len, INT32_MAX);
     CompactDeleteSpan span{*first_id, static_cast<std::int32_t>(pos), static_cast<std::int32_t>(run)};
-    WF_TRY_VOID(txn->apply_local_op(attached_->idx, ListDelete{span}, ListDeleteHint{pos, run}));
+    WF_TRY_VOID(txn->apply_local_op(attached_->idx, ListDelete{span},
+                                       ListDeleteHint{DeleteSpan{static_cast<std::int64_t>(pos), span.signed_len}}));
     len -= run;
     if (len > 0) {
       std::lock_guard lock(attached_->doc->state_lock());
@@ -153,7 +159,11 @@ MovableListHandler::MovableListHandler() = default;
 MovableListHandler::MovableListHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
 
 std::uint64_t MovableListHandler::len() const {
-  if (attached_) return get_value().as_list().size();
+  if (attached_) {
+    std::lock_guard lock(attached_->doc->state_lock());
+    const auto* list = std::get_if<MovableListState>(&attached_->doc->state_locked(attached_->idx));
+    return list ? list->user_len() : 0;
+  }
   std::lock_guard lock(shared_->mutex);
   return content_->items.size();
 }
@@ -170,8 +180,9 @@ base::Result<void, KelmError> apply_movable_push(Transaction& txn, const Attache
     item_end = list.item_len();
     user_len = list.user_len();
   }
+  ListInsertHint hint{user_len, {value}};
   ListInsert insert{make_list_insert_slice({std::move(value)}), item_end};
-  return txn.apply_local_op(ref.idx, std::move(insert), ListInsertHint{user_len, 1});
+  return txn.apply_local_op(ref.idx, std::move(insert), std::move(hint));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kelm/handler/handler.hpp"
-#include "kelm/handler/transaction.hpp"
+#include "kelm/txn/transaction.hpp"
 
 namespace kelm {
 
@@ -17,8 +17,9 @@ namespace {
 
 base::Result<void, KelmError> apply_map_set(Transaction& txn, ContainerIdx idx, const std::string& key,
                                             std::optional<KelmValue> value) {
+  MapHint hint{key, value};
   auto set = std::make_shared<const MapSet>(MapSet{InternalString(key), std::move(value)});
-  return txn.apply_local_op(idx, MapOp{std::move(set)}, MapHint{key});
+  return txn.apply_local_op(idx, MapOp{std::move(set)}, std::move(hint));
 }
 
 }  // namespace
@@ -77,7 +78,11 @@ KelmValue MapHandler::read(bool deep) const {
 }
 
 std::size_t MapHandler::len() const {
-  if (attached_) return get_value().as_map().size();
+  if (attached_) {
+    std::lock_guard lock(attached_->doc->state_lock());
+    const auto* map = std::get_if<MapState>(&attached_->doc->state_locked(attached_->idx));
+    return map ? static_cast<std::size_t>(map->present_len()) : 0;
+  }
   std::lock_guard lock(shared_->mutex);
   return content_->entries.size();
 }

@@ -1,9 +1,10 @@
 #include "kelm/handler/scalar_handlers.hpp"
 
 #include "kelm/core/bytes.hpp"
+#include "kelm/core/panic.hpp"
 #include "kelm/core/range_check.hpp"
 #include "kelm/delta/string_slice.hpp"
-#include "kelm/handler/transaction.hpp"
+#include "kelm/txn/transaction.hpp"
 
 namespace kelm {
 namespace {
@@ -59,8 +60,52 @@ base::Result<void, KelmError> TextHandler::insert(Transaction* txn, std::uint64_
   }
   std::uint64_t n = utf8_scalar_count(text);
   if (n == 0) return {};
-  ListInsertText insert{TextSlice::from_text(text), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(pos)};
-  return txn->apply_local_op(attached_->idx, std::move(insert), ListInsertHint{pos, n});
+  TextSlice slice;
+  {
+    std::lock_guard lock(attached_->doc->state_lock());
+    slice = attached_->doc->append_text_locked(text);
+  }
+  TextInsertHint hint{pos, StringSlice::shared(slice.buffer, slice.start, slice.end), n};
+  ListInsertText insert{std::move(slice), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(pos)};
+  return txn->apply_local_op(attached_->idx, std::move(insert), std::move(hint));
+}
+
+base::Result<void, KelmError> TextHandler::delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    std::string& content = *content_;
+    WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, utf8_scalar_count(content)));
+    std::size_t from = utf8_byte_offset(content, pos);
+    content.erase(from, utf8_byte_offset(content, pos + len) - from);
+    return {};
+  }
+  WF_TRY_VOID(need_txn(txn));
+  std::optional<ID> first;
+  {
+    std::lock_guard lock(attached_->doc->state_lock());
+    auto& state = std::get<RichtextState>(attached_->doc->state_locked(attached_->idx));
+    WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, state.len_unicode()));
+    if (len == 0) return {};
+    if (state.len_entity() != state.len_unicode()) {
+      return base::Err(KelmError::not_implemented("text deletes beside style marks"));
+    }
+    first = state.id_at_entity(pos);
+  }
+  if (!first) return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, __LINE__)));
+  // One op per run that a signed 32-bit length can carry.
+  while (len > 0) {
+    std::uint64_t run = std::min<std::uint64_t>(len, INT32_MAX);
+    CompactDeleteSpan span{*first, static_cast<std::int32_t>(pos), static_cast<std::int32_t>(run)};
+    WF_TRY_VOID(txn->apply_local_op(attached_->idx, ListDelete{span},
+                                    TextDeleteHint{DeleteSpan{static_cast<std::int64_t>(pos), span.signed_len}}));
+    len -= run;
+    if (len > 0) {
+      std::lock_guard lock(attached_->doc->state_lock());
+      first = std::get<RichtextState>(attached_->doc->state_locked(attached_->idx)).id_at_entity(pos);
+      if (!first) panic(kUnreachable);
+    }
+  }
+  return {};
 }
 
 base::Result<void, KelmError> TextHandler::transfer_into(Transaction& txn, const TextHandler& target) const {

@@ -22,6 +22,8 @@ class TextHandler : public HandlerBase<std::string> {
 
   // pos counts Unicode scalar values; OutOfBound beyond the text's length.
   base::Result<void, KelmError> insert(Transaction* txn, std::uint64_t pos, std::string_view text);
+  // Deletes len scalar values from pos; OutOfBound when the range passes the end.
+  base::Result<void, KelmError> delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len);
   std::string to_string() const;
   std::uint64_t len_unicode() const;
   KelmValue get_value() const { return KelmValue::string(to_string()); }

@@ -7,7 +7,7 @@
 
 #include "kelm/core/panic.hpp"
 #include "kelm/handler/handler.hpp"
-#include "kelm/handler/transaction.hpp"
+#include "kelm/txn/transaction.hpp"
 
 namespace kelm {
 

@@ -1,34 +1,16 @@
 // kelmtool replay-trace [OPTIONS] TRACE: replays a sequential editing trace through the
-// rich-text rope and writes the final text on standard output.
+// rich-text rope or a Kelm document and writes the final text on standard output.
 #include <cstdio>
 #include <iostream>
 
 #include "tools/cli/command_registry.hpp"
 #include "tools/editing_trace/editing_trace.hpp"
 #include "tools/kelmtool/input_limits.hpp"
+#include "tools/kelmtool/replay_trace_options.hpp"
 
 namespace {
 
 constexpr const char* kCommand = "replay-trace";
-
-// The command line, read before anything runs; options go here as they are added.
-struct ReplayOptions {
-  std::string trace_path;
-};
-
-// Nothing when the arguments do not fit (a usage fault).
-std::optional<ReplayOptions> parse_options(const std::vector<std::string>& args) {
-  ReplayOptions options;
-  bool have_path = false;
-  for (const std::string& arg : args) {
-    if (!arg.empty() && arg[0] == '-') return std::nullopt;  // no options yet
-    if (have_path) return std::nullopt;
-    options.trace_path = arg;
-    have_path = true;
-  }
-  if (!have_path) return std::nullopt;
-  return options;
-}
 
 // Reads and parses the trace; a failure is reported and gives the exit code.
 base::Result<wrenfold::EditingTrace, int> load_trace(const std::string& path) {
@@ -45,13 +27,14 @@ base::Result<wrenfold::EditingTrace, int> load_trace(const std::string& path) {
 }
 
 int replay_trace(const std::vector<std::string>& args) {
-  const auto options = parse_options(args);
+  const auto options = kelmtool::parse_replay_options(args);
   if (!options) return tools::usage_error(kCommand);
   auto trace = load_trace(options->trace_path);
   if (!trace) return trace.error();
-  auto text = wrenfold::replay_editing_trace(*trace);
-  if (!text) return tools::file_error(kCommand, options->trace_path, text.error());
-  std::fwrite(text->data(), 1, text->size(), stdout);
+  auto replayed = kelmtool::replay_with_options(*trace, *options);
+  if (!replayed) return tools::file_error(kCommand, options->trace_path, replayed.error());
+  std::fwrite(replayed->text.data(), 1, replayed->text.size(), stdout);
+  if (options->stats) kelmtool::print_replay_stats(*replayed);
   return 0;
 }
 
@@ -60,7 +43,9 @@ tools::Subcommand cmd{{
     "TRACE is a JSON editing trace, gzipped or not: {\"startContent\": text, \"endContent\": text, \"txns\":\n"
     "[{\"parents\": [...], \"patches\": [[position, deleted, inserted], ...]}, ...]}, positions in code points.\n"
     "Only sequential traces (each transaction's parent the one before it) are replayed, through the rich-text\n"
-    "rope; a concurrent trace is refused. TRACE is read up to " +
+    "rope; a concurrent trace is refused. --via-document replays through the text container of a Kelm document,\n"
+    "one commit per patch, or one commit for the whole trace with --one-commit; --stats prints\n"
+    "\"replay_ms=... ops_per_s=... peak_rss_kb=...\" on standard error (the replay alone). TRACE is read up to " +
         tools::size_text(kelmtool::kTraceLimit) + ", and up to " + tools::size_text(kelmtool::kInflatedTraceLimit) +
         " once decompressed.",
     replay_trace}};

@@ -4,7 +4,7 @@
 
 #include "kelm/container/tree/debug_forms.hpp"
 #include "kelm/handler/debug_forms.hpp"
-#include "kelm/handler/transaction.hpp"
+#include "kelm/txn/transaction.hpp"
 
 namespace kelm {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 constexpr PeerID kPeer = 3;
 
 struct DocFixture : ::testing::Test {
-  HandlerDocRef doc = HandlerDoc::create(kPeer);
+  DocCoreRef doc = DocCore::create(kPeer);
   template <class H>
   H root(std::string_view name, ContainerType type) {
     return *handler_for(doc, ContainerID::root(name, type)).get_if<H>();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kelm/handler/handler.hpp"
-#include "kelm/handler/transaction.hpp"
+#include "kelm/txn/transaction.hpp"
 
 namespace kelm {
 namespace {
@@ -11,7 +11,9 @@ namespace {
 constexpr PeerID kPeer = 7;
 
 struct TreeFixture : ::testing::Test {
-  HandlerDocRef doc = HandlerDoc::create(kPeer);
+  DocCoreRef doc = DocCore::create(kPeer);
+  // A listener, so that transactions keep their event hints.
+  DocCore::SubscriptionId listener = doc->subscribe_events([](const DocEvent&) {});
   TreeHandler tree = *handler_for(doc, ContainerID::root("outline", ContainerType::tree())).get_if<TreeHandler>();
 
   const TreeState& state() { return std::get<TreeState>(doc->state_locked(*tree.idx())); }
@@ -21,6 +23,8 @@ struct TreeFixture : ::testing::Test {
     return out;
   }
   Transaction begin() { return std::move(Transaction::start(doc).value()); }
+  // The hints the transaction recorded for the tree, one per tree op.
+  const std::vector<EventHint>& hints(const Transaction& txn) { return *txn.hints_of(*tree.idx()); }
   TreeID make(Transaction& txn, TreeParentId parent, std::size_t index) {
     auto made = tree.create(&txn, parent, index);
     EXPECT_TRUE(made.ok()) << made.error().to_string();
@@ -53,23 +57,25 @@ TEST_F(TreeFixture, CreateMoveAndDeleteFollowTheTreeState) {
   // Every edit is one op with its hint: creates, moves with old places, the delete.
   const auto& ops = txn.ops();
   ASSERT_EQ(ops.size(), 7u);
-  const auto& move_b = std::get<TreeDiffItem>(ops[4].hint);
+  const auto& move_b = std::get<TreeDiffItem>(hints(txn)[4]);
   EXPECT_EQ(move_b.kind, TreeDiffItem::Kind::Move);
   EXPECT_EQ(move_b.old_parent, TreeParentId::root());
   EXPECT_EQ(move_b.old_index, 2u);
   EXPECT_EQ(move_b.parent, TreeParentId::node(c));
-  const auto& move_first = std::get<TreeDiffItem>(ops[5].hint);
+  const auto& move_first = std::get<TreeDiffItem>(hints(txn)[5]);
   EXPECT_EQ(move_first.old_index, 0u);
   EXPECT_EQ(move_first.index, 1u);
-  const auto& del = std::get<TreeDiffItem>(ops[6].hint);
+  const auto& del = std::get<TreeDiffItem>(hints(txn)[6]);
   EXPECT_EQ(del.kind, TreeDiffItem::Kind::Delete);
   EXPECT_EQ(del.old_parent, TreeParentId::node(a));
-  EXPECT_EQ(std::get<TreeOp>(ops[6].op.content).op->kind, TreeOpKind::Delete);
-  EXPECT_EQ(ops[6].id, (IdFull{kPeer, 6, 6}));
+  EXPECT_EQ(std::get<TreeOp>(ops[6].content).op->kind, TreeOpKind::Delete);
+  EXPECT_EQ(ops[6].counter, 6);
 
   txn.commit();
-  EXPECT_EQ(doc->committed_ops().size(), 7u);
-  EXPECT_EQ(doc->next_counter(), 7);
+  std::lock_guard lock(doc->state_lock());
+  EXPECT_EQ(doc->oplog_locked().op_count(), 7u);
+  EXPECT_EQ(doc->oplog_locked().vv().get_or_zero(kPeer), 7);
+  EXPECT_EQ(doc->doc_state_locked().frontiers(), Frontiers::from_id(ID{kPeer, 6}));
 }
 
 TEST_F(TreeFixture, RefusedEditsLeaveStateAndTransactionUnchanged) {
@@ -133,7 +139,7 @@ TEST_F(TreeFixture, EditsNeedAnAttachedTreeAndATransaction) {
                                                          FractionalIndex::default_key(), 0);
   ASSERT_FALSE(detached_move.ok());
   EXPECT_EQ(detached_move.error().kind(), KelmErrorKind::MisuseDetachedContainer);
-  HandlerDocRef other = HandlerDoc::create(8);
+  DocCoreRef other = DocCore::create(8);
   Transaction foreign = std::move(Transaction::start(other).value());
   auto wrong_doc = tree.create(&foreign, TreeParentId::root(), 0);
   ASSERT_FALSE(wrong_doc.ok());
@@ -172,14 +178,14 @@ TEST_F(TreeFixture, CreatingBetweenEqualPositionsRespacesTheFollowingSiblings) {
   // One Create, then Moves of b and c to indexes 2 and 3 with keys above the new one.
   const auto& ops = txn.ops();
   ASSERT_EQ(ops.size(), 6u);
-  EXPECT_EQ(std::get<TreeDiffItem>(ops[3].hint).kind, TreeDiffItem::Kind::Create);
+  EXPECT_EQ(std::get<TreeDiffItem>(hints(txn)[3]).kind, TreeDiffItem::Kind::Create);
   for (std::size_t k = 4; k < 6; ++k) {
-    const auto& hint = std::get<TreeDiffItem>(ops[k].hint);
+    const auto& hint = std::get<TreeDiffItem>(hints(txn)[k]);
     EXPECT_EQ(hint.kind, TreeDiffItem::Kind::Move);
     EXPECT_EQ(hint.index, k - 2);
     EXPECT_EQ(hint.old_index, k - 2);
   }
-  EXPECT_EQ(std::get<TreeDiffItem>(ops[4].hint).target, b);
+  EXPECT_EQ(std::get<TreeDiffItem>(hints(txn)[4]).target, b);
   std::vector<FractionalIndex> keys;
   for (TreeID id : {*made, b, c}) keys.push_back(*state().entry(id)->position);
   EXPECT_TRUE(same < keys[0] && keys[0] < keys[1] && keys[1] < keys[2]);
@@ -196,7 +202,7 @@ TEST_F(TreeFixture, NeighboursWithNoKeyBetweenThemAreRespaced) {
   ASSERT_TRUE(made.ok()) << made.error().to_string();
   EXPECT_EQ(state_children(TreeParentId::root()), (std::vector<TreeID>{a, *made, b}));
   ASSERT_EQ(txn.ops().size(), 4u);
-  const auto& move = std::get<TreeDiffItem>(txn.ops()[3].hint);
+  const auto& move = std::get<TreeDiffItem>(hints(txn)[3]);
   EXPECT_EQ(move.kind, TreeDiffItem::Kind::Move);
   EXPECT_EQ(move.target, b);
   EXPECT_EQ(move.index, 2u);
@@ -323,7 +329,7 @@ TEST_F(TreeFixture, ContainersOfUnknownKindAreNotTransferred) {
 }
 
 TEST_F(TreeFixture, ContainersOfAnotherDocumentAreRefused) {
-  HandlerDocRef other = HandlerDoc::create(8);
+  DocCoreRef other = DocCore::create(8);
   Handler foreign = handler_for(other, ContainerID::root("t", ContainerType::tree()));
   MapHandler root = *handler_for(doc, ContainerID::root("show", ContainerType::map())).get_if<MapHandler>();
   Transaction txn = begin();
@@ -342,7 +348,7 @@ namespace {
 // The same random edits on an attached tree (positions in the tree state) and on a detached one
 // (plain child vectors) must give the same shape, refusals included.
 TEST(TreeHandlerModel, AttachedAndDetachedTreesAgreeUnderRandomEdits) {
-  HandlerDocRef doc = HandlerDoc::create(5);
+  DocCoreRef doc = DocCore::create(5);
   TreeHandler attached = *handler_for(doc, ContainerID::root("t", ContainerType::tree())).get_if<TreeHandler>();
   TreeHandler detached;
   Transaction txn = std::move(Transaction::start(doc).value());

@@ -429,6 +429,12 @@ TextDelta RichtextState::apply_diff_and_convert(const ChunkDelta& diff) {
   return main;
 }
 
+std::optional<ID> RichtextState::id_at_entity(std::uint64_t pos) {
+  std::vector<EntityIdSpan> spans = rope().id_spans_in_range(pos, 1, IndexKind::Entity);
+  if (spans.empty() || spans.front().entity_start != pos) return std::nullopt;
+  return ID{spans.front().peer, spans.front().counter};
+}
+
 void RichtextState::apply_local_op(IdFull id, const OpContent& content) {
   ++edit_counter_;
   if (const auto* insert = std::get_if<ListInsertText>(&content)) {

@@ -80,6 +80,8 @@ class RichtextState {
   // Every chunk in document order, from either form, without loading.
   void for_each_element(const std::function<void(const RichtextElement&)>& f) const;
   const RichtextRope& rope();  // loads
+  // The id of the text unit at an entity position (none on an anchor or past the end); loads.
+  std::optional<ID> id_at_entity(std::uint64_t pos);
 
   base::Result<void, KelmError> check_text_diff(const ChunkDelta& diff) const;
   TextJournal record_text_journal(const ChunkDelta& diff);

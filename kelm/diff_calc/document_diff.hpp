@@ -1,0 +1,24 @@
+// The per-container differences that take a document state from one version of its op log to
+// another: the batch the document state applies after an import or for a checkout.
+//
+//   WF_TRY(kelm::DocumentDiff batch, kelm::calc_document_diff(oplog, from_vv, from, to_vv, to));
+//   WF_TRY_VOID(state.apply_diff(std::move(batch)));   // the state now shows `to`
+//
+// Maps take each changed key's value at the target from the history cache, counters add the
+// increments one side has and the other lacks, texts and lists replay their inserts and deletes
+// into a sequence tracker from the versions' common start and compare what each version shows.
+// Movable lists and trees are not calculated yet (NotImplemented).
+#pragma once
+
+#include "base/result.hpp"
+#include "kelm/core/kelm_error.hpp"
+#include "kelm/doc_state/document_state.hpp"
+#include "kelm/oplog/oplog.hpp"
+
+namespace kelm {
+
+base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
+                                                         const VersionVector& from_vv, const Frontiers& from,
+                                                         const VersionVector& to_vv, const Frontiers& to);
+
+}  // namespace kelm

@@ -1,0 +1,133 @@
+#include "kelm/diff_calc/document_diff.hpp"
+
+#include <gtest/gtest.h>
+
+#include "diff_peers.hpp"
+#include "kelm/state_frame/container_frame.hpp"
+
+namespace kelm {
+namespace {
+
+using test::DiffPeer;
+
+base::Result<void, KelmError> edit(DiffPeer& p, const std::function<base::Result<void, KelmError>(Transaction&)>& f) {
+  return with_transaction(p.doc, f);
+}
+
+TEST(DocumentDiff, ConcurrentEditsMergeThroughTheDiff) {
+  DiffPeer a(1), b(2);
+  ASSERT_TRUE(edit(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(a.text.insert(&t, 0, "cue list"));
+                WF_TRY_VOID(a.meta.insert(&t, "act", KelmValue(1)));
+                WF_TRY_VOID(a.cues.insert(&t, 0, KelmValue::string("LX 1")));
+                return a.count.increment(&t, 2);
+              }).ok());
+  ASSERT_TRUE(b.take_from(a).ok());
+  EXPECT_EQ(b.deep_value(), a.deep_value());
+  // Concurrent: a appends and sets the key, b deletes a word and sets the key later.
+  ASSERT_TRUE(edit(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(a.text.insert(&t, 8, "!"));
+                WF_TRY_VOID(a.cues.insert(&t, 1, KelmValue::string("SQ 2")));
+                return a.meta.insert(&t, "act", KelmValue(2));
+              }).ok());
+  ASSERT_TRUE(edit(b, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(b.text.delete_range(&t, 0, 4));
+                WF_TRY_VOID(b.cues.delete_range(&t, 0, 1));
+                WF_TRY_VOID(b.count.increment(&t, -0.5));
+                WF_TRY_VOID(b.meta.insert(&t, "act", KelmValue(3)));
+                return b.meta.insert(&t, "scene", KelmValue::string("2"));
+              }).ok());
+  ASSERT_TRUE(a.take_from(b).ok());
+  ASSERT_TRUE(b.take_from(a).ok());
+  EXPECT_EQ(a.deep_value(), b.deep_value());
+  EXPECT_EQ(a.text.to_string(), "list!");
+  EXPECT_EQ(a.cues.get_value(), KelmValue::list({KelmValue::string("SQ 2")}));
+  EXPECT_EQ(a.count.value(), 1.5);
+  // b's write of "act" came after it saw a's first one: larger Lamport time.
+  EXPECT_EQ(a.meta.get_value().as_map().at("act").as_i64(), 3);
+}
+
+TEST(DocumentDiff, DiffsBetweenTwoVersionsGoBothWays) {
+  DiffPeer a(1);
+  ASSERT_TRUE(edit(a, [&](Transaction& t) { return a.text.insert(&t, 0, "abc"); }).ok());
+  VersionVector v1;
+  Frontiers f1;
+  {
+    std::lock_guard lock(a.doc->state_lock());
+    v1 = a.doc->oplog_locked().vv();
+    f1 = a.doc->oplog_locked().frontiers();
+  }
+  ASSERT_TRUE(edit(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(a.text.delete_range(&t, 1, 1));
+                WF_TRY_VOID(a.text.insert(&t, 2, "XY"));
+                return a.meta.insert(&t, "k", KelmValue(true));
+              }).ok());
+  std::lock_guard lock(a.doc->state_lock());
+  const OpLog& log = a.doc->oplog_locked();
+  auto back = calc_document_diff(log, log.vv(), log.frontiers(), v1, f1);
+  ASSERT_TRUE(back.ok()) << back.error().to_string();
+  // The text diff puts "b" back and takes "XY" out; the map drops the key.
+  ASSERT_EQ(back->diffs.size(), 2u);
+  DocumentState& state = a.doc->doc_state_locked();
+  ASSERT_TRUE(state.apply_diff(std::move(*back)).ok());
+  EXPECT_EQ(*state.get_value(*a.text.idx()), KelmValue::string("abc"));
+  EXPECT_EQ(*state.get_value(*a.meta.idx()), KelmValue::map(KelmMap{}));
+  EXPECT_EQ(state.frontiers(), f1);
+  auto forward = calc_document_diff(log, v1, f1, log.vv(), log.frontiers());
+  ASSERT_TRUE(forward.ok());
+  ASSERT_TRUE(state.apply_diff(std::move(*forward)).ok());
+  EXPECT_EQ(*state.get_value(*a.text.idx()), KelmValue::string("acXY"));
+}
+
+TEST(DocumentDiff, AFailedBatchIsUndoneByTheJournal) {
+  DiffPeer a(1);
+  ASSERT_TRUE(edit(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(a.text.insert(&t, 0, "abc"));
+                WF_TRY_VOID(a.count.increment(&t, 1));
+                return a.meta.insert(&t, "k", KelmValue(1));
+              }).ok());
+  std::lock_guard lock(a.doc->state_lock());
+  DocumentState& state = a.doc->doc_state_locked();
+  state.set_recording(true);
+  DocumentDiff good;
+  good.new_version = state.frontiers();
+  good.diffs.push_back(ContainerDiff{*a.count.idx(), CounterDiff{4}, DiffApplyMode::Import});
+  ASSERT_TRUE(state.apply_diff(std::move(good)).ok());  // an earlier, successful import
+  Frontiers before = state.frontiers();
+  state.start_journal();
+  DocumentDiff batch;
+  batch.new_version = Frontiers::from_id(ID{5, 0});
+  MapDelta set;
+  set.emplace("k", MapValue{KelmValue(9), 100, 5});
+  batch.diffs.push_back(ContainerDiff{*a.meta.idx(), std::move(set), DiffApplyMode::Import});
+  batch.diffs.push_back(ContainerDiff{*a.count.idx(), CounterDiff{10}, DiffApplyMode::Import});
+  ASSERT_TRUE(state.apply_diff(std::move(batch)).ok());
+  EXPECT_EQ(*state.get_value(*a.count.idx()), KelmValue(15.0));
+  state.roll_back_journal(state.take_journal(), before);
+  EXPECT_EQ(*state.get_value(*a.count.idx()), KelmValue(5.0));
+  EXPECT_EQ(*state.get_value(*a.meta.idx()), KelmValue::map(KelmMap{{"k", KelmValue(1)}}));
+  EXPECT_EQ(state.frontiers(), before);
+  // The earlier import's event stays; the rolled-back one is gone.
+  std::vector<DocEvent> events = state.take_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(std::get<CounterDiff>(events[0].diffs[0].diff).delta, 4);
+}
+
+TEST(DocumentDiff, StoredRecordsThatDoNotDecodeAreRefusedWhereTheyAreNeeded) {
+  DiffPeer a(1);
+  std::lock_guard lock(a.doc->state_lock());
+  DocumentState& state = a.doc->doc_state_locked();
+  EXPECT_FALSE(state.set_record(*a.meta.idx(), Bytes{0xff, 0xff}).ok());
+  // A counter record whose body is not 8 bytes: the header reads, the body does not.
+  Bytes record = encode_container_state(ContainerType::counter(), 1, std::nullopt, [](Bytes& out) {
+    out.push_back(1);
+  });
+  ASSERT_TRUE(state.set_record(*a.count.idx(), record).ok());
+  auto value = state.get_value(*a.count.idx());
+  ASSERT_FALSE(value.ok());
+  EXPECT_EQ(value.error().kind(), KelmErrorKind::DecodeError);
+  EXPECT_FALSE(state.get_root_deep_value().ok());
+}
+
+}  // namespace
+}  // namespace kelm

@@ -1,0 +1,70 @@
+// KelmDoc: the handle of one document — root containers by name, edits in transactions,
+// updates exported since a version and imported from any peer, the deep value, and the
+// subscribers of events and of the update blobs of local commits.
+//
+//   kelm::KelmDoc doc(/*peer=*/7);
+//   kelm::TextHandler notes = doc.get_text("notes");
+//   WF_TRY_VOID(doc.edit([&](kelm::Transaction& t) { return notes.insert(&t, 0, "Act 1"); }));
+//   WF_TRY(kelm::Bytes blob, doc.export_updates(other.oplog_vv()));   // what the other lacks
+//   WF_TRY(kelm::ImportStatus status, other.import(blob));
+//   doc.subscribe_local_update([](const kelm::Bytes& blob) { send(blob); });
+//
+// An import is all or nothing: a blob that fails leaves the op log and the state as they were.
+// Blobs are update blobs (FastUpdates); snapshots are not written or read yet.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "kelm/core/bytes.hpp"
+#include "kelm/handler/handler.hpp"
+#include "kelm/txn/transaction.hpp"
+
+namespace kelm {
+
+class KelmDoc {
+ public:
+  using LocalUpdateSubscriber = std::function<void(const Bytes& blob)>;
+
+  explicit KelmDoc(PeerID peer);
+
+  const DocCoreRef& core() const { return core_; }
+  PeerID peer() const { return core_->peer(); }
+
+  TextHandler get_text(std::string_view name) const;
+  MapHandler get_map(std::string_view name) const;
+  ListHandler get_list(std::string_view name) const;
+  MovableListHandler get_movable_list(std::string_view name) const;
+  TreeHandler get_tree(std::string_view name) const;
+  CounterHandler get_counter(std::string_view name) const;
+
+  // One transaction around edit, committed also when edit fails part-way.
+  base::Result<void, KelmError> edit(const std::function<base::Result<void, KelmError>(Transaction&)>& edit) const;
+
+  VersionVector oplog_vv() const;
+  Frontiers oplog_frontiers() const;
+  Frontiers state_frontiers() const;
+
+  // Every change `from` lacks, as one update blob.
+  base::Result<Bytes, KelmError> export_updates(const VersionVector& from) const;
+  // Imports an update blob: changes whose dependencies are missing wait (status.pending) and
+  // are applied when the dependencies arrive. ImportWhenInTxn while a transaction is open.
+  base::Result<ImportStatus, KelmError> import(BytesView blob);
+
+  // The root containers by name, every child container resolved.
+  base::Result<KelmValue, KelmError> get_deep_value() const;
+
+  DocCore::SubscriptionId subscribe(DocCore::EventSubscriber subscriber) const;
+  // Called after every local commit with the update blob of the committed change.
+  DocCore::SubscriptionId subscribe_local_update(LocalUpdateSubscriber subscriber) const;
+  void unsubscribe(DocCore::SubscriptionId id) const { core_->unsubscribe(id); }
+
+ private:
+  template <class H>
+  H root(std::string_view name, ContainerType type) const;
+
+  DocCoreRef core_;
+};
+
+}  // namespace kelm

@@ -1,0 +1,97 @@
+#include "kelm/doc/kelm_doc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+
+#include "kelm/json/value_json.hpp"
+
+namespace kelm {
+namespace {
+
+base::Result<void, KelmError> add_cue(KelmDoc& doc, const std::string& label) {
+  ListHandler cues = doc.get_list("cues");
+  return doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+    WF_TRY(Handler cue_h, cues.insert_container(&t, cues.len(), Handler(MapHandler())));
+    MapHandler cue = *cue_h.get_if<MapHandler>();
+    WF_TRY_VOID(cue.insert(&t, "label", KelmValue::string(label)));
+    return cue.insert(&t, "done", KelmValue(false));
+  });
+}
+
+TEST(KelmDoc, PeersExchangeUpdatesSinceEachOthersVersion) {
+  KelmDoc a(1), b(2);
+  ASSERT_TRUE(add_cue(a, "LX 1").ok());
+  ASSERT_TRUE(a.edit([&](Transaction& t) { return a.get_text("notes").insert(&t, 0, "Act one"); }).ok());
+  ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_map("settings").insert(&t, "preWait", KelmValue(0.5)); }).ok());
+  auto to_b = a.export_updates(b.oplog_vv());
+  auto to_a = b.export_updates(a.oplog_vv());
+  ASSERT_TRUE(to_b.ok() && to_a.ok());
+  ASSERT_TRUE(b.import(*to_b).ok());
+  ASSERT_TRUE(a.import(*to_a).ok());
+  auto va = a.get_deep_value(), vb = b.get_deep_value();
+  ASSERT_TRUE(va.ok() && vb.ok());
+  EXPECT_EQ(*va, *vb);
+  EXPECT_EQ(to_json_value(*va), boost::json::parse(R"({"cues": [{"label": "LX 1", "done": false}],
+      "notes": "Act one", "settings": {"preWait": 0.5}})"))
+      << to_json_text(*va);
+  EXPECT_EQ(a.oplog_vv(), b.oplog_vv());
+  EXPECT_EQ(a.state_frontiers(), a.oplog_frontiers());
+}
+
+TEST(KelmDoc, LocalUpdatesReachAnotherPeerInAnyOrder) {
+  KelmDoc a(1), b(2);
+  std::vector<Bytes> blobs;
+  a.subscribe_local_update([&](const Bytes& blob) { blobs.push_back(blob); });
+  ASSERT_TRUE(add_cue(a, "LX 1").ok());
+  ASSERT_TRUE(add_cue(a, "SQ 2").ok());
+  ASSERT_EQ(blobs.size(), 2u);
+  // The second commit depends on the first: it waits until the first arrives.
+  auto early = b.import(blobs[1]);
+  ASSERT_TRUE(early.ok()) << early.error().to_string();
+  EXPECT_FALSE(early->pending.empty());
+  const KelmMap& waiting = b.get_deep_value()->as_map();
+  EXPECT_TRUE(!waiting.count("cues") || waiting.at("cues").as_list().empty());
+  ASSERT_TRUE(b.import(blobs[0]).ok());
+  EXPECT_EQ(*b.get_deep_value(), *a.get_deep_value());
+}
+
+TEST(KelmDoc, ABadBlobChangesNothing) {
+  KelmDoc a(1), b(2);
+  ASSERT_TRUE(add_cue(a, "LX 1").ok());
+  ASSERT_TRUE(add_cue(b, "B 1").ok());
+  Bytes good = *a.export_updates({});
+  KelmValue before = *b.get_deep_value();
+  VersionVector vv = b.oplog_vv();
+  Bytes flipped = good;
+  flipped.back() ^= 0x40;
+  const std::pair<const char*, Bytes> cases[] = {
+      {"empty", Bytes{}},
+      {"header only", Bytes(good.begin(), good.begin() + 22)},
+      {"a flipped body bit", flipped},
+  };
+  for (const auto& [name, blob] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(b.import(blob).ok());
+    EXPECT_EQ(*b.get_deep_value(), before);
+    EXPECT_EQ(b.oplog_vv(), vv);
+  }
+  ASSERT_TRUE(b.import(good).ok());
+  EXPECT_EQ(b.get_deep_value()->as_map().at("cues").as_list().size(), 2u);
+}
+
+TEST(KelmDoc, ImportingDuringATransactionIsRefused) {
+  KelmDoc a(1), b(2);
+  ASSERT_TRUE(add_cue(a, "LX 1").ok());
+  Bytes blob = *a.export_updates({});
+  auto txn = Transaction::start(b.core());
+  ASSERT_TRUE(txn.ok());
+  auto refused = b.import(blob);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::ImportWhenInTxn);
+  txn->commit();
+  EXPECT_TRUE(b.import(blob).ok());
+}
+
+}  // namespace
+}  // namespace kelm

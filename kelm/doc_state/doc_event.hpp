@@ -1,0 +1,39 @@
+// The events of a document: what one commit, import or checkout changed, container by
+// container, in the form subscribers read (list deltas of values, text deltas, resolved map
+// entries, tree items, counter increments).
+//
+//   for (const kelm::DocEvent& e : state.take_events()) {
+//     e.by;                                  // Local, Import or Checkout
+//     for (const auto& d : e.diffs) d.id;    // the container, d.diff its change
+//   }
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kelm/container_state/container_state.hpp"
+#include "kelm/core/container_id.hpp"
+#include "kelm/version/frontiers.hpp"
+
+namespace kelm {
+
+enum class TriggerKind : std::uint8_t { Local = 0, Import = 1, Checkout = 2 };
+
+struct ContainerDiffEvent {
+  ContainerID id;
+  ExternalDiff diff;
+};
+
+struct DocEvent {
+  TriggerKind by = TriggerKind::Local;
+  std::string origin;
+  Frontiers from;
+  Frontiers to;
+  std::vector<ContainerDiffEvent> diffs;
+};
+
+// Whether a converted diff changes nothing (an empty delta, map or item list, a zero increment).
+bool external_diff_is_empty(const ExternalDiff& diff);
+
+}  // namespace kelm

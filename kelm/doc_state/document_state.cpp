@@ -1,0 +1,362 @@
+#include "kelm/doc_state/document_state.hpp"
+
+#include <algorithm>
+
+#include "kelm/container_state/container_record.hpp"
+#include "kelm/core/panic.hpp"
+
+namespace kelm {
+
+bool external_diff_is_empty(const ExternalDiff& diff) {
+  return std::visit(
+      [](const auto& d) -> bool {
+        using D = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<D, ListDelta> || std::is_same_v<D, TextDelta>) {
+          return d.is_empty();
+        } else if constexpr (std::is_same_v<D, ResolvedMapDelta> || std::is_same_v<D, TreeDiff>) {
+          return d.empty();
+        } else if constexpr (std::is_same_v<D, CounterDiff>) {
+          return d.delta == 0.0;
+        } else {
+          return true;
+        }
+      },
+      diff);
+}
+
+// ---- the container store ----
+
+base::Result<ContainerState*, KelmError> DocumentState::state_mut(ContainerIdx idx) {
+  Stored& slot = store_[idx];
+  if (!slot.state) {
+    if (slot.record) {
+      WF_TRY(DecodedContainerRecord decoded, decode_container_record(*slot.record, peer_));
+      slot.state = std::move(decoded.state);
+      slot.record.reset();
+    } else {
+      slot.state = empty_container_state(idx.container_type(), peer_);
+    }
+  }
+  return &*slot.state;
+}
+
+base::Result<void, KelmError> DocumentState::set_record(ContainerIdx idx, Bytes record) {
+  WF_TRY_VOID(read_container_frame_header(record));
+  Stored& slot = store_[idx];
+  slot.state.reset();
+  slot.record = std::move(record);
+  return {};
+}
+
+std::vector<ContainerIdx> DocumentState::container_indexes() const {
+  std::vector<ContainerIdx> out;
+  out.reserve(store_.size());
+  for (const auto& entry : store_) out.push_back(entry.first);
+  std::sort(out.begin(), out.end(), [](ContainerIdx a, ContainerIdx b) { return a.to_u32() < b.to_u32(); });
+  return out;
+}
+
+void DocumentState::clear() { store_.clear(); }
+
+// ---- values ----
+
+base::Result<KelmValue, KelmError> DocumentState::get_value(ContainerIdx idx) {
+  WF_TRY(ContainerState * state, state_mut(idx));
+  return std::visit(
+      [](auto& s) -> KelmValue {
+        using S = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<S, RichtextState>) {
+          return KelmValue::string(s.to_string());
+        } else if constexpr (std::is_same_v<S, MapState>) {
+          return s.to_value();
+        } else if constexpr (std::is_same_v<S, CounterState>) {
+          return KelmValue(s.value);
+        } else if constexpr (std::is_same_v<S, UnknownState>) {
+          return KelmValue::null();
+        } else {
+          return s.get_value();
+        }
+      },
+      *state);
+}
+
+base::Result<KelmValue, KelmError> DocumentState::deep_of(const KelmValue& value, ContainerIdx parent) {
+  if (!value.is_container()) return value;
+  return get_deep_value(arena_.register_with_parent(value.as_container(), parent));
+}
+
+base::Result<KelmValue, KelmError> DocumentState::get_deep_value(ContainerIdx idx) {
+  if (idx.container_type().kind() == ContainerKind::Tree) {
+    WF_TRY(ContainerState * state, state_mut(idx));
+    // A tree copied out first: reading a node's metadata map may add to the store.
+    TreeState tree = std::get<TreeState>(*state);
+    std::optional<KelmError> failure;
+    KelmValue out = tree.get_value([&](TreeID node) {
+      auto meta = get_deep_value(
+          arena_.register_with_parent(ContainerID::normal(node.id(), ContainerType::map()), idx));
+      if (!meta) {
+        if (!failure) failure = meta.error();
+        return KelmValue::null();
+      }
+      return std::move(*meta);
+    });
+    if (failure) return base::Err(std::move(*failure));
+    return out;
+  }
+  WF_TRY(KelmValue shallow, get_value(idx));
+  switch (idx.container_type().kind()) {
+    case ContainerKind::Map: {
+      KelmMap out;
+      for (const auto& [key, v] : shallow.as_map()) {
+        WF_TRY(KelmValue deep, deep_of(v, idx));
+        out.emplace(key, std::move(deep));
+      }
+      return KelmValue::map(std::move(out));
+    }
+    case ContainerKind::List:
+    case ContainerKind::MovableList: {
+      KelmList out;
+      out.reserve(shallow.as_list().size());
+      for (const KelmValue& v : shallow.as_list()) {
+        WF_TRY(KelmValue deep, deep_of(v, idx));
+        out.push_back(std::move(deep));
+      }
+      return KelmValue::list(std::move(out));
+    }
+    default: return shallow;
+  }
+}
+
+base::Result<KelmValue, KelmError> DocumentState::get_root_deep_value() {
+  KelmMap out;
+  for (ContainerIdx root : arena_.root_containers()) {
+    std::optional<ContainerID> id = arena_.idx_to_id(root);
+    if (!id) continue;
+    WF_TRY(KelmValue deep, get_deep_value(root));
+    out.emplace(id->name().str(), std::move(deep));
+  }
+  return KelmValue::map(std::move(out));
+}
+
+// ---- local edits ----
+
+base::Result<void, KelmError> DocumentState::start_txn() {
+  if (in_txn_) return base::Err(KelmError::duplicated_transaction_error());
+  in_txn_ = true;
+  return {};
+}
+
+namespace {
+
+template <class S>
+S& state_of_kind(ContainerState& state) {
+  S* s = std::get_if<S>(&state);
+  if (!s) panic("internal error: entered unreachable code: op of another container kind");
+  return *s;
+}
+
+}  // namespace
+
+base::Result<void, KelmError> DocumentState::apply_local_op(const Op& op, IdFull id) {
+  WF_TRY(ContainerState * state, state_mut(op.container));
+  const OpContent& content = op.content;
+  if (const auto* tree_op = std::get_if<TreeOp>(&content)) {
+    WF_TRY_VOID(tree_apply_local_op(state_of_kind<TreeState>(*state), *tree_op->op, id));
+  } else if (const auto* map_op = std::get_if<MapOp>(&content)) {
+    (void)state_of_kind<MapState>(*state).apply_local_set(map_op->op->key.str(), map_op->op->value, id.idlp());
+  } else if (const auto* counter_op = std::get_if<CounterOp>(&content)) {
+    state_of_kind<CounterState>(*state).value += counter_op->delta;
+  } else if (auto* text = std::get_if<RichtextState>(state)) {
+    text->apply_local_op(id, content);
+  } else if (auto* movable = std::get_if<MovableListState>(state)) {
+    if (const auto* insert = std::get_if<ListInsert>(&content)) {
+      movable->apply_local_insert(insert->pos, insert->slice.values(), id);
+    } else if (const auto* del = std::get_if<ListDelete>(&content)) {
+      (void)movable->apply_local_delete(del->span.pos, del->span.signed_len);
+    } else {
+      panic(kUnreachable);
+    }
+  } else {
+    auto& list = state_of_kind<ListState>(*state);
+    if (const auto* insert = std::get_if<ListInsert>(&content)) {
+      list_state_local_insert(list, insert->pos, insert->slice.values(), id);
+    } else if (const auto* del = std::get_if<ListDelete>(&content)) {
+      list_state_local_delete(list, del->span.pos, del->span.signed_len);
+    } else {
+      panic(kUnreachable);
+    }
+  }
+  // Containers the op brings in hang below its container from now on.
+  for_each_op_container(content, [&](const ContainerID& child) { arena_.register_with_parent(child, op.container); });
+  if (const auto* tree_op = std::get_if<TreeOp>(&content)) {
+    arena_.register_with_parent(ContainerID::normal(tree_op->op->target.id(), ContainerType::map()), op.container);
+  }
+  return {};
+}
+
+void DocumentState::commit_txn(Frontiers new_version, std::optional<DocEvent> event) {
+  in_txn_ = false;
+  frontiers_ = std::move(new_version);
+  if (recording_ && event && !event->diffs.empty()) events_.push_back(std::move(*event));
+}
+
+// ---- batches ----
+
+void DocumentState::register_diff_children(ContainerIdx idx, const InternalDiff& diff) {
+  auto child = [&](const KelmValue& v) {
+    if (v.is_container()) arena_.register_with_parent(v.as_container(), idx);
+  };
+  std::visit(
+      [&](const auto& d) {
+        using D = std::decay_t<decltype(d)>;
+        if constexpr (std::is_same_v<D, ListRawDiff>) {
+          for (const ListRawItem& item : d) {
+            if (item.kind != ListRawItem::Kind::Insert || !item.values) continue;
+            for (std::uint32_t i = item.start; i < item.end && i < item.values->size(); ++i) child((*item.values)[i]);
+          }
+        } else if constexpr (std::is_same_v<D, MapDelta>) {
+          for (const auto& [key, entry] : d) {
+            if (entry && entry->value) child(*entry->value);
+          }
+        } else if constexpr (std::is_same_v<D, MovableListInnerDelta>) {
+          for (const auto& [id, element] : d.elements) {
+            if (element.value_id) child(element.value);
+          }
+        } else if constexpr (std::is_same_v<D, TreeDelta>) {
+          for (const TreeDeltaItem& item : d) {
+            if (std::holds_alternative<tree_delta::Create>(item.action)) {
+              arena_.register_with_parent(ContainerID::normal(item.target.id(), ContainerType::map()), idx);
+            }
+          }
+        }
+      },
+      diff);
+}
+
+base::Result<JournalEntry, KelmError> DocumentState::journal_entry_for(ContainerIdx idx, ContainerState& state,
+                                                                       const InternalDiff& diff) {
+  JournalEntry entry{idx, std::monostate{}};
+  if (auto* list = std::get_if<ListState>(&state)) {
+    entry.record = list_state_record_rollback(*list, std::get<ListRawDiff>(diff));
+  } else if (auto* map = std::get_if<MapState>(&state)) {
+    entry.record = map->journal_entry(std::get<MapDelta>(diff));
+  } else if (auto* text = std::get_if<RichtextState>(&state)) {
+    entry.record = text->record_text_journal(std::get<ChunkDelta>(diff));
+  } else if (auto* tree = std::get_if<TreeState>(&state)) {
+    entry.record = tree_save_touched_nodes(*tree, std::get<TreeDelta>(diff));
+  } else if (auto* movable = std::get_if<MovableListState>(&state)) {
+    // Filled from the list's own journal once the diff is applied.
+    movable->journal_start();
+    entry.record = MovableListJournal{};
+  } else if (auto* counter = std::get_if<CounterState>(&state)) {
+    entry.record = counter->value;
+  }
+  return entry;
+}
+
+base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
+  if (in_txn_) return base::Err(KelmError::transaction_error("apply_diff should not be called in a transaction"));
+  // Checks before anything changes.
+  for (const ContainerDiff& d : batch.diffs) {
+    WF_TRY(ContainerState * state, state_mut(d.idx));
+    if (auto* list = std::get_if<ListState>(state)) {
+      WF_TRY_VOID(list_state_check_diff(*list, std::get<ListRawDiff>(d.diff)));
+    } else if (auto* movable = std::get_if<MovableListState>(state)) {
+      WF_TRY_VOID(movable_list_check_diff(*movable, std::get<MovableListInnerDelta>(d.diff)));
+    } else if (auto* text = std::get_if<RichtextState>(state)) {
+      WF_TRY_VOID(text->check_text_diff(std::get<ChunkDelta>(d.diff)));
+    }
+  }
+  // Tree nodes' metadata maps get their parent before the depths are read.
+  for (const ContainerDiff& d : batch.diffs) {
+    if (std::holds_alternative<TreeDelta>(d.diff)) register_diff_children(d.idx, d.diff);
+  }
+  // Parents before children; containers of unknown depth first, ties in input order.
+  std::vector<std::pair<std::uint32_t, std::size_t>> order;
+  order.reserve(batch.diffs.size());
+  for (std::size_t i = 0; i < batch.diffs.size(); ++i) order.emplace_back(arena_.get_depth(batch.diffs[i].idx), i);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  DocEvent event{batch.by, batch.origin, frontiers_, batch.new_version, {}};
+  for (const auto& [depth, i] : order) {
+    ContainerDiff& d = batch.diffs[i];
+    register_diff_children(d.idx, d.diff);
+    WF_TRY(ContainerState * state, state_mut(d.idx));
+    if (journal_) {
+      WF_TRY(JournalEntry entry, journal_entry_for(d.idx, *state, d.diff));
+      journal_->push_back(std::move(entry));
+    }
+    // A movable list's journal entry takes what the list recorded, whether the apply worked or not.
+    auto finish_journal = [&] {
+      auto* movable = std::get_if<MovableListState>(state);
+      if (journal_ && movable && !journal_->empty()) journal_->back().record = movable->take_journal();
+    };
+    if (!recording_) {
+      auto applied = container_state_apply_diff(*state, d.diff, d.mode);
+      finish_journal();
+      WF_TRY_VOID(applied);
+      continue;
+    }
+    if (auto* tree = std::get_if<TreeState>(state)) {
+      // The tree's refusal comes back before its event is built: a trial apply, then undone.
+      const auto& delta = std::get<TreeDelta>(d.diff);
+      TreeRollback before = tree_save_touched_nodes(*tree, delta);
+      auto tried = tree_apply_diff(*tree, delta, d.mode);
+      tree_restore_touched_nodes(*tree, std::move(before));
+      WF_TRY_VOID(tried);
+    }
+    ExternalDiff converted = container_state_apply_diff_and_convert(*state, d.diff, d.mode);
+    finish_journal();
+    std::optional<ContainerID> id = arena_.idx_to_id(d.idx);
+    if (id && !external_diff_is_empty(converted)) event.diffs.push_back(ContainerDiffEvent{*id, std::move(converted)});
+  }
+  frontiers_ = std::move(batch.new_version);
+  if (recording_ && !event.diffs.empty()) {
+    event.to = frontiers_;
+    events_.push_back(std::move(event));
+  }
+  return {};
+}
+
+std::vector<JournalEntry> DocumentState::take_journal() {
+  std::vector<JournalEntry> out = journal_ ? std::move(*journal_) : std::vector<JournalEntry>{};
+  journal_.reset();
+  return out;
+}
+
+void DocumentState::roll_back_journal(std::vector<JournalEntry> entries, Frontiers frontiers) {
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    JournalEntry& entry = entries[i];
+    auto state = state_mut(entry.idx);
+    if (!state) panic("internal error: a journalled container no longer decodes");
+    std::visit(
+        [&](auto& record) {
+          using R = std::decay_t<decltype(record)>;
+          if constexpr (std::is_same_v<R, ListRollback>) {
+            list_state_apply_rollback(std::get<ListState>(**state), std::move(record));
+          } else if constexpr (std::is_same_v<R, MapJournalEntry>) {
+            std::get<MapState>(**state).undo_journal_entry(record);
+          } else if constexpr (std::is_same_v<R, TextJournal>) {
+            std::get<RichtextState>(**state).revert_text_journal(record);
+          } else if constexpr (std::is_same_v<R, TreeRollback>) {
+            tree_restore_touched_nodes(std::get<TreeState>(**state), std::move(record));
+          } else if constexpr (std::is_same_v<R, MovableListJournal>) {
+            std::get<MovableListState>(**state).rollback(std::move(record));
+          } else if constexpr (std::is_same_v<R, double>) {
+            std::get<CounterState>(**state).value = record;
+          }
+        },
+        entry.record);
+  }
+  frontiers_ = std::move(frontiers);
+  if (events_.size() > events_at_journal_start_) events_.resize(events_at_journal_start_);
+}
+
+std::vector<DocEvent> DocumentState::take_events() {
+  std::vector<DocEvent> out = std::move(events_);
+  events_.clear();
+  events_at_journal_start_ = 0;
+  return out;
+}
+
+}  // namespace kelm

@@ -1,0 +1,148 @@
+// DocumentState: the current value of every container of one document and what moves them
+// forward together — local ops of the open transaction, batches of per-container diffs from
+// imports and checkouts, the journal that undoes a failed import, and the record of applied
+// changes that becomes the document's events.
+//
+//   kelm::DocumentState state(arena, /*peer=*/7);
+//   state.set_recording(true);
+//   state.start_txn();
+//   WF_TRY_VOID(state.apply_local_op(op));                     // op.container, op.content
+//   state.commit_txn(kelm::Frontiers(kelm::ID{7, 0}), std::move(event));
+//   WF_TRY(kelm::KelmValue v, state.get_deep_value(idx));     // child containers resolved
+//
+//   state.start_journal();
+//   auto applied = state.apply_diff(std::move(batch));         // an import
+//   auto journal = state.take_journal();
+//   if (!applied) state.roll_back_journal(std::move(journal), old_frontiers);
+//
+// Containers read from a snapshot stay encoded until first used; a record that does not decode
+// is refused with its decode error wherever it is first needed and stays as it was.
+// The state has no lock of its own: the document's lock guards it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "base/result.hpp"
+#include "kelm/arena/shared_arena.hpp"
+#include "kelm/change/op.hpp"
+#include "kelm/container_state/container_state.hpp"
+#include "kelm/core/bytes.hpp"
+#include "kelm/core/kelm_error.hpp"
+#include "kelm/doc_state/doc_event.hpp"
+#include "kelm/version/frontiers.hpp"
+
+namespace kelm {
+
+// One container's part of a batch: the computed difference and how to apply it.
+struct ContainerDiff {
+  ContainerIdx idx;
+  InternalDiff diff;
+  DiffApplyMode mode = DiffApplyMode::Import;
+};
+
+// A batch of differences that moves the state to new_version.
+struct DocumentDiff {
+  std::string origin;
+  Frontiers new_version;
+  std::vector<ContainerDiff> diffs;
+  TriggerKind by = TriggerKind::Import;
+};
+
+// How to undo one container's applied difference.
+struct JournalEntry {
+  ContainerIdx idx;
+  // The kind's undo record; a counter keeps its earlier value.
+  std::variant<std::monostate, ListRollback, MapJournalEntry, TextJournal, TreeRollback, MovableListJournal, double>
+      record;
+};
+
+class DocumentState {
+ public:
+  DocumentState(SharedArena arena, PeerID peer) : arena_(std::move(arena)), peer_(peer) {}
+
+  const SharedArena& arena() const { return arena_; }
+  PeerID peer() const { return peer_; }
+  void set_peer(PeerID peer) { peer_ = peer; }
+  const Frontiers& frontiers() const { return frontiers_; }
+  void set_frontiers(Frontiers f) { frontiers_ = std::move(f); }
+
+  // ---- the container store ----
+  // The decoded state of a container: decoded on first use when stored as a record, an empty
+  // state of its kind when the store has none.
+  base::Result<ContainerState*, KelmError> state_mut(ContainerIdx idx);
+  // A container record read from outside (a snapshot): its frame is checked now, its body is
+  // decoded on first use. DecodeError when the header does not read.
+  base::Result<void, KelmError> set_record(ContainerIdx idx, Bytes record);
+  bool has_container(ContainerIdx idx) const { return store_.count(idx) != 0; }
+  std::vector<ContainerIdx> container_indexes() const;
+  // Drops every container (before a snapshot is loaded afresh).
+  void clear();
+
+  // ---- values ----
+  // Child containers stay container values.
+  base::Result<KelmValue, KelmError> get_value(ContainerIdx idx);
+  // Every child container replaced by its own deep value; tree nodes carry their metadata.
+  base::Result<KelmValue, KelmError> get_deep_value(ContainerIdx idx);
+  // The deep values of the root containers by name.
+  base::Result<KelmValue, KelmError> get_root_deep_value();
+
+  // ---- local edits ----
+  bool in_txn() const { return in_txn_; }
+  // DuplicatedTransactionError while a transaction is open.
+  base::Result<void, KelmError> start_txn();
+  // Applies one op of the open transaction; the state's refusal is returned unchanged and the
+  // state is as before. Containers the op brings in are registered below op.container.
+  base::Result<void, KelmError> apply_local_op(const Op& op, IdFull id);
+  // Ends the transaction: the state shows new_version and the commit's event is recorded.
+  void commit_txn(Frontiers new_version, std::optional<DocEvent> event);
+  // Ends a transaction that committed nothing; the version stays.
+  void abort_txn() { in_txn_ = false; }
+
+  // ---- batches from imports and checkouts ----
+  // Checks every list, movable-list and text diff first (nothing changes when one is refused),
+  // then applies parents before children. On a later failure the containers applied before it
+  // stay changed; the journal undoes them.
+  base::Result<void, KelmError> apply_diff(DocumentDiff batch);
+  void start_journal() {
+    journal_.emplace();
+    events_at_journal_start_ = events_.size();
+  }
+  std::vector<JournalEntry> take_journal();
+  // Undoes the entries, last first, and returns to frontiers; what was recorded for events
+  // since the journal started is dropped, earlier events stay.
+  void roll_back_journal(std::vector<JournalEntry> entries, Frontiers frontiers);
+
+  // ---- events ----
+  bool recording() const { return recording_; }
+  void set_recording(bool on) { recording_ = on; }
+  // The events recorded so far, oldest first; the record starts empty.
+  std::vector<DocEvent> take_events();
+
+ private:
+  struct Stored {
+    std::optional<Bytes> record;
+    std::optional<ContainerState> state;
+  };
+  base::Result<KelmValue, KelmError> deep_of(const KelmValue& value, ContainerIdx parent);
+  base::Result<JournalEntry, KelmError> journal_entry_for(ContainerIdx idx, ContainerState& state,
+                                                          const InternalDiff& diff);
+  void register_diff_children(ContainerIdx idx, const InternalDiff& diff);
+
+  SharedArena arena_;
+  PeerID peer_;
+  Frontiers frontiers_;
+  std::unordered_map<ContainerIdx, Stored> store_;
+  bool in_txn_ = false;
+  bool recording_ = false;
+  std::optional<std::vector<JournalEntry>> journal_;
+  // Events recorded since the journal started: a rollback drops exactly these.
+  std::size_t events_at_journal_start_ = 0;
+  std::vector<DocEvent> events_;
+};
+
+}  // namespace kelm

@@ -1,0 +1,112 @@
+#include "kelm/txn/doc_core.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kelm/change_block/container_table.hpp"
+
+namespace kelm {
+namespace {
+
+constexpr std::uint32_t kFirstTextBuffer = 1024;
+constexpr std::uint32_t kLargestTextBuffer = 1u << 20;
+
+}  // namespace
+
+std::shared_ptr<DocCore> DocCore::create(PeerID peer) { return std::shared_ptr<DocCore>(new DocCore(peer)); }
+
+DocCore::DocCore(PeerID peer)
+    : peer_(peer), oplog_(OpLogConfig{}, std::make_shared<SharedArenaTable>(arena_)), state_(arena_, peer) {
+  // Commits record their events only while someone listens; the recording flag follows that.
+}
+
+ContainerIdx DocCore::register_root(std::string_view name, ContainerType type) {
+  return register_container(ContainerID::root(name, type));
+}
+
+ContainerIdx DocCore::register_container(const ContainerID& id, std::optional<ContainerIdx> parent) {
+  if (auto known = arena_.id_to_idx(id)) return *known;
+  if (parent) return arena_.register_with_parent(id, *parent);
+  return arena_.register_container(id);
+}
+
+base::Result<KelmValue, KelmError> DocCore::try_read_value(ContainerIdx idx, bool deep) {
+  std::lock_guard lock(state_lock_);
+  return deep ? state_.get_deep_value(idx) : state_.get_value(idx);
+}
+
+KelmValue DocCore::read_value(ContainerIdx idx, bool deep) {
+  auto value = try_read_value(idx, deep);
+  return value ? std::move(*value) : KelmValue::null();
+}
+
+ContainerState& DocCore::state_locked(ContainerIdx idx) {
+  auto state = state_.state_mut(idx);
+  if (state) return **state;
+  fallback_ = empty_container_state(idx.container_type(), peer_);
+  return *fallback_;
+}
+
+TextSlice DocCore::append_text_locked(std::string_view text) {
+  auto n = static_cast<std::uint32_t>(text.size());
+  if (!text_buffer_ || text_buffer_->size() - text_used_ < n) {
+    // A new buffer, sized once: its bytes never move and its size never changes.
+    std::uint32_t size = text_buffer_ ? static_cast<std::uint32_t>(text_buffer_->size()) * 2 : kFirstTextBuffer;
+    size = std::max(std::min(size, kLargestTextBuffer), n);
+    text_buffer_ = std::make_shared<std::string>(size, '\0');
+    text_used_ = 0;
+  }
+  std::memcpy(text_buffer_->data() + text_used_, text.data(), n);
+  TextSlice slice{text_buffer_, text_used_, text_used_ + n};
+  text_used_ += n;
+  return slice;
+}
+
+DocCore::SubscriptionId DocCore::subscribe_events(EventSubscriber subscriber) {
+  std::lock_guard lock(subscribers_lock_);
+  SubscriptionId id = next_subscription_++;
+  event_subscribers_.emplace_back(id, std::move(subscriber));
+  std::lock_guard state(state_lock_);
+  state_.set_recording(true);
+  return id;
+}
+
+DocCore::SubscriptionId DocCore::subscribe_local_commits(CommitSubscriber subscriber) {
+  std::lock_guard lock(subscribers_lock_);
+  SubscriptionId id = next_subscription_++;
+  commit_subscribers_.emplace_back(id, std::move(subscriber));
+  return id;
+}
+
+void DocCore::unsubscribe(SubscriptionId id) {
+  std::lock_guard lock(subscribers_lock_);
+  auto drop = [&](auto& list) {
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.first == id; }), list.end());
+  };
+  drop(event_subscribers_);
+  drop(commit_subscribers_);
+  if (event_subscribers_.empty()) {
+    std::lock_guard state(state_lock_);
+    state_.set_recording(false);
+  }
+}
+
+void DocCore::deliver(const std::vector<DocEvent>& events, const std::optional<LocalCommit>& commit) {
+  std::vector<EventSubscriber> on_event;
+  std::vector<CommitSubscriber> on_commit;
+  {
+    std::lock_guard lock(subscribers_lock_);
+    for (const auto& e : event_subscribers_) on_event.push_back(e.second);
+    if (commit) {
+      for (const auto& e : commit_subscribers_) on_commit.push_back(e.second);
+    }
+  }
+  for (const DocEvent& event : events) {
+    for (const auto& f : on_event) f(event);
+  }
+  if (commit) {
+    for (const auto& f : on_commit) f(*commit);
+  }
+}
+
+}  // namespace kelm

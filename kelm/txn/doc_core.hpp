@@ -1,0 +1,107 @@
+// DocCore: what every handle of one document shares — the local peer, the container arena, the
+// op log of committed changes, the document state, the lock that guards both, the buffer local
+// text inserts are written into, and the subscribers of events and local commits.
+//
+//   auto doc = kelm::DocCore::create(/*peer=*/7);
+//   kelm::ContainerIdx cues = doc->register_root("cues", kelm::ContainerType::list());
+//   auto id = doc->subscribe_events([](const kelm::DocEvent& e) { /* after every commit */ });
+//   kelm::KelmValue v = doc->read_value(cues, /*deep=*/true);
+//
+// The op log and the state are read and changed only under state_lock(); subscribers are
+// called after it is released, in the order they subscribed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "kelm/arena/shared_arena.hpp"
+#include "kelm/change/op.hpp"
+#include "kelm/doc_state/document_state.hpp"
+#include "kelm/oplog/oplog.hpp"
+
+namespace kelm {
+
+// The span of a change this document committed: counters [start.counter, end) of start.peer.
+struct LocalCommit {
+  ID start;
+  Counter end = 0;
+};
+
+class DocCore {
+ public:
+  using EventSubscriber = std::function<void(const DocEvent&)>;
+  using CommitSubscriber = std::function<void(const LocalCommit&)>;
+  using SubscriptionId = std::uint64_t;
+
+  static std::shared_ptr<DocCore> create(PeerID peer);
+  DocCore(const DocCore&) = delete;
+  DocCore& operator=(const DocCore&) = delete;
+
+  PeerID peer() const { return peer_; }
+  const SharedArena& arena() const { return arena_; }
+  std::mutex& state_lock() const { return state_lock_; }
+  // The transaction slot: held by with_transaction around one transaction at a time.
+  std::mutex& txn_slot() const { return txn_slot_; }
+
+  // A root container, registered when new.
+  ContainerIdx register_root(std::string_view name, ContainerType type);
+  // The index of id, registered (with parent as its parent, when given) if it is new.
+  ContainerIdx register_container(const ContainerID& id, std::optional<ContainerIdx> parent = std::nullopt);
+  std::optional<ContainerID> id_of(ContainerIdx idx) const { return arena_.idx_to_id(idx); }
+
+  // The value under the lock; a stored record that does not decode is returned as its error.
+  base::Result<KelmValue, KelmError> try_read_value(ContainerIdx idx, bool deep);
+  // As try_read_value, a record that does not decode reading as null (handlers' plain reads).
+  KelmValue read_value(ContainerIdx idx, bool deep);
+
+  // ---- under state_lock() ----
+  DocumentState& doc_state_locked() { return state_; }
+  OpLog& oplog_locked() { return oplog_; }
+  // The state of a container of this document for the handlers' reads and checks; a stored
+  // record that does not decode stands as an empty state of its kind (try_read_value reports it).
+  ContainerState& state_locked(ContainerIdx idx);
+  // Copies text into the append-only buffer of local inserts. The buffer never grows in place,
+  // so slices already handed out stay valid and readable from other threads.
+  TextSlice append_text_locked(std::string_view text);
+
+  // ---- subscribers ----
+  SubscriptionId subscribe_events(EventSubscriber subscriber);
+  SubscriptionId subscribe_local_commits(CommitSubscriber subscriber);
+  void unsubscribe(SubscriptionId id);
+  // Called by the commit after the lock is released.
+  void deliver(const std::vector<DocEvent>& events, const std::optional<LocalCommit>& commit);
+
+ private:
+  explicit DocCore(PeerID peer);
+
+  PeerID peer_;
+  SharedArena arena_;
+  mutable std::mutex state_lock_;
+  mutable std::mutex txn_slot_;
+  OpLog oplog_;
+  DocumentState state_;
+  std::shared_ptr<std::string> text_buffer_;
+  std::uint32_t text_used_ = 0;
+  std::optional<ContainerState> fallback_;
+
+  std::mutex subscribers_lock_;
+  SubscriptionId next_subscription_ = 1;
+  std::vector<std::pair<SubscriptionId, EventSubscriber>> event_subscribers_;
+  std::vector<std::pair<SubscriptionId, CommitSubscriber>> commit_subscribers_;
+};
+
+using DocCoreRef = std::shared_ptr<DocCore>;
+
+// What an attached handler holds: the document, the container's identifier and its index.
+struct AttachedRef {
+  DocCoreRef doc;
+  ContainerID id;
+  ContainerIdx idx;
+};
+
+}  // namespace kelm

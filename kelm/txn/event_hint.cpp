@@ -1,0 +1,83 @@
+#include "kelm/txn/event_hint.hpp"
+
+namespace kelm {
+
+bool delete_spans_continue(const DeleteSpan& last, const DeleteSpan& next) {
+  std::int64_t p = last.pos, l = last.signed_len, q = next.pos, m = next.signed_len;
+  bool last_single = l == 1 || l == -1, next_single = m == 1 || m == -1;
+  if (last_single && next_single) return p == q || p == q + 1;
+  if (last_single) return m > 0 ? p == q : p == q + 1;
+  if (next_single) return p + std::min<std::int64_t>(l, 0) == q;
+  if (l > 0) return p == q && m > 0;
+  return p + l == q && m <= 0;
+}
+
+DeleteSpan merge_delete_spans(const DeleteSpan& last, const DeleteSpan& next) {
+  auto total = static_cast<std::int64_t>(last.len() + next.len());
+  bool last_single = last.signed_len == 1 || last.signed_len == -1;
+  bool forward = last_single ? next.pos == last.pos : last.signed_len > 0;
+  // Forwards the span keeps its start; backwards it keeps ending where the first delete was.
+  return DeleteSpan{last.pos, forward ? total : -total};
+}
+
+bool try_merge_hint(EventHint& last, const EventHint& next) {
+  if (last.index() != next.index()) return false;
+  if (auto* a = std::get_if<TextInsertHint>(&last)) {
+    const auto& b = std::get<TextInsertHint>(next);
+    if (a->pos + a->unicode_len != b.pos || !a->text.can_join(b.text)) return false;
+    a->text.join_after(b.text);
+    a->unicode_len += b.unicode_len;
+    return true;
+  }
+  if (auto* a = std::get_if<ListInsertHint>(&last)) {
+    const auto& b = std::get<ListInsertHint>(next);
+    if (a->pos + a->values.size() != b.pos) return false;
+    a->values.insert(a->values.end(), b.values.begin(), b.values.end());
+    return true;
+  }
+  auto merge_span = [](DeleteSpan& a, const DeleteSpan& b) {
+    if (!delete_spans_continue(a, b)) return false;
+    a = merge_delete_spans(a, b);
+    return true;
+  };
+  if (auto* a = std::get_if<TextDeleteHint>(&last)) return merge_span(a->span, std::get<TextDeleteHint>(next).span);
+  if (auto* a = std::get_if<ListDeleteHint>(&last)) return merge_span(a->span, std::get<ListDeleteHint>(next).span);
+  return false;
+}
+
+std::optional<ExternalDiff> hint_to_diff(const EventHint& hint, PeerID peer) {
+  if (const auto* h = std::get_if<TextInsertHint>(&hint)) {
+    TextDelta d;
+    d.append_retain(h->pos);
+    d.append_insert(h->text);
+    return ExternalDiff(std::move(d));
+  }
+  if (const auto* h = std::get_if<TextDeleteHint>(&hint)) {
+    TextDelta d;
+    d.append_retain(static_cast<std::uint64_t>(h->span.start()));
+    d.append_delete(h->span.len());
+    return ExternalDiff(std::move(d));
+  }
+  if (const auto* h = std::get_if<ListInsertHint>(&hint)) {
+    ListDelta d;
+    d.append_retain(h->pos);
+    for (ListValues& chunk : ListValues::chunk_values(h->values)) d.append_insert(std::move(chunk));
+    return ExternalDiff(std::move(d));
+  }
+  if (const auto* h = std::get_if<ListDeleteHint>(&hint)) {
+    ListDelta d;
+    d.append_retain(static_cast<std::uint64_t>(h->span.start()));
+    d.append_delete(h->span.len());
+    return ExternalDiff(std::move(d));
+  }
+  if (const auto* h = std::get_if<MapHint>(&hint)) {
+    ResolvedMapDelta d;
+    d.emplace(h->key, ResolvedMapValue{h->value, IdLp{peer, h->lamport}});
+    return ExternalDiff(std::move(d));
+  }
+  if (const auto* h = std::get_if<CounterHint>(&hint)) return ExternalDiff(CounterDiff{h->delta});
+  if (const auto* h = std::get_if<TreeDiffItem>(&hint)) return ExternalDiff(TreeDiff{*h});
+  return std::nullopt;
+}
+
+}  // namespace kelm

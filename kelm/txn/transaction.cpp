@@ -1,0 +1,131 @@
+#include "kelm/txn/transaction.hpp"
+
+#include "kelm/core/panic.hpp"
+
+namespace kelm {
+
+base::Result<Transaction, KelmError> Transaction::start(DocCoreRef doc, std::string origin) {
+  {
+    std::lock_guard lock(doc->state_lock());
+    WF_TRY_VOID(doc->doc_state_locked().start_txn());
+  }
+  return Transaction(std::move(doc), std::move(origin));
+}
+
+Transaction::Transaction(DocCoreRef doc, std::string origin) : doc_(std::move(doc)), origin_(std::move(origin)) {
+  std::lock_guard lock(doc_->state_lock());
+  OpLog& oplog = doc_->oplog_locked();
+  start_counter_ = next_counter_ = oplog.vv().get_or_zero(doc_->peer());
+  start_lamport_ = next_lamport_ = oplog.next_lamport();
+  deps_ = oplog.frontiers();
+  record_hints_ = doc_->doc_state_locked().recording();
+}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : doc_(std::move(other.doc_)),
+      origin_(std::move(other.origin_)),
+      start_counter_(other.start_counter_),
+      next_counter_(other.next_counter_),
+      start_lamport_(other.start_lamport_),
+      next_lamport_(other.next_lamport_),
+      deps_(std::move(other.deps_)),
+      ops_(std::move(other.ops_)),
+      hints_(std::move(other.hints_)),
+      record_hints_(other.record_hints_),
+      open_(other.open_) {
+  other.open_ = false;
+}
+
+Transaction::~Transaction() {
+  // The ops are already part of the states; dropping them would leave states without history.
+  if (open_) commit();
+}
+
+const std::vector<EventHint>* Transaction::hints_of(ContainerIdx idx) const {
+  for (const auto& [container, hints] : hints_) {
+    if (container == idx) return &hints;
+  }
+  return nullptr;
+}
+
+base::Result<void, KelmError> Transaction::apply_local_op(ContainerIdx container, OpContent content,
+                                                          EventHint hint) {
+  if (!open_) return base::Err(KelmError::transaction_error("the transaction is already committed"));
+  IdFull id = next_id();
+  Op op{id.counter, container, std::move(content)};
+  {
+    std::lock_guard lock(doc_->state_lock());
+    WF_TRY_VOID(doc_->doc_state_locked().apply_local_op(op, id));
+  }
+  std::uint32_t len = atom_len(op);
+  next_counter_ = saturating_counter_add(next_counter_, len);
+  next_lamport_ += len;
+  push_op_merging(ops_, std::move(op));
+  if (!record_hints_ || std::holds_alternative<std::monostate>(hint)) return {};
+  if (auto* map = std::get_if<MapHint>(&hint)) map->lamport = id.lamport;
+  std::vector<EventHint>* list = nullptr;
+  for (auto& [idx, hints] : hints_) {
+    if (idx == container) list = &hints;
+  }
+  if (!list) list = &hints_.emplace_back(container, std::vector<EventHint>{}).second;
+  if (list->empty() || !try_merge_hint(list->back(), hint)) list->push_back(std::move(hint));
+  return {};
+}
+
+void Transaction::commit() {
+  if (!open_) return;
+  open_ = false;
+  std::vector<DocEvent> events;
+  std::optional<LocalCommit> done;
+  {
+    std::lock_guard lock(doc_->state_lock());
+    DocumentState& state = doc_->doc_state_locked();
+    if (ops_.empty()) {
+      state.abort_txn();
+      return;
+    }
+    Change change;
+    change.id = ID{doc_->peer(), start_counter_};
+    change.lamport = start_lamport_;
+    change.deps = std::move(deps_);
+    change.ops = std::move(ops_);
+    ID last{doc_->peer(), next_counter_ - 1};
+    std::optional<DocEvent> event;
+    // A subscriber that came during the transaction finds its whole event from the next commit on.
+    if (state.recording() && record_hints_) {
+      event.emplace();
+      event->by = TriggerKind::Local;
+      event->origin = origin_;
+      event->from = state.frontiers();
+      event->to = Frontiers::from_id(last);
+      // Hints of one container are in op order.
+      for (auto& [idx, hints] : hints_) {
+        std::optional<ContainerID> id = doc_->id_of(idx);
+        if (!id) continue;
+        for (const EventHint& hint : hints) {
+          if (auto diff = hint_to_diff(hint, doc_->peer())) {
+            event->diffs.push_back(ContainerDiffEvent{*id, std::move(*diff)});
+          }
+        }
+      }
+    }
+    doc_->oplog_locked().insert_local_change(std::move(change));
+    state.commit_txn(Frontiers::from_id(last), std::move(event));
+    events = state.take_events();
+    done = LocalCommit{ID{doc_->peer(), start_counter_}, next_counter_};
+  }
+  ops_.clear();
+  hints_.clear();
+  doc_->deliver(events, done);
+}
+
+base::Result<void, KelmError> with_transaction(const DocCoreRef& doc,
+                                               const std::function<base::Result<void, KelmError>(Transaction&)>& edit) {
+  std::lock_guard slot(doc->txn_slot());
+  WF_TRY(Transaction txn, Transaction::start(doc));
+  base::Result<void, KelmError> result = edit(txn);
+  txn.commit();
+  return result;
+}
+
+}  // namespace kelm

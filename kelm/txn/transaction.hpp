@@ -1,0 +1,78 @@
+// Transaction: a run of local ops of one peer. Each op is applied to its container's state at
+// once and recorded with an event hint; commit turns the ops into one change of the op log,
+// moves the state to the version that ends with it and delivers the commit's events.
+//
+//   WF_TRY(kelm::Transaction txn, kelm::Transaction::start(doc));
+//   kelm::IdFull next = txn.next_id();                // the id the next op will get
+//   WF_TRY_VOID(txn.apply_local_op(idx, content, kelm::EventHint{}));
+//   txn.commit();
+//
+//   kelm::with_transaction(doc, [&](kelm::Transaction& t) { return text.insert(&t, 0, "x"); });
+//
+// A document has at most one open transaction. An op that its state refuses is not recorded
+// and uses no counter. A transaction dropped without commit commits what it holds.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.hpp"
+#include "kelm/change/op.hpp"
+#include "kelm/core/kelm_error.hpp"
+#include "kelm/txn/doc_core.hpp"
+#include "kelm/txn/event_hint.hpp"
+
+namespace kelm {
+
+class Transaction {
+ public:
+  // DuplicatedTransactionError while another transaction of doc is open.
+  static base::Result<Transaction, KelmError> start(DocCoreRef doc, std::string origin = {});
+
+  Transaction(Transaction&& other) noexcept;
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  ~Transaction();
+
+  const DocCoreRef& doc() const { return doc_; }
+  PeerID peer() const { return doc_->peer(); }
+  IdFull next_id() const { return IdFull{doc_->peer(), next_lamport_, next_counter_}; }
+  bool is_open() const { return open_; }
+  // The pending ops (consecutive ops that continue each other joined) and each container's hints.
+  const std::vector<Op>& ops() const { return ops_; }
+  const std::vector<EventHint>* hints_of(ContainerIdx idx) const;
+
+  // Applies content to the container's state under the document lock and records it with its
+  // hint; the state's refusal is returned unchanged and nothing is recorded.
+  base::Result<void, KelmError> apply_local_op(ContainerIdx container, OpContent content, EventHint hint);
+
+  // The ops become one change of the op log; the events go to the document's subscribers.
+  void commit();
+
+ private:
+  Transaction(DocCoreRef doc, std::string origin);
+
+  DocCoreRef doc_;
+  std::string origin_;
+  Counter start_counter_ = 0;
+  Counter next_counter_ = 0;
+  Lamport start_lamport_ = 0;
+  Lamport next_lamport_ = 0;
+  Frontiers deps_;
+  std::vector<Op> ops_;
+  // Per container in the order first touched; one container is the common case.
+  std::vector<std::pair<ContainerIdx, std::vector<EventHint>>> hints_;
+  // Hints are kept only while the document records events (it does while anyone subscribes).
+  bool record_hints_ = false;
+  bool open_ = true;
+};
+
+// Opens a transaction in the document's slot (waiting for another thread's to finish), runs
+// edit and commits what it recorded, also when edit fails; edit's result is returned.
+base::Result<void, KelmError> with_transaction(const DocCoreRef& doc,
+                                               const std::function<base::Result<void, KelmError>(Transaction&)>& edit);
+
+}  // namespace kelm
