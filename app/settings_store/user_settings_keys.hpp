@@ -12,7 +12,7 @@
 //
 // Every accessor opens the store anew through its `SettingsHost`; when that fails it tells the
 // host (which shows "Error: Could not read from settings on disk" with the store's text) and
-// carries on with its fallback.
+// carries on with its fallback. A setter that cannot store its value answers the store's error.
 #pragma once
 
 #include <boost/json/value.hpp>
@@ -55,14 +55,16 @@ class SettingsHost {
 
 void initialize_persistent_store(SettingsHost& host);
 bool get_autoupdate(SettingsHost& host);
-bool set_autoupdate(SettingsHost& host, bool auto_update);
+base::Result<bool, std::string> set_autoupdate(SettingsHost& host, bool auto_update);
 UserThemePreference get_theme_value(SettingsHost& host);
-UserThemePreference set_theme_value(SettingsHost& host, UserThemePreference theme);
+base::Result<UserThemePreference, std::string> set_theme_value(SettingsHost& host, UserThemePreference theme);
 PdfContentThemePreference get_pdf_content_theme_value(SettingsHost& host);
-PdfContentThemePreference set_pdf_content_theme_value(SettingsHost& host, PdfContentThemePreference theme);
+base::Result<PdfContentThemePreference, std::string> set_pdf_content_theme_value(SettingsHost& host,
+                                                                                 PdfContentThemePreference theme);
 std::optional<std::string> get_username_command(SettingsHost& host);
-std::optional<std::string> set_username_command(SettingsHost& host, std::optional<std::string> username);
-void set_documentation_last_page_command(SettingsHost& host, DocumentationWindowPages page);
+base::Result<std::optional<std::string>, std::string> set_username_command(SettingsHost& host,
+                                                                           std::optional<std::string> username);
+base::Result<void, std::string> set_documentation_last_page_command(SettingsHost& host, DocumentationWindowPages page);
 // Silent on a store that does not open.
 std::optional<std::string> load_username_setting(SettingsHost& host);
 

@@ -1,0 +1,105 @@
+#include "app/state/app_handle.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/unicode/utf8.hpp"
+
+namespace wrenfold::app {
+
+namespace fs = std::filesystem;
+
+App::App(shell::Shell& shell_, asio::any_io_executor executor_, AppConfig config_)
+    : shell(shell_), executor(std::move(executor_)), config(std::move(config_)) {}
+
+void App::set_global(GlobalRef global) {
+  std::lock_guard lock(mutex_);
+  global_ = std::move(global);
+}
+
+std::optional<GlobalRef> App::global() const {
+  std::lock_guard lock(mutex_);
+  return global_;
+}
+
+base::Result<std::shared_ptr<SettingsStore>, std::string> App::open_store() const {
+  return SettingsStore::open(config.settings_file);
+}
+
+void App::remember_chosen_path(const fs::path& path) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec).lexically_normal();
+  std::lock_guard lock(mutex_);
+  chosen_paths_.insert(ec ? path : absolute);
+}
+
+bool App::was_chosen(const fs::path& path) const {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec).lexically_normal();
+  std::lock_guard lock(mutex_);
+  return chosen_paths_.contains(ec ? path : absolute);
+}
+
+void App::error_message(const std::string& text) {
+  shell.show_message({"Unexpected error", "Please report this error to " + config.support_address + ": " + text,
+                      shell::MessageKind::Error},
+                     [](bool) {});
+}
+
+void App::error_notice(const std::string& text) {
+  shell.show_message({"Unexpected error", text, shell::MessageKind::Error}, [](bool) {});
+}
+
+void App::info_message(const std::string& title, const std::string& text) {
+  shell.show_message({title, text, shell::MessageKind::Info}, [](bool) {});
+}
+
+asio::awaitable<bool> App::confirm(std::string title, std::string text, std::string ok, std::string cancel) {
+  shell::MessageDialog dialog{std::move(title), std::move(text), shell::MessageKind::Warning,
+                              shell::MessageButtons::OkCancel, std::move(ok), std::move(cancel)};
+  co_return co_await await_callback<bool>(
+      [this, dialog](std::function<void(bool)> done) { shell.show_message(dialog, std::move(done)); });
+}
+
+
+bool is_valid_text(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    auto scalar = unicode::decode_scalar(text, at);
+    if (!scalar.valid) return false;
+    at += scalar.length;
+  }
+  return true;
+}
+
+namespace {
+
+std::string lower_ascii(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+}  // namespace
+
+std::string default_script_name(const fs::path& path) {
+  fs::path name = path.filename();
+  std::string text = name.string();
+  if (text.empty() || text == "." || text == ".." || !is_valid_text(text)) return "Script 1";
+  return text;
+}
+
+std::string three_letter_extension(const fs::path& path) {
+  std::string name = path.filename().string();
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  std::string extension = name.substr(dot + 1);
+  if (extension.size() != 3 || !is_valid_text(extension)) return {};
+  return lower_ascii(extension);
+}
+
+fs::path ensure_wfx_extension(fs::path path) {
+  if (three_letter_extension(path) == "wfx") return path;
+  path += ".wfx";
+  return path;
+}
+
+}  // namespace wrenfold::app

@@ -1,0 +1,117 @@
+// What every actor, command and task of the application reaches: the window shell, the async
+// runtime, the configuration, the exit-allowed flag, the application-state actor's reference, the
+// settings store and the native dialogs. One `App` per process, shared by reference count.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "app/actor/actor.hpp"
+#include "app/settings_store/settings_store.hpp"
+#include "app/shell/shell.hpp"
+
+namespace wrenfold::app {
+
+namespace asio = boost::asio;
+
+class GlobalStateActor;
+class DocumentInstanceActor;
+using GlobalRef = actor::ActorRef<GlobalStateActor>;
+using DocumentRef = actor::ActorRef<DocumentInstanceActor>;
+
+struct AppConfig {
+  std::string app_version = "0.1.0";
+  std::string support_address = "support@wrenfold.app";
+  std::string website = "https://wrenfold.app";
+  std::string settings_file = "wrenfold-settings.json";
+};
+
+class App {
+ public:
+  App(shell::Shell& shell, asio::any_io_executor executor, AppConfig config = {});
+
+  shell::Shell& shell;
+  asio::any_io_executor executor;
+  const AppConfig config;
+  // Set once every document has agreed to an exit; the shell's exit request handler takes it.
+  std::atomic<bool> exit_allowed{false};
+  // Set by an agreed restart: the process starts itself again once the loop has ended.
+  std::atomic<bool> restart_requested{false};
+
+  void set_global(GlobalRef global);
+  // The application-state actor, once the set-up task has started it.
+  std::optional<GlobalRef> global() const;
+
+  base::Result<std::shared_ptr<SettingsStore>, std::string> open_store() const;
+
+  // Paths the user chose in this run's native dialogs, or that the recent-files list held: the
+  // only paths that pages may have read, written or deleted on their behalf.
+  void remember_chosen_path(const std::filesystem::path& path);
+  bool was_chosen(const std::filesystem::path& path) const;
+
+  // Dialogs that do not wait: "Unexpected error" asking to report the text; the same title with
+  // the text alone; an information message with one OK button.
+  void error_message(const std::string& text);
+  void error_notice(const std::string& text);
+  void info_message(const std::string& title, const std::string& text);
+  // A confirmation with two labelled buttons; true for the confirm button.
+  asio::awaitable<bool> confirm(std::string title, std::string text, std::string ok, std::string cancel);
+
+  // Runs `make()`'s coroutine as a task of its own on the runtime.
+  template <class F>
+  void spawn(F make) {
+    asio::co_spawn(executor, std::move(make), asio::detached);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<GlobalRef> global_;
+  std::set<std::filesystem::path> chosen_paths_;
+};
+
+// Waits for a callback-style operation: `start` receives the function to call once with the
+// result, from any thread; the waiting coroutine resumes on its own executor.
+template <class T, class Start>
+asio::awaitable<T> await_callback(Start start) {
+  return asio::async_initiate<const asio::use_awaitable_t<>, void(T)>(
+      [start = std::move(start)](auto handler) mutable {
+        using Handler = decltype(handler);
+        auto held = std::make_shared<std::optional<Handler>>(std::move(handler));
+        start([held](T value) {
+          if (!held->has_value()) return;
+          auto executor = asio::get_associated_executor(**held);
+          asio::post(executor, [held, value = std::move(value)]() mutable {
+            Handler h = std::move(**held);
+            held->reset();
+            std::move(h)(std::move(value));
+          });
+        });
+      },
+      asio::use_awaitable);
+}
+
+bool is_valid_text(std::string_view text);  // valid UTF-8
+// The last component of a path as text, or "Script 1" when there is none.
+std::string default_script_name(const std::filesystem::path& path);
+// The extension of a path's file name (text after the last dot), lower-cased when it is exactly
+// three characters; otherwise empty.
+std::string three_letter_extension(const std::filesystem::path& path);
+// A path ends in .wfx (any letter case) or gets ".wfx" appended; nothing after a dot is replaced.
+std::filesystem::path ensure_wfx_extension(std::filesystem::path path);
+
+}  // namespace wrenfold::app

@@ -1,0 +1,373 @@
+#include "app/state/document_actor.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <boost/asio/ip/address_v4.hpp>
+#include <spdlog/spdlog.h>
+
+#include "app/logging/log_setup.hpp"
+#include "app/state/global_state_actor.hpp"
+#include "app/wfx_file/wfx_file.hpp"
+#include "common/events/event_payloads.hpp"
+#include "common/json/record_codec.hpp"
+
+namespace wrenfold::app {
+
+namespace json = boost::json;
+
+std::string document_label(DocumentNumber number, DocumentWindowType type) {
+  return document_window_label_text({static_cast<std::int32_t>(number), type});
+}
+
+namespace {
+
+std::string path_text_or(const fs::path& path, const std::string& fallback) {
+  return is_valid_text(path.string()) ? path.string() : fallback;
+}
+
+// Halves away from zero, saturated to the target type; NaN gives 0.
+template <class Int>
+Int round_saturated(double value) {
+  if (std::isnan(value)) return 0;
+  double rounded = std::round(value);
+  if (rounded <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
+  if (rounded >= static_cast<double>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(rounded);
+}
+
+std::string without_wfx_suffix(std::string name) {
+  if (name.size() >= 4) {
+    std::string tail = name.substr(name.size() - 4);
+    for (auto& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (tail == ".wfx") name.resize(name.size() - 4);
+  }
+  return name;
+}
+
+}  // namespace
+
+std::string DocumentState::display_name() const {
+  if (file_path) return default_script_name(*file_path);
+  if (source_pdf_path) {
+    std::string stem = source_pdf_path->stem().string();
+    if (!stem.empty() && default_script_name(fs::path(stem)) == stem) return stem;
+    return default_script_name(*source_pdf_path);
+  }
+  return "New File";
+}
+
+ShowFile DocumentState::read_show_state() {
+  auto show = deserialize_show_file_from_value(show_doc->to_json());
+  if (show) {
+    show_read_failure_reported = false;
+    return std::move(show).value();
+  }
+  if (!show_read_failure_reported) {
+    show_read_failure_reported = true;
+    emit_to_windows("FailureMessage", json::value("Could not read the show file: " + show.error()));
+  }
+  return default_show_file();
+}
+
+std::optional<std::string> DocumentState::current_username() const {
+  if (effective_collaboration_username) return effective_collaboration_username;
+  auto store = app->open_store();
+  if (!store) return std::nullopt;
+  auto stored = (*store)->get("username");
+  if (!stored || !stored->is_string()) return std::nullopt;
+  return std::string(stored->get_string());
+}
+
+const UserSettings* DocumentState::current_user_settings(const ShowFile& show) const {
+  const auto& users = show.userSettingsByUsername;
+  if (auto name = current_username(); name && users.contains(*name)) return &users.at(*name);
+  if (show.defaultUsername && users.contains(*show.defaultUsername)) return &users.at(*show.defaultUsername);
+  if (!users.empty()) return &users.begin()->second;
+  return nullptr;
+}
+
+ShowViewMode DocumentState::current_user_view_mode() {
+  ShowFile show = read_show_state();
+  const UserSettings* user = current_user_settings(show);
+  return user ? user->viewSettings.showViewMode : ShowViewMode::editMode;
+}
+
+std::string DocumentState::suggest_save_file_name() const {
+  if (file_path) return default_script_name(*file_path);
+  return ensure_wfx_extension(fs::path(display_name())).string();
+}
+
+void DocumentState::set_document_saved_state(bool saved) {
+  is_saved = saved;
+  const std::string label = main_label();
+  if (!app->shell.has_window(label)) return;
+  std::string title = display_name();
+  if (!saved) title += file_path ? " - edited" : " - unsaved";
+  (void)app->shell.set_title(label, title);
+  app->shell.emit_to(label, "WindowTitleChange", json::value(title));
+  update_window_titles();
+}
+
+void DocumentState::update_window_titles() {
+  const std::string label = document_label(document_number, DocumentWindowType::Widgets);
+  if (!app->shell.has_window(label)) return;
+  std::string title = display_name() + " - Widgets";
+  (void)app->shell.set_title(label, title);
+  app->shell.emit_to(label, "WindowTitleChange", json::value(title));
+}
+
+void DocumentState::capture_document_window_states() {
+  for (DocumentWindowType type : kDocumentWindowTypes) {
+    const std::string label = document_label(document_number, type);
+    auto stored = window_states.find(type);
+    if (!app->shell.has_window(label)) {
+      if (stored != window_states.end()) stored->second.isOpen = false;
+      continue;
+    }
+    auto live = app->shell.geometry(label);
+    if (!live || !(live->scale_factor > 0)) {
+      if (stored != window_states.end()) stored->second.isOpen = true;
+      continue;
+    }
+    const double scale = live->scale_factor;
+    window_states[type] = DocumentWindowState{round_saturated<std::int32_t>(live->outer_position.x / scale),
+                                              round_saturated<std::int32_t>(live->outer_position.y / scale),
+                                              round_saturated<std::uint32_t>(live->inner_size.width / scale),
+                                              round_saturated<std::uint32_t>(live->inner_size.height / scale), true};
+  }
+}
+
+std::vector<std::string> DocumentState::open_windows() const {
+  std::vector<std::string> labels;
+  for (const auto& label : app->shell.window_labels()) {
+    auto number = document_number_of_window(label);
+    if (number && static_cast<DocumentNumber>(*number) == document_number) labels.push_back(label);
+  }
+  return labels;
+}
+
+void DocumentState::visit_document_windows() {
+  for (DocumentWindowType type : kDocumentWindowTypes) {
+    const std::string label = document_label(document_number, type);
+    if (app->shell.has_window(label)) {
+      (void)app->shell.focus(label);
+      return;
+    }
+  }
+}
+
+void DocumentState::emit_to_windows(const std::string& event, const json::value& payload) const {
+  for (const auto& label : open_windows()) app->shell.emit_to(label, event, payload);
+}
+
+asio::awaitable<base::Result<fs::path, std::string>> DocumentInstanceActor::handle(SaveWfxFile m) {
+  std::uint64_t base_generation = m.base_generation.value_or(s_->edit_generation);
+  std::optional<fs::path> location = m.path ? m.path : s_->file_path;
+  if (!location) {
+    open_save_dialog(std::move(m.show_file), std::move(m.pdf_data), base_generation);
+    co_return base::Err(std::string("A save location is required"));
+  }
+  s_->capture_document_window_states();
+  load_saving_user_settings(m.show_file, s_->window_states);
+  const std::string main = s_->main_label();
+  auto written = write_wfx_file(location->string(),
+                                DecodedWfxFile{std::move(m.show_file), std::move(m.pdf_data), s_->backend_data},
+                                s_->app->config.app_version);
+  if (!written) {
+    const auto& error = written.error();
+    std::string message = (error.kind == WriteWfxFileError::Kind::Serialize ? "Failed to serialize WFX file: "
+                                                                             : "Failed to create or write to file: ") +
+                          error.detail;
+    if (s_->app->shell.has_window(main)) s_->app->shell.emit_to(main, "FailureMessage", json::value("Error: " + message));
+    s_->save_in_progress = false;
+    co_return base::Err(std::move(message));
+  }
+  s_->file_path = location;
+  s_->app->remember_chosen_path(*location);
+  s_->update_window_titles();
+  // Edits that reached the document after the written show was taken stay unsaved.
+  s_->set_document_saved_state(base_generation == s_->edit_generation);
+  if (s_->app->shell.has_window(main)) {
+    SaveSuccessPayload payload{path_text_or(*location, "untitled"), default_script_name(*location)};
+    s_->app->shell.emit_to(main, "SaveSuccess", to_json_value(payload));
+  }
+  s_->save_in_progress = false;
+  std::string path_text = location->string();
+  if (auto global = s_->app->global()) {
+    if (auto sent = global->tell(AddRecentFile{path_text}); !sent)
+      logging::target("app_lib::state")->warn("Failed to record the recent file {}: {}", path_text, sent.error().text);
+  }
+  co_return *location;
+}
+
+void DocumentInstanceActor::handle(SaveAsWfxFile m) {
+  open_save_dialog(std::move(m.show_file), std::move(m.pdf_data), m.base_generation.value_or(s_->edit_generation));
+}
+
+namespace {
+
+asio::awaitable<void> release_save_in_progress(std::shared_ptr<App> app, DocumentNumber number) {
+  auto document = co_await get_document_instance_actor(*app, number);
+  if (document) (void)co_await document->ask(ClearSaveInProgress{});
+}
+
+asio::awaitable<void> save_to_chosen_path(std::shared_ptr<App> app, std::string main_label, DocumentNumber number,
+                                          ShowFile show, std::string pdf, fs::path path, std::uint64_t base) {
+  auto document = co_await get_document_instance_actor(*app, number);
+  if (!document) {
+    app->shell.emit_to(main_label, "FailureMessage", json::value("Error: " + document.error()));
+    co_await release_save_in_progress(app, number);
+    co_return;
+  }
+  (void)co_await document->ask(SaveWfxFile{std::move(show), std::move(pdf), std::move(path), base});
+}
+
+}  // namespace
+
+void DocumentInstanceActor::open_save_dialog(ShowFile show_file, std::string pdf_data, std::uint64_t base) {
+  const std::string main = s_->main_label();
+  if (!s_->app->shell.has_window(main)) {
+    s_->save_in_progress = false;  // nobody can answer a dialog: the save ends here
+    return;
+  }
+  SaveDialogSuggestion suggestion = handle(GetSaveDialogSuggestion{});
+  shell::FileDialog dialog;
+  dialog.default_path = (suggestion.directory ? *suggestion.directory / suggestion.file_name
+                                              : fs::path(suggestion.file_name))
+                            .string();
+  auto app = s_->app;
+  DocumentNumber number = s_->document_number;
+  auto held = std::make_shared<std::pair<ShowFile, std::string>>(std::move(show_file), std::move(pdf_data));
+  app->shell.show_save_dialog(dialog, [app, main, number, held, base](std::optional<std::string> chosen) {
+    if (!chosen) {
+      app->spawn([app, number] { return release_save_in_progress(app, number); });
+      return;
+    }
+    fs::path path = ensure_wfx_extension(fs::path(*chosen));
+    app->remember_chosen_path(path);
+    app->spawn([app, main, number, held, path, base] {
+      return save_to_chosen_path(app, main, number, std::move(held->first), std::move(held->second), path, base);
+    });
+  });
+}
+
+void DocumentInstanceActor::handle(SetSavedStatus m) {
+  if (!m.saved) ++s_->edit_generation;
+  s_->set_document_saved_state(m.saved);
+}
+
+FileToLoad DocumentInstanceActor::handle(GetFileToLoadData) {
+  return {s_->pdf_data, s_->file_path ? default_script_name(*s_->file_path) : "Script 1", std::nullopt};
+}
+
+std::optional<std::uint64_t> DocumentInstanceActor::handle(TrySetSaveInProgress) {
+  if (s_->save_in_progress) return std::nullopt;
+  s_->save_in_progress = true;
+  return s_->edit_generation;
+}
+
+std::optional<DocumentWindowState> DocumentInstanceActor::handle(GetDocumentWindowState m) {
+  auto it = s_->window_states.find(m.window_type);
+  if (it == s_->window_states.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<Uuid> DocumentInstanceActor::handle(GetCueCategoryIdByIndex m) {
+  if (s_->menu_state.show_view_mode != ShowViewMode::editMode || m.index < 1 || m.index > 9) return std::nullopt;
+  ShowFile show = s_->read_show_state();
+  if (show.cueCategories.size() < m.index) return std::nullopt;
+  const Uuid& id = show.cueCategories[m.index - 1].id;
+  const UserSettings* user = s_->current_user_settings(show);
+  if (!user) return std::nullopt;
+  // A category without an entry counts as visible.
+  auto visibility = user->viewSettings.cueCategoryVisibility.find(id);
+  if (visibility != user->viewSettings.cueCategoryVisibility.end() && visibility->second == CueCategoryVisibility::hidden)
+    return std::nullopt;
+  return id;
+}
+
+SaveDialogSuggestion DocumentInstanceActor::handle(GetSaveDialogSuggestion) {
+  SaveDialogSuggestion suggestion{s_->suggest_save_file_name(), std::nullopt};
+  if (s_->file_path && s_->file_path->has_parent_path()) suggestion.directory = s_->file_path->parent_path();
+  else if (s_->source_pdf_path && s_->source_pdf_path->has_parent_path())
+    suggestion.directory = s_->source_pdf_path->parent_path();
+  return suggestion;
+}
+
+OscNetworkSettingsUpdate DocumentInstanceActor::handle(SetBackendDataOscNetworkSettings m) {
+  auto& socket = s_->backend_data.networking.osc_server_socket;
+  std::string stored = socket_address_text(socket);
+  stored = stored.substr(0, stored.rfind(':'));
+  if (stored == m.interface && socket.port == m.port) return OscNetworkSettingsUpdate::Unchanged;
+  boost::system::error_code ec;
+  auto address = boost::asio::ip::make_address_v4(m.interface, ec);
+  if (ec) {
+    logging::target("app_lib::state::document_instance_actor_backend_data_ext")
+        ->warn("Invalid IP address '{}': {}", m.interface, ec.message());
+    return OscNetworkSettingsUpdate::InvalidAddress;
+  }
+  socket.octets = address.to_bytes();
+  socket.port = m.port;
+  ++s_->edit_generation;
+  s_->set_document_saved_state(false);
+  return OscNetworkSettingsUpdate::Updated;
+}
+
+asio::awaitable<bool> DocumentInstanceActor::handle(ConfirmAppExit m) {
+  const std::string verb = m.restart ? "restart" : "quit";
+  if (s_->current_user_view_mode() == ShowViewMode::performanceMode) {
+    s_->visit_document_windows();
+    bool go = co_await s_->app->confirm(
+        "Performance Mode",
+        without_wfx_suffix(s_->display_name()) + " is currently in Performance Mode. Are you sure you want to " + verb + "?",
+        m.restart ? "Restart" : "Quit", "Cancel");
+    if (!go) co_return false;
+  }
+  if (!s_->is_saved) {
+    bool focused = false;
+    for (const auto& label : s_->open_windows()) focused = focused || s_->app->shell.is_focused(label).value_or(false);
+    if (!focused) s_->visit_document_windows();
+    bool go = co_await s_->app->confirm("Wrenfold", std::string(m.restart ? "Restart" : "Quit") + " Wrenfold without saving?",
+                                        "Close without saving", "Cancel");
+    if (!go) co_return false;
+  }
+  co_return true;
+}
+
+asio::awaitable<void> DocumentInstanceActor::handle(RequestCloseWindow m) {
+  auto& app = *s_->app;
+  auto parsed = parse_document_window_label(m.window_label);
+  bool is_main = parsed && parsed->window_type == DocumentWindowType::Pdf;
+  bool ends_document = is_main || s_->open_windows().size() < 2;
+  if (ends_document) {
+    if (s_->current_user_view_mode() == ShowViewMode::performanceMode) {
+      bool go = co_await app.confirm("Performance Mode",
+                                     without_wfx_suffix(s_->display_name()) +
+                                         " is currently in Performance Mode. Are you sure you want to close this window?",
+                                     "Close", "Cancel");
+      if (!go) co_return;
+    }
+    bool skip_question = std::exchange(s_->close_without_prompt, false);
+    if (!s_->is_saved && !skip_question) {
+      bool go = co_await app.confirm("Close File", "Are you sure you want to close this file without saving your changes?",
+                                     "Close without saving", "Cancel");
+      if (!go) co_return;
+    }
+    auto global = app.global();
+    auto sent = global ? global->tell(FinalizeCloseDocumentInstance{s_->document_number})
+                       : base::Result<void, actor::ActorSendError>(base::Err(actor::ActorSendError::not_running()));
+    if (!sent) {
+      app.error_message(sent.error().text);
+      co_return;
+    }
+    co_return;  // the application-state actor destroys every window of the document
+  }
+  if (auto destroyed = app.shell.destroy_window(m.window_label); !destroyed) app.error_message(destroyed.error());
+}
+
+json::value DocumentInstanceActor::handle(GetCrdtRootState m) {
+  return (m.doc_kind == CrdtDocKind::Show ? s_->show_doc : s_->session_doc)->to_json();
+}
+
+}  // namespace wrenfold::app

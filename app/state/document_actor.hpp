@@ -1,0 +1,169 @@
+// One actor per open document: its show file's path, saved and save-in-progress flags, script
+// PDF, stored window geometry, menu state, backend data and its two shared documents. Every
+// other part reaches this state through the messages below, one at a time.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/json/value.hpp>
+
+#include "app/settings_store/show_user_settings.hpp"
+#include "app/state/app_handle.hpp"
+#include "app/state/crdt_documents.hpp"
+#include "common/show/show_file.hpp"
+#include "common/showfile/backend_data.hpp"
+#include "common/views/view_settings.hpp"
+#include "common/window_labels/window_labels.hpp"
+
+namespace wrenfold::app {
+
+namespace fs = std::filesystem;
+
+using DocumentNumber = std::uint32_t;
+
+inline constexpr DocumentWindowType kDocumentWindowTypes[] = {DocumentWindowType::Pdf, DocumentWindowType::Widgets,
+                                                               DocumentWindowType::OscLog,
+                                                               DocumentWindowType::OutgoingOscLog};
+
+std::string document_label(DocumentNumber number, DocumentWindowType type);
+
+struct DocumentMenuState {
+  std::vector<std::string> recent_files;  // newest first
+  ShowViewMode show_view_mode = ShowViewMode::editMode;
+};
+
+// Everything a document actor owns.
+struct DocumentState {
+  std::shared_ptr<App> app;
+  DocumentNumber document_number = 0;
+  std::optional<fs::path> file_path;
+  std::optional<fs::path> source_pdf_path;
+  std::string pdf_data;
+  bool is_saved = false;
+  bool save_in_progress = false;
+  bool show_read_failure_reported = false;
+  // One close of the document may skip the unsaved-changes question (after a corrupted PDF).
+  bool close_without_prompt = false;
+  // Counts the edits that reached the document; a save marks saved only when none came after
+  // the state it wrote was taken.
+  std::uint64_t edit_generation = 0;
+  WindowStates window_states;
+  DocumentMenuState menu_state;
+  BackendData backend_data = default_backend_data();
+  std::optional<std::string> effective_collaboration_username;
+  std::shared_ptr<CrdtDocument> show_doc;
+  std::shared_ptr<CrdtDocument> session_doc;
+
+  std::string main_label() const { return document_label(document_number, DocumentWindowType::Pdf); }
+  std::string display_name() const;
+  // The current show, or the default show (for display only) when it cannot be read; one
+  // "FailureMessage" per run of failures.
+  ShowFile read_show_state();
+  std::optional<std::string> current_username() const;
+  const UserSettings* current_user_settings(const ShowFile& show) const;
+  ShowViewMode current_user_view_mode();
+  std::string suggest_save_file_name() const;
+  // Stores the flag, titles the main window (" - unsaved", " - edited") and the widgets window.
+  void set_document_saved_state(bool saved);
+  void update_window_titles();
+  void capture_document_window_states();
+  // The document's open windows, by label.
+  std::vector<std::string> open_windows() const;
+  void visit_document_windows();
+  void emit_to_windows(const std::string& event, const boost::json::value& payload) const;
+};
+
+struct FileToLoad {
+  std::string pdf_data;
+  std::string file_name;
+  std::optional<std::string> file_path;
+};
+
+struct SaveDialogSuggestion {
+  std::string file_name;
+  std::optional<fs::path> directory;
+};
+
+struct GetFilePath { using Reply = std::optional<fs::path>; };
+struct SaveWfxFile {
+  ShowFile show_file;
+  std::string pdf_data;
+  std::optional<fs::path> path;
+  // The edit count when the show was taken; none: now.
+  std::optional<std::uint64_t> base_generation;
+  using Reply = base::Result<fs::path, std::string>;
+};
+struct SaveAsWfxFile {
+  ShowFile show_file;
+  std::string pdf_data;
+  std::optional<std::uint64_t> base_generation;
+  using Reply = void;
+};
+struct SetRecentFiles { std::vector<std::string> recent_files; using Reply = void; };
+struct SetSavedStatus { bool saved; using Reply = void; };
+struct GetFileToLoadData { using Reply = FileToLoad; };
+struct GetSaveInProgress { using Reply = bool; };
+struct ClearSaveInProgress { using Reply = void; };
+struct GetDocumentMenuState { using Reply = ShowViewMode; };
+// Replies the edit count when it set the flag, nothing when a save was already running.
+struct TrySetSaveInProgress { using Reply = std::optional<std::uint64_t>; };
+struct GetWidgetsWindowTitle { using Reply = std::string; };
+struct GetDocumentWindowState { DocumentWindowType window_type; using Reply = std::optional<DocumentWindowState>; };
+struct SetDocumentWindowState {
+  DocumentWindowType window_type;
+  DocumentWindowState window_state;
+  using Reply = void;
+};
+struct GetCueCategoryIdByIndex { std::uint8_t index; using Reply = std::optional<Uuid>; };
+struct GetDocumentWindowStates { using Reply = WindowStates; };
+struct GetSaveDialogSuggestion { using Reply = SaveDialogSuggestion; };
+struct Shutdown { using Reply = void; };
+struct GetBackendData { using Reply = BackendData; };
+enum class OscNetworkSettingsUpdate { Updated, Unchanged, InvalidAddress };
+struct SetBackendDataOscNetworkSettings { std::string interface; std::uint16_t port; using Reply = OscNetworkSettingsUpdate; };
+struct ConfirmAppExit { bool restart; using Reply = bool; };
+struct RequestCloseWindow { std::string window_label; using Reply = void; };
+struct AllowCloseWithoutPrompt { using Reply = void; };
+struct GetCrdtRootState { CrdtDocKind doc_kind; using Reply = boost::json::value; };
+
+class DocumentInstanceActor {
+ public:
+  explicit DocumentInstanceActor(std::shared_ptr<DocumentState> state) : s_(std::move(state)) {}
+
+  std::optional<fs::path> handle(GetFilePath) { return s_->file_path; }
+  asio::awaitable<base::Result<fs::path, std::string>> handle(SaveWfxFile m);
+  void handle(SaveAsWfxFile m);
+  void handle(SetRecentFiles m) { s_->menu_state.recent_files = std::move(m.recent_files); }
+  void handle(SetSavedStatus m);
+  FileToLoad handle(GetFileToLoadData);
+  bool handle(GetSaveInProgress) { return s_->save_in_progress; }
+  void handle(ClearSaveInProgress) { s_->save_in_progress = false; }
+  ShowViewMode handle(GetDocumentMenuState) { return s_->menu_state.show_view_mode; }
+  std::optional<std::uint64_t> handle(TrySetSaveInProgress);
+  std::string handle(GetWidgetsWindowTitle) { return s_->display_name() + " - Widgets"; }
+  std::optional<DocumentWindowState> handle(GetDocumentWindowState m);
+  void handle(SetDocumentWindowState m) { s_->window_states[m.window_type] = m.window_state; }
+  std::optional<Uuid> handle(GetCueCategoryIdByIndex m);
+  WindowStates handle(GetDocumentWindowStates) { return s_->window_states; }
+  SaveDialogSuggestion handle(GetSaveDialogSuggestion);
+  void handle(Shutdown) {}
+  BackendData handle(GetBackendData) { return s_->backend_data; }
+  OscNetworkSettingsUpdate handle(SetBackendDataOscNetworkSettings m);
+  asio::awaitable<bool> handle(ConfirmAppExit m);
+  asio::awaitable<void> handle(RequestCloseWindow m);
+  void handle(AllowCloseWithoutPrompt) { s_->close_without_prompt = true; }
+  boost::json::value handle(GetCrdtRootState m);
+
+ private:
+  void open_save_dialog(ShowFile show_file, std::string pdf_data, std::uint64_t base_generation);
+
+  std::shared_ptr<DocumentState> s_;
+};
+
+}  // namespace wrenfold::app

@@ -1,0 +1,232 @@
+#include "app/state/document_windows.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "app/state/global_state_actor.hpp"
+#include "common/showfile/schema_version.hpp"
+
+namespace wrenfold::app {
+
+namespace json = boost::json;
+
+std::string FileOpenError::text() const {
+  switch (kind) {
+    case Kind::InvalidExtension: return "Invalid file path extension. Only 'pdf' and 'wfx' are supported.";
+    case Kind::UrlNotFilePath: return "Url was given instead of a file path: " + detail;
+    case Kind::WindowBuild: return "Failed to build the window: " + detail;
+    case Kind::MenuSetup: return "Menu setup failed: " + detail;
+  }
+  return {};
+}
+
+std::string DocumentInitError::text() const {
+  switch (kind) {
+    case Kind::FileOpen: return "Failed to create window: " + file_open_error.text();
+    case Kind::CrdtInit: return "Failed to initialize CRDT document: " + detail;
+    case Kind::FileRead: return "Failed to read the chosen document: " + read_error.display();
+  }
+  return {};
+}
+
+namespace {
+
+std::string version_display(const std::string& name) {
+  std::string text = name.starts_with("V") ? name.substr(1) : name;
+  std::replace(text.begin(), text.end(), '_', '.');
+  return text;
+}
+
+bool permission_denied(const std::string& detail) {
+  return detail.find(std::strerror(EACCES)) != std::string::npos || detail.find(std::strerror(EPERM)) != std::string::npos;
+}
+
+}  // namespace
+
+void report_document_init_error(App& app, const DocumentInitError& error) {
+  std::string title;
+  std::string text;
+  switch (error.kind) {
+    case DocumentInitError::Kind::FileOpen:
+      title = "Window Creation Error";
+      text = "Failed to create document window: " + error.file_open_error.text();
+      break;
+    case DocumentInitError::Kind::CrdtInit:
+      title = "Document Initialization Error";
+      text = "Failed to initialize document data: " + error.detail;
+      break;
+    case DocumentInitError::Kind::FileRead:
+      switch (error.read_error.kind) {
+        case ShowFileReadError::Kind::Io:
+          if (permission_denied(error.read_error.detail)) {
+            title = "File Permission Denied";
+            text = "Wrenfold needs permission to access your files. Please check that the file is not read-only and "
+                   "that you have the necessary permissions to access it.";
+          } else {
+            title = "File Read Error";
+            text = "Failed to read file: " + error.read_error.detail;
+          }
+          break;
+        case ShowFileReadError::Kind::Parse:
+          title = "File Parse Error";
+          text = "This file appears to be corrupted or incompatible. Please check the file for corruption or try "
+                 "opening a different file.";
+          break;
+        case ShowFileReadError::Kind::NewerVersion:
+          title = "App Update Required";
+          text = "This file was created with a newer version of Wrenfold (Version " +
+                 version_display(error.read_error.detail) + " or greater). Please update your app to open this file.";
+          break;
+      }
+      break;
+  }
+  app.info_message(title, text);
+}
+
+DocumentWindowState clamp_to_minimum(DocumentWindowState state, shell::Size minimum) {
+  state.width = std::max<std::uint32_t>(state.width, static_cast<std::uint32_t>(minimum.width));
+  state.height = std::max<std::uint32_t>(state.height, static_cast<std::uint32_t>(minimum.height));
+  return state;
+}
+
+namespace {
+
+void place(shell::WindowOptions& options, const std::optional<DocumentWindowState>& stored, shell::Size minimum,
+           shell::Size fallback) {
+  options.min_inner_size = minimum;
+  if (!stored) {
+    options.inner_size = fallback;
+    return;
+  }
+  DocumentWindowState state = clamp_to_minimum(*stored, minimum);
+  options.inner_size = shell::Size{static_cast<double>(state.width), static_cast<double>(state.height)};
+  options.position = shell::Position{static_cast<double>(state.x), static_cast<double>(state.y)};
+}
+
+}  // namespace
+
+base::Result<std::shared_ptr<DocumentState>, DocumentInitError> initialize_document_instance(std::shared_ptr<App> app,
+                                                                                             DocumentInitRecord record) {
+  auto show_doc = new_doc_from_state(show_file_to_value(record.show_file));
+  if (!show_doc) return base::Err(DocumentInitError::crdt_init(show_doc.error()));
+  auto session_doc = new_doc_from_state(initial_session_state());
+  if (!session_doc) return base::Err(DocumentInitError::crdt_init(session_doc.error()));
+
+  auto state = std::make_shared<DocumentState>();
+  state->app = app;
+  state->document_number = record.document_number;
+  state->file_path = record.file_path;
+  state->source_pdf_path = record.source_pdf_path;
+  state->pdf_data = std::move(record.pdf_bytes);
+  state->backend_data = record.backend_data;
+  state->window_states = load_document_user_settings(record.show_file);
+  state->show_doc = *show_doc;
+  state->session_doc = *session_doc;
+  state->menu_state.recent_files = std::move(record.recent_files);
+  state->menu_state.show_view_mode = state->current_user_view_mode();
+
+  shell::WindowOptions options;
+  options.label = state->main_label();
+  options.page = "wrenfold.html";
+  options.title = "New File";
+  auto stored = state->window_states.find(DocumentWindowType::Pdf);
+  place(options, stored == state->window_states.end() ? std::nullopt : std::optional(stored->second),
+        shell::Size{800, 500}, shell::Size{1080, 720});
+  if (auto built = app->shell.create_window(options); !built)
+    return base::Err(DocumentInitError::file_open(FileOpenError::window_build(built.error())));
+  state->set_document_saved_state(state->file_path.has_value());
+  return state;
+}
+
+namespace {
+
+struct AuxKind {
+  DocumentWindowType type;
+  const char* page;
+  const char* title;
+  const char* description;
+  shell::Size minimum;
+};
+
+constexpr AuxKind kAuxKinds[] = {
+    {DocumentWindowType::Widgets, "widgets.html", "Widgets", "a widgets window", {320, 220}},
+    {DocumentWindowType::OscLog, "oscLog.html", "OSC Log", "an OSC log window", {400, 300}},
+    {DocumentWindowType::OutgoingOscLog, "oscLogOut.html", "Outgoing OSC Log", "an outgoing OSC log window", {400, 300}},
+};
+
+}  // namespace
+
+asio::awaitable<base::Result<void, std::string>> new_document_aux_window(std::shared_ptr<App> app, DocumentRef document,
+                                                                         DocumentNumber number, DocumentWindowType type) {
+  const AuxKind* kind = nullptr;
+  for (const auto& k : kAuxKinds)
+    if (k.type == type) kind = &k;
+  if (!kind)
+    co_return base::Err(std::string("PDF view windows have a dedicated builder and cannot be opened as auxiliary windows"));
+  const std::string label = document_label(number, type);
+  if (app->shell.has_window(label)) {
+    if (auto focused = app->shell.focus(label); !focused)
+      app->error_notice(std::string("Error, it seems there is ") + kind->description +
+                        " already open but unable to be focused: " + focused.error());
+    co_return base::Result<void, std::string>{};
+  }
+  shell::WindowOptions options;
+  options.label = label;
+  options.page = kind->page;
+  options.title = kind->title;
+  options.decorations = false;
+  auto stored = co_await document.ask(GetDocumentWindowState{type});
+  if (type == DocumentWindowType::Widgets) {
+    auto title = co_await document.ask(GetWidgetsWindowTitle{});
+    if (title) options.title = *title;
+  }
+  place(options, stored ? *stored : std::nullopt, kind->minimum, shell::Size{600, 400});
+  if (auto built = app->shell.create_window(options); !built)
+    co_return base::Err("Failed to build the window: " + built.error());
+  co_return base::Result<void, std::string>{};
+}
+
+asio::awaitable<base::Result<void, std::string>> open_document_aux_window(std::shared_ptr<App> app,
+                                                                          DocumentNumber number, DocumentWindowType type) {
+  if (type == DocumentWindowType::Pdf)
+    co_return base::Err(std::string("PDF view windows have a dedicated builder and cannot be opened as auxiliary windows"));
+  auto document = co_await get_document_instance_actor(*app, number);
+  if (!document) co_return base::Err(document.error());
+  co_return co_await new_document_aux_window(app, *document, number, type);
+}
+
+asio::awaitable<void> reopen_document_aux_windows(std::shared_ptr<App> app, DocumentRef document, DocumentNumber number) {
+  auto states = co_await document.ask(GetDocumentWindowStates{});
+  if (!states) co_return;
+  for (const auto& [type, state] : *states) {
+    if (!state.isOpen || type == DocumentWindowType::Pdf) continue;
+    (void)co_await new_document_aux_window(app, document, number, type);
+  }
+}
+
+namespace {
+
+std::mutex& pending_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::optional<std::string>& pending_slot() {
+  static std::optional<std::string> slot;
+  return slot;
+}
+
+}  // namespace
+
+void set_pending_pdf_import(std::string path) {
+  std::lock_guard lock(pending_mutex());
+  pending_slot() = std::move(path);
+}
+
+std::optional<std::string> take_pending_pdf_import() {
+  std::lock_guard lock(pending_mutex());
+  return std::exchange(pending_slot(), std::nullopt);
+}
+
+}  // namespace wrenfold::app

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "app/state/app_handle.hpp"
+#include "app/state/file_url.hpp"
+#include "app/state/recent_files.hpp"
+
+namespace wrenfold::app {
+namespace {
+
+using Paths = std::vector<std::string>;
+
+TEST(RecentFiles, ReducersKeepOrderLimitAndEffects) {
+  auto added = add_recent_file({"A", "B", "C"}, "B");
+  EXPECT_EQ(added.recent_files, (Paths{"A", "C", "B"}));
+  EXPECT_EQ(added.effects, (std::vector<GlobalStateEffect>{GlobalStateEffect::PersistRecentFiles,
+                                                           GlobalStateEffect::BroadcastRecentFiles,
+                                                           GlobalStateEffect::RefreshWindowMenus}));
+  EXPECT_EQ(add_recent_file({"1", "2", "3", "4", "5"}, "6").recent_files, (Paths{"2", "3", "4", "5", "6"}));
+  // A loaded list longer than five loses only its oldest entry.
+  EXPECT_EQ(add_recent_file({"1", "2", "3", "4", "5", "6", "7", "8"}, "9").recent_files.size(), 8u);
+  EXPECT_EQ(add_recent_file({"a.wfx"}, "A.wfx").recent_files, (Paths{"a.wfx", "A.wfx"}));
+  auto removed = remove_recent_file({"A"}, "missing");
+  EXPECT_EQ(removed.recent_files, (Paths{"A"}));
+  EXPECT_EQ(removed.effects.size(), 3u);
+  auto loaded = load_recent_files({"A", "A", "B"});
+  EXPECT_EQ(loaded.recent_files, (Paths{"A", "A", "B"}));
+  EXPECT_EQ(loaded.effects, (std::vector<GlobalStateEffect>{GlobalStateEffect::BroadcastRecentFiles,
+                                                            GlobalStateEffect::RefreshWindowMenus}));
+}
+
+TEST(FileUrls, LocalFileUrlsBecomePathsWithTheirCharactersDecoded) {
+  struct Case {
+    const char* url;
+    std::optional<std::string> path;
+  };
+  const Case cases[] = {
+      {"file:///shows/Hamlet.wfx", "/shows/Hamlet.wfx"},
+      {"file://localhost/shows/Act%201.wfx", "/shows/Act 1.wfx"},
+      {"FILE:///a/%23b%3F%25.wfx", "/a/#b?%.wfx"},
+      {"file:///a/b%2Fc.wfx", std::nullopt},  // an encoded slash names no single file
+      {"file:///a/b%00.wfx", std::nullopt},
+      {"file://server/share/a.wfx", std::nullopt},
+      {"https://example.com/a.wfx", std::nullopt},
+      {"file:relative.wfx", std::nullopt},
+      {"not a url", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto path = file_url_to_path(c.url);
+    EXPECT_EQ(path ? std::optional(path->string()) : std::nullopt, c.path) << c.url;
+  }
+  EXPECT_TRUE(has_url_scheme("https://x"));
+  EXPECT_FALSE(has_url_scheme("/a:b.wfx"));
+  EXPECT_FALSE(has_url_scheme("shows/a.wfx"));
+}
+
+TEST(FileNames, SaveAsAppendsWfxAndNamesFallBack) {
+  EXPECT_EQ(ensure_wfx_extension("/s/Act 1").string(), "/s/Act 1.wfx");
+  EXPECT_EQ(ensure_wfx_extension("/s/notes.WFX").string(), "/s/notes.WFX");
+  EXPECT_EQ(ensure_wfx_extension("/s/Act 1.v2").string(), "/s/Act 1.v2.wfx");
+  EXPECT_EQ(ensure_wfx_extension("/s/notes.pdf").string(), "/s/notes.pdf.wfx");
+  EXPECT_EQ(ensure_wfx_extension("/s/a.wfx.bak").string(), "/s/a.wfx.bak.wfx");
+  EXPECT_EQ(default_script_name("/shows/Hamlet.wfx"), "Hamlet.wfx");
+  EXPECT_EQ(default_script_name("/"), "Script 1");
+  EXPECT_EQ(default_script_name("/shows/\xff.wfx"), "Script 1");
+  EXPECT_EQ(three_letter_extension("a.Wfx"), "wfx");
+  EXPECT_EQ(three_letter_extension("a.wfxx"), "");
+  EXPECT_EQ(three_letter_extension("a"), "");
+}
+
+}  // namespace
+}  // namespace wrenfold::app
