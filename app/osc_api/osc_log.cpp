@@ -1,0 +1,74 @@
+#include "app/osc_api/osc_log.hpp"
+
+#include "app/osc_api/osc_address.hpp"
+#include "app/osc_codec/osc_text.hpp"
+
+namespace wrenfold::osc {
+
+boost::json::value OscLogStatus::to_json() const {
+  switch (kind) {
+    case Kind::Success: return "success";
+    case Kind::Ignored: return "ignored";
+    case Kind::Error: return boost::json::object{{"error", error}};
+  }
+  return nullptr;
+}
+
+std::string endpoint_text(const OscEndpoint& endpoint) {
+  const auto address = endpoint.address();
+  const std::string port = std::to_string(endpoint.port());
+  if (address.is_v6()) return "[" + address.to_string() + "]:" + port;
+  return address.to_string() + ":" + port;
+}
+
+std::uint64_t timestamp_ms(std::chrono::system_clock::time_point time) {
+  const auto since = time.time_since_epoch();
+  if (since.count() < 0) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+namespace {
+
+std::string record_text(const OscLogRecord& record) {
+  return to_valid_utf8(record.text_override ? *record.text_override : osc_message_text(record.message));
+}
+
+}  // namespace
+
+boost::json::object incoming_log_entry(const OscLogRecord& record) {
+  return {{"message", record_text(record)},
+          {"sourceAddress", endpoint_text(record.peer)},
+          {"timestamp", timestamp_ms(record.time)},
+          {"status", record.status.to_json()}};
+}
+
+boost::json::object send_log_entry(const OscLogRecord& record) {
+  boost::json::value error_message = nullptr;
+  const auto& m = record.message;
+  if (m.address == kOscErrorAddress && !m.args.empty())
+    if (const auto* s = std::get_if<std::string>(&m.args.front().value)) error_message = to_valid_utf8(*s);
+  return {{"message", record_text(record)},
+          {"destination", endpoint_text(record.peer)},
+          {"timestamp", timestamp_ms(record.time)},
+          {"status", record.status.to_json()},
+          {"errorMessage", std::move(error_message)}};
+}
+
+void OscLog::push(OscLogRecord record) {
+  while (records_.size() >= kCapacity) records_.pop_front();
+  records_.push_back(std::move(record));
+}
+
+boost::json::array OscLog::incoming_entries() const {
+  boost::json::array out;
+  for (const auto& r : records_) out.push_back(incoming_log_entry(r));
+  return out;
+}
+
+boost::json::array OscLog::send_entries() const {
+  boost::json::array out;
+  for (const auto& r : records_) out.push_back(send_log_entry(r));
+  return out;
+}
+
+}  // namespace wrenfold::osc
