@@ -33,7 +33,10 @@ PdfBytes PdfImportJobs::consume(const std::string& id) {
 }
 
 void PdfImportJobs::replace(const std::string& id, std::vector<std::uint8_t> bytes) {
-  auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  replace(id, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
+}
+
+void PdfImportJobs::replace(const std::string& id, PdfBytes shared) {
   PdfBytes released;  // freed outside the lock
   std::lock_guard lock(mutex_);
   const auto job = jobs_.find(id);

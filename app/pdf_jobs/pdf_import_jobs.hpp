@@ -38,6 +38,7 @@ class PdfImportJobs {
   PdfBytes consume(const std::string& id);
   // Only a job still pending is replaced: one cleared meanwhile stays cleared.
   void replace(const std::string& id, std::vector<std::uint8_t> bytes);
+  void replace(const std::string& id, PdfBytes bytes);
   void clear(const std::string& id);
   void expire_window(const std::string& window_label);
   std::uint64_t bytes_held() const;
