@@ -17,11 +17,18 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path folder() {
-  static const fs::path f = [] {
-    std::string pattern = (fs::temp_directory_path() / "wf-opt-XXXXXX").string();
-    return fs::path(mkdtemp(pattern.data()));
-  }();
-  return f;
+  static const struct Folder {
+    Folder() {
+      std::string pattern = (fs::temp_directory_path() / "wf-opt-XXXXXX").string();
+      path = mkdtemp(pattern.data());
+    }
+    ~Folder() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+    fs::path path;
+  } f;
+  return f.path;
 }
 
 std::vector<std::uint8_t> read_file(const fs::path& p) {

@@ -14,12 +14,22 @@
 
 namespace wrenfold::testing {
 
+// A folder of its own, removed when the test program ends.
+struct TemporaryFolder {
+  explicit TemporaryFolder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
 inline std::filesystem::path fixture_folder() {
-  static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wf-pdf-XXXXXX").string();
-    return std::filesystem::path(mkdtemp(pattern.data()));
-  }();
-  return folder;
+  static const TemporaryFolder folder("wf-pdf-");
+  return folder.path;
 }
 
 inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
