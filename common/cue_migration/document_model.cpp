@@ -1,5 +1,6 @@
 #include "common/cue_migration/document_model.hpp"
 
+#include "common/alignment_text/alignment_text.hpp"
 #include "common/json/record_codec.hpp"
 
 namespace wrenfold::json {
@@ -36,14 +37,7 @@ WF_JSON_RECORD(ExtractedLine)
 WF_JSON_RECORD(PageModel)
 WF_JSON_RECORD(DocumentModel)
 
-std::string line_text(const ExtractedLine& line) {
-  std::string text;
-  for (const auto& word : line.words) {
-    if (&word != &line.words.front()) text += ' ';
-    text += word.text;
-  }
-  return text;
-}
+std::string line_text(const ExtractedLine& line) { return alignment::line_text(line); }
 
 std::uint32_t effective_page(const ExtractedLine& line) {
   return line.words.empty() ? line.page : line.words.front().page;
