@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <qpdf/QPDF.hh>
-
+#include "app/pdf_optimization/qpdf_object_model.hpp"
 #include "base/result.hpp"
 
 namespace wrenfold {
@@ -27,8 +26,7 @@ struct ImageCandidate {
 };
 
 struct PdfImageScan {
-  std::shared_ptr<const std::vector<std::uint8_t>> input;  // QPDF reads from these
-  std::unique_ptr<QPDF> document;
+  std::unique_ptr<QpdfObjectModel> document;
   std::vector<ImageCandidate> candidates;
 };
 

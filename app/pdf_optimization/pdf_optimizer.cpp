@@ -4,8 +4,6 @@
 #include <cmath>
 #include <thread>
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <spdlog/spdlog.h>
 
 namespace wrenfold {
@@ -115,19 +113,6 @@ std::shared_ptr<const std::vector<std::uint8_t>> fail(const std::string& error,
   return original;
 }
 
-void apply_replacement(QPDFObjectHandle object, ImageReplacement& r) {
-  auto data = std::make_shared<Buffer>(r.jpeg.size());
-  std::copy(r.jpeg.begin(), r.jpeg.end(), data->getBuffer());
-  object.replaceStreamData(data, QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
-  QPDFObjectHandle dict = object.getDict();
-  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(r.width));
-  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(r.height));
-  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(r.grey ? "/DeviceGray" : "/DeviceRGB"));
-  dict.replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
-  dict.removeKey("/DecodeParms");
-}
-
 }  // namespace
 
 std::shared_ptr<const std::vector<std::uint8_t>> optimize_pdf(const PdfOptimizationJob& job,
@@ -143,18 +128,10 @@ std::shared_ptr<const std::vector<std::uint8_t>> optimize_pdf(const PdfOptimizat
   report_pdf_optimization_progress(job, "Optimizing", 0, total, context.events);
 
   std::vector<CandidateData> inputs;
-  try {
-    for (const auto& c : scan->candidates) {
-      QPDFObjectHandle object = scan->document->getObject(static_cast<int>(c.object_number), c.generation);
-      std::shared_ptr<const std::vector<std::uint8_t>> stored;
-      if (object.isStream()) {
-        const auto raw = object.getRawStreamData();
-        stored = std::make_shared<const std::vector<std::uint8_t>>(raw->getBuffer(), raw->getBuffer() + raw->getSize());
-      }
-      inputs.push_back({c, std::move(stored)});
-    }
-  } catch (const std::exception& e) {
-    return fail(std::string("Unable to read embedded PDF image: ") + e.what(), bytes, context);
+  std::string error;
+  for (const auto& c : scan->candidates) {
+    inputs.push_back({c, scan->document->stored_data(c.object_number, c.generation, error)});
+    if (!error.empty()) return fail("Unable to read embedded PDF image: " + error, bytes, context);
   }
 
   const unsigned processors = context.processors ? *context.processors : std::thread::hardware_concurrency();
@@ -168,42 +145,25 @@ std::shared_ptr<const std::vector<std::uint8_t>> optimize_pdf(const PdfOptimizat
   if (job.cancelled()) return bytes;
 
   std::size_t replaced = 0;
-  try {
-    for (std::size_t k = 0; k < outcomes->size(); ++k) {
-      auto& outcome = (*outcomes)[k];
-      if (const auto* error = std::get_if<std::string>(&outcome)) return fail(*error, bytes, context);
-      auto* replacement = std::get_if<ImageReplacement>(&outcome);
-      if (!replacement) continue;
-      const ImageCandidate& c = inputs[k].candidate;
-      QPDFObjectHandle object = scan->document->getObject(static_cast<int>(c.object_number), c.generation);
-      if (!object.isStream()) continue;
-      apply_replacement(object, *replacement);
+  for (std::size_t k = 0; k < outcomes->size(); ++k) {
+    auto& outcome = (*outcomes)[k];
+    if (const auto* failure = std::get_if<std::string>(&outcome)) return fail(*failure, bytes, context);
+    const auto* r = std::get_if<ImageReplacement>(&outcome);
+    if (!r) continue;
+    const ImageCandidate& c = inputs[k].candidate;
+    if (scan->document->replace_image(c.object_number, c.generation, r->jpeg, r->width, r->height, r->grey, error))
       ++replaced;
-    }
-  } catch (const std::exception& e) {
-    return fail(std::string("Unable to update embedded PDF image: ") + e.what(), bytes, context);
+    else if (!error.empty())
+      return fail("Unable to update embedded PDF image: " + error, bytes, context);
   }
   if (replaced == 0) {
     spdlog::info("[pdf-optimization] No candidates produced a smaller re-encode; keeping original PDF");
     return bytes;
   }
-  try {
-    QPDFWriter writer(*scan->document);
-    writer.setOutputMemory();
-    // Object streams and a cross-reference stream (version 1.5 at least); objects nothing
-    // refers to are kept too, so the new file holds every object of the old one.
-    writer.setObjectStreamMode(qpdf_o_generate);
-    writer.setPreserveUnreferencedObjects(true);
-    writer.setMinimumPDFVersion("1.5");
-    writer.write();
-    const auto buffer = writer.getBufferSharedPointer();
-    auto out = std::make_shared<const std::vector<std::uint8_t>>(buffer->getBuffer(),
-                                                                 buffer->getBuffer() + buffer->getSize());
-    spdlog::info("[pdf-optimization] Saved optimized PDF: output bytes={}, images optimized={}", out->size(), replaced);
-    return out;
-  } catch (const std::exception& e) {
-    return fail(std::string("Unable to save optimized PDF: ") + e.what(), bytes, context);
-  }
+  auto out = scan->document->save(error);
+  if (!out) return fail("Unable to save optimized PDF: " + error, bytes, context);
+  spdlog::info("[pdf-optimization] Saved optimized PDF: output bytes={}, images optimized={}", out->size(), replaced);
+  return out;
 }
 
 }  // namespace wrenfold

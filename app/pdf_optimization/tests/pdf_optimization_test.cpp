@@ -7,7 +7,6 @@
 #include <set>
 
 #include <gtest/gtest.h>
-#include <qpdf/QPDF.hh>
 
 #include "app/pdf_optimization/pdf_optimization_commands.hpp"
 
@@ -93,11 +92,12 @@ std::string progress(const std::string& id, const std::string& phase, int done, 
          ",\"source\":\"pdf_import_modal\"}";
 }
 
-std::set<int> object_numbers(const std::vector<std::uint8_t>& pdf) {
-  QPDF doc;
-  doc.processMemoryFile("x", reinterpret_cast<const char*>(pdf.data()), pdf.size());
-  std::set<int> numbers;
-  for (auto& object : doc.getAllObjects()) numbers.insert(object.getObjGen().getObj());
+std::set<std::uint32_t> object_numbers(const std::vector<std::uint8_t>& pdf) {
+  std::string error;
+  auto model = QpdfObjectModel::parse(std::make_shared<const std::vector<std::uint8_t>>(pdf), error);
+  EXPECT_TRUE(model) << error;
+  std::set<std::uint32_t> numbers;
+  for (const auto& [number, generation] : model->object_ids(error)) numbers.insert(number);
   return numbers;
 }
 
