@@ -1,5 +1,6 @@
 // The texts the line and word aligners of the cue migration compare: whitespace runs become one
-// space, the ends are trimmed, and every letter is lowered by the Unicode lower-case mapping.
+// space, the ends are trimmed, and every letter is lowered by the Unicode lower-case mapping (with
+// its final-sigma rule: "ΟΔΟΣ" becomes "οδος").
 //
 //   normalize_alignment_text("  Exit   pursued ")  -> "exit pursued"
 //   normalized_line_texts(lines, out)              appends one such text per line, in order

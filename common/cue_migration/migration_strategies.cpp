@@ -1,129 +1,131 @@
 #include "common/cue_migration/migration_strategies.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
+
+#include "common/cue_migration/sequence_alignment.hpp"
+#include "common/cue_migration/text_similarity.hpp"
 
 namespace wrenfold {
 
 namespace {
 
-constexpr float kLineSimilarity = 0.9f;
+AlignmentMap to_map(const AlignmentPairs& pairs) { return AlignmentMap(pairs.begin(), pairs.end()); }
 
-// Byte-wise Levenshtein distance with two rows.
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-  if (a.size() < b.size()) std::swap(a, b);
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
+void set_bit(std::vector<std::uint64_t>& bits, std::size_t j) { bits[j / 64] |= std::uint64_t{1} << (j % 64); }
+
+// The new keys grouped so that a row finds its matches without testing every pair: equal keys
+// by text, fuzzy candidates by length (only lengths within the distance bound can match), then
+// the byte-profile bound, then the banded distance.
+class LineMatcher {
+ public:
+  LineMatcher(const std::vector<std::string>& old_keys, const std::vector<std::string>& new_keys, bool fuzzy)
+      : old_keys_(old_keys), new_keys_(new_keys), fuzzy_(fuzzy) {
+    for (std::size_t j = 0; j < new_keys.size(); ++j) {
+      by_text_[new_keys[j]].push_back(j);
+      if (fuzzy) by_length_[new_keys[j].size()].push_back(j);
+    }
+    if (fuzzy) {
+      new_profiles_.reserve(new_keys.size());
+      for (const auto& key : new_keys) new_profiles_.emplace_back(key);
     }
   }
-  return row[b.size()];
-}
 
-float similarity(std::string_view a, std::string_view b) {
-  const std::size_t longer = std::max(a.size(), b.size());
-  if (longer == 0) return 1.0f;
-  return 1.0f - static_cast<float>(edit_distance(a, b)) / static_cast<float>(longer);
-}
-
-// Hirschberg's longest common subsequence: linear memory, so long scripts cost no quadratic
-// table. `Match` decides whether two keys may pair.
-class SequenceAligner {
- public:
-  SequenceAligner(const SequenceLineAlignmentStrategy& strategy, std::span<const std::string> a,
-                  std::span<const std::string> b, const AlignmentProgress* progress, const std::atomic<bool>* cancel)
-      : strategy_(strategy), a_(a), b_(b), progress_(progress), cancel_(cancel) {}
-
-  LinePairing run() {
-    solve(0, a_.size(), 0, b_.size());
-    return std::move(pairs_);
+  void fill_row(std::size_t i, std::vector<std::uint64_t>& bits) {
+    const std::string& key = old_keys_[i];
+    if (const auto equal = by_text_.find(key); equal != by_text_.end())
+      for (const std::size_t j : equal->second) set_bit(bits, j);
+    if (!fuzzy_) return;
+    const TextProfile profile(key);
+    for (const auto& [length, indices] : by_length_) {
+      const std::int64_t limit = limit_for(std::max(length, key.size()));
+      const std::size_t gap = length > key.size() ? length - key.size() : key.size() - length;
+      if (limit < 0 || gap > static_cast<std::size_t>(limit)) continue;
+      for (const std::size_t j : indices) {
+        if (new_keys_[j] == key || distance_lower_bound(profile, new_profiles_[j]) > static_cast<std::size_t>(limit))
+          continue;
+        if (distance_within(key, new_keys_[j], static_cast<std::size_t>(limit))) set_bit(bits, j);
+      }
+    }
   }
 
  private:
-  bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
-
-  // LCS lengths of a[a0, a1) against every prefix (forward) or suffix (backward) of b[b0, b1).
-  std::vector<std::size_t> lengths(std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1, bool forward) {
-    const std::size_t m = b1 - b0;
-    std::vector<std::size_t> previous(m + 1, 0), current(m + 1, 0);
-    for (std::size_t step = 0; step < a1 - a0; ++step) {
-      if (cancelled()) break;
-      const std::string& key = forward ? a_[a0 + step] : a_[a1 - 1 - step];
-      for (std::size_t j = 1; j <= m; ++j) {
-        const std::string& other = forward ? b_[b0 + j - 1] : b_[b1 - j];
-        current[j] = strategy_.keys_match(key, other) ? previous[j - 1] + 1 : std::max(previous[j], current[j - 1]);
-      }
-      std::swap(previous, current);
-    }
-    return previous;
+  std::int64_t limit_for(std::size_t longer) {
+    if (longer >= limits_.size()) limits_.resize(longer + 1, kUnknown);
+    if (limits_[longer] == kUnknown) limits_[longer] = max_distance_within(longer, kLineSimilarityThreshold);
+    return limits_[longer];
   }
 
-  void solve(std::size_t a0, std::size_t a1, std::size_t b0, std::size_t b1) {
-    if (a0 >= a1 || b0 >= b1 || cancelled()) return;
-    if (a1 - a0 == 1) {
-      for (std::size_t j = b0; j < b1; ++j) {
-        if (strategy_.keys_match(a_[a0], b_[j])) {
-          pairs_.emplace(a0, j);
-          break;
-        }
-      }
-      report(a1);
-      return;
-    }
-    const std::size_t middle = a0 + (a1 - a0) / 2;
-    const auto left = lengths(a0, middle, b0, b1, true);
-    const auto right = lengths(middle, a1, b0, b1, false);
-    const std::size_t m = b1 - b0;
-    std::size_t split = 0, best = 0;
-    for (std::size_t j = 0; j <= m; ++j) {
-      const std::size_t total = left[j] + right[m - j];
-      if (total > best) best = total, split = j;
-    }
-    solve(a0, middle, b0, b0 + split);
-    solve(middle, a1, b0 + split, b1);
-  }
-
-  void report(std::size_t done) {
-    if (progress_ && *progress_ && !a_.empty()) (*progress_)(static_cast<float>(done) / static_cast<float>(a_.size()));
-  }
-
-  const SequenceLineAlignmentStrategy& strategy_;
-  std::span<const std::string> a_, b_;
-  const AlignmentProgress* progress_;
-  const std::atomic<bool>* cancel_;
-  LinePairing pairs_;
+  static constexpr std::int64_t kUnknown = INT64_MIN;
+  const std::vector<std::string>& old_keys_;
+  const std::vector<std::string>& new_keys_;
+  bool fuzzy_;
+  std::unordered_map<std::string_view, std::vector<std::size_t>> by_text_;
+  std::map<std::size_t, std::vector<std::size_t>> by_length_;
+  std::vector<TextProfile> new_profiles_;
+  std::vector<std::int64_t> limits_;
 };
+
+struct LineRowHooks {
+  const AlignmentProgress* progress;
+  const std::atomic<bool>* cancel;
+  std::size_t total;
+  bool before_row() const { return !(cancel && cancel->load(std::memory_order_relaxed)); }
+  void after_row(std::size_t done) const {
+    if (progress && *progress) (*progress)(done, total);
+  }
+};
+
+std::vector<std::string> line_keys(std::span<const ExtractedLine* const> lines) {
+  std::vector<std::string> keys;
+  keys.reserve(lines.size());
+  for (const ExtractedLine* line : lines) keys.push_back(SequenceLineAlignmentStrategy::line_key(*line));
+  return keys;
+}
 
 }  // namespace
 
-float normalized_line_similarity(std::string_view a, std::string_view b) { return similarity(a, b); }
-float word_similarity(std::string_view a, std::string_view b) { return similarity(a, b); }
+std::string SequenceLineAlignmentStrategy::line_key(const ExtractedLine& line) { return normalize_text(line_text(line)); }
 
 bool SequenceLineAlignmentStrategy::keys_match(std::string_view a, std::string_view b) const {
-  if (a == b) return true;
-  if (!fuzzy_match) return false;
-  // Keys whose lengths differ by more than a tenth of the longer cannot reach the similarity.
-  const std::size_t longer = std::max(a.size(), b.size());
-  const std::size_t difference = longer - std::min(a.size(), b.size());
-  if (static_cast<float>(difference) > (1.0f - kLineSimilarity) * static_cast<float>(longer) + 1.0f) return false;
-  return normalized_line_similarity(a, b) >= kLineSimilarity;
+  return a == b || (fuzzy_matching && similar_at_least(a, b, kLineSimilarityThreshold));
 }
 
-LinePairing SequenceLineAlignmentStrategy::align(std::span<const std::string> old_lines,
-                                                 std::span<const std::string> new_lines,
-                                                 const AlignmentProgress* progress,
-                                                 const std::atomic<bool>* cancel) const {
-  return SequenceAligner(*this, old_lines, new_lines, progress, cancel).run();
+base::Result<AlignmentMap, std::string> SequenceLineAlignmentStrategy::align(
+    std::span<const ExtractedLine* const> old_lines, std::span<const ExtractedLine* const> new_lines,
+    const AlignmentProgress* progress, const std::atomic<bool>* cancel) const {
+  const std::size_t m = old_lines.size(), n = new_lines.size();
+  if (m == 0 || n == 0) return AlignmentMap{};
+  if (static_cast<std::uint64_t>(m) * n > kMaxAlignmentCells) return base::Err(alignment_too_large_error(m, n));
+  const auto old_keys = line_keys(old_lines);
+  const auto new_keys = line_keys(new_lines);
+  LineMatcher matcher(old_keys, new_keys, fuzzy_matching);
+  auto pairs = align_sequences(
+      m, n, [&](std::size_t i, std::size_t j) { return keys_match(old_keys[i], new_keys[j]); },
+      LineRowHooks{progress, cancel, m},
+      [&](std::size_t i, std::vector<std::uint64_t>& bits) { matcher.fill_row(i, bits); });
+  if (!pairs) return base::Err(std::move(pairs).error());
+  return to_map(*pairs);
 }
 
 bool WordAlignmentStrategy::words_match(std::string_view a, std::string_view b) const {
-  return a == b || word_similarity(a, b) >= threshold;
+  const std::string na = normalize_text(a), nb = normalize_text(b);
+  return na == nb || similar_at_least(na, nb, threshold);
+}
+
+std::optional<AlignmentMap> WordAlignmentStrategy::align(const ExtractedLine& old_line,
+                                                         const ExtractedLine& new_line) const {
+  if (old_line.words.empty() || new_line.words.empty()) return std::nullopt;
+  std::vector<std::string> old_words, new_words;
+  for (const auto& word : old_line.words) old_words.push_back(normalize_text(word.text));
+  for (const auto& word : new_line.words) new_words.push_back(normalize_text(word.text));
+  auto pairs = align_sequences(old_words.size(), new_words.size(), [&](std::size_t i, std::size_t j) {
+    return old_words[i] == new_words[j] || similar_at_least(old_words[i], new_words[j], threshold);
+  });
+  if (!pairs) return AlignmentMap{};  // two lines never come near the size limit
+  return to_map(*pairs);
 }
 
 MigrationStrategies default_migration_strategies() {

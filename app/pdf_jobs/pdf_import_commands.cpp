@@ -1,0 +1,86 @@
+#include "app/pdf_jobs/pdf_import_commands.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/wfx_file/wfx_file.hpp"
+#include "common/json/json_writer.hpp"
+
+namespace wrenfold {
+
+namespace {
+
+std::string lower_ascii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+base::Result<std::vector<std::uint8_t>, std::string> read_whole_file(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return base::Err(std::string(std::strerror(errno)));
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+  const bool failed = std::ferror(file);
+  const int error = errno;
+  std::fclose(file);
+  if (failed) return base::Err(std::string(std::strerror(error)));
+  return bytes;
+}
+
+}  // namespace
+
+base::Result<std::vector<std::uint8_t>, std::string> read_pdf_or_wfx_file(const std::string& path) {
+  const std::string extension = lower_ascii(std::filesystem::path(path).extension().string());
+  if (extension == ".pdf") {
+    auto bytes = read_whole_file(path);
+    if (!bytes) return base::Err("Unable to read PDF file: " + bytes.error());
+    return bytes;
+  }
+  if (extension == ".wfx") {
+    auto show = read_wfx_file(path);
+    if (!show) return base::Err("Failed to read WFX file: " + show.error().display());
+    return std::vector<std::uint8_t>(show->pdf.begin(), show->pdf.end());
+  }
+  return base::Err(std::string("Please choose a PDF or WFX file."));
+}
+
+std::string pdf_file_name_or_default(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  return name.empty() ? "PDF" : name;
+}
+
+base::Result<std::string, std::string> load_pdf_import_file(PdfImportJobs& jobs, const std::string& path,
+                                                            std::optional<std::string> window_label) {
+  auto bytes = read_pdf_or_wfx_file(path);
+  if (!bytes) return base::Err(std::move(bytes).error());
+  auto id = jobs.create(std::move(*bytes), std::move(window_label));
+  if (!id) return base::Err(std::move(id).error());
+  std::string out;
+  json::JsonWriter w(out);
+  w.begin_object();
+  w.key("jobId");
+  w.string(*id);
+  w.key("fileName");
+  w.string(pdf_file_name_or_default(path));
+  w.key("filePath");
+  w.string(path);
+  w.end_object();
+  return out;
+}
+
+base::Result<std::vector<std::uint8_t>, std::string> get_pdf_import_bytes(const PdfImportJobs& jobs,
+                                                                          const std::string& id) {
+  const PdfBytes bytes = jobs.get(id);
+  if (!bytes) return base::Err(std::string("PDF import job not found or already consumed"));
+  return *bytes;  // copied outside the table's lock
+}
+
+void clear_pdf_import_job(PdfImportJobs& jobs, const std::string& id) { jobs.clear(id); }
+
+std::optional<std::string> take_pending_pdf_import(PendingPdfImportPath& pending) { return pending.take(); }
+
+}  // namespace wrenfold

@@ -1,0 +1,34 @@
+// Bodies of the import-job commands, for the command dispatcher to call.
+//
+//   load_pdf_import_file("/shows/Script.PDF", "welcome")  -> {"jobId":"pdf-import-0","fileName":"Script.PDF","filePath":"/shows/Script.PDF"}
+//   get_pdf_import_bytes("pdf-import-0")                  -> a copy of the bytes (the job stays)
+//   clear_pdf_import_job(id); take_pending_pdf_import()
+//
+// `pick_pdf_import_file` is the dispatcher's: it shows the open dialogue ("Pick a PDF or WFX file
+// for your show's script", filters "PDF" pdf then "WFX" wfx) and calls load_pdf_import_file
+// with the chosen path, or resolves null when cancelled.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/pdf_jobs/pdf_import_jobs.hpp"
+#include "base/result.hpp"
+
+namespace wrenfold {
+
+// A PDF read whole, or the PDF held in a show file; by the extension, in any letter case.
+base::Result<std::vector<std::uint8_t>, std::string> read_pdf_or_wfx_file(const std::string& path);
+std::string pdf_file_name_or_default(const std::string& path);
+
+// The PdfImportSelection as compact JSON text.
+base::Result<std::string, std::string> load_pdf_import_file(PdfImportJobs& jobs, const std::string& path,
+                                                            std::optional<std::string> window_label);
+base::Result<std::vector<std::uint8_t>, std::string> get_pdf_import_bytes(const PdfImportJobs& jobs,
+                                                                          const std::string& id);
+void clear_pdf_import_job(PdfImportJobs& jobs, const std::string& id);
+std::optional<std::string> take_pending_pdf_import(PendingPdfImportPath& pending);
+
+}  // namespace wrenfold

@@ -1,0 +1,321 @@
+#include "common/cue_migration/migration_engine.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/json/json_writer.hpp"
+
+namespace wrenfold {
+
+namespace {
+
+constexpr float kNegligible = 1.1920929e-7f;  // 2^-23
+
+// The extent of a set of word boxes; values that are not numbers are passed over.
+struct Box {
+  float left = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity();
+  float top = std::numeric_limits<float>::infinity();
+  float bottom = -std::numeric_limits<float>::infinity();
+
+  void add(const ExtractedWord& word) {
+    left = std::fmin(left, word.x);
+    right = std::fmax(right, word.x2);
+    top = std::fmin(top, word.y);
+    bottom = std::fmax(bottom, word.y2);
+  }
+  float cx() const { return (left + right) * 0.5f; }
+  float cy() const { return (top + bottom) * 0.5f; }
+  float hw() const { return (right - left) * 0.5f; }
+  float hh() const { return (bottom - top) * 0.5f; }
+};
+
+Box box_of(const ExtractedLine& line) {
+  Box box;
+  for (const auto& word : line.words) box.add(word);
+  return box;
+}
+
+Box box_of(const ExtractedWord& word) {
+  Box box;
+  box.add(word);
+  return box;
+}
+
+// The integer part as a signed 64-bit value, saturating; not a number gives 0.
+std::int64_t integer_part(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 9.2233720e18f) return std::numeric_limits<std::int64_t>::max();
+  if (value <= -9.2233720e18f) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
+}
+
+// Rounded to an unsigned 32-bit page, saturating; not a number gives 0.
+std::uint32_t saturating_page(float value) {
+  if (std::isnan(value) || value <= 0) return 0;
+  if (value >= 4294967295.0f) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(value);
+}
+
+float outside_by(float distance, float half) { return std::fmax(distance - half, 0.0f); }
+
+std::vector<ExtractedLine> lines_with_words(const DocumentModel& model) {
+  std::vector<ExtractedLine> lines;
+  for (const auto& page : model.pages)
+    for (const auto& line : page.lines)
+      if (!line.words.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::vector<const ExtractedLine*> pointers_to(const std::vector<ExtractedLine>& lines) {
+  std::vector<const ExtractedLine*> pointers;
+  pointers.reserve(lines.size());
+  for (const auto& line : lines) pointers.push_back(&line);
+  return pointers;
+}
+
+float ratio(float value, float from, float to) {
+  const float span = to - from;
+  return std::fabs(span) <= kNegligible ? 0.0f : (value - from) / span;
+}
+
+}  // namespace
+
+base::Result<MigrationEngine, std::string> MigrationEngine::new_with_progress(const DocumentModel& old_model,
+                                                                             const DocumentModel& new_model,
+                                                                             MigrationStrategies strategies,
+                                                                             const AlignmentProgress* progress,
+                                                                             const std::atomic<bool>* cancel) {
+  MigrationEngine engine;
+  engine.old_lines_ = lines_with_words(old_model);
+  engine.new_lines_ = lines_with_words(new_model);
+  const auto old_pointers = pointers_to(engine.old_lines_);
+  const auto new_pointers = pointers_to(engine.new_lines_);
+  auto line_map = strategies.line_strategy->align(old_pointers, new_pointers, progress, cancel);
+  if (!line_map) return base::Err(std::move(line_map).error());
+  engine.line_map_ = std::move(*line_map);
+  engine.strategies_ = std::move(strategies);
+  return engine;
+}
+
+std::vector<std::size_t> MigrationEngine::candidate_lines(std::uint32_t page) const {
+  std::vector<std::size_t> candidates;
+  for (std::size_t i = 0; i < old_lines_.size(); ++i)
+    if (effective_page(old_lines_[i]) == page) candidates.push_back(i);
+  if (candidates.empty())
+    for (std::size_t i = 0; i < old_lines_.size(); ++i) candidates.push_back(i);
+  return candidates;
+}
+
+std::optional<WordAnchor> MigrationEngine::anchor_for(const InputCuePosition& point) const {
+  const auto candidates = candidate_lines(point.page);
+  if (candidates.empty()) return std::nullopt;
+  std::size_t chosen = candidates.front();
+  if (candidates.size() > 1) {
+    std::pair<std::int64_t, std::int64_t> best{std::numeric_limits<std::int64_t>::max(),
+                                               std::numeric_limits<std::int64_t>::max()};
+    bool first = true;
+    for (const std::size_t index : candidates) {
+      const Box box = box_of(old_lines_[index]);
+      const float d = std::fabs(point.y - box.cy());
+      const std::pair<std::int64_t, std::int64_t> key{
+          integer_part(outside_by(std::fabs(point.x - box.cx()), box.hw())),
+          integer_part(std::fmax(std::fmin(2.0f * d, d + 4.0f * box.hh()) - box.hh(), 0.0f))};
+      if (first || key < best) best = key, chosen = index, first = false;
+    }
+  }
+  const ExtractedLine& line = old_lines_[chosen];
+  std::size_t word_index = 0;
+  if (line.words.size() > 1) {
+    float best_score = 0;
+    for (std::size_t k = 0; k < line.words.size(); ++k) {
+      const Box box = box_of(line.words[k]);
+      const float score = outside_by(std::fabs(point.x - box.cx()), box.hw()) +
+                          0.5f * outside_by(std::fabs(point.y - box.cy()), box.hh());
+      if (k == 0 || score < best_score) best_score = score, word_index = k;
+    }
+  }
+  const ExtractedWord& word = line.words[word_index];
+  return WordAnchor{chosen, word_index, point.x - word.x, point.y - word.baselineY};
+}
+
+std::optional<PagePoint> MigrationEngine::reapply(const WordAnchor& anchor) const {
+  const auto mapped = line_map_.find(anchor.line_index);
+  if (mapped == line_map_.end()) return std::nullopt;
+  const ExtractedLine& new_line = new_lines_[mapped->second];
+  const auto words = strategies_.word_strategy.align(old_lines_[anchor.line_index], new_line);
+  if (!words) return std::nullopt;
+  const auto word = words->find(anchor.word_index);
+  if (word == words->end()) return std::nullopt;
+  const ExtractedWord& target = new_line.words[word->second];
+  return PagePoint{target.x + anchor.offset_x, target.baselineY + anchor.offset_y,
+                   std::max(new_line.page, target.page)};
+}
+
+std::optional<PagePoint> MigrationEngine::carry_over(const InputCuePosition& point) const {
+  const auto anchor = anchor_for(point);
+  return anchor ? reapply(*anchor) : std::nullopt;
+}
+
+std::optional<PagePoint> MigrationEngine::line_centre_position(const InputCuePosition& point) const {
+  const auto candidates = candidate_lines(point.page);
+  if (candidates.empty()) return std::nullopt;
+  std::size_t chosen = candidates.front();
+  float best = 0;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const Box box = box_of(old_lines_[candidates[k]]);
+    const float distance = outside_by(std::fabs(point.y - box.cy()), box.hh());
+    if (k == 0 || distance < best) best = distance, chosen = candidates[k];
+  }
+  const auto mapped = line_map_.find(chosen);
+  if (mapped == line_map_.end()) return std::nullopt;
+  const ExtractedLine& new_line = new_lines_[mapped->second];
+  std::uint32_t page = new_line.page;
+  for (const auto& word : new_line.words) page = std::max(page, word.page);
+  return PagePoint{point.x, (point.y - box_of(old_lines_[chosen]).cy()) + box_of(new_line).cy(), page};
+}
+
+MigratedCue MigrationEngine::migrate_cue(const InputCue& cue) const {
+  MigratedCue out;
+  out.cue.id = cue.id;
+  out.cue.cueNumber = cue.cueNumber;
+  const bool has_page_positions = cue.pagePosition || cue.pagePosition2;
+  out.cue.cuePosition = has_page_positions ? carry_over(cue.cuePosition) : line_centre_position(cue.cuePosition);
+  if (cue.pagePosition) {
+    out.cue.pagePosition = carry_over(*cue.pagePosition);
+    out.page_position_lost = !out.cue.pagePosition;
+  }
+  if (cue.pagePosition2) {
+    out.cue.pagePosition2 = carry_over(*cue.pagePosition2);
+    out.page_position2_lost = !out.cue.pagePosition2;
+  }
+  out.cue.fullyMigrated = out.cue.cuePosition && !out.page_position_lost && !out.page_position2_lost;
+  return out;
+}
+
+std::vector<MigratedCue> MigrationEngine::migrate_all_with_progress(const std::vector<InputCue>& cues,
+                                                                    const AlignmentProgress* progress,
+                                                                    const std::atomic<bool>* cancel) const {
+  std::vector<MigratedCue> outputs;
+  outputs.reserve(cues.size());
+  for (const auto& cue : cues) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) return outputs;
+    outputs.push_back(migrate_cue(cue));
+    if (progress && *progress) (*progress)(outputs.size(), cues.size());
+  }
+  interpolate_unmatched(cues, outputs);
+  return outputs;
+}
+
+void interpolate_unmatched(const std::vector<InputCue>& inputs, std::vector<MigratedCue>& outputs) {
+  std::vector<std::size_t> mapped;
+  for (std::size_t k = 0; k < outputs.size(); ++k)
+    if (outputs[k].cue.cuePosition) mapped.push_back(k);
+  for (std::size_t j = 0; j < outputs.size(); ++j) {
+    if (outputs[j].cue.cuePosition) continue;
+    const auto after = std::upper_bound(mapped.begin(), mapped.end(), j);
+    const bool has_previous = after != mapped.begin(), has_next = after != mapped.end();
+    if (has_previous && has_next) {
+      const std::size_t p = *(after - 1), n = *after;
+      const InputCuePosition& ij = inputs[j].cuePosition;
+      const InputCuePosition& ip = inputs[p].cuePosition;
+      const InputCuePosition& in = inputs[n].cuePosition;
+      const PagePoint op = *outputs[p].cue.cuePosition;
+      const PagePoint on = *outputs[n].cue.cuePosition;
+      const float w = ratio(static_cast<float>(ij.page), static_cast<float>(ip.page), static_cast<float>(in.page));
+      const float page = std::round((static_cast<float>(on.page) - static_cast<float>(op.page)) * w +
+                                    static_cast<float>(op.page));
+      outputs[j].cue.cuePosition = PagePoint{(on.x - op.x) * ratio(ij.x, ip.x, in.x) + op.x,
+                                             (on.y - op.y) * ratio(ij.y, ip.y, in.y) + op.y,
+                                             saturating_page(std::fmax(page, 1.0f))};
+    } else if (has_previous) {
+      outputs[j].cue.cuePosition = outputs[*(after - 1)].cue.cuePosition;
+    } else if (has_next) {
+      outputs[j].cue.cuePosition = outputs[*after].cue.cuePosition;
+    }
+  }
+}
+
+MigrationReport migration_report_from_migrated(const std::vector<MigratedCue>& migrated) {
+  MigrationReport report;
+  for (const auto& m : migrated) {
+    report.cues.push_back(m.cue);
+    if (m.cue.fullyMigrated) ++report.successfullyMapped;
+    else if (!m.cue.cuePosition || m.page_position_lost || m.page_position2_lost)
+      report.nulledCueNumbers.push_back(m.cue.cueNumber);
+  }
+  report.totalCues = report.cues.size();
+  return report;
+}
+
+namespace {
+
+void write_coordinate(json::JsonWriter& w, float value) {
+  if (std::isfinite(value)) w.f32(value);
+  else w.null();
+}
+
+void write_position(json::JsonWriter& w, std::string_view key, const std::optional<PagePoint>& point) {
+  w.key(key);
+  if (!point) return w.null();
+  w.begin_object();
+  w.key("x");
+  write_coordinate(w, point->x);
+  w.key("y");
+  write_coordinate(w, point->y);
+  w.key("page");
+  w.u64(point->page);
+  w.end_object();
+}
+
+}  // namespace
+
+std::string write_migration_report_json(const MigrationReport& report) {
+  std::string out;
+  json::JsonWriter w(out);
+  w.begin_object();
+  w.key("cues");
+  w.begin_array();
+  for (const auto& cue : report.cues) {
+    w.begin_object();
+    w.key("id");
+    w.string(cue.id);
+    w.key("cueNumber");
+    w.string(cue.cueNumber);
+    write_position(w, "cuePosition", cue.cuePosition);
+    write_position(w, "pagePosition", cue.pagePosition);
+    write_position(w, "pagePosition2", cue.pagePosition2);
+    w.key("fullyMigrated");
+    w.boolean(cue.fullyMigrated);
+    w.end_object();
+  }
+  w.end_array();
+  w.key("totalCues");
+  w.u64(report.totalCues);
+  w.key("successfullyMapped");
+  w.u64(report.successfullyMapped);
+  w.key("nulledCueNumbers");
+  w.begin_array();
+  for (const auto& number : report.nulledCueNumbers) w.string(number);
+  w.end_array();
+  w.end_object();
+  return out;
+}
+
+base::Result<MigrationReport, std::string> migrate_cue_positions(std::string_view old_model_json,
+                                                                 std::string_view new_model_json,
+                                                                 std::string_view cues_json) {
+  auto old_model = parse_document_model_json(old_model_json);
+  if (!old_model) return base::Err("Failed to parse original document model: " + old_model.error());
+  auto new_model = parse_document_model_json(new_model_json);
+  if (!new_model) return base::Err("Failed to parse replacement document model: " + new_model.error());
+  auto cues = parse_input_cues_json(cues_json);
+  if (!cues) return base::Err("Failed to parse cues: " + cues.error());
+  auto engine = MigrationEngine::new_with_progress(*old_model, *new_model, default_migration_strategies(), nullptr,
+                                                   nullptr);
+  if (!engine) return base::Err(std::move(engine).error());
+  return migration_report_from_migrated(engine->migrate_all_with_progress(*cues, nullptr, nullptr));
+}
+
+}  // namespace wrenfold

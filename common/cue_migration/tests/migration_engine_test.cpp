@@ -1,0 +1,161 @@
+#include "common/cue_migration/migration_engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include "common/cue_migration/tests/alignment_test_support.hpp"
+#include "common/json/json_test_support.hpp"
+
+namespace wrenfold {
+namespace {
+
+using testing::make_line;
+
+// A page of lines, one every 20 units down from the top.
+PageModel make_page(std::uint32_t page, const std::vector<std::string>& texts) {
+  PageModel model;
+  float top = 100;
+  for (const auto& text : texts) model.lines.push_back(make_line(text, page, top, 50)), top += 20;
+  return model;
+}
+
+MigrationEngine engine_for(const DocumentModel& a, const DocumentModel& b) {
+  auto engine = MigrationEngine::new_with_progress(a, b, default_migration_strategies(), nullptr, nullptr);
+  EXPECT_TRUE(engine);
+  return std::move(*engine);
+}
+
+InputCue cue(std::string number, InputCuePosition at, std::optional<InputCuePosition> arrow = std::nullopt) {
+  return InputCue{"id-" + number, number, at, arrow, std::nullopt};
+}
+
+const DocumentModel kScript{{make_page(1, {"ACT ONE", "Enter the king", "KING: Who goes there"}),
+                             make_page(2, {"GUARD: A friend", "Exit pursued by a bear"}),
+                             make_page(3, {"Blackout"})}};
+
+TEST(MigrationEngineTest, IdenticalScriptsMigrateEveryCueInPlace) {
+  const auto engine = engine_for(kScript, kScript);
+  EXPECT_EQ(engine.line_map().size(), 6u);
+  const std::vector<InputCue> cues = {cue("1", {60, 125, 1}), cue("2", {20, 150, 2}, InputCuePosition{70, 142, 2}),
+                                      cue("3", {400, 700, 3})};
+  const auto out = engine.migrate_all_with_progress(cues, nullptr, nullptr);
+  ASSERT_EQ(out.size(), 3u);
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    EXPECT_TRUE(out[k].cue.fullyMigrated) << k;
+    EXPECT_EQ(*out[k].cue.cuePosition, (PagePoint{cues[k].cuePosition.x, cues[k].cuePosition.y, cues[k].cuePosition.page}));
+  }
+  EXPECT_EQ(*out[1].cue.pagePosition, (PagePoint{70, 142, 2}));
+}
+
+TEST(MigrationEngineTest, InsertedPageMovesLaterCuesOnePage) {
+  const DocumentModel revised{{kScript.pages[0], make_page(2, {"A new scene", "with new lines"}),
+                               make_page(3, {"GUARD: A friend", "Exit pursued by a bear"}), make_page(4, {"Blackout"})}};
+  const auto engine = engine_for(kScript, revised);
+  const auto out = engine.migrate_all_with_progress({cue("5", {20, 130, 2}, InputCuePosition{93, 128, 2})}, nullptr, nullptr);
+  EXPECT_EQ(*out[0].cue.cuePosition, (PagePoint{20, 130, 3}));
+  EXPECT_EQ(*out[0].cue.pagePosition, (PagePoint{93, 128, 3}));
+}
+
+TEST(MigrationEngineTest, DeletedLineIsInterpolatedAndLostArrowIsNulled) {
+  const DocumentModel revised{{make_page(1, {"ACT ONE", "Enter the king", "KING: Who goes there"}),
+                               make_page(2, {"GUARD: A friend"}), make_page(3, {"Blackout"})}};
+  const auto engine = engine_for(kScript, revised);
+  const std::vector<InputCue> cues = {cue("1", {10, 105, 1}), cue("2", {10, 125, 2}),
+                                      cue("3", {10, 105, 3}, InputCuePosition{60, 128, 2})};
+  const auto out = engine.migrate_all_with_progress(cues, nullptr, nullptr);
+  // Cue 2 sits at "Exit pursued", which is gone: placed between cue 1 (page 1) and cue 3 (page 3).
+  EXPECT_FALSE(out[1].cue.fullyMigrated);
+  ASSERT_TRUE(out[1].cue.cuePosition);
+  EXPECT_EQ(out[1].cue.cuePosition->page, 2u);
+  EXPECT_FALSE(out[2].cue.pagePosition);
+  EXPECT_TRUE(out[2].page_position_lost);
+  const auto report = migration_report_from_migrated(out);
+  EXPECT_EQ(report.totalCues, 3u);
+  EXPECT_EQ(report.successfullyMapped, 1u);
+  EXPECT_EQ(report.nulledCueNumbers, (std::vector<std::string>{"3"}));
+}
+
+TEST(MigrationEngineTest, LineCentrePageTakesTheLargestWordPage) {
+  DocumentModel revised = kScript;
+  for (auto& word : revised.pages[2].lines[0].words) word.page = 4;
+  const auto out = engine_for(kScript, revised).migrate_cue(cue("9", {10, 105, 3}));
+  EXPECT_EQ(out.cue.cuePosition->page, 4u);
+}
+
+TEST(MigrationEngineTest, AnchorKeysPreferTheHorizontalDistance) {
+  DocumentModel model{{PageModel{{make_line("left column", 1, 100, 50), make_line("far right", 1, 105, 400)}}}};
+  const auto engine = engine_for(model, model);
+  // Right of both lines: the right-hand line wins although the left one is vertically nearer.
+  EXPECT_EQ(engine.anchor_for({600, 100, 1})->line_index, 1u);
+  // Left of two lines starting at the same x: the vertical key decides.
+  DocumentModel stacked{{PageModel{{make_line("one line", 1, 100, 50), make_line("two line", 1, 140, 50)}}}};
+  EXPECT_EQ(engine_for(stacked, stacked).anchor_for({10, 150, 1})->line_index, 1u);
+  // A page without lines anchors against the whole document.
+  EXPECT_EQ(engine.anchor_for({600, 100, 7})->line_index, 1u);
+  EXPECT_EQ(engine.candidate_lines(7).size(), 2u);
+}
+
+TEST(MigrationEngineTest, InterpolationRules) {
+  auto at = [](float x, float y, std::uint32_t page) { return PagePoint{x, y, page}; };
+  std::vector<InputCue> inputs = {cue("a", {0, 0, 2}), cue("b", {5, 10, 3}), cue("c", {10, 20, 4})};
+  std::vector<MigratedCue> outputs(3);
+  outputs[0].cue.cuePosition = at(100, 0, 3);
+  outputs[2].cue.cuePosition = at(200, 40, 5);
+  interpolate_unmatched(inputs, outputs);
+  EXPECT_EQ(*outputs[1].cue.cuePosition, at(150, 20, 4));
+  // Same old page: weight 0, the earlier neighbour's page; a page below 1 becomes 1.
+  inputs = {cue("a", {0, 0, 2}), cue("b", {0, 0, 2}), cue("c", {0, 0, 2})};
+  outputs.assign(3, {});
+  outputs[0].cue.cuePosition = at(1, 1, 0);
+  outputs[2].cue.cuePosition = at(3, 3, 9);
+  interpolate_unmatched(inputs, outputs);
+  EXPECT_EQ(*outputs[1].cue.cuePosition, at(1, 1, 1));
+  // Ends take their only neighbour; none mapped leaves everything null.
+  outputs.assign(3, {});
+  outputs[1].cue.cuePosition = at(7, 8, 2);
+  interpolate_unmatched(inputs, outputs);
+  EXPECT_EQ(*outputs[0].cue.cuePosition, at(7, 8, 2));
+  EXPECT_EQ(*outputs[2].cue.cuePosition, at(7, 8, 2));
+  outputs.assign(3, {});
+  interpolate_unmatched(inputs, outputs);
+  EXPECT_FALSE(outputs[0].cue.cuePosition || outputs[1].cue.cuePosition || outputs[2].cue.cuePosition);
+}
+
+TEST(MigrationEngineTest, CancelStopsBeforeInterpolation) {
+  const auto engine = engine_for(kScript, kScript);
+  std::atomic<bool> cancel{false};
+  const AlignmentProgress progress = [&](std::size_t done, std::size_t) { cancel = done == 1; };
+  const auto out = engine.migrate_all_with_progress({cue("1", {60, 125, 1}), cue("2", {60, 125, 1})}, &progress, &cancel);
+  EXPECT_EQ(out.size(), 1u);
+}
+
+TEST(MigrationEngineTest, OneCallEntryAndReportText) {
+  const std::string model = json::write_json_text(kScript);
+  const std::string cues =
+      R"([{"id":"a","cueNumber":"1","cuePosition":{"x":60,"y":125.5,"page":1}},)"
+      R"(["b","2",[1,1,9],[1e30,1,9],null]])";
+  auto report = migrate_cue_positions(model, model, cues);
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ(write_migration_report_json(*report),
+            R"({"cues":[{"id":"a","cueNumber":"1","cuePosition":{"x":60.0,"y":125.5,"page":1},"pagePosition":null,)"
+            R"("pagePosition2":null,"fullyMigrated":true},{"id":"b","cueNumber":"2","cuePosition":{"x":1.0,"y":1.0,"page":1},)"
+            R"("pagePosition":{"x":1e30,"y":1.0,"page":1},"pagePosition2":null,"fullyMigrated":true}],)"
+            R"("totalCues":2,"successfullyMapped":2,"nulledCueNumbers":[]})");
+  EXPECT_EQ(write_migration_report_json(*migrate_cue_positions(model, model, "[]")),
+            R"({"cues":[],"totalCues":0,"successfullyMapped":0,"nulledCueNumbers":[]})");
+  EXPECT_EQ(json::without_position(migrate_cue_positions("{", "x", "y").error()),
+            "Failed to parse original document model: EOF while parsing an object");
+  EXPECT_EQ(json::without_position(migrate_cue_positions(model, "[]", "y").error()),
+            "Failed to parse replacement document model: invalid length 0, expected struct DocumentModel with 1 element");
+  EXPECT_EQ(json::without_position(migrate_cue_positions(model, model, R"([{"id":"a"}])").error()),
+            "Failed to parse cues: missing field `cueNumber`");
+  MigrationReport bad;
+  bad.cues.push_back(OutputCue{"n", "1", PagePoint{std::numeric_limits<float>::quiet_NaN(), 2, 1}, std::nullopt,
+                               std::nullopt, false});
+  bad.totalCues = 1;
+  EXPECT_EQ(write_migration_report_json(bad),
+            R"({"cues":[{"id":"n","cueNumber":"1","cuePosition":{"x":null,"y":2.0,"page":1},"pagePosition":null,)"
+            R"("pagePosition2":null,"fullyMigrated":false}],"totalCues":1,"successfullyMapped":0,"nulledCueNumbers":[]})");
+}
+
+}  // namespace
+}  // namespace wrenfold
