@@ -13,6 +13,8 @@ export interface FakeShell {
   invocations: PostedInvoke[];
   commands(): string[];
   emit(event: string, payload: JsonValue, target?: string | null): void;
+  // Answers the n-th posted command (one the handler left unanswered with "never").
+  answerLater(index: number, answer: Exclude<Answer, "never">): void;
   uninstall(): void;
 }
 
@@ -23,6 +25,7 @@ export function installFakeShell(
 ): FakeShell {
   const label = options.label ?? "Welcome";
   const invocations: PostedInvoke[] = [];
+  const ids: number[] = [];
   const receive = () => (window as unknown as { __wrenfoldBridge: { receive: Receive } }).__wrenfoldBridge.receive;
   const deliver = (event: string, payload: JsonValue, target: string | null) =>
     receive()({ kind: "event", event, payload, target });
@@ -34,6 +37,7 @@ export function installFakeShell(
         postMessage(text: string) {
           const message = JSON.parse(text);
           invocations.push({ command: message.command, args: message.args });
+          ids.push(message.id);
           let answer: Answer;
           if (message.command === "plugin:event|emit_to") {
             queueMicrotask(() => deliver(message.args.event, message.args.payload, message.args.target));
@@ -54,6 +58,7 @@ export function installFakeShell(
     invocations,
     commands: () => invocations.map((i) => i.command),
     emit: (event, payload, target = null) => deliver(event, payload, target),
+    answerLater: (index, answer) => receive()({ kind: "result", id: ids[index], ...answer }),
     uninstall: () => {
       delete w.webkit;
       delete w.__wrenfoldWindow;
