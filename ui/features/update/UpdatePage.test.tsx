@@ -9,8 +9,9 @@ const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 
 describe("download progress", () => {
   it.each([
-    [{ progressedSize: 26214400, totalSize: 52428800 }, { percent: 50, receivedMb: 25, totalMb: 50 }],
-    [{ progressedSize: 1234567, totalSize: 7654321 }, { percent: (1234567 / 7654321) * 100, receivedMb: 1.18, totalMb: 7.3 }],
+    [{ progressedSize: 26214400, totalSize: 52428800 }, { percent: 50, receivedMb: 25, totalMb: 50, finished: false }],
+    [{ progressedSize: 1234567, totalSize: 7654321 }, { percent: (1234567 / 7654321) * 100, receivedMb: 1.18, totalMb: 7.3, finished: false }],
+    [{ progressedSize: 52428800, totalSize: 52428800 }, { percent: 100, receivedMb: 50, totalMb: 50, finished: false }],
     [{ progressedSize: 100 }, initialDownloadState],
     [{ progressedSize: 100, totalSize: 0 }, initialDownloadState],
     [{ progressedSize: 100, totalSize: null }, initialDownloadState],
@@ -21,7 +22,7 @@ describe("download progress", () => {
 
   it("finishing fills the bar and keeps the sizes", () => {
     const half = applyDownloadProgress(initialDownloadState, { progressedSize: 26214400, totalSize: 52428800 });
-    expect(applyDownloadFinish(half)).toEqual({ percent: 100, receivedMb: 25, totalMb: 50 });
+    expect(applyDownloadFinish(half)).toEqual({ percent: 100, receivedMb: 25, totalMb: 50, finished: true });
   });
 
   it.each([[130, 100], [-5, 0], [42, 42], [Number.NaN, 0]])("the bar shows %s as %s", (value, shown) => {
@@ -47,6 +48,13 @@ describe("UpdatePage", () => {
     expect(screen.getByRole("progressbar").getAttribute("aria-valuenow")).toBe("50");
     expect(screen.getByTestId("release-notes").textContent).toBe("Faster cues\n<i>new</i> widgets");
     expect(document.querySelector("i")).toBeNull();
+    fireEvent.keyDown(window, { key: "Enter" });
+    await flush();
+    expect(shell.commands()).not.toContain("restart_app");
+    expect(screen.queryByText("Restart to Update")).toBeNull();
+    // Every byte arrived, but the core has not said the package is complete.
+    act(() => shell.emit("DownloadProgress", { progressedSize: 52428800, totalSize: 52428800 }, "Update"));
+    expect(screen.getByRole("progressbar").getAttribute("aria-valuenow")).toBe("100");
     fireEvent.keyDown(window, { key: "Enter" });
     await flush();
     expect(shell.commands()).not.toContain("restart_app");

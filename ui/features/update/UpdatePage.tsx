@@ -18,7 +18,7 @@ export function UpdatePage() {
   const [notes] = useState(releaseNotes);
   useAppEvent<DownloadProgressPayload | null>("DownloadProgress", (e) => setState((s) => applyDownloadProgress(s, e.payload)));
   useAppEvent("DownloadFinish", () => setState(applyDownloadFinish));
-  const finished = state.percent >= 100;
+  const finished = state.finished;
   useEffect(() => {
     if (!finished) return;
     const onKey = (event: KeyboardEvent) => {
