@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/asset_table.hpp"
+#include "app/shell/tests/asset_test_support.hpp"
 
 const wrenfold::shell::AssetTable& ui_assets();
 
@@ -23,22 +24,9 @@ namespace fs = std::filesystem;
 
 const fs::path kDist = fs::path(WF_BINARY_DIR) / "ui" / "dist";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+std::string read_file(const fs::path& path) { return testing::read_file(path.string()); }
+using testing::run;
+using testing::text_of;
 
 std::string quote(const fs::path& path) { return "'" + path.string() + "'"; }
 
@@ -91,10 +79,7 @@ TEST(UiAssets, ScriptHashesAreOpensslsOfEachScriptWithLfLineEnds) {
   for (const auto& file : dist_files()) {
     std::string name = file.string();
     if (!name.ends_with(".js") && !name.ends_with(".mjs")) continue;
-    std::string digest = run("perl -pe 's/\\r\\n?/\\n/g' " + quote(file) +
-                             " | openssl dgst -sha256 -binary | base64");
-    while (!digest.empty() && digest.back() == '\n') digest.pop_back();
-    expected.push_back("'sha256-" + digest + "'");
+    expected.push_back(testing::openssl_script_hash(name));
   }
   ASSERT_GE(expected.size(), 3u);
   std::sort(expected.begin(), expected.end());

@@ -9,17 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shell/tests/asset_test_support.hpp"
+
 const wrenfold::shell::AssetTable& shell_test_assets();
 
 namespace wrenfold::shell {
 namespace {
 
-std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::read_file;
+using testing::run;
+using testing::text_of;
 
 TEST(AssetTable, PackedFilesDecodeToTheirSources) {
   const std::string page = std::string(WF_SOURCE_DIR) + "/app/shell/tests/page";
@@ -80,16 +79,6 @@ TEST(AssetTable, PercentDecodingKeepsMalformedEscapes) {
   EXPECT_EQ(percent_decode("%41%42"), "AB");
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 std::span<const std::uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -142,12 +131,8 @@ TEST(AssetTable, EveryRecordIsFoundByItsOwnPathOnly) {
 TEST(AssetTable, ScriptHashesMatchOpenssl) {
   const std::string page = std::string(WF_SOURCE_DIR) + "/app/shell/tests/page";
   std::vector<std::string> expected;
-  for (const char* file : {"demo.js", "crlf_lines.js"}) {
-    std::string digest = run("perl -pe 's/\\r\\n?/\\n/g' '" + page + "/" + file +
-                             "' | openssl dgst -sha256 -binary | base64");
-    while (!digest.empty() && digest.back() == '\n') digest.pop_back();
-    expected.push_back("'sha256-" + digest + "'");
-  }
+  for (const char* file : {"demo.js", "crlf_lines.js"})
+    expected.push_back(testing::openssl_script_hash(page + "/" + file));
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(shell_test_assets().script_hashes("/demo.html"), expected);
   for (const auto& hash : expected) EXPECT_EQ(hash.size(), 53u);

@@ -19,19 +19,25 @@ export function pdfContentIsDark(preference: string, appIsDark: boolean): boolea
   return appIsDark;
 }
 
-export function useThemePreference(): ThemePreference {
-  const [preference, setPreference] = useState<ThemePreference>("system");
+// A preference the core stores: its initial value until the core's answer, then every change
+// event, applied in arrival order.
+function useCorePreference<T extends string>(command: string, event: string, initial: T): T {
+  const [preference, setPreference] = useState<T>(initial);
   useEffect(() => {
     let active = true;
-    appInvoke<ThemePreference>("get_theme_value").then((value) => {
+    appInvoke<T>(command).then((value) => {
       if (active && value) setPreference(value);
     });
     return () => {
       active = false;
     };
-  }, []);
-  useAppEvent<ThemePreference>("ThemeChange", (e) => setPreference(e.payload));
+  }, [command]);
+  useAppEvent<T>(event, (e) => setPreference(e.payload));
   return preference;
+}
+
+export function useThemePreference(): ThemePreference {
+  return useCorePreference<ThemePreference>("get_theme_value", "ThemeChange", "system");
 }
 
 const DARK_QUERY = "(prefers-color-scheme: dark)";
@@ -65,18 +71,7 @@ export function useAppTheme() {
 }
 
 export function usePdfContentThemePreference(): PdfContentTheme {
-  const [preference, setPreference] = useState<PdfContentTheme>("light");
-  useEffect(() => {
-    let active = true;
-    appInvoke<PdfContentTheme>("get_pdf_content_theme_value").then((value) => {
-      if (active && value) setPreference(value);
-    });
-    return () => {
-      active = false;
-    };
-  }, []);
-  useAppEvent<PdfContentTheme>("PdfContentThemeChange", (e) => setPreference(e.payload));
-  return preference;
+  return useCorePreference<PdfContentTheme>("get_pdf_content_theme_value", "PdfContentThemeChange", "light");
 }
 
 export function usePdfContentIsDark(): boolean {
