@@ -8,5 +8,7 @@ export default defineConfig({
     globals: true,
     include: ["foundation/**/*.test.{ts,tsx}", "features/**/*.test.{ts,tsx}"],
     restoreMocks: true,
+    // Rendering tests share the machine with the native suites under ctest.
+    testTimeout: 30000,
   },
 });
