@@ -84,6 +84,14 @@ else()
 
   find_package(benchmark REQUIRED)
 
+  # The embedded web assets: Brotli streams, script hashes with libcrypto.
+  pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+  add_library(ext_brotli INTERFACE)
+  target_link_libraries(ext_brotli INTERFACE PkgConfig::BROTLI)
+  pkg_check_modules(LIBCRYPTO REQUIRED IMPORTED_TARGET libcrypto)
+  add_library(ext_crypto INTERFACE)
+  target_link_libraries(ext_crypto INTERFACE PkgConfig::LIBCRYPTO)
+
   # The desktop shell: GTK 3 and WebKit2GTK 4.1.
   pkg_check_modules(GTK_WEBKIT IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
   if(GTK_WEBKIT_FOUND)

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include <lz4frame.h>
+#include <brotli/decode.h>
 
 namespace wrenfold::shell {
 
@@ -22,45 +22,60 @@ int hex_value(char c) {
 }  // namespace
 
 const AssetRecord* AssetTable::find(std::string_view path) const {
-  auto it = std::lower_bound(records_.begin(), records_.end(), path,
-                             [](const AssetRecord& r, std::string_view p) { return r.path < p; });
-  return it != records_.end() && it->path == path ? &*it : nullptr;
+  if (records_.empty() || index_.displacements.empty()) return nullptr;
+  AssetPathHash hash = asset_path_hash(index_.key, path);
+  AssetDisplacement d = index_.displacements[asset_bucket(hash, index_.displacements.size())];
+  const AssetRecord& record = records_[asset_slot(hash, d, records_.size())];
+  return record.path == path ? &record : nullptr;
 }
 
 std::optional<std::vector<std::uint8_t>> AssetTable::get(std::string_view path) const {
   const AssetRecord* record = find(path);
   if (!record) return std::nullopt;
-  return lz4_frame_decode({record->data, record->size}, kMaxAssetSize);
+  return brotli_decode({record->data, record->size}, kMaxAssetSize);
 }
 
-std::optional<std::vector<std::uint8_t>> lz4_frame_decode(std::span<const std::uint8_t> frame,
-                                                          std::size_t limit) {
-  LZ4F_dctx* context = nullptr;
-  if (LZ4F_isError(LZ4F_createDecompressionContext(&context, LZ4F_VERSION))) return std::nullopt;
-  std::optional<std::vector<std::uint8_t>> result;
-  LZ4F_frameInfo_t info{};
-  std::size_t consumed = frame.size();
-  std::size_t hint = LZ4F_getFrameInfo(context, &info, frame.data(), &consumed);
-  // The packer always records the plain size; an empty file records 0.
-  if (!LZ4F_isError(hint) && info.contentSize <= limit) {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(info.contentSize));
-    std::size_t in_pos = consumed, out_pos = 0;
-    bool failed = false, finished = hint == 0;
-    while (!finished && !failed) {
-      std::size_t in_size = frame.size() - in_pos, out_size = out.size() - out_pos;
-      std::size_t status = LZ4F_decompress(context, out.data() + out_pos, &out_size,
-                                           frame.data() + in_pos, &in_size, nullptr);
-      if (LZ4F_isError(status)) failed = true;
-      in_pos += in_size;
-      out_pos += out_size;
-      if (status == 0) finished = true;
-      else if (in_size == 0 && out_size == 0) failed = true;  // truncated or larger than stated
+std::vector<std::string> AssetTable::script_hashes(std::string_view) const {
+  return {script_hashes_.begin(), script_hashes_.end()};
+}
+
+std::optional<std::vector<std::uint8_t>> brotli_decode(std::span<const std::uint8_t> stream,
+                                                       std::size_t limit) {
+  BrotliDecoderState* decoder = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+  if (!decoder) return std::nullopt;
+  std::vector<std::uint8_t> out;
+  out.reserve(std::min(stream.size(), limit));
+  std::array<std::uint8_t, 4096> input{}, output{};
+  std::size_t position = 0;
+  bool ok = false;
+  for (;;) {
+    std::size_t chunk = std::min(input.size(), stream.size() - position);
+    std::copy_n(stream.data() + position, chunk, input.data());
+    const std::uint8_t* next_in = input.data();
+    std::size_t available_in = chunk;
+    BrotliDecoderResult result;
+    do {
+      std::uint8_t* next_out = output.data();
+      std::size_t available_out = output.size();
+      result = BrotliDecoderDecompressStream(decoder, &available_in, &next_in, &available_out,
+                                             &next_out, nullptr);
+      std::size_t produced = output.size() - available_out;
+      if (out.size() + produced > limit) {
+        result = BROTLI_DECODER_RESULT_ERROR;
+        break;
+      }
+      out.insert(out.end(), output.data(), output.data() + produced);
+    } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
+    position += chunk - available_in;
+    if (result == BROTLI_DECODER_RESULT_SUCCESS) {
+      ok = position == stream.size();  // bytes after the end of the stream: damaged record
+      break;
     }
-    if (finished && !failed && out_pos == out.size() && info.contentSize == out.size())
-      result = std::move(out);
+    if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT || position == stream.size()) break;
   }
-  LZ4F_freeDecompressionContext(context);
-  return result;
+  BrotliDecoderDestroyInstance(decoder);
+  if (!ok) return std::nullopt;
+  return out;
 }
 
 std::string percent_decode(std::string_view text) {
@@ -99,6 +114,16 @@ std::string content_type_for(std::string_view path) {
   return "application/octet-stream";
 }
 
+std::string content_security_policy(const std::vector<std::string>& script_hashes) {
+  std::string scripts = "script-src 'self' 'wasm-unsafe-eval'";
+  for (const std::string& hash : script_hashes) scripts += " " + hash;
+  // Component styles are injected at run time as style elements, so styles cannot be hashed.
+  return "default-src 'self'; " + scripts +
+         "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
+         "connect-src 'self'; worker-src 'self' blob:; frame-src 'self'; object-src 'none'; "
+         "base-uri 'none'; form-action 'none'; frame-ancestors 'self'";
+}
+
 std::optional<ServedAsset> resolve_asset_request(const AssetTable& table, std::string_view path) {
   std::string decoded = percent_decode(path);
   if (!decoded.empty() && decoded.back() == '/') decoded.pop_back();
@@ -109,7 +134,10 @@ std::optional<ServedAsset> resolve_asset_request(const AssetTable& table, std::s
     if (!table.find(candidate)) continue;
     auto bytes = table.get(candidate);
     if (!bytes) return std::nullopt;
-    return ServedAsset{std::move(*bytes), content_type_for(candidate)};
+    ServedAsset served{std::move(*bytes), content_type_for(candidate), std::nullopt};
+    if (served.content_type == "text/html")
+      served.content_security_policy = content_security_policy(table.script_hashes(candidate));
+    return served;
   }
   return std::nullopt;
 }

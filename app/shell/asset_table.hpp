@@ -1,5 +1,7 @@
-// The web interface compiled into the program: each file LZ4-frame compressed, looked up by
-// path, decoded on every request (nothing decoded is kept).
+// The web interface compiled into the program: each file one Brotli stream, found through a
+// perfect-hash index of its exact path, decoded on every request (nothing decoded is kept).
+// Beside the records the table carries the hashes of its scripts, from which every page's
+// Content-Security-Policy is built.
 #pragma once
 
 #include <cstddef>
@@ -10,31 +12,48 @@
 #include <string_view>
 #include <vector>
 
+#include "app/shell/asset_index.hpp"
+
 namespace wrenfold::shell {
 
+// Four machine words: the path's location and length, the data's location and length.
 struct AssetRecord {
   std::string_view path;  // begins with "/", compared byte for byte
   const std::uint8_t* data;
   std::size_t size;
 };
 
+struct AssetIndex {
+  std::uint64_t key = 0;
+  std::span<const AssetDisplacement> displacements;  // one pair per bucket
+};
+
 class AssetTable {
  public:
-  // `records` must be sorted by path (the packer writes them so) and outlive the table.
-  explicit AssetTable(std::span<const AssetRecord> records) : records_(records) {}
+  // `records` stand in slot order of `index` (the packer writes them so); every span must
+  // outlive the table. `script_hashes` are sorted, each "'sha256-<base64>'".
+  AssetTable(std::span<const AssetRecord> records, AssetIndex index,
+             std::span<const std::string_view> script_hashes)
+      : records_(records), index_(index), script_hashes_(script_hashes) {}
 
   std::span<const AssetRecord> entries() const { return records_; }
   const AssetRecord* find(std::string_view path) const;
   // The plain bytes of the file at `path`, or nothing when there is none or it does not decode.
   std::optional<std::vector<std::uint8_t>> get(std::string_view path) const;
+  // The table's script hashes, then the page's own (there are none).
+  std::vector<std::string> script_hashes(std::string_view page) const;
 
  private:
   std::span<const AssetRecord> records_;
+  AssetIndex index_;
+  std::span<const std::string_view> script_hashes_;
 };
 
 struct ServedAsset {
   std::vector<std::uint8_t> bytes;
   std::string content_type;
+  // Set for pages: the policy the shell sends with them.
+  std::optional<std::string> content_security_policy;
 };
 
 // Answers a page request path: percent-decoded, one trailing "/" dropped, empty meaning
@@ -44,12 +63,16 @@ std::optional<ServedAsset> resolve_asset_request(const AssetTable& table, std::s
 
 std::string content_type_for(std::string_view path);
 
+// Scripts only from the table itself, each inline form only by its hash; no plug-ins, no
+// other origin, no form targets, framing only by our own pages.
+std::string content_security_policy(const std::vector<std::string>& script_hashes);
+
 // Percent-decoding that leaves malformed escapes as they are.
 std::string percent_decode(std::string_view text);
 
-// Decodes one LZ4 frame, refusing frames that do not state their size or state more than
-// `limit` bytes, so a damaged record cannot make us allocate without bound.
-std::optional<std::vector<std::uint8_t>> lz4_frame_decode(std::span<const std::uint8_t> frame,
-                                                          std::size_t limit);
+// Decodes one Brotli stream through 4096-byte buffers, refusing a stream that is damaged,
+// truncated, followed by extra bytes or longer than `limit` bytes once decoded.
+std::optional<std::vector<std::uint8_t>> brotli_decode(std::span<const std::uint8_t> stream,
+                                                       std::size_t limit);
 
 }  // namespace wrenfold::shell

@@ -1,5 +1,7 @@
 #include "app/shell/shell.hpp"
 
+#include "app/shell/permissions.hpp"
+
 #include <future>
 #include <utility>
 
@@ -231,6 +233,8 @@ void Shell::handle_shell_command(const Invocation& invocation, const CommandResp
   const std::string& key = invocation.command;
   const std::string& label = invocation.window_label;
   const json::object& args = invocation.args;
+  if (!PermissionAuthority::desktop().allows(key, label))
+    return responder.reject("Command " + key + " not allowed");
 
   if (key == "plugin:window|title") return responder.answer(to_command_result(title(label)));
   if (key == "plugin:window|is_maximized")

@@ -128,6 +128,12 @@ struct DesktopShell::Impl {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
+    if (asset->content_security_policy) {
+      SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+      soup_message_headers_append(headers, "Content-Security-Policy",
+                                  asset->content_security_policy->c_str());
+      webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+    }
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);

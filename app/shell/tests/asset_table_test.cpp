@@ -1,5 +1,6 @@
 #include "app/shell/asset_table.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,22 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include "app/shell/tests/asset_test_support.hpp"
+
 const wrenfold::shell::AssetTable& shell_test_assets();
 
 namespace wrenfold::shell {
 namespace {
 
-std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::read_file;
+using testing::run;
+using testing::text_of;
 
 TEST(AssetTable, PackedFilesDecodeToTheirSources) {
   const std::string page = std::string(WF_SOURCE_DIR) + "/app/shell/tests/page";
   const auto& table = shell_test_assets();
-  ASSERT_EQ(table.entries().size(), 4u);
+  ASSERT_EQ(table.entries().size(), 5u);
   for (const char* name : {"/demo.html", "/demo.js", "/docs/index.html", "/notes with space.txt"}) {
     auto bytes = table.get(name);
     ASSERT_TRUE(bytes) << name;
@@ -79,40 +79,85 @@ TEST(AssetTable, PercentDecodingKeepsMalformedEscapes) {
   EXPECT_EQ(percent_decode("%41%42"), "AB");
 }
 
-// Debian's lz4 tool as the peer: a frame it writes (with the content size) decodes here.
-TEST(AssetTable, FramesOfTheLz4ToolDecode) {
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Debian's brotli tool as the peer: a stream it writes decodes here.
+TEST(AssetTable, StreamsOfTheBrotliToolDecode) {
   std::string dir = std::string(WF_BINARY_DIR) + "/app/shell";
-  std::string plain = dir + "/lz4_peer.txt", packed = dir + "/lz4_peer.txt.lz4";
+  std::string plain = dir + "/brotli_peer.txt", packed = dir + "/brotli_peer.txt.br";
   {
     std::ofstream out(plain, std::ios::binary);
-    for (int i = 0; i < 2000; ++i) out << "cue " << i << " standby\n";
+    for (int i = 0; i < 20000; ++i) out << "cue " << i << " standby\n";
   }
-  std::string command = "lz4 -q -f --content-size '" + plain + "' '" + packed + "'";
+  std::string command = "brotli -q 5 -f -o '" + packed + "' '" + plain + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  std::string frame = read_file(packed);
-  auto decoded = lz4_frame_decode(
-      {reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()}, 1 << 20);
+  std::string stream = read_file(packed);
+  auto decoded = brotli_decode(bytes_of(stream), 1 << 20);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(text_of(*decoded), read_file(plain));
-  // The same frame is refused when it states more than the limit allows.
-  EXPECT_FALSE(lz4_frame_decode(
-      {reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()}, 100));
+  // The same stream is refused when it decodes to more than the limit allows.
+  EXPECT_FALSE(brotli_decode(bytes_of(stream), 1000));
   std::remove(plain.c_str());
   std::remove(packed.c_str());
 }
 
-TEST(AssetTable, DamagedFramesAreRefusedNotTrusted) {
-  const auto& record = shell_test_assets().entries()[0];
-  std::vector<std::uint8_t> frame(record.data, record.data + record.size);
-  auto truncated = frame;
-  truncated.resize(truncated.size() / 2);
-  EXPECT_FALSE(lz4_frame_decode(truncated, 1 << 20));
-  auto garbage = frame;
-  for (std::size_t i = 12; i < garbage.size(); ++i) garbage[i] ^= 0x5a;
-  EXPECT_FALSE(lz4_frame_decode(garbage, 1 << 20));
-  EXPECT_FALSE(lz4_frame_decode({}, 1 << 20));
-  std::vector<std::uint8_t> not_lz4 = {'h', 'e', 'l', 'l', 'o'};
-  EXPECT_FALSE(lz4_frame_decode(not_lz4, 1 << 20));
+TEST(AssetTable, DamagedStreamsAreRefusedNotTrusted) {
+  const auto* record = shell_test_assets().find("/demo.html");
+  ASSERT_TRUE(record);
+  std::string stream(reinterpret_cast<const char*>(record->data), record->size);
+  ASSERT_TRUE(brotli_decode(bytes_of(stream), 1 << 20));
+  EXPECT_FALSE(brotli_decode(bytes_of(stream.substr(0, stream.size() / 2)), 1 << 20));
+  EXPECT_FALSE(brotli_decode(bytes_of(stream + "tail"), 1 << 20));
+  std::string garbage = stream;
+  for (std::size_t i = 2; i < garbage.size(); ++i) garbage[i] = char(garbage[i] ^ 0x5a);
+  EXPECT_FALSE(brotli_decode(bytes_of(garbage), 1 << 20));
+  EXPECT_FALSE(brotli_decode({}, 1 << 20));
+}
+
+TEST(AssetTable, EveryRecordIsFoundByItsOwnPathOnly) {
+  const auto& table = shell_test_assets();
+  for (const auto& record : table.entries()) {
+    EXPECT_EQ(table.find(record.path), &record) << record.path;
+    EXPECT_FALSE(table.find(std::string(record.path) + "x")) << record.path;
+  }
+  // Paths that differ in letter case are different records.
+  EXPECT_NE(text_of(*table.get("/demo.js")), text_of(*table.get("/Demo.js")));
+}
+
+// The hashes the browser computes: the script with CR LF and lone CR made LF, hashed by the
+// openssl tool, sorted.
+TEST(AssetTable, ScriptHashesMatchOpenssl) {
+  const std::string page = std::string(WF_SOURCE_DIR) + "/app/shell/tests/page";
+  std::vector<std::string> expected;
+  for (const char* file : {"demo.js", "crlf_lines.js"})
+    expected.push_back(testing::openssl_script_hash(page + "/" + file));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(shell_test_assets().script_hashes("/demo.html"), expected);
+  for (const auto& hash : expected) EXPECT_EQ(hash.size(), 53u);
+  // CR LF and LF give one hash.
+  std::string lf = run("printf 'const a = 1;\\nconst b = 2;\\nconsole.log(a + b);\\n' | "
+                       "openssl dgst -sha256 -binary | base64");
+  lf.pop_back();
+  EXPECT_NE(std::find(expected.begin(), expected.end(), "'sha256-" + lf + "'"), expected.end());
+}
+
+TEST(AssetTable, PagesCarryAStrictPolicyBuiltFromTheScriptHashes) {
+  const auto& table = shell_test_assets();
+  auto page = resolve_asset_request(table, "/demo.html");
+  ASSERT_TRUE(page && page->content_security_policy);
+  const std::string& policy = *page->content_security_policy;
+  for (const auto& hash : table.script_hashes("/demo.html"))
+    EXPECT_NE(policy.find(hash), std::string::npos) << hash;
+  for (const char* directive : {"default-src 'self'", "object-src 'none'", "base-uri 'none'"})
+    EXPECT_NE(policy.find(directive), std::string::npos) << directive;
+  EXPECT_EQ(policy.find("unsafe-eval'"), policy.find("wasm-unsafe-eval'") + 5)
+      << "scripts may compile WebAssembly, never evaluate text";
+  EXPECT_EQ(policy.find("http:"), std::string::npos);
+  auto script = resolve_asset_request(table, "/demo.js");
+  ASSERT_TRUE(script);
+  EXPECT_FALSE(script->content_security_policy);
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+import CreateNewFolderIcon from "@mui/icons-material/NoteAdd";
+import FolderOpenIcon from "@mui/icons-material/FolderOpen";
+import GavelIcon from "@mui/icons-material/Gavel";
+import MenuBookIcon from "@mui/icons-material/MenuBook";
+import { Box, Button, ButtonGroup, Card, Stack } from "@mui/material";
+import iconCutout from "../../assets/icon-cutout.png";
+import { appEmitTo, appInvoke, currentWindowLabel } from "../../foundation/appInvoke";
+import { useBlockContextMenu } from "../../foundation/pageHooks";
+import { nonSelectableText } from "../../foundation/textSelection";
+import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
+import { RecentFilesTable } from "./RecentFilesTable";
+import { useRecentFiles } from "./useRecentFiles";
+
+export function WelcomePage() {
+  useBlockContextMenu();
+  const files = useRecentFiles();
+  return (
+    <Box sx={{ height: "100vh", display: "flex", flexDirection: "column", bgcolor: "background.default", color: "text.primary", ...nonSelectableText }}>
+      <SeamlessTitleBar title="Wrenfold" />
+      <Box sx={{ flexGrow: 1, px: "30px", display: "grid", gridTemplateColumns: "35% 60%", columnGap: "50px", alignItems: "center", minHeight: 0 }}>
+        <Box sx={{ display: "flex", justifyContent: "center", alignItems: "center", height: "100%" }}>
+          <img src={iconCutout} alt="" draggable={false} style={{ height: 300, pointerEvents: "none" }} />
+        </Box>
+        <Box>
+          <Card sx={{ p: 1 }}>
+            <Box sx={{ display: "flex", justifyContent: "center" }}>
+              <ButtonGroup>
+                <Button variant="contained">Recent Files</Button>
+              </ButtonGroup>
+            </Box>
+            <Box sx={{ height: 250, overflowY: "auto" }}>
+              <RecentFilesTable files={files} />
+            </Box>
+          </Card>
+          <Stack spacing="16px" sx={{ mt: "32px" }}>
+            <Button variant="contained" size="large" sx={{ textTransform: "none" }} startIcon={<CreateNewFolderIcon fontSize="large" />}
+              onClick={() => appEmitTo(currentWindowLabel(), "OpenPdfImport", null)}>
+              New File from PDF
+            </Button>
+            <Button variant="contained" size="large" sx={{ textTransform: "none" }} startIcon={<FolderOpenIcon fontSize="large" />}
+              onClick={() => appInvoke("new_window_open_file")}>
+              Open File
+            </Button>
+          </Stack>
+          <Stack direction="row" spacing={1} useFlexGap sx={{ mt: 2, flexWrap: "wrap" }}>
+            <Button variant="outlined" size="small" startIcon={<MenuBookIcon />} onClick={() => appInvoke("open_documentation_window_command")}>
+              Documentation
+            </Button>
+            <Button variant="outlined" size="small" startIcon={<GavelIcon />} onClick={() => appInvoke("open_acknowledgements_window_command")}>
+              Acknowledgements &amp; Legal
+            </Button>
+          </Stack>
+        </Box>
+      </Box>
+    </Box>
+  );
+}

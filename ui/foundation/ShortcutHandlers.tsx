@@ -1,0 +1,39 @@
+import { useEffect } from "react";
+import { appInvoke } from "./appInvoke";
+import { frontendLogger } from "./frontendLogger";
+import { documentShortcut, globalShortcutId } from "./shortcuts";
+
+export function GlobalWindowMenuKeyboardShortcutsHandler() {
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      const id = globalShortcutId(event);
+      if (id === null) return;
+      event.preventDefault();
+      frontendLogger.debug("GlobalWindowMenuKeyboardShortcutsHandler: ", id);
+      appInvoke("handle_default_menu_bar_shortcut_command", { shortcutEventId: id });
+    };
+    document.addEventListener("keydown", onKey, true);
+    return () => document.removeEventListener("keydown", onKey, true);
+  }, []);
+  return null;
+}
+
+// The document window's handler; `viewerWindow` is the PDF viewer frame's window once it exists.
+export function DocumentWindowMenuKeyboardShortcutsHandler({ viewerWindow }: { viewerWindow?: Window | null }) {
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      const match = documentShortcut(event);
+      if (match === null) return;
+      event.preventDefault();
+      if (match.exclusive) event.stopImmediatePropagation();
+      appInvoke("handle_pdf_view_menu_shortcut_command", { shortcutEventId: match.id });
+    };
+    const targets: Array<Document | Window> = [document];
+    if (viewerWindow) targets.push(viewerWindow);
+    for (const t of targets) t.addEventListener("keydown", onKey as EventListener, true);
+    return () => {
+      for (const t of targets) t.removeEventListener("keydown", onKey as EventListener, true);
+    };
+  }, [viewerWindow]);
+  return null;
+}

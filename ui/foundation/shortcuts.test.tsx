@@ -1,0 +1,91 @@
+import { render } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { DocumentWindowMenuKeyboardShortcutsHandler, GlobalWindowMenuKeyboardShortcutsHandler } from "./ShortcutHandlers";
+import { documentShortcut, globalShortcutId, type KeyPress } from "./shortcuts";
+import { installFakeShell, type FakeShell } from "./testing/fakeShell";
+
+const press = (key: string, mods: Partial<KeyPress> = {}): KeyPress => ({ key, ctrlKey: false, shiftKey: false, altKey: false, ...mods });
+const ctrl = (key: string, mods: Partial<KeyPress> = {}) => press(key, { ctrlKey: true, ...mods });
+
+describe("global shortcut table", () => {
+  it.each([
+    [ctrl("n"), "Global:New"],
+    [ctrl("N"), "Global:New"],
+    [ctrl("n", { altKey: true }), "Global:New"],
+    [ctrl("o"), "Global:Open"],
+    [ctrl("f"), "Documentation:Find"],
+    [ctrl("q"), "Global:Quit"],
+    [ctrl("w"), "Global:Close"],
+    [ctrl("n", { shiftKey: true }), null],
+    [press("n"), null],
+    [ctrl("z"), null],
+  ])("%j sends %j", (key, id) => {
+    expect(globalShortcutId(key)).toBe(id);
+  });
+});
+
+describe("document shortcut table", () => {
+  it.each([
+    [ctrl("5"), "AddCue:5", false],
+    [ctrl("1"), "AddCue:1", false],
+    [ctrl("0"), null, false],
+    [ctrl("5", { shiftKey: true }), null, false],
+    [ctrl("5", { altKey: true }), null, false],
+    [ctrl("z"), "Document:Undo", true],
+    [ctrl("Z", { shiftKey: true }), "Document:Redo", true],
+    [ctrl("Enter"), "Document:ToggleEditPerformanceMode", true],
+    [ctrl("s"), "Document:Save", false],
+    [ctrl("s", { shiftKey: true }), "Document:SaveAs", false],
+    [ctrl(","), "Document:Settings", false],
+    [ctrl("="), "Document:ZoomIn", false],
+    [ctrl("-"), "Document:ZoomOut", false],
+    [ctrl("e"), "Document:ExportPDF", false],
+    [ctrl("y"), "Document:AboutShowFile", false],
+    [ctrl("g"), "Document:GoToCue", false],
+    [ctrl("i"), "Document:Import", false],
+    [ctrl("a"), "Document:SelectAll", false],
+    [ctrl("w"), "Document:Close", false],
+    [ctrl("q"), null, false],
+  ])("%j sends %j (exclusive %s)", (key, id, exclusive) => {
+    const match = documentShortcut(key);
+    expect(match?.id ?? null).toBe(id);
+    if (match) expect(match.exclusive).toBe(exclusive);
+  });
+});
+
+describe("shortcut handlers", () => {
+  let shell: FakeShell;
+  afterEach(() => shell.uninstall());
+
+  const keydown = (init: KeyboardEventInit) => {
+    const event = new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
+    document.body.dispatchEvent(event);
+    return event;
+  };
+
+  it("the global handler sends the menu item and prevents the default action", () => {
+    shell = installFakeShell({ label: "Welcome", platform: "windows" });
+    render(<GlobalWindowMenuKeyboardShortcutsHandler />);
+    const find = keydown({ key: "f", ctrlKey: true });
+    keydown({ key: "n", ctrlKey: true, shiftKey: true });
+    keydown({ key: "n", ctrlKey: true, altKey: true });
+    expect(find.defaultPrevented).toBe(true);
+    expect(shell.invocations).toEqual([
+      { command: "handle_default_menu_bar_shortcut_command", args: { shortcutEventId: "Documentation:Find" } },
+      { command: "handle_default_menu_bar_shortcut_command", args: { shortcutEventId: "Global:New" } },
+    ]);
+  });
+
+  it("the document handler keeps Redo from every other handler of the page", () => {
+    shell = installFakeShell({ label: "Document:1-Pdf", platform: "windows" });
+    render(<DocumentWindowMenuKeyboardShortcutsHandler />);
+    const seen: string[] = [];
+    const other = (e: KeyboardEvent) => seen.push(e.key);
+    document.body.addEventListener("keydown", other);
+    keydown({ key: "Z", ctrlKey: true, shiftKey: true });
+    keydown({ key: "s", ctrlKey: true });
+    document.body.removeEventListener("keydown", other);
+    expect(seen).toEqual(["s"]);
+    expect(shell.invocations.map((i) => i.args.shortcutEventId)).toEqual(["Document:Redo", "Document:Save"]);
+  });
+});

@@ -1,0 +1,4 @@
+import { mountPage } from "../foundation/AppRoot";
+import { WelcomePage } from "../features/welcome/WelcomePage";
+
+mountPage(WelcomePage);

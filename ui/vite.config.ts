@@ -1,0 +1,37 @@
+// The web interface's build: one page per window under pages/, their modules, styles and
+// images under /assets/ with content-hashed names, the files of public/ at the top level.
+import { resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import react from "@vitejs/plugin-react";
+import { defineConfig } from "vite";
+import { jsLicenses } from "./build/jsLicenses";
+
+const ui = fileURLToPath(new URL(".", import.meta.url));
+const pages = resolve(ui, "pages");
+
+// The pages windows open. Pages that load code from a development server are never part of
+// this build.
+const entries = ["welcome", "acknowledgements", "update"];
+
+export default defineConfig({
+  root: pages,
+  base: "/",
+  publicDir: resolve(ui, "public"),
+  plugins: [react(), jsLicenses()],
+  build: {
+    outDir: resolve(ui, "dist"),
+    emptyOutDir: true,
+    // The shell serves everything from the embedded table: no inline scripts, no data URLs
+    // for scripts, nothing fetched from elsewhere.
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    sourcemap: false,
+    rollupOptions: {
+      input: Object.fromEntries(entries.map((name) => [name, resolve(pages, `${name}.html`)])),
+      output: {
+        // The libraries and the shared page layer each in one module every page loads.
+        manualChunks: (id) => (id.includes("/node_modules/") ? "vendor" : id.includes("/ui/foundation/") ? "foundation" : undefined),
+      },
+    },
+  },
+});
