@@ -105,10 +105,13 @@ void install_signal_handlers() {
   });
 }
 
-// Registers a temporary file for the signal handler while it exists (no slot: not registered).
+// Registers a temporary file for the signal handler from just before it is created until the
+// save is over (no free slot: not registered; the next save removes what is left).
 class ActiveTemporary {
  public:
-  explicit ActiveTemporary(const std::string& path) {
+  ActiveTemporary() = default;
+  void set(const std::string& path) {
+    clear();
     if (path.size() >= PATH_MAX) return;
     for (std::size_t i = 0; i < kActiveSlots; ++i) {
       int expected = kFree;
@@ -119,9 +122,11 @@ class ActiveTemporary {
       return;
     }
   }
-  ~ActiveTemporary() {
+  void clear() {
     if (slot_ >= 0) active_state[static_cast<std::size_t>(slot_)].store(kFree);
+    slot_ = -1;
   }
+  ~ActiveTemporary() { clear(); }
   ActiveTemporary(const ActiveTemporary&) = delete;
   ActiveTemporary& operator=(const ActiveTemporary&) = delete;
 
@@ -243,14 +248,20 @@ base::Result<void, std::string> replace_file_with(const std::string& requested,
   install_signal_handlers();
   remove_stale_temporaries(path);
   std::string temporary;
+  ActiveTemporary registered;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temporary = temporary_name(path);
+    // Registered first, so that a signal arriving just after the file appears still removes it.
+    registered.set(temporary);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return base::Err(os_error_text(errno));
+    if (fd < 0) {
+      const int error_number = errno;
+      registered.clear();  // the name is someone else's, or nothing was made
+      if (error_number != EEXIST) return base::Err(os_error_text(error_number));
+    }
   }
   if (fd < 0) return base::Err(os_error_text(EEXIST));
-  const ActiveTemporary registered(temporary);
 
   auto fail = [&](int error_number) -> base::Result<void, std::string> {
     if (fd >= 0) ::close(fd);

@@ -59,6 +59,8 @@ for row in "wftool read|IO error: |1073741824|" \
     if [ -n "$extra" ]; then set -- "$extra"; else set --; fi
     expect 1 "" "$tool: $work/locked: ${prefix}Permission denied (os error 13)" \
       setpriv --reuid=65534 --regid=65534 --clear-groups "$program" "$command" "$work/locked" "$@"
+  else
+    echo "note: $tool on an unreadable file not checked (root, and no way to drop privileges)"
   fi
 done
 [ ! -e "$work/out.wfx" ] || { echo "FAIL: a failed upgrade wrote its output"; failures=$((failures + 1)); }
