@@ -6,9 +6,22 @@
 
 include(GoogleTest)
 
+# Optimisation and debug information, chosen by what a whole test run costs (compile, link and
+# run time, disk). Full debug information nearly doubled the compile time of a unit and made the
+# build folders gigabytes large; -O3 compiled no faster code here than -O2 and warned falsely.
+# Test programs are compiled at -O1: they spend their time in the libraries, which keep -O2.
+# The sanitizer flavours keep line tables, which their reports need, and run at -O1.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  string(REPLACE "-O3" "-O2" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
+  string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+  set(WF_TEST_COMPILE_OPTIONS -O1)
+endif()
 if(WF_SANITIZE)
   add_compile_options(-fsanitize=${WF_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${WF_SANITIZE})
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    add_compile_options(-O1 -g1)
+  endif()
 endif()
 
 # Fuzz targets see coverage inside the libraries they drive, not only in their own source.
@@ -98,6 +111,7 @@ function(wf_tests)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} ext_gtest)
+  target_compile_options(${name} PRIVATE ${WF_TEST_COMPILE_OPTIONS})
   if(TARGET ext_rapidcheck)
     target_link_libraries(${name} PRIVATE ext_rapidcheck)
   endif()

@@ -51,7 +51,7 @@ CurrentShow migrate_v0_12_4_to_v0_13_0(v0_12_4::ShowFile show) {
   return std::move(*current);
 }
 
-CurrentShow carry_forward(ShowFile show) { return std::move(show); }
+CurrentShow carry_forward(ShowFile show) { return show; }
 CurrentShow carry_forward(v0_12_4::ShowFile show) { return migrate_v0_12_4_to_v0_13_0(std::move(show)); }
 CurrentShow carry_forward(v0_12_2::ShowFile show) { return carry_forward(migrate_v0_12_2_to_v0_12_4(std::move(show))); }
 

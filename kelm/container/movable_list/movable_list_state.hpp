@@ -185,8 +185,12 @@ class MovableListState {
   Leaf insert_leaf(std::uint32_t pos, MovableListItem item);
   Leaf leaf_of(IdLp id) const;
   std::uint32_t index_of_leaf(Leaf leaf, ListIndexKind kind) const;
-  void record(movable_list_journal::Entry entry) {
-    if (journal_) journal_->push_back(std::move(entry));
+  // Builds the entry in the journal itself: moving a whole Entry variant made GCC read the
+  // inactive alternatives' bytes (-Wmaybe-uninitialized), and nothing is built when no journal
+  // is kept.
+  template <class E>
+  void record(E&& entry) {
+    if (journal_) journal_->emplace_back(std::forward<E>(entry));
   }
   void record_element(CompactIdLp elem_id);
   void record_child(const ContainerID& container);

@@ -41,7 +41,7 @@ namespace {
 
 template <class Set>
 const typename Set::value_type* last_visible(const Set& set, CompactIdLp element, const VersionVector& vv) {
-  typename Set::value_type top{ElementOpRef{element, ~Lamport(0), ~PeerID(0), 0}};
+  const ElementOpRef top{element, ~Lamport(0), ~PeerID(0), 0};
   for (auto it = set.upper_bound(top); it != set.begin();) {
     --it;
     if (!(it->element == element)) break;

@@ -69,7 +69,9 @@ class MovableListOpIndex {
   std::size_t set_count() const { return sets_.size(); }
 
  private:
+  // Transparent: a bound is looked up by its op reference alone, without a whole record.
   struct Order {
+    using is_transparent = void;
     bool operator()(const ElementOpRef& a, const ElementOpRef& b) const;
   };
   struct InsertRun {
