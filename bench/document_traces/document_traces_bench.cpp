@@ -3,56 +3,24 @@
 // the time per replay, patches per second and the peak of heap bytes in use during one replay.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/heap_counter/heap_counter.hpp"
 #include "tools/trace_replay/document_replay.hpp"
-
-namespace {
-
-std::atomic<std::size_t> g_in_use{0};
-std::atomic<std::size_t> g_peak{0};
-
-void note_alloc(std::size_t n) {
-  std::size_t now = g_in_use.fetch_add(n) + n;
-  std::size_t peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-}
-
-}  // namespace
-
-// Counts heap bytes through a size header in front of every block.
-void* operator new(std::size_t n) {
-  auto* p = static_cast<std::size_t*>(std::malloc(n + sizeof(std::max_align_t)));
-  if (!p) throw std::bad_alloc();
-  *p = n;
-  note_alloc(n);
-  return reinterpret_cast<char*>(p) + sizeof(std::max_align_t);
-}
-void operator delete(void* p) noexcept {
-  if (!p) return;
-  auto* base = reinterpret_cast<std::size_t*>(static_cast<char*>(p) - sizeof(std::max_align_t));
-  g_in_use.fetch_sub(*base);
-  std::free(base);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
 void replay(benchmark::State& state, const wrenfold::EditingTrace& trace, wrenfold::TraceCommits commits) {
   std::size_t peak_bytes = 0;
   for (auto _ : state) {
-    std::size_t before = g_in_use.load();
-    g_peak.store(before);
+    std::size_t before = bench::heap_reset_peak();
     auto text = wrenfold::replay_trace_via_document(trace, commits);
     benchmark::DoNotOptimize(text);
     if (!text.ok() || *text != trace.end_content) state.SkipWithError("replay gave the wrong text");
-    peak_bytes = g_peak.load() - before;
+    peak_bytes = bench::heap_peak() - before;
   }
   state.counters["patches"] = static_cast<double>(trace.patches.size());
   state.counters["peak_heap_bytes"] = static_cast<double>(peak_bytes);

@@ -139,6 +139,9 @@ base::Result<std::optional<ListRawDiff>, KelmError> list_diff(const std::vector<
   return std::optional<ListRawDiff>(std::move(diff));
 }
 
+bool changes_nothing(const ChunkDelta& d) { return d.is_empty(); }
+bool changes_nothing(const ListRawDiff& d) { return d.empty(); }
+
 struct OpsByContainer {
   std::map<std::uint32_t, std::vector<WalkedOp>> ops;
   std::map<std::uint32_t, std::set<std::string>> map_keys;
@@ -200,6 +203,18 @@ base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
     WF_TRY(OpsByContainer all, full_walk_of(idx));
     return std::move(all.ops[idx.to_u32()]);
   };
+  // A text or list diff; one that needs content from before the walk's start walks again.
+  auto add_sequence_diff = [&](ContainerIdx idx, const std::vector<WalkedOp>& ops,
+                               const auto& calc) -> base::Result<void, KelmError> {
+    WF_TRY(auto diff, calc(ops, from_vv, to_vv));
+    if (!diff) {
+      WF_TRY(std::vector<WalkedOp> all, full_walk(idx));
+      WF_TRY(diff, calc(all, from_vv, to_vv));
+      if (!diff) panic(kUnreachable);
+    }
+    if (!changes_nothing(*diff)) batch.diffs.push_back(ContainerDiff{idx, std::move(*diff), DiffApplyMode::Checkout});
+    return {};
+  };
   auto add_diff = [&](ContainerIdx idx, const std::vector<WalkedOp>& ops,
                       const std::set<std::string>& touched_keys) -> base::Result<void, KelmError> {
     switch (idx.container_type().kind()) {
@@ -231,26 +246,8 @@ base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
         if (sum != 0) batch.diffs.push_back(ContainerDiff{idx, CounterDiff{sum}, DiffApplyMode::Checkout});
         break;
       }
-      case ContainerKind::Text: {
-        WF_TRY(std::optional<ChunkDelta> delta, text_diff(ops, from_vv, to_vv));
-        if (!delta) {
-          WF_TRY(std::vector<WalkedOp> all, full_walk(idx));
-          WF_TRY(delta, text_diff(all, from_vv, to_vv));
-          if (!delta) panic(kUnreachable);
-        }
-        if (!delta->is_empty()) batch.diffs.push_back(ContainerDiff{idx, std::move(*delta), DiffApplyMode::Checkout});
-        break;
-      }
-      case ContainerKind::List: {
-        WF_TRY(std::optional<ListRawDiff> diff, list_diff(ops, from_vv, to_vv));
-        if (!diff) {
-          WF_TRY(std::vector<WalkedOp> all, full_walk(idx));
-          WF_TRY(diff, list_diff(all, from_vv, to_vv));
-          if (!diff) panic(kUnreachable);
-        }
-        if (!diff->empty()) batch.diffs.push_back(ContainerDiff{idx, std::move(*diff), DiffApplyMode::Checkout});
-        break;
-      }
+      case ContainerKind::Text: return add_sequence_diff(idx, ops, text_diff);
+      case ContainerKind::List: return add_sequence_diff(idx, ops, list_diff);
       case ContainerKind::Unknown: break;
       default: return base::Err(KelmError::not_implemented("diffs of movable lists and trees"));
     }

@@ -49,6 +49,8 @@ base::Result<void, KelmError> TextHandler::insert(Transaction* txn, std::uint64_
     return {};
   }
   WF_TRY_VOID(need_txn(txn));
+  std::uint64_t n = utf8_scalar_count(text);
+  TextSlice slice;
   {
     std::lock_guard lock(attached_->doc->state_lock());
     auto& state = std::get<RichtextState>(attached_->doc->state_locked(attached_->idx));
@@ -57,12 +59,7 @@ base::Result<void, KelmError> TextHandler::insert(Transaction* txn, std::uint64_
     if (state.len_entity() != state.len_unicode()) {
       return base::Err(KelmError::not_implemented("text inserts beside style marks"));
     }
-  }
-  std::uint64_t n = utf8_scalar_count(text);
-  if (n == 0) return {};
-  TextSlice slice;
-  {
-    std::lock_guard lock(attached_->doc->state_lock());
+    if (n == 0) return {};
     slice = attached_->doc->append_text_locked(text);
   }
   TextInsertHint hint{pos, StringSlice::shared(slice.buffer, slice.start, slice.end), n};

@@ -5,15 +5,14 @@
 namespace kelm {
 
 base::Result<Transaction, KelmError> Transaction::start(DocCoreRef doc, std::string origin) {
-  {
-    std::lock_guard lock(doc->state_lock());
-    WF_TRY_VOID(doc->doc_state_locked().start_txn());
-  }
-  return Transaction(std::move(doc), std::move(origin));
+  std::unique_lock lock(doc->state_lock());
+  WF_TRY_VOID(doc->doc_state_locked().start_txn());
+  Transaction txn(std::move(doc), std::move(origin));
+  return txn;
 }
 
+// Under the document lock.
 Transaction::Transaction(DocCoreRef doc, std::string origin) : doc_(std::move(doc)), origin_(std::move(origin)) {
-  std::lock_guard lock(doc_->state_lock());
   OpLog& oplog = doc_->oplog_locked();
   start_counter_ = next_counter_ = oplog.vv().get_or_zero(doc_->peer());
   start_lamport_ = next_lamport_ = oplog.next_lamport();
