@@ -87,10 +87,15 @@ function(wf_library)
 endfunction()
 
 # wf_tests([NAME n] [SOURCES s...] [DEPS d...] [LABELS l...] [WASM] [TSAN])
-# One GoogleTest program per folder from tests/*.cpp (GoogleMock and RapidCheck linked in).
-# Every case becomes a CTest test labelled with the top folder's name and LABELS.
+# The GoogleTest cases of a folder from tests/*.cpp (GoogleMock and RapidCheck linked in), each
+# a CTest test labelled with the top folder's name and LABELS.
 # WASM: also built and run under Node in the WebAssembly build.
 # TSAN: also part of the ThreadSanitizer run (label tsan).
+# The folder's sources become an object library named n (default <folder>_tests); natively every
+# folder of one top folder with the same labels is linked into one program at the end of
+# configuration (wf_link_test_programs), so a layer costs one link and one test listing.
+# Test programs run in the build folder: WF_SOURCE_DIR, WF_TEST_DATA_DIR and WF_BINARY_DIR are
+# paths relative to it, so the compiled objects are the same in every clone (and ccache's).
 function(wf_tests)
   cmake_parse_arguments(ARG "WASM;TSAN" "NAME" "SOURCES;DEPS;LABELS" ${ARGN})
   if(EMSCRIPTEN AND NOT ARG_WASM)
@@ -107,29 +112,65 @@ function(wf_tests)
   set(labels ${label} ${ARG_LABELS})
   if(ARG_TSAN)
     list(APPEND labels tsan)
-    add_dependencies(wf_tsan_tests ${name})
   endif()
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} ext_gtest)
-  target_compile_options(${name} PRIVATE ${WF_TEST_COMPILE_OPTIONS})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} ext_gtest)
   if(TARGET ext_rapidcheck)
-    target_link_libraries(${name} PRIVATE ext_rapidcheck)
+    target_link_libraries(${name} PUBLIC ext_rapidcheck)
   endif()
-  target_compile_definitions(${name} PRIVATE
-      WF_SOURCE_DIR="${PROJECT_SOURCE_DIR}" WF_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-      WF_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_compile_options(${name} PRIVATE ${WF_TEST_COMPILE_OPTIONS})
+  file(RELATIVE_PATH source_dir ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+  file(RELATIVE_PATH data_dir ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
+  if(source_dir STREQUAL "")
+    set(source_dir .)
+  endif()
+  target_compile_definitions(${name} PRIVATE WF_SOURCE_DIR="${source_dir}"
+      WF_TEST_DATA_DIR="${data_dir}" WF_BINARY_DIR=".")
+
+  # The program of this top folder and label set: wf_kelm_tests, wf_kelm_tsan_tests, ...
+  # Under Node every test case loads its whole program, so the WebAssembly build keeps one
+  # program per folder (wf_kelm_change_tests, ...).
+  string(REPLACE ";" "_" program "${labels}")
+  set(program wf_${program}_tests)
   if(EMSCRIPTEN)
-    # Test data is read through Node's file system, mounted at the same path.
-    target_link_options(${name} PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+    set(program wf_${name})
   endif()
-  # Labels are set after discovery: properties handed to gtest_discover_tests lose every list
-  # element after the first on their way to the generated test file.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
-  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-  file(WRITE ${label_file} "if(DEFINED ${name}_TESTS)\n"
-       "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  get_property(programs GLOBAL PROPERTY WF_TEST_PROGRAMS)
+  if(NOT program IN_LIST programs)
+    set_property(GLOBAL APPEND PROPERTY WF_TEST_PROGRAMS ${program})
+    set_property(GLOBAL PROPERTY WF_TEST_PROGRAM_LABELS_${program} "${labels}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY WF_TEST_PROGRAM_PARTS_${program} ${name})
 endfunction()
+
+# Links each test program from its folders' object libraries and lists its cases for CTest.
+# Runs once, deferred to the end of the top folder, when every folder has added its tests.
+function(wf_link_test_programs)
+  get_property(programs GLOBAL PROPERTY WF_TEST_PROGRAMS)
+  foreach(program IN LISTS programs)
+    get_property(labels GLOBAL PROPERTY WF_TEST_PROGRAM_LABELS_${program})
+    get_property(parts GLOBAL PROPERTY WF_TEST_PROGRAM_PARTS_${program})
+    add_executable(${program})
+    set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+    target_link_libraries(${program} PRIVATE ${parts})
+    if(EMSCRIPTEN)
+      # Test data is read through Node's file system, mounted at the same path.
+      target_link_options(${program} PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+                          ${WF_TEST_COMPILE_OPTIONS})
+    endif()
+    if("tsan" IN_LIST labels)
+      add_dependencies(wf_tsan_tests ${program})
+    endif()
+    # Labels are set after discovery: properties handed to gtest_discover_tests lose every list
+    # element after the first on their way to the generated test file.
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    set(label_file ${PROJECT_BINARY_DIR}/tests/${program}_labels.cmake)
+    file(WRITE ${label_file} "if(DEFINED ${program}_TESTS)\n"
+         "  set_tests_properties(\${${program}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL wf_link_test_programs)
 
 # wf_fuzzer(NAME n SOURCES s... DEPS d... [SEEDS dir] [MAX_LEN bytes])
 # A libFuzzer target (built when WF_FUZZ is on) run by CTest for WF_FUZZ_SECONDS, starting from
