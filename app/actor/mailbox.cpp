@@ -5,6 +5,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 
 namespace wrenfold::actor {
 
@@ -63,7 +64,11 @@ bool Mailbox::stopped() const {
 void Mailbox::schedule_locked() {
   if (draining_) return;
   draining_ = true;
-  asio::co_spawn(strand_, [self = shared_from_this()] { return self->drain(); }, asio::detached);
+  // Posted, never dispatched: a thread already running on this strand would otherwise start the
+  // drain inline, under the lock the drain itself takes.
+  asio::post(strand_, [self = shared_from_this()] {
+    asio::co_spawn(self->strand_, [self] { return self->drain(); }, asio::detached);
+  });
 }
 
 void Mailbox::fail_queued_locked(const ActorSendError& error) {
@@ -76,17 +81,21 @@ asio::awaitable<void> Mailbox::drain() {
   for (;;) {
     std::unique_ptr<Envelope> next;
     Phase phase;
+    bool idle = false;
+    // Locks are never held across a co_return or co_await: GCC 12 does not always end a
+    // guard's life at a coroutine's exits.
     {
       std::lock_guard lock(mutex_);
       phase = phase_;
       if (phase == Phase::Stopped || (phase == Phase::Running && queue_.empty())) {
         draining_ = false;
-        if (phase != Phase::Stopped) co_return;
+        idle = phase != Phase::Stopped;
       } else if (phase == Phase::Running) {
         next = std::move(queue_.front());
         queue_.pop_front();
       }
     }
+    if (idle) co_return;
     if (phase == Phase::Stopped) {
       destroy_actor();
       co_return;
@@ -94,8 +103,10 @@ asio::awaitable<void> Mailbox::drain() {
     if (phase == Phase::Starting || phase == Phase::Restarting) {
       if (phase == Phase::Restarting) destroy_actor();
       co_await start_actor();
-      std::lock_guard lock(mutex_);
-      if (phase_ == phase) phase_ = Phase::Running;
+      {
+        std::lock_guard lock(mutex_);
+        if (phase_ == phase) phase_ = Phase::Running;
+      }
       continue;
     }
     co_await handle(*next);

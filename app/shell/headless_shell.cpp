@@ -13,7 +13,87 @@ namespace {
 
 std::string no_window(const std::string& label) { return "No window with label " + label; }
 
+// Whole logical pixels as integers, so records read as the sizes were given.
+json::value pixels(double v) {
+  return v == static_cast<double>(static_cast<std::int64_t>(v)) ? json::value(static_cast<std::int64_t>(v)) : json::value(v);
+}
+
+json::value size_record(const std::optional<Size>& size) {
+  if (!size) return nullptr;
+  return json::object{{"width", pixels(size->width)}, {"height", pixels(size->height)}};
+}
+
+json::value window_record(std::string_view op, const std::string& label) {
+  return json::object{{"kind", "window"}, {"op", op}, {"label", label}};
+}
+
+json::value menu_record(std::string_view op, const std::string& label) {
+  return json::object{{"kind", "menu"}, {"op", op}, {"label", label}};
+}
+
+json::value dialog_record(const RecordedDialog& dialog) {
+  if (const auto* message = std::get_if<MessageDialog>(&dialog)) {
+    auto optional = [](const std::optional<std::string>& t) { return t ? json::value(*t) : json::value(nullptr); };
+    return json::object{{"kind", "dialog"},
+                        {"dialog", "message"},
+                        {"title", message->title},
+                        {"message", message->message},
+                        {"messageKind", message->kind == MessageKind::Error     ? "error"
+                                        : message->kind == MessageKind::Warning ? "warning"
+                                                                                : "info"},
+                        {"buttons", message->buttons == MessageButtons::Ok ? "ok" : "okCancel"},
+                        {"okLabel", optional(message->ok_label)},
+                        {"cancelLabel", optional(message->cancel_label)}};
+  }
+  const FileDialog& file = std::holds_alternative<OpenDialogShown>(dialog) ? std::get<OpenDialogShown>(dialog).dialog
+                                                                           : std::get<SaveDialogShown>(dialog).dialog;
+  json::array filters;
+  for (const auto& filter : file.filters) {
+    json::array extensions;
+    for (const auto& e : filter.extensions) extensions.emplace_back(e);
+    filters.push_back(json::object{{"name", filter.name}, {"extensions", extensions}});
+  }
+  return json::object{{"kind", "dialog"},
+                      {"dialog", std::holds_alternative<OpenDialogShown>(dialog) ? "open" : "save"},
+                      {"title", file.title},
+                      {"filters", filters},
+                      {"defaultPath", file.default_path ? json::value(*file.default_path) : json::value(nullptr)}};
+}
+
 }  // namespace
+
+void HeadlessShell::set_observer(Observer observer) {
+  std::lock_guard lock(mutex_);
+  observer_ = std::move(observer);
+}
+
+void HeadlessShell::set_answer_source(AnswerSource source) {
+  std::lock_guard lock(mutex_);
+  answer_source_ = std::move(source);
+}
+
+void HeadlessShell::observe(const json::value& record) {
+  Observer observer;
+  {
+    std::lock_guard lock(mutex_);
+    observer = observer_;
+  }
+  if (observer) observer(record);
+}
+
+template <class T>
+T HeadlessShell::answer_for(const RecordedDialog& dialog, T fallback) {
+  if (auto scripted = take_answer<T>()) return std::move(*scripted);
+  AnswerSource source;
+  {
+    std::lock_guard lock(mutex_);
+    source = answer_source_;
+  }
+  if (source) {
+    if (auto answer = source(dialog); answer && std::holds_alternative<T>(*answer)) return std::get<T>(std::move(*answer));
+  }
+  return fallback;
+}
 
 template <class T, class F>
 ShellResult<T> HeadlessShell::with_window(const std::string& label, F&& f) {
@@ -42,6 +122,16 @@ ShellResult<void> HeadlessShell::create_window(const WindowOptions& options) {
     window.initialization_scripts = initialization_scripts();
     windows_.emplace(options.label, std::move(window));
   }
+  json::value record = window_record("create", options.label);
+  record.get_object()["page"] = options.page;
+  record.get_object()["title"] = options.title;
+  record.get_object()["innerSize"] = size_record(options.inner_size);
+  record.get_object()["minInnerSize"] = size_record(options.min_inner_size);
+  record.get_object()["position"] =
+      options.position ? json::value(json::object{{"x", pixels(options.position->x)}, {"y", pixels(options.position->y)}})
+                       : json::value(nullptr);
+  record.get_object()["decorations"] = options.decorations;
+  observe(record);
   notify_window_event(WindowEventKind::Focused, options.label);
   return {};
 }
@@ -69,6 +159,7 @@ ShellResult<void> HeadlessShell::destroy_window(const std::string& label) {
     std::lock_guard lock(mutex_);
     if (!windows_.erase(label)) return base::Err(no_window(label));
   }
+  observe(window_record("destroy", label));
   notify_window_event(WindowEventKind::Destroyed, label);
   after_window_closed();
   return {};
@@ -82,7 +173,13 @@ void HeadlessShell::after_window_closed() {
 }
 
 ShellResult<void> HeadlessShell::set_title(const std::string& label, const std::string& title) {
-  return with_window<void>(label, [&](HeadlessWindow& w) { w.title = title; });
+  auto set = with_window<void>(label, [&](HeadlessWindow& w) { w.title = title; });
+  if (set) {
+    json::value record = window_record("title", label);
+    record.get_object()["title"] = title;
+    observe(record);
+  }
+  return set;
 }
 ShellResult<std::string> HeadlessShell::title(const std::string& label) {
   return with_window<std::string>(label, [](HeadlessWindow& w) { return w.title; });
@@ -94,6 +191,7 @@ ShellResult<void> HeadlessShell::focus(const std::string& label) {
     for (auto& [other_label, other] : windows_) other.focused = other_label == label;
     windows_[label].minimized = false;
   }
+  observe(window_record("focus", label));
   notify_window_event(WindowEventKind::Focused, label);
   return {};
 }
@@ -101,7 +199,9 @@ ShellResult<bool> HeadlessShell::is_focused(const std::string& label) {
   return with_window<bool>(label, [](HeadlessWindow& w) { return w.focused; });
 }
 ShellResult<void> HeadlessShell::set_maximized(const std::string& label, bool maximized) {
-  return with_window<void>(label, [&](HeadlessWindow& w) { w.maximized = maximized; });
+  auto set = with_window<void>(label, [&](HeadlessWindow& w) { w.maximized = maximized; });
+  if (set) observe(window_record(maximized ? "maximize" : "unmaximize", label));
+  return set;
 }
 ShellResult<bool> HeadlessShell::is_maximized(const std::string& label) {
   return with_window<bool>(label, [](HeadlessWindow& w) { return w.maximized; });
@@ -127,10 +227,15 @@ ShellResult<void> HeadlessShell::start_dragging(const std::string& label) {
 
 ShellResult<void> HeadlessShell::edit_menu(const std::string& label,
                                            const std::function<ShellResult<void>(Menu&)>& edit) {
-  std::lock_guard lock(mutex_);
-  auto it = windows_.find(label);
-  if (it == windows_.end()) return base::Err(no_window(label));
-  return edit(it->second.menu);
+  ShellResult<void> edited;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return base::Err(no_window(label));
+    edited = edit(it->second.menu);
+  }
+  if (edited) observe(menu_record("change", label));
+  return edited;
 }
 
 ShellResult<void> HeadlessShell::set_window_menu(const std::string& label, const Menu& menu) {
@@ -176,7 +281,8 @@ void HeadlessShell::show_message(const MessageDialog& dialog, std::function<void
     std::lock_guard lock(mutex_);
     dialogs_.push_back(dialog);
   }
-  bool answer = take_answer<bool>().value_or(false);
+  observe(dialog_record(dialog));
+  bool answer = answer_for<bool>(dialog, false);
   post([done = std::move(done), answer] { done(answer); });
 }
 
@@ -186,7 +292,8 @@ void HeadlessShell::show_open_dialog(
     std::lock_guard lock(mutex_);
     dialogs_.push_back(OpenDialogShown{dialog});
   }
-  auto answer = take_answer<std::optional<std::vector<std::string>>>().value_or(std::nullopt);
+  observe(dialog_record(OpenDialogShown{dialog}));
+  auto answer = answer_for<std::optional<std::vector<std::string>>>(OpenDialogShown{dialog}, std::nullopt);
   post([done = std::move(done), answer = std::move(answer)] { done(answer); });
 }
 
@@ -196,7 +303,8 @@ void HeadlessShell::show_save_dialog(const FileDialog& dialog,
     std::lock_guard lock(mutex_);
     dialogs_.push_back(SaveDialogShown{dialog});
   }
-  auto answer = take_answer<std::optional<std::string>>().value_or(std::nullopt);
+  observe(dialog_record(SaveDialogShown{dialog}));
+  auto answer = answer_for<std::optional<std::string>>(SaveDialogShown{dialog}, std::nullopt);
   post([done = std::move(done), answer = std::move(answer)] { done(answer); });
 }
 
@@ -268,8 +376,8 @@ void HeadlessShell::deliver_to_page(const std::string& label, const json::value&
   {
     std::lock_guard lock(mutex_);
     auto window = windows_.find(label);
-    if (window == windows_.end()) return;  // closed meanwhile: the page is gone
-    window->second.page_inbox.push_back(message);
+    // A page closed meanwhile is gone, but the caller still hears the answer of its call.
+    if (window != windows_.end()) window->second.page_inbox.push_back(message);
     const json::object& fields = message.get_object();
     if (fields.at("kind") != "result") return;
     auto pending = page_calls_.find(fields.at("id").get_int64());
@@ -330,8 +438,14 @@ void HeadlessShell::script_dialog_answer(DialogAnswer answer) {
 
 void HeadlessShell::on_emit(const std::optional<std::string>& target, const std::string& event,
                             const json::value& payload) {
-  std::lock_guard lock(mutex_);
-  emitted_.push_back({target, event, payload});
+  {
+    std::lock_guard lock(mutex_);
+    emitted_.push_back({target, event, payload});
+  }
+  observe(json::object{{"kind", "event"},
+                       {"event", event},
+                       {"target", target ? json::value(*target) : json::value(nullptr)},
+                       {"payload", payload}});
 }
 
 std::vector<RecordedEvent> HeadlessShell::emitted() {

@@ -99,6 +99,14 @@ class HeadlessShell final : public Shell {
   bool activate_menu_item(const std::string& label, const std::string& id);
   void script_dialog_answer(DialogAnswer answer);
 
+  // Told of every window, menu and dialog operation and every emitted event, as one JSON record
+  // each ({"kind":"window","op":"create","label":...}); called outside the shell's lock.
+  using Observer = std::function<void(const boost::json::value&)>;
+  void set_observer(Observer observer);
+  // Asked for a dialog's answer when no scripted answer of its kind waits; nothing: the default.
+  using AnswerSource = std::function<std::optional<DialogAnswer>(const RecordedDialog&)>;
+  void set_answer_source(AnswerSource source);
+
   // What happened.
   std::vector<RecordedEvent> emitted();
   std::vector<RecordedDialog> dialogs();
@@ -118,6 +126,9 @@ class HeadlessShell final : public Shell {
   ShellResult<void> edit_menu(const std::string& label,
                               const std::function<ShellResult<void>(Menu&)>& edit);
   void after_window_closed();
+  void observe(const boost::json::value& record);
+  template <class T>
+  T answer_for(const RecordedDialog& dialog, T fallback);
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -129,6 +140,8 @@ class HeadlessShell final : public Shell {
   std::deque<DialogAnswer> answers_;
   std::map<std::int64_t, std::promise<CommandResult>> page_calls_;
   std::int64_t next_call_id_ = 1;
+  Observer observer_;
+  AnswerSource answer_source_;
 };
 
 }  // namespace wrenfold::shell

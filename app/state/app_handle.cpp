@@ -40,18 +40,30 @@ bool App::was_chosen(const fs::path& path) const {
   return chosen_paths_.contains(ec ? path : absolute);
 }
 
+namespace {
+
+shell::MessageDialog one_button(std::string title, std::string text, shell::MessageKind kind) {
+  shell::MessageDialog dialog;
+  dialog.title = std::move(title);
+  dialog.message = std::move(text);
+  dialog.kind = kind;
+  return dialog;
+}
+
+}  // namespace
+
 void App::error_message(const std::string& text) {
-  shell.show_message({"Unexpected error", "Please report this error to " + config.support_address + ": " + text,
-                      shell::MessageKind::Error},
+  shell.show_message(one_button("Unexpected error", "Please report this error to " + config.support_address + ": " + text,
+                                shell::MessageKind::Error),
                      [](bool) {});
 }
 
 void App::error_notice(const std::string& text) {
-  shell.show_message({"Unexpected error", text, shell::MessageKind::Error}, [](bool) {});
+  shell.show_message(one_button("Unexpected error", text, shell::MessageKind::Error), [](bool) {});
 }
 
 void App::info_message(const std::string& title, const std::string& text) {
-  shell.show_message({title, text, shell::MessageKind::Info}, [](bool) {});
+  shell.show_message(one_button(title, text, shell::MessageKind::Info), [](bool) {});
 }
 
 asio::awaitable<bool> App::confirm(std::string title, std::string text, std::string ok, std::string cancel) {

@@ -72,6 +72,11 @@ class App {
   // A confirmation with two labelled buttons; true for the confirm button.
   asio::awaitable<bool> confirm(std::string title, std::string text, std::string ok, std::string cancel);
 
+  // Desktop services, set by the process entry: show a file in the file manager, open a link
+  // with the system's default handler.
+  std::function<base::Result<void, std::string>(const std::filesystem::path&)> reveal_in_folder;
+  std::function<base::Result<void, std::string>(const std::string&)> open_url;
+
   // Runs `make()`'s coroutine as a task of its own on the runtime.
   template <class F>
   void spawn(F make) {

@@ -1,0 +1,52 @@
+#include "app/commands/dispatcher.hpp"
+
+#include "app/commands/command_table.hpp"
+
+namespace wrenfold::app {
+
+namespace json = boost::json;
+
+json::value bytes_json(const std::string& bytes) {
+  json::array out;
+  out.reserve(bytes.size());
+  for (unsigned char b : bytes) out.emplace_back(static_cast<std::uint64_t>(b));
+  return out;
+}
+
+const CommandTable& command_table() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    add_document_commands(t);
+    add_app_commands(t);
+    add_unbuilt_commands(t);
+    return t;
+  }();
+  return table;
+}
+
+bool dispatch_command(CommandCall call, const shell::CommandResponder& responder) {
+  const auto& table = command_table();
+  auto it = table.find(call.command);
+  if (it == table.end()) return false;
+  if (const auto* sync = std::get_if<SyncBody>(&it->second)) {
+    responder.answer((*sync)(call));
+    return true;
+  }
+  const AsyncBody& body = std::get<AsyncBody>(it->second);
+  auto app = call.app;
+  app->spawn([body, call = std::move(call), responder]() mutable -> asio::awaitable<void> {
+    responder.answer(co_await body(std::move(call)));
+  });
+  return true;
+}
+
+shell::Shell::CommandHandler command_handler(std::shared_ptr<App> app) {
+  return [app](shell::Invocation invocation, shell::CommandResponder responder) {
+    CommandCall call{app, std::move(invocation.window_label), std::move(invocation.command),
+                     std::move(invocation.args)};
+    std::string name = call.command;
+    if (!dispatch_command(std::move(call), responder)) responder.reject("Command " + name + " not found");
+  };
+}
+
+}  // namespace wrenfold::app

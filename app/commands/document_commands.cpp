@@ -1,0 +1,346 @@
+// Opening, saving, recent files, exports, the documents' shared state and their windows.
+#include <sys/stat.h>
+
+#include "app/atomic_file/atomic_file.hpp"
+#include "app/commands/command_table.hpp"
+#include "app/state/document_windows.hpp"
+#include "app/state/file_url.hpp"
+#include "app/state/global_state_actor.hpp"
+#include "app/wfx_file/wfx_file.hpp"
+#include "common/events/event_payloads.hpp"
+#include "common/json/record_codec.hpp"
+
+namespace wrenfold::app {
+
+namespace json = boost::json;
+using asio::awaitable;
+
+namespace {
+
+constexpr std::string_view kNotChosen = "This file was not chosen in a file dialog or the recent files: ";
+
+awaitable<std::optional<DocumentNumber>> ask_open(App& app, FileToOpen file, std::string* send_error) {
+  auto global = app.global();
+  if (!global) {
+    *send_error = actor::ActorSendError::not_running().text;
+    co_return std::nullopt;
+  }
+  auto reply = co_await global->ask(InitializeDocumentInstanceActor{std::move(file)});
+  if (!reply) {
+    *send_error = reply.error().text;
+    co_return std::nullopt;
+  }
+  co_return *reply;
+}
+
+// After an open dialog: open the choice and close the asking window when a document came.
+void open_chosen(std::shared_ptr<App> app, std::string label, std::optional<std::vector<std::string>> chosen,
+                 std::string failure_prefix) {
+  if (!chosen || chosen->empty()) return;
+  fs::path path = chosen->front();
+  app->remember_chosen_path(path);
+  app->spawn([app, label, path, failure_prefix]() -> awaitable<void> {
+    std::string error;
+    auto number = co_await ask_open(*app, path, &error);
+    if (!error.empty()) app->error_notice(failure_prefix + error);
+    else if (number) (void)app->shell.close_window(label);
+  });
+}
+
+awaitable<CommandResult> new_window_with_file(CommandCall call) {
+  Args args(call);
+  WF_CO_TRY(auto file, args.optional<std::string>("file", decode_text));
+  if (!file) co_return ok_null();
+  std::string error;
+  auto number = co_await ask_open(*call.app, fs::path(*file), &error);
+  if (!error.empty()) co_return failed(error);
+  if (number) (void)call.app->shell.close_window(call.window_label);
+  co_return ok_null();
+}
+
+awaitable<CommandResult> new_blank_file(CommandCall call) {
+  shell::FileDialog dialog{"Pick a PDF file script for your show", {{"PDF", {"pdf"}}}, std::nullopt};
+  auto app = call.app;
+  std::string label = call.window_label;
+  app->shell.show_open_dialog(dialog, [app, label](auto chosen) {
+    open_chosen(app, label, std::move(chosen), "Failed to send initialize message: ");
+  });
+  co_return ok_null();
+}
+
+awaitable<CommandResult> new_window_open_file(CommandCall call) {
+  shell::FileDialog dialog{"Open Wrenfold File", {{"wfx_file", {"wfx"}}}, std::nullopt};
+  auto app = call.app;
+  std::string label = call.window_label;
+  app->shell.show_open_dialog(dialog, [app, label](auto chosen) { open_chosen(app, label, std::move(chosen), ""); });
+  co_return ok_null();
+}
+
+awaitable<CommandResult> new_document_from_pdf(CommandCall call) {
+  Args args(call);
+  WF_CO_TRY(auto job, args.required<std::string>("importJobId", decode_text));
+  WF_CO_TRY(auto pdf_path, args.optional<std::string>("pdfPath", decode_text));
+  WF_CO_TRY(auto save_directory, args.optional<std::string>("saveDirectory", decode_text));
+  (void)pdf_path;
+  (void)save_directory;
+  co_return failed("PDF import job not found: " + job +
+                   " (PDF import is not built yet, so no import job can exist)");
+}
+
+awaitable<CommandResult> get_document_pdf(CommandCall call) {
+  auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
+  if (!document) co_return failed("Failed to fetch document instance actor");
+  auto file = co_await document->ask(GetFileToLoadData{});
+  if (!file) co_return failed(file.error().text);
+  json::object record;
+  record["pdfData"] = bytes_json(file->pdf_data);
+  record["fileName"] = file->file_name;
+  record["filePath"] = file->file_path ? json::value(*file->file_path) : json::value(nullptr);
+  co_return json::value(std::move(record));
+}
+
+awaitable<CommandResult> save_command(CommandCall call, bool save_as) {
+  Args args(call);
+  WF_CO_TRY(auto show, args.required<ShowFile>("showFile", decode_show_file));
+  WF_CO_TRY(auto pdf, args.required<std::string>("pdfData", decode_bytes));
+  auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
+  if (!document) co_return failed(document.error());
+  auto started = co_await document->ask(TrySetSaveInProgress{});
+  if (!started) co_return failed(started.error().text);
+  if (!*started) co_return ok_null();  // a save of this document is running
+  std::uint64_t base = **started;
+  if (save_as) {
+    auto asked = co_await document->ask(SaveAsWfxFile{std::move(show), std::move(pdf), base});
+    if (!asked) (void)co_await document->ask(ClearSaveInProgress{});
+  } else {
+    auto saved = co_await document->ask(SaveWfxFile{std::move(show), std::move(pdf), std::nullopt, base});
+    if (!saved || !*saved) (void)co_await document->ask(ClearSaveInProgress{});
+  }
+  co_return ok_null();
+}
+
+awaitable<CommandResult> mark_document_edited(CommandCall call) {
+  auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
+  if (!document) co_return failed(document.error());
+  auto marked = co_await document->ask(SetSavedStatus{false});
+  if (!marked) co_return failed(marked.error().text);
+  co_return ok_null();
+}
+
+// Whether a path given by a page is one the user chose (a dialog of this run, the recent files).
+awaitable<bool> user_chose(const App& app, const fs::path& path) {
+  if (app.was_chosen(path)) co_return true;
+  auto global = app.global();
+  if (!global) co_return false;
+  auto recent = co_await global->ask(GetRecentFilePaths{});
+  if (!recent) co_return false;
+  for (const auto& entry : *recent)
+    if (same_file(entry.path, path)) co_return true;
+  co_return false;
+}
+
+CommandResult save_string(CommandCall& call) {
+  Args args(call);
+  WF_TRY(auto text, args.required<std::string>("string", decode_text));
+  WF_TRY(auto path, args.required<std::string>("filePath", decode_text));
+  if (!call.app->was_chosen(path)) return failed(std::string(kNotChosen) + path);
+  if (auto written = replace_file_contents(path, text); !written) return failed(written.error());
+  call.app->shell.emit_to(call.window_label, "SaveSuccess",
+                          to_json_value(SaveSuccessPayload{path, default_script_name(path)}));
+  return ok_null();
+}
+
+std::string pdf_export_name(const fs::path& show_path) {
+  std::string name = default_script_name(show_path);
+  if (!name.ends_with(".wfx")) return name;
+  for (auto at = name.find(".wfx"); at != std::string::npos; at = name.find(".wfx", at + 4)) name.replace(at, 4, ".pdf");
+  return name;
+}
+
+fs::path with_pdf_extension(fs::path path) {
+  std::string name = path.filename().string();
+  auto dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0 && name.substr(dot + 1) == "pdf") return path;
+  path.replace_extension(".pdf");
+  return path;
+}
+
+CommandResult save_pdf_file(CommandCall& call) {
+  Args args(call);
+  WF_TRY(auto data, args.required<std::string>("data", decode_bytes));
+  auto number = document_number_of_window(call.window_label);
+  if (!number) return failed(number.error());
+  auto app = call.app;
+  std::string label = call.window_label;
+  app->spawn([app, label, number = static_cast<DocumentNumber>(*number), data]() -> awaitable<void> {
+    shell::FileDialog dialog;
+    auto document = co_await get_document_instance_actor(*app, number);
+    if (document) {
+      auto path = co_await document->ask(GetFilePath{});
+      if (path && *path) dialog.default_path = ((*path)->parent_path() / pdf_export_name(**path)).string();
+    }
+    app->shell.show_save_dialog(dialog, [app, label, data](std::optional<std::string> chosen) {
+      if (!chosen) return;
+      fs::path path = with_pdf_extension(*chosen);
+      app->remember_chosen_path(path);
+      if (auto written = replace_file_contents(path.string(), data); !written)
+        app->shell.emit_to(label, "FailureMessage", json::value("Error: " + written.error()));
+      else
+        app->shell.emit_to(label, "SuccessMessage", json::value("Export Success!"));
+    });
+  });
+  return ok_null();
+}
+
+CommandResult corrupted_pdf_message(CommandCall& call) {
+  shell::MessageDialog dialog{"PDF Open Error", "This file is corrupted and cannot be opened.", shell::MessageKind::Info,
+                              shell::MessageButtons::Ok, std::string("Close Window"), std::nullopt};
+  auto app = call.app;
+  std::string label = call.window_label;
+  app->shell.show_message(dialog, [app, label](bool confirmed) {
+    app->spawn([app, label, confirmed]() -> awaitable<void> {
+      // The next close skips the unsaved-changes question; edits are not declared saved.
+      auto document = co_await get_window_document_instance_actor(*app, label);
+      if (document) (void)co_await document->ask(AllowCloseWithoutPrompt{});
+      if (confirmed) (void)app->shell.close_window(label);
+    });
+  });
+  return ok_null();
+}
+
+awaitable<CommandResult> parse_wfx(const App& app, const fs::path& path) {
+  if (!co_await user_chose(app, path)) co_return failed(std::string(kNotChosen) + path.string());
+  auto read = read_wfx_file(path.string());
+  if (!read) co_return failed(read.error().display());
+  co_return json::value(json::object{{"showFile", show_file_to_value(read->show_file)}});
+}
+
+awaitable<CommandResult> parse_wfx_file_from_path(CommandCall call) {
+  Args args(call);
+  WF_CO_TRY(auto path, args.required<std::string>("path", decode_text));
+  co_return co_await parse_wfx(*call.app, path);
+}
+
+awaitable<CommandResult> prepare_merge_wfx_file(CommandCall call) {
+  shell::FileDialog dialog{"", {{"Wrenfold Show File", {"wfx"}}}, std::nullopt};
+  auto chosen = co_await await_callback<std::optional<std::vector<std::string>>>(
+      [&](auto done) { call.app->shell.show_open_dialog(dialog, std::move(done)); });
+  if (!chosen || chosen->empty()) co_return ok_null();
+  call.app->remember_chosen_path(chosen->front());
+  co_return co_await parse_wfx(*call.app, chosen->front());
+}
+
+awaitable<CommandResult> remove_recent(const App& app, const std::string& path) {
+  auto global = app.global();
+  if (!global) co_return failed(actor::ActorSendError::not_running().text);
+  auto removed = co_await global->ask(RemoveRecentFile{path});
+  if (!removed) co_return failed(removed.error().text);
+  co_return ok_null();
+}
+
+awaitable<CommandResult> delete_recent_file(CommandCall call) {
+  Args args(call);
+  WF_CO_TRY(auto path, args.required<std::string>("path", decode_text));
+  bool listed = false;
+  if (auto global = call.app->global()) {
+    auto recent = co_await global->ask(GetRecentFilePaths{});
+    if (recent)
+      for (const auto& entry : *recent) listed = listed || entry.path == path;
+  }
+  if (!listed) co_return failed("Only files in the recent files list can be deleted from it.");
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode))
+      co_return failed("Only files can be deleted from the recent files list.");
+    std::error_code ec;
+    if (!fs::remove(path, ec) && ec) co_return failed(os_error_text(ec.value()));
+  }
+  co_return co_await remove_recent(*call.app, path);
+}
+
+awaitable<CommandResult> reveal_recent_file(CommandCall call) {
+  Args args(call);
+  WF_CO_TRY(auto path, args.required<std::string>("path", decode_text));
+  std::error_code ec;
+  (void)fs::symlink_status(path, ec);
+  if (ec || !fs::exists(fs::symlink_status(path, ec))) co_return failed("The file at " + path + " could not be found.");
+  auto revealed = call.app->reveal_in_folder(path);
+  if (!revealed) co_return failed(revealed.error());
+  co_return ok_null();
+}
+
+awaitable<CommandResult> remove_recent_file_entry(CommandCall call) {
+  Args args(call);
+  WF_CO_TRY(auto path, args.required<std::string>("path", decode_text));
+  co_return co_await remove_recent(*call.app, path);
+}
+
+awaitable<CommandResult> get_recent_file_paths(CommandCall call) {
+  auto global = call.app->global();
+  if (!global) co_return ok_null();
+  auto recent = co_await global->ask(GetRecentFilePaths{});
+  if (!recent) co_return ok_null();
+  json::array list;
+  for (const auto& entry : *recent) list.push_back(to_json_value(entry));
+  co_return json::value(std::move(list));
+}
+
+awaitable<CommandResult> get_crdt_root_state(CommandCall call) {
+  Args args(call);
+  WF_CO_TRY(auto kind, args.required<CrdtDocKind>("docKind", decode_doc_kind));
+  auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
+  if (!document) co_return failed(document.error());
+  auto state = co_await document->ask(GetCrdtRootState{kind});
+  if (!state) co_return failed(state.error().text);
+  co_return std::move(state).value();
+}
+
+awaitable<CommandResult> set_document_window_state(CommandCall call) {
+  Args args(call);
+  WF_CO_TRY(auto type, args.required<DocumentWindowType>("windowType", decode_window_type));
+  WF_CO_TRY(auto state, args.required<DocumentWindowState>("windowState", decode_window_state));
+  auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
+  if (!document) co_return failed(document.error());
+  auto stored = co_await document->ask(SetDocumentWindowState{type, state});
+  if (!stored) co_return failed(stored.error().text);
+  co_return ok_null();
+}
+
+AsyncBody open_aux_window(DocumentWindowType type) {
+  return [type](CommandCall call) -> awaitable<CommandResult> {
+    auto number = document_number_of_window(call.window_label);
+    if (!number) co_return failed(number.error());
+    auto opened = co_await open_document_aux_window(call.app, static_cast<DocumentNumber>(*number), type);
+    if (!opened) co_return failed(opened.error());
+    co_return ok_null();
+  };
+}
+
+}  // namespace
+
+void add_document_commands(CommandTable& t) {
+  t["new_blank_file"] = AsyncBody(new_blank_file);
+  t["new_window_with_file"] = AsyncBody(new_window_with_file);
+  t["new_document_from_pdf"] = AsyncBody(new_document_from_pdf);
+  t["new_window_open_file"] = AsyncBody(new_window_open_file);
+  t["get_document_pdf"] = AsyncBody(get_document_pdf);
+  t["save_showfile_command"] = AsyncBody([](CommandCall c) { return save_command(std::move(c), false); });
+  t["save_as_showfile_command"] = AsyncBody([](CommandCall c) { return save_command(std::move(c), true); });
+  t["mark_document_edited_command"] = AsyncBody(mark_document_edited);
+  t["save_string"] = SyncBody(save_string);
+  t["save_pdf_file"] = SyncBody(save_pdf_file);
+  t["corrupted_pdf_message"] = SyncBody(corrupted_pdf_message);
+  t["parse_wfx_file_from_path"] = AsyncBody(parse_wfx_file_from_path);
+  t["prepare_merge_wfx_file"] = AsyncBody(prepare_merge_wfx_file);
+  t["delete_recent_file_command"] = AsyncBody(delete_recent_file);
+  t["reveal_recent_file_in_folder_command"] = AsyncBody(reveal_recent_file);
+  t["remove_recent_file_entry_command"] = AsyncBody(remove_recent_file_entry);
+  t["get_recent_file_paths"] = AsyncBody(get_recent_file_paths);
+  t["get_crdt_root_state_command"] = AsyncBody(get_crdt_root_state);
+  t["set_document_window_state_command"] = AsyncBody(set_document_window_state);
+  t["open_widgets_window_command"] = open_aux_window(DocumentWindowType::Widgets);
+  t["open_osc_log_window_command"] = open_aux_window(DocumentWindowType::OscLog);
+  t["open_outgoing_osc_log_window_command"] = open_aux_window(DocumentWindowType::OutgoingOscLog);
+}
+
+}  // namespace wrenfold::app

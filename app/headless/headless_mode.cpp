@@ -1,0 +1,107 @@
+#include "app/headless/headless_mode.hpp"
+
+#include <deque>
+#include <istream>
+#include <mutex>
+#include <ostream>
+#include <thread>
+
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+namespace wrenfold::headless {
+
+namespace json = boost::json;
+
+struct JsonLinesDriver::State {
+  std::mutex out_mutex;
+  std::ostream* out = nullptr;
+  std::mutex answers_mutex;
+  std::deque<json::value> answers;
+};
+
+JsonLinesDriver::JsonLinesDriver(shell::HeadlessShell& shell, std::ostream& out)
+    : state_(std::make_shared<State>()), shell_(shell) {
+  state_->out = &out;
+  shell_.set_observer([state = state_](const json::value& record) {
+    std::lock_guard lock(state->out_mutex);
+    *state->out << json::serialize(record) << '\n' << std::flush;
+  });
+  shell_.set_answer_source([this](const shell::RecordedDialog& dialog) { return next_answer(dialog); });
+}
+
+void JsonLinesDriver::write(const json::value& record) {
+  std::lock_guard lock(state_->out_mutex);
+  *state_->out << json::serialize(record) << '\n' << std::flush;
+}
+
+std::optional<shell::DialogAnswer> JsonLinesDriver::next_answer(const shell::RecordedDialog& dialog) {
+  json::value answer;
+  {
+    std::lock_guard lock(state_->answers_mutex);
+    if (state_->answers.empty()) return std::nullopt;
+    answer = std::move(state_->answers.front());
+    state_->answers.pop_front();
+  }
+  if (std::holds_alternative<shell::MessageDialog>(dialog)) return shell::DialogAnswer(answer.is_bool() && answer.get_bool());
+  if (std::holds_alternative<shell::SaveDialogShown>(dialog)) {
+    if (answer.is_string()) return shell::DialogAnswer(std::optional<std::string>(std::string(answer.get_string())));
+    return shell::DialogAnswer(std::optional<std::string>());
+  }
+  std::vector<std::string> paths;
+  if (answer.is_string()) paths.emplace_back(answer.get_string());
+  if (answer.is_array())
+    for (const auto& p : answer.get_array())
+      if (p.is_string()) paths.emplace_back(p.get_string());
+  if (paths.empty()) return shell::DialogAnswer(std::optional<std::vector<std::string>>());
+  return shell::DialogAnswer(std::optional<std::vector<std::string>>(std::move(paths)));
+}
+
+void JsonLinesDriver::handle_line(const std::string& line) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+  boost::system::error_code ec;
+  json::value message = json::parse(line, ec);
+  if (ec || !message.is_object()) {
+    write(json::object{{"kind", "input-error"}, {"line", line}, {"error", ec ? ec.message() : "not an object"}});
+    return;
+  }
+  const json::object& fields = message.get_object();
+  if (auto answer = fields.find("answer"); answer != fields.end()) {
+    std::lock_guard lock(state_->answers_mutex);
+    state_->answers.push_back(answer->value());
+    return;
+  }
+  if (auto exit = fields.find("exit"); exit != fields.end()) {
+    shell_.request_exit(exit->value().is_int64() ? static_cast<int>(exit->value().get_int64()) : 0);
+    return;
+  }
+  auto window = fields.find("window");
+  auto command = fields.find("command");
+  if (window == fields.end() || !window->value().is_string() || command == fields.end() || !command->value().is_string()) {
+    write(json::object{{"kind", "input-error"}, {"line", line}, {"error", "expected window and command"}});
+    return;
+  }
+  json::object args;
+  if (auto a = fields.find("args"); a != fields.end() && a->value().is_object()) args = a->value().get_object();
+  json::value id = fields.contains("id") ? fields.at("id") : json::value(nullptr);
+  std::string label(window->value().get_string());
+  std::string name(command->value().get_string());
+  auto answer = shell_.page_invoke(label, name, std::move(args));
+  std::thread([this, answer = std::move(answer), id, label, name]() mutable {
+    shell::CommandResult result = answer.get();
+    json::object record{{"kind", "result"}, {"id", id}, {"window", label}, {"command", name}, {"ok", result.ok()}};
+    if (result) record["value"] = std::move(result).value();
+    else record["error"] = std::move(result).error();
+    write(record);
+  }).detach();
+}
+
+void JsonLinesDriver::start(std::istream& in) {
+  std::thread([this, &in] {
+    std::string line;
+    while (std::getline(in, line)) handle_line(line);
+    shell_.request_exit(0);
+  }).detach();
+}
+
+}  // namespace wrenfold::headless

@@ -1,0 +1,49 @@
+// `wrenfold --headless`: the application on the headless shell, driven by JSON lines.
+//
+// In, one JSON object per line on standard input:
+//   {"window": LABEL, "command": NAME, "args": {...}, "id": ANY}
+//       calls the command as the window LABEL would ("id" is optional and echoed back);
+//   {"answer": VALUE}
+//       answers the next native dialog: true/false for a message dialog, a path (or null for
+//       cancel) for a save dialog, a list of paths (or one path, or null) for an open dialog;
+//       dialogs with no answer waiting get false / cancel;
+//   {"exit": CODE}
+//       an exit request, as when the desktop asks the application to quit.
+// End of input is an exit request with code 0.
+// Out, one JSON object per line on standard output:
+//   {"kind":"result","id":...,"window":...,"command":...,"ok":true,"value":...} or "ok":false,"error":TEXT
+//   {"kind":"event","event":NAME,"target":LABEL or null,"payload":...}
+//   {"kind":"dialog","dialog":"message"|"open"|"save",...}
+//   {"kind":"window","op":"create"|"destroy"|"focus"|"title"|"maximize"|"unmaximize","label":...}
+//   {"kind":"menu","op":"change","label":...}
+//   {"kind":"reveal","path":...}, {"kind":"open-url","url":...}
+//   {"kind":"ready"} once start-up has opened its windows, {"kind":"exit","code":N} at the end.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+
+#include <boost/json/value.hpp>
+
+#include "app/shell/headless_shell.hpp"
+
+namespace wrenfold::headless {
+
+class JsonLinesDriver {
+ public:
+  JsonLinesDriver(shell::HeadlessShell& shell, std::ostream& out);
+  // Reads `in` on a thread of its own until its end.
+  void start(std::istream& in);
+  void write(const boost::json::value& record);
+
+ private:
+  void handle_line(const std::string& line);
+  std::optional<shell::DialogAnswer> next_answer(const shell::RecordedDialog& dialog);
+
+  struct State;
+  std::shared_ptr<State> state_;
+  shell::HeadlessShell& shell_;
+};
+
+}  // namespace wrenfold::headless

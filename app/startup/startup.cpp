@@ -1,0 +1,87 @@
+#include "app/startup/startup.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "app/commands/dispatcher.hpp"
+#include "app/logging/log_setup.hpp"
+#include "app/state/file_url.hpp"
+#include "app/state/global_state_actor.hpp"
+
+namespace wrenfold::app {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> startup_file(std::string_view argument) {
+  if (argument.empty()) return std::nullopt;
+  std::string text(argument);
+  std::error_code ec;
+  // A path is taken as it is, never through URL text, so "#", "?" and "%" stay what they are.
+  if (!has_url_scheme(text) || fs::exists(fs::symlink_status(text, ec))) return fs::absolute(text, ec);
+  return file_url_to_path(text);
+}
+
+void install_shell_handlers(const std::shared_ptr<App>& app) {
+  app->shell.set_command_handler(command_handler(app));
+
+  app->shell.set_window_event_handler([weak = std::weak_ptr<App>(app)](const shell::WindowEvent& event) {
+    if (event.kind != shell::WindowEventKind::CloseRequested) return false;
+    auto app = weak.lock();
+    if (!app) return false;
+    auto number = document_number_of_window(event.label);
+    if (!number) return false;  // global windows close as they are asked to
+    // A document window closes only once its document has decided.
+    app->spawn([app, label = event.label, n = static_cast<DocumentNumber>(*number)]() -> asio::awaitable<void> {
+      auto document = co_await get_document_instance_actor(*app, n);
+      if (!document) {
+        app->error_message("Unable to verify whether this document can close: " + document.error());
+        co_return;
+      }
+      auto asked = co_await document->ask(RequestCloseWindow{label});
+      if (!asked) app->error_message("Unable to verify whether this document can close: " + asked.error().text);
+    });
+    return true;
+  });
+
+  app->shell.set_exit_request_handler([weak = std::weak_ptr<App>(app)](std::optional<int>) {
+    auto app = weak.lock();
+    if (!app) return shell::ExitDecision::Allow;
+    if (app->exit_allowed.exchange(false, std::memory_order_seq_cst)) return shell::ExitDecision::Allow;
+    app->spawn([app]() -> asio::awaitable<void> {
+      auto global = app->global();
+      if (!global) {
+        app->error_message("Unable to confirm that all documents can close.");
+        co_return;
+      }
+      if (auto sent = global->tell(RequestAppExit{false}); !sent) app->error_message(sent.error().text);
+    });
+    return shell::ExitDecision::Prevent;
+  });
+}
+
+void start_setup(const std::shared_ptr<App>& app, std::vector<fs::path> files, std::function<void(bool)> on_done) {
+  app->spawn([app, files = std::move(files), on_done = std::move(on_done)]() -> asio::awaitable<void> {
+    GlobalRef global = actor::spawn<GlobalStateActor>(app->executor, app);
+    app->set_global(global);
+    (void)co_await global.ask(LoadRecentFiles{});
+    for (const auto& path : files) {
+      logging::target("app_lib")->info("Opening File {}", path.string());
+      auto opened = co_await global.ask(InitializeDocumentInstanceActor{path});
+      if (!opened) {
+        logging::target("app_lib")->error("{}", opened.error().text);
+        app->error_notice("Failed to send initialize message: " + opened.error().text);
+        break;
+      }
+    }
+    // When no argument gave a window, the welcome window opens; without it the process has no face.
+    bool ok = true;
+    if (app->shell.window_labels().empty()) {
+      if (auto welcome = open_welcome_window(*app); !welcome) {
+        logging::target("app_lib")->error("Open window error: {}", welcome.error());
+        ok = false;
+      }
+    }
+    on_done(ok);
+  });
+}
+
+}  // namespace wrenfold::app

@@ -1,0 +1,176 @@
+// The wrenfold program: the desktop application, or with --headless the same application on the
+// headless shell, driven by JSON lines (app/headless/headless_mode.hpp).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <spdlog/spdlog.h>
+
+#include "app/headless/headless_mode.hpp"
+#include "app/logging/log_setup.hpp"
+#include "app/settings_store/user_settings_keys.hpp"
+#include "app/shell/headless_shell.hpp"
+#include "app/startup/startup.hpp"
+#ifdef WF_HAVE_DESKTOP
+#include "app/shell/desktop/desktop_shell.hpp"
+const wrenfold::shell::AssetTable& wrenfold_ui_assets();
+#endif
+
+namespace {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+using namespace wrenfold;
+
+// The settings accessors at start-up: errors are shown, there is no calling window.
+class StartupSettings final : public SettingsHost {
+ public:
+  explicit StartupSettings(app::App& app) : app_(app) {}
+  base::Result<std::shared_ptr<SettingsStore>, std::string> open_store() override { return app_.open_store(); }
+  void store_error(const std::string& error) override { app_.error_notice(error); }
+  void apply_theme(UserThemePreference) override {}
+  void emit_to_caller(std::string_view, const boost::json::value&) override {}
+
+ private:
+  app::App& app_;
+};
+
+// Runs a desktop helper program from its arguments (never a shell string); its exit status.
+base::Result<void, std::string> run_program(std::vector<std::string> argv) {
+  pid_t pid = fork();
+  if (pid < 0) return base::Err(std::string("Failed to start ") + argv[0]);
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  return base::Err(argv[0] + " failed");
+}
+
+std::string file_uri(const fs::path& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : fs::absolute(path).string()) {
+    if (std::isalnum(c) || std::string_view("/-._~").find(static_cast<char>(c)) != std::string_view::npos) out += c;
+    else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+void install_desktop_services(app::App& app) {
+  app.reveal_in_folder = [](const fs::path& path) -> base::Result<void, std::string> {
+    auto shown = run_program({"gdbus", "call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
+                              "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems",
+                              "['" + file_uri(path) + "']", ""});
+    if (shown) return {};
+    return run_program({"gio", "open", file_uri(path.parent_path())});
+  };
+  app.open_url = [](const std::string& url) { return run_program({"gio", "open", url}); };
+}
+
+void install_headless_services(app::App& app, headless::JsonLinesDriver& driver) {
+  app.reveal_in_folder = [&driver](const fs::path& path) -> base::Result<void, std::string> {
+    driver.write(boost::json::object{{"kind", "reveal"}, {"path", path.string()}});
+    return {};
+  };
+  app.open_url = [&driver](const std::string& url) -> base::Result<void, std::string> {
+    driver.write(boost::json::object{{"kind", "open-url"}, {"url", url}});
+    return {};
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool headless = false;
+  std::vector<fs::path> files;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--headless") {
+      headless = true;
+      continue;
+    }
+    if (auto file = app::startup_file(arg)) files.push_back(*file);
+  }
+
+  logging::start_logging();
+  logging::trim_log_directory(logging::log_folder());
+
+  asio::io_context io;
+  auto work = asio::make_work_guard(io);
+  std::vector<std::thread> workers;
+  unsigned count = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
+  for (unsigned i = 0; i < count; ++i) workers.emplace_back([&io] { io.run(); });
+
+  std::unique_ptr<shell::Shell> shell;
+  std::unique_ptr<headless::JsonLinesDriver> driver;
+  if (headless) {
+    auto headless_shell = std::make_unique<shell::HeadlessShell>();
+    driver = std::make_unique<headless::JsonLinesDriver>(*headless_shell, std::cout);
+    shell = std::move(headless_shell);
+  } else {
+#ifdef WF_HAVE_DESKTOP
+    auto desktop = shell::DesktopShell::create(wrenfold_ui_assets());
+    if (!desktop) {
+      std::fprintf(stderr, "wrenfold: %s\n", desktop.error().c_str());
+      return 1;
+    }
+    shell = std::move(desktop).value();
+#else
+    std::fprintf(stderr, "wrenfold: built without the desktop shell; run with --headless\n");
+    return 1;
+#endif
+  }
+
+  auto app = std::make_shared<app::App>(*shell, io.get_executor());
+  if (driver) install_headless_services(*app, *driver);
+  else install_desktop_services(*app);
+  app::install_shell_handlers(app);
+  {
+    StartupSettings settings(*app);
+    initialize_persistent_store(settings);
+  }
+  app::start_setup(app, files, [app, driver = driver.get()](bool ok) {
+    if (!ok) {
+      std::fprintf(stderr, "wrenfold: no window could be opened\n");
+      app->exit_allowed.store(true);
+      app->shell.request_exit(1);
+      return;
+    }
+    if (driver) driver->write(boost::json::object{{"kind", "ready"}});
+  });
+  if (driver) driver->start(std::cin);
+
+  int code = shell->run();
+  spdlog::default_logger()->flush();
+  if (driver) {
+    driver->write(boost::json::object{{"kind", "exit"}, {"code", code}});
+    std::cout.flush();
+    std::_Exit(code);  // command threads may still wait on calls that will never be answered
+  }
+  work.reset();
+  io.stop();
+  for (auto& w : workers) w.join();
+  if (app->restart_requested.load()) {
+    execv("/proc/self/exe", argv);
+    return 1;
+  }
+  return code;
+}
