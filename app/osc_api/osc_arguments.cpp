@@ -11,11 +11,6 @@
 namespace wrenfold::osc {
 namespace {
 
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-
 std::string unsupported_text(const OscArg& arg) {
   return std::visit(Overload{[](const OscBlob& b) {
                                std::string t = "Blob([";

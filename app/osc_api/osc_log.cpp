@@ -55,20 +55,17 @@ boost::json::object send_log_entry(const OscLogRecord& record) {
 }
 
 void OscLog::push(OscLogRecord record) {
-  while (records_.size() >= kCapacity) records_.pop_front();
+  while (records_.size() >= kCapacity) {
+    records_.pop_front();
+    entries_.as_array().erase(entries_.as_array().begin());
+  }
+  entries_.as_array().push_back(kind_ == Kind::Incoming ? incoming_log_entry(record) : send_log_entry(record));
   records_.push_back(std::move(record));
 }
 
-boost::json::array OscLog::incoming_entries() const {
-  boost::json::array out;
-  for (const auto& r : records_) out.push_back(incoming_log_entry(r));
-  return out;
-}
-
-boost::json::array OscLog::send_entries() const {
-  boost::json::array out;
-  for (const auto& r : records_) out.push_back(send_log_entry(r));
-  return out;
+void OscLog::clear() {
+  records_.clear();
+  entries_.as_array().clear();
 }
 
 }  // namespace wrenfold::osc

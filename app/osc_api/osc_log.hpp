@@ -1,9 +1,12 @@
 // The records of the two OSC logs of a document (received and sent messages), their JSON
 // entries and the bounded log that keeps the last 20.
 //
-//   OscLog log;  log.push({message, OscLogStatus::success(), peer, now});
-//   log.incoming_entries()  -> [{"message":"/wrenfold/go","sourceAddress":"127.0.0.1:9000",
-//                                "timestamp":1700000000000,"status":"success"}]
+//   OscLog log(OscLog::Kind::Incoming);  log.push({message, OscLogStatus::success(), peer, now});
+//   log.entries()  -> [{"message":"/wrenfold/go","sourceAddress":"127.0.0.1:9000",
+//                       "timestamp":1700000000000,"status":"success"}]
+//
+// Records never change once pushed, so each one's entry is made once, when it is pushed: the
+// whole log goes to the windows after every message, and a reply may be a large datagram.
 #pragma once
 
 #include <chrono>
@@ -51,15 +54,20 @@ boost::json::object send_log_entry(const OscLogRecord& record);
 class OscLog {
  public:
   static constexpr std::size_t kCapacity = 20;
+  enum class Kind { Incoming, Outgoing };
 
+  explicit OscLog(Kind kind) : kind_(kind) {}
   void push(OscLogRecord record);
-  void clear() { records_.clear(); }
+  void clear();
   const std::deque<OscLogRecord>& records() const { return records_; }
-  boost::json::array incoming_entries() const;
-  boost::json::array send_entries() const;
+  // The JSON entries of the records, oldest first.
+  // (Held as a value, so it goes to the windows without a copy.)
+  const boost::json::value& entries() const { return entries_; }
 
  private:
+  Kind kind_;
   std::deque<OscLogRecord> records_;
+  boost::json::value entries_ = boost::json::array();
 };
 
 }  // namespace wrenfold::osc

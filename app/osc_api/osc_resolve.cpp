@@ -11,11 +11,6 @@
 namespace wrenfold::osc {
 namespace {
 
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-
 // An optional sign and digits only, within the signed 64-bit range.
 std::optional<std::int64_t> parse_i64(std::string_view text) {
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);

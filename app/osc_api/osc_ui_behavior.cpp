@@ -11,11 +11,6 @@ namespace {
 
 using boost::json::object;
 
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-
 object behaviour(std::string_view name) { return object{{"behavior", name}}; }
 
 OscResult<object> zoom(const OscArgs& args) {

@@ -10,11 +10,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 constexpr std::string_view kBundleTag{"#bundle\0", 8};
 
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
-
 class Writer {
  public:
   Bytes out;

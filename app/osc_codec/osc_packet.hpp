@@ -14,6 +14,12 @@
 
 namespace wrenfold::osc {
 
+// Visiting an argument with one lambda per kind.
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+
 // NTP-style time tag: seconds since 1900 and a binary fraction; {0, 1} means "immediately".
 struct OscTime {
   std::uint32_t seconds = 0;

@@ -4,13 +4,10 @@
 #include <cmath>
 #include <string_view>
 
+#include "common/unicode/utf8.hpp"
+
 namespace wrenfold::osc {
 namespace {
-
-template <class... F>
-struct Overload : F... {
-  using F::operator()...;
-};
 
 template <class T>
 std::string fixed_text(T value) {
@@ -19,25 +16,6 @@ std::string fixed_text(T value) {
   char buffer[400];
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   return std::string(buffer, r.ptr);
-}
-
-void append_utf8(std::string& out, std::uint32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 std::string join_args(const std::vector<OscArg>& args) {
@@ -55,8 +33,10 @@ std::string float_text(float value) { return fixed_text(value); }
 std::string double_text(double value) { return fixed_text(value); }
 
 std::string char_text(const OscChar& c) {
+  std::uint32_t code = c.code;
+  if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
   std::string out;
-  append_utf8(out, c.code);
+  unicode::append_utf8(out, static_cast<char32_t>(code));
   return out;
 }
 

@@ -45,26 +45,35 @@ OscResult<boost::json::value> OscExtension::read_state_value(CrdtDocKind kind, s
 OscUserSources OscExtension::user_sources() { return {host_.collaboration_username(), host_.settings_username()}; }
 
 SnapshotResult OscExtension::read_snapshot() {
-  auto snapshot = std::make_shared<OscReadSnapshot>();
-  auto show = read_typed_show();
-  if (!show) return osc_fail("Could not read show state: " + show.error());
-  snapshot->show = std::move(*show);
+  auto show_text = host_.state_json(CrdtDocKind::Show);
+  if (!show_text) return osc_fail("Could not read show state: " + show_text.error());
   auto session_text = host_.state_json(CrdtDocKind::Session);
   if (!session_text) return osc_fail("Could not read session state: " + session_text.error());
+  const auto users = user_sources();
+  if (snapshot_ && *show_text == snapshot_show_text_ && *session_text == snapshot_session_text_ &&
+      snapshot_->username == active_osc_username(users, snapshot_->show) &&
+      snapshot_->view_mode == current_user_view_mode(users, snapshot_->show))
+    return snapshot_;
+  auto snapshot = std::make_shared<OscReadSnapshot>();
+  auto show = parse_show_state_json(*show_text);
+  if (!show) return osc_fail("Could not read show state: " + show.error());
+  snapshot->show = std::move(*show);
   auto session = read_session_doc_root(*session_text);
   if (!session) return osc_fail("Could not read session state: " + session.error());
   snapshot->session = std::move(*session);
-  const auto users = user_sources();
   snapshot->username = active_osc_username(users, snapshot->show);
   snapshot->view_mode = current_user_view_mode(users, snapshot->show);
-  return std::shared_ptr<const OscReadSnapshot>(std::move(snapshot));
+  snapshot_show_text_ = std::move(*show_text);
+  snapshot_session_text_ = std::move(*session_text);
+  snapshot_ = std::move(snapshot);
+  return snapshot_;
 }
 
 // ---- replies and the outgoing log ----
 
 void OscExtension::push_send_log(const OscEndpoint& target, const OscMessage& message, OscLogStatus status) {
   send_log_.push({message, std::move(status), target, host_.now(), std::nullopt});
-  host_.emit_to_document_windows("osc_send_log_message", send_log_.send_entries());
+  host_.emit_to_document_windows("osc_send_log_message", send_log_.entries());
 }
 
 OscSendOutcome OscExtension::send_message(const OscEndpoint& target, const OscMessage& message) {

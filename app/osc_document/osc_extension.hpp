@@ -83,13 +83,13 @@ class OscExtension {
   // Hands every queued datagram to handle_incoming, in arrival order.
   void drain_queue();
   const std::shared_ptr<OscPacketQueue>& queue() const { return queue_; }
-  boost::json::array message_log() const { return incoming_log_.incoming_entries(); }
+  boost::json::array message_log() const { return incoming_log_.entries().as_array(); }
   void clear_message_log();
 
   // Outgoing.
   OscSendOutcome send_message(const OscEndpoint& target, const OscMessage& message);
   void record_send(const OscMessage& message, const std::optional<std::string>& failure, const OscEndpoint& target);
-  boost::json::array send_log() const { return send_log_.send_entries(); }
+  boost::json::array send_log() const { return send_log_.entries().as_array(); }
   void clear_send_log();
 
   // Subscriptions.
@@ -150,10 +150,14 @@ class OscExtension {
   std::uint64_t generation_ = 0;
   bool restart_pending_ = false;
   OscServerStatus status_;
-  OscLog incoming_log_;
-  OscLog send_log_;
+  OscLog incoming_log_{OscLog::Kind::Incoming};
+  OscLog send_log_{OscLog::Kind::Outgoing};
   std::map<std::string, OscSubscription> subscriptions_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The last texts read and what they parsed to: a read of an unchanged document parses nothing.
+  std::string snapshot_show_text_;
+  std::string snapshot_session_text_;
+  std::shared_ptr<const OscReadSnapshot> snapshot_;
 };
 
 bool is_loopback(const SocketAddressV4& address);

@@ -69,7 +69,9 @@ FakeOscDocument::FakeOscDocument(value show_state, value session_state)
 
 OscResult<std::string> FakeOscDocument::state_json(CrdtDocKind kind) {
   if (kind == CrdtDocKind::Show && show_unreadable) return std::string("{\"cues\":5}");
-  return json::to_compact_text(kind == CrdtDocKind::Show ? show : session);
+  auto& cached = cached_text_[kind == CrdtDocKind::Show ? 0 : 1];
+  if (!cached) cached = json::to_compact_text(kind == CrdtDocKind::Show ? show : session);
+  return *cached;
 }
 
 OscStatus FakeOscDocument::write_state(CrdtDocKind kind, const value& state) {
@@ -92,6 +94,7 @@ OscStatus FakeOscDocument::write_state(CrdtDocKind kind, const value& state) {
   }
   stored["root"] = std::move(root);
   (kind == CrdtDocKind::Show ? show : session) = std::move(stored);
+  touch();
   ++(kind == CrdtDocKind::Show ? show_writes : session_writes);
   return {};
 }
@@ -102,7 +105,8 @@ OscStatus FakeOscDocument::distribute(CrdtDocKind kind) {
 }
 
 void FakeOscDocument::emit_to_document_windows(std::string_view event, const value& payload) {
-  events.push_back({"", std::string(event), payload});
+  const bool log_event = event == "osc_log_message" || event == "osc_send_log_message";
+  events.push_back({"", std::string(event), keep_log_payloads || !log_event ? payload : value(nullptr)});
 }
 
 OscStatus FakeOscDocument::emit_to_window(std::string_view label, std::string_view event, const value& payload) {

@@ -70,6 +70,8 @@ class FakeOscDocument : public OscDocumentHost {
   bool confirm_listen_on(const SocketAddressV4& address) override;
   void post_to_document(std::function<void()> fn) override;
 
+  // Call after editing `show` or `session` directly, so the next read sees the edit.
+  void touch() { cached_text_[0].reset(), cached_text_[1].reset(); }
   // Runs what was posted (when no poster is set), until nothing is left.
   void run_posted();
   std::vector<RecordedEvent> events_named(std::string_view name) const;
@@ -89,6 +91,8 @@ class FakeOscDocument : public OscDocumentHost {
   int fail_session_writes = 0;
   bool fail_window_emit = false;
   std::function<void(std::function<void()>)> poster;
+  // Benchmarks keep the names of the log events only, not their (large) payloads.
+  bool keep_log_payloads = true;
 
   int unsaved_marks = 0;
   int show_writes = 0;
@@ -98,6 +102,8 @@ class FakeOscDocument : public OscDocumentHost {
   std::vector<RecordedLog> logs;
 
  private:
+  // The texts of show and session, made again after a write or touch().
+  std::optional<std::string> cached_text_[2];
   std::mutex posted_mutex_;
   std::deque<std::function<void()>> posted_;
 };

@@ -86,6 +86,25 @@ TEST(OscPeers, PythonClientReadsAndHearsErrorsOverBothLoopbacks) {
   EXPECT_EQ(std::string(log[2].as_object().at("sourceAddress").as_string()).substr(0, 6), "[::1]:");
 }
 
+TEST(OscPeers, AReplyTooLargeForOneDatagramIsAnsweredWithAClearError) {
+  const auto port = free_udp_port();
+  LiveOscDocument live(make_test_show(2000), port);
+  ASSERT_TRUE(live.start_and_wait_online());
+  auto replies = python_request("127.0.0.1", port, 1, {"/wrenfold/cues/get"});
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].at("path").as_string(), "/wrenfold/error");
+  const std::string text = first_string_arg(replies[0]);
+  EXPECT_EQ(text.rfind("OSC message is too large for one UDP datagram: ", 0), 0u) << text;
+  EXPECT_NE(text.find(" bytes (at most 65507)"), std::string::npos) << text;
+  live.run([&] {
+    EXPECT_TRUE(live.doc.logged("Failed to send OSC API response: " + text));
+    const auto sent = live.osc().send_log();
+    EXPECT_EQ(json::to_compact_text(sent.at(sent.size() - 2).as_object().at("status")),
+              json::to_compact_text(boost::json::object{{"error", text}}));
+    return 0;
+  });
+}
+
 TEST(OscPeers, OscdumpAsADestinationHearsSubscriptionsUpdatesAndTheEnd) {
   const auto port = free_udp_port();
   const auto desk = free_udp_port();
