@@ -134,9 +134,9 @@ awaitable<bool> user_chose(const App& app, const fs::path& path) {
   if (!global) co_return false;
   auto recent = co_await global->ask(GetRecentFilePaths{});
   if (!recent) co_return false;
-  for (const auto& entry : *recent)
-    if (same_file(entry.path, path)) co_return true;
-  co_return false;
+  bool listed = false;
+  for (const auto& entry : *recent) listed = listed || same_file(entry.path, path);
+  co_return listed;
 }
 
 CommandResult save_string(CommandCall& call) {

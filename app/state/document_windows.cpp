@@ -200,10 +200,11 @@ asio::awaitable<base::Result<void, std::string>> open_document_aux_window(std::s
 asio::awaitable<void> reopen_document_aux_windows(std::shared_ptr<App> app, DocumentRef document, DocumentNumber number) {
   auto states = co_await document.ask(GetDocumentWindowStates{});
   if (!states) co_return;
-  for (const auto& [type, state] : *states) {
-    if (!state.isOpen || type == DocumentWindowType::Pdf) continue;
-    (void)co_await new_document_aux_window(app, document, number, type);
-  }
+  // Collected first: structured bindings do not survive a co_await under GCC 12.
+  std::vector<DocumentWindowType> open;
+  for (const auto& entry : *states)
+    if (entry.second.isOpen && entry.first != DocumentWindowType::Pdf) open.push_back(entry.first);
+  for (DocumentWindowType type : open) (void)co_await new_document_aux_window(app, document, number, type);
 }
 
 namespace {

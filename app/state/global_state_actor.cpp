@@ -148,20 +148,15 @@ void GlobalStateActor::start_exit_confirmation(std::vector<std::pair<DocumentNum
   app_->spawn([app, documents = std::move(documents), restart, confirmed = std::move(confirmed)]() mutable
                   -> asio::awaitable<void> {
     auto global = app->global();
-    for (auto& [number, document] : documents) {
-      auto agreed = co_await document.ask(ConfirmAppExit{restart});
-      if (!agreed) {
-        app->error_message("Unable to confirm application exit: " + agreed.error().text);
-        (void)global->tell(AbortAppExit{});
-        co_return;
-      }
-      if (!*agreed) {
-        (void)global->tell(AbortAppExit{});
-        co_return;
-      }
-      confirmed.insert(number);
+    bool refused = false;
+    for (std::size_t i = 0; i < documents.size() && !refused; ++i) {
+      auto agreed = co_await documents[i].second.ask(ConfirmAppExit{restart});
+      if (!agreed) app->error_message("Unable to confirm application exit: " + agreed.error().text);
+      refused = !agreed || !*agreed;
+      if (!refused) confirmed.insert(documents[i].first);
     }
-    (void)global->tell(FinishAppExit{restart, std::move(confirmed)});
+    if (refused) (void)global->tell(AbortAppExit{});
+    else (void)global->tell(FinishAppExit{restart, std::move(confirmed)});
   });
 }
 
@@ -183,6 +178,21 @@ asio::awaitable<void> GlobalStateActor::handle(FinishAppExit m) {
 }
 
 // Opening.
+
+namespace {
+
+// The open document whose show file is `path`; documents that do not answer are passed over.
+asio::awaitable<std::optional<DocumentNumber>> find_open_document(std::map<DocumentNumber, DocumentRef> documents,
+                                                                  fs::path path) {
+  std::optional<DocumentNumber> match;
+  for (auto it = documents.begin(); it != documents.end() && !match; ++it) {
+    auto open = co_await it->second.ask(GetFilePath{});
+    if (open && *open && same_file(**open, path)) match = it->first;
+  }
+  co_return match;
+}
+
+}  // namespace
 
 DocumentNumber GlobalStateActor::free_document_number() const {
   DocumentNumber n = 1;
@@ -207,14 +217,11 @@ asio::awaitable<std::optional<DocumentNumber>> GlobalStateActor::handle(Initiali
     auto local = file_url_to_path(url_text);
     if (local) path = *local;
   }
-  if (path) {
-    for (const auto& [number, document] : document_instances_) {
-      auto open = co_await document.ask(GetFilePath{});
-      if (!open || !*open || !same_file(**open, *path)) continue;
-      const std::string label = document_label(number, DocumentWindowType::Pdf);
-      (void)app_->shell.focus(label);
-      co_return std::nullopt;
-    }
+  std::optional<DocumentNumber> open_already;
+  if (path) open_already = co_await find_open_document(document_instances_, *path);
+  if (open_already) {
+    (void)app_->shell.focus(document_label(*open_already, DocumentWindowType::Pdf));
+    co_return std::nullopt;
   }
   DocumentNumber number = free_document_number();
   std::vector<std::string> newest_first(recent_files_.rbegin(), recent_files_.rend());

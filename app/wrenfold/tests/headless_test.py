@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Drives `wrenfold --headless` through its JSON lines: the command table's texts, opening,
+saving (also failed saves), closing and the exit handshake."""
+import json, os, shutil, subprocess, sys, tempfile, threading, queue, time
+
+BINARY, DATA = sys.argv[1], sys.argv[2]
+FAILURES = []
+
+
+def check(cond, what):
+    if not cond:
+        FAILURES.append(what)
+        print("FAIL:", what, file=sys.stderr)
+
+
+class App:
+    def __init__(self, root, args=(), limit_file_size=None):
+        env = dict(os.environ, XDG_STATE_HOME=f"{root}/state", XDG_CONFIG_HOME=f"{root}/config")
+        pre = None
+        if limit_file_size:
+            import resource
+            pre = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size, limit_file_size))
+        self.p = subprocess.Popen([BINARY, "--headless", *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  text=True, env=env, preexec_fn=pre)
+        self.lines, self.q, self.next_id = [], queue.Queue(), 0
+        threading.Thread(target=self._read, daemon=True).start()
+        self.wait_for(lambda r: r["kind"] in ("ready", "exit"))
+
+    def _read(self):
+        for line in self.p.stdout:
+            self.q.put(json.loads(line))
+
+    def wait_for(self, pred, timeout=10):
+        end = time.time() + timeout
+        for r in self.lines:
+            if pred(r) and not r.get("_taken"):
+                r["_taken"] = True
+                return r
+        while time.time() < end:
+            try:
+                r = self.q.get(timeout=0.1)
+            except queue.Empty:
+                continue
+            self.lines.append(r)
+            if pred(r):
+                r["_taken"] = True
+                return r
+        raise TimeoutError("no matching line; seen: " + "\n".join(json.dumps(l) for l in self.lines[-15:]))
+
+    def send(self, obj):
+        self.p.stdin.write(json.dumps(obj) + "\n")
+        self.p.stdin.flush()
+
+    def call(self, window, command, args=None, wait=True):
+        self.next_id += 1
+        i = self.next_id
+        self.send({"window": window, "command": command, "args": args or {}, "id": i})
+        return self.wait_for(lambda r: r["kind"] == "result" and r["id"] == i) if wait else i
+
+    def answer(self, value):
+        self.send({"answer": value})
+
+    def seen(self, pred):
+        while True:
+            try:
+                self.lines.append(self.q.get(timeout=0.3))
+            except queue.Empty:
+                break
+        return [r for r in self.lines if pred(r)]
+
+    def dialogs(self, title=None):
+        return self.seen(lambda r: r["kind"] == "dialog" and (title is None or r.get("title") == title))
+
+    def exit(self, code=0):
+        self.send({"exit": code})
+        return self.wait_for(lambda r: r["kind"] == "exit", 10)
+
+
+def show_of(path):
+    with open(path) as f:
+        return json.load(f)["showFile"]
+
+
+root = tempfile.mkdtemp(prefix="wf-headless-")
+try:
+    shows = f"{root}/shows"
+    os.makedirs(shows)
+    a, b, c = (f"{shows}/{n}.wfx" for n in ("a", "b #1?%"))  if False else (f"{shows}/a.wfx", f"{shows}/b #1?%.wfx", f"{shows}/c.wfx")
+    for dst in (a, b, c):
+        shutil.copy(f"{DATA}/v0_13_0_full.wfx", dst)
+    old = f"{shows}/old.wfx"
+    shutil.copy(f"{DATA}/v0_12_4_full.wfx", old)
+    show = show_of(a)
+    pdf = [37, 80, 68, 70]
+
+    # The command table: unknown names, argument errors, documents reached from global windows.
+    app = App(f"{root}/r1")
+    check(app.call("Welcome", "is_debug")["value"] is False, "is_debug answers false")
+    for name in ("IS_DEBUG", "is_debug ", "is_debu", "", "close_mobile_document_command"):
+        r = app.call("Welcome", name)
+        check(r["error"] == f"Command {name} not found", f"unknown command {name!r}: {r}")
+    cases = [
+        ("save_string", {}, "invalid args `string` for command `save_string`: command save_string missing required key string"),
+        ("save_string", {"string": "x"}, "invalid args `filePath` for command `save_string`: command save_string missing required key filePath"),
+        ("set_autoupdate", {"autoUpdate": "true"}, "invalid args `autoUpdate` for command `set_autoupdate`: invalid type: string \"true\", expected a boolean"),
+        ("set_theme_value", {"systemTheme": "Dark"}, "invalid args `systemTheme` for command `set_theme_value`: unknown variant `Dark`, expected one of `system`, `light`, `dark`"),
+        ("set_osc_network_settings", {"port": 65536, "interface": {}}, "invalid args `port` for command `set_osc_network_settings`: invalid value: integer `65536`, expected u16"),
+        ("process_internal_crdt_event_command", {"docKind": "show", "update": [], "generation": -1}, "invalid args `generation` for command `process_internal_crdt_event_command`: invalid value: integer `-1`, expected u64"),
+        ("new_window_with_file", {"file": 5}, "invalid args `file` for command `new_window_with_file`: invalid type: integer `5`, expected a string"),
+        ("get_crdt_root_state_command", {"docKind": "Show"}, "invalid args `docKind` for command `get_crdt_root_state_command`: unknown variant `Show`, expected `show` or `session`"),
+        ("mark_document_edited_command", {}, "Failed to get the document instance actor: Parsed window is not a document: Welcome"),
+        ("open_widgets_window_command", {}, "Window does not have an associated document ID"),
+        ("get_document_pdf", {}, "Failed to fetch document instance actor"),
+    ]
+    for name, args, error in cases:
+        r = app.call("Welcome", name, args)
+        check(r.get("error") == error, f"{name} {args}: {r.get('error')!r}")
+    r = app.call("Document:7-Pdf", "mark_document_edited_command")
+    check(r["error"] == "Failed to get the document instance actor: Failed to get the document instance actor: No document instance found for ID 7", r["error"])
+    check(app.call("Welcome", "set_theme_value", {"systemTheme": "dark"})["value"] == "dark", "theme stored")
+    check(app.call("Welcome", "get_theme_value")["value"] == "dark", "theme read back")
+    check("not built yet" in app.call("Welcome", "get_server_status")["error"], "OSC answers what is missing")
+    check(app.call("Welcome", "save_string", {"string": "x", "filePath": f"{root}/x.csv"}).get("error", "").startswith("This file was not chosen"), "unchosen paths are refused")
+    check(not os.path.exists(f"{root}/x.csv"), "nothing written to an unchosen path")
+
+    # Opening: numbers, focus of an open file, wrong extension, migration notice, a PDF.
+    app.call("Welcome", "new_window_with_file", {"file": a})
+    check(app.seen(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Document:1-Pdf"), "document 1 opened")
+    check(app.seen(lambda r: r["kind"] == "window" and r["op"] == "destroy" and r["label"] == "Welcome"), "welcome closes once a show opened")
+    app.call("Document:1-Pdf", "new_window_with_file", {"file": b})
+    app.call("Document:1-Pdf", "new_window_with_file", {"file": f"{shows}/../shows/a.wfx"})
+    check(len(app.seen(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"].startswith("Document:3"))) == 0, "an open file is focused, not opened again")
+    check(app.seen(lambda r: r["kind"] == "window" and r["op"] == "focus" and r["label"] == "Document:1-Pdf"), "its window is focused")
+    open(f"{shows}/notes.txt", "w").write("x")
+    app.call("Document:1-Pdf", "new_window_with_file", {"file": f"{shows}/notes.txt"})
+    check(app.dialogs("Window Creation Error")[-1]["message"] == "Failed to create document window: Invalid file path extension. Only 'pdf' and 'wfx' are supported.", "wrong extension")
+    app.call("Document:1-Pdf", "new_window_with_file", {"file": old})
+    check(app.seen(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Document:3-Pdf"), "next free number")
+    check(len(app.dialogs("File Migration")) == 1, "migration notice for an older file")
+    app.call("Document:1-Pdf", "new_window_with_file", {"file": f"{shows}/script.pdf"})
+    ev = app.seen(lambda r: r["kind"] == "event" and r["event"] == "OpenPdfImport")
+    check(ev and ev[-1]["payload"] == {"path": f"{shows}/script.pdf"} and ev[-1]["target"] == "Welcome", "a PDF goes to the welcome window")
+    check(app.call("Document:2-Pdf", "get_document_pdf")["value"]["fileName"] == "b #1?%.wfx", "names with # ? % open the right file")
+
+    # Saving: written, SaveSuccess, recent files newest first; concurrent saves write once.
+    before = os.stat(a).st_mtime_ns
+    app.call("Document:1-Pdf", "mark_document_edited_command")
+    check(app.seen(lambda r: r["kind"] == "window" and r["op"] == "title" and r["title"] == "a.wfx - edited"), "edited title")
+    ids = [app.call("Document:1-Pdf", "save_showfile_command", {"showFile": show, "pdfData": pdf}, wait=False) for _ in range(2)]
+    for i in ids:
+        check(app.wait_for(lambda r: r["kind"] == "result" and r["id"] == i)["value"] is None, "save resolves null")
+    saves = app.seen(lambda r: r["kind"] == "event" and r["event"] == "SaveSuccess")
+    check(len(saves) == 1 and saves[0]["payload"] == {"filePath": a, "fileName": "a.wfx"} and saves[0]["target"] == "Document:1-Pdf", f"one SaveSuccess {saves}")
+    check(os.stat(a).st_mtime_ns != before and json.load(open(a))["pdf"] == "JVBERg==", "file written")
+    app.call("Document:2-Pdf", "save_showfile_command", {"showFile": show, "pdfData": pdf})
+    recent = app.call("Welcome", "get_recent_file_paths")["value"]
+    check([e["path"] for e in recent] == [b, a], f"recent newest first {recent}")
+    settings = json.load(open(f"{root}/r1/config/org.wrenfold.desktop/wrenfold-settings.json"))
+    check(settings["recent_files"] == [a, b], "settings file oldest first")
+
+    # Save As: the dialog's path gets .wfx appended; a failed save (read-only folder) keeps the old file.
+    app.answer(f"{shows}/act 1.v2")
+    app.call("Document:3-Pdf", "save_as_showfile_command", {"showFile": show, "pdfData": pdf})
+    app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "SaveSuccess" and r["target"] == "Document:3-Pdf")
+    check(os.path.exists(f"{shows}/act 1.v2.wfx"), "Save As appends .wfx")
+    ro = f"{root}/ro"
+    os.makedirs(ro)
+    shutil.copy(a, f"{ro}/locked.wfx")
+    original = open(f"{ro}/locked.wfx", "rb").read()
+    os.chmod(ro, 0o555)
+    if os.geteuid() != 0:
+        app.answer(f"{ro}/locked.wfx")
+        app.call("Document:3-Pdf", "save_as_showfile_command", {"showFile": show, "pdfData": pdf})
+        fail = app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "FailureMessage")
+        check(fail["payload"].startswith("Error: Failed to create or write to file: "), fail)
+        check(open(f"{ro}/locked.wfx", "rb").read() == original, "read-only folder: old file byte for byte")
+    os.chmod(ro, 0o755)
+
+    # Closing: an unsaved document asks "Close File"; cancel keeps it; confirm closes it.
+    app.call("Document:3-Pdf", "mark_document_edited_command")
+    app.answer(False)
+    app.call("Document:3-Pdf", "plugin:window|close")
+    d = app.wait_for(lambda r: r["kind"] == "dialog" and r["title"] == "Close File")
+    check(d["message"] == "Are you sure you want to close this file without saving your changes?" and d["okLabel"] == "Close without saving" and d["cancelLabel"] == "Cancel", d)
+    check(not app.seen(lambda r: r["kind"] == "window" and r["op"] == "destroy" and r["label"] == "Document:3-Pdf"), "cancel keeps the window")
+    # Exit: three documents, the user cancels at the second; the third is never asked.
+    app.call("Document:2-Pdf", "mark_document_edited_command")
+    app.call("Document:1-Pdf", "mark_document_edited_command")
+    n_before = len(app.dialogs("Wrenfold"))
+    app.answer(True)
+    app.answer(False)
+    app.send({"exit": 0})
+    app.send({"exit": 0})  # a second request in quick succession gives no second handshake
+    time.sleep(1.5)
+    asked = app.dialogs("Wrenfold")[n_before:]
+    check(len(asked) == 2 and asked[0]["message"] == "Quit Wrenfold without saving?", f"asked twice, not thrice: {asked}")
+    check(not app.seen(lambda r: r["kind"] == "exit"), "a refusal keeps the process alive")
+    for _ in range(3):
+        app.answer(True)
+    r = app.exit(0)
+    check(r["code"] == 0, "agreed exit ends with 0")
+    app.p.wait(5)
+
+    # A file-size limit (disk full) leaves the old file byte for byte and the document unsaved.
+    app = App(f"{root}/r2", [c], limit_file_size=4096)
+    original = open(c, "rb").read()
+    big = list(range(256)) * 64
+    app.call("Document:1-Pdf", "mark_document_edited_command")
+    app.call("Document:1-Pdf", "save_showfile_command", {"showFile": show, "pdfData": big})
+    fail = app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "FailureMessage")
+    check(fail["payload"].startswith("Error: Failed to create or write to file: "), fail)
+    check(open(c, "rb").read() == original, "file-size limit: old file byte for byte")
+    app.answer(False)
+    app.send({"exit": 0})
+    check(app.wait_for(lambda r: r["kind"] == "dialog" and r.get("title") == "Wrenfold"), "still unsaved after the failed save")
+    app.p.kill()
+finally:
+    subprocess.run(["chmod", "-R", "u+w", root])
+    shutil.rmtree(root, ignore_errors=True)
+
+print("failures:", len(FAILURES))
+sys.exit(1 if FAILURES else 0)
