@@ -19,6 +19,8 @@ template <class... F>
 struct Overload : F... {
   using F::operator()...;
 };
+template <class... F>
+Overload(F...) -> Overload<F...>;
 
 // NTP-style time tag: seconds since 1900 and a binary fraction; {0, 1} means "immediately".
 struct OscTime {
