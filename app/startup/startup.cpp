@@ -36,7 +36,10 @@ void install_shell_handlers(const std::shared_ptr<App>& app) {
         app->error_message("Unable to verify whether this document can close: " + document.error());
         co_return;
       }
-      auto asked = co_await document->ask(RequestCloseWindow{label});
+      // The message is a named copy: built inside the co_await from the captured label, GCC 12
+      // handed the handler a bitwise copy of it whose text pointed into this frame.
+      RequestCloseWindow request{label};
+      auto asked = co_await document->ask(std::move(request));
       if (!asked) app->error_message("Unable to verify whether this document can close: " + asked.error().text);
     });
     return true;
