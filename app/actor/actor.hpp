@@ -125,9 +125,9 @@ class ActorRef {
 
   // Sends a message and completes `token` with its reply or the send failure.
   //
-  // The message is taken by reference: GCC 12 miscompiles `co_await ref.ask(M{...})` when the
-  // temporary initialises a by-value parameter; it keeps the temporary in the coroutine frame and
-  // destroys it besides the parameter, freeing the message's memory twice.
+  // The message is taken by reference. Even so, under GCC 12 a coroutine must not build a message
+  // that owns memory inside the co_await expression (`co_await ref.ask(M{text})`): the temporary
+  // kept in the frame was destroyed besides the handler's copy. Name the message first and move it.
   template <class M, class Token = asio::use_awaitable_t<>>
     requires(!std::is_convertible_v<Token, std::chrono::steady_clock::duration>)
   auto ask(M&& message, Token&& token = {}) const {

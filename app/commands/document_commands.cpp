@@ -116,10 +116,12 @@ awaitable<CommandResult> save_command(CommandCall call, bool save_as) {
   if (!*started) co_return ok_null();  // a save of this document is running
   std::uint64_t base = **started;
   if (save_as) {
-    auto asked = co_await document->ask(SaveAsWfxFile{std::move(show), std::move(pdf), base});
+    SaveAsWfxFile request{std::move(show), std::move(pdf), base};
+    auto asked = co_await document->ask(std::move(request));
     if (!asked) (void)co_await document->ask(ClearSaveInProgress{});
   } else {
-    auto saved = co_await document->ask(SaveWfxFile{std::move(show), std::move(pdf), std::nullopt, base});
+    SaveWfxFile request{std::move(show), std::move(pdf), std::nullopt, base};
+    auto saved = co_await document->ask(std::move(request));
     if (!saved || !*saved) (void)co_await document->ask(ClearSaveInProgress{});
   }
   co_return ok_null();
@@ -239,7 +241,8 @@ awaitable<CommandResult> prepare_merge_wfx_file(CommandCall call) {
 awaitable<CommandResult> remove_recent(const App& app, const std::string& path) {
   auto global = app.global();
   if (!global) co_return failed(actor::ActorSendError::not_running().text);
-  auto removed = co_await global->ask(RemoveRecentFile{path});
+  RemoveRecentFile request{path};
+  auto removed = co_await global->ask(std::move(request));
   if (!removed) co_return failed(removed.error().text);
   co_return ok_null();
 }

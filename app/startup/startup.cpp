@@ -68,7 +68,8 @@ void start_setup(const std::shared_ptr<App>& app, std::vector<fs::path> files, s
     (void)co_await global.ask(LoadRecentFiles{});
     for (const auto& path : files) {
       logging::target("app_lib")->info("Opening File {}", path.string());
-      auto opened = co_await global.ask(InitializeDocumentInstanceActor{path});
+      InitializeDocumentInstanceActor request{path};
+      auto opened = co_await global.ask(std::move(request));
       if (!opened) {
         logging::target("app_lib")->error("{}", opened.error().text);
         app->error_notice("Failed to send initialize message: " + opened.error().text);
