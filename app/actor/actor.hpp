@@ -124,16 +124,20 @@ class ActorRef {
   ActorRef() = default;  // refers to no actor: every send answers "actor not running"
 
   // Sends a message and completes `token` with its reply or the send failure.
+  //
+  // The message is taken by reference. Even so, under GCC 12 a coroutine must not build a message
+  // that owns memory inside the co_await expression (`co_await ref.ask(M{text})`): the temporary
+  // kept in the frame was destroyed besides the handler's copy. Name the message first and move it.
   template <class M, class Token = asio::use_awaitable_t<>>
     requires(!std::is_convertible_v<Token, std::chrono::steady_clock::duration>)
-  auto ask(M message, Token&& token = {}) const {
-    return ask_impl(std::move(message), std::nullopt, std::forward<Token>(token));
+  auto ask(M&& message, Token&& token = {}) const {
+    return ask_impl(std::remove_cvref_t<M>(std::forward<M>(message)), std::nullopt, std::forward<Token>(token));
   }
   // As above; answers "timeout" when no reply has come after `timeout`. The message itself is
   // still handled when its turn comes; its reply is then dropped.
   template <class M, class Token = asio::use_awaitable_t<>>
-  auto ask(M message, std::chrono::steady_clock::duration timeout, Token&& token = {}) const {
-    return ask_impl(std::move(message), timeout, std::forward<Token>(token));
+  auto ask(M&& message, std::chrono::steady_clock::duration timeout, Token&& token = {}) const {
+    return ask_impl(std::remove_cvref_t<M>(std::forward<M>(message)), timeout, std::forward<Token>(token));
   }
 
   // Puts a message in the mailbox without waiting for its handling.

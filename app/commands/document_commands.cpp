@@ -19,13 +19,17 @@ namespace {
 
 constexpr std::string_view kNotChosen = "This file was not chosen in a file dialog or the recent files: ";
 
-awaitable<std::optional<DocumentNumber>> ask_open(App& app, FileToOpen file, std::string* send_error) {
+// `file` is a named object of the awaiting caller. GCC 12 lost track of a by-value parameter of
+// this coroutine built from a temporary in the caller's co_await: the moved-from copy kept the path's
+// memory and freed it a second time after the message had taken it.
+awaitable<std::optional<DocumentNumber>> ask_open(App& app, const FileToOpen& file, std::string* send_error) {
   auto global = app.global();
   if (!global) {
     *send_error = actor::ActorSendError::not_running().text;
     co_return std::nullopt;
   }
-  auto reply = co_await global->ask(InitializeDocumentInstanceActor{std::move(file)});
+  InitializeDocumentInstanceActor message{file};
+  auto reply = co_await global->ask(std::move(message));
   if (!reply) {
     *send_error = reply.error().text;
     co_return std::nullopt;
@@ -41,7 +45,8 @@ void open_chosen(std::shared_ptr<App> app, std::string label, std::optional<std:
   app->remember_chosen_path(path);
   app->spawn([app, label, path, failure_prefix]() -> awaitable<void> {
     std::string error;
-    auto number = co_await ask_open(*app, path, &error);
+    const FileToOpen file = path;
+    auto number = co_await ask_open(*app, file, &error);
     if (!error.empty()) app->error_notice(failure_prefix + error);
     else if (number) (void)app->shell.close_window(label);
   });
@@ -52,7 +57,8 @@ awaitable<CommandResult> new_window_with_file(CommandCall call) {
   WF_CO_TRY(auto file, args.optional<std::string>("file", decode_text));
   if (!file) co_return ok_null();
   std::string error;
-  auto number = co_await ask_open(*call.app, fs::path(*file), &error);
+  const FileToOpen target = fs::path(*file);
+  auto number = co_await ask_open(*call.app, target, &error);
   if (!error.empty()) co_return failed(error);
   if (number) (void)call.app->shell.close_window(call.window_label);
   co_return ok_null();
@@ -110,10 +116,12 @@ awaitable<CommandResult> save_command(CommandCall call, bool save_as) {
   if (!*started) co_return ok_null();  // a save of this document is running
   std::uint64_t base = **started;
   if (save_as) {
-    auto asked = co_await document->ask(SaveAsWfxFile{std::move(show), std::move(pdf), base});
+    SaveAsWfxFile request{std::move(show), std::move(pdf), base};
+    auto asked = co_await document->ask(std::move(request));
     if (!asked) (void)co_await document->ask(ClearSaveInProgress{});
   } else {
-    auto saved = co_await document->ask(SaveWfxFile{std::move(show), std::move(pdf), std::nullopt, base});
+    SaveWfxFile request{std::move(show), std::move(pdf), std::nullopt, base};
+    auto saved = co_await document->ask(std::move(request));
     if (!saved || !*saved) (void)co_await document->ask(ClearSaveInProgress{});
   }
   co_return ok_null();
@@ -233,7 +241,8 @@ awaitable<CommandResult> prepare_merge_wfx_file(CommandCall call) {
 awaitable<CommandResult> remove_recent(const App& app, const std::string& path) {
   auto global = app.global();
   if (!global) co_return failed(actor::ActorSendError::not_running().text);
-  auto removed = co_await global->ask(RemoveRecentFile{path});
+  RemoveRecentFile request{path};
+  auto removed = co_await global->ask(std::move(request));
   if (!removed) co_return failed(removed.error().text);
   co_return ok_null();
 }

@@ -36,7 +36,10 @@ void install_shell_handlers(const std::shared_ptr<App>& app) {
         app->error_message("Unable to verify whether this document can close: " + document.error());
         co_return;
       }
-      auto asked = co_await document->ask(RequestCloseWindow{label});
+      // The message is a named copy: built inside the co_await from the captured label, GCC 12
+      // handed the handler a bitwise copy of it whose text pointed into this frame.
+      RequestCloseWindow request{label};
+      auto asked = co_await document->ask(std::move(request));
       if (!asked) app->error_message("Unable to verify whether this document can close: " + asked.error().text);
     });
     return true;
@@ -65,7 +68,8 @@ void start_setup(const std::shared_ptr<App>& app, std::vector<fs::path> files, s
     (void)co_await global.ask(LoadRecentFiles{});
     for (const auto& path : files) {
       logging::target("app_lib")->info("Opening File {}", path.string());
-      auto opened = co_await global.ask(InitializeDocumentInstanceActor{path});
+      InitializeDocumentInstanceActor request{path};
+      auto opened = co_await global.ask(std::move(request));
       if (!opened) {
         logging::target("app_lib")->error("{}", opened.error().text);
         app->error_notice("Failed to send initialize message: " + opened.error().text);

@@ -66,13 +66,15 @@ void App::info_message(const std::string& title, const std::string& text) {
   shell.show_message(one_button(title, text, shell::MessageKind::Info), [](bool) {});
 }
 
-asio::awaitable<bool> App::confirm(std::string title, std::string text, std::string ok, std::string cancel) {
-  shell::MessageDialog dialog{std::move(title), std::move(text), shell::MessageKind::Warning,
-                              shell::MessageButtons::OkCancel, std::move(ok), std::move(cancel)};
-  co_return co_await await_callback<bool>(
-      [this, dialog](std::function<void(bool)> done) { shell.show_message(dialog, std::move(done)); });
+// Not a coroutine, and its texts come by reference: callers pass temporaries inside their co_await,
+// and GCC 12 destroys such a temporary twice when it initialises a by-value parameter there.
+asio::awaitable<bool> App::confirm(const std::string& title, const std::string& text, const std::string& ok,
+                                   const std::string& cancel) {
+  shell::MessageDialog dialog{title, text, shell::MessageKind::Warning, shell::MessageButtons::OkCancel, ok, cancel};
+  return await_callback<bool>([this, dialog = std::move(dialog)](std::function<void(bool)> done) {
+    shell.show_message(dialog, std::move(done));
+  });
 }
-
 
 bool is_valid_text(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {

@@ -70,7 +70,8 @@ class App {
   void error_notice(const std::string& text);
   void info_message(const std::string& title, const std::string& text);
   // A confirmation with two labelled buttons; true for the confirm button.
-  asio::awaitable<bool> confirm(std::string title, std::string text, std::string ok, std::string cancel);
+  asio::awaitable<bool> confirm(const std::string& title, const std::string& text, const std::string& ok,
+                                const std::string& cancel);
 
   // Desktop services, set by the process entry: show a file in the file manager, open a link
   // with the system's default handler.

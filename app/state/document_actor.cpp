@@ -220,7 +220,8 @@ asio::awaitable<void> save_to_chosen_path(std::shared_ptr<App> app, std::string 
     co_await release_save_in_progress(app, number);
     co_return;
   }
-  (void)co_await document->ask(SaveWfxFile{std::move(show), std::move(pdf), std::move(path), base});
+  SaveWfxFile request{std::move(show), std::move(pdf), std::move(path), base};
+  (void)co_await document->ask(std::move(request));
 }
 
 }  // namespace

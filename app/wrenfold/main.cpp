@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -99,6 +100,9 @@ void install_headless_services(app::App& app, headless::JsonLinesDriver& driver)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit then fails with EFBIG and the save reports it, instead of the
+  // signal ending the process with the user's edits.
+  std::signal(SIGXFSZ, SIG_IGN);
   bool headless = false;
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
