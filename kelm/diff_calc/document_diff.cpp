@@ -48,11 +48,13 @@ base::Result<void, KelmError> replay(Tracker& tracker, const std::vector<WalkedO
 }
 
 // Walks the rope after checkout(from) and checkout(to, on diff status): retains, deletes and
-// inserts in document order; trailing retains are left out.
+// inserts in document order; trailing retains are left out. False when an inserted span holds
+// content the replay did not record (its callers then walk again from the empty version).
 template <class OnInsert, class OnRetain, class OnDelete>
-void walk_sequence(const Tracker& tracker, const OnInsert& on_insert, const OnRetain& on_retain,
+bool walk_sequence(const Tracker& tracker, const OnInsert& on_insert, const OnRetain& on_retain,
                    const OnDelete& on_delete) {
   std::uint64_t pending_retain = 0;
+  bool known_inserts = true;
   tracker.rope().tree().for_each([&](Leaf, const FugueSpan& s) {
     bool before = s.is_activated(), after = visible_at_end(s);
     if (!before && !after) return;
@@ -64,10 +66,13 @@ void walk_sequence(const Tracker& tracker, const OnInsert& on_insert, const OnRe
     pending_retain = 0;
     if (before) {
       on_delete(s.rle_len());
+    } else if (!s.content.is_text()) {
+      known_inserts = false;
     } else {
       on_insert(s);
     }
   });
+  return known_inserts;
 }
 
 base::Result<void, KelmError> sequence_versions(Tracker& tracker, const VersionVector& from_vv,
@@ -91,21 +96,16 @@ base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const std::vector<W
   }));
   WF_TRY_VOID(sequence_versions(tracker, from_vv, to_vv));
   ChunkDelta delta;
-  bool unknown_insert = false;
-  walk_sequence(
+  const bool known = walk_sequence(
       tracker,
       [&](const FugueSpan& s) {
-        if (!s.content.is_text()) {
-          unknown_insert = true;
-          return;
-        }
         texts.slices(s.content.start(), s.content.end(), [&](std::uint32_t offset, const TextSlice& slice) {
           IdFull id{s.id.peer, s.id.lamport + offset, s.id.counter + static_cast<Counter>(offset)};
           delta.append_insert(ChunkValue::text(TextChunk::make(slice.buffer, slice.start, slice.end, id)));
         });
       },
       [&](std::uint64_t n) { delta.append_retain(n); }, [&](std::uint64_t n) { delta.append_delete(n); });
-  if (unknown_insert) return std::optional<ChunkDelta>();
+  if (!known) return std::optional<ChunkDelta>();
   return std::optional<ChunkDelta>(std::move(delta));
 }
 
@@ -122,20 +122,15 @@ base::Result<std::optional<ListRawDiff>, KelmError> list_diff(const std::vector<
   }));
   WF_TRY_VOID(sequence_versions(tracker, from_vv, to_vv));
   ListRawDiff diff;
-  bool unknown_insert = false;
-  walk_sequence(
+  const bool known = walk_sequence(
       tracker,
       [&](const FugueSpan& s) {
-        if (!s.content.is_text()) {
-          unknown_insert = true;
-          return;
-        }
         std::vector<KelmValue> inserted(values.begin() + s.content.start(), values.begin() + s.content.end());
         diff.push_back(ListRawItem::insert(std::move(inserted), s.id));
       },
       [&](std::uint64_t n) { diff.push_back(ListRawItem::retain(n)); },
       [&](std::uint64_t n) { diff.push_back(ListRawItem::remove(n)); });
-  if (unknown_insert) return std::optional<ListRawDiff>();
+  if (!known) return std::optional<ListRawDiff>();
   return std::optional<ListRawDiff>(std::move(diff));
 }
 
