@@ -1,9 +1,13 @@
 #include "kelm/doc/kelm_doc.hpp"
 
+#include <algorithm>
+
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
 #include "kelm/encoding/blob_header.hpp"
 #include "kelm/oplog/change_store/imported_blocks.hpp"
+#include "kelm/snapshot/fast_snapshot.hpp"
+#include "kelm/snapshot/state_section.hpp"
 
 namespace kelm {
 namespace {
@@ -12,7 +16,7 @@ namespace {
 std::vector<IdSpan> spans_beyond(const VersionVector& have, const VersionVector& from) {
   std::vector<IdSpan> spans;
   for (const auto& [peer, end] : have.sorted_entries()) {
-    Counter start = from.get_or_zero(peer);
+    const Counter start = std::max<Counter>(from.get_or_zero(peer), 0);
     if (start < end) spans.emplace_back(peer, start, end);
   }
   return spans;
@@ -82,38 +86,193 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob) {
     DocumentState& state = core_->doc_state_locked();
     if (state.in_txn()) return base::Err(KelmError::import_when_in_txn());
     WF_TRY(BlobParts parts, split_blob(blob, true));
-    if (parts.mode != EncodeMode::FastUpdates) return base::Err(KelmError::import_unsupported_encoding_mode());
     OpLog& log = core_->oplog_locked();
     SharedArenaTable table(core_->arena());
-    WF_TRY(std::vector<Change> changes, decode_updates(parts.body, table, &log.store(), log.vv()));
-    VersionVector old_vv = log.vv();
-    Frontiers old_frontiers = log.frontiers();
-    // The op log and the state move together or not at all.
-    log.begin_scope();
-    auto imported = log.import_changes(std::move(changes));
-    if (!imported) {
-      log.abandon_scope();
-      return base::Err(imported.error());
+    std::vector<Change> changes;
+    switch (parts.mode) {
+      case EncodeMode::OutdatedRle:
+      case EncodeMode::OutdatedSnapshot: return base::Err(KelmError::import_unsupported_encoding_mode());
+      case EncodeMode::FastSnapshot: {
+        // Only a document holding nothing takes a snapshot as it stands; any other imports its
+        // history and computes its own state.
+        if (!core_->detached_locked() && log.vv().empty() && log.pending().empty() && state.frontiers().is_empty()) {
+          WF_TRY(status, import_snapshot_locked(parts.body));
+          events = state.take_events();
+          break;
+        }
+        // The history alone is taken, but a body that is not a well-formed snapshot is refused.
+        WF_TRY_VOID(split_fast_snapshot(parts.body));
+        WF_TRY(changes, decode_oplog(parts.body, log.store(), table));
+        WF_TRY(status, import_changes_locked(std::move(changes)));
+        events = state.take_events();
+        break;
+      }
+      case EncodeMode::FastUpdates: {
+        WF_TRY(changes, decode_updates(parts.body, table, &log.store(), log.vv()));
+        WF_TRY(status, import_changes_locked(std::move(changes)));
+        events = state.take_events();
+        break;
+      }
+      case EncodeMode::Auto: return base::Err(KelmError::decode_error("Invalid import mode `Auto` in encoded blob"));
     }
-    auto diff = calc_document_diff(log, old_vv, old_frontiers, log.vv(), log.frontiers());
-    if (!diff) {
-      log.abandon_scope();
-      return base::Err(diff.error());
-    }
-    state.start_journal();
-    auto applied = state.apply_diff(std::move(*diff));
-    std::vector<JournalEntry> journal = state.take_journal();
-    if (!applied) {
-      state.roll_back_journal(std::move(journal), old_frontiers);
-      log.abandon_scope();
-      return base::Err(applied.error());
-    }
-    log.commit_scope();
-    status = std::move(*imported);
-    events = state.take_events();
   }
   core_->deliver(events, std::nullopt);
   return status;
+}
+
+// The op log and the state move together or not at all.
+base::Result<ImportStatus, KelmError> KelmDoc::import_changes_locked(std::vector<Change> changes) {
+  OpLog& log = core_->oplog_locked();
+  log.begin_scope();
+  auto imported = log.import_changes(std::move(changes));
+  if (!imported) {
+    log.abandon_scope();
+    return base::Err(imported.error());
+  }
+  // A detached state stays at its version; checkout_to_latest brings the new changes in.
+  if (!core_->detached_locked()) {
+    auto moved = move_state_locked(log.frontiers(), TriggerKind::Import);
+    if (!moved) {
+      log.abandon_scope();
+      return base::Err(moved.error());
+    }
+  }
+  log.commit_scope();
+  return std::move(*imported);
+}
+
+base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView body) {
+  WF_TRY(SnapshotSectionViews sections, split_fast_snapshot(body));
+  if (!sections.shallow_root_state_bytes.empty()) {
+    return base::Err(KelmError::not_implemented("importing a snapshot whose history starts at a shallow root"));
+  }
+  OpLog& log = core_->oplog_locked();
+  DocumentState& state = core_->doc_state_locked();
+  SharedArenaTable table(core_->arena());
+  WF_TRY(std::vector<Change> changes, decode_oplog(body, log.store(), table));
+  // Without a state section, or with subscribers waiting for the events of the import, the
+  // state is computed from the history like any import.
+  if (!sections.state_bytes || state.recording()) return import_changes_locked(std::move(changes));
+  log.begin_scope();
+  auto imported = log.import_changes(std::move(changes));
+  if (!imported) {
+    log.abandon_scope();
+    return base::Err(imported.error());
+  }
+  auto loaded = load_state_section(state, *sections.state_bytes);
+  if (!loaded) {
+    state.clear();
+    log.abandon_scope();
+    return base::Err(loaded.error());
+  }
+  state.set_frontiers(log.frontiers());
+  log.commit_scope();
+  return std::move(*imported);
+}
+
+base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, TriggerKind by) {
+  const OpLog& log = core_->oplog_locked();
+  DocumentState& state = core_->doc_state_locked();
+  const Frontiers from = state.frontiers();
+  if (from == to) return {};
+  std::optional<VersionVector> from_vv = log.dag().frontiers_to_vv(from);
+  std::optional<VersionVector> to_vv = log.dag().frontiers_to_vv(to);
+  if (!from_vv || !to_vv) return base::Err(KelmError::frontiers_not_found((from_vv ? to : from).ids().front()));
+  WF_TRY(DocumentDiff diff, calc_document_diff(log, *from_vv, from, *to_vv, to));
+  diff.by = by;
+  state.start_journal();
+  auto applied = state.apply_diff(std::move(diff));
+  std::vector<JournalEntry> journal = state.take_journal();
+  if (!applied) {
+    state.roll_back_journal(std::move(journal), from);
+    return base::Err(applied.error());
+  }
+  return {};
+}
+
+base::Result<void, KelmError> KelmDoc::checkout(const Frontiers& version) {
+  std::vector<DocEvent> events;
+  {
+    std::lock_guard lock(core_->state_lock());
+    DocumentState& state = core_->doc_state_locked();
+    if (state.in_txn()) return base::Err(KelmError::transaction_error("Cannot checkout while a transaction is open"));
+    const OpLog& log = core_->oplog_locked();
+    for (const ID& id : version.ids()) {
+      if (!log.vv().includes_id(id)) return base::Err(KelmError::frontiers_not_found(id));
+    }
+    WF_TRY_VOID(move_state_locked(version, TriggerKind::Checkout));
+    core_->set_detached_locked(!(version == log.frontiers()));
+    events = state.take_events();
+  }
+  core_->deliver(events, std::nullopt);
+  return {};
+}
+
+base::Result<void, KelmError> KelmDoc::checkout_to_latest() { return checkout(oplog_frontiers()); }
+
+bool KelmDoc::is_detached() const {
+  std::lock_guard lock(core_->state_lock());
+  return core_->detached_locked();
+}
+
+base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob(const ExportMode& mode) const {
+  std::lock_guard lock(core_->state_lock());
+  const OpLog& log = core_->oplog_locked();
+  if (auto failure = log.store().check_block_failure(); !failure) {
+    return base::Err(encode_error_from_engine_error(failure.error()));
+  }
+  auto encoded = [](base::Result<Bytes, KelmError> r) -> base::Result<Bytes, KelmEncodeError> {
+    if (!r) return base::Err(encode_error_from_engine_error(r.error()));
+    return std::move(*r);
+  };
+  return std::visit(
+      [&](const auto& m) -> base::Result<Bytes, KelmEncodeError> {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, ExportSnapshot>) {
+          return snapshot_blob_locked(log.frontiers());
+        } else if constexpr (std::is_same_v<M, ExportUpdates>) {
+          return encoded(updates_blob(log, core_->arena(), spans_beyond(log.vv(), m.from)));
+        } else if constexpr (std::is_same_v<M, ExportUpdatesInRange>) {
+          return encoded(updates_blob(log, core_->arena(), m.spans));
+        } else if constexpr (std::is_same_v<M, ExportSnapshotAt>) {
+          for (const ID& id : m.version.ids()) {
+            if (!log.vv().includes_id(id)) return base::Err(KelmEncodeError::frontiers_not_found(debug_string(m.version)));
+          }
+          return snapshot_blob_locked(m.version);
+        } else {
+          return base::Err(KelmEncodeError::internal_error(
+              "Not implemented: shallow and state-only snapshots (a history that starts at a shallow root)"));
+        }
+      },
+      mode);
+}
+
+// The history up to `version` and the state at it: the document's own state when it shows that
+// version, else one computed afresh beside it, so the document is never moved by an export.
+base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontiers& version) const {
+  const OpLog& log = core_->oplog_locked();
+  const VersionVector vv = *log.dag().frontiers_to_vv(version);
+  auto as_encode = [](const KelmError& e) { return encode_error_from_engine_error(e); };
+  FastSnapshotSections sections;
+  auto oplog = encode_oplog_section(log, core_->arena(), vv, version);
+  if (!oplog) return base::Err(as_encode(oplog.error()));
+  sections.oplog_bytes = std::move(*oplog);
+  DocumentState& own = core_->doc_state_locked();
+  base::Result<Bytes, KelmError> state = base::Err(KelmError::unknown(""));
+  if (own.frontiers() == version) {
+    state = encode_state_section(own);
+  } else {
+    DocumentState at(core_->arena(), core_->peer());
+    auto diff = calc_document_diff(log, {}, {}, vv, version);
+    if (!diff) return base::Err(as_encode(diff.error()));
+    auto applied = at.apply_diff(std::move(*diff));
+    if (!applied) return base::Err(as_encode(applied.error()));
+    at.set_frontiers(version);
+    state = encode_state_section(at);
+  }
+  if (!state) return base::Err(as_encode(state.error()));
+  sections.state_bytes = std::move(*state);
+  return write_fast_snapshot_blob(sections);
 }
 
 base::Result<KelmValue, KelmError> KelmDoc::get_deep_value() const {

@@ -7,10 +7,13 @@
 //   WF_TRY_VOID(doc.edit([&](kelm::Transaction& t) { return notes.insert(&t, 0, "Act 1"); }));
 //   WF_TRY(kelm::Bytes blob, doc.export_updates(other.oplog_vv()));   // what the other lacks
 //   WF_TRY(kelm::ImportStatus status, other.import(blob));
+//   WF_TRY(kelm::Bytes snap, doc.export_blob(kelm::ExportSnapshot{}));  // a whole document
 //   doc.subscribe_local_update([](const kelm::Bytes& blob) { send(blob); });
+//   WF_TRY_VOID(doc.checkout(old_frontiers));   // detached: edits refused until checkout_to_latest
 //
 // An import is all or nothing: a blob that fails leaves the op log and the state as they were.
-// Blobs are update blobs (FastUpdates); snapshots are not written or read yet.
+// A snapshot loads into an empty document as it stands (its container records are decoded on
+// first use); into any other document its changes are imported like updates.
 #pragma once
 
 #include <functional>
@@ -18,6 +21,7 @@
 
 #include "base/result.hpp"
 #include "kelm/core/bytes.hpp"
+#include "kelm/doc/export_mode.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/txn/transaction.hpp"
 
@@ -48,9 +52,18 @@ class KelmDoc {
 
   // Every change `from` lacks, as one update blob.
   base::Result<Bytes, KelmError> export_updates(const VersionVector& from) const;
-  // Imports an update blob: changes whose dependencies are missing wait (status.pending) and
-  // are applied when the dependencies arrive. ImportWhenInTxn while a transaction is open.
+  // One blob by mode; the document is unchanged by every export.
+  base::Result<Bytes, KelmEncodeError> export_blob(const ExportMode& mode) const;
+  // Imports an update or snapshot blob: changes whose dependencies are missing wait
+  // (status.pending) and are applied when the dependencies arrive. ImportWhenInTxn while a
+  // transaction is open. While detached the op log takes the changes and the state stays.
   base::Result<ImportStatus, KelmError> import(BytesView blob);
+
+  // Moves the state to an older (or any known) version without touching the op log; events
+  // report the move. FrontiersNotFound for a version the op log does not hold.
+  base::Result<void, KelmError> checkout(const Frontiers& version);
+  base::Result<void, KelmError> checkout_to_latest();
+  bool is_detached() const;
 
   // The root containers by name, every child container resolved.
   base::Result<KelmValue, KelmError> get_deep_value() const;
@@ -63,6 +76,11 @@ class KelmDoc {
  private:
   template <class H>
   H root(std::string_view name, ContainerType type) const;
+  // Under the lock: the state moved to `to`, all or nothing; the events it records.
+  base::Result<void, KelmError> move_state_locked(const Frontiers& to, TriggerKind by);
+  base::Result<ImportStatus, KelmError> import_changes_locked(std::vector<Change> changes);
+  base::Result<ImportStatus, KelmError> import_snapshot_locked(BytesView body);
+  base::Result<Bytes, KelmEncodeError> snapshot_blob_locked(const Frontiers& version) const;
 
   DocCoreRef core_;
 };

@@ -56,6 +56,19 @@ std::vector<ContainerIdx> DocumentState::container_indexes() const {
   return out;
 }
 
+Bytes DocumentState::record_bytes(ContainerIdx idx) const {
+  const Stored& slot = store_.at(idx);
+  if (!slot.state && slot.record) return *slot.record;
+  const ContainerID id = *arena_.idx_to_id(idx);
+  std::optional<ContainerID> parent;
+  if (auto p = arena_.parent_of(idx)) parent = arena_.idx_to_id(*p);
+  if (!slot.state) {
+    return encode_container_record(empty_container_state(id.container_type(), peer_), id.container_type(),
+                                   arena_.get_depth(idx), parent);
+  }
+  return encode_container_record(*slot.state, id.container_type(), arena_.get_depth(idx), parent);
+}
+
 void DocumentState::clear() { store_.clear(); }
 
 // ---- values ----

@@ -79,6 +79,9 @@ class DocumentState {
   // decoded on first use. DecodeError when the header does not read.
   base::Result<void, KelmError> set_record(ContainerIdx idx, Bytes record);
   bool has_container(ContainerIdx idx) const { return store_.count(idx) != 0; }
+  // The stored record of a container (a snapshot's state section): the bytes it was read from
+  // while never decoded, else its state written afresh with its depth and parent.
+  Bytes record_bytes(ContainerIdx idx) const;
   std::vector<ContainerIdx> container_indexes() const;
   // Drops every container (before a snapshot is loaded afresh).
   void clear();

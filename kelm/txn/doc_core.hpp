@@ -11,12 +11,14 @@
 // called after it is released, in the order they subscribed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "kelm/arena/shared_arena.hpp"
@@ -47,6 +49,9 @@ class DocCore {
   std::mutex& state_lock() const { return state_lock_; }
   // The transaction slot: held by with_transaction around one transaction at a time.
   std::mutex& txn_slot() const { return txn_slot_; }
+  // The thread holding the transaction slot (none: free), so that a second edit from inside
+  // an edit or a commit subscriber is refused instead of waiting on itself.
+  std::atomic<std::thread::id>& txn_owner() const { return txn_owner_; }
 
   // A root container, registered when new.
   ContainerIdx register_root(std::string_view name, ContainerType type);
@@ -62,6 +67,10 @@ class DocCore {
   // ---- under state_lock() ----
   DocumentState& doc_state_locked() { return state_; }
   OpLog& oplog_locked() { return oplog_; }
+  // Set while the state shows an older version than the op log's latest (a checkout): local
+  // edits are refused then.
+  bool detached_locked() const { return detached_; }
+  void set_detached_locked(bool detached) { detached_ = detached; }
   // The state of a container of this document for the handlers' reads and checks; a stored
   // record that does not decode stands as an empty state of its kind (try_read_value reports it).
   ContainerState& state_locked(ContainerIdx idx);
@@ -83,6 +92,8 @@ class DocCore {
   SharedArena arena_;
   mutable std::mutex state_lock_;
   mutable std::mutex txn_slot_;
+  mutable std::atomic<std::thread::id> txn_owner_{};
+  bool detached_ = false;
   OpLog oplog_;
   DocumentState state_;
   std::shared_ptr<std::string> text_buffer_;

@@ -6,6 +6,7 @@ namespace kelm {
 
 base::Result<Transaction, KelmError> Transaction::start(DocCoreRef doc, std::string origin) {
   std::unique_lock lock(doc->state_lock());
+  if (doc->detached_locked()) return base::Err(KelmError::edit_when_detached());
   WF_TRY_VOID(doc->doc_state_locked().start_txn());
   Transaction txn(std::move(doc), std::move(origin));
   return txn;
@@ -120,7 +121,13 @@ void Transaction::commit() {
 
 base::Result<void, KelmError> with_transaction(const DocCoreRef& doc,
                                                const std::function<base::Result<void, KelmError>(Transaction&)>& edit) {
+  if (doc->txn_owner().load() == std::this_thread::get_id()) return base::Err(KelmError::lock_error());
   std::lock_guard slot(doc->txn_slot());
+  doc->txn_owner().store(std::this_thread::get_id());
+  struct ReleaseOwner {
+    std::atomic<std::thread::id>& owner;
+    ~ReleaseOwner() { owner.store(std::thread::id()); }
+  } release{doc->txn_owner()};
   WF_TRY(Transaction txn, Transaction::start(doc));
   base::Result<void, KelmError> result = edit(txn);
   txn.commit();

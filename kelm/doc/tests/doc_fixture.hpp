@@ -1,0 +1,31 @@
+// A small show-like document for the document tests: cues in a list of maps, notes text, a
+// settings map and a counter.
+#pragma once
+
+#include <string>
+
+#include "kelm/doc/kelm_doc.hpp"
+
+namespace kelm::testing {
+
+inline base::Result<void, KelmError> add_cue(KelmDoc& doc, const std::string& label) {
+  ListHandler cues = doc.get_list("cues");
+  return doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+    WF_TRY(Handler cue_h, cues.insert_container(&t, cues.len(), Handler(MapHandler())));
+    MapHandler cue = *cue_h.get_if<MapHandler>();
+    WF_TRY_VOID(cue.insert(&t, "label", KelmValue::string(label)));
+    return cue.insert(&t, "done", KelmValue(false));
+  });
+}
+
+// A few commits of every kind the document diffs cover.
+inline void fill_show(KelmDoc& doc) {
+  (void)add_cue(doc, "LX 1");
+  (void)doc.edit([&](Transaction& t) { return doc.get_text("notes").insert(&t, 0, "Act one, scene two"); });
+  (void)doc.edit([&](Transaction& t) { return doc.get_map("settings").insert(&t, "preWait", KelmValue(0.5)); });
+  (void)doc.edit([&](Transaction& t) { return doc.get_counter("standbys").increment(&t, 3); });
+  (void)add_cue(doc, "SQ 2");
+  (void)doc.edit([&](Transaction& t) { return doc.get_text("notes").delete_range(&t, 3, 5); });
+}
+
+}  // namespace kelm::testing

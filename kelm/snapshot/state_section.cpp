@@ -1,0 +1,41 @@
+#include "kelm/snapshot/state_section.hpp"
+
+#include "kelm/change_block/container_table.hpp"
+#include "kelm/kvstore/mem_store.hpp"
+
+namespace kelm {
+
+base::Result<Bytes, KelmError> encode_oplog_section(const OpLog& log, const SharedArena& arena,
+                                                    const VersionVector& vv, const Frontiers& frontiers) {
+  SharedArenaTable table(arena);
+  return log.store().export_from({}, {}, vv, frontiers, table);
+}
+
+base::Result<Bytes, KelmError> encode_state_section(const DocumentState& state) {
+  MemKvStore kv;
+  for (ContainerIdx idx : state.container_indexes()) {
+    std::optional<ContainerID> id = state.arena().idx_to_id(idx);
+    if (!id) continue;
+    kv.set(container_id_to_bytes(*id), state.record_bytes(idx));
+  }
+  return kv.export_bytes();
+}
+
+base::Result<void, KelmError> load_state_section(DocumentState& state, BytesView table) {
+  MemKvStore kv;
+  if (auto error = kv.import_bytes_verified(Bytes(table.begin(), table.end()))) {
+    return base::Err(KelmError::decode_error("decode_snapshot: " + *error));
+  }
+  auto it = kv.scan(KvBound::unbounded(), KvBound::unbounded());
+  while (auto item = it->next()) {
+    if (item->value.empty()) continue;
+    auto id = read_container_id(item->key);
+    if (!id) return base::Err(KelmError::decode_error("decode_snapshot: invalid container id in the state"));
+    std::optional<ContainerIdx> idx = state.arena().try_register_container(*id);
+    if (!idx) return base::Err(KelmError::decode_error("decode_snapshot: too many containers in the state"));
+    WF_TRY_VOID(state.set_record(*idx, std::move(item->value)));
+  }
+  return {};
+}
+
+}  // namespace kelm

@@ -1,0 +1,31 @@
+// The sections of a snapshot the document state and the op log write and read: the op log's
+// table of change blocks up to a version, and the state's table of container records keyed by
+// binary container id.
+//
+//   WF_TRY(kelm::Bytes oplog, kelm::encode_oplog_section(log, arena, vv, frontiers));
+//   WF_TRY(kelm::Bytes state, kelm::encode_state_section(doc_state));
+//   WF_TRY_VOID(kelm::load_state_section(empty_state, state_bytes));   // records stay encoded
+#pragma once
+
+#include "base/result.hpp"
+#include "kelm/arena/shared_arena.hpp"
+#include "kelm/core/bytes.hpp"
+#include "kelm/core/kelm_error.hpp"
+#include "kelm/doc_state/document_state.hpp"
+#include "kelm/oplog/oplog.hpp"
+
+namespace kelm {
+
+// The change blocks of the whole history up to (vv, frontiers), with the version keys.
+base::Result<Bytes, KelmError> encode_oplog_section(const OpLog& log, const SharedArena& arena,
+                                                    const VersionVector& vv, const Frontiers& frontiers);
+
+// Every container of the state as its record.
+base::Result<Bytes, KelmError> encode_state_section(const DocumentState& state);
+
+// Registers every container the table names and hands its record to the state undecoded; a
+// table, key or record header that does not read is a DecodeError and the state keeps only
+// the containers set before it (the caller clears the state on failure).
+base::Result<void, KelmError> load_state_section(DocumentState& state, BytesView table);
+
+}  // namespace kelm
