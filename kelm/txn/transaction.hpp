@@ -50,6 +50,8 @@ class Transaction {
   base::Result<void, KelmError> apply_local_op(ContainerIdx container, OpContent content, EventHint hint);
 
   // The ops become one change of the op log; the events go to the document's subscribers.
+  // The origin the commit's event carries.
+  void set_origin(std::string origin) { origin_ = std::move(origin); }
   void commit();
 
  private:

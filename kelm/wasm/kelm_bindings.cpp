@@ -1,0 +1,260 @@
+// The engine's document interface for the web interface's window replicas, through embind.
+// Every call answers a plain object {ok, value} or {ok: false, error}; kelm_api.cjs turns the
+// failures into thrown errors, so no C++ frame is ever unwound by a JavaScript throw.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <boost/json/parse.hpp>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+
+#include "kelm/doc/kelm_doc.hpp"
+#include "kelm/json/value_json.hpp"
+
+namespace kelm {
+namespace {
+
+using emscripten::val;
+
+val ok(val value) {
+  val out = val::object();
+  out.set("ok", true);
+  out.set("value", value);
+  return out;
+}
+
+val failed(const std::string& text) {
+  val out = val::object();
+  out.set("ok", false);
+  out.set("error", text);
+  return out;
+}
+
+val to_js_bytes(const Bytes& bytes) {
+  // A copy: the view into the module's memory is invalid once memory grows.
+  return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+}
+
+Bytes from_js_bytes(const val& array) { return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array); }
+
+// JavaScript numbers are doubles: every number is stored as one.
+KelmValue from_json(const boost::json::value& j) {
+  switch (j.kind()) {
+    case boost::json::kind::null: return KelmValue();
+    case boost::json::kind::bool_: return KelmValue(j.get_bool());
+    case boost::json::kind::int64: return KelmValue(static_cast<double>(j.get_int64()));
+    case boost::json::kind::uint64: return KelmValue(static_cast<double>(j.get_uint64()));
+    case boost::json::kind::double_: return KelmValue(j.get_double());
+    case boost::json::kind::string: return KelmValue::string(std::string(j.get_string()));
+    case boost::json::kind::array: {
+      KelmList list;
+      for (const auto& item : j.get_array()) list.push_back(from_json(item));
+      return KelmValue::list(std::move(list));
+    }
+    case boost::json::kind::object: {
+      KelmMap map;
+      for (const auto& [k, v] : j.get_object()) map.emplace(std::string(k), from_json(v));
+      return KelmValue::map(std::move(map));
+    }
+  }
+  return KelmValue();
+}
+
+base::Result<VersionVector, std::string> decode_vv(const val& bytes) {
+  const Bytes raw = from_js_bytes(bytes);
+  auto vv = VersionVector::decode(raw);
+  // Trailing bytes are as malformed as missing ones.
+  if (!vv || vv->encode().size() != raw.size()) return base::Err(std::string("Decode version vector error"));
+  return std::move(*vv);
+}
+
+PeerID random_peer() {
+  std::random_device device;
+  std::uniform_int_distribution<std::uint64_t> pick(1, (std::uint64_t{1} << 53) - 1);
+  return pick(device);
+}
+
+class WasmDoc {
+ public:
+  WasmDoc() : doc_(random_peer()) {}
+
+  val import_blob(const val& bytes) {
+    commit_pending({});
+    auto status = doc_.import(from_js_bytes(bytes));
+    if (!status) return failed(status.error().to_string());
+    val out = val::object();
+    out.set("pending", !status->pending.empty());
+    return ok(out);
+  }
+
+  val export_updates(const val& from) {
+    commit_pending({});
+    VersionVector vv;
+    if (!from.isUndefined() && !from.isNull()) {
+      auto decoded = decode_vv(from);
+      if (!decoded) return failed(decoded.error());
+      vv = std::move(*decoded);
+    }
+    auto blob = doc_.export_blob(ExportUpdates{vv});
+    if (!blob) return failed(blob.error().to_string());
+    // Nothing new: an empty answer rather than a header-only blob.
+    if (blob->size() == kEmptyBlobSize) return ok(to_js_bytes({}));
+    return ok(to_js_bytes(*blob));
+  }
+
+  val export_snapshot() {
+    commit_pending({});
+    auto blob = doc_.export_blob(ExportSnapshot{});
+    if (!blob) return failed(blob.error().to_string());
+    return ok(to_js_bytes(*blob));
+  }
+
+  void commit(const std::string& origin) { commit_pending(origin); }
+
+  val version() const { return to_js_bytes(doc_.oplog_vv().encode()); }
+
+  // Root name -> value; child containers appear as their identifiers.
+  val shallow_value_json() const {
+    KelmMap roots;
+    const DocCoreRef& core = doc_.core();
+    for (ContainerIdx idx : core->arena().root_containers()) {
+      std::optional<ContainerID> id = core->id_of(idx);
+      if (!id || hidden_.count(id->name().str())) continue;
+      auto value = core->try_read_value(idx, false);
+      if (!value) return failed(value.error().to_string());
+      roots.emplace(id->name().str(), std::move(*value));
+    }
+    return ok(val(to_json_text(KelmValue::map(std::move(roots)))));
+  }
+
+  val deep_value_json() const {
+    auto deep = doc_.get_deep_value();
+    if (!deep) return failed(deep.error().to_string());
+    KelmMap kept;
+    for (const auto& [name, value] : deep->as_map()) {
+      if (!hidden_.count(name)) kept.emplace(name, value);
+    }
+    return ok(val(to_json_text(KelmValue::map(std::move(kept)))));
+  }
+
+  // Clears a root container by ordinary deletions (so peers clear it too) and hides it here.
+  val delete_root_container(const std::string& id_text) {
+    auto id = parse_container_id(id_text);
+    if (!id || !id->is_root()) return failed("Invalid container id: " + id_text);
+    auto txn = ensure_txn();
+    if (!txn) return failed(txn.error().to_string());
+    Handler h = handler_for(doc_.core(), *id);
+    base::Result<void, KelmError> cleared = std::visit(
+        [&](auto handler) -> base::Result<void, KelmError> {
+          using H = std::decay_t<decltype(handler)>;
+          if constexpr (std::is_same_v<H, MapHandler>) {
+            for (const auto& [key, value] : handler.get_value().as_map()) WF_TRY_VOID(handler.remove(&*txn_, key));
+            return {};
+          } else if constexpr (std::is_same_v<H, ListHandler>) {
+            return handler.delete_range(&*txn_, 0, handler.len());
+          } else if constexpr (std::is_same_v<H, TextHandler>) {
+            return handler.delete_range(&*txn_, 0, handler.len_unicode());
+          } else {
+            return {};
+          }
+        },
+        h.variant());
+    if (!cleared) return failed(cleared.error().to_string());
+    hidden_.insert(id->name().str());
+    return ok(val::undefined());
+  }
+
+  int subscribe_local_updates(val callback) {
+    const int key = next_key_++;
+    callbacks_.emplace(key, callback);
+    ids_.emplace(key, doc_.subscribe_local_update([this, key](const Bytes& blob) {
+      auto it = callbacks_.find(key);
+      if (it != callbacks_.end()) it->second(to_js_bytes(blob));
+    }));
+    return key;
+  }
+
+  void unsubscribe(int key) {
+    auto it = ids_.find(key);
+    if (it == ids_.end()) return;
+    doc_.unsubscribe(it->second);
+    ids_.erase(it);
+    callbacks_.erase(key);
+  }
+
+  val map_set(const std::string& map_name, const std::string& key, const std::string& value_json) {
+    boost::system::error_code ec;
+    boost::json::value parsed = boost::json::parse(value_json, ec);
+    if (ec) return failed("Invalid value: " + ec.message());
+    auto txn = ensure_txn();
+    if (!txn) return failed(txn.error().to_string());
+    auto set = doc_.get_map(map_name).insert(&*txn_, key, from_json(parsed));
+    if (!set) return failed(set.error().to_string());
+    return ok(val::undefined());
+  }
+
+ private:
+  static constexpr std::size_t kEmptyBlobSize = 22;
+
+  base::Result<void, KelmError> ensure_txn() {
+    if (txn_) return {};
+    WF_TRY(Transaction txn, Transaction::start(doc_.core()));
+    txn_.emplace(std::move(txn));
+    return {};
+  }
+
+  void commit_pending(const std::string& origin) {
+    if (!txn_) return;
+    if (!origin.empty()) txn_->set_origin(origin);
+    Transaction txn = std::move(*txn_);
+    txn_.reset();
+    txn.commit();
+  }
+
+  KelmDoc doc_;
+  std::optional<Transaction> txn_;
+  std::set<std::string> hidden_;
+  int next_key_ = 1;
+  std::map<int, val> callbacks_;
+  std::map<int, DocCore::SubscriptionId> ids_;
+};
+
+val vv_normalise(const val& bytes) {
+  auto vv = decode_vv(bytes);
+  if (!vv) return failed(vv.error());
+  return ok(to_js_bytes(vv->encode()));
+}
+
+// -1, 0, 1, or null when the versions are concurrent.
+val vv_compare(const val& a, const val& b) {
+  auto left = decode_vv(a);
+  auto right = decode_vv(b);
+  if (!left || !right) return failed("Decode version vector error");
+  std::optional<VersionOrder> order = left->partial_cmp(*right);
+  if (!order) return ok(val::null());
+  return ok(val(*order == VersionOrder::Less ? -1 : *order == VersionOrder::Equal ? 0 : 1));
+}
+
+}  // namespace
+}  // namespace kelm
+
+EMSCRIPTEN_BINDINGS(kelm_wasm) {
+  using kelm::WasmDoc;
+  emscripten::class_<WasmDoc>("RawKelmDoc")
+      .constructor<>()
+      .function("importBlob", &WasmDoc::import_blob)
+      .function("exportUpdates", &WasmDoc::export_updates)
+      .function("exportSnapshot", &WasmDoc::export_snapshot)
+      .function("commit", &WasmDoc::commit)
+      .function("version", &WasmDoc::version)
+      .function("shallowValueJson", &WasmDoc::shallow_value_json)
+      .function("deepValueJson", &WasmDoc::deep_value_json)
+      .function("deleteRootContainer", &WasmDoc::delete_root_container)
+      .function("subscribeLocalUpdates", &WasmDoc::subscribe_local_updates)
+      .function("unsubscribe", &WasmDoc::unsubscribe)
+      .function("mapSet", &WasmDoc::map_set);
+  emscripten::function("vvNormalise", &kelm::vv_normalise);
+  emscripten::function("vvCompare", &kelm::vv_compare);
+}

@@ -1,0 +1,49 @@
+#!/bin/sh
+# kelmtool's document commands: a JSON object through snapshot, import, export and diff-updates.
+set -u
+tool=$1
+failures=0
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+check() {
+  expected_rc=$1; expected=$2; shift 2
+  actual=$("$tool" "$@" 2>&1); rc=$?
+  if [ "$rc" != "$expected_rc" ] || [ "$actual" != "$expected" ]; then
+    echo "FAIL: kelmtool $* (exit $rc)"; echo "--- expected"; echo "$expected"; echo "--- actual"; echo "$actual"
+    failures=$((failures + 1))
+  fi
+}
+
+cat > "$tmp/show.json" <<'JSON'
+{"cues": [{"label": "LX 1", "pre": 0.5, "tags": ["a", "b"]}, {"label": "SQ 2"}],
+ "notes": "Act one", "settings": {"fps": 30}, "standbys": 2}
+JSON
+value='{"settings":{"fps":30},"standbys":2.0,"notes":"Act one","cues":[{"label":"LX 1","pre":0.5,"tags":["a","b"]},{"label":"SQ 2"}]}'
+
+check 0 "" snapshot "$tmp/show.json" "$tmp/show.kelm"
+check 0 "$value" import "$tmp/show.kelm"
+check 0 "" export --mode updates "$tmp/show.kelm" "$tmp/updates.kelm"
+check 0 "$value" import "$tmp/updates.kelm"
+check 0 "" export --mode snapshot "$tmp/updates.kelm" "$tmp/again.kelm"
+check 0 "$value" import "$tmp/again.kelm"
+check 0 "" export --mode snapshot-at-start "$tmp/show.kelm" "$tmp/empty.kelm"
+check 0 "{}" import "$tmp/empty.kelm"
+check 0 "peer 1: 0..17" diff-updates "$tmp/empty.kelm" "$tmp/show.kelm" "$tmp/diff.kelm"
+check 0 "" diff-updates "$tmp/show.kelm" "$tmp/empty.kelm"
+check 0 "$value" import "$tmp/empty.kelm" "$tmp/diff.kelm"
+
+# Refusals name the file and the engine's text, and write nothing.
+printf 'kelm' > "$tmp/short"
+check 1 "kelmtool import: $tmp/short: Decode error: (Invalid import data)" import "$tmp/short"
+check 1 "kelmtool export: unknown mode \"shallow\" (snapshot, updates, snapshot-at-start)" \
+  export --mode shallow "$tmp/show.kelm" "$tmp/out.kelm"
+printf '[1, 2]' > "$tmp/list.json"
+check 1 "kelmtool snapshot: $tmp/list.json: the JSON value must be an object" snapshot "$tmp/list.json" "$tmp/out.kelm"
+printf '{"a": ' > "$tmp/bad.json"
+actual=$("$tool" snapshot "$tmp/bad.json" "$tmp/out.kelm" 2>&1); rc=$?
+case "$actual" in "kelmtool snapshot: $tmp/bad.json: invalid JSON: "*) ;; *) rc=0 ;; esac
+[ "$rc" = 1 ] || { echo "FAIL: snapshot of bad JSON: $actual"; failures=$((failures + 1)); }
+[ ! -e "$tmp/out.kelm" ] || { echo "FAIL: a refused command wrote its output"; failures=$((failures + 1)); }
+
+[ "$failures" = 0 ] || exit 1
