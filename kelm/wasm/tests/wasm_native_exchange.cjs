@@ -1,0 +1,102 @@
+// The WebAssembly engine against the native one (kelmtool): snapshots and updates made by either
+// import into the other with equal values; version vectors and the replica operations.
+// Usage: node --no-experimental-fetch wasm_native_exchange.cjs KELM_API_CJS KELMTOOL
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+
+const [apiPath, kelmtool] = process.argv.slice(2);
+const { KelmDoc, VersionVector } = require(path.resolve(apiPath));
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'kelm-wasm-'));
+const file = (name) => path.join(tmp, name);
+const native = (...args) => execFileSync(kelmtool, args, { encoding: 'utf8' });
+const nativeValue = (...blobs) => JSON.parse(native('import', ...blobs));
+
+try {
+  // Native to WebAssembly: a snapshot and the same history as updates.
+  const show = {
+    cues: [{ label: 'LX 1', pre: 0.5, tags: ['a', 'b'] }, { label: 'SQ 2' }],
+    notes: 'Act one, scene two',
+    settings: { fps: 30, name: 'Hamlet' },
+    standbys: 2,
+  };
+  fs.writeFileSync(file('show.json'), JSON.stringify(show));
+  native('snapshot', file('show.json'), file('show.kelm'));
+  native('export', '--mode', 'updates', file('show.kelm'), file('updates.kelm'));
+  const expected = nativeValue(file('show.kelm'));
+  for (const name of ['show.kelm', 'updates.kelm']) {
+    const doc = new KelmDoc();
+    doc.import(new Uint8Array(fs.readFileSync(file(name))));
+    assert.deepStrictEqual(doc.toJSON(), expected, name);
+  }
+
+  // WebAssembly to native: edits on top of the native snapshot, as a snapshot and as updates.
+  const doc = new KelmDoc();
+  doc.import(new Uint8Array(fs.readFileSync(file('show.kelm'))));
+  const before = doc.version();
+  const local = [];
+  const unsubscribe = doc.subscribeLocalUpdates((update) => local.push(update));
+  doc.getMap('settings').set('fps', 25);
+  doc.getMap('settings').set('venue', { name: 'Globe', seats: 1500 });
+  doc.commit({ origin: 'exclude-undo:settings:fps' });
+  unsubscribe();
+  doc.getMap('settings').set('after', true);
+  doc.commit();
+  assert.strictEqual(local.length, 1, 'one local update per commit while subscribed');
+  fs.writeFileSync(file('wasm-snapshot.kelm'), doc.export({ mode: 'snapshot' }));
+  fs.writeFileSync(file('wasm-updates.kelm'), doc.export({ mode: 'update', from: before }));
+  fs.writeFileSync(file('wasm-local.kelm'), local[0]);
+  assert.deepStrictEqual(nativeValue(file('wasm-snapshot.kelm')), doc.toJSON());
+  assert.deepStrictEqual(nativeValue(file('show.kelm'), file('wasm-updates.kelm')), doc.toJSON());
+  const partly = nativeValue(file('show.kelm'), file('wasm-local.kelm'));
+  assert.deepStrictEqual(partly.settings, { fps: 25, name: 'Hamlet', venue: { name: 'Globe', seats: 1500 } });
+  // The native diff of the two versions is exactly what the window exported.
+  native('diff-updates', file('show.kelm'), file('wasm-snapshot.kelm'), file('native-diff.kelm'));
+  const fromNative = new KelmDoc();
+  fromNative.import(new Uint8Array(fs.readFileSync(file('show.kelm'))));
+  fromNative.import(new Uint8Array(fs.readFileSync(file('native-diff.kelm'))));
+  assert.deepStrictEqual(fromNative.toJSON(), doc.toJSON());
+
+  // Nothing new: an empty answer.
+  assert.strictEqual(doc.export({ mode: 'update', from: doc.version() }).length, 0);
+
+  // Version vectors: the engine's bytes, comparison, and refusal of malformed bytes.
+  const vv = doc.version();
+  assert.deepStrictEqual(VersionVector.decode(vv.encode()).encode(), vv.encode());
+  assert.strictEqual(before.compare(vv) < 0, true);
+  assert.strictEqual(vv.compare(before) > 0, true);
+  assert.strictEqual(vv.compare(VersionVector.decode(vv.encode())), 0);
+  const other = new KelmDoc();
+  other.getMap('m').set('k', 1);
+  other.commit();
+  assert.strictEqual(other.version().compare(vv), undefined, 'concurrent versions');
+  assert.throws(() => VersionVector.decode(new Uint8Array([5])));
+  assert.throws(() => VersionVector.decode(new Uint8Array([...vv.encode(), 0])));
+  assert.deepStrictEqual(VersionVector.decode(new Uint8Array([1, 7, 10])).encode(), new Uint8Array([1, 7, 10]));
+
+  // Bad blobs throw with the engine's text and change nothing.
+  const value = doc.toJSON();
+  assert.throws(() => doc.import(new Uint8Array([1, 2, 3])), /Invalid import data/);
+  const flipped = new Uint8Array(fs.readFileSync(file('wasm-snapshot.kelm')));
+  flipped[flipped.length - 1] ^= 1;
+  assert.throws(() => doc.import(flipped), /Checksum mismatch/);
+  assert.deepStrictEqual(doc.toJSON(), value);
+
+  // The shallow value names child containers; a deleted root is cleared and hidden.
+  const shallow = doc.getShallowValue();
+  assert.strictEqual(typeof shallow.cues, 'string');
+  assert.strictEqual(shallow.settings.startsWith('\u{1F99C}:cid:root-settings'), true);
+  doc.deleteRootContainer('cid:root-settings:Map');
+  doc.commit();
+  assert.strictEqual('settings' in doc.toJSON(), false);
+  assert.deepStrictEqual(nativeValue(file('show.kelm'), file('wasm-updates.kelm')).settings.fps, 25);
+  fs.writeFileSync(file('cleared.kelm'), doc.export({ mode: 'snapshot' }));
+  assert.deepStrictEqual(nativeValue(file('cleared.kelm')).settings, {});
+  assert.throws(() => doc.deleteRootContainer('not a container'));
+  console.log('kelm wasm and native exchange: ok');
+} finally {
+  fs.rmSync(tmp, { recursive: true, force: true });
+}
