@@ -115,16 +115,16 @@ class WasmDoc {
 
   val version() const { return to_js_bytes(doc_.oplog_vv().encode()); }
 
-  // Root name -> value; child containers appear as their identifiers.
+  // Root name -> the root container's identifier, for every root the state holds.
   val shallow_value_json() const {
     KelmMap roots;
     const DocCoreRef& core = doc_.core();
+    std::lock_guard lock(core->state_lock());
+    const DocumentState& state = core->doc_state_locked();
     for (ContainerIdx idx : core->arena().root_containers()) {
       std::optional<ContainerID> id = core->id_of(idx);
-      if (!id || hidden_.count(id->name().str())) continue;
-      auto value = core->try_read_value(idx, false);
-      if (!value) return failed(value.error().to_string());
-      roots.emplace(id->name().str(), std::move(*value));
+      if (!id || !state.has_container(idx) || hidden_.count(id->name().str())) continue;
+      roots.emplace(id->name().str(), KelmValue::string(to_string(*id)));
     }
     return ok(val(to_json_text(KelmValue::map(std::move(roots)))));
   }
@@ -150,7 +150,8 @@ class WasmDoc {
         [&](auto handler) -> base::Result<void, KelmError> {
           using H = std::decay_t<decltype(handler)>;
           if constexpr (std::is_same_v<H, MapHandler>) {
-            for (const auto& [key, value] : handler.get_value().as_map()) WF_TRY_VOID(handler.remove(&*txn_, key));
+            const KelmValue entries = handler.get_value();
+            for (const auto& [key, value] : entries.as_map()) WF_TRY_VOID(handler.remove(&*txn_, key));
             return {};
           } else if constexpr (std::is_same_v<H, ListHandler>) {
             return handler.delete_range(&*txn_, 0, handler.len());

@@ -85,18 +85,23 @@ try {
   assert.throws(() => doc.import(flipped), /Checksum mismatch/);
   assert.deepStrictEqual(doc.toJSON(), value);
 
-  // The shallow value names child containers; a deleted root is cleared and hidden.
+  // The shallow value names the root containers; a deleted root is cleared and hidden.
   const shallow = doc.getShallowValue();
-  assert.strictEqual(typeof shallow.cues, 'string');
-  assert.strictEqual(shallow.settings.startsWith('\u{1F99C}:cid:root-settings'), true);
+  assert.strictEqual(shallow.cues, 'cid:root-cues:List');
+  assert.strictEqual(shallow.settings, 'cid:root-settings:Map');
   doc.deleteRootContainer('cid:root-settings:Map');
   doc.commit();
   assert.strictEqual('settings' in doc.toJSON(), false);
+  assert.strictEqual('settings' in doc.getShallowValue(), false);
   assert.deepStrictEqual(nativeValue(file('show.kelm'), file('wasm-updates.kelm')).settings.fps, 25);
   fs.writeFileSync(file('cleared.kelm'), doc.export({ mode: 'snapshot' }));
   assert.deepStrictEqual(nativeValue(file('cleared.kelm')).settings, {});
   assert.throws(() => doc.deleteRootContainer('not a container'));
   console.log('kelm wasm and native exchange: ok');
+} catch (e) {
+  // The module's own handler would print its whole one-line source with the error.
+  console.error(e && e.stack ? e.stack : e);
+  process.exitCode = 1;
 } finally {
   fs.rmSync(tmp, { recursive: true, force: true });
 }

@@ -1,0 +1,58 @@
+// Document import of mutated blobs: the first byte picks the mode (snapshot or updates), the rest
+// is the body, and the checksum is made valid so every mutation reaches the body decoders. An
+// import either fails and leaves the document as it was, or the document reads, exports and
+// loads again.
+#include <cstdlib>
+
+#include "kelm/doc/kelm_doc.hpp"
+#include "kelm/encoding/checksum.hpp"
+
+namespace {
+
+kelm::Bytes blob_around(std::uint8_t mode, const std::uint8_t* body, std::size_t size) {
+  kelm::Bytes out{'k', 'e', 'l', 'm'};
+  out.resize(20, 0);
+  out.push_back(0);
+  out.push_back(mode);
+  out.insert(out.end(), body, body + size);
+  const std::uint32_t h = kelm::xxhash32(kelm::BytesView(out).subspan(20), kelm::kBlobChecksumSeed);
+  for (int i = 0; i < 4; ++i) out[16 + i] = static_cast<std::uint8_t>(h >> (8 * i));
+  return out;
+}
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::uint8_t mode = (data[0] & 1) ? 3 : 4;
+  const kelm::Bytes blob = blob_around(mode, data + 1, size - 1);
+
+  kelm::KelmDoc doc(7);
+  (void)doc.edit([&](kelm::Transaction& t) { return doc.get_map("settings").insert(&t, "x", kelm::KelmValue(1.0)); });
+  const kelm::KelmValue before = *doc.get_deep_value();
+  const kelm::VersionVector vv = doc.oplog_vv();
+  auto into_used = doc.import(blob);
+  if (!into_used.ok()) {
+    check(doc.oplog_vv() == vv);
+    check(*doc.get_deep_value() == before);
+  }
+
+  kelm::KelmDoc fresh(8);
+  auto into_empty = fresh.import(blob);
+  auto value = fresh.get_deep_value();
+  if (into_empty.ok() && value.ok()) {
+    // What was accepted exports and loads again to the same value.
+    auto again = fresh.export_blob(kelm::ExportSnapshot{});
+    if (again.ok()) {
+      kelm::KelmDoc copy(9);
+      check(copy.import(*again).ok());
+      auto copied = copy.get_deep_value();
+      check(copied.ok() && *copied == *value);
+    }
+  }
+  return 0;
+}
