@@ -1,0 +1,243 @@
+// Kelm (native and WebAssembly) side by side with Yjs, ywasm and Automerge on editing traces:
+// each peer replays the trace in a process of its own (once with one commit per patch, once with
+// the whole trace in one commit), then encodes its updates and snapshot and loads the snapshot
+// back and reads the text. Prints one table.
+//
+//   node --no-experimental-fetch compare.cjs [--smoke] [--native KELM_CRDT_NATIVE]
+//        [--kelm-wasm KELM_BENCH_WASM_JS] [--limit N] TRACE...
+// --smoke: a short run for CI; peers whose packages are not installed are left out.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+const { execFileSync } = require('child_process');
+
+const MODES = ['per-patch', 'one-commit'];
+
+function readTrace(file, limit) {
+  let raw = fs.readFileSync(file);
+  if (raw[0] === 0x1f && raw[1] === 0x8b) raw = zlib.gunzipSync(raw);
+  const trace = JSON.parse(raw.toString('utf8'));
+  const patches = [];
+  for (const txn of trace.txns) for (const p of txn.patches) patches.push(p);
+  const n = Math.min(limit || patches.length, patches.length);
+  return { start: trace.startContent || '', end: trace.endContent, patches: patches.slice(0, n), complete: n === patches.length };
+}
+
+// Each peer: open a document, apply one patch, commit, encode, load and read.
+const PEERS = {
+  yjs: () => {
+    const Y = require('yjs');
+    return {
+      open() {
+        const doc = new Y.Doc();
+        return { doc, text: doc.getText('text') };
+      },
+      edit(d, fn) { d.doc.transact(fn); },
+      patch(d, [pos, del, ins]) {
+        if (del) d.text.delete(pos, del);
+        if (ins) d.text.insert(pos, ins);
+      },
+      text: (d) => d.text.toString(),
+      updates: (d) => Y.encodeStateAsUpdate(d.doc),
+      snapshot: (d) => Y.encodeStateAsUpdate(d.doc),
+      loadRead(bytes) {
+        const doc = new Y.Doc();
+        Y.applyUpdate(doc, bytes);
+        return doc.getText('text').toString();
+      },
+    };
+  },
+  ywasm: () => {
+    const Y = require('ywasm');
+    let txn = null;
+    return {
+      open() {
+        const doc = new Y.YDoc({});
+        return { doc, text: doc.getText('text') };
+      },
+      edit(d, fn) {
+        txn = d.doc.beginTransaction(undefined);
+        fn();
+        txn.commit();
+        txn.free();
+        txn = null;
+      },
+      patch(d, [pos, del, ins]) {
+        if (del) d.text.delete(pos, del, txn);
+        if (ins) d.text.insert(pos, ins, undefined, txn);
+      },
+      text: (d) => d.text.toString(undefined),
+      updates: (d) => Y.encodeStateAsUpdate(d.doc),
+      snapshot: (d) => Y.encodeStateAsUpdate(d.doc),
+      loadRead(bytes) {
+        const doc = new Y.YDoc({});
+        Y.applyUpdate(doc, bytes, undefined);
+        return doc.getText('text').toString(undefined);
+      },
+    };
+  },
+  automerge: () => {
+    const A = require('@automerge/automerge');
+    let pending = null;
+    return {
+      open: () => ({ doc: A.from({ text: '' }) }),
+      edit(d, fn) {
+        pending = [];
+        fn();
+        const splices = pending;
+        d.doc = A.change(d.doc, (x) => {
+          for (const [pos, del, ins] of splices) A.splice(x, ['text'], pos, del, ins);
+        });
+      },
+      patch(d, p) { pending.push(p); },
+      text: (d) => d.doc.text,
+      updates: (d) => concat(A.getAllChanges(d.doc)),
+      snapshot: (d) => A.save(d.doc),
+      loadRead: (bytes) => A.load(bytes).text,
+    };
+  },
+  'kelm-wasm': (modulePath) => {
+    const { BenchDoc } = require(path.resolve(modulePath));
+    return {
+      open: () => ({ doc: new BenchDoc() }),
+      edit(d, fn) {
+        fn();
+        d.doc.commit();
+      },
+      patch(d, [pos, del, ins]) {
+        if (del && !d.doc.remove(pos, del)) throw new Error('delete refused');
+        if (ins && !d.doc.insert(pos, ins)) throw new Error('insert refused');
+      },
+      text: (d) => d.doc.text(),
+      updates: (d) => d.doc.exportUpdates(),
+      snapshot: (d) => d.doc.exportSnapshot(),
+      loadRead(bytes) {
+        const doc = new BenchDoc();
+        if (!doc.importBlob(bytes)) throw new Error('snapshot import refused');
+        return doc.text();
+      },
+    };
+  },
+};
+
+function concat(chunks) {
+  const out = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
+  let at = 0;
+  for (const c of chunks) {
+    out.set(c, at);
+    at += c.length;
+  }
+  return out;
+}
+
+// One peer, one mode: runs in a child process so that its memory is its own.
+function runChild(peerName, mode, file, limit, kelmWasm) {
+  const peer = PEERS[peerName](kelmWasm);
+  const trace = readTrace(file, limit);
+  const d = peer.open();
+  const t0 = process.hrtime.bigint();
+  if (trace.start) peer.edit(d, () => peer.patch(d, [0, 0, trace.start]));
+  if (mode === 'per-patch') {
+    for (const p of trace.patches) peer.edit(d, () => peer.patch(d, p));
+  } else {
+    peer.edit(d, () => {
+      for (const p of trace.patches) peer.patch(d, p);
+    });
+  }
+  const replayMs = Number(process.hrtime.bigint() - t0) / 1e6;
+  const finalText = peer.text(d);
+  const updates = peer.updates(d);
+  const snapshot = peer.snapshot(d);
+  const t1 = process.hrtime.bigint();
+  const readBack = peer.loadRead(snapshot);
+  const loadReadMs = Number(process.hrtime.bigint() - t1) / 1e6;
+  const result = {
+    peer: peerName, mode, patches: trace.patches.length, replay_ms: replayMs, updates_bytes: updates.length,
+    snapshot_bytes: snapshot.length, load_read_ms: loadReadMs, memory_kb: process.resourceUsage().maxRSS,
+    text_ok: (!trace.complete || finalText === trace.end) && readBack === finalText,
+  };
+  process.stdout.write(JSON.stringify(result) + '\n');
+}
+
+function installed(name) {
+  try {
+    require.resolve(name === 'automerge' ? '@automerge/automerge' : name);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+function table(rows) {
+  const head = ['trace', 'peer', 'mode', 'replay ms', 'updates B', 'snapshot B', 'load+read ms', 'max RSS MB', 'text'];
+  const lines = rows.map((r) => [r.trace, r.peer, r.mode, r.replay_ms.toFixed(1), String(r.updates_bytes),
+    String(r.snapshot_bytes), r.load_read_ms.toFixed(2), (r.memory_kb / 1024).toFixed(1), r.text_ok ? 'ok' : 'WRONG']);
+  const widths = head.map((h, i) => Math.max(h.length, ...lines.map((l) => l[i].length)));
+  const fmt = (cells) => '| ' + cells.map((c, i) => c.padEnd(widths[i])).join(' | ') + ' |';
+  console.log(fmt(head));
+  console.log('|' + widths.map((w) => '-'.repeat(w + 2)).join('|') + '|');
+  for (const l of lines) console.log(fmt(l));
+}
+
+function ratios(rows) {
+  for (const trace of new Set(rows.map((r) => r.trace))) {
+    for (const mode of MODES) {
+      const of = (peer) => rows.find((r) => r.trace === trace && r.mode === mode && r.peer === peer);
+      const yjs = of('yjs');
+      if (!yjs) continue;
+      for (const peer of ['kelm-native', 'kelm-wasm']) {
+        const k = of(peer);
+        if (k) console.log(`${trace} ${mode}: ${peer} replay is ${(yjs.replay_ms / k.replay_ms).toFixed(1)}x Yjs`);
+      }
+      const k = of('kelm-wasm') || of('kelm-native');
+      const yw = of('ywasm');
+      if (k && yw) console.log(`${trace} ${mode}: ${k.peer} load+read is ${(yw.load_read_ms / k.load_read_ms).toFixed(2)}x ywasm`);
+    }
+  }
+}
+
+function main(argv) {
+  if (argv[0] === '--child') return runChild(argv[1], argv[2], argv[3], Number(argv[4]) || 0, argv[5]);
+  let smoke = false, native = null, kelmWasm = null, limit = 0;
+  const traces = [];
+  for (let i = 0; i < argv.length; ++i) {
+    if (argv[i] === '--smoke') smoke = true;
+    else if (argv[i] === '--native') native = argv[++i];
+    else if (argv[i] === '--kelm-wasm') kelmWasm = argv[++i];
+    else if (argv[i] === '--limit') limit = Number(argv[++i]);
+    else traces.push(argv[i]);
+  }
+  if (traces.length === 0 || traces.some((t) => !fs.existsSync(t))) {
+    console.error('compare.cjs: no trace (or a missing one): ' + traces.join(' '));
+    process.exit(77);
+  }
+  const peers = ['yjs', 'ywasm', 'automerge'].filter((p) => {
+    if (installed(p)) return true;
+    if (!smoke) throw new Error(p + ' is not installed: run scripts/setup');
+    console.log(p + ': not installed, left out');
+    return false;
+  });
+  if (kelmWasm && fs.existsSync(kelmWasm)) peers.push('kelm-wasm');
+  const rows = [];
+  for (const trace of traces) {
+    const name = path.basename(trace).replace(/\.json(\.gz)?$/, '');
+    for (const mode of MODES) {
+      const results = [];
+      if (native) results.push(execFileSync(native, [trace, mode, String(limit)], { encoding: 'utf8' }));
+      for (const peer of peers) {
+        results.push(execFileSync(process.execPath, ['--no-experimental-fetch', __filename, '--child', peer, mode,
+          trace, String(limit), kelmWasm || ''], { encoding: 'utf8', maxBuffer: 1 << 26 }));
+      }
+      for (const line of results) rows.push({ trace: name, ...JSON.parse(line.trim().split('\n').pop()) });
+    }
+  }
+  table(rows);
+  ratios(rows);
+  if (rows.some((r) => !r.text_ok)) {
+    console.error('compare.cjs: a peer ended with another text than the trace');
+    process.exit(1);
+  }
+}
+
+main(process.argv.slice(2));

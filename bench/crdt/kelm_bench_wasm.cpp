@@ -1,0 +1,66 @@
+// The text operations the side-by-side comparison drives Kelm through under Node (the
+// replicas' own module offers no text editing): one document, its root text, commits, blobs.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <optional>
+
+#include "kelm/doc/kelm_doc.hpp"
+
+namespace {
+
+using emscripten::val;
+
+val to_js_bytes(const kelm::Bytes& bytes) {
+  return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
+}
+
+class BenchDoc {
+ public:
+  BenchDoc() : doc_(1), text_(doc_.get_text("text")) {}
+
+  bool insert(double pos, const std::string& s) { return bool(text_.insert(&txn(), std::uint64_t(pos), s)); }
+  bool remove(double pos, double len) {
+    return bool(text_.delete_range(&txn(), std::uint64_t(pos), std::uint64_t(len)));
+  }
+  void commit() {
+    if (txn_) txn_->commit();
+    txn_.reset();
+  }
+  std::string text() const { return text_.to_string(); }
+  val export_updates() {
+    commit();
+    return to_js_bytes(*doc_.export_blob(kelm::ExportUpdates{}));
+  }
+  val export_snapshot() {
+    commit();
+    return to_js_bytes(*doc_.export_blob(kelm::ExportSnapshot{}));
+  }
+  bool import_blob(const val& bytes) {
+    return bool(doc_.import(emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes)));
+  }
+
+ private:
+  kelm::Transaction& txn() {
+    if (!txn_) txn_.emplace(std::move(*kelm::Transaction::start(doc_.core())));
+    return *txn_;
+  }
+
+  kelm::KelmDoc doc_;
+  kelm::TextHandler text_;
+  std::optional<kelm::Transaction> txn_;
+};
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(kelm_bench) {
+  emscripten::class_<BenchDoc>("BenchDoc")
+      .constructor<>()
+      .function("insert", &BenchDoc::insert)
+      .function("remove", &BenchDoc::remove)
+      .function("commit", &BenchDoc::commit)
+      .function("text", &BenchDoc::text)
+      .function("exportUpdates", &BenchDoc::export_updates)
+      .function("exportSnapshot", &BenchDoc::export_snapshot)
+      .function("importBlob", &BenchDoc::import_blob);
+}

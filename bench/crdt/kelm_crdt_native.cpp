@@ -1,0 +1,78 @@
+// Native Kelm on one editing trace for the side-by-side comparison (compare.cjs): replays the
+// trace through a document's text, one commit per patch or one for the whole trace, then
+// measures the encoded sizes and loading a snapshot and reading its text. Prints one JSON line.
+//
+//   kelm_crdt_native TRACE per-patch|one-commit [LIMIT]
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "kelm/doc/kelm_doc.hpp"
+#include "tools/editing_trace/editing_trace.hpp"
+#include "tools/trace_replay/document_replay.hpp"
+
+namespace {
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+int fail(const std::string& why) {
+  std::cerr << "kelm_crdt_native: " << why << "\n";
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return fail("usage: kelm_crdt_native TRACE per-patch|one-commit [LIMIT]");
+  const std::string mode = argv[2];
+  if (mode != "per-patch" && mode != "one-commit") return fail("unknown mode " + mode);
+  auto trace = wrenfold::read_editing_trace(argv[1]);
+  if (!trace) return fail(trace.error());
+  if (trace->concurrent) return fail("a concurrent trace is not replayed here");
+  std::size_t limit = trace->patches.size();
+  // LIMIT 0 (or none) replays every patch.
+  if (argc > 3 && std::stoull(argv[3]) > 0) limit = std::min<std::size_t>(limit, std::stoull(argv[3]));
+
+  kelm::KelmDoc doc(1);
+  kelm::TextHandler text = doc.get_text("text");
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<kelm::Transaction> txn;
+  auto open = [&] { txn.emplace(std::move(*kelm::Transaction::start(doc.core()))); };
+  open();
+  if (!trace->start_content.empty()) (void)text.insert(&*txn, 0, trace->start_content);
+  for (std::size_t i = 0; i < limit; ++i) {
+    const wrenfold::TracePatch& p = trace->patches[i];
+    if (p.del > 0 && !text.delete_range(&*txn, p.pos, p.del)) return fail("patch " + std::to_string(i));
+    if (!p.insert.empty() && !text.insert(&*txn, p.pos, p.insert)) return fail("patch " + std::to_string(i));
+    if (mode == "per-patch") {
+      txn->commit();
+      open();
+    }
+  }
+  txn->commit();
+  txn.reset();
+  const double replay_ms = ms_since(start);
+  const std::string final_text = text.to_string();
+  const bool text_ok = limit < trace->patches.size() || final_text == trace->end_content;
+
+  auto updates = doc.export_blob(kelm::ExportUpdates{});
+  auto snapshot = doc.export_blob(kelm::ExportSnapshot{});
+  if (!updates || !snapshot) return fail("export failed");
+  const auto load_start = std::chrono::steady_clock::now();
+  kelm::KelmDoc loaded(2);
+  if (!loaded.import(*snapshot)) return fail("snapshot import failed");
+  const std::string read_back = loaded.get_text("text").to_string();
+  const double load_read_ms = ms_since(load_start);
+  if (read_back != final_text) return fail("the loaded snapshot reads another text");
+
+  std::printf(
+      "{\"peer\":\"kelm-native\",\"mode\":\"%s\",\"patches\":%zu,\"replay_ms\":%.3f,\"updates_bytes\":%zu,"
+      "\"snapshot_bytes\":%zu,\"load_read_ms\":%.3f,\"memory_kb\":%llu,\"text_ok\":%s}\n",
+      mode.c_str(), limit, replay_ms, updates->size(), snapshot->size(), load_read_ms,
+      static_cast<unsigned long long>(wrenfold::peak_rss_kb()), text_ok ? "true" : "false");
+  return 0;
+}
