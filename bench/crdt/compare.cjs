@@ -149,12 +149,16 @@ function runChild(peerName, mode, file, limit, kelmWasm) {
   const finalText = peer.text(d);
   const updates = peer.updates(d);
   const snapshot = peer.snapshot(d);
+  // The first load also compiles the loading code (WebAssembly tiers up lazily): timed apart.
   const t1 = process.hrtime.bigint();
   const readBack = peer.loadRead(snapshot);
-  const loadReadMs = Number(process.hrtime.bigint() - t1) / 1e6;
+  const coldLoadReadMs = Number(process.hrtime.bigint() - t1) / 1e6;
+  const t2 = process.hrtime.bigint();
+  peer.loadRead(snapshot);
+  const loadReadMs = Number(process.hrtime.bigint() - t2) / 1e6;
   const result = {
     peer: peerName, mode, patches: trace.patches.length, replay_ms: replayMs, updates_bytes: updates.length,
-    snapshot_bytes: snapshot.length, load_read_ms: loadReadMs, memory_kb: process.resourceUsage().maxRSS,
+    snapshot_bytes: snapshot.length, load_read_ms: loadReadMs, cold_load_read_ms: coldLoadReadMs, memory_kb: process.resourceUsage().maxRSS,
     text_ok: (!trace.complete || finalText === trace.end) && readBack === finalText,
   };
   process.stdout.write(JSON.stringify(result) + '\n');
@@ -170,9 +174,11 @@ function installed(name) {
 }
 
 function table(rows) {
-  const head = ['trace', 'peer', 'mode', 'replay ms', 'updates B', 'snapshot B', 'load+read ms', 'max RSS MB', 'text'];
+  const head = ['trace', 'peer', 'mode', 'replay ms', 'updates B', 'snapshot B', 'load+read ms', 'first load+read ms',
+    'max RSS MB', 'text'];
   const lines = rows.map((r) => [r.trace, r.peer, r.mode, r.replay_ms.toFixed(1), String(r.updates_bytes),
-    String(r.snapshot_bytes), r.load_read_ms.toFixed(2), (r.memory_kb / 1024).toFixed(1), r.text_ok ? 'ok' : 'WRONG']);
+    String(r.snapshot_bytes), r.load_read_ms.toFixed(2), r.cold_load_read_ms.toFixed(2), (r.memory_kb / 1024).toFixed(1),
+    r.text_ok ? 'ok' : 'WRONG']);
   const widths = head.map((h, i) => Math.max(h.length, ...lines.map((l) => l[i].length)));
   const fmt = (cells) => '| ' + cells.map((c, i) => c.padEnd(widths[i])).join(' | ') + ' |';
   console.log(fmt(head));

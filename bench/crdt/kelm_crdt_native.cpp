@@ -62,17 +62,25 @@ int main(int argc, char** argv) {
   auto updates = doc.export_blob(kelm::ExportUpdates{});
   auto snapshot = doc.export_blob(kelm::ExportSnapshot{});
   if (!updates || !snapshot) return fail("export failed");
-  const auto load_start = std::chrono::steady_clock::now();
-  kelm::KelmDoc loaded(2);
-  if (!loaded.import(*snapshot)) return fail("snapshot import failed");
-  const std::string read_back = loaded.get_text("text").to_string();
-  const double load_read_ms = ms_since(load_start);
-  if (read_back != final_text) return fail("the loaded snapshot reads another text");
+  // Timed twice, as the JavaScript peers are (their first load also compiles the loading code).
+  auto load_read = [&](double& ms) -> base::Result<std::string, std::string> {
+    const auto load_start = std::chrono::steady_clock::now();
+    kelm::KelmDoc loaded(2);
+    if (!loaded.import(*snapshot)) return base::Err(std::string("snapshot import failed"));
+    std::string read_back = loaded.get_text("text").to_string();
+    ms = ms_since(load_start);
+    return read_back;
+  };
+  double cold_load_read_ms = 0, load_read_ms = 0;
+  auto read_back = load_read(cold_load_read_ms);
+  if (!read_back) return fail(read_back.error());
+  if (*read_back != final_text) return fail("the loaded snapshot reads another text");
+  (void)load_read(load_read_ms);
 
   std::printf(
       "{\"peer\":\"kelm-native\",\"mode\":\"%s\",\"patches\":%zu,\"replay_ms\":%.3f,\"updates_bytes\":%zu,"
-      "\"snapshot_bytes\":%zu,\"load_read_ms\":%.3f,\"memory_kb\":%llu,\"text_ok\":%s}\n",
-      mode.c_str(), limit, replay_ms, updates->size(), snapshot->size(), load_read_ms,
+      "\"snapshot_bytes\":%zu,\"load_read_ms\":%.3f,\"cold_load_read_ms\":%.3f,\"memory_kb\":%llu,\"text_ok\":%s}\n",
+      mode.c_str(), limit, replay_ms, updates->size(), snapshot->size(), load_read_ms, cold_load_read_ms,
       static_cast<unsigned long long>(wrenfold::peak_rss_kb()), text_ok ? "true" : "false");
   return 0;
 }

@@ -1,0 +1,14 @@
+#!/bin/sh
+# The full side-by-side run (minutes: Yjs and ywasm take long over one huge transaction): every
+# sequential trace, both commit modes, native and WebAssembly Kelm beside the peers. Needs the
+# native build in build/ and the WebAssembly build in build-wasm/ (scripts/build, scripts/build
+# wasm) and the peers installed by scripts/setup. Paste the table into README.md with the date
+# and the machine.
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+traces=$root/../shared/data/editing-traces
+[ -d "$traces" ] || traces=$root/../../shared/data/editing-traces
+exec node --no-experimental-fetch "$root/bench/crdt/compare.cjs" \
+  --native "$root/build/bench/crdt/kelm_crdt_native" \
+  --kelm-wasm "$root/build-wasm/kelm/wasm/kelm_bench_wasm.js" \
+  "$traces/automerge-paper.json.gz" "$traces/rustcode.json.gz"
