@@ -80,44 +80,47 @@ base::Result<Bytes, KelmError> KelmDoc::export_updates(const VersionVector& from
 
 base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob) {
   std::vector<DocEvent> events;
-  ImportStatus status;
+  base::Result<ImportStatus, KelmError> status = base::Err(KelmError::unknown(""));
   {
     std::lock_guard lock(core_->state_lock());
     DocumentState& state = core_->doc_state_locked();
     if (state.in_txn()) return base::Err(KelmError::import_when_in_txn());
     WF_TRY(BlobParts parts, split_blob(blob, true));
-    OpLog& log = core_->oplog_locked();
-    SharedArenaTable table(core_->arena());
-    std::vector<Change> changes;
-    switch (parts.mode) {
-      case EncodeMode::OutdatedRle:
-      case EncodeMode::OutdatedSnapshot: return base::Err(KelmError::import_unsupported_encoding_mode());
-      case EncodeMode::FastSnapshot: {
-        // Only a document holding nothing takes a snapshot as it stands; any other imports its
-        // history and computes its own state.
-        if (!core_->detached_locked() && log.vv().empty() && log.pending().empty() && state.frontiers().is_empty()) {
-          WF_TRY(status, import_snapshot_locked(parts.body));
-          events = state.take_events();
-          break;
-        }
-        // The history alone is taken, but a body that is not a well-formed snapshot is refused.
-        WF_TRY_VOID(split_fast_snapshot(parts.body));
-        WF_TRY(changes, decode_oplog(parts.body, log.store(), table));
-        WF_TRY(status, import_changes_locked(std::move(changes)));
-        events = state.take_events();
-        break;
-      }
-      case EncodeMode::FastUpdates: {
-        WF_TRY(changes, decode_updates(parts.body, table, &log.store(), log.vv()));
-        WF_TRY(status, import_changes_locked(std::move(changes)));
-        events = state.take_events();
-        break;
-      }
-      case EncodeMode::Auto: return base::Err(KelmError::decode_error("Invalid import mode `Auto` in encoded blob"));
-    }
+    // A refused blob may leave the names of the containers it named registered in the arena;
+    // they hold nothing, and the deep value lists only what the state holds.
+    status = import_parts_locked(parts);
+    if (!status) return status;
+    events = state.take_events();
   }
   core_->deliver(events, std::nullopt);
   return status;
+}
+
+base::Result<ImportStatus, KelmError> KelmDoc::import_parts_locked(const BlobParts& parts) {
+  DocumentState& state = core_->doc_state_locked();
+  OpLog& log = core_->oplog_locked();
+  SharedArenaTable table(core_->arena());
+  switch (parts.mode) {
+    case EncodeMode::OutdatedRle:
+    case EncodeMode::OutdatedSnapshot: return base::Err(KelmError::import_unsupported_encoding_mode());
+    case EncodeMode::FastSnapshot: {
+      // Only a document holding nothing takes a snapshot as it stands; any other imports its
+      // history and computes its own state.
+      if (!core_->detached_locked() && log.vv().empty() && log.pending().empty() && state.frontiers().is_empty()) {
+        return import_snapshot_locked(parts.body);
+      }
+      // The history alone is taken, but a body that is not a well-formed snapshot is refused.
+      WF_TRY_VOID(split_fast_snapshot(parts.body));
+      WF_TRY(std::vector<Change> changes, decode_oplog(parts.body, log.store(), table));
+      return import_changes_locked(std::move(changes));
+    }
+    case EncodeMode::FastUpdates: {
+      WF_TRY(std::vector<Change> changes, decode_updates(parts.body, table, &log.store(), log.vv()));
+      return import_changes_locked(std::move(changes));
+    }
+    case EncodeMode::Auto: break;
+  }
+  return base::Err(KelmError::decode_error("Invalid import mode `Auto` in encoded blob"));
 }
 
 // The op log and the state move together or not at all.
@@ -277,7 +280,17 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontie
 
 base::Result<KelmValue, KelmError> KelmDoc::get_deep_value() const {
   std::lock_guard lock(core_->state_lock());
-  return core_->doc_state_locked().get_root_deep_value();
+  DocumentState& state = core_->doc_state_locked();
+  // The roots the state holds: a name that is only registered (by a handler, or by a blob that
+  // was refused after naming it) is no part of the document's value.
+  KelmMap out;
+  for (ContainerIdx root : core_->arena().root_containers()) {
+    std::optional<ContainerID> id = core_->id_of(root);
+    if (!id || !state.has_container(root)) continue;
+    WF_TRY(KelmValue deep, state.get_deep_value(root));
+    out.emplace(id->name().str(), std::move(deep));
+  }
+  return KelmValue::map(std::move(out));
 }
 
 DocCore::SubscriptionId KelmDoc::subscribe(DocCore::EventSubscriber subscriber) const {

@@ -22,6 +22,7 @@
 #include "base/result.hpp"
 #include "kelm/core/bytes.hpp"
 #include "kelm/doc/export_mode.hpp"
+#include "kelm/encoding/blob_header.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/txn/transaction.hpp"
 
@@ -78,6 +79,7 @@ class KelmDoc {
   H root(std::string_view name, ContainerType type) const;
   // Under the lock: the state moved to `to`, all or nothing; the events it records.
   base::Result<void, KelmError> move_state_locked(const Frontiers& to, TriggerKind by);
+  base::Result<ImportStatus, KelmError> import_parts_locked(const BlobParts& parts);
   base::Result<ImportStatus, KelmError> import_changes_locked(std::vector<Change> changes);
   base::Result<ImportStatus, KelmError> import_snapshot_locked(BytesView body);
   base::Result<Bytes, KelmEncodeError> snapshot_blob_locked(const Frontiers& version) const;

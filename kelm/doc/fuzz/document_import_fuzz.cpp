@@ -2,6 +2,7 @@
 // is the body, and the checksum is made valid so every mutation reaches the body decoders. An
 // import either fails and leaves the document as it was, or the document reads, exports and
 // loads again.
+#include <cstdio>
 #include <cstdlib>
 
 #include "kelm/doc/kelm_doc.hpp"
@@ -20,8 +21,10 @@ kelm::Bytes blob_around(std::uint8_t mode, const std::uint8_t* body, std::size_t
   return out;
 }
 
-void check(bool ok) {
-  if (!ok) std::abort();
+void check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "document import: %s\n", what);
+  std::abort();
 }
 
 }  // namespace
@@ -37,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const kelm::VersionVector vv = doc.oplog_vv();
   auto into_used = doc.import(blob);
   if (!into_used.ok()) {
-    check(doc.oplog_vv() == vv);
-    check(*doc.get_deep_value() == before);
+    check(doc.oplog_vv() == vv, "a refused import changed the version");
+    check(*doc.get_deep_value() == before, "a refused import changed the value");
   }
 
   kelm::KelmDoc fresh(8);
@@ -49,9 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto again = fresh.export_blob(kelm::ExportSnapshot{});
     if (again.ok()) {
       kelm::KelmDoc copy(9);
-      check(copy.import(*again).ok());
+      auto reloaded = copy.import(*again);
+      if (!reloaded.ok()) std::fprintf(stderr, "%s\n", reloaded.error().to_string().c_str());
+      check(reloaded.ok(), "an accepted document's snapshot does not load");
       auto copied = copy.get_deep_value();
-      check(copied.ok() && *copied == *value);
+      check(copied.ok() && *copied == *value, "an accepted document's snapshot loads another value");
     }
   }
   return 0;

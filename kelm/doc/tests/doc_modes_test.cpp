@@ -208,6 +208,24 @@ TEST(DocumentImport, CorruptionTableGivesExactTextsAndChangesNothing) {
   }
 }
 
+TEST(DocumentImport, ARefusedBlobLeavesNoRootNameBehind) {
+  KelmDoc a(1), b(2);
+  ASSERT_TRUE(add_cue(a, "LX 1").ok());
+  ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_text("notes").insert(&t, 0, "x"); }).ok());
+  ASSERT_TRUE(a.import(*b.export_updates({})).ok());
+  const Bytes good = *a.export_updates({});
+  // Two blocks; the cut makes the second fail after the first named its containers.
+  Bytes body(good.begin() + 22, good.end() - 1);
+  KelmDoc c(3);
+  ASSERT_TRUE(c.edit([&](Transaction& t) { return c.get_map("settings").insert(&t, "x", KelmValue(1.0)); }).ok());
+  const KelmValue before = *c.get_deep_value();
+  auto refused = c.import(blob_of_mode(4, body));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(*c.get_deep_value(), before) << refused.error().to_string() << " " << to_json_text(*c.get_deep_value());
+  ASSERT_TRUE(c.import(good).ok());
+  EXPECT_EQ(c.get_deep_value()->as_map().at("cues").as_list().size(), 1u);
+}
+
 TEST(DocumentImport, AMalformedSnapshotWithAValidChecksumLeavesTheDocumentEmptyAndUsable) {
   KelmDoc a(1);
   fill_show(a);
