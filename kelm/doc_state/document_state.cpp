@@ -60,8 +60,10 @@ Bytes DocumentState::record_bytes(ContainerIdx idx) const {
   const Stored& slot = store_.at(idx);
   if (!slot.state && slot.record) return *slot.record;
   const ContainerID id = *arena_.idx_to_id(idx);
+  // A parent the arena has not learned (a record from outside that no op explains) is written
+  // as none rather than stopping the export.
   std::optional<ContainerID> parent;
-  if (auto p = arena_.parent_of(idx)) parent = arena_.idx_to_id(*p);
+  if (ParentLookup p = arena_.get_parent(idx); p.kind == ParentLookup::Kind::Parent) parent = arena_.idx_to_id(p.parent);
   if (!slot.state) {
     return encode_container_record(empty_container_state(id.container_type(), peer_), id.container_type(),
                                    arena_.get_depth(idx), parent);
