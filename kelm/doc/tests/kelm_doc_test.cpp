@@ -4,20 +4,13 @@
 
 #include <boost/json/parse.hpp>
 
+#include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/json/value_json.hpp"
 
 namespace kelm {
 namespace {
 
-base::Result<void, KelmError> add_cue(KelmDoc& doc, const std::string& label) {
-  ListHandler cues = doc.get_list("cues");
-  return doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
-    WF_TRY(Handler cue_h, cues.insert_container(&t, cues.len(), Handler(MapHandler())));
-    MapHandler cue = *cue_h.get_if<MapHandler>();
-    WF_TRY_VOID(cue.insert(&t, "label", KelmValue::string(label)));
-    return cue.insert(&t, "done", KelmValue(false));
-  });
-}
+using testing::add_cue;
 
 TEST(KelmDoc, PeersExchangeUpdatesSinceEachOthersVersion) {
   KelmDoc a(1), b(2);

@@ -2,18 +2,9 @@
 # kelmtool's document commands: a JSON object through snapshot, import, export and diff-updates.
 set -u
 tool=$1
-failures=0
+. "$(dirname "$0")/check.sh"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-
-check() {
-  expected_rc=$1; expected=$2; shift 2
-  actual=$("$tool" "$@" 2>&1); rc=$?
-  if [ "$rc" != "$expected_rc" ] || [ "$actual" != "$expected" ]; then
-    echo "FAIL: kelmtool $* (exit $rc)"; echo "--- expected"; echo "$expected"; echo "--- actual"; echo "$actual"
-    failures=$((failures + 1))
-  fi
-}
 
 cat > "$tmp/show.json" <<'JSON'
 {"cues": [{"label": "LX 1", "pre": 0.5, "tags": ["a", "b"]}, {"label": "SQ 2"}],

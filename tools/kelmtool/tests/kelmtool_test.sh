@@ -3,16 +3,7 @@
 set -u
 tool=$1
 data=$(dirname "$0")/data
-failures=0
-
-check() {
-  expected_rc=$1; expected=$2; shift 2
-  actual=$("$tool" "$@" 2>&1); rc=$?
-  if [ "$rc" != "$expected_rc" ] || [ "$actual" != "$expected" ]; then
-    echo "FAIL: kelmtool $* (exit $rc)"; echo "--- expected"; echo "$expected"; echo "--- actual"; echo "$actual"
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/check.sh"
 
 check 0 "mode: FastUpdates (4)
 body length: 5
