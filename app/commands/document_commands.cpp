@@ -226,7 +226,8 @@ awaitable<CommandResult> parse_wfx(const App& app, const fs::path& path) {
 awaitable<CommandResult> parse_wfx_file_from_path(CommandCall call) {
   Args args(call);
   WF_CO_TRY(auto path, args.required<std::string>("path", decode_text));
-  co_return co_await parse_wfx(*call.app, path);
+  const fs::path file(path);
+  co_return co_await parse_wfx(*call.app, file);
 }
 
 awaitable<CommandResult> prepare_merge_wfx_file(CommandCall call) {
@@ -235,7 +236,8 @@ awaitable<CommandResult> prepare_merge_wfx_file(CommandCall call) {
       [&](auto done) { call.app->shell.show_open_dialog(dialog, std::move(done)); });
   if (!chosen || chosen->empty()) co_return ok_null();
   call.app->remember_chosen_path(chosen->front());
-  co_return co_await parse_wfx(*call.app, chosen->front());
+  const fs::path file(chosen->front());
+  co_return co_await parse_wfx(*call.app, file);
 }
 
 awaitable<CommandResult> remove_recent(const App& app, const std::string& path) {
@@ -301,7 +303,8 @@ awaitable<CommandResult> get_crdt_root_state(CommandCall call) {
   if (!document) co_return failed(document.error());
   auto state = co_await document->ask(GetCrdtRootState{kind});
   if (!state) co_return failed(state.error().text);
-  co_return std::move(state).value();
+  if (!*state) co_return failed(state->error());
+  co_return std::move(*state).value();
 }
 
 awaitable<CommandResult> set_document_window_state(CommandCall call) {

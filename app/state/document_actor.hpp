@@ -130,7 +130,7 @@ struct SetBackendDataOscNetworkSettings { std::string interface; std::uint16_t p
 struct ConfirmAppExit { bool restart; using Reply = bool; };
 struct RequestCloseWindow { std::string window_label; using Reply = void; };
 struct AllowCloseWithoutPrompt { using Reply = void; };
-struct GetCrdtRootState { CrdtDocKind doc_kind; using Reply = boost::json::value; };
+struct GetCrdtRootState { CrdtDocKind doc_kind; using Reply = base::Result<boost::json::value, std::string>; };
 
 class DocumentInstanceActor {
  public:
@@ -158,7 +158,7 @@ class DocumentInstanceActor {
   asio::awaitable<bool> handle(ConfirmAppExit m);
   asio::awaitable<void> handle(RequestCloseWindow m);
   void handle(AllowCloseWithoutPrompt) { s_->close_without_prompt = true; }
-  boost::json::value handle(GetCrdtRootState m);
+  base::Result<boost::json::value, std::string> handle(GetCrdtRootState m);
 
  private:
   void open_save_dialog(ShowFile show_file, std::string pdf_data, std::uint64_t base_generation);
