@@ -131,6 +131,9 @@ struct ConfirmAppExit { bool restart; using Reply = bool; };
 struct RequestCloseWindow { std::string window_label; using Reply = void; };
 struct AllowCloseWithoutPrompt { using Reply = void; };
 struct GetCrdtRootState { CrdtDocKind doc_kind; using Reply = base::Result<boost::json::value, std::string>; };
+// A further handle of the same shared document, for readers outside the actor (window
+// synchronisation, collaboration); the engine's locks make each of its operations atomic.
+struct GetCrdtDocument { CrdtDocKind doc_kind; using Reply = std::shared_ptr<CrdtDocument>; };
 
 class DocumentInstanceActor {
  public:
@@ -159,6 +162,9 @@ class DocumentInstanceActor {
   asio::awaitable<void> handle(RequestCloseWindow m);
   void handle(AllowCloseWithoutPrompt) { s_->close_without_prompt = true; }
   base::Result<boost::json::value, std::string> handle(GetCrdtRootState m);
+  std::shared_ptr<CrdtDocument> handle(GetCrdtDocument m) {
+    return m.doc_kind == CrdtDocKind::Show ? s_->show_doc : s_->session_doc;
+  }
 
  private:
   void open_save_dialog(ShowFile show_file, std::string pdf_data, std::uint64_t base_generation);
