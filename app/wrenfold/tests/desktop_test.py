@@ -2,7 +2,7 @@
 """The desktop program on a virtual X server (run under xvfb-run): the welcome window's title and
 size limits, one script window per show argument in argument order, and the log file's line
 layout and rotation over seven starts, as xdotool, xwininfo and xprop see them."""
-import os, re, shutil, subprocess, sys, tempfile, time
+import json, os, re, shutil, subprocess, sys, tempfile, time
 
 BINARY, DATA = sys.argv[1], sys.argv[2]
 FAILURES = []
@@ -79,8 +79,28 @@ try:
     check(not any(w[1] == "Wrenfold" for w in windows), "no welcome window beside the script windows")
     stop(p)
 
-    # Every start that logged begins a fresh file; only the newest rotated files stay.
-    for _ in range(5):
+    # A stored place on a monitor that is gone: the window comes back onto the screen, at its size.
+    with open(f"{DATA}/v0_13_0_full.wfx", encoding="utf-8") as f:
+        wfx = json.load(f)
+    user = wfx["showFile"]["userSettingsByUsername"][wfx["showFile"]["defaultUsername"]]
+    user["viewSettings"]["documentWindowStates"] = {"Pdf": {"x": -5000, "y": 4000, "width": 900, "height": 600, "isOpen": True}}
+    with open(f"{shows}/offscreen.wfx", "w", encoding="utf-8") as f:
+        json.dump(wfx, f)
+    p, windows = start(root, f"{shows}/offscreen.wfx")
+    placed = [w for w in windows if w[1] == "offscreen.wfx"]
+    screen_w, screen_h = map(int, tool("xdotool", "getdisplaygeometry").split())
+    if placed:
+        info = tool("xwininfo", "-id", str(placed[0][0]))
+        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+        on_screen = min(x + 900, screen_w) - max(x, 0) >= 64 and min(y + 600, screen_h) - max(y, 0) >= 64
+        check(on_screen and placed[0][2:4] == (900, 600), f"an off-screen place comes back on the screen: {x},{y} {placed[0]}")
+    else:
+        check(False, f"the off-screen show opened: {windows}")
+    stop(p)
+
+    # Seven starts in all: every start that logged begins a fresh file; only the newest rotated files stay.
+    for _ in range(4):
         p, _ = start(root, f"{shows}/alpha.wfx")
         stop(p)
     folder = f"{root}/state/org.wrenfold.desktop"
