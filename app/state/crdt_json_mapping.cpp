@@ -122,15 +122,20 @@ std::optional<std::string_view> item_id(const KelmValue& v) {
   return found->second.as_string();
 }
 
-// Which new items keep an old item: an object with the same id, else the same place with an
-// equal value; then the longest run of such pairs in the same order in both (a list cannot move
-// an item, so the others are deleted and inserted again).
-std::vector<std::optional<std::size_t>> kept_items(const json::array& items, const kelm::KelmList& old) {
+bool is_map_container(const KelmValue& v) {
+  return v.is_container() && v.as_container().container_type() == kelm::ContainerType::map();
+}
+
+// Which new items keep an old item: an object with the same id as a child map, else the same
+// place with an equal value; then the longest run of such pairs in the same order in both (a list
+// cannot move an item, so the others are deleted and inserted again).
+std::vector<std::optional<std::size_t>> kept_items(const json::array& items, const kelm::KelmList& shallow,
+                                                   const kelm::KelmList& old) {
   std::vector<std::optional<std::size_t>> match(items.size());
   std::vector<bool> used(old.size(), false);
   std::unordered_map<std::string_view, std::vector<std::size_t>> by_id;
   for (std::size_t i = old.size(); i-- > 0;)
-    if (auto id = item_id(old[i])) by_id[*id].push_back(i);
+    if (auto id = item_id(old[i]); id && is_map_container(shallow[i])) by_id[*id].push_back(i);
   for (std::size_t j = 0; j < items.size(); ++j) {
     auto id = item_id(items[j]);
     if (!id) continue;
@@ -202,7 +207,7 @@ class Writer {
     KelmValue shallow = list.get_value();
     KelmValue deep = list.get_deep_value();
     const auto& old = shallow.as_list();
-    auto kept = kept_items(items, deep.as_list());
+    auto kept = kept_items(items, old, deep.as_list());
     std::vector<bool> keep_old(old.size(), false);
     for (const auto& k : kept)
       if (k) keep_old[*k] = true;
@@ -220,8 +225,10 @@ class Writer {
     for (std::size_t j = 0; j < items.size(); ++j) {
       const json::value& item = items[j];
       if (kept[j]) {
+        // Kept by its id, or equal already (then the walk below it changes nothing).
         const KelmValue& stored = old[*kept[j]];
-        if (stored.is_container()) WF_TRY_VOID(sync_child(kelm::handler_for(doc_, stored.as_container()), item));
+        if (stored.is_container() && !is_scalar(item) && same_kind(stored, item))
+          WF_TRY_VOID(sync_child(kelm::handler_for(doc_, stored.as_container()), item));
         continue;
       }
       if (is_scalar(item)) {

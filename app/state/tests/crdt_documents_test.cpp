@@ -182,6 +182,31 @@ TEST(CrdtJsonMapping, ContainersKeepTheirIdentityWhereTheirItemsDo) {
   EXPECT_EQ(layout(*show).at("cues"), edited.at("cues"));
 }
 
+TEST(CrdtJsonMapping, ItemsAPeerWroteInOtherFormsAreWrittenOver) {
+  // A text container reads as a string, a map value as an object with an id: neither is a child
+  // map the writer could edit, so each is kept only while its value stays equal.
+  auto doc = doc_of(parse(R"({"l":[]})"));
+  kelm::ListHandler list = doc->doc().get_list("l");
+  ASSERT_TRUE(doc->doc()
+                  .edit([&](kelm::Transaction& t) -> base::Result<void, kelm::KelmError> {
+                    WF_TRY(kelm::Handler child, list.insert_container(&t, 0, kelm::Handler(kelm::TextHandler())));
+                    kelm::TextHandler text = *child.get_if<kelm::TextHandler>();
+                    WF_TRY_VOID(text.insert(&t, 0, "hello"));
+                    kelm::KelmMap item;
+                    item.emplace("id", kelm::KelmValue::string("a"));
+                    return list.insert(&t, 1, kelm::KelmValue::map(std::move(item)));
+                  })
+                  .ok());
+  ASSERT_EQ(layout(*doc).at("l"), parse(R"(["hello",{"id":"a"}])"));
+  for (const char* state : {R"({"l":["hello",{"id":"a"}]})", R"({"l":["hello",{"id":"a","v":1}]})",
+                            R"({"l":[{"id":"a","v":2},"hello"]})"}) {
+    SCOPED_TRACE(state);
+    auto written = doc->write_json(parse(state));
+    EXPECT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(layout(*doc).at("l"), parse(state).at("l"));
+  }
+}
+
 TEST(CrdtJsonMapping, ConcurrentEditsOfDifferentCuesBothSurviveTheMerge) {
   auto a = doc_of(full_show_value());
   auto b = new_doc_from_blob(CrdtDocKind::Show, *a->export_updates({}));
