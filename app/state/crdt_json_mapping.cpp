@@ -182,8 +182,10 @@ class Writer {
       if (!object.contains(key)) gone.push_back(key);
     std::sort(gone.begin(), gone.end());
     for (const auto& key : gone) WF_TRY_VOID(edit(Kind::InsertValueIntoMap, [&] { return map.remove(&txn_, key); }));
-    for (const auto& [key_view, value] : object) {
-      std::string key(key_view);
+    for (const auto& entry : object) {
+      // Named, not bound: lambdas below capture them.
+      const std::string key(entry.key());
+      const json::value& value = entry.value();
       auto old = shallow.as_map().find(key);
       const KelmValue* stored = old == shallow.as_map().end() ? nullptr : &old->second;
       if (is_scalar(value)) {
