@@ -299,12 +299,19 @@ awaitable<CommandResult> get_recent_file_paths(CommandCall call) {
 awaitable<CommandResult> get_crdt_root_state(CommandCall call) {
   Args args(call);
   WF_CO_TRY(auto kind, args.required<CrdtDocKind>("docKind", decode_doc_kind));
-  auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
+  auto number = document_number_of_window(call.window_label);
+  if (!number) co_return failed(number.error());
+  auto document = co_await get_document_instance_actor(*call.app, static_cast<DocumentNumber>(*number));
   if (!document) co_return failed(document.error());
-  auto state = co_await document->ask(GetCrdtRootState{kind});
-  if (!state) co_return failed(state.error().text);
-  if (!*state) co_return failed(state->error());
-  co_return std::move(*state).value();
+  auto shared = co_await document->ask(GetCrdtDocument{kind});
+  if (!shared) co_return failed(shared.error().text);
+  // Read through the lent handle, outside the document's task.
+  auto state = read_crdt_root_state(**shared);
+  if (!state) {
+    call.app->error_message(state.error());
+    co_return failed(state.error());
+  }
+  co_return std::move(state).value();
 }
 
 awaitable<CommandResult> set_document_window_state(CommandCall call) {

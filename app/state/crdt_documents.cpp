@@ -5,6 +5,9 @@
 
 #include <boost/json/parse.hpp>
 
+#include "common/session/session_doc.hpp"
+#include "common/show/show_file.hpp"
+
 namespace wrenfold::app {
 
 namespace json = boost::json;
@@ -24,6 +27,22 @@ base::Result<kelm::ImportStatus, std::string> CrdtDocument::import_updates(kelm:
   auto status = doc_.import(blob);
   if (!status) return base::Err(status.error().to_string());
   return std::move(status).value();
+}
+
+base::Result<json::value, std::string> read_crdt_root_state(const CrdtDocument& doc) {
+  auto failed = [](const std::string& error) { return base::Err("Error details: " + error); };
+  if (doc.kind() == CrdtDocKind::Show) {
+    auto state = doc.to_json();
+    if (!state) return failed(state.error());
+    auto show = deserialize_show_file_from_value(*state);
+    if (!show) return failed(show.error());
+    return show_file_to_value(*show);
+  }
+  auto text = doc.layout_text();
+  if (!text) return failed(text.error());
+  auto session = read_session_doc_root(*text);
+  if (!session) return failed(session.error());
+  return to_json_value(*session);
 }
 
 kelm::PeerID random_peer_id() {

@@ -53,6 +53,10 @@ class CrdtDocument {
   kelm::KelmDoc doc_;
 };
 
+// The document read as its kind's record (`ShowFile`, `SessionDocRoot`) and written back as JSON,
+// so the reader gets it normalised; "Error details: " and the reader's error when it does not read.
+base::Result<boost::json::value, std::string> read_crdt_root_state(const CrdtDocument& doc);
+
 // A peer identifier drawn at random, as every new document gets one.
 kelm::PeerID random_peer_id();
 

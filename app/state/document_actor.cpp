@@ -10,7 +10,6 @@
 #include "app/state/global_state_actor.hpp"
 #include "app/wfx_file/wfx_file.hpp"
 #include "common/events/event_payloads.hpp"
-#include "common/session/session_doc.hpp"
 #include "common/json/record_codec.hpp"
 
 namespace wrenfold::app {
@@ -366,22 +365,6 @@ asio::awaitable<void> DocumentInstanceActor::handle(RequestCloseWindow m) {
     co_return;  // the application-state actor destroys every window of the document
   }
   if (auto destroyed = app.shell.destroy_window(m.window_label); !destroyed) app.error_message(destroyed.error());
-}
-
-base::Result<json::value, std::string> DocumentInstanceActor::handle(GetCrdtRootState m) {
-  // Read through the typed records, so the window gets the show or session normalised.
-  if (m.doc_kind == CrdtDocKind::Show) {
-    auto state = s_->show_doc->to_json();
-    if (!state) return base::Err("Error details: " + state.error());
-    auto show = deserialize_show_file_from_value(*state);
-    if (!show) return base::Err("Error details: " + show.error());
-    return show_file_to_value(*show);
-  }
-  auto text = s_->session_doc->layout_text();
-  if (!text) return base::Err("Error details: " + text.error());
-  auto session = read_session_doc_root(*text);
-  if (!session) return base::Err("Error details: " + session.error());
-  return to_json_value(*session);
 }
 
 }  // namespace wrenfold::app

@@ -83,6 +83,25 @@ TEST(CrdtDocuments, ShowDocumentKeepsDefaultUsernameInRootAndOnTheWayBack) {
   EXPECT_EQ(*back, named);
 }
 
+TEST(CrdtDocuments, RootStatesAreReadThroughTheirRecords) {
+  auto partial = doc_of(parse(R"({"root":{"timers":{}}})"), CrdtDocKind::Session);
+  auto missing = read_crdt_root_state(*partial);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().rfind("Error details: ", 0), 0u) << missing.error();
+  EXPECT_NE(missing.error().find("selectedCuesEditByUsername"), std::string::npos) << missing.error();
+  EXPECT_NE(read_crdt_root_state(*doc_of(parse(R"({"x":1})"))).error().find("cues"), std::string::npos);
+
+  // Unknown keys go, an absent "root" comes back with its timers, times as floating-point numbers.
+  auto session = doc_of(parse(R"({"selectedCuesEditByUsername":{"ann":["c1"]},"selectedCuesPerformanceByUsername":{},)"
+                              R"("extra":{"k":1}})"),
+                        CrdtDocKind::Session);
+  EXPECT_EQ(*read_crdt_root_state(*session),
+            parse(R"({"selectedCuesEditByUsername":{"ann":["c1"]},"selectedCuesPerformanceByUsername":{},)"
+                  R"("cueStandbyStates":{},"root":{"timers":{}}})"));
+  json::value show = full_show_value();
+  EXPECT_EQ(*read_crdt_root_state(*doc_of(show)), show);
+}
+
 TEST(CrdtJsonMapping, WritesGiveTheDocumentLayout) {
   struct Case {
     const char* name;
