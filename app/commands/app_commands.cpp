@@ -159,7 +159,7 @@ awaitable<CommandResult> open_documentation_window(CommandCall call) {
       auto x = number("x"), y = number("y"), w = number("width"), h = number("height");
       if (x && y && w && h) {
         options.inner_size = shell::Size{std::max(*w, 300.0), std::max(*h, 300.0)};
-        options.position = shell::Position{*x, *y};
+        options.position = shell::keep_partly_on_monitors(shell::Position{*x, *y}, *options.inner_size, shell.monitors());
       } else {
         logging::target("app_lib::global_windows::open_documentation_window")
             ->warn("Could not read documentation window geometry from settings: {}", "missing field");

@@ -226,7 +226,8 @@ awaitable<CommandResult> parse_wfx(const App& app, const fs::path& path) {
 awaitable<CommandResult> parse_wfx_file_from_path(CommandCall call) {
   Args args(call);
   WF_CO_TRY(auto path, args.required<std::string>("path", decode_text));
-  co_return co_await parse_wfx(*call.app, path);
+  const fs::path file(path);
+  co_return co_await parse_wfx(*call.app, file);
 }
 
 awaitable<CommandResult> prepare_merge_wfx_file(CommandCall call) {
@@ -235,7 +236,8 @@ awaitable<CommandResult> prepare_merge_wfx_file(CommandCall call) {
       [&](auto done) { call.app->shell.show_open_dialog(dialog, std::move(done)); });
   if (!chosen || chosen->empty()) co_return ok_null();
   call.app->remember_chosen_path(chosen->front());
-  co_return co_await parse_wfx(*call.app, chosen->front());
+  const fs::path file(chosen->front());
+  co_return co_await parse_wfx(*call.app, file);
 }
 
 awaitable<CommandResult> remove_recent(const App& app, const std::string& path) {
@@ -297,10 +299,18 @@ awaitable<CommandResult> get_recent_file_paths(CommandCall call) {
 awaitable<CommandResult> get_crdt_root_state(CommandCall call) {
   Args args(call);
   WF_CO_TRY(auto kind, args.required<CrdtDocKind>("docKind", decode_doc_kind));
-  auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
+  auto number = document_number_of_window(call.window_label);
+  if (!number) co_return failed(number.error());
+  auto document = co_await get_document_instance_actor(*call.app, static_cast<DocumentNumber>(*number));
   if (!document) co_return failed(document.error());
-  auto state = co_await document->ask(GetCrdtRootState{kind});
-  if (!state) co_return failed(state.error().text);
+  auto shared = co_await document->ask(GetCrdtDocument{kind});
+  if (!shared) co_return failed(shared.error().text);
+  // Read through the lent handle, outside the document's task.
+  auto state = read_crdt_root_state(**shared);
+  if (!state) {
+    call.app->error_message(state.error());
+    co_return failed(state.error());
+  }
   co_return std::move(state).value();
 }
 

@@ -225,6 +225,16 @@ ShellResult<void> HeadlessShell::start_dragging(const std::string& label) {
   return with_window<void>(label, [](HeadlessWindow& w) { ++w.drags; });
 }
 
+std::vector<MonitorArea> HeadlessShell::monitors() {
+  std::lock_guard lock(mutex_);
+  return monitors_;
+}
+
+void HeadlessShell::set_monitors(std::vector<MonitorArea> monitors) {
+  std::lock_guard lock(mutex_);
+  monitors_ = std::move(monitors);
+}
+
 ShellResult<void> HeadlessShell::edit_menu(const std::string& label,
                                            const std::function<ShellResult<void>(Menu&)>& edit) {
   ShellResult<void> edited;

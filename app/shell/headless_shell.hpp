@@ -66,6 +66,9 @@ class HeadlessShell final : public Shell {
   ShellResult<WindowGeometry> geometry(const std::string& label) override;
   ShellResult<void> request_user_attention(const std::string& label) override;
   ShellResult<void> start_dragging(const std::string& label) override;
+  // One 1920 x 1080 monitor unless a test sets others.
+  std::vector<MonitorArea> monitors() override;
+  void set_monitors(std::vector<MonitorArea> monitors);
 
   ShellResult<void> set_window_menu(const std::string& label, const Menu& menu) override;
   ShellResult<Menu> window_menu(const std::string& label) override;
@@ -142,6 +145,7 @@ class HeadlessShell final : public Shell {
   std::int64_t next_call_id_ = 1;
   Observer observer_;
   AnswerSource answer_source_;
+  std::vector<MonitorArea> monitors_{MonitorArea{{0, 0}, {1920, 1080}}};
 };
 
 }  // namespace wrenfold::shell

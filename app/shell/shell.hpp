@@ -21,6 +21,7 @@
 #include "app/shell/dialogs.hpp"
 #include "app/shell/menu.hpp"
 #include "app/shell/state_registry.hpp"
+#include "app/shell/monitors.hpp"
 #include "app/shell/window.hpp"
 #include "base/result.hpp"
 
@@ -86,6 +87,8 @@ class Shell {
   virtual ShellResult<WindowGeometry> geometry(const std::string& label) = 0;
   virtual ShellResult<void> request_user_attention(const std::string& label) = 0;
   virtual ShellResult<void> start_dragging(const std::string& label) = 0;
+  // The work areas of the connected monitors, in logical pixels; empty when none is known.
+  virtual std::vector<MonitorArea> monitors() { return {}; }
 
   // Menu bars, read and changed in place.
   virtual ShellResult<void> set_window_menu(const std::string& label, const Menu& menu) = 0;

@@ -4,6 +4,7 @@
 
 #include "app/commands/dispatcher.hpp"
 #include "app/logging/log_setup.hpp"
+#include "app/startup/documentation_geometry.hpp"
 #include "app/state/file_url.hpp"
 #include "app/state/global_state_actor.hpp"
 
@@ -23,7 +24,9 @@ std::optional<fs::path> startup_file(std::string_view argument) {
 void install_shell_handlers(const std::shared_ptr<App>& app) {
   app->shell.set_command_handler(command_handler(app));
 
-  app->shell.set_window_event_handler([weak = std::weak_ptr<App>(app)](const shell::WindowEvent& event) {
+  auto documentation = std::make_shared<DocumentationGeometrySaver>(app);
+  app->shell.set_window_event_handler([weak = std::weak_ptr<App>(app), documentation](const shell::WindowEvent& event) {
+    documentation->on_window_event(event);
     if (event.kind != shell::WindowEventKind::CloseRequested) return false;
     auto app = weak.lock();
     if (!app) return false;

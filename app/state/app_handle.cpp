@@ -66,8 +66,9 @@ void App::info_message(const std::string& title, const std::string& text) {
   shell.show_message(one_button(title, text, shell::MessageKind::Info), [](bool) {});
 }
 
-// Not a coroutine, and its texts come by reference: callers pass temporaries inside their co_await,
-// and GCC 12 destroys such a temporary twice when it initialises a by-value parameter there.
+// Not a coroutine, and its texts come by reference. GCC 12 destroys twice a braced aggregate that
+// owns memory when it is built inside a co_await expression (bound by value or by reference);
+// callers name their texts before the co_await all the same.
 asio::awaitable<bool> App::confirm(const std::string& title, const std::string& text, const std::string& ok,
                                    const std::string& cancel) {
   shell::MessageDialog dialog{title, text, shell::MessageKind::Warning, shell::MessageButtons::OkCancel, ok, cancel};

@@ -1,59 +1,67 @@
 #include "app/state/crdt_documents.hpp"
 
-#include <cmath>
+#include <limits>
+#include <random>
 
 #include <boost/json/parse.hpp>
+
+#include "common/session/session_doc.hpp"
+#include "common/show/show_file.hpp"
 
 namespace wrenfold::app {
 
 namespace json = boost::json;
 
-namespace {
+std::string_view crdt_doc_kind_name(CrdtDocKind kind) { return kind == CrdtDocKind::Show ? "show" : "session"; }
+std::string_view crdt_doc_kind_debug_name(CrdtDocKind kind) { return kind == CrdtDocKind::Show ? "Show" : "Session"; }
 
-class JsonStateDocument final : public CrdtDocument {
- public:
-  json::value to_json() const override { return state_; }
-  base::Result<void, std::string> write_json(const json::value& state) override {
-    if (!state.is_object()) return base::Err(std::string("Failed to write document: the state must be an object"));
-    WF_TRY_VOID(check_finite_numbers(state));
-    state_ = state;
-    return {};
-  }
+CrdtDocument::CrdtDocument(CrdtDocKind kind, kelm::PeerID peer) : kind_(kind), doc_(peer) {}
 
- private:
-  json::value state_ = json::object{};
-};
-
-base::Result<void, std::string> check_at(const json::value& value, const std::string& where) {
-  switch (value.kind()) {
-    case json::kind::double_:
-      if (!std::isfinite(value.get_double()))
-        return base::Err("Failed to write value at " + (where.empty() ? std::string("/") : where) +
-                         ": numbers must be finite");
-      return {};
-    case json::kind::array: {
-      const auto& items = value.get_array();
-      for (std::size_t i = 0; i < items.size(); ++i) WF_TRY_VOID(check_at(items[i], where + "/" + std::to_string(i)));
-      return {};
-    }
-    case json::kind::object:
-      for (const auto& [key, item] : value.get_object()) WF_TRY_VOID(check_at(item, where + "/" + std::string(key)));
-      return {};
-    default:
-      return {};
-  }
+base::Result<kelm::Bytes, std::string> CrdtDocument::export_updates(const kelm::VersionVector& from) const {
+  auto blob = doc_.export_updates(from);
+  if (!blob) return base::Err(blob.error().to_string());
+  return std::move(blob).value();
 }
 
-}  // namespace
+base::Result<kelm::ImportStatus, std::string> CrdtDocument::import_updates(kelm::BytesView blob) {
+  auto status = doc_.import(blob);
+  if (!status) return base::Err(status.error().to_string());
+  return std::move(status).value();
+}
 
-std::string_view crdt_doc_kind_name(CrdtDocKind kind) { return kind == CrdtDocKind::Show ? "show" : "session"; }
+base::Result<json::value, std::string> read_crdt_root_state(const CrdtDocument& doc) {
+  auto failed = [](const std::string& error) { return base::Err("Error details: " + error); };
+  if (doc.kind() == CrdtDocKind::Show) {
+    auto state = doc.to_json();
+    if (!state) return failed(state.error());
+    auto show = deserialize_show_file_from_value(*state);
+    if (!show) return failed(show.error());
+    return show_file_to_value(*show);
+  }
+  auto text = doc.layout_text();
+  if (!text) return failed(text.error());
+  auto session = read_session_doc_root(*text);
+  if (!session) return failed(session.error());
+  return to_json_value(*session);
+}
 
-base::Result<void, std::string> check_finite_numbers(const json::value& value) { return check_at(value, ""); }
+kelm::PeerID random_peer_id() {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  // The all-ones identifier marks detached containers; no document may take it.
+  std::uniform_int_distribution<kelm::PeerID> draw(0, std::numeric_limits<kelm::PeerID>::max() - 1);
+  return draw(generator);
+}
 
-base::Result<std::shared_ptr<CrdtDocument>, std::string> new_doc_from_state(const json::value& state) {
-  auto doc = std::make_shared<JsonStateDocument>();
-  WF_TRY_VOID(doc->write_json(state));
-  return std::shared_ptr<CrdtDocument>(std::move(doc));
+base::Result<std::shared_ptr<CrdtDocument>, CrdtWriteError> new_doc_from_state(CrdtDocKind kind, const json::value& state) {
+  auto doc = std::make_shared<CrdtDocument>(kind, random_peer_id());
+  WF_TRY_VOID(populate_doc_from_json(doc->doc(), state));
+  return doc;
+}
+
+base::Result<std::shared_ptr<CrdtDocument>, std::string> new_doc_from_blob(CrdtDocKind kind, kelm::BytesView blob) {
+  auto doc = std::make_shared<CrdtDocument>(kind, random_peer_id());
+  WF_TRY_VOID(doc->import_updates(blob));
+  return doc;
 }
 
 json::value initial_session_state() {

@@ -1,7 +1,10 @@
-// A document's two shared documents, "show" and "session", behind one small interface. Today
-// each holds its JSON state and answers with it; the CRDT engine's documents take their place
-// behind the same interface once the engine has documents, and the synchronisation commands
-// (snapshots, updates, version vectors) come with them.
+// A document's two shared documents, "show" and "session": each one Kelm document, written and
+// read as JSON through the mapping of crdt_json_mapping.hpp. The document actor owns them; the
+// windows and collaboration peers keep replicas in step through update blobs.
+//
+//   WF_TRY(auto show, new_doc_from_state(CrdtDocKind::Show, show_file_to_value(show_file)));
+//   WF_TRY_VOID(show->write_json(edited));                        // in place, one commit
+//   WF_TRY(kelm::Bytes blob, show->export_updates(window_vv));   // what a replica lacks
 #pragma once
 
 #include <memory>
@@ -10,30 +13,60 @@
 
 #include <boost/json/value.hpp>
 
+#include "app/state/crdt_json_mapping.hpp"
 #include "base/result.hpp"
+#include "kelm/doc/kelm_doc.hpp"
 
 namespace wrenfold::app {
 
 enum class CrdtDocKind { Show, Session };
-std::string_view crdt_doc_kind_name(CrdtDocKind kind);  // "show", "session"
+std::string_view crdt_doc_kind_name(CrdtDocKind kind);        // "show", "session"
+std::string_view crdt_doc_kind_debug_name(CrdtDocKind kind);  // "Show", "Session" (log texts)
 
 class CrdtDocument {
  public:
-  virtual ~CrdtDocument() = default;
-  // The whole document as JSON: every root container under its name.
-  virtual boost::json::value to_json() const = 0;
-  // Replaces the document's content by `state`; refused (nothing changed) when the state holds a
-  // number that is not finite.
-  virtual base::Result<void, std::string> write_json(const boost::json::value& state) = 0;
+  // An empty document with its own peer identifier.
+  CrdtDocument(CrdtDocKind kind, kelm::PeerID peer);
+
+  CrdtDocKind kind() const { return kind_; }
+  // The engine document; copies of it are handles of the same document.
+  const kelm::KelmDoc& doc() const { return doc_; }
+  kelm::KelmDoc& doc() { return doc_; }
+  kelm::PeerID peer_id() const { return doc_.peer(); }
+  kelm::VersionVector oplog_version_vector() const { return doc_.oplog_vv(); }
+
+  // The whole document in its state form (a show's "defaultUsername" on the top level).
+  base::Result<boost::json::value, std::string> to_json() const { return crdt_doc_to_state(doc_); }
+  // One key per root container, as compact text.
+  base::Result<std::string, std::string> layout_text() const { return crdt_doc_to_json(doc_); }
+  // Brings the document to `state` in one commit; refused whole (nothing changed) for a state
+  // that is not an object or holds a number the document must not hold.
+  base::Result<void, std::string> write_json(const boost::json::value& state) { return sync_doc_with_json(doc_, state); }
+
+  // Every change `from` lacks, as one update blob.
+  base::Result<kelm::Bytes, std::string> export_updates(const kelm::VersionVector& from) const;
+  // Imports an update blob of a replica or peer; all or nothing.
+  base::Result<kelm::ImportStatus, std::string> import_updates(kelm::BytesView blob);
+
+ private:
+  CrdtDocKind kind_;
+  kelm::KelmDoc doc_;
 };
 
-// A new document holding `state` (an object), or the write's error text.
-base::Result<std::shared_ptr<CrdtDocument>, std::string> new_doc_from_state(const boost::json::value& state);
+// The document read as its kind's record (`ShowFile`, `SessionDocRoot`) and written back as JSON,
+// so the reader gets it normalised; "Error details: " and the reader's error when it does not read.
+base::Result<boost::json::value, std::string> read_crdt_root_state(const CrdtDocument& doc);
+
+// A peer identifier drawn at random, as every new document gets one.
+kelm::PeerID random_peer_id();
+
+// A new document holding `state` (an object), or the write's error.
+base::Result<std::shared_ptr<CrdtDocument>, CrdtWriteError> new_doc_from_state(CrdtDocKind kind,
+                                                                               const boost::json::value& state);
+// A new document holding what an update blob holds.
+base::Result<std::shared_ptr<CrdtDocument>, std::string> new_doc_from_blob(CrdtDocKind kind, kelm::BytesView blob);
 
 // The session document every new document starts from.
 boost::json::value initial_session_state();
-
-// An error naming the first number in `value` that is not finite; nothing for a sound value.
-base::Result<void, std::string> check_finite_numbers(const boost::json::value& value);
 
 }  // namespace wrenfold::app

@@ -58,7 +58,8 @@ std::string DocumentState::display_name() const {
 }
 
 ShowFile DocumentState::read_show_state() {
-  auto show = deserialize_show_file_from_value(show_doc->to_json());
+  auto state = show_doc->to_json();
+  auto show = state ? deserialize_show_file_from_value(*state) : base::Result<ShowFile, std::string>(base::Err(state.error()));
   if (show) {
     show_read_failure_reported = false;
     return std::move(show).value();
@@ -319,18 +320,18 @@ asio::awaitable<bool> DocumentInstanceActor::handle(ConfirmAppExit m) {
   const std::string verb = m.restart ? "restart" : "quit";
   if (s_->current_user_view_mode() == ShowViewMode::performanceMode) {
     s_->visit_document_windows();
-    bool go = co_await s_->app->confirm(
-        "Performance Mode",
-        without_wfx_suffix(s_->display_name()) + " is currently in Performance Mode. Are you sure you want to " + verb + "?",
-        m.restart ? "Restart" : "Quit", "Cancel");
+    const std::string text =
+        without_wfx_suffix(s_->display_name()) + " is currently in Performance Mode. Are you sure you want to " + verb + "?";
+    const std::string ok = m.restart ? "Restart" : "Quit";
+    bool go = co_await s_->app->confirm("Performance Mode", text, ok, "Cancel");
     if (!go) co_return false;
   }
   if (!s_->is_saved) {
     bool focused = false;
     for (const auto& label : s_->open_windows()) focused = focused || s_->app->shell.is_focused(label).value_or(false);
     if (!focused) s_->visit_document_windows();
-    bool go = co_await s_->app->confirm("Wrenfold", std::string(m.restart ? "Restart" : "Quit") + " Wrenfold without saving?",
-                                        "Close without saving", "Cancel");
+    const std::string text = std::string(m.restart ? "Restart" : "Quit") + " Wrenfold without saving?";
+    bool go = co_await s_->app->confirm("Wrenfold", text, "Close without saving", "Cancel");
     if (!go) co_return false;
   }
   co_return true;
@@ -343,10 +344,9 @@ asio::awaitable<void> DocumentInstanceActor::handle(RequestCloseWindow m) {
   bool ends_document = is_main || s_->open_windows().size() < 2;
   if (ends_document) {
     if (s_->current_user_view_mode() == ShowViewMode::performanceMode) {
-      bool go = co_await app.confirm("Performance Mode",
-                                     without_wfx_suffix(s_->display_name()) +
-                                         " is currently in Performance Mode. Are you sure you want to close this window?",
-                                     "Close", "Cancel");
+      const std::string text = without_wfx_suffix(s_->display_name()) +
+                               " is currently in Performance Mode. Are you sure you want to close this window?";
+      bool go = co_await app.confirm("Performance Mode", text, "Close", "Cancel");
       if (!go) co_return;
     }
     bool skip_question = std::exchange(s_->close_without_prompt, false);
@@ -365,10 +365,6 @@ asio::awaitable<void> DocumentInstanceActor::handle(RequestCloseWindow m) {
     co_return;  // the application-state actor destroys every window of the document
   }
   if (auto destroyed = app.shell.destroy_window(m.window_label); !destroyed) app.error_message(destroyed.error());
-}
-
-json::value DocumentInstanceActor::handle(GetCrdtRootState m) {
-  return (m.doc_kind == CrdtDocKind::Show ? s_->show_doc : s_->session_doc)->to_json();
 }
 
 }  // namespace wrenfold::app

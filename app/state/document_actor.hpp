@@ -130,7 +130,9 @@ struct SetBackendDataOscNetworkSettings { std::string interface; std::uint16_t p
 struct ConfirmAppExit { bool restart; using Reply = bool; };
 struct RequestCloseWindow { std::string window_label; using Reply = void; };
 struct AllowCloseWithoutPrompt { using Reply = void; };
-struct GetCrdtRootState { CrdtDocKind doc_kind; using Reply = boost::json::value; };
+// A further handle of the same shared document, for readers outside the actor (window
+// synchronisation, collaboration); the engine's locks make each of its operations atomic.
+struct GetCrdtDocument { CrdtDocKind doc_kind; using Reply = std::shared_ptr<CrdtDocument>; };
 
 class DocumentInstanceActor {
  public:
@@ -158,7 +160,9 @@ class DocumentInstanceActor {
   asio::awaitable<bool> handle(ConfirmAppExit m);
   asio::awaitable<void> handle(RequestCloseWindow m);
   void handle(AllowCloseWithoutPrompt) { s_->close_without_prompt = true; }
-  boost::json::value handle(GetCrdtRootState m);
+  std::shared_ptr<CrdtDocument> handle(GetCrdtDocument m) {
+    return m.doc_kind == CrdtDocKind::Show ? s_->show_doc : s_->session_doc;
+  }
 
  private:
   void open_save_dialog(ShowFile show_file, std::string pdf_data, std::uint64_t base_generation);

@@ -94,7 +94,7 @@ DocumentWindowState clamp_to_minimum(DocumentWindowState state, shell::Size mini
 namespace {
 
 void place(shell::WindowOptions& options, const std::optional<DocumentWindowState>& stored, shell::Size minimum,
-           shell::Size fallback) {
+           shell::Size fallback, const std::vector<shell::MonitorArea>& monitors) {
   options.min_inner_size = minimum;
   if (!stored) {
     options.inner_size = fallback;
@@ -102,17 +102,18 @@ void place(shell::WindowOptions& options, const std::optional<DocumentWindowStat
   }
   DocumentWindowState state = clamp_to_minimum(*stored, minimum);
   options.inner_size = shell::Size{static_cast<double>(state.width), static_cast<double>(state.height)};
-  options.position = shell::Position{static_cast<double>(state.x), static_cast<double>(state.y)};
+  options.position = shell::keep_partly_on_monitors(
+      shell::Position{static_cast<double>(state.x), static_cast<double>(state.y)}, *options.inner_size, monitors);
 }
 
 }  // namespace
 
 base::Result<std::shared_ptr<DocumentState>, DocumentInitError> initialize_document_instance(std::shared_ptr<App> app,
                                                                                              DocumentInitRecord record) {
-  auto show_doc = new_doc_from_state(show_file_to_value(record.show_file));
-  if (!show_doc) return base::Err(DocumentInitError::crdt_init(show_doc.error()));
-  auto session_doc = new_doc_from_state(initial_session_state());
-  if (!session_doc) return base::Err(DocumentInitError::crdt_init(session_doc.error()));
+  auto show_doc = new_doc_from_state(CrdtDocKind::Show, show_file_to_value(record.show_file));
+  if (!show_doc) return base::Err(DocumentInitError::crdt_init(show_doc.error().to_string()));
+  auto session_doc = new_doc_from_state(CrdtDocKind::Session, initial_session_state());
+  if (!session_doc) return base::Err(DocumentInitError::crdt_init(session_doc.error().to_string()));
 
   auto state = std::make_shared<DocumentState>();
   state->app = app;
@@ -133,7 +134,7 @@ base::Result<std::shared_ptr<DocumentState>, DocumentInitError> initialize_docum
   options.title = "New File";
   auto stored = state->window_states.find(DocumentWindowType::Pdf);
   place(options, stored == state->window_states.end() ? std::nullopt : std::optional(stored->second),
-        shell::Size{800, 500}, shell::Size{1080, 720});
+        shell::Size{800, 500}, shell::Size{1080, 720}, app->shell.monitors());
   if (auto built = app->shell.create_window(options); !built)
     return base::Err(DocumentInitError::file_open(FileOpenError::window_build(built.error())));
   state->set_document_saved_state(state->file_path.has_value());
@@ -182,7 +183,7 @@ asio::awaitable<base::Result<void, std::string>> new_document_aux_window(std::sh
     auto title = co_await document.ask(GetWidgetsWindowTitle{});
     if (title) options.title = *title;
   }
-  place(options, stored ? *stored : std::nullopt, kind->minimum, shell::Size{600, 400});
+  place(options, stored ? *stored : std::nullopt, kind->minimum, shell::Size{600, 400}, app->shell.monitors());
   if (auto built = app->shell.create_window(options); !built)
     co_return base::Err("Failed to build the window: " + built.error());
   co_return base::Result<void, std::string>{};

@@ -15,7 +15,9 @@ using testing::read_bytes;
 using testing::script_pdf;
 
 TEST(PdfTextScanTest, CountsTheWordsOfTheSourceText) {
-  const auto path = script_pdf("ten.pdf", 10, "--words-file " + (fixture_folder() / "ten.words").string());
+  // A name of its own: the fixture folder is shared by the whole program, and a "ten.pdf" made
+  // earlier without the word count would leave no count to read.
+  const auto path = script_pdf("ten-counted.pdf", 10, "--words-file " + (fixture_folder() / "ten.words").string());
   const auto count = read_bytes(fixture_folder() / "ten.words");
   const auto expected = std::stoull(std::string(count.begin(), count.end()));
   const auto result = scan_pdf_text(read_bytes(path), nullptr);

@@ -532,6 +532,19 @@ ShellResult<bool> DesktopShell::is_decorated(const std::string& label) {
   return impl_->with_window<bool>(label, [](NativeWindow& w) { return w.decorated; });
 }
 
+std::vector<MonitorArea> DesktopShell::monitors() {
+  return impl_->on_main([] {
+    std::vector<MonitorArea> areas;
+    GdkDisplay* display = gdk_display_get_default();
+    for (int i = 0, n = display ? gdk_display_get_n_monitors(display) : 0; i < n; ++i) {
+      GdkRectangle r{};
+      gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &r);
+      areas.push_back(MonitorArea{{double(r.x), double(r.y)}, {double(r.width), double(r.height)}});
+    }
+    return areas;
+  });
+}
+
 ShellResult<WindowGeometry> DesktopShell::geometry(const std::string& label) {
   return impl_->with_window<WindowGeometry>(label, [](NativeWindow& w) {
     int x = 0, y = 0, width = 0, height = 0;

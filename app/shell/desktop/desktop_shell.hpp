@@ -39,6 +39,7 @@ class DesktopShell final : public Shell {
   ShellResult<WindowGeometry> geometry(const std::string& label) override;
   ShellResult<void> request_user_attention(const std::string& label) override;
   ShellResult<void> start_dragging(const std::string& label) override;
+  std::vector<MonitorArea> monitors() override;
 
   ShellResult<void> set_window_menu(const std::string& label, const Menu& menu) override;
   ShellResult<Menu> window_menu(const std::string& label) override;

@@ -157,6 +157,14 @@ try:
     r = app.call("Document:2-Pdf", "mark_document_edited_command")
     check(r.get("error") == "Failed to get the document instance actor: Failed to get the document instance actor: No document instance found for ID 2", r)
     check(app.call("Document:3-Pdf", "get_document_pdf")["value"]["fileName"] == "b #1?%.wfx", "names with # ? % open the right file")
+    # The shared documents a show opens with: the show as read from the file, a fresh session.
+    r = app.call("Document:3-Pdf", "get_crdt_root_state_command", {"docKind": "session"})
+    check(r.get("value") == {"selectedCuesEditByUsername": {}, "selectedCuesPerformanceByUsername": {},
+                             "cueStandbyStates": {}, "root": {"timers": {}}}, f"initial session document: {r}")
+    r = app.call("Document:3-Pdf", "get_crdt_root_state_command", {"docKind": "show"})
+    stored = show_of(b)
+    check(r.get("value", {}).get("defaultUsername") == stored["defaultUsername"]
+          and [c["id"] for c in r["value"]["cues"]] == [c["id"] for c in stored["cues"]], f"show document as opened: {r}")
     app.call("Document:3-Pdf", "new_window_with_file", {"file": f"{shows}/script.pdf"})
     app.call("Welcome", "new_window_with_file", {"file": c})
     check(len(created("Document:2-Pdf")) == 2, "a freed number is taken again")
