@@ -52,6 +52,16 @@ shell::MessageDialog one_button(std::string title, std::string text, shell::Mess
 
 }  // namespace
 
+void App::set_recent_files_snapshot(std::vector<RecentFileEntry> entries) {
+  std::lock_guard lock(mutex_);
+  recent_files_snapshot_ = std::move(entries);
+}
+
+std::vector<RecentFileEntry> App::recent_files_snapshot() const {
+  std::lock_guard lock(mutex_);
+  return recent_files_snapshot_;
+}
+
 void App::error_message(const std::string& text) {
   shell.show_message(one_button("Unexpected error", "Please report this error to " + config.support_address + ": " + text,
                                 shell::MessageKind::Error),

@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/logging/log_setup.hpp"
+#include "app/menus/menu_refresh.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "app/wfx_file/wfx_file.hpp"
 #include "common/events/event_payloads.hpp"
@@ -115,6 +116,44 @@ void DocumentState::update_window_titles() {
   std::string title = display_name() + " - Widgets";
   (void)app->shell.set_title(label, title);
   app->shell.emit_to(label, "WindowTitleChange", json::value(title));
+}
+
+menus::DocumentMenuInputs DocumentState::menu_inputs() {
+  menus::DocumentMenuInputs inputs;
+  inputs.recent_files = menu_state.recent_files;
+  inputs.view_mode = menu_state.show_view_mode;
+  ShowFile show = read_show_state();
+  inputs.categories = show.cueCategories;
+  const UserSettings* user = current_user_settings(show);
+  for (const auto& category : inputs.categories) {
+    bool hidden = false;
+    if (user) {
+      auto visibility = user->viewSettings.cueCategoryVisibility.find(category.id);
+      hidden = visibility != user->viewSettings.cueCategoryVisibility.end() &&
+               visibility->second == CueCategoryVisibility::hidden;
+    }
+    if (!hidden) inputs.visible_category_ids.push_back(category.id);
+  }
+  return inputs;
+}
+
+void DocumentState::update_window_menu_in_place() {
+  const std::string label = main_label();
+  if (!app->shell.has_window(label)) return;
+  auto menu = app->shell.window_menu(label);
+  if (!menu || menu->empty()) return;
+  (void)menus::refresh_script_window_menu(app->shell, label, menu_inputs());
+}
+
+void DocumentState::refresh_view_mode() {
+  ShowViewMode mode = current_user_view_mode();
+  if (mode == menu_state.show_view_mode) return;
+  menu_state.show_view_mode = mode;
+  const std::string label = main_label();
+  if (!app->shell.has_window(label)) return;
+  auto menu = app->shell.window_menu(label);
+  if (!menu || menu->empty()) return;
+  (void)menus::refresh_menu_enabled_state(app->shell, label, menu_inputs());
 }
 
 void DocumentState::capture_document_window_states() {
@@ -251,6 +290,13 @@ void DocumentInstanceActor::open_save_dialog(ShowFile show_file, std::string pdf
       return save_to_chosen_path(app, main, number, std::move(held->first), std::move(held->second), path, base);
     });
   });
+}
+
+void DocumentInstanceActor::handle(SetRecentFiles m) {
+  // Equal lists (same paths, same missing flags, same order) leave the menu alone.
+  if (m.recent_files == s_->menu_state.recent_files) return;
+  s_->menu_state.recent_files = std::move(m.recent_files);
+  s_->update_window_menu_in_place();
 }
 
 void DocumentInstanceActor::handle(SetSavedStatus m) {

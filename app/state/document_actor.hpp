@@ -13,6 +13,7 @@
 
 #include <boost/json/value.hpp>
 
+#include "app/menus/menu_bars.hpp"
 #include "app/settings_store/show_user_settings.hpp"
 #include "app/state/app_handle.hpp"
 #include "app/state/crdt_documents.hpp"
@@ -34,7 +35,7 @@ inline constexpr DocumentWindowType kDocumentWindowTypes[] = {DocumentWindowType
 std::string document_label(DocumentNumber number, DocumentWindowType type);
 
 struct DocumentMenuState {
-  std::vector<std::string> recent_files;  // newest first
+  std::vector<RecentFileEntry> recent_files;  // newest first
   ShowViewMode show_view_mode = ShowViewMode::editMode;
 };
 
@@ -77,6 +78,13 @@ struct DocumentState {
   std::vector<std::string> open_windows() const;
   void visit_document_windows();
   void emit_to_windows(const std::string& event, const boost::json::value& payload) const;
+  // What the script window's menu shows: the stored menu state, the show's categories and the
+  // ones the current user has not hidden.
+  menus::DocumentMenuInputs menu_inputs();
+  // Regenerates what changed in the script window's menu; failures leave it as it was.
+  void update_window_menu_in_place();
+  // After a change of the show: a new view mode of the current user refreshes enabled states.
+  void refresh_view_mode();
 };
 
 struct FileToLoad {
@@ -105,7 +113,7 @@ struct SaveAsWfxFile {
   std::optional<std::uint64_t> base_generation;
   using Reply = void;
 };
-struct SetRecentFiles { std::vector<std::string> recent_files; using Reply = void; };
+struct SetRecentFiles { std::vector<RecentFileEntry> recent_files; using Reply = void; };
 struct SetSavedStatus { bool saved; using Reply = void; };
 struct GetFileToLoadData { using Reply = FileToLoad; };
 struct GetSaveInProgress { using Reply = bool; };
@@ -139,7 +147,7 @@ class DocumentInstanceActor {
   std::optional<fs::path> handle(GetFilePath) { return s_->file_path; }
   asio::awaitable<base::Result<fs::path, std::string>> handle(SaveWfxFile m);
   void handle(SaveAsWfxFile m);
-  void handle(SetRecentFiles m) { s_->menu_state.recent_files = std::move(m.recent_files); }
+  void handle(SetRecentFiles m);
   void handle(SetSavedStatus m);
   FileToLoad handle(GetFileToLoadData);
   bool handle(GetSaveInProgress) { return s_->save_in_progress; }
