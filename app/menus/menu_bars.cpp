@@ -33,15 +33,6 @@ std::vector<MenuItem> items_from_specs(const std::vector<MenuItemSpec>& specs) {
   return items;
 }
 
-bool valid_utf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    auto scalar = unicode::decode_scalar(text, at);
-    if (!scalar.valid) return false;
-    at += scalar.length;
-  }
-  return true;
-}
-
 // Appends the document items of `ids` made for `label` in `mode`.
 struct DocumentItems {
   const std::string& label;
@@ -79,7 +70,7 @@ std::string recent_file_item_label(const std::string& path) {
     name = last;
     break;
   }
-  if (name.empty() || name == ".." || !valid_utf8(name)) return path;
+  if (name.empty() || name == ".." || !unicode::is_valid_utf8(name)) return path;
   return std::string(name);
 }
 

@@ -39,18 +39,9 @@ std::optional<std::uint8_t> parse_category_number(std::string_view text) {
   return static_cast<std::uint8_t>(value);
 }
 
-bool is_utf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    auto scalar = unicode::decode_scalar(text, at);
-    if (!scalar.valid) return false;
-    at += scalar.length;
-  }
-  return true;
-}
-
 std::optional<std::string> decode_text_field(std::string_view field) {
   auto bytes = base64url_decode(field);
-  if (!bytes || !is_utf8(*bytes)) return std::nullopt;
+  if (!bytes || !unicode::is_valid_utf8(*bytes)) return std::nullopt;
   return bytes;
 }
 

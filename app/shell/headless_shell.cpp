@@ -131,6 +131,7 @@ ShellResult<void> HeadlessShell::create_window(const WindowOptions& options) {
       options.position ? json::value(json::object{{"x", pixels(options.position->x)}, {"y", pixels(options.position->y)}})
                        : json::value(nullptr);
   record.get_object()["decorations"] = options.decorations;
+  record.get_object()["menu"] = options.menu ? menu_to_json(*options.menu) : json::value(nullptr);
   observe(record);
   notify_window_event(WindowEventKind::Focused, options.label);
   return {};

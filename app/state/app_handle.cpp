@@ -72,6 +72,10 @@ void App::error_notice(const std::string& text) {
   shell.show_message(one_button("Unexpected error", text, shell::MessageKind::Error), [](bool) {});
 }
 
+void App::titled_error(const std::string& title, const std::string& text) {
+  shell.show_message(one_button(title, text, shell::MessageKind::Error), [](bool) {});
+}
+
 void App::info_message(const std::string& title, const std::string& text) {
   shell.show_message(one_button(title, text, shell::MessageKind::Info), [](bool) {});
 }
@@ -86,14 +90,7 @@ asio::awaitable<bool> App::confirm(const std::string& title, const std::string& 
   });
 }
 
-bool is_valid_text(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    auto scalar = unicode::decode_scalar(text, at);
-    if (!scalar.valid) return false;
-    at += scalar.length;
-  }
-  return true;
-}
+bool is_valid_text(std::string_view text) { return unicode::is_valid_utf8(text); }
 
 namespace {
 

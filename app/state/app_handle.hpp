@@ -70,6 +70,8 @@ class App {
   void error_message(const std::string& text);
   void error_notice(const std::string& text);
   void info_message(const std::string& title, const std::string& text);
+  // An error with a title of its own, no request to report it.
+  void titled_error(const std::string& title, const std::string& text);
   // A confirmation with two labelled buttons; true for the confirm button.
   asio::awaitable<bool> confirm(const std::string& title, const std::string& text, const std::string& ok,
                                 const std::string& cancel);

@@ -85,6 +85,9 @@ struct DocumentState {
   void update_window_menu_in_place();
   // After a change of the show: a new view mode of the current user refreshes enabled states.
   void refresh_view_mode();
+  // What every applied change of the show runs (from a window, an OSC write or a peer): the view
+  // mode first, then the category submenus, each writing only what differs.
+  void after_show_update();
 };
 
 struct FileToLoad {
@@ -115,6 +118,14 @@ struct SaveAsWfxFile {
 };
 struct SetRecentFiles { std::vector<RecentFileEntry> recent_files; using Reply = void; };
 struct SetSavedStatus { bool saved; using Reply = void; };
+// Replaces the script window's bar by a new one built with these recent files (for this bar
+// only; the stored menu state is unchanged). Other windows keep the bar they have.
+struct SetWindowMenu {
+  std::string window_label;
+  std::vector<RecentFileEntry> recent_files;
+  DocumentWindowType window_type;
+  using Reply = base::Result<void, std::string>;
+};
 struct GetFileToLoadData { using Reply = FileToLoad; };
 struct GetSaveInProgress { using Reply = bool; };
 struct ClearSaveInProgress { using Reply = void; };
@@ -149,6 +160,7 @@ class DocumentInstanceActor {
   void handle(SaveAsWfxFile m);
   void handle(SetRecentFiles m);
   void handle(SetSavedStatus m);
+  base::Result<void, std::string> handle(SetWindowMenu m);
   FileToLoad handle(GetFileToLoadData);
   bool handle(GetSaveInProgress) { return s_->save_in_progress; }
   void handle(ClearSaveInProgress) { s_->save_in_progress = false; }

@@ -19,14 +19,6 @@ using boost::asio::awaitable;
 
 namespace {
 
-shell::MessageDialog message(std::string title, std::string text, shell::MessageKind kind) {
-  shell::MessageDialog dialog;
-  dialog.title = std::move(title);
-  dialog.message = std::move(text);
-  dialog.kind = kind;
-  return dialog;
-}
-
 std::string host_of(const std::string& url) {
   std::string_view rest = url;
   if (auto scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
@@ -90,8 +82,7 @@ void UpdateService::check_updates_at_startup() {
   app_->spawn([self]() -> awaitable<void> {
     auto store = self->app_->open_store();
     if (!store) {
-      auto dialog = message("Error: Could not read from settings on disk", store.error(), shell::MessageKind::Error);
-      self->app_->shell.show_message(dialog, [](bool) {});
+      self->app_->titled_error("Error: Could not read from settings on disk", store.error());
       co_return;
     }
     auto value = (*store)->get("auto_update");
@@ -106,44 +97,27 @@ awaitable<bool> UpdateService::ask(const shell::MessageDialog& dialog) {
 }
 
 void UpdateService::report_check_failure(const UpdateError& error) {
-  switch (error.kind) {
-    case UpdateError::Kind::InvalidManifest:
-      app_->shell.show_message(message("Unable to fetch update",
-                                       "Unable to connect to update service. Check that you are connected to the internet",
-                                       shell::MessageKind::Error),
-                               [](bool) {});
-      break;
-    case UpdateError::Kind::Http:
-      app_->shell.show_message(message("Unable to fetch update",
-                                       "Unable to reach update server. Please check that you can access https://" +
-                                           host_of(app_->config.website) + " on your network and try again",
-                                       shell::MessageKind::Error),
-                               [](bool) {});
-      break;
-    default:
-      app_->error_message(error.text);
-  }
+  if (error.kind == UpdateError::Kind::InvalidManifest)
+    app_->titled_error("Unable to fetch update",
+                       "Unable to connect to update service. Check that you are connected to the internet");
+  else if (error.kind == UpdateError::Kind::Http)
+    app_->titled_error("Unable to fetch update", "Unable to reach update server. Please check that you can access https://" +
+                                                     host_of(app_->config.website) + " on your network and try again");
+  else
+    app_->error_message(error.text);
 }
 
 void UpdateService::report_install_failure(const UpdateError& error) {
-  switch (error.kind) {
-    case UpdateError::Kind::Io:
-      app_->shell.show_message(message("Error installing update: IO Error.",
-                                       "Please ensure you have installed Wrenfold to your Applications folder and you "
-                                       "have enough space on your disk for the update",
-                                       shell::MessageKind::Error),
-                               [](bool) {});
-      break;
-    case UpdateError::Kind::Http:
-      app_->shell.show_message(message("Error installing update: Request Error.",
-                                       "Please check your network connection and ensure that you can access the " +
-                                           host_of(app_->config.website) + " website, then try again",
-                                       shell::MessageKind::Error),
-                               [](bool) {});
-      break;
-    default:
-      app_->error_message(error.text);
-  }
+  if (error.kind == UpdateError::Kind::Io)
+    app_->titled_error("Error installing update: IO Error.",
+                       "Please ensure you have installed Wrenfold to your Applications folder and you have enough "
+                       "space on your disk for the update");
+  else if (error.kind == UpdateError::Kind::Http)
+    app_->titled_error("Error installing update: Request Error.",
+                       "Please check your network connection and ensure that you can access the " +
+                           host_of(app_->config.website) + " website, then try again");
+  else
+    app_->error_message(error.text);
 }
 
 namespace {
@@ -182,11 +156,8 @@ awaitable<void> UpdateService::run_task(bool user_initiated) {
 }
 
 awaitable<void> UpdateService::offer_update(const std::shared_ptr<const Updater>& updater, const UpdateOffer& offer) {
-  shell::MessageDialog offer_dialog = message(
-      "Update Available", "New Version: " + offer.version + "\nDownload and Install Now?", shell::MessageKind::Info);
-  offer_dialog.buttons = shell::MessageButtons::OkCancel;
-  offer_dialog.ok_label = "Update";
-  offer_dialog.cancel_label = "Cancel";
+  const shell::MessageDialog offer_dialog{"Update Available", "New Version: " + offer.version + "\nDownload and Install Now?",
+                                          shell::MessageKind::Info, shell::MessageButtons::OkCancel, "Update", "Cancel"};
   if (!co_await ask(offer_dialog)) {
     logging::target("app_lib::updates::check_updates")->info("Update Denied");
     co_return;

@@ -19,9 +19,12 @@ class LogFolder : public ::testing::Test {
     folder_ = fs::temp_directory_path() / ("wf_log_test_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
+    previous_default_ = spdlog::default_logger();
   }
   void TearDown() override {
     spdlog::drop_all();
+    // drop_all also drops the default logger; later tests of this program log through it.
+    spdlog::set_default_logger(previous_default_);
     fs::remove_all(folder_);
   }
   std::string current_text() {
@@ -38,6 +41,7 @@ class LogFolder : public ::testing::Test {
     return n;
   }
   fs::path folder_;
+  std::shared_ptr<spdlog::logger> previous_default_;
 };
 
 TEST_F(LogFolder, LinesHaveDateTimeLevelTargetAndMessage) {
