@@ -20,8 +20,6 @@ struct UpdaterSettings {
   std::string endpoint;    // the feed's manifest address
   std::string public_key;  // base64 of the two-line minisign public-key file
   HttpsOptions https;
-  // Where a build from source is installed: the folder an update replaces.
-  std::optional<std::string> install_dir;
 };
 
 struct UpdateError {

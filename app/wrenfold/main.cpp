@@ -100,20 +100,24 @@ void install_headless_services(app::App& app, headless::JsonLinesDriver& driver)
   };
 }
 
-// The updater of the configuration; an update replaces the folder the program runs from (or the
-// install folder a build from source was configured with).
-std::shared_ptr<updates::UpdateService> make_update_service(const std::shared_ptr<app::App>& app) {
+// The folder an update replaces: the one the program runs from, or the install folder a build
+// from source was configured with.
+std::string install_folder() {
+#ifdef WF_INSTALL_DIR
+  return WF_INSTALL_DIR;
+#else
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+#endif
+}
+
+// The updater of the configuration, installing into `install_dir`.
+std::shared_ptr<updates::UpdateService> make_update_service(const std::shared_ptr<app::App>& app,
+                                                            const std::string& install_dir) {
   shell::AppConfiguration config = shell::app_configuration();
   updates::UpdaterSettings settings;
   if (!config.updater.endpoints.empty()) settings.endpoint = config.updater.endpoints.front();
   settings.public_key = config.updater.pubkey;
-#ifdef WF_INSTALL_DIR
-  settings.install_dir = WF_INSTALL_DIR;
-#else
-  std::error_code ec;
-  settings.install_dir = fs::read_symlink("/proc/self/exe", ec).parent_path().string();
-#endif
-  std::string install_dir = *settings.install_dir;
   return std::make_shared<updates::UpdateService>(app, std::move(settings), [install_dir](const updates::VerifiedPackage& p) {
     return updates::install_into_folder(p, install_dir, "wrenfold");
   });
@@ -170,7 +174,9 @@ int main(int argc, char** argv) {
   else install_desktop_services(*app);
   app::install_shell_handlers(app);
   menus::install_menu_routing(app);
-  auto updates = make_update_service(app);
+  // Read before an update may move the running program's folder away.
+  const std::string install_dir = install_folder();
+  auto updates = make_update_service(app, install_dir);
   app->check_updates = [updates](bool user_initiated) { updates->check_updates(user_initiated); };
   {
     StartupSettings settings(*app);
@@ -200,9 +206,11 @@ int main(int argc, char** argv) {
   io.stop();
   for (auto& w : workers) w.join();
   // The loop ends only after every document agreed to the exit: a verified update goes in now.
-  updates->install_pending();
+  bool installed = updates->install_pending();
   if (app->restart_requested.load()) {
-    execv("/proc/self/exe", argv);
+    // After an install the new program starts; /proc/self/exe still names the replaced one.
+    std::string program = installed ? install_dir + "/wrenfold" : "/proc/self/exe";
+    execv(program.c_str(), argv);
     return 1;
   }
   return code;

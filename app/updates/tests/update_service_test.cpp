@@ -371,6 +371,26 @@ TEST_F(Updates, TwoChecksStartedTogetherMakeOneRequest) {
   EXPECT_EQ(feed().requests(), std::vector<std::string>{"/updater.json"});
 }
 
+TEST_F(Updates, TheInstallSwapsTheFolderOnlyForAPackageHoldingTheProgram) {
+  const fs::path app_dir = feed().dir() / "installed" / "wrenfold-app";
+  fs::create_directories(app_dir);
+  write_file(app_dir / "wrenfold", "old build");
+  ASSERT_TRUE(install_into_folder({"9.0.0", feed().package()}, app_dir.string(), "wrenfold"));
+  EXPECT_EQ(read_file(app_dir / "wrenfold"), read_file(feed().dir() / "pkg" / "wrenfold"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(app_dir.parent_path()), fs::directory_iterator()), 1)
+      << "nothing of the swap is left beside the folder";
+
+  write_file(app_dir / "wrenfold", "kept");
+  auto no_program = install_into_folder({"9.0.0", feed().package()}, app_dir.string(), "wrenfold-other");
+  ASSERT_FALSE(no_program);
+  EXPECT_EQ(no_program.error(), "binary for the current target not found in the archive");
+  auto not_an_archive = install_into_folder({"9.0.0", "plain bytes"}, app_dir.string(), "wrenfold");
+  ASSERT_FALSE(not_an_archive);
+  EXPECT_EQ(not_an_archive.error(), "invalid updater binary format");
+  EXPECT_EQ(read_file(app_dir / "wrenfold"), "kept") << "a failed install leaves the old build";
+  EXPECT_EQ(std::distance(fs::directory_iterator(app_dir.parent_path()), fs::directory_iterator()), 1);
+}
+
 TEST(UpdateVersions, CompareByNumericParts) {
   EXPECT_EQ(compare_versions("1.10.0", "1.9.2"), 1);
   EXPECT_EQ(compare_versions("1.0", "1.0.0"), 0);
