@@ -127,7 +127,7 @@ TEST(MenuItemId, RecentFileFieldsMatchPythonsUrlSafeBase64) {
       "import base64,sys\n"
       "for line in open(sys.argv[1]):\n"
       "  print(base64.urlsafe_b64encode(bytes(int(x) for x in line.split())).rstrip(b'=').decode())\n";
-  const std::string command = "python3 -c \"" + script + "\" " + input;
+  const std::string command = "/usr/bin/python3 -c \"" + script + "\" " + input;
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   char line[256];

@@ -86,7 +86,7 @@ class Feed {
     server_ = fork();
     if (server_ == 0) {
       dup2(pipe_fds[1], 1);
-      execlp("python3", "python3", (std::string(WF_TEST_DATA_DIR) + "/feed_server.py").c_str(), (dir_ / "www").c_str(),
+      execl("/usr/bin/python3", "python3", (std::string(WF_TEST_DATA_DIR) + "/feed_server.py").c_str(), (dir_ / "www").c_str(),
              (dir_ / "server.pem").c_str(), (dir_ / "server.key").c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -214,7 +214,7 @@ UpdaterSettings settings_for(const std::string& endpoint) {
 class Updates : public testing::Test {
  protected:
   void SetUp() override {
-    if (!feed().ok()) GTEST_SKIP() << "openssl, minisign or python3 missing";
+    ASSERT_TRUE(feed().ok()) << "the feed needs openssl, minisign, tar and python3";
     feed().clear_requests();
   }
 };
