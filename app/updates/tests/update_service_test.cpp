@@ -66,6 +66,8 @@ class Feed {
           run("cd " + d + " && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1") == 0 &&
           run("cd " + d + " && printf 'subjectAltName=IP:127.0.0.1' > san.ext && openssl x509 -req -in server.csr -CA ca.pem "
                           "-CAkey ca.key -CAcreateserial -out server.pem -days 2 -extfile san.ext") == 0 &&
+          run("cd " + d + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout other_ca.key -out other_ca.pem -days 2 "
+                          "-subj /CN=OtherCA") == 0 &&
           run("cd " + d + " && minisign -G -W -f -p release.pub -s release.key") == 0 &&
           run("cd " + d + " && minisign -G -W -f -p other.pub -s other.key") == 0;
     if (!ok_) return;
@@ -357,6 +359,69 @@ TEST_F(Updates, NoUpdateFailuresAndTheAutomaticSwitch) {
     std::this_thread::sleep_for(100ms);
     h.wait_idle();
     EXPECT_EQ(feed().requests(), std::vector<std::string>{"/updater.json"});
+  }
+}
+
+TEST_F(Updates, UnreachableOrUntrustedServersAndARefusedOffer) {
+  std::string signature = feed().sign("wrenfold-9.0.0.tar.gz", feed().package(), "release", "version:9.0.0");
+  feed().publish("9.0.0", "wrenfold-9.0.0.tar.gz", signature);
+  const std::string unreachable = "Unable to reach update server. Please check that you can access https://wrenfold.app "
+                                  "on your network and try again";
+  {
+    // Without the test's authority the feed's certificate is not trusted: verification stays on.
+    UpdaterSettings untrusted = settings_for(feed().url("updater.json"));
+    untrusted.https.ca_file = (feed().dir() / "other_ca.pem").string();  // an authority that signed nothing here
+    Harness h(untrusted);
+    h.service->check_updates(true);
+    h.wait_idle();
+    ASSERT_EQ(h.messages().size(), 1u);
+    EXPECT_EQ(h.messages()[0].title, "Unable to fetch update");
+    EXPECT_EQ(h.messages()[0].message, unreachable);
+    h.service->check_updates(false);
+    h.wait_idle();
+    EXPECT_EQ(h.messages().size(), 1u) << "an automatic check that fails is silent";
+  }
+  {
+    Harness h(settings_for("https://127.0.0.1:1/updater.json"));
+    h.service->check_updates(true);
+    h.wait_idle();
+    ASSERT_EQ(h.messages().size(), 1u);
+    EXPECT_EQ(h.messages()[0].message, unreachable);
+  }
+  {
+    // A package that cannot be fetched: the request error, and the updates window goes.
+    std::string moved = feed().sign("moved.tar.gz", feed().package(), "release", "version:9.0.0");
+    json::object manifest{{"version", "9.0.0"},
+                          {"platforms", json::object{{running_platform().value(),
+                                                      json::object{{"url", "https://127.0.0.1:1/moved.tar.gz"},
+                                                                   {"signature", base64(moved)}}}}}};
+    write_file(feed().dir() / "www" / "updater.json", json::serialize(manifest));
+    Harness h(settings_for(feed().url("updater.json")));
+    h.shell.script_dialog_answer(true);
+    h.service->check_updates(true);
+    h.wait_idle();
+    ASSERT_EQ(h.messages().size(), 2u);
+    EXPECT_EQ(h.messages()[1].title, "Error installing update: Request Error.");
+    EXPECT_FALSE(h.shell.window(kUpdateWindowLabel));
+  }
+  feed().publish("9.0.0", "wrenfold-9.0.0.tar.gz", signature, "");
+  feed().clear_requests();
+  {
+    Harness h(settings_for(feed().url("updater.json")));
+    h.shell.script_dialog_answer(false);
+    h.service->check_updates(true);
+    h.wait_idle();
+    EXPECT_EQ(h.messages().size(), 1u);
+    EXPECT_FALSE(h.shell.window(kUpdateWindowLabel)) << "a refused offer opens nothing";
+    EXPECT_EQ(feed().requests(), std::vector<std::string>{"/updater.json"}) << "and downloads nothing";
+    // Nothing is remembered: the next check offers the same version again.
+    h.shell.script_dialog_answer(true);
+    h.service->check_updates(true);
+    h.wait_idle();
+    EXPECT_EQ(h.messages().at(1).message, "New Version: 9.0.0\nDownload and Install Now?");
+    auto window = h.shell.window(kUpdateWindowLabel);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->options.page, "update.html?changelog=") << "no notes: the pair stays, empty";
   }
 }
 
