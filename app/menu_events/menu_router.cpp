@@ -28,11 +28,13 @@ std::optional<std::string> focused_window(App& app) {
 }
 
 // Runs a command of the table as a menu would: its failure text goes to the error dialog.
-awaitable<void> run_window_command(std::shared_ptr<App> app, const char* name, std::string label) {
+// Awaited coroutines below take what they need by reference: their callers' frames hold it, and
+// GCC 12 must not copy objects that own memory into parameters inside a co_await.
+awaitable<void> run_window_command(const std::shared_ptr<App>& app, const char* name, const std::string& label) {
   const auto& table = app::command_table();
   auto it = table.find(std::string_view(name));
   if (it == table.end()) co_return;
-  app::CommandCall call{app, std::move(label), name, {}};
+  app::CommandCall call{app, label, name, {}};
   app::CommandResult result = std::holds_alternative<app::SyncBody>(it->second)
                                   ? std::get<app::SyncBody>(it->second)(call)
                                   : co_await std::get<app::AsyncBody>(it->second)(call);
@@ -45,11 +47,12 @@ void emit(App& app, const std::string& label, const char* event, boost::json::va
 
 // After a file was chosen or a recent file picked: the document opens; from the welcome window
 // the welcome window then closes.
-awaitable<void> open_file(std::shared_ptr<App> app, std::string asking_label, fs::path path, std::string failure_prefix,
+awaitable<void> open_file(const std::shared_ptr<App>& app, const std::string& asking_label, const fs::path& path,
+                          const char* failure_prefix,
                           bool close_welcome) {
   auto global = app->global();
   if (!global) {
-    app->error_message(failure_prefix + "actor not running");
+    app->error_message(std::string(failure_prefix) + "actor not running");
     co_return;
   }
   app::InitializeDocumentInstanceActor request{app::FileToOpen(path)};
@@ -111,12 +114,12 @@ awaitable<void> open_from_document_menu(std::shared_ptr<App> app, std::string la
       }
     }
   }
-  const std::string prefix = "Failed to send initialize message: ";
-  co_await open_file(app, label, path, prefix, false);
+  co_await open_file(app, label, path, "Failed to send initialize message: ", false);
 }
 
-awaitable<void> handle_global(std::shared_ptr<App> app, GlobalMenuItemId item, std::optional<AllWindowLabels> requesting,
-                              std::string requesting_text) {
+awaitable<void> handle_global(const std::shared_ptr<App>& app, GlobalMenuItemId item,
+                              const std::optional<AllWindowLabels>& requesting,
+                              const std::string& requesting_text) {
   using G = GlobalMenuItemId;
   switch (item) {
     case G::New:
@@ -171,7 +174,7 @@ std::optional<app::DocumentNumber> document_of(const std::string& label) {
   return static_cast<app::DocumentNumber>(parsed->document_number);
 }
 
-awaitable<std::optional<std::pair<app::DocumentRef, ShowViewMode>>> document_and_mode(std::shared_ptr<App> app,
+awaitable<std::optional<std::pair<app::DocumentRef, ShowViewMode>>> document_and_mode(const std::shared_ptr<App>& app,
                                                                                          const std::string& label) {
   auto number = document_of(label);
   if (!number) co_return std::nullopt;
