@@ -92,6 +92,14 @@ else()
   add_library(ext_crypto INTERFACE)
   target_link_libraries(ext_crypto INTERFACE PkgConfig::LIBCRYPTO)
 
+  # Updates: the feed and packages over HTTPS, minisign signatures checked with libsodium.
+  pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+  add_library(ext_curl INTERFACE)
+  target_link_libraries(ext_curl INTERFACE PkgConfig::CURL)
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+  add_library(ext_sodium INTERFACE)
+  target_link_libraries(ext_sodium INTERFACE PkgConfig::SODIUM)
+
   # The desktop shell: GTK 3 and WebKit2GTK 4.1.
   pkg_check_modules(GTK_WEBKIT IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
   if(GTK_WEBKIT_FOUND)

@@ -19,6 +19,7 @@ const CommandTable& command_table() {
     add_document_commands(t);
     add_app_commands(t);
     add_unbuilt_commands(t);
+    add_menu_commands(t);
     return t;
   }();
   return table;

@@ -54,8 +54,6 @@ const std::string kPdf = "PDF import, optimisation and cue migration are not bui
 const std::string kOsc = "The OSC control interface is not built yet";
 const std::string kCollab = "Live collaboration is not built yet";
 const std::string kSync = "Window synchronisation is not built yet: it needs the CRDT engine's documents";
-const std::string kMenus = "Native menus are not built yet, so no menu item runs for this shortcut";
-const std::string kUpdates = "Update checks are not built yet";
 
 }  // namespace
 
@@ -71,10 +69,6 @@ void add_unbuilt_commands(CommandTable& t) {
   add(t, "get_crdt_snapshot_command", {kind}, kSync);
   add(t, "process_internal_crdt_event_command", {kind, bytes("update"), opt_bytes("vv"), u64("generation")}, kSync);
   add(t, "sync_crdt_vv_command", {kind, bytes("vv"), u64("generation")}, kSync);
-
-  add(t, "handle_pdf_view_menu_shortcut_command", {text("shortcutEventId")}, kMenus);
-  add(t, "handle_default_menu_bar_shortcut_command", {text("shortcutEventId")}, kMenus);
-  add(t, "check_for_updates_command", {}, kUpdates);
 
   add(t, "pick_pdf_import_file", {}, kPdf);
   add(t, "load_pdf_import_file", {text("path")}, kPdf);

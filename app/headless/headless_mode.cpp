@@ -76,6 +76,14 @@ void JsonLinesDriver::handle_line(const std::string& line) {
     return;
   }
   auto window = fields.find("window");
+  if (auto menu = fields.find("menu"); menu != fields.end()) {
+    // As if the user chose the item in that window's menu bar.
+    bool chosen = window != fields.end() && window->value().is_string() && menu->value().is_string() &&
+                  shell_.activate_menu_item(std::string(window->value().get_string()),
+                                            std::string(menu->value().get_string()));
+    if (!chosen) write(json::object{{"kind", "input-error"}, {"line", line}, {"error", "no enabled menu item"}});
+    return;
+  }
   auto command = fields.find("command");
   if (window == fields.end() || !window->value().is_string() || command == fields.end() || !command->value().is_string()) {
     write(json::object{{"kind", "input-error"}, {"line", line}, {"error", "expected window and command"}});

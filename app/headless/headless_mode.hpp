@@ -8,14 +8,18 @@
 //       cancel) for a save dialog, a list of paths (or one path, or null) for an open dialog;
 //       dialogs with no answer waiting get false / cancel;
 //   {"exit": CODE}
-//       an exit request, as when the desktop asks the application to quit.
+//       an exit request, as when the desktop asks the application to quit;
+//   {"window": LABEL, "menu": ID}
+//       chooses the enabled item ID in that window's menu bar.
 // End of input is an exit request with code 0.
 // Out, one JSON object per line on standard output:
 //   {"kind":"result","id":...,"window":...,"command":...,"ok":true,"value":...} or "ok":false,"error":TEXT
 //   {"kind":"event","event":NAME,"target":LABEL or null,"payload":...}
 //   {"kind":"dialog","dialog":"message"|"open"|"save",...}
 //   {"kind":"window","op":"create"|"destroy"|"focus"|"title"|"maximize"|"unmaximize","label":...}
-//   {"kind":"menu","op":"change","label":...}
+//       (a create record carries the window's "menu" bar, or null)
+//   {"kind":"menu","op":"change","label":...,"change":"set"|"text"|"enabled"|"remove"|"append",
+//    "path":[...],...} one record per change of a menu bar, with the new bar, text, state or item
 //   {"kind":"reveal","path":...}, {"kind":"open-url","url":...}
 //   {"kind":"ready"} once start-up has opened its windows, {"kind":"exit","code":N} at the end.
 #pragma once

@@ -131,6 +131,7 @@ ShellResult<void> HeadlessShell::create_window(const WindowOptions& options) {
       options.position ? json::value(json::object{{"x", pixels(options.position->x)}, {"y", pixels(options.position->y)}})
                        : json::value(nullptr);
   record.get_object()["decorations"] = options.decorations;
+  record.get_object()["menu"] = options.menu ? menu_to_json(*options.menu) : json::value(nullptr);
   observe(record);
   notify_window_event(WindowEventKind::Focused, options.label);
   return {};
@@ -235,7 +236,7 @@ void HeadlessShell::set_monitors(std::vector<MonitorArea> monitors) {
   monitors_ = std::move(monitors);
 }
 
-ShellResult<void> HeadlessShell::edit_menu(const std::string& label,
+ShellResult<void> HeadlessShell::edit_menu(const std::string& label, json::object change,
                                            const std::function<ShellResult<void>(Menu&)>& edit) {
   ShellResult<void> edited;
   {
@@ -243,13 +244,28 @@ ShellResult<void> HeadlessShell::edit_menu(const std::string& label,
     auto it = windows_.find(label);
     if (it == windows_.end()) return base::Err(no_window(label));
     edited = edit(it->second.menu);
+    if (edited) ++it->second.menu_mutations;
   }
-  if (edited) observe(menu_record("change", label));
+  if (edited) {
+    json::object record = menu_record("change", label).as_object();
+    for (auto& field : change) record[field.key()] = std::move(field.value());
+    observe(record);
+  }
   return edited;
 }
 
+namespace {
+
+json::value path_json(const MenuPath& path) {
+  json::array out;
+  for (auto index : path) out.emplace_back(static_cast<std::uint64_t>(index));
+  return out;
+}
+
+}  // namespace
+
 ShellResult<void> HeadlessShell::set_window_menu(const std::string& label, const Menu& menu) {
-  return edit_menu(label, [&](Menu& m) -> ShellResult<void> {
+  return edit_menu(label, {{"change", "set"}, {"menu", menu_to_json(menu)}}, [&](Menu& m) -> ShellResult<void> {
     m = menu;
     return {};
   });
@@ -259,18 +275,22 @@ ShellResult<Menu> HeadlessShell::window_menu(const std::string& label) {
 }
 ShellResult<void> HeadlessShell::set_menu_item_text(const std::string& label, const MenuPath& path,
                                                     const std::string& text) {
-  return edit_menu(label, [&](Menu& m) { return set_item_text(m, path, text); });
+  return edit_menu(label, {{"change", "text"}, {"path", path_json(path)}, {"text", text}},
+                   [&](Menu& m) { return set_item_text(m, path, text); });
 }
 ShellResult<void> HeadlessShell::set_menu_item_enabled(const std::string& label,
                                                        const MenuPath& path, bool enabled) {
-  return edit_menu(label, [&](Menu& m) { return set_item_enabled(m, path, enabled); });
+  return edit_menu(label, {{"change", "enabled"}, {"path", path_json(path)}, {"enabled", enabled}},
+                   [&](Menu& m) { return set_item_enabled(m, path, enabled); });
 }
 ShellResult<void> HeadlessShell::remove_menu_item(const std::string& label, const MenuPath& path) {
-  return edit_menu(label, [&](Menu& m) { return remove_item(m, path); });
+  return edit_menu(label, {{"change", "remove"}, {"path", path_json(path)}},
+                   [&](Menu& m) { return remove_item(m, path); });
 }
 ShellResult<void> HeadlessShell::append_menu_item(const std::string& label, const MenuPath& submenu,
                                                   const MenuItem& item) {
-  return edit_menu(label, [&](Menu& m) { return append_item(m, submenu, item); });
+  return edit_menu(label, {{"change", "append"}, {"path", path_json(submenu)}, {"item", menu_item_to_json(item)}},
+                   [&](Menu& m) { return append_item(m, submenu, item); });
 }
 
 template <class T>

@@ -42,6 +42,7 @@ struct HeadlessWindow {
   int attention_requests = 0;
   int drags = 0;
   Menu menu;
+  int menu_mutations = 0;  // every change of the menu since the window was made
   std::vector<std::string> initialization_scripts;  // what would run before the page's own
   std::vector<boost::json::value> page_inbox;  // every bridge message delivered to the page
 };
@@ -126,7 +127,8 @@ class HeadlessShell final : public Shell {
   ShellResult<T> with_window(const std::string& label, F&& f);
   template <class T>
   std::optional<T> take_answer();
-  ShellResult<void> edit_menu(const std::string& label,
+  // `change` describes the edit in the observer's record.
+  ShellResult<void> edit_menu(const std::string& label, boost::json::object change,
                               const std::function<ShellResult<void>(Menu&)>& edit);
   void after_window_closed();
   void observe(const boost::json::value& record);

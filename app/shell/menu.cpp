@@ -80,6 +80,51 @@ base::Result<void, std::string> append_item(Menu& menu, const MenuPath& submenu,
   return {};
 }
 
+const char* predefined_item_name(PredefinedItem kind) {
+  switch (kind) {
+    case PredefinedItem::Cut: return "Cut";
+    case PredefinedItem::Copy: return "Copy";
+    case PredefinedItem::Paste: return "Paste";
+    case PredefinedItem::SelectAll: return "Select All";
+    case PredefinedItem::Maximize: return "Maximize";
+    case PredefinedItem::About: return "About";
+  }
+  return "";
+}
+
+boost::json::value menu_item_to_json(const MenuItem& item) {
+  namespace json = boost::json;
+  if (const auto* plain = std::get_if<PlainItem>(&item.value))
+    return json::object{{"id", plain->id},
+                        {"text", plain->text},
+                        {"enabled", plain->enabled},
+                        {"accelerator", plain->accelerator ? json::value(*plain->accelerator) : json::value(nullptr)}};
+  if (const auto* submenu = std::get_if<Submenu>(&item.value))
+    return json::object{{"submenu", submenu->text},
+                        {"id", submenu->id.empty() ? json::value(nullptr) : json::value(submenu->id)},
+                        {"enabled", submenu->enabled},
+                        {"items", menu_to_json(submenu->items)}};
+  if (std::holds_alternative<Separator>(item.value)) return "separator";
+  return json::object{{"predefined", predefined_item_name(std::get<Predefined>(item.value).kind)}};
+}
+
+boost::json::value menu_to_json(const Menu& menu) {
+  boost::json::array items;
+  for (const auto& item : menu) items.push_back(menu_item_to_json(item));
+  return items;
+}
+
+bool is_page_owned_accelerator(std::string_view accelerator) {
+  static const char* const kPageKeys[] = {"<Control>a", "<Control>z", "<Control><Shift>z",
+                                          "<Control>c", "<Control>x", "<Control>v", "<Control>f",
+                                          "<Control>equal", "<Control>minus", "<Control>plus"};
+  auto gtk = gtk_accelerator(accelerator);
+  if (!gtk) return false;
+  for (const char* key : kPageKeys)
+    if (*gtk == key) return true;
+  return false;
+}
+
 std::optional<std::string> gtk_accelerator(std::string_view accelerator) {
   std::string modifiers, key;
   std::size_t start = 0;

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include <boost/json/value.hpp>
+
 #include "base/result.hpp"
 
 namespace wrenfold::shell {
@@ -70,6 +72,17 @@ base::Result<void, std::string> set_item_enabled(Menu& menu, const MenuPath& pat
 base::Result<void, std::string> remove_item(Menu& menu, const MenuPath& path);
 // Appends to the submenu at `submenu` (the bar for an empty path).
 base::Result<void, std::string> append_item(Menu& menu, const MenuPath& submenu, MenuItem item);
+
+// A menu as JSON, for the headless shell's records and for tests: a plain item
+// {"id","text","enabled","accelerator"}, a submenu {"submenu": text, "id", "enabled", "items"},
+// "separator", and {"predefined": "Cut"}.
+boost::json::value menu_to_json(const Menu& menu);
+boost::json::value menu_item_to_json(const MenuItem& item);
+const char* predefined_item_name(PredefinedItem kind);
+
+// Keys a page handles itself in its text fields and views (select all, undo, redo, the clipboard,
+// find, zoom): a native binding would take them from the page, so they are shown on the menu only.
+bool is_page_owned_accelerator(std::string_view accelerator);
 
 // Turns "CmdOrCtrl+Shift+S" into GTK's accelerator text "<Control><Shift>s"; nothing when the
 // text names no key.

@@ -52,6 +52,16 @@ shell::MessageDialog one_button(std::string title, std::string text, shell::Mess
 
 }  // namespace
 
+void App::set_recent_files_snapshot(std::vector<RecentFileEntry> entries) {
+  std::lock_guard lock(mutex_);
+  recent_files_snapshot_ = std::move(entries);
+}
+
+std::vector<RecentFileEntry> App::recent_files_snapshot() const {
+  std::lock_guard lock(mutex_);
+  return recent_files_snapshot_;
+}
+
 void App::error_message(const std::string& text) {
   shell.show_message(one_button("Unexpected error", "Please report this error to " + config.support_address + ": " + text,
                                 shell::MessageKind::Error),
@@ -60,6 +70,10 @@ void App::error_message(const std::string& text) {
 
 void App::error_notice(const std::string& text) {
   shell.show_message(one_button("Unexpected error", text, shell::MessageKind::Error), [](bool) {});
+}
+
+void App::titled_error(const std::string& title, const std::string& text) {
+  shell.show_message(one_button(title, text, shell::MessageKind::Error), [](bool) {});
 }
 
 void App::info_message(const std::string& title, const std::string& text) {
@@ -77,14 +91,7 @@ asio::awaitable<bool> App::confirm(const std::string& title, const std::string& 
   });
 }
 
-bool is_valid_text(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    auto scalar = unicode::decode_scalar(text, at);
-    if (!scalar.valid) return false;
-    at += scalar.length;
-  }
-  return true;
-}
+bool is_valid_text(std::string_view text) { return unicode::is_valid_utf8(text); }
 
 namespace {
 

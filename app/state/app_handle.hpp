@@ -24,6 +24,7 @@
 #include "app/actor/actor.hpp"
 #include "app/settings_store/settings_store.hpp"
 #include "app/shell/shell.hpp"
+#include "common/events/recent_files.hpp"
 
 namespace wrenfold::app {
 
@@ -69,6 +70,8 @@ class App {
   void error_message(const std::string& text);
   void error_notice(const std::string& text);
   void info_message(const std::string& title, const std::string& text);
+  // An error with a title of its own, no request to report it.
+  void titled_error(const std::string& title, const std::string& text);
   // A confirmation with two labelled buttons; true for the confirm button.
   asio::awaitable<bool> confirm(const std::string& title, const std::string& text, const std::string& ok,
                                 const std::string& cancel);
@@ -77,6 +80,15 @@ class App {
   // with the system's default handler.
   std::function<base::Result<void, std::string>(const std::filesystem::path&)> reveal_in_folder;
   std::function<base::Result<void, std::string>(const std::string&)> open_url;
+  // Set by the process entry once menus and updates are installed: the two shortcut paths of the
+  // pages (identifier, calling window) and the update check.
+  std::function<void(const std::string&, const std::string&)> default_menu_bar_shortcut;
+  std::function<void(const std::string&, const std::string&)> document_menu_shortcut;
+  std::function<void(bool user_initiated)> check_updates;
+
+  // The recent files as last handed out (newest first), for menus built outside the actor.
+  void set_recent_files_snapshot(std::vector<RecentFileEntry> entries);
+  std::vector<RecentFileEntry> recent_files_snapshot() const;
 
   // Runs `make()`'s coroutine as a task of its own on the runtime.
   template <class F>
@@ -88,6 +100,7 @@ class App {
   mutable std::mutex mutex_;
   std::optional<GlobalRef> global_;
   std::set<std::filesystem::path> chosen_paths_;
+  std::vector<RecentFileEntry> recent_files_snapshot_;
 };
 
 // Waits for a callback-style operation: `start` receives the function to call once with the

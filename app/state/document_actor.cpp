@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/logging/log_setup.hpp"
+#include "app/menus/menu_refresh.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "app/wfx_file/wfx_file.hpp"
 #include "common/events/event_payloads.hpp"
@@ -116,6 +117,56 @@ void DocumentState::update_window_titles() {
   std::string title = display_name() + " - Widgets";
   (void)app->shell.set_title(label, title);
   app->shell.emit_to(label, "WindowTitleChange", json::value(title));
+}
+
+menus::DocumentMenuInputs DocumentState::menu_inputs() {
+  menus::DocumentMenuInputs inputs;
+  inputs.recent_files = menu_state.recent_files;
+  inputs.view_mode = menu_state.show_view_mode;
+  ShowFile show = read_show_state();
+  inputs.categories = show.cueCategories;
+  const UserSettings* user = current_user_settings(show);
+  for (const auto& category : inputs.categories) {
+    bool hidden = false;
+    if (user) {
+      auto visibility = user->viewSettings.cueCategoryVisibility.find(category.id);
+      hidden = visibility != user->viewSettings.cueCategoryVisibility.end() &&
+               visibility->second == CueCategoryVisibility::hidden;
+    }
+    if (!hidden) inputs.visible_category_ids.push_back(category.id);
+  }
+  return inputs;
+}
+
+namespace {
+
+// The script window's label when it is open and has a menu bar.
+std::optional<std::string> script_window_with_menu(const DocumentState& state) {
+  std::string label = state.main_label();
+  if (!state.app->shell.has_window(label)) return std::nullopt;
+  auto menu = state.app->shell.window_menu(label);
+  if (!menu || menu->empty()) return std::nullopt;
+  return label;
+}
+
+}  // namespace
+
+void DocumentState::update_window_menu_in_place() {
+  if (auto label = script_window_with_menu(*this))
+    (void)menus::refresh_script_window_menu(app->shell, *label, menu_inputs());
+}
+
+void DocumentState::refresh_view_mode() {
+  ShowViewMode mode = current_user_view_mode();
+  if (mode == menu_state.show_view_mode) return;
+  menu_state.show_view_mode = mode;
+  if (auto label = script_window_with_menu(*this))
+    (void)menus::refresh_menu_enabled_state(app->shell, *label, menu_inputs());
+}
+
+void DocumentState::after_show_update() {
+  refresh_view_mode();
+  update_window_menu_in_place();
 }
 
 void DocumentState::capture_document_window_states() {
@@ -252,6 +303,26 @@ void DocumentInstanceActor::open_save_dialog(ShowFile show_file, std::string pdf
       return save_to_chosen_path(app, main, number, std::move(held->first), std::move(held->second), path, base);
     });
   });
+}
+
+void DocumentInstanceActor::handle(SetRecentFiles m) {
+  // Equal lists (same paths, same missing flags, same order) leave the menu alone.
+  if (m.recent_files == s_->menu_state.recent_files) return;
+  s_->menu_state.recent_files = std::move(m.recent_files);
+  s_->update_window_menu_in_place();
+}
+
+base::Result<void, std::string> DocumentInstanceActor::handle(SetWindowMenu m) {
+  menus::DocumentMenuInputs inputs = s_->menu_inputs();
+  inputs.recent_files = std::move(m.recent_files);
+  // Only the script window carries a document bar; the other windows of a document keep theirs
+  // (their generic bar, menus::build_generic_menu_bar, is not attached on this shell).
+  if (m.window_type != DocumentWindowType::Pdf) return {};
+  shell::Menu menu = menus::build_document_menu_bar(m.window_label, inputs);
+  if (!s_->app->shell.has_window(m.window_label)) return {};
+  if (auto set = s_->app->shell.set_window_menu(m.window_label, menu); !set)
+    return base::Err("Failed to set menu: " + set.error());
+  return {};
 }
 
 void DocumentInstanceActor::handle(SetSavedStatus m) {

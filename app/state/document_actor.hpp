@@ -13,6 +13,7 @@
 
 #include <boost/json/value.hpp>
 
+#include "app/menus/menu_bars.hpp"
 #include "app/settings_store/show_user_settings.hpp"
 #include "app/state/app_handle.hpp"
 #include "app/state/crdt_documents.hpp"
@@ -34,7 +35,7 @@ inline constexpr DocumentWindowType kDocumentWindowTypes[] = {DocumentWindowType
 std::string document_label(DocumentNumber number, DocumentWindowType type);
 
 struct DocumentMenuState {
-  std::vector<std::string> recent_files;  // newest first
+  std::vector<RecentFileEntry> recent_files;  // newest first
   ShowViewMode show_view_mode = ShowViewMode::editMode;
 };
 
@@ -77,6 +78,16 @@ struct DocumentState {
   std::vector<std::string> open_windows() const;
   void visit_document_windows();
   void emit_to_windows(const std::string& event, const boost::json::value& payload) const;
+  // What the script window's menu shows: the stored menu state, the show's categories and the
+  // ones the current user has not hidden.
+  menus::DocumentMenuInputs menu_inputs();
+  // Regenerates what changed in the script window's menu; failures leave it as it was.
+  void update_window_menu_in_place();
+  // After a change of the show: a new view mode of the current user refreshes enabled states.
+  void refresh_view_mode();
+  // What every applied change of the show runs (from a window, an OSC write or a peer): the view
+  // mode first, then the category submenus, each writing only what differs.
+  void after_show_update();
 };
 
 struct FileToLoad {
@@ -105,8 +116,16 @@ struct SaveAsWfxFile {
   std::optional<std::uint64_t> base_generation;
   using Reply = void;
 };
-struct SetRecentFiles { std::vector<std::string> recent_files; using Reply = void; };
+struct SetRecentFiles { std::vector<RecentFileEntry> recent_files; using Reply = void; };
 struct SetSavedStatus { bool saved; using Reply = void; };
+// Replaces the script window's bar by a new one built with these recent files (for this bar
+// only; the stored menu state is unchanged). Other windows keep the bar they have.
+struct SetWindowMenu {
+  std::string window_label;
+  std::vector<RecentFileEntry> recent_files;
+  DocumentWindowType window_type;
+  using Reply = base::Result<void, std::string>;
+};
 struct GetFileToLoadData { using Reply = FileToLoad; };
 struct GetSaveInProgress { using Reply = bool; };
 struct ClearSaveInProgress { using Reply = void; };
@@ -141,8 +160,9 @@ class DocumentInstanceActor {
   std::optional<fs::path> handle(GetFilePath) { return s_->file_path; }
   asio::awaitable<base::Result<fs::path, std::string>> handle(SaveWfxFile m);
   void handle(SaveAsWfxFile m);
-  void handle(SetRecentFiles m) { s_->menu_state.recent_files = std::move(m.recent_files); }
+  void handle(SetRecentFiles m);
   void handle(SetSavedStatus m);
+  base::Result<void, std::string> handle(SetWindowMenu m);
   FileToLoad handle(GetFileToLoadData);
   bool handle(GetSaveInProgress) { return s_->save_in_progress; }
   void handle(ClearSaveInProgress) { s_->save_in_progress = false; }

@@ -132,6 +132,8 @@ base::Result<std::shared_ptr<DocumentState>, DocumentInitError> initialize_docum
   options.label = state->main_label();
   options.page = "wrenfold.html";
   options.title = "New File";
+  // Built with the document's recent files: a placeholder here would stay until the list changed.
+  options.menu = menus::build_document_menu_bar(options.label, state->menu_inputs());
   auto stored = state->window_states.find(DocumentWindowType::Pdf);
   place(options, stored == state->window_states.end() ? std::nullopt : std::optional(stored->second),
         shell::Size{800, 500}, shell::Size{1080, 720}, app->shell.monitors());

@@ -37,7 +37,7 @@ struct DocumentInitError {
 void report_document_init_error(App& app, const DocumentInitError& error);
 
 struct DocumentInitRecord {
-  std::vector<std::string> recent_files;  // newest first
+  std::vector<RecentFileEntry> recent_files;  // newest first
   ShowFile show_file;
   std::string pdf_bytes;
   std::optional<fs::path> file_path;

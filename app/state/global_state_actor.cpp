@@ -1,5 +1,7 @@
 #include "app/state/global_state_actor.hpp"
 
+#include "app/menus/menu_refresh.hpp"
+
 #include <spdlog/spdlog.h>
 
 #include "app/logging/log_setup.hpp"
@@ -115,19 +117,24 @@ asio::awaitable<void> GlobalStateActor::run_effects(const std::vector<GlobalStat
       }
       case GlobalStateEffect::BroadcastRecentFiles: {
         json::array payload;
-        std::vector<std::string> newest_first;
-        for (const auto& entry : outward_recent_files(recent_files_)) {
-          payload.push_back(to_json_value(entry));
-          newest_first.push_back(entry.path);
-        }
+        std::vector<RecentFileEntry> newest_first = outward_recent_files(recent_files_);
+        for (const auto& entry : newest_first) payload.push_back(to_json_value(entry));
         app_->shell.emit("RecentFilesChange", payload);
         // Told in change order, so every document ends up with the latest list.
         for (const auto& [_, document] : document_instances_) (void)document.tell(SetRecentFiles{newest_first});
         break;
       }
-      case GlobalStateEffect::RefreshWindowMenus:
-        // The welcome window's menu bar comes with the menus; until then it has none to refresh.
+      case GlobalStateEffect::RefreshWindowMenus: {
+        std::vector<RecentFileEntry> entries = outward_recent_files(recent_files_);
+        app_->set_recent_files_snapshot(entries);
+        if (!app_->shell.has_window("Welcome")) break;
+        auto menu = app_->shell.window_menu("Welcome");
+        auto refreshed = menu && !menu->empty() ? menus::rebuild_open_recent_submenu(app_->shell, "Welcome", entries)
+                                                : shell::ShellResult<bool>(false);
+        if (!refreshed || !*refreshed)
+          (void)app_->shell.set_window_menu("Welcome", menus::build_global_menu_bar("Welcome", entries));
         break;
+      }
     }
   }
   co_return;
@@ -224,7 +231,7 @@ asio::awaitable<std::optional<DocumentNumber>> GlobalStateActor::handle(Initiali
     co_return std::nullopt;
   }
   DocumentNumber number = free_document_number();
-  std::vector<std::string> newest_first(recent_files_.rbegin(), recent_files_.rend());
+  std::vector<RecentFileEntry> newest_first = outward_recent_files(recent_files_);
   auto fail = [this](const DocumentInitError& error) { report_document_init_error(*app_, error); };
   if (!path) {
     fail(DocumentInitError::file_open(FileOpenError::url_not_file_path(url_text)));
@@ -299,6 +306,7 @@ shell::ShellResult<void> open_welcome_window(App& app) {
   options.page = "welcome.html";
   options.title = "Wrenfold";
   options.min_inner_size = shell::Size{850, 540};
+  options.menu = menus::build_global_menu_bar("Welcome", app.recent_files_snapshot());
   return app.shell.create_window(options);
 }
 

@@ -17,9 +17,12 @@
 
 #include "app/headless/headless_mode.hpp"
 #include "app/logging/log_setup.hpp"
+#include "app/menu_events/menu_router.hpp"
 #include "app/settings_store/user_settings_keys.hpp"
 #include "app/shell/headless_shell.hpp"
+#include "app/shell/shell_context.hpp"
 #include "app/startup/startup.hpp"
+#include "app/updates/update_service.hpp"
 #ifdef WF_HAVE_DESKTOP
 #include "app/shell/desktop/desktop_shell.hpp"
 const wrenfold::shell::AssetTable& wrenfold_ui_assets();
@@ -97,6 +100,29 @@ void install_headless_services(app::App& app, headless::JsonLinesDriver& driver)
   };
 }
 
+// The folder an update replaces: the one the program runs from, or the install folder a build
+// from source was configured with.
+std::string install_folder() {
+#ifdef WF_INSTALL_DIR
+  return WF_INSTALL_DIR;
+#else
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+#endif
+}
+
+// The updater of the configuration, installing into `install_dir`.
+std::shared_ptr<updates::UpdateService> make_update_service(const std::shared_ptr<app::App>& app,
+                                                            const std::string& install_dir) {
+  shell::AppConfiguration config = shell::app_configuration();
+  updates::UpdaterSettings settings;
+  if (!config.updater.endpoints.empty()) settings.endpoint = config.updater.endpoints.front();
+  settings.public_key = config.updater.pubkey;
+  return std::make_shared<updates::UpdateService>(app, std::move(settings), [install_dir](const updates::VerifiedPackage& p) {
+    return updates::install_into_folder(p, install_dir, "wrenfold");
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +173,11 @@ int main(int argc, char** argv) {
   if (driver) install_headless_services(*app, *driver);
   else install_desktop_services(*app);
   app::install_shell_handlers(app);
+  menus::install_menu_routing(app);
+  // Read before an update may move the running program's folder away.
+  const std::string install_dir = install_folder();
+  auto updates = make_update_service(app, install_dir);
+  app->check_updates = [updates](bool user_initiated) { updates->check_updates(user_initiated); };
   {
     StartupSettings settings(*app);
     initialize_persistent_store(settings);
@@ -160,6 +191,8 @@ int main(int argc, char** argv) {
     }
     if (driver) driver->write(boost::json::object{{"kind", "ready"}});
   });
+  // Headless runs are driven by tests: they never reach out to the maker's feed by themselves.
+  if (!driver) updates->check_updates_at_startup();
   if (driver) driver->start(std::cin);
 
   int code = shell->run();
@@ -172,8 +205,12 @@ int main(int argc, char** argv) {
   work.reset();
   io.stop();
   for (auto& w : workers) w.join();
+  // The loop ends only after every document agreed to the exit: a verified update goes in now.
+  bool installed = updates->install_pending();
   if (app->restart_requested.load()) {
-    execv("/proc/self/exe", argv);
+    // After an install the new program starts; /proc/self/exe still names the replaced one.
+    std::string program = installed ? install_dir + "/wrenfold" : "/proc/self/exe";
+    execv(program.c_str(), argv);
     return 1;
   }
   return code;

@@ -69,4 +69,13 @@ std::string_view first_scalars(std::string_view text, std::size_t count) {
   return text.substr(0, at);
 }
 
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    auto scalar = decode_scalar(text, at);
+    if (!scalar.valid) return false;
+    at += scalar.length;
+  }
+  return true;
+}
+
 }  // namespace wrenfold::unicode

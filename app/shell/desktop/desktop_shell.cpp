@@ -332,18 +332,6 @@ struct DesktopShell::Impl {
     }
   }
 
-  static const char* predefined_text(PredefinedItem kind) {
-    switch (kind) {
-      case PredefinedItem::Cut: return "Cut";
-      case PredefinedItem::Copy: return "Copy";
-      case PredefinedItem::Paste: return "Paste";
-      case PredefinedItem::SelectAll: return "Select All";
-      case PredefinedItem::Maximize: return "Maximize";
-      case PredefinedItem::About: return "About";
-    }
-    return "";
-  }
-
   void on_activate(GtkWidget* widget, const std::string& label,
                    std::variant<std::string, PredefinedItem> action) {
     g_signal_connect_data(widget, "activate", G_CALLBACK(on_menu_activate),
@@ -361,9 +349,14 @@ struct DesktopShell::Impl {
           guint key = 0;
           GdkModifierType modifiers{};
           gtk_accelerator_parse(accel->c_str(), &key, &modifiers);
-          if (key != 0)
+          if (key != 0 && is_page_owned_accelerator(*plain->accelerator)) {
+            // Shown for the user, but the key stays with the page, which forwards it.
+            gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(node.widget))), key,
+                                      modifiers);
+          } else if (key != 0) {
             gtk_widget_add_accelerator(node.widget, "activate", w.accelerators, key, modifiers,
                                        GTK_ACCEL_VISIBLE);
+          }
         }
       }
       on_activate(node.widget, w.label, plain->id);
@@ -381,7 +374,7 @@ struct DesktopShell::Impl {
       node.widget = gtk_separator_menu_item_new();
     } else {
       PredefinedItem kind = std::get<Predefined>(item.value).kind;
-      node.widget = gtk_menu_item_new_with_label(predefined_text(kind));
+      node.widget = gtk_menu_item_new_with_label(predefined_item_name(kind));
       on_activate(node.widget, w.label, kind);
     }
     return node;

@@ -65,5 +65,15 @@ TEST(Menu, AcceleratorsBecomeGtkAcceleratorTexts) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(gtk_accelerator(text), expected) << text;
 }
 
+// The keys a page handles itself stay with it: shown on the menu, not bound natively.
+TEST(Menu, PageOwnedAcceleratorsAreTheEditingFindAndZoomKeys) {
+  for (const char* owned : {"CmdOrCtrl+A", "CmdOrCtrl+Z", "CmdOrCtrl+Shift+Z", "CmdOrCtrl+F", "CmdOrCtrl+=",
+                            "CmdOrCtrl+-", "Ctrl+C", "Ctrl+X", "Ctrl+V"})
+    EXPECT_TRUE(is_page_owned_accelerator(owned)) << owned;
+  for (const char* native : {"CmdOrCtrl+S", "CmdOrCtrl+Y", "Ctrl+W", "CmdOrCtrl+Enter", "CmdOrCtrl+1", "Alt+F4",
+                             "CmdOrCtrl+Shift+S", ""})
+    EXPECT_FALSE(is_page_owned_accelerator(native)) << native;
+}
+
 }  // namespace
 }  // namespace wrenfold::shell

@@ -1,0 +1,29 @@
+// Where a menu choice goes: every native menu event and every shortcut a page forwards arrives
+// as one identifier text, is checked against its window and the document's view mode, and then
+// becomes an event to a page, an actor message, a window or a dialog. Each runs as a task of
+// its own; nothing is kept between events.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/state/app_handle.hpp"
+
+namespace wrenfold::menus {
+
+// A native menu item or accelerator: the identifier as the item carries it.
+void handle_app_menu_event(const std::shared_ptr<app::App>& app, const std::string& id);
+
+// Shortcuts a page caught (its `shortcutEventId` and the calling window). Pages may forward
+// only what their own window could send: the default menu bar path accepts global and
+// documentation identifiers, the PDF view path document and category identifiers, and an
+// identifier naming another window or a recent file is refused. False: refused.
+bool handle_default_menu_bar_shortcut(const std::shared_ptr<app::App>& app, const std::string& shortcut_id,
+                                      const std::string& caller_label);
+bool handle_document_menu_shortcut(const std::shared_ptr<app::App>& app, const std::string& shortcut_id,
+                                   const std::string& caller_label);
+
+// Installs the router as the shell's menu listener and the App's shortcut entries.
+void install_menu_routing(const std::shared_ptr<app::App>& app);
+
+}  // namespace wrenfold::menus
