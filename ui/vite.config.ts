@@ -11,7 +11,7 @@ const pages = resolve(ui, "pages");
 
 // The pages windows open. Pages that load code from a development server are never part of
 // this build.
-const entries = ["welcome", "acknowledgements", "update"];
+const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "documentation", "acknowledgements", "update"];
 
 export default defineConfig({
   root: pages,

@@ -128,12 +128,31 @@ TEST(UiAssets, RequestsOfThePagesResolve) {
   }
 }
 
-TEST(UiAssets, PagesLoadOnlyTheirOwnScriptsAndNoDevelopmentServer) {
+TEST(UiAssets, EveryWindowHasItsPageAndNoneLoadsFromADevelopmentServer) {
   const auto& table = ui_assets();
-  for (const char* page : {"/welcome.html", "/acknowledgements.html", "/update.html"}) {
+  struct Page {
+    const char* path;
+    const char* title;
+    const char* viewport;
+  };
+  const std::string plain = "width=device-width, initial-scale=1.0";
+  const std::vector<Page> pages{
+      {"/wrenfold.html", "Wrenfold", "width=device-width, initial-scale=1.0, viewport-fit=cover, user-scalable=no"},
+      {"/welcome.html", "Wrenfold", "width=device-width, initial-scale=1.0, user-scalable=no"},
+      {"/widgets.html", "Wrenfold Widgets", plain.c_str()},
+      {"/oscLog.html", "OSC Log", plain.c_str()},
+      {"/oscLogOut.html", "Outgoing OSC Log", plain.c_str()},
+      {"/documentation.html", "Wrenfold Documentation", plain.c_str()},
+      {"/acknowledgements.html", "Wrenfold Acknowledgements", plain.c_str()},
+      {"/update.html", "Wrenfold", plain.c_str()},
+  };
+  for (const auto& [page, title, viewport] : pages) {
+    ASSERT_TRUE(table.find(page)) << page;
     std::string html = text_of(*table.get(page));
     EXPECT_NE(html.find("<div id=\"root\"></div>"), std::string::npos) << page;
     EXPECT_NE(html.find("lang=\"en\""), std::string::npos) << page;
+    EXPECT_NE(html.find("<title>" + std::string(title) + "</title>"), std::string::npos) << page;
+    EXPECT_NE(html.find("name=\"viewport\" content=\"" + std::string(viewport) + "\""), std::string::npos) << page;
     // Every script the page names is a module from the table; none is inline.
     for (std::size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1)) {
       std::string tag = html.substr(at, html.find('>', at) - at);
