@@ -94,6 +94,8 @@ TEST(UiAssets, RequestsOfThePagesResolve) {
   const std::string logo = asset_named("icon-cutout", ".png");
   ASSERT_FALSE(entry_script.empty());
   ASSERT_FALSE(logo.empty());
+  const std::string show_model = asset_named("src_wasm_bg", ".wasm");
+  ASSERT_FALSE(show_model.empty()) << "the pages' show-model module is in the table";
   struct Case {
     std::string request;
     std::string served;  // empty: not found
@@ -106,6 +108,8 @@ TEST(UiAssets, RequestsOfThePagesResolve) {
       {"/update.html/", "/update.html", "text/html"},                 // one trailing "/" dropped
       {entry_script, entry_script, "text/javascript"},
       {logo, logo, "image/png"},
+      {show_model, show_model, "application/wasm"},  // so the pages compile it while it streams
+      {"/documentation", "/documentation.html", "text/html"},
       {"/js%2Dlicenses.txt", "/js-licenses.txt", "text/plain"},
       {"/native-licenses.html", "/native-licenses.html", "text/html"},
       {"/WELCOME.html", "", ""},  // letter case matters
