@@ -198,7 +198,9 @@ def drive(hamlet, tempest, lear):
     failure = wait_for("the failure message", lambda: next(
         (t.strip() for t in (text_of(n) for n in walk(welcome)) if t.strip().startswith("Error: ")), None))
     check(failure == "Error: Only files can be deleted from the recent files list.", f"the core's refusal shows ({failure!r})")
-    check("Error: " not in page_text(legal), "the failure shows in the calling window only")
+    # An event sent to every window would reach the other one within moments.
+    leaked = [time.sleep(0.25) or "Error: " in page_text(legal) for _ in range(8)]
+    check(not any(leaked), "the failure shows in the calling window only")
     check(os.path.isdir(tempest), "the refused deletion left the folder alone")
 
     # "Open File": the core shows its native open dialog; cancelled, nothing opens.
