@@ -1,7 +1,8 @@
 // The welcome page in headless Chromium, its bridge carried into the real core: the page is
 // served from the packed asset table by the test bridge over loopback, and every call it posts
 // goes, as the window "Welcome", into `wrenfold --headless` (the real actors, dispatcher and
-// grant table); the core's answers and events come back into the page. A test settings folder
+// grant table); the core's answers and events come back into the page. (The shell's own bridge
+// posts to a script message handler; here the page's poster is a binding into this script.) A test settings folder
 // holds a dark theme and three recent shows (one missing, one a folder).
 //
 //   node e2e/welcome_real_core.mjs ASSET_SERVER WRENFOLD SHOW_FILE
@@ -117,6 +118,12 @@ try {
     window.webkit.messageHandlers.wrenfold.postMessage(JSON.stringify({ kind: "invoke", id, command: "plugin:window|set_title", args: { title: "x" } }));
   }));
   check(refused.ok === false && refused.error === "Command plugin:window|set_title not allowed", `an ungranted shell call is refused (${JSON.stringify(refused)})`);
+
+  // "New File from PDF" tells the page's own window to open the PDF import, through the core's
+  // shell (a granted emit to one label).
+  await page.getByRole("button", { name: "New File from PDF" }).click();
+  const told = await coreSays((r) => r.kind === "event" && r.event === "OpenPdfImport", "the PDF import request");
+  check(told.target === "Welcome" && (told.payload ?? null) === null, `New File from PDF asks the welcome window alone (${JSON.stringify(told)})`);
 
   // Choosing a show: the core opens its script window and closes the welcome window.
   await rows.nth(0).click();
