@@ -11,13 +11,19 @@ const pages = resolve(ui, "pages");
 
 // The pages windows open. Pages that load code from a development server are never part of
 // this build.
-const entries = ["welcome", "acknowledgements", "update"];
+// The shared show-model module (script glue and WebAssembly file), which CMake builds with
+// Emscripten before it runs this build.
+const showModel = process.env.WF_SHOW_MODEL_DIR;
+if (!showModel) throw new Error("WF_SHOW_MODEL_DIR must name the folder of the built show-model module");
+
+const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "documentation", "acknowledgements", "update"];
 
 export default defineConfig({
   root: pages,
   base: "/",
   publicDir: resolve(ui, "public"),
   plugins: [react(), jsLicenses()],
+  resolve: { alias: { "@wrenfold/show-model": showModel } },
   build: {
     outDir: resolve(ui, "dist"),
     emptyOutDir: true,

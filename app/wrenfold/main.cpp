@@ -25,7 +25,7 @@
 #include "app/updates/update_service.hpp"
 #ifdef WF_HAVE_DESKTOP
 #include "app/shell/desktop/desktop_shell.hpp"
-const wrenfold::shell::AssetTable& wrenfold_ui_assets();
+const wrenfold::shell::AssetTable& ui_assets();
 #endif
 
 namespace {
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     shell = std::move(headless_shell);
   } else {
 #ifdef WF_HAVE_DESKTOP
-    auto desktop = shell::DesktopShell::create(wrenfold_ui_assets());
+    auto desktop = shell::DesktopShell::create(ui_assets());
     if (!desktop) {
       std::fprintf(stderr, "wrenfold: %s\n", desktop.error().c_str());
       return 1;

@@ -1,14 +1,18 @@
 // The built pages in headless Chromium, served from the packed asset table by the test
 // bridge over loopback: a secure context (crypto.randomUUID), the pages render under their
-// Content-Security-Policy without violations, outside the shell on the canned answers.
+// Content-Security-Policy without violations, outside the shell on the canned answers; the
+// document window's page loads the shared show-model module (streamed, as application/wasm)
+// before it renders, and that module answers like the native build (the oracle program) for a
+// table of window labels and of session transforms.
 //
-//   node e2e/pages.mjs ASSET_SERVER SCREENSHOT_FOLDER
+//   node e2e/pages.mjs ASSET_SERVER BUILD_FOLDER SHOW_MODEL_ORACLE
 import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { createInterface } from "node:readline";
+import { readdirSync } from "node:fs";
 import { chromium } from "playwright-core";
 
-const [server, shots] = process.argv.slice(2);
+const [server, shots, oracleProgram] = process.argv.slice(2);
 const failures = [];
 const check = (ok, what) => {
   console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
@@ -29,6 +33,53 @@ async function open(path) {
   page.on("pageerror", (e) => problems.push(String(e)));
   const response = await page.goto(base + path, { timeout: 20000 });
   return { page, problems, response };
+}
+
+// One JSON line to the oracle, one back, in order.
+const oracle = spawn(oracleProgram, [], { stdio: ["pipe", "pipe", "inherit"] });
+const oracleLines = createInterface({ input: oracle.stdout })[Symbol.asyncIterator]();
+async function native(request) {
+  oracle.stdin.write(JSON.stringify(request) + "\n");
+  return JSON.parse((await oracleLines.next()).value);
+}
+
+const labels = ["Welcome", "Acknowledgements", "Update", "Documentation", "Document:3-OscLog", "Document:12-Pdf",
+  "Document:1-Widgets", "Document:7-OutgoingOscLog", "Document:-1-Pdf", "Document:x-Pdf", "Document:3", "document:3-Pdf",
+  "Document:3-Nope", "", "Welcome "];
+const records = ['{"Global":"Update"}', '{"Document":{"document_number":4,"window_type":"Widgets"}}', '{"Global":"Nope"}', '{"Document":{}}', "[]"];
+const session = '{"cueStandbyStates":{"p":"ready"},"root":{"timers":{"t":{"running":true,"startTime":1000,"stashedTime":0.5}}}}';
+const transforms = [["stopTimer", session, '["t", 4000]'], ["startTimer", "{}", '["t", 1e21]'], ["setTimerTime", session, '["t", 0.1, 3]'],
+  ["deleteCueStandbyStates", session, '[["p"]]'], ["setCueStandbyState", session, '[["p"], "Ready"]'], ["startTimer", session, '["t", "soon"]'],
+  ["noSuchAction", session, "[]"], ["stopTimer", "{", "[]"]];
+
+// The module's own answer in the page: {ok, text} or {ok: false, error} from the thrown Error.
+async function compareWithNative(page) {
+  const assets = readdirSync(`${shots}/dist/assets`);
+  const glue = "/assets/" + assets.find((f) => f.startsWith("src_wasm_bg-") && f.endsWith(".js"));
+  const wasm = "/assets/" + assets.find((f) => f.startsWith("src_wasm_bg-") && f.endsWith(".wasm"));
+  const answers = await page.evaluate(async ({ glue, wasm, labels, records, transforms }) => {
+    const module = await (await import(glue)).default({ locateFile: () => wasm });
+    const run = (f) => {
+      try {
+        const value = f();
+        return { ok: true, text: typeof value === "string" ? value : JSON.stringify(value) };
+      } catch (error) {
+        return { ok: false, error: error instanceof Error ? error.message : String(error) };
+      }
+    };
+    return {
+      labels: labels.map((l) => run(() => module.parse_window_label(l))),
+      records: records.map((r) => run(() => module.stringify_window_label(JSON.parse(r)))),
+      transforms: transforms.map(([n, s, a]) => run(() => module.apply_session_state_transform(n, s, a))),
+    };
+  }, { glue, wasm, labels, records, transforms });
+  const same = async (what, request, answer) => {
+    const expected = await native(request);
+    check(JSON.stringify(answer) === JSON.stringify(expected), `${what} as natively (${JSON.stringify(answer)} / ${JSON.stringify(expected)})`);
+  };
+  for (const [i, label] of labels.entries()) await same(`window label ${JSON.stringify(label)}`, ["label", label], answers.labels[i]);
+  for (const [i, record] of records.entries()) await same(`window label record ${record}`, ["stringify", record], answers.records[i]);
+  for (const [i, [name, state, args]] of transforms.entries()) await same(`session transform ${name} ${args}`, ["session", name, state, args], answers.transforms[i]);
 }
 
 try {
@@ -73,6 +124,17 @@ try {
     check(problems.length === 0, `no errors on the update page (${problems.join(" | ")})`);
   }
   {
+    const { page, problems } = await open("/wrenfold.html");
+    const warnings = [];
+    page.on("console", (m) => m.type() === "warning" && warnings.push(m.text()));
+    const wasm = page.waitForResponse((r) => r.url().endsWith(".wasm"), { timeout: 15000 });
+    await page.getByText("The document window is not part of this build yet.").waitFor({ timeout: 15000 });
+    check((await wasm).headers()["content-type"] === "application/wasm", "the module is served as application/wasm");
+    check(!warnings.some((w) => w.includes("compiling it from its bytes")), `the module compiled while streaming (${warnings.join(" | ")})`);
+    check(problems.length === 0, `no errors on the document window's page (${problems.join(" | ")})`);
+    await compareWithNative(page);
+  }
+  {
     const response = await (await browser.newPage()).goto(base + "/");
     check(response.status() === 404, "there is no index page");
   }
@@ -81,6 +143,7 @@ try {
 } finally {
   await browser.close();
   bridge.stdin.end();
+  oracle.stdin.end();
 }
 console.log(`${failures.length === 0 ? "all checks passed" : `${failures.length} checks failed`}`);
 process.exit(failures.length === 0 ? 0 : 1);

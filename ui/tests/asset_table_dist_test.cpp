@@ -94,6 +94,8 @@ TEST(UiAssets, RequestsOfThePagesResolve) {
   const std::string logo = asset_named("icon-cutout", ".png");
   ASSERT_FALSE(entry_script.empty());
   ASSERT_FALSE(logo.empty());
+  const std::string show_model = asset_named("src_wasm_bg", ".wasm");
+  ASSERT_FALSE(show_model.empty()) << "the pages' show-model module is in the table";
   struct Case {
     std::string request;
     std::string served;  // empty: not found
@@ -106,6 +108,8 @@ TEST(UiAssets, RequestsOfThePagesResolve) {
       {"/update.html/", "/update.html", "text/html"},                 // one trailing "/" dropped
       {entry_script, entry_script, "text/javascript"},
       {logo, logo, "image/png"},
+      {show_model, show_model, "application/wasm"},  // so the pages compile it while it streams
+      {"/documentation", "/documentation.html", "text/html"},
       {"/js%2Dlicenses.txt", "/js-licenses.txt", "text/plain"},
       {"/native-licenses.html", "/native-licenses.html", "text/html"},
       {"/WELCOME.html", "", ""},  // letter case matters
@@ -128,12 +132,31 @@ TEST(UiAssets, RequestsOfThePagesResolve) {
   }
 }
 
-TEST(UiAssets, PagesLoadOnlyTheirOwnScriptsAndNoDevelopmentServer) {
+TEST(UiAssets, EveryWindowHasItsPageAndNoneLoadsFromADevelopmentServer) {
   const auto& table = ui_assets();
-  for (const char* page : {"/welcome.html", "/acknowledgements.html", "/update.html"}) {
+  struct Page {
+    const char* path;
+    const char* title;
+    const char* viewport;
+  };
+  const std::string plain = "width=device-width, initial-scale=1.0";
+  const std::vector<Page> pages{
+      {"/wrenfold.html", "Wrenfold", "width=device-width, initial-scale=1.0, viewport-fit=cover, user-scalable=no"},
+      {"/welcome.html", "Wrenfold", "width=device-width, initial-scale=1.0, user-scalable=no"},
+      {"/widgets.html", "Wrenfold Widgets", plain.c_str()},
+      {"/oscLog.html", "OSC Log", plain.c_str()},
+      {"/oscLogOut.html", "Outgoing OSC Log", plain.c_str()},
+      {"/documentation.html", "Wrenfold Documentation", plain.c_str()},
+      {"/acknowledgements.html", "Wrenfold Acknowledgements", plain.c_str()},
+      {"/update.html", "Wrenfold", plain.c_str()},
+  };
+  for (const auto& [page, title, viewport] : pages) {
+    ASSERT_TRUE(table.find(page)) << page;
     std::string html = text_of(*table.get(page));
     EXPECT_NE(html.find("<div id=\"root\"></div>"), std::string::npos) << page;
     EXPECT_NE(html.find("lang=\"en\""), std::string::npos) << page;
+    EXPECT_NE(html.find("<title>" + std::string(title) + "</title>"), std::string::npos) << page;
+    EXPECT_NE(html.find("name=\"viewport\" content=\"" + std::string(viewport) + "\""), std::string::npos) << page;
     // Every script the page names is a module from the table; none is inline.
     for (std::size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1)) {
       std::string tag = html.substr(at, html.find('>', at) - at);

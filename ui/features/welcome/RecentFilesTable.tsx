@@ -77,12 +77,12 @@ export function RecentFilesTable({ files }: { files: RecentFile[] }) {
                     <span style={{ width: 20, flexShrink: 0, display: "inline-flex" }}>
                       {file.status === "missing" && (
                         <Tooltip title="Could not locate this file">
-                          <WarningAmberIcon color="warning" fontSize="small" data-testid="missing-icon" />
+                          <WarningAmberIcon color="warning" fontSize="small" data-testid="missing-icon" titleAccess="Could not locate this file" />
                         </Tooltip>
                       )}
                     </span>
                     <Tooltip title={file.path} placement="top">
-                      <MiddleTruncatedPath path={file.path} style={{ flexGrow: 1, minWidth: 0 }} />
+                      <MiddleTruncatedPath path={file.path} style={{ flexGrow: 1, minWidth: 0 }} data-testid="recent-file-path" />
                     </Tooltip>
                   </span>
                 </TableCell>

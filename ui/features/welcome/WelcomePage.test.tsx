@@ -47,9 +47,10 @@ describe("WelcomePage", () => {
     shell = shellWith();
     render(<WelcomePage />);
     await flush();
-    expect(rows().map((r) => r.textContent)).toEqual(["/shows/Hamlet.wfx", "/shows/<b>Macbeth</b>.wfx", "/gone/Lear.wfx"]);
+    expect(rows().map((r) => within(r).getByTestId("recent-file-path").textContent)).toEqual(["/shows/Hamlet.wfx", "/shows/<b>Macbeth</b>.wfx", "/gone/Lear.wfx"]);
     expect(document.querySelector("b")).toBeNull();
-    expect(within(rows()[2]).getByTestId("missing-icon")).toBeTruthy();
+    // The marker is named for assistive tools, not only drawn.
+    expect(within(rows()[2]).getByRole("img", { name: "Could not locate this file" })).toBe(within(rows()[2]).getByTestId("missing-icon"));
     expect(within(rows()[0]).queryByTestId("missing-icon")).toBeNull();
   });
 

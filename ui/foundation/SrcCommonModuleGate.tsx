@@ -1,0 +1,20 @@
+import { useEffect, useState, type ReactNode } from "react";
+import { frontendLogger } from "./frontendLogger";
+import { loadSrcCommonModule } from "./showModel";
+
+// Renders its children once the shared show-model module runs; until then, and after a failed
+// load (which is logged), "Initializing...".
+export function SrcCommonModuleGate({ children }: { children: ReactNode }) {
+  const [ready, setReady] = useState(false);
+  useEffect(() => {
+    let mounted = true;
+    loadSrcCommonModule().then(
+      () => mounted && setReady(true),
+      (error) => frontendLogger.error("Failed to load WASM:", error),
+    );
+    return () => {
+      mounted = false;
+    };
+  }, []);
+  return ready ? <>{children}</> : <div data-testid="module-gate">Initializing...</div>;
+}

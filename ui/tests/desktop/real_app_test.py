@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""The wrenfold program on its desktop shell, as a stage manager meets it: under a virtual
+display (run inside xvfb-run and dbus-run-session), driven through the accessibility tree that
+WebKitGTK exposes (AT-SPI) and real pointer clicks (xdotool).
+
+A settings folder with a dark theme and three recent shows (one missing, one a folder): the
+welcome window, served from the embedded asset table, lists them in the core's order and marks
+the missing one; its ground is the dark theme's; a click on the missing one shows the page's
+native "File not found" box; "Delete File" on the folder is confirmed in the page, refused by the
+core, and the refusal shows in the welcome window and not in the other open window; "Open File"
+reaches the core, which shows its open dialog; choosing a show opens its script window and
+closes the welcome window; the pages' warnings reach the core's log. The screenshot of the
+welcome window is kept where the third argument says.
+
+    real_app_test.py WRENFOLD SHOW_FILE SCREENSHOT
+"""
+import glob, json, os, re, shutil, subprocess, sys, tempfile, time
+
+import pyatspi
+
+BINARY, SHOW, SCREENSHOT = sys.argv[1], sys.argv[2], sys.argv[3]
+FAILURES, PASSED = [], []
+
+
+def check(ok, what):
+    print(("ok: " if ok else "FAILED: ") + what, flush=True)
+    (PASSED if ok else FAILURES).append(what)
+
+
+def wait_for(what, probe, timeout=30.0):
+    """Polls `probe` until it answers something true; that answer, or a failure after `timeout`."""
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            found = probe()
+        except Exception:  # the tree changes under us while pages load
+            found = None
+        if found:
+            return found
+        time.sleep(0.25)
+    raise TimeoutError(what)
+
+
+def walk(node, depth=0):
+    if node is None or depth > 60:
+        return
+    yield node
+    for child in node:
+        yield from walk(child, depth + 1)
+
+
+def text_of(node):
+    try:
+        t = node.queryText()
+        return t.getText(0, t.characterCount)
+    except NotImplementedError:
+        return ""
+
+
+def application():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "wrenfold":
+            return app
+    return None
+
+
+def frames():
+    app = application()
+    return {f.name: f for f in app if f is not None and f.getRoleName() in ("frame", "dialog", "alert", "file chooser")} if app else {}
+
+
+def message_box(text):
+    """The native message box of the program that shows `text`, if one is open."""
+    app = application()
+    for box in app or []:
+        if box is not None and box.getRoleName() == "alert" and any(n.name == text for n in walk(box)):
+            return box
+    return None
+
+
+def page_text(frame):
+    return "\n".join(t for t in (text_of(n) for n in walk(frame)) if t)
+
+
+def find(root, role, name=None, contains=None):
+    for n in walk(root):
+        if n.getRoleName() != role:
+            continue
+        if name is not None and n.name.replace("\u200b", "").strip() != name:
+            continue
+        if contains is not None and contains not in (n.name + text_of(n)):
+            continue
+        return n
+    return None
+
+
+def click(node, window_title):
+    """A pointer click on the middle of `node`, its window raised first: the virtual display has no
+    window manager, so windows lie where they were made, one over the other."""
+    windows = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(window_title)}$"],
+                             capture_output=True, text=True).stdout.split()
+    for window in windows:
+        subprocess.run(["xdotool", "windowraise", window], check=True)
+    time.sleep(0.3)
+    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+
+
+def main():
+    root = tempfile.mkdtemp(prefix="wrenfold-desktop-")
+    shows = f"{root}/shows"
+    os.makedirs(shows)
+    hamlet, tempest, lear = f"{shows}/Hamlet.wfx", f"{shows}/The Tempest.wfx", f"{root}/usb/Lear.wfx"
+    shutil.copy(SHOW, hamlet)
+    os.makedirs(tempest)  # something is there, but not a show file
+    settings = f"{root}/config/org.wrenfold.desktop"
+    os.makedirs(settings)
+    with open(f"{settings}/wrenfold-settings.json", "w") as f:
+        # oldest first, as the core keeps them; the welcome window shows newest first
+        json.dump({"theme-preference": json.dumps("dark"), "recent_files": [tempest, lear, hamlet]}, f)
+    env = {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}  # the pages' tree is how we see them
+    env.update(XDG_CONFIG_HOME=f"{root}/config", XDG_STATE_HOME=f"{root}/state")
+    app = subprocess.Popen([BINARY], env=env)
+    try:
+        drive(hamlet, tempest, lear)
+    except TimeoutError as timeout:
+        check(False, f"timed out waiting for {timeout}")
+    finally:
+        app.terminate()
+        try:
+            app.wait(10)
+        except subprocess.TimeoutExpired:
+            app.kill()
+    log = "".join(open(p, errors="replace").read() for p in glob.glob(f"{root}/state/**/*.log*", recursive=True))
+    check("frontend: The document window is not part of this build yet." in log,
+          "the page's warning reached the core's log")
+    shutil.rmtree(root, ignore_errors=True)
+    print(f"{len(PASSED)} passed, {len(FAILURES)} failed")
+    return 1 if FAILURES else 0
+
+
+def rows_of(welcome):
+    return [n for n in walk(welcome) if n.getRoleName() == "table row"]
+
+
+def row_path(row):
+    panel = find(row, "panel")
+    return panel.name if panel else ""
+
+
+def brightness_at(path, x, y):
+    """The mean of the red, green and blue values of one pixel of a PNG."""
+    out = subprocess.run(["convert", path, "-format", f"%[fx:int(255*(r+g+b)/3)]", "-crop", f"1x1+{x}+{y}", "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return int(out.strip())
+
+
+def drive(hamlet, tempest, lear):
+    welcome = wait_for("the welcome window", lambda: frames().get("Wrenfold"))
+    rows = wait_for("three recent files", lambda: len(rows_of(welcome)) == 3 and rows_of(welcome))
+    check([row_path(r) for r in rows] == [hamlet, lear, tempest], "the recent files newest first, as the core keeps them")
+    marked = [find(r, "image", name="Could not locate this file") is not None for r in rows]
+    check(marked == [False, True, False], f"only the missing show is marked missing ({marked})")
+
+    # The dark theme from the settings (the page starts light until the core answers): the
+    # page's ground beside the logo.
+    x, y, w, h = find(welcome, "document web").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+    def dark_screenshot():
+        subprocess.run(["import", "-window", "root", SCREENSHOT], check=True)
+        return brightness_at(SCREENSHOT, x + 8, y + h - 8) < 40
+
+    try:
+        check(wait_for("the dark theme", dark_screenshot, timeout=15), "the page follows the dark theme of the settings")
+    except TimeoutError:
+        check(False, "the page follows the dark theme of the settings")
+
+    # A second window, which must not hear the welcome window's failures.
+    click(find(welcome, "push button", name="ACKNOWLEDGEMENTS & LEGAL"), "Wrenfold")
+    legal = wait_for("the acknowledgements window", lambda: frames().get("Wrenfold - Acknowledgements & Legal"))
+    wait_for("the acknowledgements page", lambda: "Acknowledgements" in page_text(legal) or None)
+
+    # A missing show: the page itself says so in a native message box (a granted shell call).
+    click(find(rows_of(welcome)[1], "table cell"), "Wrenfold")
+    notice = wait_for("the File not found box", lambda: message_box(f"The file at {lear} could not be found."))
+    click(find(notice, "push button", name="OK"), "File not found")
+    wait_for("the box to close", lambda: not message_box(f"The file at {lear} could not be found."))
+
+    # "Delete File" on a recent entry that is a folder: confirmed in the page, refused by the core,
+    # and the refusal shows in the welcome window and not in the other open window.
+    click(find(rows_of(welcome)[2], "push button", name="More actions"), "Wrenfold")
+    delete = wait_for("the row menu", lambda: find(welcome, "menu item", contains="Delete File"))
+    click(delete, "Wrenfold")
+    confirm = wait_for("the Delete File confirmation", lambda: message_box(
+        'Delete "The Tempest.wfx" from disk? This cannot be undone.'))
+    check(find(confirm, "push button", name="Cancel") is not None, "the deletion asks OK or Cancel")
+    click(find(confirm, "push button", name="OK"), "Delete File")
+    failure = wait_for("the failure message", lambda: next(
+        (t.strip() for t in (text_of(n) for n in walk(welcome)) if t.strip().startswith("Error: ")), None))
+    check(failure == "Error: Only files can be deleted from the recent files list.", f"the core's refusal shows ({failure!r})")
+    # An event sent to every window would reach the other one within moments.
+    leaked = [time.sleep(0.25) or "Error: " in page_text(legal) for _ in range(8)]
+    check(not any(leaked), "the failure shows in the calling window only")
+    check(os.path.isdir(tempest), "the refused deletion left the folder alone")
+
+    # "Open File": the core shows its native open dialog; cancelled, nothing opens.
+    click(find(welcome, "push button", name="Open File"), "Wrenfold")
+    chooser = wait_for("the open dialog", lambda: frames().get("Open Wrenfold File"))
+    check(chooser.getRoleName() in ("file chooser", "dialog"), "Open File shows the core's open dialog")
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
+    wait_for("the open dialog to close", lambda: "Open Wrenfold File" not in frames())
+
+    # Choosing a show opens its script window; the welcome window then closes.
+    click(find(rows_of(welcome)[0], "table cell"), "Wrenfold")
+    script = wait_for("the script window", lambda: next((f for n, f in frames().items() if n.startswith("Hamlet")), None))
+    wait_for("the welcome window to close", lambda: "Wrenfold" not in frames())
+    shown = wait_for("the script window's page", lambda: page_text(script) if "Hamlet" in page_text(script) else None)
+    check("The document window is not part of this build yet." in shown, "the script window's page is served")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
