@@ -19,6 +19,8 @@ const CommandTable& command_table() {
     add_document_commands(t);
     add_app_commands(t);
     add_unbuilt_commands(t);
+    add_osc_commands(t);
+    add_pdf_commands(t);
     return t;
   }();
   return table;

@@ -119,7 +119,7 @@ try:
     check(r["error"] == "Failed to get the document instance actor: Failed to get the document instance actor: No document instance found for ID 7", r["error"])
     check(app.call("Welcome", "set_theme_value", {"systemTheme": "dark"})["value"] == "dark", "theme stored")
     check(app.call("Welcome", "get_theme_value")["value"] == "dark", "theme read back")
-    check("not built yet" in app.call("Welcome", "get_server_status")["error"], "OSC answers what is missing")
+    check(app.call("Welcome", "get_server_status")["error"] == "Failed to get the document instance actor: Parsed window is not a document: Welcome", "OSC commands need a document")
     check(app.call("Welcome", "save_string", {"string": "x", "filePath": f"{root}/x.csv"}).get("error", "").startswith("This file was not chosen"), "unchosen paths are refused")
     check(not os.path.exists(f"{root}/x.csv"), "nothing written to an unchosen path")
 
@@ -148,6 +148,8 @@ try:
     app.call("Welcome", "new_window_with_file", {"file": old})
     check(created("Document:2-Pdf"), "next free number")
     check(len(app.dialogs("File Migration")) == 1, "migration notice for an older file")
+    # The shows' OSC servers are saved on 0.0.0.0: opening asks before listening (declined here).
+    app.answer(False)
     app.answer(True)  # the older show is in Performance Mode: closing its window asks first
     app.call("Document:2-Pdf", "new_window_with_file", {"file": b})
     check(created("Document:3-Pdf"), "document 3 opened")
