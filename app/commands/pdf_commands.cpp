@@ -91,8 +91,8 @@ awaitable<CommandResult> pick_pdf_import_file(CommandCall call) {
   auto app = call.app;
   const shell::FileDialog dialog{"Pick a PDF or WFX file for your show's script", {{"PDF", {"pdf"}}, {"WFX", {"wfx"}}},
                                  std::nullopt};
-  Choice chosen = co_await await_callback<Choice>(
-      [app, dialog](auto done) { app->shell.show_open_dialog(dialog, [done](Choice c) { done(std::move(c)); }); });
+  // Captured by reference: a closure owning memory must not be built inside the co_await (GCC 12).
+  Choice chosen = co_await await_callback<Choice>([&](auto done) { app->shell.show_open_dialog(dialog, std::move(done)); });
   if (!chosen || chosen->empty()) co_return ok_null();
   std::string path = chosen->front();
   app->remember_chosen_path(path);
