@@ -1,9 +1,11 @@
 #include "app/state/document_osc.hpp"
 
 #include <chrono>
+#include <set>
 #include <mutex>
 
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <spdlog/spdlog.h>
 
 #include "app/logging/log_setup.hpp"
@@ -85,11 +87,19 @@ class DocumentOscHost final : public osc::OscDocumentHost {
   // and collaboration peers is the window synchronisation's, which carries this change once built.
   osc::OscStatus distribute(osc::CrdtDocKind) override { return {}; }
 
+  // Each log event carries the whole log (up to 20 records, a reply's record holding the whole
+  // reply: hundreds of kilobytes for a long cue list), so sending it after every message would
+  // cost a busy client far more than its answers. Changes are gathered for kLogEventInterval and
+  // then sent as one event with the log as it is by then (the windows put it in place of their
+  // list), written out away from the document's task so that answering never waits for it.
   void emit_to_document_windows(std::string_view event, const json::value& payload) override {
     const std::string name(event);
-    s_.emit_to_windows(name, payload);
-    const std::string mobile(global_window_label_text(GlobalWindowLabels::MobileMain));
-    if (s_.app->shell.has_window(mobile)) s_.app->shell.emit_to(mobile, name, payload);
+    if (name == "osc_log_message" || name == "osc_send_log_message") {
+      if (held_logs_.empty()) hold_log_events();
+      held_logs_.insert(name);
+      return;
+    }
+    emit_everywhere(name, payload);
   }
 
   bool has_window(std::string_view label) override { return s_.app->shell.has_window(std::string(label)); }
@@ -118,14 +128,50 @@ class DocumentOscHost final : public osc::OscDocumentHost {
   void post_to_document(std::function<void()> fn) override { post_to(mailbox_, std::move(fn)); }
 
   bool listen_answer = false;
+  // The log an event name carries, as it is now.
+  std::function<const json::value&(const std::string&)> current_log;
 
  private:
+  static constexpr std::chrono::milliseconds kLogEventInterval{100};
+
+  std::vector<std::string> listening_windows() const {
+    std::vector<std::string> labels = s_.open_windows();
+    const std::string mobile(global_window_label_text(GlobalWindowLabels::MobileMain));
+    if (s_.app->shell.has_window(mobile)) labels.push_back(mobile);
+    return labels;
+  }
+
+  void emit_everywhere(const std::string& name, const json::value& payload) {
+    for (const auto& label : listening_windows()) s_.app->shell.emit_to(label, name, payload);
+  }
+
+  void hold_log_events() {
+    auto timer = std::make_shared<asio::steady_timer>(mailbox_->executor, kLogEventInterval);
+    timer->async_wait([this, timer, mailbox = mailbox_](const boost::system::error_code&) {
+      post_to(mailbox, [this] { release_log_events(); });
+    });
+  }
+
+  void release_log_events() {
+    auto held = std::exchange(held_logs_, {});
+    auto labels = std::make_shared<const std::vector<std::string>>(listening_windows());
+    for (const auto& name : held) {
+      auto log = std::make_shared<const json::value>(current_log(name));
+      asio::post(log_writer_, [app = s_.app, labels, name, log] {
+        for (const auto& label : *labels) app->shell.emit_to(label, name, *log);
+      });
+    }
+  }
+
   CrdtDocument& document(osc::CrdtDocKind kind) {
     return *(kind == osc::CrdtDocKind::Show ? s_.show_doc : s_.session_doc);
   }
 
   DocumentState& s_;
   std::shared_ptr<DocumentMailbox> mailbox_;
+  std::set<std::string> held_logs_;  // log events waiting for the next send
+  // Sends the log events in the order they were made.
+  asio::strand<asio::any_io_executor> log_writer_ = asio::make_strand(s_.app->executor);
 };
 
 }  // namespace
@@ -140,6 +186,9 @@ class DocumentOsc {
         extension_(host_, sender_, launcher_, state.backend_data.networking) {
     mailbox_->self = std::move(self);
     mailbox_->executor = state.app->executor;
+    host_.current_log = [this](const std::string& event) -> const json::value& {
+      return event == "osc_log_message" ? extension_.message_log_entries() : extension_.send_log_entries();
+    };
   }
 
   // Runs an OSC step; the backend data, which the show file saves, follows the server's stored

@@ -152,6 +152,18 @@ try:
     app.call(DOC, "clear_osc_message_log_command")
     check(app.call(DOC, "get_osc_message_log_command")["value"] == [], "message log cleared")
 
+    # A burst of messages: every one is logged; the windows get the whole log, gathered into
+    # fewer events, the last holding the last 20 entries.
+    before = len(events(app, "osc_log_message"))
+    burst = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    for n in range(30):
+        burst.sendto(b"/wrenfold/test\0\0,i\0\0" + n.to_bytes(4, "big"), ("127.0.0.1", port))
+    burst.close()
+    last = wait_event(app, "osc_log_message", lambda r: r["payload"] and r["payload"][-1]["message"] == "/wrenfold/test 29")
+    check([e["message"] for e in last["payload"]] == [f"/wrenfold/test {n}" for n in range(10, 30)], last["payload"])
+    sent_events = len(events(app, "osc_log_message")) - before
+    check(sent_events < 30, f"{sent_events} log events for 30 messages")
+
     # Server settings: argument errors, an unchanged setting, a port held by oscdump, then a free port.
     interface = {"name": "lo", "ipv4Addrs": ["127.0.0.1"], "ipv6Addrs": ["::1"]}
     setting_errors = [
