@@ -165,6 +165,10 @@ try:
     check(sent_events < 30, f"{sent_events} log events for 30 messages")
 
     # Server settings: argument errors, an unchanged setting, a port held by oscdump, then a free port.
+    listed = app.call(DOC, "get_available_hosting_interfaces")["value"]
+    loopback = [i for i in listed if i["name"] == "lo"]
+    check(loopback and list(loopback[0]) == ["name", "ipv4Addrs", "ipv6Addrs"] and
+          "127.0.0.1" in loopback[0]["ipv4Addrs"], listed)
     interface = {"name": "lo", "ipv4Addrs": ["127.0.0.1"], "ipv6Addrs": ["::1"]}
     setting_errors = [
         ({"port": 1, "interface": {"name": "lo", "ipv6Addrs": []}},
