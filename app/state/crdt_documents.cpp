@@ -1,8 +1,11 @@
 #include "app/state/crdt_documents.hpp"
 
 #include <cmath>
+#include <optional>
 
 #include <boost/json/parse.hpp>
+
+#include "common/json/json_writer.hpp"
 
 namespace wrenfold::app {
 
@@ -13,15 +16,22 @@ namespace {
 class JsonStateDocument final : public CrdtDocument {
  public:
   json::value to_json() const override { return state_; }
+  // Kept until the next write: OSC reads take the text for every request.
+  std::string to_json_text() const override {
+    if (!text_) text_ = wrenfold::json::to_compact_text(state_);
+    return *text_;
+  }
   base::Result<void, std::string> write_json(const json::value& state) override {
     if (!state.is_object()) return base::Err(std::string("Failed to write document: the state must be an object"));
     WF_TRY_VOID(check_finite_numbers(state));
     state_ = state;
+    text_.reset();
     return {};
   }
 
  private:
   json::value state_ = json::object{};
+  mutable std::optional<std::string> text_;
 };
 
 base::Result<void, std::string> check_at(const json::value& value, const std::string& where) {
@@ -45,6 +55,8 @@ base::Result<void, std::string> check_at(const json::value& value, const std::st
 }
 
 }  // namespace
+
+std::string CrdtDocument::to_json_text() const { return wrenfold::json::to_compact_text(to_json()); }
 
 std::string_view crdt_doc_kind_name(CrdtDocKind kind) { return kind == CrdtDocKind::Show ? "show" : "session"; }
 

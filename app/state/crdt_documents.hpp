@@ -22,6 +22,8 @@ class CrdtDocument {
   virtual ~CrdtDocument() = default;
   // The whole document as JSON: every root container under its name.
   virtual boost::json::value to_json() const = 0;
+  // The same as compact JSON text; documents that can keep it between changes override this.
+  virtual std::string to_json_text() const;
   // Replaces the document's content by `state`; refused (nothing changed) when the state holds a
   // number that is not finite.
   virtual base::Result<void, std::string> write_json(const boost::json::value& state) = 0;

@@ -13,7 +13,6 @@
 #include "app/osc_net/udp_osc.hpp"
 #include "app/state/document_actor.hpp"
 #include "app/state/document_windows.hpp"
-#include "common/json/json_writer.hpp"
 #include "common/window_labels/window_labels.hpp"
 
 namespace wrenfold::app {
@@ -65,7 +64,7 @@ class DocumentOscHost final : public osc::OscDocumentHost {
   std::uint32_t document_number() const override { return s_.document_number; }
 
   osc::OscResult<std::string> state_json(osc::CrdtDocKind kind) override {
-    return wrenfold::json::to_compact_text(document(kind).to_json());
+    return document(kind).to_json_text();
   }
 
   osc::OscStatus write_state(osc::CrdtDocKind kind, const json::value& state) override {
