@@ -1,4 +1,6 @@
 // Settings, the application's own commands, links and global windows.
+#include <cerrno>
+#include <cstring>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -64,7 +66,7 @@ json::value optional_text(const std::optional<std::string>& text) {
 CommandResult get_available_hosting_interfaces(CommandCall&) {
   json::array interfaces;
   ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return json::value(std::move(interfaces));
+  if (::getifaddrs(&list) != 0) return failed(std::strerror(errno));
   std::vector<std::string> order;
   std::map<std::string, std::pair<json::array, json::array>> addresses;
   for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {

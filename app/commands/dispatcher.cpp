@@ -20,6 +20,8 @@ const CommandTable& command_table() {
     add_app_commands(t);
     add_unbuilt_commands(t);
     add_menu_commands(t);
+    add_osc_commands(t);
+    add_pdf_commands(t);
     return t;
   }();
   return table;

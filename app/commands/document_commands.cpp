@@ -17,8 +17,6 @@ using asio::awaitable;
 
 namespace {
 
-constexpr std::string_view kNotChosen = "This file was not chosen in a file dialog or the recent files: ";
-
 // `file` is a named object of the awaiting caller. GCC 12 lost track of a by-value parameter of
 // this coroutine built from a temporary in the caller's co_await: the moved-from copy kept the path's
 // memory and freed it a second time after the message had taken it.
@@ -82,17 +80,6 @@ awaitable<CommandResult> new_window_open_file(CommandCall call) {
   co_return ok_null();
 }
 
-awaitable<CommandResult> new_document_from_pdf(CommandCall call) {
-  Args args(call);
-  WF_CO_TRY(auto job, args.required<std::string>("importJobId", decode_text));
-  WF_CO_TRY(auto pdf_path, args.optional<std::string>("pdfPath", decode_text));
-  WF_CO_TRY(auto save_directory, args.optional<std::string>("saveDirectory", decode_text));
-  (void)pdf_path;
-  (void)save_directory;
-  co_return failed("PDF import job not found: " + job +
-                   " (PDF import is not built yet, so no import job can exist)");
-}
-
 awaitable<CommandResult> get_document_pdf(CommandCall call) {
   auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
   if (!document) co_return failed("Failed to fetch document instance actor");
@@ -135,7 +122,8 @@ awaitable<CommandResult> mark_document_edited(CommandCall call) {
   co_return ok_null();
 }
 
-// Whether a path given by a page is one the user chose (a dialog of this run, the recent files).
+}  // namespace
+
 awaitable<bool> user_chose(const App& app, const fs::path& path) {
   if (app.was_chosen(path)) co_return true;
   auto global = app.global();
@@ -146,6 +134,8 @@ awaitable<bool> user_chose(const App& app, const fs::path& path) {
   for (const auto& entry : *recent) listed = listed || same_file(entry.path, path);
   co_return listed;
 }
+
+namespace {
 
 CommandResult save_string(CommandCall& call) {
   Args args(call);
@@ -340,7 +330,6 @@ AsyncBody open_aux_window(DocumentWindowType type) {
 void add_document_commands(CommandTable& t) {
   t["new_blank_file"] = AsyncBody(new_blank_file);
   t["new_window_with_file"] = AsyncBody(new_window_with_file);
-  t["new_document_from_pdf"] = AsyncBody(new_document_from_pdf);
   t["new_window_open_file"] = AsyncBody(new_window_open_file);
   t["get_document_pdf"] = AsyncBody(get_document_pdf);
   t["save_showfile_command"] = AsyncBody([](CommandCall c) { return save_command(std::move(c), false); });

@@ -84,6 +84,9 @@ class OscExtension {
   void drain_queue();
   const std::shared_ptr<OscPacketQueue>& queue() const { return queue_; }
   boost::json::array message_log() const { return incoming_log_.entries().as_array(); }
+  // Both logs as the windows receive them, without a copy.
+  const boost::json::value& message_log_entries() const { return incoming_log_.entries(); }
+  const boost::json::value& send_log_entries() const { return send_log_.entries(); }
   void clear_message_log();
 
   // Outgoing.

@@ -5,6 +5,7 @@
 #include "app/commands/dispatcher.hpp"
 #include "app/logging/log_setup.hpp"
 #include "app/startup/documentation_geometry.hpp"
+#include "app/pdf_jobs/pdf_import_jobs.hpp"
 #include "app/state/file_url.hpp"
 #include "app/state/global_state_actor.hpp"
 
@@ -27,6 +28,8 @@ void install_shell_handlers(const std::shared_ptr<App>& app) {
   auto documentation = std::make_shared<DocumentationGeometrySaver>(app);
   app->shell.set_window_event_handler([weak = std::weak_ptr<App>(app), documentation](const shell::WindowEvent& event) {
     documentation->on_window_event(event);
+    // PDF import jobs of a window that is gone can never be finished or cleared by it.
+    if (event.kind == shell::WindowEventKind::Destroyed) pdf_import_jobs().expire_window(event.label);
     if (event.kind != shell::WindowEventKind::CloseRequested) return false;
     auto app = weak.lock();
     if (!app) return false;

@@ -5,6 +5,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include "common/json/json_writer.hpp"
 #include "common/session/session_doc.hpp"
 #include "common/show/show_file.hpp"
 
@@ -21,6 +22,14 @@ base::Result<kelm::Bytes, std::string> CrdtDocument::export_updates(const kelm::
   auto blob = doc_.export_updates(from);
   if (!blob) return base::Err(blob.error().to_string());
   return std::move(blob).value();
+}
+
+base::Result<std::string, std::string> CrdtDocument::to_json_text() const {
+  auto at = doc_.state_frontiers();
+  if (cached_text_ && cached_text_->at == at) return cached_text_->text;
+  WF_TRY(auto state, to_json());
+  cached_text_ = CachedText{std::move(at), wrenfold::json::to_compact_text(state)};
+  return cached_text_->text;
 }
 
 base::Result<kelm::ImportStatus, std::string> CrdtDocument::import_updates(kelm::BytesView blob) {

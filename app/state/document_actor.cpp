@@ -384,6 +384,7 @@ OscNetworkSettingsUpdate DocumentInstanceActor::handle(SetBackendDataOscNetworkS
   socket.port = m.port;
   ++s_->edit_generation;
   s_->set_document_saved_state(false);
+  adopt_osc_network_settings(*s_);
   return OscNetworkSettingsUpdate::Updated;
 }
 

@@ -17,6 +17,7 @@
 #include "app/settings_store/show_user_settings.hpp"
 #include "app/state/app_handle.hpp"
 #include "app/state/crdt_documents.hpp"
+#include "app/state/document_osc.hpp"
 #include "common/show/show_file.hpp"
 #include "common/showfile/backend_data.hpp"
 #include "common/views/view_settings.hpp"
@@ -60,6 +61,7 @@ struct DocumentState {
   std::optional<std::string> effective_collaboration_username;
   std::shared_ptr<CrdtDocument> show_doc;
   std::shared_ptr<CrdtDocument> session_doc;
+  std::shared_ptr<DocumentOsc> osc;  // the OSC server, logs and subscriptions (document_osc.hpp)
 
   std::string main_label() const { return document_label(document_number, DocumentWindowType::Pdf); }
   std::string display_name() const;
@@ -174,7 +176,7 @@ class DocumentInstanceActor {
   std::optional<Uuid> handle(GetCueCategoryIdByIndex m);
   WindowStates handle(GetDocumentWindowStates) { return s_->window_states; }
   SaveDialogSuggestion handle(GetSaveDialogSuggestion);
-  void handle(Shutdown) {}
+  void handle(Shutdown) { shutdown_document_osc(*s_); }
   BackendData handle(GetBackendData) { return s_->backend_data; }
   OscNetworkSettingsUpdate handle(SetBackendDataOscNetworkSettings m);
   asio::awaitable<bool> handle(ConfirmAppExit m);
@@ -183,6 +185,19 @@ class DocumentInstanceActor {
   std::shared_ptr<CrdtDocument> handle(GetCrdtDocument m) {
     return m.doc_kind == CrdtDocKind::Show ? s_->show_doc : s_->session_doc;
   }
+
+  // OSC (document_osc.cpp).
+  asio::awaitable<void> handle(RestoreSavedOscServerState m);
+  void handle(StartOscServerThread);
+  void handle(TerminateOscServer);
+  bool handle(GetOscServerEnabled);
+  osc::OscServerStatus handle(GetOscServerActiveStatus);
+  boost::json::array handle(GetOscMessageLog);
+  void handle(ClearOscMessageLog);
+  boost::json::array handle(GetOscSendLog);
+  void handle(ClearOscSendLog);
+  void handle(RecordOscSend m);
+  void handle(OscServerEvent m);
 
  private:
   void open_save_dialog(ShowFile show_file, std::string pdf_data, std::uint64_t base_generation);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "app/pdf_jobs/pdf_import_jobs.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "common/showfile/schema_version.hpp"
 
@@ -210,27 +211,9 @@ asio::awaitable<void> reopen_document_aux_windows(std::shared_ptr<App> app, Docu
   for (DocumentWindowType type : open) (void)co_await new_document_aux_window(app, document, number, type);
 }
 
-namespace {
+// One slot for the whole process: the import jobs' own, which the import dialog takes from.
+void set_pending_pdf_import(std::string path) { pending_pdf_import_path().set(std::move(path)); }
 
-std::mutex& pending_mutex() {
-  static std::mutex m;
-  return m;
-}
-std::optional<std::string>& pending_slot() {
-  static std::optional<std::string> slot;
-  return slot;
-}
-
-}  // namespace
-
-void set_pending_pdf_import(std::string path) {
-  std::lock_guard lock(pending_mutex());
-  pending_slot() = std::move(path);
-}
-
-std::optional<std::string> take_pending_pdf_import() {
-  std::lock_guard lock(pending_mutex());
-  return std::exchange(pending_slot(), std::nullopt);
-}
+std::optional<std::string> take_pending_pdf_import() { return pending_pdf_import_path().take(); }
 
 }  // namespace wrenfold::app

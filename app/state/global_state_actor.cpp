@@ -261,6 +261,8 @@ asio::awaitable<std::optional<DocumentNumber>> GlobalStateActor::handle(Initiali
   app_->remember_chosen_path(*path);
   DocumentRef document = actor::spawn<DocumentInstanceActor>(app_->executor, *state);
   document_instances_[number] = document;
+  attach_document_osc(**state, document);
+  (void)co_await document.ask(RestoreSavedOscServerState{true});
   co_await reopen_document_aux_windows(app_, document, number);
   if (read->schema_version != kCurrentSchemaVersion)
     app_->info_message("File Migration",

@@ -37,6 +37,12 @@ struct AbortAppExit { using Reply = void; };
 // `confirmed`: the documents that agreed; one opened meanwhile is asked before the exit ends.
 struct FinishAppExit { bool restart; std::set<DocumentNumber> confirmed; using Reply = void; };
 struct InitializeDocumentInstanceActor { FileToOpen file; using Reply = std::optional<DocumentNumber>; };
+// A new, unsaved show around an imported script PDF (document_from_pdf.cpp).
+struct InitializeDocumentInstanceActorFromPdf {
+  std::string pdf_bytes;
+  std::optional<fs::path> pdf_path;
+  using Reply = std::optional<DocumentNumber>;
+};
 
 class GlobalStateActor {
  public:
@@ -53,6 +59,7 @@ class GlobalStateActor {
   void handle(AbortAppExit) { exit_in_progress_ = false; }
   asio::awaitable<void> handle(FinishAppExit m);
   asio::awaitable<std::optional<DocumentNumber>> handle(InitializeDocumentInstanceActor m);
+  asio::awaitable<std::optional<DocumentNumber>> handle(InitializeDocumentInstanceActorFromPdf m);
 
  private:
   asio::awaitable<void> close_document_instance(DocumentNumber number);

@@ -1,79 +1,13 @@
 #!/usr/bin/env python3
 """Drives `wrenfold --headless` through its JSON lines: the command table's texts, opening,
 saving (also failed saves), closing and the exit handshake."""
-import json, os, shutil, subprocess, sys, tempfile, threading, queue, time
+import json, os, shutil, subprocess, sys, tempfile, time
+
+import headless_app
+from headless_app import App, check, finish
 
 BINARY, DATA = sys.argv[1], sys.argv[2]
-FAILURES = []
-
-
-def check(cond, what):
-    if not cond:
-        FAILURES.append(what)
-        print("FAIL:", what, file=sys.stderr)
-
-
-class App:
-    def __init__(self, root, args=(), limit_file_size=None):
-        env = dict(os.environ, XDG_STATE_HOME=f"{root}/state", XDG_CONFIG_HOME=f"{root}/config")
-        pre = None
-        if limit_file_size:
-            import resource
-            pre = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size, limit_file_size))
-        self.p = subprocess.Popen([BINARY, "--headless", *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  text=True, env=env, preexec_fn=pre)
-        self.lines, self.q, self.next_id = [], queue.Queue(), 0
-        threading.Thread(target=self._read, daemon=True).start()
-        self.wait_for(lambda r: r["kind"] in ("ready", "exit"))
-
-    def _read(self):
-        for line in self.p.stdout:
-            self.q.put(json.loads(line))
-
-    def wait_for(self, pred, timeout=10):
-        end = time.time() + timeout
-        for r in self.lines:
-            if pred(r) and not r.get("_taken"):
-                r["_taken"] = True
-                return r
-        while time.time() < end:
-            try:
-                r = self.q.get(timeout=0.1)
-            except queue.Empty:
-                continue
-            self.lines.append(r)
-            if pred(r):
-                r["_taken"] = True
-                return r
-        raise TimeoutError("no matching line; seen: " + "\n".join(json.dumps(l) for l in self.lines[-15:]))
-
-    def send(self, obj):
-        self.p.stdin.write(json.dumps(obj) + "\n")
-        self.p.stdin.flush()
-
-    def call(self, window, command, args=None, wait=True):
-        self.next_id += 1
-        i = self.next_id
-        self.send({"window": window, "command": command, "args": args or {}, "id": i})
-        return self.wait_for(lambda r: r["kind"] == "result" and r["id"] == i) if wait else i
-
-    def answer(self, value):
-        self.send({"answer": value})
-
-    def seen(self, pred):
-        while True:
-            try:
-                self.lines.append(self.q.get(timeout=0.3))
-            except queue.Empty:
-                break
-        return [r for r in self.lines if pred(r)]
-
-    def dialogs(self, title=None):
-        return self.seen(lambda r: r["kind"] == "dialog" and (title is None or r.get("title") == title))
-
-    def exit(self, code=0):
-        self.send({"exit": code})
-        return self.wait_for(lambda r: r["kind"] == "exit", 10)
+headless_app.BINARY = BINARY
 
 
 def show_of(path):
@@ -119,7 +53,7 @@ try:
     check(r["error"] == "Failed to get the document instance actor: Failed to get the document instance actor: No document instance found for ID 7", r["error"])
     check(app.call("Welcome", "set_theme_value", {"systemTheme": "dark"})["value"] == "dark", "theme stored")
     check(app.call("Welcome", "get_theme_value")["value"] == "dark", "theme read back")
-    check("not built yet" in app.call("Welcome", "get_server_status")["error"], "OSC answers what is missing")
+    check(app.call("Welcome", "get_server_status")["error"] == "Failed to get the document instance actor: Parsed window is not a document: Welcome", "OSC commands need a document")
     check(app.call("Welcome", "save_string", {"string": "x", "filePath": f"{root}/x.csv"}).get("error", "").startswith("This file was not chosen"), "unchosen paths are refused")
     check(not os.path.exists(f"{root}/x.csv"), "nothing written to an unchosen path")
 
@@ -148,6 +82,8 @@ try:
     app.call("Welcome", "new_window_with_file", {"file": old})
     check(created("Document:2-Pdf"), "next free number")
     check(len(app.dialogs("File Migration")) == 1, "migration notice for an older file")
+    # The shows' OSC servers are saved on 0.0.0.0: opening asks before listening (declined here).
+    app.answer(False)
     app.answer(True)  # the older show is in Performance Mode: closing its window asks first
     app.call("Document:2-Pdf", "new_window_with_file", {"file": b})
     check(created("Document:3-Pdf"), "document 3 opened")
@@ -254,5 +190,4 @@ finally:
     subprocess.run(["chmod", "-R", "u+w", root])
     shutil.rmtree(root, ignore_errors=True)
 
-print("failures:", len(FAILURES))
-sys.exit(1 if FAILURES else 0)
+finish()

@@ -1,0 +1,88 @@
+"""`wrenfold --headless` driven from Python: start the program, send JSON lines, wait for the
+lines it writes. Shared by the end-to-end scripts of this folder.
+
+    app = App(root, [show_path])          # waits for {"kind": "ready"}
+    r = app.call("Document:1-Pdf", "get_server_status")   # the result line
+    check(r["value"] is True, "server runs")
+    finish()                              # prints the failures and exits 1 when there were any
+"""
+import json, os, queue, subprocess, sys, threading, time
+
+BINARY = None  # set by the script from its command line
+
+FAILURES = []
+
+
+def check(cond, what):
+    if not cond:
+        FAILURES.append(what)
+        print("FAIL:", what, file=sys.stderr)
+
+
+class App:
+    def __init__(self, root, args=(), limit_file_size=None):
+        env = dict(os.environ, XDG_STATE_HOME=f"{root}/state", XDG_CONFIG_HOME=f"{root}/config")
+        pre = None
+        if limit_file_size:
+            import resource
+            pre = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size, limit_file_size))
+        self.p = subprocess.Popen([BINARY, "--headless", *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  text=True, env=env, preexec_fn=pre)
+        self.lines, self.q, self.next_id = [], queue.Queue(), 0
+        threading.Thread(target=self._read, daemon=True).start()
+        self.wait_for(lambda r: r["kind"] in ("ready", "exit"))
+
+    def _read(self):
+        for line in self.p.stdout:
+            self.q.put(json.loads(line))
+
+    def wait_for(self, pred, timeout=10):
+        end = time.time() + timeout
+        for r in self.lines:
+            if pred(r) and not r.get("_taken"):
+                r["_taken"] = True
+                return r
+        while time.time() < end:
+            try:
+                r = self.q.get(timeout=0.1)
+            except queue.Empty:
+                continue
+            self.lines.append(r)
+            if pred(r):
+                r["_taken"] = True
+                return r
+        raise TimeoutError("no matching line; seen: " + "\n".join(json.dumps(l) for l in self.lines[-15:]))
+
+    def send(self, obj):
+        self.p.stdin.write(json.dumps(obj) + "\n")
+        self.p.stdin.flush()
+
+    def call(self, window, command, args=None, wait=True):
+        self.next_id += 1
+        i = self.next_id
+        self.send({"window": window, "command": command, "args": args or {}, "id": i})
+        return self.wait_for(lambda r: r["kind"] == "result" and r["id"] == i) if wait else i
+
+    def answer(self, value):
+        self.send({"answer": value})
+
+    def seen(self, pred):
+        while True:
+            try:
+                self.lines.append(self.q.get(timeout=0.3))
+            except queue.Empty:
+                break
+        return [r for r in self.lines if pred(r)]
+
+    def dialogs(self, title=None):
+        return self.seen(lambda r: r["kind"] == "dialog" and (title is None or r.get("title") == title))
+
+    def exit(self, code=0):
+        self.send({"exit": code})
+        return self.wait_for(lambda r: r["kind"] == "exit", 10)
+
+
+
+def finish():
+    print("failures:", len(FAILURES))
+    sys.exit(1 if FAILURES else 0)
