@@ -51,7 +51,6 @@ const std::string kSync = "Window synchronisation is not built yet: it needs the
 }  // namespace
 
 void add_unbuilt_commands(CommandTable& t) {
-  auto text = [](const char* k) { return required<std::string>(k, decode_text); };
   auto bytes = [](const char* k) { return required<std::string>(k, decode_bytes); };
   auto opt_bytes = [](const char* k) { return optional<std::string>(k, decode_bytes); };
   auto u64 = [](const char* k) { return required<std::uint64_t>(k, decode_u64); };
@@ -61,7 +60,6 @@ void add_unbuilt_commands(CommandTable& t) {
   add(t, "get_crdt_snapshot_command", {kind}, kSync);
   add(t, "process_internal_crdt_event_command", {kind, bytes("update"), opt_bytes("vv"), u64("generation")}, kSync);
   add(t, "sync_crdt_vv_command", {kind, bytes("vv"), u64("generation")}, kSync);
-
 
   add(t, "start_collaboration_server_command", {}, kCollab);
   add(t, "save_and_start_collaboration_server_command",
