@@ -19,11 +19,11 @@
 //   - every user's `performanceCueJumpPosition` (a fraction of the view's height) is kept
 //     within 0 to 1, and becomes 0 when it is no number.
 // Everything else stays exactly as it was: page destinations with both points, widgets (a
-// stopwatch keeps the timer it names), export, window and follow settings, warning kinds,
-// destination shapes. These are the rules the repair has always applied by carrying the show
-// down through the numbered generations and back (the tests keep that form and check both give
-// the same show and the same report); working on the show directly costs one pass instead of
-// six conversions.
+// stopwatch keeps the timer it names), export and window settings, the follow mode, warning
+// kinds, destination shapes. These are the rules the repair has always applied by carrying the
+// show down through the numbered generations and back (the tests keep that form and check both
+// give the same show and the same report); working on the show directly costs one pass instead
+// of six conversions.
 //
 // The report is decided by what the rules changed, not by comparing the show with a copy, so a
 // value that never equals itself (a NaN coordinate) does not count as a change. The repair
