@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/repair/reference_repair.hpp"
-#include "common/repair/tests/layered_repair.hpp"
+#include "common/repair/tests/layered/layered_repair.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The layered form of the repair, kept as the reference of the direct one: its set-aside data,
 // its conversions down and up and their failures, and the rules of the numbered generations.
-#include "common/repair/tests/layered_repair.hpp"
+#include "common/repair/tests/layered/layered_repair.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <functional>
 #include <limits>
 
-#include "common/repair/tests/numeric_generation_repair.hpp"
+#include "common/repair/tests/layered/numeric_generation_repair.hpp"
 #include "common/repair/tests/repair_fixtures.hpp"
 
 namespace {

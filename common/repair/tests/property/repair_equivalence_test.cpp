@@ -13,7 +13,7 @@
 
 #include "common/json/text_reader.hpp"
 #include "common/repair/reference_repair.hpp"
-#include "common/repair/tests/layered_repair.hpp"
+#include "common/repair/tests/layered/layered_repair.hpp"
 #include "common/showfile/schema_version.hpp"
 #include "common/showfile_read/read_generation.hpp"
 

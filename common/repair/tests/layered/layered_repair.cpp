@@ -1,10 +1,10 @@
-#include "common/repair/tests/layered_repair.hpp"
+#include "common/repair/tests/layered/layered_repair.hpp"
 
 #include <set>
 
 #include "common/legacy/v0_12_4/records.hpp"
 #include "common/repair/reference_repair.hpp"
-#include "common/repair/tests/numeric_generation_repair.hpp"
+#include "common/repair/tests/layered/numeric_generation_repair.hpp"
 
 namespace wrenfold::layered {
 
