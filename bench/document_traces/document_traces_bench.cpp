@@ -3,12 +3,10 @@
 // the time per replay, patches per second and the peak of heap bytes in use during one replay.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <vector>
+#include <cstdio>
 
 #include "bench/heap_counter/heap_counter.hpp"
+#include "tools/editing_trace/editing_trace.hpp"
 #include "tools/trace_replay/document_replay.hpp"
 
 namespace {
@@ -32,19 +30,9 @@ void replay(benchmark::State& state, const wrenfold::EditingTrace& trace, wrenfo
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const char* env = std::getenv("WF_EDITING_TRACES");
-  std::filesystem::path dir = env ? std::filesystem::path(env) : std::filesystem::path(WF_TRACE_DIR);
-  std::error_code ec;
-  static std::vector<wrenfold::EditingTrace> traces;
-  traces.reserve(16);
-  for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
-    std::string file = e.path().filename().string();
-    if (file.find(".json") == std::string::npos) continue;
-    auto trace = wrenfold::read_editing_trace(e.path().string());
-    if (!trace.ok() || trace->concurrent) continue;
-    traces.push_back(std::move(*trace));
-    const wrenfold::EditingTrace* t = &traces.back();
-    std::string name = file.substr(0, file.find(".json"));
+  static const wrenfold::TraceFolder folder = wrenfold::load_sequential_traces(WF_TRACE_DIR);
+  for (const auto& [name, trace] : folder.traces) {
+    const wrenfold::EditingTrace* t = &trace;
     benchmark::RegisterBenchmark(("commit_per_patch/" + name).c_str(),
                                  [t](benchmark::State& s) { replay(s, *t, wrenfold::TraceCommits::PerPatch); })
         ->Unit(benchmark::kMillisecond);
@@ -52,7 +40,8 @@ int main(int argc, char** argv) {
                                  [t](benchmark::State& s) { replay(s, *t, wrenfold::TraceCommits::Whole); })
         ->Unit(benchmark::kMillisecond);
   }
-  if (traces.empty()) std::printf("no sequential editing traces at %s; nothing to measure\n", dir.string().c_str());
+  if (folder.traces.empty())
+    std::printf("no sequential editing traces at %s; nothing to measure\n", folder.dir.string().c_str());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

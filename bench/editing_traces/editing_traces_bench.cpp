@@ -2,8 +2,7 @@
 // and the peak of heap bytes in use during one replay.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <cstdio>
 
 #include "bench/heap_counter/heap_counter.hpp"
 #include "tools/editing_trace/editing_trace.hpp"
@@ -28,24 +27,14 @@ void replay(benchmark::State& state, const wrenfold::EditingTrace& trace) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const char* env = std::getenv("WF_EDITING_TRACES");
-  std::filesystem::path dir = env ? std::filesystem::path(env) : std::filesystem::path(WF_TRACE_DIR);
-  std::error_code ec;
-  int registered = 0;
-  static std::vector<wrenfold::EditingTrace> traces;
-  traces.reserve(16);
-  for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
-    if (e.path().filename().string().find(".json") == std::string::npos) continue;
-    auto trace = wrenfold::read_editing_trace(e.path().string());
-    if (!trace.ok() || trace->concurrent) continue;
-    traces.push_back(std::move(*trace));
-    const wrenfold::EditingTrace* t = &traces.back();
-    benchmark::RegisterBenchmark(("replay/" + e.path().filename().string()).c_str(),
-                                 [t](benchmark::State& s) { replay(s, *t); })
+  static const wrenfold::TraceFolder folder = wrenfold::load_sequential_traces(WF_TRACE_DIR);
+  for (const auto& [name, trace] : folder.traces) {
+    const wrenfold::EditingTrace* t = &trace;
+    benchmark::RegisterBenchmark(("replay/" + name).c_str(), [t](benchmark::State& s) { replay(s, *t); })
         ->Unit(benchmark::kMillisecond);
-    ++registered;
   }
-  if (registered == 0) std::printf("no sequential editing traces at %s; nothing to measure\n", dir.string().c_str());
+  if (folder.traces.empty())
+    std::printf("no sequential editing traces at %s; nothing to measure\n", folder.dir.string().c_str());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

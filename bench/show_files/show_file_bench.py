@@ -80,26 +80,29 @@ def make_show(cues):
 
 
 def run(argv, work, stdin=None):
-    """Seconds and peak resident memory (MB) of one run; the memory as GNU time measures it (a
-    child started by this process would count this process's memory, which holds the show)."""
+    """Seconds, peak resident memory (MB) and CPU seconds of one run; memory and CPU time as GNU
+    time measures them (a child started by this process would count this process's memory,
+    which holds the show). On a loaded machine the CPU time is the steadier figure."""
     report = os.path.join(work, "time.txt")
     errors = os.path.join(work, "stderr.txt")
     with open(stdin or os.devnull, "rb") as source, open(errors, "wb") as sink:
         start = time.monotonic()
-        status = subprocess.call(["/usr/bin/time", "-o", report, "-f", "%M"] + argv, stdin=source,
+        status = subprocess.call(["/usr/bin/time", "-o", report, "-f", "%M %U %S"] + argv, stdin=source,
                                  stdout=subprocess.DEVNULL, stderr=sink)
         elapsed = time.monotonic() - start
     if status != 0:
         with open(errors, encoding="utf-8", errors="replace") as f:
             sys.exit(f"{' '.join(argv)} failed ({status}): {f.read()}")
     with open(report, encoding="utf-8") as f:
-        kilobytes = f.read().split()[-1]
-    return elapsed, int(kilobytes) / 1024
+        kilobytes, user, system = f.read().split()[-3:]
+    return elapsed, int(kilobytes) / 1024, float(user) + float(system)
 
 
 def measure(argv, runs, work, **kw):
+    """Median wall time, largest peak memory and median CPU time (user + system) of the runs."""
     samples = [run(argv, work, **kw) for _ in range(runs)]
-    return statistics.median(s[0] for s in samples), max(s[1] for s in samples)
+    return (statistics.median(s[0] for s in samples), max(s[1] for s in samples),
+            statistics.median(s[2] for s in samples))
 
 
 def main():
@@ -139,11 +142,12 @@ def main():
     floor_time = results["floor: read + base64 decode"][0]
     print(f"show of {args.cues} cues with a {len(pdf) / 1e6:.1f} MB PDF: a {file_mb:.1f} MB file; "
           f"median of {args.runs}")
-    print(f"{'run':<34} {'time':>9} {'x floor':>8} {'peak MB':>9} {'x file':>7}")
-    for name, (seconds, peak) in rows:
-        print(f"{name:<34} {seconds:>8.3f}s {seconds / floor_time:>8.2f} {peak:>9.1f} {peak / file_mb:>7.2f}")
+    print(f"{'run':<34} {'time':>9} {'x floor':>8} {'cpu':>9} {'peak MB':>9} {'x file':>7}")
+    for name, (seconds, peak, cpu) in rows:
+        print(f"{name:<34} {seconds:>8.3f}s {seconds / floor_time:>8.2f} {cpu:>8.3f}s {peak:>9.1f} "
+              f"{peak / file_mb:>7.2f}")
 
-    read_time, read_peak = results["wftool read"]
+    read_time, read_peak, _ = results["wftool read"]
     upgrade_time = results["wftool upgrade"][0]
     repair_time = results[f"wftool repair ({args.repair_cues} cues)"][0]
     targets = [

@@ -1,125 +1,140 @@
 #include "common/repair/reference_repair.hpp"
 
-#include <set>
-
-#include "common/legacy/v0_12_4/records.hpp"
-#include "common/repair/numeric_generation_repair.hpp"
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace wrenfold {
 
 namespace {
 
-template <class Apply>
-void for_each_kept_user(ShowFile& show, const UserOwnDataMap& kept, Apply apply) {
-  for (auto& [name, user] : show.userSettingsByUsername) {
-    if (const auto found = kept.find(name); found != kept.end()) apply(user, found->second);
+// A sorted set of identifiers; the lists it is built from are short (categories, timers,
+// destinations) or walked once (cues), so a sorted vector beats a tree.
+class IdSet {
+ public:
+  template <class Items>
+  explicit IdSet(const Items& items) {
+    ids_.reserve(items.size());
+    for (const auto& item : items) ids_.push_back(item.id);
+    std::sort(ids_.begin(), ids_.end());
   }
+  bool contains(const Uuid& id) const { return std::binary_search(ids_.begin(), ids_.end(), id); }
+
+ private:
+  std::vector<Uuid> ids_;
+};
+
+// For every cue identifier, the position of the last cue that has it: a reference to an
+// identifier that several cues share names that last cue.
+class LastCueIndex {
+ public:
+  explicit LastCueIndex(const std::vector<CueState>& cues) {
+    entries_.reserve(cues.size());
+    for (std::size_t at = 0; at < cues.size(); ++at) entries_.emplace_back(cues[at].id, at);
+    // Sorted by identifier, then by position, so the last entry of a run is the last cue.
+    std::sort(entries_.begin(), entries_.end());
+  }
+  std::optional<std::size_t> find(const Uuid& id) const {
+    auto after = std::upper_bound(entries_.begin(), entries_.end(), id,
+                                  [](const Uuid& key, const Entry& entry) { return key < entry.first; });
+    if (after == entries_.begin() || std::prev(after)->first != id) return std::nullopt;
+    return std::prev(after)->second;
+  }
+
+ private:
+  using Entry = std::pair<Uuid, std::size_t>;
+  std::vector<Entry> entries_;
+};
+
+bool repair_destination(CueState& cue, std::size_t at, const LastCueIndex& cues) {
+  if (!cue.cueDestination) return false;
+  const auto* target = std::get_if<CueIdDestination>(&cue.cueDestination->target);
+  if (target == nullptr) return false;
+  const auto named = cues.find(target->cueId);
+  if (named && *named != at) return false;
+  cue.cueDestination.reset();
+  return true;
 }
 
-template <class Items>
-std::set<Uuid> ids_of(const Items& items) {
-  std::set<Uuid> ids;
-  for (const auto& item : items) ids.insert(item.id);
-  return ids;
+bool repair_extension_rows(std::vector<CueExtensionData>& rows, const IdSet& timers, const IdSet& destinations) {
+  bool changed = false;
+  for (auto& row : rows) {
+    if (auto* timer = std::get_if<TimerExtensionData>(&row.kind)) {
+      if (!timers.contains(timer->timerId) && timer->timerId != default_timer_id()) {
+        timer->timerId = default_timer_id();
+        changed = true;
+      }
+    } else if (auto* osc = std::get_if<OscExtensionData>(&row.kind)) {
+      if (osc->networkDestinationId && !destinations.contains(*osc->networkDestinationId)) {
+        osc->networkDestinationId.reset();
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+bool repair_visibility(std::map<Uuid, CueCategoryVisibility>& visibility, const std::vector<CueCategory>& categories,
+                       const IdSet& category_ids) {
+  bool changed = false;
+  for (auto it = visibility.begin(); it != visibility.end();) {
+    if (category_ids.contains(it->first)) {
+      ++it;
+    } else {
+      it = visibility.erase(it);
+      changed = true;
+    }
+  }
+  for (const auto& category : categories)
+    changed |= visibility.try_emplace(category.id, CueCategoryVisibility::visible).second;
+  return changed;
+}
+
+// Where a followed cue lands, as a fraction of the view's height: kept within 0 to 1, and 0
+// when it is no number.
+bool repair_jump_position(double& position) {
+  const double within = std::isfinite(position) ? std::clamp(position, 0.0, 1.0) : 0.0;
+  if (within == position) return false;
+  position = within;
+  return true;
+}
+
+// True when a rule changed the show.
+bool repair_show_references(ShowFile& show) {
+  const IdSet categories(show.cueCategories);
+  const IdSet timers(show.settings.timers);
+  const IdSet destinations(show.settings.networkDestinations);
+  const LastCueIndex cues(show.cues);
+  bool changed = false;
+  for (std::size_t at = 0; at < show.cues.size(); ++at) {
+    CueState& cue = show.cues[at];
+    if (!show.cueCategories.empty() && !categories.contains(cue.cueCategory)) {
+      cue.cueCategory = show.cueCategories.front().id;
+      changed = true;
+    }
+    changed |= repair_destination(cue, at, cues);
+    changed |= repair_extension_rows(cue.cueExtensions, timers, destinations);
+  }
+  for (auto& [name, user] : show.userSettingsByUsername) {
+    changed |= repair_visibility(user.viewSettings.cueCategoryVisibility, show.cueCategories, categories);
+    changed |= repair_jump_position(user.performanceCueJumpPosition);
+  }
+  return changed;
 }
 
 }  // namespace
 
-DestinationAnnotationsMap preserve_destination_annotations(const std::vector<CueState>& cues) {
-  return DestinationAnnotationsMap::preserve(cues, [](const CueState& cue) {
-    return DestinationAnnotation{cue.cueDestinationShape, cue.cueDestinationStrikethrough};
-  });
-}
-
-SetAsideData set_aside_current_data(const ShowFile& show) {
-  SetAsideData kept;
-  kept.destination_annotations = preserve_destination_annotations(show.cues);
-  kept.cue_extensions = migrations::preserve_cue_extensions(show.cues);
-  kept.categories = CueCategoriesMap::preserve(show.cues, [](const CueState& cue) { return cue.cueCategory; });
-  for (const auto& [name, user] : show.userSettingsByUsername) {
-    kept.users.emplace(name, UserOwnData{user.activeSettingsSection, user.performanceLayout, user.widgetsWindowLayout});
-  }
-  return kept;
-}
-
-void restore_destination_annotations(ShowFile& show, const DestinationAnnotationsMap& kept) {
-  kept.put_back(show.cues, [](CueState& cue, const DestinationAnnotation& own) {
-    cue.cueDestinationShape = own.shape;
-    cue.cueDestinationStrikethrough = own.strikethrough;
-  });
-}
-
-void restore_active_settings_section(ShowFile& show, const UserOwnDataMap& kept) {
-  for_each_kept_user(show, kept, [](UserSettings& user, const UserOwnData& own) {
-    user.activeSettingsSection = own.activeSettingsSection;
-  });
-}
-
-void restore_widget_layouts(ShowFile& show, const UserOwnDataMap& kept) {
-  for_each_kept_user(show, kept, [](UserSettings& user, const UserOwnData& own) {
-    user.performanceLayout = own.performanceLayout;
-    user.widgetsWindowLayout = own.widgetsWindowLayout;
-  });
-}
-
-void restore_unresolved_categories(ShowFile& show, const CueCategoriesMap& kept) {
-  const std::set<Uuid> categories = ids_of(show.cueCategories);
-  kept.put_back(show.cues, [&](CueState& cue, const Uuid& own) {
-    if (!categories.count(cue.cueCategory)) cue.cueCategory = own;
-  });
-}
-
-void check_extension_references(ShowFile& show) {
-  const std::set<Uuid> timers = ids_of(show.settings.timers);
-  const std::set<Uuid> destinations = ids_of(show.settings.networkDestinations);
-  for (auto& cue : show.cues) {
-    for (auto& row : cue.cueExtensions) {
-      if (auto* timer = std::get_if<TimerExtensionData>(&row.kind)) {
-        if (!timers.count(timer->timerId)) timer->timerId = default_timer_id();
-      } else if (auto* osc = std::get_if<OscExtensionData>(&row.kind)) {
-        if (osc->networkDestinationId && !destinations.count(*osc->networkDestinationId))
-          osc->networkDestinationId.reset();
-      }
-    }
-  }
-}
-
-base::Result<DowngradedShow, std::string> downgrade_for_sanitize(const ShowFile& show) {
-  boost::json::value value = show_file_to_value(show);
-  IdMaps maps = downgrade_uuids_to_numeric_ids(value);
-  auto downgraded = legacy::read_value<legacy::v0_12_4::ShowFile>(value);
-  if (!downgraded) return base::Err("downgraded show file deserializes: " + downgraded.error());
-  return DowngradedShow{std::move(*downgraded), std::move(maps)};
-}
-
-base::Result<ShowFile, std::string> upgrade_from_sanitize(const legacy::v0_12_4::ShowFile& show, const IdMaps& maps,
-                                                          const UuidSource& new_uuid) {
-  boost::json::value value = legacy::write_value(show);
-  upgrade_synthetic_ids_to_uuids(value, maps, new_uuid);
-  auto upgraded = deserialize_show_file_from_value(value);
-  if (!upgraded) return base::Err("upgraded show file deserializes: " + upgraded.error());
-  return std::move(*upgraded);
-}
-
 base::Result<void, std::string> sanitize_references(ShowFile& show) {
-  const SetAsideData kept = set_aside_current_data(show);
-  WF_TRY(DowngradedShow downgraded, downgrade_for_sanitize(show));
-  migrations::sanitize_references(downgraded.show);
-  WF_TRY(ShowFile repaired, upgrade_from_sanitize(downgraded.show, downgraded.maps));
-  restore_destination_annotations(repaired, kept.destination_annotations);
-  restore_active_settings_section(repaired, kept.users);
-  restore_widget_layouts(repaired, kept.users);
-  migrations::restore_cue_extensions(repaired, kept.cue_extensions);
-  restore_unresolved_categories(repaired, kept.categories);
-  check_extension_references(repaired);
-  show = std::move(repaired);
+  repair_show_references(show);
   return {};
 }
 
 base::Result<std::optional<std::string>, std::string> sanitize_references_with_report(ShowFile& show) {
-  const ShowFile before = show;
-  WF_TRY_VOID(sanitize_references(show));
-  if (show == before) return std::optional<std::string>();
+  if (!repair_show_references(show)) return std::optional<std::string>();
   return std::optional<std::string>(std::string(kRepairReport));
 }
 

@@ -5,38 +5,36 @@
 //   auto report = sanitize_references_with_report(show);     // Result<optional<string>, string>
 //   if (report.ok() && *report) log_warning(**report);        // kRepairReport
 //
-// The rules are those of the numeric generations (common/repair/numeric_generation_repair.hpp),
-// so the show is carried down to V0_12_4 (`downgrade_for_sanitize`: identifiers numbered, OSC
-// log widgets left out, the numbers remembered in `IdMaps`), repaired there and carried back up
-// (`upgrade_from_sanitize`: every identifier that resolved gets its UUID back). What V0_12_4
-// cannot hold is set aside first and put back afterwards:
-//   - per cue: the destination shape and strikethrough and the whole extension list;
-//   - per user: the active settings section and both widget layouts (OSC log widgets and
-//     stopwatches keep what they had).
-// Last, the extension rows are checked against the current lists: a timer row naming no timer
-// names the default timer "00000000-0000-4000-8000-000000000001", an OSC row naming no network
-// destination loses it.
+// The rules, applied to the show's own records in one pass over cues and users:
+//   - a cue whose category names no category gets the first category's identifier (a show
+//     without categories leaves it as it is);
+//   - a cue-to-cue destination goes when no cue has the identifier it names, or when it names
+//     the cue itself; where cues share an identifier, a reference to it names the last of them,
+//     so only that last cue's reference to its own identifier counts as naming itself;
+//   - a timer row naming no timer of the show names the default timer
+//     "00000000-0000-4000-8000-000000000001" (also when the show has no timers);
+//   - an OSC row naming no network destination of the show loses it;
+//   - every user's category visibility loses the entries of categories that do not exist and
+//     gains `visible` for every category it lacks;
+//   - every user's `performanceCueJumpPosition` (a fraction of the view's height) is kept
+//     within 0 to 1, and becomes 0 when it is no number.
+// Everything else stays exactly as it was: page destinations with both points, widgets (a
+// stopwatch keeps the timer it names), export and window settings, the follow mode, warning
+// kinds, destination shapes. These are the rules the repair has always applied by carrying the
+// show down through the numbered generations and back (the tests keep that form and check both
+// give the same show and the same report); working on the show directly costs one pass instead
+// of six conversions.
 //
-// Two cues that share an identifier each keep their own set-aside data (the k-th cue with an
-// identifier gets back what the k-th cue with it had), and a cue category that no category can
-// replace (a show without categories) keeps its identifier rather than a fresh one, so a second
-// repair of a repaired show changes nothing.
-//
-// The conversions hold for every show the current schema can represent; should one break, the
-// error names it ("downgraded show file deserializes: ...", "upgraded show file
-// deserializes: ...") and the show is left exactly as it was.
+// The report is decided by what the rules changed, not by comparing the show with a copy, so a
+// value that never equals itself (a NaN coordinate) does not count as a change. The repair
+// cannot fail; the Result stays for the callers, which forward its error.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/result.hpp"
-#include "common/id_migration/id_migration.hpp"
-#include "common/legacy/v0_12_4/types.hpp"
-#include "common/migrations/preservation_maps.hpp"
 #include "common/show/show_file.hpp"
 
 namespace wrenfold {
@@ -44,51 +42,7 @@ namespace wrenfold {
 inline constexpr std::string_view kRepairReport = "Referential integrity issues were found and have been repaired.";
 
 base::Result<void, std::string> sanitize_references(ShowFile& show);
-// Nothing when the repaired show equals the show as it was, else kRepairReport.
+// Nothing when the repair changed nothing, else kRepairReport.
 base::Result<std::optional<std::string>, std::string> sanitize_references_with_report(ShowFile& show);
-
-struct DowngradedShow {
-  legacy::v0_12_4::ShowFile show;
-  IdMaps maps;
-};
-base::Result<DowngradedShow, std::string> downgrade_for_sanitize(const ShowFile& show);
-base::Result<ShowFile, std::string> upgrade_from_sanitize(const legacy::v0_12_4::ShowFile& show, const IdMaps& maps,
-                                                          const UuidSource& new_uuid = default_uuid_source());
-
-// What the current schema holds beyond V0_12_4, taken from a show before the repair: per cue
-// (by identifier, common/migrations/preservation_maps.hpp) and per user (by name).
-struct DestinationAnnotation {
-  CueDestinationShape shape = CueDestinationShape::none;
-  bool strikethrough = false;
-  friend bool operator==(const DestinationAnnotation&, const DestinationAnnotation&) = default;
-};
-using DestinationAnnotationsMap = migrations::PerCueMap<Uuid, DestinationAnnotation>;
-using CueCategoriesMap = migrations::PerCueMap<Uuid, Uuid>;
-struct UserOwnData {
-  std::optional<std::string> activeSettingsSection;
-  PerformanceLayout performanceLayout;
-  PerformanceLayout widgetsWindowLayout;
-};
-using UserOwnDataMap = std::map<std::string, UserOwnData>;
-struct SetAsideData {
-  DestinationAnnotationsMap destination_annotations;
-  migrations::CueExtensionsMap cue_extensions;
-  CueCategoriesMap categories;
-  UserOwnDataMap users;
-};
-SetAsideData set_aside_current_data(const ShowFile& show);
-
-// Each puts one kind of set-aside data back on the cues (by identifier and occurrence) or the
-// users (by name) that are still in the show; the others keep what they have.
-// (`restore_cue_extensions` is in common/migrations/preservation_maps.hpp.)
-DestinationAnnotationsMap preserve_destination_annotations(const std::vector<CueState>& cues);
-void restore_destination_annotations(ShowFile& show, const DestinationAnnotationsMap& kept);
-void restore_active_settings_section(ShowFile& show, const UserOwnDataMap& kept);
-void restore_widget_layouts(ShowFile& show, const UserOwnDataMap& kept);
-// A cue whose category names no category after the repair gets its own identifier back.
-void restore_unresolved_categories(ShowFile& show, const CueCategoriesMap& kept);
-
-// Timer rows naming no timer name the default timer; OSC rows naming no destination lose it.
-void check_extension_references(ShowFile& show);
 
 }  // namespace wrenfold

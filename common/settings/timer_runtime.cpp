@@ -1,5 +1,9 @@
 #include "common/settings/timer_runtime.hpp"
 
+#include <cmath>
+
+#include <boost/json/object.hpp>
+
 #include "common/json/record_codec.hpp"
 
 namespace wrenfold::json {
@@ -19,7 +23,36 @@ struct RecordTraits<SessionDocRuntime> {
 
 namespace wrenfold {
 
-WF_JSON_RECORD(TimerStruct)
+// Read by the field table; written by hand, because a time that is not finite is written as
+// null (the session transforms read that as 0, the strict reader refuses it) rather than as
+// the 0.0 the generic writer would make of it, which would pass for a real time.
+json::JsonStatus read_json(json::TextIn in, TimerStruct& out) { return json::read_record_fields(in, out); }
+json::JsonStatus read_json(json::ValueIn in, TimerStruct& out) { return json::read_record_fields(in, out); }
+
+namespace {
+void write_time(json::JsonWriter& w, double ms) {
+  if (std::isfinite(ms)) w.f64(ms);
+  else w.null();
+}
+boost::json::value time_value(double ms) { return std::isfinite(ms) ? boost::json::value(ms) : boost::json::value(); }
+}  // namespace
+
+void write_json(json::JsonWriter& w, const TimerStruct& v) {
+  w.begin_object();
+  w.key("running");
+  w.boolean(v.running);
+  w.key("startTime");
+  write_time(w, v.startTime);
+  w.key("stashedTime");
+  write_time(w, v.stashedTime);
+  w.end_object();
+}
+
+boost::json::value to_json_value(const TimerStruct& v) {
+  return boost::json::object{{"running", v.running}, {"startTime", time_value(v.startTime)},
+                             {"stashedTime", time_value(v.stashedTime)}};
+}
+
 WF_JSON_RECORD(SessionDocRuntime)
 
 double elapsed_ms(const TimerStruct& timer, double now) {

@@ -1,5 +1,6 @@
 #include "tools/cli/command_registry.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,6 +138,16 @@ base::Result<std::string, std::string> read_input_file(const std::string& path, 
 base::Result<std::string, std::string> read_stdin(std::size_t max_bytes) {
   // Plain reads: reopening stdin fails when it is a socket (as Node's child processes get).
   std::string contents;
+  // A file on standard input sizes the buffer once: growing it copies and touches every byte
+  // again, which costs more than the reading on a show of some megabytes. An eighth more is
+  // reserved, untouched (so free) until used, for a caller that reuses the buffer for an output
+  // of about the input's size.
+  struct stat info {};
+  if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size > max_bytes) return base::Err("input too large: more than " + std::to_string(max_bytes) + " bytes");
+    contents.reserve(size + size / 8);
+  }
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);

@@ -3,10 +3,11 @@
 #include <zlib.h>
 
 #include <boost/json/value.hpp>
-#include <fstream>
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
-#include <sstream>
 
+#include "app/atomic_file/atomic_file.hpp"
 #include "common/json/text_reader.hpp"
 
 #include "kelm/container/richtext/richtext_rope.hpp"
@@ -73,12 +74,29 @@ std::uint64_t utf8_length(const std::string& s) { return kelm::utf8_scalar_count
 
 }  // namespace
 
-base::Result<EditingTrace, std::string> read_editing_trace(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::Err("cannot open " + path);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return parse_editing_trace(ss.str());
+base::Result<EditingTrace, std::string> read_editing_trace(const std::string& path, std::size_t max_file,
+                                                           std::size_t max_inflated) {
+  auto bytes = read_file_contents(path, max_file);
+  if (!bytes) return base::Err(path + ": " + bytes.error());
+  return parse_editing_trace(*bytes, max_inflated);
+}
+
+TraceFolder load_sequential_traces(const std::filesystem::path& default_dir) {
+  const char* chosen = std::getenv("WF_EDITING_TRACES");
+  TraceFolder folder{chosen != nullptr ? std::filesystem::path(chosen) : default_dir, {}};
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.dir, ec)) {
+    if (entry.path().filename().string().find(".json") != std::string::npos) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    auto trace = read_editing_trace(file.string());
+    if (!trace || trace->concurrent) continue;
+    const std::string name = file.filename().string();
+    folder.traces.push_back({name.substr(0, name.find(".json")), std::move(*trace)});
+  }
+  return folder;
 }
 
 base::Result<EditingTrace, std::string> parse_editing_trace(const std::string& raw, std::size_t max_inflated) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,30 @@ struct EditingTrace {
 // deep, no object, a startContent that is not a string (or none in a sequential trace), no txns
 // array. A trace marked "kind": "concurrent", or with parents other than the transaction before,
 // is concurrent.
+// A trace file is read only when it is a regular file of at most `max_file` bytes (else the
+// file reader's text: "Is a directory (os error 21)", "File too large (os error 27): ..."),
+// after the path and ": ".
 inline constexpr std::size_t kDefaultMaxInflatedTrace = std::size_t{1} << 30;
-base::Result<EditingTrace, std::string> read_editing_trace(const std::string& path);
+inline constexpr std::size_t kDefaultMaxTraceFile = std::size_t{256} << 20;
+base::Result<EditingTrace, std::string> read_editing_trace(const std::string& path,
+                                                           std::size_t max_file = kDefaultMaxTraceFile,
+                                                           std::size_t max_inflated = kDefaultMaxInflatedTrace);
 base::Result<EditingTrace, std::string> parse_editing_trace(const std::string& bytes,
                                                             std::size_t max_inflated = kDefaultMaxInflatedTrace);
+
+// The sequential traces of a folder, for the replay benchmarks: the folder named by the
+// environment variable WF_EDITING_TRACES, else `default_dir`; every file whose name holds ".json"
+// (plain or gzipped), named by the part of its name before ".json", in name order. Files that do
+// not read as a trace and concurrent traces are left out; a missing folder gives none.
+struct NamedTrace {
+  std::string name;
+  EditingTrace trace;
+};
+struct TraceFolder {
+  std::filesystem::path dir;
+  std::vector<NamedTrace> traces;
+};
+TraceFolder load_sequential_traces(const std::filesystem::path& default_dir);
 
 // Applies every patch in order to the start text; refuses a patch outside the text.
 base::Result<std::string, std::string> replay_editing_trace(const EditingTrace& trace);

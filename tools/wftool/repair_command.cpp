@@ -3,6 +3,8 @@
 // to standard error. A show that does not read prints "Failed to parse show file: " and the
 // reader's error.
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "common/repair/reference_repair.hpp"
 #include "tools/cli/command_registry.hpp"
@@ -28,7 +30,10 @@ tools::Subcommand repair_command{{
         return 1;
       }
       if (*report) std::fprintf(stderr, "%s\n", (*report)->c_str());
-      std::string out;
+      // The input's buffer, read whole and no longer needed, takes the output, which has about
+      // its size: its memory is in place already, where a new buffer would be touched afresh.
+      std::string out = std::move(*input);
+      out.clear();
       wrenfold::write_show_file_json(*show, out);
       std::fwrite(out.data(), 1, out.size(), stdout);
       return 0;

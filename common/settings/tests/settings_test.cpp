@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/json/json_test_support.hpp"
 #include "common/settings/show_file_settings.hpp"
 #include "common/settings/timer_runtime.hpp"
@@ -137,6 +139,21 @@ TEST(TimerRuntimeTest, ReadingAndElapsedTime) {
   });
   EXPECT_EQ(elapsed_ms(TimerStruct{true, 100000, 2500}, 102000), 4500);
   EXPECT_EQ(elapsed_ms(TimerStruct{false, 5000, 1200}, 999999), 1200);
+}
+
+// A time that is not finite has no JSON number: both writers give null, never a number that
+// would pass for a real time, and the strict reader refuses that null by name.
+TEST(TimerRuntimeTest, ATimeThatIsNotFiniteIsWrittenAsNull) {
+  SessionDocRuntime runtime;
+  runtime.timers["x"] = TimerStruct{true, std::numeric_limits<double>::quiet_NaN(), 1500};
+  runtime.timers["y"] = TimerStruct{false, 0, -std::numeric_limits<double>::infinity()};
+  const std::string text = json::write_json_text(runtime);
+  EXPECT_EQ(text, R"({"timers":{"x":{"running":true,"startTime":null,"stashedTime":1500.0},)"
+                  R"("y":{"running":false,"startTime":0.0,"stashedTime":null}}})");
+  EXPECT_EQ(json::to_compact_text(to_json_value(runtime)), text);
+  auto back = json::read_json_text<SessionDocRuntime>(text);
+  ASSERT_FALSE(back.ok());
+  EXPECT_EQ(json::without_position(back.error()), "invalid type: null, expected f64");
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -127,6 +131,83 @@ TEST(EditingTrace, AGzippedTraceIsRefusedAsItInflatesPastTheLimit) {
   auto read = parse_editing_trace(packed, text.size());
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(read->start_content.size(), 200000u);
+}
+
+// A scratch folder removed at the end of the test.
+struct ScratchDir {
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("wf_traces_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+  ScratchDir() { std::filesystem::create_directories(path); }
+  ~ScratchDir() { std::filesystem::remove_all(path); }
+  std::string put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path / name, std::ios::binary) << bytes;
+    return (path / name).string();
+  }
+  static inline int counter = 0;
+};
+
+const std::string kSmallTrace = R"({"startContent":"ab","endContent":"abc","txns":[{"patches":[[2,0,"c"]]}]})";
+
+// Only a regular file within the size limit is read; everything else is refused before reading,
+// with the system's reason after the path.
+TEST(EditingTrace, ATraceFileIsReadOnlyWhenItIsARegularFileWithinTheLimit) {
+  ScratchDir dir;
+  const std::string trace = dir.put("small.json", kSmallTrace);
+  const std::string fifo = (dir.path / "pipe.json").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Row {
+    std::string path;
+    std::size_t max_file;
+    std::string error;  // empty: reads
+  };
+  const Row rows[] = {
+      {trace, kSmallTrace.size(), ""},
+      {trace, kSmallTrace.size() - 1,
+       ": File too large (os error 27): " + std::to_string(kSmallTrace.size()) + " bytes, at most " +
+           std::to_string(kSmallTrace.size() - 1) + " are read"},
+      {dir.path.string(), kDefaultMaxTraceFile, ": Is a directory (os error 21)"},
+      {fifo, kDefaultMaxTraceFile, ": Not a regular file"},
+      {(dir.path / "missing.json").string(), kDefaultMaxTraceFile, ": No such file or directory (os error 2)"},
+      {"/dev/zero", kDefaultMaxTraceFile, ": Not a regular file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    auto read = read_editing_trace(row.path, row.max_file);
+    if (row.error.empty()) {
+      ASSERT_TRUE(read.ok()) << read.error();
+      EXPECT_EQ(read->end_content, "abc");
+    } else {
+      ASSERT_FALSE(read.ok());
+      EXPECT_EQ(read.error(), row.path + row.error);
+    }
+  }
+}
+
+// The benchmarks' folder of traces: the sequential ones in name order, named without ".json".
+TEST(EditingTrace, AFolderGivesItsSequentialTracesInNameOrder) {
+  ScratchDir dir;
+  dir.put("b-second.json.gz", gzip(kSmallTrace));
+  dir.put("a-first.json", kSmallTrace);
+  dir.put("c-concurrent.json", R"({"kind":"concurrent","txns":[]})");
+  dir.put("d-broken.json", "{");
+  dir.put("notes.txt", kSmallTrace);
+  std::filesystem::create_directory(dir.path / "e-folder.json");
+  const char* before = std::getenv("WF_EDITING_TRACES");
+  const std::string kept = before != nullptr ? before : "";
+  ::unsetenv("WF_EDITING_TRACES");
+  const TraceFolder folder = load_sequential_traces(dir.path);
+  ::setenv("WF_EDITING_TRACES", dir.path.string().c_str(), 1);
+  const TraceFolder chosen = load_sequential_traces(dir.path / "elsewhere");
+  if (before != nullptr) ::setenv("WF_EDITING_TRACES", kept.c_str(), 1);
+  else ::unsetenv("WF_EDITING_TRACES");
+  for (const TraceFolder* f : {&folder, &chosen}) {
+    EXPECT_EQ(f->dir, dir.path);
+    ASSERT_EQ(f->traces.size(), 2u);
+    EXPECT_EQ(f->traces[0].name, "a-first");
+    EXPECT_EQ(f->traces[1].name, "b-second");
+    EXPECT_EQ(f->traces[1].trace.end_content, "abc");
+  }
+  EXPECT_TRUE(load_sequential_traces(dir.path / "missing").traces.empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "common/repair/numeric_generation_repair.hpp"
+#include "common/repair/tests/layered/numeric_generation_repair.hpp"
 
 #include <map>
 #include <string>
