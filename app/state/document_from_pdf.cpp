@@ -37,7 +37,7 @@ std::optional<std::string> settings_username(const App& app) {
 
 asio::awaitable<std::optional<DocumentNumber>> GlobalStateActor::handle(InitializeDocumentInstanceActorFromPdf m) {
   const DocumentNumber number = free_document_number();
-  std::vector<std::string> newest_first(recent_files_.rbegin(), recent_files_.rend());
+  std::vector<RecentFileEntry> newest_first = outward_recent_files(recent_files_);
   DocumentInitRecord record{std::move(newest_first), new_show_for_user(settings_username(*app_)), std::move(m.pdf_bytes),
                             std::nullopt,           std::move(m.pdf_path),                       default_backend_data(),
                             number};
