@@ -97,8 +97,21 @@ class BTree {
     Record& r = *elems_.get(leaf);
     change(r.value);
     auto [node, idx] = locate(leaf);
-    nodes_[node].aggs[idx] = Traits::measure(r.value);
-    refresh_up(node);
+    Agg before = nodes_[node].aggs[idx];
+    Agg after = Traits::measure(r.value);
+    nodes_[node].aggs[idx] = after;
+    if constexpr (requires(Agg& a, const Agg& b) { a -= b; }) {
+      // An aggregate that can be taken back moves by the difference, without summing siblings.
+      while (node != root_) {
+        std::uint32_t parent = nodes_[node].parent;
+        Agg& up = nodes_[parent].aggs[index_in_parent(parent, node)];
+        up -= before;
+        up += after;
+        node = parent;
+      }
+    } else {
+      refresh_up(node);
+    }
   }
 
   std::optional<Elem> remove(Leaf leaf) {

@@ -27,6 +27,7 @@ bool external_diff_is_empty(const ExternalDiff& diff) {
 // ---- the container store ----
 
 base::Result<ContainerState*, KelmError> DocumentState::state_mut(ContainerIdx idx) {
+  if (last_.state && idx == last_.idx) return last_.state;
   Stored& slot = store_[idx];
   if (!slot.state) {
     if (slot.record) {
@@ -37,12 +38,15 @@ base::Result<ContainerState*, KelmError> DocumentState::state_mut(ContainerIdx i
       slot.state = empty_container_state(idx.container_type(), peer_);
     }
   }
-  return &*slot.state;
+  last_.idx = idx;
+  last_.state = &*slot.state;
+  return last_.state;
 }
 
 base::Result<void, KelmError> DocumentState::set_record(ContainerIdx idx, Bytes record) {
   WF_TRY_VOID(read_container_frame_header(record));
   Stored& slot = store_[idx];
+  last_.state = nullptr;
   slot.state.reset();
   slot.record = std::move(record);
   return {};
@@ -71,7 +75,10 @@ Bytes DocumentState::record_bytes(ContainerIdx idx) const {
   return encode_container_record(*slot.state, id.container_type(), arena_.get_depth(idx), parent);
 }
 
-void DocumentState::clear() { store_.clear(); }
+void DocumentState::clear() {
+  last_.state = nullptr;
+  store_.clear();
+}
 
 // ---- values ----
 

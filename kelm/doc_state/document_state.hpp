@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -140,6 +141,25 @@ class DocumentState {
   PeerID peer_;
   Frontiers frontiers_;
   std::unordered_map<ContainerIdx, Stored> store_;
+  // The decoded state last asked for: edits touch one container many times in a row. Map nodes
+  // never move, so only dropping or replacing a state ends it; a copy starts without it.
+  struct LastState {
+    LastState() = default;
+    LastState(const LastState&) {}
+    LastState& operator=(const LastState&) {
+      state = nullptr;
+      return *this;
+    }
+    LastState(LastState&& other) noexcept : idx(other.idx), state(other.state) { other.state = nullptr; }
+    LastState& operator=(LastState&& other) noexcept {
+      idx = other.idx;
+      state = std::exchange(other.state, nullptr);
+      return *this;
+    }
+    ContainerIdx idx{};
+    ContainerState* state = nullptr;
+  };
+  LastState last_;
   bool in_txn_ = false;
   bool recording_ = false;
   std::optional<std::vector<JournalEntry>> journal_;

@@ -50,21 +50,20 @@ base::Result<void, KelmError> TextHandler::insert(Transaction* txn, std::uint64_
   }
   WF_TRY_VOID(need_txn(txn));
   std::uint64_t n = utf8_scalar_count(text);
-  TextSlice slice;
-  {
-    std::lock_guard lock(attached_->doc->state_lock());
-    auto& state = std::get<RichtextState>(attached_->doc->state_locked(attached_->idx));
-    WF_TRY_VOID(check_text(pos, text, state.len_unicode()));
-    // Positions of the state count style anchors too; this layer places no marks.
-    if (state.len_entity() != state.len_unicode()) {
-      return base::Err(KelmError::not_implemented("text inserts beside style marks"));
-    }
-    if (n == 0) return {};
-    slice = attached_->doc->append_text_locked(text);
+  // One hold of the lock from the check to the applied op: a keystroke is the hot path.
+  std::lock_guard lock(attached_->doc->state_lock());
+  auto& state = std::get<RichtextState>(attached_->doc->state_locked(attached_->idx));
+  WF_TRY_VOID(check_text(pos, text, state.len_unicode()));
+  // Positions of the state count style anchors too; this layer places no marks.
+  if (state.len_entity() != state.len_unicode()) {
+    return base::Err(KelmError::not_implemented("text inserts beside style marks"));
   }
-  TextInsertHint hint{pos, StringSlice::shared(slice.buffer, slice.start, slice.end), n};
+  if (n == 0) return {};
+  TextSlice slice = attached_->doc->append_text_locked(text);
+  EventHint hint;
+  if (txn->records_hints()) hint = TextInsertHint{pos, StringSlice::shared(slice.buffer, slice.start, slice.end), n};
   ListInsertText insert{std::move(slice), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(pos)};
-  return txn->apply_local_op(attached_->idx, std::move(insert), std::move(hint));
+  return txn->apply_local_op_locked(attached_->idx, std::move(insert), std::move(hint));
 }
 
 base::Result<void, KelmError> TextHandler::delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len) {
@@ -77,30 +76,23 @@ base::Result<void, KelmError> TextHandler::delete_range(Transaction* txn, std::u
     return {};
   }
   WF_TRY_VOID(need_txn(txn));
-  std::optional<ID> first;
-  {
-    std::lock_guard lock(attached_->doc->state_lock());
-    auto& state = std::get<RichtextState>(attached_->doc->state_locked(attached_->idx));
-    WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, state.len_unicode()));
-    if (len == 0) return {};
-    if (state.len_entity() != state.len_unicode()) {
-      return base::Err(KelmError::not_implemented("text deletes beside style marks"));
-    }
-    first = state.id_at_entity(pos);
+  std::lock_guard lock(attached_->doc->state_lock());
+  auto& state = std::get<RichtextState>(attached_->doc->state_locked(attached_->idx));
+  WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, state.len_unicode()));
+  if (len == 0) return {};
+  if (state.len_entity() != state.len_unicode()) {
+    return base::Err(KelmError::not_implemented("text deletes beside style marks"));
   }
-  if (!first) return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, __LINE__)));
   // One op per run that a signed 32-bit length can carry.
   while (len > 0) {
+    std::optional<ID> first = state.id_at_entity(pos);
+    if (!first) return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, __LINE__)));
     std::uint64_t run = std::min<std::uint64_t>(len, INT32_MAX);
     CompactDeleteSpan span{*first, static_cast<std::int32_t>(pos), static_cast<std::int32_t>(run)};
-    WF_TRY_VOID(txn->apply_local_op(attached_->idx, ListDelete{span},
-                                    TextDeleteHint{DeleteSpan{static_cast<std::int64_t>(pos), span.signed_len}}));
+    EventHint hint;
+    if (txn->records_hints()) hint = TextDeleteHint{DeleteSpan{static_cast<std::int64_t>(pos), span.signed_len}};
+    WF_TRY_VOID(txn->apply_local_op_locked(attached_->idx, ListDelete{span}, std::move(hint)));
     len -= run;
-    if (len > 0) {
-      std::lock_guard lock(attached_->doc->state_lock());
-      first = std::get<RichtextState>(attached_->doc->state_locked(attached_->idx)).id_at_entity(pos);
-      if (!first) panic(kUnreachable);
-    }
   }
   return {};
 }

@@ -51,18 +51,18 @@ void OpLog::commit_scope() {
 
 // ---- insertion ----
 
-void OpLog::insert_new_change(Change change, bool from_local) {
+std::int64_t OpLog::insert_new_change(Change change, bool from_local) {
   dag_.handle_new_change(change.id, change.lamport, change.timestamp, change.deps, atom_len(change));
   op_count_ = oplog_total_change_len(dag_);
   if (scope_ && !from_local) record_op_references(change, scope_->references);
   history_->handle_new_change(change);
-  store_.insert_change(std::move(change), true, from_local, scope_ ? &scope_->blocks : nullptr);
+  return store_.insert_change(std::move(change), true, from_local, scope_ ? &scope_->blocks : nullptr);
 }
 
-void OpLog::insert_local_change(Change change) {
+std::int64_t OpLog::insert_local_change(Change change) {
   if (change.id.counter != dag_.vv().get_or_zero(change.id.peer)) panic("counter is not continuous");
   change.lamport = dag_.next_lamport(change.deps);
-  insert_new_change(std::move(change), true);
+  return insert_new_change(std::move(change), true);
 }
 
 OpLog::Classified OpLog::classify(const Change& change) const {

@@ -68,7 +68,8 @@ class OpLog {
   // The lamport the next local change on top of the latest version gets.
   Lamport next_lamport() { return dag_.next_lamport(dag_.frontiers()); }
   // Inserts a change this document made (its counter continues the peer's, its deps are held).
-  void insert_local_change(Change change);
+  // Returns the timestamp the change is stored under (an earlier change's when merged into it).
+  std::int64_t insert_local_change(Change change);
 
   // Checks and inserts imported changes; refuses the whole batch with the first error.
   base::Result<ImportStatus, KelmError> import_changes(std::vector<Change> changes);
@@ -93,7 +94,7 @@ class OpLog {
   base::Result<void, KelmError> insert_ready(Change change, CounterRanges& applied);
   base::Result<bool, KelmError> release_pending(std::vector<ID> stack, CounterRanges& applied);
   void append_pending(ID dep, PendingEntry entry);
-  void insert_new_change(Change change, bool from_local);
+  std::int64_t insert_new_change(Change change, bool from_local);
 
   OpLogConfig config_;
   ChangeDag dag_;

@@ -71,6 +71,28 @@ DocCore::SubscriptionId DocCore::subscribe_events(EventSubscriber subscriber) {
   return id;
 }
 
+std::int64_t DocCore::latest_timestamp_locked(const Frontiers& deps) {
+  if (auto single = deps.as_single(); last_stamp_ && single && *single == last_stamp_->first) return last_stamp_->second;
+  return oplog_.store().max_timestamp_of_frontiers(deps);
+}
+
+DocCore::SubscriptionId DocCore::subscribe_pre_commit(PreCommitSubscriber subscriber) {
+  std::lock_guard lock(subscribers_lock_);
+  SubscriptionId id = next_subscription_++;
+  pre_commit_subscribers_.emplace_back(id, std::move(subscriber));
+  has_pre_commit_.store(true, std::memory_order_release);
+  return id;
+}
+
+void DocCore::emit_pre_commit(const PreCommitNotice& notice) {
+  std::vector<PreCommitSubscriber> subscribers;
+  {
+    std::lock_guard lock(subscribers_lock_);
+    for (const auto& e : pre_commit_subscribers_) subscribers.push_back(e.second);
+  }
+  for (const auto& f : subscribers) f(notice);
+}
+
 DocCore::SubscriptionId DocCore::subscribe_local_commits(CommitSubscriber subscriber) {
   std::lock_guard lock(subscribers_lock_);
   SubscriptionId id = next_subscription_++;
@@ -85,6 +107,8 @@ void DocCore::unsubscribe(SubscriptionId id) {
   };
   drop(event_subscribers_);
   drop(commit_subscribers_);
+  drop(pre_commit_subscribers_);
+  has_pre_commit_.store(!pre_commit_subscribers_.empty(), std::memory_order_release);
   if (event_subscribers_.empty()) {
     std::lock_guard state(state_lock_);
     state_.set_recording(false);
@@ -96,6 +120,8 @@ void DocCore::deliver(const std::vector<DocEvent>& events, const std::optional<L
   std::vector<CommitSubscriber> on_commit;
   {
     std::lock_guard lock(subscribers_lock_);
+    // The common case of a keystroke nobody listens to copies no subscriber list.
+    if ((events.empty() || event_subscribers_.empty()) && (!commit || commit_subscribers_.empty())) return;
     for (const auto& e : event_subscribers_) on_event.push_back(e.second);
     if (commit) {
       for (const auto& e : commit_subscribers_) on_commit.push_back(e.second);

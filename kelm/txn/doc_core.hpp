@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kelm/arena/shared_arena.hpp"
+#include "kelm/txn/commit_options.hpp"
 #include "kelm/change/op.hpp"
 #include "kelm/doc_state/document_state.hpp"
 #include "kelm/oplog/oplog.hpp"
@@ -38,6 +39,7 @@ class DocCore {
  public:
   using EventSubscriber = std::function<void(const DocEvent&)>;
   using CommitSubscriber = std::function<void(const LocalCommit&)>;
+  using PreCommitSubscriber = std::function<void(const PreCommitNotice&)>;
   using SubscriptionId = std::uint64_t;
 
   static std::shared_ptr<DocCore> create(PeerID peer);
@@ -78,9 +80,21 @@ class DocCore {
   // so slices already handed out stay valid and readable from other threads.
   TextSlice append_text_locked(std::string_view text);
 
+  // Wall-clock timestamps on commits without an explicit one; off when created.
+  void set_record_timestamp(bool on) { record_timestamp_ = on; }
+  bool record_timestamp() const { return record_timestamp_; }
+  // Under state_lock(): the largest timestamp of the changes deps names, and the stamp a local
+  // commit left (the usual deps of the next one, so typing asks the store nothing).
+  std::int64_t latest_timestamp_locked(const Frontiers& deps);
+  void note_local_stamp_locked(ID last, std::int64_t stored_timestamp) { last_stamp_ = {last, stored_timestamp}; }
+
   // ---- subscribers ----
   SubscriptionId subscribe_events(EventSubscriber subscriber);
   SubscriptionId subscribe_local_commits(CommitSubscriber subscriber);
+  // Called before a change goes into the op log, with no lock of the document held.
+  SubscriptionId subscribe_pre_commit(PreCommitSubscriber subscriber);
+  bool has_pre_commit_subscribers() const { return has_pre_commit_.load(std::memory_order_acquire); }
+  void emit_pre_commit(const PreCommitNotice& notice);
   void unsubscribe(SubscriptionId id);
   // Called by the commit after the lock is released.
   void deliver(const std::vector<DocEvent>& events, const std::optional<LocalCommit>& commit);
@@ -99,11 +113,15 @@ class DocCore {
   std::shared_ptr<std::string> text_buffer_;
   std::uint32_t text_used_ = 0;
   std::optional<ContainerState> fallback_;
+  std::atomic<bool> record_timestamp_ = false;
+  std::optional<std::pair<ID, std::int64_t>> last_stamp_;
 
   std::mutex subscribers_lock_;
   SubscriptionId next_subscription_ = 1;
   std::vector<std::pair<SubscriptionId, EventSubscriber>> event_subscribers_;
   std::vector<std::pair<SubscriptionId, CommitSubscriber>> commit_subscribers_;
+  std::vector<std::pair<SubscriptionId, PreCommitSubscriber>> pre_commit_subscribers_;
+  std::atomic<bool> has_pre_commit_ = false;
 };
 
 using DocCoreRef = std::shared_ptr<DocCore>;

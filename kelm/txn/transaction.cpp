@@ -29,6 +29,8 @@ Transaction::Transaction(Transaction&& other) noexcept
       start_lamport_(other.start_lamport_),
       next_lamport_(other.next_lamport_),
       deps_(std::move(other.deps_)),
+      timestamp_(other.timestamp_),
+      commit_msg_(std::move(other.commit_msg_)),
       ops_(std::move(other.ops_)),
       hints_(std::move(other.hints_)),
       record_hints_(other.record_hints_),
@@ -50,13 +52,16 @@ const std::vector<EventHint>* Transaction::hints_of(ContainerIdx idx) const {
 
 base::Result<void, KelmError> Transaction::apply_local_op(ContainerIdx container, OpContent content,
                                                           EventHint hint) {
+  std::lock_guard lock(doc_->state_lock());
+  return apply_local_op_locked(container, std::move(content), std::move(hint));
+}
+
+base::Result<void, KelmError> Transaction::apply_local_op_locked(ContainerIdx container, OpContent content,
+                                                                 EventHint hint) {
   if (!open_) return base::Err(KelmError::transaction_error("the transaction is already committed"));
   IdFull id = next_id();
   Op op{id.counter, container, std::move(content)};
-  {
-    std::lock_guard lock(doc_->state_lock());
-    WF_TRY_VOID(doc_->doc_state_locked().apply_local_op(op, id));
-  }
+  WF_TRY_VOID(doc_->doc_state_locked().apply_local_op(op, id));
   std::uint32_t len = atom_len(op);
   next_counter_ = saturating_counter_add(next_counter_, len);
   next_lamport_ += len;
@@ -72,23 +77,51 @@ base::Result<void, KelmError> Transaction::apply_local_op(ContainerIdx container
   return {};
 }
 
-void Transaction::commit() {
-  if (!open_) return;
+void Transaction::apply_commit_options(const CommitOptions& options) {
+  origin_ = options.origin.value_or(std::string());
+  commit_msg_ = options.commit_msg ? std::make_shared<const std::string>(*options.commit_msg) : nullptr;
+  timestamp_ = options.timestamp;
+}
+
+CommitOptions Transaction::commit_options() const {
+  CommitOptions options;
+  if (!origin_.empty()) options.origin = origin_;
+  if (commit_msg_) options.commit_msg = *commit_msg_;
+  options.timestamp = timestamp_;
+  return options;
+}
+
+std::optional<CommitOptions> Transaction::commit() {
+  if (!open_) return std::nullopt;
   open_ = false;
   std::vector<DocEvent> events;
   std::optional<LocalCommit> done;
   {
-    std::lock_guard lock(doc_->state_lock());
+    std::unique_lock lock(doc_->state_lock());
     DocumentState& state = doc_->doc_state_locked();
     if (ops_.empty()) {
       state.abort_txn();
-      return;
+      return commit_options();
     }
     Change change;
     change.id = ID{doc_->peer(), start_counter_};
     change.lamport = start_lamport_;
     change.deps = std::move(deps_);
     change.ops = std::move(ops_);
+    change.commit_msg = std::move(commit_msg_);
+    change.timestamp = commit_timestamp(timestamp_, doc_->record_timestamp(),
+                                        doc_->latest_timestamp_locked(change.deps),
+                                        timestamp_ || !doc_->record_timestamp() ? 0.0 : wall_clock_ms());
+    if (doc_->has_pre_commit_subscribers()) {
+      // Subscribers run with no lock held, so they may read the document; nothing else can
+      // commit meanwhile, since the state is still in this transaction.
+      auto modifier = std::make_shared<CommitModifier>();
+      PreCommitNotice notice{change_header_of(change), origin_, modifier};
+      lock.unlock();
+      doc_->emit_pre_commit(notice);
+      lock.lock();
+      modifier->apply_to(change);
+    }
     ID last{doc_->peer(), next_counter_ - 1};
     std::optional<DocEvent> event;
     // A subscriber that came during the transaction finds its whole event from the next commit on.
@@ -109,7 +142,7 @@ void Transaction::commit() {
         }
       }
     }
-    doc_->oplog_locked().insert_local_change(std::move(change));
+    doc_->note_local_stamp_locked(last, doc_->oplog_locked().insert_local_change(std::move(change)));
     state.commit_txn(Frontiers::from_id(last), std::move(event));
     events = state.take_events();
     done = LocalCommit{ID{doc_->peer(), start_counter_}, next_counter_};
@@ -117,6 +150,7 @@ void Transaction::commit() {
   ops_.clear();
   hints_.clear();
   doc_->deliver(events, done);
+  return std::nullopt;
 }
 
 base::Result<void, KelmError> with_transaction(const DocCoreRef& doc,

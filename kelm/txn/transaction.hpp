@@ -22,6 +22,7 @@
 #include "base/result.hpp"
 #include "kelm/change/op.hpp"
 #include "kelm/core/kelm_error.hpp"
+#include "kelm/txn/commit_options.hpp"
 #include "kelm/txn/doc_core.hpp"
 #include "kelm/txn/event_hint.hpp"
 
@@ -48,11 +49,21 @@ class Transaction {
   // Applies content to the container's state under the document lock and records it with its
   // hint; the state's refusal is returned unchanged and nothing is recorded.
   base::Result<void, KelmError> apply_local_op(ContainerIdx container, OpContent content, EventHint hint);
+  // The same for a caller that holds the document lock (a handler that checked the state under it).
+  base::Result<void, KelmError> apply_local_op_locked(ContainerIdx container, OpContent content, EventHint hint);
+  // Whether hints are kept: a handler builds none when they are not.
+  bool records_hints() const { return record_hints_; }
+
+  // Origin, message and explicit timestamp of the coming commit; options without one clear it.
+  void apply_commit_options(const CommitOptions& options);
+  // The options this transaction carries (no origin when its origin is empty).
+  CommitOptions commit_options() const;
 
   // The ops become one change of the op log; the events go to the document's subscribers.
   // The origin the commit's event carries.
   void set_origin(std::string origin) { origin_ = std::move(origin); }
-  void commit();
+  // A transaction without ops commits nothing and returns the options the next one inherits.
+  std::optional<CommitOptions> commit();
 
  private:
   Transaction(DocCoreRef doc, std::string origin);
@@ -64,6 +75,8 @@ class Transaction {
   Lamport start_lamport_ = 0;
   Lamport next_lamport_ = 0;
   Frontiers deps_;
+  std::optional<std::int64_t> timestamp_;
+  std::shared_ptr<const std::string> commit_msg_;
   std::vector<Op> ops_;
   // Per container in the order first touched; one container is the common case.
   std::vector<std::pair<ContainerIdx, std::vector<EventHint>>> hints_;

@@ -361,6 +361,70 @@ DrainInfo RichtextRope::drain_by_entity_index(std::uint64_t pos, std::uint64_t l
   return info;
 }
 
+std::optional<std::pair<FoundLeaf, std::uint64_t>> RichtextRope::element_at_entity(std::uint64_t pos) const {
+  std::optional<FoundLeaf> at = cached_cursor(pos, IndexKind::Entity);
+  std::uint64_t start = 0;
+  if (at) {
+    start = pos - at->offset;
+    if (at->offset >= tree_.get(at->leaf)->entity_len()) {
+      // At the cached element's end: pos starts the element after it.
+      std::optional<Leaf> next = tree_.next(at->leaf);
+      if (!next) return std::nullopt;
+      at = FoundLeaf{*next, 0, true};
+      start = pos;
+    }
+  } else {
+    at = tree_.find(pos, entity_measure, Bias::Left);
+    if (!at || !at->inside || at->offset >= tree_.get(at->leaf)->entity_len()) return std::nullopt;
+    start = pos - at->offset;
+  }
+  cache_.remember(at->leaf, start);
+  return std::make_pair(*at, start);
+}
+
+std::optional<IdFull> RichtextRope::id_at_entity(std::uint64_t pos) const {
+  auto found = element_at_entity(pos);
+  if (!found) return std::nullopt;
+  const RichtextElement& e = *tree_.get(found->first.leaf);
+  if (!e.is_text()) return std::nullopt;
+  auto offset = static_cast<std::int64_t>(found->first.offset);
+  const IdFull& id = e.text().id;
+  return IdFull{id.peer, static_cast<Lamport>(id.lamport + offset), saturating_counter_add(id.counter, offset)};
+}
+
+void RichtextRope::remove_entities(std::uint64_t pos, std::uint64_t len) {
+  if (len == 0) return;
+  auto found = element_at_entity(pos);
+  const RichtextElement* e = found ? tree_.get(found->first.leaf) : nullptr;
+  if (!e || !e->is_text() || found->first.offset + len > e->text().unicode_len) {
+    drain_by_entity_index(pos, len);
+    return;
+  }
+  auto [at, start] = *found;
+  auto a = static_cast<std::uint32_t>(at.offset), b = static_cast<std::uint32_t>(at.offset + len);
+  std::uint32_t chunk_len = e->text().unicode_len;
+  if (style_map_) style_map_->remove(pos, pos + len);
+  if (a == 0 && b == chunk_len) {
+    tree_.remove(at.leaf);
+    cache_.clear();
+    return;
+  }
+  // The leaf keeps its start in every unit: only its own length changes.
+  if (a == 0) {
+    tree_.update(at.leaf, [&](RichtextElement& el) { el.text() = el.text().slice(b, chunk_len); });
+  } else if (b == chunk_len) {
+    tree_.update(at.leaf, [&](RichtextElement& el) { el.text().split(a); });
+  } else {
+    TextChunk tail;
+    tree_.update(at.leaf, [&](RichtextElement& el) {
+      tail = el.text().split(a);
+      tail = tail.slice(b - a, tail.unicode_len);
+    });
+    tree_.insert_after(at.leaf, RichtextElement{std::move(tail)});
+  }
+  cache_.remember(at.leaf, start);
+}
+
 void RichtextRope::insert(std::uint64_t unicode_pos, const TextChunk& chunk) {
   if (unicode_pos > len_unicode()) panic("assertion failed: pos <= self.len_unicode()");
   insert_at_entity_index(entity_index_for_text_insert(unicode_pos, IndexKind::Unicode), chunk);

@@ -41,6 +41,14 @@ struct PosCache {
     entity_len += o.entity_len;
     return *this;
   }
+  // Takes back a part this sum holds (an element's old lengths when it changes).
+  PosCache& operator-=(const PosCache& o) {
+    unicode_len -= o.unicode_len;
+    bytes -= o.bytes;
+    utf16_len -= o.utf16_len;
+    entity_len -= o.entity_len;
+    return *this;
+  }
   friend bool operator==(const PosCache&, const PosCache&) = default;
 };
 
@@ -196,6 +204,11 @@ class RichtextRope {
   void mark_range(std::uint64_t start, std::uint64_t end, const SharedStyleOp& style);
   DrainInfo drain_by_entity_index(std::uint64_t pos, std::uint64_t len,
                                   const std::function<void(const RichtextElement&)>& removed = nullptr);
+  // Removes [pos, pos + len) in entity units, as drain_by_entity_index without its report; a
+  // range inside one text chunk (typing's backspace and delete) is cut where the leaf cache points.
+  void remove_entities(std::uint64_t pos, std::uint64_t len);
+  // The id of the character at an entity position; nothing at an anchor or past the end.
+  std::optional<IdFull> id_at_entity(std::uint64_t pos) const;
 
   // Typing and deleting by Unicode position (the placement rule decides among anchors).
   void insert(std::uint64_t unicode_pos, const TextChunk& chunk);
@@ -246,6 +259,9 @@ class RichtextRope {
   // Inserts a chunk at an entity cursor, joining the neighbouring chunk where it continues it.
   // Returns the leaf that holds the chunk and the chunk's offset in it.
   std::pair<Leaf, std::uint32_t> insert_chunk_at(FoundLeaf at, const TextChunk& chunk);
+  // The element holding entity position pos (never a cursor at an element's end) and the
+  // element's entity start, remembered in the leaf cache.
+  std::optional<std::pair<FoundLeaf, std::uint64_t>> element_at_entity(std::uint64_t pos) const;
   // The placement rule's answer at a cached cursor when no anchor next to it can matter.
   std::optional<std::uint64_t> entity_at_plain_cursor(const FoundLeaf& at) const;
 

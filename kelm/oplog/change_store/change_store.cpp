@@ -105,9 +105,14 @@ void ChangeStore::new_block(Change change, std::uint64_t estimate) {
 std::int64_t ChangeStore::insert_change(Change change, bool split_when_exceeds, bool is_local,
                                         BlockJournal* journal) {
   track_root_names(change);
-  // The peer's last block may still sit only in the table; append to it rather than beside it.
-  if (change.id.counter > 0) (void)load_block_before_id(change.id.peer, change.id.counter - 1);
   Lock inner(inner_mutex_.m);
+  // The peer's last block may still sit only in the table; append to it rather than beside it.
+  // A local edit finds it in memory, so the table is asked only when memory lacks it.
+  if (change.id.counter > 0 && mem_block_of(ID{change.id.peer, change.id.counter - 1}) == inner_.blocks.end()) {
+    inner.unlock();
+    (void)load_block_before_id(change.id.peer, change.id.counter - 1);
+    inner.lock();
+  }
   std::uint64_t estimate = change_estimated_storage_size(change);
   if (split_when_exceeds && estimate > kChangeBlockSizeLimit) return insert_split(std::move(change), is_local, journal);
   return insert_unsplit(std::move(change), estimate, is_local, journal);

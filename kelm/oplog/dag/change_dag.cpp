@@ -85,9 +85,15 @@ void ChangeDag::handle_new_change(ID id, Lamport lamport, std::int64_t timestamp
       if (node.peer == id.peer && !node.has_dependent) {
         if (node.ctr_end() != id.counter) panic("counter is not continuous");
         if (node.lamport + node.len != lamport) panic("lamport is not continuous");
-        auto copy = std::make_shared<DagNode>(node);
-        copy->len = static_cast<std::uint32_t>(id.counter - node.cnt) + len;
-        put_node(std::move(copy));
+        auto new_len = static_cast<std::uint32_t>(id.counter - node.cnt) + len;
+        // Nodes are shared with readers and journals; one nobody else holds grows in place.
+        if (it->second.use_count() == 1 && !journal_) {
+          it->second->len = new_len;
+        } else {
+          auto copy = std::make_shared<DagNode>(node);
+          copy->len = new_len;
+          put_node(std::move(copy));
+        }
         extended = true;
       }
     }

@@ -430,9 +430,9 @@ TextDelta RichtextState::apply_diff_and_convert(const ChunkDelta& diff) {
 }
 
 std::optional<ID> RichtextState::id_at_entity(std::uint64_t pos) {
-  std::vector<EntityIdSpan> spans = rope().id_spans_in_range(pos, 1, IndexKind::Entity);
-  if (spans.empty() || spans.front().entity_start != pos) return std::nullopt;
-  return ID{spans.front().peer, spans.front().counter};
+  std::optional<IdFull> id = rope().id_at_entity(pos);
+  if (!id) return std::nullopt;
+  return id->id();
 }
 
 void RichtextState::apply_local_op(IdFull id, const OpContent& content) {
@@ -455,7 +455,7 @@ void RichtextState::apply_local_op(IdFull id, const OpContent& content) {
     load();
     std::int64_t p = del->span.pos, k = del->span.signed_len;
     std::int64_t start = k > 0 ? p : p + k + 1;
-    loaded().drain_by_entity_index(static_cast<std::uint64_t>(start), del->span.len());
+    loaded().remove_entities(static_cast<std::uint64_t>(start), del->span.len());
     return;
   }
   if (const auto* style = std::get_if<StyleStart>(&content)) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace kelm {
 namespace {
@@ -137,6 +140,85 @@ TEST(RichtextRope, RandomEditsAgreeWithAString) {
   Typist s(3);
   for (int i = 0; i < 1000; ++i) typed.insert(typed.len_unicode(), s.chunk("x"));
   EXPECT_EQ(typed.chunk_count(), 1u);
+}
+
+// Backspace, forward delete and ranges cut where the leaf cache points agree with the general
+// drain character for character, anchors of a mark included, and the id lookup names the
+// character the model holds at each position.
+TEST(RichtextRope, CachedRemovalAgreesWithTheDrain) {
+  std::mt19937 rng(11);
+  Typist t(1);
+  RichtextRope fast, slow;
+  std::vector<std::optional<ID>> model;  // per entity: the character's id, none for an anchor
+  auto flat = [](const RichtextRope& r) {
+    std::string out;
+    r.tree().for_each([&](Leaf, const RichtextElement& e) {
+      if (!e.is_text()) {
+        out += e.anchor().anchor_type == AnchorType::Start ? "<" : ">";
+        return;
+      }
+      const TextChunk& c = e.text();
+      for (std::uint32_t i = 0; i < c.unicode_len; ++i) {
+        out += c.bytes()[i];
+        out += std::to_string(c.id.counter + static_cast<Counter>(i)) + ",";
+      }
+    });
+    return out;
+  };
+  std::size_t cursor = 0;
+  for (int step = 0; step < 3000; ++step) {
+    if (step == 1500 && model.size() > 4) {
+      auto bold = std::make_shared<RichtextStyleOp>();
+      bold->key = "bold";
+      bold->value = KelmValue(true);
+      bold->info = 0x80 | kExpandAfter;
+      std::size_t a = rng() % (model.size() - 2), b = a + 2;
+      fast.mark_range(a, b, bold);
+      slow.mark_range(a, b, bold);
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(b), std::nullopt);
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(a), std::nullopt);
+    }
+    if (rng() % 5 == 0) cursor = rng() % (model.size() + 1);
+    cursor = std::min(cursor, model.size());
+    if (model.empty() || rng() % 2 == 0) {
+      TextChunk c = t.chunk(std::string(1 + rng() % 3, static_cast<char>('a' + rng() % 26)));
+      fast.insert_at_entity_index(cursor, c);
+      slow.insert_at_entity_index(cursor, c);
+      for (std::uint32_t i = 0; i < c.unicode_len; ++i) {
+        model.insert(model.begin() + static_cast<std::ptrdiff_t>(cursor + i), ID{1, c.id.counter + Counter(i)});
+      }
+      cursor += c.unicode_len;
+    } else {
+      std::size_t at = 0, n = 1;
+      switch (rng() % 3) {
+        case 0:  // backspace
+          if (cursor == 0) continue;
+          at = cursor - 1;
+          break;
+        case 1:  // forward delete
+          if (cursor == model.size()) continue;
+          at = cursor;
+          break;
+        default:
+          at = rng() % model.size();
+          n = std::min<std::size_t>(1 + rng() % 6, model.size() - at);
+      }
+      fast.remove_entities(at, n);
+      slow.drain_by_entity_index(at, n);
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(at), model.begin() + static_cast<std::ptrdiff_t>(at + n));
+      cursor = at;
+    }
+    ASSERT_EQ(flat(fast), flat(slow)) << "step " << step;
+    ASSERT_EQ(fast.len_entity(), model.size());
+    if (!model.empty()) {
+      std::size_t probe = rng() % model.size();
+      std::optional<IdFull> id = fast.id_at_entity(probe);
+      ASSERT_EQ(id.has_value(), model[probe].has_value()) << "step " << step;
+      if (id) EXPECT_EQ(id->id(), *model[probe]);
+    }
+    EXPECT_FALSE(fast.id_at_entity(model.size()));
+  }
+  EXPECT_TRUE(fast.tree().check_invariants());
 }
 
 }  // namespace
