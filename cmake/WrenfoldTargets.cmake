@@ -70,6 +70,10 @@ endfunction()
 option(WF_UNITY "Compile sources in batches (unity build)" ON)
 set(WF_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 include(${CMAKE_CURRENT_LIST_DIR}/UnityGroups.cmake)
+# Sources with compile flags of their own (set_source_files_properties) are compiled alone:
+set(WF_UNITY_ALONE
+  app/pdf_optimization/qpdf_object_model.cpp
+)
 
 # wf_unity_sources(OUT NAME SOURCES...): the sources to compile for target NAME.
 function(wf_unity_sources out name)
@@ -78,10 +82,11 @@ function(wf_unity_sources out name)
   foreach(source IN LISTS ARGN)
     get_filename_component(source ${source} ABSOLUTE)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
-    if(NOT WF_UNITY OR NOT source MATCHES "\\.cpp$")
+    if(NOT WF_UNITY OR NOT source MATCHES "\\.cpp$" OR rel IN_LIST WF_UNITY_ALONE)
       list(APPEND single ${source})
       continue()
     endif()
+    set_property(GLOBAL APPEND PROPERTY WF_UNITY_BATCHED "${CMAKE_CURRENT_SOURCE_DIR}|${source}")
     set(group 0)
     foreach(entry IN LISTS WF_UNITY_GROUPS)
       if(entry MATCHES "^${rel}=([0-9]+)$")
@@ -129,6 +134,25 @@ function(wf_unity_sources out name)
   endif()
   set(${out} ${units} ${single} PARENT_SCOPE)
 endfunction()
+
+# Flags given to one source would be lost inside its batch: such a source must be listed above.
+function(wf_check_unity_sources)
+  get_property(batched GLOBAL PROPERTY WF_UNITY_BATCHED)
+  foreach(entry IN LISTS batched)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 dir)
+    list(GET entry 1 source)
+    foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(value ${source} DIRECTORY ${dir} ${property})
+      if(value)
+        file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
+        message(FATAL_ERROR "${rel} has its own ${property}: add it to WF_UNITY_ALONE in "
+                            "cmake/WrenfoldTargets.cmake")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL wf_check_unity_sources)
 
 # wf_library([NAME n] [SOURCES s...] [DEPS d...] [PRIVATE_DEPS d...])
 # Without SOURCES the folder's own *.cpp and *.c files are the library; with none it is a
