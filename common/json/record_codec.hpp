@@ -244,10 +244,11 @@ JsonStatus read_as(In in, T& out, std::string_view key = {}) {
     typename T::key_type pending{};
     return in.read_map([&](std::string name) { return read_map_key(in, std::move(name), pending); },
                        [&](In element) -> JsonStatus {
-                         typename T::mapped_type item{};
-                         WF_TRY_VOID(read_as(element, item, key));
-                         out[std::move(pending)] = std::move(item);  // a repeated key: the last value counts
-                         return {};
+                         // Read in place: a repeated key starts again from a fresh value, so the
+                         // last one counts. (Moving a whole record in from a temporary also made
+                         // GCC warn about the moved-from maps inside it.)
+                         out.erase(pending);
+                         return read_as(element, out[std::move(pending)], key);
                        });
   } else {
     return read_json(in, out);

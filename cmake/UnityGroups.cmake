@@ -1,0 +1,39 @@
+# Written by scripts/unity-groups: sources (paths from the project root) whose file-local names
+# clash with an earlier source of the same target, and the batch group each is compiled in.
+set(WF_UNITY_GROUPS
+  app/osc_api/tests/osc_resolve_test.cpp=1
+  app/osc_document/osc_intake.cpp=1
+  app/osc_document/osc_writes.cpp=2
+  app/pdf_optimization/pdf_optimizer.cpp=1
+  app/shell/tests/permissions_test.cpp=1
+  common/legacy/engine/read_error.cpp=1
+  common/transforms/tests/ui_actions_test.cpp=1
+  kelm/change/op.cpp=1
+  kelm/change/tests/debug_forms_test.cpp=1
+  kelm/change/tests/list_op_content_test.cpp=2
+  kelm/change_block/block_tables.cpp=1
+  kelm/change_block/block_value.cpp=2
+  kelm/change_block/change_block.cpp=3
+  kelm/change_block/op_codec.cpp=4
+  kelm/container/list/tests/list_state_test.cpp=1
+  kelm/container/map/tests/map_state_test.cpp=1
+  kelm/container/movable_list/tests/movable_list_state_codec_test.cpp=1
+  kelm/container/richtext/state/tests/property/richtext_diff_properties_test.cpp=1
+  kelm/container/richtext/tests/richtext_range_reads_test.cpp=1
+  kelm/container/richtext/tracker/id_to_cursor/tests/leaf_run_set_test.cpp=1
+  kelm/container/richtext/tracker/tests/tracker_test.cpp=1
+  kelm/container/tree/tests/tree_state_codec_test.cpp=1
+  kelm/container/tree/tests/tree_state_test.cpp=2
+  kelm/handler/tests/handler_test.cpp=1
+  kelm/handler/tests/tree_handler_test.cpp=2
+  kelm/kvstore/mem_store.cpp=1
+  kelm/kvstore/sstable.cpp=2
+  kelm/kvstore/tests/mem_store_test.cpp=1
+  kelm/kvstore/tests/sstable_test.cpp=2
+  kelm/oplog/change_store/tests/change_store_test.cpp=1
+  kelm/oplog/dag/tests/dag_walks_test.cpp=1
+  kelm/oplog/tests/oplog_arena_test.cpp=1
+  kelm/oplog/tests/oplog_import_step_test.cpp=1
+  kelm/version/tests/version_span_diff_test.cpp=1
+  kelm/version/tests/version_vector_test.cpp=2
+)
