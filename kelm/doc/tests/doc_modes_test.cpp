@@ -4,6 +4,7 @@
 #include <array>
 #include <thread>
 
+#include "kelm/change_block/change_block.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/encoding/checksum.hpp"
@@ -144,6 +145,39 @@ TEST(DocumentExport, UpdatesModes) {
   EXPECT_GE(b.oplog_vv().get_or_zero(1), 2);
   auto beyond = a.export_blob(ExportUpdatesInRange{{IdSpan(1, 0, 1000)}});
   EXPECT_FALSE(beyond.ok());
+}
+
+TEST(DocumentImport, ContainersOfUnknownKindSurviveASnapshot) {
+  // One change from a newer writer: a known map set and ops on two roots of kinds this version
+  // does not know; 69 keeps only the low bits 5 in a container handle, 26 the bits 10.
+  SharedArenaTable table{SharedArena()};
+  const ContainerIdx settings = table.register_container(ContainerID::root("settings", ContainerType::map()));
+  const ContainerIdx standbys = table.register_container(ContainerID::root("standbys", ContainerType::from_code(69)));
+  const ContainerIdx future = table.register_container(ContainerID::root("future", ContainerType::from_code(26)));
+  Change c;
+  c.id = ID{5, 0};
+  auto add = [&](ContainerIdx container, OpContent content) {
+    c.ops.push_back(Op{c.ctr_end(), container, std::move(content)});
+  };
+  add(settings, MapOp{std::make_shared<const MapSet>(MapSet{InternalString("preWait"), KelmValue(0.5)})});
+  add(standbys, UnknownOp{0, std::make_shared<const UnknownOpValue>(UnknownOpValue{3, {0x2A}, {}, {}})});
+  add(future, UnknownOp{2, std::make_shared<const UnknownOpValue>(UnknownOpValue{90, {1, 2, 3}, {}, {}})});
+  auto block = encode_change_block(std::span<const Change>(&c, 1), table, false);
+  ASSERT_TRUE(block.ok()) << block.error().to_string();
+  Bytes body;
+  write_uleb128(body, block->bytes.size());
+  body.insert(body.end(), block->bytes.begin(), block->bytes.end());
+
+  KelmDoc a(1);
+  ASSERT_TRUE(a.import(blob_of_mode(4, body)).ok());
+  const Bytes snapshot = export_or_fail(a, ExportSnapshot{});
+  KelmDoc b(2);
+  auto loaded = b.import(snapshot);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().to_string();
+  EXPECT_EQ(*b.get_deep_value(), *a.get_deep_value());
+  EXPECT_EQ(b.oplog_vv(), a.oplog_vv());
+  // The history the snapshot carried is the change as it came, byte for byte.
+  EXPECT_EQ(export_or_fail(b, ExportUpdates{}), export_or_fail(a, ExportUpdates{}));
 }
 
 TEST(DocumentImport, CorruptionTableGivesExactTextsAndChangesNothing) {
