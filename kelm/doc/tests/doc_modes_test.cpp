@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "kelm/change_block/change_block.hpp"
@@ -258,6 +260,31 @@ TEST(DocumentImport, ARefusedBlobLeavesNoRootNameBehind) {
   EXPECT_EQ(*c.get_deep_value(), before) << refused.error().to_string() << " " << to_json_text(*c.get_deep_value());
   ASSERT_TRUE(c.import(good).ok());
   EXPECT_EQ(c.get_deep_value()->as_map().at("cues").as_list().size(), 1u);
+}
+
+// Blobs the import fuzzer found that the op log takes but the state refuses (a text or list
+// delete reaching past what was inserted): the refusal happens after new roots are named, and
+// must leave neither an empty root in the value nor a change in the version.
+TEST(DocumentImport, ABlobTheStateRefusesLeavesValueAndVersionAsTheyWere) {
+  for (const char* name : {"state_refuses_text_diff", "state_refuses_list_diff"}) {
+    SCOPED_TRACE(name);
+    std::ifstream file(std::string(WF_SOURCE_DIR "/kelm/doc/fuzz/document_import_seeds/") + name, std::ios::binary);
+    const Bytes input{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_GT(input.size(), 1u);
+    const Bytes blob = blob_of_mode((input[0] & 1) ? 3 : 4, Bytes(input.begin() + 1, input.end()));
+    KelmDoc c(3);
+    ASSERT_TRUE(c.edit([&](Transaction& t) { return c.get_map("settings").insert(&t, "x", KelmValue(1.0)); }).ok());
+    const KelmValue before = *c.get_deep_value();
+    const VersionVector vv = c.oplog_vv();
+    ASSERT_FALSE(c.import(blob).ok());
+    EXPECT_EQ(*c.get_deep_value(), before) << to_json_text(*c.get_deep_value());
+    EXPECT_EQ(c.oplog_vv(), vv);
+    // The document goes on taking what is sound.
+    KelmDoc a(1);
+    ASSERT_TRUE(add_cue(a, "LX 1").ok());
+    ASSERT_TRUE(c.import(export_or_fail(a, ExportUpdates{})).ok());
+    EXPECT_EQ(c.get_deep_value()->as_map().at("cues").as_list().size(), 1u);
+  }
 }
 
 TEST(DocumentImport, AMalformedSnapshotWithAValidChecksumLeavesTheDocumentEmptyAndUsable) {
