@@ -4,7 +4,9 @@ namespace kelm {
 
 std::optional<ContainerID> SimpleContainerTable::id_of(ContainerIdx idx) const {
   const std::uint32_t i = idx.to_index();
-  if (i >= ids_.size() || ids_[i].container_type() != idx.container_type()) return std::nullopt;
+  // A handle keeps only the low four bits of an unknown kind byte, so the handle is compared
+  // with the one registering the identity gave, not its kind with the identity's.
+  if (i >= ids_.size() || ContainerIdx::from_parts(ids_[i].container_type(), i) != idx) return std::nullopt;
   return ids_[i];
 }
 

@@ -280,6 +280,7 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
   if (in_txn_) return base::Err(KelmError::transaction_error("apply_diff should not be called in a transaction"));
   // Checks before anything changes.
   for (const ContainerDiff& d : batch.diffs) {
+    if (journal_ && !has_container(d.idx)) journal_->push_back(JournalEntry{d.idx, std::monostate{}, true});
     WF_TRY(ContainerState * state, state_mut(d.idx));
     if (auto* list = std::get_if<ListState>(state)) {
       WF_TRY_VOID(list_state_check_diff(*list, std::get<ListRawDiff>(d.diff)));
@@ -349,6 +350,11 @@ std::vector<JournalEntry> DocumentState::take_journal() {
 void DocumentState::roll_back_journal(std::vector<JournalEntry> entries, Frontiers frontiers) {
   for (std::size_t i = entries.size(); i-- > 0;) {
     JournalEntry& entry = entries[i];
+    // Its undo entries come later in the journal and have been undone by now.
+    if (entry.created) {
+      store_.erase(entry.idx);
+      continue;
+    }
     auto state = state_mut(entry.idx);
     if (!state) panic("internal error: a journalled container no longer decodes");
     std::visit(

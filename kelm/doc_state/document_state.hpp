@@ -60,6 +60,9 @@ struct JournalEntry {
   // The kind's undo record; a counter keeps its earlier value.
   std::variant<std::monostate, ListRollback, MapJournalEntry, TextJournal, TreeRollback, MovableListJournal, double>
       record;
+  // The batch brought the container into the store: undoing drops it again, so a refused
+  // import leaves no empty root behind in the document's value.
+  bool created = false;
 };
 
 class DocumentState {

@@ -238,6 +238,38 @@ TEST(ChangeBlock, OpsOnMergeableChildrenRoundTrip) {
   EXPECT_EQ(fresh.id_of((*back)[0].ops[0].container), child);
 }
 
+// A handle keeps only the low four bits of an unknown kind byte (26 and 10, 69 and 21 share
+// one), so a table must still give back the identity it registered, and a block decoded into a
+// fresh table must encode to the same bytes.
+TEST(ChangeBlock, ContainersOfEveryUnknownKindRoundTripThroughAFreshTable) {
+  for (std::uint8_t kind : {9, 17, 26, 69, 255}) {
+    SCOPED_TRACE(int(kind));
+    SimpleContainerTable table;
+    const ContainerID root = ContainerID::root("standbys", ContainerType::from_code(kind));
+    const ContainerID normal = ContainerID::normal(4, 2, ContainerType::from_code(kind));
+    const ContainerIdx root_idx = table.register_container(root);
+    const ContainerIdx normal_idx = table.register_container(normal);
+    EXPECT_EQ(table.id_of(root_idx), root);
+    EXPECT_EQ(table.id_of(normal_idx), normal);
+    // The index of a container of another kind names nothing.
+    EXPECT_EQ(table.id_of(ContainerIdx::from_parts(ContainerType::counter(), root_idx.to_index())), std::nullopt);
+
+    Change c = make_change({1, 0}, 0, {}, 0);
+    add_op(c, root_idx, UnknownOp{0, std::make_shared<const UnknownOpValue>(UnknownOpValue{3, {0x2A}, {}, {}})});
+    add_op(c, normal_idx, UnknownOp{7, std::make_shared<const UnknownOpValue>(UnknownOpValue{90, {1, 2, 3}, {}, {}})});
+    auto block = encode_change_block(std::span<const Change>(&c, 1), table, false);
+    ASSERT_TRUE(block.ok()) << block.error().to_string();
+    SimpleContainerTable fresh;
+    auto back = decode_block(block->bytes, fresh, nullptr);
+    ASSERT_TRUE(back.ok()) << back.error().to_string();
+    EXPECT_EQ(fresh.id_of((*back)[0].ops[0].container), root);
+    EXPECT_EQ(fresh.id_of((*back)[0].ops[1].container), normal);
+    auto again = encode_change_block(*back, fresh, false);
+    ASSERT_TRUE(again.ok()) << again.error().to_string();
+    EXPECT_EQ(again->bytes, block->bytes);
+  }
+}
+
 TEST(ChangeBlock, CounterValuesChooseIntegerOrDouble) {
   BlockFixture f;
   BlockRegisters r;

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
+#include "kelm/change_block/change_block.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/encoding/checksum.hpp"
@@ -146,6 +149,39 @@ TEST(DocumentExport, UpdatesModes) {
   EXPECT_FALSE(beyond.ok());
 }
 
+TEST(DocumentImport, ContainersOfUnknownKindSurviveASnapshot) {
+  // One change from a newer writer: a known map set and ops on two roots of kinds this version
+  // does not know; 69 keeps only the low bits 5 in a container handle, 26 the bits 10.
+  SharedArenaTable table{SharedArena()};
+  const ContainerIdx settings = table.register_container(ContainerID::root("settings", ContainerType::map()));
+  const ContainerIdx standbys = table.register_container(ContainerID::root("standbys", ContainerType::from_code(69)));
+  const ContainerIdx future = table.register_container(ContainerID::root("future", ContainerType::from_code(26)));
+  Change c;
+  c.id = ID{5, 0};
+  auto add = [&](ContainerIdx container, OpContent content) {
+    c.ops.push_back(Op{c.ctr_end(), container, std::move(content)});
+  };
+  add(settings, MapOp{std::make_shared<const MapSet>(MapSet{InternalString("preWait"), KelmValue(0.5)})});
+  add(standbys, UnknownOp{0, std::make_shared<const UnknownOpValue>(UnknownOpValue{3, {0x2A}, {}, {}})});
+  add(future, UnknownOp{2, std::make_shared<const UnknownOpValue>(UnknownOpValue{90, {1, 2, 3}, {}, {}})});
+  auto block = encode_change_block(std::span<const Change>(&c, 1), table, false);
+  ASSERT_TRUE(block.ok()) << block.error().to_string();
+  Bytes body;
+  write_uleb128(body, block->bytes.size());
+  body.insert(body.end(), block->bytes.begin(), block->bytes.end());
+
+  KelmDoc a(1);
+  ASSERT_TRUE(a.import(blob_of_mode(4, body)).ok());
+  const Bytes snapshot = export_or_fail(a, ExportSnapshot{});
+  KelmDoc b(2);
+  auto loaded = b.import(snapshot);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().to_string();
+  EXPECT_EQ(*b.get_deep_value(), *a.get_deep_value());
+  EXPECT_EQ(b.oplog_vv(), a.oplog_vv());
+  // The history the snapshot carried is the change as it came, byte for byte.
+  EXPECT_EQ(export_or_fail(b, ExportUpdates{}), export_or_fail(a, ExportUpdates{}));
+}
+
 TEST(DocumentImport, CorruptionTableGivesExactTextsAndChangesNothing) {
   KelmDoc a(1), b(2);
   fill_show(a);
@@ -224,6 +260,31 @@ TEST(DocumentImport, ARefusedBlobLeavesNoRootNameBehind) {
   EXPECT_EQ(*c.get_deep_value(), before) << refused.error().to_string() << " " << to_json_text(*c.get_deep_value());
   ASSERT_TRUE(c.import(good).ok());
   EXPECT_EQ(c.get_deep_value()->as_map().at("cues").as_list().size(), 1u);
+}
+
+// Blobs the import fuzzer found that the op log takes but the state refuses (a text or list
+// delete reaching past what was inserted): the refusal happens after new roots are named, and
+// must leave neither an empty root in the value nor a change in the version.
+TEST(DocumentImport, ABlobTheStateRefusesLeavesValueAndVersionAsTheyWere) {
+  for (const char* name : {"state_refuses_text_diff", "state_refuses_list_diff"}) {
+    SCOPED_TRACE(name);
+    std::ifstream file(std::string(WF_SOURCE_DIR "/kelm/doc/fuzz/document_import_seeds/") + name, std::ios::binary);
+    const Bytes input{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_GT(input.size(), 1u);
+    const Bytes blob = blob_of_mode((input[0] & 1) ? 3 : 4, Bytes(input.begin() + 1, input.end()));
+    KelmDoc c(3);
+    ASSERT_TRUE(c.edit([&](Transaction& t) { return c.get_map("settings").insert(&t, "x", KelmValue(1.0)); }).ok());
+    const KelmValue before = *c.get_deep_value();
+    const VersionVector vv = c.oplog_vv();
+    ASSERT_FALSE(c.import(blob).ok());
+    EXPECT_EQ(*c.get_deep_value(), before) << to_json_text(*c.get_deep_value());
+    EXPECT_EQ(c.oplog_vv(), vv);
+    // The document goes on taking what is sound.
+    KelmDoc a(1);
+    ASSERT_TRUE(add_cue(a, "LX 1").ok());
+    ASSERT_TRUE(c.import(export_or_fail(a, ExportUpdates{})).ok());
+    EXPECT_EQ(c.get_deep_value()->as_map().at("cues").as_list().size(), 1u);
+  }
 }
 
 TEST(DocumentImport, AMalformedSnapshotWithAValidChecksumLeavesTheDocumentEmptyAndUsable) {
