@@ -22,6 +22,7 @@ class App:
             pre = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size, limit_file_size))
         self.p = subprocess.Popen([BINARY, "--headless", *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   text=True, env=env, preexec_fn=pre)
+        self.root, self.log_counts = root, {}
         self.lines, self.q, self.next_id = [], queue.Queue(), 0
         threading.Thread(target=self._read, daemon=True).start()
         self.wait_for(lambda r: r["kind"] in ("ready", "exit"))
@@ -70,6 +71,23 @@ class App:
 
     def dialogs(self, title=None):
         return self.seen(lambda r: r["kind"] == "dialog" and (title is None or r.get("title") == title))
+
+    def wait_for_log(self, text, timeout=10):
+        """Waits until the program's log holds `text` as often again as when last asked."""
+        folder = f"{self.root}/state/org.wrenfold.desktop"
+        wanted = self.log_counts.get(text, 0) + 1
+        end = time.time() + timeout
+        while time.time() < end:
+            found = 0
+            for name in os.listdir(folder) if os.path.isdir(folder) else ():
+                if name.endswith(".log"):
+                    with open(f"{folder}/{name}", errors="replace") as f:
+                        found += f.read().count(text)
+            if found >= wanted:
+                self.log_counts[text] = wanted
+                return
+            time.sleep(0.05)
+        raise TimeoutError(f"the log never said {text!r}")
 
     def exit(self, code=0):
         self.send({"exit": code})
@@ -219,17 +237,28 @@ try:
     d = app.wait_for(lambda r: r["kind"] == "dialog" and r["title"] == "Close File")
     check(d["message"] == "Are you sure you want to close this file without saving your changes?" and d["okLabel"] == "Close without saving" and d["cancelLabel"] == "Cancel", d)
     check(len(destroyed("Document:2-Pdf")) == 1, "cancel keeps the window")
-    # Exit: three documents, the user cancels at the second; the third is never asked.
+    # Exit: three documents, the user cancels at the second; the third is never asked. The dialogs
+    # stay open until answered, so the second of two quick exit requests reaches the program while
+    # the first confirmation still waits for the user: it must be dropped, not start a second round.
     app.call("Document:3-Pdf", "mark_document_edited_command")
     app.call("Document:1-Pdf", "mark_document_edited_command")
-    n_before = len(app.dialogs("Wrenfold"))
-    app.answer(True)
-    app.answer(False)
+    app.send({"holdDialogs": True})
+    earlier = app.dialogs("Wrenfold")
+    for r in earlier:
+        r["_taken"] = True
+    n_before = len(earlier)
     app.send({"exit": 0})
-    app.send({"exit": 0})  # a second request in quick succession gives no second handshake
-    time.sleep(1.5)
+    app.send({"exit": 0})
+    quit_box = lambda r: r["kind"] == "dialog" and r.get("title") == "Wrenfold"
+    first = app.wait_for(quit_box)
+    check(first["message"] == "Quit Wrenfold without saving?", first)
+    app.wait_for_log("this exit request is dropped")
+    app.answer(True)
+    app.wait_for(quit_box)
+    app.answer(False)
+    app.wait_for_log("The exit was cancelled")
     asked = app.dialogs("Wrenfold")[n_before:]
-    check(len(asked) == 2 and asked[0]["message"] == "Quit Wrenfold without saving?", f"asked twice, not thrice: {asked}")
+    check(len(asked) == 2, f"asked twice, not thrice: {asked}")
     check(not app.seen(lambda r: r["kind"] == "exit"), "a refusal keeps the process alive")
     for _ in range(3):
         app.answer(True)
