@@ -67,8 +67,15 @@ void JsonLinesDriver::handle_line(const std::string& line) {
   }
   const json::object& fields = message.get_object();
   if (auto answer = fields.find("answer"); answer != fields.end()) {
-    std::lock_guard lock(state_->answers_mutex);
-    state_->answers.push_back(answer->value());
+    {
+      std::lock_guard lock(state_->answers_mutex);
+      state_->answers.push_back(answer->value());
+    }
+    shell_.answer_held_dialogs();
+    return;
+  }
+  if (auto hold = fields.find("holdDialogs"); hold != fields.end()) {
+    shell_.hold_unanswered_dialogs(hold->value().is_bool() && hold->value().get_bool());
     return;
   }
   if (auto exit = fields.find("exit"); exit != fields.end()) {

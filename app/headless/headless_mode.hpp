@@ -6,7 +6,10 @@
 //   {"answer": VALUE}
 //       answers the next native dialog: true/false for a message dialog, a path (or null for
 //       cancel) for a save dialog, a list of paths (or one path, or null) for an open dialog;
-//       dialogs with no answer waiting get false / cancel;
+//       dialogs with no answer waiting get false / cancel, unless they are held;
+//   {"holdDialogs": true|false}
+//       while true, a dialog with no answer waiting stays open until an "answer" line comes, as
+//       a user who has not decided yet;
 //   {"exit": CODE}
 //       an exit request, as when the desktop asks the application to quit;
 //   {"window": LABEL, "menu": ID}

@@ -82,8 +82,8 @@ void HeadlessShell::observe(const json::value& record) {
 }
 
 template <class T>
-T HeadlessShell::answer_for(const RecordedDialog& dialog, T fallback) {
-  if (auto scripted = take_answer<T>()) return std::move(*scripted);
+std::optional<T> HeadlessShell::find_answer(const RecordedDialog& dialog) {
+  if (auto scripted = take_answer<T>()) return scripted;
   AnswerSource source;
   {
     std::lock_guard lock(mutex_);
@@ -92,7 +92,48 @@ T HeadlessShell::answer_for(const RecordedDialog& dialog, T fallback) {
   if (source) {
     if (auto answer = source(dialog); answer && std::holds_alternative<T>(*answer)) return std::get<T>(std::move(*answer));
   }
-  return fallback;
+  return std::nullopt;
+}
+
+template <class T>
+void HeadlessShell::answer(const RecordedDialog& dialog, T fallback, std::function<void(T)> done) {
+  auto finish = [this, done = std::move(done)](T answer) { post([done, answer = std::move(answer)] { done(answer); }); };
+  bool held = false;
+  {
+    std::lock_guard lock(mutex_);
+    held = hold_dialogs_;
+    if (held) {
+      held_dialogs_.push_back([this, dialog, finish] {
+        auto answer = find_answer<T>(dialog);
+        if (answer) finish(std::move(*answer));
+        return answer.has_value();
+      });
+    }
+  }
+  if (held) return answer_held_dialogs();
+  auto answer = find_answer<T>(dialog);
+  finish(answer ? std::move(*answer) : std::move(fallback));
+}
+
+void HeadlessShell::hold_unanswered_dialogs(bool hold) {
+  std::lock_guard lock(mutex_);
+  hold_dialogs_ = hold;
+}
+
+void HeadlessShell::answer_held_dialogs() {
+  // One pass at a time, so held dialogs take their answers in the order they were shown.
+  std::lock_guard serial(held_mutex_);
+  for (;;) {
+    std::function<bool()> oldest;
+    {
+      std::lock_guard lock(mutex_);
+      if (held_dialogs_.empty()) return;
+      oldest = held_dialogs_.front();
+    }
+    if (!oldest()) return;
+    std::lock_guard lock(mutex_);
+    held_dialogs_.pop_front();
+  }
 }
 
 template <class T, class F>
@@ -312,8 +353,7 @@ void HeadlessShell::show_message(const MessageDialog& dialog, std::function<void
     dialogs_.push_back(dialog);
   }
   observe(dialog_record(dialog));
-  bool answer = answer_for<bool>(dialog, false);
-  post([done = std::move(done), answer] { done(answer); });
+  answer<bool>(dialog, false, std::move(done));
 }
 
 void HeadlessShell::show_open_dialog(
@@ -323,8 +363,7 @@ void HeadlessShell::show_open_dialog(
     dialogs_.push_back(OpenDialogShown{dialog});
   }
   observe(dialog_record(OpenDialogShown{dialog}));
-  auto answer = answer_for<std::optional<std::vector<std::string>>>(OpenDialogShown{dialog}, std::nullopt);
-  post([done = std::move(done), answer = std::move(answer)] { done(answer); });
+  answer<std::optional<std::vector<std::string>>>(OpenDialogShown{dialog}, std::nullopt, std::move(done));
 }
 
 void HeadlessShell::show_save_dialog(const FileDialog& dialog,
@@ -334,8 +373,7 @@ void HeadlessShell::show_save_dialog(const FileDialog& dialog,
     dialogs_.push_back(SaveDialogShown{dialog});
   }
   observe(dialog_record(SaveDialogShown{dialog}));
-  auto answer = answer_for<std::optional<std::string>>(SaveDialogShown{dialog}, std::nullopt);
-  post([done = std::move(done), answer = std::move(answer)] { done(answer); });
+  answer<std::optional<std::string>>(SaveDialogShown{dialog}, std::nullopt, std::move(done));
 }
 
 void HeadlessShell::post(std::function<void()> task) {
@@ -462,8 +500,11 @@ bool HeadlessShell::activate_menu_item(const std::string& label, const std::stri
 }
 
 void HeadlessShell::script_dialog_answer(DialogAnswer answer) {
-  std::lock_guard lock(mutex_);
-  answers_.push_back(std::move(answer));
+  {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(std::move(answer));
+  }
+  answer_held_dialogs();
 }
 
 void HeadlessShell::on_emit(const std::optional<std::string>& target, const std::string& event,

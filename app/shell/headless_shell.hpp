@@ -110,6 +110,11 @@ class HeadlessShell final : public Shell {
   // Asked for a dialog's answer when no scripted answer of its kind waits; nothing: the default.
   using AnswerSource = std::function<std::optional<DialogAnswer>(const RecordedDialog&)>;
   void set_answer_source(AnswerSource source);
+  // While on, a dialog that finds no answer stays open, as a user who has not decided yet, until
+  // answer_held_dialogs() finds one for it; off, it takes the default answer at once.
+  void hold_unanswered_dialogs(bool hold);
+  // Offers the waiting answers to the held dialogs, oldest first; stops at the first left without.
+  void answer_held_dialogs();
 
   // What happened.
   std::vector<RecordedEvent> emitted();
@@ -133,7 +138,9 @@ class HeadlessShell final : public Shell {
   void after_window_closed();
   void observe(const boost::json::value& record);
   template <class T>
-  T answer_for(const RecordedDialog& dialog, T fallback);
+  std::optional<T> find_answer(const RecordedDialog& dialog);
+  template <class T>
+  void answer(const RecordedDialog& dialog, T fallback, std::function<void(T)> done);
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -147,6 +154,9 @@ class HeadlessShell final : public Shell {
   std::int64_t next_call_id_ = 1;
   Observer observer_;
   AnswerSource answer_source_;
+  bool hold_dialogs_ = false;
+  std::deque<std::function<bool()>> held_dialogs_;
+  std::mutex held_mutex_;
   std::vector<MonitorArea> monitors_{MonitorArea{{0, 0}, {1920, 1080}}};
 };
 

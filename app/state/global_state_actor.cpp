@@ -143,7 +143,10 @@ asio::awaitable<void> GlobalStateActor::run_effects(const std::vector<GlobalStat
 // Exit handshake.
 
 void GlobalStateActor::handle(RequestAppExit m) {
-  if (exit_in_progress_) return;
+  if (exit_in_progress_) {
+    log()->info("An exit is being confirmed already; this exit request is dropped");
+    return;
+  }
   exit_in_progress_ = true;
   std::vector<std::pair<DocumentNumber, DocumentRef>> documents(document_instances_.begin(), document_instances_.end());
   start_exit_confirmation(std::move(documents), m.restart, {});
@@ -165,6 +168,11 @@ void GlobalStateActor::start_exit_confirmation(std::vector<std::pair<DocumentNum
     if (refused) (void)global->tell(AbortAppExit{});
     else (void)global->tell(FinishAppExit{restart, std::move(confirmed)});
   });
+}
+
+void GlobalStateActor::handle(AbortAppExit) {
+  exit_in_progress_ = false;
+  log()->info("The exit was cancelled; the application stays open");
 }
 
 asio::awaitable<void> GlobalStateActor::handle(FinishAppExit m) {

@@ -56,7 +56,7 @@ class GlobalStateActor {
   asio::awaitable<void> handle(LoadRecentFiles);
   std::vector<RecentFileEntry> handle(GetRecentFilePaths);
   void handle(RequestAppExit m);
-  void handle(AbortAppExit) { exit_in_progress_ = false; }
+  void handle(AbortAppExit);
   asio::awaitable<void> handle(FinishAppExit m);
   asio::awaitable<std::optional<DocumentNumber>> handle(InitializeDocumentInstanceActor m);
   asio::awaitable<std::optional<DocumentNumber>> handle(InitializeDocumentInstanceActorFromPdf m);

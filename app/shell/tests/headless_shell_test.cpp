@@ -180,6 +180,32 @@ TEST(HeadlessShell, DialogsAreRecordedAndAnsweredFromTheScript) {
             std::vector<std::string>{"wfx"});
 }
 
+// Held dialogs stand for a user who has not answered yet: nothing completes until an answer of
+// the oldest dialog's kind comes, and the answers go to the dialogs in the order they were shown.
+TEST(HeadlessShell, HeldDialogsWaitForTheirAnswersInTheOrderShown) {
+  HeadlessShell shell;
+  shell.hold_unanswered_dialogs(true);
+  std::vector<std::string> answered;
+  shell.show_message(MessageDialog{"Wrenfold", "Quit?", MessageKind::Warning},
+                     [&](bool yes) { answered.push_back(yes ? "quit" : "stay"); });
+  shell.show_save_dialog(FileDialog{"Save Show"},
+                         [&](std::optional<std::string> path) { answered.push_back(path.value_or("cancelled")); });
+  shell.run_until_idle();
+  EXPECT_TRUE(answered.empty());
+  shell.script_dialog_answer(std::optional<std::string>("/shows/a.wfx"));
+  shell.run_until_idle();
+  EXPECT_TRUE(answered.empty()) << "the save dialog took its answer before the older message";
+  shell.script_dialog_answer(true);
+  shell.run_until_idle();
+  EXPECT_EQ(answered, (std::vector<std::string>{"quit", "/shows/a.wfx"}));
+
+  shell.hold_unanswered_dialogs(false);
+  shell.show_message(MessageDialog{"Wrenfold", "Quit?", MessageKind::Warning},
+                     [&](bool yes) { answered.push_back(yes ? "quit" : "stay"); });
+  shell.run_until_idle();
+  EXPECT_EQ(answered.back(), "stay");
+}
+
 TEST(HeadlessShell, TheExitCanBeHeldBackUntilItIsAllowed) {
   HeadlessShell shell;
   ASSERT_TRUE(shell.create_window(demo_window()));

@@ -28,6 +28,7 @@ class App:
             pre = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit_file_size, limit_file_size))
         self.p = subprocess.Popen([BINARY, "--headless", *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   text=True, env=env, preexec_fn=pre)
+        self.root, self.log_counts = root, {}
         self.lines, self.q, self.next_id = [], queue.Queue(), 0
         threading.Thread(target=self._read, daemon=True).start()
         self.wait_for(lambda r: r["kind"] in ("ready", "exit"))
@@ -76,6 +77,23 @@ class App:
 
     def dialogs(self, title=None):
         return self.seen(lambda r: r["kind"] == "dialog" and (title is None or r.get("title") == title))
+
+    def wait_for_log(self, text, timeout=10):
+        """Waits until the program's log holds `text` as often again as when last asked."""
+        folder = f"{self.root}/state/org.wrenfold.desktop"
+        wanted = self.log_counts.get(text, 0) + 1
+        end = time.time() + timeout
+        while time.time() < end:
+            found = 0
+            for name in os.listdir(folder) if os.path.isdir(folder) else ():
+                if name.endswith(".log"):
+                    with open(f"{folder}/{name}", errors="replace") as f:
+                        found += f.read().count(text)
+            if found >= wanted:
+                self.log_counts[text] = wanted
+                return
+            time.sleep(0.05)
+        raise TimeoutError(f"the log never said {text!r}")
 
     def exit(self, code=0):
         self.send({"exit": code})

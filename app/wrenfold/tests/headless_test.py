@@ -155,17 +155,28 @@ try:
     d = app.wait_for(lambda r: r["kind"] == "dialog" and r["title"] == "Close File")
     check(d["message"] == "Are you sure you want to close this file without saving your changes?" and d["okLabel"] == "Close without saving" and d["cancelLabel"] == "Cancel", d)
     check(len(destroyed("Document:2-Pdf")) == 1, "cancel keeps the window")
-    # Exit: three documents, the user cancels at the second; the third is never asked.
+    # Exit: three documents, the user cancels at the second; the third is never asked. The dialogs
+    # stay open until answered, so the second of two quick exit requests reaches the program while
+    # the first confirmation still waits for the user: it must be dropped, not start a second round.
     app.call("Document:3-Pdf", "mark_document_edited_command")
     app.call("Document:1-Pdf", "mark_document_edited_command")
-    n_before = len(app.dialogs("Wrenfold"))
-    app.answer(True)
-    app.answer(False)
+    app.send({"holdDialogs": True})
+    earlier = app.dialogs("Wrenfold")
+    for r in earlier:
+        r["_taken"] = True
+    n_before = len(earlier)
     app.send({"exit": 0})
-    app.send({"exit": 0})  # a second request in quick succession gives no second handshake
-    time.sleep(1.5)
+    app.send({"exit": 0})
+    quit_box = lambda r: r["kind"] == "dialog" and r.get("title") == "Wrenfold"
+    first = app.wait_for(quit_box)
+    check(first["message"] == "Quit Wrenfold without saving?", first)
+    app.wait_for_log("this exit request is dropped")
+    app.answer(True)
+    app.wait_for(quit_box)
+    app.answer(False)
+    app.wait_for_log("The exit was cancelled")
     asked = app.dialogs("Wrenfold")[n_before:]
-    check(len(asked) == 2 and asked[0]["message"] == "Quit Wrenfold without saving?", f"asked twice, not thrice: {asked}")
+    check(len(asked) == 2, f"asked twice, not thrice: {asked}")
     check(not app.seen(lambda r: r["kind"] == "exit"), "a refusal keeps the process alive")
     for _ in range(3):
         app.answer(True)
