@@ -7,6 +7,7 @@ set(WF_UNITY_GROUPS
   app/pdf_optimization/pdf_optimizer.cpp=1
   app/shell/tests/permissions_test.cpp=1
   common/legacy/engine/read_error.cpp=1
+  common/repair/tests/reference_repair_test.cpp=1
   common/transforms/tests/ui_actions_test.cpp=1
   kelm/change/op.cpp=1
   kelm/change/tests/debug_forms_test.cpp=1
@@ -24,8 +25,9 @@ set(WF_UNITY_GROUPS
   kelm/container/richtext/tracker/tests/tracker_test.cpp=1
   kelm/container/tree/tests/tree_state_codec_test.cpp=1
   kelm/container/tree/tests/tree_state_test.cpp=2
-  kelm/handler/tests/handler_test.cpp=1
-  kelm/handler/tests/tree_handler_test.cpp=2
+  kelm/handler/tests/document_edit_test.cpp=1
+  kelm/handler/tests/handler_test.cpp=2
+  kelm/handler/tests/tree_handler_test.cpp=3
   kelm/kvstore/mem_store.cpp=1
   kelm/kvstore/sstable.cpp=2
   kelm/kvstore/tests/mem_store_test.cpp=1
