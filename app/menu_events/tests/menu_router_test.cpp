@@ -133,6 +133,9 @@ std::string show_in_mode(ShowViewMode mode, const std::string& name) {
   EXPECT_TRUE(read);
   DecodedWfxFile file = std::move(read).value();
   EXPECT_GE(file.show_file.cueCategories.size(), 2u);
+  // The menus are under test, not the OSC server: one that listens on loopback only, and is not
+  // started, asks nothing when the show opens.
+  file.backend_data = default_backend_data();
   for (auto& [_, user] : file.show_file.userSettingsByUsername) {
     user.viewSettings.showViewMode = mode;
     user.viewSettings.cueCategoryVisibility[file.show_file.cueCategories[1].id] = CueCategoryVisibility::hidden;

@@ -111,7 +111,13 @@ def main():
     shows = f"{root}/shows"
     os.makedirs(shows)
     hamlet, tempest, lear = f"{shows}/Hamlet.wfx", f"{shows}/The Tempest.wfx", f"{root}/usb/Lear.wfx"
-    shutil.copy(SHOW, hamlet)
+    with open(SHOW) as f:
+        show = json.load(f)
+    # The welcome window is under test, not the OSC server: a stopped server on loopback asks
+    # nothing when the show opens.
+    show["backendData"]["networking"] = {"osc_server_socket": "127.0.0.1:9000", "osc_server_state": "Disabled"}
+    with open(hamlet, "w") as f:
+        json.dump(show, f)
     os.makedirs(tempest)  # something is there, but not a show file
     settings = f"{root}/config/org.wrenfold.desktop"
     os.makedirs(settings)
