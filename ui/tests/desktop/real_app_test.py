@@ -220,8 +220,11 @@ def drive(hamlet, tempest, lear):
     click(find(rows_of(welcome)[0], "table cell"), "Wrenfold")
     script = wait_for("the script window", lambda: next((f for n, f in frames().items() if n.startswith("Hamlet")), None))
     wait_for("the welcome window to close", lambda: "Wrenfold" not in frames())
-    shown = wait_for("the script window's page", lambda: page_text(script) if "Hamlet" in page_text(script) else None)
-    check("The document window is not part of this build yet." in shown, "the script window's page is served")
+    # The title comes from the core before the page has loaded its show-model module and said
+    # what it is, so the wait is for the page's own sentence.
+    pending = "The document window is not part of this build yet."
+    shown = wait_for("the script window's page", lambda: page_text(script) if pending in page_text(script) else None)
+    check("Hamlet" in shown, "the script window's page is served")
 
 
 if __name__ == "__main__":
