@@ -4,6 +4,7 @@
 #include <istream>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <thread>
 
 #include <boost/json/parse.hpp>
@@ -18,12 +19,23 @@ struct JsonLinesDriver::State {
   std::ostream* out = nullptr;
   std::mutex answers_mutex;
   std::deque<json::value> answers;
+  std::mutex pages_mutex;
+  std::set<std::string> attached_pages;
 };
 
 JsonLinesDriver::JsonLinesDriver(shell::HeadlessShell& shell, std::ostream& out)
     : state_(std::make_shared<State>()), shell_(shell) {
   state_->out = &out;
   shell_.set_observer([state = state_](const json::value& record) {
+    std::lock_guard lock(state->out_mutex);
+    *state->out << json::serialize(record) << '\n' << std::flush;
+  });
+  shell_.set_page_observer([state = state_](const std::string& label, const json::value& message) {
+    {
+      std::lock_guard lock(state->pages_mutex);
+      if (!state->attached_pages.contains(label)) return;
+    }
+    json::object record{{"kind", "page"}, {"label", label}, {"message", message}};
     std::lock_guard lock(state->out_mutex);
     *state->out << json::serialize(record) << '\n' << std::flush;
   });
@@ -82,7 +94,28 @@ void JsonLinesDriver::handle_line(const std::string& line) {
     shell_.request_exit(exit->value().is_int64() ? static_cast<int>(exit->value().get_int64()) : 0);
     return;
   }
+  for (const char* op : {"attach", "detach"}) {
+    auto page = fields.find(op);
+    if (page == fields.end()) continue;
+    if (!page->value().is_string()) {
+      write(json::object{{"kind", "input-error"}, {"line", line}, {"error", "expected a window label"}});
+      return;
+    }
+    std::lock_guard lock(state_->pages_mutex);
+    std::string label(page->value().get_string());
+    if (op == std::string_view("attach")) state_->attached_pages.insert(label);
+    else state_->attached_pages.erase(label);
+    return;
+  }
   auto window = fields.find("window");
+  if (auto post = fields.find("post"); post != fields.end()) {
+    if (window == fields.end() || !window->value().is_string() || !post->value().is_string()) {
+      write(json::object{{"kind", "input-error"}, {"line", line}, {"error", "expected window and post text"}});
+      return;
+    }
+    shell_.page_post(std::string(window->value().get_string()), std::string(post->value().get_string()));
+    return;
+  }
   if (auto menu = fields.find("menu"); menu != fields.end()) {
     // As if the user chose the item in that window's menu bar.
     bool chosen = window != fields.end() && window->value().is_string() && menu->value().is_string() &&

@@ -13,7 +13,12 @@
 //   {"exit": CODE}
 //       an exit request, as when the desktop asks the application to quit;
 //   {"window": LABEL, "menu": ID}
-//       chooses the enabled item ID in that window's menu bar.
+//       chooses the enabled item ID in that window's menu bar;
+//   {"window": LABEL, "post": TEXT}
+//       posts TEXT to the shell's bridge as the page of LABEL would, well-formed or not;
+//   {"attach": LABEL} / {"detach": LABEL}
+//       a real page stands behind LABEL from now on / no longer: what the core delivers to it is
+//       written out as "page" records (below).
 // End of input is an exit request with code 0.
 // Out, one JSON object per line on standard output:
 //   {"kind":"result","id":...,"window":...,"command":...,"ok":true,"value":...} or "ok":false,"error":TEXT
@@ -23,6 +28,8 @@
 //       (a create record carries the window's "menu" bar, or null)
 //   {"kind":"menu","op":"change","label":...,"change":"set"|"text"|"enabled"|"remove"|"append",
 //    "path":[...],...} one record per change of a menu bar, with the new bar, text, state or item
+//   {"kind":"page","label":LABEL,"message":{...}} every bridge message delivered to an attached
+//       page (answers to its posts, events), exactly as its bridge receives it
 //   {"kind":"reveal","path":...}, {"kind":"open-url","url":...}
 //   {"kind":"ready"} once start-up has opened its windows, {"kind":"exit","code":N} at the end.
 #pragma once

@@ -426,7 +426,7 @@ std::future<CommandResult> HeadlessShell::page_invoke(const std::string& label,
   std::future<CommandResult> answer;
   {
     std::lock_guard lock(mutex_);
-    id = next_call_id_++;
+    id = next_call_id_--;
     answer = page_calls_[id].get_future();
   }
   json::object message{{"kind", "invoke"}, {"id", id}, {"command", command}, {"args", std::move(args)}};
@@ -438,24 +438,37 @@ void HeadlessShell::page_post(const std::string& label, std::string text) {
   post([this, label, text = std::move(text)] { handle_page_message(label, text); });
 }
 
+void HeadlessShell::set_page_observer(PageObserver observer) {
+  std::lock_guard lock(mutex_);
+  page_observer_ = std::move(observer);
+}
+
 void HeadlessShell::deliver_to_page(const std::string& label, const json::value& message) {
   std::optional<std::promise<CommandResult>> call;
   CommandResult result = json::value(nullptr);
+  PageObserver page_observer;
   {
     std::lock_guard lock(mutex_);
     auto window = windows_.find(label);
     // A page closed meanwhile is gone, but the caller still hears the answer of its call.
-    if (window != windows_.end()) window->second.page_inbox.push_back(message);
+    if (window != windows_.end()) {
+      window->second.page_inbox.push_back(message);
+      page_observer = page_observer_;
+    }
     const json::object& fields = message.get_object();
-    if (fields.at("kind") != "result") return;
-    auto pending = page_calls_.find(fields.at("id").get_int64());
-    if (pending == page_calls_.end()) return;
-    call = std::move(pending->second);
-    page_calls_.erase(pending);
-    if (fields.at("ok").as_bool()) result = fields.at("value");
-    else result = base::Err(std::string(fields.at("error").as_string()));
+    // An answer to a call of page_invoke is the caller's; every other message is the page's.
+    if (fields.at("kind") == "result" && fields.at("id").is_int64()) {
+      auto pending = page_calls_.find(fields.at("id").get_int64());
+      if (pending != page_calls_.end()) {
+        call = std::move(pending->second);
+        page_calls_.erase(pending);
+        if (fields.at("ok").as_bool()) result = fields.at("value");
+        else result = base::Err(std::string(fields.at("error").as_string()));
+      }
+    }
   }
-  call->set_value(std::move(result));
+  if (call) call->set_value(std::move(result));
+  else if (page_observer) page_observer(label, message);
 }
 
 std::vector<RecordedEvent> HeadlessShell::page_events(const std::string& label) {

@@ -107,6 +107,10 @@ class HeadlessShell final : public Shell {
   // each ({"kind":"window","op":"create","label":...}); called outside the shell's lock.
   using Observer = std::function<void(const boost::json::value&)>;
   void set_observer(Observer observer);
+  // Told of every message delivered to an open window's page (events, and the answers to what
+  // was posted with page_post), outside the shell's lock: a real page stands behind it.
+  using PageObserver = std::function<void(const std::string& label, const boost::json::value& message)>;
+  void set_page_observer(PageObserver observer);
   // Asked for a dialog's answer when no scripted answer of its kind waits; nothing: the default.
   using AnswerSource = std::function<std::optional<DialogAnswer>(const RecordedDialog&)>;
   void set_answer_source(AnswerSource source);
@@ -151,8 +155,10 @@ class HeadlessShell final : public Shell {
   std::vector<RecordedDialog> dialogs_;
   std::deque<DialogAnswer> answers_;
   std::map<std::int64_t, std::promise<CommandResult>> page_calls_;
-  std::int64_t next_call_id_ = 1;
+  // Negative, so that they never meet the ids a real page numbers its own calls with (1, 2, ...).
+  std::int64_t next_call_id_ = -1;
   Observer observer_;
+  PageObserver page_observer_;
   AnswerSource answer_source_;
   bool hold_dialogs_ = false;
   std::deque<std::function<bool()>> held_dialogs_;

@@ -3,25 +3,63 @@
 // Content-Security-Policy without violations, outside the shell on the canned answers; the
 // document window's page loads the shared show-model module (streamed, as application/wasm)
 // before it renders, and that module answers like the native build (the oracle program) for a
-// table of window labels and of session transforms.
+// table of window labels and of session transforms. Under a page's policy, the engine's module
+// loads synchronously (one script: loaded, then used at once, with no turn of the event loop
+// between) and imports a snapshot the native build made (kelmtool) to the same deep value.
 //
-//   node e2e/pages.mjs ASSET_SERVER BUILD_FOLDER SHOW_MODEL_ORACLE
-import { spawn } from "node:child_process";
-import { once } from "node:events";
+//   node e2e/pages.mjs TEST_BRIDGE BUILD_FOLDER SHOW_MODEL_ORACLE ENGINE_MODULE_FOLDER KELMTOOL
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { createInterface } from "node:readline";
-import { readdirSync } from "node:fs";
+import { isDeepStrictEqual } from "node:util";
 import { chromium } from "playwright-core";
+import { startBridge } from "./test_bridge.mjs";
 
-const [server, shots, oracleProgram] = process.argv.slice(2);
+const [server, shots, oracleProgram, engineFolder, kelmtool] = process.argv.slice(2);
 const failures = [];
 const check = (ok, what) => {
   console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
   if (!ok) failures.push(what);
 };
 
-const bridge = spawn(server, ["90"], { stdio: ["pipe", "pipe", "inherit"] });
-const [portLine] = await once(createInterface({ input: bridge.stdout }), "line");
-const base = `http://127.0.0.1:${Number(portLine)}`;
+// The engine's check, served beside the table: a snapshot of the native build, and one script
+// that is the module, its JavaScript interface (a CommonJS file, given `require` and `module`)
+// and the probe that imports the snapshot right away.
+const engine = mkdtempSync(join(tmpdir(), "wrenfold-engine-page-"));
+const show = {
+  cues: [{ label: "LX 1", pre: 0.5, tags: ["a", "b"], go: true }, { label: "SQ 2 – “ü”", note: null }],
+  settings: { fps: 30, name: "Hamlet", nested: { deeper: [1, [2, 3], { x: -4.25 }] } },
+  standbys: 2,
+};
+writeFileSync(join(engine, "show.json"), JSON.stringify(show));
+execFileSync(kelmtool, ["snapshot", join(engine, "show.json"), join(engine, "show.kelm")]);
+const nativeValue = JSON.parse(execFileSync(kelmtool, ["import", join(engine, "show.kelm")], { encoding: "utf8" }));
+writeFileSync(join(engine, "engine_probe.js"), [
+  readFileSync(join(engineFolder, "kelm_wasm_bg.js"), "utf8"),
+  "var __kelmApi = { exports: {} };",
+  "(function (require, module) {", readFileSync(join(engineFolder, "kelm_api.cjs"), "utf8"), "})(() => Module, __kelmApi);",
+  `window.__engineProbe = (function () {
+    try {
+      const request = new XMLHttpRequest();
+      request.open("GET", "/engine/show.kelm", false);
+      request.overrideMimeType("text/plain; charset=x-user-defined");
+      request.send(null);
+      const bytes = Uint8Array.from(request.responseText, (c) => c.charCodeAt(0) & 0xff);
+      const doc = new __kelmApi.exports.KelmDoc();
+      const imported = doc.import(bytes);
+      const value = doc.toJSON();
+      doc.free();
+      return { ok: true, imported, value, size: bytes.length };
+    } catch (error) {
+      return { ok: false, error: String(error && error.stack || error) };
+    }
+  })();`,
+].join("\n"));
+
+const bridge = await startBridge(server, { seconds: 90, serve: { "/engine/": engine } });
+const base = bridge.base;
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
 
 async function open(path) {
@@ -135,6 +173,20 @@ try {
     await compareWithNative(page);
   }
   {
+    const { page, problems } = await open("/welcome.html");
+    const loaded = await page.evaluate(() => new Promise((resolve) => {
+      const script = document.createElement("script");
+      script.src = "/engine/engine_probe.js";
+      script.onload = () => resolve(window.__engineProbe ?? { ok: false, error: "the probe did not run" });
+      script.onerror = () => resolve({ ok: false, error: "the script did not load" });
+      document.head.appendChild(script);
+    }));
+    check(loaded.ok && loaded.imported?.pending === false, `the engine module loads synchronously and imports the native snapshot (${loaded.error ?? JSON.stringify(loaded.imported)})`);
+    check(loaded.ok && isDeepStrictEqual(loaded.value, nativeValue) && isDeepStrictEqual(nativeValue, show),
+      `the page's engine holds the native snapshot's deep value (${JSON.stringify(loaded.value)})`);
+    check(problems.length === 0, `no errors loading the engine module (${problems.join(" | ")})`);
+  }
+  {
     const response = await (await browser.newPage()).goto(base + "/");
     check(response.status() === 404, "there is no index page");
   }
@@ -142,8 +194,9 @@ try {
   check(false, `browser run: ${error}`);
 } finally {
   await browser.close();
-  bridge.stdin.end();
+  await bridge.close();
   oracle.stdin.end();
+  rmSync(engine, { recursive: true, force: true });
 }
 console.log(`${failures.length === 0 ? "all checks passed" : `${failures.length} checks failed`}`);
 process.exit(failures.length === 0 ? 0 : 1);

@@ -1,18 +1,18 @@
-// The welcome page in headless Chromium, its bridge carried into the real core: the page is
-// served from the packed asset table by the test bridge over loopback, and every call it posts
-// goes, as the window "Welcome", into `wrenfold --headless` (the real actors, dispatcher and
-// grant table); the core's answers and events come back into the page. (The shell's own bridge
-// posts to a script message handler; here the page's poster is a binding into this script.) A test settings folder
-// holds a dark theme and three recent shows (one missing, one a folder).
+// The welcome page in headless Chromium, its bridge carried into the real core: the test bridge
+// serves the page from the packed asset table over loopback and runs `wrenfold --headless`
+// (the real actors, dispatcher and grant table); the page's shell bridge is the bridge's
+// loopback WebSocket, so every call it posts goes into the core as the window "Welcome" and the
+// core's answers and events come back into the page. A test settings folder holds a dark theme
+// and three recent shows (one missing, one a folder). The bridge serves loopback peers of its
+// own pages only.
 //
-//   node e2e/welcome_real_core.mjs ASSET_SERVER WRENFOLD SHOW_FILE
-import { spawn } from "node:child_process";
-import { once } from "node:events";
+//   node e2e/welcome_real_core.mjs TEST_BRIDGE WRENFOLD SHOW_FILE
+import { connect } from "node:net";
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { networkInterfaces, tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { chromium } from "playwright-core";
+import { openBridgedPage, startBridge } from "./test_bridge.mjs";
 
 const [server, wrenfold, showFile] = process.argv.slice(2);
 const failures = [];
@@ -31,64 +31,39 @@ mkdirSync(join(root, "config", "org.wrenfold.desktop"), { recursive: true });
 writeFileSync(join(root, "config", "org.wrenfold.desktop", "wrenfold-settings.json"),
   JSON.stringify({ "theme-preference": JSON.stringify("dark"), recent_files: [tempest, lear, hamlet] }));
 
-// The core, and what it says, line by line.
-const core = spawn(wrenfold, ["--headless"], {
-  stdio: ["pipe", "pipe", "inherit"],
+const bridge = await startBridge(server, {
+  core: wrenfold,
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
-const seen = [];
-const waiting = [];
-createInterface({ input: core.stdout }).on("line", (line) => {
-  const record = JSON.parse(line);
-  seen.push(record);
-  for (const w of [...waiting]) if (w.match(record)) {
-    waiting.splice(waiting.indexOf(w), 1);
-    w.resolve(record);
-  }
-  toPage(record);
-});
-const coreSays = (match, what, ms = 15000) => {
-  const earlier = seen.find(match);
-  if (earlier) return Promise.resolve(earlier);
-  return new Promise((resolve, reject) => {
-    waiting.push({ match, resolve });
-    setTimeout(() => reject(new Error(`the core never said: ${what}`)), ms);
-  });
-};
-const toCore = (record) => core.stdin.write(JSON.stringify(record) + "\n");
-
-let page = null;
-function toPage(record) {
-  if (!page) return;
-  let message = null;
-  if (record.kind === "result" && record.window === "Welcome" && typeof record.id === "number")
-    message = record.ok ? { kind: "result", id: record.id, ok: true, value: record.value ?? null } : { kind: "result", id: record.id, ok: false, error: record.error };
-  else if (record.kind === "event" && (record.target === null || record.target === "Welcome"))
-    message = { kind: "event", event: record.event, payload: record.payload ?? null, target: record.target };
-  if (message) page.evaluate((m) => window.__wrenfoldBridge?.receive(m), message).catch(() => undefined);
-}
-
-const bridge = spawn(server, ["120"], { stdio: ["pipe", "pipe", "inherit"] });
-const [portLine] = await once(createInterface({ input: bridge.stdout }), "line");
+const { coreSays, toCore, seen } = bridge;
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+
+// The first line of the bridge's answer to a hand-made request, or the socket's error.
+function rawRequest(host, port, text) {
+  return new Promise((resolve) => {
+    const socket = connect({ host, port }, () => socket.write(text));
+    let answer = "";
+    socket.on("data", (d) => (answer += d));
+    socket.on("error", (e) => resolve(e.code));
+    socket.on("close", () => resolve(answer.split("\r\n")[0]));
+    setTimeout(() => socket.destroy(), 5000);
+  });
+}
+const upgrade = (host, origin) => `GET /bridge?window=Welcome HTTP/1.1\r\nHost: ${host}\r\nOrigin: ${origin}\r\n` +
+  "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
 
 try {
   await coreSays((r) => r.kind === "ready", "ready");
   check(seen.some((r) => r.kind === "window" && r.op === "create" && r.label === "Welcome"), "the core opened its welcome window");
-  page = await browser.newPage({ viewport: { width: 1000, height: 620 } });
-  const problems = [];
-  page.on("pageerror", (e) => problems.push(String(e)));
-  // The page's side of the shell's bridge, posting into the core as the window "Welcome".
-  await page.exposeBinding("__wrenfoldPost", (_, text) => {
-    const message = JSON.parse(text);
-    if (message.kind === "invoke") toCore({ window: "Welcome", command: message.command, args: message.args, id: message.id });
-  });
-  await page.addInitScript(() => {
-    window.__wrenfoldWindow = { label: "Welcome", platform: "linux" };
-    window.webkit = { messageHandlers: { wrenfold: { postMessage: (text) => window.__wrenfoldPost(text) } } };
-  });
-  await page.goto(`http://127.0.0.1:${Number(portLine)}/welcome.html`, { timeout: 20000 });
-
+  const own = `127.0.0.1:${bridge.port}`;
+  check(await rawRequest("127.0.0.1", bridge.port, upgrade(own, "http://evil.example")) === "HTTP/1.1 403 Forbidden",
+    "a WebSocket from another site's page is refused");
+  check(await rawRequest("127.0.0.1", bridge.port, upgrade(`rebound.example:${bridge.port}`, `http://rebound.example:${bridge.port}`)) === "HTTP/1.1 403 Forbidden",
+    "a request naming another host is refused");
+  const outside = Object.values(networkInterfaces()).flat().find((a) => a.family === "IPv4" && !a.internal);
+  if (outside) check(await rawRequest(outside.address, bridge.port, upgrade(own, `http://${own}`)) === "ECONNREFUSED",
+    `the bridge cannot be reached from ${outside.address}`);
+  const { page, problems } = await openBridgedPage(browser, bridge, "Welcome", "/welcome.html");
   const rows = page.locator("[data-testid=recent-file-row]");
   await rows.nth(2).waitFor({ timeout: 15000 });
   const paths = await rows.locator("[data-testid=recent-file-path]").evaluateAll((els) => els.map((e) => e.getAttribute("aria-label") ?? e.textContent));
@@ -135,10 +110,7 @@ try {
   check(false, `browser run: ${error}`);
 } finally {
   await browser.close();
-  bridge.stdin.end();
-  core.stdin.end();
-  await Promise.race([once(core, "exit"), new Promise((r) => setTimeout(r, 5000))]);
-  core.kill();
+  await bridge.close();
   rmSync(root, { recursive: true, force: true });
 }
 console.log(`${passed} passed, ${failures.length} failed`);

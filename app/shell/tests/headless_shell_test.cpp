@@ -94,6 +94,36 @@ TEST(HeadlessShell, PagesEmitToOtherWindowsThroughTheBridge) {
   ASSERT_EQ(shell.page_events("Document:1-Widgets").size(), 1u);
 }
 
+// A real page behind a window (the browser tests' bridge) numbers its calls 1, 2, ... as the
+// test's own calls go on: each answer reaches its own caller, and the page hears only its own.
+TEST(HeadlessShell, APostingPageAndTheTestsCallsGetTheirOwnAnswers) {
+  HeadlessShell shell;
+  testing::DemoCore core(shell, [] {});
+  ASSERT_TRUE(shell.create_window(demo_window("Welcome")));
+  ASSERT_TRUE(shell.create_window(demo_window("Document:1-Pdf")));
+  std::vector<std::pair<std::string, json::value>> to_pages;
+  shell.set_page_observer([&](const std::string& label, const json::value& message) {
+    to_pages.emplace_back(label, message);
+  });
+  shell.page_post("Welcome", R"({"kind":"invoke","id":1,"command":"demo_add","args":{"a":20,"b":3}})");
+  auto first = shell.page_invoke("Welcome", "demo_add", {{"a", 1}, {"b", 1}});
+  shell.page_post("Document:1-Pdf", R"({"kind":"invoke","id":1,"command":"plugin:window|set_title","args":{}})");
+  auto sum = settle(shell, std::move(first));
+  shell.emit_to("Welcome", "OpenPdfImport", nullptr);
+  shell.run_until_idle();
+
+  ASSERT_TRUE(sum);
+  EXPECT_EQ(sum->as_double(), 2);
+  using Seen = std::vector<std::pair<std::string, json::value>>;
+  EXPECT_EQ(to_pages, (Seen{
+      {"Welcome", json::object{{"kind", "result"}, {"id", 1}, {"ok", true}, {"value", 23.0}}},
+      {"Document:1-Pdf", json::object{{"kind", "result"}, {"id", 1}, {"ok", false},
+                                      {"error", "Command plugin:window|set_title not allowed"}}},
+      {"Welcome", json::object{{"kind", "event"}, {"event", "OpenPdfImport"}, {"payload", nullptr},
+                               {"target", "Welcome"}}},
+  }));
+}
+
 TEST(HeadlessShell, WindowsAreRecordedWithTheirOptions) {
   HeadlessShell shell;
   auto options = demo_window("Documentation");

@@ -12,13 +12,16 @@ reaches the core, which shows its open dialog; choosing a show opens its script 
 closes the welcome window; the pages' warnings reach the core's log. The screenshot of the
 welcome window is kept where the third argument says.
 
-    real_app_test.py WRENFOLD SHOW_FILE SCREENSHOT
+The program is started the way a stage manager starts it, by `scripts/run`, told that the tree
+is set up and built already (WF_RUN_NO_BUILD) and which build folder holds the program.
+
+    real_app_test.py SCRIPTS_RUN BUILD_FOLDER SHOW_FILE SCREENSHOT
 """
 import glob, json, os, re, shutil, subprocess, sys, tempfile, time
 
 import pyatspi
 
-BINARY, SHOW, SCREENSHOT = sys.argv[1], sys.argv[2], sys.argv[3]
+RUN, BUILD_FOLDER, SHOW, SCREENSHOT = sys.argv[1:5]
 FAILURES, PASSED = [], []
 
 
@@ -125,8 +128,9 @@ def main():
         # oldest first, as the core keeps them; the welcome window shows newest first
         json.dump({"theme-preference": json.dumps("dark"), "recent_files": [tempest, lear, hamlet]}, f)
     env = {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}  # the pages' tree is how we see them
-    env.update(XDG_CONFIG_HOME=f"{root}/config", XDG_STATE_HOME=f"{root}/state")
-    app = subprocess.Popen([BINARY], env=env)
+    env.update(XDG_CONFIG_HOME=f"{root}/config", XDG_STATE_HOME=f"{root}/state",
+               WF_RUN_NO_BUILD="1", WF_BUILD_DIR=BUILD_FOLDER)
+    app = subprocess.Popen([RUN], env=env)  # the script execs the program: this is its process
     try:
         drive(hamlet, tempest, lear)
     except TimeoutError as timeout:

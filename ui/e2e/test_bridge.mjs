@@ -1,0 +1,68 @@
+// The browser tests' side of the test bridge (ui_test_bridge): starts it, reads the core's
+// records it passes on, and opens pages whose shell bridge is its loopback WebSocket.
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { createInterface } from "node:readline";
+
+// `core`: the wrenfold program to carry the pages into (none: the pages run outside the shell);
+// `serve`: {"/prefix/": folder} test files served beside the asset table.
+export async function startBridge(program, { core = null, serve = {}, seconds = 120, env = process.env } = {}) {
+  const args = ["--seconds", String(seconds)];
+  if (core) args.push("--core", core);
+  for (const [prefix, folder] of Object.entries(serve)) args.push("--serve", `${prefix}=${folder}`);
+  const child = spawn(program, args, { stdio: ["pipe", "pipe", "inherit"], env });
+  const lines = createInterface({ input: child.stdout });
+  const [portLine] = await once(lines, "line");
+  const port = Number(portLine);
+  const seen = [];
+  const waiting = [];
+  lines.on("line", (line) => {
+    const record = JSON.parse(line);
+    seen.push(record);
+    for (const w of [...waiting]) if (w.match(record)) {
+      waiting.splice(waiting.indexOf(w), 1);
+      w.resolve(record);
+    }
+  });
+  const exited = once(child, "exit");
+  return {
+    port,
+    base: `http://127.0.0.1:${port}`,
+    seen,
+    // The first record of the core that matches, waiting for it when it has not come yet.
+    coreSays(match, what, ms = 15000) {
+      const earlier = seen.find(match);
+      if (earlier) return Promise.resolve(earlier);
+      return new Promise((resolve, reject) => {
+        waiting.push({ match, resolve });
+        setTimeout(() => reject(new Error(`the core never said: ${what}`)), ms);
+      });
+    },
+    toCore: (record) => child.stdin.write(JSON.stringify(record) + "\n"),
+    // Ends the core's input (its exit request) and waits for the bridge to stop.
+    async close() {
+      child.stdin.end();
+      await Promise.race([exited, new Promise((r) => setTimeout(r, 15000))]);
+      child.kill();
+    },
+  };
+}
+
+// A page of the window `label`: before its own scripts run, its shell bridge is set up as the
+// window shell sets it up, with the bridge's WebSocket as the message handler.
+export async function openBridgedPage(browser, bridge, label, path, viewport = { width: 1000, height: 620 }) {
+  const page = await browser.newPage({ viewport });
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(String(e)));
+  await page.addInitScript(({ label, url }) => {
+    window.__wrenfoldWindow = { label, platform: "linux" };
+    const socket = new WebSocket(url);
+    const queued = [];
+    socket.addEventListener("open", () => queued.splice(0).forEach((text) => socket.send(text)));
+    socket.addEventListener("message", (e) => window.__wrenfoldBridge?.receive(JSON.parse(e.data)));
+    const postMessage = (text) => (socket.readyState === WebSocket.OPEN ? socket.send(text) : queued.push(text));
+    window.webkit = { messageHandlers: { wrenfold: { postMessage } } };
+  }, { label, url: `ws://127.0.0.1:${bridge.port}/bridge?window=${encodeURIComponent(label)}` });
+  await page.goto(bridge.base + path, { timeout: 20000 });
+  return { page, problems };
+}

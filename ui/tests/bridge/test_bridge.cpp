@@ -1,0 +1,452 @@
+// The test bridge for browser tests. It serves the packed asset table over HTTP on a random
+// loopback port, as the shell serves it to its windows (same resolution, content types and
+// policy), and, given the program, carries each page's side of the shell's bridge over a
+// loopback WebSocket into the real core: `wrenfold --headless` runs as its child, every text a
+// page posts goes in as that window's post, and every message the core delivers to the window
+// goes back to the page as one text frame.
+//
+//   ui_test_bridge [--core WRENFOLD] [--serve /PREFIX/=FOLDER]... [--seconds N]
+//
+// Standard output: the port on the first line, then every JSON line of the core. Standard
+// input: JSON lines for the core (dialog answers, commands of the test itself). The bridge stops
+// when its input ends (closing the core's, which exits), when the core ends, or after N seconds
+// (default 120). A page connects to ws://127.0.0.1:PORT/bridge?window=LABEL. Only loopback peers
+// are served, only with this server's own Host, and a WebSocket only from this server's own
+// pages (their Origin): no other site in the browser may drive the core.
+// `--serve` adds files of a test folder under a path prefix (one level, plain names only).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/json.hpp>
+
+#include "app/shell/asset_table.hpp"
+
+const wrenfold::shell::AssetTable& ui_assets();
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace json = boost::json;
+namespace fs = std::filesystem;
+using tcp = asio::ip::tcp;
+
+struct ServedFolder {
+  std::string prefix;  // "/engine/"
+  fs::path folder;
+};
+
+// The core as a child process, spoken to in JSON lines.
+class Core {
+ public:
+  bool start(const std::string& program) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return false;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+      execl(program.c_str(), program.c_str(), "--headless", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_core_ = fdopen(in[1], "w");
+    from_core_ = fdopen(out[0], "r");
+    return to_core_ && from_core_;
+  }
+  bool running() const { return to_core_ != nullptr; }
+
+  void send(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    if (!to_core_) return;
+    std::fputs(line.c_str(), to_core_);
+    std::fputc('\n', to_core_);
+    std::fflush(to_core_);
+  }
+  void send(const json::object& record) { send(json::serialize(record)); }
+  // End of input: the core's exit request.
+  void finish_input() {
+    std::lock_guard lock(mutex_);
+    if (to_core_) std::fclose(to_core_);
+    to_core_ = nullptr;
+  }
+  // One line of the core's output without its newline; false at its end.
+  bool read_line(std::string& line) {
+    line.clear();
+    for (int c; (c = std::fgetc(from_core_)) != EOF;) {
+      if (c == '\n') return true;
+      line += static_cast<char>(c);
+    }
+    return !line.empty();
+  }
+  // Its exit status; a core still running after ten seconds is killed.
+  int wait() {
+    if (pid_ <= 0) return 0;
+    int status = 0;
+    for (int i = 0; i < 1000 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  }
+
+ private:
+  std::mutex mutex_;
+  pid_t pid_ = -1;
+  FILE* to_core_ = nullptr;
+  FILE* from_core_ = nullptr;
+};
+
+// One page's bridge, on the network thread alone (a WebSocket stream is not shared between
+// threads): its posts go into the core as its window's; the core's messages to it are queued
+// here and written one after another.
+class PageSession : public std::enable_shared_from_this<PageSession> {
+ public:
+  using Closed = std::function<void(const std::shared_ptr<PageSession>&)>;
+  using Posted = std::function<void(const std::string&)>;
+  PageSession(tcp::socket socket, Posted posted, Closed closed)
+      : ws_(std::move(socket)), posted_(std::move(posted)), closed_(std::move(closed)) {}
+
+  void start(http::request<http::string_body> request) {
+    request_ = std::move(request);
+    ws_.async_accept(request_, [self = shared_from_this()](beast::error_code error) {
+      if (error) return self->closed_(self);
+      self->read_next();
+    });
+  }
+  // From any thread.
+  void deliver(std::string text) {
+    asio::post(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
+      self->outbox_.push_back(std::move(text));
+      if (self->outbox_.size() == 1) self->write_next();
+    });
+  }
+
+ private:
+  void read_next() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+      if (error) return self->closed_(self);
+      self->posted_(beast::buffers_to_string(self->buffer_.data()));
+      self->buffer_.consume(self->buffer_.size());
+      self->read_next();
+    });
+  }
+  void write_next() {
+    ws_.text(true);
+    ws_.async_write(asio::buffer(outbox_.front()), [self = shared_from_this()](beast::error_code error, std::size_t) {
+      self->outbox_.pop_front();
+      if (error) self->outbox_.clear();
+      else if (!self->outbox_.empty()) self->write_next();
+    });
+  }
+
+  websocket::stream<tcp::socket> ws_;
+  http::request<http::string_body> request_;
+  beast::flat_buffer buffer_;
+  std::deque<std::string> outbox_;
+  Posted posted_;
+  Closed closed_;
+};
+
+// The pages connected to the core, by window label.
+class Pages {
+ public:
+  // True when this is the label's first page.
+  bool add(const std::string& label, const std::shared_ptr<PageSession>& page) {
+    std::lock_guard lock(mutex_);
+    auto& pages = by_label_[label];
+    pages.insert(page);
+    return pages.size() == 1;
+  }
+  // True when the label has no page left.
+  bool remove(const std::string& label, const std::shared_ptr<PageSession>& page) {
+    std::lock_guard lock(mutex_);
+    auto& pages = by_label_[label];
+    pages.erase(page);
+    return pages.empty();
+  }
+  void deliver(const std::string& label, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    for (const auto& page : by_label_[label]) page->deliver(text);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::set<std::shared_ptr<PageSession>>> by_label_;
+};
+
+struct Bridge {
+  asio::io_context network;  // the pages' WebSockets, on one thread
+  unsigned short port = 0;
+  Core core;
+  Pages pages;
+  std::vector<ServedFolder> folders;
+  std::mutex out_mutex;
+
+  void print(const std::string& line) {
+    std::lock_guard lock(out_mutex);
+    std::cout << line << '\n' << std::flush;
+  }
+};
+
+// Percent escapes decoded; `text` holds only well-formed ones.
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+    i += 2;
+  }
+  return out;
+}
+
+// The window label of "/bridge?window=LABEL", or nothing.
+std::optional<std::string> bridge_label(std::string_view target) {
+  constexpr std::string_view prefix = "/bridge?window=";
+  if (!target.starts_with(prefix)) return std::nullopt;
+  std::string_view value = target.substr(prefix.size());
+  if (value.empty() || value.find_first_of("&#") != std::string_view::npos) return std::nullopt;
+  for (std::size_t i = 0; i < value.size(); ++i)
+    if (value[i] == '%' && (i + 2 >= value.size() || !std::isxdigit(static_cast<unsigned char>(value[i + 1])) ||
+                            !std::isxdigit(static_cast<unsigned char>(value[i + 2]))))
+      return std::nullopt;
+  return percent_decoded(value);
+}
+
+bool is_own_host(const Bridge& bridge, std::string_view host) {
+  std::string port = ":" + std::to_string(bridge.port);
+  return host == "127.0.0.1" + port || host == "localhost" + port;
+}
+
+bool is_own_origin(const Bridge& bridge, std::string_view origin) {
+  return origin.starts_with("http://") && is_own_host(bridge, origin.substr(7));
+}
+
+std::string content_type_of(const fs::path& file) {
+  std::string ext = file.extension().string();
+  if (ext == ".js" || ext == ".cjs" || ext == ".mjs") return "text/javascript";
+  if (ext == ".wasm") return "application/wasm";
+  if (ext == ".json") return "application/json";
+  if (ext == ".html") return "text/html";
+  return "application/octet-stream";
+}
+
+// A file of a served test folder: a plain name right below it, never a way out of it.
+std::optional<std::pair<std::string, std::string>> served_file(const Bridge& bridge, std::string_view path) {
+  for (const auto& served : bridge.folders) {
+    if (!path.starts_with(served.prefix)) continue;
+    std::string name(path.substr(served.prefix.size()));
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\\') != std::string::npos)
+      return std::nullopt;
+    fs::path file = served.folder / name;
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return std::pair{content_type_of(file), bytes.str()};
+  }
+  return std::nullopt;
+}
+
+void answer_http(const Bridge& bridge, const http::request<http::string_body>& request,
+                 http::response<http::string_body>& response) {
+  std::string target(request.target());
+  std::string path = target.substr(0, target.find_first_of("?#"));
+  if (request.method() != http::verb::get) {
+    response.result(http::status::method_not_allowed);
+    response.body() = "method not allowed";
+    return;
+  }
+  if (auto file = served_file(bridge, path)) {
+    response.result(http::status::ok);
+    response.set(http::field::content_type, file->first);
+    response.body() = std::move(file->second);
+    return;
+  }
+  auto asset = wrenfold::shell::resolve_asset_request(ui_assets(), path);
+  if (!asset) {
+    response.result(http::status::not_found);
+    response.body() = "not found";
+    return;
+  }
+  response.result(http::status::ok);
+  response.set(http::field::content_type, asset->content_type);
+  if (asset->content_security_policy) response.set("Content-Security-Policy", *asset->content_security_policy);
+  response.body().assign(asset->bytes.begin(), asset->bytes.end());
+}
+
+// Hands the connection to the network thread as the page of `label`.
+void carry_page(Bridge& bridge, tcp::socket socket, http::request<http::string_body> request,
+                const std::string& label) {
+  auto page = std::make_shared<PageSession>(
+      std::move(socket),
+      [&bridge, label](const std::string& text) { bridge.core.send(json::object{{"window", label}, {"post", text}}); },
+      [&bridge, label](const std::shared_ptr<PageSession>& closed) {
+        if (bridge.pages.remove(label, closed)) bridge.core.send(json::object{{"detach", label}});
+      });
+  if (bridge.pages.add(label, page)) bridge.core.send(json::object{{"attach", label}});
+  asio::post(bridge.network, [page, request = std::move(request)]() mutable { page->start(std::move(request)); });
+}
+
+void refuse(tcp::socket& socket, unsigned version, http::status status, std::string why) {
+  http::response<http::string_body> response{status, version};
+  response.body() = std::move(why);
+  response.keep_alive(false);
+  response.prepare_payload();
+  beast::error_code error;
+  http::write(socket, response, error);
+}
+
+void serve(Bridge& bridge, tcp::socket socket) {
+  beast::error_code error;
+  auto peer = socket.remote_endpoint(error);
+  if (error || !peer.address().is_loopback()) return;  // closes the connection unanswered
+  beast::flat_buffer buffer;
+  for (;;) {
+    http::request<http::string_body> request;
+    http::read(socket, buffer, request, error);
+    if (error) return;
+    if (!is_own_host(bridge, request[http::field::host]))
+      return refuse(socket, request.version(), http::status::forbidden, "unknown host");
+    if (websocket::is_upgrade(request)) {
+      auto label = bridge_label(request.target());
+      if (!label) return refuse(socket, request.version(), http::status::not_found, "not a bridge address");
+      if (!bridge.core.running())
+        return refuse(socket, request.version(), http::status::service_unavailable, "no core behind this bridge");
+      if (!is_own_origin(bridge, request[http::field::origin]))
+        return refuse(socket, request.version(), http::status::forbidden, "not a page of this server");
+      return carry_page(bridge, std::move(socket), std::move(request), *label);
+    }
+    http::response<http::string_body> response;
+    response.version(request.version());
+    response.keep_alive(request.keep_alive());
+    answer_http(bridge, request, response);
+    response.prepare_payload();
+    http::write(socket, response, error);
+    if (error || !response.keep_alive()) return;
+  }
+}
+
+// The core's lines: all printed, each page record also sent to its window's pages.
+void read_core(Bridge& bridge, std::atomic<bool>& stop) {
+  std::string line;
+  while (bridge.core.read_line(line)) {
+    bridge.print(line);
+    boost::system::error_code ec;
+    json::value record = json::parse(line, ec);
+    if (ec || !record.is_object()) continue;
+    const json::object& fields = record.get_object();
+    auto kind = fields.find("kind");
+    auto label = fields.find("label");
+    auto message = fields.find("message");
+    if (kind == fields.end() || kind->value() != "page" || label == fields.end() || !label->value().is_string() ||
+        message == fields.end())
+      continue;
+    bridge.pages.deliver(std::string(label->value().get_string()), json::serialize(message->value()));
+  }
+  stop = true;
+}
+
+int usage() {
+  std::cerr << "usage: ui_test_bridge [--core WRENFOLD] [--serve /PREFIX/=FOLDER]... [--seconds N]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Bridge bridge;
+  std::string core_program;
+  int seconds = 120;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (i + 1 >= argc) return usage();
+    std::string value = argv[++i];
+    if (arg == "--core") {
+      core_program = value;
+    } else if (arg == "--seconds") {
+      seconds = std::atoi(value.c_str());
+    } else if (arg == "--serve") {
+      auto eq = value.find('=');
+      if (eq == std::string::npos || !value.starts_with('/') || value[eq - 1] != '/') return usage();
+      bridge.folders.push_back({value.substr(0, eq), value.substr(eq + 1)});
+    } else {
+      return usage();
+    }
+  }
+
+  auto network_work = asio::make_work_guard(bridge.network);
+  std::thread([&] { bridge.network.run(); }).detach();
+  tcp::acceptor acceptor(bridge.network, {asio::ip::make_address("127.0.0.1"), 0});
+  bridge.port = acceptor.local_endpoint().port();
+  bridge.print(std::to_string(bridge.port));
+  if (!core_program.empty() && !bridge.core.start(core_program)) {
+    std::cerr << "ui_test_bridge: cannot start " << core_program << '\n';
+    return 1;
+  }
+
+  std::atomic<bool> stop = false;
+  std::thread([&] {
+    std::string line;
+    while (std::getline(std::cin, line)) bridge.core.send(line);
+    bridge.core.finish_input();
+    if (!bridge.core.running() || core_program.empty()) stop = true;
+  }).detach();
+  if (!core_program.empty()) std::thread(read_core, std::ref(bridge), std::ref(stop)).detach();
+  std::thread([&, seconds] {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    stop = true;
+  }).detach();
+
+  acceptor.non_blocking(true);
+  while (!stop) {
+    beast::error_code error;
+    tcp::socket socket = acceptor.accept(error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    if (error) break;
+    socket.non_blocking(false);
+    std::thread(serve, std::ref(bridge), std::move(socket)).detach();
+  }
+  bridge.core.finish_input();
+  int code = core_program.empty() ? 0 : bridge.core.wait();
+  std::cout.flush();
+  std::_Exit(code);  // connection threads may still be blocked in reads
+}
