@@ -105,6 +105,23 @@ try {
   const opened = await coreSays((r) => r.kind === "window" && r.op === "create" && r.label === "Document:1-Pdf", "the script window");
   const closed = await coreSays((r) => r.kind === "window" && r.op === "destroy" && r.label === "Welcome", "the welcome window closing");
   check(seen.indexOf(opened) < seen.indexOf(closed), "choosing a show opens its script window, then closes the welcome window");
+
+  // The newly opened window's page, bridged as that window: it reads its title from the core
+  // (granted to every window); an ungranted operation stays refused.
+  const script = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html");
+  const titles = seen.filter((r) => r.kind === "window" && r.label === "Document:1-Pdf" && (r.op === "title" || r.op === "create"));
+  const coreTitle = titles.at(-1).title;
+  await script.page.getByTestId("window-title").getByText(coreTitle, { exact: true }).waitFor({ timeout: 15000 });
+  check(coreTitle.startsWith("Hamlet"), `the script window's page shows the core's title of its window (${coreTitle})`);
+  const scriptRefused = await script.page.evaluate(() => new Promise((resolve) => {
+    const id = 777002;
+    const receive = window.__wrenfoldBridge.receive;
+    window.__wrenfoldBridge.receive = (m) => (m.kind === "result" && m.id === id ? resolve(m) : receive(m));
+    window.webkit.messageHandlers.wrenfold.postMessage(JSON.stringify({ kind: "invoke", id, command: "plugin:window|set_title", args: { title: "x" } }));
+  }));
+  check(scriptRefused.ok === false && scriptRefused.error === "Command plugin:window|set_title not allowed",
+    `the new window is refused what is not granted (${JSON.stringify(scriptRefused)})`);
+  check(script.problems.length === 0, `no errors on the script window's page (${script.problems.join(" | ")})`);
   check(problems.length === 0, `no errors on the page (${problems.join(" | ")})`);
 } catch (error) {
   check(false, `browser run: ${error}`);
