@@ -132,15 +132,19 @@ class Core {
 // here and written one after another.
 class PageSession : public std::enable_shared_from_this<PageSession> {
  public:
-  using Closed = std::function<void(const std::shared_ptr<PageSession>&)>;
+  // Opened and Closed: once each, Closed only after Opened.
+  using Opened = std::function<void(const std::shared_ptr<PageSession>&)>;
+  using Closed = Opened;
   using Posted = std::function<void(const std::string&)>;
-  PageSession(tcp::socket socket, Posted posted, Closed closed)
-      : ws_(std::move(socket)), posted_(std::move(posted)), closed_(std::move(closed)) {}
+  PageSession(tcp::socket socket, Opened opened, Posted posted, Closed closed)
+      : ws_(std::move(socket)), opened_(std::move(opened)), posted_(std::move(posted)), closed_(std::move(closed)) {}
 
+  // Nothing is written before the handshake is done: the page is made known only then.
   void start(http::request<http::string_body> request) {
     request_ = std::move(request);
     ws_.async_accept(request_, [self = shared_from_this()](beast::error_code error) {
-      if (error) return self->closed_(self);
+      if (error) return;
+      self->opened_(self);
       self->read_next();
     });
   }
@@ -174,6 +178,7 @@ class PageSession : public std::enable_shared_from_this<PageSession> {
   http::request<http::string_body> request_;
   beast::flat_buffer buffer_;
   std::deque<std::string> outbox_;
+  Opened opened_;
   Posted posted_;
   Closed closed_;
 };
@@ -315,11 +320,13 @@ void carry_page(Bridge& bridge, tcp::socket socket, http::request<http::string_b
                 const std::string& label) {
   auto page = std::make_shared<PageSession>(
       std::move(socket),
+      [&bridge, label](const std::shared_ptr<PageSession>& opened) {
+        if (bridge.pages.add(label, opened)) bridge.core.send(json::object{{"attach", label}});
+      },
       [&bridge, label](const std::string& text) { bridge.core.send(json::object{{"window", label}, {"post", text}}); },
       [&bridge, label](const std::shared_ptr<PageSession>& closed) {
         if (bridge.pages.remove(label, closed)) bridge.core.send(json::object{{"detach", label}});
       });
-  if (bridge.pages.add(label, page)) bridge.core.send(json::object{{"attach", label}});
   asio::post(bridge.network, [page, request = std::move(request)]() mutable { page->start(std::move(request)); });
 }
 
