@@ -57,6 +57,29 @@ try:
     check(app.call("Welcome", "save_string", {"string": "x", "filePath": f"{root}/x.csv"}).get("error", "").startswith("This file was not chosen"), "unchosen paths are refused")
     check(not os.path.exists(f"{root}/x.csv"), "nothing written to an unchosen path")
 
+    # A real page behind a window (the browser tests' bridge): its raw posts go in as that
+    # window's, and what the core delivers to it comes out as "page" records while it is attached.
+    def post(window, message):
+        app.send({"window": window, "post": message if isinstance(message, str) else json.dumps(message)})
+
+    app.send({"attach": "Welcome"})
+    post("Welcome", {"kind": "invoke", "id": 1, "command": "get_theme_value", "args": {}})
+    page = app.wait_for(lambda r: r["kind"] == "page")
+    check(page["label"] == "Welcome" and page["message"] == {"kind": "result", "id": 1, "ok": True, "value": "dark"},
+          f"the page hears its own answer: {page}")
+    post("Welcome", "{not json")
+    post("Welcome", {"kind": "invoke", "id": 2, "command": "plugin:window|set_title", "args": {"title": "x"}})
+    page = app.wait_for(lambda r: r["kind"] == "page")
+    check(page["message"] == {"kind": "result", "id": 2, "ok": False, "error": "Command plugin:window|set_title not allowed"},
+          f"a malformed post is dropped and an ungranted one refused: {page}")
+    for bad in ({"attach": 5}, {"post": "{}"}, {"window": "Welcome", "post": {"kind": "invoke"}}):
+        app.send(bad)
+        check(app.wait_for(lambda r: r["kind"] == "input-error")["line"] == json.dumps(bad), f"refused as input: {bad}")
+    app.send({"detach": "Welcome"})
+    post("Welcome", {"kind": "invoke", "id": 3, "command": "get_theme_value", "args": {}})
+    app.call("Welcome", "is_debug")
+    check(not app.seen(lambda r: r["kind"] == "page" and r["message"].get("id") == 3), "a detached page hears nothing")
+
     # Opening: numbers, focus of an open file, wrong extension, migration notice, a PDF. A window that
     # asked for a show closes once the show opened; one whose request opened nothing stays.
     def created(label):
