@@ -14,206 +14,42 @@
 // are served, only with this server's own Host, and a WebSocket only from this server's own
 // pages (their Origin): no other site in the browser may drive the core.
 // `--serve` adds files of a test folder under a path prefix (one level, plain names only).
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <atomic>
 #include <chrono>
-#include <deque>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
-#include <memory>
 #include <mutex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
 #include <boost/json.hpp>
 
 #include "app/shell/asset_table.hpp"
+#include "ui/tests/bridge/core_process.hpp"
+#include "ui/tests/bridge/page_sessions.hpp"
 
 const wrenfold::shell::AssetTable& ui_assets();
 
 namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
+using namespace wrenfold::ui_test_bridge;
 namespace json = boost::json;
 namespace fs = std::filesystem;
-using tcp = asio::ip::tcp;
 
 struct ServedFolder {
   std::string prefix;  // "/engine/"
   fs::path folder;
 };
 
-// The core as a child process, spoken to in JSON lines.
-class Core {
- public:
-  bool start(const std::string& program) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return false;
-    pid_ = fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-      execl(program.c_str(), program.c_str(), "--headless", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    to_core_ = fdopen(in[1], "w");
-    from_core_ = fdopen(out[0], "r");
-    return to_core_ && from_core_;
-  }
-  bool running() const { return to_core_ != nullptr; }
-
-  void send(const std::string& line) {
-    std::lock_guard lock(mutex_);
-    if (!to_core_) return;
-    std::fputs(line.c_str(), to_core_);
-    std::fputc('\n', to_core_);
-    std::fflush(to_core_);
-  }
-  void send(const json::object& record) { send(json::serialize(record)); }
-  // End of input: the core's exit request.
-  void finish_input() {
-    std::lock_guard lock(mutex_);
-    if (to_core_) std::fclose(to_core_);
-    to_core_ = nullptr;
-  }
-  // One line of the core's output without its newline; false at its end.
-  bool read_line(std::string& line) {
-    line.clear();
-    for (int c; (c = std::fgetc(from_core_)) != EOF;) {
-      if (c == '\n') return true;
-      line += static_cast<char>(c);
-    }
-    return !line.empty();
-  }
-  // Its exit status; a core still running after ten seconds is killed.
-  int wait() {
-    if (pid_ <= 0) return 0;
-    int status = 0;
-    for (int i = 0; i < 1000 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (waitpid(pid_, &status, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-  }
-
- private:
-  std::mutex mutex_;
-  pid_t pid_ = -1;
-  FILE* to_core_ = nullptr;
-  FILE* from_core_ = nullptr;
-};
-
-// One page's bridge, on the network thread alone (a WebSocket stream is not shared between
-// threads): its posts go into the core as its window's; the core's messages to it are queued
-// here and written one after another.
-class PageSession : public std::enable_shared_from_this<PageSession> {
- public:
-  // Opened and Closed: once each, Closed only after Opened.
-  using Opened = std::function<void(const std::shared_ptr<PageSession>&)>;
-  using Closed = Opened;
-  using Posted = std::function<void(const std::string&)>;
-  PageSession(tcp::socket socket, Opened opened, Posted posted, Closed closed)
-      : ws_(std::move(socket)), opened_(std::move(opened)), posted_(std::move(posted)), closed_(std::move(closed)) {}
-
-  // Nothing is written before the handshake is done: the page is made known only then.
-  void start(http::request<http::string_body> request) {
-    request_ = std::move(request);
-    ws_.async_accept(request_, [self = shared_from_this()](beast::error_code error) {
-      if (error) return;
-      self->opened_(self);
-      self->read_next();
-    });
-  }
-  // From any thread.
-  void deliver(std::string text) {
-    asio::post(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-      self->outbox_.push_back(std::move(text));
-      if (self->outbox_.size() == 1) self->write_next();
-    });
-  }
-
- private:
-  void read_next() {
-    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-      if (error) return self->closed_(self);
-      self->posted_(beast::buffers_to_string(self->buffer_.data()));
-      self->buffer_.consume(self->buffer_.size());
-      self->read_next();
-    });
-  }
-  void write_next() {
-    ws_.text(true);
-    ws_.async_write(asio::buffer(outbox_.front()), [self = shared_from_this()](beast::error_code error, std::size_t) {
-      self->outbox_.pop_front();
-      if (error) self->outbox_.clear();
-      else if (!self->outbox_.empty()) self->write_next();
-    });
-  }
-
-  websocket::stream<tcp::socket> ws_;
-  http::request<http::string_body> request_;
-  beast::flat_buffer buffer_;
-  std::deque<std::string> outbox_;
-  Opened opened_;
-  Posted posted_;
-  Closed closed_;
-};
-
-// The pages connected to the core, by window label.
-class Pages {
- public:
-  // True when this is the label's first page.
-  bool add(const std::string& label, const std::shared_ptr<PageSession>& page) {
-    std::lock_guard lock(mutex_);
-    auto& pages = by_label_[label];
-    pages.insert(page);
-    return pages.size() == 1;
-  }
-  // True when the label has no page left.
-  bool remove(const std::string& label, const std::shared_ptr<PageSession>& page) {
-    std::lock_guard lock(mutex_);
-    auto& pages = by_label_[label];
-    pages.erase(page);
-    return pages.empty();
-  }
-  void deliver(const std::string& label, const std::string& text) {
-    std::lock_guard lock(mutex_);
-    for (const auto& page : by_label_[label]) page->deliver(text);
-  }
-
- private:
-  std::mutex mutex_;
-  std::map<std::string, std::set<std::shared_ptr<PageSession>>> by_label_;
-};
-
 struct Bridge {
   asio::io_context network;  // the pages' WebSockets, on one thread
   unsigned short port = 0;
-  Core core;
+  CoreProcess core;
   Pages pages;
   std::vector<ServedFolder> folders;
   std::mutex out_mutex;

@@ -1,0 +1,83 @@
+// The test bridge's core: `wrenfold --headless` as a child process, spoken to in JSON lines.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <boost/json.hpp>
+
+namespace wrenfold::ui_test_bridge {
+
+class CoreProcess {
+ public:
+  bool start(const std::string& program) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return false;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      close(in[0]), close(in[1]), close(out[0]), close(out[1]);
+      execl(program.c_str(), program.c_str(), "--headless", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_core_ = fdopen(in[1], "w");
+    from_core_ = fdopen(out[0], "r");
+    return to_core_ && from_core_;
+  }
+  bool running() const { return to_core_ != nullptr; }
+
+  void send(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    if (!to_core_) return;
+    std::fputs(line.c_str(), to_core_);
+    std::fputc('\n', to_core_);
+    std::fflush(to_core_);
+  }
+  void send(const boost::json::object& record) { send(boost::json::serialize(record)); }
+  // End of input: the core's exit request.
+  void finish_input() {
+    std::lock_guard lock(mutex_);
+    if (to_core_) std::fclose(to_core_);
+    to_core_ = nullptr;
+  }
+  // One line of the core's output without its newline; false at its end.
+  bool read_line(std::string& line) {
+    line.clear();
+    for (int c; (c = std::fgetc(from_core_)) != EOF;) {
+      if (c == '\n') return true;
+      line += static_cast<char>(c);
+    }
+    return !line.empty();
+  }
+  // Its exit status; a core still running after ten seconds is killed.
+  int wait() {
+    if (pid_ <= 0) return 0;
+    int status = 0;
+    for (int i = 0; i < 1000 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  }
+
+ private:
+  std::mutex mutex_;
+  pid_t pid_ = -1;
+  FILE* to_core_ = nullptr;
+  FILE* from_core_ = nullptr;
+};
+
+}  // namespace wrenfold::ui_test_bridge
