@@ -36,6 +36,19 @@ class KelmMap {
   }
 }
 
+class KelmList {
+  constructor(doc, name) {
+    this.doc = doc;
+    this.name = name;
+  }
+  insert(index, value) {
+    unwrap(this.doc.raw.listInsert(this.name, index, JSON.stringify(value)));
+  }
+  delete(index, length) {
+    unwrap(this.doc.raw.listDelete(this.name, index, length));
+  }
+}
+
 class KelmDoc {
   constructor() {
     this.raw = new raw.RawKelmDoc();
@@ -71,9 +84,12 @@ class KelmDoc {
   getMap(name) {
     return new KelmMap(this, name);
   }
+  getList(name) {
+    return new KelmList(this, name);
+  }
   free() {
     this.raw.delete();
   }
 }
 
-module.exports = { KelmDoc, KelmMap, VersionVector };
+module.exports = { KelmDoc, KelmList, KelmMap, VersionVector };

@@ -7,6 +7,10 @@ export declare class VersionVector {
 export declare class KelmMap {
   set(key: string, value: unknown): void;
 }
+export declare class KelmList {
+  insert(index: number, value: unknown): void;
+  delete(index: number, length: number): void;
+}
 export declare class KelmDoc {
   constructor();
   import(bytes: Uint8Array): { pending: boolean };
@@ -18,5 +22,6 @@ export declare class KelmDoc {
   deleteRootContainer(id: string): void;
   subscribeLocalUpdates(callback: (update: Uint8Array) => void): () => void;
   getMap(name: string): KelmMap;
+  getList(name: string): KelmList;
   free(): void;
 }

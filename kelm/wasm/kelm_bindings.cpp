@@ -7,6 +7,7 @@
 #include <boost/json/parse.hpp>
 #include <map>
 #include <optional>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -44,8 +45,13 @@ KelmValue from_json(const boost::json::value& j) {
   switch (j.kind()) {
     case boost::json::kind::null: return KelmValue();
     case boost::json::kind::bool_: return KelmValue(j.get_bool());
-    case boost::json::kind::int64: return KelmValue(static_cast<double>(j.get_int64()));
-    case boost::json::kind::uint64: return KelmValue(static_cast<double>(j.get_uint64()));
+    // A number the page wrote without a fraction stays an integer: the core reads counts and
+    // page numbers as integers and refuses 1.0 where it expects 1.
+    case boost::json::kind::int64: return KelmValue(j.get_int64());
+    case boost::json::kind::uint64:
+      if (j.get_uint64() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return KelmValue(static_cast<std::int64_t>(j.get_uint64()));
+      return KelmValue(static_cast<double>(j.get_uint64()));
     case boost::json::kind::double_: return KelmValue(j.get_double());
     case boost::json::kind::string: return KelmValue::string(std::string(j.get_string()));
     case boost::json::kind::array: {
@@ -185,6 +191,28 @@ class WasmDoc {
     callbacks_.erase(key);
   }
 
+  val list_insert(const std::string& list_name, double index, const std::string& value_json) {
+    boost::system::error_code ec;
+    boost::json::value parsed = boost::json::parse(value_json, ec);
+    if (ec) return failed("Invalid value: " + ec.message());
+    if (!(index >= 0)) return failed("Invalid list index");
+    auto txn = ensure_txn();
+    if (!txn) return failed(txn.error().to_string());
+    auto inserted = doc_.get_list(list_name).insert(&*txn_, static_cast<std::uint64_t>(index), from_json(parsed));
+    if (!inserted) return failed(inserted.error().to_string());
+    return ok(val::undefined());
+  }
+
+  val list_delete(const std::string& list_name, double index, double length) {
+    if (!(index >= 0) || !(length >= 0)) return failed("Invalid list range");
+    auto txn = ensure_txn();
+    if (!txn) return failed(txn.error().to_string());
+    auto deleted = doc_.get_list(list_name).delete_range(&*txn_, static_cast<std::uint64_t>(index),
+                                                         static_cast<std::uint64_t>(length));
+    if (!deleted) return failed(deleted.error().to_string());
+    return ok(val::undefined());
+  }
+
   val map_set(const std::string& map_name, const std::string& key, const std::string& value_json) {
     boost::system::error_code ec;
     boost::json::value parsed = boost::json::parse(value_json, ec);
@@ -255,7 +283,9 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
       .function("deleteRootContainer", &WasmDoc::delete_root_container)
       .function("subscribeLocalUpdates", &WasmDoc::subscribe_local_updates)
       .function("unsubscribe", &WasmDoc::unsubscribe)
-      .function("mapSet", &WasmDoc::map_set);
+      .function("mapSet", &WasmDoc::map_set)
+      .function("listInsert", &WasmDoc::list_insert)
+      .function("listDelete", &WasmDoc::list_delete);
   emscripten::function("vvNormalise", &kelm::vv_normalise);
   emscripten::function("vvCompare", &kelm::vv_compare);
 }

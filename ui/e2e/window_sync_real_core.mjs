@@ -1,7 +1,8 @@
 // Two windows of one document, each with the page's sync module and its own replicas in the
 // engine's WebAssembly build, against the real core (`wrenfold --headless`): edits travel
 // window -> core -> other window, a dropped update is repaired by the version exchange, and an
-// unknown protocol version makes a window re-sync once.
+// unknown protocol version makes a window re-sync once, and concurrent moves of different cues
+// keep both moves.
 //
 //   node window_sync_real_core.mjs KELM_API_CJS WRENFOLD SHOW_FILE UI_DIR
 import { spawn } from "node:child_process";
@@ -57,6 +58,7 @@ const core = spawn(wrenfold, ["--headless", showFile], {
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
 const toCore = (record) => core.stdin.write(JSON.stringify(record) + "\n");
+toCore({ answer: false }); // the show's OSC server would listen on the network: keep it stopped
 const pending = new Map();
 let nextId = 1;
 let ready = false;
@@ -172,6 +174,32 @@ try {
   const merged = await coreText("show");
   check(merged === text(pdf.module.showDoc()) && merged === text(widgets.module.showDoc()), "three equal replicas after concurrent edits");
 
+  // Two windows move different cues past each other at the same time (a move in the list is a
+  // delete and an insert): both moves survive, and no cue is lost or doubled.
+  const cuesOf = (page) => page.module.showDoc().toJSON().cues;
+  const original = cuesOf(pdf);
+  check(original.length >= 2, `the show has cues to move (${original.length})`);
+  const move = (page, from, to) => {
+    const doc = page.module.showDoc();
+    const cue = cuesOf(page)[from];
+    doc.getList("cues").delete(from, 1);
+    doc.getList("cues").insert(to, cue);
+    doc.commit();
+  };
+  const last = original.length - 1;
+  move(pdf, 0, last);
+  move(widgets, last, 0);
+  const ids = (page) => cuesOf(page).map((c) => c.id).join(",");
+  await until(() => ids(pdf) === ids(widgets) && cuesOf(pdf)[0].id === original[last].id && cuesOf(pdf).at(-1).id === original[0].id,
+    "both windows end with both moves");
+  const moved = cuesOf(pdf).map((c) => c.id);
+  check(moved.length === original.length && new Set(moved).size === moved.length, `no cue lost or doubled (${moved})`);
+  check(JSON.stringify([...moved].sort()) === JSON.stringify(original.map((c) => c.id).sort()), "the same cues as before");
+  check(moved[0] === original[last].id && moved.at(-1) === original[0].id, "each window's move is kept");
+  await sleep(300);
+  const afterMoves = await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" });
+  check(JSON.stringify(afterMoves.value?.cues.map((c) => c.id)) === JSON.stringify(moved), `the core reads the moved cues as a show (${afterMoves.error ?? ""})`);
+
   // An update event of another protocol version makes the window re-sync once, then is ignored.
   const snapshotsBefore = pdf.calls.filter((c) => c.command === "get_crdt_snapshot_command").length;
   const foreign = { origin: "Backend", docKind: "show", update: [1, 2, 3], vv: [], protocolVersion: 2 };
@@ -181,7 +209,7 @@ try {
   check(pdf.calls.filter((c) => c.command === "get_crdt_snapshot_command").length - snapshotsBefore === 1,
     "protocol version 2 gives exactly one re-sync");
   check(pdf.failures.filter((f) => f === "Re-syncing document").length === 1, "the window shows \"Re-syncing document\" once");
-  check(text(pdf.module.showDoc()) === merged, "the re-synced replica still equals the core");
+  check(text(pdf.module.showDoc()) === (await coreText("show")), "the re-synced replica still equals the core");
 
   // A message of an older replica generation is refused with an error, not taken silently.
   const stale = await call("Document:1-Pdf", "sync_crdt_vv_command", { docKind: "show", vv: [0], generation: 0 });
