@@ -106,7 +106,8 @@ bool apply_crdt_update(DocumentState& state, const kelm::Bytes& update, const Cr
     if (document_of(state, kind).doc().state_frontiers() != before) {
       if (kind == CrdtDocKind::Show) {
         ++state.edit_generation;
-        state.set_document_saved_state(false);
+        // Titles change once; every later edit leaves them as they are.
+        if (state.is_saved) state.set_document_saved_state(false);
         state.after_show_update();
       }
       notify_osc_subscriptions(state);
