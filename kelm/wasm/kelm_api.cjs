@@ -92,4 +92,50 @@ class KelmDoc {
   }
 }
 
-module.exports = { KelmDoc, KelmList, KelmMap, VersionVector };
+// Takes back the document's own local commits whose origin begins with none of
+// `excludeOriginPrefixes`. `onPush(isUndo)` may return {value}: the value kept with the step,
+// handed to `onPop(isUndo, value)` when the step is taken and shown by topUndoValue().
+class UndoManager {
+  constructor(doc, options = {}) {
+    const values = new Map();
+    let nextKey = 1;
+    this.values = values;
+    this.raw = new raw.RawUndoManager(
+      doc.raw,
+      options.maxUndoSteps ?? 100,
+      options.mergeInterval ?? 0,
+      options.excludeOriginPrefixes ?? [],
+      (isUndo) => {
+        const key = nextKey++;
+        values.set(key, options.onPush ? options.onPush(isUndo)?.value : undefined);
+        return key;
+      },
+      (isUndo, key) => {
+        const value = values.get(key);
+        values.delete(key);
+        if (options.onPop) options.onPop(isUndo, value);
+      },
+    );
+  }
+  undo() {
+    return unwrap(this.raw.undo());
+  }
+  redo() {
+    return unwrap(this.raw.redo());
+  }
+  canUndo() {
+    return this.raw.canUndo();
+  }
+  canRedo() {
+    return this.raw.canRedo();
+  }
+  topUndoValue() {
+    const key = this.raw.topUndoKey();
+    return key === null ? undefined : this.values.get(key);
+  }
+  free() {
+    this.raw.delete();
+  }
+}
+
+module.exports = { KelmDoc, KelmList, KelmMap, UndoManager, VersionVector };

@@ -25,3 +25,19 @@ export declare class KelmDoc {
   getList(name: string): KelmList;
   free(): void;
 }
+export interface UndoManagerOptions {
+  maxUndoSteps?: number;
+  mergeInterval?: number;
+  excludeOriginPrefixes?: string[];
+  onPush?: (isUndo: boolean) => { value?: unknown; cursors?: unknown[] } | undefined;
+  onPop?: (isUndo: boolean, value: unknown) => void;
+}
+export declare class UndoManager {
+  constructor(doc: KelmDoc, options?: UndoManagerOptions);
+  undo(): boolean;
+  redo(): boolean;
+  canUndo(): boolean;
+  canRedo(): boolean;
+  topUndoValue(): unknown;
+  free(): void;
+}

@@ -5,6 +5,7 @@
 #include <emscripten/val.h>
 
 #include <boost/json/parse.hpp>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <limits>
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "kelm/doc/kelm_doc.hpp"
+#include "kelm/undo/undo_manager.hpp"
 #include "kelm/json/value_json.hpp"
 
 namespace kelm {
@@ -213,6 +215,8 @@ class WasmDoc {
     return ok(val::undefined());
   }
 
+  const KelmDoc& doc() const { return doc_; }
+
   val map_set(const std::string& map_name, const std::string& key, const std::string& value_json) {
     boost::system::error_code ec;
     boost::json::value parsed = boost::json::parse(value_json, ec);
@@ -248,6 +252,42 @@ class WasmDoc {
   int next_key_ = 1;
   std::map<int, val> callbacks_;
   std::map<int, DocCore::SubscriptionId> ids_;
+};
+
+// The undo manager of one replica. The values kept with its steps stay on the JavaScript side:
+// the native steps hold the keys `on_push` hands out.
+class WasmUndo {
+ public:
+  WasmUndo(const WasmDoc& doc, double max_steps, double merge_ms, val prefixes, val on_push, val on_pop) {
+    UndoOptions options;
+    options.max_undo_steps = max_steps >= 1 ? static_cast<std::size_t>(max_steps) : 1;
+    options.merge_interval = std::chrono::milliseconds(merge_ms > 0 ? static_cast<std::int64_t>(merge_ms) : 0);
+    const unsigned count = prefixes["length"].as<unsigned>();
+    for (unsigned i = 0; i < count; ++i) options.exclude_origin_prefixes.push_back(prefixes[i].as<std::string>());
+    options.on_push = [on_push](bool is_undo) { return KelmValue(static_cast<std::int64_t>(on_push(is_undo).as<double>())); };
+    options.on_pop = [on_pop](bool is_undo, const KelmValue& key) {
+      on_pop(is_undo, key.is_i64() ? static_cast<double>(key.as_i64()) : 0.0);
+    };
+    manager_.emplace(doc.doc(), std::move(options));
+  }
+
+  val undo() { return done(manager_->undo()); }
+  val redo() { return done(manager_->redo()); }
+  bool can_undo() const { return manager_->can_undo(); }
+  bool can_redo() const { return manager_->can_redo(); }
+  // The key of the next undo step's value, or null.
+  val top_undo_key() const {
+    auto key = manager_->top_undo_value();
+    if (!key || !key->is_i64()) return val::null();
+    return val(static_cast<double>(key->as_i64()));
+  }
+
+ private:
+  static val done(const base::Result<bool, KelmError>& result) {
+    if (!result) return failed(result.error().to_string());
+    return ok(val(*result));
+  }
+  std::optional<UndoManager> manager_;
 };
 
 val vv_normalise(const val& bytes) {
@@ -286,6 +326,13 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
       .function("mapSet", &WasmDoc::map_set)
       .function("listInsert", &WasmDoc::list_insert)
       .function("listDelete", &WasmDoc::list_delete);
+  emscripten::class_<kelm::WasmUndo>("RawUndoManager")
+      .constructor<const WasmDoc&, double, double, emscripten::val, emscripten::val, emscripten::val>()
+      .function("undo", &kelm::WasmUndo::undo)
+      .function("redo", &kelm::WasmUndo::redo)
+      .function("canUndo", &kelm::WasmUndo::can_undo)
+      .function("canRedo", &kelm::WasmUndo::can_redo)
+      .function("topUndoKey", &kelm::WasmUndo::top_undo_key);
   emscripten::function("vvNormalise", &kelm::vv_normalise);
   emscripten::function("vvCompare", &kelm::vv_compare);
 }

@@ -41,7 +41,9 @@ async function until(test, what, ms = 20000) {
 const root = mkdtempSync(join(tmpdir(), "wrenfold-sync-"));
 const bundled = esbuild.buildSync({
   stdin: {
-    contents: 'export { startWindowCrdtSync } from "./windowCrdtSync"; export { installEngine, showDoc } from "./replicas";',
+    contents: 'export { startWindowCrdtSync } from "./windowCrdtSync";' +
+      'export { installEngine, showDoc, showUndoManager, setShowUndoHooks } from "./replicas";' +
+      'export { createUndoCoordinator } from "./undoCoordinator";',
     resolveDir: join(uiDir, "foundation", "crdt"),
     loader: "ts",
   },
@@ -95,6 +97,11 @@ function openPage(label) {
   const module = pageModule(label.replace(/\W/g, "_"));
   const page = { label, module, listeners: new Map(), events: [], dropped: [], calls: [], failures: [], logs: [], initialized: false };
   module.installEngine(engine);
+  page.coordinator = module.createUndoCoordinator(() => undefined);
+  module.setShowUndoHooks({
+    pushed: (onUndoStack) => page.coordinator.appStepPushed(onUndoStack),
+    popped: (fromUndoStack) => page.coordinator.appStepPopped(fromUndoStack),
+  });
   const deps = {
     async invoke(command, args, options) {
       page.calls.push({ command, args });
@@ -199,6 +206,35 @@ try {
   await sleep(300);
   const afterMoves = await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" });
   check(JSON.stringify(afterMoves.value?.cues.map((c) => c.id)) === JSON.stringify(moved), `the core reads the moved cues as a show (${afterMoves.error ?? ""})`);
+
+  // Undo in a window takes back that window's own edits only, in order with its PDF steps.
+  await sleep(1100); // past the merge interval of the earlier edits
+  edit(pdf, "undoMe", 1);
+  edit(widgets, "keepMe", 2);
+  await until(() => rootOf(pdf).keepMe === 2 && rootOf(widgets).undoMe === 1, "both edits reach both windows");
+  await sleep(1100);
+  pdf.coordinator.registerPdfUndoHandler({
+    undo: () => { pdf.coordinator.beginPdfOperation(); pdf.coordinator.endPdfOperation("undo"); },
+    redo: () => { pdf.coordinator.beginPdfOperation(); pdf.coordinator.endPdfOperation("redo"); },
+  });
+  pdf.coordinator.recordPdfUndoStep(1, false); // an annotation made after the edit
+  check(pdf.coordinator.nextUndoTarget() === "pdf", "the newer annotation is undone first");
+  pdf.coordinator.pdfUndo();
+  check(pdf.coordinator.nextUndoTarget() === "app", "then the window's own edit");
+  check(pdf.module.showUndoManager().undo() === true, "the Pdf window undoes its edit");
+  await until(() => rootOf(widgets).undoMe === undefined, "the undo reaches the Widgets window");
+  check(rootOf(pdf).undoMe === undefined && rootOf(pdf).keepMe === 2 && rootOf(widgets).keepMe === 2,
+    "the other window's edit stays");
+  check(pdf.module.showUndoManager().undo() === true && rootOf(pdf).fromPdf === undefined && rootOf(pdf).keepMe === 2,
+    "a further undo takes back the Pdf window's earlier edit, still not the other window's");
+  check(pdf.module.showUndoManager().redo() === true && rootOf(pdf).fromPdf === 1, "redo puts it back");
+  check(widgets.module.showUndoManager().canUndo(), "the Widgets window keeps its own step");
+  await sleep(300);
+  const afterUndo = await coreText("show");
+  await until(() => text(widgets.module.showDoc()) === afterUndo, "the Widgets window settles on the core's state");
+  check(afterUndo === text(pdf.module.showDoc()), "three equal replicas after undo and redo");
+  const coreRoot = (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" })).value;
+  check(coreRoot?.defaultUsername === "Stage Manager", "the core still reads the show");
 
   // An update event of another protocol version makes the window re-sync once, then is ignored.
   const snapshotsBefore = pdf.calls.filter((c) => c.command === "get_crdt_snapshot_command").length;

@@ -15,9 +15,26 @@ export interface EngineDoc {
   subscribeLocalUpdates(callback: (update: Uint8Array) => void): () => void;
 }
 
+export interface EngineUndoManager {
+  undo(): boolean;
+  redo(): boolean;
+  canUndo(): boolean;
+  canRedo(): boolean;
+  topUndoValue(): unknown;
+}
+
+export interface UndoManagerOptions {
+  maxUndoSteps: number;
+  mergeInterval: number;
+  excludeOriginPrefixes: string[];
+  onPush?: (isUndo: boolean) => { value?: unknown } | undefined;
+  onPop?: (isUndo: boolean, value: unknown) => void;
+}
+
 export interface Engine {
   KelmDoc: new () => EngineDoc;
   VersionVector: { decode(bytes: Uint8Array): EngineVersionVector };
+  UndoManager?: new (doc: EngineDoc, options: UndoManagerOptions) => EngineUndoManager;
 }
 
 export type DocKind = "show" | "session";
