@@ -122,13 +122,14 @@ bool apply_crdt_update(DocumentState& state, const kelm::Bytes& update, const Cr
 bool process_internal_crdt_update(DocumentState& state, const ProcessInternalCrdtUpdate& m) {
   auto& records = state.sync.of(m.doc_kind);
   if (!window_sync::record_window_generation(records, m.window_label, m.generation)) return false;
-  if (m.vv && !kelm::VersionVector::decode(*m.vv)) {
+  const bool vv_decodes = m.vv && kelm::VersionVector::decode(*m.vv).ok();
+  if (m.vv && !vv_decodes) {
     ++state.sync.metrics.invalid_vvs;
     sync_log()->warn("Ignoring malformed window VV for {}", crdt_doc_kind_debug_name(m.doc_kind));
   }
   auto label = parse_window_label(m.window_label);
   if (!label) return true;  // the command parsed it before sending
-  if (!apply_crdt_update(state, m.update, CrdtUpdateOrigin{FrontendOrigin{*label}}, m.doc_kind) && m.vv) {
+  if (!apply_crdt_update(state, m.update, CrdtUpdateOrigin{FrontendOrigin{*label}}, m.doc_kind) && vv_decodes) {
     // The window holds something the core could not take: bring it back to the core's version
     // from what it reported, rather than leave the difference to its next report.
     resync_window(state, m.doc_kind, m.window_label, *m.vv);
