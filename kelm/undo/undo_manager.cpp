@@ -85,11 +85,11 @@ void UndoManager::on_event(const DocEvent& event) {
       if (recorded && plain) entries.push_back(std::move(entry));
     }
   }
-  // What the commit touched, and everything an import or checkout may have brought along.
-  if (event.by == TriggerKind::Local)
-    for (const auto& change : event.diffs) remember(change.id);
-  else
+  // What the event touched (with the containers below, which it may have brought along); an
+  // import or checkout that names nothing may have replaced anything.
+  if (event.diffs.empty() && event.by != TriggerKind::Local)
     for (const auto& id : root_ids(doc_.core())) remember(id);
+  for (const auto& change : event.diffs) remember(change.id);
   if (!recorded || entries.empty()) return;
   if (applying_ != Applying::None) {
     applied_.insert(applied_.end(), entries.begin(), entries.end());
