@@ -22,6 +22,20 @@ std::optional<fs::path> startup_file(std::string_view argument) {
   return file_url_to_path(text);
 }
 
+namespace {
+
+// A page loaded anew under the label counts its replica generations from the start again.
+void forget_window_sync_records_of(const std::shared_ptr<App>& app, const std::string& label) {
+  auto number = document_number_of_window(label);
+  if (!app || !number) return;
+  app->spawn([app, label, n = static_cast<DocumentNumber>(*number)]() -> asio::awaitable<void> {
+    auto document = co_await get_document_instance_actor(*app, n);
+    if (document) (void)document->tell(ForgetWindowSyncRecords{label});
+  });
+}
+
+}  // namespace
+
 void install_shell_handlers(const std::shared_ptr<App>& app) {
   app->shell.set_command_handler(command_handler(app));
 
@@ -29,7 +43,10 @@ void install_shell_handlers(const std::shared_ptr<App>& app) {
   app->shell.set_window_event_handler([weak = std::weak_ptr<App>(app), documentation](const shell::WindowEvent& event) {
     documentation->on_window_event(event);
     // PDF import jobs of a window that is gone can never be finished or cleared by it.
-    if (event.kind == shell::WindowEventKind::Destroyed) pdf_import_jobs().expire_window(event.label);
+    if (event.kind == shell::WindowEventKind::Destroyed) {
+      pdf_import_jobs().expire_window(event.label);
+      forget_window_sync_records_of(weak.lock(), event.label);
+    }
     if (event.kind != shell::WindowEventKind::CloseRequested) return false;
     auto app = weak.lock();
     if (!app) return false;

@@ -18,6 +18,7 @@
 #include "app/state/app_handle.hpp"
 #include "app/state/crdt_documents.hpp"
 #include "app/state/document_osc.hpp"
+#include "app/state/document_window_sync.hpp"
 #include "common/show/show_file.hpp"
 #include "common/showfile/backend_data.hpp"
 #include "common/views/view_settings.hpp"
@@ -62,6 +63,7 @@ struct DocumentState {
   std::shared_ptr<CrdtDocument> show_doc;
   std::shared_ptr<CrdtDocument> session_doc;
   std::shared_ptr<DocumentOsc> osc;  // the OSC server, logs and subscriptions (document_osc.hpp)
+  WindowSyncState sync;              // the windows' and peers' replicas (document_window_sync.hpp)
 
   std::string main_label() const { return document_label(document_number, DocumentWindowType::Pdf); }
   std::string display_name() const;
@@ -185,6 +187,13 @@ class DocumentInstanceActor {
   std::shared_ptr<CrdtDocument> handle(GetCrdtDocument m) {
     return m.doc_kind == CrdtDocKind::Show ? s_->show_doc : s_->session_doc;
   }
+
+  // Window synchronisation (document_window_sync.cpp).
+  base::Result<kelm::Bytes, std::string> handle(GetCrdtBinarySnapshot m) { return crdt_binary_snapshot(*s_, m.doc_kind); }
+  bool handle(ProcessInternalCrdtUpdate m) { return process_internal_crdt_update(*s_, m); }
+  bool handle(SyncWindowCrdtVv m) { return sync_window_crdt_vv(*s_, m); }
+  void handle(LogCrdtSyncMetrics) { log_document_sync_metrics(*s_); }
+  void handle(ForgetWindowSyncRecords m) { forget_window_sync_records(*s_, m.window_label); }
 
   // OSC (document_osc.cpp).
   asio::awaitable<void> handle(RestoreSavedOscServerState m);

@@ -82,9 +82,12 @@ class DocumentOscHost final : public osc::OscDocumentHost {
     s_.set_document_saved_state(false);
   }
 
-  // The windows read the documents' state when they load; the stream of updates to open windows
-  // and collaboration peers is the window synchronisation's, which carries this change once built.
-  osc::OscStatus distribute(osc::CrdtDocKind) override { return {}; }
+  // The write reaches the open windows and the collaboration peers as an update of the core's.
+  osc::OscStatus distribute(osc::CrdtDocKind kind) override {
+    auto sent = distribute_document_updates(s_, kind == osc::CrdtDocKind::Show ? CrdtDocKind::Show : CrdtDocKind::Session);
+    if (!sent) return osc::osc_fail(std::move(sent).error());
+    return {};
+  }
 
   // Each log event carries the whole log (up to 20 records, a reply's record holding the whole
   // reply: hundreds of kilobytes for a long cue list), so sending it after every message would

@@ -126,6 +126,7 @@ base::Result<std::shared_ptr<DocumentState>, DocumentInitError> initialize_docum
   state->window_states = load_document_user_settings(record.show_file);
   state->show_doc = *show_doc;
   state->session_doc = *session_doc;
+  record_local_peer_counters(*state);
   state->menu_state.recent_files = std::move(record.recent_files);
   state->menu_state.show_view_mode = state->current_user_view_mode();
 

@@ -36,6 +36,19 @@ class KelmMap {
   }
 }
 
+class KelmList {
+  constructor(doc, name) {
+    this.doc = doc;
+    this.name = name;
+  }
+  insert(index, value) {
+    unwrap(this.doc.raw.listInsert(this.name, index, JSON.stringify(value)));
+  }
+  delete(index, length) {
+    unwrap(this.doc.raw.listDelete(this.name, index, length));
+  }
+}
+
 class KelmDoc {
   constructor() {
     this.raw = new raw.RawKelmDoc();
@@ -71,9 +84,58 @@ class KelmDoc {
   getMap(name) {
     return new KelmMap(this, name);
   }
+  getList(name) {
+    return new KelmList(this, name);
+  }
   free() {
     this.raw.delete();
   }
 }
 
-module.exports = { KelmDoc, KelmMap, VersionVector };
+// Takes back the document's own local commits whose origin begins with none of
+// `excludeOriginPrefixes`. `onPush(isUndo)` may return {value}: the value kept with the step,
+// handed to `onPop(isUndo, value)` when the step is taken and shown by topUndoValue().
+class UndoManager {
+  constructor(doc, options = {}) {
+    const values = new Map();
+    let nextKey = 1;
+    this.values = values;
+    this.raw = new raw.RawUndoManager(
+      doc.raw,
+      options.maxUndoSteps ?? 100,
+      options.mergeInterval ?? 0,
+      options.excludeOriginPrefixes ?? [],
+      (isUndo) => {
+        const key = nextKey++;
+        values.set(key, options.onPush ? options.onPush(isUndo)?.value : undefined);
+        return key;
+      },
+      (isUndo, key) => {
+        const value = values.get(key);
+        values.delete(key);
+        if (options.onPop) options.onPop(isUndo, value);
+      },
+    );
+  }
+  undo() {
+    return unwrap(this.raw.undo());
+  }
+  redo() {
+    return unwrap(this.raw.redo());
+  }
+  canUndo() {
+    return this.raw.canUndo();
+  }
+  canRedo() {
+    return this.raw.canRedo();
+  }
+  topUndoValue() {
+    const key = this.raw.topUndoKey();
+    return key === null ? undefined : this.values.get(key);
+  }
+  free() {
+    this.raw.delete();
+  }
+}
+
+module.exports = { KelmDoc, KelmList, KelmMap, UndoManager, VersionVector };

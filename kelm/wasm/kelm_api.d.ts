@@ -7,6 +7,10 @@ export declare class VersionVector {
 export declare class KelmMap {
   set(key: string, value: unknown): void;
 }
+export declare class KelmList {
+  insert(index: number, value: unknown): void;
+  delete(index: number, length: number): void;
+}
 export declare class KelmDoc {
   constructor();
   import(bytes: Uint8Array): { pending: boolean };
@@ -18,5 +22,22 @@ export declare class KelmDoc {
   deleteRootContainer(id: string): void;
   subscribeLocalUpdates(callback: (update: Uint8Array) => void): () => void;
   getMap(name: string): KelmMap;
+  getList(name: string): KelmList;
+  free(): void;
+}
+export interface UndoManagerOptions {
+  maxUndoSteps?: number;
+  mergeInterval?: number;
+  excludeOriginPrefixes?: string[];
+  onPush?: (isUndo: boolean) => { value?: unknown; cursors?: unknown[] } | undefined;
+  onPop?: (isUndo: boolean, value: unknown) => void;
+}
+export declare class UndoManager {
+  constructor(doc: KelmDoc, options?: UndoManagerOptions);
+  undo(): boolean;
+  redo(): boolean;
+  canUndo(): boolean;
+  canRedo(): boolean;
+  topUndoValue(): unknown;
   free(): void;
 }

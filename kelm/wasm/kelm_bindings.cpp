@@ -5,12 +5,15 @@
 #include <emscripten/val.h>
 
 #include <boost/json/parse.hpp>
+#include <chrono>
 #include <map>
 #include <optional>
+#include <limits>
 #include <random>
 #include <set>
 
 #include "kelm/doc/kelm_doc.hpp"
+#include "kelm/undo/undo_manager.hpp"
 #include "kelm/json/value_json.hpp"
 
 namespace kelm {
@@ -44,8 +47,13 @@ KelmValue from_json(const boost::json::value& j) {
   switch (j.kind()) {
     case boost::json::kind::null: return KelmValue();
     case boost::json::kind::bool_: return KelmValue(j.get_bool());
-    case boost::json::kind::int64: return KelmValue(static_cast<double>(j.get_int64()));
-    case boost::json::kind::uint64: return KelmValue(static_cast<double>(j.get_uint64()));
+    // A number the page wrote without a fraction stays an integer: the core reads counts and
+    // page numbers as integers and refuses 1.0 where it expects 1.
+    case boost::json::kind::int64: return KelmValue(j.get_int64());
+    case boost::json::kind::uint64:
+      if (j.get_uint64() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return KelmValue(static_cast<std::int64_t>(j.get_uint64()));
+      return KelmValue(static_cast<double>(j.get_uint64()));
     case boost::json::kind::double_: return KelmValue(j.get_double());
     case boost::json::kind::string: return KelmValue::string(std::string(j.get_string()));
     case boost::json::kind::array: {
@@ -185,6 +193,30 @@ class WasmDoc {
     callbacks_.erase(key);
   }
 
+  val list_insert(const std::string& list_name, double index, const std::string& value_json) {
+    boost::system::error_code ec;
+    boost::json::value parsed = boost::json::parse(value_json, ec);
+    if (ec) return failed("Invalid value: " + ec.message());
+    if (!(index >= 0)) return failed("Invalid list index");
+    auto txn = ensure_txn();
+    if (!txn) return failed(txn.error().to_string());
+    auto inserted = doc_.get_list(list_name).insert(&*txn_, static_cast<std::uint64_t>(index), from_json(parsed));
+    if (!inserted) return failed(inserted.error().to_string());
+    return ok(val::undefined());
+  }
+
+  val list_delete(const std::string& list_name, double index, double length) {
+    if (!(index >= 0) || !(length >= 0)) return failed("Invalid list range");
+    auto txn = ensure_txn();
+    if (!txn) return failed(txn.error().to_string());
+    auto deleted = doc_.get_list(list_name).delete_range(&*txn_, static_cast<std::uint64_t>(index),
+                                                         static_cast<std::uint64_t>(length));
+    if (!deleted) return failed(deleted.error().to_string());
+    return ok(val::undefined());
+  }
+
+  const KelmDoc& doc() const { return doc_; }
+
   val map_set(const std::string& map_name, const std::string& key, const std::string& value_json) {
     boost::system::error_code ec;
     boost::json::value parsed = boost::json::parse(value_json, ec);
@@ -222,6 +254,42 @@ class WasmDoc {
   std::map<int, DocCore::SubscriptionId> ids_;
 };
 
+// The undo manager of one replica. The values kept with its steps stay on the JavaScript side:
+// the native steps hold the keys `on_push` hands out.
+class WasmUndo {
+ public:
+  WasmUndo(const WasmDoc& doc, double max_steps, double merge_ms, val prefixes, val on_push, val on_pop) {
+    UndoOptions options;
+    options.max_undo_steps = max_steps >= 1 ? static_cast<std::size_t>(max_steps) : 1;
+    options.merge_interval = std::chrono::milliseconds(merge_ms > 0 ? static_cast<std::int64_t>(merge_ms) : 0);
+    const unsigned count = prefixes["length"].as<unsigned>();
+    for (unsigned i = 0; i < count; ++i) options.exclude_origin_prefixes.push_back(prefixes[i].as<std::string>());
+    options.on_push = [on_push](bool is_undo) { return KelmValue(static_cast<std::int64_t>(on_push(is_undo).as<double>())); };
+    options.on_pop = [on_pop](bool is_undo, const KelmValue& key) {
+      on_pop(is_undo, key.is_i64() ? static_cast<double>(key.as_i64()) : 0.0);
+    };
+    manager_.emplace(doc.doc(), std::move(options));
+  }
+
+  val undo() { return done(manager_->undo()); }
+  val redo() { return done(manager_->redo()); }
+  bool can_undo() const { return manager_->can_undo(); }
+  bool can_redo() const { return manager_->can_redo(); }
+  // The key of the next undo step's value, or null.
+  val top_undo_key() const {
+    auto key = manager_->top_undo_value();
+    if (!key || !key->is_i64()) return val::null();
+    return val(static_cast<double>(key->as_i64()));
+  }
+
+ private:
+  static val done(const base::Result<bool, KelmError>& result) {
+    if (!result) return failed(result.error().to_string());
+    return ok(val(*result));
+  }
+  std::optional<UndoManager> manager_;
+};
+
 val vv_normalise(const val& bytes) {
   auto vv = decode_vv(bytes);
   if (!vv) return failed(vv.error());
@@ -255,7 +323,16 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
       .function("deleteRootContainer", &WasmDoc::delete_root_container)
       .function("subscribeLocalUpdates", &WasmDoc::subscribe_local_updates)
       .function("unsubscribe", &WasmDoc::unsubscribe)
-      .function("mapSet", &WasmDoc::map_set);
+      .function("mapSet", &WasmDoc::map_set)
+      .function("listInsert", &WasmDoc::list_insert)
+      .function("listDelete", &WasmDoc::list_delete);
+  emscripten::class_<kelm::WasmUndo>("RawUndoManager")
+      .constructor<const WasmDoc&, double, double, emscripten::val, emscripten::val, emscripten::val>()
+      .function("undo", &kelm::WasmUndo::undo)
+      .function("redo", &kelm::WasmUndo::redo)
+      .function("canUndo", &kelm::WasmUndo::can_undo)
+      .function("canRedo", &kelm::WasmUndo::can_redo)
+      .function("topUndoKey", &kelm::WasmUndo::top_undo_key);
   emscripten::function("vvNormalise", &kelm::vv_normalise);
   emscripten::function("vvCompare", &kelm::vv_compare);
 }

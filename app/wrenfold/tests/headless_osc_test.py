@@ -115,6 +115,9 @@ try:
     check(title["payload"] == "osc.wfx - edited", title)
     state = app.call(DOC, "get_crdt_root_state_command", {"docKind": "show"})["value"]
     check([c["cueNumber"] for c in state["cues"]] == ["1A", "2"], state.get("cues"))
+    # The open window is sent the write as an update of the core's own.
+    update = wait_event(app, "crdt_update_1", lambda r: r["target"] == DOC and r["payload"]["docKind"] == "show")
+    check(update["payload"]["origin"] == "Backend" and len(update["payload"]["update"]) > 0, update)
     request("127.0.0.1", port, 0, "/wrenfold/cue/index/1/delete")
     line = desk_dump.line()
     check('/wrenfold/reply/cue/name/LX-1/get ss "s1" "{\\"deleted\\":true,\\"subscriptionEnded\\":true}"' in line

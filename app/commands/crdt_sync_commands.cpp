@@ -1,0 +1,83 @@
+// The windows' synchronisation commands: a snapshot to start a replica from, a replica's update,
+// a replica's version report. Each reaches the calling window's document actor
+// (state/document_window_sync.hpp).
+#include <boost/json/array.hpp>
+
+#include "app/commands/command_table.hpp"
+#include "app/state/document_actor.hpp"
+#include "app/state/global_state_actor.hpp"
+
+namespace wrenfold::app {
+
+namespace json = boost::json;
+using asio::awaitable;
+
+namespace {
+
+kelm::Bytes to_bytes(const std::string& raw) { return kelm::Bytes(raw.begin(), raw.end()); }
+
+json::value bytes_array(const kelm::Bytes& bytes) {
+  json::array array;
+  array.reserve(bytes.size());
+  for (std::uint8_t b : bytes) array.emplace_back(b);
+  return array;
+}
+
+// A message of a replica set the window has already discarded, or of a page that counts
+// generations from an older start: the window must take the core's state again.
+CommandResult refused_generation(std::uint64_t generation) {
+  return failed("Stale replica generation " + std::to_string(generation) + ": the window must re-sync");
+}
+
+awaitable<CommandResult> get_crdt_snapshot(CommandCall call) {
+  Args args(call);
+  WF_CO_TRY(auto kind, args.required<CrdtDocKind>("docKind", decode_doc_kind));
+  auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
+  if (!document) co_return failed("Failed to get document actor: " + document.error());
+  auto snapshot = co_await document->ask(GetCrdtBinarySnapshot{kind});
+  if (!snapshot) co_return failed("Failed to send message to actor: " + snapshot.error().text);
+  if (!*snapshot) co_return failed(snapshot->error());
+  co_return bytes_array(snapshot->value());
+}
+
+awaitable<CommandResult> process_internal_crdt_event(CommandCall call) {
+  Args args(call);
+  WF_CO_TRY(auto kind, args.required<CrdtDocKind>("docKind", decode_doc_kind));
+  WF_CO_TRY(auto update, args.required<std::string>("update", decode_bytes));
+  WF_CO_TRY(auto vv, args.optional<std::string>("vv", decode_bytes));
+  WF_CO_TRY(auto generation, args.required<std::uint64_t>("generation", decode_u64));
+  auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
+  if (!document) co_return failed("Failed to get document actor: " + document.error());
+  if (auto label = parse_window_label(call.window_label); !label) co_return failed("Invalid window label: " + label.error());
+  ProcessInternalCrdtUpdate message{to_bytes(update), vv ? std::optional(to_bytes(*vv)) : std::nullopt,
+                                    call.window_label, generation, kind};
+  auto accepted = co_await document->ask(std::move(message));
+  if (!accepted) co_return failed("Failed to send message to actor: " + accepted.error().text);
+  if (!*accepted) co_return refused_generation(generation);
+  co_return ok_null();
+}
+
+awaitable<CommandResult> sync_crdt_vv(CommandCall call) {
+  Args args(call);
+  WF_CO_TRY(auto kind, args.required<CrdtDocKind>("docKind", decode_doc_kind));
+  WF_CO_TRY(auto vv, args.required<std::string>("vv", decode_bytes));
+  WF_CO_TRY(auto generation, args.required<std::uint64_t>("generation", decode_u64));
+  auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
+  if (!document) co_return failed("Failed to get document actor: " + document.error());
+  if (auto label = parse_window_label(call.window_label); !label) co_return failed("Invalid window label: " + label.error());
+  SyncWindowCrdtVv message{to_bytes(vv), call.window_label, generation, kind};
+  auto accepted = co_await document->ask(std::move(message));
+  if (!accepted) co_return failed("Failed to send message to actor: " + accepted.error().text);
+  if (!*accepted) co_return refused_generation(generation);
+  co_return ok_null();
+}
+
+}  // namespace
+
+void add_crdt_sync_commands(CommandTable& t) {
+  t["get_crdt_snapshot_command"] = AsyncBody(get_crdt_snapshot);
+  t["process_internal_crdt_event_command"] = AsyncBody(process_internal_crdt_event);
+  t["sync_crdt_vv_command"] = AsyncBody(sync_crdt_vv);
+}
+
+}  // namespace wrenfold::app

@@ -1,0 +1,175 @@
+#include "app/state/document_window_sync.hpp"
+
+#include <boost/json/value.hpp>
+
+#include "app/logging/log_setup.hpp"
+#include "app/state/document_actor.hpp"
+#include "app/window_sync/metrics.hpp"
+#include "app/window_sync/periodic_task.hpp"
+
+namespace wrenfold::app {
+
+namespace json = boost::json;
+using window_sync::RepairTarget;
+
+namespace {
+
+std::shared_ptr<spdlog::logger> sync_log() { return logging::target(window_sync::kSyncLogTarget); }
+
+CrdtDocument& document_of(const DocumentState& state, CrdtDocKind kind) {
+  return kind == CrdtDocKind::Show ? *state.show_doc : *state.session_doc;
+}
+
+wrenfold::CrdtDocKind event_kind(CrdtDocKind kind) {
+  return kind == CrdtDocKind::Show ? wrenfold::CrdtDocKind::show : wrenfold::CrdtDocKind::session;
+}
+
+json::value update_event(const DocumentState& state, CrdtDocKind kind, const kelm::Bytes& update,
+                         const CrdtUpdateOrigin& origin) {
+  CrdtUpdateEvent event{origin, event_kind(kind), update, document_of(state, kind).oplog_version_vector().encode()};
+  return to_json_value(event);
+}
+
+std::string update_event_name(const DocumentState& state) {
+  return crdt_update_event_name(static_cast<std::int32_t>(state.document_number));
+}
+
+// Repairs reach the one window or peer that reported.
+class DocumentRepairSink final : public window_sync::RepairSink {
+ public:
+  DocumentRepairSink(DocumentState& state, CrdtDocKind kind) : s_(state), kind_(kind) {}
+
+  void send_to_window(std::string_view label, const kelm::Bytes& update) override {
+    s_.app->shell.emit_to(std::string(label), update_event_name(s_),
+                          update_event(s_, kind_, update, CrdtUpdateOrigin{BackendOrigin{}}));
+  }
+  void send_to_peer(std::string_view peer, const kelm::Bytes& update) override {
+    if (s_.sync.send_to_peer) s_.sync.send_to_peer(kind_, peer, update);
+  }
+  void announce_version_to_peer(std::string_view peer) override {
+    if (s_.sync.announce_version_to_peer) s_.sync.announce_version_to_peer(kind_, peer);
+  }
+  void notify_resync(const RepairTarget& target) override {
+    const json::value text("Re-syncing document");
+    if (target.window_label) s_.app->shell.emit_to(*target.window_label, "FailureMessage", text);
+    else s_.emit_to_windows("FailureMessage", text);
+  }
+
+ private:
+  DocumentState& s_;
+  CrdtDocKind kind_;
+};
+
+void resync_window(DocumentState& state, CrdtDocKind kind, const std::string& label, const kelm::Bytes& vv) {
+  window_sync::KelmRepairSource source(document_of(state, kind).doc());
+  auto log = sync_log();
+  window_sync::RepairContext ctx{state.sync.of(kind), state.sync.metrics, source,
+                                 crdt_doc_kind_debug_name(kind), state.sync.now(), *log};
+  DocumentRepairSink sink(state, kind);
+  window_sync::resync_document(ctx, RepairTarget::window(label), vv, sink);
+}
+
+// Imports into the core's document; false when the engine refused the update.
+bool import_update(DocumentState& state, CrdtDocKind kind, const kelm::Bytes& update) {
+  auto& metrics = state.sync.metrics;
+  auto status = document_of(state, kind).import_updates(update);
+  if (!status) {
+    ++metrics.import_errors;
+    sync_log()->warn("Failed to import CRDT {} update: {}", crdt_doc_kind_debug_name(kind), status.error());
+    return false;
+  }
+  if (!status->pending.empty()) {
+    ++metrics.pending_imports;
+    sync_log()->debug("CRDT {} update left ops pending on missing dependencies", crdt_doc_kind_debug_name(kind));
+  }
+  return true;
+}
+
+}  // namespace
+
+CrdtDocKind event_doc_kind(wrenfold::CrdtDocKind kind) {
+  return kind == wrenfold::CrdtDocKind::show ? CrdtDocKind::Show : CrdtDocKind::Session;
+}
+
+base::Result<kelm::Bytes, std::string> crdt_binary_snapshot(const DocumentState& state, CrdtDocKind kind) {
+  auto blob = document_of(state, kind).doc().export_blob(kelm::ExportSnapshot{});
+  if (!blob) return base::Err("Failed to export snapshot: " + blob.error().to_string());
+  return std::move(blob).value();
+}
+
+bool apply_crdt_update(DocumentState& state, const kelm::Bytes& update, const CrdtUpdateOrigin& origin,
+                       CrdtDocKind kind) {
+  const bool from_backend = std::holds_alternative<BackendOrigin>(origin.kind);
+  if (!from_backend) {
+    const kelm::Frontiers before = document_of(state, kind).doc().state_frontiers();
+    if (!import_update(state, kind, update)) return false;
+    if (document_of(state, kind).doc().state_frontiers() != before) {
+      if (kind == CrdtDocKind::Show) {
+        ++state.edit_generation;
+        // Titles change once; every later edit leaves them as they are.
+        if (state.is_saved) state.set_document_saved_state(false);
+        state.after_show_update();
+      }
+      notify_osc_subscriptions(state);
+    }
+  }
+  state.emit_to_windows(update_event_name(state), update_event(state, kind, update, origin));
+  if (state.sync.send_to_peers && !std::holds_alternative<ExternalOrigin>(origin.kind))
+    state.sync.send_to_peers(kind, update, origin);
+  return true;
+}
+
+bool process_internal_crdt_update(DocumentState& state, const ProcessInternalCrdtUpdate& m) {
+  auto& records = state.sync.of(m.doc_kind);
+  if (!window_sync::record_window_generation(records, m.window_label, m.generation)) return false;
+  const bool vv_decodes = m.vv && kelm::VersionVector::decode(*m.vv).ok();
+  if (m.vv && !vv_decodes) {
+    ++state.sync.metrics.invalid_vvs;
+    sync_log()->warn("Ignoring malformed window VV for {}", crdt_doc_kind_debug_name(m.doc_kind));
+  }
+  auto label = parse_window_label(m.window_label);
+  if (!label) return true;  // the command parsed it before sending
+  if (!apply_crdt_update(state, m.update, CrdtUpdateOrigin{FrontendOrigin{*label}}, m.doc_kind) && vv_decodes) {
+    // The window holds something the core could not take: bring it back to the core's version
+    // from what it reported, rather than leave the difference to its next report.
+    resync_window(state, m.doc_kind, m.window_label, *m.vv);
+  }
+  return true;
+}
+
+bool sync_window_crdt_vv(DocumentState& state, const SyncWindowCrdtVv& m) {
+  if (!window_sync::record_window_generation(state.sync.of(m.doc_kind), m.window_label, m.generation)) return false;
+  resync_window(state, m.doc_kind, m.window_label, m.vv);
+  return true;
+}
+
+void log_document_sync_metrics(const DocumentState& state) { window_sync::log_crdt_sync_metrics(state.sync.metrics, *sync_log()); }
+
+void forget_window_sync_records(DocumentState& state, const std::string& label) {
+  window_sync::forget_window(state.sync.show, label);
+  window_sync::forget_window(state.sync.session, label);
+}
+
+base::Result<void, std::string> distribute_document_updates(DocumentState& state, CrdtDocKind kind) {
+  WF_TRY(auto blob, window_sync::export_document_updates(state.sync.of(kind), state.sync.metrics,
+                                                         document_of(state, kind).doc(), crdt_doc_kind_debug_name(kind)));
+  if (blob) apply_crdt_update(state, *blob, CrdtUpdateOrigin{BackendOrigin{}}, kind);
+  return {};
+}
+
+void record_local_peer_counters(DocumentState& state) {
+  window_sync::record_local_peer_counter(state.sync.show, state.show_doc->doc());
+  window_sync::record_local_peer_counter(state.sync.session, state.session_doc->doc());
+}
+
+void start_crdt_sync_metrics_task(App& app, DocumentRef document) {
+  app.spawn([executor = app.executor, document]() mutable -> asio::awaitable<void> {
+    co_await window_sync::run_every(window_sync::steady_task_clock(executor), std::chrono::seconds(60),
+                                    [document]() -> asio::awaitable<bool> {
+                                      auto logged = co_await document.ask(LogCrdtSyncMetrics{});
+                                      co_return logged.ok();
+                                    });
+  });
+}
+
+}  // namespace wrenfold::app

@@ -1,0 +1,82 @@
+// The document actor's side of window synchronisation: the windows' replicas of the show and
+// session documents send their edits and versions here; each accepted edit is imported and passed
+// to every window of the document, and a window that reports a differing version gets what it
+// lacks (window_sync/repair.hpp).
+//
+//   co_await document.ask(ProcessInternalCrdtUpdate{update, vv, "Document:1-Pdf", generation, kind});
+//   co_await document.ask(SyncWindowCrdtVv{vv, "Document:1-Widgets", generation, kind});
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/state/app_handle.hpp"
+#include "app/state/crdt_documents.hpp"
+#include "app/window_sync/repair.hpp"
+#include "app/window_sync/sync_records.hpp"
+#include "common/events/crdt_update_event.hpp"
+
+namespace wrenfold::app {
+
+struct DocumentState;
+
+// What a document actor keeps for synchronisation, and the links live collaboration plugs in.
+struct WindowSyncState {
+  window_sync::DocSyncState show;
+  window_sync::DocSyncState session;
+  window_sync::CrdtSyncMetrics metrics;
+  std::function<window_sync::Clock::time_point()> now = [] { return window_sync::Clock::now(); };
+  // Set by live collaboration: an update to all peers (never back to an External origin's peer),
+  // an update or the core's version to one peer. Unset: there are no peers.
+  std::function<void(CrdtDocKind, const kelm::Bytes& update, const CrdtUpdateOrigin& origin)> send_to_peers;
+  std::function<void(CrdtDocKind, std::string_view peer, const kelm::Bytes& update)> send_to_peer;
+  std::function<void(CrdtDocKind, std::string_view peer)> announce_version_to_peer;
+
+  window_sync::DocSyncState& of(CrdtDocKind kind) { return kind == CrdtDocKind::Show ? show : session; }
+};
+
+struct GetCrdtBinarySnapshot { CrdtDocKind doc_kind; using Reply = base::Result<kelm::Bytes, std::string>; };
+// Both reply whether the window's generation was accepted.
+struct ProcessInternalCrdtUpdate {
+  kelm::Bytes update;
+  std::optional<kelm::Bytes> vv;
+  std::string window_label;
+  std::uint64_t generation = 0;
+  CrdtDocKind doc_kind = CrdtDocKind::Show;
+  using Reply = bool;
+};
+struct SyncWindowCrdtVv {
+  kelm::Bytes vv;
+  std::string window_label;
+  std::uint64_t generation = 0;
+  CrdtDocKind doc_kind = CrdtDocKind::Show;
+  using Reply = bool;
+};
+struct LogCrdtSyncMetrics { using Reply = void; };
+// The shell created or destroyed a window with this label.
+struct ForgetWindowSyncRecords { std::string window_label; using Reply = void; };
+
+base::Result<kelm::Bytes, std::string> crdt_binary_snapshot(const DocumentState& state, CrdtDocKind kind);
+bool process_internal_crdt_update(DocumentState& state, const ProcessInternalCrdtUpdate& m);
+bool sync_window_crdt_vv(DocumentState& state, const SyncWindowCrdtVv& m);
+void log_document_sync_metrics(const DocumentState& state);
+void forget_window_sync_records(DocumentState& state, const std::string& label);
+
+// Imports an update (not for a Backend origin, whose update the core already holds), tells the
+// rest of the document about a changed show, and passes the update to the document's windows and
+// the peers. An update that does not import is passed to nobody. Returns whether it imported.
+bool apply_crdt_update(DocumentState& state, const kelm::Bytes& update, const CrdtUpdateOrigin& origin, CrdtDocKind kind);
+// The core's own edits (an OSC write) not yet passed on, as an update of origin Backend.
+base::Result<void, std::string> distribute_document_updates(DocumentState& state, CrdtDocKind kind);
+// Counts what both documents hold of the core's own operations as passed on (windows get it by
+// snapshot). Once, when the documents are filled.
+void record_local_peer_counters(DocumentState& state);
+
+// Logs the document's sync metrics at once and every minute for as long as the actor answers.
+void start_crdt_sync_metrics_task(App& app, DocumentRef document);
+
+CrdtDocKind event_doc_kind(wrenfold::CrdtDocKind kind);
+
+}  // namespace wrenfold::app

@@ -1,0 +1,93 @@
+"""Window synchronisation through the real program: the core's answers to windows' updates and
+version reports, the stale-generation refusal, records reset with the window, the minute metrics
+line. (Real edits of real replicas are driven from the engine's WebAssembly build by
+ui/e2e/window_sync_real_core.mjs.)"""
+import sys, tempfile
+
+import headless_app
+from headless_app import App, check, finish
+
+headless_app.BINARY = sys.argv[1]
+show = f"{sys.argv[2]}/v0_13_0_minimal.wfx"
+PDF, WIDGETS = "Document:1-Pdf", "Document:1-Widgets"
+EMPTY_VV = [0]  # a version vector with no entries: a window that holds nothing
+
+with tempfile.TemporaryDirectory() as root:
+    app = App(root, [show])
+    app.wait_for_log("CRDT sync metrics: incremental_updates=0 incremental_bytes=0 vv_checks=0")
+    check(app.call(PDF, "open_widgets_window_command")["ok"], "the widgets window opens")
+
+    def updates(target=None, since=0):
+        events = app.seen(lambda r: r["kind"] == "event" and r["event"] == "crdt_update_1")
+        return [e for e in events[since:] if target is None or e["target"] == target]
+
+    def count():
+        return len(updates())
+
+    snapshot = app.call(PDF, "get_crdt_snapshot_command", {"docKind": "show"})["value"]
+    check(isinstance(snapshot, list) and len(snapshot) > 20, "the show snapshot comes as bytes")
+    r = app.call("Welcome", "get_crdt_snapshot_command", {"docKind": "show"})
+    check(r.get("error", "").startswith("Failed to get document actor: Failed to get the document instance actor: "),
+          f"the welcome window has no document: {r}")
+
+    # An update the core already holds is passed to both windows all the same, with its origin.
+    before = count()
+    r = app.call(WIDGETS, "process_internal_crdt_event_command",
+                 {"docKind": "show", "update": snapshot, "vv": None, "generation": 1})
+    check(r["ok"] and r["value"] is None, f"accepted: {r}")
+    sent = updates(since=before)
+    check(sorted(e["target"] for e in sent) == [PDF, WIDGETS], f"both windows hear the update: {sent}")
+    check(all(e["payload"]["origin"] == {"Frontend": {"Document": {"document_number": 1, "window_type": "Widgets"}}}
+              and e["payload"]["update"] == snapshot and e["payload"]["protocolVersion"] == 1 for e in sent),
+          "the event names the sending window and carries its bytes")
+
+    # An update that does not import goes to nobody; the sender, which said it holds nothing,
+    # is brought up to the core's version, alone.
+    before = count()
+    r = app.call(WIDGETS, "process_internal_crdt_event_command",
+                 {"docKind": "show", "update": [1, 2, 3, 4], "vv": EMPTY_VV, "generation": 1})
+    check(r["ok"], f"the command still answers null: {r}")
+    app.wait_for_log("Failed to import CRDT Show update")
+    sent = updates(since=before)
+    check(len(sent) == 1 and sent[0]["target"] == WIDGETS and sent[0]["payload"]["origin"] == "Backend"
+          and len(sent[0]["payload"]["update"]) > 0, f"only a repair to the sender: {sent}")
+
+    # A malformed version vector with an update: counted and logged, the update still passed on.
+    before = count()
+    r = app.call(PDF, "process_internal_crdt_event_command",
+                 {"docKind": "session", "update": app.call(PDF, "get_crdt_snapshot_command", {"docKind": "session"})["value"],
+                  "vv": [255, 255], "generation": 3})
+    app.wait_for_log("Ignoring malformed window VV for Session")
+    check(len(updates(since=before)) == 2, "the session update reached both windows")
+
+    # Generations: lower refused with the error that makes the page re-sync, equal accepted,
+    # the other kind and window independent.
+    r = app.call(PDF, "sync_crdt_vv_command", {"docKind": "session", "vv": EMPTY_VV, "generation": 2})
+    check(r.get("error") == "Stale replica generation 2: the window must re-sync", f"stale generation refused: {r}")
+    check(app.call(PDF, "sync_crdt_vv_command", {"docKind": "show", "vv": EMPTY_VV, "generation": 2})["ok"],
+          "the show record has its own generation")
+    r = app.call(PDF, "process_internal_crdt_event_command", {"docKind": "show", "update": [], "generation": -1})
+    check(r.get("error", "").startswith("invalid args `generation`"), f"a negative generation is an argument error: {r}")
+
+    # A window's version equal to the core's: nothing sent. One that lacks everything: a repair
+    # to it alone.
+    core_vv = [e for e in updates() if e["payload"]["docKind"] == "session"][-1]["payload"]["vv"]
+    before = count()
+    r = app.call(WIDGETS, "sync_crdt_vv_command", {"docKind": "session", "vv": core_vv, "generation": 1})
+    check(r["ok"] and len(updates(since=before)) == 0, "an equal version gets nothing")
+    r = app.call(WIDGETS, "sync_crdt_vv_command", {"docKind": "show", "vv": [9, 9, 9], "generation": 1})
+    app.wait_for_log("Ignoring undecodable VV from peer for Show")
+    sent = updates(since=before)
+    check(len(sent) == 1 and sent[0]["target"] == WIDGETS and sent[0]["payload"]["update"] == [],
+          f"an undecodable report is answered with the core's version alone: {sent}")
+
+    # The widgets window closes and opens again: its page counts from 1 again and is heard.
+    check(app.call(WIDGETS, "process_internal_crdt_event_command",
+                   {"docKind": "show", "update": snapshot, "generation": 9})["ok"], "generation 9")
+    app.call(WIDGETS, "plugin:window|close")
+    app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "destroy" and r["label"] == WIDGETS)
+    check(app.call(PDF, "open_widgets_window_command")["ok"], "the widgets window opens again")
+    r = app.call(WIDGETS, "process_internal_crdt_event_command", {"docKind": "show", "update": snapshot, "generation": 1})
+    check(r["ok"], f"the new page's first generation is accepted: {r}")
+    app.exit()
+finish()

@@ -1,0 +1,88 @@
+// UndoManager: takes back and redoes a document's own local commits, one step at a time.
+//
+//   kelm::UndoManager undo(doc, {.max_undo_steps = 100, .exclude_origin_prefixes = {"initial-load:"}});
+//   doc.edit(...);                  // a local commit: one step
+//   WF_TRY(bool undone, undo.undo());
+//
+// What it takes back is the entries of maps that the step wrote: each goes back to the value it
+// had before, unless a later commit (local or imported) has written it since, so another peer's
+// edit is never undone. Steps of commits whose origin begins with an excluded prefix, imports
+// and checkouts are not recorded. Insertions into and deletions from lists and texts, and child
+// containers replaced in a map, are not taken back.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+#include "kelm/core/container_id.hpp"
+#include "kelm/core/kelm_error.hpp"
+#include "kelm/core/kelm_value.hpp"
+#include "kelm/doc/kelm_doc.hpp"
+
+namespace kelm {
+
+struct UndoOptions {
+  std::size_t max_undo_steps = 100;
+  // A commit within this time of the newest undo step joins it.
+  std::chrono::milliseconds merge_interval{0};
+  std::vector<std::string> exclude_origin_prefixes;
+  // The value kept with a step as it is pushed onto the undo (true) or redo (false) stack.
+  std::function<KelmValue(bool is_undo)> on_push;
+  // Called with a step's value as it is taken from the undo (true) or redo (false) stack.
+  std::function<void(bool is_undo, const KelmValue& value)> on_pop;
+  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+};
+
+class UndoManager {
+ public:
+  UndoManager(KelmDoc doc, UndoOptions options);
+  ~UndoManager();
+  UndoManager(const UndoManager&) = delete;
+  UndoManager& operator=(const UndoManager&) = delete;
+
+  // Whether a step was taken back (or redone).
+  base::Result<bool, KelmError> undo();
+  base::Result<bool, KelmError> redo();
+  bool can_undo() const { return !undo_.empty(); }
+  bool can_redo() const { return !redo_.empty(); }
+  // The value kept with the step the next undo takes back.
+  std::optional<KelmValue> top_undo_value() const;
+
+ private:
+  struct Entry {
+    ContainerID map;
+    std::string key;
+    std::optional<KelmValue> before;  // none: the key was absent
+    std::optional<KelmValue> after;
+  };
+  struct Step {
+    std::vector<Entry> entries;
+    KelmValue value;
+    std::chrono::steady_clock::time_point at;
+  };
+  enum class Applying { None, Undo, Redo };
+
+  void on_event(const DocEvent& event);
+  void remember(const ContainerID& map);
+  std::optional<KelmValue> remembered(const ContainerID& map, const std::string& key) const;
+  void push(std::vector<Step>& stack, bool is_undo, std::vector<Entry> entries);
+  base::Result<bool, KelmError> apply(std::vector<Step>& from, std::vector<Step>& to, bool is_undo);
+
+  KelmDoc doc_;
+  UndoOptions options_;
+  DocCore::SubscriptionId subscription_;
+  // Every map entry as the document last showed it, to know what a local commit overwrote.
+  std::map<ContainerID, std::map<std::string, KelmValue>> shadow_;
+  std::vector<Step> undo_;
+  std::vector<Step> redo_;
+  Applying applying_ = Applying::None;
+  std::vector<Entry> applied_;  // what the running undo or redo wrote
+};
+
+}  // namespace kelm

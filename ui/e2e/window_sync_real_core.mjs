@@ -1,0 +1,264 @@
+// Two windows of one document, each with the page's sync module and its own replicas in the
+// engine's WebAssembly build, against the real core (`wrenfold --headless`): edits travel
+// window -> core -> other window, a dropped update is repaired by the version exchange, and an
+// unknown protocol version makes a window re-sync once, and concurrent moves of different cues
+// keep both moves.
+//
+//   node window_sync_real_core.mjs KELM_API_CJS WRENFOLD SHOW_FILE UI_DIR
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+
+const [engineFile, wrenfold, showFile, uiDir] = process.argv.slice(2);
+const require = createRequire(import.meta.url);
+const engine = require(engineFile);
+const esbuild = require(join(uiDir, "node_modules", "esbuild"));
+
+const failures = [];
+let passed = 0;
+const check = (ok, what) => {
+  console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
+  if (ok) passed++;
+  else failures.push(what);
+};
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+async function until(test, what, ms = 20000) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (test()) return true;
+    await sleep(20);
+  }
+  check(false, `timed out: ${what}`);
+  return false;
+}
+
+// Each window is a page of its own: the sync module is loaded once per window, so each holds
+// its own replica set and generation.
+const root = mkdtempSync(join(tmpdir(), "wrenfold-sync-"));
+const bundled = esbuild.buildSync({
+  stdin: {
+    contents: 'export { startWindowCrdtSync } from "./windowCrdtSync";' +
+      'export { installEngine, showDoc, showUndoManager, setShowUndoHooks } from "./replicas";' +
+      'export { createUndoCoordinator } from "./undoCoordinator";',
+    resolveDir: join(uiDir, "foundation", "crdt"),
+    loader: "ts",
+  },
+  bundle: true, format: "cjs", platform: "node", write: false,
+}).outputFiles[0].text;
+const pageModule = (name) => {
+  const file = join(root, `${name}.cjs`);
+  writeFileSync(file, bundled);
+  return require(file);
+};
+
+const core = spawn(wrenfold, ["--headless", showFile], {
+  stdio: ["pipe", "pipe", "inherit"],
+  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
+});
+const toCore = (record) => core.stdin.write(JSON.stringify(record) + "\n");
+toCore({ answer: false }); // the show's OSC server would listen on the network: keep it stopped
+const pending = new Map();
+let nextId = 1;
+let ready = false;
+const pages = new Map(); // label -> page
+let dropNext = null; // (label, payload) -> true to drop one update event on its way
+
+createInterface({ input: core.stdout }).on("line", (line) => {
+  const record = JSON.parse(line);
+  if (record.kind === "ready") ready = true;
+  if (record.kind === "result" && pending.has(record.id)) {
+    pending.get(record.id)(record);
+    pending.delete(record.id);
+  }
+  if (record.kind !== "event") return;
+  for (const [label, page] of pages) {
+    if (record.target !== null && record.target !== label) continue;
+    if (record.event.startsWith("crdt_update_") && dropNext?.(label, record.payload)) {
+      dropNext = null;
+      page.dropped.push(record.payload);
+      continue;
+    }
+    page.events.push(record);
+    for (const [event, handler] of page.listeners) if (event === record.event) handler(record.payload);
+  }
+});
+
+function call(label, command, args = {}) {
+  const id = nextId++;
+  toCore({ window: label, command, args, id });
+  return new Promise((resolve) => pending.set(id, resolve));
+}
+
+function openPage(label) {
+  const module = pageModule(label.replace(/\W/g, "_"));
+  const page = { label, module, listeners: new Map(), events: [], dropped: [], calls: [], failures: [], logs: [], initialized: false };
+  module.installEngine(engine);
+  page.coordinator = module.createUndoCoordinator(() => undefined);
+  module.setShowUndoHooks({
+    pushed: (onUndoStack) => page.coordinator.appStepPushed(onUndoStack),
+    popped: (fromUndoStack) => page.coordinator.appStepPopped(fromUndoStack),
+  });
+  const deps = {
+    async invoke(command, args, options) {
+      page.calls.push({ command, args });
+      const r = await call(label, command, args);
+      if (r.ok) return r.value ?? null;
+      options?.onError?.(r.error);
+      page.logs.push(`error from ${command}: ${r.error}`);
+      return null;
+    },
+    async listen(event, handler) {
+      page.listeners.set(event, handler);
+      return () => page.listeners.delete(event);
+    },
+    showFailure: (text) => page.failures.push(text),
+    log: { warn: (...v) => page.logs.push(v.join(" ")), error: (...v) => page.logs.push(v.join(" ")) },
+  };
+  pages.set(label, page);
+  page.sync = module.startWindowCrdtSync(deps, label, (v) => (page.initialized = v));
+  return page;
+}
+
+// Deep values with their keys sorted, so that equal states compare equal as text.
+const canonical = (v) =>
+  Array.isArray(v) ? v.map(canonical) : v && typeof v === "object"
+    ? Object.fromEntries(Object.keys(v).sort().map((k) => [k, canonical(v[k])])) : v;
+const text = (doc) => JSON.stringify(canonical(doc.toJSON()));
+async function coreText(kind) {
+  const r = await call("Document:1-Pdf", "get_crdt_snapshot_command", { docKind: kind });
+  const doc = new engine.KelmDoc();
+  doc.import(Uint8Array.from(r.value));
+  return text(doc);
+}
+const edit = (page, key, value) => {
+  const doc = page.module.showDoc();
+  doc.getMap("root").set(key, value);
+  doc.commit();
+};
+const rootOf = (page) => page.module.showDoc().toJSON().root ?? {};
+
+try {
+  await until(() => ready, "the core is ready");
+  const opened = await call("Document:1-Pdf", "open_widgets_window_command");
+  check(opened.ok, `the widgets window opens (${JSON.stringify(opened.error ?? null)})`);
+  const pdf = openPage("Document:1-Pdf");
+  const widgets = openPage("Document:1-Widgets");
+  await until(() => pdf.initialized && widgets.initialized, "both windows load their snapshots");
+
+  // An edit in the Pdf window reaches the Widgets window with the Pdf window as its origin.
+  edit(pdf, "defaultUsername", "Stage Manager");
+  await until(() => rootOf(widgets).defaultUsername === "Stage Manager", "the Pdf window's edit reaches the Widgets window");
+  const heard = widgets.events.find((e) => e.event === "crdt_update_1" && e.payload.update.length > 0);
+  check(JSON.stringify(heard?.payload.origin) === JSON.stringify({ Frontend: { Document: { document_number: 1, window_type: "Pdf" } } }),
+    `the update event names the Pdf window as its origin (${JSON.stringify(heard?.payload.origin)})`);
+  check(heard?.payload.protocolVersion === 1 && heard?.payload.docKind === "show", "protocol version 1, show document");
+  await sleep(300);
+  const coreShow = await coreText("show");
+  check(coreShow === text(pdf.module.showDoc()) && coreShow === text(widgets.module.showDoc()),
+    "the core's show document and both replicas hold the same deep value");
+  const state = await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" });
+  check(state.value?.defaultUsername === "Stage Manager", "the core reads the edited show");
+
+  // An update dropped on its way to the Widgets window is repaired by the version exchange.
+  dropNext = (label, payload) => label === "Document:1-Widgets" && payload.update.length > 0;
+  edit(pdf, "lostOnTheWay", 7);
+  await until(() => widgets.dropped.length === 1, "the update to the Widgets window is dropped");
+  check(rootOf(widgets).lostOnTheWay === undefined, "the Widgets window lacks the dropped edit");
+  await until(() => rootOf(widgets).lostOnTheWay === 7, "the periodic exchange repairs the dropped edit", 15000);
+  const repair = widgets.events.find((e) => e.target === "Document:1-Widgets" && e.payload.origin === "Backend" && e.payload.update.length > 0);
+  check(repair !== undefined, "the repair came to the Widgets window alone as an update of origin Backend");
+  check(!pdf.events.some((e) => e === repair), "the Pdf window did not get the Widgets window's repair");
+
+  // Concurrent edits of different keys in both windows: both kept everywhere.
+  edit(pdf, "fromPdf", 1);
+  edit(widgets, "fromWidgets", 2);
+  await until(() => rootOf(pdf).fromWidgets === 2 && rootOf(widgets).fromPdf === 1, "both concurrent edits reach both windows");
+  await sleep(300);
+  const merged = await coreText("show");
+  check(merged === text(pdf.module.showDoc()) && merged === text(widgets.module.showDoc()), "three equal replicas after concurrent edits");
+
+  // Two windows move different cues past each other at the same time (a move in the list is a
+  // delete and an insert): both moves survive, and no cue is lost or doubled.
+  const cuesOf = (page) => page.module.showDoc().toJSON().cues;
+  const original = cuesOf(pdf);
+  check(original.length >= 2, `the show has cues to move (${original.length})`);
+  const move = (page, from, to) => {
+    const doc = page.module.showDoc();
+    const cue = cuesOf(page)[from];
+    doc.getList("cues").delete(from, 1);
+    doc.getList("cues").insert(to, cue);
+    doc.commit();
+  };
+  const last = original.length - 1;
+  move(pdf, 0, last);
+  move(widgets, last, 0);
+  const ids = (page) => cuesOf(page).map((c) => c.id).join(",");
+  await until(() => ids(pdf) === ids(widgets) && cuesOf(pdf)[0].id === original[last].id && cuesOf(pdf).at(-1).id === original[0].id,
+    "both windows end with both moves");
+  const moved = cuesOf(pdf).map((c) => c.id);
+  check(moved.length === original.length && new Set(moved).size === moved.length, `no cue lost or doubled (${moved})`);
+  check(JSON.stringify([...moved].sort()) === JSON.stringify(original.map((c) => c.id).sort()), "the same cues as before");
+  check(moved[0] === original[last].id && moved.at(-1) === original[0].id, "each window's move is kept");
+  await sleep(300);
+  const afterMoves = await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" });
+  check(JSON.stringify(afterMoves.value?.cues.map((c) => c.id)) === JSON.stringify(moved), `the core reads the moved cues as a show (${afterMoves.error ?? ""})`);
+
+  // Undo in a window takes back that window's own edits only, in order with its PDF steps.
+  await sleep(1100); // past the merge interval of the earlier edits
+  edit(pdf, "undoMe", 1);
+  edit(widgets, "keepMe", 2);
+  await until(() => rootOf(pdf).keepMe === 2 && rootOf(widgets).undoMe === 1, "both edits reach both windows");
+  await sleep(1100);
+  pdf.coordinator.registerPdfUndoHandler({
+    undo: () => { pdf.coordinator.beginPdfOperation(); pdf.coordinator.endPdfOperation("undo"); },
+    redo: () => { pdf.coordinator.beginPdfOperation(); pdf.coordinator.endPdfOperation("redo"); },
+  });
+  pdf.coordinator.recordPdfUndoStep(1, false); // an annotation made after the edit
+  check(pdf.coordinator.nextUndoTarget() === "pdf", "the newer annotation is undone first");
+  pdf.coordinator.pdfUndo();
+  check(pdf.coordinator.nextUndoTarget() === "app", "then the window's own edit");
+  check(pdf.module.showUndoManager().undo() === true, "the Pdf window undoes its edit");
+  await until(() => rootOf(widgets).undoMe === undefined, "the undo reaches the Widgets window");
+  check(rootOf(pdf).undoMe === undefined && rootOf(pdf).keepMe === 2 && rootOf(widgets).keepMe === 2,
+    "the other window's edit stays");
+  check(pdf.module.showUndoManager().undo() === true && rootOf(pdf).fromPdf === undefined && rootOf(pdf).keepMe === 2,
+    "a further undo takes back the Pdf window's earlier edit, still not the other window's");
+  check(pdf.module.showUndoManager().redo() === true && rootOf(pdf).fromPdf === 1, "redo puts it back");
+  check(widgets.module.showUndoManager().canUndo(), "the Widgets window keeps its own step");
+  await sleep(300);
+  const afterUndo = await coreText("show");
+  await until(() => text(widgets.module.showDoc()) === afterUndo, "the Widgets window settles on the core's state");
+  check(afterUndo === text(pdf.module.showDoc()), "three equal replicas after undo and redo");
+  const coreRoot = (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" })).value;
+  check(coreRoot?.defaultUsername === "Stage Manager", "the core still reads the show");
+
+  // An update event of another protocol version makes the window re-sync once, then is ignored.
+  const snapshotsBefore = pdf.calls.filter((c) => c.command === "get_crdt_snapshot_command").length;
+  const foreign = { origin: "Backend", docKind: "show", update: [1, 2, 3], vv: [], protocolVersion: 2 };
+  pdf.listeners.get("crdt_update_1")(foreign);
+  pdf.listeners.get("crdt_update_1")(foreign);
+  await sleep(500);
+  check(pdf.calls.filter((c) => c.command === "get_crdt_snapshot_command").length - snapshotsBefore === 1,
+    "protocol version 2 gives exactly one re-sync");
+  check(pdf.failures.filter((f) => f === "Re-syncing document").length === 1, "the window shows \"Re-syncing document\" once");
+  check(text(pdf.module.showDoc()) === (await coreText("show")), "the re-synced replica still equals the core");
+
+  // A message of an older replica generation is refused with an error, not taken silently.
+  const stale = await call("Document:1-Pdf", "sync_crdt_vv_command", { docKind: "show", vv: [0], generation: 0 });
+  check(!stale.ok && stale.error.startsWith("Stale replica generation"), `a stale generation is refused (${stale.error})`);
+  check(pdf.logs.filter((l) => l.startsWith("error from")).length === 0, `no command of the windows failed (${pdf.logs})`);
+} catch (error) {
+  check(false, `run: ${error?.stack ?? error}`);
+} finally {
+  for (const page of pages.values()) page.sync?.stop();
+  core.stdin.end();
+  await Promise.race([once(core, "exit"), sleep(5000)]);
+  core.kill();
+  rmSync(root, { recursive: true, force: true });
+}
+console.log(`${passed} passed, ${failures.length} failed`);
+process.exit(failures.length === 0 ? 0 : 1);

@@ -1,0 +1,24 @@
+// The synchronisation component of the document and widgets pages: mounted inside the
+// WebAssembly gate, it keeps the page's replicas in step with the core and tells the page when
+// they hold the document. Renders nothing.
+import { useEffect } from "react";
+
+import { appEmitTo, appInvoke, appListen, currentWindowLabel, FAILURE_MESSAGE_EVENT } from "../appInvoke";
+import { frontendLogger } from "../frontendLogger";
+import { startWindowCrdtSync, type SyncDeps } from "./windowCrdtSync";
+
+const pageDeps: SyncDeps = {
+  invoke: (command, args, options) => appInvoke(command, args, options),
+  listen: (event, handler) => appListen(event, (e) => handler(e.payload)),
+  showFailure: (text) => void appEmitTo(currentWindowLabel(), FAILURE_MESSAGE_EVENT, text).catch(() => undefined),
+  log: frontendLogger,
+};
+
+export function WindowCrdtSync({ setCrdtInitialized }: { setCrdtInitialized: (initialized: boolean) => void }) {
+  const label = currentWindowLabel();
+  useEffect(() => {
+    const sync = startWindowCrdtSync(pageDeps, label, setCrdtInitialized);
+    return () => sync.stop();
+  }, [label, setCrdtInitialized]);
+  return null;
+}

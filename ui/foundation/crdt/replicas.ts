@@ -1,0 +1,122 @@
+// The page's replica set: one engine document per shared document of the window's show, and
+// the generation that tells the core which replica set a message came from. Readers look the
+// replicas up each time; a reset replaces them.
+import type { DocKind, Engine, EngineDoc, EngineUndoManager } from "./engine";
+
+// What the show undo manager tells the undo coordinator (pageUndoCoordinator.ts).
+export interface ShowUndoHooks {
+  pushed(onUndoStack: boolean): number;
+  popped(fromUndoStack: boolean): void;
+}
+
+interface ReplicaSet {
+  engine: Engine | null;
+  show: EngineDoc | null;
+  session: EngineDoc | null;
+  showUndo: EngineUndoManager | null;
+  sessionUndo: EngineUndoManager | null;
+  showUndoHooks: ShowUndoHooks | null;
+  generation: number;
+  performanceUndoCueIds: string[];
+  resetListeners: Set<() => void>;
+}
+
+const replicas: ReplicaSet = {
+  engine: null,
+  show: null,
+  session: null,
+  showUndo: null,
+  sessionUndo: null,
+  showUndoHooks: null,
+  generation: 0,
+  performanceUndoCueIds: [],
+  resetListeners: new Set(),
+};
+
+export function installEngine(engine: Engine): void {
+  replicas.engine = engine;
+}
+
+function engine(): Engine {
+  if (!replicas.engine) throw new Error("The engine module is not loaded");
+  return replicas.engine;
+}
+
+export function showDoc(): EngineDoc {
+  if (!replicas.show) replicas.show = new (engine().KelmDoc)();
+  return replicas.show;
+}
+export function sessionDoc(): EngineDoc {
+  if (!replicas.session) replicas.session = new (engine().KelmDoc)();
+  return replicas.session;
+}
+export function replicaOf(kind: DocKind): EngineDoc {
+  return kind === "show" ? showDoc() : sessionDoc();
+}
+
+// The undo managers of the current replicas; none while the engine offers no undo.
+export function showUndoManager(): EngineUndoManager | null {
+  return replicas.showUndo;
+}
+export function sessionUndoManager(): EngineUndoManager | null {
+  return replicas.sessionUndo;
+}
+export function setShowUndoHooks(hooks: ShowUndoHooks | null): void {
+  replicas.showUndoHooks = hooks;
+}
+
+function makeUndoManagers(): void {
+  const { UndoManager } = engine();
+  if (!UndoManager || !replicas.show || !replicas.session) {
+    replicas.showUndo = replicas.sessionUndo = null;
+    return;
+  }
+  replicas.showUndo = new UndoManager(replicas.show, {
+    maxUndoSteps: 100,
+    mergeInterval: 1000,
+    excludeOriginPrefixes: ["initial-load:", "exclude-undo:"],
+    onPush: (isUndo) => ({ value: replicas.showUndoHooks?.pushed(isUndo) ?? 0 }),
+    onPop: (isUndo) => replicas.showUndoHooks?.popped(isUndo),
+  });
+  replicas.sessionUndo = new UndoManager(replicas.session, {
+    maxUndoSteps: 100,
+    mergeInterval: 0,
+    excludeOriginPrefixes: ["initial-load:", "exclude-performance-undo:"],
+    onPush: () => ({ value: [...replicas.performanceUndoCueIds] }),
+  });
+}
+
+export function getSyncGeneration(): number {
+  return replicas.generation;
+}
+// A message of the current generation was refused: the core holds a higher one for this
+// window (a predecessor's), so later messages must carry a higher one.
+export function advanceSyncGeneration(): number {
+  return ++replicas.generation;
+}
+
+export function getPerformanceUndoCueIds(): string[] {
+  return [...replicas.performanceUndoCueIds];
+}
+export function setPerformanceUndoCueIds(ids: readonly string[]): void {
+  replicas.performanceUndoCueIds = [...ids];
+}
+
+// Told after each reset (the undo managers and the coordinator's app lists start anew there).
+export function onReplicasReset(listener: () => void): () => void {
+  replicas.resetListeners.add(listener);
+  return () => replicas.resetListeners.delete(listener);
+}
+
+export function resetCrdtReplicas(): void {
+  replicas.generation += 1;
+  replicas.show = new (engine().KelmDoc)();
+  replicas.session = new (engine().KelmDoc)();
+  makeUndoManagers();
+  replicas.performanceUndoCueIds = [];
+  for (const listener of replicas.resetListeners) listener();
+}
+
+export function decodeVersionVector(bytes: Uint8Array) {
+  return engine().VersionVector.decode(bytes);
+}

@@ -1,0 +1,178 @@
+// Orders the app's undo steps (the show replica's undo manager) against the PDF annotation
+// editor's own steps, so that undo takes back the newest step of either kind first. Both kinds
+// take numbers from one counter; app edits within a second merge into the step they extend.
+export const APP_MERGE_MS = 1000;
+export const DOCUMENT_EDITED_DELAY_MS = 250;
+
+export interface PdfUndoHandler {
+  undo(): void;
+  redo(): void;
+}
+
+interface PdfStep {
+  seq: number;
+  type: number;
+}
+interface AppStep {
+  seq: number;
+  startTime: number;
+}
+
+export type UndoTarget = "pdf" | "app" | null;
+
+export function createUndoCoordinator(markDocumentEdited: () => void) {
+  let seq = 0;
+  let appUndo: AppStep[] = [];
+  let appRedo: number[] = [];
+  let lastPoppedApp = 0;
+  let repush = false;
+  let pdfUndo: PdfStep[] = [];
+  let pdfRedo: PdfStep[] = [];
+  let depth = 0;
+  let busy = false;
+  let handler: PdfUndoHandler | null = null;
+  const listeners = new Set<() => void>();
+  let editedTimer: ReturnType<typeof setTimeout> | undefined;
+
+  const notify = () => {
+    for (const listener of [...listeners]) listener();
+  };
+  const scheduleDocumentEdited = () => {
+    if (editedTimer !== undefined) return;
+    editedTimer = setTimeout(() => {
+      editedTimer = undefined;
+      markDocumentEdited();
+    }, DOCUMENT_EDITED_DELAY_MS);
+  };
+  const clearPdf = () => {
+    pdfUndo = [];
+    pdfRedo = [];
+  };
+  const runPdf = (kind: "undo" | "redo") => {
+    if (!handler) return;
+    try {
+      handler[kind]();
+    } catch {
+      handler = null;
+      clearPdf();
+      notify();
+    }
+  };
+
+  return {
+    subscribe(listener: () => void): () => void {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+
+    // The show undo manager's hooks. Each returns the value stored with the pushed step.
+    appStepPushed(onUndoStack: boolean): number {
+      let value = lastPoppedApp;
+      if (!onUndoStack) {
+        if (lastPoppedApp !== 0) appRedo.push(lastPoppedApp);
+      } else if (repush) {
+        appUndo.push({ seq: lastPoppedApp, startTime: 0 });
+        repush = false;
+      } else {
+        appRedo = [];
+        const newest = appUndo[appUndo.length - 1];
+        const now = Date.now();
+        if (newest && now - newest.startTime < APP_MERGE_MS) {
+          newest.seq = ++seq;
+          value = newest.seq;
+        } else {
+          value = ++seq;
+          appUndo.push({ seq: value, startTime: now });
+        }
+      }
+      notify();
+      return value;
+    },
+    appStepPopped(fromUndoStack: boolean): void {
+      if (fromUndoStack) {
+        lastPoppedApp = appUndo.pop()?.seq ?? 0;
+      } else {
+        lastPoppedApp = appRedo.pop() ?? 0;
+        repush = true;
+      }
+      notify();
+    },
+    clearAppLists(): void {
+      appUndo = [];
+      appRedo = [];
+      lastPoppedApp = 0;
+      repush = false;
+      notify();
+    },
+
+    recordPdfUndoStep(type: number, overwriteIfSameType: boolean): void {
+      if (depth > 0) return;
+      scheduleDocumentEdited();
+      const next = ++seq;
+      const newest = pdfUndo[pdfUndo.length - 1];
+      if (overwriteIfSameType && newest && newest.type === type) newest.seq = next;
+      else {
+        pdfUndo.push({ seq: next, type });
+        pdfRedo = [];
+      }
+      notify();
+    },
+    dropPdfUndoSteps(type: number): void {
+      let removed = false;
+      while (pdfUndo.length > 0 && pdfUndo[pdfUndo.length - 1].type === type) {
+        pdfUndo.pop();
+        removed = true;
+      }
+      if (removed) notify();
+    },
+    registerPdfUndoHandler(next: PdfUndoHandler | null): void {
+      if (next === handler) return;
+      handler = next;
+      clearPdf();
+      depth = 0;
+      busy = false;
+      notify();
+    },
+    pdfUndo: () => runPdf("undo"),
+    pdfRedo: () => runPdf("redo"),
+    beginPdfOperation(): void {
+      depth += 1;
+      busy = true;
+    },
+    endPdfOperation(kind: "undo" | "redo" | null): void {
+      depth = Math.max(0, depth - 1);
+      const from = kind === "undo" ? pdfUndo : kind === "redo" ? pdfRedo : null;
+      const to = kind === "undo" ? pdfRedo : pdfUndo;
+      const moved = from?.pop();
+      if (moved) {
+        to.push(moved);
+        scheduleDocumentEdited();
+      }
+      if (depth === 0)
+        setTimeout(() => {
+          if (depth === 0) busy = false;
+        }, 0);
+      notify();
+    },
+    isPdfOperationBusy: () => busy,
+    pdfCanUndo: () => pdfUndo.length > 0,
+    pdfCanRedo: () => pdfRedo.length > 0,
+
+    nextUndoTarget(): UndoTarget {
+      const p = pdfUndo[pdfUndo.length - 1];
+      const a = appUndo[appUndo.length - 1];
+      if (p && (!a || p.seq > a.seq)) return "pdf";
+      if (a) return "app";
+      return null;
+    },
+    nextRedoTarget(): UndoTarget {
+      const a = appRedo.length > 0 ? appRedo[appRedo.length - 1] : undefined;
+      const p = pdfRedo[pdfRedo.length - 1];
+      if (a !== undefined && (!p || a < p.seq)) return "app";
+      if (p) return "pdf";
+      return null;
+    },
+  };
+}
+
+export type UndoCoordinator = ReturnType<typeof createUndoCoordinator>;

@@ -1,0 +1,251 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { FakeDoc, fakeEngine } from "../testing/fakeEngine";
+import { bytesToJson, type DocKind } from "./engine";
+import { getSyncGeneration, installEngine, replicaOf, sessionDoc, showDoc } from "./replicas";
+import {
+  MAX_REPAIR_BYTES,
+  RESYNC_TEXT,
+  startWindowCrdtSync,
+  type SyncDeps,
+  type UpdateEventPayload,
+  type WindowCrdtSync,
+} from "./windowCrdtSync";
+
+type Call = { command: string; args: Record<string, unknown> };
+
+// The core as the sync module sees it: answers by command, every call kept.
+function fakeCore() {
+  const calls: Call[] = [];
+  const failures: string[] = [];
+  const warnings: string[] = [];
+  const snapshots: Record<DocKind, FakeDoc> = { show: new FakeDoc(), session: new FakeDoc() };
+  let handler: ((payload: unknown) => void) | null = null;
+  const answers: { [command: string]: (args: Record<string, unknown>) => unknown } = {
+    get_crdt_snapshot_command: (args) => bytesToJson(snapshots[args.docKind as DocKind].export({ mode: "update" })),
+  };
+  const errors: { [command: string]: string } = {};
+  const deps: SyncDeps = {
+    async invoke(command, args, options) {
+      calls.push({ command, args });
+      await Promise.resolve(); // answers come after every send of the same turn
+      if (errors[command]) {
+        options?.onError?.(errors[command]);
+        return null;
+      }
+      return (answers[command]?.(args) ?? null) as never;
+    },
+    async listen(event, h) {
+      expect(event).toBe("crdt_update_2");
+      handler = h;
+      return () => (handler = null);
+    },
+    showFailure: (text) => failures.push(text),
+    log: { warn: (...v) => warnings.push(v.join(" ")), error: (...v) => warnings.push(v.join(" ")) },
+  };
+  return {
+    deps,
+    calls,
+    failures,
+    warnings,
+    snapshots,
+    answers,
+    errors,
+    emit: (payload: UpdateEventPayload) => handler?.(payload),
+    sent: (command: string) => calls.filter((c) => c.command === command),
+  };
+}
+
+let sync: WindowCrdtSync | null = null;
+async function start(core: ReturnType<typeof fakeCore>) {
+  const initialized: boolean[] = [];
+  sync = startWindowCrdtSync(core.deps, "Document:2-Pdf", (v) => initialized.push(v));
+  await vi.advanceTimersByTimeAsync(0);
+  return initialized;
+}
+const edit = (kind: DocKind, key: string, value: unknown) => {
+  const doc = replicaOf(kind) as FakeDoc;
+  doc.set("cues", key, value);
+  doc.commit();
+};
+const event = (kind: DocKind, update: Uint8Array, vv: Uint8Array, protocolVersion = 1): UpdateEventPayload => ({
+  origin: "Backend",
+  docKind: kind,
+  update: bytesToJson(update),
+  vv: bytesToJson(vv),
+  protocolVersion,
+});
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(1_000_000);
+  installEngine(fakeEngine);
+});
+afterEach(() => {
+  sync?.stop();
+  sync = null;
+  vi.useRealTimers();
+});
+
+describe("window replicas start", () => {
+  it("load both snapshots, drop legacy roots, and report initialized after both", async () => {
+    const core = fakeCore();
+    core.snapshots.show.set("cues", "c1", { cueNumber: "1" });
+    core.snapshots.show.set("userSettings", "__default__", {});
+    core.snapshots.show.commit();
+    const before = getSyncGeneration();
+    const initialized = await start(core);
+    expect(getSyncGeneration()).toBe(before + 1);
+    expect(initialized).toEqual([false, true]);
+    expect((showDoc() as FakeDoc).value()).toEqual({ cues: { c1: { cueNumber: "1" } } });
+    expect((showDoc() as FakeDoc).commits).toContain("initial-load:show");
+    // The removal is a local change: it reaches the core after the show batch delay.
+    await vi.advanceTimersByTimeAsync(100);
+    expect(core.sent("process_internal_crdt_event_command")).toHaveLength(1);
+  });
+
+  it("keep fetching a snapshot that failed and report initialized only once it came", async () => {
+    const core = fakeCore();
+    core.errors.get_crdt_snapshot_command = "Failed to get document actor: busy";
+    const initialized = await start(core);
+    await vi.advanceTimersByTimeAsync(2500);
+    expect(initialized).toEqual([false]);
+    delete core.errors.get_crdt_snapshot_command;
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(initialized).toEqual([false, true]);
+    expect(core.sent("get_crdt_snapshot_command").length).toBeGreaterThanOrEqual(6);
+  });
+});
+
+describe("local edits", () => {
+  it("send show edits 100 ms after the last, each with the version at sending time", async () => {
+    const core = fakeCore();
+    await start(core);
+    edit("show", "a", 1);
+    await vi.advanceTimersByTimeAsync(60);
+    edit("show", "b", 2);
+    await vi.advanceTimersByTimeAsync(60);
+    edit("show", "c", 3);
+    await vi.advanceTimersByTimeAsync(99);
+    expect(core.sent("process_internal_crdt_event_command")).toHaveLength(0);
+    await vi.advanceTimersByTimeAsync(1);
+    const sent = core.sent("process_internal_crdt_event_command");
+    expect(sent).toHaveLength(3);
+    const vv = bytesToJson(showDoc().version().encode());
+    for (const call of sent) expect(call.args).toMatchObject({ docKind: "show", vv, generation: getSyncGeneration() });
+  });
+
+  it("send session edits at once with the version after each", async () => {
+    const core = fakeCore();
+    await start(core);
+    edit("session", "x", 1);
+    const first = bytesToJson(sessionDoc().version().encode());
+    edit("session", "y", 2);
+    const sent = core.sent("process_internal_crdt_event_command");
+    expect(sent.map((c) => c.args.vv)).toEqual([first, bytesToJson(sessionDoc().version().encode())]);
+  });
+
+  it("report both versions every 10 s, whatever the event limit", async () => {
+    const core = fakeCore();
+    await start(core);
+    core.emit(event("show", new Uint8Array(), new Uint8Array()));
+    await vi.advanceTimersByTimeAsync(10_000);
+    const reports = core.sent("sync_crdt_vv_command").map((c) => c.args.docKind);
+    expect(reports).toEqual(["show", "show", "session"]);
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(core.sent("sync_crdt_vv_command")).toHaveLength(5);
+  });
+});
+
+describe("update events", () => {
+  it("a protocol version other than 1 warns and re-syncs once per kind", async () => {
+    const core = fakeCore();
+    await start(core);
+    const snapshotsBefore = core.sent("get_crdt_snapshot_command").length;
+    for (const kind of ["show", "show", "session"] as DocKind[]) core.emit(event(kind, new Uint8Array([1]), new Uint8Array(), 2));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(core.warnings.filter((w) => w.startsWith("Unsupported CRDT sync protocol version 2"))).toEqual([
+      "Unsupported CRDT sync protocol version 2 for show",
+      "Unsupported CRDT sync protocol version 2 for session",
+    ]);
+    expect(core.sent("get_crdt_snapshot_command").length - snapshotsBefore).toBe(2);
+    expect(core.failures).toEqual([RESYNC_TEXT, RESYNC_TEXT]);
+  });
+
+  it("an empty update and version makes the window report its own, at most once per 250 ms", async () => {
+    const core = fakeCore();
+    await start(core);
+    const bare = event("show", new Uint8Array(), new Uint8Array());
+    core.emit(bare);
+    await vi.advanceTimersByTimeAsync(200);
+    core.emit(bare);
+    await vi.advanceTimersByTimeAsync(50);
+    core.emit(bare);
+    expect(core.sent("sync_crdt_vv_command")).toHaveLength(2);
+  });
+
+  it("imports the core's update and answers a core that lacks the window's edits with exactly those", async () => {
+    const core = fakeCore();
+    await start(core);
+    await vi.advanceTimersByTimeAsync(300);
+    const coreDoc = new FakeDoc();
+    coreDoc.set("cues", "fromCore", 1);
+    coreDoc.commit();
+    edit("show", "mine", 2);
+    core.calls.length = 0;
+    core.emit(event("show", coreDoc.export({ mode: "update" }), coreDoc.version().encode()));
+    const repairs = core.sent("process_internal_crdt_event_command");
+    expect(repairs).toHaveLength(1);
+    coreDoc.import(Uint8Array.from(repairs[0].args.update as number[]));
+    expect(coreDoc.value()).toEqual((showDoc() as FakeDoc).value());
+    expect(coreDoc.value().cues).toEqual({ fromCore: 1, mine: 2 });
+  });
+
+  it("a repair beyond 8 MiB is not sent: the window re-syncs instead", async () => {
+    const core = fakeCore();
+    await start(core);
+    await vi.advanceTimersByTimeAsync(300);
+    edit("show", "big", "x".repeat(MAX_REPAIR_BYTES));
+    core.calls.length = 0;
+    core.emit(event("show", new Uint8Array(), new FakeDoc().version().encode()));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(core.sent("process_internal_crdt_event_command")).toHaveLength(0);
+    expect(core.sent("get_crdt_snapshot_command")).toHaveLength(1);
+    expect(core.warnings).toContain("CRDT snapshot re-sync for show: repair-too-large");
+  });
+
+  it("an update that does not import re-syncs the kind", async () => {
+    const core = fakeCore();
+    await start(core);
+    core.emit(event("session", new Uint8Array([0xff]), new Uint8Array()));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(core.warnings).toContain("CRDT snapshot re-sync for session: import-error");
+    expect(core.sent("get_crdt_snapshot_command").at(-1)?.args).toEqual({ docKind: "session" });
+  });
+});
+
+describe("refused generations", () => {
+  it("a refusal of the current generation moves past it and re-syncs; older ones are ignored", async () => {
+    const core = fakeCore();
+    await start(core);
+    const generation = getSyncGeneration();
+    core.errors.process_internal_crdt_event_command = "Stale replica generation 1: the window must re-sync";
+    edit("session", "a", 1);
+    edit("session", "b", 2);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(getSyncGeneration()).toBe(generation + 1);
+    expect(core.warnings.filter((w) => w.endsWith("stale-generation"))).toHaveLength(1);
+  });
+});
+
+describe("tear-down", () => {
+  it("stops the heartbeat, the batch and the listener", async () => {
+    const core = fakeCore();
+    await start(core);
+    edit("show", "a", 1);
+    sync?.stop();
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(core.sent("process_internal_crdt_event_command")).toHaveLength(0);
+    expect(core.sent("sync_crdt_vv_command")).toHaveLength(0);
+  });
+});

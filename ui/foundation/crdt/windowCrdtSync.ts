@@ -1,0 +1,260 @@
+// The window side of synchronising the replicas with the core: initial snapshots, local edits
+// sent as updates (show edits gathered for 100 ms), the version report every 10 s, the update
+// events of the document, the repairs they ask for and re-syncs from a snapshot.
+import { bytesToJson, DOC_KINDS, jsonToBytes, type DocKind, type EngineVersionVector } from "./engine";
+import {
+  advanceSyncGeneration,
+  decodeVersionVector,
+  getSyncGeneration,
+  replicaOf,
+  resetCrdtReplicas,
+  sessionDoc,
+  showDoc,
+} from "./replicas";
+
+export const SHOW_BATCH_MS = 100;
+export const VERSION_REPORT_MS = 10_000;
+export const EVENT_REACTION_LIMIT_MS = 250;
+export const SNAPSHOT_RETRY_MS = 1000;
+export const MAX_REPAIR_BYTES = 8_388_608;
+export const PROTOCOL_VERSION = 1;
+export const RESYNC_TEXT = "Re-syncing document";
+// The start of the core's answer to a message whose generation it refused.
+export const STALE_GENERATION_PREFIX = "Stale replica generation";
+
+const LEGACY_ROOTS: Record<DocKind, readonly string[]> = {
+  show: ["userSettings"],
+  session: ["selectedCuesEdit", "selectedCuesPerformance"],
+};
+
+type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
+
+export interface SyncDeps {
+  // Resolves null for a command that failed, after handing its text to onError.
+  invoke(command: string, args: { [key: string]: Json }, options?: { onError?: (text: string) => void }): Promise<Json>;
+  listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+  showFailure(text: string): void;  // in this window only
+  log: { warn(...values: unknown[]): void; error(...values: unknown[]): void };
+}
+
+export interface UpdateEventPayload {
+  origin?: unknown;
+  docKind: DocKind;
+  update: number[];
+  vv: number[];
+  protocolVersion: number;
+}
+
+// The document a window's label belongs to: "Document:N-…" gives N, the mobile window 1.
+export function documentNumberOfLabel(label: string): number | null {
+  if (label === "MobileMain") return 1;
+  const match = /^Document:(\d+)-(Pdf|Widgets|OscLog|OutgoingOscLog)$/.exec(label);
+  return match ? Number(match[1]) : null;
+}
+
+export interface WindowCrdtSync {
+  stop(): void;
+  // Settles once the initial loads are done (or the sync was stopped).
+  ready: Promise<void>;
+}
+
+export function startWindowCrdtSync(
+  deps: SyncDeps,
+  label: string,
+  setCrdtInitialized: (initialized: boolean) => void,
+): WindowCrdtSync {
+  setCrdtInitialized(false);
+  const documentNumber = documentNumberOfLabel(label);
+  let live = true;
+  resetCrdtReplicas();
+  const lastReaction: Record<DocKind, number> = { show: 0, session: 0 };
+  const warnedProtocol = new Set<DocKind>();
+  const cleanups: (() => void)[] = [];
+
+  const reactionPasses = (kind: DocKind) => {
+    const now = Date.now();
+    if (now - lastReaction[kind] < EVENT_REACTION_LIMIT_MS) return false;
+    lastReaction[kind] = now;
+    return true;
+  };
+
+  // A refusal of the current generation: count past the core's record, then take its state.
+  const onRefusal = (kind: DocKind, generation: number) => (text: string) => {
+    if (!live || !text.startsWith(STALE_GENERATION_PREFIX) || generation !== getSyncGeneration()) return;
+    advanceSyncGeneration();
+    void resync(kind, "stale-generation");
+  };
+
+  const sendUpdate = (kind: DocKind, update: Uint8Array, vv: Uint8Array) => {
+    const generation = getSyncGeneration();
+    void deps.invoke(
+      "process_internal_crdt_event_command",
+      { docKind: kind, update: bytesToJson(update), vv: bytesToJson(vv), generation },
+      { onError: onRefusal(kind, generation) },
+    );
+  };
+  const reportVersion = (kind: DocKind) => {
+    const generation = getSyncGeneration();
+    void deps.invoke(
+      "sync_crdt_vv_command",
+      { docKind: kind, vv: bytesToJson(replicaOf(kind).version().encode()), generation },
+      { onError: onRefusal(kind, generation) },
+    );
+  };
+
+  async function resync(kind: DocKind, reason: string): Promise<void> {
+    deps.log.warn(`CRDT snapshot re-sync for ${kind}: ${reason}`);
+    deps.showFailure(RESYNC_TEXT);
+    try {
+      const snapshot = jsonToBytes(await deps.invoke("get_crdt_snapshot_command", { docKind: kind }));
+      if (!live) return;
+      if (snapshot.length > 0) {
+        const doc = replicaOf(kind);
+        doc.import(snapshot);
+        doc.commit({ origin: `resync:${kind}` });
+      }
+    } catch (error) {
+      deps.log.error(`Failed to fetch ${kind} CRDT snapshot during re-sync:`, error);
+    }
+  }
+
+  const repair = (kind: DocKind, coreVersion: EngineVersionVector) => {
+    if (!reactionPasses(kind)) return;
+    const doc = replicaOf(kind);
+    let missing: Uint8Array;
+    try {
+      missing = doc.export({ mode: "update", from: coreVersion });
+    } catch (error) {
+      deps.log.warn("CRDT repair export failed:", error);
+      return;
+    }
+    if (missing.length === 0) return;
+    if (missing.length > MAX_REPAIR_BYTES) {
+      void resync(kind, "repair-too-large");
+      return;
+    }
+    sendUpdate(kind, missing, doc.version().encode());
+  };
+
+  const onUpdateEvent = (payload: UpdateEventPayload) => {
+    if (!live) return;
+    const kind = payload.docKind;
+    if (kind !== "show" && kind !== "session") return;
+    if (payload.protocolVersion !== PROTOCOL_VERSION) {
+      if (!warnedProtocol.has(kind)) {
+        warnedProtocol.add(kind);
+        deps.log.warn(`Unsupported CRDT sync protocol version ${payload.protocolVersion} for ${kind}`);
+        void resync(kind, "protocol-version-mismatch");
+      }
+      return;
+    }
+    const doc = replicaOf(kind);
+    const update = jsonToBytes(payload.update);
+    if (update.length > 0) {
+      try {
+        doc.import(update);
+        doc.commit();
+      } catch (error) {
+        deps.log.error(`Failed to import ${kind} CRDT update:`, error);
+        void resync(kind, "import-error");
+        return;
+      }
+    }
+    const vvBytes = jsonToBytes(payload.vv);
+    if (vvBytes.length === 0) {
+      if (reactionPasses(kind)) reportVersion(kind);
+      return;
+    }
+    let coreVersion: EngineVersionVector;
+    try {
+      coreVersion = decodeVersionVector(vvBytes);
+    } catch (error) {
+      deps.log.warn("Failed to decode CRDT version vector:", error);
+      return;
+    }
+    const order = doc.version().compare(coreVersion);
+    if (order === 0) return;
+    if (order !== undefined && order < 0) {
+      if (reactionPasses(kind)) reportVersion(kind);
+      return;
+    }
+    repair(kind, coreVersion);
+  };
+
+  // Outgoing local edits.
+  let showOutbox: Uint8Array[] = [];
+  let showFlush: ReturnType<typeof setTimeout> | undefined;
+  const flushShow = () => {
+    showFlush = undefined;
+    const queued = showOutbox;
+    showOutbox = [];
+    if (!live || queued.length === 0) return;
+    const vv = showDoc().version().encode();
+    for (const update of queued) sendUpdate("show", update, vv);
+  };
+  cleanups.push(
+    showDoc().subscribeLocalUpdates((update) => {
+      showOutbox.push(update);
+      if (showFlush !== undefined) clearTimeout(showFlush);
+      showFlush = setTimeout(flushShow, SHOW_BATCH_MS);
+    }),
+  );
+  cleanups.push(() => {
+    if (showFlush !== undefined) clearTimeout(showFlush);
+  });
+  cleanups.push(
+    sessionDoc().subscribeLocalUpdates((update) => sendUpdate("session", update, sessionDoc().version().encode())),
+  );
+  const heartbeat = setInterval(() => {
+    for (const kind of DOC_KINDS) reportVersion(kind);
+  }, VERSION_REPORT_MS);
+  cleanups.push(() => clearInterval(heartbeat));
+
+  async function initialLoad(kind: DocKind): Promise<void> {
+    // A failed fetch is tried again: a window that reported itself ready on an empty replica
+    // would show (and write back) a document it never read.
+    while (live) {
+      let failed = false;
+      let snapshot: Json = null;
+      try {
+        snapshot = await deps.invoke("get_crdt_snapshot_command", { docKind: kind }, { onError: () => (failed = true) });
+      } catch (error) {
+        deps.log.error(`Failed to fetch initial ${kind} CRDT snapshot:`, error);
+        failed = true;
+      }
+      if (!live) return;
+      if (!failed && snapshot !== null) {
+        const bytes = jsonToBytes(snapshot);
+        if (bytes.length === 0) return;
+        const doc = replicaOf(kind);
+        doc.import(bytes);
+        const roots = doc.getShallowValue();
+        for (const name of LEGACY_ROOTS[kind]) {
+          const id = roots[name];
+          if (typeof id === "string") doc.deleteRootContainer(id);
+        }
+        doc.commit({ origin: `initial-load:${kind}` });
+        return;
+      }
+      await new Promise((resolve) => setTimeout(resolve, SNAPSHOT_RETRY_MS));
+    }
+  }
+
+  const ready = (async () => {
+    if (documentNumber !== null) {
+      const unlisten = await deps.listen(`crdt_update_${documentNumber}`, (p) => onUpdateEvent(p as UpdateEventPayload));
+      if (!live) unlisten();
+      else cleanups.push(unlisten);
+    }
+    await Promise.all(DOC_KINDS.map(initialLoad));
+    if (live) setCrdtInitialized(true);
+  })();
+
+  return {
+    ready,
+    stop() {
+      live = false;
+      for (const cleanup of cleanups.splice(0)) cleanup();
+    },
+  };
+}
