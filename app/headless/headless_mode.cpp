@@ -44,6 +44,7 @@ struct JsonLinesDriver::State {
 JsonLinesDriver::JsonLinesDriver(shell::HeadlessShell& shell, std::ostream& out)
     : state_(std::make_shared<State>()), shell_(shell) {
   state_->out = &out;
+  shell_.keep_records(false);  // every record is written out below
   shell_.set_observer([state = state_](const json::value& record) {
     std::lock_guard lock(state->out_mutex);
     *state->out << json::serialize(record) << '\n' << std::flush;

@@ -321,7 +321,7 @@ OscOutcome OscExtension::delete_selected_cues(const OscMessage& message) {
   if (!show) return OscOutcome::failed("Could not read show state: " + show.error());
   auto session_text = host_.state_json(CrdtDocKind::Session);
   if (!session_text) return OscOutcome::failed("Could not read session state: " + session_text.error());
-  auto typed_session = read_session_doc_root(*session_text);
+  auto typed_session = read_session_doc_root(**session_text);
   if (!typed_session) return OscOutcome::failed("Could not read session state: " + typed_session.error());
   const auto users = user_sources();
   const std::string user = active_osc_username(users, *show);

@@ -67,6 +67,11 @@ void HeadlessShell::set_observer(Observer observer) {
   observer_ = std::move(observer);
 }
 
+void HeadlessShell::keep_records(bool keep) {
+  std::lock_guard lock(mutex_);
+  keep_records_ = keep;
+}
+
 void HeadlessShell::set_answer_source(AnswerSource source) {
   std::lock_guard lock(mutex_);
   answer_source_ = std::move(source);
@@ -445,7 +450,7 @@ void HeadlessShell::deliver_to_page(const std::string& label, const json::value&
     std::lock_guard lock(mutex_);
     auto window = windows_.find(label);
     // A page closed meanwhile is gone, but the caller still hears the answer of its call.
-    if (window != windows_.end()) window->second.page_inbox.push_back(message);
+    if (window != windows_.end() && keep_records_) window->second.page_inbox.push_back(message);
     const json::object& fields = message.get_object();
     if (fields.at("kind") != "result") return;
     auto pending = page_calls_.find(fields.at("id").get_int64());
@@ -511,7 +516,7 @@ void HeadlessShell::on_emit(const std::optional<std::string>& target, const std:
                             const json::value& payload) {
   {
     std::lock_guard lock(mutex_);
-    emitted_.push_back({target, event, payload});
+    if (keep_records_) emitted_.push_back({target, event, payload});
   }
   observe(json::object{{"kind", "event"},
                        {"event", event},

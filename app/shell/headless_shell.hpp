@@ -107,6 +107,10 @@ class HeadlessShell final : public Shell {
   // each ({"kind":"window","op":"create","label":...}); called outside the shell's lock.
   using Observer = std::function<void(const boost::json::value&)>;
   void set_observer(Observer observer);
+  // Off, emitted events and the messages delivered to pages are not kept in memory (emitted(),
+  // page_events()): an observer that writes every record out is then the whole record, and a long
+  // run does not grow by every event it sent. On by default.
+  void keep_records(bool keep);
   // Asked for a dialog's answer when no scripted answer of its kind waits; nothing: the default.
   using AnswerSource = std::function<std::optional<DialogAnswer>(const RecordedDialog&)>;
   void set_answer_source(AnswerSource source);
@@ -155,6 +159,7 @@ class HeadlessShell final : public Shell {
   Observer observer_;
   AnswerSource answer_source_;
   bool hold_dialogs_ = false;
+  bool keep_records_ = true;
   std::deque<std::function<bool()>> held_dialogs_;
   std::mutex held_mutex_;
   std::vector<MonitorArea> monitors_{MonitorArea{{0, 0}, {1920, 1080}}};

@@ -24,11 +24,12 @@ base::Result<kelm::Bytes, std::string> CrdtDocument::export_updates(const kelm::
   return std::move(blob).value();
 }
 
-base::Result<std::string, std::string> CrdtDocument::to_json_text() const {
+base::Result<std::shared_ptr<const std::string>, std::string> CrdtDocument::to_json_text() const {
   auto at = doc_.state_frontiers();
   if (cached_text_ && cached_text_->at == at) return cached_text_->text;
   WF_TRY(auto state, to_json());
-  cached_text_ = CachedText{std::move(at), wrenfold::json::to_compact_text(state)};
+  auto text = std::make_shared<const std::string>(wrenfold::json::to_compact_text(state));
+  cached_text_ = CachedText{std::move(at), std::move(text)};
   return cached_text_->text;
 }
 

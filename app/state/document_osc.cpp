@@ -63,7 +63,7 @@ class DocumentOscHost final : public osc::OscDocumentHost {
 
   std::uint32_t document_number() const override { return s_.document_number; }
 
-  osc::OscResult<std::string> state_json(osc::CrdtDocKind kind) override {
+  osc::OscResult<osc::StateText> state_json(osc::CrdtDocKind kind) override {
     return document(kind).to_json_text();
   }
 
