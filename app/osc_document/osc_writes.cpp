@@ -81,12 +81,7 @@ value OscExtension::repaired_show(value show) {
         "Could not sanitize show references after OSC write: Could not parse show state: " + typed.error());
     return show;
   }
-  auto report = sanitize_references_with_report(*typed);
-  if (!report) {
-    log(OscLogLevel::Warning, kTarget, "Could not sanitize show references after OSC write: " + report.error());
-    return show;
-  }
-  if (!*report) return show;
+  if (!sanitize_references_with_report(*typed)) return show;
   log(OscLogLevel::Warning, kTarget, "Repaired show file references after an OSC write.");
   value repaired = show_file_to_value(*typed);
   // Back into the document's own form: its scalars live in the member "root".
