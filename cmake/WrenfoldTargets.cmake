@@ -249,6 +249,9 @@ function(wf_link_test_programs)
     add_executable(${program})
     set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     target_link_libraries(${program} PRIVATE ${parts})
+    if(NOT EMSCRIPTEN)
+      target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_program_folder.cpp)
+    endif()
     if(EMSCRIPTEN)
       # Test data is read through Node's file system, mounted at the same path.
       target_link_options(${program} PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1

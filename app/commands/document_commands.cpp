@@ -102,6 +102,7 @@ awaitable<CommandResult> save_command(CommandCall call, bool save_as) {
   if (!started) co_return failed(started.error().text);
   if (!*started) co_return ok_null();  // a save of this document is running
   std::uint64_t base = **started;
+  co_await call.app->save_hold.pass(call.window_label);
   if (save_as) {
     SaveAsWfxFile request{std::move(show), std::move(pdf), base};
     auto asked = co_await document->ask(std::move(request));

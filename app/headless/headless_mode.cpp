@@ -1,5 +1,6 @@
 #include "app/headless/headless_mode.hpp"
 
+#include <cmath>
 #include <deque>
 #include <istream>
 #include <mutex>
@@ -14,6 +15,26 @@ namespace wrenfold::headless {
 
 namespace json = boost::json;
 
+namespace {
+
+// The parser reads 1e999 as infinity, which no JSON text can carry on to the bridge.
+bool holds_non_finite(const json::value& value) {
+  if (value.is_double()) return !std::isfinite(value.get_double());
+  if (value.is_array()) {
+    for (const auto& item : value.get_array())
+      if (holds_non_finite(item)) return true;
+  }
+  if (value.is_object()) {
+    for (const auto& member : value.get_object())
+      if (holds_non_finite(member.value())) return true;
+  }
+  return false;
+}
+
+constexpr const char* kNonFinite = "Invalid JSON: a number is out of range (not finite)";
+
+}  // namespace
+
 struct JsonLinesDriver::State {
   std::mutex out_mutex;
   std::ostream* out = nullptr;
@@ -26,6 +47,7 @@ struct JsonLinesDriver::State {
 JsonLinesDriver::JsonLinesDriver(shell::HeadlessShell& shell, std::ostream& out)
     : state_(std::make_shared<State>()), shell_(shell) {
   state_->out = &out;
+  shell_.keep_records(false);  // every record is written out below
   shell_.set_observer([state = state_](const json::value& record) {
     std::lock_guard lock(state->out_mutex);
     *state->out << json::serialize(record) << '\n' << std::flush;
@@ -40,6 +62,21 @@ JsonLinesDriver::JsonLinesDriver(shell::HeadlessShell& shell, std::ostream& out)
     *state->out << json::serialize(record) << '\n' << std::flush;
   });
   shell_.set_answer_source([this](const shell::RecordedDialog& dialog) { return next_answer(dialog); });
+}
+
+void JsonLinesDriver::set_save_hold(std::function<void(bool)> hold) { save_hold_ = std::move(hold); }
+
+void JsonLinesDriver::refuse_non_finite(const std::string& line, const json::object& fields) {
+  auto window = fields.find("window");
+  auto command = fields.find("command");
+  if (window == fields.end() || !window->value().is_string() || command == fields.end() ||
+      !command->value().is_string()) {
+    write(json::object{{"kind", "input-error"}, {"line", line}, {"error", kNonFinite}});
+    return;
+  }
+  json::value id = fields.contains("id") && !holds_non_finite(fields.at("id")) ? fields.at("id") : json::value(nullptr);
+  write(json::object{{"kind", "result"}, {"id", id}, {"window", window->value()}, {"command", command->value()},
+                     {"ok", false}, {"error", kNonFinite}});
 }
 
 void JsonLinesDriver::write(const json::value& record) {
@@ -78,6 +115,7 @@ void JsonLinesDriver::handle_line(const std::string& line) {
     return;
   }
   const json::object& fields = message.get_object();
+  if (holds_non_finite(message)) return refuse_non_finite(line, fields);
   if (auto answer = fields.find("answer"); answer != fields.end()) {
     {
       std::lock_guard lock(state_->answers_mutex);
@@ -88,6 +126,11 @@ void JsonLinesDriver::handle_line(const std::string& line) {
   }
   if (auto hold = fields.find("holdDialogs"); hold != fields.end()) {
     shell_.hold_unanswered_dialogs(hold->value().is_bool() && hold->value().get_bool());
+    return;
+  }
+  if (auto hold = fields.find("holdSaves"); hold != fields.end()) {
+    if (save_hold_) save_hold_(hold->value().is_bool() && hold->value().get_bool());
+    else write(json::object{{"kind", "input-error"}, {"line", line}, {"error", "saves cannot be held"}});
     return;
   }
   if (auto exit = fields.find("exit"); exit != fields.end()) {

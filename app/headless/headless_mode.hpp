@@ -10,6 +10,9 @@
 //   {"holdDialogs": true|false}
 //       while true, a dialog with no answer waiting stays open until an "answer" line comes, as
 //       a user who has not decided yet;
+//   {"holdSaves": true|false}
+//       while true, a save command that has claimed its document waits before it writes (and
+//       says so with a "save-held" record) until a {"holdSaves": false} line lets it go on;
 //   {"exit": CODE}
 //       an exit request, as when the desktop asks the application to quit;
 //   {"window": LABEL, "menu": ID}
@@ -19,7 +22,8 @@
 //   {"attach": LABEL} / {"detach": LABEL}
 //       a real page stands behind LABEL from now on / no longer: what the core delivers to it is
 //       written out as "page" records (below).
-// End of input is an exit request with code 0.
+// End of input is an exit request with code 0. A line holding a number that JSON cannot carry
+// (1e999) is refused: a command line with an "ok":false result, any other with an input error.
 // Out, one JSON object per line on standard output:
 //   {"kind":"result","id":...,"window":...,"command":...,"ok":true,"value":...} or "ok":false,"error":TEXT
 //   {"kind":"event","event":NAME,"target":LABEL or null,"payload":...}
@@ -30,6 +34,8 @@
 //    "path":[...],...} one record per change of a menu bar, with the new bar, text, state or item
 //   {"kind":"page","label":LABEL,"message":{...}} every bridge message delivered to an attached
 //       page (answers to its posts, events), exactly as its bridge receives it
+//   {"kind":"save-held","window":LABEL} a save waits at the hold
+//   {"kind":"input-error","line":...,"error":TEXT} a line that is not understood
 //   {"kind":"reveal","path":...}, {"kind":"open-url","url":...}
 //   {"kind":"ready"} once start-up has opened its windows, {"kind":"exit","code":N} at the end.
 #pragma once
@@ -50,14 +56,18 @@ class JsonLinesDriver {
   // Reads `in` on a thread of its own until its end.
   void start(std::istream& in);
   void write(const boost::json::value& record);
+  // What a "holdSaves" line does.
+  void set_save_hold(std::function<void(bool)> hold);
 
  private:
   void handle_line(const std::string& line);
+  void refuse_non_finite(const std::string& line, const boost::json::object& fields);
   std::optional<shell::DialogAnswer> next_answer(const shell::RecordedDialog& dialog);
 
   struct State;
   std::shared_ptr<State> state_;
   shell::HeadlessShell& shell_;
+  std::function<void(bool)> save_hold_;
 };
 
 }  // namespace wrenfold::headless

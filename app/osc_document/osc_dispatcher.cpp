@@ -6,6 +6,7 @@
 
 #include "app/osc_api/osc_resolve.hpp"
 #include "app/osc_document/osc_extension.hpp"
+#include "common/json/json_writer.hpp"
 #include "common/transforms/session_transforms.hpp"
 #include "common/transforms/show_commands.hpp"
 
@@ -52,9 +53,23 @@ bool equals_ascii_ignoring_case(std::string_view a, std::string_view b) {
 
 OscOutcome OscExtension::handle_osc_messages(const OscMessage& message, const OscEndpoint& sender) {
   const std::string& address = message.address;
-  if (auto read = get_osc_resource(message, [this] { return read_snapshot(); })) {
+  if (message.args.empty()) {
+    if (const std::string* text = cached_read(address)) {
+      send_api_response(sender, address, *text);
+      return OscOutcome::handled();
+    }
+  }
+  std::shared_ptr<const OscReadSnapshot> read_from;
+  auto source = [this, &read_from] {
+    auto snapshot = read_snapshot();
+    if (snapshot) read_from = *snapshot;
+    return snapshot;
+  };
+  if (auto read = get_osc_resource(message, source)) {
     if (!*read) return OscOutcome::failed(read->error());
-    send_api_response(sender, address, **read);
+    std::string text = json::to_compact_text(**read);
+    remember_read(read_from, address, text);
+    send_api_response(sender, address, std::move(text));
     return OscOutcome::handled();
   }
   const auto route = parse_osc_resource_route(address);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,13 +24,17 @@ namespace wrenfold::osc {
 enum class CrdtDocKind { Show, Session };
 enum class OscLogLevel { Debug, Info, Warning, Error };
 
+using StateText = std::shared_ptr<const std::string>;
+
 class OscDocumentHost {
  public:
   virtual ~OscDocumentHost() = default;
 
   virtual std::uint32_t document_number() const = 0;
-  // The whole current state of the show or session document as JSON text.
-  virtual OscResult<std::string> state_json(CrdtDocKind kind) = 0;
+  // The whole current state of the show or session document as JSON text, shared: a host hands
+  // out the same text object while the state stays as it is, so a read costs no copy and an
+  // unchanged state is seen by the pointer alone.
+  virtual OscResult<StateText> state_json(CrdtDocKind kind) = 0;
   // Writes a JSON object into the document and commits it ("CRDT state must be a JSON object"
   // for anything else); a failed write leaves the document as it was.
   virtual OscStatus write_state(CrdtDocKind kind, const boost::json::value& state) = 0;

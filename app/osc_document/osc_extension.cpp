@@ -31,13 +31,13 @@ OscExtension::~OscExtension() {
 OscResult<ShowFile> OscExtension::read_typed_show() {
   auto text = host_.state_json(CrdtDocKind::Show);
   if (!text) return text.failure();
-  return parse_show_state_json(*text);
+  return parse_show_state_json(**text);
 }
 
 OscResult<boost::json::value> OscExtension::read_state_value(CrdtDocKind kind, std::string_view error_prefix) {
   auto text = host_.state_json(kind);
   if (!text) return osc_fail(std::string(error_prefix) + text.error());
-  auto value = json::parse_json_text(*text);
+  auto value = json::parse_json_text(**text);
   if (!value) return osc_fail(std::string(error_prefix) + value.error().text());
   return std::move(*value);
 }
@@ -50,15 +50,16 @@ SnapshotResult OscExtension::read_snapshot() {
   auto session_text = host_.state_json(CrdtDocKind::Session);
   if (!session_text) return osc_fail("Could not read session state: " + session_text.error());
   const auto users = user_sources();
-  if (snapshot_ && *show_text == snapshot_show_text_ && *session_text == snapshot_session_text_ &&
+  auto same = [](const StateText& a, const StateText& b) { return a == b || (a && b && *a == *b); };
+  if (snapshot_ && same(*show_text, snapshot_show_text_) && same(*session_text, snapshot_session_text_) &&
       snapshot_->username == active_osc_username(users, snapshot_->show) &&
       snapshot_->view_mode == current_user_view_mode(users, snapshot_->show))
     return snapshot_;
   auto snapshot = std::make_shared<OscReadSnapshot>();
-  auto show = parse_show_state_json(*show_text);
+  auto show = parse_show_state_json(**show_text);
   if (!show) return osc_fail("Could not read show state: " + show.error());
   snapshot->show = std::move(*show);
-  auto session = read_session_doc_root(*session_text);
+  auto session = read_session_doc_root(**session_text);
   if (!session) return osc_fail("Could not read session state: " + session.error());
   snapshot->session = std::move(*session);
   snapshot->username = active_osc_username(users, snapshot->show);
@@ -67,6 +68,24 @@ SnapshotResult OscExtension::read_snapshot() {
   snapshot_session_text_ = std::move(*session_text);
   snapshot_ = std::move(snapshot);
   return snapshot_;
+}
+
+const std::string* OscExtension::cached_read(const std::string& address) {
+  if (cached_reads_.empty()) return nullptr;
+  auto snapshot = read_snapshot();
+  if (!snapshot || *snapshot != cached_reads_snapshot_) return nullptr;
+  auto found = cached_reads_.find(address);
+  return found == cached_reads_.end() ? nullptr : &found->second;
+}
+
+void OscExtension::remember_read(const std::shared_ptr<const OscReadSnapshot>& snapshot, const std::string& address,
+                                 const std::string& text) {
+  if (!snapshot) return;
+  if (snapshot != cached_reads_snapshot_) {
+    cached_reads_.clear();
+    cached_reads_snapshot_ = snapshot;
+  }
+  if (cached_reads_.size() < kCachedReadLimit) cached_reads_.emplace(address, text);
 }
 
 // ---- replies and the outgoing log ----
@@ -92,9 +111,8 @@ void OscExtension::clear_send_log() {
   host_.emit_to_document_windows("osc_send_log_message", boost::json::array{});
 }
 
-void OscExtension::send_api_response(const OscEndpoint& requester, std::string_view request_address,
-                                     const boost::json::value& v) {
-  OscMessage reply{osc_reply_address(request_address), {OscArg{json::to_compact_text(v)}}};
+void OscExtension::send_api_response(const OscEndpoint& requester, std::string_view request_address, std::string text) {
+  OscMessage reply{osc_reply_address(request_address), {OscArg{std::move(text)}}};
   auto outcome = send_message(requester, reply);
   if (outcome) return;
   log(OscLogLevel::Error, kMessagesTarget, "Failed to send OSC API response: " + outcome.error().text);

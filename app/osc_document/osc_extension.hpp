@@ -13,6 +13,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,9 +109,13 @@ class OscExtension {
   OscResult<boost::json::value> read_state_value(CrdtDocKind kind, std::string_view error_prefix);
   SnapshotResult read_snapshot();
   OscUserSources user_sources();
+  // The reply text of an earlier get of `address` while the document has not changed since.
+  const std::string* cached_read(const std::string& address);
+  void remember_read(const std::shared_ptr<const OscReadSnapshot>& snapshot, const std::string& address,
+                     const std::string& text);
 
   // Replies.
-  void send_api_response(const OscEndpoint& requester, std::string_view request_address, const boost::json::value& v);
+  void send_api_response(const OscEndpoint& requester, std::string_view request_address, std::string text);
   void send_api_error(const OscEndpoint& requester, const std::string& text);
   bool send_subscription_response(const OscEndpoint& target, std::string_view address, const std::string& id,
                                   const boost::json::value& v);
@@ -158,9 +163,14 @@ class OscExtension {
   std::map<std::string, OscSubscription> subscriptions_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // The last texts read and what they parsed to: a read of an unchanged document parses nothing.
-  std::string snapshot_show_text_;
-  std::string snapshot_session_text_;
+  StateText snapshot_show_text_;
+  StateText snapshot_session_text_;
   std::shared_ptr<const OscReadSnapshot> snapshot_;
+  // Reply texts of gets, by address, for the snapshot they were read from (show-control systems
+  // poll the same addresses between edits).
+  static constexpr std::size_t kCachedReadLimit = 64;
+  std::shared_ptr<const OscReadSnapshot> cached_reads_snapshot_;
+  std::unordered_map<std::string, std::string> cached_reads_;
 };
 
 bool is_loopback(const SocketAddressV4& address);

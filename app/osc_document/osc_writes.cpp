@@ -81,12 +81,7 @@ value OscExtension::repaired_show(value show) {
         "Could not sanitize show references after OSC write: Could not parse show state: " + typed.error());
     return show;
   }
-  auto report = sanitize_references_with_report(*typed);
-  if (!report) {
-    log(OscLogLevel::Warning, kTarget, "Could not sanitize show references after OSC write: " + report.error());
-    return show;
-  }
-  if (!*report) return show;
+  if (!sanitize_references_with_report(*typed)) return show;
   log(OscLogLevel::Warning, kTarget, "Repaired show file references after an OSC write.");
   value repaired = show_file_to_value(*typed);
   // Back into the document's own form: its scalars live in the member "root".
@@ -321,7 +316,7 @@ OscOutcome OscExtension::delete_selected_cues(const OscMessage& message) {
   if (!show) return OscOutcome::failed("Could not read show state: " + show.error());
   auto session_text = host_.state_json(CrdtDocKind::Session);
   if (!session_text) return OscOutcome::failed("Could not read session state: " + session_text.error());
-  auto typed_session = read_session_doc_root(*session_text);
+  auto typed_session = read_session_doc_root(**session_text);
   if (!typed_session) return OscOutcome::failed("Could not read session state: " + typed_session.error());
   const auto users = user_sources();
   const std::string user = active_osc_username(users, *show);

@@ -67,11 +67,11 @@ value make_test_session() {
 FakeOscDocument::FakeOscDocument(value show_state, value session_state)
     : show(std::move(show_state)), session(std::move(session_state)) {}
 
-OscResult<std::string> FakeOscDocument::state_json(CrdtDocKind kind) {
-  if (kind == CrdtDocKind::Show && show_unreadable) return std::string("{\"cues\":5}");
+OscResult<StateText> FakeOscDocument::state_json(CrdtDocKind kind) {
+  if (kind == CrdtDocKind::Show && show_unreadable) return std::make_shared<const std::string>("{\"cues\":5}");
   auto& cached = cached_text_[kind == CrdtDocKind::Show ? 0 : 1];
-  if (!cached) cached = json::to_compact_text(kind == CrdtDocKind::Show ? show : session);
-  return *cached;
+  if (!cached) cached = std::make_shared<const std::string>(json::to_compact_text(kind == CrdtDocKind::Show ? show : session));
+  return cached;
 }
 
 OscStatus FakeOscDocument::write_state(CrdtDocKind kind, const value& state) {

@@ -55,7 +55,7 @@ class FakeOscDocument : public OscDocumentHost {
   explicit FakeOscDocument(boost::json::value show, boost::json::value session = make_test_session());
 
   std::uint32_t document_number() const override { return number; }
-  OscResult<std::string> state_json(CrdtDocKind kind) override;
+  OscResult<StateText> state_json(CrdtDocKind kind) override;
   OscStatus write_state(CrdtDocKind kind, const boost::json::value& state) override;
   void mark_unsaved() override { ++unsaved_marks; }
   OscStatus distribute(CrdtDocKind kind) override;
@@ -103,7 +103,7 @@ class FakeOscDocument : public OscDocumentHost {
 
  private:
   // The texts of show and session, made again after a write or touch().
-  std::optional<std::string> cached_text_[2];
+  StateText cached_text_[2];
   std::mutex posted_mutex_;
   std::deque<std::function<void()>> posted_;
 };

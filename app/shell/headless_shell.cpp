@@ -67,6 +67,11 @@ void HeadlessShell::set_observer(Observer observer) {
   observer_ = std::move(observer);
 }
 
+void HeadlessShell::keep_records(bool keep) {
+  std::lock_guard lock(mutex_);
+  keep_records_ = keep;
+}
+
 void HeadlessShell::set_answer_source(AnswerSource source) {
   std::lock_guard lock(mutex_);
   answer_source_ = std::move(source);
@@ -452,7 +457,7 @@ void HeadlessShell::deliver_to_page(const std::string& label, const json::value&
     auto window = windows_.find(label);
     // A page closed meanwhile is gone, but the caller still hears the answer of its call.
     if (window != windows_.end()) {
-      window->second.page_inbox.push_back(message);
+      if (keep_records_) window->second.page_inbox.push_back(message);
       page_observer = page_observer_;
     }
     const json::object& fields = message.get_object();
@@ -524,7 +529,7 @@ void HeadlessShell::on_emit(const std::optional<std::string>& target, const std:
                             const json::value& payload) {
   {
     std::lock_guard lock(mutex_);
-    emitted_.push_back({target, event, payload});
+    if (keep_records_) emitted_.push_back({target, event, payload});
   }
   observe(json::object{{"kind", "event"},
                        {"event", event},

@@ -111,6 +111,10 @@ class HeadlessShell final : public Shell {
   // was posted with page_post), outside the shell's lock: a real page stands behind it.
   using PageObserver = std::function<void(const std::string& label, const boost::json::value& message)>;
   void set_page_observer(PageObserver observer);
+  // Off, emitted events and the messages delivered to pages are not kept in memory (emitted(),
+  // page_events()): an observer that writes every record out is then the whole record, and a long
+  // run does not grow by every event it sent. On by default.
+  void keep_records(bool keep);
   // Asked for a dialog's answer when no scripted answer of its kind waits; nothing: the default.
   using AnswerSource = std::function<std::optional<DialogAnswer>(const RecordedDialog&)>;
   void set_answer_source(AnswerSource source);
@@ -161,6 +165,7 @@ class HeadlessShell final : public Shell {
   PageObserver page_observer_;
   AnswerSource answer_source_;
   bool hold_dialogs_ = false;
+  bool keep_records_ = true;
   std::deque<std::function<bool()>> held_dialogs_;
   std::mutex held_mutex_;
   std::vector<MonitorArea> monitors_{MonitorArea{{0, 0}, {1920, 1080}}};

@@ -52,6 +52,7 @@ AppConfiguration app_configuration() {
   config.capabilities = {"desktop-capability", "mobile-capability", "ios-share-capability"};
   config.updater.endpoints = {"https://updates.wrenfold.app/desktop/updater.json"};
   config.updater.pubkey = kUpdatePublicKey;
+  config.publisher = "The Wrenfold developers";
   return config;
 }
 

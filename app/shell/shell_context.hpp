@@ -39,6 +39,9 @@ struct AppConfiguration {
   std::optional<std::string> content_security_policy;  // none configured: the shell builds one per page
   std::vector<std::string> capabilities;
   UpdaterSettings updater;
+  // Shown in the About box when present.
+  std::optional<std::string> publisher;
+  std::optional<std::string> copyright;
 };
 
 struct PackageInformation {

@@ -22,6 +22,15 @@ std::optional<fs::path> startup_file(std::string_view argument) {
   return file_url_to_path(text);
 }
 
+shell::AboutMetadata default_about_metadata(const App& app, const shell::AppConfiguration& config) {
+  shell::AboutMetadata about;
+  about.name = config.product_name;
+  about.version = app.config.app_version;
+  if (config.publisher) about.authors = std::vector<std::string>{*config.publisher};
+  about.copyright = config.copyright;
+  return about;
+}
+
 namespace {
 
 // A page loaded anew under the label counts its replica generations from the start again.
@@ -38,6 +47,7 @@ void forget_window_sync_records_of(const std::shared_ptr<App>& app, const std::s
 
 void install_shell_handlers(const std::shared_ptr<App>& app) {
   app->shell.set_command_handler(command_handler(app));
+  app->shell.state().manage(std::make_shared<const shell::AboutMetadata>(default_about_metadata(*app, shell::app_configuration())));
 
   auto documentation = std::make_shared<DocumentationGeometrySaver>(app);
   app->shell.set_window_event_handler([weak = std::weak_ptr<App>(app), documentation](const shell::WindowEvent& event) {

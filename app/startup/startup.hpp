@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/about.hpp"
+#include "app/shell/shell_context.hpp"
 #include "app/state/app_handle.hpp"
 
 namespace wrenfold::app {
@@ -17,8 +19,12 @@ namespace wrenfold::app {
 // of a file:// URL. Other URLs name no local file: nothing.
 std::optional<std::filesystem::path> startup_file(std::string_view argument);
 
+// What the About item shows: the product's name and the application's version, the publisher as
+// the one author and the copyright text when the configuration has them.
+shell::AboutMetadata default_about_metadata(const App& app, const shell::AppConfiguration& config);
+
 // Installs the command dispatcher, the window-close routing of document windows and the exit
-// request handling on the app's shell.
+// request handling on the app's shell, and registers the About information.
 void install_shell_handlers(const std::shared_ptr<App>& app);
 
 // The set-up task. `on_done(ok)`: false when no window could be opened at all.

@@ -24,6 +24,7 @@
 #include "app/actor/actor.hpp"
 #include "app/settings_store/settings_store.hpp"
 #include "app/shell/shell.hpp"
+#include "app/state/save_hold.hpp"
 #include "common/events/recent_files.hpp"
 
 namespace wrenfold::app {
@@ -85,6 +86,8 @@ class App {
   std::function<void(const std::string&, const std::string&)> default_menu_bar_shortcut;
   std::function<void(const std::string&, const std::string&)> document_menu_shortcut;
   std::function<void(bool user_initiated)> check_updates;
+  // Where a started save waits before it writes while a test holds saves (headless mode).
+  SaveHold save_hold;
 
   // The recent files as last handed out (newest first), for menus built outside the actor.
   void set_recent_files_snapshot(std::vector<RecentFileEntry> entries);

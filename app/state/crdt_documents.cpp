@@ -1,11 +1,10 @@
 #include "app/state/crdt_documents.hpp"
 
-#include <limits>
-#include <random>
 
 #include <boost/json/parse.hpp>
 
 #include "common/json/json_writer.hpp"
+#include "kelm/core/random_peer.hpp"
 #include "common/session/session_doc.hpp"
 #include "common/show/show_file.hpp"
 
@@ -24,11 +23,12 @@ base::Result<kelm::Bytes, std::string> CrdtDocument::export_updates(const kelm::
   return std::move(blob).value();
 }
 
-base::Result<std::string, std::string> CrdtDocument::to_json_text() const {
+base::Result<std::shared_ptr<const std::string>, std::string> CrdtDocument::to_json_text() const {
   auto at = doc_.state_frontiers();
   if (cached_text_ && cached_text_->at == at) return cached_text_->text;
   WF_TRY(auto state, to_json());
-  cached_text_ = CachedText{std::move(at), wrenfold::json::to_compact_text(state)};
+  auto text = std::make_shared<const std::string>(wrenfold::json::to_compact_text(state));
+  cached_text_ = CachedText{std::move(at), std::move(text)};
   return cached_text_->text;
 }
 
@@ -54,12 +54,7 @@ base::Result<json::value, std::string> read_crdt_root_state(const CrdtDocument& 
   return to_json_value(*session);
 }
 
-kelm::PeerID random_peer_id() {
-  static thread_local std::mt19937_64 generator{std::random_device{}()};
-  // The all-ones identifier marks detached containers; no document may take it.
-  std::uniform_int_distribution<kelm::PeerID> draw(0, std::numeric_limits<kelm::PeerID>::max() - 1);
-  return draw(generator);
-}
+kelm::PeerID random_peer_id() { return kelm::random_peer_id(0, kelm::kPeerIdMax - 1); }
 
 base::Result<std::shared_ptr<CrdtDocument>, CrdtWriteError> new_doc_from_state(CrdtDocKind kind, const json::value& state) {
   auto doc = std::make_shared<CrdtDocument>(kind, random_peer_id());

@@ -40,9 +40,9 @@ class CrdtDocument {
   base::Result<boost::json::value, std::string> to_json() const { return crdt_doc_to_state(doc_); }
   // One key per root container, as compact text.
   base::Result<std::string, std::string> layout_text() const { return crdt_doc_to_json(doc_); }
-  // The state form as compact text. OSC reads take it for every request, so the text is kept
-  // until the document's state moves on (a write, an import or a checkout).
-  base::Result<std::string, std::string> to_json_text() const;
+  // The state form as compact text. OSC reads take it for every request, so one text is kept and
+  // shared until the document's state moves on (a write, an import or a checkout).
+  base::Result<std::shared_ptr<const std::string>, std::string> to_json_text() const;
   // Brings the document to `state` in one commit; refused whole (nothing changed) for a state
   // that is not an object or holds a number the document must not hold.
   base::Result<void, std::string> write_json(const boost::json::value& state) { return sync_doc_with_json(doc_, state); }
@@ -57,7 +57,7 @@ class CrdtDocument {
   kelm::KelmDoc doc_;
   struct CachedText {
     kelm::Frontiers at;
-    std::string text;
+    std::shared_ptr<const std::string> text;
   };
   mutable std::optional<CachedText> cached_text_;
 };

@@ -63,7 +63,7 @@ class DocumentOscHost final : public osc::OscDocumentHost {
 
   std::uint32_t document_number() const override { return s_.document_number; }
 
-  osc::OscResult<std::string> state_json(osc::CrdtDocKind kind) override {
+  osc::OscResult<osc::StateText> state_json(osc::CrdtDocKind kind) override {
     return document(kind).to_json_text();
   }
 
@@ -71,8 +71,8 @@ class DocumentOscHost final : public osc::OscDocumentHost {
     if (!state.is_object()) return osc::osc_fail("CRDT state must be a JSON object");
     auto written = document(kind).write_json(state);
     if (!written) return osc::osc_fail(std::move(written).error());
-    // The current user's view mode may have changed with the show.
-    if (kind == osc::CrdtDocKind::Show) s_.menu_state.show_view_mode = s_.current_user_view_mode();
+    // The script window's menu follows the show: the user's view mode, then the categories.
+    if (kind == osc::CrdtDocKind::Show) s_.after_show_update();
     return {};
   }
 

@@ -98,6 +98,10 @@ void install_headless_services(app::App& app, headless::JsonLinesDriver& driver)
     driver.write(boost::json::object{{"kind", "open-url"}, {"url", url}});
     return {};
   };
+  app.save_hold.set_observer([&driver](const std::string& label) {
+    driver.write(boost::json::object{{"kind", "save-held"}, {"window", label}});
+  });
+  driver.set_save_hold([&app](bool hold) { app.save_hold.set_held(hold); });
 }
 
 // The folder an update replaces: the one the program runs from, or the install folder a build

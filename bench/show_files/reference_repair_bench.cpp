@@ -38,6 +38,11 @@ std::optional<ShowFile> show_of(std::int64_t cues) {
 
 using Repair = base::Result<std::optional<std::string>, std::string> (*)(ShowFile&);
 
+// The direct repair cannot fail; in the layered one's shape so both run through one loop.
+base::Result<std::optional<std::string>, std::string> direct_repair(ShowFile& show) {
+  return sanitize_references_with_report(show);
+}
+
 void BM_ReferenceRepair(benchmark::State& state, Repair repair) {
   const auto show = show_of(state.range(0));
   if (!show) {
@@ -55,7 +60,7 @@ void BM_ReferenceRepair(benchmark::State& state, Repair repair) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK_CAPTURE(BM_ReferenceRepair, direct, &sanitize_references_with_report)
+BENCHMARK_CAPTURE(BM_ReferenceRepair, direct, &direct_repair)
     ->Arg(2000)
     ->Arg(16000)
     ->Unit(benchmark::kMillisecond);

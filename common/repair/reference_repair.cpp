@@ -128,14 +128,11 @@ bool repair_show_references(ShowFile& show) {
 
 }  // namespace
 
-base::Result<void, std::string> sanitize_references(ShowFile& show) {
-  repair_show_references(show);
-  return {};
-}
+void sanitize_references(ShowFile& show) { repair_show_references(show); }
 
-base::Result<std::optional<std::string>, std::string> sanitize_references_with_report(ShowFile& show) {
-  if (!repair_show_references(show)) return std::optional<std::string>();
-  return std::optional<std::string>(std::string(kRepairReport));
+std::optional<std::string> sanitize_references_with_report(ShowFile& show) {
+  if (!repair_show_references(show)) return std::nullopt;
+  return std::string(kRepairReport);
 }
 
 }  // namespace wrenfold

@@ -2,8 +2,8 @@
 // network-destination reference and every user's category visibility put back in order, in
 // place, with a report of whether anything changed.
 //
-//   auto report = sanitize_references_with_report(show);     // Result<optional<string>, string>
-//   if (report.ok() && *report) log_warning(**report);        // kRepairReport
+//   auto report = sanitize_references_with_report(show);     // optional<string>
+//   if (report) log_warning(*report);                         // kRepairReport
 //
 // The rules, applied to the show's own records in one pass over cues and users:
 //   - a cue whose category names no category gets the first category's identifier (a show
@@ -27,22 +27,21 @@
 //
 // The report is decided by what the rules changed, not by comparing the show with a copy, so a
 // value that never equals itself (a NaN coordinate) does not count as a change. The repair
-// cannot fail; the Result stays for the callers, which forward its error.
+// cannot fail: every show it is given comes out repaired.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/result.hpp"
 #include "common/show/show_file.hpp"
 
 namespace wrenfold {
 
 inline constexpr std::string_view kRepairReport = "Referential integrity issues were found and have been repaired.";
 
-base::Result<void, std::string> sanitize_references(ShowFile& show);
+void sanitize_references(ShowFile& show);
 // Nothing when the repair changed nothing, else kRepairReport.
-base::Result<std::optional<std::string>, std::string> sanitize_references_with_report(ShowFile& show);
+std::optional<std::string> sanitize_references_with_report(ShowFile& show);
 
 }  // namespace wrenfold

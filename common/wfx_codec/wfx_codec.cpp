@@ -95,8 +95,7 @@ base::Result<DecodedWfxFile, ShowFileReadError> decode_wfx_text(std::string_view
     if (!fixed) return failure(ShowFileReadError::Kind::Parse, std::move(fixed).error());
   }
   auto report = sanitize_references_with_report(envelope->show);
-  if (!report) return failure(ShowFileReadError::Kind::Parse, std::move(report).error());
-  if (repair_report != nullptr) *repair_report = std::move(*report);
+  if (repair_report != nullptr) *repair_report = std::move(report);
   auto pdf = base64_decode(pdf_text ? *pdf_text : std::string_view(envelope->pdf_base64));
   if (!pdf) return failure(ShowFileReadError::Kind::Io, "Error decoding PDF: " + pdf.error());
   return DecodedWfxFile{std::move(envelope->show), std::move(*pdf), envelope->backend_data, version};

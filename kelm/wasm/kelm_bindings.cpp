@@ -9,9 +9,9 @@
 #include <map>
 #include <optional>
 #include <limits>
-#include <random>
 #include <set>
 
+#include "kelm/core/random_peer.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/undo/undo_manager.hpp"
 #include "kelm/json/value_json.hpp"
@@ -78,11 +78,8 @@ base::Result<VersionVector, std::string> decode_vv(const val& bytes) {
   return std::move(*vv);
 }
 
-PeerID random_peer() {
-  std::random_device device;
-  std::uniform_int_distribution<std::uint64_t> pick(1, (std::uint64_t{1} << 53) - 1);
-  return pick(device);
-}
+// JavaScript numbers hold integers exactly up to 2^53 - 1.
+PeerID random_peer() { return random_peer_id(1, (std::uint64_t{1} << 53) - 1); }
 
 class WasmDoc {
  public:

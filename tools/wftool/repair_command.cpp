@@ -24,12 +24,7 @@ tools::Subcommand repair_command{{
         std::fprintf(stderr, "Failed to parse show file: %s\n", show.error().c_str());
         return 1;
       }
-      auto report = wrenfold::sanitize_references_with_report(*show);
-      if (!report) {
-        std::fprintf(stderr, "%s\n", report.error().c_str());
-        return 1;
-      }
-      if (*report) std::fprintf(stderr, "%s\n", (*report)->c_str());
+      if (auto report = wrenfold::sanitize_references_with_report(*show)) std::fprintf(stderr, "%s\n", report->c_str());
       // The input's buffer, read whole and no longer needed, takes the output, which has about
       // its size: its memory is in place already, where a new buffer would be touched afresh.
       std::string out = std::move(*input);

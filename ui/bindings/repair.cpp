@@ -19,9 +19,8 @@ val sanitize_show_file_references(const val& show) {
     auto parsed = wrenfold::parse_show_file_json(text);
     if (!parsed) {
       error = val::global("Error").new_(val("Failed to parse show file: " + parsed.error()));
-    } else if (auto repaired = wrenfold::sanitize_references(*parsed); !repaired) {
-      error = val::global("Error").new_(val(repaired.error()));
     } else {
+      wrenfold::sanitize_references(*parsed);
       std::string out;
       wrenfold::write_show_file_json(*parsed, out);
       return val::global("JSON").call<val>("parse", out);

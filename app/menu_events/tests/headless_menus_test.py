@@ -5,48 +5,25 @@ refusals of page-sent identifiers, Open Recent refilled after a save, and the up
 command, which asks the (stand-in) feed nothing in headless runs unless asked.
 
 usage: headless_menus_test.py WRENFOLD FIXTURE.wfx"""
-import json, os, queue, shutil, subprocess, sys, tempfile, threading, time
+import json, os, shutil, sys, tempfile, time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "wrenfold", "tests"))
+import headless_app  # noqa: E402  the shared driver of the program's headless mode
+from headless_app import App, check, finish  # noqa: E402
 
 BINARY, FIXTURE = sys.argv[1], sys.argv[2]
-failures = []
+headless_app.BINARY = BINARY
 
 
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
+def drain(app, seconds=0.5):
+    """Takes in every line the program writes for `seconds`."""
+    end = time.time() + seconds
+    while time.time() < end:
+        app.seen(lambda r: False)
 
 
-class App:
-    def __init__(self, root, args):
-        env = dict(os.environ, XDG_STATE_HOME=f"{root}/state", XDG_CONFIG_HOME=f"{root}/config")
-        self.p = subprocess.Popen([BINARY, "--headless", *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  text=True, env=env)
-        self.lines, self.q = [], queue.Queue()
-        threading.Thread(target=lambda: [self.q.put(json.loads(l)) for l in self.p.stdout], daemon=True).start()
-        self.wait_for(lambda r: r["kind"] in ("ready", "exit"))
-
-    def wait_for(self, pred, timeout=10):
-        end = time.time() + timeout
-        while time.time() < end:
-            try:
-                r = self.q.get(timeout=0.1)
-            except queue.Empty:
-                continue
-            self.lines.append(r)
-            if pred(r):
-                return r
-        return None
-
-    def drain(self, seconds=0.5):
-        self.wait_for(lambda r: False, seconds)
-
-    def send(self, obj):
-        self.p.stdin.write(json.dumps(obj) + "\n")
-        self.p.stdin.flush()
-
-    def since(self, mark, kind):
-        return [r for r in self.lines[mark:] if r["kind"] == kind]
+def since(app, mark, kind):
+    return [r for r in app.lines[mark:] if r["kind"] == kind]
 
 
 def names(menu):
@@ -82,16 +59,16 @@ try:
 
     mark = len(app.lines)
     check(shortcut("handle_pdf_view_menu_shortcut_command", "Document:ZoomIn")["ok"], "the PDF view shortcut answers")
-    app.drain()
-    check([r["target"] for r in app.since(mark, "event") if r["event"] == "ZoomIn"] == [script], "ZoomIn is emitted")
+    drain(app)
+    check([r["target"] for r in since(app, mark, "event") if r["event"] == "ZoomIn"] == [script], "ZoomIn is emitted")
     mark = len(app.lines)
     shortcut("handle_pdf_view_menu_shortcut_command", "Document:ZoomOut:Document:2-Pdf")
     shortcut("handle_default_menu_bar_shortcut_command", "RecentFile:V2VsY29tZQ:L2V0Yy9wYXNzd2Q")
     shortcut("handle_default_menu_bar_shortcut_command", "Document:Undo")
-    app.drain()
-    refused = [r for r in app.since(mark, "event") if r["event"] in ("ZoomOut", "Undo")]
+    drain(app)
+    refused = [r for r in since(app, mark, "event") if r["event"] in ("ZoomOut", "Undo")]
     check(refused == [], "identifiers naming another window, a recent file or a document item from the default path are refused")
-    check(not [r for r in app.since(mark, "window") if r["op"] == "create"], "no window opened for refused shortcuts")
+    check(not [r for r in since(app, mark, "window") if r["op"] == "create"], "no window opened for refused shortcuts")
 
     # Saving records the file in the recent list; the script window's Open Recent follows.
     mark = len(app.lines)
@@ -99,8 +76,8 @@ try:
         show_file = json.load(f)["showFile"]
     app.send({"window": script, "command": "save_showfile_command", "args": {"showFile": show_file, "pdfData": [37, 80]},
               "id": "save"})
-    app.drain(1.5)
-    changes = [r for r in app.since(mark, "menu") if r["label"] == script]
+    drain(app, 1.5)
+    changes = [r for r in since(app, mark, "menu") if r["label"] == script]
     appended = [r for r in changes if r.get("change") == "append"]
     check(any(r["item"].get("text") == "Hamlet.wfx" for r in appended), "Open Recent gained the saved show")
     check(all(r.get("change") in ("remove", "append") for r in changes), "only Open Recent's items changed")
@@ -114,4 +91,4 @@ try:
 finally:
     shutil.rmtree(root, ignore_errors=True)
 
-sys.exit(1 if failures else 0)
+finish()

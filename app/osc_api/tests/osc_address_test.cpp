@@ -155,5 +155,24 @@ TEST(OscSendString, DottedIpv4Only) {
     EXPECT_FALSE(parse_dotted_ipv4(bad)) << bad;
 }
 
+// Long ASCII runs are taken whole, eight bytes at a time; what follows them is still checked.
+TEST(OscAddress, TextIsMadeValidUtf8WhereverTheBadBytesSit) {
+  const std::string ascii(20, 'a');
+  const std::string bad = "\xff", replaced = "\xef\xbf\xbd";
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {ascii, ascii},
+      {ascii.substr(0, 8) + bad + ascii.substr(0, 8), ascii.substr(0, 8) + replaced + ascii.substr(0, 8)},
+      {ascii.substr(0, 7) + bad + ascii.substr(0, 9), ascii.substr(0, 7) + replaced + ascii.substr(0, 9)},
+      {ascii + "\xc3\xa9" + ascii, ascii + "\xc3\xa9" + ascii},
+      {ascii + "\xc3", ascii + replaced},
+      {bad + ascii, replaced + ascii},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_valid_utf8(c.in), c.out) << c.in.size();
+}
+
 }  // namespace
 }  // namespace wrenfold::osc

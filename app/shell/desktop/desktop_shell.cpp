@@ -1,5 +1,7 @@
 #include "app/shell/desktop/desktop_shell.hpp"
 
+#include "app/shell/about.hpp"
+
 #include <future>
 #include <map>
 #include <thread>
@@ -297,6 +299,37 @@ struct DesktopShell::Impl {
     std::variant<std::string, PredefinedItem> action;
   };
 
+  // The About box with the fields the application registered; the window title alone without.
+  static void show_about(GtkWindow* parent, const std::shared_ptr<const AboutMetadata>& about) {
+    GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(gtk_about_dialog_new());
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    AboutMetadata fields = about ? *about : AboutMetadata{};
+    auto set = [dialog](const std::optional<std::string>& value, void (*setter)(GtkAboutDialog*, const gchar*)) {
+      if (value) setter(dialog, value->c_str());
+    };
+    gtk_about_dialog_set_program_name(dialog, fields.name ? fields.name->c_str() : gtk_window_get_title(parent));
+    set(fields.version, gtk_about_dialog_set_version);
+    set(fields.comments, gtk_about_dialog_set_comments);
+    set(fields.copyright, gtk_about_dialog_set_copyright);
+    set(fields.license, gtk_about_dialog_set_license);
+    set(fields.website, gtk_about_dialog_set_website);
+    set(fields.website_label, gtk_about_dialog_set_website_label);
+    set(fields.icon, gtk_about_dialog_set_logo_icon_name);
+    if (fields.authors) {
+      std::vector<const gchar*> names;
+      for (const auto& author : *fields.authors) names.push_back(author.c_str());
+      names.push_back(nullptr);
+      gtk_about_dialog_set_authors(dialog, names.data());  // copies the texts
+    }
+    if (fields.credits) {
+      const gchar* credits[] = {fields.credits->c_str(), nullptr};
+      gtk_about_dialog_add_credit_section(dialog, "Credits", credits);
+    }
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(GTK_WIDGET(dialog));
+  }
+
   static void on_menu_activate(GtkMenuItem*, gpointer data) {
     auto* activation = static_cast<MenuActivation*>(data);
     Impl* self = activation->impl;
@@ -326,8 +359,7 @@ struct DesktopShell::Impl {
           gtk_window_maximize(GTK_WINDOW(window->window));
         break;
       case PredefinedItem::About:
-        gtk_show_about_dialog(GTK_WINDOW(window->window), "program-name",
-                              gtk_window_get_title(GTK_WINDOW(window->window)), nullptr);
+        show_about(GTK_WINDOW(window->window), self->owner->state().state<const AboutMetadata>());
         break;
     }
   }

@@ -82,6 +82,25 @@ TEST(HeadlessShell, EventsReachEveryWindowOrOnlyTheirTarget) {
   EXPECT_EQ(widgets[0].payload, "dark");
 }
 
+// A run driven through its observer keeps nothing of what it emitted, but still answers calls.
+TEST(HeadlessShell, WithoutKeptRecordsEventsReachOnlyTheObserver) {
+  HeadlessShell shell;
+  std::vector<std::string> observed;
+  shell.set_observer([&observed](const json::value& record) {
+    if (record.at("kind") == "event") observed.emplace_back(record.at("event").as_string());
+  });
+  shell.keep_records(false);
+  ASSERT_TRUE(shell.create_window(demo_window("Welcome")));
+  shell.emit("ThemeChange", "dark");
+  shell.emit_to("Welcome", "OpenPdfImport", json::object{{"path", "/tmp/a.pdf"}});
+  EXPECT_EQ(observed, (std::vector<std::string>{"ThemeChange", "OpenPdfImport"}));
+  EXPECT_TRUE(shell.emitted().empty());
+  EXPECT_TRUE(shell.page_events("Welcome").empty());
+  auto title = settle(shell, shell.page_invoke("Welcome", "plugin:window|title"));
+  ASSERT_TRUE(title) << title.error();
+  EXPECT_EQ(*title, "Wrenfold");
+}
+
 TEST(HeadlessShell, PagesEmitToOtherWindowsThroughTheBridge) {
   HeadlessShell shell;
   ASSERT_TRUE(shell.create_window(demo_window("Document:1-Pdf")));

@@ -125,6 +125,24 @@ try:
     state = app.call(DOC, "get_crdt_root_state_command", {"docKind": "show"})["value"]
     check([c["cueNumber"] for c in state["cues"]] == ["2"], "the delete reached the document")
 
+    # The script window's menu follows OSC writes of the show: a renamed category refills the
+    # category submenus, a switch to performance mode changes enabled states only.
+    def menu_changes(pred):
+        return lambda r: r["kind"] == "menu" and r["op"] == "change" and r["label"] == DOC and pred(r)
+    request("127.0.0.1", port, 0, "/wrenfold/cue-category/index/1/set", 's:{"fullName":"Lights"}')
+    renamed = app.wait_for(menu_changes(lambda r: r["change"] == "append" and "Lights" in json.dumps(r["item"])))
+    check(renamed is not None, "a category renamed through OSC reaches the menu")
+    app.seen(lambda r: False)
+    mark = len(app.lines)
+    request("127.0.0.1", port, 0, "/wrenfold/mode/performance")
+    app.wait_for(menu_changes(lambda r: r["change"] == "enabled" and r["enabled"] is False))
+    app.seen(lambda r: False)
+    switched = [r for r in app.lines[mark:] if menu_changes(lambda r: True)(r)]
+    check(switched and all(r["change"] == "enabled" for r in switched),
+          f"the mode switch changes enabled states only: {switched}")
+    request("127.0.0.1", port, 0, "/wrenfold/mode/edit")
+    app.wait_for(menu_changes(lambda r: r["change"] == "enabled" and r["enabled"] is True))
+
     # Hand-typed sends: oscdump decodes their types and values; the outgoing log holds them.
     cases = [
         ("/cue/go 1 2.5 hello", '/cue/go ifs 1 2.500000 "hello"'),

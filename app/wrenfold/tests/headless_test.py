@@ -56,6 +56,14 @@ try:
     check(app.call("Welcome", "get_server_status")["error"] == "Failed to get the document instance actor: Parsed window is not a document: Welcome", "OSC commands need a document")
     check(app.call("Welcome", "save_string", {"string": "x", "filePath": f"{root}/x.csv"}).get("error", "").startswith("This file was not chosen"), "unchosen paths are refused")
     check(not os.path.exists(f"{root}/x.csv"), "nothing written to an unchosen path")
+    # A number no JSON text can carry is refused with an answer, never dropped.
+    app.p.stdin.write('{"window": "Welcome", "command": "set_theme_value", "id": "inf", "args": {"systemTheme": 1e999}}\n')
+    app.p.stdin.write('{"answer": [1, -1e999]}\n')
+    app.p.stdin.flush()
+    r = app.wait_for(lambda r: r["kind"] == "result" and r["id"] == "inf")
+    check(not r["ok"] and r["error"] == "Invalid JSON: a number is out of range (not finite)", f"1e999 refused: {r}")
+    r = app.wait_for(lambda r: r["kind"] == "input-error")
+    check(r["error"] == "Invalid JSON: a number is out of range (not finite)" and "1e999" in r["line"], f"1e999 answer refused: {r}")
 
     # A real page behind a window (the browser tests' bridge): its raw posts go in as that
     # window's, and what the core delivers to it comes out as "page" records while it is attached.
@@ -132,19 +140,20 @@ try:
     before = os.stat(a).st_mtime_ns
     app.call("Document:1-Pdf", "mark_document_edited_command")
     check(app.seen(lambda r: r["kind"] == "window" and r["op"] == "title" and r["title"] == "a.wfx - edited"), "edited title")
-    # Both requests reach the program in one write, so the second arrives while the first runs.
-    ids = [app.next_id + 1, app.next_id + 2]
-    app.next_id += 2
-    app.p.stdin.write("".join(json.dumps({"window": "Document:1-Pdf", "command": "save_showfile_command", "id": i,
-                                          "args": {"showFile": show, "pdfData": pdf}}) + "\n" for i in ids))
-    app.p.stdin.flush()
-    for i in ids:
-        check(app.wait_for(lambda r: r["kind"] == "result" and r["id"] == i)["value"] is None, "save resolves null")
+    # The first save is held after it claimed the document, so the second surely comes while it runs:
+    # the second resolves null at once without writing, the first writes once when let go.
+    app.send({"holdSaves": True})
+    first = app.call("Document:1-Pdf", "save_showfile_command", {"showFile": show, "pdfData": pdf}, wait=False)
+    check(app.wait_for(lambda r: r["kind"] == "save-held")["window"] == "Document:1-Pdf", "the first save waits at the hold")
+    r = app.call("Document:1-Pdf", "save_showfile_command", {"showFile": show, "pdfData": pdf})
+    check(r["ok"] and r["value"] is None, f"the overlapping save resolves null: {r}")
+    check(os.stat(a).st_mtime_ns == before, "nothing written while the first save is held")
+    app.send({"holdSaves": False})
+    check(app.wait_for(lambda r: r["kind"] == "result" and r["id"] == first)["value"] is None, "the held save resolves null")
+    app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "SaveSuccess")
     saves = app.seen(lambda r: r["kind"] == "event" and r["event"] == "SaveSuccess")
-    # One write needs the second request to come while the first still runs, which the script cannot
-    # force from outside; a second write is reported, not failed, until the program can hold a save open.
-    if len(saves) != 1:
-        print("NOTE: the two saves did not overlap; both wrote", file=sys.stderr)
+    check(len(saves) == 1, f"two overlapping saves write once: {saves}")
+    check(len(app.seen(lambda r: r["kind"] == "save-held")) == 1, "only the first save reached the hold")
     check(saves and saves[0]["payload"] == {"filePath": a, "fileName": "a.wfx"} and saves[0]["target"] == "Document:1-Pdf", f"one SaveSuccess {saves}")
     check(os.stat(a).st_mtime_ns != before and json.load(open(a))["pdf"] == "JVBERg==", "file written")
     app.call("Document:3-Pdf", "save_showfile_command", {"showFile": show, "pdfData": pdf})

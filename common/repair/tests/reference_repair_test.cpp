@@ -174,14 +174,12 @@ TEST(ReferenceRepair, AValueThatIsNotANumberIsLeftAndDoesNotCountAsAChange) {
   std::get<PagePositionDestination>(show.cues[0].cueDestination->target).pagePosition.y =
       std::numeric_limits<float>::infinity();
   auto report = sanitize_references_with_report(show);
-  ASSERT_TRUE(report.ok()) << report.error();
-  EXPECT_EQ(*report, std::nullopt);
+  EXPECT_EQ(report, std::nullopt);
   EXPECT_TRUE(std::isnan(show.cues[0].cuePosition.x));
 
   show.cues[1].cueCategory = kGone;
   report = sanitize_references_with_report(show);
-  ASSERT_TRUE(report.ok()) << report.error();
-  EXPECT_EQ(*report, std::string(kRepairReport));
+  EXPECT_EQ(report, std::string(kRepairReport));
   EXPECT_EQ(show.cues[1].cueCategory, show.cueCategories[0].id);
   EXPECT_TRUE(std::isnan(show.cues[0].cuePosition.x));
   EXPECT_TRUE(std::isinf(std::get<PagePositionDestination>(show.cues[0].cueDestination->target).pagePosition.y));

@@ -101,7 +101,10 @@ struct NamedRepair {
   Repair run;
 };
 // The repair the program uses and the layered form it must agree with.
-inline const NamedRepair kRepairs[] = {{"direct", &sanitize_references_with_report},
+inline base::Result<std::optional<std::string>, std::string> direct_repair(ShowFile& show) {
+  return sanitize_references_with_report(show);
+}
+inline const NamedRepair kRepairs[] = {{"direct", &direct_repair},
                                        {"layered", &layered::sanitize_references_with_report}};
 
 inline std::optional<std::string> report_of(const NamedRepair& repair, ShowFile& show) {

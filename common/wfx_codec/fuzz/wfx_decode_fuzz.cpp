@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!decoded) return 0;
   auto again = wrenfold::decode_wfx_text(wrenfold::encode_wfx_text(*decoded, "fuzz"));
   if (!again || !(again->show_file == decoded->show_file) || !(again->pdf == decoded->pdf)) std::abort();
-  auto report = wrenfold::sanitize_references_with_report(again->show_file);
-  if (!report || *report) std::abort();
+  if (wrenfold::sanitize_references_with_report(again->show_file)) std::abort();
   return 0;
 }

@@ -234,11 +234,10 @@ void expect_same_repair(const ShowFile& show) {
   RC_ASSERT(layered_report.ok());
   ShowFile direct = show;
   auto direct_report = sanitize_references_with_report(direct);
-  RC_ASSERT(direct_report.ok());
   if (!(direct == layered)) {
     RC_FAIL("given " + text_of(show) + "\ndirect " + text_of(direct) + "\nlayered " + text_of(layered));
   }
-  RC_ASSERT(*direct_report == *layered_report);
+  RC_ASSERT(direct_report == *layered_report);
 }
 
 RC_GTEST_PROP(RepairEquivalence, TheDirectRepairGivesWhatTheLayeredRepairGives, ()) { expect_same_repair(*any_show()); }
@@ -261,7 +260,7 @@ RC_GTEST_PROP(RepairEquivalence, ARepairedShowAndOneFreshCueInIt, ()) {
   RC_ASSERT(layered::sanitize_references(show).ok());
   expect_same_repair(show);
   ShowFile no_change = show;
-  RC_ASSERT(*sanitize_references_with_report(no_change) == std::nullopt);
+  RC_ASSERT(sanitize_references_with_report(no_change) == std::nullopt);
   RC_PRE(!show.cues.empty());
   const auto at = *gen::inRange<std::size_t>(0, show.cues.size());
   show.cues[at] = *any_cue();
@@ -300,8 +299,7 @@ TEST(RepairEquivalence, TheShowFilesOfEveryVersionRepairAlike) {
       ASSERT_TRUE(layered_report.ok()) << layered_report.error();
       ShowFile direct = envelope->show;
       auto direct_report = sanitize_references_with_report(direct);
-      ASSERT_TRUE(direct_report.ok());
-      EXPECT_EQ(*direct_report, *layered_report);
+      EXPECT_EQ(direct_report, *layered_report);
       EXPECT_TRUE(direct == layered);
     }
   }

@@ -1,0 +1,13 @@
+// A peer identifier drawn at random, as each new document takes one: two documents that drew the
+// same identifier would mix their operations, so the draw is uniform over the whole range given.
+#pragma once
+
+#include "kelm/core/ids.hpp"
+
+namespace kelm {
+
+// Uniform over [lowest, highest]; the all-ones identifier marks detached containers, so callers
+// leave it out (highest < kPeerIdMax).
+PeerID random_peer_id(PeerID lowest, PeerID highest);
+
+}  // namespace kelm
