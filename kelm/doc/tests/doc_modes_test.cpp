@@ -263,8 +263,8 @@ TEST(DocumentImport, ARefusedBlobLeavesNoRootNameBehind) {
 }
 
 // Blobs the import fuzzer found whose text or list inserts lie past the end of their sequence at
-// their version: the op log keeps no lengths and takes them, the replay of the sequence refuses
-// them (by name when it replays from the sequence's first op). The refusal happens after new roots are named, and must leave neither an empty
+// their version: the op log keeps no lengths and takes them, the replay of the sequence from its
+// first op refuses them by name. The refusal happens after new roots are named, and must leave neither an empty
 // root in the value nor a change in the version.
 TEST(DocumentImport, ABlobTheStateRefusesLeavesValueAndVersionAsTheyWere) {
   const std::pair<const char*, const char*> cases[] = {
@@ -282,12 +282,13 @@ TEST(DocumentImport, ABlobTheStateRefusesLeavesValueAndVersionAsTheyWere) {
     ASSERT_TRUE(c.edit([&](Transaction& t) { return c.get_map("settings").insert(&t, "x", KelmValue(1.0)); }).ok());
     const KelmValue before = *c.get_deep_value();
     const VersionVector vv = c.oplog_vv();
-    ASSERT_FALSE(c.import(blob).ok());
-    // Into an empty document the sequence is replayed from its first op, which names the op.
-    KelmDoc fresh(4);
-    auto refused = fresh.import(blob);
+    auto refused = c.import(blob);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().to_string(), text);
+    KelmDoc fresh(4);
+    auto into_empty = fresh.import(blob);
+    ASSERT_FALSE(into_empty.ok());
+    EXPECT_EQ(into_empty.error().to_string(), text);
     EXPECT_TRUE(fresh.oplog_vv().empty());
     EXPECT_EQ(*c.get_deep_value(), before) << to_json_text(*c.get_deep_value());
     EXPECT_EQ(c.oplog_vv(), vv);
