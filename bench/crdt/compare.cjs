@@ -18,10 +18,16 @@ function readTrace(file, limit) {
   let raw = fs.readFileSync(file);
   if (raw[0] === 0x1f && raw[1] === 0x8b) raw = zlib.gunzipSync(raw);
   const trace = JSON.parse(raw.toString('utf8'));
+  // Parents default to the transaction before; a trace whose parents say otherwise is replayed
+  // by one replica per author (and always whole).
+  const txns = trace.txns.map((t, i) => ({ agent: t.agent || 0, parents: t.parents || (i ? [i - 1] : []), patches: t.patches }));
+  const concurrent = trace.kind === 'concurrent' ||
+    txns.some((t, i) => !(i === 0 ? t.parents.length === 0 : t.parents.length === 1 && t.parents[0] === i - 1));
   const patches = [];
-  for (const txn of trace.txns) for (const p of txn.patches) patches.push(p);
-  const n = Math.min(limit || patches.length, patches.length);
-  return { start: trace.startContent || '', end: trace.endContent, patches: patches.slice(0, n), complete: n === patches.length };
+  for (const txn of txns) for (const p of txn.patches) patches.push(p);
+  const n = concurrent ? patches.length : Math.min(limit || patches.length, patches.length);
+  return { start: trace.startContent || '', end: trace.endContent, patches: patches.slice(0, n), complete: n === patches.length,
+    concurrent, txns };
 }
 
 // Each peer: open a document, apply one patch, commit, encode, load and read.
@@ -39,6 +45,9 @@ const PEERS = {
         if (ins) d.text.insert(pos, ins);
       },
       text: (d) => d.text.toString(),
+      version: (d) => Y.encodeStateVector(d.doc),
+      since: (d, v) => Y.encodeStateAsUpdate(d.doc, v),
+      apply: (d, bytes) => Y.applyUpdate(d.doc, bytes),
       updates: (d) => Y.encodeStateAsUpdate(d.doc),
       snapshot: (d) => Y.encodeStateAsUpdate(d.doc),
       loadRead(bytes) {
@@ -68,6 +77,9 @@ const PEERS = {
         if (ins) d.text.insert(pos, ins, undefined, txn);
       },
       text: (d) => d.text.toString(undefined),
+      version: (d) => Y.encodeStateVector(d.doc),
+      since: (d, v) => Y.encodeStateAsUpdate(d.doc, v),
+      apply: (d, bytes) => Y.applyUpdate(d.doc, bytes, undefined),
       updates: (d) => Y.encodeStateAsUpdate(d.doc),
       snapshot: (d) => Y.encodeStateAsUpdate(d.doc),
       loadRead(bytes) {
@@ -80,8 +92,11 @@ const PEERS = {
   automerge: () => {
     const A = require('@automerge/automerge');
     let pending = null;
+    // Replicas of one document start from one saved base, each with its own actor.
+    const base = A.save(A.from({ text: '' }));
     return {
-      open: () => ({ doc: A.from({ text: '' }) }),
+      open: (replica) => ({ doc: replica === undefined ? A.from({ text: '' })
+        : A.load(base, { actor: (replica + 1).toString(16).padStart(32, '0') }) }),
       edit(d, fn) {
         pending = [];
         fn();
@@ -92,6 +107,9 @@ const PEERS = {
       },
       patch(d, p) { pending.push(p); },
       text: (d) => d.doc.text,
+      version: (d) => A.getHeads(d.doc),
+      since: (d, heads) => A.getChangesSince(d.doc, heads),
+      apply(d, changes) { [d.doc] = A.applyChanges(d.doc, changes); },
       updates: (d) => concat(A.getAllChanges(d.doc)),
       snapshot: (d) => A.save(d.doc),
       loadRead: (bytes) => A.load(bytes).text,
@@ -100,7 +118,7 @@ const PEERS = {
   'kelm-wasm': (modulePath) => {
     const { BenchDoc } = require(path.resolve(modulePath));
     return {
-      open: () => ({ doc: new BenchDoc() }),
+      open: (replica) => ({ doc: replica === undefined ? new BenchDoc() : new BenchDoc(replica + 10) }),
       edit(d, fn) {
         fn();
         d.doc.commit();
@@ -110,6 +128,11 @@ const PEERS = {
         if (ins && !d.doc.insert(pos, ins)) throw new Error('insert refused');
       },
       text: (d) => d.doc.text(),
+      version: (d) => d.doc.version(),
+      since: (d, v) => d.doc.exportUpdatesSince(v),
+      apply(d, bytes) {
+        if (!d.doc.importBlob(bytes)) throw new Error('update import refused');
+      },
       updates: (d) => d.doc.exportUpdates(),
       snapshot: (d) => d.doc.exportSnapshot(),
       loadRead(bytes) {
@@ -131,19 +154,62 @@ function concat(chunks) {
   return out;
 }
 
+function editAll(peer, d, patches, mode) {
+  if (mode === 'per-patch') {
+    for (const p of patches) peer.edit(d, () => peer.patch(d, p));
+  } else if (patches.length) {
+    peer.edit(d, () => {
+      for (const p of patches) peer.patch(d, p);
+    });
+  }
+}
+
+// A concurrent trace: one replica per author. Before a transaction its author applies the
+// transactions of its parents' history it lacks, each as the update its author encoded after
+// it; per-patch commits each patch, one-commit each transaction. Then the first replica takes
+// everything of the others and stands for the merged document.
+function replayConcurrent(peer, trace, mode) {
+  const replicas = new Map();
+  const blobs = [];
+  trace.txns.forEach((t, i) => {
+    let r = replicas.get(t.agent);
+    if (!r) {
+      r = { d: peer.open(replicas.size), seen: new Uint8Array(trace.txns.length) };
+      replicas.set(t.agent, r);
+    }
+    const missing = [];
+    const stack = [...t.parents];
+    while (stack.length) {
+      const x = stack.pop();
+      if (r.seen[x]) continue;
+      r.seen[x] = 1;
+      missing.push(x);
+      stack.push(...trace.txns[x].parents);
+    }
+    missing.sort((a, b) => a - b);
+    for (const x of missing) peer.apply(r.d, blobs[x]);
+    const before = peer.version(r.d);
+    editAll(peer, r.d, t.patches, mode);
+    r.seen[i] = 1;
+    blobs[i] = peer.since(r.d, before);
+  });
+  const [first, ...others] = [...replicas.values()].map((r) => r.d);
+  for (const o of others) peer.apply(first, peer.since(o, peer.version(peer.open(replicas.size))));
+  return first;
+}
+
 // One peer, one mode: runs in a child process so that its memory is its own.
 function runChild(peerName, mode, file, limit, kelmWasm) {
   const peer = PEERS[peerName](kelmWasm);
   const trace = readTrace(file, limit);
-  const d = peer.open();
+  let d = null;
   const t0 = process.hrtime.bigint();
-  if (trace.start) peer.edit(d, () => peer.patch(d, [0, 0, trace.start]));
-  if (mode === 'per-patch') {
-    for (const p of trace.patches) peer.edit(d, () => peer.patch(d, p));
+  if (trace.concurrent) {
+    d = replayConcurrent(peer, trace, mode);
   } else {
-    peer.edit(d, () => {
-      for (const p of trace.patches) peer.patch(d, p);
-    });
+    d = peer.open();
+    if (trace.start) peer.edit(d, () => peer.patch(d, [0, 0, trace.start]));
+    editAll(peer, d, trace.patches, mode);
   }
   const replayMs = Number(process.hrtime.bigint() - t0) / 1e6;
   const finalText = peer.text(d);

@@ -1,11 +1,15 @@
 // Native Kelm on one editing trace for the side-by-side comparison (compare.cjs): replays the
-// trace through a document's text, one commit per patch or one for the whole trace, then
+// trace through a document's text, one commit per patch or one for the whole trace (a concurrent
+// trace: one document per author, merged as the trace's parents say), then
 // measures the encoded sizes and loading a snapshot and reading its text. Prints one JSON line.
 //
 //   kelm_crdt_native TRACE per-patch|one-commit [LIMIT]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,6 +28,78 @@ int fail(const std::string& why) {
   return 1;
 }
 
+// A sequential trace through one document: one commit per patch, or one for the whole trace.
+base::Result<void, std::string> replay_sequential(const wrenfold::EditingTrace& trace, std::size_t limit,
+                                                  bool per_patch, kelm::KelmDoc& doc) {
+  kelm::TextHandler text = doc.get_text("text");
+  std::optional<kelm::Transaction> txn;
+  auto open = [&] { txn.emplace(std::move(*kelm::Transaction::start(doc.core()))); };
+  open();
+  if (!trace.start_content.empty()) (void)text.insert(&*txn, 0, trace.start_content);
+  for (std::size_t i = 0; i < limit; ++i) {
+    const wrenfold::TracePatch& p = trace.patches[i];
+    if (p.del > 0 && !text.delete_range(&*txn, p.pos, p.del)) return base::Err("patch " + std::to_string(i));
+    if (!p.insert.empty() && !text.insert(&*txn, p.pos, p.insert)) return base::Err("patch " + std::to_string(i));
+    if (per_patch) {
+      txn->commit();
+      open();
+    }
+  }
+  txn->commit();
+  return {};
+}
+
+// A concurrent trace: one document per author. Before a transaction its author imports the
+// transactions of its parents' history it lacks, each as the update blob its own author exported
+// after it; per-patch commits each patch, one-commit each transaction. In the end every author
+// takes everything, and `doc` holds the merged document.
+base::Result<void, std::string> replay_concurrent(const wrenfold::EditingTrace& trace, bool per_patch,
+                                                  kelm::KelmDoc& doc) {
+  std::map<std::uint32_t, std::unique_ptr<kelm::KelmDoc>> authors;
+  std::map<std::uint32_t, std::vector<bool>> known;
+  std::vector<kelm::Bytes> blobs(trace.txns.size());
+  for (std::size_t i = 0; i < trace.txns.size(); ++i) {
+    const wrenfold::TraceTxn& t = trace.txns[i];
+    auto& author = authors[t.agent];
+    if (!author) author = std::make_unique<kelm::KelmDoc>(kelm::PeerID{t.agent} + 10);
+    std::vector<bool>& seen = known[t.agent];
+    seen.resize(trace.txns.size());
+    std::vector<std::size_t> missing, stack(t.parents.begin(), t.parents.end());
+    while (!stack.empty()) {
+      const std::size_t x = stack.back();
+      stack.pop_back();
+      if (seen[x]) continue;
+      seen[x] = true;
+      missing.push_back(x);
+      stack.insert(stack.end(), trace.txns[x].parents.begin(), trace.txns[x].parents.end());
+    }
+    std::sort(missing.begin(), missing.end());
+    for (std::size_t x : missing) {
+      if (!author->import(blobs[x])) return base::Err("transaction " + std::to_string(x) + " does not import");
+    }
+    const kelm::VersionVector before = author->oplog_vv();
+    kelm::TextHandler text = author->get_text("text");
+    std::optional<kelm::Transaction> txn;
+    for (std::size_t j = t.first_patch; j < t.first_patch + t.patch_count; ++j) {
+      if (!txn) txn.emplace(std::move(*kelm::Transaction::start(author->core())));
+      const wrenfold::TracePatch& p = trace.patches[j];
+      if (p.del > 0 && !text.delete_range(&*txn, p.pos, p.del)) return base::Err("patch " + std::to_string(j));
+      if (!p.insert.empty() && !text.insert(&*txn, p.pos, p.insert)) return base::Err("patch " + std::to_string(j));
+      if (per_patch) txn.reset();  // commits
+    }
+    txn.reset();
+    seen[i] = true;
+    auto blob = author->export_blob(kelm::ExportUpdates{before});
+    if (!blob) return base::Err(std::string("export failed"));
+    blobs[i] = std::move(*blob);
+  }
+  for (const auto& [agent, author] : authors) {
+    auto all = author->export_blob(kelm::ExportUpdates{});
+    if (!all || !doc.import(*all)) return base::Err("author " + std::to_string(agent) + " does not merge");
+  }
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,31 +108,19 @@ int main(int argc, char** argv) {
   if (mode != "per-patch" && mode != "one-commit") return fail("unknown mode " + mode);
   auto trace = wrenfold::read_editing_trace(argv[1]);
   if (!trace) return fail(trace.error());
-  if (trace->concurrent) return fail("a concurrent trace is not replayed here");
   std::size_t limit = trace->patches.size();
-  // LIMIT 0 (or none) replays every patch.
-  if (argc > 3 && std::stoull(argv[3]) > 0) limit = std::min<std::size_t>(limit, std::stoull(argv[3]));
+  // LIMIT 0 (or none) replays every patch; a concurrent trace is always replayed whole.
+  if (!trace->concurrent && argc > 3 && std::stoull(argv[3]) > 0) {
+    limit = std::min<std::size_t>(limit, std::stoull(argv[3]));
+  }
 
   kelm::KelmDoc doc(1);
-  kelm::TextHandler text = doc.get_text("text");
   const auto start = std::chrono::steady_clock::now();
-  std::optional<kelm::Transaction> txn;
-  auto open = [&] { txn.emplace(std::move(*kelm::Transaction::start(doc.core()))); };
-  open();
-  if (!trace->start_content.empty()) (void)text.insert(&*txn, 0, trace->start_content);
-  for (std::size_t i = 0; i < limit; ++i) {
-    const wrenfold::TracePatch& p = trace->patches[i];
-    if (p.del > 0 && !text.delete_range(&*txn, p.pos, p.del)) return fail("patch " + std::to_string(i));
-    if (!p.insert.empty() && !text.insert(&*txn, p.pos, p.insert)) return fail("patch " + std::to_string(i));
-    if (mode == "per-patch") {
-      txn->commit();
-      open();
-    }
-  }
-  txn->commit();
-  txn.reset();
+  auto replayed = trace->concurrent ? replay_concurrent(*trace, mode == "per-patch", doc)
+                                    : replay_sequential(*trace, limit, mode == "per-patch", doc);
+  if (!replayed) return fail(replayed.error());
   const double replay_ms = ms_since(start);
-  const std::string final_text = text.to_string();
+  const std::string final_text = doc.get_text("text").to_string();
   const bool text_ok = limit < trace->patches.size() || final_text == trace->end_content;
 
   auto updates = doc.export_blob(kelm::ExportUpdates{});

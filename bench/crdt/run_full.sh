@@ -1,6 +1,7 @@
 #!/bin/sh
 # The full side-by-side run (minutes: Yjs and ywasm take long over one huge transaction): every
-# sequential trace, both commit modes, native and WebAssembly Kelm beside the peers. Needs the
+# trace (the concurrent friendsforever as two merging replicas), both commit modes, native and
+# WebAssembly Kelm beside the peers. Needs the
 # native build in build/ and the WebAssembly build in build-wasm/ (scripts/build, scripts/build
 # wasm) and the peers installed by scripts/setup. Paste the table into README.md with the date
 # and the machine.
@@ -11,4 +12,4 @@ traces=$root/../shared/data/editing-traces
 exec node --no-experimental-fetch "$root/bench/crdt/compare.cjs" \
   --native "$root/build/bench/crdt/kelm_crdt_native" \
   --kelm-wasm "$root/build-wasm/kelm/wasm/kelm_bench_wasm.js" \
-  "$traces/automerge-paper.json.gz" "$traces/rustcode.json.gz"
+  "$traces/automerge-paper.json.gz" "$traces/rustcode.json.gz" "$traces/friendsforever.json.gz"

@@ -4,6 +4,7 @@
 
 #include "kelm/columnar/columns.hpp"
 #include "kelm/core/mergeable_child.hpp"
+#include "kelm/core/storable_kind.hpp"
 
 namespace kelm {
 
@@ -70,6 +71,7 @@ base::Result<std::vector<ContainerID>, KelmError> decode_container_section(Bytes
     if (!fields || *fields < 4 || !root || *root > 1 || !code || !peer_index || !key_or_counter) {
       return base::Err(corrupt());
     }
+    if (!is_storable_kind_code(*code)) return base::Err(unstorable_kind_error(*code));
     const ContainerType type = ContainerType::from_code(*code);
     const std::int32_t n = unzigzag32(*key_or_counter);
     if (*root == 1) {

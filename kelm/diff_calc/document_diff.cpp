@@ -25,24 +25,39 @@ bool visible_at_end(const FugueSpan& s) {
   return !s.diff_status.future && s.diff_status.delete_times == 0;
 }
 
-// Replays a sequence container's ops; `content` turns an insert into tracker content.
+// An op of a sequence replayed from its first op that reaches past the sequence's end at its
+// own version: the op log cannot tell (it keeps no sequence lengths), so the replay refuses it.
+KelmError beyond_sequence_end(const WalkedOp& w, std::string_view what, std::uint64_t pos, std::uint64_t len) {
+  return KelmError::decode_error("op " + std::to_string(w.id.counter) + "@" + std::to_string(w.id.peer) + " " +
+                                 std::string(what) + " position " + std::to_string(pos) +
+                                 ", past the end of its sequence (length " + std::to_string(len) + ")");
+}
+
+// Replays a sequence container's ops; `content` turns an insert into tracker content. From the
+// container's first op (from_start) every position must lie within what the ops inserted.
 template <class Content>
-base::Result<void, KelmError> replay(Tracker& tracker, const std::vector<WalkedOp>& ops, const Content& content) {
+base::Result<void, KelmError> replay(Tracker& tracker, const std::vector<WalkedOp>& ops, bool from_start,
+                                     const Content& content) {
   for (const WalkedOp& w : ops) {
     tracker.checkout(w.before, false);
+    const std::uint64_t known_len = tracker.rope().active_len() - Tracker::kUnknownLen;
     if (const auto* del = std::get_if<ListDelete>(&w.op.content)) {
       const CompactDeleteSpan& span = del->span;
       std::int64_t start = span.signed_len > 0 ? span.pos : std::int64_t{span.pos} + span.signed_len + 1;
       if (start < 0) return base::Err(KelmError::decode_error("a delete before the start of its sequence"));
+      if (from_start && static_cast<std::uint64_t>(start) + span.len() > known_len) {
+        return base::Err(beyond_sequence_end(w, "deletes up to", static_cast<std::uint64_t>(start) + span.len(), known_len));
+      }
       tracker.remove(w.id.id(), span.id_start, static_cast<std::uint64_t>(start), span.len(),
                      span.signed_len < -1);
       continue;
     }
     WF_TRY(std::optional<RichtextChunk> chunk, content(w.op.content));
-    if (chunk) tracker.insert(w.id, std::get_if<ListInsertText>(&w.op.content)
-                                         ? std::get<ListInsertText>(w.op.content).pos
-                                         : std::get<ListInsert>(w.op.content).pos,
-                              *chunk);
+    if (!chunk) continue;
+    const std::uint64_t pos = std::get_if<ListInsertText>(&w.op.content) ? std::get<ListInsertText>(w.op.content).pos
+                                                                         : std::get<ListInsert>(w.op.content).pos;
+    if (from_start && pos > known_len) return base::Err(beyond_sequence_end(w, "inserts at", pos, known_len));
+    tracker.insert(w.id, pos, *chunk);
   }
   return {};
 }
@@ -84,11 +99,11 @@ base::Result<void, KelmError> sequence_versions(Tracker& tracker, const VersionV
 
 // None when the diff needs content from before the walk's start (a unit the walk did not insert
 // comes into view): the caller walks again from the empty version.
-base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const std::vector<WalkedOp>& ops, const VersionVector& from_vv,
-                                              const VersionVector& to_vv) {
+base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const std::vector<WalkedOp>& ops, bool from_start,
+                                                             const VersionVector& from_vv, const VersionVector& to_vv) {
   Tracker tracker;
   TrackerTexts texts;
-  WF_TRY_VOID(replay(tracker, ops, [&](const OpContent& c) -> base::Result<std::optional<RichtextChunk>, KelmError> {
+  WF_TRY_VOID(replay(tracker, ops, from_start, [&](const OpContent& c) -> base::Result<std::optional<RichtextChunk>, KelmError> {
     const auto* insert = std::get_if<ListInsertText>(&c);
     if (!insert) return std::optional<RichtextChunk>();  // marks are not calculated here
     WF_TRY(auto range, texts.insert(insert->slice, insert->unicode_len));
@@ -109,11 +124,11 @@ base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const std::vector<W
   return std::optional<ChunkDelta>(std::move(delta));
 }
 
-base::Result<std::optional<ListRawDiff>, KelmError> list_diff(const std::vector<WalkedOp>& ops, const VersionVector& from_vv,
-                                               const VersionVector& to_vv) {
+base::Result<std::optional<ListRawDiff>, KelmError> list_diff(const std::vector<WalkedOp>& ops, bool from_start,
+                                                              const VersionVector& from_vv, const VersionVector& to_vv) {
   Tracker tracker;
   std::vector<KelmValue> values;
-  WF_TRY_VOID(replay(tracker, ops, [&](const OpContent& c) -> base::Result<std::optional<RichtextChunk>, KelmError> {
+  WF_TRY_VOID(replay(tracker, ops, from_start, [&](const OpContent& c) -> base::Result<std::optional<RichtextChunk>, KelmError> {
     const auto& insert = std::get<ListInsert>(c);
     auto start = static_cast<std::uint32_t>(values.size());
     insert.slice.for_each([&](const KelmValue& v) { values.push_back(v); });
@@ -201,10 +216,10 @@ base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
   // A text or list diff; one that needs content from before the walk's start walks again.
   auto add_sequence_diff = [&](ContainerIdx idx, const std::vector<WalkedOp>& ops,
                                const auto& calc) -> base::Result<void, KelmError> {
-    WF_TRY(auto diff, calc(ops, from_vv, to_vv));
+    WF_TRY(auto diff, calc(ops, from_vv.empty(), from_vv, to_vv));
     if (!diff) {
       WF_TRY(std::vector<WalkedOp> all, full_walk(idx));
-      WF_TRY(diff, calc(all, from_vv, to_vv));
+      WF_TRY(diff, calc(all, true, from_vv, to_vv));
       if (!diff) panic(kUnreachable);
     }
     if (!changes_nothing(*diff)) batch.diffs.push_back(ContainerDiff{idx, std::move(*diff), DiffApplyMode::Checkout});

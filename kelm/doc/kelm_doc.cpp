@@ -188,6 +188,12 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
   std::vector<JournalEntry> journal = state.take_journal();
   if (!applied) {
     state.roll_back_journal(std::move(journal), from);
+    // A diff from a later start cannot tell an op placed past its sequence's end from content
+    // before the start, and the state only sees a diff that does not fit. Replayed from the
+    // first op, the history names the op at fault; otherwise the state's own refusal stands.
+    if (!from_vv->empty()) {
+      if (auto whole = calc_document_diff(log, {}, {}, *to_vv, to); !whole) return base::Err(whole.error());
+    }
     return base::Err(applied.error());
   }
   return {};

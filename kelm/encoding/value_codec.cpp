@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "kelm/core/storable_kind.hpp"
+
 namespace kelm {
 
 namespace {
@@ -141,6 +143,7 @@ base::Result<std::optional<KelmValue>, KelmError> read_one(ValueReader& reader, 
     case ValueKindCode::Container: {
       auto code = in.read_u8();
       if (!code) return base::Err(corrupt());
+      if (!is_storable_kind_code(*code)) return base::Err(unstorable_kind_error(*code));
       return std::optional<KelmValue>(
           KelmValue::container(ContainerID::normal(ID{peer, counter}, ContainerType::from_code(*code))));
     }

@@ -65,7 +65,7 @@ TextSlice DocCore::append_text_locked(std::string_view text) {
 DocCore::SubscriptionId DocCore::subscribe_events(EventSubscriber subscriber) {
   std::lock_guard lock(subscribers_lock_);
   SubscriptionId id = next_subscription_++;
-  event_subscribers_.emplace_back(id, std::move(subscriber));
+  subscriptions_.emplace(id, event_subscribers_.subscribe({}, std::move(subscriber)));
   std::lock_guard state(state_lock_);
   state_.set_recording(true);
   return id;
@@ -76,63 +76,88 @@ std::int64_t DocCore::latest_timestamp_locked(const Frontiers& deps) {
   return oplog_.store().max_timestamp_of_frontiers(deps);
 }
 
+namespace {
+// The exception of a pre-commit subscriber of the commit running on this thread, rethrown by that
+// commit's deliver().
+thread_local std::exception_ptr pre_commit_failure;
+}  // namespace
+
 DocCore::SubscriptionId DocCore::subscribe_pre_commit(PreCommitSubscriber subscriber) {
   std::lock_guard lock(subscribers_lock_);
   SubscriptionId id = next_subscription_++;
-  pre_commit_subscribers_.emplace_back(id, std::move(subscriber));
-  has_pre_commit_.store(true, std::memory_order_release);
+  subscriptions_.emplace(id, pre_commit_.subscribe({}, [f = std::move(subscriber)](const PreCommitNotice& n) {
+    f(n);
+    return true;
+  }));
   return id;
 }
 
 void DocCore::emit_pre_commit(const PreCommitNotice& notice) {
-  std::vector<PreCommitSubscriber> subscribers;
-  {
-    std::lock_guard lock(subscribers_lock_);
-    for (const auto& e : pre_commit_subscribers_) subscribers.push_back(e.second);
+  try {
+    pre_commit_.emit({}, notice);
+  } catch (...) {
+    if (!pre_commit_failure) pre_commit_failure = std::current_exception();
   }
-  for (const auto& f : subscribers) f(notice);
 }
 
 DocCore::SubscriptionId DocCore::subscribe_local_commits(CommitSubscriber subscriber) {
   std::lock_guard lock(subscribers_lock_);
   SubscriptionId id = next_subscription_++;
-  commit_subscribers_.emplace_back(id, std::move(subscriber));
+  subscriptions_.emplace(id, commit_subscribers_.subscribe({}, [f = std::move(subscriber)](const LocalCommit& c) {
+    f(c);
+    return true;
+  }));
   return id;
 }
 
 void DocCore::unsubscribe(SubscriptionId id) {
-  std::lock_guard lock(subscribers_lock_);
-  auto drop = [&](auto& list) {
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.first == id; }), list.end());
-  };
-  drop(event_subscribers_);
-  drop(commit_subscribers_);
-  drop(pre_commit_subscribers_);
-  has_pre_commit_.store(!pre_commit_subscribers_.empty(), std::memory_order_release);
-  if (event_subscribers_.empty()) {
+  Subscription released;
+  {
+    std::lock_guard lock(subscribers_lock_);
+    auto found = subscriptions_.find(id);
+    if (found == subscriptions_.end()) return;
+    released = std::move(found->second);
+    subscriptions_.erase(found);
+  }
+  released.unsubscribe();
+  if (!event_subscribers_.has_subscribers()) {
     std::lock_guard state(state_lock_);
     state_.set_recording(false);
   }
 }
 
-void DocCore::deliver(const std::vector<DocEvent>& events, const std::optional<LocalCommit>& commit) {
-  std::vector<EventSubscriber> on_event;
-  std::vector<CommitSubscriber> on_commit;
-  {
-    std::lock_guard lock(subscribers_lock_);
-    // The common case of a keystroke nobody listens to copies no subscriber list.
-    if ((events.empty() || event_subscribers_.empty()) && (!commit || commit_subscribers_.empty())) return;
-    for (const auto& e : event_subscribers_) on_event.push_back(e.second);
-    if (commit) {
-      for (const auto& e : commit_subscribers_) on_commit.push_back(e.second);
+void DocCore::dispatch_event(const DocEvent& event) {
+  if (event_subscribers_.busy_here({})) {
+    // The delivery further up this thread's stack takes it when the current event is done.
+    std::lock_guard lock(queued_events_lock_);
+    queued_events_.push_back(event);
+    return;
+  }
+  PanicSlot panic;
+  panic.guard([&] { (void)event_subscribers_.call_subscribers({}, [&](EventSubscriber& f) { f(event); return true; }); });
+  // Events queued meanwhile, oldest first.
+  for (;;) {
+    std::optional<DocEvent> next;
+    {
+      std::lock_guard lock(queued_events_lock_);
+      if (queued_events_.empty()) break;
+      next = std::move(queued_events_.front());
+      queued_events_.erase(queued_events_.begin());
     }
+    panic.guard([&] { (void)event_subscribers_.call_subscribers({}, [&](EventSubscriber& f) { f(*next); return true; }); });
   }
-  for (const DocEvent& event : events) {
-    for (const auto& f : on_event) f(event);
+  panic.raise();
+}
+
+void DocCore::deliver(const std::vector<DocEvent>& events, const std::optional<LocalCommit>& commit) {
+  PanicSlot panic;
+  if (pre_commit_failure) panic.keep(std::exchange(pre_commit_failure, nullptr));
+  // The common case of a keystroke nobody listens to takes no lock.
+  if (event_subscribers_.has_subscribers()) {
+    for (const DocEvent& event : events) panic.guard([&] { dispatch_event(event); });
   }
-  if (commit) {
-    for (const auto& f : on_commit) f(*commit);
-  }
+  if (commit && commit_subscribers_.has_subscribers()) panic.guard([&] { commit_subscribers_.emit({}, *commit); });
+  panic.raise();
 }
 
 }  // namespace kelm

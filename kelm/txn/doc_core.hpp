@@ -8,17 +8,21 @@
 //   kelm::KelmValue v = doc->read_value(cues, /*deep=*/true);
 //
 // The op log and the state are read and changed only under state_lock(); subscribers are
-// called after it is released, in the order they subscribed.
+// called after it is released, in the order they subscribed. A subscriber that throws does not
+// stop the others: the first exception is rethrown once everything was delivered. An event or
+// local commit raised from inside a subscriber is delivered right after the current one.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "kelm/arena/shared_arena.hpp"
@@ -26,6 +30,7 @@
 #include "kelm/change/op.hpp"
 #include "kelm/doc_state/document_state.hpp"
 #include "kelm/oplog/oplog.hpp"
+#include "kelm/subscriber/queued_subscriber_set.hpp"
 
 namespace kelm {
 
@@ -93,7 +98,9 @@ class DocCore {
   SubscriptionId subscribe_local_commits(CommitSubscriber subscriber);
   // Called before a change goes into the op log, with no lock of the document held.
   SubscriptionId subscribe_pre_commit(PreCommitSubscriber subscriber);
-  bool has_pre_commit_subscribers() const { return has_pre_commit_.load(std::memory_order_acquire); }
+  bool has_pre_commit_subscribers() const { return pre_commit_.has_subscribers(); }
+  // An exception of a pre-commit subscriber does not stop the commit: the commit's deliver()
+  // rethrows it at its end.
   void emit_pre_commit(const PreCommitNotice& notice);
   void unsubscribe(SubscriptionId id);
   // Called by the commit after the lock is released.
@@ -116,12 +123,17 @@ class DocCore {
   std::atomic<bool> record_timestamp_ = false;
   std::optional<std::pair<ID, std::int64_t>> last_stamp_;
 
+  // Hands one event to the event subscribers, or queues it while this thread is delivering one.
+  void dispatch_event(const DocEvent& event);
+
   std::mutex subscribers_lock_;
   SubscriptionId next_subscription_ = 1;
-  std::vector<std::pair<SubscriptionId, EventSubscriber>> event_subscribers_;
-  std::vector<std::pair<SubscriptionId, CommitSubscriber>> commit_subscribers_;
-  std::vector<std::pair<SubscriptionId, PreCommitSubscriber>> pre_commit_subscribers_;
-  std::atomic<bool> has_pre_commit_ = false;
+  std::map<SubscriptionId, Subscription> subscriptions_;
+  SubscriberSet<std::monostate, EventSubscriber> event_subscribers_;
+  std::mutex queued_events_lock_;
+  std::vector<DocEvent> queued_events_;
+  QueuedSubscriberSet<std::monostate, LocalCommit> commit_subscribers_;
+  QueuedSubscriberSet<std::monostate, PreCommitNotice> pre_commit_;
 };
 
 using DocCoreRef = std::shared_ptr<DocCore>;

@@ -1,5 +1,7 @@
 #include "kelm/txn/transaction.hpp"
 
+#include <exception>
+
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
@@ -38,9 +40,15 @@ Transaction::Transaction(Transaction&& other) noexcept
   other.open_ = false;
 }
 
-Transaction::~Transaction() {
+Transaction::~Transaction() noexcept(false) {
   // The ops are already part of the states; dropping them would leave states without history.
-  if (open_) commit();
+  if (!open_) return;
+  const int unwinding = std::uncaught_exceptions();
+  try {
+    commit();
+  } catch (...) {
+    if (unwinding == 0) throw;
+  }
 }
 
 const std::vector<EventHint>* Transaction::hints_of(ContainerIdx idx) const {

@@ -36,7 +36,9 @@ class Transaction {
   Transaction(Transaction&& other) noexcept;
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;
-  ~Transaction();
+  // Commits an open transaction; a subscriber's exception is rethrown unless the transaction is
+  // dropped by an exception already on its way.
+  ~Transaction() noexcept(false);
 
   const DocCoreRef& doc() const { return doc_; }
   PeerID peer() const { return doc_->peer(); }

@@ -1,5 +1,6 @@
 // The text operations the side-by-side comparison drives Kelm through under Node (the
-// replicas' own module offers no text editing): one document, its root text, commits, blobs.
+// replicas' own module offers no text editing): one document, its root text, commits, blobs,
+// and updates since a version.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -17,7 +18,8 @@ val to_js_bytes(const kelm::Bytes& bytes) {
 
 class BenchDoc {
  public:
-  BenchDoc() : doc_(1), text_(doc_.get_text("text")) {}
+  BenchDoc() : BenchDoc(1) {}
+  explicit BenchDoc(double peer) : doc_(kelm::PeerID(peer)), text_(doc_.get_text("text")) {}
 
   bool insert(double pos, const std::string& s) { return bool(text_.insert(&txn(), std::uint64_t(pos), s)); }
   bool remove(double pos, double len) {
@@ -31,6 +33,17 @@ class BenchDoc {
   val export_updates() {
     commit();
     return to_js_bytes(*doc_.export_blob(kelm::ExportUpdates{}));
+  }
+  // The op log's version, and the updates since such a version (for replicas of a concurrent trace).
+  val version() {
+    commit();
+    return to_js_bytes(doc_.oplog_vv().encode());
+  }
+  val export_updates_since(const val& version) {
+    commit();
+    auto from = kelm::VersionVector::decode(emscripten::convertJSArrayToNumberVector<std::uint8_t>(version));
+    if (!from) return val::null();
+    return to_js_bytes(*doc_.export_blob(kelm::ExportUpdates{*from}));
   }
   val export_snapshot() {
     commit();
@@ -56,6 +69,9 @@ class BenchDoc {
 EMSCRIPTEN_BINDINGS(kelm_bench) {
   emscripten::class_<BenchDoc>("BenchDoc")
       .constructor<>()
+      .constructor<double>()
+      .function("version", &BenchDoc::version)
+      .function("exportUpdatesSince", &BenchDoc::export_updates_since)
       .function("insert", &BenchDoc::insert)
       .function("remove", &BenchDoc::remove)
       .function("commit", &BenchDoc::commit)

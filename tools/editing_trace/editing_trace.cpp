@@ -125,11 +125,25 @@ base::Result<EditingTrace, std::string> parse_editing_trace(const std::string& r
   for (const boost::json::value& txn : txns->get_array()) {
     if (!txn.is_object()) return base::Err("transaction " + std::to_string(index) + " is not an object");
     const boost::json::object& t = txn.get_object();
+    TraceTxn record;
+    record.first_patch = trace.patches.size();
+    if (index > 0) record.parents = {index - 1};
+    if (const auto agent = t.if_contains("agent") ? non_negative_integer(t.at("agent")) : std::nullopt) {
+      record.agent = static_cast<std::uint32_t>(std::min<std::uint64_t>(*agent, UINT32_MAX));
+    }
     if (const boost::json::value* parents = t.if_contains("parents")) {
       bool chain = parents->is_array() && (index == 0 ? parents->get_array().empty()
                                                       : parents->get_array().size() == 1 &&
                                                             non_negative_integer(parents->get_array()[0]) == index - 1);
       if (!chain) trace.concurrent = true;
+      record.parents.clear();
+      if (parents->is_array()) {
+        for (const boost::json::value& p : parents->get_array()) {
+          const auto parent = non_negative_integer(p);
+          if (!parent || *parent >= index) return base::Err("transaction " + std::to_string(index) + " has a bad parent");
+          record.parents.push_back(static_cast<std::size_t>(*parent));
+        }
+      }
     }
     const boost::json::value* patches = t.if_contains("patches");
     if (!patches || !patches->is_array()) return base::Err("transaction " + std::to_string(index) + " has no patches");
@@ -142,6 +156,8 @@ base::Result<EditingTrace, std::string> parse_editing_trace(const std::string& r
       }
       trace.patches.push_back(TracePatch{*pos, *del, std::string((*a)[2].get_string())});
     }
+    record.patch_count = trace.patches.size() - record.first_patch;
+    trace.txns.push_back(std::move(record));
     ++index;
   }
   // A sequential trace without its start text is refused rather than replayed from an empty

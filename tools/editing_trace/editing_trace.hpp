@@ -18,10 +18,20 @@ struct TracePatch {
   std::string insert;
 };
 
+// One transaction: its author, the earlier transactions it applies after (indexes; merged when
+// more than one), and its patches patches[first_patch, first_patch + patch_count).
+struct TraceTxn {
+  std::uint32_t agent = 0;
+  std::vector<std::size_t> parents;
+  std::size_t first_patch = 0;
+  std::size_t patch_count = 0;
+};
+
 struct EditingTrace {
   std::string start_content;
   std::string end_content;
   std::vector<TracePatch> patches;  // every transaction's patches, in order
+  std::vector<TraceTxn> txns;       // parents default to the transaction before
   // Some transaction names parents other than the one before it: a concurrent trace, whose end
   // text needs a merge of branches rather than one sequence of patches.
   bool concurrent = false;
@@ -32,7 +42,8 @@ struct EditingTrace {
 // error with its position, trailing data, invalid UTF-8, a lone surrogate escape, nesting too
 // deep, no object, a startContent that is not a string (or none in a sequential trace), no txns
 // array. A trace marked "kind": "concurrent", or with parents other than the transaction before,
-// is concurrent.
+// is concurrent. A parent index must name an earlier transaction ("transaction N has a bad
+// parent").
 // A trace file is read only when it is a regular file of at most `max_file` bytes (else the
 // file reader's text: "Is a directory (os error 21)", "File too large (os error 27): ..."),
 // after the path and ": ".

@@ -240,9 +240,10 @@ TEST(ChangeBlock, OpsOnMergeableChildrenRoundTrip) {
 
 // A handle keeps only the low four bits of an unknown kind byte (26 and 10, 69 and 21 share
 // one), so a table must still give back the identity it registered, and a block decoded into a
-// fresh table must encode to the same bytes.
+// fresh table must encode to the same bytes. Kind codes from 128 on cannot be stored (the
+// container id byte form marks roots with the top bit), so a block naming one is refused.
 TEST(ChangeBlock, ContainersOfEveryUnknownKindRoundTripThroughAFreshTable) {
-  for (std::uint8_t kind : {9, 17, 26, 69, 255}) {
+  for (std::uint8_t kind : {9, 17, 26, 69, 127, 128, 255}) {
     SCOPED_TRACE(int(kind));
     SimpleContainerTable table;
     const ContainerID root = ContainerID::root("standbys", ContainerType::from_code(kind));
@@ -261,6 +262,12 @@ TEST(ChangeBlock, ContainersOfEveryUnknownKindRoundTripThroughAFreshTable) {
     ASSERT_TRUE(block.ok()) << block.error().to_string();
     SimpleContainerTable fresh;
     auto back = decode_block(block->bytes, fresh, nullptr);
+    if (kind >= 128) {
+      ASSERT_FALSE(back.ok());
+      EXPECT_EQ(back.error().to_string(),
+                "Decode error: (container kind code " + std::to_string(kind) + " is out of range (0 to 127))");
+      continue;
+    }
     ASSERT_TRUE(back.ok()) << back.error().to_string();
     EXPECT_EQ(fresh.id_of((*back)[0].ops[0].container), root);
     EXPECT_EQ(fresh.id_of((*back)[0].ops[1].container), normal);

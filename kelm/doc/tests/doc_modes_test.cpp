@@ -262,11 +262,17 @@ TEST(DocumentImport, ARefusedBlobLeavesNoRootNameBehind) {
   EXPECT_EQ(c.get_deep_value()->as_map().at("cues").as_list().size(), 1u);
 }
 
-// Blobs the import fuzzer found that the op log takes but the state refuses (a text or list
-// delete reaching past what was inserted): the refusal happens after new roots are named, and
-// must leave neither an empty root in the value nor a change in the version.
+// Blobs the import fuzzer found whose text or list inserts lie past the end of their sequence at
+// their version: the op log keeps no lengths and takes them, the replay of the sequence from its
+// first op refuses them by name. The refusal happens after new roots are named, and must leave neither an empty
+// root in the value nor a change in the version.
 TEST(DocumentImport, ABlobTheStateRefusesLeavesValueAndVersionAsTheyWere) {
-  for (const char* name : {"state_refuses_text_diff", "state_refuses_list_diff"}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"state_refuses_text_diff", "Decode error: (op 8@1 inserts at position 2, past the end of its sequence (length 0))"},
+      {"state_refuses_list_diff",
+       "Decode error: (op 0@8390045600749453313 inserts at position 1, past the end of its sequence (length 0))"},
+  };
+  for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
     std::ifstream file(std::string(WF_SOURCE_DIR "/kelm/doc/fuzz/document_import_seeds/") + name, std::ios::binary);
     const Bytes input{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -276,7 +282,14 @@ TEST(DocumentImport, ABlobTheStateRefusesLeavesValueAndVersionAsTheyWere) {
     ASSERT_TRUE(c.edit([&](Transaction& t) { return c.get_map("settings").insert(&t, "x", KelmValue(1.0)); }).ok());
     const KelmValue before = *c.get_deep_value();
     const VersionVector vv = c.oplog_vv();
-    ASSERT_FALSE(c.import(blob).ok());
+    auto refused = c.import(blob);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().to_string(), text);
+    KelmDoc fresh(4);
+    auto into_empty = fresh.import(blob);
+    ASSERT_FALSE(into_empty.ok());
+    EXPECT_EQ(into_empty.error().to_string(), text);
+    EXPECT_TRUE(fresh.oplog_vv().empty());
     EXPECT_EQ(*c.get_deep_value(), before) << to_json_text(*c.get_deep_value());
     EXPECT_EQ(c.oplog_vv(), vv);
     // The document goes on taking what is sound.
@@ -285,6 +298,19 @@ TEST(DocumentImport, ABlobTheStateRefusesLeavesValueAndVersionAsTheyWere) {
     ASSERT_TRUE(c.import(export_or_fail(a, ExportUpdates{})).ok());
     EXPECT_EQ(c.get_deep_value()->as_map().at("cues").as_list().size(), 1u);
   }
+}
+
+// A block naming a container of kind code 128 or more, which the container id byte form of the
+// snapshot's state table cannot carry: refused at decode, so no document holds what it cannot save.
+TEST(DocumentImport, AKindCodeNoContainerIdCanCarryIsRefusedAtDecode) {
+  std::ifstream file(WF_SOURCE_DIR "/kelm/doc/fuzz/document_import_seeds/kind_code_beyond_id_byte", std::ios::binary);
+  const Bytes input{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  ASSERT_GT(input.size(), 1u);
+  KelmDoc c(3);
+  auto refused = c.import(blob_of_mode(4, Bytes(input.begin() + 1, input.end())));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().to_string(), "Decode error: (container kind code 178 is out of range (0 to 127))");
+  EXPECT_TRUE(c.oplog_vv().empty());
 }
 
 TEST(DocumentImport, AMalformedSnapshotWithAValidChecksumLeavesTheDocumentEmptyAndUsable) {

@@ -85,6 +85,11 @@ TEST(ValueCodec, Refusals) {
     EXPECT_EQ(got.error().kind(), KelmErrorKind::DecodeDataCorruptionError);
   }
   EXPECT_TRUE(decode(Bytes{6, 2, 0xff, 0xfe}, keys).ok());
+  // Kind codes from 128 on would collide with the root mark of the container id byte form.
+  EXPECT_TRUE(decode(Bytes{9, 0x7f}, keys).ok());
+  auto unstorable = decode(Bytes{9, 0x80}, keys);
+  ASSERT_FALSE(unstorable.ok());
+  EXPECT_EQ(unstorable.error().to_string(), "Decode error: (container kind code 128 is out of range (0 to 127))");
   // The element budget is shared by every list of the reader.
   const Bytes nested{7, 5, 7, 5, 7, 5, 0, 0, 0, 0, 0, 0};
   ValueReader budgeted(nested, 12);

@@ -84,6 +84,8 @@ TEST(EditingTrace, BadTracesAreRefusedWithAReason) {
       {R"({"startContent":"\ud800","txns":[]})", "not a trace: a lone surrogate in a \\u escape at line 1 column 23"},
       {std::string(200, '[') + std::string(200, ']'), "not a trace: nesting too deep (more than 127 levels) at line 1 column 128"},
       {"", "not a trace: JSON syntax error: EOF while parsing a value at line 1 column 0"},
+      {R"({"kind":"concurrent","txns":[{"parents":[0],"patches":[]}]})", "transaction 0 has a bad parent"},
+      {R"({"kind":"concurrent","txns":[{"patches":[]},{"parents":[-1],"patches":[]}]})", "transaction 1 has a bad parent"},
       {"\x1f\x8b\x08\x00garbage", "truncated gzip data"},
       {std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03\xff\xff", 12), "corrupt gzip data"},
   };
@@ -97,6 +99,18 @@ TEST(EditingTrace, BadTracesAreRefusedWithAReason) {
   ASSERT_TRUE(concurrent.ok()) << concurrent.error();
   EXPECT_TRUE(concurrent->concurrent);
   EXPECT_EQ(concurrent->start_content, "");
+  // Each transaction keeps its author, its parents (the one before by default) and its patches.
+  auto branches = parse_editing_trace(R"({"kind":"concurrent","txns":[{"agent":0,"patches":[[0,0,"a"],[1,0,"b"]]},
+      {"agent":1,"parents":[0],"patches":[[0,0,"x"]]},{"agent":0,"parents":[0],"patches":[[2,0,"c"]]},
+      {"agent":1,"parents":[1,2],"patches":[]},{"patches":[[0,1,""]]}]})");
+  ASSERT_TRUE(branches.ok()) << branches.error();
+  ASSERT_EQ(branches->txns.size(), 5u);
+  EXPECT_EQ(branches->txns[1].agent, 1u);
+  EXPECT_EQ(branches->txns[3].parents, (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(branches->txns[4].parents, (std::vector<std::size_t>{3}));
+  EXPECT_EQ(branches->txns[2].first_patch, 3u);
+  EXPECT_EQ(branches->txns[0].patch_count, 2u);
+  EXPECT_EQ(branches->txns[3].patch_count, 0u);
   auto t = parse_editing_trace(R"({"startContent":"ab","endContent":"","txns":[{"patches":[[1,5,""]]}]})");
   ASSERT_TRUE(t.ok());
   auto replay = replay_editing_trace(*t);

@@ -110,6 +110,19 @@ class SpanRows {
   DeltaColumn<std::int32_t> counter_, lamport_, len_;
 };
 
+// The rows of a span table, counted on its length column up to `most` (a sound table has at most
+// one row a character and two a mark); a column that does not decode counts what it gave.
+std::size_t count_span_rows(BytesView len_column, std::uint64_t most) {
+  DeltaColumn<std::int32_t> lens(len_column);
+  std::size_t n = 0;
+  while (n < most) {
+    auto next = lens.next();
+    if (!next || !*next) break;
+    ++n;
+  }
+  return n;
+}
+
 KelmError state_error(const char* reason) { return KelmError::decode_error(std::string(kState) + reason); }
 KelmError invalid_spans(const KelmError& inner) {
   return KelmError::decode_error(std::string(kState) + ": invalid spans: " + inner.to_string());
@@ -189,6 +202,7 @@ base::Result<RichtextState, KelmError> decode_richtext_state(const KelmValue& te
   std::unordered_map<ID, SharedStyleOp, IdHash> styles;
   std::unordered_map<ID, bool, IdHash> open;
   RichtextState state = RichtextState::from_source({});
+  state.reserve(count_span_rows(fields->columns[3], chars_left + 2 * fields->marks.size()));
   SpanRows rows(fields->columns);
   while (true) {
     auto next = rows.next();

@@ -89,6 +89,11 @@ void RichtextState::push(RichtextElement elem) {
   src.chunks.push_back(std::move(elem));
 }
 
+void RichtextState::reserve(std::size_t n) {
+  if (is_loaded()) return;
+  source().chunks.reserve(source().chunks.size() + n);
+}
+
 void RichtextState::load() {
   if (is_loaded()) return;
   RichtextSource src = std::move(source());

@@ -72,6 +72,8 @@ class RichtextState {
   bool is_loaded() const { return form_.index() == 1; }
   // Builds the source form; an end anchor whose start is not open is a broken invariant.
   void push(RichtextElement elem);
+  // Room for n more pushes, so a state decoded from its record grows its source once.
+  void reserve(std::size_t n);
   void load();
 
   std::uint64_t len_entity() const;
