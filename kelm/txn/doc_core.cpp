@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "kelm/change_block/container_table.hpp"
 
@@ -10,6 +11,22 @@ namespace {
 
 constexpr std::uint32_t kFirstTextBuffer = 1024;
 constexpr std::uint32_t kLargestTextBuffer = 1u << 20;
+// A list grown by one large transaction is let go rather than held for typing.
+constexpr std::size_t kLargestSpareOps = 64;
+
+// A subscriber that throws does not keep the others from what they are owed: each call is
+// guarded and the first exception kept for the caller, raised once everyone has been called.
+struct FirstFailure {
+  std::exception_ptr first;
+  template <class F>
+  void guard(const F& call) {
+    try {
+      call();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+};
 
 }  // namespace
 
@@ -66,6 +83,7 @@ DocCore::SubscriptionId DocCore::subscribe_events(EventSubscriber subscriber) {
   std::lock_guard lock(subscribers_lock_);
   SubscriptionId id = next_subscription_++;
   event_subscribers_.emplace_back(id, std::move(subscriber));
+  has_event_subscribers_.store(true, std::memory_order_release);
   std::lock_guard state(state_lock_);
   state_.set_recording(true);
   return id;
@@ -76,6 +94,11 @@ std::int64_t DocCore::latest_timestamp_locked(const Frontiers& deps) {
   return oplog_.store().max_timestamp_of_frontiers(deps);
 }
 
+void DocCore::keep_spare_ops_locked(std::vector<Op> ops) {
+  ops.clear();
+  if (ops.capacity() <= kLargestSpareOps) spare_ops_ = std::move(ops);
+}
+
 DocCore::SubscriptionId DocCore::subscribe_pre_commit(PreCommitSubscriber subscriber) {
   std::lock_guard lock(subscribers_lock_);
   SubscriptionId id = next_subscription_++;
@@ -84,19 +107,22 @@ DocCore::SubscriptionId DocCore::subscribe_pre_commit(PreCommitSubscriber subscr
   return id;
 }
 
-void DocCore::emit_pre_commit(const PreCommitNotice& notice) {
+std::exception_ptr DocCore::emit_pre_commit(const PreCommitNotice& notice) {
   std::vector<PreCommitSubscriber> subscribers;
   {
     std::lock_guard lock(subscribers_lock_);
     for (const auto& e : pre_commit_subscribers_) subscribers.push_back(e.second);
   }
-  for (const auto& f : subscribers) f(notice);
+  FirstFailure failure;
+  for (const auto& f : subscribers) failure.guard([&] { f(notice); });
+  return failure.first;
 }
 
 DocCore::SubscriptionId DocCore::subscribe_local_commits(CommitSubscriber subscriber) {
   std::lock_guard lock(subscribers_lock_);
   SubscriptionId id = next_subscription_++;
   commit_subscribers_.emplace_back(id, std::move(subscriber));
+  has_commit_subscribers_.store(true, std::memory_order_release);
   return id;
 }
 
@@ -109,6 +135,8 @@ void DocCore::unsubscribe(SubscriptionId id) {
   drop(commit_subscribers_);
   drop(pre_commit_subscribers_);
   has_pre_commit_.store(!pre_commit_subscribers_.empty(), std::memory_order_release);
+  has_event_subscribers_.store(!event_subscribers_.empty(), std::memory_order_release);
+  has_commit_subscribers_.store(!commit_subscribers_.empty(), std::memory_order_release);
   if (event_subscribers_.empty()) {
     std::lock_guard state(state_lock_);
     state_.set_recording(false);
@@ -116,23 +144,29 @@ void DocCore::unsubscribe(SubscriptionId id) {
 }
 
 void DocCore::deliver(const std::vector<DocEvent>& events, const std::optional<LocalCommit>& commit) {
+  // The common case of a keystroke nobody listens to takes no lock and copies no list.
+  bool any_event = std::any_of(events.begin(), events.end(), [](const DocEvent& e) { return !e.diffs.empty(); });
+  bool to_events = any_event && has_event_subscribers_.load(std::memory_order_acquire);
+  bool to_commits = commit && has_commit_subscribers_.load(std::memory_order_acquire);
+  if (!to_events && !to_commits) return;
   std::vector<EventSubscriber> on_event;
   std::vector<CommitSubscriber> on_commit;
   {
     std::lock_guard lock(subscribers_lock_);
-    // The common case of a keystroke nobody listens to copies no subscriber list.
-    if ((events.empty() || event_subscribers_.empty()) && (!commit || commit_subscribers_.empty())) return;
-    for (const auto& e : event_subscribers_) on_event.push_back(e.second);
-    if (commit) {
+    if (to_events) {
+      for (const auto& e : event_subscribers_) on_event.push_back(e.second);
+    }
+    if (to_commits) {
       for (const auto& e : commit_subscribers_) on_commit.push_back(e.second);
     }
   }
+  FirstFailure failure;
   for (const DocEvent& event : events) {
-    for (const auto& f : on_event) f(event);
+    if (event.diffs.empty()) continue;
+    for (const auto& f : on_event) failure.guard([&] { f(event); });
   }
-  if (commit) {
-    for (const auto& f : on_commit) f(*commit);
-  }
+  for (const auto& f : on_commit) failure.guard([&] { f(*commit); });
+  if (failure.first) std::rethrow_exception(failure.first);
 }
 
 }  // namespace kelm

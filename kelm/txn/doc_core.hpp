@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -87,6 +88,9 @@ class DocCore {
   // commit left (the usual deps of the next one, so typing asks the store nothing).
   std::int64_t latest_timestamp_locked(const Frontiers& deps);
   void note_local_stamp_locked(ID last, std::int64_t stored_timestamp) { last_stamp_ = {last, stored_timestamp}; }
+  // An emptied op list a commit left, so that the next transaction allocates none for its ops.
+  std::vector<Op> take_spare_ops_locked() { return std::move(spare_ops_); }
+  void keep_spare_ops_locked(std::vector<Op> ops);
 
   // ---- subscribers ----
   SubscriptionId subscribe_events(EventSubscriber subscriber);
@@ -94,9 +98,11 @@ class DocCore {
   // Called before a change goes into the op log, with no lock of the document held.
   SubscriptionId subscribe_pre_commit(PreCommitSubscriber subscriber);
   bool has_pre_commit_subscribers() const { return has_pre_commit_.load(std::memory_order_acquire); }
-  void emit_pre_commit(const PreCommitNotice& notice);
+  // Every subscriber is called; the first exception one threw is returned, not thrown.
+  std::exception_ptr emit_pre_commit(const PreCommitNotice& notice);
   void unsubscribe(SubscriptionId id);
-  // Called by the commit after the lock is released.
+  // Called by the commit after the lock is released. Events without diffs are not delivered.
+  // Every subscriber is called even when one throws; the first exception is then rethrown.
   void deliver(const std::vector<DocEvent>& events, const std::optional<LocalCommit>& commit);
 
  private:
@@ -115,6 +121,7 @@ class DocCore {
   std::optional<ContainerState> fallback_;
   std::atomic<bool> record_timestamp_ = false;
   std::optional<std::pair<ID, std::int64_t>> last_stamp_;
+  std::vector<Op> spare_ops_;
 
   std::mutex subscribers_lock_;
   SubscriptionId next_subscription_ = 1;
@@ -122,6 +129,8 @@ class DocCore {
   std::vector<std::pair<SubscriptionId, CommitSubscriber>> commit_subscribers_;
   std::vector<std::pair<SubscriptionId, PreCommitSubscriber>> pre_commit_subscribers_;
   std::atomic<bool> has_pre_commit_ = false;
+  std::atomic<bool> has_event_subscribers_ = false;
+  std::atomic<bool> has_commit_subscribers_ = false;
 };
 
 using DocCoreRef = std::shared_ptr<DocCore>;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,8 +66,35 @@ class Transaction {
   // A transaction without ops commits nothing and returns the options the next one inherits.
   std::optional<CommitOptions> commit();
 
+  // Runs edit, several ops that stand or fall together: when it fails (or throws), the ops it
+  // recorded are taken back from the transaction and from the container states, so that the
+  // commit never stores half of it; counters are handed out again. Nested calls join the
+  // outermost one, which alone takes back.
+  template <class Edit>
+  auto all_or_nothing(Edit&& edit) -> decltype(edit()) {
+    if (undo_depth_ > 0) {
+      ++undo_depth_;
+      struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+      } leave{undo_depth_};
+      return edit();
+    }
+    begin_undo();
+    try {
+      auto result = edit();
+      end_undo(!result);
+      return result;
+    } catch (...) {
+      end_undo(true);
+      throw;
+    }
+  }
+
  private:
   Transaction(DocCoreRef doc, std::string origin);
+  void begin_undo();
+  void end_undo(bool take_back);
 
   DocCoreRef doc_;
   std::string origin_;
@@ -83,6 +111,18 @@ class Transaction {
   // Hints are kept only while the document records events (it does while anyone subscribes).
   bool record_hints_ = false;
   bool open_ = true;
+  // Where an all-or-nothing edit started: the counters, the op list (its last op kept whole,
+  // as later ops may merge into it) and each container's hint list length and last hint.
+  struct UndoPoint {
+    Counter next_counter = 0;
+    Lamport next_lamport = 0;
+    std::size_t op_count = 0;
+    std::optional<Op> last_op;
+    std::size_t hinted_containers = 0;
+    std::vector<std::pair<std::size_t, std::optional<EventHint>>> hint_marks;
+  };
+  std::optional<UndoPoint> undo_;
+  int undo_depth_ = 0;
 };
 
 // Opens a transaction in the document's slot (waiting for another thread's to finish), runs
