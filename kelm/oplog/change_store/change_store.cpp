@@ -38,6 +38,7 @@ ChangeStore& ChangeStore::operator=(const ChangeStore& other) {
   Lock vv(other.vv_mutex_.m);
   arena_ = other.arena_;
   root_names_ = other.root_names_;
+  root_names_tracked_.store(other.root_names_tracked_.load(std::memory_order_acquire), std::memory_order_release);
   kv_ = other.kv_.clone_store();
   inner_ = other.inner_;
   kv_vv_ = other.kv_vv_;

@@ -29,6 +29,7 @@
 // (inner), the table's version vector, and the failure slot innermost.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -316,6 +317,8 @@ class ChangeStore {
   std::shared_ptr<ContainerTable> arena_;
   mutable StoreMutex root_names_mutex_;
   mutable RootNames root_names_;
+  // Set once the set has been tracked: while clear, a commit need not take root_names at all.
+  mutable std::atomic<bool> root_names_tracked_{false};
   mutable StoreMutex kv_mutex_;
   mutable MemKvStore kv_;
   mutable StoreMutex inner_mutex_;
