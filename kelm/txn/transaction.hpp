@@ -8,6 +8,7 @@
 //   txn.commit();
 //
 //   kelm::with_transaction(doc, [&](kelm::Transaction& t) { return text.insert(&t, 0, "x"); });
+//   txn.all_or_nothing([&] { return copy_cue(txn); });  // a failure takes back all it recorded
 //
 // A document has at most one open transaction. An op that its state refuses is not recorded
 // and uses no counter. A transaction dropped without commit commits what it holds.

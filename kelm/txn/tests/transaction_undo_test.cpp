@@ -98,6 +98,9 @@ TEST_F(TxnFixture, AnEditThatSucceedsKeepsItsOpsAndNestedEditsJoinIt) {
   EXPECT_EQ(op_count(), 3u);
 }
 
+// The WebAssembly build catches no exceptions (a throw ends the module there), so these run
+// natively only.
+#ifndef __EMSCRIPTEN__
 TEST_F(TxnFixture, AThrowingEditIsTakenBackAndTheExceptionPassesOn) {
   auto notes = root<TextHandler>("notes", ContainerType::text());
   Transaction txn = begin();
@@ -143,6 +146,8 @@ TEST_F(TxnFixture, APreCommitSubscriberThatThrowsDoesNotStopTheCommit) {
   std::lock_guard lock(doc->state_lock());
   EXPECT_FALSE(doc->doc_state_locked().in_txn());
 }
+
+#endif
 
 TEST_F(TxnFixture, EventsWithoutDiffsAreNotDelivered) {
   DocEvent empty;
