@@ -156,7 +156,8 @@ std::int64_t ChangeStore::insert_unsplit(Change& change, BlockMap::iterator it, 
   std::int64_t interval = is_local ? merge_interval_ : 0;
   std::uint64_t total = sat_add(it->second->estimated_size, estimate);
   const std::vector<Change>& peek = it->second->change_list();
-  bool mergeable = !peek.empty() && change_can_merge_right(peek.back(), change, interval);
+  // The block ends where its last change does.
+  bool mergeable = !peek.empty() && change_can_merge_right(peek.back(), it->second->counter_end, change, interval);
   bool extends_last_op = change.ops.size() == 1 && !peek.empty() && !peek.back().ops.empty() &&
                          op_can_merge(peek.back().ops.back(), change.ops.front());
   bool merge = mergeable && (total <= kChangeBlockSizeLimit || (extends_last_op && !inner_.splitting));
