@@ -90,8 +90,12 @@ Change change_slice(const Change& change, std::uint32_t from, std::uint32_t to) 
 }
 
 bool change_can_merge_right(const Change& last, const Change& next, std::int64_t merge_interval) {
+  return change_can_merge_right(last, saturating_counter_add(last.id.counter, atom_len(last)), next, merge_interval);
+}
+
+bool change_can_merge_right(const Change& last, Counter last_end, const Change& next, std::int64_t merge_interval) {
   if (next.id.peer != last.id.peer) return false;
-  if (next.id.counter != saturating_counter_add(last.id.counter, atom_len(last))) return false;
+  if (next.id.counter != last_end) return false;
   auto single = next.deps.as_single();
   if (!single || single->peer != last.id.peer) return false;
   if (!timestamp_within(last.timestamp, next.timestamp, merge_interval)) return false;

@@ -50,6 +50,8 @@ Change change_slice(const Change& change, std::uint32_t from, std::uint32_t to);
 
 // Whether next continues last closely enough to be stored as one change.
 bool change_can_merge_right(const Change& last, const Change& next, std::int64_t merge_interval);
+// The same where last's end counter is known (the end of the block it closes): no walk of its ops.
+bool change_can_merge_right(const Change& last, Counter last_end, const Change& next, std::int64_t merge_interval);
 
 // Storage estimate of an op and of a change (the change block size limit counts these).
 inline constexpr std::uint64_t kChangeBlockSizeLimit = 4096;

@@ -179,7 +179,50 @@ S& state_of_kind(ContainerState& state) {
 
 }  // namespace
 
+DocumentState::Stored DocumentState::copy_of(const Stored& stored) {
+  Stored copy;
+  copy.record = stored.record;
+  if (!stored.state) return copy;
+  copy.state = std::visit(
+      [](const auto& state) -> ContainerState {
+        using S = std::decay_t<decltype(state)>;
+        if constexpr (std::is_same_v<S, ListState>) {
+          // A list state owns its index; a copy is rebuilt element by element.
+          ListState list;
+          std::uint64_t at = 0;
+          state.for_each([&](const ListElem& e) { list.insert(at++, e.v, e.id); });
+          return list;
+        } else {
+          return state;
+        }
+      },
+      *stored.state);
+  return copy;
+}
+
+void DocumentState::roll_back_local_undo() {
+  if (!local_undo_) return;
+  // The last state served may be one that is replaced or dropped now.
+  last_ = LastState{};
+  for (auto it = local_undo_->rbegin(); it != local_undo_->rend(); ++it) {
+    if (it->second) {
+      store_[it->first] = std::move(*it->second);
+    } else {
+      store_.erase(it->first);
+    }
+  }
+  local_undo_.reset();
+}
+
 base::Result<void, KelmError> DocumentState::apply_local_op(const Op& op, IdFull id) {
+  if (local_undo_) {
+    auto& saved = *local_undo_;
+    bool known = std::any_of(saved.begin(), saved.end(), [&](const auto& e) { return e.first == op.container; });
+    if (!known) {
+      auto it = store_.find(op.container);
+      saved.emplace_back(op.container, it == store_.end() ? std::nullopt : std::optional<Stored>(copy_of(it->second)));
+    }
+  }
   WF_TRY(ContainerState * state, state_mut(op.container));
   const OpContent& content = op.content;
   if (const auto* tree_op = std::get_if<TreeOp>(&content)) {

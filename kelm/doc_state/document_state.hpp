@@ -109,6 +109,12 @@ class DocumentState {
   void commit_txn(Frontiers new_version, std::optional<DocEvent> event);
   // Ends a transaction that committed nothing; the version stays.
   void abort_txn() { in_txn_ = false; }
+  // An edit of several ops that must stand or fall together: from begin_local_undo on, each
+  // container is saved before a local op first changes it; roll_back_local_undo puts the saved
+  // containers back (and drops those that did not exist), end_local_undo keeps the changes.
+  void begin_local_undo() { local_undo_.emplace(); }
+  void roll_back_local_undo();
+  void end_local_undo() { local_undo_.reset(); }
 
   // ---- batches from imports and checkouts ----
   // Checks every list, movable-list and text diff first (nothing changes when one is refused),
@@ -135,6 +141,7 @@ class DocumentState {
     std::optional<Bytes> record;
     std::optional<ContainerState> state;
   };
+  static Stored copy_of(const Stored& stored);
   base::Result<KelmValue, KelmError> deep_of(const KelmValue& value, ContainerIdx parent);
   base::Result<JournalEntry, KelmError> journal_entry_for(ContainerIdx idx, ContainerState& state,
                                                           const InternalDiff& diff);
@@ -163,6 +170,9 @@ class DocumentState {
     ContainerState* state = nullptr;
   };
   LastState last_;
+  // Containers as they were before the running all-or-nothing edit first changed them; none:
+  // the container was not in the store.
+  std::optional<std::vector<std::pair<ContainerIdx, std::optional<Stored>>>> local_undo_;
   bool in_txn_ = false;
   bool recording_ = false;
   std::optional<std::vector<JournalEntry>> journal_;

@@ -143,6 +143,10 @@ base::Result<void, KelmError> check_transferable_descendants(const Handler& hand
   return {};
 }
 
+// The content of child copied into the container new_id that was just inserted.
+static base::Result<Handler, KelmError> copy_child_content(Transaction& txn, const AttachedRef& parent,
+                                                           const Handler& child, const ContainerID& new_id);
+
 base::Result<Handler, KelmError> insert_child_container(Transaction& txn, const AttachedRef& parent,
                                                         const Handler& child, const ChildInsertOp& insert_op) {
   if (std::optional<AttachedRef> ref = child.attached()) {
@@ -155,8 +159,16 @@ base::Result<Handler, KelmError> insert_child_container(Transaction& txn, const 
     if (inside) return base::Err(KelmError::arg_err("Cannot insert a container into itself or its descendants"));
     WF_TRY_VOID(check_transferable_descendants(child));
   }
-  ContainerID new_id = ContainerID::normal(txn.next_id().id(), container_type_of(child.kind()));
-  WF_TRY_VOID(insert_op(new_id));
+  // The insert and the copy of the child's content stand or fall together.
+  return txn.all_or_nothing([&]() -> base::Result<Handler, KelmError> {
+    ContainerID new_id = ContainerID::normal(txn.next_id().id(), container_type_of(child.kind()));
+    WF_TRY_VOID(insert_op(new_id));
+    return copy_child_content(txn, parent, child, new_id);
+  });
+}
+
+static base::Result<Handler, KelmError> copy_child_content(Transaction& txn, const AttachedRef& parent,
+                                                           const Handler& child, const ContainerID& new_id) {
   return std::visit(
       [&](const auto& source) -> base::Result<Handler, KelmError> {
         using H = std::decay_t<decltype(source)>;

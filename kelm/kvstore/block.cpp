@@ -65,6 +65,12 @@ BlockPtr BlockBuilder::finish() {
   return block;
 }
 
+std::size_t Block::held_bytes() const {
+  std::size_t held = data_.capacity() + first_key_.capacity() + offsets_.capacity() * sizeof(std::uint16_t);
+  if (stored_) held += stored_->first.capacity();
+  return held;
+}
+
 Bytes Block::key_at(std::size_t i) const {
   if (large_ || i == 0) return first_key_;
   std::size_t off = offsets_[i];

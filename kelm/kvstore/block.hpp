@@ -40,6 +40,8 @@ class Block {
   Bytes last_key() const;
   // Entries area (normal) or value (large).
   std::size_t data_len() const { return data_.size(); }
+  // The memory its buffers hold (their capacities), which a cache budget has to count.
+  std::size_t held_bytes() const;
   std::size_t len() const { return large_ ? 1 : offsets_.size(); }
   Entry entry(std::size_t i) const;
   Bytes key_at(std::size_t i) const;

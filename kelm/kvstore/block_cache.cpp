@@ -1,5 +1,7 @@
 #include "kelm/kvstore/block_cache.hpp"
 
+#include <algorithm>
+
 namespace kelm {
 
 namespace {
@@ -15,7 +17,9 @@ struct KeyHash {
   }
 };
 
-std::uint64_t weight_of(const Block& block) { return block.data_len() == 0 ? 1 : block.data_len(); }
+// A block weighs the memory it holds, not only its data: a decoded buffer may hold far more
+// than it uses, and the budget is one of memory. Nothing weighs less than 1.
+std::uint64_t weight_of(const Block& block) { return std::max<std::uint64_t>(1, block.held_bytes()); }
 
 // Least-recently-used by weight.
 struct WeightedCache {

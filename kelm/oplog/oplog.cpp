@@ -51,18 +51,23 @@ void OpLog::commit_scope() {
 
 // ---- insertion ----
 
-std::int64_t OpLog::insert_new_change(Change change, bool from_local) {
-  dag_.handle_new_change(change.id, change.lamport, change.timestamp, change.deps, atom_len(change));
-  op_count_ = oplog_total_change_len(dag_);
+std::int64_t OpLog::insert_new_change(Change& change, bool from_local) {
+  std::uint32_t len = atom_len(change);
+  dag_.handle_new_change(change.id, change.lamport, change.timestamp, change.deps, len);
+  // A local change only adds its own ops; an import may also have moved the shallow start.
+  op_count_ = from_local && op_count_ + len >= op_count_ ? op_count_ + len : oplog_total_change_len(dag_);
   if (scope_ && !from_local) record_op_references(change, scope_->references);
   history_->handle_new_change(change);
+  if (from_local && !scope_) return store_.append_local_change(change);
   return store_.insert_change(std::move(change), true, from_local, scope_ ? &scope_->blocks : nullptr);
 }
 
-std::int64_t OpLog::insert_local_change(Change change) {
+std::int64_t OpLog::insert_local_change(Change change) { return append_local_change(change); }
+
+std::int64_t OpLog::append_local_change(Change& change) {
   if (change.id.counter != dag_.vv().get_or_zero(change.id.peer)) panic("counter is not continuous");
   change.lamport = dag_.next_lamport(change.deps);
-  return insert_new_change(std::move(change), true);
+  return insert_new_change(change, true);
 }
 
 OpLog::Classified OpLog::classify(const Change& change) const {
@@ -105,7 +110,7 @@ base::Result<void, KelmError> OpLog::insert_ready(Change change, CounterRanges& 
   }
   change.lamport = *lamport;
   add_range(applied, change.id.peer, change.id.counter, change.ctr_end());
-  insert_new_change(std::move(change), false);
+  insert_new_change(change, false);
   return {};
 }
 

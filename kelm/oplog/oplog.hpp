@@ -70,6 +70,9 @@ class OpLog {
   // Inserts a change this document made (its counter continues the peer's, its deps are held).
   // Returns the timestamp the change is stored under (an earlier change's when merged into it).
   std::int64_t insert_local_change(Change change);
+  // The commit's path: as insert_local_change, leaving change's op list empty with its capacity,
+  // so that the next transaction records into it without allocating.
+  std::int64_t append_local_change(Change& change);
 
   // Checks and inserts imported changes; refuses the whole batch with the first error.
   base::Result<ImportStatus, KelmError> import_changes(std::vector<Change> changes);
@@ -94,7 +97,7 @@ class OpLog {
   base::Result<void, KelmError> insert_ready(Change change, CounterRanges& applied);
   base::Result<bool, KelmError> release_pending(std::vector<ID> stack, CounterRanges& applied);
   void append_pending(ID dep, PendingEntry entry);
-  std::int64_t insert_new_change(Change change, bool from_local);
+  std::int64_t insert_new_change(Change& change, bool from_local);
 
   OpLogConfig config_;
   ChangeDag dag_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "kelm/change_block/container_table.hpp"
 
@@ -10,6 +11,8 @@ namespace {
 
 constexpr std::uint32_t kFirstTextBuffer = 1024;
 constexpr std::uint32_t kLargestTextBuffer = 1u << 20;
+// A list grown by one large transaction is let go rather than held for typing.
+constexpr std::size_t kLargestSpareOps = 64;
 
 }  // namespace
 
@@ -76,11 +79,10 @@ std::int64_t DocCore::latest_timestamp_locked(const Frontiers& deps) {
   return oplog_.store().max_timestamp_of_frontiers(deps);
 }
 
-namespace {
-// The exception of a pre-commit subscriber of the commit running on this thread, rethrown by that
-// commit's deliver().
-thread_local std::exception_ptr pre_commit_failure;
-}  // namespace
+void DocCore::keep_spare_ops_locked(std::vector<Op> ops) {
+  ops.clear();
+  if (ops.capacity() <= kLargestSpareOps) spare_ops_ = std::move(ops);
+}
 
 DocCore::SubscriptionId DocCore::subscribe_pre_commit(PreCommitSubscriber subscriber) {
   std::lock_guard lock(subscribers_lock_);
@@ -92,12 +94,13 @@ DocCore::SubscriptionId DocCore::subscribe_pre_commit(PreCommitSubscriber subscr
   return id;
 }
 
-void DocCore::emit_pre_commit(const PreCommitNotice& notice) {
+std::exception_ptr DocCore::emit_pre_commit(const PreCommitNotice& notice) {
   try {
     pre_commit_.emit({}, notice);
   } catch (...) {
-    if (!pre_commit_failure) pre_commit_failure = std::current_exception();
+    return std::current_exception();
   }
+  return nullptr;
 }
 
 DocCore::SubscriptionId DocCore::subscribe_local_commits(CommitSubscriber subscriber) {
@@ -151,10 +154,11 @@ void DocCore::dispatch_event(const DocEvent& event) {
 
 void DocCore::deliver(const std::vector<DocEvent>& events, const std::optional<LocalCommit>& commit) {
   PanicSlot panic;
-  if (pre_commit_failure) panic.keep(std::exchange(pre_commit_failure, nullptr));
   // The common case of a keystroke nobody listens to takes no lock.
   if (event_subscribers_.has_subscribers()) {
-    for (const DocEvent& event : events) panic.guard([&] { dispatch_event(event); });
+    for (const DocEvent& event : events) {
+      if (!event.diffs.empty()) panic.guard([&] { dispatch_event(event); });
+    }
   }
   if (commit && commit_subscribers_.has_subscribers()) panic.guard([&] { commit_subscribers_.emit({}, *commit); });
   panic.raise();

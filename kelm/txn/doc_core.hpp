@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,6 +93,9 @@ class DocCore {
   // commit left (the usual deps of the next one, so typing asks the store nothing).
   std::int64_t latest_timestamp_locked(const Frontiers& deps);
   void note_local_stamp_locked(ID last, std::int64_t stored_timestamp) { last_stamp_ = {last, stored_timestamp}; }
+  // An emptied op list a commit left, so that the next transaction allocates none for its ops.
+  std::vector<Op> take_spare_ops_locked() { return std::move(spare_ops_); }
+  void keep_spare_ops_locked(std::vector<Op> ops);
 
   // ---- subscribers ----
   SubscriptionId subscribe_events(EventSubscriber subscriber);
@@ -99,11 +103,12 @@ class DocCore {
   // Called before a change goes into the op log, with no lock of the document held.
   SubscriptionId subscribe_pre_commit(PreCommitSubscriber subscriber);
   bool has_pre_commit_subscribers() const { return pre_commit_.has_subscribers(); }
-  // An exception of a pre-commit subscriber does not stop the commit: the commit's deliver()
-  // rethrows it at its end.
-  void emit_pre_commit(const PreCommitNotice& notice);
+  // Every subscriber is called; the first exception one threw is returned, not thrown: the
+  // commit rethrows it after delivery.
+  std::exception_ptr emit_pre_commit(const PreCommitNotice& notice);
   void unsubscribe(SubscriptionId id);
-  // Called by the commit after the lock is released.
+  // Called by the commit after the lock is released. Events without diffs are not delivered.
+  // Every subscriber is called even when one throws; the first exception is then rethrown.
   void deliver(const std::vector<DocEvent>& events, const std::optional<LocalCommit>& commit);
 
  private:
@@ -122,6 +127,7 @@ class DocCore {
   std::optional<ContainerState> fallback_;
   std::atomic<bool> record_timestamp_ = false;
   std::optional<std::pair<ID, std::int64_t>> last_stamp_;
+  std::vector<Op> spare_ops_;
 
   // Hands one event to the event subscribers, or queues it while this thread is delivering one.
   void dispatch_event(const DocEvent& event);

@@ -1,5 +1,6 @@
 #include "kelm/txn/transaction.hpp"
 
+#include <cstdio>
 #include <exception>
 
 #include "kelm/core/panic.hpp"
@@ -20,6 +21,7 @@ Transaction::Transaction(DocCoreRef doc, std::string origin) : doc_(std::move(do
   start_counter_ = next_counter_ = oplog.vv().get_or_zero(doc_->peer());
   start_lamport_ = next_lamport_ = oplog.next_lamport();
   deps_ = oplog.frontiers();
+  ops_ = doc_->take_spare_ops_locked();
   record_hints_ = doc_->doc_state_locked().recording();
 }
 
@@ -36,18 +38,22 @@ Transaction::Transaction(Transaction&& other) noexcept
       ops_(std::move(other.ops_)),
       hints_(std::move(other.hints_)),
       record_hints_(other.record_hints_),
-      open_(other.open_) {
+      open_(other.open_),
+      undo_(std::move(other.undo_)),
+      undo_depth_(other.undo_depth_) {
   other.open_ = false;
 }
 
-Transaction::~Transaction() noexcept(false) {
+Transaction::~Transaction() {
   // The ops are already part of the states; dropping them would leave states without history.
+  // The commit is complete before a subscriber can throw; a destructor cannot pass that on.
   if (!open_) return;
-  const int unwinding = std::uncaught_exceptions();
   try {
     commit();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kelm: a subscriber failed during the commit of a released transaction: %s\n", e.what());
   } catch (...) {
-    if (unwinding == 0) throw;
+    std::fprintf(stderr, "kelm: a subscriber failed during the commit of a released transaction\n");
   }
 }
 
@@ -85,6 +91,48 @@ base::Result<void, KelmError> Transaction::apply_local_op_locked(ContainerIdx co
   return {};
 }
 
+void Transaction::begin_undo() {
+  UndoPoint point;
+  point.next_counter = next_counter_;
+  point.next_lamport = next_lamport_;
+  point.op_count = ops_.size();
+  if (!ops_.empty()) point.last_op = ops_.back();
+  point.hinted_containers = hints_.size();
+  for (const auto& [idx, hints] : hints_) {
+    point.hint_marks.emplace_back(hints.size(), hints.empty() ? std::nullopt : std::optional<EventHint>(hints.back()));
+  }
+  undo_ = std::move(point);
+  undo_depth_ = 1;
+  std::lock_guard lock(doc_->state_lock());
+  doc_->doc_state_locked().begin_local_undo();
+}
+
+void Transaction::end_undo(bool take_back) {
+  undo_depth_ = 0;
+  UndoPoint point = std::move(*undo_);
+  undo_.reset();
+  {
+    std::lock_guard lock(doc_->state_lock());
+    DocumentState& state = doc_->doc_state_locked();
+    if (!take_back) {
+      state.end_local_undo();
+      return;
+    }
+    state.roll_back_local_undo();
+  }
+  next_counter_ = point.next_counter;
+  next_lamport_ = point.next_lamport;
+  ops_.erase(ops_.begin() + static_cast<std::ptrdiff_t>(point.op_count), ops_.end());
+  if (point.last_op) ops_.back() = std::move(*point.last_op);
+  hints_.erase(hints_.begin() + static_cast<std::ptrdiff_t>(point.hinted_containers), hints_.end());
+  for (std::size_t i = 0; i < hints_.size(); ++i) {
+    auto& [count, last] = point.hint_marks[i];
+    std::vector<EventHint>& hints = hints_[i].second;
+    hints.erase(hints.begin() + static_cast<std::ptrdiff_t>(count), hints.end());
+    if (last) hints.back() = std::move(*last);
+  }
+}
+
 void Transaction::apply_commit_options(const CommitOptions& options) {
   origin_ = options.origin.value_or(std::string());
   commit_msg_ = options.commit_msg ? std::make_shared<const std::string>(*options.commit_msg) : nullptr;
@@ -104,6 +152,8 @@ std::optional<CommitOptions> Transaction::commit() {
   open_ = false;
   std::vector<DocEvent> events;
   std::optional<LocalCommit> done;
+  // A pre-commit subscriber that threw does not stop the commit; its exception follows it.
+  std::exception_ptr pre_commit_failure;
   {
     std::unique_lock lock(doc_->state_lock());
     DocumentState& state = doc_->doc_state_locked();
@@ -126,7 +176,7 @@ std::optional<CommitOptions> Transaction::commit() {
       auto modifier = std::make_shared<CommitModifier>();
       PreCommitNotice notice{change_header_of(change), origin_, modifier};
       lock.unlock();
-      doc_->emit_pre_commit(notice);
+      pre_commit_failure = doc_->emit_pre_commit(notice);
       lock.lock();
       modifier->apply_to(change);
     }
@@ -150,14 +200,20 @@ std::optional<CommitOptions> Transaction::commit() {
         }
       }
     }
-    doc_->note_local_stamp_locked(last, doc_->oplog_locked().insert_local_change(std::move(change)));
+    doc_->note_local_stamp_locked(last, doc_->oplog_locked().append_local_change(change));
+    doc_->keep_spare_ops_locked(std::move(change.ops));
     state.commit_txn(Frontiers::from_id(last), std::move(event));
     events = state.take_events();
     done = LocalCommit{ID{doc_->peer(), start_counter_}, next_counter_};
   }
   ops_.clear();
   hints_.clear();
-  doc_->deliver(events, done);
+  try {
+    doc_->deliver(events, done);
+  } catch (...) {
+    if (!pre_commit_failure) throw;
+  }
+  if (pre_commit_failure) std::rethrow_exception(pre_commit_failure);
   return std::nullopt;
 }
 

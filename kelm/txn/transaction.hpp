@@ -8,6 +8,7 @@
 //   txn.commit();
 //
 //   kelm::with_transaction(doc, [&](kelm::Transaction& t) { return text.insert(&t, 0, "x"); });
+//   txn.all_or_nothing([&] { return copy_cue(txn); });  // a failure takes back all it recorded
 //
 // A document has at most one open transaction. An op that its state refuses is not recorded
 // and uses no counter. A transaction dropped without commit commits what it holds.
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,7 +40,7 @@ class Transaction {
   Transaction(const Transaction&) = delete;
   // Commits an open transaction; a subscriber's exception is rethrown unless the transaction is
   // dropped by an exception already on its way.
-  ~Transaction() noexcept(false);
+  ~Transaction();
 
   const DocCoreRef& doc() const { return doc_; }
   PeerID peer() const { return doc_->peer(); }
@@ -67,8 +69,35 @@ class Transaction {
   // A transaction without ops commits nothing and returns the options the next one inherits.
   std::optional<CommitOptions> commit();
 
+  // Runs edit, several ops that stand or fall together: when it fails (or throws), the ops it
+  // recorded are taken back from the transaction and from the container states, so that the
+  // commit never stores half of it; counters are handed out again. Nested calls join the
+  // outermost one, which alone takes back.
+  template <class Edit>
+  auto all_or_nothing(Edit&& edit) -> decltype(edit()) {
+    if (undo_depth_ > 0) {
+      ++undo_depth_;
+      struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+      } leave{undo_depth_};
+      return edit();
+    }
+    begin_undo();
+    try {
+      auto result = edit();
+      end_undo(!result);
+      return result;
+    } catch (...) {
+      end_undo(true);
+      throw;
+    }
+  }
+
  private:
   Transaction(DocCoreRef doc, std::string origin);
+  void begin_undo();
+  void end_undo(bool take_back);
 
   DocCoreRef doc_;
   std::string origin_;
@@ -85,6 +114,18 @@ class Transaction {
   // Hints are kept only while the document records events (it does while anyone subscribes).
   bool record_hints_ = false;
   bool open_ = true;
+  // Where an all-or-nothing edit started: the counters, the op list (its last op kept whole,
+  // as later ops may merge into it) and each container's hint list length and last hint.
+  struct UndoPoint {
+    Counter next_counter = 0;
+    Lamport next_lamport = 0;
+    std::size_t op_count = 0;
+    std::optional<Op> last_op;
+    std::size_t hinted_containers = 0;
+    std::vector<std::pair<std::size_t, std::optional<EventHint>>> hint_marks;
+  };
+  std::optional<UndoPoint> undo_;
+  int undo_depth_ = 0;
 };
 
 // Opens a transaction in the document's slot (waiting for another thread's to finish), runs

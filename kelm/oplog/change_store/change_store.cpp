@@ -38,6 +38,7 @@ ChangeStore& ChangeStore::operator=(const ChangeStore& other) {
   Lock vv(other.vv_mutex_.m);
   arena_ = other.arena_;
   root_names_ = other.root_names_;
+  root_names_tracked_.store(other.root_names_tracked_.load(std::memory_order_acquire), std::memory_order_release);
   kv_ = other.kv_.clone_store();
   inner_ = other.inner_;
   kv_vv_ = other.kv_vv_;
@@ -75,7 +76,7 @@ void ChangeStore::mark_cleared() {
   inner_.cleared = true;
 }
 
-std::shared_ptr<ChangesBlock> ChangeStore::writable(BlockMap::iterator it, BlockJournal* journal) {
+ChangesBlock& ChangeStore::writable(BlockMap::iterator it, BlockJournal* journal) {
   const ID key = it->first;
   if (journal && key.counter < journal->base_vv.get_or_zero(key.peer) && !journal->saved_blocks.count(key)) {
     journal->saved_blocks.emplace(key, std::make_shared<ChangesBlock>(*it->second));
@@ -85,10 +86,10 @@ std::shared_ptr<ChangesBlock> ChangeStore::writable(BlockMap::iterator it, Block
   auto changes = block_changes_mut(*it->second, arena_.get());
   if (!changes) panic("the last block of a peer is parsed before it is appended to");
   it->second->flushed = false;
-  return it->second;
+  return *it->second;
 }
 
-void ChangeStore::new_block(Change change, std::uint64_t estimate) {
+void ChangeStore::new_block(Change& change, std::uint64_t estimate) {
   auto block = std::make_shared<ChangesBlock>();
   block->peer = change.id.peer;
   block->counter_start = change.id.counter;
@@ -104,26 +105,43 @@ void ChangeStore::new_block(Change change, std::uint64_t estimate) {
 
 std::int64_t ChangeStore::insert_change(Change change, bool split_when_exceeds, bool is_local,
                                         BlockJournal* journal) {
+  return store_change(change, split_when_exceeds, is_local, journal);
+}
+
+std::int64_t ChangeStore::append_local_change(Change& change) {
+  std::int64_t ts = store_change(change, true, true, nullptr);
+  change.ops.clear();
+  return ts;
+}
+
+std::int64_t ChangeStore::store_change(Change& change, bool split_when_exceeds, bool is_local, BlockJournal* journal) {
   track_root_names(change);
   Lock inner(inner_mutex_.m);
   // The peer's last block may still sit only in the table; append to it rather than beside it.
-  // A local edit finds it in memory, so the table is asked only when memory lacks it.
-  if (change.id.counter > 0 && mem_block_of(ID{change.id.peer, change.id.counter - 1}) == inner_.blocks.end()) {
+  // A local edit finds it in memory with the one lookup that also places the change.
+  auto it = inner_.blocks.lower_bound(change.id);
+  auto follows_peer_block = [&] {
+    if (it == inner_.blocks.begin()) return false;
+    const ChangesBlock& before = *std::prev(it)->second;
+    return before.peer == change.id.peer && before.counter_end >= change.id.counter;
+  };
+  if (change.id.counter > 0 && !follows_peer_block()) {
     inner.unlock();
     (void)load_block_before_id(change.id.peer, change.id.counter - 1);
     inner.lock();
+    it = inner_.blocks.lower_bound(change.id);
   }
   std::uint64_t estimate = change_estimated_storage_size(change);
-  if (split_when_exceeds && estimate > kChangeBlockSizeLimit) return insert_split(std::move(change), is_local, journal);
-  return insert_unsplit(std::move(change), estimate, is_local, journal);
+  if (split_when_exceeds && estimate > kChangeBlockSizeLimit) return insert_split(change, is_local, journal);
+  return insert_unsplit(change, it, estimate, is_local, journal);
 }
 
-std::int64_t ChangeStore::insert_unsplit(Change change, std::uint64_t estimate, bool is_local, BlockJournal* journal) {
+std::int64_t ChangeStore::insert_unsplit(Change& change, BlockMap::iterator it, std::uint64_t estimate, bool is_local,
+                                         BlockJournal* journal) {
   BlockMap& blocks = inner_.blocks;
-  auto it = blocks.lower_bound(change.id);
   auto start_new = [&] {
     std::int64_t ts = change.timestamp;
-    new_block(std::move(change), estimate);
+    new_block(change, estimate);
     return ts;
   };
   if (it == blocks.begin() || std::prev(it)->second->peer != change.id.peer) return start_new();
@@ -138,14 +156,15 @@ std::int64_t ChangeStore::insert_unsplit(Change change, std::uint64_t estimate, 
   std::int64_t interval = is_local ? merge_interval_ : 0;
   std::uint64_t total = sat_add(it->second->estimated_size, estimate);
   const std::vector<Change>& peek = it->second->change_list();
-  bool mergeable = !peek.empty() && change_can_merge_right(peek.back(), change, interval);
+  // The block ends where its last change does.
+  bool mergeable = !peek.empty() && change_can_merge_right(peek.back(), it->second->counter_end, change, interval);
   bool extends_last_op = change.ops.size() == 1 && !peek.empty() && !peek.back().ops.empty() &&
                          op_can_merge(peek.back().ops.back(), change.ops.front());
   bool merge = mergeable && (total <= kChangeBlockSizeLimit || (extends_last_op && !inner_.splitting));
   bool append = !merge && total <= kChangeBlockSizeLimit;
   if (!merge && !append) return start_new();
-  auto block = writable(it, journal);
-  std::vector<Change>& changes = *block->changes;
+  ChangesBlock& block = writable(it, journal);
+  std::vector<Change>& changes = *block.changes;
   Lamport lamport_end = change.lamport + atom_len(change);
   Counter counter_end = change.ctr_end();
   std::int64_t ts = change.timestamp;
@@ -154,18 +173,18 @@ std::int64_t ChangeStore::insert_unsplit(Change change, std::uint64_t estimate, 
     ts = last.timestamp;
     for (Op& op : change.ops) {
       std::uint64_t op_size = op_estimated_storage_size(op);
-      if (!push_op_merging(last.ops, std::move(op))) block->estimated_size = sat_add(block->estimated_size, op_size);
+      if (!push_op_merging(last.ops, std::move(op))) block.estimated_size = sat_add(block.estimated_size, op_size);
     }
   } else {
     changes.push_back(std::move(change));
-    block->estimated_size = total;
+    block.estimated_size = total;
   }
-  block->counter_end = counter_end;
-  block->lamport_end = lamport_end;
+  block.counter_end = counter_end;
+  block.lamport_end = lamport_end;
   return ts;
 }
 
-std::int64_t ChangeStore::insert_split(Change change, bool is_local, BlockJournal* journal) {
+std::int64_t ChangeStore::insert_split(Change& change, bool is_local, BlockJournal* journal) {
   (void)is_local;  // pieces are stored as remote ones: they never merge on a time interval
   const std::uint32_t total_len = atom_len(change);
   std::uint32_t inserted = 0;
@@ -192,7 +211,7 @@ std::int64_t ChangeStore::insert_split(Change change, bool is_local, BlockJourna
     // Later pieces always start their own block: re-merging them would undo the split.
     inner_.splitting = !first_piece;
     std::uint64_t estimate = change_estimated_storage_size(piece);
-    last_ts = insert_unsplit(std::move(piece), estimate, false, journal);
+    last_ts = insert_unsplit(piece, inner_.blocks.lower_bound(piece.id), estimate, false, journal);
     inner_.splitting = false;
     first_piece = false;
     piece = std::move(next);

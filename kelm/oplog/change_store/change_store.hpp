@@ -29,6 +29,7 @@
 // (inner), the table's version vector, and the failure slot innermost.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -156,6 +157,9 @@ class ChangeStore {
   // Stores a change that starts at its peer's end counter. Returns the timestamp under which it
   // is now stored (the earlier change's when merged into it).
   std::int64_t insert_change(Change change, bool split_when_exceeds, bool is_local, BlockJournal* journal);
+  // The same for a change this document committed: its contents move into the store and its
+  // op list is left empty, its capacity kept for the caller's next change.
+  std::int64_t append_local_change(Change& change);
 
   // ---- lookups (load and parse blocks as needed) ----
   std::optional<ChangeRef> get_change(ID id) const;
@@ -289,11 +293,15 @@ class ChangeStore {
   using BlockSink = std::function<void(ID key, Counter end, const Bytes& bytes)>;
   base::Result<void, KelmError> export_range(PeerID peer, Counter start, Counter end, const ContainerTable& table,
                                              const BlockSink& sink) const;
-  std::int64_t insert_unsplit(Change change, std::uint64_t estimate, bool is_local, BlockJournal* journal);
-  std::int64_t insert_split(Change change, bool is_local, BlockJournal* journal);
-  void new_block(Change change, std::uint64_t estimate);
+  // Moves what change holds into the store (its ops may be left behind, moved from).
+  std::int64_t store_change(Change& change, bool split_when_exceeds, bool is_local, BlockJournal* journal);
+  // it: the first block at or after the change's id, under inner.
+  std::int64_t insert_unsplit(Change& change, BlockMap::iterator it, std::uint64_t estimate, bool is_local,
+                              BlockJournal* journal);
+  std::int64_t insert_split(Change& change, bool is_local, BlockJournal* journal);
+  void new_block(Change& change, std::uint64_t estimate);
   // The peer's last block as a private copy holding changes only, recorded in the journal first.
-  std::shared_ptr<ChangesBlock> writable(BlockMap::iterator it, BlockJournal* journal);
+  ChangesBlock& writable(BlockMap::iterator it, BlockJournal* journal);
 
   // Memory side, caller holds inner: the block holding id, or end.
   BlockMap::iterator mem_block_of(ID id) const;
@@ -309,6 +317,8 @@ class ChangeStore {
   std::shared_ptr<ContainerTable> arena_;
   mutable StoreMutex root_names_mutex_;
   mutable RootNames root_names_;
+  // Set once the set has been tracked: while clear, a commit need not take root_names at all.
+  mutable std::atomic<bool> root_names_tracked_{false};
   mutable StoreMutex kv_mutex_;
   mutable MemKvStore kv_;
   mutable StoreMutex inner_mutex_;

@@ -36,6 +36,7 @@ bool ChangeStore::count_change_roots(const Change& change) const {
 }
 
 void ChangeStore::track_root_names(const Change& change) {
+  if (!root_names_tracked_.load(std::memory_order_acquire)) return;
   Lock lock(root_names_mutex_.m);
   if (root_names_.state == RootNames::State::Tracking) count_change_roots(change);
 }
@@ -43,6 +44,7 @@ void ChangeStore::track_root_names(const Change& change) {
 void ChangeStore::build_root_names() const {
   RootNames& names = root_names_;
   names.state = RootNames::State::Tracking;
+  root_names_tracked_.store(true, std::memory_order_release);
   auto add_all = [&](const std::vector<ContainerID>& ids) {
     for (const ContainerID& id : ids) {
       if (!names.add(id)) return false;

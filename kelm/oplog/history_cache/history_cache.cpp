@@ -108,6 +108,15 @@ void HistoryCache::record_change_ops(const Change& change, bool for_checkout, bo
   for (const Op& op : change.ops) record_op(SlicedOp::whole(change, op), for_checkout, for_import);
 }
 
+bool SharedHistoryCache::touches_indexed_kinds(const Change& change) {
+  return std::any_of(change.ops.begin(), change.ops.end(), [](const Op& op) {
+    ContainerIdx c = op.container;
+    if (c.to_u32() >> 31) return false;
+    std::uint32_t code = c.kind_code();
+    return code == kMapCode || code == kMovableListCode || code == kTreeCode;
+  });
+}
+
 void HistoryCache::record_op(const SlicedOp& op, bool for_checkout, bool for_import) {
   ContainerIdx c = op.op.container;
   if (c.to_u32() >> 31) return;

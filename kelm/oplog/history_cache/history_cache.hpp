@@ -127,7 +127,11 @@ class SharedHistoryCache {
   };
 
   Guard lock() { return Guard(mutex_, cache_); }
-  void handle_new_change(const Change& change) { lock()->record_new_change(change); }
+  // Only maps, movable lists and trees are indexed: typing into a text takes no lock here.
+  void handle_new_change(const Change& change) {
+    if (touches_indexed_kinds(change)) lock()->record_new_change(change);
+  }
+  static bool touches_indexed_kinds(const Change& change);
 
  private:
   std::mutex mutex_;

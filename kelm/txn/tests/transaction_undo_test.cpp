@@ -1,0 +1,161 @@
+// Edits of several ops that fail part-way, and the delivery of a commit's events: what the
+// transaction, the states, the op log and the subscribers are left with.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include <boost/json/parse.hpp>
+
+#include "kelm/handler/handler.hpp"
+#include "kelm/json/value_json.hpp"
+#include "kelm/txn/transaction.hpp"
+
+namespace kelm {
+namespace {
+
+constexpr PeerID kPeer = 5;
+
+struct TxnFixture : ::testing::Test {
+  DocCoreRef doc = DocCore::create(kPeer);
+  std::vector<std::string> texts;
+  void SetUp() override {
+    doc->subscribe_events([this](const DocEvent& e) {
+      for (const auto& d : e.diffs) texts.push_back(to_string(d.id) + " " + std::to_string(d.diff.index()));
+    });
+  }
+  template <class H>
+  H root(std::string_view name, ContainerType type) {
+    return *handler_for(doc, ContainerID::root(name, type)).get_if<H>();
+  }
+  Transaction begin() { return std::move(Transaction::start(doc).value()); }
+  boost::json::value deep_json() {
+    std::lock_guard lock(doc->state_lock());
+    auto deep = doc->doc_state_locked().get_root_deep_value();
+    EXPECT_TRUE(deep.ok());
+    return deep ? to_json_value(*deep) : boost::json::value();
+  }
+  std::uint64_t op_count() {
+    std::lock_guard lock(doc->state_lock());
+    return doc->oplog_locked().op_count();
+  }
+};
+
+TEST_F(TxnFixture, AFailedEditTakesBackEveryOpItRecorded) {
+  auto notes = root<TextHandler>("notes", ContainerType::text());
+  auto show = root<MapHandler>("show", ContainerType::map());
+  Transaction txn = begin();
+  ASSERT_TRUE(notes.insert(&txn, 0, "hello").ok());
+  const IdFull before = txn.next_id();
+  auto failed = txn.all_or_nothing([&]() -> base::Result<void, KelmError> {
+    // Continues the pending op (it merges into it), touches a second container, then fails.
+    WF_TRY_VOID(notes.insert(&txn, 5, " world"));
+    WF_TRY_VOID(show.insert(&txn, "title", KelmValue::string("Hamlet")));
+    auto cues = show.insert_container(&txn, "cues", Handler(ListHandler()));
+    if (!cues) return base::Err(cues.error());
+    ListHandler list = *cues->get_if<ListHandler>();
+    WF_TRY_VOID(list.insert(&txn, 0, KelmValue(1)));
+    return notes.insert(&txn, 99, "!");
+  });
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().kind(), KelmErrorKind::OutOfBound);
+  // The transaction is where it was: same next id, one op of five characters, one hint.
+  EXPECT_EQ(txn.next_id(), before);
+  ASSERT_EQ(txn.ops().size(), 1u);
+  EXPECT_EQ(atom_len(txn.ops()[0]), 5u);
+  ASSERT_NE(txn.hints_of(*notes.idx()), nullptr);
+  EXPECT_EQ(txn.hints_of(*notes.idx())->size(), 1u);
+  EXPECT_EQ(txn.hints_of(*show.idx()), nullptr);
+  EXPECT_EQ(notes.to_string(), "hello");
+  EXPECT_EQ(deep_json(), boost::json::parse(R"({"notes": "hello", "show": {}})"));
+
+  // Later edits reuse the counters and the commit stores only what stood.
+  ASSERT_TRUE(show.insert(&txn, "title", KelmValue::string("Lear")).ok());
+  txn.commit();
+  EXPECT_EQ(op_count(), 6u);
+  EXPECT_EQ(deep_json(), boost::json::parse(R"({"notes": "hello", "show": {"title": "Lear"}})"));
+  EXPECT_EQ(texts.size(), 2u);
+}
+
+TEST_F(TxnFixture, AnEditThatSucceedsKeepsItsOpsAndNestedEditsJoinIt) {
+  auto show = root<MapHandler>("show", ContainerType::map());
+  MapHandler settings;
+  ASSERT_TRUE(settings.insert(nullptr, "preWait", KelmValue(0.5)).ok());
+  Transaction txn = begin();
+  auto kept = txn.all_or_nothing([&]() -> base::Result<void, KelmError> {
+    // A child copy runs its own all-or-nothing edit inside this one.
+    auto copied = show.insert_container(&txn, "settings", Handler(settings));
+    if (!copied) return base::Err(copied.error());
+    return show.insert(&txn, "title", KelmValue::string("Hamlet"));
+  });
+  ASSERT_TRUE(kept.ok());
+  auto failed = txn.all_or_nothing([&]() -> base::Result<void, KelmError> {
+    WF_TRY_VOID(show.remove(&txn, "title"));
+    return base::Err(KelmError::arg_err("refused"));
+  });
+  EXPECT_FALSE(failed.ok());
+  txn.commit();
+  EXPECT_EQ(deep_json(), boost::json::parse(R"({"show": {"settings": {"preWait": 0.5}, "title": "Hamlet"}})"));
+  EXPECT_EQ(op_count(), 3u);
+}
+
+// The WebAssembly build catches no exceptions (a throw ends the module there), so these run
+// natively only.
+#ifndef __EMSCRIPTEN__
+TEST_F(TxnFixture, AThrowingEditIsTakenBackAndTheExceptionPassesOn) {
+  auto notes = root<TextHandler>("notes", ContainerType::text());
+  Transaction txn = begin();
+  EXPECT_THROW(txn.all_or_nothing([&]() -> base::Result<void, KelmError> {
+    WF_TRY_VOID(notes.insert(&txn, 0, "abc"));
+    throw std::runtime_error("edit failed");
+  }),
+               std::runtime_error);
+  EXPECT_TRUE(txn.ops().empty());
+  EXPECT_EQ(notes.to_string(), "");
+  txn.commit();
+  EXPECT_EQ(op_count(), 0u);
+}
+
+TEST_F(TxnFixture, EverySubscriberIsCalledWhenOneThrows) {
+  auto notes = root<TextHandler>("notes", ContainerType::text());
+  std::vector<Counter> commits;
+  doc->subscribe_events([](const DocEvent&) { throw std::runtime_error("subscriber failed"); });
+  doc->subscribe_local_commits([&](const LocalCommit& c) { commits.push_back(c.end); });
+  Transaction txn = begin();
+  ASSERT_TRUE(notes.insert(&txn, 0, "ab").ok());
+  EXPECT_THROW(txn.commit(), std::runtime_error);
+  EXPECT_EQ(texts.size(), 1u);
+  EXPECT_EQ(commits, std::vector<Counter>{2});
+  EXPECT_EQ(op_count(), 2u);
+  // A released transaction commits too and its destructor swallows the subscriber's exception.
+  {
+    Transaction dropped = begin();
+    ASSERT_TRUE(notes.insert(&dropped, 2, "c").ok());
+  }
+  EXPECT_EQ(commits, (std::vector<Counter>{2, 3}));
+  EXPECT_EQ(notes.to_string(), "abc");
+}
+
+TEST_F(TxnFixture, APreCommitSubscriberThatThrowsDoesNotStopTheCommit) {
+  auto notes = root<TextHandler>("notes", ContainerType::text());
+  doc->subscribe_pre_commit([](const PreCommitNotice&) { throw std::runtime_error("pre-commit failed"); });
+  Transaction txn = begin();
+  ASSERT_TRUE(notes.insert(&txn, 0, "ab").ok());
+  EXPECT_THROW(txn.commit(), std::runtime_error);
+  EXPECT_EQ(texts.size(), 1u);
+  EXPECT_EQ(op_count(), 2u);
+  std::lock_guard lock(doc->state_lock());
+  EXPECT_FALSE(doc->doc_state_locked().in_txn());
+}
+
+#endif
+
+TEST_F(TxnFixture, EventsWithoutDiffsAreNotDelivered) {
+  DocEvent empty;
+  DocEvent full;
+  full.diffs.push_back(ContainerDiffEvent{ContainerID::root("notes", ContainerType::text()), ExternalDiff{}});
+  doc->deliver({empty, full, empty}, std::nullopt);
+  EXPECT_EQ(texts.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kelm
