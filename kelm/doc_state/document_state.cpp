@@ -195,6 +195,11 @@ base::Result<void, KelmError> DocumentState::apply_local_op(const Op& op, IdFull
       movable->apply_local_insert(insert->pos, insert->slice.values(), id);
     } else if (const auto* del = std::get_if<ListDelete>(&content)) {
       (void)movable->apply_local_delete(del->span.pos, del->span.signed_len);
+    } else if (const auto* move = std::get_if<ListMove>(&content)) {
+      movable->apply_local_move(move->from, CompactIdLp::make(move->elem_id.peer, move->elem_id.lamport), move->to, id);
+    } else if (const auto* set = std::get_if<ListSet>(&content)) {
+      (void)movable->apply_local_set(CompactIdLp::make(set->op->elem_id.peer, set->op->elem_id.lamport),
+                                     set->op->value, id.idlp());
     } else {
       panic(kUnreachable);
     }
