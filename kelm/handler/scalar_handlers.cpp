@@ -127,16 +127,34 @@ base::Result<void, KelmError> TextHandler::delete_beside_marks(Transaction& txn,
 
 base::Result<void, KelmError> TextHandler::mark(Transaction* txn, std::uint64_t start, std::uint64_t end,
                                                 const std::string& key, KelmValue value) {
-  if (!attached_) return base::Err(KelmError::not_implemented("marks on a detached text"));
+  if (start >= end) return base::Err(KelmError::arg_err("Start must be less than end"));
+  if (value.is_container()) return base::Err(KelmError::arg_err("A mark's value cannot be a container"));
+  if (!attached_) return base::Err(KelmError::misuse_detached_container("inner_state"));
   WF_TRY_VOID(need_txn(txn));
-  if (start >= end) return base::Err(KelmError::arg_err("Start index should be less than end index"));
-  std::optional<TextStyleInfo> info = style_info_for_key(text_style_config_defaults(), key, value.is_null());
-  if (!info) return base::Err(KelmError::style_config_missing(InternalString(key)));
   std::lock_guard lock(attached_->doc->state_lock());
   auto& state = std::get<RichtextState>(attached_->doc->state_locked(attached_->idx));
   std::uint64_t n = state.len_unicode();
   if (end > n) return base::Err(KelmError::out_of_bound(end, n, range_check_position(__FILE__, __LINE__)));
-  EntityRangeWithStyles range = state.rope().entity_range_with_styles(start, end, IndexKind::Unicode);
+  const RichtextRope& rope = state.rope();
+  EntityRangeWithStyles range = rope.entity_range_with_styles(start, end, IndexKind::Unicode);
+  // A mark the whole range already carries, or an unmark where no part carries the key, is no edit.
+  auto shows = [&](const Styles& styles) {
+    auto it = styles.find(key);
+    return it != styles.end() && !it->second.empty() && !it->second.winner()->value.is_null() ? &it->second.winner()->value
+                                                                                             : nullptr;
+  };
+  if (!value.is_null()) {
+    const KelmValue* over_all = range.styles ? shows(*range.styles) : nullptr;
+    if (over_all && *over_all == value) return {};
+  } else {
+    bool anywhere = false;
+    rope.for_each_with_styles(range.entity_start, range.entity_end, [&](const RichtextElement& e, const Styles& styles) {
+      if (e.is_text() && shows(styles)) anywhere = true;
+    });
+    if (!anywhere) return {};
+  }
+  std::optional<TextStyleInfo> info = style_info_for_key(text_style_config_defaults(), key, value.is_null());
+  if (!info) return base::Err(KelmError::style_config_missing(InternalString(key)));
   auto op = std::make_shared<const StyleOp>(StyleOp{static_cast<std::uint32_t>(range.entity_start),
                                                     static_cast<std::uint32_t>(range.entity_end), InternalString(key),
                                                     value, *info});

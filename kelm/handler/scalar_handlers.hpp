@@ -27,7 +27,9 @@ class TextHandler : public HandlerBase<std::string> {
   // Deletes len scalar values from pos; OutOfBound when the range passes the end.
   base::Result<void, KelmError> delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len);
   // Marks [start, end) (Unicode positions) with the style key; a null value takes the style off.
-  // The key needs an expand rule (StyleConfigMissing otherwise).
+  // ArgErr "Start must be less than end" for an empty range, OutOfBound past the end,
+  // StyleConfigMissing for a key without an expand rule. A mark the range already carries, or an
+  // unmark where nothing carries the key, records nothing.
   base::Result<void, KelmError> mark(Transaction* txn, std::uint64_t start, std::uint64_t end, const std::string& key,
                                      KelmValue value);
   std::string to_string() const;
