@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "diff_peers.hpp"
+#include "kelm/json/value_json.hpp"
 #include "kelm/state_frame/container_frame.hpp"
 
 namespace kelm {
@@ -45,6 +46,43 @@ TEST(DocumentDiff, ConcurrentEditsMergeThroughTheDiff) {
   EXPECT_EQ(a.count.value(), 1.5);
   // b's write of "act" came after it saw a's first one: larger Lamport time.
   EXPECT_EQ(a.meta.get_value().as_map().at("act").as_i64(), 3);
+}
+
+// Two peers share [0, 1, 2, 3] and edit it concurrently at equal Lamport times: the larger peer's
+// move or value wins; a move and a value change of one element both take effect.
+TEST(DocumentDiff, ConcurrentMovesAndSetsOfOneElementMergeByTheLargerOp) {
+  using Edit = std::function<base::Result<void, KelmError>(MovableListHandler&, Transaction&)>;
+  struct Case {
+    const char* what;
+    Edit on_a, on_b;
+    const char* merged;
+  };
+  const Case cases[] = {
+      {"two moves", [](MovableListHandler& l, Transaction& t) { return l.mov(&t, 0, 3); },
+       [](MovableListHandler& l, Transaction& t) { return l.mov(&t, 0, 1); }, "[1,0,2,3]"},
+      {"two sets", [](MovableListHandler& l, Transaction& t) { return l.set(&t, 1, KelmValue(10)); },
+       [](MovableListHandler& l, Transaction& t) { return l.set(&t, 1, KelmValue(20)); }, "[0,20,2,3]"},
+      {"a move and a set", [](MovableListHandler& l, Transaction& t) { return l.mov(&t, 3, 0); },
+       [](MovableListHandler& l, Transaction& t) { return l.set(&t, 3, KelmValue(30)); }, "[30,0,1,2]"},
+      {"moves of two elements", [](MovableListHandler& l, Transaction& t) { return l.mov(&t, 0, 2); },
+       [](MovableListHandler& l, Transaction& t) { return l.mov(&t, 3, 0); }, "[3,1,2,0]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiffPeer a(1), b(2);
+    ASSERT_TRUE(edit(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                  for (int v = 0; v < 4; ++v) WF_TRY_VOID(a.order.insert(&t, static_cast<std::uint64_t>(v), KelmValue(v)));
+                  return {};
+                }).ok());
+    ASSERT_TRUE(b.take_from(a).ok());
+    ASSERT_TRUE(edit(a, [&](Transaction& t) { return c.on_a(a.order, t); }).ok());
+    ASSERT_TRUE(edit(b, [&](Transaction& t) { return c.on_b(b.order, t); }).ok());
+    ASSERT_TRUE(a.take_from(b).ok());
+    ASSERT_TRUE(b.take_from(a).ok());
+    EXPECT_EQ(to_json_text(a.order.get_value()), c.merged);
+    EXPECT_EQ(to_json_text(b.order.get_value()), c.merged);
+    EXPECT_EQ(a.order.len(), 4u);
+  }
 }
 
 TEST(DocumentDiff, DiffsBetweenTwoVersionsGoBothWays) {
