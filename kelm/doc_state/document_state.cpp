@@ -336,7 +336,11 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
     ExternalDiff converted = container_state_apply_diff_and_convert(*state, d.diff, d.mode);
     finish_journal();
     std::optional<ContainerID> id = arena_.idx_to_id(d.idx);
-    if (id && !external_diff_is_empty(converted)) event.diffs.push_back(ContainerDiffEvent{*id, std::move(converted)});
+    if (!id || external_diff_is_empty(converted)) continue;
+    // Parents are applied first, so the path reads every parent as the batch leaves it.
+    if (std::optional<ContainerPath> path = container_path(*this, d.idx)) {
+      event.diffs.push_back(ContainerDiffEvent{*id, std::move(converted), std::move(*path)});
+    }
   }
   frontiers_ = std::move(batch.new_version);
   if (recording_ && !event.diffs.empty()) {
