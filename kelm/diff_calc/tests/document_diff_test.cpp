@@ -85,6 +85,45 @@ TEST(DocumentDiff, ConcurrentMovesAndSetsOfOneElementMergeByTheLargerOp) {
   }
 }
 
+// A cue (a map holding a text) is deleted from the list; going back to before the deletion
+// brings it into view again, and the event reports what it holds, level by level, although
+// neither the map nor the text changed.
+TEST(DocumentDiff, AContainerBroughtBackIsReportedWithItsWholeContent) {
+  DiffPeer a(1);
+  ASSERT_TRUE(edit(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY(Handler cue, a.cues.insert_container(&t, 0, Handler(MapHandler())));
+                MapHandler cue_map = *cue.get_if<MapHandler>();
+                WF_TRY(Handler notes, cue_map.insert_container(&t, "notes", Handler(TextHandler())));
+                TextHandler text = *notes.get_if<TextHandler>();
+                return text.insert(&t, 0, "hello");
+              }).ok());
+  auto version = [&] {
+    std::lock_guard lock(a.doc->state_lock());
+    return std::make_pair(a.doc->oplog_locked().vv(), a.doc->oplog_locked().frontiers());
+  };
+  auto [with_cue, with_cue_f] = version();
+  ASSERT_TRUE(edit(a, [&](Transaction& t) { return a.cues.delete_range(&t, 0, 1); }).ok());
+  auto [without, without_f] = version();
+  auto state = test::state_at(a, without, without_f);
+  ASSERT_TRUE(state.ok());
+  state->set_recording(true);
+  std::lock_guard lock(a.doc->state_lock());
+  auto back = calc_document_diff(a.doc->oplog_locked(), without, without_f, with_cue, with_cue_f);
+  ASSERT_TRUE(back.ok());
+  ASSERT_TRUE(state->apply_diff(std::move(*back)).ok());
+  std::vector<DocEvent> events = state->take_events();
+  ASSERT_EQ(events.size(), 1u);
+  std::vector<std::string> reported;
+  for (const ContainerDiffEvent& d : events[0].diffs) {
+    std::string line = std::to_string(d.path.size()) + " ";
+    if (const auto* list = std::get_if<ListDelta>(&d.diff)) line += "list " + std::to_string(list->items().size());
+    if (const auto* map = std::get_if<ResolvedMapDelta>(&d.diff)) line += "map " + map->begin()->first;
+    if (const auto* text = std::get_if<TextDelta>(&d.diff)) line += "text " + std::string(text->items()[0].value.bytes());
+    reported.push_back(line);
+  }
+  EXPECT_EQ(reported, (std::vector<std::string>{"1 list 1", "2 map notes", "3 text hello"}));
+}
+
 TEST(DocumentDiff, DiffsBetweenTwoVersionsGoBothWays) {
   DiffPeer a(1);
   ASSERT_TRUE(edit(a, [&](Transaction& t) { return a.text.insert(&t, 0, "abc"); }).ok());
