@@ -61,12 +61,21 @@ base::Result<void, KelmError> TextHandler::insert(Transaction* txn, std::uint64_
   // Positions of the state count the anchors of marks too; the marks' expand rules decide on
   // which side of an anchor at the position the text lands.
   std::uint64_t entity_pos = pos;
+  TextMeta inherited;
   if (state.len_entity() != state.len_unicode()) {
-    entity_pos = state.rope().entity_index_for_text_insert(pos, IndexKind::Unicode);
+    const RichtextRope& rope = state.rope();
+    entity_pos = rope.entity_index_for_text_insert(pos, IndexKind::Unicode);
+    if (txn->records_hints() && rope.style_map()) {
+      for (const auto& [key, set] : rope.style_map()->styles_for_insert(entity_pos)) {
+        if (!set.empty() && !set.winner()->value.is_null()) inherited.styles.emplace(key, set.winner()->value);
+      }
+    }
   }
   TextSlice slice = attached_->doc->append_text_locked(text);
   EventHint hint;
-  if (txn->records_hints()) hint = TextInsertHint{pos, StringSlice::shared(slice.buffer, slice.start, slice.end), n};
+  if (txn->records_hints()) {
+    hint = TextInsertHint{pos, StringSlice::shared(slice.buffer, slice.start, slice.end), n, std::move(inherited)};
+  }
   ListInsertText insert{std::move(slice), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(entity_pos)};
   return txn->apply_local_op_locked(attached_->idx, std::move(insert), std::move(hint));
 }

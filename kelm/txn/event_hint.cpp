@@ -26,7 +26,7 @@ bool try_merge_hint(EventHint& last, const EventHint& next) {
   if (last.index() != next.index()) return false;
   if (auto* a = std::get_if<TextInsertHint>(&last)) {
     const auto& b = std::get<TextInsertHint>(next);
-    if (a->pos + a->unicode_len != b.pos || !a->text.can_join(b.text)) return false;
+    if (a->pos + a->unicode_len != b.pos || !(a->styles == b.styles) || !a->text.can_join(b.text)) return false;
     a->text.join_after(b.text);
     a->unicode_len += b.unicode_len;
     return true;
@@ -51,7 +51,7 @@ std::optional<ExternalDiff> hint_to_diff(const EventHint& hint, PeerID peer) {
   if (const auto* h = std::get_if<TextInsertHint>(&hint)) {
     TextDelta d;
     d.append_retain(h->pos);
-    d.append_insert(h->text);
+    d.append_insert(h->text, h->styles);
     return ExternalDiff(std::move(d));
   }
   if (const auto* h = std::get_if<TextDeleteHint>(&hint)) {

@@ -16,6 +16,7 @@
 #include "kelm/container_state/container_state.hpp"
 #include "kelm/core/ids.hpp"
 #include "kelm/delta/string_slice.hpp"
+#include "kelm/delta/text_meta.hpp"
 
 namespace kelm {
 
@@ -44,6 +45,7 @@ struct TextInsertHint {
   std::uint64_t pos = 0;
   StringSlice text;
   std::uint64_t unicode_len = 0;
+  TextMeta styles;  // the marks the new text takes from where it lands
 };
 struct TextDeleteHint {
   DeleteSpan span;

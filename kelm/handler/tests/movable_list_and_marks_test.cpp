@@ -46,7 +46,11 @@ struct MarkFixture : ::testing::Test {
           out += " ";
           continue;
         }
-        if (item.value.length() > 0) out += "+" + std::string(item.value.bytes()) + " ";
+        if (item.value.length() > 0) {
+          out += "+" + std::string(item.value.bytes());
+          for (const auto& [key, value] : item.attr.styles) out += "{" + key + ":" + to_json_text(value) + "}";
+          out += " ";
+        }
         if (item.del > 0) out += "-" + std::to_string(item.del) + " ";
       }
     }
@@ -169,11 +173,10 @@ TEST_F(MarkFixture, TypingAndDeletingBesideMarksFollowTheirExpandRules) {
   EXPECT_TRUE(events.empty());
   // bold takes text typed at its end, link neither at its start nor at its end.
   ASSERT_TRUE(edit([&](Transaction& t) { return text.insert(&t, 3, "X"); }).ok());
-  EXPECT_EQ(last_diff(), "r3 +X ");
-  ASSERT_TRUE(edit([&](Transaction& t) -> base::Result<void, KelmError> {
-                WF_TRY_VOID(text.insert(&t, 5, "Y"));
-                return text.insert(&t, 8, "Z");
-              }).ok());
+  EXPECT_EQ(last_diff(), "r3 +X{bold:true} ");
+  ASSERT_TRUE(edit([&](Transaction& t) { return text.insert(&t, 5, "Y"); }).ok());
+  EXPECT_EQ(last_diff(), "r5 +Y ");
+  ASSERT_TRUE(edit([&](Transaction& t) { return text.insert(&t, 8, "Z"); }).ok());
   EXPECT_EQ(runs(), "a|bcX{bold}|dY|ef{link}|Z");
   // A delete across the anchors removes the text and keeps the marks on what is left.
   ASSERT_TRUE(edit([&](Transaction& t) { return text.delete_range(&t, 2, 5); }).ok());

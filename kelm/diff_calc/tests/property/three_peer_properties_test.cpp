@@ -7,6 +7,8 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
+#include <map>
+
 #include "../diff_peers.hpp"
 
 namespace kelm {
@@ -96,7 +98,20 @@ Version version_of(DiffPeer& p) {
   return {p.doc->oplog_locked().vv(), p.doc->oplog_locked().frontiers()};
 }
 
-// The text with the winning value of every style over each run, e.g. "ab{bold=1}c{}".
+// One character with the styles in force on it, e.g. "b{bold=I64(1);}" (ASCII text only).
+using StyledChar = std::pair<char, std::map<std::string, KelmValue>>;
+std::string describe(const std::vector<StyledChar>& chars) {
+  std::string out;
+  for (const auto& [c, styles] : chars) {
+    out += c;
+    out += "{";
+    for (const auto& [key, value] : styles) out += key + "=" + debug_string(value) + ";";
+    out += "}";
+  }
+  return out;
+}
+
+// The text of a state with the winning value of every style on each character.
 std::string styled_text(DocumentState& state, ContainerIdx text) {
   auto found = state.state_mut(text);
   if (!found) return "decode failure";
@@ -105,22 +120,22 @@ std::string styled_text(DocumentState& state, ContainerIdx text) {
   const RichtextRope& rope = rich->rope();
   auto runs = rope.slice_delta(0, rope.len_unicode(), IndexKind::Unicode);
   if (!runs) return "slice failure";
-  std::string out;
+  std::vector<StyledChar> chars;
   for (const StyledText& run : *runs) {
-    out += run.text + "{";
+    std::map<std::string, KelmValue> styles;
     for (const auto& [key, set] : run.styles) {
-      if (!set.empty() && !set.winner()->value.is_null()) out += key + "=" + debug_string(set.winner()->value) + ";";
+      if (!set.empty() && !set.winner()->value.is_null()) styles.emplace(key, set.winner()->value);
     }
-    out += "}";
+    for (char c : run.text) chars.emplace_back(c, styles);
   }
-  return out;
+  return describe(chars);
 }
 
 // What the events of one peer say its list and text hold, built up from nothing. The peers type
 // ASCII only, so a byte is a Unicode position.
 struct Shadow {
   KelmList order;
-  std::string text;
+  std::vector<StyledChar> text;
 
   void apply(const ContainerID& id, const ExternalDiff& diff) {
     if (id == ContainerID::root("order", ContainerType::movable_list())) {
@@ -137,18 +152,32 @@ struct Shadow {
       while (i < order.size()) next.push_back(order[i++]);
       order = std::move(next);
     } else if (id == ContainerID::root("text", ContainerType::text())) {
-      std::string next;
+      // Attributes of a retain switch styles on (a null value off); inserts carry their own.
+      std::vector<StyledChar> next;
       std::size_t i = 0;
       for (const auto& item : std::get<TextDelta>(diff).items()) {
         if (item.is_retain()) {
-          next += text.substr(i, item.len);
-          i += item.len;
+          for (std::uint64_t k = 0; k < item.len && i < text.size(); ++k, ++i) {
+            StyledChar c = text[i];
+            for (const auto& [key, value] : item.attr.styles) {
+              if (value.is_null()) {
+                c.second.erase(key);
+              } else {
+                c.second[key] = value;
+              }
+            }
+            next.push_back(std::move(c));
+          }
           continue;
         }
-        next += item.value.bytes();
+        std::map<std::string, KelmValue> styles;
+        for (const auto& [key, value] : item.attr.styles) {
+          if (!value.is_null()) styles.emplace(key, value);
+        }
+        for (char c : item.value.bytes()) next.emplace_back(c, styles);
         i += item.del;
       }
-      if (i < text.size()) next += text.substr(i);
+      for (; i < text.size(); ++i) next.push_back(text[i]);
       text = std::move(next);
     }
   }
@@ -203,10 +232,9 @@ RC_GTEST_PROP(ThreePeerProperties, MovableListsTreesAndMarksConvergeAndTheirDiff
     const KelmMap& roots = value.as_map();
     auto order = roots.find("order");
     RC_LOG() << "peer " << i << ": " << debug_string(value) << " shadow " << debug_string(KelmValue::list(shadows[i].order))
-             << " " << shadows[i].text << "\n";
+             << " " << describe(shadows[i].text) << "\n";
     RC_ASSERT(KelmValue::list(shadows[i].order) == (order == roots.end() ? KelmValue::list({}) : order->second));
-    auto text = roots.find("text");
-    RC_ASSERT(KelmValue::string(shadows[i].text) == (text == roots.end() ? KelmValue::string("") : text->second));
+    RC_ASSERT(describe(shadows[i].text) == styled_text(p.doc->doc_state_locked(), text_idx));
   }
   // On a log holding everything: A + diff(A -> B) is B, and + diff(B -> A) is A again.
   Version a = version_of(peers[1]), b = version_of(peers[2]);
