@@ -22,6 +22,14 @@ base::Result<void, KelmError> check_insert_pos(std::uint64_t pos, std::uint64_t 
   return {};
 }
 
+// An item put into a detached list's items (under the list's lock).
+base::Result<void, KelmError> insert_detached_item(std::vector<ValueOrHandler>& items, std::uint64_t pos,
+                                                   ValueOrHandler item) {
+  WF_TRY_VOID(check_insert_pos(pos, items.size()));
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), std::move(item));
+  return {};
+}
+
 base::Result<void, KelmError> apply_list_insert(Transaction& txn, ContainerIdx idx, std::uint64_t pos,
                                                 KelmValue value) {
   ListInsertHint hint{pos, {value}};
@@ -73,10 +81,7 @@ std::uint64_t ListHandler::len() const {
 base::Result<void, KelmError> ListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    auto& items = content_->items;
-    WF_TRY_VOID(check_insert_pos(pos, items.size()));
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), ValueOrHandler(std::move(value)));
-    return {};
+    return insert_detached_item(content_->items, pos, ValueOrHandler(std::move(value)));
   }
   WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(check_insert_pos(pos, len()));
@@ -87,9 +92,7 @@ base::Result<Handler, KelmError> ListHandler::insert_container(Transaction* txn,
                                                                const Handler& child) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    auto& items = content_->items;
-    WF_TRY_VOID(check_insert_pos(pos, items.size()));
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), ValueOrHandler(child));
+    WF_TRY_VOID(insert_detached_item(content_->items, pos, ValueOrHandler(child)));
     return child;
   }
   WF_TRY_VOID(need_txn(txn));
@@ -228,10 +231,7 @@ base::Result<void, KelmError> check_element_index(std::uint64_t pos, std::uint64
 base::Result<void, KelmError> MovableListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    auto& items = content_->items;
-    WF_TRY_VOID(check_insert_pos(pos, items.size()));
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), ValueOrHandler(std::move(value)));
-    return {};
+    return insert_detached_item(content_->items, pos, ValueOrHandler(std::move(value)));
   }
   WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(check_insert_pos(pos, len()));

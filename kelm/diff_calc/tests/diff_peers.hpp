@@ -64,6 +64,15 @@ struct DiffPeer {
   }
 };
 
+struct Version {
+  VersionVector vv;
+  Frontiers f;
+};
+inline Version version_of(DiffPeer& p) {
+  std::lock_guard lock(p.doc->state_lock());
+  return {p.doc->oplog_locked().vv(), p.doc->oplog_locked().frontiers()};
+}
+
 // A state built afresh on a peer's op log from nothing to a version.
 inline base::Result<DocumentState, KelmError> state_at(DiffPeer& peer, const VersionVector& vv, const Frontiers& f) {
   std::lock_guard lock(peer.doc->state_lock());

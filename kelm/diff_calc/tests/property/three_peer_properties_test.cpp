@@ -9,12 +9,14 @@
 
 #include <map>
 
-#include "../diff_peers.hpp"
+#include "there_and_back.hpp"
 
 namespace kelm {
 namespace {
 
 using test::DiffPeer;
+using test::Version;
+using test::version_of;
 
 enum Action : int {
   kOrderInsert, kOrderDelete, kOrderMove, kOrderSet, kTreeCreate, kTreeMove, kTreeDelete,
@@ -89,14 +91,6 @@ base::Result<void, KelmError> run(std::vector<DiffPeer>& peers, const Step& s) {
   });
 }
 
-struct Version {
-  VersionVector vv;
-  Frontiers f;
-};
-Version version_of(DiffPeer& p) {
-  std::lock_guard lock(p.doc->state_lock());
-  return {p.doc->oplog_locked().vv(), p.doc->oplog_locked().frontiers()};
-}
 
 // One character with the styles in force on it, e.g. "b{bold=I64(1);}" (ASCII text only).
 using StyledChar = std::pair<char, std::map<std::string, KelmValue>>;
@@ -236,29 +230,9 @@ RC_GTEST_PROP(ThreePeerProperties, MovableListsTreesAndMarksConvergeAndTheirDiff
     RC_ASSERT(KelmValue::list(shadows[i].order) == (order == roots.end() ? KelmValue::list({}) : order->second));
     RC_ASSERT(describe(shadows[i].text) == styled_text(p.doc->doc_state_locked(), text_idx));
   }
-  // On a log holding everything: A + diff(A -> B) is B, and + diff(B -> A) is A again.
-  Version a = version_of(peers[1]), b = version_of(peers[2]);
-  RC_ASSERT(peers[0].take_from(peers[1]).ok());
-  RC_ASSERT(peers[0].take_from(peers[2]).ok());
-  auto state = test::state_at(peers[0], a.vv, a.f);
-  auto at_b = test::state_at(peers[0], b.vv, b.f);
-  RC_ASSERT(state.ok() && at_b.ok());
-  KelmValue value_a = *state->get_root_deep_value();
-  std::string marks_a = styled_text(*state, text_idx);
-  {
-    std::lock_guard lock(peers[0].doc->state_lock());
-    const OpLog& log = peers[0].doc->oplog_locked();
-    auto forward = calc_document_diff(log, a.vv, a.f, b.vv, b.f);
-    RC_ASSERT(forward.ok());
-    RC_ASSERT(state->apply_diff(std::move(*forward)).ok());
-    RC_ASSERT(*state->get_root_deep_value() == *at_b->get_root_deep_value());
-    RC_ASSERT(styled_text(*state, text_idx) == styled_text(*at_b, text_idx));
-    auto back = calc_document_diff(log, b.vv, b.f, a.vv, a.f);
-    RC_ASSERT(back.ok());
-    RC_ASSERT(state->apply_diff(std::move(*back)).ok());
-    RC_ASSERT(*state->get_root_deep_value() == value_a);
-    RC_ASSERT(styled_text(*state, text_idx) == marks_a);
-  }
+  test::check_there_and_back(peers, [&](DocumentState& x, DocumentState& y) {
+    return styled_text(x, text_idx) == styled_text(y, text_idx);
+  });
   // Everyone takes everything: equal values and equal marks.
   RC_ASSERT(peers[1].take_from(peers[0]).ok());
   RC_ASSERT(peers[2].take_from(peers[0]).ok());
