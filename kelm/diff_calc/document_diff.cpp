@@ -4,7 +4,6 @@
 #include <map>
 #include <set>
 
-#include "kelm/core/panic.hpp"
 #include "kelm/diff_calc/sequence_diffs.hpp"
 #include "kelm/diff_calc/tree/tree_diff_cache.hpp"
 #include "kelm/oplog/changes_between.hpp"
@@ -80,7 +79,9 @@ base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
     if (!diff) {
       WF_TRY(std::vector<WalkedOp> all, full_walk(idx));
       WF_TRY(diff, calc(oplog, all, from_vv, to_vv));
-      if (!diff) panic(kUnreachable);
+      // Walked from nothing, every unit has its op: a history that still shows content no op
+      // inserted (a delete past the end, a mark's end without its start) is corrupt.
+      if (!diff) return base::Err(KelmError::decode_error("a sequence's history shows content no op of it inserted"));
     }
     if (!changes_nothing(*diff)) batch.diffs.push_back(ContainerDiff{idx, std::move(*diff), DiffApplyMode::Checkout});
     return {};

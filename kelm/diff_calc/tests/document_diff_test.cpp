@@ -124,6 +124,27 @@ TEST(DocumentDiff, AContainerBroughtBackIsReportedWithItsWholeContent) {
   EXPECT_EQ(reported, (std::vector<std::string>{"1 list 1", "2 map notes", "3 text hello"}));
 }
 
+// A change from outside deletes past the end of a text: the diff back to before it would show
+// content that no op inserted, and is refused as a decode error instead of stopping.
+TEST(DocumentDiff, AHistoryShowingContentNoOpInsertedIsRefused) {
+  DiffPeer a(1);
+  ASSERT_TRUE(edit(a, [&](Transaction& t) { return a.text.insert(&t, 0, "ab"); }).ok());
+  std::lock_guard lock(a.doc->state_lock());
+  OpLog& log = a.doc->oplog_locked();
+  VersionVector before = log.vv();
+  Frontiers before_f = log.frontiers();
+  Change hostile;
+  hostile.id = ID{2, 0};
+  hostile.lamport = 2;
+  hostile.deps = before_f;
+  hostile.ops.push_back(
+      Op{0, a.text.attached().idx, ListDelete{CompactDeleteSpan{ID{1, 0}, 5, 1}}});
+  ASSERT_TRUE(log.import_changes({hostile}).ok());
+  auto back = calc_document_diff(log, log.vv(), log.frontiers(), before, before_f);
+  ASSERT_FALSE(back.ok());
+  EXPECT_EQ(back.error().kind(), KelmErrorKind::DecodeError);
+}
+
 TEST(DocumentDiff, DiffsBetweenTwoVersionsGoBothWays) {
   DiffPeer a(1);
   ASSERT_TRUE(edit(a, [&](Transaction& t) { return a.text.insert(&t, 0, "abc"); }).ok());
