@@ -4,153 +4,12 @@
 #include <map>
 #include <set>
 
-#include "kelm/container/richtext/tracker/tracker.hpp"
-#include "kelm/core/panic.hpp"
-#include "kelm/diff_calc/tracker_texts.hpp"
+#include "kelm/diff_calc/sequence_diffs.hpp"
+#include "kelm/diff_calc/tree/tree_diff_cache.hpp"
 #include "kelm/oplog/changes_between.hpp"
 
 namespace kelm {
 namespace {
-
-// One op of the walk with what replaying it needs.
-struct WalkedOp {
-  Op op;
-  IdFull id;
-  VersionVector before;  // the version the op was made at
-};
-
-// Whether a span is visible at the diff's end (its diff status when it has one).
-bool visible_at_end(const FugueSpan& s) {
-  if (!s.diff_status.has_value) return s.is_activated();
-  return !s.diff_status.future && s.diff_status.delete_times == 0;
-}
-
-// An op of a sequence replayed from its first op that reaches past the sequence's end at its
-// own version: the op log cannot tell (it keeps no sequence lengths), so the replay refuses it.
-KelmError beyond_sequence_end(const WalkedOp& w, std::string_view what, std::uint64_t pos, std::uint64_t len) {
-  return KelmError::decode_error("op " + std::to_string(w.id.counter) + "@" + std::to_string(w.id.peer) + " " +
-                                 std::string(what) + " position " + std::to_string(pos) +
-                                 ", past the end of its sequence (length " + std::to_string(len) + ")");
-}
-
-// Replays a sequence container's ops; `content` turns an insert into tracker content. From the
-// container's first op (from_start) every position must lie within what the ops inserted.
-template <class Content>
-base::Result<void, KelmError> replay(Tracker& tracker, const std::vector<WalkedOp>& ops, bool from_start,
-                                     const Content& content) {
-  for (const WalkedOp& w : ops) {
-    tracker.checkout(w.before, false);
-    const std::uint64_t known_len = tracker.rope().active_len() - Tracker::kUnknownLen;
-    if (const auto* del = std::get_if<ListDelete>(&w.op.content)) {
-      const CompactDeleteSpan& span = del->span;
-      std::int64_t start = span.signed_len > 0 ? span.pos : std::int64_t{span.pos} + span.signed_len + 1;
-      if (start < 0) return base::Err(KelmError::decode_error("a delete before the start of its sequence"));
-      if (from_start && static_cast<std::uint64_t>(start) + span.len() > known_len) {
-        return base::Err(beyond_sequence_end(w, "deletes up to", static_cast<std::uint64_t>(start) + span.len(), known_len));
-      }
-      tracker.remove(w.id.id(), span.id_start, static_cast<std::uint64_t>(start), span.len(),
-                     span.signed_len < -1);
-      continue;
-    }
-    WF_TRY(std::optional<RichtextChunk> chunk, content(w.op.content));
-    if (!chunk) continue;
-    const std::uint64_t pos = std::get_if<ListInsertText>(&w.op.content) ? std::get<ListInsertText>(w.op.content).pos
-                                                                         : std::get<ListInsert>(w.op.content).pos;
-    if (from_start && pos > known_len) return base::Err(beyond_sequence_end(w, "inserts at", pos, known_len));
-    tracker.insert(w.id, pos, *chunk);
-  }
-  return {};
-}
-
-// Walks the rope after checkout(from) and checkout(to, on diff status): retains, deletes and
-// inserts in document order; trailing retains are left out. False when an inserted span holds
-// content the replay did not record (its callers then walk again from the empty version).
-template <class OnInsert, class OnRetain, class OnDelete>
-bool walk_sequence(const Tracker& tracker, const OnInsert& on_insert, const OnRetain& on_retain,
-                   const OnDelete& on_delete) {
-  std::uint64_t pending_retain = 0;
-  bool known_inserts = true;
-  tracker.rope().tree().for_each([&](Leaf, const FugueSpan& s) {
-    bool before = s.is_activated(), after = visible_at_end(s);
-    if (!before && !after) return;
-    if (before && after) {
-      pending_retain += s.rle_len();
-      return;
-    }
-    if (pending_retain > 0) on_retain(pending_retain);
-    pending_retain = 0;
-    if (before) {
-      on_delete(s.rle_len());
-    } else if (!s.content.is_text()) {
-      known_inserts = false;
-    } else {
-      on_insert(s);
-    }
-  });
-  return known_inserts;
-}
-
-base::Result<void, KelmError> sequence_versions(Tracker& tracker, const VersionVector& from_vv,
-                                                const VersionVector& to_vv) {
-  tracker.checkout(from_vv, false);
-  tracker.checkout(to_vv, true);
-  return {};
-}
-
-// None when the diff needs content from before the walk's start (a unit the walk did not insert
-// comes into view): the caller walks again from the empty version.
-base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const std::vector<WalkedOp>& ops, bool from_start,
-                                                             const VersionVector& from_vv, const VersionVector& to_vv) {
-  Tracker tracker;
-  TrackerTexts texts;
-  WF_TRY_VOID(replay(tracker, ops, from_start, [&](const OpContent& c) -> base::Result<std::optional<RichtextChunk>, KelmError> {
-    const auto* insert = std::get_if<ListInsertText>(&c);
-    if (!insert) return std::optional<RichtextChunk>();  // marks are not calculated here
-    WF_TRY(auto range, texts.insert(insert->slice, insert->unicode_len));
-    return std::optional<RichtextChunk>(RichtextChunk::text(range.first, range.second));
-  }));
-  WF_TRY_VOID(sequence_versions(tracker, from_vv, to_vv));
-  ChunkDelta delta;
-  const bool known = walk_sequence(
-      tracker,
-      [&](const FugueSpan& s) {
-        texts.slices(s.content.start(), s.content.end(), [&](std::uint32_t offset, const TextSlice& slice) {
-          IdFull id{s.id.peer, s.id.lamport + offset, s.id.counter + static_cast<Counter>(offset)};
-          delta.append_insert(ChunkValue::text(TextChunk::make(slice.buffer, slice.start, slice.end, id)));
-        });
-      },
-      [&](std::uint64_t n) { delta.append_retain(n); }, [&](std::uint64_t n) { delta.append_delete(n); });
-  if (!known) return std::optional<ChunkDelta>();
-  return std::optional<ChunkDelta>(std::move(delta));
-}
-
-base::Result<std::optional<ListRawDiff>, KelmError> list_diff(const std::vector<WalkedOp>& ops, bool from_start,
-                                                              const VersionVector& from_vv, const VersionVector& to_vv) {
-  Tracker tracker;
-  std::vector<KelmValue> values;
-  WF_TRY_VOID(replay(tracker, ops, from_start, [&](const OpContent& c) -> base::Result<std::optional<RichtextChunk>, KelmError> {
-    const auto& insert = std::get<ListInsert>(c);
-    auto start = static_cast<std::uint32_t>(values.size());
-    insert.slice.for_each([&](const KelmValue& v) { values.push_back(v); });
-    if (values.size() > TrackerTexts::kMaxTotal) return base::Err(KelmError::decode_error("too many list values"));
-    return std::optional<RichtextChunk>(RichtextChunk::text(start, static_cast<std::uint32_t>(values.size())));
-  }));
-  WF_TRY_VOID(sequence_versions(tracker, from_vv, to_vv));
-  ListRawDiff diff;
-  const bool known = walk_sequence(
-      tracker,
-      [&](const FugueSpan& s) {
-        std::vector<KelmValue> inserted(values.begin() + s.content.start(), values.begin() + s.content.end());
-        diff.push_back(ListRawItem::insert(std::move(inserted), s.id));
-      },
-      [&](std::uint64_t n) { diff.push_back(ListRawItem::retain(n)); },
-      [&](std::uint64_t n) { diff.push_back(ListRawItem::remove(n)); });
-  if (!known) return std::optional<ListRawDiff>();
-  return std::optional<ListRawDiff>(std::move(diff));
-}
-
-bool changes_nothing(const ChunkDelta& d) { return d.is_empty(); }
-bool changes_nothing(const ListRawDiff& d) { return d.empty(); }
 
 struct OpsByContainer {
   std::map<std::uint32_t, std::vector<WalkedOp>> ops;
@@ -216,11 +75,13 @@ base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
   // A text or list diff; one that needs content from before the walk's start walks again.
   auto add_sequence_diff = [&](ContainerIdx idx, const std::vector<WalkedOp>& ops,
                                const auto& calc) -> base::Result<void, KelmError> {
-    WF_TRY(auto diff, calc(ops, from_vv.empty(), from_vv, to_vv));
+    WF_TRY(auto diff, calc(oplog, ops, from_vv.empty(), from_vv, to_vv));
     if (!diff) {
       WF_TRY(std::vector<WalkedOp> all, full_walk(idx));
-      WF_TRY(diff, calc(all, true, from_vv, to_vv));
-      if (!diff) panic(kUnreachable);
+      WF_TRY(diff, calc(oplog, all, true, from_vv, to_vv));
+      // Walked from nothing, every unit has its op: a history that still shows content no op
+      // inserted (a delete past the end, a mark's end without its start) is corrupt.
+      if (!diff) return base::Err(KelmError::decode_error("a sequence's history shows content no op of it inserted"));
     }
     if (!changes_nothing(*diff)) batch.diffs.push_back(ContainerDiff{idx, std::move(*diff), DiffApplyMode::Checkout});
     return {};
@@ -258,8 +119,19 @@ base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
       }
       case ContainerKind::Text: return add_sequence_diff(idx, ops, text_diff);
       case ContainerKind::List: return add_sequence_diff(idx, ops, list_diff);
+      case ContainerKind::MovableList: return add_sequence_diff(idx, ops, movable_list_diff);
+      case ContainerKind::Tree: {
+        // Which moves take effect depends on every move of the tree, so the cache holds them all.
+        WF_TRY(std::vector<WalkedOp> all, full_walk(idx));
+        TreeDiffCache cache;
+        for (const WalkedOp& w : all) {
+          if (const auto* tree_op = std::get_if<TreeOp>(&w.op.content)) cache.add_op(tree_op->op, w.id);
+        }
+        TreeDelta delta = cache.checkout_diff(oplog.dag(), TreeVersion{from_vv, from}, TreeVersion{to_vv, to});
+        if (!delta.empty()) batch.diffs.push_back(ContainerDiff{idx, std::move(delta), DiffApplyMode::Checkout});
+        break;
+      }
       case ContainerKind::Unknown: break;
-      default: return base::Err(KelmError::not_implemented("diffs of movable lists and trees"));
     }
     return {};
   };

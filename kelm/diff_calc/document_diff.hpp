@@ -6,8 +6,10 @@
 //
 // Maps take each changed key's value at the target from the history cache, counters add the
 // increments one side has and the other lacks, texts and lists replay their inserts and deletes
-// into a sequence tracker from the versions' common start and compare what each version shows.
-// Movable lists and trees are not calculated yet (NotImplemented).
+// into a sequence tracker from the versions' common start and compare what each version shows
+// (texts with the anchors of their marks; movable lists with their moves, resolving every touched
+// element's place and value from the history cache), and trees check a cache of every tree op
+// out from one version to the other.
 #pragma once
 
 #include "base/result.hpp"

@@ -1,6 +1,6 @@
 // The events of a document: what one commit, import or checkout changed, container by
 // container, in the form subscribers read (list deltas of values, text deltas, resolved map
-// entries, tree items, counter increments).
+// entries, tree items, counter increments), each with the path of its container.
 //
 //   for (const kelm::DocEvent& e : state.take_events()) {
 //     e.by;                                  // Local, Import or Checkout
@@ -14,6 +14,7 @@
 
 #include "kelm/container_state/container_state.hpp"
 #include "kelm/core/container_id.hpp"
+#include "kelm/doc_state/container_path.hpp"
 #include "kelm/version/frontiers.hpp"
 
 namespace kelm {
@@ -23,6 +24,8 @@ enum class TriggerKind : std::uint8_t { Local = 0, Import = 1, Checkout = 2 };
 struct ContainerDiffEvent {
   ContainerID id;
   ExternalDiff diff;
+  // From the root down to the container; a container without one is left out of events.
+  ContainerPath path;
 };
 
 struct DocEvent {

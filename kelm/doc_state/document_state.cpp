@@ -1,9 +1,11 @@
 #include "kelm/doc_state/document_state.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "kelm/container_state/container_record.hpp"
 #include "kelm/core/panic.hpp"
+#include "kelm/doc_state/whole_state.hpp"
 
 namespace kelm {
 
@@ -238,6 +240,11 @@ base::Result<void, KelmError> DocumentState::apply_local_op(const Op& op, IdFull
       movable->apply_local_insert(insert->pos, insert->slice.values(), id);
     } else if (const auto* del = std::get_if<ListDelete>(&content)) {
       (void)movable->apply_local_delete(del->span.pos, del->span.signed_len);
+    } else if (const auto* move = std::get_if<ListMove>(&content)) {
+      movable->apply_local_move(move->from, CompactIdLp::make(move->elem_id.peer, move->elem_id.lamport), move->to, id);
+    } else if (const auto* set = std::get_if<ListSet>(&content)) {
+      (void)movable->apply_local_set(CompactIdLp::make(set->op->elem_id.peer, set->op->elem_id.lamport),
+                                     set->op->value, id.idlp());
     } else {
       panic(kUnreachable);
     }
@@ -319,6 +326,38 @@ base::Result<JournalEntry, KelmError> DocumentState::journal_entry_for(Container
   return entry;
 }
 
+// A child container that the batch brings into view is reported with its whole content, and so
+// is every child that content holds, layer by layer: a subscriber that saw it go never saw what it
+// held, and the child may have no diff of its own in the batch (its content did not change). A
+// child that also changed in the batch is reported whole in place of that change.
+void DocumentState::report_brought_back(DocEvent& event) {
+  std::vector<ContainerID> layer;
+  auto gather = [&](const ExternalDiff& diff) {
+    for_each_brought_child(diff, [&](const ContainerID& child) { layer.push_back(child); });
+  };
+  for (const ContainerDiffEvent& e : event.diffs) gather(e.diff);
+  std::vector<ContainerID> seen;
+  while (!layer.empty()) {
+    std::vector<ContainerID> current = std::exchange(layer, {});
+    for (const ContainerID& child : current) {
+      if (std::find(seen.begin(), seen.end(), child) != seen.end()) continue;
+      seen.push_back(child);
+      std::optional<ContainerIdx> idx = arena_.id_to_idx(child);
+      if (!idx || !has_container(*idx)) continue;
+      auto state = state_mut(*idx);
+      if (!state || state_is_empty(**state)) continue;
+      std::optional<ContainerPath> path = container_path(*this, *idx);
+      if (!path) continue;
+      ExternalDiff whole = whole_state_diff(**state);
+      auto& diffs = event.diffs;
+      diffs.erase(std::remove_if(diffs.begin(), diffs.end(), [&](const ContainerDiffEvent& e) { return e.id == child; }),
+                  diffs.end());
+      gather(whole);
+      diffs.push_back(ContainerDiffEvent{child, std::move(whole), std::move(*path)});
+    }
+  }
+}
+
 base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
   if (in_txn_) return base::Err(KelmError::transaction_error("apply_diff should not be called in a transaction"));
   // Checks before anything changes.
@@ -374,8 +413,13 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
     ExternalDiff converted = container_state_apply_diff_and_convert(*state, d.diff, d.mode);
     finish_journal();
     std::optional<ContainerID> id = arena_.idx_to_id(d.idx);
-    if (id && !external_diff_is_empty(converted)) event.diffs.push_back(ContainerDiffEvent{*id, std::move(converted)});
+    if (!id || external_diff_is_empty(converted)) continue;
+    // Parents are applied first, so the path reads every parent as the batch leaves it.
+    if (std::optional<ContainerPath> path = container_path(*this, d.idx)) {
+      event.diffs.push_back(ContainerDiffEvent{*id, std::move(converted), std::move(*path)});
+    }
   }
+  if (recording_) report_brought_back(event);
   frontiers_ = std::move(batch.new_version);
   if (recording_ && !event.diffs.empty()) {
     event.to = frontiers_;

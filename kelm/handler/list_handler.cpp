@@ -22,6 +22,14 @@ base::Result<void, KelmError> check_insert_pos(std::uint64_t pos, std::uint64_t 
   return {};
 }
 
+// An item put into a detached list's items (under the list's lock).
+base::Result<void, KelmError> insert_detached_item(std::vector<ValueOrHandler>& items, std::uint64_t pos,
+                                                   ValueOrHandler item) {
+  WF_TRY_VOID(check_insert_pos(pos, items.size()));
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), std::move(item));
+  return {};
+}
+
 base::Result<void, KelmError> apply_list_insert(Transaction& txn, ContainerIdx idx, std::uint64_t pos,
                                                 KelmValue value) {
   ListInsertHint hint{pos, {value}};
@@ -73,10 +81,7 @@ std::uint64_t ListHandler::len() const {
 base::Result<void, KelmError> ListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    auto& items = content_->items;
-    WF_TRY_VOID(check_insert_pos(pos, items.size()));
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), ValueOrHandler(std::move(value)));
-    return {};
+    return insert_detached_item(content_->items, pos, ValueOrHandler(std::move(value)));
   }
   WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(check_insert_pos(pos, len()));
@@ -87,9 +92,7 @@ base::Result<Handler, KelmError> ListHandler::insert_container(Transaction* txn,
                                                                const Handler& child) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    auto& items = content_->items;
-    WF_TRY_VOID(check_insert_pos(pos, items.size()));
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), ValueOrHandler(child));
+    WF_TRY_VOID(insert_detached_item(content_->items, pos, ValueOrHandler(child)));
     return child;
   }
   WF_TRY_VOID(need_txn(txn));
@@ -207,6 +210,113 @@ base::Result<Handler, KelmError> MovableListHandler::push_container(Transaction*
   return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
     return apply_movable_push(*txn, *attached_, KelmValue::container(new_id));
   });
+}
+
+namespace {
+
+// The visible elements of an attached movable list, read under the state lock.
+template <class F>
+auto with_movable_state(const AttachedRef& ref, F&& f) {
+  std::lock_guard lock(ref.doc->state_lock());
+  return f(std::get<MovableListState>(ref.doc->state_locked(ref.idx)));
+}
+
+base::Result<void, KelmError> check_element_index(std::uint64_t pos, std::uint64_t len) {
+  if (pos >= len) return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, __LINE__)));
+  return {};
+}
+
+}  // namespace
+
+base::Result<void, KelmError> MovableListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    return insert_detached_item(content_->items, pos, ValueOrHandler(std::move(value)));
+  }
+  WF_TRY_VOID(need_txn(txn));
+  WF_TRY_VOID(check_insert_pos(pos, len()));
+  // The new item goes right after the item of the element before it.
+  std::uint32_t item_pos = with_movable_state(*attached_, [&](const MovableListState& list) {
+    return pos == 0 ? 0u : list.user_item(static_cast<std::uint32_t>(pos - 1))->item_index + 1;
+  });
+  ListInsertHint hint{pos, {value}};
+  ListInsert insert{make_list_insert_slice({std::move(value)}), item_pos};
+  return txn->apply_local_op(attached_->idx, std::move(insert), std::move(hint));
+}
+
+base::Result<void, KelmError> MovableListHandler::delete_range(Transaction* txn, std::uint64_t pos,
+                                                               std::uint64_t len) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    auto& items = content_->items;
+    WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, items.size()));
+    auto first = items.begin() + static_cast<std::ptrdiff_t>(pos);
+    items.erase(first, first + static_cast<std::ptrdiff_t>(len));
+    return {};
+  }
+  WF_TRY_VOID(need_txn(txn));
+  WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, this->len()));
+  // Neighbouring elements need not sit on neighbouring items: one op per element.
+  for (std::uint64_t i = 0; i < len; ++i) {
+    MovableListUserItem at = *with_movable_state(
+        *attached_, [&](const MovableListState& list) { return list.user_item(static_cast<std::uint32_t>(pos)); });
+    CompactDeleteSpan span{at.item.id(), static_cast<std::int32_t>(at.item_index), 1};
+    WF_TRY_VOID(txn->apply_local_op(attached_->idx, ListDelete{span},
+                                       ListDeleteHint{DeleteSpan{static_cast<std::int64_t>(pos), 1}}));
+  }
+  return {};
+}
+
+base::Result<void, KelmError> MovableListHandler::mov(Transaction* txn, std::uint64_t from, std::uint64_t to) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    auto& items = content_->items;
+    WF_TRY_VOID(check_element_index(from, items.size()));
+    WF_TRY_VOID(check_element_index(to, items.size()));
+    ValueOrHandler item = items[from];
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(from));
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(to), std::move(item));
+    return {};
+  }
+  WF_TRY_VOID(need_txn(txn));
+  std::uint64_t n = len();
+  WF_TRY_VOID(check_element_index(from, n));
+  WF_TRY_VOID(check_element_index(to, n));
+  if (from == to) return {};
+  struct Planned {
+    ListMove op;
+    KelmValue value;
+  };
+  Planned planned = with_movable_state(*attached_, [&](const MovableListState& list) {
+    MovableListUserItem moved = *list.user_item(static_cast<std::uint32_t>(from));
+    // The target item index counts the list without the moved item: the new item goes right
+    // after the element that will stand before it.
+    std::uint32_t target = 0;
+    if (to > 0) {
+      std::uint64_t before = to - 1 < from ? to - 1 : to;
+      std::uint32_t i = list.user_item(static_cast<std::uint32_t>(before))->item_index;
+      target = (i > moved.item_index ? i - 1 : i) + 1;
+    }
+    return Planned{ListMove{moved.item_index, moved.elem.to_idlp(), target}, list.element(moved.elem)->value};
+  });
+  return txn->apply_local_op(attached_->idx, planned.op, ListMoveHint{from, to, std::move(planned.value)});
+}
+
+base::Result<void, KelmError> MovableListHandler::set(Transaction* txn, std::uint64_t pos, KelmValue value) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    auto& items = content_->items;
+    WF_TRY_VOID(check_element_index(pos, items.size()));
+    items[pos] = ValueOrHandler(std::move(value));
+    return {};
+  }
+  WF_TRY_VOID(need_txn(txn));
+  WF_TRY_VOID(check_element_index(pos, len()));
+  CompactIdLp elem = with_movable_state(*attached_, [&](const MovableListState& list) {
+    return list.user_item(static_cast<std::uint32_t>(pos))->elem;
+  });
+  ListSet op{std::make_shared<const SetListOp>(SetListOp{elem.to_idlp(), value})};
+  return txn->apply_local_op(attached_->idx, std::move(op), ListSetHint{pos, std::move(value)});
 }
 
 KelmValue MovableListHandler::get_value() const {

@@ -4,8 +4,8 @@
 //   WF_TRY_VOID(cues.insert(nullptr, 0, kelm::KelmValue(1)));
 //   WF_TRY_VOID(cues.delete_range(nullptr, 0, 1));                // OutOfBound past the end
 //
-// A movable list reads like a list; attached, it takes values and child containers at its end
-// only (all that copying a detached movable list into a new container needs).
+// A movable list reads like a list and also moves its elements and replaces their values; child
+// containers go in at its end only (all that copying a detached movable list needs).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,13 @@ class MovableListHandler : public HandlerBase<DetachedMovableListContent> {
 
   base::Result<void, KelmError> push(Transaction* txn, KelmValue value);
   base::Result<Handler, KelmError> push_container(Transaction* txn, const Handler& child);
+  // Positions count visible elements; OutOfBound past the end.
+  base::Result<void, KelmError> insert(Transaction* txn, std::uint64_t pos, KelmValue value);
+  base::Result<void, KelmError> delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len);
+  // Moves the element at from so that it stands at to afterwards.
+  base::Result<void, KelmError> mov(Transaction* txn, std::uint64_t from, std::uint64_t to);
+  // Gives the element at pos a new value; it keeps its place.
+  base::Result<void, KelmError> set(Transaction* txn, std::uint64_t pos, KelmValue value);
 
   KelmValue get_value() const;
   KelmValue get_deep_value() const;

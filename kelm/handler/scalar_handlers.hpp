@@ -15,6 +15,8 @@
 
 namespace kelm {
 
+class RichtextState;
+
 class TextHandler : public HandlerBase<std::string> {
  public:
   TextHandler();
@@ -24,11 +26,21 @@ class TextHandler : public HandlerBase<std::string> {
   base::Result<void, KelmError> insert(Transaction* txn, std::uint64_t pos, std::string_view text);
   // Deletes len scalar values from pos; OutOfBound when the range passes the end.
   base::Result<void, KelmError> delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len);
+  // Marks [start, end) (Unicode positions) with the style key; a null value takes the style off.
+  // ArgErr "Start must be less than end" for an empty range, OutOfBound past the end,
+  // StyleConfigMissing for a key without an expand rule. A mark the range already carries, or an
+  // unmark where nothing carries the key, records nothing.
+  base::Result<void, KelmError> mark(Transaction* txn, std::uint64_t start, std::uint64_t end, const std::string& key,
+                                     KelmValue value);
   std::string to_string() const;
   std::uint64_t len_unicode() const;
   KelmValue get_value() const { return KelmValue::string(to_string()); }
 
   base::Result<void, KelmError> transfer_into(Transaction& txn, const TextHandler& target) const;
+
+ private:
+  base::Result<void, KelmError> delete_beside_marks(Transaction& txn, RichtextState& state, std::uint64_t pos,
+                                                    std::uint64_t len);
 };
 
 class CounterHandler : public HandlerBase<double> {

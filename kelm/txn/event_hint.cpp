@@ -1,5 +1,7 @@
 #include "kelm/txn/event_hint.hpp"
 
+#include "kelm/delta/delta_compose.hpp"
+
 namespace kelm {
 
 bool delete_spans_continue(const DeleteSpan& last, const DeleteSpan& next) {
@@ -24,7 +26,7 @@ bool try_merge_hint(EventHint& last, const EventHint& next) {
   if (last.index() != next.index()) return false;
   if (auto* a = std::get_if<TextInsertHint>(&last)) {
     const auto& b = std::get<TextInsertHint>(next);
-    if (a->pos + a->unicode_len != b.pos || !a->text.can_join(b.text)) return false;
+    if (a->pos + a->unicode_len != b.pos || !(a->styles == b.styles) || !a->text.can_join(b.text)) return false;
     a->text.join_after(b.text);
     a->unicode_len += b.unicode_len;
     return true;
@@ -49,7 +51,7 @@ std::optional<ExternalDiff> hint_to_diff(const EventHint& hint, PeerID peer) {
   if (const auto* h = std::get_if<TextInsertHint>(&hint)) {
     TextDelta d;
     d.append_retain(h->pos);
-    d.append_insert(h->text);
+    d.append_insert(h->text, h->styles);
     return ExternalDiff(std::move(d));
   }
   if (const auto* h = std::get_if<TextDeleteHint>(&hint)) {
@@ -73,6 +75,31 @@ std::optional<ExternalDiff> hint_to_diff(const EventHint& hint, PeerID peer) {
   if (const auto* h = std::get_if<MapHint>(&hint)) {
     ResolvedMapDelta d;
     d.emplace(h->key, ResolvedMapValue{h->value, IdLp{peer, h->lamport}});
+    return ExternalDiff(std::move(d));
+  }
+  if (const auto* h = std::get_if<MarkHint>(&hint)) {
+    TextDelta d;
+    d.append_retain(h->start);
+    TextMeta style;
+    style.styles.emplace(h->key, h->value);
+    d.append_retain(h->end - h->start, style);
+    return ExternalDiff(std::move(d));
+  }
+  if (const auto* h = std::get_if<ListSetHint>(&hint)) {
+    ListDelta d;
+    d.append_retain(h->index);
+    d.append_delete(1);
+    d.append_insert(ListValues({h->value}));
+    return ExternalDiff(std::move(d));
+  }
+  if (const auto* h = std::get_if<ListMoveHint>(&hint)) {
+    ListDelta d;
+    d.append_retain(h->from);
+    d.append_delete(1);
+    ListDelta insert;
+    insert.append_retain(h->to);
+    insert.append_insert(ListValues({h->value}), ListDeltaMeta{true});
+    delta_rope_compose(d, insert);
     return ExternalDiff(std::move(d));
   }
   if (const auto* h = std::get_if<CounterHint>(&hint)) return ExternalDiff(CounterDiff{h->delta});

@@ -16,6 +16,7 @@
 #include "kelm/container_state/container_state.hpp"
 #include "kelm/core/ids.hpp"
 #include "kelm/delta/string_slice.hpp"
+#include "kelm/delta/text_meta.hpp"
 
 namespace kelm {
 
@@ -44,6 +45,7 @@ struct TextInsertHint {
   std::uint64_t pos = 0;
   StringSlice text;
   std::uint64_t unicode_len = 0;
+  TextMeta styles;  // the marks the new text takes from where it lands
 };
 struct TextDeleteHint {
   DeleteSpan span;
@@ -51,18 +53,37 @@ struct TextDeleteHint {
 struct CounterHint {
   double delta = 0;
 };
+// A mark over [start, end) of a text, in Unicode positions.
+struct MarkHint {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::string key;
+  KelmValue value;
+};
+// A movable-list element moved from one user index to another, or given a new value.
+struct ListMoveHint {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+  KelmValue value;
+};
+struct ListSetHint {
+  std::uint64_t index = 0;
+  KelmValue value;
+};
 // Tree ops carry the user-facing tree item (Create, Move or Delete with indexes).
 using EventHint = std::variant<std::monostate, MapHint, ListInsertHint, ListDeleteHint, CounterHint, TreeDiffItem,
-                               TextInsertHint, TextDeleteHint>;
+                               TextInsertHint, TextDeleteHint, MarkHint, ListMoveHint, ListSetHint>;
 
 // Whether next continues the span last (the same position again, or the one just before).
 bool delete_spans_continue(const DeleteSpan& last, const DeleteSpan& next);
 DeleteSpan merge_delete_spans(const DeleteSpan& last, const DeleteSpan& next);
 
-// Merges next into last when it continues it; map, counter and tree hints never merge.
+// Merges next into last when it continues it; map, counter, tree, mark, move and set hints never
+// merge.
 bool try_merge_hint(EventHint& last, const EventHint& next);
 
-// The event diff of one hint (a list or text delta, a map entry with its op's (lamport, peer),
+// The event diff of one hint (a list or text delta (a move deletes at `from` and inserts at `to`
+// marked from_move; a mark retains its range with the style as attribute), a map entry with its op's (lamport, peer),
 // a tree item, a counter increment); none for a hint without an event.
 std::optional<ExternalDiff> hint_to_diff(const EventHint& hint, PeerID peer);
 

@@ -193,9 +193,11 @@ std::optional<CommitOptions> Transaction::commit() {
       for (auto& [idx, hints] : hints_) {
         std::optional<ContainerID> id = doc_->id_of(idx);
         if (!id) continue;
+        std::optional<ContainerPath> path = container_path(state, idx);
+        if (!path) continue;
         for (const EventHint& hint : hints) {
           if (auto diff = hint_to_diff(hint, doc_->peer())) {
-            event->diffs.push_back(ContainerDiffEvent{*id, std::move(*diff)});
+            event->diffs.push_back(ContainerDiffEvent{*id, std::move(*diff), *path});
           }
         }
       }

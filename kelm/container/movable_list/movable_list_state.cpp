@@ -200,6 +200,13 @@ std::vector<ContainerID> MovableListState::apply_local_set(CompactIdLp elem_id, 
   return removed;
 }
 
+std::optional<MovableListUserItem> MovableListState::user_item(std::uint32_t user_index) const {
+  std::optional<CompactIdLp> elem = element_at(user_index, ListIndexKind::User);
+  if (!elem) return std::nullopt;
+  Leaf leaf = leaf_of(element(*elem)->pos);
+  return MovableListUserItem{*elem, list_.get(leaf)->id, index_of_leaf(leaf, ListIndexKind::IncludeDead)};
+}
+
 MovableListJournal MovableListState::take_journal() {
   MovableListJournal out = journal_ ? std::move(*journal_) : MovableListJournal{};
   journal_.reset();

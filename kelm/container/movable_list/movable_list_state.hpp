@@ -104,6 +104,13 @@ struct MovableListPosUpdate {
   bool new_item_was_dead = false;
 };
 
+// The item a visible element sits on, as local edits address it.
+struct MovableListUserItem {
+  CompactIdLp elem;
+  IdFull item;
+  std::uint32_t item_index = 0;
+};
+
 class MovableListState {
  public:
   // The peer of a placeholder: an element whose position (or value id) is not known yet.
@@ -145,6 +152,8 @@ class MovableListState {
   // The element on the item at the index, or none past the end or on an invisible item.
   std::optional<CompactIdLp> element_at(std::uint32_t index, ListIndexKind kind) const;
   std::optional<std::uint32_t> item_index(IdLp id, ListIndexKind kind) const;
+  // The visible element at a user index with its item; none past the end.
+  std::optional<MovableListUserItem> user_item(std::uint32_t user_index) const;
   std::optional<std::uint32_t> child_index(const ContainerID& child, ListIndexKind kind) const;
   // An item index as a user index; the item length maps to the user length.
   std::uint32_t user_index_of_item(std::uint32_t item_index) const;

@@ -19,6 +19,8 @@ struct DiffPeer {
   MapHandler meta;
   ListHandler cues;
   CounterHandler count;
+  MovableListHandler order;
+  TreeHandler outline;
 
   // Every peer registers the same roots in the same order, so their indexes agree.
   explicit DiffPeer(PeerID peer)
@@ -26,7 +28,9 @@ struct DiffPeer {
         text(*handler_for(doc, ContainerID::root("text", ContainerType::text())).get_if<TextHandler>()),
         meta(*handler_for(doc, ContainerID::root("meta", ContainerType::map())).get_if<MapHandler>()),
         cues(*handler_for(doc, ContainerID::root("cues", ContainerType::list())).get_if<ListHandler>()),
-        count(*handler_for(doc, ContainerID::root("count", ContainerType::counter())).get_if<CounterHandler>()) {}
+        count(*handler_for(doc, ContainerID::root("count", ContainerType::counter())).get_if<CounterHandler>()),
+        order(*handler_for(doc, ContainerID::root("order", ContainerType::movable_list())).get_if<MovableListHandler>()),
+        outline(*handler_for(doc, ContainerID::root("outline", ContainerType::tree())).get_if<TreeHandler>()) {}
 
   std::vector<Change> all_changes() {
     std::lock_guard lock(doc->state_lock());
@@ -59,6 +63,15 @@ struct DiffPeer {
     return v ? *v : KelmValue::string("decode failure");
   }
 };
+
+struct Version {
+  VersionVector vv;
+  Frontiers f;
+};
+inline Version version_of(DiffPeer& p) {
+  std::lock_guard lock(p.doc->state_lock());
+  return {p.doc->oplog_locked().vv(), p.doc->oplog_locked().frontiers()};
+}
 
 // A state built afresh on a peer's op log from nothing to a version.
 inline base::Result<DocumentState, KelmError> state_at(DiffPeer& peer, const VersionVector& vv, const Frontiers& f) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "diff_peers.hpp"
+#include "kelm/json/value_json.hpp"
 #include "kelm/state_frame/container_frame.hpp"
 
 namespace kelm {
@@ -45,6 +46,103 @@ TEST(DocumentDiff, ConcurrentEditsMergeThroughTheDiff) {
   EXPECT_EQ(a.count.value(), 1.5);
   // b's write of "act" came after it saw a's first one: larger Lamport time.
   EXPECT_EQ(a.meta.get_value().as_map().at("act").as_i64(), 3);
+}
+
+// Two peers share [0, 1, 2, 3] and edit it concurrently at equal Lamport times: the larger peer's
+// move or value wins; a move and a value change of one element both take effect.
+TEST(DocumentDiff, ConcurrentMovesAndSetsOfOneElementMergeByTheLargerOp) {
+  using Edit = std::function<base::Result<void, KelmError>(MovableListHandler&, Transaction&)>;
+  struct Case {
+    const char* what;
+    Edit on_a, on_b;
+    const char* merged;
+  };
+  const Case cases[] = {
+      {"two moves", [](MovableListHandler& l, Transaction& t) { return l.mov(&t, 0, 3); },
+       [](MovableListHandler& l, Transaction& t) { return l.mov(&t, 0, 1); }, "[1,0,2,3]"},
+      {"two sets", [](MovableListHandler& l, Transaction& t) { return l.set(&t, 1, KelmValue(10)); },
+       [](MovableListHandler& l, Transaction& t) { return l.set(&t, 1, KelmValue(20)); }, "[0,20,2,3]"},
+      {"a move and a set", [](MovableListHandler& l, Transaction& t) { return l.mov(&t, 3, 0); },
+       [](MovableListHandler& l, Transaction& t) { return l.set(&t, 3, KelmValue(30)); }, "[30,0,1,2]"},
+      {"moves of two elements", [](MovableListHandler& l, Transaction& t) { return l.mov(&t, 0, 2); },
+       [](MovableListHandler& l, Transaction& t) { return l.mov(&t, 3, 0); }, "[3,1,2,0]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiffPeer a(1), b(2);
+    ASSERT_TRUE(edit(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                  for (int v = 0; v < 4; ++v) WF_TRY_VOID(a.order.insert(&t, static_cast<std::uint64_t>(v), KelmValue(v)));
+                  return {};
+                }).ok());
+    ASSERT_TRUE(b.take_from(a).ok());
+    ASSERT_TRUE(edit(a, [&](Transaction& t) { return c.on_a(a.order, t); }).ok());
+    ASSERT_TRUE(edit(b, [&](Transaction& t) { return c.on_b(b.order, t); }).ok());
+    ASSERT_TRUE(a.take_from(b).ok());
+    ASSERT_TRUE(b.take_from(a).ok());
+    EXPECT_EQ(to_json_text(a.order.get_value()), c.merged);
+    EXPECT_EQ(to_json_text(b.order.get_value()), c.merged);
+    EXPECT_EQ(a.order.len(), 4u);
+  }
+}
+
+// A cue (a map holding a text) is deleted from the list; going back to before the deletion
+// brings it into view again, and the event reports what it holds, level by level, although
+// neither the map nor the text changed.
+TEST(DocumentDiff, AContainerBroughtBackIsReportedWithItsWholeContent) {
+  DiffPeer a(1);
+  ASSERT_TRUE(edit(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY(Handler cue, a.cues.insert_container(&t, 0, Handler(MapHandler())));
+                MapHandler cue_map = *cue.get_if<MapHandler>();
+                WF_TRY(Handler notes, cue_map.insert_container(&t, "notes", Handler(TextHandler())));
+                TextHandler text = *notes.get_if<TextHandler>();
+                return text.insert(&t, 0, "hello");
+              }).ok());
+  auto version = [&] {
+    std::lock_guard lock(a.doc->state_lock());
+    return std::make_pair(a.doc->oplog_locked().vv(), a.doc->oplog_locked().frontiers());
+  };
+  auto [with_cue, with_cue_f] = version();
+  ASSERT_TRUE(edit(a, [&](Transaction& t) { return a.cues.delete_range(&t, 0, 1); }).ok());
+  auto [without, without_f] = version();
+  auto state = test::state_at(a, without, without_f);
+  ASSERT_TRUE(state.ok());
+  state->set_recording(true);
+  std::lock_guard lock(a.doc->state_lock());
+  auto back = calc_document_diff(a.doc->oplog_locked(), without, without_f, with_cue, with_cue_f);
+  ASSERT_TRUE(back.ok());
+  ASSERT_TRUE(state->apply_diff(std::move(*back)).ok());
+  std::vector<DocEvent> events = state->take_events();
+  ASSERT_EQ(events.size(), 1u);
+  std::vector<std::string> reported;
+  for (const ContainerDiffEvent& d : events[0].diffs) {
+    std::string line = std::to_string(d.path.size()) + " ";
+    if (const auto* list = std::get_if<ListDelta>(&d.diff)) line += "list " + std::to_string(list->items().size());
+    if (const auto* map = std::get_if<ResolvedMapDelta>(&d.diff)) line += "map " + map->begin()->first;
+    if (const auto* text = std::get_if<TextDelta>(&d.diff)) line += "text " + std::string(text->items()[0].value.bytes());
+    reported.push_back(line);
+  }
+  EXPECT_EQ(reported, (std::vector<std::string>{"1 list 1", "2 map notes", "3 text hello"}));
+}
+
+// A change from outside deletes past the end of a text: the diff back to before it would show
+// content that no op inserted, and is refused as a decode error instead of stopping.
+TEST(DocumentDiff, AHistoryShowingContentNoOpInsertedIsRefused) {
+  DiffPeer a(1);
+  ASSERT_TRUE(edit(a, [&](Transaction& t) { return a.text.insert(&t, 0, "ab"); }).ok());
+  std::lock_guard lock(a.doc->state_lock());
+  OpLog& log = a.doc->oplog_locked();
+  VersionVector before = log.vv();
+  Frontiers before_f = log.frontiers();
+  Change hostile;
+  hostile.id = ID{2, 0};
+  hostile.lamport = 2;
+  hostile.deps = before_f;
+  hostile.ops.push_back(
+      Op{0, a.text.attached().idx, ListDelete{CompactDeleteSpan{ID{1, 0}, 5, 1}}});
+  ASSERT_TRUE(log.import_changes({hostile}).ok());
+  auto back = calc_document_diff(log, log.vv(), log.frontiers(), before, before_f);
+  ASSERT_FALSE(back.ok());
+  EXPECT_EQ(back.error().kind(), KelmErrorKind::DecodeError);
 }
 
 TEST(DocumentDiff, DiffsBetweenTwoVersionsGoBothWays) {

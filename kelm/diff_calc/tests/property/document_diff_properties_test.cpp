@@ -5,12 +5,14 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
-#include "../diff_peers.hpp"
+#include "there_and_back.hpp"
 
 namespace kelm {
 namespace {
 
 using test::DiffPeer;
+using test::Version;
+using test::version_of;
 
 struct Step {
   int peer = 0;
@@ -49,14 +51,6 @@ base::Result<void, KelmError> run(std::vector<DiffPeer>& peers, const Step& s) {
   });
 }
 
-struct Version {
-  VersionVector vv;
-  Frontiers f;
-};
-Version version_of(DiffPeer& p) {
-  std::lock_guard lock(p.doc->state_lock());
-  return {p.doc->oplog_locked().vv(), p.doc->oplog_locked().frontiers()};
-}
 
 RC_GTEST_PROP(DocumentDiffProperties, StatesAgreeWithTheirVersionsAndDiffsGoThereAndBack, ()) {
   auto steps = *rc::gen::container<std::vector<Step>>(
@@ -77,25 +71,7 @@ RC_GTEST_PROP(DocumentDiffProperties, StatesAgreeWithTheirVersionsAndDiffsGoTher
     RC_ASSERT(fresh.ok());
     RC_ASSERT(*fresh->get_root_deep_value() == p.deep_value());
   }
-  // On a log holding everything: A + diff(A -> B) is B, and + diff(B -> A) is A again.
-  Version a = version_of(peers[1]), b = version_of(peers[2]);
-  RC_ASSERT(peers[0].take_from(peers[1]).ok());
-  RC_ASSERT(peers[0].take_from(peers[2]).ok());
-  auto state = test::state_at(peers[0], a.vv, a.f);
-  auto at_b = test::state_at(peers[0], b.vv, b.f);
-  RC_ASSERT(state.ok() && at_b.ok());
-  KelmValue value_a = *state->get_root_deep_value();
-  std::lock_guard lock(peers[0].doc->state_lock());
-  const OpLog& log = peers[0].doc->oplog_locked();
-  auto forward = calc_document_diff(log, a.vv, a.f, b.vv, b.f);
-  RC_ASSERT(forward.ok());
-  RC_ASSERT(state->apply_diff(std::move(*forward)).ok());
-  RC_LOG() << debug_string(*state->get_root_deep_value()) << "\n" << debug_string(*at_b->get_root_deep_value());
-  RC_ASSERT(*state->get_root_deep_value() == *at_b->get_root_deep_value());
-  auto back = calc_document_diff(log, b.vv, b.f, a.vv, a.f);
-  RC_ASSERT(back.ok());
-  RC_ASSERT(state->apply_diff(std::move(*back)).ok());
-  RC_ASSERT(*state->get_root_deep_value() == value_a);
+  test::check_there_and_back(peers, [](DocumentState&, DocumentState&) { return true; });
 }
 
 }  // namespace

@@ -1,0 +1,306 @@
+#include "kelm/diff_calc/sequence_diffs.hpp"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "kelm/container/richtext/tracker/tracker.hpp"
+#include "kelm/diff_calc/tracker_texts.hpp"
+
+namespace kelm {
+namespace {
+
+// Whether a span is visible at the diff's end (its diff status when it has one).
+bool visible_at_end(const FugueSpan& s) {
+  if (!s.diff_status.has_value) return s.is_activated();
+  return !s.diff_status.future && s.diff_status.delete_times == 0;
+}
+
+std::uint32_t insert_pos(const OpContent& c) {
+  if (const auto* text = std::get_if<ListInsertText>(&c)) return text->pos;
+  return std::get<ListInsert>(c).pos;
+}
+
+KelmError beyond_sequence_end(const WalkedOp& w, std::string_view what, std::uint64_t pos, std::uint64_t len) {
+  return KelmError::decode_error("op " + std::to_string(w.id.counter) + "@" + std::to_string(w.id.peer) + " " +
+                                 std::string(what) + " position " + std::to_string(pos) +
+                                 ", past the end of its sequence (length " + std::to_string(len) + ")");
+}
+
+// Replays a sequence container's ops, each at the version it was made at: deletes here, every
+// other op through place(op), which inserts what the op puts into the sequence. From the
+// container's first op (check_ends), every plain insert and delete must lie within what the ops
+// before it inserted.
+template <class Place>
+base::Result<void, KelmError> replay(Tracker& tracker, const std::vector<WalkedOp>& ops, bool check_ends,
+                                     const Place& place) {
+  for (const WalkedOp& w : ops) {
+    tracker.checkout(w.before, false);
+    const std::uint64_t known_len = tracker.rope().active_len() - Tracker::kUnknownLen;
+    if (const auto* del = std::get_if<ListDelete>(&w.op.content)) {
+      const CompactDeleteSpan& span = del->span;
+      std::int64_t start = span.signed_len > 0 ? span.pos : std::int64_t{span.pos} + span.signed_len + 1;
+      if (start < 0) return base::Err(KelmError::decode_error("a delete before the start of its sequence"));
+      if (check_ends && static_cast<std::uint64_t>(start) + span.len() > known_len) {
+        return base::Err(beyond_sequence_end(w, "deletes up to", static_cast<std::uint64_t>(start) + span.len(), known_len));
+      }
+      tracker.remove(w.id.id(), span.id_start, static_cast<std::uint64_t>(start), span.len(),
+                     span.signed_len < -1);
+      continue;
+    }
+    const bool plain_insert = std::holds_alternative<ListInsertText>(w.op.content) ||
+                              std::holds_alternative<ListInsert>(w.op.content);
+    if (check_ends && plain_insert && insert_pos(w.op.content) > known_len) {
+      return base::Err(beyond_sequence_end(w, "inserts at", insert_pos(w.op.content), known_len));
+    }
+    WF_TRY_VOID(place(w));
+  }
+  return {};
+}
+
+// Checks the tracker out at the start, then at the end on diff status, and walks the rope:
+// retains, deletes and inserts in document order; trailing retains are left out. on_insert
+// answers false for a span whose content the replay did not record; the walk then answers false
+// too (its callers walk again from the empty version).
+template <class OnInsert, class OnRetain, class OnDelete>
+bool walk_sequence(Tracker& tracker, const VersionVector& from_vv, const VersionVector& to_vv,
+                   const OnInsert& on_insert, const OnRetain& on_retain, const OnDelete& on_delete) {
+  tracker.checkout(from_vv, false);
+  tracker.checkout(to_vv, true);
+  std::uint64_t pending_retain = 0;
+  bool known_inserts = true;
+  tracker.rope().tree().for_each([&](Leaf, const FugueSpan& s) {
+    bool before = s.is_activated(), after = visible_at_end(s);
+    if (!before && !after) return;
+    if (before && after) {
+      pending_retain += s.rle_len();
+      return;
+    }
+    if (pending_retain > 0) on_retain(pending_retain);
+    pending_retain = 0;
+    if (before) {
+      on_delete(s.rle_len());
+    } else if (s.content.is_unknown() || !on_insert(s)) {
+      known_inserts = false;
+    }
+  });
+  return known_inserts;
+}
+
+// The marks a text replay met, by their index in the tracker's anchors.
+struct ReplayedStyles {
+  std::vector<SharedStyleOp> ops;
+  std::vector<std::uint32_t> ends;  // each mark's end position as its op gave it
+
+  std::optional<std::uint32_t> find(PeerID peer, Counter counter) const {
+    for (std::size_t i = ops.size(); i-- > 0;) {
+      if (ops[i]->peer == peer && ops[i]->counter == counter) return static_cast<std::uint32_t>(i);
+    }
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const OpLog&, const std::vector<WalkedOp>& ops, bool from_start,
+                                                             const VersionVector& from_vv, const VersionVector& to_vv) {
+  Tracker tracker;
+  TrackerTexts texts;
+  ReplayedStyles styles;
+  // A mark's end whose start lies before the walk's start: the walk starts again from nothing.
+  bool lone_end = false;
+  WF_TRY_VOID(replay(tracker, ops, from_start, [&](const WalkedOp& w) -> base::Result<void, KelmError> {
+    if (const auto* insert = std::get_if<ListInsertText>(&w.op.content)) {
+      WF_TRY(auto range, texts.insert(insert->slice, insert->unicode_len));
+      tracker.insert(w.id, insert->pos, RichtextChunk::text(range.first, range.second));
+    } else if (const auto* start = std::get_if<StyleStart>(&w.op.content)) {
+      auto op = std::make_shared<RichtextStyleOp>();
+      op->key = start->op->key.str();
+      op->value = start->op->value;
+      op->info = start->op->info;
+      op->peer = w.id.peer;
+      op->lamport = w.id.lamport;
+      op->counter = w.id.counter;
+      auto index = static_cast<std::uint32_t>(styles.ops.size());
+      styles.ops.push_back(std::move(op));
+      styles.ends.push_back(start->op->end);
+      tracker.insert(w.id, start->op->start, RichtextChunk::style_anchor(index, AnchorType::Start));
+    } else if (std::holds_alternative<StyleEnd>(w.op.content)) {
+      std::optional<std::uint32_t> index = styles.find(w.id.peer, w.id.counter - 1);
+      if (!index) {
+        lone_end = true;
+        return {};
+      }
+      std::uint64_t pos = std::min<std::uint64_t>(std::uint64_t{styles.ends[*index]} + 1, tracker.rope().active_len());
+      tracker.insert(w.id, pos, RichtextChunk::style_anchor(*index, AnchorType::End));
+    } else if (!std::holds_alternative<ListSet>(w.op.content)) {
+      return base::Err(KelmError::decode_error("a text holds an op of another container kind"));
+    }
+    return {};
+  }));
+  if (lone_end) return std::optional<ChunkDelta>();
+  ChunkDelta delta;
+  const bool known = walk_sequence(
+      tracker, from_vv, to_vv,
+      [&](const FugueSpan& s) {
+        const RichtextChunk& c = s.content;
+        if (c.is_anchor()) {
+          if (c.start() == RichtextChunk::kMoveAnchor) return false;
+          AnchorType type = c.start() == RichtextChunk::kStartAnchor ? AnchorType::Start : AnchorType::End;
+          delta.append_insert(ChunkValue::anchor(styles.ops[c.end()], type));
+          return true;
+        }
+        texts.slices(c.start(), c.end(), [&](std::uint32_t offset, const TextSlice& slice) {
+          IdFull id{s.id.peer, s.id.lamport + offset, s.id.counter + static_cast<Counter>(offset)};
+          delta.append_insert(ChunkValue::text(TextChunk::make(slice.buffer, slice.start, slice.end, id)));
+        });
+        return true;
+      },
+      [&](std::uint64_t n) { delta.append_retain(n); }, [&](std::uint64_t n) { delta.append_delete(n); });
+  if (!known) return std::optional<ChunkDelta>();
+  return std::optional<ChunkDelta>(std::move(delta));
+}
+
+namespace {
+
+// Tracks list values: an insert becomes a run of value indexes.
+struct ReplayedValues {
+  std::vector<KelmValue> values;
+
+  base::Result<RichtextChunk, KelmError> add(const ListInsert& insert) {
+    auto start = static_cast<std::uint32_t>(values.size());
+    insert.slice.for_each([&](const KelmValue& v) { values.push_back(v); });
+    if (values.size() > TrackerTexts::kMaxTotal) return base::Err(KelmError::decode_error("too many list values"));
+    return RichtextChunk::text(start, static_cast<std::uint32_t>(values.size()));
+  }
+};
+
+}  // namespace
+
+base::Result<std::optional<ListRawDiff>, KelmError> list_diff(const OpLog&, const std::vector<WalkedOp>& ops, bool from_start,
+                                                              const VersionVector& from_vv, const VersionVector& to_vv) {
+  Tracker tracker;
+  ReplayedValues values;
+  WF_TRY_VOID(replay(tracker, ops, from_start, [&](const WalkedOp& w) -> base::Result<void, KelmError> {
+    const auto* insert = std::get_if<ListInsert>(&w.op.content);
+    if (!insert) return base::Err(KelmError::decode_error("a list holds an op of another container kind"));
+    WF_TRY(RichtextChunk chunk, values.add(*insert));
+    tracker.insert(w.id, insert_pos(w.op.content), chunk);
+    return {};
+  }));
+  ListRawDiff diff;
+  const bool known = walk_sequence(
+      tracker, from_vv, to_vv,
+      [&](const FugueSpan& s) {
+        if (!s.content.is_text()) return false;
+        std::vector<KelmValue> inserted(values.values.begin() + s.content.start(),
+                                        values.values.begin() + s.content.end());
+        diff.push_back(ListRawItem::insert(std::move(inserted), s.id));
+        return true;
+      },
+      [&](std::uint64_t n) { diff.push_back(ListRawItem::retain(n)); },
+      [&](std::uint64_t n) { diff.push_back(ListRawItem::remove(n)); });
+  if (!known) return std::optional<ListRawDiff>();
+  return std::optional<ListRawDiff>(std::move(diff));
+}
+
+base::Result<std::optional<MovableListInnerDelta>, KelmError> movable_list_diff(const OpLog& oplog,
+                                                                                const std::vector<WalkedOp>& ops,
+                                                                                bool /*from_start: moves place
+                                                                                        elements anywhere*/,
+                                                                                const VersionVector& from_vv,
+                                                                                const VersionVector& to_vv) {
+  Tracker tracker;
+  // The tracker holds positions only; the values come from the history cache at the end.
+  std::uint32_t next_unit = 0;
+  // The element each replayed move placed, by the move's id.
+  std::map<std::pair<PeerID, Counter>, CompactIdLp> move_targets;
+  MovableListInnerDelta diff;
+  auto touch = [&](CompactIdLp elem) { diff.elements.try_emplace(elem); };
+  auto history = oplog.history_cache().lock();
+  WF_TRY_VOID(replay(tracker, ops, false, [&](const WalkedOp& w) -> base::Result<void, KelmError> {
+    if (const auto* insert = std::get_if<ListInsert>(&w.op.content)) {
+      std::uint32_t n = 0;
+      insert->slice.for_each([&](const KelmValue&) {
+        touch(CompactIdLp::make(w.id.peer, w.id.lamport + n));
+        ++n;
+      });
+      if (n == 0) return {};
+      if (next_unit > TrackerTexts::kMaxTotal - n) return base::Err(KelmError::decode_error("too many list values"));
+      tracker.insert(w.id, insert->pos, RichtextChunk::text(next_unit, next_unit + n));
+      next_unit += n;
+    } else if (const auto* move = std::get_if<ListMove>(&w.op.content)) {
+      CompactIdLp elem = CompactIdLp::make(move->elem_id.peer, move->elem_id.lamport);
+      touch(elem);
+      move_targets.insert_or_assign({w.id.peer, w.id.counter}, elem);
+      WF_TRY(std::optional<IdFull> source,
+             history->element_position_at(oplog.store(), elem, tracker.current_version()));
+      if (!source) return base::Err(KelmError::decode_error("a moved element has no position before its move"));
+      tracker.move_item(w.id, source->id(), move->from, move->to);
+    } else if (const auto* set = std::get_if<ListSet>(&w.op.content)) {
+      touch(CompactIdLp::make(set->op->elem_id.peer, set->op->elem_id.lamport));
+    } else {
+      return base::Err(KelmError::decode_error("a movable list holds an op of another container kind"));
+    }
+    return {};
+  }));
+  auto push_item = [&](MovableListItemDelta::Kind kind, std::uint32_t n) {
+    if (!diff.list.empty() && diff.list.back().kind == kind) {
+      diff.list.back().n += n;
+    } else {
+      diff.list.push_back(MovableListItemDelta{kind, n, {}});
+    }
+  };
+  auto push_position = [&](IdFull id, CompactIdLp shown) {
+    if (diff.list.empty() || diff.list.back().kind != MovableListItemDelta::Kind::Insert) {
+      diff.list.push_back(MovableListItemDelta{MovableListItemDelta::Kind::Insert, 0, {}});
+    }
+    diff.list.back().ids.push_back(id);
+    touch(shown);
+  };
+  const bool known = walk_sequence(
+      tracker, from_vv, to_vv,
+      [&](const FugueSpan& s) {
+        if (s.content.is_text()) {
+          for (std::uint32_t k = 0; k < s.content.len(); ++k) {
+            IdFull id{s.id.peer, s.id.lamport + k, s.id.counter + static_cast<Counter>(k)};
+            push_position(id, CompactIdLp::make(id.peer, id.lamport));
+          }
+          return true;
+        }
+        if (s.content.start() != RichtextChunk::kMoveAnchor) return false;
+        auto target = move_targets.find({s.id.peer, s.id.counter});
+        if (target == move_targets.end()) return false;
+        push_position(s.id, target->second);
+        return true;
+      },
+      [&](std::uint64_t n) { push_item(MovableListItemDelta::Kind::Retain, static_cast<std::uint32_t>(n)); },
+      [&](std::uint64_t n) { push_item(MovableListItemDelta::Kind::Delete, static_cast<std::uint32_t>(n)); });
+  if (!known) return std::optional<MovableListInnerDelta>();
+  // Where every touched element stands at the end and what it holds there.
+  for (auto it = diff.elements.begin(); it != diff.elements.end();) {
+    WF_TRY(std::optional<IdFull> pos_to, history->element_position_at(oplog.store(), it->first, to_vv));
+    if (!pos_to) {
+      it = diff.elements.erase(it);
+      continue;
+    }
+    WF_TRY(std::optional<ElementValue> value_to, history->element_value_at(oplog.store(), it->first, to_vv));
+    if (!value_to) return base::Err(KelmError::decode_error("a movable-list element has a position but no value"));
+    WF_TRY(std::optional<ElementValue> value_from, history->element_value_at(oplog.store(), it->first, from_vv));
+    ElementDelta& d = it->second;
+    d.pos = pos_to->idlp();
+    d.value_id = value_to->idlp;
+    d.value_updated = !value_from || !(value_from->value == value_to->value);
+    d.value = std::move(value_to->value);
+    ++it;
+  }
+  return std::optional<MovableListInnerDelta>(std::move(diff));
+}
+
+bool changes_nothing(const ChunkDelta& d) { return d.is_empty(); }
+bool changes_nothing(const ListRawDiff& d) { return d.empty(); }
+bool changes_nothing(const MovableListInnerDelta& d) { return d.list.empty() && d.elements.empty(); }
+
+}  // namespace kelm

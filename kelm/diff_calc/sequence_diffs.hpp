@@ -1,0 +1,48 @@
+// The diffs of the sequence containers between two versions: texts (with the anchors of their
+// marks), lists and movable lists. Each replays its container's ops into a sequence tracker from
+// the versions' common start, each op at the version it was made at, checks the tracker out at
+// the start version and then at the end version, and reads off what came into view and what went
+// out of it. A movable list also resolves, from the history cache, where and with what value
+// every element it touched stands at the end version.
+//
+//   WF_TRY(std::optional<ChunkDelta> d, kelm::text_diff(oplog, ops, from_vv, to_vv));
+//   if (!d) …  // the diff shows content from before the walk's start: walk again from nothing
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "base/result.hpp"
+#include "kelm/change/op.hpp"
+#include "kelm/container_state/container_state.hpp"
+#include "kelm/core/kelm_error.hpp"
+#include "kelm/oplog/oplog.hpp"
+
+namespace kelm {
+
+// One op of the walk with what replaying it needs.
+struct WalkedOp {
+  Op op;
+  IdFull id;
+  VersionVector before;  // the version the op was made at
+};
+
+// Each diff replays `ops`, its container's ops from `from_vv` on; from_start says they are all of
+// them, from the container's first op, so that an op reaching past its sequence's end at its own
+// version is refused by name (the op log keeps no sequence lengths to tell).
+
+base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const OpLog& oplog, const std::vector<WalkedOp>& ops, bool from_start,
+                                                             const VersionVector& from_vv, const VersionVector& to_vv);
+base::Result<std::optional<ListRawDiff>, KelmError> list_diff(const OpLog& oplog, const std::vector<WalkedOp>& ops, bool from_start,
+                                                              const VersionVector& from_vv, const VersionVector& to_vv);
+base::Result<std::optional<MovableListInnerDelta>, KelmError> movable_list_diff(const OpLog& oplog,
+                                                                                const std::vector<WalkedOp>& ops,
+                                                                                bool from_start,
+                                                                                const VersionVector& from_vv,
+                                                                                const VersionVector& to_vv);
+
+bool changes_nothing(const ChunkDelta& d);
+bool changes_nothing(const ListRawDiff& d);
+bool changes_nothing(const MovableListInnerDelta& d);
+
+}  // namespace kelm

@@ -1,0 +1,250 @@
+// Three peers move, replace and delete movable-list elements, build and rearrange a tree and mark
+// their text, exchanging changes at random. Every peer's state equals a state built afresh from
+// its version; a diff between two versions moves a state there and back; the events every peer
+// receives, applied to a shadow of its list and text, give what its state shows; and once all
+// have everything, they show the same values and the same marks.
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include <map>
+
+#include "there_and_back.hpp"
+
+namespace kelm {
+namespace {
+
+using test::DiffPeer;
+using test::Version;
+using test::version_of;
+
+enum Action : int {
+  kOrderInsert, kOrderDelete, kOrderMove, kOrderSet, kTreeCreate, kTreeMove, kTreeDelete,
+  kTextInsert, kTextDelete, kTextMark, kSync, kActionCount
+};
+
+struct Step {
+  int peer = 0;
+  int action = 0;
+  int a = 0, b = 0;
+};
+
+void showValue(const Step& s, std::ostream& os) {
+  os << "{peer " << s.peer << " action " << s.action << " a " << s.a << " b " << s.b << "}";
+}
+
+std::uint64_t at(int x, std::uint64_t n) { return static_cast<std::uint64_t>(x) % n; }
+
+base::Result<void, KelmError> tree_edit(DiffPeer& p, Transaction& t, const Step& s) {
+  std::vector<TreeID> nodes;
+  std::vector<TreeParentId> parents{TreeParentId::root()};
+  for (std::size_t i = 0; i < parents.size(); ++i) {
+    for (TreeID child : p.outline.children(parents[i])) {
+      nodes.push_back(child);
+      parents.push_back(TreeParentId::node(child));
+    }
+  }
+  TreeParentId parent = parents[at(s.b, parents.size())];
+  if (s.action == kTreeCreate) {
+    WF_TRY(TreeID made, p.outline.create(&t, parent, at(s.a, p.outline.children(parent).size() + 1)));
+    (void)made;
+    return {};
+  }
+  if (nodes.empty()) return {};
+  TreeID node = nodes[at(s.a, nodes.size())];
+  if (s.action == kTreeDelete) return p.outline.delete_node(&t, node);
+  auto moved = p.outline.move_to(&t, node, parent, 0);
+  // A move below the node itself is refused and changes nothing.
+  if (!moved && moved.error().kind() == KelmErrorKind::TreeError) return {};
+  return moved;
+}
+
+base::Result<void, KelmError> run(std::vector<DiffPeer>& peers, const Step& s) {
+  DiffPeer& p = peers[static_cast<std::size_t>(s.peer)];
+  if (s.action == kSync) return p.take_from(peers[static_cast<std::size_t>((s.peer + 1 + s.a % 2) % 3)]);
+  return with_transaction(p.doc, [&](Transaction& t) -> base::Result<void, KelmError> {
+    const std::uint64_t n = p.order.len(), text_len = p.text.len_unicode();
+    switch (s.action) {
+      case kOrderInsert: return p.order.insert(&t, at(s.a, n + 1), KelmValue(s.b));
+      case kOrderDelete: return n == 0 ? base::Result<void, KelmError>() : p.order.delete_range(&t, at(s.a, n), 1);
+      case kOrderMove: return n == 0 ? base::Result<void, KelmError>() : p.order.mov(&t, at(s.a, n), at(s.b, n));
+      case kOrderSet: return n == 0 ? base::Result<void, KelmError>() : p.order.set(&t, at(s.a, n), KelmValue(s.b));
+      case kTreeCreate:
+      case kTreeMove:
+      case kTreeDelete: return tree_edit(p, t, s);
+      case kTextInsert: return p.text.insert(&t, at(s.a, text_len + 1), std::string(1 + s.b % 3, char('a' + s.peer)));
+      case kTextDelete: {
+        if (text_len == 0) return {};
+        std::uint64_t pos = at(s.a, text_len);
+        return p.text.delete_range(&t, pos, std::min<std::uint64_t>(1 + s.b % 3, text_len - pos));
+      }
+      default: {
+        if (text_len < 2) return {};
+        std::uint64_t start = at(s.a, text_len - 1);
+        std::uint64_t end = start + 1 + at(s.b, text_len - start);
+        if (end > text_len) end = text_len;
+        // bold grows at its end, link at neither; a null value takes the style off
+        const char* key = s.b % 2 == 0 ? "bold" : "link";
+        return p.text.mark(&t, start, end, key, s.b % 5 == 0 ? KelmValue::null() : KelmValue(s.b % 3));
+      }
+    }
+  });
+}
+
+
+// One character with the styles in force on it, e.g. "b{bold=I64(1);}" (ASCII text only).
+using StyledChar = std::pair<char, std::map<std::string, KelmValue>>;
+std::string describe(const std::vector<StyledChar>& chars) {
+  std::string out;
+  for (const auto& [c, styles] : chars) {
+    out += c;
+    out += "{";
+    for (const auto& [key, value] : styles) out += key + "=" + debug_string(value) + ";";
+    out += "}";
+  }
+  return out;
+}
+
+// The text of a state with the winning value of every style on each character.
+std::string styled_text(DocumentState& state, ContainerIdx text) {
+  auto found = state.state_mut(text);
+  if (!found) return "decode failure";
+  auto* rich = std::get_if<RichtextState>(*found);
+  if (!rich) return "";
+  const RichtextRope& rope = rich->rope();
+  auto runs = rope.slice_delta(0, rope.len_unicode(), IndexKind::Unicode);
+  if (!runs) return "slice failure";
+  std::vector<StyledChar> chars;
+  for (const StyledText& run : *runs) {
+    std::map<std::string, KelmValue> styles;
+    for (const auto& [key, set] : run.styles) {
+      if (!set.empty() && !set.winner()->value.is_null()) styles.emplace(key, set.winner()->value);
+    }
+    for (char c : run.text) chars.emplace_back(c, styles);
+  }
+  return describe(chars);
+}
+
+// What the events of one peer say its list and text hold, built up from nothing. The peers type
+// ASCII only, so a byte is a Unicode position.
+struct Shadow {
+  KelmList order;
+  std::vector<StyledChar> text;
+
+  void apply(const ContainerID& id, const ExternalDiff& diff) {
+    if (id == ContainerID::root("order", ContainerType::movable_list())) {
+      KelmList next;
+      std::size_t i = 0;
+      for (const auto& item : std::get<ListDelta>(diff).items()) {
+        if (item.is_retain()) {
+          for (std::uint64_t k = 0; k < item.len; ++k) next.push_back(order.at(i++));
+          continue;
+        }
+        for (const KelmValue& v : item.value) next.push_back(v);
+        i += item.del;
+      }
+      while (i < order.size()) next.push_back(order[i++]);
+      order = std::move(next);
+    } else if (id == ContainerID::root("text", ContainerType::text())) {
+      // Attributes of a retain switch styles on (a null value off); inserts carry their own.
+      std::vector<StyledChar> next;
+      std::size_t i = 0;
+      for (const auto& item : std::get<TextDelta>(diff).items()) {
+        if (item.is_retain()) {
+          for (std::uint64_t k = 0; k < item.len && i < text.size(); ++k, ++i) {
+            StyledChar c = text[i];
+            for (const auto& [key, value] : item.attr.styles) {
+              if (value.is_null()) {
+                c.second.erase(key);
+              } else {
+                c.second[key] = value;
+              }
+            }
+            next.push_back(std::move(c));
+          }
+          continue;
+        }
+        std::map<std::string, KelmValue> styles;
+        for (const auto& [key, value] : item.attr.styles) {
+          if (!value.is_null()) styles.emplace(key, value);
+        }
+        for (char c : item.value.bytes()) next.emplace_back(c, styles);
+        i += item.del;
+      }
+      for (; i < text.size(); ++i) next.push_back(text[i]);
+      text = std::move(next);
+    }
+  }
+};
+
+RC_GTEST_PROP(ThreePeerProperties, MovableListsTreesAndMarksConvergeAndTheirDiffsGoThereAndBack, ()) {
+  auto steps = *rc::gen::container<std::vector<Step>>(
+      *rc::gen::inRange(1, 50),
+      rc::gen::build<Step>(rc::gen::set(&Step::peer, rc::gen::inRange(0, 3)),
+                           rc::gen::set(&Step::action, rc::gen::inRange(0, int(kActionCount))),
+                           rc::gen::set(&Step::a, rc::gen::inRange(0, 100)),
+                           rc::gen::set(&Step::b, rc::gen::inRange(0, 100))));
+  std::vector<DiffPeer> peers;
+  for (PeerID id : {1, 2, 3}) peers.emplace_back(id);
+  for (DiffPeer& p : peers) {
+    std::lock_guard lock(p.doc->state_lock());
+    p.doc->doc_state_locked().set_recording(true);
+  }
+  std::vector<Shadow> shadows(3);
+  // Commits deliver their events to subscribers; imports leave theirs in the state.
+  for (std::size_t i = 0; i < peers.size(); ++i) {
+    peers[i].doc->subscribe_events([&shadows, i](const DocEvent& e) {
+      for (const ContainerDiffEvent& d : e.diffs) shadows[i].apply(d.id, d.diff);
+    });
+  }
+  auto follow_events = [&](std::size_t i) {
+    std::vector<DocEvent> imported;
+    {
+      std::lock_guard lock(peers[i].doc->state_lock());
+      imported = peers[i].doc->doc_state_locked().take_events();
+    }
+    for (const DocEvent& e : imported) {
+      for (const ContainerDiffEvent& d : e.diffs) shadows[i].apply(d.id, d.diff);
+    }
+  };
+  for (const Step& s : steps) {
+    auto done = run(peers, s);
+    RC_LOG() << (done ? "ok" : done.error().to_string()) << "\n";
+    RC_ASSERT(done.ok());
+    follow_events(static_cast<std::size_t>(s.peer));
+  }
+  const ContainerIdx text_idx = peers[0].text.attached().idx;
+  for (std::size_t i = 0; i < peers.size(); ++i) {
+    DiffPeer& p = peers[i];
+    Version v = version_of(p);
+    auto fresh = test::state_at(p, v.vv, v.f);
+    RC_ASSERT(fresh.ok());
+    KelmValue value = p.deep_value();
+    RC_ASSERT(*fresh->get_root_deep_value() == value);
+    std::lock_guard lock(p.doc->state_lock());
+    RC_ASSERT(styled_text(*fresh, text_idx) == styled_text(p.doc->doc_state_locked(), text_idx));
+    const KelmMap& roots = value.as_map();
+    auto order = roots.find("order");
+    RC_LOG() << "peer " << i << ": " << debug_string(value) << " shadow " << debug_string(KelmValue::list(shadows[i].order))
+             << " " << describe(shadows[i].text) << "\n";
+    RC_ASSERT(KelmValue::list(shadows[i].order) == (order == roots.end() ? KelmValue::list({}) : order->second));
+    RC_ASSERT(describe(shadows[i].text) == styled_text(p.doc->doc_state_locked(), text_idx));
+  }
+  test::check_there_and_back(peers, [&](DocumentState& x, DocumentState& y) {
+    return styled_text(x, text_idx) == styled_text(y, text_idx);
+  });
+  // Everyone takes everything: equal values and equal marks.
+  RC_ASSERT(peers[1].take_from(peers[0]).ok());
+  RC_ASSERT(peers[2].take_from(peers[0]).ok());
+  for (DiffPeer& p : peers) RC_ASSERT(p.deep_value() == peers[0].deep_value());
+  std::vector<std::string> marks;
+  for (DiffPeer& p : peers) {
+    std::lock_guard lock(p.doc->state_lock());
+    marks.push_back(styled_text(p.doc->doc_state_locked(), text_idx));
+  }
+  RC_ASSERT(marks[0] == marks[1]);
+  RC_ASSERT(marks[0] == marks[2]);
+}
+
+}  // namespace
+}  // namespace kelm

@@ -1,0 +1,56 @@
+#include "kelm/doc_state/whole_state.hpp"
+
+namespace kelm {
+
+bool state_is_empty(ContainerState& state) {
+  if (auto* list = std::get_if<ListState>(&state)) return list->len() == 0;
+  if (auto* movable = std::get_if<MovableListState>(&state)) return movable->item_len() == 0 && movable->element_count() == 0;
+  if (auto* map = std::get_if<MapState>(&state)) return map->entry_count() == 0;
+  if (auto* text = std::get_if<RichtextState>(&state)) return text->len_entity() == 0;
+  if (auto* tree = std::get_if<TreeState>(&state)) return tree->node_count() == 0;
+  return false;
+}
+
+ExternalDiff whole_state_diff(ContainerState& state) {
+  if (auto* list = std::get_if<ListState>(&state)) return list_state_to_diff(*list);
+  if (auto* movable = std::get_if<MovableListState>(&state)) return movable_list_to_diff(*movable);
+  if (auto* map = std::get_if<MapState>(&state)) return map->to_diff();
+  if (auto* tree = std::get_if<TreeState>(&state)) return tree_to_diff(*tree);
+  if (auto* counter = std::get_if<CounterState>(&state)) return CounterDiff{counter->value};
+  if (auto* text = std::get_if<RichtextState>(&state)) {
+    const RichtextRope& rope = text->rope();
+    TextDelta delta;
+    auto runs = rope.slice_delta(0, rope.len_unicode(), IndexKind::Unicode);
+    if (!runs) return delta;  // a loaded rope reads whole; nothing to report otherwise
+    for (const StyledText& run : *runs) {
+      TextMeta attributes;
+      for (const auto& [key, set] : run.styles) {
+        if (!set.empty() && !set.winner()->value.is_null()) attributes.styles.emplace(key, set.winner()->value);
+      }
+      delta.append_insert(StringSlice::owned(run.text), attributes);
+    }
+    return delta;
+  }
+  return UnknownDiff{};
+}
+
+void for_each_brought_child(const ExternalDiff& diff, const std::function<void(const ContainerID&)>& visit) {
+  if (const auto* list = std::get_if<ListDelta>(&diff)) {
+    for (const auto& item : list->items()) {
+      if (item.is_retain() || item.attr.from_move) continue;
+      for (const KelmValue& v : item.value) {
+        if (v.is_container()) visit(v.as_container());
+      }
+    }
+  } else if (const auto* map = std::get_if<ResolvedMapDelta>(&diff)) {
+    for (const auto& [key, entry] : *map) {
+      if (entry.value && entry.value->is_container()) visit(entry.value->as_container());
+    }
+  } else if (const auto* tree = std::get_if<TreeDiff>(&diff)) {
+    for (const TreeDiffItem& item : *tree) {
+      if (item.kind == TreeDiffItem::Kind::Create) visit(ContainerID::normal(item.target.id(), ContainerType::map()));
+    }
+  }
+}
+
+}  // namespace kelm

@@ -1,0 +1,80 @@
+// The paths of containers from their roots, and the paths events carry.
+#include <gtest/gtest.h>
+
+#include "kelm/handler/handler.hpp"
+#include "kelm/txn/transaction.hpp"
+
+namespace kelm {
+namespace {
+
+// e.g. "cid:root-show:Map@show / cid:1@4:List@cues / cid:2@4:Text@0"
+std::string describe(const std::optional<ContainerPath>& path) {
+  if (!path) return "none";
+  std::string out;
+  for (const auto& [id, at] : *path) {
+    if (!out.empty()) out += " / ";
+    out += to_string(id) + "@";
+    if (const auto* key = std::get_if<InternalString>(&at)) out += key->str();
+    if (const auto* pos = std::get_if<std::uint64_t>(&at)) out += std::to_string(*pos);
+    if (const auto* node = std::get_if<TreeID>(&at)) out += "node " + std::to_string(node->counter);
+  }
+  return out;
+}
+
+TEST(ContainerPath, RunsFromTheRootToTheContainerWhileItIsAttached) {
+  DocCoreRef doc = DocCore::create(4);
+  std::vector<DocEvent> events;
+  doc->subscribe_events([&](const DocEvent& e) { events.push_back(e); });
+  MapHandler show = *handler_for(doc, ContainerID::root("show", ContainerType::map())).get_if<MapHandler>();
+  TreeHandler outline = *handler_for(doc, ContainerID::root("outline", ContainerType::tree())).get_if<TreeHandler>();
+  std::optional<ListHandler> cues;
+  std::optional<TextHandler> notes;
+  std::optional<MapHandler> scene;
+  TreeID node;
+  ASSERT_TRUE(with_transaction(doc, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY(Handler list, show.insert_container(&t, "cues", Handler(ListHandler())));
+                cues = *list.get_if<ListHandler>();
+                WF_TRY_VOID(cues->insert(&t, 0, KelmValue(1)));
+                WF_TRY(Handler text, cues->insert_container(&t, 1, Handler(TextHandler())));
+                notes = *text.get_if<TextHandler>();
+                WF_TRY(node, outline.create(&t, TreeParentId::root(), 0));
+                WF_TRY(MapHandler meta, outline.get_meta(node));
+                scene = meta;
+                return {};
+              }).ok());
+  const std::string cues_id = to_string(cues->attached().id), notes_id = to_string(notes->attached().id);
+  auto path_of = [&](ContainerIdx idx) {
+    std::lock_guard lock(doc->state_lock());
+    return describe(container_path(doc->doc_state_locked(), idx));
+  };
+  struct Case {
+    ContainerIdx idx;
+    std::string path;
+  };
+  const Case cases[] = {
+      {show.attached().idx, "cid:root-show:Map@show"},
+      {notes->attached().idx, "cid:root-show:Map@show / " + cues_id + "@cues / " + notes_id + "@1"},
+      {scene->attached().idx, "cid:root-outline:Tree@outline / " + to_string(scene->attached().id) + "@node " +
+                                    std::to_string(node.counter)},
+      // Known to the arena, never attached.
+      {doc->arena().register_container(ContainerID::normal(ID{9, 9}, ContainerType::text())), "none"},
+      {ContainerIdx::from_u32(5000), "none"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(path_of(c.idx), c.path);
+  // Typing into the text: the event names where it is.
+  events.clear();
+  ASSERT_TRUE(with_transaction(doc, [&](Transaction& t) { return notes->insert(&t, 0, "go"); }).ok());
+  ASSERT_EQ(events.size(), 1u);
+  ASSERT_EQ(events[0].diffs.size(), 1u);
+  EXPECT_EQ(describe(events[0].diffs[0].path), path_of(notes->attached().idx));
+  // Taken out of its map, the list and what it holds have no path, and their edits no event.
+  ASSERT_TRUE(with_transaction(doc, [&](Transaction& t) { return show.remove(&t, "cues"); }).ok());
+  EXPECT_EQ(path_of(cues->attached().idx), "none");
+  EXPECT_EQ(path_of(notes->attached().idx), "none");
+  events.clear();
+  ASSERT_TRUE(with_transaction(doc, [&](Transaction& t) { return notes->insert(&t, 0, "x"); }).ok());
+  for (const DocEvent& e : events) EXPECT_TRUE(e.diffs.empty());
+}
+
+}  // namespace
+}  // namespace kelm
