@@ -23,6 +23,7 @@ void add_unbuilt_commands(CommandTable& table);
 void add_menu_commands(CommandTable& table);
 void add_osc_commands(CommandTable& table);
 void add_pdf_commands(CommandTable& table);
+void add_collaboration_commands(CommandTable& table);
 
 const CommandTable& command_table();
 

@@ -22,6 +22,7 @@ const CommandTable& command_table() {
     add_menu_commands(t);
     add_osc_commands(t);
     add_pdf_commands(t);
+    add_collaboration_commands(t);
     return t;
   }();
   return table;

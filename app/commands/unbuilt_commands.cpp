@@ -45,7 +45,6 @@ void add(CommandTable& t, const char* name, std::vector<ArgSpec> specs, std::str
   });
 }
 
-const std::string kCollab = "Live collaboration is not built yet";
 const std::string kSync = "Window synchronisation is not built yet: it needs the CRDT engine's documents";
 
 }  // namespace
@@ -54,24 +53,12 @@ void add_unbuilt_commands(CommandTable& t) {
   auto bytes = [](const char* k) { return required<std::string>(k, decode_bytes); };
   auto opt_bytes = [](const char* k) { return optional<std::string>(k, decode_bytes); };
   auto u64 = [](const char* k) { return required<std::uint64_t>(k, decode_u64); };
-  auto u16 = [](const char* k) { return required<std::uint16_t>(k, decode_u16); };
   auto kind = required<CrdtDocKind>("docKind", decode_doc_kind);
 
   add(t, "get_crdt_snapshot_command", {kind}, kSync);
   add(t, "process_internal_crdt_event_command", {kind, bytes("update"), opt_bytes("vv"), u64("generation")}, kSync);
   add(t, "sync_crdt_vv_command", {kind, bytes("vv"), u64("generation")}, kSync);
-
-  add(t, "start_collaboration_server_command", {}, kCollab);
-  add(t, "save_and_start_collaboration_server_command",
-      {required<ShowFile>("showFile", decode_show_file), bytes("pdfData")}, kCollab);
-  add(t, "stop_collaboration_server_command", {}, kCollab);
-  add(t, "find_mdns_servers_command", {}, kCollab);
-  add(t, "join_collaboration_server_command", {required<Ipv4Text>("address", decode_ipv4), u16("port")}, kCollab);
-  add(t, "get_collaboration_role_command", {}, kCollab);
-  add(t, "get_collaboration_client_count_command", {}, kCollab);
-  add(t, "get_active_collaboration_usernames_command", {}, kCollab);
-  add(t, "get_effective_username_command", {}, kCollab);
-  add(t, "get_collab_server_socket_address_command", {}, kCollab);
+  add(t, "find_mdns_servers_command", {}, "Finding collaboration servers on the network is not built yet");
 }
 
 }  // namespace wrenfold::app
