@@ -11,6 +11,7 @@
 #include "app/logging/log_setup.hpp"
 #include "app/osc_document/osc_extension.hpp"
 #include "app/osc_net/udp_osc.hpp"
+#include "app/state/crdt_relay.hpp"
 #include "app/state/document_actor.hpp"
 #include "app/state/document_windows.hpp"
 #include "common/window_labels/window_labels.hpp"
@@ -69,7 +70,9 @@ class DocumentOscHost final : public osc::OscDocumentHost {
 
   osc::OscStatus write_state(osc::CrdtDocKind kind, const json::value& state) override {
     if (!state.is_object()) return osc::osc_fail("CRDT state must be a JSON object");
-    auto written = document(kind).write_json(state);
+    auto& written_to = document(kind);
+    if (!before_write_[static_cast<int>(kind)]) before_write_[static_cast<int>(kind)] = written_to.oplog_version_vector();
+    auto written = written_to.write_json(state);
     if (!written) return osc::osc_fail(std::move(written).error());
     // The current user's view mode may have changed with the show.
     if (kind == osc::CrdtDocKind::Show) s_.menu_state.show_view_mode = s_.current_user_view_mode();
@@ -82,9 +85,18 @@ class DocumentOscHost final : public osc::OscDocumentHost {
     s_.set_document_saved_state(false);
   }
 
-  // The windows read the documents' state when they load; the stream of updates to open windows
-  // and collaboration peers is the window synchronisation's, which carries this change once built.
-  osc::OscStatus distribute(osc::CrdtDocKind) override { return {}; }
+  // What the writes since the last distribution changed goes to the windows and the peers.
+  osc::OscStatus distribute(osc::CrdtDocKind kind) override {
+    auto& before = before_write_[static_cast<int>(kind)];
+    if (!before) return {};
+    auto update = document(kind).export_updates(*before);
+    before.reset();
+    if (!update) return osc::osc_fail(std::move(update).error());
+    if (update->empty()) return {};
+    const CrdtDocKind doc_kind = kind == osc::CrdtDocKind::Show ? CrdtDocKind::Show : CrdtDocKind::Session;
+    (void)send_update_to_remotes(s_, std::string(update->begin(), update->end()), CrdtUpdateOrigin::backend(), doc_kind);
+    return {};
+  }
 
   // Each log event carries the whole log (up to 20 records, a reply's record holding the whole
   // reply: hundreds of kilobytes for a long cue list), so sending it after every message would
@@ -167,6 +179,7 @@ class DocumentOscHost final : public osc::OscDocumentHost {
   }
 
   DocumentState& s_;
+  std::optional<kelm::VersionVector> before_write_[2];  // by document kind, until distributed
   std::shared_ptr<DocumentMailbox> mailbox_;
   std::set<std::string> held_logs_;  // log events waiting for the next send
   // Sends the log events in the order they were made.

@@ -27,6 +27,22 @@ def blobs(data):
     return data[5:5 + length], data[5 + length:]
 
 
+def probe_update(root):
+    """An update of a peer of its own: one root map the show does not read."""
+    with open(f"{root}/probe.json", "w") as f:
+        json.dump({"collabProbe": {"note": "from a client"}}, f)
+    subprocess.run([KELMTOOL, "snapshot", f"{root}/probe.json", f"{root}/probe.blob"], check=True)
+    with open(f"{root}/probe.blob", "rb") as f:
+        return f.read()
+
+
+async def next_update_frame(ws):
+    while True:
+        msg = await asyncio.wait_for(ws.recv(), 10)
+        if isinstance(msg, bytes) and msg[0] == 3:
+            return msg
+
+
 def event_payloads(app, name):
     return [r["payload"] for r in app.seen(lambda r: r["kind"] == "event" and r["event"] == name)]
 
@@ -109,6 +125,19 @@ async def host_side(app, root, show_path):
     pong = await a.ping()
     await asyncio.wait_for(pong, 5)
 
+    # A client's update reaches the host's windows, is not forwarded as such, and the repair the
+    # host answers with (the sender claims an empty version vector) reaches every client.
+    probe = probe_update(root)
+    await a.send(bytes([3, 0, 0, 0, 1, 0]) + probe)
+    update_event = app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "crdt_update_1", 10)
+    check(update_event["payload"]["origin"] == {"External": "Client-1"} and update_event["payload"]["update"] == list(probe),
+          f"the host's windows get the client's update: {update_event['payload']['origin']}")
+    repair = await next_update_frame(b)
+    with open(f"{root}/repair.blob", "wb") as f:
+        f.write(blobs(repair)[1])
+    merged = subprocess.run([KELMTOOL, "import", f"{root}/repair.blob"], capture_output=True, text=True)
+    check("collabProbe" in merged.stdout, "the other client is repaired with the update")
+
     # A corrupt update: no window event, no forward, one import error.
     events_before = len(event_payloads(app, "crdt_update_1"))
     await a.send(bytes([3, 0, 0, 0, 0]) + b"not a blob")
@@ -160,6 +189,18 @@ try:
     check(client.call(DOC, "get_active_collaboration_usernames_command")["value"] == ["Mina", "Zed"], "the client sees both")
     check(any("New client" in d.get("payload", "") for d in host.seen(lambda x: x["kind"] == "event" and x["event"] == "SuccessMessage")),
           "the host is shown the client that joined")
+    # An update that reaches the host from elsewhere reaches the joined instance at once.
+    async def send_probe():
+        ws = await join(port, "Probe")
+        await asyncio.wait_for(ws.recv(), 10)
+        await read_bootstrap(ws)
+        await ws.send(bytes([3, 0, 0, 0, 1, 0]) + probe_update(root))
+        sent = time.time()
+        got = client.wait_for(lambda x: x["kind"] == "event" and x["event"] == "crdt_update_1"
+                              and x["payload"]["origin"] == {"External": "Host"}, 10)
+        check(time.time() - sent < 1.0, f"the joined instance has the update within 1 s ({time.time() - sent:.2f} s)")
+        await ws.close()
+    asyncio.run(send_probe())
     host.call(DOC, "stop_collaboration_server_command")
     client.wait_for(lambda x: x["kind"] == "dialog" and x.get("title") == "Session Disconnected", 10)
     deadline = time.time() + 5
