@@ -5,6 +5,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "app/collab/host_session.hpp"
+#include "app/collab/mdns_advertiser.hpp"
 #include "app/collab/session_support.hpp"
 #include "app/logging/log_setup.hpp"
 #include "app/state/crdt_relay.hpp"
@@ -34,6 +35,12 @@ asio::awaitable<base::Result<std::string, CollaborationHostingError>> DocumentIn
   const std::string address = "0.0.0.0:" + std::to_string(local.port());
   logging::target(kCollabExtTarget)->info("WebSocket server listening on ws://{}", address);
 
+  // The server works without the advertisement: a peer given the address can still join.
+  auto advertised = collab::register_collaboration_service(local.port());
+  std::shared_ptr<void> mdns;
+  if (advertised) mdns = std::move(advertised).value();
+  else app->error_notice("Failed to start mDNS service, service discovery unavailable: " + advertised.error());
+
   auto broadcast = std::make_shared<PeerBroadcast>();
   CancelToken token;
   const DocumentNumber number = s_->document_number;
@@ -46,6 +53,7 @@ asio::awaitable<base::Result<std::string, CollaborationHostingError>> DocumentIn
   host.host_username = std::move(m.username);
   host.socket_address = address;
   host.wfx_file_path = path;
+  host.mdns_service = std::move(mdns);
   host.cancel_guard = token.guard();
   host.broadcast = collab::broadcast_sink(broadcast);
   s_->collaboration_state = {};

@@ -2,6 +2,7 @@
 // interface shows, and joining a host from the welcome window. Each turns one call into messages
 // to a document actor.
 #include "app/collab/client_join.hpp"
+#include "app/collab/mdns_browser.hpp"
 #include "app/collab/session_support.hpp"
 #include "app/commands/command_table.hpp"
 #include "app/logging/log_setup.hpp"
@@ -113,6 +114,11 @@ void add_collaboration_commands(CommandTable& t) {
   t["stop_collaboration_server_command"] = AsyncBody(stop_server);
   t["join_collaboration_server_command"] = AsyncBody(join_server);
   t["get_effective_username_command"] = AsyncBody(effective_username);
+  t["find_mdns_servers_command"] = AsyncBody([](CommandCall call) -> awaitable<CommandResult> {
+    auto browsing = collab::find_mdns_servers(call.app);
+    co_await std::move(browsing);
+    co_return ok_null();
+  });
   t["get_collaboration_role_command"] = ask_document<GetCollaborationRole>(
       [](CollaborationRole role) { return json::value(collaboration_role_name(role)); });
   t["get_collaboration_client_count_command"] =

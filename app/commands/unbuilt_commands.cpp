@@ -58,7 +58,6 @@ void add_unbuilt_commands(CommandTable& t) {
   add(t, "get_crdt_snapshot_command", {kind}, kSync);
   add(t, "process_internal_crdt_event_command", {kind, bytes("update"), opt_bytes("vv"), u64("generation")}, kSync);
   add(t, "sync_crdt_vv_command", {kind, bytes("vv"), u64("generation")}, kSync);
-  add(t, "find_mdns_servers_command", {}, "Finding collaboration servers on the network is not built yet");
 }
 
 }  // namespace wrenfold::app
