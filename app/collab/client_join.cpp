@@ -67,7 +67,10 @@ asio::awaitable<base::Result<std::string, std::string>> settle_username(App& app
     auto read = co_await read_peer_message(ws, kAnswerLimit);
     switch (read.kind) {
       case ReadOutcome::Kind::TimedOut: co_return base::Err(std::string(kTimedOut));
-      case ReadOutcome::Kind::Closed: co_return base::Err(bootstrap_error("Host sent an invalid username handshake"));
+      case ReadOutcome::Kind::Closed:
+        if (std::string_view(ws.reason().reason.data(), ws.reason().reason.size()) == kVersionMismatchReason)
+          co_return base::Err(bootstrap_error("Version mismatch: the host runs another version of Wrenfold"));
+        co_return base::Err(bootstrap_error("Host sent an invalid username handshake"));
       case ReadOutcome::Kind::Ended: co_return base::Err(bootstrap_error("Host closed the connection"));
       case ReadOutcome::Kind::Failed: co_return base::Err(connect_error(read.error));
       case ReadOutcome::Kind::Message: break;
@@ -80,9 +83,11 @@ asio::awaitable<base::Result<std::string, std::string>> settle_username(App& app
     auto* conflict = std::get_if<UsernameConflictMessage>(&parsed->kind);
     if (!conflict) co_return base::Err(bootstrap_error("Host sent an unexpected username handshake"));
     const std::string mirror = "Connect as Mirror";
-    const std::string collaborator = "Connect as Collaborator (" + conflict->suggested_collaborator_username + ")";
+    // The dialog shows the host's texts cut to size; the answer carries them as they came.
+    const std::string collaborator =
+        "Connect as Collaborator (" + capped_network_text(conflict->suggested_collaborator_username) + ")";
     const std::string title = "Username Already In Use";
-    const std::string text = conflict->username +
+    const std::string text = capped_network_text(conflict->username) +
                              " is already part of this session. Connect as a mirror to share their settings and "
                              "selections, or connect as a separate collaborator.";
     const bool as_mirror = co_await app.confirm(title, text, mirror, collaborator);
@@ -103,6 +108,7 @@ asio::awaitable<ClientOutcome> collaboration_client_message_handler(std::shared_
     if (!presence) co_return ClientOutcome::Error;
     auto document = co_await get_document_instance_actor(*app, number);
     if (!document) co_return ClientOutcome::Error;
+    for (auto& name : presence->active_usernames) name = capped_network_text(name);
     SetActiveCollaborationUsernames update{std::move(presence->active_usernames)};
     (void)co_await document->ask(std::move(update));
     co_return ClientOutcome::Continue;
@@ -112,14 +118,9 @@ asio::awaitable<ClientOutcome> collaboration_client_message_handler(std::shared_
   if (!frame) co_return ClientOutcome::Error;
   auto document = co_await get_document_instance_actor(*app, number);
   if (!document) co_return ClientOutcome::Error;
-  if (auto* update = std::get_if<CrdtUpdateFrame>(&*frame)) {
-    ProcessExternalCrdtUpdate request{"Host", std::move(update->vv), std::move(update->update),
-                                      static_cast<CrdtDocKind>(update->doc_kind)};
-    (void)co_await document->ask(std::move(request));
-  } else if (auto* vv = std::get_if<CrdtVvFrame>(&*frame)) {
-    ProcessExternalCrdtVv request{"Host", std::move(vv->vv), static_cast<CrdtDocKind>(vv->doc_kind)};
-    (void)co_await document->ask(std::move(request));
-  }
+  const std::string origin = "Host";
+  auto forwarding = forward_frame_to_document(*document, origin, std::move(*frame));
+  co_await std::move(forwarding);
   co_return ClientOutcome::Continue;
 }
 
@@ -225,7 +226,9 @@ asio::awaitable<base::Result<DocumentNumber, std::string>> join_collaboration_se
   auto run = [](std::shared_ptr<App> app, std::shared_ptr<WsStream> ws, std::string username, std::string address,
                 std::uint16_t port) -> asio::awaitable<Outcome> {
     auto joining = join_on_strand(std::move(app), std::move(ws), std::move(username), std::move(address), port);
-    Outcome outcome{co_await std::move(joining)};
+    auto result = co_await std::move(joining);
+    Outcome outcome;
+    outcome.result = std::move(result);
     co_return outcome;
   };
   auto strand = ws->get_executor();

@@ -81,7 +81,8 @@ asio::awaitable<HandlerOutcome> collaboration_server_message_handler(std::shared
       log->warn("Failed to connect to client: Client version mismatch");
       co_return HandlerOutcome::Stop;
     }
-    emit_to_document(*app, number, "SuccessMessage", boost::json::value("New client " + intro->client_name + " has joined server"));
+    emit_to_document(*app, number, "SuccessMessage",
+                     boost::json::value("New client " + capped_network_text(intro->client_name) + " has joined server"));
     co_return HandlerOutcome::Continue;
   }
   log->debug("Recieved binary package in window {} from {}", number, client_id);
@@ -89,14 +90,8 @@ asio::awaitable<HandlerOutcome> collaboration_server_message_handler(std::shared
   if (!frame) co_return HandlerOutcome::Failed;
   auto document = co_await get_document_instance_actor(*app, number);
   if (!document) co_return HandlerOutcome::Failed;
-  if (auto* update = std::get_if<CrdtUpdateFrame>(&*frame)) {
-    ProcessExternalCrdtUpdate request{client_id, std::move(update->vv), std::move(update->update),
-                                      static_cast<CrdtDocKind>(update->doc_kind)};
-    (void)co_await document->ask(std::move(request));
-  } else if (auto* vv = std::get_if<CrdtVvFrame>(&*frame)) {
-    ProcessExternalCrdtVv request{client_id, std::move(vv->vv), static_cast<CrdtDocKind>(vv->doc_kind)};
-    (void)co_await document->ask(std::move(request));
-  }
+  auto forwarding = forward_frame_to_document(*document, client_id, std::move(*frame));
+  co_await std::move(forwarding);
   co_return HandlerOutcome::Continue;
 }
 
@@ -141,7 +136,11 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
 
   auto first = co_await read_handshake_text(*ws, kIntroductionLimit);
   const auto* intro = first ? std::get_if<IntroductionMessage>(&first->kind) : nullptr;
-  if (!intro || intro->client_version != app->config.app_version) co_return co_await close();
+  if (!intro) co_return co_await close();
+  if (intro->client_version != app->config.app_version) {
+    (void)co_await send_version_mismatch_close(*ws);
+    co_return;
+  }
   const IntroductionMessage introduction = *intro;
   auto document = co_await get_document_instance_actor(*app, number);
   if (!document) co_return co_await close();
@@ -153,6 +152,7 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
   if (active_reply) active.insert(active_reply->begin(), active_reply->end());
   taken.insert(active.begin(), active.end());
 
+  if (introduction.username.size() > kNetworkTextCap) co_return co_await close();
   std::string final_name = introduction.username;
   if (active.contains(final_name)) {
     const std::string suggestion = suggest_collaborator_username(final_name, taken);
@@ -199,7 +199,7 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
   }
   // The host's windows see each client that joins, with the name it joined under.
   emit_to_document(*app, number, "SuccessMessage",
-                   boost::json::value("New client " + introduction.client_name + " has joined server"));
+                   boost::json::value("New client " + capped_network_text(introduction.client_name) + " has joined server"));
 
   auto queue = broadcast->subscribe(ws->get_executor());
   CancelToken client_token;

@@ -22,6 +22,18 @@ asio::awaitable<std::shared_ptr<CrdtDocument>> get_window_crdt_state(const App& 
   co_return *doc;
 }
 
+asio::awaitable<void> forward_frame_to_document(const DocumentRef& document, const std::string& origin,
+                                                CollaborationFrame frame) {
+  if (auto* update = std::get_if<CrdtUpdateFrame>(&frame)) {
+    ProcessExternalCrdtUpdate request{origin, std::move(update->vv), std::move(update->update),
+                                      static_cast<CrdtDocKind>(update->doc_kind)};
+    (void)co_await document.ask(std::move(request));
+  } else if (auto* vv = std::get_if<CrdtVvFrame>(&frame)) {
+    ProcessExternalCrdtVv request{origin, std::move(vv->vv), static_cast<CrdtDocKind>(vv->doc_kind)};
+    (void)co_await document.ask(std::move(request));
+  }
+}
+
 void emit_to_document(App& app, DocumentNumber number, const std::string& event, const boost::json::value& payload) {
   for (const auto& label : app.shell.window_labels()) {
     auto of = document_number_of_window(label);

@@ -10,6 +10,7 @@
 
 #include "app/collab/cancel_token.hpp"
 #include "app/state/document_actor.hpp"
+#include "common/collab_messages/collab_frame.hpp"
 
 namespace wrenfold::app::collab {
 
@@ -17,6 +18,11 @@ inline constexpr auto kVvSyncPeriod = std::chrono::seconds(15);
 
 asio::awaitable<std::shared_ptr<CrdtDocument>> get_window_crdt_state(const App& app, DocumentNumber number,
                                                                     CrdtDocKind kind);
+// Hands a peer's update or version-vector frame to the document actor and waits for it; a PDF
+// frame is ignored.
+asio::awaitable<void> forward_frame_to_document(const DocumentRef& document, const std::string& origin,
+                                                CollaborationFrame frame);
+
 // An event to every window of the document.
 void emit_to_document(App& app, DocumentNumber number, const std::string& event, const boost::json::value& payload);
 

@@ -41,7 +41,9 @@ asio::awaitable<boost::system::error_code> write_peer_message(WsStream& ws, cons
   boost::system::error_code ec;
   switch (message.kind) {
     case PeerMessage::Kind::Close: {
-      auto [e] = co_await ws.async_close(websocket::close_code::none, as_tuple(use_awaitable));
+      websocket::close_reason reason(websocket::close_code::none);
+      if (!message.data.empty()) reason = websocket::close_reason(websocket::close_code::policy_error, message.data);
+      auto [e] = co_await ws.async_close(reason, as_tuple(use_awaitable));
       ec = e;
       break;
     }
@@ -69,6 +71,18 @@ asio::awaitable<boost::system::error_code> write_peer_message(WsStream& ws, cons
 asio::awaitable<boost::system::error_code> send_close(WsStream& ws) {
   PeerMessage close{PeerMessage::Kind::Close, {}};
   co_return co_await write_peer_message(ws, close);
+}
+
+asio::awaitable<boost::system::error_code> send_version_mismatch_close(WsStream& ws) {
+  PeerMessage close{PeerMessage::Kind::Close, std::string(kVersionMismatchReason)};
+  co_return co_await write_peer_message(ws, close);
+}
+
+std::string capped_network_text(std::string_view text) {
+  if (text.size() <= kNetworkTextCap) return std::string(text);
+  std::size_t end = kNetworkTextCap;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;  // not inside a character
+  return std::string(text.substr(0, end));
 }
 
 asio::awaitable<void> run_send_task(std::shared_ptr<WsStream> ws, CancelToken token, std::shared_ptr<PeerQueue> queue,

@@ -40,6 +40,15 @@ asio::awaitable<ReadOutcome> read_peer_message(WsStream& ws,
 asio::awaitable<boost::system::error_code> write_peer_message(WsStream& ws, const PeerMessage& message);
 // A close frame without a status code, then the connection is dropped.
 asio::awaitable<boost::system::error_code> send_close(WsStream& ws);
+// The reason a host gives when it closes a client of another version: the joining user is told
+// so instead of a broken handshake.
+inline constexpr std::string_view kVersionMismatchReason = "version mismatch";
+asio::awaitable<boost::system::error_code> send_version_mismatch_close(WsStream& ws);
+
+// Names and texts from the network are cut to this many bytes (at a character boundary) before
+// they reach the interface.
+inline constexpr std::size_t kNetworkTextCap = 128;
+std::string capped_network_text(std::string_view text);
 
 struct SendTaskTexts {
   const char* target;

@@ -160,6 +160,70 @@ async def host_side(app, root, show_path):
     return start_hosting(app)
 
 
+async def fake_host(behaviour):
+    """A host of our own that answers the introduction as `behaviour` says; its port."""
+    async def serve(ws):
+        await ws.recv()
+        await behaviour(ws)
+        await asyncio.sleep(1)
+    server = await websockets.serve(serve, "127.0.0.1", 0)
+    return server, server.sockets[0].getsockname()[1]
+
+
+def join_errors(client):
+    """Joins against fake hosts that misbehave; each join must fail with its text."""
+    accepted = json.dumps({"UsernameAccepted": {"username": "Zed"}})
+
+    async def mismatch(ws):
+        await ws.close(code=1008, reason="version mismatch")
+
+    async def presence(ws):
+        await ws.send(json.dumps({"PresenceUpdate": {"active_usernames": []}}))
+
+    async def binary_first(ws):
+        await ws.send(b"\x02")
+
+    async def bad_json(ws):
+        await ws.send("{}")
+
+    async def text_in_bootstrap(ws):
+        await ws.send(accepted)
+        await ws.send(b"\x02%PDF")
+        await ws.send("hello")
+
+    async def unknown_frame(ws):
+        await ws.send(accepted)
+        await ws.send(bytes([9, 0]))
+
+    cases = [
+        (mismatch, "Failed to receive collaboration bootstrap: Version mismatch: the host runs another version of Wrenfold"),
+        (presence, "Failed to receive collaboration bootstrap: Host sent an unexpected username handshake"),
+        (binary_first, "Failed to receive collaboration bootstrap: Host sent an invalid username handshake"),
+        (bad_json, "Failed to receive collaboration bootstrap: Could not read username handshake: "),
+        (text_in_bootstrap, "Failed to receive collaboration bootstrap: Host sent an invalid bootstrap message"),
+        (unknown_frame, "Failed to receive collaboration bootstrap: Host sent an unknown bootstrap message"),
+    ]
+
+    async def run():
+        for behaviour, text in cases:
+            server, port = await fake_host(behaviour)
+            i = client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": port}, wait=False)
+            while True:
+                got = [r for r in client.seen(lambda r: r["kind"] == "result" and r["id"] == i)]
+                if got:
+                    break
+                await asyncio.sleep(0.05)
+            check(got[0].get("error", "").startswith(text), f"{behaviour.__name__}: {got[0]}")
+            server.close()
+            await server.wait_closed()
+    asyncio.run(run())
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        free = s.getsockname()[1]
+    r = client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": free})
+    check(r.get("error", "").startswith("Failed to connect to signaling server: "), f"nothing listens: {r}")
+
+
 root = tempfile.mkdtemp(prefix="wf-collab-")
 try:
     os.makedirs(f"{root}/shows")
@@ -174,7 +238,10 @@ try:
 
     # A second instance joins: the host's show, edits both ways.
     client = App(f"{root}/client")
+    check(client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": port})["error"]
+          == "Enter a username before using collaboration.", "joining needs a user name")
     client.call("Welcome", "set_username_command", {"username": "Zed"})
+    join_errors(client)
     r = client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": port}, wait=False)
     joined = client.wait_for(lambda x: x["kind"] == "result" and x["id"] == r, 30)
     check(joined.get("ok"), f"the second instance joins: {joined}")
