@@ -21,7 +21,16 @@ def ensure_daemon():
     if daemon_runs():
         return True
     os.makedirs("/run/dbus", exist_ok=True)
-    subprocess.run(["dbus-daemon", "--system", "--fork"], capture_output=True)
+    if subprocess.run(["dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                       "org.freedesktop.DBus.GetId"], capture_output=True).returncode != 0:
+        # No system bus answers: a pid file left by an ended bus would stop a new one.
+        for stale in ("/run/dbus/pid", "/run/dbus/system_bus_socket"):
+            if os.path.exists(stale):
+                os.remove(stale)
+        subprocess.run(["dbus-daemon", "--system", "--fork"], capture_output=True)
+    subprocess.run(["avahi-daemon", "-k"], capture_output=True)
+    if os.path.exists("/run/avahi-daemon/pid"):
+        os.remove("/run/avahi-daemon/pid")
     subprocess.run(["avahi-daemon", "-D", "--no-rlimits"], capture_output=True)
     for _ in range(50):
         if daemon_runs():
