@@ -99,6 +99,10 @@ else()
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
   add_library(ext_sodium INTERFACE)
   target_link_libraries(ext_sodium INTERFACE PkgConfig::SODIUM)
+  # mDNS advertising of collaboration servers.
+  pkg_check_modules(AVAHI_CLIENT REQUIRED IMPORTED_TARGET avahi-client)
+  add_library(ext_avahi_client INTERFACE)
+  target_link_libraries(ext_avahi_client INTERFACE PkgConfig::AVAHI_CLIENT)
 
   # The desktop shell: GTK 3 and WebKit2GTK 4.1.
   pkg_check_modules(GTK_WEBKIT IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)

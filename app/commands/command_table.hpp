@@ -19,11 +19,11 @@ using CommandTable = std::map<std::string, CommandBody, std::less<>>;
 
 void add_document_commands(CommandTable& table);
 void add_app_commands(CommandTable& table);
-void add_unbuilt_commands(CommandTable& table);
 void add_menu_commands(CommandTable& table);
 void add_osc_commands(CommandTable& table);
 void add_pdf_commands(CommandTable& table);
 void add_crdt_sync_commands(CommandTable& table);
+void add_collaboration_commands(CommandTable& table);
 
 const CommandTable& command_table();
 

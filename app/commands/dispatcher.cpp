@@ -18,11 +18,11 @@ const CommandTable& command_table() {
     CommandTable t;
     add_document_commands(t);
     add_app_commands(t);
-    add_unbuilt_commands(t);
     add_menu_commands(t);
     add_osc_commands(t);
     add_pdf_commands(t);
     add_crdt_sync_commands(t);
+    add_collaboration_commands(t);
     return t;
   }();
   return table;

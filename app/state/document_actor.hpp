@@ -16,6 +16,7 @@
 #include "app/menus/menu_bars.hpp"
 #include "app/settings_store/show_user_settings.hpp"
 #include "app/state/app_handle.hpp"
+#include "app/state/collaboration_messages.hpp"
 #include "app/state/crdt_documents.hpp"
 #include "app/state/document_osc.hpp"
 #include "app/state/document_window_sync.hpp"
@@ -64,6 +65,10 @@ struct DocumentState {
   std::shared_ptr<CrdtDocument> session_doc;
   std::shared_ptr<DocumentOsc> osc;  // the OSC server, logs and subscriptions (document_osc.hpp)
   WindowSyncState sync;              // the windows' and peers' replicas (document_window_sync.hpp)
+  // Collaboration (collaboration_state.hpp): the role, and the presence list as last told to the
+  // windows (sorted, no duplicates).
+  CollaborationState collaboration_state;
+  std::vector<std::string> active_collaboration_usernames;
 
   std::string main_label() const { return document_label(document_number, DocumentWindowType::Pdf); }
   std::string display_name() const;
@@ -178,7 +183,10 @@ class DocumentInstanceActor {
   std::optional<Uuid> handle(GetCueCategoryIdByIndex m);
   WindowStates handle(GetDocumentWindowStates) { return s_->window_states; }
   SaveDialogSuggestion handle(GetSaveDialogSuggestion);
-  void handle(Shutdown) { shutdown_document_osc(*s_); }
+  void handle(Shutdown) {
+    shutdown_document_osc(*s_);
+    s_->collaboration_state = {};  // ends any session's tasks
+  }
   BackendData handle(GetBackendData) { return s_->backend_data; }
   OscNetworkSettingsUpdate handle(SetBackendDataOscNetworkSettings m);
   asio::awaitable<bool> handle(ConfirmAppExit m);
@@ -194,6 +202,25 @@ class DocumentInstanceActor {
   bool handle(SyncWindowCrdtVv m) { return sync_window_crdt_vv(*s_, m); }
   void handle(LogCrdtSyncMetrics) { log_document_sync_metrics(*s_); }
   void handle(ForgetWindowSyncRecords m) { forget_window_sync_records(*s_, m.window_label); }
+  // Collaboration: state and presence (app/state/document_collaboration.cpp), hosting
+  // (app/collab/host_start.cpp).
+  CollaborationRole handle(GetCollaborationRole);
+  std::uint64_t handle(GetCollaborationClientCount);
+  std::optional<fs::path> handle(GetCollaborationWfxFilePath);
+  std::optional<std::string> handle(GetCollaborationServerSocketAddress);
+  std::vector<std::string> handle(GetActiveCollaborationUsernames) { return s_->active_collaboration_usernames; }
+  void handle(SetActiveCollaborationUsernames m);
+  std::optional<std::string> handle(GetEffectiveCollaborationUsername) { return s_->effective_collaboration_username; }
+  void handle(AddClientHandlerToServerHost m);
+  void handle(RemoveClientHandlerFromServerHost m);
+  asio::awaitable<base::Result<std::string, CollaborationHostingError>> handle(StartCollaborationServer m);
+  asio::awaitable<base::Result<std::string, std::string>> handle(SaveAndStartCollaborationServer m);
+  void handle(StopCollaborationServer);
+  void handle(BecomeCollaborationClient m);
+  void handle(EndCollaborationClient);
+  void handle(ProcessExternalCrdtUpdate m);
+  void handle(ProcessExternalCrdtVv m);
+  window_sync::CrdtSyncMetrics handle(GetCrdtSyncMetrics) { return s_->sync.metrics; }
 
   // OSC (document_osc.cpp).
   asio::awaitable<void> handle(RestoreSavedOscServerState m);

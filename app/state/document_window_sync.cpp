@@ -3,6 +3,7 @@
 #include <boost/json/value.hpp>
 
 #include "app/logging/log_setup.hpp"
+#include "app/state/crdt_relay.hpp"
 #include "app/state/document_actor.hpp"
 #include "app/window_sync/metrics.hpp"
 #include "app/window_sync/periodic_task.hpp"
@@ -44,10 +45,10 @@ class DocumentRepairSink final : public window_sync::RepairSink {
                           update_event(s_, kind_, update, CrdtUpdateOrigin{BackendOrigin{}}));
   }
   void send_to_peer(std::string_view peer, const kelm::Bytes& update) override {
-    if (s_.sync.send_to_peer) s_.sync.send_to_peer(kind_, peer, update);
+    wrenfold::app::send_update_to_peer(s_, kind_, peer, update);
   }
   void announce_version_to_peer(std::string_view peer) override {
-    if (s_.sync.announce_version_to_peer) s_.sync.announce_version_to_peer(kind_, peer);
+    wrenfold::app::announce_version_to_peer(s_, kind_, peer);
   }
   void notify_resync(const RepairTarget& target) override {
     const json::value text("Re-syncing document");
@@ -60,13 +61,17 @@ class DocumentRepairSink final : public window_sync::RepairSink {
   CrdtDocKind kind_;
 };
 
-void resync_window(DocumentState& state, CrdtDocKind kind, const std::string& label, const kelm::Bytes& vv) {
+void resync_target(DocumentState& state, CrdtDocKind kind, const RepairTarget& target, kelm::BytesView vv) {
   window_sync::KelmRepairSource source(document_of(state, kind).doc());
   auto log = sync_log();
   window_sync::RepairContext ctx{state.sync.of(kind), state.sync.metrics, source,
                                  crdt_doc_kind_debug_name(kind), state.sync.now(), *log};
   DocumentRepairSink sink(state, kind);
-  window_sync::resync_document(ctx, RepairTarget::window(label), vv, sink);
+  window_sync::resync_document(ctx, target, vv, sink);
+}
+
+void resync_window(DocumentState& state, CrdtDocKind kind, const std::string& label, const kelm::Bytes& vv) {
+  resync_target(state, kind, RepairTarget::window(label), vv);
 }
 
 // Imports into the core's document; false when the engine refused the update.
@@ -114,9 +119,12 @@ bool apply_crdt_update(DocumentState& state, const kelm::Bytes& update, const Cr
     }
   }
   state.emit_to_windows(update_event_name(state), update_event(state, kind, update, origin));
-  if (state.sync.send_to_peers && !std::holds_alternative<ExternalOrigin>(origin.kind))
-    state.sync.send_to_peers(kind, update, origin);
+  forward_update_to_peers(state, kind, update, origin);
   return true;
+}
+
+void resync_peer(DocumentState& state, CrdtDocKind kind, const std::string& peer_id, kelm::BytesView vv) {
+  resync_target(state, kind, RepairTarget::peer(peer_id), vv);
 }
 
 bool process_internal_crdt_update(DocumentState& state, const ProcessInternalCrdtUpdate& m) {

@@ -22,17 +22,12 @@ namespace wrenfold::app {
 
 struct DocumentState;
 
-// What a document actor keeps for synchronisation, and the links live collaboration plugs in.
+// What a document actor keeps for synchronisation with its windows and collaboration peers.
 struct WindowSyncState {
   window_sync::DocSyncState show;
   window_sync::DocSyncState session;
   window_sync::CrdtSyncMetrics metrics;
   std::function<window_sync::Clock::time_point()> now = [] { return window_sync::Clock::now(); };
-  // Set by live collaboration: an update to all peers (never back to an External origin's peer),
-  // an update or the core's version to one peer. Unset: there are no peers.
-  std::function<void(CrdtDocKind, const kelm::Bytes& update, const CrdtUpdateOrigin& origin)> send_to_peers;
-  std::function<void(CrdtDocKind, std::string_view peer, const kelm::Bytes& update)> send_to_peer;
-  std::function<void(CrdtDocKind, std::string_view peer)> announce_version_to_peer;
 
   window_sync::DocSyncState& of(CrdtDocKind kind) { return kind == CrdtDocKind::Show ? show : session; }
 };
@@ -68,6 +63,8 @@ void forget_window_sync_records(DocumentState& state, const std::string& label);
 // rest of the document about a changed show, and passes the update to the document's windows and
 // the peers. An update that does not import is passed to nobody. Returns whether it imported.
 bool apply_crdt_update(DocumentState& state, const kelm::Bytes& update, const CrdtUpdateOrigin& origin, CrdtDocKind kind);
+// Answers a collaboration peer's version vector with what it lacks, to that peer alone.
+void resync_peer(DocumentState& state, CrdtDocKind kind, const std::string& peer_id, kelm::BytesView vv);
 // The core's own edits (an OSC write) not yet passed on, as an update of origin Backend.
 base::Result<void, std::string> distribute_document_updates(DocumentState& state, CrdtDocKind kind);
 // Counts what both documents hold of the core's own operations as passed on (windows get it by

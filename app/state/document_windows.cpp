@@ -129,20 +129,24 @@ base::Result<std::shared_ptr<DocumentState>, DocumentInitError> initialize_docum
   record_local_peer_counters(*state);
   state->menu_state.recent_files = std::move(record.recent_files);
   state->menu_state.show_view_mode = state->current_user_view_mode();
+  WF_TRY_VOID(open_script_window(*state));
+  state->set_document_saved_state(state->file_path.has_value());
+  return state;
+}
 
+base::Result<void, DocumentInitError> open_script_window(DocumentState& state) {
   shell::WindowOptions options;
-  options.label = state->main_label();
+  options.label = state.main_label();
   options.page = "wrenfold.html";
   options.title = "New File";
   // Built with the document's recent files: a placeholder here would stay until the list changed.
-  options.menu = menus::build_document_menu_bar(options.label, state->menu_inputs());
-  auto stored = state->window_states.find(DocumentWindowType::Pdf);
-  place(options, stored == state->window_states.end() ? std::nullopt : std::optional(stored->second),
-        shell::Size{800, 500}, shell::Size{1080, 720}, app->shell.monitors());
-  if (auto built = app->shell.create_window(options); !built)
+  options.menu = menus::build_document_menu_bar(options.label, state.menu_inputs());
+  auto stored = state.window_states.find(DocumentWindowType::Pdf);
+  place(options, stored == state.window_states.end() ? std::nullopt : std::optional(stored->second),
+        shell::Size{800, 500}, shell::Size{1080, 720}, state.app->shell.monitors());
+  if (auto built = state.app->shell.create_window(options); !built)
     return base::Err(DocumentInitError::file_open(FileOpenError::window_build(built.error())));
-  state->set_document_saved_state(state->file_path.has_value());
-  return state;
+  return {};
 }
 
 namespace {

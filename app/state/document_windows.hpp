@@ -50,6 +50,9 @@ struct DocumentInitRecord {
 base::Result<std::shared_ptr<DocumentState>, DocumentInitError> initialize_document_instance(
     std::shared_ptr<App> app, DocumentInitRecord record);
 
+// The document's script window, titled "New File" until its saved state is set.
+base::Result<void, DocumentInitError> open_script_window(DocumentState& state);
+
 // Window sizes and places as stored are raised to the window kind's minimum.
 DocumentWindowState clamp_to_minimum(DocumentWindowState state, shell::Size minimum);
 

@@ -44,6 +44,16 @@ struct InitializeDocumentInstanceActorFromPdf {
   using Reply = std::optional<DocumentNumber>;
 };
 
+// The local document of a joined collaboration session, from the host's PDF and snapshots
+// (document_for_collaboration.cpp). The reply is the document number or the error's text.
+struct InitializeCollaborationDocumentActor {
+  std::string pdf_bytes;
+  std::string show_snapshot;
+  std::string session_snapshot;
+  std::string username;
+  using Reply = base::Result<DocumentNumber, std::string>;
+};
+
 class GlobalStateActor {
  public:
   explicit GlobalStateActor(std::shared_ptr<App> app) : app_(std::move(app)) {}
@@ -60,6 +70,7 @@ class GlobalStateActor {
   asio::awaitable<void> handle(FinishAppExit m);
   asio::awaitable<std::optional<DocumentNumber>> handle(InitializeDocumentInstanceActor m);
   asio::awaitable<std::optional<DocumentNumber>> handle(InitializeDocumentInstanceActorFromPdf m);
+  asio::awaitable<base::Result<DocumentNumber, std::string>> handle(InitializeCollaborationDocumentActor m);
 
  private:
   asio::awaitable<void> close_document_instance(DocumentNumber number);

@@ -48,6 +48,7 @@ struct CrdtSyncMetrics {
   std::uint64_t pending_imports = 0;
   std::uint64_t import_errors = 0;
   std::uint64_t invalid_vvs = 0;
+  std::uint64_t refused_own_changes = 0;  // peer updates claiming this document's own changes
 };
 
 std::string window_key(std::string_view label);       // "window:" + label

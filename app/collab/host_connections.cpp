@@ -1,0 +1,258 @@
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "app/collab/host_session.hpp"
+#include "app/collab/session_support.hpp"
+#include "app/collab/ws_peer.hpp"
+#include "app/logging/log_setup.hpp"
+#include "app/state/crdt_relay.hpp"
+#include "app/state/global_state_actor.hpp"
+#include "app/wfx_file/wfx_file.hpp"
+#include "common/collab_messages/collab_frame.hpp"
+#include "common/collab_messages/ws_text_message.hpp"
+
+namespace wrenfold::app::collab {
+
+namespace {
+
+using asio::as_tuple;
+using asio::use_awaitable;
+namespace tcp = asio::ip;
+
+constexpr auto kManagerTarget = "app_lib::crdt_backend::collaboration_connection_manager_loop";
+constexpr auto kReceiveTarget = "app_lib::crdt_backend::server_recieve_loop";
+constexpr auto kHandlerTarget = "app_lib::crdt_backend::collaboration_server_message_handler";
+constexpr auto kIntroductionLimit = std::chrono::seconds(20);
+constexpr auto kResolutionLimit = std::chrono::seconds(60);
+constexpr auto kAcceptBackOff = std::chrono::milliseconds(200);
+
+enum class HandlerOutcome { Stop, Continue, Failed };
+
+PeerMessage text_message(const WsTextMessage& message) { return {PeerMessage::Kind::Text, encode_ws_text_message(message)}; }
+PeerMessage binary_message(std::string bytes) { return {PeerMessage::Kind::Binary, std::move(bytes)}; }
+
+// The show file is read off the runtime's threads, one read at a time.
+asio::awaitable<base::Result<DecodedWfxFile, ShowFileReadError>> read_show_file_blocking(fs::path path) {
+  static asio::thread_pool pool(1);
+  using Outcome = base::Result<DecodedWfxFile, ShowFileReadError>;
+  auto start = [path = std::move(path)](std::function<void(Outcome)> done) {
+    asio::post(pool, [path, done = std::move(done)] { done(read_wfx_file(path.string())); });
+  };
+  co_return co_await await_callback<Outcome>(std::move(start));
+}
+
+// A text message of the handshake, or none when the connection must close.
+asio::awaitable<std::optional<WsTextMessage>> read_handshake_text(WsStream& ws, std::chrono::seconds limit) {
+  auto read = co_await read_peer_message(ws, limit);
+  if (read.kind != ReadOutcome::Kind::Message || read.message.kind != PeerMessage::Kind::Text) co_return std::nullopt;
+  auto parsed = decode_ws_text_message(read.message.data);
+  if (!parsed) co_return std::nullopt;
+  co_return std::move(parsed).value();
+}
+
+std::set<std::string> show_usernames(const CrdtDocument* show) {
+  std::set<std::string> names;
+  if (!show) return names;
+  auto value = show->to_json();
+  if (!value) return names;
+  auto parsed = deserialize_show_file_from_value(*value);
+  if (!parsed) return names;
+  for (const auto& entry : parsed->userSettingsByUsername) names.insert(entry.first);
+  return names;
+}
+
+asio::awaitable<HandlerOutcome> collaboration_server_message_handler(std::shared_ptr<App> app, PeerMessage message,
+                                                                     std::string client_id, DocumentNumber number) {
+  auto log = logging::target(kHandlerTarget);
+  if (message.kind == PeerMessage::Kind::Text) {
+    auto parsed = decode_ws_text_message(message.data);
+    if (!parsed) {
+      log->warn("Failed to connect to client: Could not identify client");
+      co_return HandlerOutcome::Stop;
+    }
+    const auto* intro = std::get_if<IntroductionMessage>(&parsed->kind);
+    if (!intro) co_return HandlerOutcome::Failed;
+    if (intro->client_version != app->config.app_version) {
+      log->warn("Failed to connect to client: Client version mismatch");
+      co_return HandlerOutcome::Stop;
+    }
+    emit_to_document(*app, number, "SuccessMessage",
+                     boost::json::value("New client " + capped_network_text(intro->client_name) + " has joined server"));
+    co_return HandlerOutcome::Continue;
+  }
+  log->debug("Recieved binary package in window {} from {}", number, client_id);
+  auto frame = decode_collaboration_frame(message.data);
+  if (!frame) co_return HandlerOutcome::Failed;
+  auto document = co_await get_document_instance_actor(*app, number);
+  if (!document) co_return HandlerOutcome::Failed;
+  auto forwarding = forward_frame_to_document(*document, client_id, std::move(*frame));
+  co_await std::move(forwarding);
+  co_return HandlerOutcome::Continue;
+}
+
+asio::awaitable<void> server_recieve_loop(std::shared_ptr<App> app, std::shared_ptr<WsStream> ws, std::string client_id,
+                                          CancelToken token, DocumentNumber number) {
+  auto log = logging::target(kReceiveTarget);
+  bound_reads_after_cancel(ws, token);
+  for (;;) {
+    auto read = co_await read_peer_message(*ws);
+    if (read.kind != ReadOutcome::Kind::Message) {
+      if (token.cancelled()) log->debug("Cancelling server recieve loop");
+      else if (read.kind == ReadOutcome::Kind::Ended) log->info("Collaboration client disconnected");
+      else if (read.kind != ReadOutcome::Kind::Closed)
+        log->warn("Collaboration client connection failed: {}", read.error.empty() ? "timed out" : read.error);
+      break;
+    }
+    auto handling = collaboration_server_message_handler(app, std::move(read.message), client_id, number);
+    auto outcome = co_await std::move(handling);
+    if (outcome == HandlerOutcome::Stop) break;
+    if (outcome == HandlerOutcome::Failed) log->error("Error in collaboration_server_message_handler");
+  }
+  auto document = co_await get_document_instance_actor(*app, number);
+  if (document) {
+    RemoveClientHandlerFromServerHost removal{client_id};
+    (void)co_await document->ask(std::move(removal));
+  }
+}
+
+// One connection from its upgrade to its hand-off; false when it ended before.
+asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_ptr<WsStream> ws,
+                                        std::shared_ptr<PeerBroadcast> broadcast, DocumentNumber number, int& counter) {
+  auto log = logging::target(kManagerTarget);
+  auto close = [ws]() -> asio::awaitable<void> { (void)co_await send_close(*ws); };
+  beast::get_lowest_layer(*ws).expires_after(kIntroductionLimit);
+  auto [upgrade] = co_await ws->async_accept(as_tuple(use_awaitable));
+  if (upgrade) {
+    log->debug("Failed to accept WebSocket connection: {}", upgrade.message());
+    co_return;
+  }
+  beast::get_lowest_layer(*ws).expires_never();
+  ws->read_message_max(kHostReadLimit);
+
+  auto first = co_await read_handshake_text(*ws, kIntroductionLimit);
+  const auto* intro = first ? std::get_if<IntroductionMessage>(&first->kind) : nullptr;
+  if (!intro) co_return co_await close();
+  if (intro->client_version != app->config.app_version) {
+    (void)co_await send_version_mismatch_close(*ws);
+    co_return;
+  }
+  const IntroductionMessage introduction = *intro;
+  auto document = co_await get_document_instance_actor(*app, number);
+  if (!document) co_return co_await close();
+
+  auto show = co_await get_window_crdt_state(*app, number, CrdtDocKind::Show);
+  std::set<std::string> taken = show_usernames(show.get());
+  auto active_reply = co_await document->ask(GetActiveCollaborationUsernames{});
+  std::set<std::string> active;
+  if (active_reply) active.insert(active_reply->begin(), active_reply->end());
+  taken.insert(active.begin(), active.end());
+
+  if (introduction.username.size() > kNetworkTextCap) co_return co_await close();
+  std::string final_name = introduction.username;
+  if (active.contains(final_name)) {
+    const std::string suggestion = suggest_collaborator_username(final_name, taken);
+    PeerMessage conflict = text_message({UsernameConflictMessage{final_name, suggestion}});
+    if (co_await write_peer_message(*ws, conflict)) co_return;
+    auto answer = co_await read_handshake_text(*ws, kResolutionLimit);
+    const auto* resolution = answer ? std::get_if<UsernameResolutionMessage>(&answer->kind) : nullptr;
+    if (!resolution || (resolution->username != final_name && resolution->username != suggestion))
+      co_return co_await close();
+    final_name = resolution->username;
+  }
+  PeerMessage accepted = text_message({UsernameAcceptedMessage{final_name}});
+  if (co_await write_peer_message(*ws, accepted)) co_return;
+
+  auto path = co_await document->ask(GetCollaborationWfxFilePath{});
+  if (!path || !*path) co_return co_await close();
+  auto reading = read_show_file_blocking(**path);
+  auto read = co_await std::move(reading);
+  if (!read) {
+    const std::string error = read.error().display();
+    log->warn("Failed to read collaboration PDF: {}", error);
+    emit_to_document(*app, number, "FailureMessage", boost::json::value("Could not send the PDF to a collaborator: " + error));
+    co_return co_await close();
+  }
+  auto session = co_await get_window_crdt_state(*app, number, CrdtDocKind::Session);
+  if (!show || !session) co_return co_await close();
+  auto show_snapshot = show->doc().export_blob(kelm::ExportSnapshot{});
+  auto session_snapshot = session->doc().export_blob(kelm::ExportSnapshot{});
+  if (!show_snapshot || !session_snapshot) co_return co_await close();
+  std::vector<PeerMessage> bootstrap;
+  bootstrap.push_back(binary_message(encode_pdf_frame(read->pdf)));
+  bootstrap.push_back(binary_message(encode_collaboration_frame(
+      CollabDocKind::Show, encoded_state_vv(*show), std::string(show_snapshot->begin(), show_snapshot->end()))));
+  bootstrap.push_back(binary_message(encode_collaboration_frame(
+      CollabDocKind::Session, encoded_state_vv(*session), std::string(session_snapshot->begin(), session_snapshot->end()))));
+  for (const auto& frame : bootstrap)
+    if (co_await write_peer_message(*ws, frame)) co_return;
+  bootstrap.clear();
+  for (CrdtDocKind kind : {CrdtDocKind::Show, CrdtDocKind::Session}) {
+    auto doc = co_await get_window_crdt_state(*app, number, kind);
+    if (!doc) co_return;
+    PeerMessage vv = binary_message(encode_vv_frame(collab_doc_kind(kind), encoded_state_vv(*doc)));
+    if (co_await write_peer_message(*ws, vv)) co_return;
+  }
+  // The host's windows see each client that joins, with the name it joined under.
+  emit_to_document(*app, number, "SuccessMessage",
+                   boost::json::value("New client " + capped_network_text(introduction.client_name) + " has joined server"));
+
+  auto queue = broadcast->subscribe(ws->get_executor());
+  CancelToken client_token;
+  asio::co_spawn(ws->get_executor(),
+                 run_send_task(ws, client_token, queue,
+                               {"app_lib::crdt_backend::spawn_server_send_task",
+                                "Cancelling server send loop and sending close message"}),
+                 asio::detached);
+  const std::string client_id = "Client-" + std::to_string(++counter);
+  auto again = co_await get_document_instance_actor(*app, number);
+  if (again) {
+    AddClientHandlerToServerHost registration{client_id, final_name, client_token.guard(), queue_sink(queue)};
+    (void)co_await again->ask(std::move(registration));  // a refusal releases the guard
+  } else {
+    client_token.cancel();  // an unregistered client gets no broadcasts
+  }
+  asio::co_spawn(ws->get_executor(), server_recieve_loop(app, ws, client_id, client_token, number), asio::detached);
+}
+
+}  // namespace
+
+asio::awaitable<void> collaboration_connection_manager_loop(std::shared_ptr<App> app,
+                                                            std::shared_ptr<tcp::tcp::acceptor> listener,
+                                                            CancelToken token, std::shared_ptr<PeerBroadcast> broadcast,
+                                                            DocumentNumber number) {
+  auto log = logging::target(kManagerTarget);
+  token.on_cancel([listener] {
+    asio::post(listener->get_executor(), [listener] {
+      boost::system::error_code ignored;
+      listener->close(ignored);
+    });
+  });
+  int counter = 0;
+  asio::steady_timer back_off(listener->get_executor());
+  for (;;) {
+    auto [ec, socket] = co_await listener->async_accept(asio::make_strand(app->executor), as_tuple(use_awaitable));
+    if (token.cancelled()) {
+      log->debug("Cancelling connection server loop");
+      boost::system::error_code ignored;
+      listener->close(ignored);
+      co_return;
+    }
+    if (ec) {
+      log->warn("Failed to accept a collaboration connection: {}", ec.message());
+      back_off.expires_after(kAcceptBackOff);
+      (void)co_await back_off.async_wait(as_tuple(use_awaitable));
+      continue;
+    }
+    auto ws = std::make_shared<WsStream>(std::move(socket));
+    auto handling = handle_connection(app, ws, broadcast, number, counter);
+    auto spawned = asio::co_spawn(ws->get_executor(), std::move(handling), use_awaitable);
+    co_await std::move(spawned);
+  }
+}
+
+}  // namespace wrenfold::app::collab

@@ -1,0 +1,79 @@
+// Hosting a session from the document actor: bind, start the accept loop and the version-vector
+// task, and take the host role. Discarding the HostState stops all of it.
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "app/collab/host_session.hpp"
+#include "app/collab/mdns_advertiser.hpp"
+#include "app/collab/session_support.hpp"
+#include "app/logging/log_setup.hpp"
+#include "app/state/crdt_relay.hpp"
+
+namespace wrenfold::app {
+
+using collab::CancelToken;
+using collab::PeerBroadcast;
+namespace tcp = asio::ip;
+
+asio::awaitable<base::Result<std::string, CollaborationHostingError>> DocumentInstanceActor::handle(
+    StartCollaborationServer m) {
+  using Error = CollaborationHostingError;
+  if (std::holds_alternative<HostState>(s_->collaboration_state)) co_return base::Err(Error{Error::Kind::AlreadyHosting, {}});
+  if (!s_->file_path) co_return base::Err(Error{Error::Kind::MissingSavedFile, {}});
+  const fs::path path = *s_->file_path;
+  auto app = s_->app;
+  auto listener = std::make_shared<tcp::tcp::acceptor>(asio::make_strand(app->executor));
+  boost::system::error_code ec;
+  const tcp::tcp::endpoint any(tcp::address_v4::any(), 0);
+  listener->open(any.protocol(), ec);
+  if (!ec) listener->bind(any, ec);
+  if (!ec) listener->listen(asio::socket_base::max_listen_connections, ec);
+  tcp::tcp::endpoint local;
+  if (!ec) local = listener->local_endpoint(ec);
+  if (ec) co_return base::Err(Error{Error::Kind::TcpListnerError, ec.message()});
+  const std::string address = "0.0.0.0:" + std::to_string(local.port());
+  logging::target(kCollabExtTarget)->info("WebSocket server listening on ws://{}", address);
+
+  // The server works without the advertisement: a peer given the address can still join.
+  auto advertised = collab::register_collaboration_service(local.port());
+  std::shared_ptr<void> mdns;
+  if (advertised) mdns = std::move(advertised).value();
+  else app->error_notice("Failed to start mDNS service, service discovery unavailable: " + advertised.error());
+
+  auto broadcast = std::make_shared<PeerBroadcast>();
+  CancelToken token;
+  const DocumentNumber number = s_->document_number;
+  asio::co_spawn(listener->get_executor(),
+                 collab::collaboration_connection_manager_loop(app, listener, token, broadcast, number), asio::detached);
+  asio::co_spawn(asio::make_strand(app->executor),
+                 collab::vv_sync_task(app, number, collab::broadcast_sink(broadcast), token), asio::detached);
+
+  HostState host;
+  host.host_username = std::move(m.username);
+  host.socket_address = address;
+  host.wfx_file_path = path;
+  host.mdns_service = std::move(mdns);
+  host.cancel_guard = token.guard();
+  host.broadcast = collab::broadcast_sink(broadcast);
+  s_->collaboration_state = {};
+  s_->collaboration_state = std::move(host);
+  show_presence_to_session(*s_);
+  emit_collaboration_client_count_change(*s_);
+  emit_collaboration_role_change(*s_);
+  co_return address;
+}
+
+asio::awaitable<base::Result<std::string, std::string>> DocumentInstanceActor::handle(SaveAndStartCollaborationServer m) {
+  SaveWfxFile save{std::move(m.show_file), std::move(m.pdf_data), m.path, std::nullopt};
+  auto saving = handle(std::move(save));
+  auto saved = co_await std::move(saving);
+  if (!saved) co_return base::Err(saved.error());
+  StartCollaborationServer start{std::move(m.username)};
+  auto starting = handle(std::move(start));
+  auto started = co_await std::move(starting);
+  if (!started) co_return base::Err(started.error().text());
+  co_return *started;
+}
+
+}  // namespace wrenfold::app

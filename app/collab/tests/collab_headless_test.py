@@ -1,0 +1,282 @@
+#!/usr/bin/env python3
+"""A hosting `wrenfold --headless` against python3-websockets clients and a second instance: the
+handshake, the bootstrap frames, name conflicts and presence, relayed edits, a corrupt update,
+stopping with clients connected and hosting again."""
+import asyncio, base64, json, os, shutil, socket, struct, subprocess, sys, tempfile, time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../wrenfold/tests"))
+import headless_app
+from headless_app import App, check, finish
+import websockets
+
+BINARY, DATA, KELMTOOL, VERSION = sys.argv[1:5]
+headless_app.BINARY = BINARY
+DOC = "Document:1-Pdf"
+
+
+def intro(name, version=VERSION):
+    return json.dumps({"Introduction": {"client_name": "py-client", "client_version": version, "username": name}})
+
+
+def frame_kind(data):
+    return data[0]
+
+
+def blobs(data):
+    (length,) = struct.unpack(">I", data[1:5])
+    return data[5:5 + length], data[5 + length:]
+
+
+def probe_update(root):
+    """An update of a peer of its own: one root map the show does not read."""
+    with open(f"{root}/probe.json", "w") as f:
+        json.dump({"collabProbe": {"note": "from a client"}}, f)
+    subprocess.run([KELMTOOL, "snapshot", f"{root}/probe.json", f"{root}/probe.blob"], check=True)
+    with open(f"{root}/probe.blob", "rb") as f:
+        return f.read()
+
+
+async def next_update_frame(ws):
+    while True:
+        msg = await asyncio.wait_for(ws.recv(), 10)
+        if isinstance(msg, bytes) and msg[0] == 3:
+            return msg
+
+
+def event_payloads(app, name):
+    return [r["payload"] for r in app.seen(lambda r: r["kind"] == "event" and r["event"] == name)]
+
+
+def start_hosting(app):
+    before = len(event_payloads(app, "CollabServerSocketChange"))
+    r = app.call(DOC, "start_collaboration_server_command")
+    check(r.get("ok") and r.get("value") is None, f"hosting starts: {r}")
+    address = event_payloads(app, "CollabServerSocketChange")[before]
+    check(address.startswith("0.0.0.0:"), f"the address is on every interface: {address}")
+    return int(address.rsplit(":", 1)[1])
+
+
+async def join(port, name):
+    ws = await websockets.connect(f"ws://127.0.0.1:{port}/", max_size=None)
+    await ws.send(intro(name))
+    return ws
+
+
+async def read_bootstrap(ws):
+    frames = [await asyncio.wait_for(ws.recv(), 10) for _ in range(5)]
+    return frames
+
+
+async def host_side(app, root, show_path):
+    port = start_hosting(app)
+    check(app.call(DOC, "get_collaboration_role_command")["value"] == "host", "role is host")
+    check(app.call(DOC, "get_collaboration_client_count_command")["value"] == 0, "no clients yet")
+    check(app.call(DOC, "get_active_collaboration_usernames_command")["value"] == ["Mina"], "only the host is present")
+
+    # A wrong version gets a close and nothing else.
+    ws = await websockets.connect(f"ws://127.0.0.1:{port}/")
+    await ws.send(intro("Ana", VERSION + "+build"))
+    try:
+        got = await asyncio.wait_for(ws.recv(), 10)
+        check(False, f"a wrong version got a message: {got!r}")
+    except websockets.ConnectionClosed:
+        pass
+
+    # First client: accepted, then the PDF, both snapshots and both version vectors, in order.
+    a = await join(port, "Ana")
+    accepted = await asyncio.wait_for(a.recv(), 10)
+    check(json.loads(accepted) == {"UsernameAccepted": {"username": "Ana"}}, f"accepted: {accepted}")
+    frames = await read_bootstrap(a)
+    check([frame_kind(f) for f in frames] == [2, 3, 4, 5, 6], f"frame kinds {[frame_kind(f) for f in frames]}")
+    with open(show_path) as f:
+        pdf = base64.b64decode(json.load(f)["pdf"])
+    check(frames[0][1:] == pdf, "the PDF frame holds the saved show's PDF")
+    vv, snapshot = blobs(frames[1])
+    check(frames[3][5:] == vv, "the show's version vector is sent again after the bootstrap")
+    with open(f"{root}/show.blob", "wb") as f:
+        f.write(snapshot)
+    deep = subprocess.run([KELMTOOL, "import", f"{root}/show.blob"], capture_output=True, text=True)
+    check(deep.returncode == 0, f"the show snapshot imports into a fresh document: {deep.stderr}")
+    host_state = app.call(DOC, "get_crdt_root_state_command", {"docKind": "show"})["value"]
+    for cue in host_state["cues"]:
+        check(cue["id"] in deep.stdout, f"the imported snapshot holds cue {cue['id']}")
+
+    # Second client asks for the same name: the conflict with the suggestion, then accepted.
+    b = await join(port, "Ana")
+    conflict = json.loads(await asyncio.wait_for(b.recv(), 10))
+    check(conflict == {"UsernameConflict": {"username": "Ana", "suggested_collaborator_username": "Ana 2"}}, f"conflict: {conflict}")
+    await b.send(json.dumps({"UsernameResolution": {"username": "Ana 2"}}))
+    check(json.loads(await asyncio.wait_for(b.recv(), 10)) == {"UsernameAccepted": {"username": "Ana 2"}}, "Ana 2 accepted")
+    await read_bootstrap(b)
+    deadline = time.time() + 10
+    while app.call(DOC, "get_collaboration_client_count_command")["value"] != 2 and time.time() < deadline:
+        await asyncio.sleep(0.05)
+    check(app.call(DOC, "get_collaboration_client_count_command")["value"] == 2, "two clients")
+    check(app.call(DOC, "get_active_collaboration_usernames_command")["value"] == ["Ana", "Ana 2", "Mina"], "presence")
+    presence = None
+    while presence is None:
+        msg = await asyncio.wait_for(b.recv(), 10)
+        if isinstance(msg, str):
+            presence = json.loads(msg)
+    check(presence == {"PresenceUpdate": {"active_usernames": ["Ana", "Ana 2", "Mina"]}}, f"presence to clients: {presence}")
+    check(["Ana", "Ana 2", "Mina"] in event_payloads(app, "CollaborationPresenceChange"), "presence to the host's windows")
+
+    # A ping is answered to the pinger.
+    pong = await a.ping()
+    await asyncio.wait_for(pong, 5)
+
+    # A client's update reaches the host's windows, is not forwarded as such, and the repair the
+    # host answers with (the sender claims an empty version vector) reaches every client.
+    probe = probe_update(root)
+    await a.send(bytes([3, 0, 0, 0, 1, 0]) + probe)
+    update_event = app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "crdt_update_1", 10)
+    check(update_event["payload"]["origin"] == {"External": "Client-1"} and update_event["payload"]["update"] == list(probe),
+          f"the host's windows get the client's update: {update_event['payload']['origin']}")
+    repair = await next_update_frame(b)
+    with open(f"{root}/repair.blob", "wb") as f:
+        f.write(blobs(repair)[1])
+    merged = subprocess.run([KELMTOOL, "import", f"{root}/repair.blob"], capture_output=True, text=True)
+    check("collabProbe" in merged.stdout, "the other client is repaired with the update")
+
+    # A corrupt update: no window event, no forward, one import error.
+    events_before = len(event_payloads(app, "crdt_update_1"))
+    await a.send(bytes([3, 0, 0, 0, 0]) + b"not a blob")
+    app.wait_for_log("Failed to import CRDT show update")
+    await asyncio.sleep(0.3)
+    check(len(event_payloads(app, "crdt_update_1")) == events_before, "a corrupt update reaches no window")
+
+    # Stopping with two clients closes both; the port refuses; hosting again takes a new port.
+    check(app.call(DOC, "stop_collaboration_server_command")["value"] is None, "stop")
+    for ws in (a, b):
+        try:
+            while True:
+                await asyncio.wait_for(ws.recv(), 10)
+        except websockets.ConnectionClosed:
+            pass
+    time.sleep(0.2)
+    with socket.socket() as s:
+        check(s.connect_ex(("127.0.0.1", port)) != 0, "the port refuses connections after the stop")
+    check(app.call(DOC, "get_collaboration_role_command")["value"] == "none", "role is none")
+    return start_hosting(app)
+
+
+async def fake_host(behaviour):
+    """A host of our own that answers the introduction as `behaviour` says; its port."""
+    async def serve(ws):
+        await ws.recv()
+        await behaviour(ws)
+        await asyncio.sleep(1)
+    server = await websockets.serve(serve, "127.0.0.1", 0)
+    return server, server.sockets[0].getsockname()[1]
+
+
+def join_errors(client):
+    """Joins against fake hosts that misbehave; each join must fail with its text."""
+    accepted = json.dumps({"UsernameAccepted": {"username": "Zed"}})
+
+    async def mismatch(ws):
+        await ws.close(code=1008, reason="version mismatch")
+
+    async def presence(ws):
+        await ws.send(json.dumps({"PresenceUpdate": {"active_usernames": []}}))
+
+    async def binary_first(ws):
+        await ws.send(b"\x02")
+
+    async def bad_json(ws):
+        await ws.send("{}")
+
+    async def text_in_bootstrap(ws):
+        await ws.send(accepted)
+        await ws.send(b"\x02%PDF")
+        await ws.send("hello")
+
+    async def unknown_frame(ws):
+        await ws.send(accepted)
+        await ws.send(bytes([9, 0]))
+
+    cases = [
+        (mismatch, "Failed to receive collaboration bootstrap: Version mismatch: the host runs another version of Wrenfold"),
+        (presence, "Failed to receive collaboration bootstrap: Host sent an unexpected username handshake"),
+        (binary_first, "Failed to receive collaboration bootstrap: Host sent an invalid username handshake"),
+        (bad_json, "Failed to receive collaboration bootstrap: Could not read username handshake: "),
+        (text_in_bootstrap, "Failed to receive collaboration bootstrap: Host sent an invalid bootstrap message"),
+        (unknown_frame, "Failed to receive collaboration bootstrap: Host sent an unknown bootstrap message"),
+    ]
+
+    async def run():
+        for behaviour, text in cases:
+            server, port = await fake_host(behaviour)
+            i = client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": port}, wait=False)
+            while True:
+                got = [r for r in client.seen(lambda r: r["kind"] == "result" and r["id"] == i)]
+                if got:
+                    break
+                await asyncio.sleep(0.05)
+            check(got[0].get("error", "").startswith(text), f"{behaviour.__name__}: {got[0]}")
+            server.close()
+            await server.wait_closed()
+    asyncio.run(run())
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        free = s.getsockname()[1]
+    r = client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": free})
+    check(r.get("error", "").startswith("Failed to connect to signaling server: "), f"nothing listens: {r}")
+
+
+root = tempfile.mkdtemp(prefix="wf-collab-")
+try:
+    os.makedirs(f"{root}/shows")
+    show_path = f"{root}/shows/host.wfx"
+    shutil.copy(f"{DATA}/v0_13_0_full.wfx", show_path)
+    host = App(f"{root}/host", [show_path])
+    host.call("Welcome", "set_username_command", {"username": "Mina"})
+    host.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == DOC)
+    check(host.call(DOC, "start_collaboration_server_command").get("error") is None, "a saved show can host")
+    host.call(DOC, "stop_collaboration_server_command")
+    port = asyncio.run(host_side(host, root, show_path))
+
+    # A second instance joins: the host's show, edits both ways.
+    client = App(f"{root}/client")
+    check(client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": port})["error"]
+          == "Enter a username before using collaboration.", "joining needs a user name")
+    client.call("Welcome", "set_username_command", {"username": "Zed"})
+    join_errors(client)
+    r = client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": port}, wait=False)
+    joined = client.wait_for(lambda x: x["kind"] == "result" and x["id"] == r, 30)
+    check(joined.get("ok"), f"the second instance joins: {joined}")
+    check(client.call(DOC, "get_collaboration_role_command")["value"] == "client", "the joined document is a client")
+    check(client.call(DOC, "get_effective_username_command")["value"] == "Zed", "the accepted name is in effect")
+    same = client.call(DOC, "get_crdt_root_state_command", {"docKind": "show"})["value"]
+    check(same == host.call(DOC, "get_crdt_root_state_command", {"docKind": "show"})["value"], "the client holds the host's show")
+    deadline = time.time() + 10
+    while host.call(DOC, "get_active_collaboration_usernames_command")["value"] != ["Mina", "Zed"] and time.time() < deadline:
+        time.sleep(0.05)
+    check(host.call(DOC, "get_active_collaboration_usernames_command")["value"] == ["Mina", "Zed"], "the host sees Zed")
+    check(client.call(DOC, "get_active_collaboration_usernames_command")["value"] == ["Mina", "Zed"], "the client sees both")
+    check(any("New client" in d.get("payload", "") for d in host.seen(lambda x: x["kind"] == "event" and x["event"] == "SuccessMessage")),
+          "the host is shown the client that joined")
+    # An update that reaches the host from elsewhere reaches the joined instance at once.
+    async def send_probe():
+        ws = await join(port, "Probe")
+        await asyncio.wait_for(ws.recv(), 10)
+        await read_bootstrap(ws)
+        await ws.send(bytes([3, 0, 0, 0, 1, 0]) + probe_update(root))
+        sent = time.time()
+        got = client.wait_for(lambda x: x["kind"] == "event" and x["event"] == "crdt_update_1"
+                              and x["payload"]["origin"] == {"External": "Host"}, 10)
+        check(time.time() - sent < 1.0, f"the joined instance has the update within 1 s ({time.time() - sent:.2f} s)")
+        await ws.close()
+    asyncio.run(send_probe())
+    host.call(DOC, "stop_collaboration_server_command")
+    client.wait_for(lambda x: x["kind"] == "dialog" and x.get("title") == "Session Disconnected", 10)
+    deadline = time.time() + 5
+    while client.call(DOC, "get_collaboration_role_command")["value"] != "none" and time.time() < deadline:
+        time.sleep(0.05)
+    check(client.call(DOC, "get_collaboration_role_command")["value"] == "none", "the client role ends with the session")
+finally:
+    if not os.environ.get("WF_KEEP_ROOT"):
+        shutil.rmtree(root, ignore_errors=True)
+    else:
+        print("kept", root)
+finish()

@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""mDNS around a hosting `wrenfold --headless`, with Avahi's own tools as the peers: the
+advertisement while hosting (renamed for a second host), its withdrawal, and discovery of a
+service that avahi-publish announces. Skips (exit 77) only when no Avahi daemon can run here."""
+import os, shutil, socket, subprocess, sys, tempfile, time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../wrenfold/tests"))
+import headless_app
+from headless_app import App, check, finish
+
+BINARY, DATA = sys.argv[1:3]
+headless_app.BINARY = BINARY
+SERVICE = "_wrenfold_collaboration._tcp"
+
+
+def daemon_runs():
+    return subprocess.run(["avahi-browse", "-atp"], capture_output=True, timeout=10).returncode == 0
+
+
+def ensure_daemon():
+    if daemon_runs():
+        return True
+    os.makedirs("/run/dbus", exist_ok=True)
+    if subprocess.run(["dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                       "org.freedesktop.DBus.GetId"], capture_output=True).returncode != 0:
+        # No system bus answers: a pid file left by an ended bus would stop a new one.
+        for stale in ("/run/dbus/pid", "/run/dbus/system_bus_socket"):
+            if os.path.exists(stale):
+                os.remove(stale)
+        subprocess.run(["dbus-daemon", "--system", "--fork"], capture_output=True)
+    subprocess.run(["avahi-daemon", "-k"], capture_output=True)
+    if os.path.exists("/run/avahi-daemon/pid"):
+        os.remove("/run/avahi-daemon/pid")
+    subprocess.run(["avahi-daemon", "-D", "--no-rlimits"], capture_output=True)
+    for _ in range(50):
+        if daemon_runs():
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def browse():
+    """The resolved services of our type: (instance name, port, txt) for IPv4."""
+    out = subprocess.run(["avahi-browse", "-rpt", SERVICE], capture_output=True, text=True, timeout=30).stdout
+    found = set()
+    for line in out.splitlines():
+        f = line.split(";")
+        if f[0] == "=" and f[2] == "IPv4":
+            found.add((f[3].replace("\\032", " ").replace("\\035", "#"), int(f[8]), f[9]))
+    return found
+
+
+def port_of(app, label):
+    r = app.call(label, "start_collaboration_server_command")
+    check(r.get("ok"), f"{label} hosts: {r}")
+    return int(app.call(label, "get_collab_server_socket_address_command")["value"].rsplit(":", 1)[1])
+
+
+if not ensure_daemon():
+    print("SKIP: no Avahi daemon can run in this sandbox")
+    sys.exit(77)
+
+root = tempfile.mkdtemp(prefix="wf-mdns-")
+publisher = None
+try:
+    os.makedirs(f"{root}/shows")
+    shows = [f"{root}/shows/{n}.wfx" for n in ("one", "two")]
+    for s in shows:
+        shutil.copy(f"{DATA}/v0_13_0_minimal.wfx", s)
+    app = App(f"{root}/host", shows)
+    app.call("Welcome", "set_username_command", {"username": "Mina"})
+    for label in ("Document:1-Pdf", "Document:2-Pdf"):
+        app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == label)
+
+    first = port_of(app, "Document:1-Pdf")
+    time.sleep(1.5)
+    services = browse()
+    check(("Wrenfold Collaboration Server", first, '"path=/"') in services, f"advertised with its port and TXT: {services}")
+    second = port_of(app, "Document:2-Pdf")
+    time.sleep(1.5)
+    services = browse()
+    ports = {p for _, p, _ in services}
+    names = {n for n, _, _ in services}
+    check({first, second} <= ports and len(names) >= 2, f"a second host is advertised under another name: {services}")
+    check(not app.dialogs("Unexpected error"), "no mDNS failure shown")
+
+    for label in ("Document:1-Pdf", "Document:2-Pdf"):
+        app.call(label, "stop_collaboration_server_command")
+    time.sleep(1.5)
+    check(not {p for _, p, _ in browse()} & {first, second}, "the advertisements are withdrawn after stopping")
+
+    # Discovery: a service announced by avahi-publish is found with its port and this host's address.
+    publisher = subprocess.Popen(["avahi-publish", "-s", "Probe Server", SERVICE, "45678", "path=/"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1.5)
+    app.call("Welcome", "find_mdns_servers_command", wait=False)
+    found = app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "found_collab_server"
+                         and r["payload"]["port"] == 45678, 20)["payload"]
+    addresses = subprocess.run(["hostname", "-I"], capture_output=True, text=True).stdout.split()
+    check(found["ip"] in addresses, f"found at this host's address: {found} in {addresses}")
+    check(found["name"].endswith(".local"), f"the address record's name: {found}")
+finally:
+    if publisher:
+        publisher.terminate()
+        publisher.wait()
+    shutil.rmtree(root, ignore_errors=True)
+finish()

@@ -1,0 +1,120 @@
+#include "app/collab/ws_peer.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/error.hpp>
+
+#include "app/logging/log_setup.hpp"
+
+namespace wrenfold::app::collab {
+
+namespace websocket = beast::websocket;
+using asio::as_tuple;
+using asio::use_awaitable;
+
+asio::awaitable<ReadOutcome> read_peer_message(WsStream& ws, std::optional<std::chrono::steady_clock::duration> limit) {
+  beast::flat_buffer buffer;
+  if (limit) beast::get_lowest_layer(ws).expires_after(*limit);
+  auto [ec, size] = co_await ws.async_read(buffer, as_tuple(use_awaitable));
+  (void)size;
+  if (limit) beast::get_lowest_layer(ws).expires_never();
+  ReadOutcome out;
+  if (ec == websocket::error::closed) out.kind = ReadOutcome::Kind::Closed;
+  else if (ec == asio::error::eof || ec == beast::http::error::end_of_stream) out.kind = ReadOutcome::Kind::Ended;
+  else if (ec == beast::error::timeout) out.kind = ReadOutcome::Kind::TimedOut;
+  else if (ec) {
+    out.kind = ReadOutcome::Kind::Failed;
+    out.error = ec.message();
+  } else {
+    out.kind = ReadOutcome::Kind::Message;
+    out.message.kind = ws.got_text() ? PeerMessage::Kind::Text : PeerMessage::Kind::Binary;
+    out.message.data = beast::buffers_to_string(buffer.data());
+  }
+  co_return out;
+}
+
+asio::awaitable<boost::system::error_code> write_peer_message(WsStream& ws, const PeerMessage& message) {
+  beast::get_lowest_layer(ws).expires_after(kWriteLimit);
+  boost::system::error_code ec;
+  switch (message.kind) {
+    case PeerMessage::Kind::Close: {
+      websocket::close_reason reason(websocket::close_code::none);
+      if (!message.data.empty()) reason = websocket::close_reason(websocket::close_code::policy_error, message.data);
+      auto [e] = co_await ws.async_close(reason, as_tuple(use_awaitable));
+      ec = e;
+      break;
+    }
+    case PeerMessage::Kind::Ping:
+    case PeerMessage::Kind::Pong: {
+      websocket::ping_data payload;
+      auto [e] = message.kind == PeerMessage::Kind::Ping ? co_await ws.async_ping(payload, as_tuple(use_awaitable))
+                                                         : co_await ws.async_pong(payload, as_tuple(use_awaitable));
+      ec = e;
+      break;
+    }
+    case PeerMessage::Kind::Text:
+    case PeerMessage::Kind::Binary: {
+      ws.text(message.kind == PeerMessage::Kind::Text);
+      auto [e, n] = co_await ws.async_write(asio::buffer(message.data), as_tuple(use_awaitable));
+      (void)n;
+      ec = e;
+      break;
+    }
+  }
+  if (!ec) beast::get_lowest_layer(ws).expires_never();
+  co_return ec;
+}
+
+asio::awaitable<boost::system::error_code> send_close(WsStream& ws) {
+  PeerMessage close{PeerMessage::Kind::Close, {}};
+  co_return co_await write_peer_message(ws, close);
+}
+
+asio::awaitable<boost::system::error_code> send_version_mismatch_close(WsStream& ws) {
+  PeerMessage close{PeerMessage::Kind::Close, std::string(kVersionMismatchReason)};
+  co_return co_await write_peer_message(ws, close);
+}
+
+std::string capped_network_text(std::string_view text) {
+  if (text.size() <= kNetworkTextCap) return std::string(text);
+  std::size_t end = kNetworkTextCap;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;  // not inside a character
+  return std::string(text.substr(0, end));
+}
+
+asio::awaitable<void> run_send_task(std::shared_ptr<WsStream> ws, CancelToken token, std::shared_ptr<PeerQueue> queue,
+                                    SendTaskTexts texts) {
+  auto log = logging::target(texts.target);
+  token.on_cancel([queue] { queue->close(); });
+  for (;;) {
+    auto [ec, message] = co_await queue->async_receive(as_tuple(use_awaitable));
+    if (token.cancelled()) {
+      log->debug("{}", texts.cancelling);
+      auto closed = co_await send_close(*ws);
+      if (closed) log->warn("Failed to send close message: {}", closed.message());
+      co_return;
+    }
+    if (ec) co_return;  // the queue closes only on cancellation
+    auto written = co_await write_peer_message(*ws, message);
+    if (written) {
+      log->warn("Failed to send message");
+      co_return;
+    }
+  }
+}
+
+void bound_reads_after_cancel(const std::shared_ptr<WsStream>& ws, const CancelToken& token) {
+  std::weak_ptr<WsStream> weak = ws;
+  token.on_cancel([weak] {
+    auto held = weak.lock();
+    if (!held) return;
+    asio::post(held->get_executor(), [weak] {
+      if (auto stream = weak.lock()) beast::get_lowest_layer(*stream).expires_after(std::chrono::seconds(5));
+    });
+  });
+}
+
+}  // namespace wrenfold::app::collab

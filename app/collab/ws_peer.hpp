@@ -1,0 +1,65 @@
+// One WebSocket connection of a session and what both sides do with it: read one message,
+// write one, close, and the send task that drains a queue into the connection. Every operation
+// of a connection runs on its stream's strand; a read and a write may be pending at once.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include "app/collab/cancel_token.hpp"
+#include "app/collab/peer_channel.hpp"
+
+namespace wrenfold::app::collab {
+
+namespace beast = boost::beast;
+using WsStream = beast::websocket::stream<beast::tcp_stream>;
+
+// Largest message each side reads: a client's updates on the host; the PDF and snapshots on a
+// client. A larger one fails the connection instead of filling memory.
+inline constexpr std::size_t kHostReadLimit = 64ull * 1024 * 1024;
+inline constexpr std::size_t kClientReadLimit = 1024ull * 1024 * 1024;
+// A write that the peer does not take within this time breaks the connection.
+inline constexpr auto kWriteLimit = std::chrono::seconds(60);
+
+struct ReadOutcome {
+  enum class Kind { Message, Closed, Ended, Failed, TimedOut };
+  Kind kind = Kind::Failed;
+  PeerMessage message;
+  std::string error;  // Failed: the library's text
+};
+
+// Reads one text or binary message; control frames are answered by the library (a pong goes to
+// the pinger only). `limit`: none waits without end.
+asio::awaitable<ReadOutcome> read_peer_message(WsStream& ws,
+                                               std::optional<std::chrono::steady_clock::duration> limit = std::nullopt);
+asio::awaitable<boost::system::error_code> write_peer_message(WsStream& ws, const PeerMessage& message);
+// A close frame without a status code, then the connection is dropped.
+asio::awaitable<boost::system::error_code> send_close(WsStream& ws);
+// The reason a host gives when it closes a client of another version: the joining user is told
+// so instead of a broken handshake.
+inline constexpr std::string_view kVersionMismatchReason = "version mismatch";
+asio::awaitable<boost::system::error_code> send_version_mismatch_close(WsStream& ws);
+
+// Names and texts from the network are cut to this many bytes (at a character boundary) before
+// they reach the interface.
+inline constexpr std::size_t kNetworkTextCap = 128;
+std::string capped_network_text(std::string_view text);
+
+struct SendTaskTexts {
+  const char* target;
+  const char* cancelling;  // the debug line on cancellation
+};
+// Writes every message of `queue` until the token is cancelled (then a close frame) or a write
+// fails.
+asio::awaitable<void> run_send_task(std::shared_ptr<WsStream> ws, CancelToken token, std::shared_ptr<PeerQueue> queue,
+                                    SendTaskTexts texts);
+// Makes a pending read of `ws` end soon after the token is cancelled, when the peer does not
+// answer the close frame.
+void bound_reads_after_cancel(const std::shared_ptr<WsStream>& ws, const CancelToken& token);
+
+}  // namespace wrenfold::app::collab

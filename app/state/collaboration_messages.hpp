@@ -1,0 +1,82 @@
+// The document actor's collaboration messages: the role and presence queries of the commands,
+// the host's and client's state changes, and CRDT updates and version vectors from peers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/state/collaboration_state.hpp"
+#include "app/state/crdt_documents.hpp"
+#include "app/window_sync/sync_records.hpp"
+#include "base/result.hpp"
+#include "common/events/crdt_update_event.hpp"
+#include "common/show/show_file.hpp"
+
+namespace wrenfold::app {
+
+  Kind kind = Kind::Backend;
+  std::string name;  // the window label or the peer id
+  static CrdtUpdateOrigin frontend(std::string label) { return {Kind::Frontend, std::move(label)}; }
+  static CrdtUpdateOrigin backend() { return {Kind::Backend, {}}; }
+  static CrdtUpdateOrigin external(std::string peer) { return {Kind::External, std::move(peer)}; }
+};
+
+struct CollaborationHostingError {
+  enum class Kind { TcpListnerError, AlreadyHosting, MissingSavedFile };
+  Kind kind;
+  std::string system_error;  // TcpListnerError only
+  std::string text() const;
+};
+
+struct GetCollaborationRole { using Reply = CollaborationRole; };
+struct GetCollaborationClientCount { using Reply = std::uint64_t; };
+struct GetCollaborationWfxFilePath { using Reply = std::optional<std::filesystem::path>; };
+struct GetCollaborationServerSocketAddress { using Reply = std::optional<std::string>; };
+struct GetActiveCollaborationUsernames { using Reply = std::vector<std::string>; };
+struct SetActiveCollaborationUsernames { std::vector<std::string> usernames; using Reply = void; };
+struct GetEffectiveCollaborationUsername { using Reply = std::optional<std::string>; };
+// `guard` cancels the client's tasks when released.
+struct AddClientHandlerToServerHost {
+  std::string client_id;
+  std::string username;
+  std::shared_ptr<void> guard;
+  PeerSink sink;  // this client's own queue: repairs for it go there alone
+  using Reply = void;
+};
+struct RemoveClientHandlerFromServerHost { std::string client_id; using Reply = void; };
+struct StartCollaborationServer { std::string username; using Reply = base::Result<std::string, CollaborationHostingError>; };
+struct SaveAndStartCollaborationServer {
+  ShowFile show_file;
+  std::string pdf_data;
+  std::filesystem::path path;
+  std::string username;
+  using Reply = base::Result<std::string, std::string>;
+};
+struct StopCollaborationServer { using Reply = void; };
+struct BecomeCollaborationClient {
+  PeerSink outgoing;
+  std::shared_ptr<void> guard;
+  using Reply = void;
+};
+struct EndCollaborationClient { using Reply = void; };
+struct ProcessExternalCrdtUpdate {
+  std::string origin;
+  std::string vv;
+  std::string update;
+  CrdtDocKind doc_kind;
+  using Reply = void;
+};
+struct ProcessExternalCrdtVv {
+  std::string origin;
+  std::string vv;
+  CrdtDocKind doc_kind;
+  using Reply = void;
+};
+struct GetCrdtSyncMetrics { using Reply = window_sync::CrdtSyncMetrics; };
+
+}  // namespace wrenfold::app
