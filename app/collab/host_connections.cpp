@@ -211,7 +211,7 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
   const std::string client_id = "Client-" + std::to_string(++counter);
   auto again = co_await get_document_instance_actor(*app, number);
   if (again) {
-    AddClientHandlerToServerHost registration{client_id, final_name, client_token.guard(), queue_sink(queue)};
+    AddClientHandlerToServerHost registration{client_id, final_name, client_token.guard()};
     (void)co_await again->ask(std::move(registration));  // a refusal releases the guard
   } else {
     client_token.cancel();  // an unregistered client gets no broadcasts

@@ -19,13 +19,6 @@
 
 namespace wrenfold::app {
 
-  Kind kind = Kind::Backend;
-  std::string name;  // the window label or the peer id
-  static CrdtUpdateOrigin frontend(std::string label) { return {Kind::Frontend, std::move(label)}; }
-  static CrdtUpdateOrigin backend() { return {Kind::Backend, {}}; }
-  static CrdtUpdateOrigin external(std::string peer) { return {Kind::External, std::move(peer)}; }
-};
-
 struct CollaborationHostingError {
   enum class Kind { TcpListnerError, AlreadyHosting, MissingSavedFile };
   Kind kind;
@@ -45,7 +38,6 @@ struct AddClientHandlerToServerHost {
   std::string client_id;
   std::string username;
   std::shared_ptr<void> guard;
-  PeerSink sink;  // this client's own queue: repairs for it go there alone
   using Reply = void;
 };
 struct RemoveClientHandlerFromServerHost { std::string client_id; using Reply = void; };

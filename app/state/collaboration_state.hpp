@@ -4,7 +4,6 @@
 // them on release).
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,8 +13,6 @@
 #include <string>
 #include <variant>
 #include <vector>
-
-#include "kelm/version/version_vector.hpp"
 
 namespace wrenfold::app {
 
@@ -40,7 +37,6 @@ struct HostState {
   std::shared_ptr<void> cancel_guard;
   std::map<std::string, std::shared_ptr<void>> client_handlers;  // client id -> its token's guard
   std::map<std::string, std::string> client_usernames;          // client id -> user name
-  std::map<std::string, PeerSink> client_sinks;                 // client id -> its own queue
   PeerSink broadcast;
 
   HostState() = default;
@@ -61,5 +57,4 @@ struct ClientState {
 
 using CollaborationState = std::variant<std::monostate, HostState, ClientState>;
 
-// What the actor remembers of one replica (a window or a peer) for repairing it.
 }  // namespace wrenfold::app

@@ -28,16 +28,6 @@ void send_to_peers(DocumentState& state, PeerMessage message) {
   }
 }
 
-// The one peer's channel: a host's client by id, or a client's host (its only peer).
-void send_to_peer(DocumentState& state, std::string_view peer_id, PeerMessage message) {
-  if (auto* host = std::get_if<HostState>(&state.collaboration_state)) {
-    auto sink = host->client_sinks.find(std::string(peer_id));
-    if (sink != host->client_sinks.end() && sink->second) (void)sink->second(std::move(message));
-  } else if (auto* client = std::get_if<ClientState>(&state.collaboration_state)) {
-    if (client->outgoing) (void)client->outgoing(std::move(message));
-  }
-}
-
 PeerMessage update_frame(DocumentState& state, CrdtDocKind kind, const kelm::Bytes& update) {
   return {PeerMessage::Kind::Binary,
           encode_collaboration_frame(collab_doc_kind(kind), encoded_state_vv(*doc_of(state, kind)), as_text(update))};
@@ -70,13 +60,15 @@ void forward_update_to_peers(DocumentState& state, CrdtDocKind kind, const kelm:
   send_to_peers(state, update_frame(state, kind, update));
 }
 
-void send_update_to_peer(DocumentState& state, CrdtDocKind kind, std::string_view peer_id, const kelm::Bytes& update) {
-  send_to_peer(state, peer_id, update_frame(state, kind, update));
+// The session is a star with one channel each way: a client's only peer is its host, and what a
+// host sends for one client goes into the broadcast that every client reads (a client that holds
+// the content already imports the repair without change).
+void send_update_to_peer(DocumentState& state, CrdtDocKind kind, std::string_view, const kelm::Bytes& update) {
+  send_to_peers(state, update_frame(state, kind, update));
 }
 
-void announce_version_to_peer(DocumentState& state, CrdtDocKind kind, std::string_view peer_id) {
-  send_to_peer(state, peer_id,
-               {PeerMessage::Kind::Binary, encode_vv_frame(collab_doc_kind(kind), encoded_state_vv(*doc_of(state, kind)))});
+void announce_version_to_peer(DocumentState& state, CrdtDocKind kind, std::string_view) {
+  send_state_vv_to_remotes(state, kind);
 }
 
 void send_state_vv_to_remotes(DocumentState& state, CrdtDocKind kind) {

@@ -59,7 +59,6 @@ void DocumentInstanceActor::handle(AddClientHandlerToServerHost m) {
   }
   host->client_handlers[m.client_id] = std::move(m.guard);
   host->client_usernames[m.client_id] = std::move(m.username);
-  host->client_sinks[m.client_id] = std::move(m.sink);
   show_presence_to_session(*s_);
   emit_collaboration_client_count_change(*s_);
 }
@@ -69,7 +68,6 @@ void DocumentInstanceActor::handle(RemoveClientHandlerFromServerHost m) {
   if (!host) return;
   host->client_handlers.erase(m.client_id);
   host->client_usernames.erase(m.client_id);
-  host->client_sinks.erase(m.client_id);
   forget_external_peer_vv(*s_, m.client_id);
   show_presence_to_session(*s_);
   emit_collaboration_client_count_change(*s_);

@@ -138,6 +138,7 @@ def main():
             ours = asyncio.run(host_relay(port, a.version, count, frame, a.rounds))
             floor = asyncio.run(floor_relay(count, frame, a.rounds))
             print(f"  {count:3d} clients: {ours * 1000:8.2f} ms | floor {floor * 1000:8.2f} ms")
+        app.answer(True)  # the relayed edits left the show unsaved: quit without saving
         app.exit()
     finally:
         shutil.rmtree(root, ignore_errors=True)
