@@ -2,11 +2,17 @@
 # clash with an earlier source of the same target, and the batch group each is compiled in.
 set(WF_UNITY_GROUPS
   app/osc_api/tests/osc_resolve_test.cpp=1
+  app/osc_codec/tests/osc_codec_test.cpp=2
   app/osc_document/osc_intake.cpp=1
   app/osc_document/osc_writes.cpp=2
   app/pdf_optimization/pdf_optimizer.cpp=1
   app/shell/tests/permissions_test.cpp=1
   common/legacy/engine/read_error.cpp=1
+  common/legacy/v0_8_3/tests/records_test.cpp=1
+  common/legacy/v0_9_2/tests/records_test.cpp=2
+  common/legacy/v0_9_3/tests/records_test.cpp=3
+  common/legacy/v0_9_4/tests/records_test.cpp=4
+  common/repair/tests/property/repair_equivalence_test.cpp=2
   common/repair/tests/reference_repair_test.cpp=1
   common/transforms/tests/ui_actions_test.cpp=1
   kelm/change/op.cpp=1
@@ -16,9 +22,10 @@ set(WF_UNITY_GROUPS
   kelm/change_block/block_value.cpp=2
   kelm/change_block/change_block.cpp=3
   kelm/change_block/op_codec.cpp=4
+  kelm/change_block/tests/property/change_block_properties_test.cpp=3
   kelm/container/list/tests/list_state_test.cpp=1
-  kelm/container/map/tests/map_state_test.cpp=1
-  kelm/container/movable_list/tests/movable_list_state_codec_test.cpp=1
+  kelm/container/map/tests/map_state_test.cpp=2
+  kelm/container/movable_list/tests/movable_list_state_codec_test.cpp=4
   kelm/container/richtext/state/tests/property/richtext_diff_properties_test.cpp=1
   kelm/container/richtext/tests/richtext_range_reads_test.cpp=1
   kelm/container/richtext/tracker/id_to_cursor/tests/leaf_run_set_test.cpp=1
@@ -36,6 +43,6 @@ set(WF_UNITY_GROUPS
   kelm/oplog/dag/tests/dag_walks_test.cpp=1
   kelm/oplog/tests/oplog_arena_test.cpp=1
   kelm/oplog/tests/oplog_import_step_test.cpp=1
-  kelm/version/tests/version_span_diff_test.cpp=1
+  kelm/version/tests/version_span_diff_test.cpp=3
   kelm/version/tests/version_vector_test.cpp=2
 )
