@@ -12,8 +12,9 @@ set(WF_UNITY_GROUPS
   common/legacy/v0_9_2/tests/records_test.cpp=2
   common/legacy/v0_9_3/tests/records_test.cpp=3
   common/legacy/v0_9_4/tests/records_test.cpp=4
+  common/repair/tests/layered_repair_test.cpp=1
   common/repair/tests/property/repair_equivalence_test.cpp=2
-  common/repair/tests/reference_repair_test.cpp=1
+  common/repair/tests/reference_repair_test.cpp=2
   common/transforms/tests/ui_actions_test.cpp=1
   kelm/change/op.cpp=1
   kelm/change/tests/debug_forms_test.cpp=1
@@ -32,6 +33,7 @@ set(WF_UNITY_GROUPS
   kelm/container/richtext/tracker/tests/tracker_test.cpp=1
   kelm/container/tree/tests/tree_state_codec_test.cpp=1
   kelm/container/tree/tests/tree_state_test.cpp=2
+  kelm/diff_calc/tests/property/three_peer_properties_test.cpp=1
   kelm/handler/tests/document_edit_test.cpp=1
   kelm/handler/tests/handler_test.cpp=2
   kelm/handler/tests/tree_handler_test.cpp=3
