@@ -13,15 +13,9 @@ import { networkInterfaces, tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+import { check, finishChecks } from "./checks.mjs";
 
 const [server, wrenfold, showFile] = process.argv.slice(2);
-const failures = [];
-let passed = 0;
-const check = (ok, what) => {
-  console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
-  if (ok) passed++;
-  else failures.push(what);
-};
 
 const root = mkdtempSync(join(tmpdir(), "wrenfold-chromium-"));
 const hamlet = join(root, "shows", "Hamlet.wfx"), tempest = join(root, "shows", "The Tempest.wfx"), lear = join(root, "usb", "Lear.wfx");
@@ -130,5 +124,4 @@ try {
   await bridge.close();
   rmSync(root, { recursive: true, force: true });
 }
-console.log(`${passed} passed, ${failures.length} failed`);
-process.exit(failures.length === 0 ? 0 : 1);
+finishChecks();

@@ -12,19 +12,13 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
+import { check, finishChecks } from "./checks.mjs";
 
 const [engineFile, wrenfold, showFile, uiDir] = process.argv.slice(2);
 const require = createRequire(import.meta.url);
 const engine = require(engineFile);
 const esbuild = require(join(uiDir, "node_modules", "esbuild"));
 
-const failures = [];
-let passed = 0;
-const check = (ok, what) => {
-  console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
-  if (ok) passed++;
-  else failures.push(what);
-};
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function until(test, what, ms = 20000) {
   const end = Date.now() + ms;
@@ -260,5 +254,4 @@ try {
   core.kill();
   rmSync(root, { recursive: true, force: true });
 }
-console.log(`${passed} passed, ${failures.length} failed`);
-process.exit(failures.length === 0 ? 0 : 1);
+finishChecks();
