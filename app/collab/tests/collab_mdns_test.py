@@ -2,7 +2,7 @@
 """mDNS around a hosting `wrenfold --headless`, with Avahi's own tools as the peers: the
 advertisement while hosting (renamed for a second host), its withdrawal, and discovery of a
 service that avahi-publish announces. Skips (exit 77) only when no Avahi daemon can run here."""
-import os, shutil, socket, subprocess, sys, tempfile, time
+import ipaddress, os, shutil, socket, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../wrenfold/tests"))
 import headless_app
@@ -96,8 +96,10 @@ try:
     app.call("Welcome", "find_mdns_servers_command", wait=False)
     found = app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "found_collab_server"
                          and r["payload"]["port"] == 45678, 20)["payload"]
+    # Avahi may answer over loopback when that interface carries multicast; that is this host too.
     addresses = subprocess.run(["hostname", "-I"], capture_output=True, text=True).stdout.split()
-    check(found["ip"] in addresses, f"found at this host's address: {found} in {addresses}")
+    check(found["ip"] in addresses or ipaddress.ip_address(found["ip"]).is_loopback,
+          f"found at this host's address: {found} in {addresses}")
     check(found["name"].endswith(".local"), f"the address record's name: {found}")
 finally:
     if publisher:
