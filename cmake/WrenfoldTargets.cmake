@@ -9,14 +9,13 @@ include(GoogleTest)
 # Optimisation and debug information, chosen by what a whole test run costs (compile, link and
 # run time, disk). Full debug information nearly doubled the compile time of a unit and made the
 # build folders gigabytes large; -O3 compiled no faster code here than -O2 and warned falsely.
-# Test programs are compiled at -O1: they spend their time in the libraries, which keep -O2.
-# (-O0 would compile the test code a quarter faster, but a menu-routing test of the app layer
-# then finds a valueless variant: a fault that -O1 hides is to be found before that saving.)
+# Test programs are compiled at -O0, about a quarter faster than at -O1: they spend their time
+# in the libraries, which keep -O2.
 # The sanitizer flavours keep line tables, which their reports need, and run at -O1.
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
   string(REPLACE "-O3" "-O2" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
   string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
-  set(WF_TEST_COMPILE_OPTIONS -O1)
+  set(WF_TEST_COMPILE_OPTIONS -O0)
 endif()
 if(WF_SANITIZE)
   add_compile_options(-fsanitize=${WF_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)

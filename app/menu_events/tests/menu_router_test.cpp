@@ -240,7 +240,9 @@ TEST(MenuRouting, DocumentItemsFollowTheDocumentsViewMode) {
 
   auto set = ask(app::SetWindowMenu{script, {}, DocumentWindowType::Pdf});
   ASSERT_TRUE(set.value());
-  const auto& placeholder = std::get<shell::Submenu>(std::get<shell::Submenu>(r.shell.window(script)->menu[0].value).items[2].value);
+  // window() returns a copy: keep it named, or references into its menu dangle.
+  const auto emptied = r.shell.window(script)->menu;
+  const auto& placeholder = std::get<shell::Submenu>(std::get<shell::Submenu>(emptied[0].value).items[2].value);
   EXPECT_EQ(std::get<shell::PlainItem>(placeholder.items[0].value).text, "No Recent Files");
   EXPECT_TRUE(ask(app::SetWindowMenu{"Document:1-Widgets", {}, DocumentWindowType::Widgets}).value());
   EXPECT_TRUE(ask(app::SetWindowMenu{"Document:1-Pdf-gone", {}, DocumentWindowType::Pdf}).value())
