@@ -30,6 +30,10 @@ if(WF_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Tests that need a display run on a virtual X server of their own (scripts/xvfb-test): the
+# server picks its free display number, so such tests start together safely.
+set(WF_XVFB_TEST ${PROJECT_SOURCE_DIR}/scripts/xvfb-test)
+
 add_custom_target(wf_fuzzers)
 add_custom_target(wf_tsan_tests)
 
@@ -205,7 +209,7 @@ endfunction()
 # a CTest test labelled with the top folder's name and LABELS.
 # WASM: also built and run under Node in the WebAssembly build.
 # TSAN: also part of the ThreadSanitizer run (label tsan).
-# The folder's sources become an object library named n (default <folder>_tests); natively every
+# The folder's sources become an object library named n (default <folder>_tests); every
 # folder of one top folder with the same labels is linked into one program at the end of
 # configuration (wf_link_test_programs), so a layer costs one link and one test listing.
 # Test programs run in the build folder: WF_SOURCE_DIR, WF_TEST_DATA_DIR and WF_BINARY_DIR are
@@ -243,13 +247,10 @@ function(wf_tests)
       WF_TEST_DATA_DIR="${data_dir}" WF_BINARY_DIR=".")
 
   # The program of this top folder and label set: wf_kelm_tests, wf_kelm_tsan_tests, ...
-  # Under Node every test case loads its whole program, so the WebAssembly build keeps one
-  # program per folder (wf_kelm_change_tests, ...).
+  # The WebAssembly build links the same programs: a link there runs the optimiser over the
+  # whole module, so one program per folder cost most of that build.
   string(REPLACE ";" "_" program "${labels}")
   set(program wf_${program}_tests)
-  if(EMSCRIPTEN)
-    set(program wf_${name})
-  endif()
   get_property(programs GLOBAL PROPERTY WF_TEST_PROGRAMS)
   if(NOT program IN_LIST programs)
     set_property(GLOBAL APPEND PROPERTY WF_TEST_PROGRAMS ${program})
@@ -345,6 +346,8 @@ endfunction()
 function(wf_link_test_programs)
   get_property(programs GLOBAL PROPERTY WF_TEST_PROGRAMS)
   foreach(program IN LISTS programs)
+    # Natively only: the WebAssembly programs hold fewer folders, so their batches would hold
+    # other neighbours than the ones cmake/UnityGroups.cmake was checked against.
     if(WF_UNITY AND NOT EMSCRIPTEN)
       wf_batch_lone_test_sources(${program})
     endif()
