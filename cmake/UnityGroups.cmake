@@ -33,7 +33,7 @@ set(WF_UNITY_GROUPS
   kelm/container/richtext/tracker/tests/tracker_test.cpp=1
   kelm/container/tree/tests/tree_state_codec_test.cpp=1
   kelm/container/tree/tests/tree_state_test.cpp=2
-  kelm/diff_calc/tests/property/three_peer_properties_test.cpp=5
+  kelm/diff_calc/tests/property/three_peer_properties_test.cpp=2
   kelm/handler/tests/document_edit_test.cpp=1
   kelm/handler/tests/handler_test.cpp=2
   kelm/handler/tests/tree_handler_test.cpp=3

@@ -20,12 +20,10 @@
 
 #include "base/result.hpp"
 #include "kelm/change/change.hpp"
-#include "kelm/change_block/index_register.hpp"
+#include "kelm/core/index_register.hpp"
 #include "kelm/core/kelm_error.hpp"
 
 namespace kelm {
-
-using PeerRegister = IndexRegister<PeerID, PeerHash>;
 
 // The five numbers at the start of every block.
 struct BlockNumbers {

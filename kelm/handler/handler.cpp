@@ -96,6 +96,25 @@ ValueOrHandler with_arena_read(const KelmValue& value, const DocCoreRef& doc) {
   return handler_for(doc, value.as_container());
 }
 
+base::Result<void, KelmError> check_value_not_container(const KelmValue& value) {
+  std::vector<const KelmValue*> pending{&value};
+  while (!pending.empty()) {
+    const KelmValue* v = pending.back();
+    pending.pop_back();
+    if (v->is_container()) {
+      return base::Err(KelmError::arg_err(
+          "Cannot use a KelmValue::Container as a regular value. To create a child container, use "
+          "insert_container/set_container, or ensure_mergeable_* on maps for mergeable children"));
+    }
+    if (v->is_list()) {
+      for (const KelmValue& item : v->as_list()) pending.push_back(&item);
+    } else if (v->is_map()) {
+      for (const auto& [key, item] : v->as_map()) pending.push_back(&item);
+    }
+  }
+  return {};
+}
+
 base::Result<void, KelmError> check_transferable_descendants(const Handler& handler) {
   // Containers still to look into; the first refusal ends the whole check.
   std::vector<Handler> pending{handler};

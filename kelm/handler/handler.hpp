@@ -68,6 +68,10 @@ ValueOrHandler with_arena_read(const KelmValue& value, const DocCoreRef& doc);
 // container of the Unknown kind: ArgErr "Cannot create a container of type Unknown(k)".
 base::Result<void, KelmError> check_transferable_descendants(const Handler& handler);
 
+// ArgErr when a container value stands anywhere in the value: a child container goes in through
+// the container operations, which create it.
+base::Result<void, KelmError> check_value_not_container(const KelmValue& value);
+
 // Inserting child as a new container below the attached container parent: a container attached
 // to another document is refused with ArgErr "Cannot insert a container attached to another
 // KelmDoc", one of the same document that is parent or one of its ancestors with ArgErr "Cannot

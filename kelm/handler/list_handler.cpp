@@ -302,7 +302,21 @@ base::Result<void, KelmError> MovableListHandler::mov(Transaction* txn, std::uin
   return txn->apply_local_op(attached_->idx, planned.op, ListMoveHint{from, to, std::move(planned.value)});
 }
 
+namespace {
+
+base::Result<void, KelmError> apply_movable_set(Transaction& txn, const AttachedRef& ref, std::uint64_t pos,
+                                                KelmValue value) {
+  CompactIdLp elem = with_movable_state(ref, [&](const MovableListState& list) {
+    return list.user_item(static_cast<std::uint32_t>(pos))->elem;
+  });
+  ListSet op{std::make_shared<const SetListOp>(SetListOp{elem.to_idlp(), value})};
+  return txn.apply_local_op(ref.idx, std::move(op), ListSetHint{pos, std::move(value)});
+}
+
+}  // namespace
+
 base::Result<void, KelmError> MovableListHandler::set(Transaction* txn, std::uint64_t pos, KelmValue value) {
+  WF_TRY_VOID(check_value_not_container(value));
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
     auto& items = content_->items;
@@ -312,11 +326,23 @@ base::Result<void, KelmError> MovableListHandler::set(Transaction* txn, std::uin
   }
   WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(check_element_index(pos, len()));
-  CompactIdLp elem = with_movable_state(*attached_, [&](const MovableListState& list) {
-    return list.user_item(static_cast<std::uint32_t>(pos))->elem;
+  return apply_movable_set(*txn, *attached_, pos, std::move(value));
+}
+
+base::Result<Handler, KelmError> MovableListHandler::set_container(Transaction* txn, std::uint64_t pos,
+                                                                   const Handler& child) {
+  if (!attached_) {
+    std::lock_guard lock(shared_->mutex);
+    auto& items = content_->items;
+    WF_TRY_VOID(check_element_index(pos, items.size()));
+    items[pos] = ValueOrHandler(child);
+    return child;
+  }
+  WF_TRY_VOID(need_txn(txn));
+  WF_TRY_VOID(check_element_index(pos, len()));
+  return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
+    return apply_movable_set(*txn, *attached_, pos, KelmValue::container(new_id));
   });
-  ListSet op{std::make_shared<const SetListOp>(SetListOp{elem.to_idlp(), value})};
-  return txn->apply_local_op(attached_->idx, std::move(op), ListSetHint{pos, std::move(value)});
 }
 
 KelmValue MovableListHandler::get_value() const {

@@ -49,7 +49,10 @@ class MovableListHandler : public HandlerBase<DetachedMovableListContent> {
   // Moves the element at from so that it stands at to afterwards.
   base::Result<void, KelmError> mov(Transaction* txn, std::uint64_t from, std::uint64_t to);
   // Gives the element at pos a new value; it keeps its place.
+  // ArgErr for a value that is or holds a container: set_container makes one.
   base::Result<void, KelmError> set(Transaction* txn, std::uint64_t pos, KelmValue value);
+  // The element at pos takes a new child container with the child's content as its value.
+  base::Result<Handler, KelmError> set_container(Transaction* txn, std::uint64_t pos, const Handler& child);
 
   KelmValue get_value() const;
   KelmValue get_deep_value() const;

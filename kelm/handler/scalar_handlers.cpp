@@ -52,6 +52,11 @@ base::Result<void, KelmError> TextHandler::insert(Transaction* txn, std::uint64_
     return {};
   }
   WF_TRY_VOID(need_txn(txn));
+  return insert_attached(*txn, pos, text, nullptr);
+}
+
+base::Result<void, KelmError> TextHandler::insert_attached(Transaction& txn, std::uint64_t pos, std::string_view text,
+                                                           TextAttributes* inherited_out) {
   std::uint64_t n = utf8_scalar_count(text);
   // One hold of the lock from the check to the applied op: a keystroke is the hot path.
   std::lock_guard lock(attached_->doc->state_lock());
@@ -65,19 +70,20 @@ base::Result<void, KelmError> TextHandler::insert(Transaction* txn, std::uint64_
   if (state.len_entity() != state.len_unicode()) {
     const RichtextRope& rope = state.rope();
     entity_pos = rope.entity_index_for_text_insert(pos, IndexKind::Unicode);
-    if (txn->records_hints() && rope.style_map()) {
+    if ((txn.records_hints() || inherited_out) && rope.style_map()) {
       for (const auto& [key, set] : rope.style_map()->styles_for_insert(entity_pos)) {
         if (!set.empty() && !set.winner()->value.is_null()) inherited.styles.emplace(key, set.winner()->value);
       }
     }
   }
+  if (inherited_out) *inherited_out = inherited.styles;
   TextSlice slice = attached_->doc->append_text_locked(text);
   EventHint hint;
-  if (txn->records_hints()) {
+  if (txn.records_hints()) {
     hint = TextInsertHint{pos, StringSlice::shared(slice.buffer, slice.start, slice.end), n, std::move(inherited)};
   }
   ListInsertText insert{std::move(slice), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(entity_pos)};
-  return txn->apply_local_op_locked(attached_->idx, std::move(insert), std::move(hint));
+  return txn.apply_local_op_locked(attached_->idx, std::move(insert), std::move(hint));
 }
 
 base::Result<void, KelmError> TextHandler::delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len) {

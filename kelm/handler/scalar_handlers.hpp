@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kelm/handler/handler_base.hpp"
+#include "kelm/handler/text_delta_item.hpp"
 
 namespace kelm {
 
@@ -24,6 +27,16 @@ class TextHandler : public HandlerBase<std::string> {
 
   // pos counts Unicode scalar values; OutOfBound beyond the text's length.
   base::Result<void, KelmError> insert(Transaction* txn, std::uint64_t pos, std::string_view text);
+  // Inserts text that is to carry exactly the given styles, and answers the style changes it
+  // still needs: (key, value) for a given style the text does not inherit at pos with that
+  // value, (key, null) for an inherited style the attributes do not name. Records the insert
+  // only; apply_delta marks. MisuseDetachedContainer on a detached text.
+  base::Result<std::vector<std::pair<std::string, KelmValue>>, KelmError> insert_with_attributes(
+      Transaction* txn, std::uint64_t pos, std::string_view text, const TextAttributes& attributes);
+  // Applies a delta from position 0; inserted text carries exactly the item's attributes and a
+  // retain with attributes marks its range. A mark that starts at or past the end first pads the
+  // text with newlines. The whole delta is taken back when one item fails.
+  base::Result<void, KelmError> apply_delta(Transaction* txn, const std::vector<TextDeltaItem>& delta);
   // Deletes len scalar values from pos; OutOfBound when the range passes the end.
   base::Result<void, KelmError> delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len);
   // Marks [start, end) (Unicode positions) with the style key; a null value takes the style off.
@@ -39,6 +52,9 @@ class TextHandler : public HandlerBase<std::string> {
   base::Result<void, KelmError> transfer_into(Transaction& txn, const TextHandler& target) const;
 
  private:
+  // The insert of an attached text; `inherited` receives the styles in force at pos.
+  base::Result<void, KelmError> insert_attached(Transaction& txn, std::uint64_t pos, std::string_view text,
+                                                TextAttributes* inherited);
   base::Result<void, KelmError> delete_beside_marks(Transaction& txn, RichtextState& state, std::uint64_t pos,
                                                     std::uint64_t len);
 };

@@ -18,6 +18,12 @@ bool is_less(const VersionVector& a, const VersionVector& b) {
   return order && *order == VersionOrder::Less;
 }
 
+// Whether a holds every op of b.
+bool covers(const VersionVector& a, const VersionVector& b) {
+  auto order = a.partial_cmp(b);
+  return order && *order != VersionOrder::Less;
+}
+
 // Equal counters, entries of 0 or less counting as absent.
 bool same_counters(const VersionVector& a, const VersionVector& b) {
   auto covers = [](const VersionVector& x, const VersionVector& y) {
@@ -112,7 +118,9 @@ base::Result<Frontiers, KelmError> start_below_every_branch(const OpLog& oplog, 
                                 }
                                 Counter own = std::max(c.ctr_start(), common.get_or_zero(c.peer()));
                                 if (own >= 1) branch->extend_to_include_end(c.peer(), own);
-                                if (!is_less(*branch, common)) return true;
+                                // A change made beside part of the start (its version lacks
+                                // some of it, whether below it or beside it) lowers the start.
+                                if (covers(*branch, common)) return true;
                                 VersionVector lowered = per_peer_min(common, *branch);
                                 auto more = sorted_spans(vv_diff(common, lowered).only_in_self);
                                 stack.insert(stack.end(), more.begin(), more.end());
@@ -200,8 +208,11 @@ base::Result<ChangesBetween, KelmError> oplog_changes_between(const OpLog& oplog
     start = Frontiers();
   } else {
     auto [found, reported] = common_ancestor_and_mode(dag, from_frontiers, to_frontiers);
-    start = std::move(found);
     if (reported != CalcMode::Checkout) mode = reported;
+    // Only a chain from the source is sure to hold no change made beside part of the ancestor:
+    // a sequence replay from the ancestor would place such a change among units its author
+    // never saw, so every other start is checked and lowered below those branches.
+    if (reported == CalcMode::Linear) start = std::move(found);
   }
   if (!start) {
     WF_TRY(Frontiers lowered, start_below_every_branch(oplog, from_vv, from_frontiers, to_vv, to_frontiers, to_union));

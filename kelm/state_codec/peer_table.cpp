@@ -4,22 +4,6 @@
 
 namespace kelm {
 
-std::uint64_t PeerRegister::index_of(PeerID peer) {
-  if (index_.empty()) {
-    for (std::size_t i = 0; i < peers_.size(); ++i) {
-      if (peers_[i] == peer) return i;
-    }
-    if (peers_.size() < kSmallMax) {
-      peers_.push_back(peer);
-      return peers_.size() - 1;
-    }
-    for (std::size_t i = 0; i < peers_.size(); ++i) index_.emplace(peers_[i], i);
-  }
-  auto [it, added] = index_.emplace(peer, peers_.size());
-  if (added) peers_.push_back(peer);
-  return it->second;
-}
-
 void write_peer_table(Bytes& out, const std::vector<PeerID>& peers) {
   write_uleb128(out, peers.size());
   for (PeerID p : peers) write_u64_le(out, p);

@@ -3,34 +3,23 @@
 // of first use while a state is written, and the Lamport check of stored (counter, offset)
 // pairs. Each decoder passes its own message prefix ("Decode list state failed", …).
 //
-//   kelm::PeerRegister peers;  std::uint64_t i = peers.index_of(7);   // 0 on first sight
-//   kelm::write_peer_table(out, peers.peers());
+//   kelm::PeerRegister peers;  std::uint32_t i = peers.register_index(7);   // 0 on first sight
+//   kelm::write_peer_table(out, peers.values());
 //   WF_TRY(auto table, kelm::read_peer_table(in, "Decode list state failed"));
 //   WF_TRY(kelm::Lamport l, kelm::decode_state_lamport(counter, offset, prefix));
 #pragma once
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/result.hpp"
 #include "kelm/core/ids.hpp"
+#include "kelm/core/index_register.hpp"
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/state_codec/compact_format.hpp"
 
 namespace kelm {
-
-class PeerRegister {
- public:
-  static constexpr std::size_t kSmallMax = 8;
-  std::uint64_t index_of(PeerID peer);
-  const std::vector<PeerID>& peers() const { return peers_; }
-
- private:
-  std::vector<PeerID> peers_;
-  std::unordered_map<PeerID, std::uint64_t, PeerHash> index_;
-};
 
 void write_peer_table(Bytes& out, const std::vector<PeerID>& peers);
 base::Result<std::vector<PeerID>, KelmError> read_peer_table(CompactReader& in, std::string_view prefix);

@@ -48,11 +48,11 @@ void list_state_encode(const ListState& state, Bytes& out) {
   std::vector<std::uint64_t> peer_idx;
   std::vector<std::int32_t> counters, deltas;
   state.for_each([&](const ListElem& e) {
-    peer_idx.push_back(peers.index_of(e.id.peer));
+    peer_idx.push_back(peers.register_index(e.id.peer));
     counters.push_back(e.id.counter);
     deltas.push_back(static_cast<std::int32_t>(e.id.lamport - static_cast<std::uint32_t>(e.id.counter)));
   });
-  write_peer_table(out, peers.peers());
+  write_peer_table(out, peers.values());
   write_uleb128(out, 1);
   write_column_table(out, {encode_delta_column(peer_idx.begin(), peer_idx.end()),
                            encode_delta_column(counters.begin(), counters.end()),

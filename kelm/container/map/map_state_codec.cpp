@@ -41,12 +41,12 @@ void map_state_encode(const MapState& state, Bytes& out) {
   lamports.reserve(state.entry_count());
   state.for_each_entry([&](const InternalString& key, const MapValue& e) {
     if (!e.value) deleted.push_back(key.view());
-    peer_idx.push_back(peers.index_of(e.peer));
+    peer_idx.push_back(peers.register_index(e.peer));
     lamports.push_back(e.lamp);
   });
   write_uleb128(out, deleted.size());
   for (std::string_view key : deleted) write_leb128_prefixed_bytes(out, key);
-  write_peer_table(out, peers.peers());
+  write_peer_table(out, peers.values());
   for (std::size_t i = 0; i < peer_idx.size(); ++i) {
     write_uleb128(out, peer_idx[i]);
     write_uleb128(out, lamports[i]);

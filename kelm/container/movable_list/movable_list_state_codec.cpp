@@ -138,7 +138,7 @@ void movable_list_state_encode(const MovableListState& state, Bytes& out) {
   std::vector<std::int32_t> item_counters, item_deltas;
   std::vector<std::uint32_t> element_lamports, set_lamports;
   state.for_each_item([&](const MovableListItem& item) {
-    item_peers.push_back(peers.index_of(item.id.peer));
+    item_peers.push_back(peers.register_index(item.id.peer));
     item_counters.push_back(item.id.counter);
     item_deltas.push_back(static_cast<std::int32_t>(item.id.lamport - static_cast<std::uint32_t>(item.id.counter)));
     if (!item.pointed_by) {
@@ -154,15 +154,15 @@ void movable_list_state_encode(const MovableListState& state, Bytes& out) {
     own.append(on_own_item);
     never_set.append(never_set_again);
     if (!on_own_item) {
-      element_peers.push_back(peers.index_of(elem_id.peer));
+      element_peers.push_back(peers.register_index(elem_id.peer));
       element_lamports.push_back(elem_id.lamport);
     }
     if (!never_set_again) {
-      set_peers.push_back(peers.index_of(e->value_id.peer));
+      set_peers.push_back(peers.register_index(e->value_id.peer));
       set_lamports.push_back(e->value_id.lamport);
     }
   });
-  write_peer_table(out, peers.peers());
+  write_peer_table(out, peers.values());
   write_uleb128(out, 4);
   write_column_table(out, {encode_delta_column(invisible.begin(), invisible.end()), own.finish(), never_set.finish()});
   write_column_table(out, {encode_delta_column(item_peers.begin(), item_peers.end()),

@@ -129,7 +129,7 @@ Bytes encode_tree_state(const TreeState& state) {
   std::map<std::vector<std::uint8_t>, std::uint64_t> position_rank;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     position_rank.emplace(position_bytes(nodes[i]), 0);
-    id_peers.push_back(peers.index_of(nodes[i].id.peer));
+    id_peers.push_back(peers.register_index(nodes[i].id.peer));
     id_counters.push_back(nodes[i].id.counter);
     row_of.emplace(nodes[i].id, i);
   }
@@ -147,14 +147,14 @@ Bytes encode_tree_state(const TreeState& state) {
       case TreeParentId::Kind::Node: parents.push_back(row_of.at(r.parent.id()) + 2); break;
       case TreeParentId::Kind::Unexist: panic(kUnreachable);
     }
-    move_peers.push_back(peers.index_of(r.last_move_id.peer));
+    move_peers.push_back(peers.register_index(r.last_move_id.peer));
     move_counters.push_back(r.last_move_id.counter);
     move_deltas.push_back(
         static_cast<std::int32_t>(r.last_move_id.lamport - static_cast<std::uint32_t>(r.last_move_id.counter)));
     position_idx.push_back(position_rank.at(position_bytes(r)));
   }
   Bytes out;
-  write_peer_table(out, peers.peers());
+  write_peer_table(out, peers.values());
   write_uleb128(out, 4);
   write_column_table(out, {encode_delta_column(id_peers.begin(), id_peers.end()),
                            encode_delta_column(id_counters.begin(), id_counters.end())});

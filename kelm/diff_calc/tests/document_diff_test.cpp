@@ -177,6 +177,39 @@ TEST(DocumentDiff, DiffsBetweenTwoVersionsGoBothWays) {
   EXPECT_EQ(*state.get_value(*a.text.idx()), KelmValue::string("acXY"));
 }
 
+// b types before c's "c" without having seen a's first "a", which both versions hold: the diff
+// from b's version to c's must place b's "b" among what b saw, not before all shared text.
+TEST(DocumentDiff, AChangeMadeBesideTheSharedPartIsPlacedAmongWhatItsAuthorSaw) {
+  DiffPeer a(1), b(2), c(3);
+  auto type = [&](DiffPeer& p, const char* s) {
+    ASSERT_TRUE(edit(p, [&](Transaction& t) { return p.text.insert(&t, 0, s); }).ok());
+  };
+  type(c, "c");
+  type(a, "a");
+  ASSERT_TRUE(b.take_from(c).ok());
+  type(b, "b");
+  ASSERT_TRUE(b.take_from(a).ok());
+  type(a, "a");
+  ASSERT_TRUE(c.take_from(a).ok());
+  ASSERT_EQ(b.text.to_string(), "abc");
+  ASSERT_EQ(c.text.to_string(), "aac");
+  test::Version from = test::version_of(b), to = test::version_of(c);
+  ASSERT_TRUE(a.take_from(b).ok());
+  ASSERT_TRUE(a.take_from(c).ok());
+  auto state = test::state_at(a, from.vv, from.f);
+  ASSERT_TRUE(state.ok());
+  std::lock_guard lock(a.doc->state_lock());
+  const OpLog& log = a.doc->oplog_locked();
+  auto forward = calc_document_diff(log, from.vv, from.f, to.vv, to.f);
+  ASSERT_TRUE(forward.ok()) << forward.error().to_string();
+  ASSERT_TRUE(state->apply_diff(std::move(*forward)).ok());
+  EXPECT_EQ(*state->get_value(*a.text.idx()), KelmValue::string("aac"));
+  auto back = calc_document_diff(log, to.vv, to.f, from.vv, from.f);
+  ASSERT_TRUE(back.ok()) << back.error().to_string();
+  ASSERT_TRUE(state->apply_diff(std::move(*back)).ok());
+  EXPECT_EQ(*state->get_value(*a.text.idx()), KelmValue::string("abc"));
+}
+
 TEST(DocumentDiff, AFailedBatchIsUndoneByTheJournal) {
   DiffPeer a(1);
   ASSERT_TRUE(edit(a, [&](Transaction& t) -> base::Result<void, KelmError> {

@@ -32,6 +32,42 @@ TEST(KelmDoc, PeersExchangeUpdatesSinceEachOthersVersion) {
   EXPECT_EQ(a.state_frontiers(), a.oplog_frontiers());
 }
 
+// A child container set in place of a movable-list value reaches a peer whole, and so do later
+// edits inside it; a snapshot of the peer holds the same.
+TEST(KelmDoc, AChildContainerSetIntoAMovableListReachesThePeer) {
+  KelmDoc a(1), b(2);
+  MovableListHandler order = a.get_movable_list("order");
+  auto sync = [&] {
+    auto update = a.export_updates(b.oplog_vv());
+    ASSERT_TRUE(update.ok());
+    ASSERT_TRUE(b.import(*update).ok());
+  };
+  ASSERT_TRUE(a.edit([&](Transaction& t) { return order.push(&t, KelmValue::string("LX 1")); }).ok());
+  sync();
+  MapHandler cue;
+  ASSERT_TRUE(cue.insert(nullptr, "label", KelmValue::string("LX 2")).ok());
+  std::optional<Handler> child;
+  ASSERT_TRUE(a.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                 WF_TRY(child, order.set_container(&t, 0, Handler(cue)));
+                 return {};
+               }).ok());
+  sync();
+  MapHandler placed = *child->get_if<MapHandler>();
+  ASSERT_TRUE(a.edit([&](Transaction& t) { return placed.insert(&t, "page", KelmValue(7)); }).ok());
+  sync();
+  EXPECT_EQ(to_json_text(b.get_movable_list("order").get_deep_value()), R"([{"label":"LX 2","page":7}])");
+  auto va = a.get_deep_value(), vb = b.get_deep_value();
+  ASSERT_TRUE(va.ok() && vb.ok());
+  EXPECT_EQ(*va, *vb);
+  auto snapshot = b.export_blob(ExportSnapshot{});
+  ASSERT_TRUE(snapshot.ok());
+  KelmDoc c(3);
+  ASSERT_TRUE(c.import(*snapshot).ok());
+  auto vc = c.get_deep_value();
+  ASSERT_TRUE(vc.ok());
+  EXPECT_EQ(*vc, *vb);
+}
+
 TEST(KelmDoc, LocalUpdatesReachAnotherPeerInAnyOrder) {
   KelmDoc a(1), b(2);
   std::vector<Bytes> blobs;

@@ -188,3 +188,128 @@ TEST_F(MarkFixture, TypingAndDeletingBesideMarksFollowTheirExpandRules) {
 
 }  // namespace
 }  // namespace kelm
+
+namespace kelm {
+namespace {
+
+// "abcd" with "bc" bold: the style changes an insert still needs to carry exactly the given
+// attributes.
+TEST_F(MarkFixture, InsertsWithAttributesAnswerTheStyleChangesTheyNeed) {
+  using Changes = std::vector<std::pair<std::string, KelmValue>>;
+  struct Case {
+    std::uint64_t pos;
+    TextAttributes attributes;
+    Changes changes;
+  };
+  const Case cases[] = {
+      {2, {}, {{"bold", KelmValue::null()}}},
+      {2, {{"bold", KelmValue(true)}}, {}},
+      {2, {{"bold", KelmValue::string("x")}}, {{"bold", KelmValue::string("x")}}},
+      {2, {{"italic", KelmValue(true)}}, {{"bold", KelmValue::null()}, {"italic", KelmValue(true)}}},
+      {0, {{"italic", KelmValue(true)}}, {{"italic", KelmValue(true)}}},
+      {0, {}, {}},
+  };
+  ASSERT_TRUE(edit([&](Transaction& t) { return text.insert(&t, 0, "abcd"); }).ok());
+  ASSERT_TRUE(edit([&](Transaction& t) { return text.mark(&t, 1, 3, "bold", KelmValue(true)); }).ok());
+  for (const Case& c : cases) {
+    Changes got;
+    ASSERT_TRUE(edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                  WF_TRY(got, text.insert_with_attributes(&t, c.pos, "X", c.attributes));
+                  return text.delete_range(&t, c.pos, 1);
+                }).ok());
+    std::sort(got.begin(), got.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    EXPECT_EQ(got, c.changes) << "at " << c.pos << " with " << c.attributes.size() << " attributes";
+  }
+  EXPECT_EQ(runs(), "a|bc{bold}|d");
+  // Nothing to insert, nothing recorded; a detached text has no op record to write to.
+  ASSERT_TRUE(edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY(auto none, text.insert_with_attributes(&t, 0, "", {}));
+                EXPECT_TRUE(none.empty());
+                return {};
+              }).ok());
+  EXPECT_TRUE(events.empty());
+  TextHandler detached;
+  auto refused = detached.insert_with_attributes(nullptr, 0, "x", {});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::MisuseDetachedContainer);
+}
+
+TEST_F(MarkFixture, DeltasInsertStyledTextMarkRetainsAndPadPastTheEnd) {
+  using Item = TextDeltaItem;
+  const TextAttributes bold{{"bold", KelmValue(true)}}, italic{{"italic", KelmValue(true)}};
+  ASSERT_TRUE(edit([&](Transaction& t) { return text.insert(&t, 0, "hello world"); }).ok());
+  ASSERT_TRUE(edit([&](Transaction& t) {
+                return text.apply_delta(&t, {Item::retain(6), Item::insert("big ", bold), Item::retain(5, italic)});
+              }).ok());
+  EXPECT_EQ(runs(), "hello |big {bold}|world{italic}");
+  // Text inserted inside a style without naming it comes out without it; a delete keeps the index.
+  ASSERT_TRUE(edit([&](Transaction& t) {
+                return text.apply_delta(&t, {Item::retain(7), Item::insert("-"), Item::remove(3), Item::insert("ad")});
+              }).ok());
+  EXPECT_EQ(runs(), "hello |b{bold}|-ad|world{italic}");
+  // A retain that marks beyond the text pads it with newlines first; typed at the end of the
+  // italic run, they take italic as any typing there does.
+  ASSERT_TRUE(edit([&](Transaction& t) { return text.apply_delta(&t, {Item::retain(17), Item::retain(1, bold)}); }).ok());
+  EXPECT_EQ(text.to_string(), "hello b-adworld\n\n\n");
+  EXPECT_EQ(runs(), "hello |b{bold}|-ad|world\n\n{italic}|\n{bold}{italic}");
+}
+
+TEST_F(MarkFixture, ADeltaThatFailsPartWayRecordsNothing) {
+  using Item = TextDeltaItem;
+  const TextAttributes bold{{"bold", KelmValue(true)}};
+  ASSERT_TRUE(edit([&](Transaction& t) { return text.insert(&t, 0, "cue"); }).ok());
+  struct Case {
+    const char* what;
+    std::vector<TextDeltaItem> delta;
+    KelmErrorKind kind;
+  };
+  const Case cases[] = {
+      {"delete past the end", {Item::insert("LX ", bold), Item::remove(9)}, KelmErrorKind::OutOfBound},
+      {"empty styled retain", {Item::insert("go"), Item::retain(0, bold)}, KelmErrorKind::ArgErr},
+      {"style without an expand rule", {Item::retain(1, TextAttributes{{"size", KelmValue(2)}})},
+       KelmErrorKind::StyleConfigMissing},
+  };
+  for (const Case& c : cases) {
+    auto done = edit([&](Transaction& t) { return text.apply_delta(&t, c.delta); });
+    ASSERT_FALSE(done.ok()) << c.what;
+    EXPECT_EQ(done.error().kind(), c.kind) << c.what;
+    EXPECT_EQ(runs(), "cue") << c.what;
+    EXPECT_TRUE(events.empty()) << c.what;
+  }
+  TextHandler detached;
+  EXPECT_TRUE(detached.apply_delta(nullptr, {Item::retain(3)}).ok());
+  EXPECT_FALSE(detached.apply_delta(nullptr, {Item::insert("x")}).ok());
+}
+
+TEST_F(MarkFixture, MovableListSetsTakeChildContainersButRefuseContainerValues) {
+  ASSERT_TRUE(edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(order.push(&t, KelmValue(1)));
+                return order.push(&t, KelmValue(2));
+              }).ok());
+  MapHandler cue;
+  ASSERT_TRUE(cue.insert(nullptr, "label", KelmValue::string("LX 4")).ok());
+  std::optional<Handler> child;
+  ASSERT_TRUE(edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY(child, order.set_container(&t, 1, Handler(cue)));
+                return {};
+              }).ok());
+  MapHandler placed = *child->get_if<MapHandler>();
+  ASSERT_TRUE(edit([&](Transaction& t) { return placed.insert(&t, "page", KelmValue(3)); }).ok());
+  EXPECT_EQ(to_json_text(order.get_deep_value()), R"([1,{"label":"LX 4","page":3}])");
+  // A container value given as a plain value would name a container nothing created.
+  auto refused = edit([&](Transaction& t) {
+    return order.set(&t, 0, KelmValue::list({KelmValue(0), KelmValue::container(handler_container_id(*child))}));
+  });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::ArgErr);
+  auto out_of_bound = edit([&](Transaction& t) -> base::Result<void, KelmError> {
+    WF_TRY_VOID(order.set_container(&t, 2, Handler(MapHandler())));
+    return {};
+  });
+  ASSERT_FALSE(out_of_bound.ok());
+  EXPECT_EQ(out_of_bound.error().kind(), KelmErrorKind::OutOfBound);
+  EXPECT_EQ(to_json_text(order.get_deep_value()), R"([1,{"label":"LX 4","page":3}])");
+}
+
+}  // namespace
+}  // namespace kelm

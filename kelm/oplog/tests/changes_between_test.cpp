@@ -213,6 +213,11 @@ TEST(ChangesBetween, RandomHistoriesAgreeWithTheNaiveModel) {
         auto high = it.vv_before->partial_cmp(before);
         EXPECT_TRUE(low && *low != VersionOrder::Greater) << debug_string(*it.vv_before);
         EXPECT_TRUE(high && *high != VersionOrder::Greater) << debug_string(*it.vv_before);
+        // No change of the walk was made beside part of the start.
+        if (!b.touched_containers) {
+          auto above = it.vv_before->partial_cmp(b.start_vv);
+          EXPECT_TRUE(above && *above != VersionOrder::Less) << debug_string(*it.vv_before);
+        }
         for (Counter k = it.start; k < it.end; ++k) EXPECT_TRUE(yielded.insert(ID{peer, k}).second);
       }
       // Naive model: the created atoms in the union and not in the start (with a filter: at

@@ -115,12 +115,12 @@ TEST(StateLamport, StoredPairsAreChecked) {
 
 TEST(PeerTable, PeersAreNumberedByFirstUseAndReadBackChecked) {
   PeerRegister reg;
-  for (PeerID p : {9u, 7u, 9u}) reg.index_of(p);
-  for (PeerID p = 100; p < 120; ++p) reg.index_of(p);
-  EXPECT_EQ(reg.index_of(9), 0u);
-  EXPECT_EQ(reg.index_of(7), 1u);
-  EXPECT_EQ(reg.index_of(105), 7u);
-  EXPECT_EQ(reg.peers().size(), 22u);
+  for (PeerID p : {9u, 7u, 9u}) reg.register_index(p);
+  for (PeerID p = 100; p < 120; ++p) reg.register_index(p);
+  EXPECT_EQ(reg.register_index(9), 0u);
+  EXPECT_EQ(reg.register_index(7), 1u);
+  EXPECT_EQ(reg.register_index(105), 7u);
+  EXPECT_EQ(reg.values().size(), 22u);
 
   Bytes out;
   write_peer_table(out, {7, 9});

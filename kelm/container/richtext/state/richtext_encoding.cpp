@@ -150,7 +150,7 @@ void encode_richtext_body(const RichtextState& state, Bytes& out) {
   std::vector<Mark> marks;
   DeltaRleEncoder peer_col, counter_col, lamport_col, len_col;
   auto row = [&](PeerID peer, std::int64_t counter, std::int64_t lamport_delta, std::int64_t len) {
-    peer_col.append(static_cast<i128>(peers.index_of(peer)));
+    peer_col.append(static_cast<i128>(peers.register_index(peer)));
     counter_col.append(counter);
     lamport_col.append(lamport_delta);
     len_col.append(len);
@@ -173,7 +173,7 @@ void encode_richtext_body(const RichtextState& state, Bytes& out) {
     if (inserted) keys.push_back(s.key);
     marks.push_back(Mark{it->second, s.value, s.info});
   });
-  write_peer_table(out, peers.peers());
+  write_peer_table(out, peers.values());
   write_uleb128(out, kFieldCount);
   write_column_table(out, {peer_col.finish(), counter_col.finish(), lamport_col.finish(), len_col.finish()});
   write_uleb128(out, keys.size());

@@ -1,6 +1,6 @@
-// IndexRegister: hands out dense indices for the peers, keys and containers a change block
-// refers to; the values are written once per block, in index order, as the tables the indices
-// point into. The order of first registration is therefore part of the byte format.
+// IndexRegister: hands out dense indices for the peers, keys and containers a change block or a
+// stored container state refers to; the values are written once, in index order, as the tables
+// the indices point into. The order of first registration is therefore part of the byte format.
 //
 //   kelm::IndexRegister<kelm::PeerID, kelm::PeerHash> peers;
 //   peers.register_index(7);   // 0
@@ -15,6 +15,8 @@
 #include <span>
 #include <unordered_map>
 #include <vector>
+
+#include "kelm/core/ids.hpp"
 
 namespace kelm {
 
@@ -72,5 +74,7 @@ class IndexRegister {
   std::unordered_map<V, std::uint32_t, Hash> index_;
   bool large_ = false;
 };
+
+using PeerRegister = IndexRegister<PeerID, PeerHash>;
 
 }  // namespace kelm

@@ -1,0 +1,107 @@
+// Text inserts that carry given styles, and deltas applied to a text.
+#include <limits>
+
+#include "kelm/core/range_check.hpp"
+#include "kelm/delta/string_slice.hpp"
+#include "kelm/handler/scalar_handlers.hpp"
+#include "kelm/txn/transaction.hpp"
+
+namespace kelm {
+namespace {
+
+using StyleChanges = std::vector<std::pair<std::string, KelmValue>>;
+
+// What turns the inherited styles into exactly the wanted ones.
+StyleChanges style_changes(const TextAttributes& inherited, const TextAttributes& wanted) {
+  StyleChanges out;
+  for (const auto& [key, value] : inherited) {
+    auto it = wanted.find(key);
+    if (it == wanted.end()) {
+      out.emplace_back(key, KelmValue::null());
+    } else if (!(it->second == value)) {
+      out.emplace_back(key, it->second);
+    }
+  }
+  for (const auto& [key, value] : wanted) {
+    if (!inherited.count(key)) out.emplace_back(key, value);
+  }
+  return out;
+}
+
+base::Result<std::uint64_t, KelmError> checked_end(std::uint64_t start, std::uint64_t n, std::uint64_t len) {
+  if (n > std::numeric_limits<std::uint64_t>::max() - start) {
+    return base::Err(KelmError::out_of_bound(std::numeric_limits<std::uint64_t>::max(), len,
+                                             range_check_position(__FILE__, __LINE__)));
+  }
+  return start + n;
+}
+
+struct PendingMark {
+  std::uint64_t start, end;
+  StyleChanges styles;
+};
+
+}  // namespace
+
+base::Result<StyleChanges, KelmError> TextHandler::insert_with_attributes(Transaction* txn, std::uint64_t pos,
+                                                                          std::string_view text,
+                                                                          const TextAttributes& attributes) {
+  if (text.empty()) return StyleChanges{};
+  if (!attached_) return base::Err(KelmError::misuse_detached_container("inner_state"));
+  WF_TRY_VOID(need_txn(txn));
+  TextAttributes inherited;
+  WF_TRY_VOID(insert_attached(*txn, pos, text, &inherited));
+  return style_changes(inherited, attributes);
+}
+
+base::Result<void, KelmError> TextHandler::apply_delta(Transaction* txn, const std::vector<TextDeltaItem>& delta) {
+  if (!attached_) {
+    // A detached text holds no styles and no op record: only plain retains apply to it.
+    for (const TextDeltaItem& item : delta) {
+      bool plain = item.kind == TextDeltaItem::Kind::Retain && (!item.attributes || item.attributes->empty());
+      if (!plain) return base::Err(KelmError::misuse_detached_container("inner_state"));
+    }
+    return {};
+  }
+  WF_TRY_VOID(need_txn(txn));
+  return txn->all_or_nothing([&]() -> base::Result<void, KelmError> {
+    std::vector<PendingMark> marks;
+    std::uint64_t index = 0;
+    for (const TextDeltaItem& item : delta) {
+      switch (item.kind) {
+        case TextDeltaItem::Kind::Retain: {
+          WF_TRY(std::uint64_t end, checked_end(index, item.count, len_unicode()));
+          if (item.attributes && !item.attributes->empty()) {
+            marks.push_back({index, end, StyleChanges(item.attributes->begin(), item.attributes->end())});
+          }
+          index = end;
+          break;
+        }
+        case TextDeltaItem::Kind::Delete: WF_TRY_VOID(delete_range(txn, index, item.count)); break;
+        case TextDeltaItem::Kind::Insert: {
+          std::uint64_t n = utf8_scalar_count(item.text);
+          if (n == 0) break;
+          WF_TRY(std::uint64_t end, checked_end(index, n, len_unicode()));
+          // Inherited styles the item does not name come off the new text.
+          WF_TRY(StyleChanges changes,
+                 insert_with_attributes(txn, index, item.text, item.attributes.value_or(TextAttributes{})));
+          marks.push_back({index, end, std::move(changes)});
+          index = end;
+          break;
+        }
+      }
+    }
+    std::uint64_t len = len_unicode();
+    for (const PendingMark& pending : marks) {
+      if (pending.styles.empty()) continue;
+      if (pending.start >= len) {
+        WF_TRY_VOID(insert(txn, len, std::string(pending.start - len + 1, '\n')));
+        len = pending.start + 1;
+      }
+      for (const auto& [key, value] : pending.styles) WF_TRY_VOID(mark(txn, pending.start, pending.end, key, value));
+    }
+    return {};
+  });
+}
+
+}  // namespace kelm
