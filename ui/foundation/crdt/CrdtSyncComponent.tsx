@@ -5,6 +5,7 @@ import { useEffect } from "react";
 
 import { appEmitTo, appInvoke, appListen, currentWindowLabel, FAILURE_MESSAGE_EVENT } from "../appInvoke";
 import { frontendLogger } from "../frontendLogger";
+import { loadEffectiveUsername, subscribeUsername } from "../state/usernameCache";
 import { startWindowCrdtSync, type SyncDeps } from "./windowCrdtSync";
 
 const pageDeps: SyncDeps = {
@@ -12,6 +13,7 @@ const pageDeps: SyncDeps = {
   listen: (event, handler) => appListen(event, (e) => handler(e.payload)),
   showFailure: (text) => void appEmitTo(currentWindowLabel(), FAILURE_MESSAGE_EVENT, text).catch(() => undefined),
   log: frontendLogger,
+  user: { loadEffectiveUsername, subscribeUsername },
 };
 
 export function WindowCrdtSync({ setCrdtInitialized }: { setCrdtInitialized: (initialized: boolean) => void }) {

@@ -35,6 +35,14 @@ export interface SyncDeps {
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
   showFailure(text: string): void;  // in this window only
   log: { warn(...values: unknown[]): void; error(...values: unknown[]): void };
+  // The user-name cache, and the show store's normalisation of the active user's settings
+  // (commit origin "exclude-undo:userSettings:ensureActive"), run once the replicas hold the
+  // document and again after every change of the name.
+  user?: {
+    loadEffectiveUsername(): Promise<unknown>;
+    subscribeUsername(listener: () => void): () => void;
+    ensureActiveUser?(): void;
+  };
 }
 
 export interface UpdateEventPayload {
@@ -246,8 +254,22 @@ export function startWindowCrdtSync(
       if (!live) unlisten();
       else cleanups.push(unlisten);
     }
-    await Promise.all(DOC_KINDS.map(initialLoad));
-    if (live) setCrdtInitialized(true);
+    const user = deps.user;
+    const loadUsername = async () => {
+      try {
+        await user?.loadEffectiveUsername();
+      } catch (error) {
+        deps.log.error("Failed to load the user name:", error);
+      }
+    };
+    await Promise.all([loadUsername(), ...DOC_KINDS.map(initialLoad)]);
+    if (!live) return;
+    const ensureActiveUser = user?.ensureActiveUser;
+    if (user && ensureActiveUser) {
+      cleanups.push(user.subscribeUsername(() => ensureActiveUser()));
+      ensureActiveUser();
+    }
+    setCrdtInitialized(true);
   })();
 
   return {
