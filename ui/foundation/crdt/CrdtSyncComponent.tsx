@@ -5,6 +5,8 @@ import { useEffect } from "react";
 
 import { appEmitTo, appInvoke, appListen, currentWindowLabel, FAILURE_MESSAGE_EVENT } from "../appInvoke";
 import { frontendLogger } from "../frontendLogger";
+import { currentPlatform } from "../platform";
+import { defaultCueCategoriesSafe } from "../showModel";
 import { loadEffectiveUsername, subscribeUsername } from "../state/usernameCache";
 import { startWindowCrdtSync, type SyncDeps } from "./windowCrdtSync";
 
@@ -19,7 +21,8 @@ const pageDeps: SyncDeps = {
 export function WindowCrdtSync({ setCrdtInitialized }: { setCrdtInitialized: (initialized: boolean) => void }) {
   const label = currentWindowLabel();
   useEffect(() => {
-    const sync = startWindowCrdtSync(pageDeps, label, setCrdtInitialized);
+    const deps = { ...pageDeps, inShell: currentPlatform().isInShell, defaultCueCategories: defaultCueCategoriesSafe };
+    const sync = startWindowCrdtSync(deps, label, setCrdtInitialized);
     return () => sync.stop();
   }, [label, setCrdtInitialized]);
   return null;

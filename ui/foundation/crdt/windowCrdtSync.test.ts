@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createUsernameCache } from "../state/usernameCache";
 import { FakeDoc, fakeEngine } from "../testing/fakeEngine";
 import { bytesToJson, type DocKind } from "./engine";
-import { getSyncGeneration, installEngine, replicaOf, sessionDoc, showDoc } from "./replicas";
+import { getSyncGeneration, installEngine, replicaOf, resetCrdtReplicas, sessionDoc, showDoc } from "./replicas";
 import {
   MAX_REPAIR_BYTES,
   RESYNC_TEXT,
@@ -152,6 +152,37 @@ describe("the active user", () => {
     core.deps.user = { loadEffectiveUsername: () => Promise.reject(new Error("gone")), subscribeUsername: () => () => undefined };
     expect(await start(core)).toEqual([false, true]);
     expect(core.warnings).toContain("Failed to load the user name: Error: gone");
+  });
+});
+
+describe("outside the shell", () => {
+  const categories = [
+    { id: "c-1", fullName: "Lighting", shortHand: "LX", color: "#f5b342", settings: { arrowsHidden: false }, defaultCueExtensions: ["flag"], extra: 1 },
+    { id: "c-2", fullName: "Sound", shortHand: "SND", color: "#42f5b3", settings: {}, defaultCueExtensions: [] },
+  ];
+
+  beforeEach(() => resetCrdtReplicas()); // the page's replicas, as the shared module made them
+
+  it("takes over the default cue categories, reports initialized and asks the core nothing", async () => {
+    const core = fakeCore();
+    core.deps.inShell = false;
+    core.deps.defaultCueCategories = () => categories;
+    const initialized = await start(core);
+    expect(initialized).toEqual([false, true]);
+    expect(core.calls).toEqual([]);
+    const held = (showDoc() as FakeDoc).toJSON().cueCategories as Record<string, unknown>[];
+    expect(held).toEqual(categories.map(({ extra: _extra, ...fields }) => fields));
+    expect(held[0].settings).not.toBe(categories[0].settings);
+    expect((showDoc() as FakeDoc).commits).toEqual(["initial-load:show"]);
+  });
+
+  it("keeps cue categories the show already has", async () => {
+    const core = fakeCore();
+    core.deps.inShell = false;
+    core.deps.defaultCueCategories = () => categories;
+    (showDoc() as FakeDoc).getList("cueCategories").insert(0, { id: "own" });
+    await start(core);
+    expect((showDoc() as FakeDoc).toJSON().cueCategories).toEqual([{ id: "own" }]);
   });
 });
 
