@@ -283,5 +283,28 @@ TEST(UndoManager, StepsMergedWithinTheIntervalTakeBackTheirListEditsTogether) {
   EXPECT_FALSE(merging.can_undo());
 }
 
+TEST(UndoManager, AMoveInAMovableListIsTakenBack) {
+  KelmDoc doc(1);
+  UndoManager undo(doc, {.exclude_origin_prefixes = {"exclude-undo:"}});
+  const auto edit = [&](const std::string& origin, auto fn) {
+    auto txn = Transaction::start(doc.core(), origin);
+    ASSERT_TRUE(txn.ok());
+    MovableListHandler order = doc.get_movable_list("order");
+    ASSERT_TRUE(fn(*txn, order).ok());
+    txn->commit();
+  };
+  const auto order = [&] { return to_json_text(doc.get_movable_list("order").get_value()); };
+  edit("exclude-undo:load", [](Transaction& t, MovableListHandler& l) -> base::Result<void, KelmError> {
+    for (const char* id : {"a", "b", "c"}) WF_TRY_VOID(l.push(&t, KelmValue::string(id)));
+    return {};
+  });
+  edit("", [](Transaction& t, MovableListHandler& l) { return l.mov(&t, 0, 2); });
+  ASSERT_EQ(order(), R"(["b","c","a"])");
+  EXPECT_TRUE(undo.undo().value());
+  EXPECT_EQ(order(), R"(["a","b","c"])");
+  EXPECT_TRUE(undo.redo().value());
+  EXPECT_EQ(order(), R"(["b","c","a"])");
+}
+
 }  // namespace
 }  // namespace kelm
