@@ -186,9 +186,15 @@ void UndoManager::on_event(const DocEvent& event) {
   }
   redo_.clear();
   const auto now = options_.now();
-  // A step that others' edits have moved since takes no more: its inverse would no longer fit.
+  // A list that others have edited since the newest step was made takes no more into it: the
+  // step's inverse for that list no longer fits the commit's.
+  const auto moved_since = [&] {
+    for (const auto& [id, inverse] : step.lists)
+      if (undo_.back().since.count(id)) return true;
+    return false;
+  };
   if (!undo_.empty() && options_.merge_interval.count() > 0 && now - undo_.back().at < options_.merge_interval &&
-      undo_.back().since.empty()) {
+      !moved_since()) {
     merge_into_top(std::move(step));
     return;
   }

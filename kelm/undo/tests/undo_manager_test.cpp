@@ -281,6 +281,17 @@ TEST(UndoManager, StepsMergedWithinTheIntervalTakeBackTheirListEditsTogether) {
   EXPECT_TRUE(merging.undo().value());
   EXPECT_EQ(cue_ids(w.mine), "a,b,c");
   EXPECT_FALSE(merging.can_undo());
+  // Once the other window has edited the list, a commit within the interval is a step of its own.
+  w.later();
+  insert_cue(w.mine, 3, "x");  // a,b,c,x
+  insert_cue(w.theirs, 0, "p");
+  sync(w.theirs, w.mine);  // p,a,b,c,x
+  w.clock.now += std::chrono::milliseconds(300);
+  insert_cue(w.mine, 2, "y");  // p,a,y,b,c,x
+  EXPECT_TRUE(merging.undo().value());
+  EXPECT_EQ(cue_ids(w.mine), "p,a,b,c,x");
+  EXPECT_TRUE(merging.undo().value());
+  EXPECT_EQ(cue_ids(w.mine), "p,a,b,c");
 }
 
 TEST(UndoManager, AMoveInAMovableListIsTakenBack) {
