@@ -223,7 +223,11 @@ void UndoManager::merge_into_top(Recorded recorded) {
 // shadows held it before the commit (the engine clears a removed container).
 ListEditValue UndoManager::keep(const KelmValue& removed) const {
   if (!removed.is_container()) return ListEditValue{removed, std::nullopt};
-  return ListEditValue{remembered_content(removed.as_container()), removed.as_container().container_type()};
+  const ContainerType type = removed.as_container().container_type();
+  // Only maps and lists are remembered; another kind comes back as an empty value.
+  if (!(type == ContainerType::map() || type == ContainerType::list() || type == ContainerType::movable_list()))
+    return ListEditValue{KelmValue(), std::nullopt};
+  return ListEditValue{remembered_content(removed.as_container()), type};
 }
 
 KelmValue UndoManager::remembered_content(const ContainerID& id) const {
@@ -233,9 +237,10 @@ KelmValue UndoManager::remembered_content(const ContainerID& id) const {
     for (const auto& [key, v] : map->second) out.emplace(key, deep(v));
     return KelmValue::map(std::move(out));
   }
+  auto list = list_shadow_.find(id);
+  if (list == list_shadow_.end()) return KelmValue();  // a kind not remembered: an empty value
   KelmList out;
-  if (auto list = list_shadow_.find(id); list != list_shadow_.end())
-    for (const auto& v : list->second) out.push_back(deep(v));
+  for (const auto& v : list->second) out.push_back(deep(v));
   return KelmValue::list(std::move(out));
 }
 
