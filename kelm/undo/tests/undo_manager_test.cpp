@@ -241,9 +241,14 @@ TEST(UndoManager, EditsOfOthersUnderSeveralStepsAndExcludedCommitsAreCarriedDown
   EXPECT_TRUE(w.undo.undo().value());
   EXPECT_EQ(cue_ids(w.mine), "a,p,q,b,c");
   EXPECT_FALSE(w.undo.undo().value());
+  // Redo steps are carried past the edits made after the undo in the same way.
+  sync(w.mine, w.theirs);
+  insert_cue(w.theirs, 1, "r");
+  sync(w.theirs, w.mine);  // a,r,p,q,b,c
   EXPECT_TRUE(w.undo.redo().value());
+  EXPECT_EQ(cue_ids(w.mine), "a,r,p,q,b,c,x");
   EXPECT_TRUE(w.undo.redo().value());
-  EXPECT_EQ(cue_ids(w.mine), "p,q,b,c,x");
+  EXPECT_EQ(cue_ids(w.mine), "r,p,q,b,c,x");
 }
 
 TEST(UndoManager, ADeletedCueMapComesBackWithItsContent) {
