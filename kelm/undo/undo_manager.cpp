@@ -1,6 +1,8 @@
 #include "kelm/undo/undo_manager.hpp"
 
+#include <algorithm>
 #include <mutex>
+#include <type_traits>
 
 #include "kelm/handler/handler.hpp"
 #include "kelm/txn/transaction.hpp"
@@ -34,6 +36,61 @@ void children_of(const KelmValue& value, std::vector<ContainerID>& out) {
       if (v.is_container()) out.push_back(v.as_container());
 }
 
+ContainerType container_type_for(const KelmValue& content) { return content.is_map() ? ContainerType::map() : ContainerType::list(); }
+
+// A new detached container holding `content`: maps and lists below it become child containers,
+// as the document held them.
+Handler detached_copy(ContainerType type, const KelmValue& content) {
+  if (type == ContainerType::map()) {
+    MapHandler map;
+    if (content.is_map())
+      for (const auto& [key, v] : content.as_map()) {
+        if (v.is_map() || v.is_list()) (void)map.insert_container(nullptr, key, detached_copy(container_type_for(v), v));
+        else (void)map.insert(nullptr, key, v);
+      }
+    return map;
+  }
+  ListHandler list;
+  if (content.is_list())
+    for (const auto& v : content.as_list()) {
+      if (v.is_map() || v.is_list()) (void)list.insert_container(nullptr, list.len(), detached_copy(container_type_for(v), v));
+      else (void)list.insert(nullptr, list.len(), v);
+    }
+  return list;
+}
+
+// Walks the edit over the list as it is now; positions past its end are cut to it.
+template <class List>
+base::Result<void, KelmError> apply_list_edit(Transaction& txn, List& list, const ListEdit& edit) {
+  std::uint64_t pos = 0;
+  for (const auto& item : edit.items()) {
+    const std::uint64_t len = list.len();
+    switch (item.kind) {
+      case ListEditItem::Kind::Retain: pos = std::min(len, pos + item.count); break;
+      case ListEditItem::Kind::Delete: {
+        const std::uint64_t n = std::min(item.count, len - pos);
+        if (n > 0) WF_TRY_VOID(list.delete_range(&txn, pos, n));
+        break;
+      }
+      case ListEditItem::Kind::Insert:
+        for (const auto& v : item.values) {
+          if constexpr (std::is_same_v<List, ListHandler>) {
+            if (v.container) {
+              auto inserted = list.insert_container(&txn, pos++, detached_copy(*v.container, v.value));
+              if (!inserted) return base::Err(inserted.error());
+              continue;
+            }
+          }
+          // A movable list takes child containers at its end only: elsewhere the content goes
+          // back as a plain value.
+          WF_TRY_VOID(list.insert(&txn, pos++, v.value));
+        }
+        break;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 UndoManager::UndoManager(KelmDoc doc, UndoOptions options) : doc_(std::move(doc)), options_(std::move(options)) {
@@ -57,8 +114,13 @@ void UndoManager::remember(const ContainerID& id) {
       if (value.is_map())
         for (const auto& [key, v] : value.as_map()) entries.emplace(key, v);
       children_of(value, pending);
-    } else if (const auto* list = handler.get_if<ListHandler>()) {
-      children_of(list->get_value(), pending);
+    } else {
+      KelmValue value;
+      if (const auto* list = handler.get_if<ListHandler>()) value = list->get_value();
+      else if (const auto* movable = handler.get_if<MovableListHandler>()) value = movable->get_value();
+      if (!value.is_list()) continue;
+      list_shadow_[next].assign(value.as_list().begin(), value.as_list().end());
+      children_of(value, pending);
     }
   }
 }
@@ -74,50 +136,117 @@ std::optional<KelmValue> UndoManager::remembered(const ContainerID& map, const s
 void UndoManager::on_event(const DocEvent& event) {
   const bool recorded = event.by == TriggerKind::Local &&
                         (applying_ != Applying::None || !excluded(event.origin, options_.exclude_origin_prefixes));
-  std::vector<Entry> entries;
+  Recorded step;
+  // One event may hold several deltas of one list, in the order they apply.
+  ListEdits lists;
   for (const auto& change : event.diffs) {
+    if (const auto* delta = std::get_if<ListDelta>(&change.diff)) {
+      ListEdit& edit = lists[change.id];
+      edit = compose(edit, list_edit_from_delta(*delta));
+      continue;
+    }
     const auto* delta = std::get_if<ResolvedMapDelta>(&change.diff);
-    if (!delta) continue;
+    if (!delta || !recorded) continue;
     for (const auto& [key, written] : *delta) {
       Entry entry{change.id, key, remembered(change.id, key), written.value};
       // A child container put in place or taken away cannot be put back as it was.
       const bool plain = (!entry.before || !entry.before->is_container()) && (!entry.after || !entry.after->is_container());
-      if (recorded && plain) entries.push_back(std::move(entry));
+      if (plain) step.entries.push_back(std::move(entry));
     }
+  }
+  ListEdits others;
+  for (auto& [id, edit] : lists) {
+    if (edit.changes_nothing()) continue;
+    if (!recorded) {
+      others.emplace(id, std::move(edit));
+      continue;
+    }
+    auto before = list_shadow_.find(id);
+    step.lists.emplace(id, invert(edit, before == list_shadow_.end() ? std::vector<KelmValue>{} : before->second,
+                                  [this](const KelmValue& v) { return keep(v); }));
   }
   // What the event touched (with the containers below, which it may have brought along); an
   // import or checkout that names nothing may have replaced anything.
   if (event.diffs.empty() && event.by != TriggerKind::Local)
     for (const auto& id : root_ids(doc_.core())) remember(id);
   for (const auto& change : event.diffs) remember(change.id);
-  if (!recorded || entries.empty()) return;
+  // Edits of others move where the newest step of each stack applies.
+  for (auto* stack : {&undo_, &redo_}) {
+    if (stack->empty()) continue;
+    for (const auto& [id, edit] : others) {
+      ListEdit& since = stack->back().since[id];
+      since = compose(since, edit);
+    }
+  }
+  if (!recorded || step.empty()) return;
   if (applying_ != Applying::None) {
-    applied_.insert(applied_.end(), entries.begin(), entries.end());
+    applied_.entries.insert(applied_.entries.end(), step.entries.begin(), step.entries.end());
+    for (auto& [id, inverse] : step.lists) applied_.lists[id] = compose(inverse, applied_.lists[id]);
     return;
   }
   redo_.clear();
   const auto now = options_.now();
-  if (!undo_.empty() && options_.merge_interval.count() > 0 && now - undo_.back().at < options_.merge_interval) {
-    // The step keeps the earliest value of each entry it already holds.
-    for (auto& entry : entries) {
-      bool known = false;
-      for (auto& held : undo_.back().entries)
-        if (held.map == entry.map && held.key == entry.key) {
-          held.after = entry.after;
-          known = true;
-        }
-      if (!known) undo_.back().entries.push_back(std::move(entry));
-    }
+  // A list that others have edited since the newest step was made takes no more into it: the
+  // step's inverse for that list no longer fits the commit's.
+  const auto moved_since = [&] {
+    for (const auto& [id, inverse] : step.lists)
+      if (undo_.back().since.count(id)) return true;
+    return false;
+  };
+  if (!undo_.empty() && options_.merge_interval.count() > 0 && now - undo_.back().at < options_.merge_interval &&
+      !moved_since()) {
+    merge_into_top(std::move(step));
     return;
   }
-  push(undo_, true, std::move(entries));
+  push(undo_, true, std::move(step));
   undo_.back().at = now;
   if (undo_.size() > options_.max_undo_steps) undo_.erase(undo_.begin());
 }
 
-void UndoManager::push(std::vector<Step>& stack, bool is_undo, std::vector<Entry> entries) {
+void UndoManager::merge_into_top(Recorded recorded) {
+  Recorded& top = undo_.back().recorded;
+  // The step keeps the earliest value of each entry it already holds.
+  for (auto& entry : recorded.entries) {
+    bool known = false;
+    for (auto& held : top.entries)
+      if (held.map == entry.map && held.key == entry.key) {
+        held.after = entry.after;
+        known = true;
+      }
+    if (!known) top.entries.push_back(std::move(entry));
+  }
+  // The newer edit is taken back first.
+  for (auto& [id, inverse] : recorded.lists) top.lists[id] = compose(inverse, top.lists[id]);
+}
+
+// What puts a removed element back: the value itself, or a child container's content as the
+// shadows held it before the commit (the engine clears a removed container).
+ListEditValue UndoManager::keep(const KelmValue& removed) const {
+  if (!removed.is_container()) return ListEditValue{removed, std::nullopt};
+  const ContainerType type = removed.as_container().container_type();
+  // Only maps and lists are remembered; another kind comes back as an empty value.
+  if (!(type == ContainerType::map() || type == ContainerType::list() || type == ContainerType::movable_list()))
+    return ListEditValue{KelmValue(), std::nullopt};
+  return ListEditValue{remembered_content(removed.as_container()), type};
+}
+
+KelmValue UndoManager::remembered_content(const ContainerID& id) const {
+  const auto deep = [this](const KelmValue& v) { return v.is_container() ? remembered_content(v.as_container()) : v; };
+  if (auto map = shadow_.find(id); map != shadow_.end()) {
+    KelmMap out;
+    for (const auto& [key, v] : map->second) out.emplace(key, deep(v));
+    return KelmValue::map(std::move(out));
+  }
+  auto list = list_shadow_.find(id);
+  if (list == list_shadow_.end()) return KelmValue();  // a kind not remembered: an empty value
+  KelmList out;
+  for (const auto& v : list->second) out.push_back(deep(v));
+  return KelmValue::list(std::move(out));
+}
+
+void UndoManager::push(std::vector<Step>& stack, bool is_undo, Recorded recorded) {
   KelmValue value = options_.on_push ? options_.on_push(is_undo) : KelmValue();
-  stack.push_back(Step{std::move(entries), std::move(value), options_.now()});
+  stack.push_back(Step{std::move(recorded), {}, std::move(value), options_.now()});
 }
 
 std::optional<KelmValue> UndoManager::top_undo_value() const {
@@ -133,10 +262,24 @@ base::Result<bool, KelmError> UndoManager::apply(std::vector<Step>& from, std::v
     Step step = std::move(from.back());
     from.pop_back();
     if (options_.on_pop) options_.on_pop(is_undo, step.value);
+    // Each inverse is carried past the edits made since; those edits, carried past the inverse,
+    // are what the step below it has to be carried past in turn.
+    ListEdits passed = step.since;
+    for (auto& [id, inverse] : step.recorded.lists) {
+      auto since = step.since.find(id);
+      if (since == step.since.end()) continue;
+      passed[id] = transform(since->second, inverse, false);
+      inverse = transform(inverse, since->second, true);
+    }
+    if (!from.empty())
+      for (const auto& [id, edit] : passed) {
+        ListEdit& below = from.back().since[id];
+        below = compose(below, edit);
+      }
     applying_ = is_undo ? Applying::Undo : Applying::Redo;
-    applied_.clear();
+    applied_ = {};
     auto edited = doc_.edit([&](Transaction& txn) -> base::Result<void, KelmError> {
-      for (auto it = step.entries.rbegin(); it != step.entries.rend(); ++it) {
+      for (auto it = step.recorded.entries.rbegin(); it != step.recorded.entries.rend(); ++it) {
         // An entry written again since this step (here or by another peer) stays as it is.
         if (remembered(it->map, it->key) != it->after) continue;
         Handler handler = handler_for(doc_.core(), it->map);
@@ -146,6 +289,7 @@ base::Result<bool, KelmError> UndoManager::apply(std::vector<Step>& from, std::v
         if (it->before) WF_TRY_VOID(map.insert(&txn, it->key, *it->before));
         else WF_TRY_VOID(map.remove(&txn, it->key));
       }
+      for (const auto& [id, inverse] : step.recorded.lists) WF_TRY_VOID(apply_list(txn, id, inverse));
       return {};
     });
     applying_ = Applying::None;
@@ -156,6 +300,19 @@ base::Result<bool, KelmError> UndoManager::apply(std::vector<Step>& from, std::v
     return true;
   }
   return false;
+}
+
+base::Result<void, KelmError> UndoManager::apply_list(Transaction& txn, const ContainerID& id, const ListEdit& edit) {
+  Handler handler = handler_for(doc_.core(), id);
+  if (const auto* found = handler.get_if<ListHandler>()) {
+    ListHandler list = *found;
+    return apply_list_edit(txn, list, edit);
+  }
+  if (const auto* found = handler.get_if<MovableListHandler>()) {
+    MovableListHandler list = *found;
+    return apply_list_edit(txn, list, edit);
+  }
+  return {};
 }
 
 }  // namespace kelm

@@ -4,11 +4,16 @@
 //   doc.edit(...);                  // a local commit: one step
 //   WF_TRY(bool undone, undo.undo());
 //
-// What it takes back is the entries of maps that the step wrote: each goes back to the value it
-// had before, unless a later commit (local or imported) has written it since, so another peer's
-// edit is never undone. Steps of commits whose origin begins with an excluded prefix, imports
-// and checkouts are not recorded. Insertions into and deletions from lists and texts, and child
-// containers replaced in a map, are not taken back.
+// What it takes back:
+//   - the entries of maps that the step wrote: each goes back to the value it had before,
+//     unless a later commit (local or imported) has written it since, so another peer's edit is
+//     never undone;
+//   - the insertions into and deletions from lists (a move being one of each): the inverse
+//     edit, carried past every edit that was not this manager's own since, so it removes just
+//     the elements the step inserted and puts back the removed ones where their place is now.
+//     A removed child container comes back as a new container with the content it had.
+// Steps of commits whose origin begins with an excluded prefix, imports and checkouts are not
+// recorded. Texts, and child containers replaced in a map, are not taken back.
 #pragma once
 
 #include <chrono>
@@ -24,6 +29,7 @@
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/core/kelm_value.hpp"
 #include "kelm/doc/kelm_doc.hpp"
+#include "kelm/undo/list_edit.hpp"
 
 namespace kelm {
 
@@ -61,8 +67,16 @@ class UndoManager {
     std::optional<KelmValue> before;  // none: the key was absent
     std::optional<KelmValue> after;
   };
-  struct Step {
+  using ListEdits = std::map<ContainerID, ListEdit>;
+  struct Recorded {
     std::vector<Entry> entries;
+    ListEdits lists;  // the inverse of each list's edit
+    bool empty() const { return entries.empty() && lists.empty(); }
+  };
+  struct Step {
+    Recorded recorded;
+    // The lists' edits made since by others (imports, excluded commits), in the order made.
+    ListEdits since;
     KelmValue value;
     std::chrono::steady_clock::time_point at;
   };
@@ -71,18 +85,24 @@ class UndoManager {
   void on_event(const DocEvent& event);
   void remember(const ContainerID& map);
   std::optional<KelmValue> remembered(const ContainerID& map, const std::string& key) const;
-  void push(std::vector<Step>& stack, bool is_undo, std::vector<Entry> entries);
+  ListEditValue keep(const KelmValue& removed) const;
+  KelmValue remembered_content(const ContainerID& id) const;
+  void merge_into_top(Recorded recorded);
+  void push(std::vector<Step>& stack, bool is_undo, Recorded recorded);
   base::Result<bool, KelmError> apply(std::vector<Step>& from, std::vector<Step>& to, bool is_undo);
+  base::Result<void, KelmError> apply_list(Transaction& txn, const ContainerID& id, const ListEdit& edit);
 
   KelmDoc doc_;
   UndoOptions options_;
   DocCore::SubscriptionId subscription_;
   // Every map entry as the document last showed it, to know what a local commit overwrote.
   std::map<ContainerID, std::map<std::string, KelmValue>> shadow_;
+  // And every list's elements, to know what a local commit removed.
+  std::map<ContainerID, std::vector<KelmValue>> list_shadow_;
   std::vector<Step> undo_;
   std::vector<Step> redo_;
   Applying applying_ = Applying::None;
-  std::vector<Entry> applied_;  // what the running undo or redo wrote
+  Recorded applied_;  // the inverse of what the running undo or redo wrote
 };
 
 }  // namespace kelm

@@ -1,8 +1,8 @@
 // Two windows of one document, each with the page's sync module and its own replicas in the
 // engine's WebAssembly build, against the real core (`wrenfold --headless`): edits travel
 // window -> core -> other window, a dropped update is repaired by the version exchange, and an
-// unknown protocol version makes a window re-sync once, and concurrent moves of different cues
-// keep both moves.
+// unknown protocol version makes a window re-sync once, concurrent moves of different cues
+// keep both moves, and undo takes back a window's own edits, added and deleted cues included.
 //
 //   node window_sync_real_core.mjs KELM_API_CJS WRENFOLD SHOW_FILE UI_DIR
 import { spawn } from "node:child_process";
@@ -229,6 +229,40 @@ try {
   check(afterUndo === text(pdf.module.showDoc()), "three equal replicas after undo and redo");
   const coreRoot = (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" })).value;
   check(coreRoot?.defaultUsername === "Stage Manager", "the core still reads the show");
+
+  // Undo takes back an added and a deleted cue of this window alone, past the other window's
+  // cue edits made since, and the core reads the result as a show.
+  await sleep(1100);
+  const cueList = (page) => page.module.showDoc().getList("cues");
+  const added = { ...cuesOf(pdf)[0], id: "00000000-0000-4000-8000-0000000009a1", cueNumber: "99" };
+  const fromWidgets = { ...cuesOf(widgets)[0], id: "00000000-0000-4000-8000-0000000009a2", cueNumber: "98" };
+  cueList(pdf).insert(1, added);
+  pdf.module.showDoc().commit();
+  await until(() => ids(widgets).includes(added.id), "the added cue reaches the Widgets window");
+  await sleep(1100); // a step of its own
+  const removed = cuesOf(pdf)[0];
+  cueList(pdf).delete(0, 1);
+  pdf.module.showDoc().commit();
+  await until(() => !ids(widgets).includes(removed.id), "the deletion reaches the Widgets window");
+  cueList(widgets).insert(cuesOf(widgets).length, fromWidgets);
+  widgets.module.showDoc().commit();
+  await until(() => ids(pdf).includes(fromWidgets.id), "the Widgets window's cue reaches the Pdf window");
+  check(pdf.module.showUndoManager().undo() === true, "the Pdf window undoes its deletion");
+  check(cuesOf(pdf)[0]?.id === removed.id && JSON.stringify(cuesOf(pdf)[0]) === JSON.stringify(removed),
+    "the deleted cue is back in its place with its content");
+  check(pdf.module.showUndoManager().undo() === true && !ids(pdf).includes(added.id), "a further undo takes the added cue away");
+  check(ids(pdf).includes(fromWidgets.id), "the Widgets window's cue stays");
+  await until(() => ids(widgets) === ids(pdf), "both windows hold the same cues after the undos");
+  const undoneCues = cuesOf(pdf).map((c) => c.id);
+  check(new Set(undoneCues).size === undoneCues.length, `no cue doubled (${undoneCues})`);
+  await sleep(300);
+  const coreCues = await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" });
+  check(JSON.stringify(coreCues.value?.cues.map((c) => c.id)) === JSON.stringify(undoneCues),
+    `the core reads the undone cues as a show (${coreCues.error ?? ""})`);
+  check(pdf.module.showUndoManager().redo() === true && ids(pdf).includes(added.id), "redo adds the cue again");
+  await until(() => ids(widgets) === ids(pdf), "the redo reaches the Widgets window");
+  await sleep(300);
+  check(text(pdf.module.showDoc()) === (await coreText("show")), "three equal replicas after the cue undos");
 
   // An update event of another protocol version makes the window re-sync once, then is ignored.
   const snapshotsBefore = pdf.calls.filter((c) => c.command === "get_crdt_snapshot_command").length;

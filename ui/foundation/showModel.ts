@@ -11,3 +11,5 @@ const loader = createSrcCommonModuleLoader({
 export const loadSrcCommonModule = () => loader.load();
 export const parseWindowLabelSafe = (label: string) => parseWindowLabelWith(loader.current(), label);
 export const stringifyWindowLabelSafe = (label: JsonValue) => stringifyWindowLabelWith(loader.current(), label);
+// The default cue categories of a new show; none while the module is not loaded.
+export const defaultCueCategoriesSafe = (): JsonValue[] => loader.current()?.get_default_cue_categories() ?? [];

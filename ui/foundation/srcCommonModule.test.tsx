@@ -28,6 +28,7 @@ const fakeModule = (): SrcCommonModule => ({
     throw new Error("unknown variant");
   },
   apply_session_state_transform: () => "{}",
+  get_default_cue_categories: () => [],
 });
 
 // Like the Emscripten glue: it asks for the instance and is ready once it has it.

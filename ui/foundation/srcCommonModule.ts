@@ -10,6 +10,7 @@ export interface SrcCommonModule {
   parse_window_label(label: string): JsonValue;
   stringify_window_label(label: JsonValue): string;
   apply_session_state_transform(name: string, state: string, args: string): string;
+  get_default_cue_categories(): JsonValue[];
 }
 
 type Imports = WebAssembly.Imports;

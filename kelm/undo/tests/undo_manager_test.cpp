@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "kelm/json/value_json.hpp"
 #include "kelm/txn/transaction.hpp"
 #include "kelm/undo/undo_manager.hpp"
 
@@ -116,6 +119,207 @@ TEST(UndoManager, EditsOfMapsInsideListsFromASnapshotAreUndone) {
   ASSERT_TRUE(doc.edit([&](Transaction& t) { return cue.insert(&t, "cueNumber", KelmValue::string("1A")); }).ok());
   EXPECT_TRUE(undo.undo().value());
   EXPECT_EQ(cue.get_value().as_map().at("cueNumber"), KelmValue::string("1"));
+}
+
+
+// Cues as the show keeps them: a list of strings here, of child maps where content matters.
+void edit_cues(KelmDoc& doc, const std::function<base::Result<void, KelmError>(Transaction&, ListHandler&)>& fn,
+               const std::string& origin = {}) {
+  auto txn = Transaction::start(doc.core(), origin);
+  ASSERT_TRUE(txn.ok());
+  ListHandler cues = doc.get_list("cues");
+  ASSERT_TRUE(fn(*txn, cues).ok());
+  txn->commit();
+}
+
+void insert_cue(KelmDoc& doc, std::uint64_t pos, const std::string& id, const std::string& origin = {}) {
+  edit_cues(doc, [&](Transaction& t, ListHandler& cues) { return cues.insert(&t, pos, KelmValue::string(id)); }, origin);
+}
+
+void delete_cue(KelmDoc& doc, std::uint64_t pos) {
+  edit_cues(doc, [&](Transaction& t, ListHandler& cues) { return cues.delete_range(&t, pos, 1); });
+}
+
+// Moves the cue at `from` to stand at `to`, as the windows do: one delete and one insert.
+void move_cue(KelmDoc& doc, std::uint64_t from, std::uint64_t to) {
+  KelmValue cue = doc.get_list("cues").get_value().as_list()[from];
+  edit_cues(doc, [&](Transaction& t, ListHandler& cues) -> base::Result<void, KelmError> {
+    WF_TRY_VOID(cues.delete_range(&t, from, 1));
+    return cues.insert(&t, to, cue);
+  });
+}
+
+std::string cue_ids(const KelmDoc& doc) {
+  std::string out;
+  const KelmValue cues = doc.get_list("cues").get_deep_value();
+  for (const auto& v : cues.as_list()) {
+    if (!out.empty()) out += ",";
+    out += v.is_string() ? v.as_string() : v.as_map().at("id").as_string();
+  }
+  return out;
+}
+
+void sync(KelmDoc& from, KelmDoc& to) { ASSERT_TRUE(to.import(from.export_updates(to.oplog_vv()).value()).ok()); }
+
+struct Windows {
+  KelmDoc mine{1}, theirs{2};
+  Clock clock;
+  UndoManager undo{mine, {.exclude_origin_prefixes = {"exclude-undo:"}, .now = clock.fn()}};
+  Windows() {
+    for (const char* id : {"c", "b", "a"}) insert_cue(theirs, 0, id);
+    sync(theirs, mine);
+  }
+  void later() { clock.now += std::chrono::seconds(2); }
+};
+
+TEST(UndoManager, AddedDeletedAndMovedCuesAreTakenBackAndRedone) {
+  struct Case {
+    const char* what;
+    std::function<void(KelmDoc&)> step;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"an added cue", [](KelmDoc& d) { insert_cue(d, 1, "x"); }, "a,x,b,c"},
+      {"a deleted cue", [](KelmDoc& d) { delete_cue(d, 1); }, "a,c"},
+      {"a moved cue", [](KelmDoc& d) { move_cue(d, 0, 2); }, "b,c,a"},
+  };
+  for (const auto& c : cases) {
+    Windows w;
+    c.step(w.mine);
+    ASSERT_EQ(cue_ids(w.mine), c.after) << c.what;
+    EXPECT_TRUE(w.undo.undo().value()) << c.what;
+    EXPECT_EQ(cue_ids(w.mine), "a,b,c") << c.what;
+    EXPECT_TRUE(w.undo.redo().value()) << c.what;
+    EXPECT_EQ(cue_ids(w.mine), c.after) << c.what;
+    EXPECT_TRUE(w.undo.undo().value()) << c.what;
+    // The other window gets the same list back.
+    sync(w.mine, w.theirs);
+    EXPECT_EQ(cue_ids(w.theirs), "a,b,c") << c.what;
+  }
+}
+
+TEST(UndoManager, ListUndoIsCarriedPastOtherWindowsEditsMadeSince) {
+  struct Case {
+    const char* what;
+    std::function<void(KelmDoc&)> mine, theirs;
+    const char* after_undo;
+  };
+  const Case cases[] = {
+      {"my added cue goes, theirs before it stays", [](KelmDoc& d) { insert_cue(d, 1, "x"); },
+       [](KelmDoc& d) { insert_cue(d, 0, "p"); }, "p,a,b,c"},
+      {"my deleted cue comes back after its neighbour", [](KelmDoc& d) { delete_cue(d, 2); },
+       [](KelmDoc& d) { insert_cue(d, 0, "p"); insert_cue(d, 0, "q"); }, "q,p,a,b,c"},
+      {"my moved cue goes back though theirs moved too", [](KelmDoc& d) { move_cue(d, 0, 2); },
+       [](KelmDoc& d) { move_cue(d, 2, 0); }, "a,c,b"},
+      {"a cue they deleted meanwhile is not deleted again", [](KelmDoc& d) { insert_cue(d, 3, "x"); },
+       [](KelmDoc& d) { delete_cue(d, 0); }, "b,c"},
+  };
+  for (const auto& c : cases) {
+    Windows w;
+    c.mine(w.mine);
+    c.theirs(w.theirs);
+    sync(w.theirs, w.mine);
+    sync(w.mine, w.theirs);
+    EXPECT_TRUE(w.undo.undo().value()) << c.what;
+    EXPECT_EQ(cue_ids(w.mine), c.after_undo) << c.what;
+    sync(w.mine, w.theirs);
+    EXPECT_EQ(cue_ids(w.theirs), c.after_undo) << c.what;
+  }
+}
+
+TEST(UndoManager, EditsOfOthersUnderSeveralStepsAndExcludedCommitsAreCarriedDown) {
+  Windows w;
+  insert_cue(w.mine, 3, "x");  // a,b,c,x
+  w.later();
+  delete_cue(w.mine, 0);  // b,c,x
+  insert_cue(w.theirs, 0, "p");
+  sync(w.theirs, w.mine);  // p,b,c,x
+  insert_cue(w.mine, 1, "q", "exclude-undo:warnings");  // p,q,b,c,x: not mine to take back
+  // The deleted cue comes back where it stood, ahead of what others put at that place since.
+  EXPECT_TRUE(w.undo.undo().value());
+  EXPECT_EQ(cue_ids(w.mine), "a,p,q,b,c,x");
+  EXPECT_TRUE(w.undo.undo().value());
+  EXPECT_EQ(cue_ids(w.mine), "a,p,q,b,c");
+  EXPECT_FALSE(w.undo.undo().value());
+  // Redo steps are carried past the edits made after the undo in the same way.
+  sync(w.mine, w.theirs);
+  insert_cue(w.theirs, 1, "r");
+  sync(w.theirs, w.mine);  // a,r,p,q,b,c
+  EXPECT_TRUE(w.undo.redo().value());
+  EXPECT_EQ(cue_ids(w.mine), "a,r,p,q,b,c,x");
+  EXPECT_TRUE(w.undo.redo().value());
+  EXPECT_EQ(cue_ids(w.mine), "r,p,q,b,c,x");
+}
+
+TEST(UndoManager, ADeletedCueMapComesBackWithItsContent) {
+  KelmDoc doc(1);
+  UndoManager undo(doc, {.exclude_origin_prefixes = {"exclude-undo:"}});
+  edit_cues(doc, [&](Transaction& t, ListHandler& cues) -> base::Result<void, KelmError> {
+    MapHandler cue;
+    WF_TRY_VOID(cue.insert(nullptr, "id", KelmValue::string("q1")));
+    ListHandler pages;
+    WF_TRY_VOID(pages.insert(nullptr, 0, KelmValue(3)));
+    WF_TRY(Handler child, cue.insert_container(nullptr, "pages", Handler(pages)));
+    WF_TRY(Handler inserted, cues.insert_container(&t, 0, Handler(cue)));
+    (void)child;
+    (void)inserted;
+    return {};
+  }, "exclude-undo:load");
+  const std::string before = to_json_text(doc.get_list("cues").get_deep_value());
+  ASSERT_EQ(before, R"([{"id":"q1","pages":[3]}])");
+  delete_cue(doc, 0);
+  EXPECT_TRUE(undo.undo().value());
+  EXPECT_EQ(to_json_text(doc.get_list("cues").get_deep_value()), before);
+  EXPECT_TRUE(doc.get_list("cues").get_value().as_list()[0].is_container());
+  EXPECT_TRUE(undo.redo().value());
+  EXPECT_EQ(cue_ids(doc), "");
+  EXPECT_TRUE(undo.undo().value());
+  EXPECT_EQ(to_json_text(doc.get_list("cues").get_deep_value()), before);
+}
+
+TEST(UndoManager, StepsMergedWithinTheIntervalTakeBackTheirListEditsTogether) {
+  Windows w;
+  UndoManager merging(w.mine, {.merge_interval = std::chrono::milliseconds(1000), .now = w.clock.fn()});
+  insert_cue(w.mine, 0, "x");
+  w.clock.now += std::chrono::milliseconds(300);
+  move_cue(w.mine, 0, 3);  // a,b,c,x
+  EXPECT_TRUE(merging.undo().value());
+  EXPECT_EQ(cue_ids(w.mine), "a,b,c");
+  EXPECT_FALSE(merging.can_undo());
+  // Once the other window has edited the list, a commit within the interval is a step of its own.
+  w.later();
+  insert_cue(w.mine, 3, "x");  // a,b,c,x
+  insert_cue(w.theirs, 0, "p");
+  sync(w.theirs, w.mine);  // p,a,b,c,x
+  w.clock.now += std::chrono::milliseconds(300);
+  insert_cue(w.mine, 2, "y");  // p,a,y,b,c,x
+  EXPECT_TRUE(merging.undo().value());
+  EXPECT_EQ(cue_ids(w.mine), "p,a,b,c,x");
+  EXPECT_TRUE(merging.undo().value());
+  EXPECT_EQ(cue_ids(w.mine), "p,a,b,c");
+}
+
+TEST(UndoManager, AMoveInAMovableListIsTakenBack) {
+  KelmDoc doc(1);
+  UndoManager undo(doc, {.exclude_origin_prefixes = {"exclude-undo:"}});
+  const auto edit = [&](const std::string& origin, auto fn) {
+    auto txn = Transaction::start(doc.core(), origin);
+    ASSERT_TRUE(txn.ok());
+    MovableListHandler order = doc.get_movable_list("order");
+    ASSERT_TRUE(fn(*txn, order).ok());
+    txn->commit();
+  };
+  const auto order = [&] { return to_json_text(doc.get_movable_list("order").get_value()); };
+  edit("exclude-undo:load", [](Transaction& t, MovableListHandler& l) -> base::Result<void, KelmError> {
+    for (const char* id : {"a", "b", "c"}) WF_TRY_VOID(l.push(&t, KelmValue::string(id)));
+    return {};
+  });
+  edit("", [](Transaction& t, MovableListHandler& l) { return l.mov(&t, 0, 2); });
+  ASSERT_EQ(order(), R"(["b","c","a"])");
+  EXPECT_TRUE(undo.undo().value());
+  EXPECT_EQ(order(), R"(["a","b","c"])");
+  EXPECT_TRUE(undo.redo().value());
+  EXPECT_EQ(order(), R"(["b","c","a"])");
 }
 
 }  // namespace

@@ -62,5 +62,11 @@ require(modulePath)().then((wasm) => {
     failures++;
     console.error('FAIL window labels', JSON.stringify(label));
   }
+  // The categories a window takes over where no show is open are those of the native default show.
+  const categories = JSON.stringify(wasm.get_default_cue_categories());
+  if (categories !== JSON.stringify(JSON.parse(defaultText.toString('utf8')).cueCategories)) {
+    failures++;
+    console.error('FAIL default cue categories', categories);
+  }
   if (failures) process.exit(1);
 });

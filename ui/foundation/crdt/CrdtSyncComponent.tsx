@@ -5,6 +5,9 @@ import { useEffect } from "react";
 
 import { appEmitTo, appInvoke, appListen, currentWindowLabel, FAILURE_MESSAGE_EVENT } from "../appInvoke";
 import { frontendLogger } from "../frontendLogger";
+import { currentPlatform } from "../platform";
+import { defaultCueCategoriesSafe } from "../showModel";
+import { loadEffectiveUsername, subscribeUsername } from "../state/usernameCache";
 import { startWindowCrdtSync, type SyncDeps } from "./windowCrdtSync";
 
 const pageDeps: SyncDeps = {
@@ -12,12 +15,14 @@ const pageDeps: SyncDeps = {
   listen: (event, handler) => appListen(event, (e) => handler(e.payload)),
   showFailure: (text) => void appEmitTo(currentWindowLabel(), FAILURE_MESSAGE_EVENT, text).catch(() => undefined),
   log: frontendLogger,
+  user: { loadEffectiveUsername, subscribeUsername },
 };
 
 export function WindowCrdtSync({ setCrdtInitialized }: { setCrdtInitialized: (initialized: boolean) => void }) {
   const label = currentWindowLabel();
   useEffect(() => {
-    const sync = startWindowCrdtSync(pageDeps, label, setCrdtInitialized);
+    const deps = { ...pageDeps, inShell: currentPlatform().isInShell, defaultCueCategories: defaultCueCategoriesSafe };
+    const sync = startWindowCrdtSync(deps, label, setCrdtInitialized);
     return () => sync.stop();
   }, [label, setCrdtInitialized]);
   return null;

@@ -13,6 +13,9 @@ export interface EngineDoc {
   getShallowValue(): Record<string, unknown>;
   deleteRootContainer(id: string): void;
   subscribeLocalUpdates(callback: (update: Uint8Array) => void): () => void;
+  // The root containers by name with every child resolved.
+  toJSON(): Record<string, unknown>;
+  getList(name: string): { insert(index: number, value: unknown): void };
 }
 
 export interface EngineUndoManager {

@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { createUsernameCache } from "../state/usernameCache";
 import { FakeDoc, fakeEngine } from "../testing/fakeEngine";
 import { bytesToJson, type DocKind } from "./engine";
-import { getSyncGeneration, installEngine, replicaOf, sessionDoc, showDoc } from "./replicas";
+import { getSyncGeneration, installEngine, replicaOf, resetCrdtReplicas, sessionDoc, showDoc } from "./replicas";
 import {
   MAX_REPAIR_BYTES,
   RESYNC_TEXT,
@@ -114,6 +115,74 @@ describe("window replicas start", () => {
     await vi.advanceTimersByTimeAsync(1000);
     expect(initialized).toEqual([false, true]);
     expect(core.sent("get_crdt_snapshot_command").length).toBeGreaterThanOrEqual(6);
+  });
+});
+
+describe("the active user", () => {
+  it("is ensured once the name and both snapshots are in, before initialized, and after every name change", async () => {
+    const core = fakeCore();
+    core.answers.get_effective_username_command = () => "  Stage Manager ";
+    core.snapshots.show.set("cues", "c1", { cueNumber: "1" });
+    core.snapshots.show.commit();
+    const order: string[] = [];
+    const users = createUsernameCache((command, args) => core.deps.invoke(command, args ?? {}));
+    core.deps.user = {
+      ...users,
+      ensureActiveUser: () => order.push(`ensure ${users.cachedUsername()} ${(showDoc() as FakeDoc).commits.length}`),
+    };
+    const initialized: boolean[] = [];
+    sync = startWindowCrdtSync(core.deps, "Document:2-Pdf", (v) => {
+      initialized.push(v);
+      order.push(`initialized ${v}`);
+    });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(order).toEqual(["initialized false", "ensure Stage Manager 1", "initialized true"]);
+    core.answers.set_username_command = (args) => args.username;
+    await users.saveUsername("  ");
+    expect(users.cachedUsername()).toBeNull();
+    expect(core.sent("set_username_command").at(-1)?.args).toEqual({ username: null });
+    expect(order.at(-1)).toBe("ensure null 1");
+    sync.stop();
+    await users.saveUsername("Deputy");
+    expect(order.at(-1)).toBe("ensure null 1"); // no longer after the tear-down
+  });
+
+  it("a user name that fails to load does not keep the window from starting", async () => {
+    const core = fakeCore();
+    core.deps.user = { loadEffectiveUsername: () => Promise.reject(new Error("gone")), subscribeUsername: () => () => undefined };
+    expect(await start(core)).toEqual([false, true]);
+    expect(core.warnings).toContain("Failed to load the user name: Error: gone");
+  });
+});
+
+describe("outside the shell", () => {
+  const categories = [
+    { id: "c-1", fullName: "Lighting", shortHand: "LX", color: "#f5b342", settings: { arrowsHidden: false }, defaultCueExtensions: ["flag"], extra: 1 },
+    { id: "c-2", fullName: "Sound", shortHand: "SND", color: "#42f5b3", settings: {}, defaultCueExtensions: [] },
+  ];
+
+  beforeEach(() => resetCrdtReplicas()); // the page's replicas, as the shared module made them
+
+  it("takes over the default cue categories, reports initialized and asks the core nothing", async () => {
+    const core = fakeCore();
+    core.deps.inShell = false;
+    core.deps.defaultCueCategories = () => categories;
+    const initialized = await start(core);
+    expect(initialized).toEqual([false, true]);
+    expect(core.calls).toEqual([]);
+    const held = (showDoc() as FakeDoc).toJSON().cueCategories as Record<string, unknown>[];
+    expect(held).toEqual(categories.map(({ extra: _extra, ...fields }) => fields));
+    expect(held[0].settings).not.toBe(categories[0].settings);
+    expect((showDoc() as FakeDoc).commits).toEqual(["initial-load:show"]);
+  });
+
+  it("keeps cue categories the show already has", async () => {
+    const core = fakeCore();
+    core.deps.inShell = false;
+    core.deps.defaultCueCategories = () => categories;
+    (showDoc() as FakeDoc).getList("cueCategories").insert(0, { id: "own" });
+    await start(core);
+    expect((showDoc() as FakeDoc).toJSON().cueCategories).toEqual([{ id: "own" }]);
   });
 });
 

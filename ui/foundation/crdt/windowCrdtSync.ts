@@ -35,6 +35,18 @@ export interface SyncDeps {
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
   showFailure(text: string): void;  // in this window only
   log: { warn(...values: unknown[]): void; error(...values: unknown[]): void };
+  // The user-name cache, and the show store's normalisation of the active user's settings
+  // (commit origin "exclude-undo:userSettings:ensureActive"), run once the replicas hold the
+  // document and again after every change of the name.
+  // Whether the page runs inside the shell; outside it (a page opened in a browser) there is no
+  // core to sync with, and the show gets the default cue categories of the show-model module.
+  inShell?: boolean;
+  defaultCueCategories?: () => unknown[];
+  user?: {
+    loadEffectiveUsername(): Promise<unknown>;
+    subscribeUsername(listener: () => void): () => void;
+    ensureActiveUser?(): void;
+  };
 }
 
 export interface UpdateEventPayload {
@@ -58,6 +70,24 @@ export interface WindowCrdtSync {
   ready: Promise<void>;
 }
 
+// The fields of a cue category a show takes over, as new objects.
+const CATEGORY_FIELDS = ["id", "fullName", "shortHand", "color", "settings", "defaultCueExtensions"] as const;
+
+// Gives a show without cue categories the default ones (never undoable: the window's first content).
+export function ensureDefaultCueCategories(categories: unknown[]): void {
+  const doc = showDoc();
+  const held = doc.toJSON().cueCategories;
+  if (Array.isArray(held) && held.length > 0) return;
+  const list = doc.getList("cueCategories");
+  categories.forEach((category, index) => {
+    const from = category as Record<string, unknown>;
+    const copy: Record<string, unknown> = {};
+    for (const field of CATEGORY_FIELDS) if (from[field] !== undefined) copy[field] = structuredClone(from[field]);
+    list.insert(index, copy);
+  });
+  doc.commit({ origin: "initial-load:show" });
+}
+
 export function startWindowCrdtSync(
   deps: SyncDeps,
   label: string,
@@ -65,6 +95,11 @@ export function startWindowCrdtSync(
 ): WindowCrdtSync {
   setCrdtInitialized(false);
   const documentNumber = documentNumberOfLabel(label);
+  if (deps.inShell === false) {
+    ensureDefaultCueCategories(deps.defaultCueCategories?.() ?? []);
+    setCrdtInitialized(true);
+    return { ready: Promise.resolve(), stop: () => undefined };
+  }
   let live = true;
   resetCrdtReplicas();
   const lastReaction: Record<DocKind, number> = { show: 0, session: 0 };
@@ -246,8 +281,22 @@ export function startWindowCrdtSync(
       if (!live) unlisten();
       else cleanups.push(unlisten);
     }
-    await Promise.all(DOC_KINDS.map(initialLoad));
-    if (live) setCrdtInitialized(true);
+    const user = deps.user;
+    const loadUsername = async () => {
+      try {
+        await user?.loadEffectiveUsername();
+      } catch (error) {
+        deps.log.error("Failed to load the user name:", error);
+      }
+    };
+    await Promise.all([loadUsername(), ...DOC_KINDS.map(initialLoad)]);
+    if (!live) return;
+    const ensureActiveUser = user?.ensureActiveUser;
+    if (user && ensureActiveUser) {
+      cleanups.push(user.subscribeUsername(() => ensureActiveUser()));
+      ensureActiveUser();
+    }
+    setCrdtInitialized(true);
   })();
 
   return {

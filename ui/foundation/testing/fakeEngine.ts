@@ -105,6 +105,15 @@ export class FakeDoc implements EngineDoc {
     this.subscribers.add(callback);
     return () => this.subscribers.delete(callback);
   }
+  // Root lists live in this replica only (they do not travel in its updates); a list insert
+  // stages an empty commit so that commit origins are still recorded.
+  lists: Record<string, unknown[]> = {};
+  toJSON(): Record<string, unknown> {
+    return { ...this.value(), ...this.lists };
+  }
+  getList(name: string) {
+    return { insert: (index: number, value: unknown) => void (this.lists[name] ??= []).splice(index, 0, value) };
+  }
 }
 
 export const fakeEngine: Engine = { KelmDoc: FakeDoc, VersionVector: FakeVersionVector };

@@ -1,0 +1,19 @@
+// The default cue categories of a new show, as the pages take them over where no show is open:
+//   get_default_cue_categories() -> [{"id": "...0101", "fullName": "Lighting", ...}, ...]
+#include <emscripten/bind.h>
+
+#include "common/cues/cue_category.hpp"
+#include "common/json/record_codec.hpp"
+
+namespace {
+
+emscripten::val default_cue_categories() {
+  return emscripten::val::global("JSON").call<emscripten::val>(
+      "parse", emscripten::val(wrenfold::json::write_json_text(wrenfold::get_default_cue_categories())));
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(wrenfold_cue_categories) {
+  emscripten::function("get_default_cue_categories", &default_cue_categories);
+}
