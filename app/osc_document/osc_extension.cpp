@@ -112,7 +112,9 @@ void OscExtension::clear_send_log() {
 }
 
 void OscExtension::send_api_response(const OscEndpoint& requester, std::string_view request_address, std::string text) {
-  OscMessage reply{osc_reply_address(request_address), {OscArg{std::move(text)}}};
+  // Built without an initializer list, which would copy the (possibly long) text.
+  OscMessage reply{osc_reply_address(request_address), {}};
+  reply.args.push_back(OscArg{std::move(text)});
   auto outcome = send_message(requester, std::move(reply));
   if (outcome) return;
   log(OscLogLevel::Error, kMessagesTarget, "Failed to send OSC API response: " + outcome.error().text);
@@ -127,7 +129,8 @@ void OscExtension::send_api_error(const OscEndpoint& requester, const std::strin
 
 bool OscExtension::send_subscription_response(const OscEndpoint& target, std::string_view address,
                                               const std::string& id, const boost::json::value& v) {
-  OscMessage m{osc_reply_address(address), {OscArg{id}, OscArg{json::to_compact_text(v)}}};
+  OscMessage m{osc_reply_address(address), {OscArg{id}}};
+  m.args.push_back(OscArg{json::to_compact_text(v)});
   auto outcome = send_message(target, std::move(m));
   if (!outcome) log(OscLogLevel::Error, kMessagesTarget, "Failed to send OSC subscription response: " + outcome.error().text);
   return outcome.ok();
