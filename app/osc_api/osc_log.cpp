@@ -54,18 +54,25 @@ boost::json::object send_log_entry(const OscLogRecord& record) {
           {"errorMessage", std::move(error_message)}};
 }
 
-void OscLog::push(OscLogRecord record) {
-  while (records_.size() >= kCapacity) {
-    records_.pop_front();
-    entries_.as_array().erase(entries_.as_array().begin());
-  }
-  entries_.as_array().push_back(kind_ == Kind::Incoming ? incoming_log_entry(record) : send_log_entry(record));
-  records_.push_back(std::move(record));
+const boost::json::object& OscLogEntry::json() const {
+  std::call_once(made_, [this] {
+    json_ = kind_ == OscLogKind::Incoming ? incoming_log_entry(record_) : send_log_entry(record_);
+  });
+  return json_;
 }
 
-void OscLog::clear() {
-  records_.clear();
-  entries_.as_array().clear();
+boost::json::array log_entries_json(const OscLogEntries& entries) {
+  boost::json::array array;
+  array.reserve(entries.size());
+  for (const auto& entry : entries) array.push_back(entry->json());
+  return array;
 }
+
+void OscLog::push(OscLogRecord record) {
+  while (entries_.size() >= kCapacity) entries_.pop_front();
+  entries_.push_back(std::make_shared<const OscLogEntry>(kind_, std::move(record)));
+}
+
+void OscLog::clear() { entries_.clear(); }
 
 }  // namespace wrenfold::osc

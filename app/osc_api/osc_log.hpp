@@ -2,18 +2,23 @@
 // entries and the bounded log that keeps the last 20.
 //
 //   OscLog log(OscLog::Kind::Incoming);  log.push({message, OscLogStatus::success(), peer, now});
-//   log.entries()  -> [{"message":"/wrenfold/go","sourceAddress":"127.0.0.1:9000",
-//                       "timestamp":1700000000000,"status":"success"}]
+//   log.json()  -> [{"message":"/wrenfold/go","sourceAddress":"127.0.0.1:9000",
+//                    "timestamp":1700000000000,"status":"success"}]
 //
-// Records never change once pushed, so each one's entry is made once, when it is pushed: the
-// whole log goes to the windows after every message, and a reply may be a large datagram.
+// Records never change once pushed. Each is held as one shared `OscLogEntry`, so the log as the
+// windows receive it is a list of up to 20 pointers: a reply's record may hold a large datagram,
+// and an event carrying the log is built and written out away from the document's task. An
+// entry's JSON is made once, on first use, by whichever thread needs it first.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <boost/asio/ip/udp.hpp>
 #include <boost/json/array.hpp>
@@ -51,23 +56,42 @@ std::uint64_t timestamp_ms(std::chrono::system_clock::time_point time);
 boost::json::object incoming_log_entry(const OscLogRecord& record);
 boost::json::object send_log_entry(const OscLogRecord& record);
 
+enum class OscLogKind { Incoming, Outgoing };
+
+// One record of a log with its JSON entry; shared by the log and the events that carry it.
+class OscLogEntry {
+ public:
+  OscLogEntry(OscLogKind kind, OscLogRecord record) : kind_(kind), record_(std::move(record)) {}
+  const OscLogRecord& record() const { return record_; }
+  // Safe from any thread.
+  const boost::json::object& json() const;
+
+ private:
+  OscLogKind kind_;
+  OscLogRecord record_;
+  mutable std::once_flag made_;
+  mutable boost::json::object json_;
+};
+
+// A log as it was at one moment, oldest first.
+using OscLogEntries = std::vector<std::shared_ptr<const OscLogEntry>>;
+boost::json::array log_entries_json(const OscLogEntries& entries);
+
 class OscLog {
  public:
   static constexpr std::size_t kCapacity = 20;
-  enum class Kind { Incoming, Outgoing };
+  using Kind = OscLogKind;
 
   explicit OscLog(Kind kind) : kind_(kind) {}
   void push(OscLogRecord record);
   void clear();
-  const std::deque<OscLogRecord>& records() const { return records_; }
-  // The JSON entries of the records, oldest first.
-  // (Held as a value, so it goes to the windows without a copy.)
-  const boost::json::value& entries() const { return entries_; }
+  // The log as it is now: a copy of the pointers only.
+  OscLogEntries entries() const { return {entries_.begin(), entries_.end()}; }
+  boost::json::array json() const { return log_entries_json(entries()); }
 
  private:
   Kind kind_;
-  std::deque<OscLogRecord> records_;
-  boost::json::value entries_ = boost::json::array();
+  std::deque<std::shared_ptr<const OscLogEntry>> entries_;
 };
 
 }  // namespace wrenfold::osc

@@ -27,8 +27,10 @@ class Writer {
   }
   bool string(std::string_view s) {
     if (s.find('\0') != std::string_view::npos) return fail("an OSC string cannot hold a NUL byte");
-    out.insert(out.end(), s.begin(), s.end());
-    out.push_back(0);
+    // Copied whole: a reply may carry a long cue list as one string.
+    const std::size_t at = out.size();
+    out.resize(at + s.size() + 1);  // with the terminating NUL
+    std::memcpy(out.data() + at, s.data(), s.size());
     pad();
     return true;
   }

@@ -17,6 +17,7 @@
 #include <boost/json/value.hpp>
 
 #include "app/osc_api/osc_arguments.hpp"
+#include "app/osc_api/osc_log.hpp"
 #include "common/showfile/backend_data.hpp"
 
 namespace wrenfold::osc {
@@ -44,6 +45,10 @@ class OscDocumentHost {
   virtual OscStatus distribute(CrdtDocKind kind) = 0;
 
   virtual void emit_to_document_windows(std::string_view event, const boost::json::value& payload) = 0;
+  // One of the two logs changed (`event` is "osc_log_message" or "osc_send_log_message"). The
+  // event's payload is `log_entries_json(entries)`, which the host builds when and where it sends
+  // the event: a log may hold hundreds of kilobytes of replies.
+  virtual void emit_log_to_document_windows(std::string_view event, OscLogEntries entries) = 0;
   virtual bool has_window(std::string_view label) = 0;
   virtual OscStatus emit_to_window(std::string_view label, std::string_view event, const boost::json::value& payload) = 0;
 

@@ -90,14 +90,14 @@ void OscExtension::remember_read(const std::shared_ptr<const OscReadSnapshot>& s
 
 // ---- replies and the outgoing log ----
 
-void OscExtension::push_send_log(const OscEndpoint& target, const OscMessage& message, OscLogStatus status) {
-  send_log_.push({message, std::move(status), target, host_.now(), std::nullopt});
-  host_.emit_to_document_windows("osc_send_log_message", send_log_.entries());
+void OscExtension::push_send_log(const OscEndpoint& target, OscMessage message, OscLogStatus status) {
+  send_log_.push({std::move(message), std::move(status), target, host_.now(), std::nullopt});
+  host_.emit_log_to_document_windows("osc_send_log_message", send_log_.entries());
 }
 
-OscSendOutcome OscExtension::send_message(const OscEndpoint& target, const OscMessage& message) {
+OscSendOutcome OscExtension::send_message(const OscEndpoint& target, OscMessage message) {
   auto outcome = sender_.send(message, target);
-  push_send_log(target, message, outcome ? OscLogStatus::success() : OscLogStatus::failed(outcome.error().text));
+  push_send_log(target, std::move(message), outcome ? OscLogStatus::success() : OscLogStatus::failed(outcome.error().text));
   return outcome;
 }
 
@@ -108,12 +108,14 @@ void OscExtension::record_send(const OscMessage& message, const std::optional<st
 
 void OscExtension::clear_send_log() {
   send_log_.clear();
-  host_.emit_to_document_windows("osc_send_log_message", boost::json::array{});
+  host_.emit_log_to_document_windows("osc_send_log_message", {});
 }
 
 void OscExtension::send_api_response(const OscEndpoint& requester, std::string_view request_address, std::string text) {
-  OscMessage reply{osc_reply_address(request_address), {OscArg{std::move(text)}}};
-  auto outcome = send_message(requester, reply);
+  // Built without an initializer list, which would copy the (possibly long) text.
+  OscMessage reply{osc_reply_address(request_address), {}};
+  reply.args.push_back(OscArg{std::move(text)});
+  auto outcome = send_message(requester, std::move(reply));
   if (outcome) return;
   log(OscLogLevel::Error, kMessagesTarget, "Failed to send OSC API response: " + outcome.error().text);
   // A reply that cannot fit one datagram is still answered, so the requester is not left waiting.
@@ -127,8 +129,9 @@ void OscExtension::send_api_error(const OscEndpoint& requester, const std::strin
 
 bool OscExtension::send_subscription_response(const OscEndpoint& target, std::string_view address,
                                               const std::string& id, const boost::json::value& v) {
-  OscMessage m{osc_reply_address(address), {OscArg{id}, OscArg{json::to_compact_text(v)}}};
-  auto outcome = send_message(target, m);
+  OscMessage m{osc_reply_address(address), {OscArg{id}}};
+  m.args.push_back(OscArg{json::to_compact_text(v)});
+  auto outcome = send_message(target, std::move(m));
   if (!outcome) log(OscLogLevel::Error, kMessagesTarget, "Failed to send OSC subscription response: " + outcome.error().text);
   return outcome.ok();
 }

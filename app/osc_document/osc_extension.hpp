@@ -84,16 +84,13 @@ class OscExtension {
   // Hands every queued datagram to handle_incoming, in arrival order.
   void drain_queue();
   const std::shared_ptr<OscPacketQueue>& queue() const { return queue_; }
-  boost::json::array message_log() const { return incoming_log_.entries().as_array(); }
-  // Both logs as the windows receive them, without a copy.
-  const boost::json::value& message_log_entries() const { return incoming_log_.entries(); }
-  const boost::json::value& send_log_entries() const { return send_log_.entries(); }
+  boost::json::array message_log() const { return incoming_log_.json(); }
   void clear_message_log();
 
   // Outgoing.
-  OscSendOutcome send_message(const OscEndpoint& target, const OscMessage& message);
+  OscSendOutcome send_message(const OscEndpoint& target, OscMessage message);
   void record_send(const OscMessage& message, const std::optional<std::string>& failure, const OscEndpoint& target);
-  boost::json::array send_log() const { return send_log_.entries().as_array(); }
+  boost::json::array send_log() const { return send_log_.json(); }
   void clear_send_log();
 
   // Subscriptions.
@@ -119,7 +116,7 @@ class OscExtension {
   void send_api_error(const OscEndpoint& requester, const std::string& text);
   bool send_subscription_response(const OscEndpoint& target, std::string_view address, const std::string& id,
                                   const boost::json::value& v);
-  void push_send_log(const OscEndpoint& target, const OscMessage& message, OscLogStatus status);
+  void push_send_log(const OscEndpoint& target, OscMessage message, OscLogStatus status);
 
   // Dispatcher steps.
   OscOutcome subscribe(const OscMessage& message, const OscResourceRoute& route, const OscEndpoint& sender);

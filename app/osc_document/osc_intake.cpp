@@ -55,7 +55,7 @@ void OscExtension::handle_packet(const OscPacket& packet, const OscEndpoint& sou
       }
     }
     incoming_log_.push({message, std::move(status), source, host_.now(), std::nullopt});
-    host_.emit_to_document_windows("osc_log_message", incoming_log_.entries());
+    host_.emit_log_to_document_windows("osc_log_message", incoming_log_.entries());
   }
 }
 
@@ -69,7 +69,7 @@ void OscExtension::handle_incoming(const OscIncoming& incoming) {
   log(OscLogLevel::Warning, kTarget, "Could not decode OSC packet from " + endpoint_text(incoming.source) + ": " + reason);
   incoming_log_.push({OscMessage{}, OscLogStatus::failed("Could not decode OSC packet: " + reason), incoming.source,
                       host_.now(), "Undecodable datagram (" + std::to_string(incoming.size) + " bytes)"});
-  host_.emit_to_document_windows("osc_log_message", incoming_log_.entries());
+  host_.emit_log_to_document_windows("osc_log_message", incoming_log_.entries());
 }
 
 void OscExtension::drain_queue() {
@@ -84,7 +84,7 @@ void OscExtension::drain_queue() {
 
 void OscExtension::clear_message_log() {
   incoming_log_.clear();
-  host_.emit_to_document_windows("osc_log_message", boost::json::array{});
+  host_.emit_log_to_document_windows("osc_log_message", {});
 }
 
 }  // namespace wrenfold::osc

@@ -105,8 +105,11 @@ OscStatus FakeOscDocument::distribute(CrdtDocKind kind) {
 }
 
 void FakeOscDocument::emit_to_document_windows(std::string_view event, const value& payload) {
-  const bool log_event = event == "osc_log_message" || event == "osc_send_log_message";
-  events.push_back({"", std::string(event), keep_log_payloads || !log_event ? payload : value(nullptr)});
+  events.push_back({"", std::string(event), payload});
+}
+
+void FakeOscDocument::emit_log_to_document_windows(std::string_view event, OscLogEntries entries) {
+  events.push_back({"", std::string(event), keep_log_payloads ? value(log_entries_json(entries)) : value(nullptr)});
 }
 
 OscStatus FakeOscDocument::emit_to_window(std::string_view label, std::string_view event, const value& payload) {

@@ -60,6 +60,7 @@ class FakeOscDocument : public OscDocumentHost {
   void mark_unsaved() override { ++unsaved_marks; }
   OscStatus distribute(CrdtDocKind kind) override;
   void emit_to_document_windows(std::string_view event, const boost::json::value& payload) override;
+  void emit_log_to_document_windows(std::string_view event, OscLogEntries entries) override;
   bool has_window(std::string_view label) override { return windows.contains(std::string(label)); }
   OscStatus emit_to_window(std::string_view label, std::string_view event, const boost::json::value& payload) override;
   std::optional<std::string> collaboration_username() override { return collaboration_user; }

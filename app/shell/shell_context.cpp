@@ -37,10 +37,12 @@ std::optional<SemanticVersion> parse_semantic_version(const std::string& text) {
   return SemanticVersion{*major, *minor, *patch};
 }
 
+std::string application_version() { return WF_APP_VERSION; }
+
 AppConfiguration app_configuration() {
   AppConfiguration config;
   config.product_name = "Wrenfold";
-  config.version = "0.13.3";
+  config.version = application_version();
   config.identifier = "app.wrenfold.desktop";
 #ifdef WF_DEVELOPMENT_SERVER
   config.development_server_address = WF_DEVELOPMENT_SERVER;

@@ -21,6 +21,9 @@ struct SemanticVersion {
 // "MAJOR.MINOR.PATCH" with plain decimal parts (no leading zeros, no pre-release).
 std::optional<SemanticVersion> parse_semantic_version(const std::string& text);
 
+// The application's own version, "MAJOR.MINOR.PATCH", set by the build.
+std::string application_version();
+
 struct UpdaterSettings {
   std::vector<std::string> endpoints;  // one HTTPS address ending "/updater.json"
   std::string pubkey;                  // base64 of the two-line minisign public-key file

@@ -24,6 +24,7 @@
 #include "app/actor/actor.hpp"
 #include "app/settings_store/settings_store.hpp"
 #include "app/shell/shell.hpp"
+#include "app/shell/shell_context.hpp"
 #include "app/state/save_hold.hpp"
 #include "common/events/recent_files.hpp"
 
@@ -37,7 +38,7 @@ using GlobalRef = actor::ActorRef<GlobalStateActor>;
 using DocumentRef = actor::ActorRef<DocumentInstanceActor>;
 
 struct AppConfig {
-  std::string app_version = "0.1.0";
+  std::string app_version = shell::application_version();
   std::string support_address = "support@wrenfold.app";
   std::string website = "https://wrenfold.app";
   std::string settings_file = "wrenfold-settings.json";

@@ -1,7 +1,7 @@
 #include "app/state/document_osc.hpp"
 
 #include <chrono>
-#include <set>
+#include <map>
 #include <mutex>
 
 #include <boost/asio/steady_timer.hpp>
@@ -89,19 +89,19 @@ class DocumentOscHost final : public osc::OscDocumentHost {
     return {};
   }
 
+  void emit_to_document_windows(std::string_view event, const json::value& payload) override {
+    for (const auto& label : listening_windows()) s_.app->shell.emit_to(label, std::string(event), payload);
+  }
+
   // Each log event carries the whole log (up to 20 records, a reply's record holding the whole
   // reply: hundreds of kilobytes for a long cue list), so sending it after every message would
   // cost a busy client far more than its answers. Changes are gathered for kLogEventInterval and
   // then sent as one event with the log as it is by then (the windows put it in place of their
-  // list), written out away from the document's task so that answering never waits for it.
-  void emit_to_document_windows(std::string_view event, const json::value& payload) override {
-    const std::string name(event);
-    if (name == "osc_log_message" || name == "osc_send_log_message") {
-      if (held_logs_.empty()) hold_log_events();
-      held_logs_.insert(name);
-      return;
-    }
-    emit_everywhere(name, payload);
+  // list). The document's task keeps only the entries' pointers; the payload is built and written
+  // out on the log writer, so that answering never waits for it.
+  void emit_log_to_document_windows(std::string_view event, osc::OscLogEntries entries) override {
+    if (held_logs_.empty()) hold_log_events();
+    held_logs_[std::string(event)] = std::move(entries);
   }
 
   bool has_window(std::string_view label) override { return s_.app->shell.has_window(std::string(label)); }
@@ -130,8 +130,6 @@ class DocumentOscHost final : public osc::OscDocumentHost {
   void post_to_document(std::function<void()> fn) override { post_to(mailbox_, std::move(fn)); }
 
   bool listen_answer = false;
-  // The log an event name carries, as it is now.
-  std::function<const json::value&(const std::string&)> current_log;
 
  private:
   static constexpr std::chrono::milliseconds kLogEventInterval{100};
@@ -141,10 +139,6 @@ class DocumentOscHost final : public osc::OscDocumentHost {
     const std::string mobile(global_window_label_text(GlobalWindowLabels::MobileMain));
     if (s_.app->shell.has_window(mobile)) labels.push_back(mobile);
     return labels;
-  }
-
-  void emit_everywhere(const std::string& name, const json::value& payload) {
-    for (const auto& label : listening_windows()) s_.app->shell.emit_to(label, name, payload);
   }
 
   void hold_log_events() {
@@ -157,10 +151,10 @@ class DocumentOscHost final : public osc::OscDocumentHost {
   void release_log_events() {
     auto held = std::exchange(held_logs_, {});
     auto labels = std::make_shared<const std::vector<std::string>>(listening_windows());
-    for (const auto& name : held) {
-      auto log = std::make_shared<const json::value>(current_log(name));
-      asio::post(log_writer_, [app = s_.app, labels, name, log] {
-        for (const auto& label : *labels) app->shell.emit_to(label, name, *log);
+    for (auto& [name, entries] : held) {
+      asio::post(log_writer_, [app = s_.app, labels, name = name, entries = std::move(entries)] {
+        const json::value payload = osc::log_entries_json(entries);
+        for (const auto& label : *labels) app->shell.emit_to(label, name, payload);
       });
     }
   }
@@ -171,7 +165,7 @@ class DocumentOscHost final : public osc::OscDocumentHost {
 
   DocumentState& s_;
   std::shared_ptr<DocumentMailbox> mailbox_;
-  std::set<std::string> held_logs_;  // log events waiting for the next send
+  std::map<std::string, osc::OscLogEntries> held_logs_;  // log events waiting for the next send
   // Sends the log events in the order they were made.
   asio::strand<asio::any_io_executor> log_writer_ = asio::make_strand(s_.app->executor);
 };
@@ -188,9 +182,6 @@ class DocumentOsc {
         extension_(host_, sender_, launcher_, state.backend_data.networking) {
     mailbox_->self = std::move(self);
     mailbox_->executor = state.app->executor;
-    host_.current_log = [this](const std::string& event) -> const json::value& {
-      return event == "osc_log_message" ? extension_.message_log_entries() : extension_.send_log_entries();
-    };
   }
 
   // Runs an OSC step; the backend data, which the show file saves, follows the server's stored

@@ -1,10 +1,12 @@
 #include "app/shell/permissions.hpp"
 
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <set>
 #include <string>
 
+#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
 #include "app/shell/headless_shell.hpp"
@@ -113,6 +115,14 @@ TEST(ShellContext, TheFixedRecord) {
   EXPECT_EQ(config.updater.pubkey.size(), 152u);
   EXPECT_EQ(context->assets, &shell_test_assets());
   EXPECT_EQ(context->permissions, &PermissionAuthority::desktop());
+}
+
+// The web interface's package carries the same version as the program.
+TEST(ShellContext, TheInterfacePackageHasTheApplicationsVersion) {
+  std::ifstream file(std::string(WF_SOURCE_DIR) + "/ui/package.json");
+  ASSERT_TRUE(file);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(boost::json::parse(text).at("version"), boost::json::value(application_version()));
 }
 
 TEST(ShellContext, SemanticVersions) {

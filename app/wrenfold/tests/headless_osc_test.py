@@ -8,7 +8,7 @@ import json, os, shutil, socket, subprocess, sys, tempfile, time
 import headless_app
 from headless_app import App, check, finish
 
-headless_app.BINARY, DATA, CLIENT = sys.argv[1], sys.argv[2], sys.argv[3]
+headless_app.BINARY, DATA, CLIENT, VERSION = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 DOC = "Document:1-Pdf"
 
 
@@ -99,7 +99,7 @@ try:
         check(replies and replies[0]["path"] == "/wrenfold/error" and
               replies[0]["args"][0] == "Unknown OSC API address: /wrenfold/nonsense/get", (host, replies))
     version = request("127.0.0.1", port, 1, "/wrenfold/version")
-    check(version and version[0]["args"][0] == "0.1.0", version)
+    check(version and version[0]["args"][0] == VERSION, version)
 
     # A subscription answers the subscriber and the destination; a write through OSC reaches the
     # document (state, unsaved title) and the destination hears of it; a delete ends it.
@@ -227,7 +227,7 @@ try:
             break
         time.sleep(0.05)
     version = request("127.0.0.1", other, 1, "/wrenfold/version")
-    check(version and version[0]["args"][0] == "0.1.0", ("the new port answers", version))
+    check(version and version[0]["args"][0] == VERSION, ("the new port answers", version))
     check(app.call(DOC, "get_osc_network_settings")["value"] == f"127.0.0.1:{other}", "the new port is stored")
     check(app.call(DOC, "set_osc_server_enabled", {"enabled": "disabled"})["value"] == "disabled", "disabled")
     wait_event(app, "ServerStatusUpdate", lambda x: x["payload"] is False)
