@@ -91,6 +91,9 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob) {
     status = import_parts_locked(parts);
     if (!status) return status;
     events = state.take_events();
+    events.insert(events.end(), std::make_move_iterator(loaded_events_.begin()),
+                  std::make_move_iterator(loaded_events_.end()));
+    loaded_events_.clear();
   }
   core_->deliver(events, std::nullopt);
   return status;

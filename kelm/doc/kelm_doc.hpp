@@ -97,6 +97,8 @@ class KelmDoc {
                                                                        const SnapshotSectionViews& sections);
 
   DocCoreRef core_;
+  // The event of a snapshot loaded as it stands, for the import to deliver with the others.
+  std::vector<DocEvent> loaded_events_;
 };
 
 }  // namespace kelm

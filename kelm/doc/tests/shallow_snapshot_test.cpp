@@ -52,6 +52,50 @@ TEST(ShallowSnapshot, LoadsWithTheValueAndVersionAndRefusesTheTrimmedPast) {
   EXPECT_FALSE(b.is_detached());
 }
 
+TEST(ShallowSnapshot, SubscribersOfTheLoadingDocumentGetTheWholeStateParentsFirst) {
+  TwoPartHistory h;
+  KelmDoc b(2);
+  std::vector<DocEvent> seen;
+  b.subscribe([&](const DocEvent& e) { seen.push_back(e); });
+  ASSERT_TRUE(b.import(*h.doc.export_blob(ExportShallowSnapshot{h.root})).ok());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].by, TriggerKind::Import);
+  EXPECT_EQ(seen[0].to, h.doc.oplog_frontiers());
+  // Four roots and the three cue maps below the list.
+  ASSERT_EQ(seen[0].diffs.size(), 7u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(seen[0].diffs[i].path.size(), 1u) << i;
+  for (std::size_t i = 4; i < 7; ++i) EXPECT_EQ(seen[0].diffs[i].path.size(), 2u) << i;
+}
+
+TEST(ShallowSnapshot, AContainerCreatedBeforeTheRootIsStillReportedWithItsPath) {
+  TwoPartHistory h;
+  KelmDoc b = loaded(2, *h.doc.export_blob(ExportShallowSnapshot{h.root}));
+  std::vector<ContainerPath> paths;
+  b.subscribe([&](const DocEvent& e) {
+    for (const ContainerDiffEvent& d : e.diffs) paths.push_back(d.path);
+  });
+  ASSERT_TRUE(b.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                 // The first cue: its map was created by op 0 of peer 1, long before the root.
+                 const ContainerID first = ContainerID::normal(ID{1, 0}, ContainerType::map());
+                 MapHandler cue = *handler_for(b.core(), first).get_if<MapHandler>();
+                 return cue.insert(&t, "label", KelmValue::string("LX 1A"));
+               }).ok());
+  ASSERT_EQ(paths.size(), 1u);
+  ASSERT_EQ(paths[0].size(), 2u);
+  EXPECT_EQ(paths[0][0].first, ContainerID::root("cues", ContainerType::list()));
+  EXPECT_EQ(b.get_deep_value()->as_map().at("cues").as_list()[0].as_map().at("label"), KelmValue::string("LX 1A"));
+}
+
+TEST(ShallowSnapshot, ADetachedDocumentExportsItsLatestStateAndStaysWhereItWas) {
+  TwoPartHistory h;
+  ASSERT_TRUE(h.doc.checkout(h.root).ok());
+  KelmDoc b = loaded(2, *h.doc.export_blob(ExportShallowSnapshot{h.root}));
+  EXPECT_TRUE(h.doc.is_detached());
+  EXPECT_EQ(*h.doc.get_deep_value(), h.value_at_root);
+  ASSERT_TRUE(h.doc.checkout_to_latest().ok());
+  EXPECT_EQ(*b.get_deep_value(), *h.doc.get_deep_value());
+}
+
 TEST(ShallowSnapshot, TheKeptHistoryBringsADocumentAtTheRootToTheLatestVersion) {
   TwoPartHistory h;
   KelmDoc at_root(3);
