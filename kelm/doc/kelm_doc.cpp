@@ -91,6 +91,9 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob) {
     status = import_parts_locked(parts);
     if (!status) return status;
     events = state.take_events();
+    events.insert(events.end(), std::make_move_iterator(loaded_events_.begin()),
+                  std::make_move_iterator(loaded_events_.end()));
+    loaded_events_.clear();
   }
   core_->deliver(events, std::nullopt);
   return status;
@@ -132,6 +135,12 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_changes_locked(std::vector
     log.abandon_scope();
     return base::Err(imported.error());
   }
+  // Changes that build on history this document trimmed away cannot be applied; when nothing
+  // else came in, the import failed. Otherwise the status names them (depends_on_trimmed).
+  if (imported->depends_on_trimmed && imported->applied.empty() && imported->pending.empty()) {
+    log.abandon_scope();
+    return base::Err(KelmError::import_updates_that_depends_on_outdated_version());
+  }
   // A detached state stays at its version; checkout_to_latest brings the new changes in.
   if (!core_->detached_locked()) {
     auto moved = move_state_locked(log.frontiers(), TriggerKind::Import);
@@ -146,9 +155,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_changes_locked(std::vector
 
 base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView body) {
   WF_TRY(SnapshotSectionViews sections, split_fast_snapshot(body));
-  if (!sections.shallow_root_state_bytes.empty()) {
-    return base::Err(KelmError::not_implemented("importing a snapshot whose history starts at a shallow root"));
-  }
+  if (!sections.shallow_root_state_bytes.empty()) return import_shallow_snapshot_locked(body, sections);
   OpLog& log = core_->oplog_locked();
   DocumentState& state = core_->doc_state_locked();
   SharedArenaTable table(core_->arena());
@@ -178,6 +185,12 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
   DocumentState& state = core_->doc_state_locked();
   const Frontiers from = state.frontiers();
   if (from == to) return {};
+  if (log.dag().is_before_shallow_start(to)) return base::Err(KelmError::switch_to_version_before_shallow_root());
+  // The diff calculation replays each container's ops from its first one, which a trimmed
+  // history no longer holds.
+  if (!log.dag().shallow_start_vv().empty()) {
+    return base::Err(KelmError::not_implemented("moving the state of a document whose history starts at a shallow root"));
+  }
   std::optional<VersionVector> from_vv = log.dag().frontiers_to_vv(from);
   std::optional<VersionVector> to_vv = log.dag().frontiers_to_vv(to);
   if (!from_vv || !to_vv) return base::Err(KelmError::frontiers_not_found((from_vv ? to : from).ids().front()));
@@ -237,27 +250,33 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob(const ExportMode& mode
   return std::visit(
       [&](const auto& m) -> base::Result<Bytes, KelmEncodeError> {
         using M = std::decay_t<decltype(m)>;
+        const bool trimmed = !log.dag().shallow_start_vv().empty();
         if constexpr (std::is_same_v<M, ExportSnapshot>) {
+          // A trimmed history is written again from its own root.
+          if (trimmed) return shallow_blob_locked(log.dag().shallow_start_frontiers(), log.frontiers(), "export_snapshot");
           return snapshot_blob_locked(log.frontiers());
         } else if constexpr (std::is_same_v<M, ExportUpdates>) {
           return encoded(updates_blob(log, core_->arena(), spans_beyond(log.vv(), m.from)));
         } else if constexpr (std::is_same_v<M, ExportUpdatesInRange>) {
           return encoded(updates_blob(log, core_->arena(), m.spans));
-        } else if constexpr (std::is_same_v<M, ExportSnapshotAt>) {
+        } else if constexpr (std::is_same_v<M, ExportShallowSnapshot>) {
+          return shallow_blob_locked(m.frontiers, log.frontiers(), "export_shallow_snapshot");
+        } else if constexpr (std::is_same_v<M, ExportStateOnly>) {
+          const Frontiers at = m.frontiers ? *m.frontiers : log.frontiers();
+          return shallow_blob_locked(at, at, "export_state_only_snapshot");
+        } else {  // ExportSnapshotAt
           for (const ID& id : m.version.ids()) {
             if (!log.vv().includes_id(id)) return base::Err(KelmEncodeError::frontiers_not_found(debug_string(m.version)));
           }
+          if (trimmed) return shallow_blob_locked(log.dag().shallow_start_frontiers(), m.version, "export_snapshot_at");
           return snapshot_blob_locked(m.version);
-        } else {
-          return base::Err(KelmEncodeError::internal_error(
-              "Not implemented: shallow and state-only snapshots (a history that starts at a shallow root)"));
         }
       },
       mode);
 }
 
-// The history up to `version` and the state at it: the document's own state when it shows that
-// version, else one computed afresh beside it, so the document is never moved by an export.
+// The history up to `version` and the state at it, computed beside the document when it shows
+// another version, so the document is never moved by an export.
 base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontiers& version) const {
   const OpLog& log = core_->oplog_locked();
   const VersionVector vv = *log.dag().frontiers_to_vv(version);
@@ -266,19 +285,7 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontie
   auto oplog = encode_oplog_section(log, core_->arena(), vv, version);
   if (!oplog) return base::Err(as_encode(oplog.error()));
   sections.oplog_bytes = std::move(*oplog);
-  DocumentState& own = core_->doc_state_locked();
-  base::Result<Bytes, KelmError> state = base::Err(KelmError::unknown(""));
-  if (own.frontiers() == version) {
-    state = encode_state_section(own);
-  } else {
-    DocumentState at(core_->arena(), core_->peer());
-    auto diff = calc_document_diff(log, {}, {}, vv, version);
-    if (!diff) return base::Err(as_encode(diff.error()));
-    auto applied = at.apply_diff(std::move(*diff));
-    if (!applied) return base::Err(as_encode(applied.error()));
-    at.set_frontiers(version);
-    state = encode_state_section(at);
-  }
+  auto state = state_table_at_locked(vv, version);
   if (!state) return base::Err(as_encode(state.error()));
   sections.state_bytes = std::move(*state);
   return write_fast_snapshot_blob(sections);
@@ -301,6 +308,11 @@ base::Result<KelmValue, KelmError> KelmDoc::get_deep_value() const {
 
 DocCore::SubscriptionId KelmDoc::subscribe(DocCore::EventSubscriber subscriber) const {
   return core_->subscribe_events(std::move(subscriber));
+}
+
+DocCore::SubscriptionId KelmDoc::subscribe_container(const ContainerID& id,
+                                                     DocCore::ContainerSubscriber subscriber) const {
+  return core_->subscribe_container(core_->register_container(id), std::move(subscriber));
 }
 
 DocCore::SubscriptionId KelmDoc::subscribe_local_update(LocalUpdateSubscriber subscriber) const {

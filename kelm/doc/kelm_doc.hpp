@@ -24,6 +24,7 @@
 #include "kelm/doc/export_mode.hpp"
 #include "kelm/encoding/blob_header.hpp"
 #include "kelm/handler/handler.hpp"
+#include "kelm/snapshot/fast_snapshot.hpp"
 #include "kelm/txn/transaction.hpp"
 
 namespace kelm {
@@ -70,6 +71,8 @@ class KelmDoc {
   base::Result<KelmValue, KelmError> get_deep_value() const;
 
   DocCore::SubscriptionId subscribe(DocCore::EventSubscriber subscriber) const;
+  // The events of one container and of every container below it.
+  DocCore::SubscriptionId subscribe_container(const ContainerID& id, DocCore::ContainerSubscriber subscriber) const;
   // Called after every local commit with the update blob of the committed change.
   DocCore::SubscriptionId subscribe_local_update(LocalUpdateSubscriber subscriber) const;
   void unsubscribe(DocCore::SubscriptionId id) const { core_->unsubscribe(id); }
@@ -83,8 +86,19 @@ class KelmDoc {
   base::Result<ImportStatus, KelmError> import_changes_locked(std::vector<Change> changes);
   base::Result<ImportStatus, KelmError> import_snapshot_locked(BytesView body);
   base::Result<Bytes, KelmEncodeError> snapshot_blob_locked(const Frontiers& version) const;
+  // A snapshot whose history starts at the op the op log derives from `start` and ends at `end`
+  // (the latest version for a shallow snapshot, the requested one for a state-only snapshot).
+  base::Result<Bytes, KelmEncodeError> shallow_blob_locked(const Frontiers& start, const Frontiers& end,
+                                                           const char* name) const;
+  // The state table at a version: the document's own state when it shows that version, else one
+  // computed from the history beside it.
+  base::Result<Bytes, KelmError> state_table_at_locked(const VersionVector& vv, const Frontiers& version) const;
+  base::Result<ImportStatus, KelmError> import_shallow_snapshot_locked(BytesView body,
+                                                                       const SnapshotSectionViews& sections);
 
   DocCoreRef core_;
+  // The event of a snapshot loaded as it stands, for the import to deliver with the others.
+  std::vector<DocEvent> loaded_events_;
 };
 
 }  // namespace kelm

@@ -29,13 +29,14 @@ OpLog::OpLog(OpLogConfig config, std::shared_ptr<ContainerTable> arena) : config
 
 void OpLog::begin_scope() {
   if (scope_) panic("assertion failed: a rollback scope is already open");
-  scope_ = Scope{BlockJournal{dag_.vv(), {}}, pending_, {}};
+  scope_ = Scope{BlockJournal{dag_.vv(), {}}, pending_, {}, !dag_.shallow_start_vv().empty()};
   dag_.open_journal();
 }
 
 void OpLog::abandon_scope() {
   if (!scope_) return;
   dag_.rollback_journal();
+  if (!scope_->had_shallow_start && !dag_.shallow_start_vv().empty()) dag_.clear_shallow_start();
   op_count_ = oplog_total_change_len(dag_);
   store_.rollback(std::move(scope_->blocks));
   pending_ = std::move(scope_->pending);

@@ -77,6 +77,14 @@ class OpLog {
   // Checks and inserts imported changes; refuses the whole batch with the first error.
   base::Result<ImportStatus, KelmError> import_changes(std::vector<Change> changes);
 
+  // Fills this empty op log with a history that starts after start_vv (the ops before it are
+  // gone) at the single op start_frontiers names. Changes keep their stored lamports where their
+  // deps lie in the trimmed part. A change that does not continue the history is a DecodeError
+  // and the op log stays empty. Inside an open scope, abandoning it empties the op log again.
+  base::Result<ImportStatus, KelmError> load_trimmed_history(const VersionVector& start_vv,
+                                                             const Frontiers& start_frontiers,
+                                                             std::vector<Change> changes);
+
   // A rollback scope around several steps: abandon_scope puts everything back.
   void begin_scope();
   void abandon_scope();
@@ -109,6 +117,8 @@ class OpLog {
     PendingChanges pending;
     // References of the imported ops inserted since the last check.
     PendingReferences references;
+    // A trimmed start set inside the scope goes with it.
+    bool had_shallow_start = false;
   };
   std::optional<Scope> scope_;
   std::uint64_t op_count_ = 0;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "kelm/change_block/container_table.hpp"
+#include "kelm/core/panic.hpp"
 
 namespace kelm {
 namespace {
@@ -65,13 +66,22 @@ TextSlice DocCore::append_text_locked(std::string_view text) {
   return slice;
 }
 
-DocCore::SubscriptionId DocCore::subscribe_events(EventSubscriber subscriber) {
+DocCore::SubscriptionId DocCore::add_event_subscription(std::optional<ContainerIdx> key, ContainerSubscriber subscriber) {
   std::lock_guard lock(subscribers_lock_);
   SubscriptionId id = next_subscription_++;
-  subscriptions_.emplace(id, event_subscribers_.subscribe({}, std::move(subscriber)));
+  subscriptions_.emplace(id, event_subscribers_.subscribe(key, std::move(subscriber)));
   std::lock_guard state(state_lock_);
   state_.set_recording(true);
   return id;
+}
+
+DocCore::SubscriptionId DocCore::subscribe_events(EventSubscriber subscriber) {
+  return add_event_subscription(std::nullopt, [f = std::move(subscriber)](const SubscriberEvent& e) { f(e.document_event); });
+}
+
+DocCore::SubscriptionId DocCore::subscribe_container(ContainerIdx idx, ContainerSubscriber subscriber) {
+  per_container_.store(true, std::memory_order_release);
+  return add_event_subscription(idx, std::move(subscriber));
 }
 
 std::int64_t DocCore::latest_timestamp_locked(const Frontiers& deps) {
@@ -129,16 +139,54 @@ void DocCore::unsubscribe(SubscriptionId id) {
   }
 }
 
+DocCore::EventKeys DocCore::keys_of(const DocEvent& event) const {
+  EventKeys keys;
+  if (!per_container_.load(std::memory_order_acquire)) return keys;
+  for (const ContainerDiffEvent& diff : event.diffs) {
+    // The path runs from the root down to the container itself.
+    for (const auto& [id, index] : diff.path) {
+      std::optional<ContainerIdx> idx = arena_.id_to_idx(id);
+      if (idx && event_subscribers_.has_key(*idx)) keys[*idx].push_back(&diff);
+    }
+  }
+  return keys;
+}
+
+bool DocCore::busy_here(const EventKeys& keys) const {
+  if (event_subscribers_.busy_here(std::nullopt)) return true;
+  return std::any_of(keys.begin(), keys.end(), [&](const auto& entry) { return event_subscribers_.busy_here(entry.first); });
+}
+
+void DocCore::deliver_to_keys(const DocEvent& event, const EventKeys& keys) {
+  PanicSlot slot;
+  for (const auto& [idx, events] : keys) {
+    std::optional<ContainerID> target = arena_.idx_to_id(idx);
+    if (!target) panic(kUnwrapNone);
+    SubscriberEvent view{target, events, event};
+    slot.guard([&] { (void)event_subscribers_.call_subscribers(idx, [&](ContainerSubscriber& f) { f(view); return true; }); });
+  }
+  std::vector<const ContainerDiffEvent*> all;
+  all.reserve(event.diffs.size());
+  for (const ContainerDiffEvent& diff : event.diffs) all.push_back(&diff);
+  SubscriberEvent view{std::nullopt, std::move(all), event};
+  slot.guard([&] {
+    (void)event_subscribers_.call_subscribers(std::nullopt, [&](ContainerSubscriber& f) { f(view); return true; });
+  });
+  slot.raise();
+}
+
 void DocCore::dispatch_event(const DocEvent& event) {
-  if (event_subscribers_.busy_here({})) {
+  EventKeys keys = keys_of(event);
+  if (busy_here(keys)) {
     // The delivery further up this thread's stack takes it when the current event is done.
     std::lock_guard lock(queued_events_lock_);
     queued_events_.push_back(event);
     return;
   }
-  PanicSlot panic;
-  panic.guard([&] { (void)event_subscribers_.call_subscribers({}, [&](EventSubscriber& f) { f(event); return true; }); });
-  // Events queued meanwhile, oldest first.
+  PanicSlot slot;
+  slot.guard([&] { deliver_to_keys(event, keys); });
+  // Events queued meanwhile, oldest first. One whose keys this thread is still delivering to
+  // (a nested dispatch inside another key's callback) stays first for the delivery further up.
   for (;;) {
     std::optional<DocEvent> next;
     {
@@ -147,9 +195,15 @@ void DocCore::dispatch_event(const DocEvent& event) {
       next = std::move(queued_events_.front());
       queued_events_.erase(queued_events_.begin());
     }
-    panic.guard([&] { (void)event_subscribers_.call_subscribers({}, [&](EventSubscriber& f) { f(*next); return true; }); });
+    EventKeys next_keys = keys_of(*next);
+    if (busy_here(next_keys)) {
+      std::lock_guard lock(queued_events_lock_);
+      queued_events_.insert(queued_events_.begin(), std::move(*next));
+      break;
+    }
+    slot.guard([&] { deliver_to_keys(*next, next_keys); });
   }
-  panic.raise();
+  slot.raise();
 }
 
 void DocCore::deliver(const std::vector<DocEvent>& events, const std::optional<LocalCommit>& commit) {

@@ -35,6 +35,15 @@
 
 namespace kelm {
 
+// What a subscriber of events hears of one document event. A container's subscriber gets the
+// events of that container and of every container below it, with target naming its container;
+// a subscriber of the whole document gets every event and no target.
+struct SubscriberEvent {
+  std::optional<ContainerID> target;
+  std::vector<const ContainerDiffEvent*> container_events;
+  const DocEvent& document_event;
+};
+
 // The span of a change this document committed: counters [start.counter, end) of start.peer.
 struct LocalCommit {
   ID start;
@@ -44,6 +53,7 @@ struct LocalCommit {
 class DocCore {
  public:
   using EventSubscriber = std::function<void(const DocEvent&)>;
+  using ContainerSubscriber = std::function<void(const SubscriberEvent&)>;
   using CommitSubscriber = std::function<void(const LocalCommit&)>;
   using PreCommitSubscriber = std::function<void(const PreCommitNotice&)>;
   using SubscriptionId = std::uint64_t;
@@ -93,12 +103,18 @@ class DocCore {
   // commit left (the usual deps of the next one, so typing asks the store nothing).
   std::int64_t latest_timestamp_locked(const Frontiers& deps);
   void note_local_stamp_locked(ID last, std::int64_t stored_timestamp) { last_stamp_ = {last, stored_timestamp}; }
+  // The shallow-root table of a document loaded from a snapshot whose history starts at a
+  // shallow root (the state there cannot be computed again): exports of it reuse the table.
+  const std::optional<Bytes>& shallow_root_table_locked() const { return shallow_root_table_; }
+  void set_shallow_root_table_locked(std::optional<Bytes> table) { shallow_root_table_ = std::move(table); }
   // An emptied op list a commit left, so that the next transaction allocates none for its ops.
   std::vector<Op> take_spare_ops_locked() { return std::move(spare_ops_); }
   void keep_spare_ops_locked(std::vector<Op> ops);
 
   // ---- subscribers ----
   SubscriptionId subscribe_events(EventSubscriber subscriber);
+  // The events of idx and of the containers below it.
+  SubscriptionId subscribe_container(ContainerIdx idx, ContainerSubscriber subscriber);
   SubscriptionId subscribe_local_commits(CommitSubscriber subscriber);
   // Called before a change goes into the op log, with no lock of the document held.
   SubscriptionId subscribe_pre_commit(PreCommitSubscriber subscriber);
@@ -128,14 +144,27 @@ class DocCore {
   std::atomic<bool> record_timestamp_ = false;
   std::optional<std::pair<ID, std::int64_t>> last_stamp_;
   std::vector<Op> spare_ops_;
+  std::optional<Bytes> shallow_root_table_;
 
-  // Hands one event to the event subscribers, or queues it while this thread is delivering one.
+  // Hands one event to the event subscribers, or queues it while this thread is delivering to
+  // a key it concerns (or to the whole document).
   void dispatch_event(const DocEvent& event);
+  // The container keys with subscribers an event concerns (each container and its ancestors),
+  // with the events of each key's subtree.
+  using EventKeys = std::map<ContainerIdx, std::vector<const ContainerDiffEvent*>>;
+  EventKeys keys_of(const DocEvent& event) const;
+  // Whether this thread is delivering to one of the keys or to the whole document.
+  bool busy_here(const EventKeys& keys) const;
+  // Delivers one event to its container keys, then to the whole document's.
+  void deliver_to_keys(const DocEvent& event, const EventKeys& keys);
+  SubscriptionId add_event_subscription(std::optional<ContainerIdx> key, ContainerSubscriber subscriber);
 
   std::mutex subscribers_lock_;
   SubscriptionId next_subscription_ = 1;
   std::map<SubscriptionId, Subscription> subscriptions_;
-  SubscriberSet<std::monostate, EventSubscriber> event_subscribers_;
+  // Keyed by container; none is the whole document.
+  SubscriberSet<std::optional<ContainerIdx>, ContainerSubscriber> event_subscribers_;
+  std::atomic<bool> per_container_ = false;
   std::mutex queued_events_lock_;
   std::vector<DocEvent> queued_events_;
   QueuedSubscriberSet<std::monostate, LocalCommit> commit_subscribers_;

@@ -128,8 +128,8 @@ int import_blobs(const std::vector<std::string>& args) {
 int export_blob(const std::vector<std::string>& args) {
   if (args.size() != 4 || args[0] != "--mode") return tools::usage_error("export");
   const std::string& mode = args[1];
-  if (mode != "snapshot" && mode != "updates" && mode != "snapshot-at-start") {
-    return tools::command_error("export", "unknown mode \"" + mode + "\" (snapshot, updates, snapshot-at-start)");
+  if (mode != "snapshot" && mode != "updates" && mode != "snapshot-at-start" && mode != "shallow" && mode != "state-only") {
+    return tools::command_error("export", "unknown mode \"" + mode + "\" (snapshot, updates, snapshot-at-start, shallow, state-only)");
   }
   int exit_code = 0;
   auto doc = load_blobs("export", {args[2]}, exit_code);
@@ -137,6 +137,8 @@ int export_blob(const std::vector<std::string>& args) {
   kelm::ExportMode export_mode = kelm::ExportSnapshot{};
   if (mode == "updates") export_mode = kelm::ExportUpdates{};
   if (mode == "snapshot-at-start") export_mode = kelm::ExportSnapshotAt{kelm::Frontiers()};
+  if (mode == "shallow") export_mode = kelm::ExportShallowSnapshot{doc->oplog_frontiers()};
+  if (mode == "state-only") export_mode = kelm::ExportStateOnly{};
   auto blob = doc->export_blob(export_mode);
   if (!blob) return tools::command_error("export", blob.error().to_string());
   return write_blob("export", args[3], *blob);
@@ -168,7 +170,8 @@ tools::Subcommand import_cmd{{"import", "BLOB...", "import the blobs in order an
                               "Each BLOB is read up to " + tools::size_text(kelmtool::kBlobLimit) + ".",
                               import_blobs}};
 tools::Subcommand export_cmd{{"export", "--mode MODE IN OUT", "import IN and export it again by MODE",
-                              "MODE: snapshot, updates (every change) or snapshot-at-start (the empty version).",
+                              "MODE: snapshot, updates (every change), snapshot-at-start (the empty version), shallow (the "
+                              "history from the latest version on) or state-only (the latest state alone).",
                               export_blob}};
 tools::Subcommand diff_cmd{{"diff-updates", "A B [OUT]", "list the changes of B that A lacks, per peer",
                             "With OUT, also write them there as one update blob.", diff_updates}};

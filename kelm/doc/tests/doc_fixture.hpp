@@ -18,6 +18,10 @@ inline base::Result<void, KelmError> add_cue(KelmDoc& doc, const std::string& la
   });
 }
 
+inline base::Result<void, KelmError> write_notes(KelmDoc& doc, const std::string& text) {
+  return doc.edit([&](Transaction& t) { return doc.get_text("notes").insert(&t, 0, text); });
+}
+
 // A few commits of every kind the document diffs cover.
 inline void fill_show(KelmDoc& doc) {
   (void)add_cue(doc, "LX 1");

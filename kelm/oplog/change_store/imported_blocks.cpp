@@ -62,8 +62,8 @@ base::Result<std::vector<Change>, KelmError> decode_updates(BytesView body, Cont
   return out;
 }
 
-base::Result<std::vector<Change>, KelmError> decode_oplog(BytesView body, const ChangeStore& known,
-                                                          ContainerTable& table) {
+base::Result<DecodedOplog, KelmError> decode_oplog_with_start(BytesView body, const ChangeStore& known,
+                                                              ContainerTable& table) {
   if (body.size() < 4) return base::Err(KelmError::decode_error("decode_oplog: missing length prefix"));
   const std::uint32_t n = load_u32_le(body.data());
   if (body.size() - 4 < n) return base::Err(KelmError::decode_error("decode_oplog: invalid oplog length"));
@@ -71,7 +71,9 @@ base::Result<std::vector<Change>, KelmError> decode_oplog(BytesView body, const 
   ChangeStore temporary(scratch);
   auto imported = temporary.import_all(body.subspan(4, n));
   if (!imported) return std::move(imported).failure();
-  std::vector<Change> out;
+  DecodedOplog decoded;
+  decoded.start_version = imported->start_version;
+  std::vector<Change>& out = decoded.changes;
   const auto blocks = temporary.blocks();
   // A block that did not even load is an error of the section, not a block to leave out.
   WF_TRY_VOID(temporary.check_block_failure());
@@ -88,7 +90,13 @@ base::Result<std::vector<Change>, KelmError> decode_oplog(BytesView body, const 
   }
   sort_by_lamport(out);
   WF_TRY_VOID(rebuild_in(out, *scratch, table));
-  return out;
+  return decoded;
+}
+
+base::Result<std::vector<Change>, KelmError> decode_oplog(BytesView body, const ChangeStore& known,
+                                                          ContainerTable& table) {
+  WF_TRY(DecodedOplog decoded, decode_oplog_with_start(body, known, table));
+  return std::move(decoded.changes);
 }
 
 }  // namespace kelm

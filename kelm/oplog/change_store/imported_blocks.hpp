@@ -31,4 +31,12 @@ base::Result<std::vector<Change>, KelmError> decode_updates(BytesView body, Cont
 base::Result<std::vector<Change>, KelmError> decode_oplog(BytesView body, const ChangeStore& known,
                                                           ContainerTable& table);
 
+// As decode_oplog, with the start of a trimmed history the section records (none: complete).
+struct DecodedOplog {
+  std::vector<Change> changes;
+  std::optional<std::pair<VersionVector, Frontiers>> start_version;
+};
+base::Result<DecodedOplog, KelmError> decode_oplog_with_start(BytesView body, const ChangeStore& known,
+                                                              ContainerTable& table);
+
 }  // namespace kelm

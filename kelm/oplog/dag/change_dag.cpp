@@ -182,6 +182,17 @@ void ChangeDag::set_shallow_start(Frontiers start, VersionVector shallow_vv, Fro
   frontiers_ = shallow_root_deps_;
 }
 
+void ChangeDag::clear_shallow_start() {
+  if (!node_map_.empty()) panic("assertion failed: self.map.is_empty()");
+  shallow_frontiers_ = {};
+  shallow_vv_ = {};
+  shallow_root_deps_ = {};
+  vv_ = {};
+  frontiers_ = {};
+  next_lamport_cache_.reset();
+  max_timestamp_cache_.reset();
+}
+
 // ---- queries ----
 
 std::optional<Lamport> ChangeDag::lamport_of(ID id) const {

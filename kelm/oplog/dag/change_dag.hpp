@@ -46,6 +46,8 @@ class ChangeDag {
   // A trimmed history: ops before shallow_vv are gone; root_deps are the deps of the node that
   // starts at the shallow start. Only for a graph that holds nothing yet.
   void set_shallow_start(Frontiers start, VersionVector shallow_vv, Frontiers root_deps);
+  // Back to a complete, empty history; only for a graph that holds no node.
+  void clear_shallow_start();
   const Frontiers& shallow_start_frontiers() const { return shallow_frontiers_; }
   const VersionVector& shallow_start_vv() const { return shallow_vv_; }
   const Frontiers& shallow_root_deps() const { return shallow_root_deps_; }

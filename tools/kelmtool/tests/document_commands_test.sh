@@ -24,11 +24,31 @@ check 0 "peer 1: 0..17" diff-updates "$tmp/empty.kelm" "$tmp/show.kelm" "$tmp/di
 check 0 "" diff-updates "$tmp/show.kelm" "$tmp/empty.kelm"
 check 0 "$value" import "$tmp/empty.kelm" "$tmp/diff.kelm"
 
+# Shallow and state-only snapshots keep the value (its root keys in the order the loaded
+# document registered them); a shallow one is written again from its root, and a document
+# holding the whole history still takes its changes.
+sorted_value() {
+  "$tool" import "$@" | python3 -c 'import json, sys; print(json.dumps(json.load(sys.stdin), sort_keys=True))'
+}
+expected_sorted=$(sorted_value "$tmp/show.kelm")
+same_value() {
+  actual=$(sorted_value "$@")
+  [ "$actual" = "$expected_sorted" ] || { echo "FAIL: import $*: $actual"; failures=$((failures + 1)); }
+}
+for mode in shallow state-only; do
+  check 0 "" export --mode "$mode" "$tmp/show.kelm" "$tmp/$mode.kelm"
+  same_value "$tmp/$mode.kelm"
+  check 0 "" export --mode snapshot "$tmp/$mode.kelm" "$tmp/$mode-again.kelm"
+  same_value "$tmp/$mode-again.kelm"
+  check 0 "$value" import "$tmp/show.kelm" "$tmp/$mode.kelm"
+done
+check 0 "" diff-updates "$tmp/show.kelm" "$tmp/shallow.kelm"
+
 # Refusals name the file and the engine's text, and write nothing.
 printf 'kelm' > "$tmp/short"
 check 1 "kelmtool import: $tmp/short: Decode error: (Invalid import data)" import "$tmp/short"
-check 1 "kelmtool export: unknown mode \"shallow\" (snapshot, updates, snapshot-at-start)" \
-  export --mode shallow "$tmp/show.kelm" "$tmp/out.kelm"
+check 1 "kelmtool export: unknown mode \"rle\" (snapshot, updates, snapshot-at-start, shallow, state-only)" \
+  export --mode rle "$tmp/show.kelm" "$tmp/out.kelm"
 printf '[1, 2]' > "$tmp/list.json"
 check 1 "kelmtool snapshot: $tmp/list.json: the JSON value must be an object" snapshot "$tmp/list.json" "$tmp/out.kelm"
 printf '{"a": ' > "$tmp/bad.json"

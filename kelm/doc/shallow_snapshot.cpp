@@ -1,0 +1,192 @@
+// Snapshots whose history starts at a shallow root, and loading them: the op log keeps the ops
+// from the root on, the root table holds every container at the root, and the state table the
+// records that changed since.
+
+#include <algorithm>
+
+#include "kelm/change_block/container_table.hpp"
+#include "kelm/diff_calc/document_diff.hpp"
+#include "kelm/doc/kelm_doc.hpp"
+#include "kelm/doc_state/container_path.hpp"
+#include "kelm/doc_state/whole_state.hpp"
+#include "kelm/oplog/change_store/change_store_queries.hpp"
+#include "kelm/oplog/change_store/imported_blocks.hpp"
+#include "kelm/snapshot/shallow_sections.hpp"
+#include "kelm/snapshot/state_section.hpp"
+
+namespace kelm {
+namespace {
+
+KelmEncodeError unreachable_frontiers(const char* name, const Frontiers& f) {
+  return KelmEncodeError::frontiers_not_found(std::string(name) + ": unreachable frontiers " + debug_string(f));
+}
+
+// The root version without the start op itself, which the kept history begins with.
+VersionVector start_version_of(VersionVector root_vv, const Frontiers& start) {
+  for (const ID& id : start.ids()) root_vv.insert(id.peer, id.counter);
+  return root_vv;
+}
+
+bool trims_anything(const VersionVector& start_vv) {
+  return std::any_of(start_vv.begin(), start_vv.end(), [](const auto& entry) { return entry.second > 0; });
+}
+
+// What loading a whole state into an empty document shows its subscribers: every container in
+// view with its whole content, parents first.
+base::Result<DocEvent, KelmError> whole_document_event(DocumentState& state, const Frontiers& to) {
+  DocEvent event{TriggerKind::Import, "", {}, to, {}};
+  for (ContainerIdx idx : state.container_indexes()) {
+    std::optional<ContainerPath> path = container_path(state, idx);
+    if (!path) continue;
+    WF_TRY(ContainerState * held, state.state_mut(idx));
+    if (state_is_empty(*held)) continue;
+    event.diffs.push_back(ContainerDiffEvent{path->back().first, whole_state_diff(*held), std::move(*path)});
+  }
+  std::stable_sort(event.diffs.begin(), event.diffs.end(), [](const ContainerDiffEvent& a, const ContainerDiffEvent& b) {
+    return a.path.size() < b.path.size();
+  });
+  return event;
+}
+
+// The ops that created the containers before the root are gone, and with them the arena's way to
+// learn their parents: the loaded state names them instead, from the roots down.
+base::Result<void, KelmError> link_loaded_children(DocumentState& state, const SharedArena& arena) {
+  std::vector<ContainerIdx> layer;
+  for (ContainerIdx root : arena.root_containers()) {
+    if (state.has_container(root)) layer.push_back(root);
+  }
+  while (!layer.empty()) {
+    std::vector<ContainerIdx> next;
+    for (ContainerIdx parent : layer) {
+      const ContainerKind kind = parent.container_type().kind();
+      if (kind == ContainerKind::Text || kind == ContainerKind::Counter) continue;
+      WF_TRY(ContainerState * held, state.state_mut(parent));
+      std::vector<ContainerID> children;
+      for_each_brought_child(whole_state_diff(*held), [&](const ContainerID& child) { children.push_back(child); });
+      if (!arena.register_children(parent, children)) {
+        return base::Err(KelmError::decode_error("decode_snapshot: a container of the state holds one of its ancestors"));
+      }
+      for (const ContainerID& child : children) {
+        std::optional<ContainerIdx> idx = arena.id_to_idx(child);
+        if (idx && state.has_container(*idx)) next.push_back(*idx);
+      }
+    }
+    layer = std::move(next);
+  }
+  return {};
+}
+
+}  // namespace
+
+base::Result<Bytes, KelmError> KelmDoc::state_table_at_locked(const VersionVector& vv, const Frontiers& version) const {
+  const OpLog& log = core_->oplog_locked();
+  DocumentState& own = core_->doc_state_locked();
+  if (own.frontiers() == version) return encode_state_section(own);
+  // A trimmed history cannot compute the state at another version than the one it shows.
+  if (!log.dag().shallow_start_vv().empty()) {
+    return base::Err(KelmError::not_implemented(
+        "the state at another version than the current one of a document whose history starts at a shallow root"));
+  }
+  DocumentState at(core_->arena(), core_->peer());
+  WF_TRY(DocumentDiff diff, calc_document_diff(log, {}, {}, vv, version));
+  WF_TRY_VOID(at.apply_diff(std::move(diff)));
+  at.set_frontiers(version);
+  return encode_state_section(at);
+}
+
+base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontiers& requested, const Frontiers& end,
+                                                                  const char* name) const {
+  const OpLog& log = core_->oplog_locked();
+  const ChangeDag& dag = log.dag();
+  auto as_encode = [](const KelmError& e) { return encode_error_from_engine_error(e); };
+  const bool trimmed = !dag.shallow_start_vv().empty();
+  std::optional<VersionVector> end_vv = dag.frontiers_to_vv(end);
+  if (!end_vv || dag.is_before_shallow_start(end)) return base::Err(unreachable_frontiers(name, end));
+
+  // A trimmed history is exported from its own root: the state at a later one cannot be computed.
+  Frontiers start = dag.shallow_start_frontiers();
+  if (!trimmed) {
+    auto derived = shallow_start_frontiers(log.store(), dag, requested);
+    if (!derived) return base::Err(as_encode(derived.error()));
+    start = std::move(*derived);
+    // A start moved past the end (onto a style's end op) gives way to the end's own heads.
+    const std::vector<ID> start_ids = start.ids();
+    if (!std::all_of(start_ids.begin(), start_ids.end(), [&](ID id) { return end_vv->includes_id(id); })) {
+      auto heads = dag.vv_to_frontiers(*end_vv);
+      if (!heads) return base::Err(as_encode(heads.error()));
+      start = std::move(*heads);
+    }
+  }
+  std::optional<VersionVector> root_vv = dag.frontiers_to_vv(start);
+  if (!root_vv) return base::Err(unreachable_frontiers(name, start));
+  const VersionVector start_vv = start_version_of(*root_vv, start);
+  // A history that does not narrow to one op at the start, or that nothing would be cut from,
+  // is kept whole.
+  if (start.len() != 1 || !trims_anything(start_vv)) return snapshot_blob_locked(end);
+
+  FastSnapshotSections sections;
+  SharedArenaTable table(core_->arena());
+  auto oplog = log.store().export_from(start_vv, start, *end_vv, end, table);
+  if (!oplog) return base::Err(as_encode(oplog.error()));
+  sections.oplog_bytes = std::move(*oplog);
+
+  base::Result<Bytes, KelmError> root = base::Err(KelmError::unknown(""));
+  if (trimmed && core_->shallow_root_table_locked()) {
+    root = *core_->shallow_root_table_locked();
+  } else {
+    auto at_root = state_table_at_locked(*root_vv, start);
+    if (!at_root) return base::Err(as_encode(at_root.error()));
+    root = root_table_with_frontiers(*at_root, start);
+  }
+  if (!root) return base::Err(as_encode(root.error()));
+  auto at_end = state_table_at_locked(*end_vv, end);
+  if (!at_end) return base::Err(as_encode(at_end.error()));
+  auto changed = table_difference(*at_end, *root);
+  if (!changed) return base::Err(as_encode(changed.error()));
+  sections.shallow_root_state_bytes = std::move(*root);
+  sections.state_bytes = std::move(*changed);
+  return write_fast_snapshot_blob(sections);
+}
+
+base::Result<ImportStatus, KelmError> KelmDoc::import_shallow_snapshot_locked(BytesView body,
+                                                                              const SnapshotSectionViews& sections) {
+  OpLog& log = core_->oplog_locked();
+  DocumentState& state = core_->doc_state_locked();
+  SharedArenaTable table(core_->arena());
+  WF_TRY(ShallowRootTable root, read_root_table(sections.shallow_root_state_bytes));
+  WF_TRY(DecodedOplog decoded, decode_oplog_with_start(body, log.store(), table));
+  if (!decoded.start_version || !(decoded.start_version->second == root.frontiers)) {
+    return base::Err(KelmError::decode_error("decode_snapshot: the shallow root does not match the start of the history"));
+  }
+  // The whole state comes with the snapshot: the root table, overlaid by what changed since.
+  Bytes whole = std::move(root.state_table);
+  if (sections.state_bytes) {
+    WF_TRY(whole, overlay_tables(whole, *sections.state_bytes));
+  }
+  log.begin_scope();
+  auto loaded = log.load_trimmed_history(decoded.start_version->first, root.frontiers, std::move(decoded.changes));
+  auto refuse = [&](KelmError error) -> base::Result<ImportStatus, KelmError> {
+    state.clear();
+    log.abandon_scope();
+    return base::Err(std::move(error));
+  };
+  if (!loaded) return refuse(loaded.error());
+  // Without a state table the kept history would have to be replayed onto the root.
+  if (!sections.state_bytes && !(log.frontiers() == root.frontiers)) {
+    return refuse(KelmError::not_implemented("a shallow snapshot without its state, whose history goes on after its root"));
+  }
+  if (auto state_loaded = load_state_section(state, whole); !state_loaded) return refuse(state_loaded.error());
+  state.set_frontiers(log.frontiers());
+  if (auto linked = link_loaded_children(state, core_->arena()); !linked) return refuse(linked.error());
+  if (state.recording()) {
+    auto event = whole_document_event(state, log.frontiers());
+    if (!event) return refuse(event.error());
+    loaded_events_.push_back(std::move(*event));
+  }
+  core_->set_shallow_root_table_locked(Bytes(sections.shallow_root_state_bytes.begin(),
+                                             sections.shallow_root_state_bytes.end()));
+  log.commit_scope();
+  return std::move(*loaded);
+}
+
+}  // namespace kelm

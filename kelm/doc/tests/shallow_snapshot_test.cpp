@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include "kelm/doc/kelm_doc.hpp"
+#include "kelm/doc/tests/doc_fixture.hpp"
+#include "kelm/snapshot/fast_snapshot.hpp"
+#include "kelm/snapshot/shallow_sections.hpp"
+
+namespace kelm {
+namespace {
+
+using testing::add_cue;
+using testing::write_notes;
+using testing::fill_show;
+
+// A document with history before and after `root`, the version a shallow export starts at.
+struct TwoPartHistory {
+  KelmDoc doc{1};
+  Frontiers root;
+  KelmValue value_at_root;
+  TwoPartHistory() {
+    fill_show(doc);
+    root = doc.oplog_frontiers();
+    value_at_root = *doc.get_deep_value();
+    (void)add_cue(doc, "FS 3");
+    (void)write_notes(doc, "Interval. ");
+    (void)doc.edit([&](Transaction& t) { return doc.get_map("settings").insert(&t, "preWait", KelmValue(1.5)); });
+  }
+};
+
+KelmDoc loaded(PeerID peer, const Bytes& blob) {
+  KelmDoc doc(peer);
+  auto status = doc.import(blob);
+  EXPECT_TRUE(status.ok()) << status.error().to_string();
+  return doc;
+}
+
+TEST(ShallowSnapshot, LoadsWithTheValueAndVersionAndRefusesTheTrimmedPast) {
+  TwoPartHistory h;
+  auto blob = h.doc.export_blob(ExportShallowSnapshot{h.root});
+  ASSERT_TRUE(blob.ok()) << blob.error().to_string();
+  auto oplog_size = [](const Bytes& b) { return split_fast_snapshot(BytesView(b).subspan(kBlobHeaderSize))->oplog_bytes.size(); };
+  EXPECT_LT(oplog_size(*blob), oplog_size(*h.doc.export_blob(ExportSnapshot{})));
+  KelmDoc b = loaded(2, *blob);
+  EXPECT_EQ(*b.get_deep_value(), *h.doc.get_deep_value());
+  EXPECT_EQ(b.oplog_vv(), h.doc.oplog_vv());
+  EXPECT_EQ(b.oplog_frontiers(), h.doc.oplog_frontiers());
+
+  auto before = b.checkout(Frontiers());
+  ASSERT_FALSE(before.ok());
+  EXPECT_EQ(before.error().kind(), KelmErrorKind::SwitchToVersionBeforeShallowRoot);
+  EXPECT_EQ(*b.get_deep_value(), *h.doc.get_deep_value());
+  EXPECT_FALSE(b.is_detached());
+}
+
+TEST(ShallowSnapshot, SubscribersOfTheLoadingDocumentGetTheWholeStateParentsFirst) {
+  TwoPartHistory h;
+  KelmDoc b(2);
+  std::vector<DocEvent> seen;
+  b.subscribe([&](const DocEvent& e) { seen.push_back(e); });
+  ASSERT_TRUE(b.import(*h.doc.export_blob(ExportShallowSnapshot{h.root})).ok());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].by, TriggerKind::Import);
+  EXPECT_EQ(seen[0].to, h.doc.oplog_frontiers());
+  // Four roots and the three cue maps below the list.
+  ASSERT_EQ(seen[0].diffs.size(), 7u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(seen[0].diffs[i].path.size(), 1u) << i;
+  for (std::size_t i = 4; i < 7; ++i) EXPECT_EQ(seen[0].diffs[i].path.size(), 2u) << i;
+}
+
+TEST(ShallowSnapshot, AContainerCreatedBeforeTheRootIsStillReportedWithItsPath) {
+  TwoPartHistory h;
+  KelmDoc b = loaded(2, *h.doc.export_blob(ExportShallowSnapshot{h.root}));
+  std::vector<ContainerPath> paths;
+  b.subscribe([&](const DocEvent& e) {
+    for (const ContainerDiffEvent& d : e.diffs) paths.push_back(d.path);
+  });
+  ASSERT_TRUE(b.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                 // The first cue: its map was created by op 0 of peer 1, long before the root.
+                 const ContainerID first = ContainerID::normal(ID{1, 0}, ContainerType::map());
+                 MapHandler cue = *handler_for(b.core(), first).get_if<MapHandler>();
+                 return cue.insert(&t, "label", KelmValue::string("LX 1A"));
+               }).ok());
+  ASSERT_EQ(paths.size(), 1u);
+  ASSERT_EQ(paths[0].size(), 2u);
+  EXPECT_EQ(paths[0][0].first, ContainerID::root("cues", ContainerType::list()));
+  EXPECT_EQ(b.get_deep_value()->as_map().at("cues").as_list()[0].as_map().at("label"), KelmValue::string("LX 1A"));
+}
+
+TEST(ShallowSnapshot, ADetachedDocumentExportsItsLatestStateAndStaysWhereItWas) {
+  TwoPartHistory h;
+  ASSERT_TRUE(h.doc.checkout(h.root).ok());
+  KelmDoc b = loaded(2, *h.doc.export_blob(ExportShallowSnapshot{h.root}));
+  EXPECT_TRUE(h.doc.is_detached());
+  EXPECT_EQ(*h.doc.get_deep_value(), h.value_at_root);
+  ASSERT_TRUE(h.doc.checkout_to_latest().ok());
+  EXPECT_EQ(*b.get_deep_value(), *h.doc.get_deep_value());
+}
+
+TEST(ShallowSnapshot, TheKeptHistoryBringsADocumentAtTheRootToTheLatestVersion) {
+  TwoPartHistory h;
+  KelmDoc at_root(3);
+  ASSERT_TRUE(at_root.import(*h.doc.export_blob(ExportSnapshotAt{h.root})).ok());
+  ASSERT_EQ(*at_root.get_deep_value(), h.value_at_root);
+  // The shallow snapshot's changes are imported like updates into a document with history.
+  auto imported = at_root.import(*h.doc.export_blob(ExportShallowSnapshot{h.root}));
+  ASSERT_TRUE(imported.ok()) << imported.error().to_string();
+  EXPECT_TRUE(imported->pending.empty());
+  EXPECT_EQ(*at_root.get_deep_value(), *h.doc.get_deep_value());
+  EXPECT_EQ(at_root.oplog_vv(), h.doc.oplog_vv());
+}
+
+TEST(ShallowSnapshot, ATrimmedDocumentEditsExportsAndIsWrittenAgainFromItsRoot) {
+  TwoPartHistory h;
+  KelmDoc b = loaded(2, *h.doc.export_blob(ExportShallowSnapshot{h.root}));
+  ASSERT_TRUE(add_cue(b, "B 1").ok());
+  ASSERT_TRUE(write_notes(b, "From B. ").ok());
+  auto edits = b.export_updates(h.doc.oplog_vv());
+  ASSERT_TRUE(edits.ok()) << edits.error().to_string();
+  ASSERT_TRUE(h.doc.import(*edits).ok());
+  EXPECT_EQ(*h.doc.get_deep_value(), *b.get_deep_value());
+
+  // Written again (as a whole snapshot, or at an older requested start) from its own root.
+  for (const ExportMode& mode : {ExportMode(ExportSnapshot{}), ExportMode(ExportShallowSnapshot{Frontiers()})}) {
+    auto again = b.export_blob(mode);
+    ASSERT_TRUE(again.ok()) << again.error().to_string();
+    KelmDoc c = loaded(4, *again);
+    EXPECT_EQ(*c.get_deep_value(), *b.get_deep_value());
+    EXPECT_EQ(c.oplog_vv(), b.oplog_vv());
+    EXPECT_EQ(c.checkout(Frontiers()).error().kind(), KelmErrorKind::SwitchToVersionBeforeShallowRoot);
+  }
+}
+
+TEST(ShallowSnapshot, ChangesOnTheTrimmedPastAreRefusedAndChangeNothing) {
+  TwoPartHistory h;
+  // A peer that forked before the root edits on a version the trimmed document no longer has.
+  KelmDoc fork(5);
+  ASSERT_TRUE(fork.import(*h.doc.export_blob(ExportSnapshotAt{Frontiers::from_id({1, 0})})).ok());
+  ASSERT_TRUE(add_cue(fork, "Fork 1").ok());
+  KelmDoc b = loaded(2, *h.doc.export_blob(ExportShallowSnapshot{h.root}));
+  const KelmValue value = *b.get_deep_value();
+  const VersionVector vv = b.oplog_vv();
+  auto refused = b.import(*fork.export_updates(h.doc.oplog_vv()));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::ImportUpdatesThatDependsOnOutdatedVersion);
+  EXPECT_EQ(refused.error().to_string(),
+            "Import Failed: The dependencies of the importing updates are not included in the shallow history of the doc.");
+  EXPECT_EQ(*b.get_deep_value(), value);
+  EXPECT_EQ(b.oplog_vv(), vv);
+  ASSERT_TRUE(add_cue(b, "still editable").ok());
+}
+
+TEST(ShallowSnapshot, ARemoteChangeOnTopOfTheKeptHistoryIsRefusedWholeForNow) {
+  TwoPartHistory h;
+  KelmDoc b = loaded(2, *h.doc.export_blob(ExportShallowSnapshot{h.root}));
+  const VersionVector vv = b.oplog_vv();
+  ASSERT_TRUE(add_cue(h.doc, "later").ok());
+  auto refused = b.import(*h.doc.export_updates(vv));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::NotImplemented);
+  EXPECT_EQ(b.oplog_vv(), vv);
+  EXPECT_TRUE(b.export_blob(ExportSnapshot{}).ok());
+}
+
+TEST(StateOnlySnapshot, HoldsTheStateAtTheVersionAndLeavesTheDocumentAsItWas) {
+  TwoPartHistory h;
+  int events = 0;
+  h.doc.subscribe([&](const DocEvent&) { ++events; });
+  struct Case {
+    const char* name;
+    std::optional<Frontiers> at;
+    KelmValue expected;
+    Frontiers expected_frontiers;
+  };
+  const Case cases[] = {
+      {"older version", h.root, h.value_at_root, h.root},
+      {"latest version", std::nullopt, *h.doc.get_deep_value(), h.doc.oplog_frontiers()},
+  };
+  for (const Case& c : cases) {
+    auto blob = h.doc.export_blob(ExportStateOnly{c.at});
+    ASSERT_TRUE(blob.ok()) << c.name << ": " << blob.error().to_string();
+    KelmDoc b = loaded(2, *blob);
+    EXPECT_EQ(*b.get_deep_value(), c.expected) << c.name;
+    EXPECT_EQ(b.oplog_frontiers(), c.expected_frontiers) << c.name;
+    // The state section is always written, empty when nothing changed since the root.
+    auto sections = split_fast_snapshot(BytesView(*blob).subspan(kBlobHeaderSize));
+    ASSERT_TRUE(sections.ok());
+    EXPECT_TRUE(sections->state_bytes.has_value()) << c.name;
+    ASSERT_TRUE(add_cue(b, "after").ok()) << c.name;
+  }
+  EXPECT_EQ(events, 0);
+  EXPECT_FALSE(h.doc.is_detached());
+  EXPECT_EQ(h.doc.state_frontiers(), h.doc.oplog_frontiers());
+}
+
+TEST(ShallowSnapshot, AHistoryThatDoesNotNarrowToOneOpIsKeptWhole) {
+  KelmDoc a(1), b(2);
+  ASSERT_TRUE(add_cue(a, "A").ok());
+  ASSERT_TRUE(add_cue(b, "B").ok());
+  ASSERT_TRUE(a.import(*b.export_updates({})).ok());
+  ASSERT_EQ(a.oplog_frontiers().len(), 2u);
+  for (const Frontiers& start : {a.oplog_frontiers(), Frontiers()}) {
+    KelmDoc c = loaded(3, *a.export_blob(ExportShallowSnapshot{start}));
+    EXPECT_EQ(*c.get_deep_value(), *a.get_deep_value());
+    EXPECT_TRUE(c.checkout(Frontiers()).ok()) << "the whole history is there";
+  }
+}
+
+TEST(ShallowSnapshot, RefusedExportsAndMalformedRootTables) {
+  TwoPartHistory h;
+  auto unknown = h.doc.export_blob(ExportShallowSnapshot{Frontiers::from_id({9, 0})});
+  ASSERT_FALSE(unknown.ok());
+  EXPECT_EQ(unknown.error().kind(), KelmEncodeErrorKind::FrontiersNotFound);
+
+  Bytes good = *h.doc.export_blob(ExportShallowSnapshot{h.root});
+  auto views = *split_fast_snapshot(BytesView(good).subspan(kBlobHeaderSize));
+  auto rebuilt = [&](Bytes root) {
+    FastSnapshotSections s{Bytes(views.oplog_bytes.begin(), views.oplog_bytes.end()),
+                           Bytes(views.state_bytes->begin(), views.state_bytes->end()), std::move(root)};
+    return *write_fast_snapshot_blob(s);
+  };
+  ShallowRootTable root = *read_root_table(views.shallow_root_state_bytes);
+  struct Case {
+    const char* name;
+    Bytes blob;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no root frontiers", rebuilt(root.state_table), "Decode error: (decode_snapshot: shallow root frontiers are missing)"},
+      {"root elsewhere", rebuilt(*root_table_with_frontiers(root.state_table, Frontiers::from_id({1, 0}))),
+       "Decode error: (decode_snapshot: the shallow root does not match the start of the history)"},
+  };
+  for (const Case& c : cases) {
+    KelmDoc b(2);
+    auto refused = b.import(c.blob);
+    ASSERT_FALSE(refused.ok()) << c.name;
+    EXPECT_EQ(refused.error().to_string(), c.text) << c.name;
+    EXPECT_TRUE(b.get_deep_value()->as_map().empty()) << c.name;
+    EXPECT_TRUE(b.oplog_vv().empty()) << c.name;
+    ASSERT_TRUE(b.import(good).ok()) << c.name << ": a good blob still loads";
+    EXPECT_EQ(*b.get_deep_value(), *h.doc.get_deep_value()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kelm
