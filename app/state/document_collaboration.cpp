@@ -106,9 +106,11 @@ void DocumentInstanceActor::handle(ProcessExternalCrdtUpdate m) {
   } else {
     (void)send_update_to_remotes(*s_, m.update, CrdtUpdateOrigin{ExternalOrigin{m.origin}}, m.doc_kind);
   }
-  resync_peer(*s_, m.doc_kind, m.origin, bytes_view(m.vv));
+  resync_external_peer(*s_, m.doc_kind, m.origin, bytes_view(m.vv));
 }
 
-void DocumentInstanceActor::handle(ProcessExternalCrdtVv m) { resync_peer(*s_, m.doc_kind, m.origin, bytes_view(m.vv)); }
+void DocumentInstanceActor::handle(ProcessExternalCrdtVv m) {
+  resync_external_peer(*s_, m.doc_kind, m.origin, bytes_view(m.vv));
+}
 
 }  // namespace wrenfold::app
