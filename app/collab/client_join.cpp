@@ -1,11 +1,9 @@
 #include "app/collab/client_join.hpp"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include "app/collab/session_support.hpp"
 #include "app/collab/ws_peer.hpp"
@@ -18,10 +16,6 @@
 namespace wrenfold::app::collab {
 
 namespace {
-
-using asio::as_tuple;
-using asio::use_awaitable;
-namespace tcp = asio::ip;
 
 constexpr auto kJoinTarget = "app_lib::crdt_backend::join_collaboration_server";
 constexpr auto kClientHandlerTarget = "app_lib::crdt_backend::collaboration_client_message_handler";
@@ -90,10 +84,14 @@ asio::awaitable<base::Result<std::string, std::string>> settle_username(App& app
     const std::string text = capped_network_text(conflict->username) +
                              " is already part of this session. Connect as a mirror to share their settings and "
                              "selections, or connect as a separate collaborator.";
-    const bool as_mirror = co_await app.confirm(title, text, mirror, collaborator);
+    const shell::MessageAnswer choice = co_await app.choose(title, text, mirror, collaborator);
+    // Closing the dialog chooses neither name.
+    if (choice == shell::MessageAnswer::Closed)
+      co_return base::Err(bootstrap_error("Joining the collaboration session was cancelled"));
     PeerMessage resolution{PeerMessage::Kind::Text,
-                           encode_ws_text_message({UsernameResolutionMessage{
-                               as_mirror ? conflict->username : conflict->suggested_collaborator_username}})};
+                           encode_ws_text_message({UsernameResolutionMessage{choice == shell::MessageAnswer::Ok
+                                                                                 ? conflict->username
+                                                                                 : conflict->suggested_collaborator_username}})};
     if (auto sent = co_await write_peer_message(ws, resolution)) co_return base::Err(connect_error(sent.message()));
   }
 }
@@ -114,14 +112,9 @@ asio::awaitable<ClientOutcome> collaboration_client_message_handler(std::shared_
     co_return ClientOutcome::Continue;
   }
   logging::target(kClientHandlerTarget)->debug("Recieved binary package in window {}\n from host", number);
-  auto frame = decode_collaboration_frame(message.data);
-  if (!frame) co_return ClientOutcome::Error;
-  auto document = co_await get_document_instance_actor(*app, number);
-  if (!document) co_return ClientOutcome::Error;
   const std::string origin = "Host";
-  auto forwarding = forward_frame_to_document(*document, origin, std::move(*frame));
-  co_await std::move(forwarding);
-  co_return ClientOutcome::Continue;
+  auto forwarding = forward_peer_frame(*app, number, origin, message.data);
+  co_return co_await std::move(forwarding) ? ClientOutcome::Continue : ClientOutcome::Error;
 }
 
 asio::awaitable<void> client_read_loop(std::shared_ptr<App> app, DocumentRef document, CancelToken token,

@@ -1,10 +1,8 @@
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 #include "app/collab/host_session.hpp"
 #include "app/collab/session_support.hpp"
@@ -19,10 +17,6 @@
 namespace wrenfold::app::collab {
 
 namespace {
-
-using asio::as_tuple;
-using asio::use_awaitable;
-namespace tcp = asio::ip;
 
 constexpr auto kManagerTarget = "app_lib::crdt_backend::collaboration_connection_manager_loop";
 constexpr auto kReceiveTarget = "app_lib::crdt_backend::server_recieve_loop";
@@ -86,13 +80,8 @@ asio::awaitable<HandlerOutcome> collaboration_server_message_handler(std::shared
     co_return HandlerOutcome::Continue;
   }
   log->debug("Recieved binary package in window {} from {}", number, client_id);
-  auto frame = decode_collaboration_frame(message.data);
-  if (!frame) co_return HandlerOutcome::Failed;
-  auto document = co_await get_document_instance_actor(*app, number);
-  if (!document) co_return HandlerOutcome::Failed;
-  auto forwarding = forward_frame_to_document(*document, client_id, std::move(*frame));
-  co_await std::move(forwarding);
-  co_return HandlerOutcome::Continue;
+  auto forwarding = forward_peer_frame(*app, number, client_id, message.data);
+  co_return co_await std::move(forwarding) ? HandlerOutcome::Continue : HandlerOutcome::Failed;
 }
 
 asio::awaitable<void> server_recieve_loop(std::shared_ptr<App> app, std::shared_ptr<WsStream> ws, std::string client_id,

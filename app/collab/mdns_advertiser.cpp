@@ -3,9 +3,15 @@
 #include <avahi-client/client.h>
 #include <avahi-client/publish.h>
 #include <avahi-common/alternative.h>
+#include <avahi-common/defs.h>
+#include <avahi-common/domain.h>
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "app/logging/log_setup.hpp"
 
@@ -14,6 +20,35 @@ namespace wrenfold::app::collab {
 namespace {
 
 constexpr auto kMdnsTarget = "app_lib::crdt_backend::mdns";
+// The time to live of every record we publish. Avahi's add_service gives its own (75 min for the
+// service records), so the records are published one by one.
+constexpr std::uint32_t kRecordTtl = 60;
+constexpr const char* kServiceEnumeration = "_services._dns-sd._udp.local";
+
+// A name in DNS wire form from its labels (each at most 63 bytes, which service and host names
+// are).
+std::string wire_name(const std::vector<std::string_view>& labels) {
+  std::string out;
+  for (auto label : labels) {
+    out.push_back(static_cast<char>(label.size()));
+    out.append(label);
+  }
+  out.push_back('\0');
+  return out;
+}
+
+// The labels of a dotted name without escapes (a host name, a service type).
+std::vector<std::string_view> labels_of(std::string_view name) {
+  std::vector<std::string_view> labels;
+  for (std::size_t start = 0; start < name.size();) {
+    const std::size_t dot = std::min(name.find('.', start), name.size());
+    labels.push_back(name.substr(start, dot - start));
+    start = dot + 1;
+  }
+  return labels;
+}
+
+std::string big_endian16(std::uint16_t v) { return {static_cast<char>(v >> 8), static_cast<char>(v & 0xff)}; }
 
 // Owns the daemon connection and its thread; callbacks run on that thread, or in the
 // constructor before the thread starts.
@@ -74,8 +109,8 @@ class AvahiRegistration {
       return;
     }
     for (;;) {
-      int added = avahi_entry_group_add_service(group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, AvahiPublishFlags(0), name_,
-                                                kCollabServiceType, nullptr, nullptr, port_, "path=/", nullptr);
+      avahi_entry_group_reset(group_);
+      int added = add_records(client);
       if (added == AVAHI_ERR_COLLISION) {  // another service of this machine holds the name
         rename();
         continue;
@@ -83,6 +118,41 @@ class AvahiRegistration {
       if (added < 0 || avahi_entry_group_commit(group_) < 0) failure_ = avahi_strerror(avahi_client_errno(client));
       return;
     }
+  }
+
+  // What add_service would publish: the type's PTR to the instance, the instance's SRV (to this
+  // host) and TXT, and the type in the service enumeration. The instance's records are unique,
+  // so the daemon probes them and reports a collision.
+  int add_records(AvahiClient* client) {
+    char instance[AVAHI_DOMAIN_NAME_MAX];
+    if (int joined = avahi_service_name_join(instance, sizeof instance, name_, kCollabServiceType, "local"); joined < 0)
+      return joined;
+    const std::string type = std::string(kCollabServiceType) + ".local";
+    std::vector<std::string_view> instance_labels = labels_of(type);
+    instance_labels.insert(instance_labels.begin(), name_);
+    const char* host = avahi_client_get_host_name_fqdn(client);
+    if (!host) return avahi_client_errno(client);
+    const std::string srv = big_endian16(0) + big_endian16(0) + big_endian16(port_) + wire_name(labels_of(host));
+    const std::string txt = std::string(1, '\6') + "path=/";
+    const std::string to_instance = wire_name(instance_labels), to_type = wire_name(labels_of(type));
+    struct Record {
+      AvahiPublishFlags flags;
+      const char* name;
+      std::uint16_t type;
+      const std::string& rdata;
+    };
+    const Record records[] = {
+        {AvahiPublishFlags(0), type.c_str(), AVAHI_DNS_TYPE_PTR, to_instance},
+        {AVAHI_PUBLISH_UNIQUE, instance, AVAHI_DNS_TYPE_SRV, srv},
+        {AVAHI_PUBLISH_UNIQUE, instance, AVAHI_DNS_TYPE_TXT, txt},
+        {AvahiPublishFlags(0), kServiceEnumeration, AVAHI_DNS_TYPE_PTR, to_type},
+    };
+    for (const auto& r : records) {
+      int added = avahi_entry_group_add_record(group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, r.flags, r.name,
+                                               AVAHI_DNS_CLASS_IN, r.type, kRecordTtl, r.rdata.data(), r.rdata.size());
+      if (added < 0) return added;
+    }
+    return 0;
   }
 
   std::uint16_t port_;

@@ -1,6 +1,7 @@
 // Advertising a hosting document's server by mDNS through the Avahi daemon: one DNS-SD service
-// "_wrenfold_collaboration._tcp" with the TXT entry "path=/". The instance is renamed when another
-// service on the network (or in this process) holds the name. Releasing the handle withdraws it.
+// "_wrenfold_collaboration._tcp" with the TXT entry "path=/", its records living 60 s. The
+// instance is renamed when another service on the network (or in this process) holds the name.
+// Releasing the handle withdraws it.
 #pragma once
 
 #include <cstdint>

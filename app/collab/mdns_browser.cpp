@@ -3,13 +3,11 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/json/value.hpp>
 
 #include "app/collab/ws_peer.hpp"
@@ -21,8 +19,6 @@ namespace wrenfold::app::collab {
 namespace {
 
 namespace ip = asio::ip;
-using asio::as_tuple;
-using asio::use_awaitable;
 
 constexpr auto kBrowseLimit = std::chrono::seconds(60);
 constexpr auto kQueryInterval = std::chrono::seconds(15);

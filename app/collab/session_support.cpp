@@ -22,16 +22,21 @@ asio::awaitable<std::shared_ptr<CrdtDocument>> get_window_crdt_state(const App& 
   co_return *doc;
 }
 
-asio::awaitable<void> forward_frame_to_document(const DocumentRef& document, const std::string& origin,
-                                                CollaborationFrame frame) {
-  if (auto* update = std::get_if<CrdtUpdateFrame>(&frame)) {
+asio::awaitable<bool> forward_peer_frame(const App& app, DocumentNumber number, const std::string& origin,
+                                         const std::string& data) {
+  auto frame = decode_collaboration_frame(data);
+  if (!frame) co_return false;
+  auto document = co_await get_document_instance_actor(app, number);
+  if (!document) co_return false;
+  if (auto* update = std::get_if<CrdtUpdateFrame>(&*frame)) {
     ProcessExternalCrdtUpdate request{origin, std::move(update->vv), std::move(update->update),
                                       static_cast<CrdtDocKind>(update->doc_kind)};
-    (void)co_await document.ask(std::move(request));
-  } else if (auto* vv = std::get_if<CrdtVvFrame>(&frame)) {
+    (void)co_await document->ask(std::move(request));
+  } else if (auto* vv = std::get_if<CrdtVvFrame>(&*frame)) {
     ProcessExternalCrdtVv request{origin, std::move(vv->vv), static_cast<CrdtDocKind>(vv->doc_kind)};
-    (void)co_await document.ask(std::move(request));
+    (void)co_await document->ask(std::move(request));
   }
+  co_return true;
 }
 
 void emit_to_document(App& app, DocumentNumber number, const std::string& event, const boost::json::value& payload) {

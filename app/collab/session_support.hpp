@@ -18,10 +18,11 @@ inline constexpr auto kVvSyncPeriod = std::chrono::seconds(15);
 
 asio::awaitable<std::shared_ptr<CrdtDocument>> get_window_crdt_state(const App& app, DocumentNumber number,
                                                                     CrdtDocKind kind);
-// Hands a peer's update or version-vector frame to the document actor and waits for it; a PDF
-// frame is ignored.
-asio::awaitable<void> forward_frame_to_document(const DocumentRef& document, const std::string& origin,
-                                                CollaborationFrame frame);
+// Decodes a peer's binary message and hands its update or version vector to the document's
+// actor, waiting for it; a PDF frame is ignored. False when the frame does not decode or the
+// document is gone.
+asio::awaitable<bool> forward_peer_frame(const App& app, DocumentNumber number, const std::string& origin,
+                                         const std::string& data);
 
 // An event to every window of the document.
 void emit_to_document(App& app, DocumentNumber number, const std::string& event, const boost::json::value& payload);

@@ -1,8 +1,6 @@
 #include "app/collab/ws_peer.hpp"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/error.hpp>
@@ -12,8 +10,6 @@
 namespace wrenfold::app::collab {
 
 namespace websocket = beast::websocket;
-using asio::as_tuple;
-using asio::use_awaitable;
 
 asio::awaitable<ReadOutcome> read_peer_message(WsStream& ws, std::optional<std::chrono::steady_clock::duration> limit) {
   beast::flat_buffer buffer;

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
@@ -17,6 +19,10 @@
 namespace wrenfold::app::collab {
 
 namespace beast = boost::beast;
+namespace tcp = asio::ip;
+// Every wait of a session's tasks takes its error as a value instead of an exception.
+using asio::as_tuple;
+using asio::use_awaitable;
 using WsStream = beast::websocket::stream<beast::tcp_stream>;
 
 // Largest message each side reads: a client's updates on the host; the PDF and snapshots on a

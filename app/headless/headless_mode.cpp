@@ -92,7 +92,10 @@ std::optional<shell::DialogAnswer> JsonLinesDriver::next_answer(const shell::Rec
     answer = std::move(state_->answers.front());
     state_->answers.pop_front();
   }
-  if (std::holds_alternative<shell::MessageDialog>(dialog)) return shell::DialogAnswer(answer.is_bool() && answer.get_bool());
+  if (std::holds_alternative<shell::MessageDialog>(dialog)) {
+    if (answer.is_null()) return shell::DialogAnswer(shell::MessageAnswer::Closed);
+    return shell::DialogAnswer(answer.is_bool() && answer.get_bool());
+  }
   if (std::holds_alternative<shell::SaveDialogShown>(dialog)) {
     if (answer.is_string()) return shell::DialogAnswer(std::optional<std::string>(std::string(answer.get_string())));
     return shell::DialogAnswer(std::optional<std::string>());

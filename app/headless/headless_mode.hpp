@@ -4,8 +4,9 @@
 //   {"window": LABEL, "command": NAME, "args": {...}, "id": ANY}
 //       calls the command as the window LABEL would ("id" is optional and echoed back);
 //   {"answer": VALUE}
-//       answers the next native dialog: true/false for a message dialog, a path (or null for
-//       cancel) for a save dialog, a list of paths (or one path, or null) for an open dialog;
+//       answers the next native dialog: true/false for a message dialog's OK/Cancel button (null:
+//       closed without a button), a path (or null for cancel) for a save dialog, a list of paths
+//       (or one path, or null) for an open dialog;
 //       dialogs with no answer waiting get false / cancel, unless they are held;
 //   {"holdDialogs": true|false}
 //       while true, a dialog with no answer waiting stays open until an "answer" line comes, as

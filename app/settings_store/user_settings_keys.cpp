@@ -72,14 +72,14 @@ std::optional<std::string> trimmed_name(std::string_view text) {
   return std::string(trimmed);
 }
 
+}  // namespace
+
 std::optional<std::string> stored_username(const SettingsStore& store) {
   const auto stored = store.get(settings_key_name(SettingsKey::Username));
   if (!stored || !stored->is_string()) return std::nullopt;
   const auto& s = stored->get_string();
   return trimmed_name(std::string_view(s.data(), s.size()));
 }
-
-}  // namespace
 
 std::string_view settings_key_name(SettingsKey k) { return kKeyNames[static_cast<std::size_t>(k)]; }
 

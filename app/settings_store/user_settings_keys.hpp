@@ -67,5 +67,8 @@ base::Result<std::optional<std::string>, std::string> set_username_command(Setti
 base::Result<void, std::string> set_documentation_last_page_command(SettingsHost& host, DocumentationWindowPages page);
 // Silent on a store that does not open.
 std::optional<std::string> load_username_setting(SettingsHost& host);
+// The "username" of an open store trimmed of Unicode white space at both ends; none when absent,
+// not text, or empty after trimming.
+std::optional<std::string> stored_username(const SettingsStore& store);
 
 }  // namespace wrenfold

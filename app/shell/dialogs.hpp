@@ -9,6 +9,8 @@ namespace wrenfold::shell {
 
 enum class MessageKind { Info, Warning, Error };
 enum class MessageButtons { Ok, OkCancel };
+// Which button answered a message dialog; Closed: none (the window was closed, or Escape).
+enum class MessageAnswer { Ok, Cancel, Closed };
 
 struct MessageDialog {
   std::string title;

@@ -86,6 +86,20 @@ void HeadlessShell::observe(const json::value& record) {
   if (observer) observer(record);
 }
 
+namespace {
+
+// The answer as a dialog of kind T takes it; none when it is of another kind.
+template <class T>
+std::optional<T> answer_as(DialogAnswer& answer) {
+  if constexpr (std::is_same_v<T, MessageAnswer>) {
+    if (const bool* ok = std::get_if<bool>(&answer)) return *ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+  }
+  if (T* value = std::get_if<T>(&answer)) return std::move(*value);
+  return std::nullopt;
+}
+
+}  // namespace
+
 template <class T>
 std::optional<T> HeadlessShell::find_answer(const RecordedDialog& dialog) {
   if (auto scripted = take_answer<T>()) return scripted;
@@ -95,7 +109,7 @@ std::optional<T> HeadlessShell::find_answer(const RecordedDialog& dialog) {
     source = answer_source_;
   }
   if (source) {
-    if (auto answer = source(dialog); answer && std::holds_alternative<T>(*answer)) return std::get<T>(std::move(*answer));
+    if (auto answer = source(dialog)) return answer_as<T>(*answer);
   }
   return std::nullopt;
 }
@@ -343,8 +357,7 @@ template <class T>
 std::optional<T> HeadlessShell::take_answer() {
   std::lock_guard lock(mutex_);
   for (auto it = answers_.begin(); it != answers_.end(); ++it) {
-    if (auto* answer = std::get_if<T>(&*it)) {
-      T value = std::move(*answer);
+    if (auto value = answer_as<T>(*it)) {
       answers_.erase(it);
       return value;
     }
@@ -352,13 +365,13 @@ std::optional<T> HeadlessShell::take_answer() {
   return std::nullopt;
 }
 
-void HeadlessShell::show_message(const MessageDialog& dialog, std::function<void(bool)> done) {
+void HeadlessShell::show_choice(const MessageDialog& dialog, std::function<void(MessageAnswer)> done) {
   {
     std::lock_guard lock(mutex_);
     dialogs_.push_back(dialog);
   }
   observe(dialog_record(dialog));
-  answer<bool>(dialog, false, std::move(done));
+  answer<MessageAnswer>(dialog, MessageAnswer::Cancel, std::move(done));
 }
 
 void HeadlessShell::show_open_dialog(

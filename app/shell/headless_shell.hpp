@@ -28,10 +28,11 @@ struct SaveDialogShown {
 };
 using RecordedDialog = std::variant<MessageDialog, OpenDialogShown, SaveDialogShown>;
 
-// A scripted answer, taken in order by the next dialog of its kind. With none left, a message
-// dialog answers false and a file dialog answers cancelled.
+// A scripted answer, taken in order by the next dialog of its kind. A message dialog takes a
+// bool (OK or Cancel) or a MessageAnswer (also Closed). With none left, a message dialog answers
+// Cancel and a file dialog answers cancelled.
 using DialogAnswer = std::variant<bool, std::optional<std::vector<std::string>>,
-                                  std::optional<std::string>>;
+                                  std::optional<std::string>, MessageAnswer>;
 
 struct HeadlessWindow {
   WindowOptions options;
@@ -81,7 +82,7 @@ class HeadlessShell final : public Shell {
   ShellResult<void> append_menu_item(const std::string& label, const MenuPath& submenu,
                                      const MenuItem& item) override;
 
-  void show_message(const MessageDialog& dialog, std::function<void(bool)> done) override;
+  void show_choice(const MessageDialog& dialog, std::function<void(MessageAnswer)> done) override;
   void show_open_dialog(const FileDialog& dialog,
                         std::function<void(std::optional<std::vector<std::string>>)> done) override;
   void show_save_dialog(const FileDialog& dialog,

@@ -130,6 +130,10 @@ void Shell::broadcast(const std::optional<std::string>& target, const std::strin
     if (!target || *target == label) deliver_to_page(label, message);
 }
 
+void Shell::show_message(const MessageDialog& dialog, std::function<void(bool)> done) {
+  show_choice(dialog, [done = std::move(done)](MessageAnswer answer) { done(answer == MessageAnswer::Ok); });
+}
+
 bool Shell::message(const MessageDialog& dialog) {
   std::promise<bool> answer;
   show_message(dialog, [&answer](bool ok) { answer.set_value(ok); });

@@ -108,7 +108,10 @@ class Shell {
                const boost::json::value& payload);
 
   // Dialogs. The callbacks run once, on the main thread.
-  virtual void show_message(const MessageDialog& dialog, std::function<void(bool ok)> done) = 0;
+  // The answer tells the Cancel button from a dialog closed without a button.
+  virtual void show_choice(const MessageDialog& dialog, std::function<void(MessageAnswer)> done) = 0;
+  // True for the OK button only.
+  void show_message(const MessageDialog& dialog, std::function<void(bool ok)> done);
   virtual void show_open_dialog(const FileDialog& dialog,
                                 std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
   virtual void show_save_dialog(const FileDialog& dialog,

@@ -42,6 +42,11 @@ bool App::was_chosen(const fs::path& path) const {
 
 namespace {
 
+shell::MessageDialog two_button_warning(const std::string& title, const std::string& text, const std::string& ok,
+                                        const std::string& cancel) {
+  return {title, text, shell::MessageKind::Warning, shell::MessageButtons::OkCancel, ok, cancel};
+}
+
 shell::MessageDialog one_button(std::string title, std::string text, shell::MessageKind kind) {
   shell::MessageDialog dialog;
   dialog.title = std::move(title);
@@ -80,15 +85,24 @@ void App::info_message(const std::string& title, const std::string& text) {
   shell.show_message(one_button(title, text, shell::MessageKind::Info), [](bool) {});
 }
 
-// Not a coroutine, and its texts come by reference. GCC 12 destroys twice a braced aggregate that
-// owns memory when it is built inside a co_await expression (bound by value or by reference);
-// callers name their texts before the co_await all the same.
+// Neither is a coroutine, and their texts come by reference. GCC 12 destroys twice a braced
+// aggregate that owns memory when it is built inside a co_await expression (bound by value or by
+// reference); callers name their texts before the co_await all the same.
 asio::awaitable<bool> App::confirm(const std::string& title, const std::string& text, const std::string& ok,
                                    const std::string& cancel) {
-  shell::MessageDialog dialog{title, text, shell::MessageKind::Warning, shell::MessageButtons::OkCancel, ok, cancel};
+  shell::MessageDialog dialog = two_button_warning(title, text, ok, cancel);
   return await_callback<bool>([this, dialog = std::move(dialog)](std::function<void(bool)> done) {
     shell.show_message(dialog, std::move(done));
   });
+}
+
+asio::awaitable<shell::MessageAnswer> App::choose(const std::string& title, const std::string& text,
+                                                  const std::string& ok, const std::string& cancel) {
+  shell::MessageDialog dialog = two_button_warning(title, text, ok, cancel);
+  return await_callback<shell::MessageAnswer>(
+      [this, dialog = std::move(dialog)](std::function<void(shell::MessageAnswer)> done) {
+        shell.show_choice(dialog, std::move(done));
+      });
 }
 
 bool is_valid_text(std::string_view text) { return unicode::is_valid_utf8(text); }

@@ -77,6 +77,9 @@ class App {
   // A confirmation with two labelled buttons; true for the confirm button.
   asio::awaitable<bool> confirm(const std::string& title, const std::string& text, const std::string& ok,
                                 const std::string& cancel);
+  // The same dialog, telling the cancel button from a dialog closed without a button.
+  asio::awaitable<shell::MessageAnswer> choose(const std::string& title, const std::string& text, const std::string& ok,
+                                               const std::string& cancel);
 
   // Desktop services, set by the process entry: show a file in the file manager, open a link
   // with the system's default handler.

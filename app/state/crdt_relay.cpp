@@ -80,11 +80,6 @@ void forget_external_peer_vv(DocumentState& state, const std::string& peer_id) {
   window_sync::forget_external_peer(state.sync.session, peer_id);
 }
 
-void resync_external_peer(DocumentState& state, const std::string& peer_id, const std::string& vv_bytes,
-                          CrdtDocKind kind) {
-  resync_peer(state, kind, peer_id, bytes_view(vv_bytes));
-}
-
 CollaborationRole collaboration_role(const DocumentState& state) {
   if (std::holds_alternative<HostState>(state.collaboration_state)) return CollaborationRole::Host;
   if (std::holds_alternative<ClientState>(state.collaboration_state)) return CollaborationRole::Client;

@@ -27,8 +27,6 @@ void forward_update_to_peers(DocumentState& state, CrdtDocKind kind, const kelm:
 void send_update_to_peer(DocumentState& state, CrdtDocKind kind, std::string_view peer_id, const kelm::Bytes& update);
 void announce_version_to_peer(DocumentState& state, CrdtDocKind kind, std::string_view peer_id);
 
-// Answers a peer's version vector with what it lacks, or with this document's own vector.
-void resync_external_peer(DocumentState& state, const std::string& peer_id, const std::string& vv, CrdtDocKind kind);
 void send_state_vv_to_remotes(DocumentState& state, CrdtDocKind kind);
 void forget_external_peer_vv(DocumentState& state, const std::string& peer_id);
 

@@ -3,6 +3,7 @@
 #include "app/logging/log_setup.hpp"
 #include "app/state/crdt_relay.hpp"
 #include "app/state/document_actor.hpp"
+#include "app/state/document_window_sync.hpp"
 
 namespace wrenfold::app {
 
@@ -105,9 +106,11 @@ void DocumentInstanceActor::handle(ProcessExternalCrdtUpdate m) {
   } else {
     (void)send_update_to_remotes(*s_, m.update, CrdtUpdateOrigin{ExternalOrigin{m.origin}}, m.doc_kind);
   }
-  resync_external_peer(*s_, m.origin, m.vv, m.doc_kind);
+  resync_external_peer(*s_, m.doc_kind, m.origin, bytes_view(m.vv));
 }
 
-void DocumentInstanceActor::handle(ProcessExternalCrdtVv m) { resync_external_peer(*s_, m.origin, m.vv, m.doc_kind); }
+void DocumentInstanceActor::handle(ProcessExternalCrdtVv m) {
+  resync_external_peer(*s_, m.doc_kind, m.origin, bytes_view(m.vv));
+}
 
 }  // namespace wrenfold::app

@@ -1,5 +1,6 @@
 // A new document made from an imported script PDF: the default show, owned by the user named in
 // the settings, with no show file yet.
+#include "app/settings_store/user_settings_keys.hpp"
 #include "app/state/document_windows.hpp"
 #include "app/state/global_state_actor.hpp"
 
@@ -27,12 +28,7 @@ ShowFile new_show_for_user(const std::optional<std::string>& username) {
 std::optional<std::string> settings_username(const App& app) {
   auto store = app.open_store();
   if (!store) return std::nullopt;
-  auto stored = (*store)->get("username");
-  if (!stored || !stored->is_string()) return std::nullopt;
-  std::string name(stored->get_string());
-  const auto first = name.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return std::nullopt;
-  return name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
+  return stored_username(**store);
 }
 
 asio::awaitable<std::optional<DocumentNumber>> GlobalStateActor::handle(InitializeDocumentInstanceActorFromPdf m) {

@@ -123,7 +123,7 @@ bool apply_crdt_update(DocumentState& state, const kelm::Bytes& update, const Cr
   return true;
 }
 
-void resync_peer(DocumentState& state, CrdtDocKind kind, const std::string& peer_id, kelm::BytesView vv) {
+void resync_external_peer(DocumentState& state, CrdtDocKind kind, const std::string& peer_id, kelm::BytesView vv) {
   resync_target(state, kind, RepairTarget::peer(peer_id), vv);
 }
 

@@ -64,7 +64,7 @@ void forget_window_sync_records(DocumentState& state, const std::string& label);
 // the peers. An update that does not import is passed to nobody. Returns whether it imported.
 bool apply_crdt_update(DocumentState& state, const kelm::Bytes& update, const CrdtUpdateOrigin& origin, CrdtDocKind kind);
 // Answers a collaboration peer's version vector with what it lacks, to that peer alone.
-void resync_peer(DocumentState& state, CrdtDocKind kind, const std::string& peer_id, kelm::BytesView vv);
+void resync_external_peer(DocumentState& state, CrdtDocKind kind, const std::string& peer_id, kelm::BytesView vv);
 // The core's own edits (an OSC write) not yet passed on, as an update of origin Backend.
 base::Result<void, std::string> distribute_document_updates(DocumentState& state, CrdtDocKind kind);
 // Counts what both documents hold of the core's own operations as passed on (windows get it by

@@ -66,7 +66,7 @@ asio::awaitable<base::Result<void, std::string>> open_document_aux_window(std::s
 // Reopens every auxiliary window the stored states record as open.
 asio::awaitable<void> reopen_document_aux_windows(std::shared_ptr<App> app, DocumentRef document, DocumentNumber number);
 
-// The user name of the settings store, trimmed of white space; none when missing or empty.
+// The user name of the settings store, trimmed of Unicode white space; none when missing or empty.
 std::optional<std::string> settings_username(const App& app);
 
 // The process-wide slot of the PDF waiting for the welcome window's import dialog.

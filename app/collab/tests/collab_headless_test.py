@@ -224,6 +224,44 @@ def join_errors(client):
     check(r.get("error", "").startswith("Failed to connect to signaling server: "), f"nothing listens: {r}")
 
 
+def conflict_choices(client):
+    """Against a host that says the name is taken: the mirror button answers with the name, the
+    collaborator button with the suggestion, and closing the dialog cancels the join unanswered."""
+    cases = [(True, "Zed"), (False, "Zed 2"), (None, None)]
+    client.send({"holdDialogs": True})
+
+    async def run():
+        for n, (answer, expected) in enumerate(cases):
+            resolutions = []
+
+            async def conflict(ws):
+                await ws.send(json.dumps({"UsernameConflict": {"username": "Zed", "suggested_collaborator_username": "Zed 2"}}))
+                try:
+                    resolutions.append(json.loads(await asyncio.wait_for(ws.recv(), 10)))
+                except (asyncio.TimeoutError, websockets.ConnectionClosed):
+                    pass
+            server, port = await fake_host(conflict)
+            i = client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": port}, wait=False)
+            while not (shown := client.dialogs("Username Already In Use")[n:]):
+                await asyncio.sleep(0.05)
+            check(shown[0]["okLabel"] == "Connect as Mirror" and shown[0]["cancelLabel"] == "Connect as Collaborator (Zed 2)",
+                  f"the dialog's buttons: {shown[0]}")
+            client.answer(answer)
+            while not (got := client.seen(lambda r: r["kind"] == "result" and r["id"] == i)):
+                await asyncio.sleep(0.05)
+            server.close()
+            await server.wait_closed()
+            if expected is None:
+                check(got[0].get("error") == "Failed to receive collaboration bootstrap: Joining the collaboration session was cancelled",
+                      f"closing the dialog cancels the join: {got[0]}")
+                check(resolutions == [], f"a closed dialog sends no name: {resolutions}")
+            else:
+                check(resolutions == [{"UsernameResolution": {"username": expected}}],
+                      f"answer {answer} resolves to {expected}: {resolutions}")
+    asyncio.run(run())
+    client.send({"holdDialogs": False})
+
+
 root = tempfile.mkdtemp(prefix="wf-collab-")
 try:
     os.makedirs(f"{root}/shows")
@@ -242,6 +280,7 @@ try:
           == "Enter a username before using collaboration.", "joining needs a user name")
     client.call("Welcome", "set_username_command", {"username": "Zed"})
     join_errors(client)
+    conflict_choices(client)
     r = client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": port}, wait=False)
     joined = client.wait_for(lambda x: x["kind"] == "result" and x["id"] == r, 30)
     check(joined.get("ok"), f"the second instance joins: {joined}")

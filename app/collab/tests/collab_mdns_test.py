@@ -50,6 +50,58 @@ def browse():
     return found
 
 
+def read_name(data, at):
+    """A DNS name at `at` (following compression pointers) and the offset after it."""
+    labels, end = [], None
+    while data[at]:
+        if data[at] >= 0xC0:
+            end = end or at + 2
+            at = ((data[at] & 0x3F) << 8) | data[at + 1]
+            continue
+        labels.append(data[at + 1:at + 1 + data[at]].decode(errors="replace"))
+        at += 1 + data[at]
+    return ".".join(labels), end or at + 1
+
+
+def heard_records(seconds=3):
+    """Every record of the multicast answers to one PTR query for our type: (name, type, ttl, rdata, message, offset)."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
+    s.bind(("", 5353))
+    s.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, socket.inet_aton("224.0.0.251") + socket.inet_aton("0.0.0.0"))
+    qname = b"".join(bytes([len(l)]) + l for l in (b"_wrenfold_collaboration", b"_tcp", b"local")) + b"\0"
+    s.sendto(bytes(12)[:5] + b"\1" + bytes(6) + qname + b"\0\x0c\0\1", ("224.0.0.251", 5353))
+    records, end = [], time.time() + seconds
+    while time.time() < end:
+        s.settimeout(max(end - time.time(), 0.01))
+        try:
+            data = s.recv(9000)
+        except socket.timeout:
+            break
+        if not data[2] & 0x80:
+            continue  # a query
+        counts = [int.from_bytes(data[i:i + 2], "big") for i in (4, 6, 8, 10)]
+        at = 12
+        for _ in range(counts[0]):
+            at = read_name(data, at)[1] + 4
+        for _ in range(sum(counts[1:])):
+            name, at = read_name(data, at)
+            rtype, ttl, size = int.from_bytes(data[at:at + 2], "big"), int.from_bytes(data[at + 4:at + 8], "big"), int.from_bytes(data[at + 8:at + 10], "big")
+            records.append((name, rtype, ttl, data[at + 10:at + 10 + size], data, at + 10))
+            at += 10 + size
+    s.close()
+    return records
+
+
+def our_records_ttls(port):
+    """The TTLs of the PTR, SRV and TXT records of the instance advertised with `port`."""
+    records = heard_records()
+    instances = {n for n, t, _, rd, _, _ in records if t == 33 and int.from_bytes(rd[4:6], "big") == port}
+    return {(t, ttl) for n, t, ttl, _, data, at in records
+            if (t in (33, 16) and n in instances) or (t == 12 and read_name(data, at)[0] in instances)}
+
+
 def port_of(app, label):
     r = app.call(label, "start_collaboration_server_command")
     check(r.get("ok"), f"{label} hosts: {r}")
@@ -76,6 +128,8 @@ try:
     time.sleep(1.5)
     services = browse()
     check(("Wrenfold Collaboration Server", first, '"path=/"') in services, f"advertised with its port and TXT: {services}")
+    ttls = our_records_ttls(first)
+    check(ttls == {(12, 60), (33, 60), (16, 60)}, f"the PTR, SRV and TXT records live 60 s: {ttls}")
     second = port_of(app, "Document:2-Pdf")
     time.sleep(1.5)
     services = browse()

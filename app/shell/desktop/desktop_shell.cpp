@@ -670,7 +670,7 @@ struct DialogDone {
 
 }  // namespace
 
-void DesktopShell::show_message(const MessageDialog& dialog, std::function<void(bool)> done) {
+void DesktopShell::show_choice(const MessageDialog& dialog, std::function<void(MessageAnswer)> done) {
   post([this, dialog, done = std::move(done)]() mutable {
     GtkMessageType type = dialog.kind == MessageKind::Error     ? GTK_MESSAGE_ERROR
                           : dialog.kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
@@ -682,11 +682,15 @@ void DesktopShell::show_message(const MessageDialog& dialog, std::function<void(
       gtk_dialog_add_button(GTK_DIALOG(box), dialog.cancel_label.value_or("Cancel").c_str(),
                             GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(box), dialog.ok_label.value_or("OK").c_str(), GTK_RESPONSE_OK);
-    using Holder = DialogDone<std::function<void(bool)>>;
+    using Holder = DialogDone<std::function<void(MessageAnswer)>>;
     g_signal_connect_data(
         box, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
           auto& callback = static_cast<Holder*>(data)->done;
-          if (callback) std::exchange(callback, nullptr)(response == GTK_RESPONSE_OK);
+          // Closing the window or pressing Escape answers GTK_RESPONSE_DELETE_EVENT.
+          const MessageAnswer answer = response == GTK_RESPONSE_OK       ? MessageAnswer::Ok
+                                       : response == GTK_RESPONSE_CANCEL ? MessageAnswer::Cancel
+                                                                         : MessageAnswer::Closed;
+          if (callback) std::exchange(callback, nullptr)(answer);
           gtk_widget_destroy(GTK_WIDGET(d));
         }),
         new Holder{std::move(done)}, destroy_boxed<Holder>, GConnectFlags(0));

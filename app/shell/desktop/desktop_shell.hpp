@@ -51,7 +51,7 @@ class DesktopShell final : public Shell {
   ShellResult<void> append_menu_item(const std::string& label, const MenuPath& submenu,
                                      const MenuItem& item) override;
 
-  void show_message(const MessageDialog& dialog, std::function<void(bool)> done) override;
+  void show_choice(const MessageDialog& dialog, std::function<void(MessageAnswer)> done) override;
   void show_open_dialog(const FileDialog& dialog,
                         std::function<void(std::optional<std::vector<std::string>>)> done) override;
   void show_save_dialog(const FileDialog& dialog,

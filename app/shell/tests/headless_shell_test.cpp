@@ -255,6 +255,33 @@ TEST(HeadlessShell, HeldDialogsWaitForTheirAnswersInTheOrderShown) {
   EXPECT_EQ(answered.back(), "stay");
 }
 
+// A choice tells the cancel button from a dialog closed without one; a plain message sees
+// both as "not OK".
+TEST(HeadlessShell, ChoicesTellCancelFromClosed) {
+  struct Case {
+    std::optional<DialogAnswer> scripted;
+    MessageAnswer choice;
+  };
+  const Case cases[] = {{DialogAnswer(true), MessageAnswer::Ok},
+                        {DialogAnswer(false), MessageAnswer::Cancel},
+                        {DialogAnswer(MessageAnswer::Closed), MessageAnswer::Closed},
+                        {std::nullopt, MessageAnswer::Cancel}};
+  for (const auto& c : cases) {
+    HeadlessShell shell;
+    std::optional<MessageAnswer> choice;
+    std::optional<bool> ok;
+    if (c.scripted) shell.script_dialog_answer(*c.scripted);
+    if (c.scripted) shell.script_dialog_answer(*c.scripted);
+    shell.show_choice(MessageDialog{"Join", "Name taken", MessageKind::Warning, MessageButtons::OkCancel},
+                      [&](MessageAnswer a) { choice = a; });
+    shell.show_message(MessageDialog{"Join", "Name taken", MessageKind::Warning, MessageButtons::OkCancel},
+                       [&](bool yes) { ok = yes; });
+    shell.run_until_idle();
+    EXPECT_EQ(choice, c.choice);
+    EXPECT_EQ(ok, c.choice == MessageAnswer::Ok);
+  }
+}
+
 TEST(HeadlessShell, TheExitCanBeHeldBackUntilItIsAllowed) {
   HeadlessShell shell;
   ASSERT_TRUE(shell.create_window(demo_window()));

@@ -1,6 +1,7 @@
 // The desktop shell end to end: a window loads the embedded demonstration page, the page calls
 // commands through the bridge, hears the event the core sends back, and a screenshot is kept in
-// the build folder (looked at, not compared). Runs under xvfb-run.
+// the build folder (looked at, not compared); native dialogs answer each way a user can. Runs
+// under xvfb-run.
 #include "app/shell/desktop/desktop_shell.hpp"
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include "app/shell/tests/demo_core.hpp"
 
@@ -118,6 +120,48 @@ TEST(DesktopShell, APageCallsCommandsAndHearsTheCoresEventThroughTheBridge) {
   EXPECT_EQ(screenshot_status, 0);
   ASSERT_TRUE(std::filesystem::exists(screenshot));
   EXPECT_GT(std::filesystem::file_size(screenshot), 1000u);
+}
+
+// A two-button dialog answered each way a user can: the OK and the Cancel button, and closing the
+// dialog's window, which is neither.
+TEST(DesktopShell, ChoicesTellTheCancelButtonFromClosingTheDialog) {
+  auto created = DesktopShell::create(desktop_test_assets());
+  ASSERT_TRUE(created) << created.error();
+  DesktopShell& shell = **created;
+  shell.set_exit_request_handler([](std::optional<int>) { return ExitDecision::Allow; });
+  struct Case {
+    void (*answer)(GtkDialog*);
+    MessageAnswer expected;
+  };
+  const std::vector<Case> cases = {
+      {[](GtkDialog* d) { gtk_dialog_response(d, GTK_RESPONSE_OK); }, MessageAnswer::Ok},
+      {[](GtkDialog* d) { gtk_dialog_response(d, GTK_RESPONSE_CANCEL); }, MessageAnswer::Cancel},
+      {[](GtkDialog* d) { gtk_window_close(GTK_WINDOW(d)); }, MessageAnswer::Closed},
+  };
+  const MessageDialog dialog{"Username Already In Use", "Ana is already part of this session.",
+                             MessageKind::Warning,      MessageButtons::OkCancel,
+                             "Connect as Mirror",       "Connect as Collaborator (Ana 2)"};
+  std::vector<MessageAnswer> answers;
+  std::function<void(std::size_t)> ask = [&](std::size_t i) {
+    if (i == cases.size()) return shell.request_exit(0);
+    shell.show_choice(dialog, [&, i](MessageAnswer answer) {
+      answers.push_back(answer);
+      ask(i + 1);
+    });
+    // Runs after the dialog is up: both tasks go through the main loop in order.
+    shell.post([&, i] {
+      GList* windows = gtk_window_list_toplevels();
+      for (GList* w = windows; w; w = w->next)
+        if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+          cases[i].answer(GTK_DIALOG(w->data));
+      g_list_free(windows);
+    });
+  };
+  shell.post([&] { ask(0); });
+  EXPECT_EQ(shell.run(), 0);
+  std::vector<MessageAnswer> expected;
+  for (const auto& c : cases) expected.push_back(c.expected);
+  EXPECT_EQ(answers, expected);
 }
 
 }  // namespace
