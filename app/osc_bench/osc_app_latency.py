@@ -98,7 +98,9 @@ def main():
             for line in app.stdout:
                 if '"ServerStatusUpdate"' in line:
                     break
-            threading.Thread(target=lambda: [None for _ in app.stdout], daemon=True).start()
+            # The program's events (its log events carry whole replies) are read by a process of
+            # their own: a reading thread here would hold the interpreter lock against the client.
+            drain = subprocess.Popen(["cat"], stdin=app.stdout, stdout=subprocess.DEVNULL)
             before = cpu_seconds(app.pid)
             p50, p99 = measure(port, args.requests)
             cpu_us = (cpu_seconds(app.pid) - before) / args.requests * 1e6
@@ -108,6 +110,7 @@ def main():
             app.stdin.write('{"exit": 0}\n')
             app.stdin.close()
             app.wait(10)
+            drain.wait(10)
     stop.set()
 
 
