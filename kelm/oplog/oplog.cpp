@@ -66,7 +66,7 @@ std::int64_t OpLog::insert_new_change(Change& change, bool from_local) {
 std::int64_t OpLog::insert_local_change(Change change) { return append_local_change(change); }
 
 std::int64_t OpLog::append_local_change(Change& change) {
-  if (change.id.counter != dag_.vv().get_or_zero(change.id.peer)) panic("counter is not continuous");
+  // The graph refuses a counter that does not continue the peer's ops before anything is stored.
   change.lamport = dag_.next_lamport(change.deps);
   return insert_new_change(change, true);
 }

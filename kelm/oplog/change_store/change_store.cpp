@@ -158,9 +158,11 @@ std::int64_t ChangeStore::insert_unsplit(Change& change, BlockMap::iterator it, 
   const std::vector<Change>& peek = it->second->change_list();
   // The block ends where its last change does.
   bool mergeable = !peek.empty() && change_can_merge_right(peek.back(), it->second->counter_end, change, interval);
-  bool extends_last_op = change.ops.size() == 1 && !peek.empty() && !peek.back().ops.empty() &&
-                         op_can_merge(peek.back().ops.back(), change.ops.front());
-  bool merge = mergeable && (total <= kChangeBlockSizeLimit || (extends_last_op && !inner_.splitting));
+  // A full block still takes a change that only extends its last op (asked only then).
+  auto extends_last_op = [&] {
+    return change.ops.size() == 1 && !peek.back().ops.empty() && op_can_merge(peek.back().ops.back(), change.ops.front());
+  };
+  bool merge = mergeable && (total <= kChangeBlockSizeLimit || (!inner_.splitting && extends_last_op()));
   bool append = !merge && total <= kChangeBlockSizeLimit;
   if (!merge && !append) return start_new();
   ChangesBlock& block = writable(it, journal);
@@ -172,8 +174,9 @@ std::int64_t ChangeStore::insert_unsplit(Change& change, BlockMap::iterator it, 
     Change& last = changes.back();
     ts = last.timestamp;
     for (Op& op : change.ops) {
-      std::uint64_t op_size = op_estimated_storage_size(op);
-      if (!push_op_merging(last.ops, std::move(op))) block.estimated_size = sat_add(block.estimated_size, op_size);
+      if (!push_op_merging(last.ops, std::move(op))) {
+        block.estimated_size = sat_add(block.estimated_size, op_estimated_storage_size(last.ops.back()));
+      }
     }
   } else {
     changes.push_back(std::move(change));
