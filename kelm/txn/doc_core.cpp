@@ -159,10 +159,11 @@ bool DocCore::busy_here(const EventKeys& keys) const {
 
 void DocCore::deliver_to_keys(const DocEvent& event, const EventKeys& keys) {
   PanicSlot slot;
-  for (const auto& [idx, events] : keys) {
+  for (const auto& entry : keys) {
+    const ContainerIdx idx = entry.first;
     std::optional<ContainerID> target = arena_.idx_to_id(idx);
     if (!target) panic(kUnwrapNone);
-    SubscriberEvent view{target, events, event};
+    SubscriberEvent view{target, entry.second, event};
     slot.guard([&] { (void)event_subscribers_.call_subscribers(idx, [&](ContainerSubscriber& f) { f(view); return true; }); });
   }
   std::vector<const ContainerDiffEvent*> all;
