@@ -259,10 +259,11 @@ void UndoManager::on_event(const DocEvent& event) {
     // goes back as itself.
     const auto ids = element_shadow_.find(id);
     std::map<IdLp, KelmValue> standing;
-    const Handler handler = handler_for(doc_.core(), id);
-    if (ids != element_shadow_.end())
+    if (ids != element_shadow_.end()) {
+      const Handler handler = handler_for(doc_.core(), id);
       if (const auto* movable = handler.get_if<MovableListHandler>())
         for (auto& e : movable_elements(*movable)) standing.emplace(e.elem_id.to_idlp(), std::move(e.value));
+    }
     step.lists.emplace(id, invert(edit, before == list_shadow_.end() ? std::vector<KelmValue>{} : before->second,
                                   [&](const KelmValue& v, std::size_t index) {
                                     if (!standing.empty() && index < ids->second.size())

@@ -373,6 +373,19 @@ TEST(UndoManager, UndoingAMovableListMoveMovesTheSameElementSoTheirSetSurvives) 
   }
 }
 
+TEST(UndoManager, AMovedElementTheyRemovedMeanwhileStaysRemovedAndTheRestGoesBack) {
+  MovableWindows w;
+  MovableWindows::edit(w.mine, "", [](Transaction& t, MovableListHandler& l) -> base::Result<void, KelmError> {
+    WF_TRY_VOID(l.mov(&t, 0, 2));        // b,c,a
+    return l.delete_range(&t, 0, 1);     // c,a
+  });
+  sync(w.mine, w.theirs);
+  MovableWindows::edit(w.theirs, "", [](Transaction& t, MovableListHandler& l) { return l.delete_range(&t, 1, 1); });
+  sync(w.theirs, w.mine);  // c
+  EXPECT_TRUE(w.undo.undo().value());
+  EXPECT_EQ(MovableWindows::order(w.mine), R"(["b","c"])");
+}
+
 TEST(UndoManager, AMovableListSetIsTakenBackUnlessSetAgainSince) {
   MovableWindows w;
   MovableWindows::set_at(w.mine, 1, "B");
