@@ -35,20 +35,15 @@ struct DocSyncState {
 
 struct CrdtSyncMetrics {
   std::map<std::string, std::uint64_t> snapshot_fallback_reasons;
-  std::uint64_t incremental_updates = 0;
-  std::uint64_t incremental_bytes = 0;
-  std::uint64_t vv_checks = 0;
-  std::uint64_t equal = 0;
-  std::uint64_t local_ahead = 0;
-  std::uint64_t remote_ahead = 0;
-  std::uint64_t concurrent = 0;
-  std::uint64_t repair_requests = 0;
-  std::uint64_t repair_responses = 0;
-  std::uint64_t snapshot_fallbacks = 0;
-  std::uint64_t pending_imports = 0;
-  std::uint64_t import_errors = 0;
-  std::uint64_t invalid_vvs = 0;
-  std::uint64_t refused_own_changes = 0;  // peer updates claiming this document's own changes
+  // Updates of the core's own operations passed on, and their bytes.
+  std::uint64_t incremental_updates = 0, incremental_bytes = 0;
+  // Reported version vectors compared, by how the core's version stood to the reported one.
+  std::uint64_t vv_checks = 0, equal = 0, local_ahead = 0, remote_ahead = 0, concurrent = 0;
+  // Repairs asked for and sent, and the sent ones that had to be whole snapshots.
+  std::uint64_t repair_requests = 0, repair_responses = 0, snapshot_fallbacks = 0;
+  // Updates waiting on changes not yet seen, failed imports, undecodable version vectors, and
+  // peer updates claiming this document's own changes.
+  std::uint64_t pending_imports = 0, import_errors = 0, invalid_vvs = 0, refused_own_changes = 0;
 };
 
 std::string window_key(std::string_view label);       // "window:" + label

@@ -83,7 +83,7 @@ ListEdit list_edit_from_delta(const ListDelta& delta) {
       continue;
     }
     std::vector<ListEditValue> values;
-    for (const KelmValue& v : item.value) values.push_back(ListEditValue{v, std::nullopt});
+    for (const KelmValue& v : item.value) values.push_back(ListEditValue{v, std::nullopt, std::nullopt});
     edit.insert(std::move(values));
     edit.remove(item.del);
   }
@@ -92,7 +92,7 @@ ListEdit list_edit_from_delta(const ListDelta& delta) {
 }
 
 ListEdit invert(const ListEdit& edit, const std::vector<KelmValue>& before,
-                const std::function<ListEditValue(const KelmValue&)>& keep) {
+                const std::function<ListEditValue(const KelmValue&, std::size_t index)>& keep) {
   ListEdit out;
   std::uint64_t pos = 0;
   for (const auto& item : edit.items()) {
@@ -104,7 +104,7 @@ ListEdit invert(const ListEdit& edit, const std::vector<KelmValue>& before,
       case Kind::Insert: out.remove(item.values.size()); break;
       case Kind::Delete: {
         std::vector<ListEditValue> removed;
-        for (std::uint64_t i = pos; i < pos + item.count && i < before.size(); ++i) removed.push_back(keep(before[i]));
+        for (std::uint64_t i = pos; i < pos + item.count && i < before.size(); ++i) removed.push_back(keep(before[i], static_cast<std::size_t>(i)));
         out.insert(std::move(removed));
         pos += item.count;
         break;

@@ -16,17 +16,27 @@
 
 #include "kelm/container/list/list_diff.hpp"
 #include "kelm/core/container_id.hpp"
+#include "kelm/core/ids.hpp"
 #include "kelm/core/kelm_value.hpp"
 
 namespace kelm {
+
+// An element of a movable list that an edit moved away rather than removed: it is put back by
+// moving that element, so it keeps its identity and whatever others have set on it since.
+struct MovedElement {
+  IdLp element;
+  KelmValue after;  // its value once moved: a value still equal to it was not set since
+  friend bool operator==(const MovedElement&, const MovedElement&) = default;
+};
 
 // One inserted element. A child container cannot be put back as itself: its deep value is kept
 // and a new container of that type, with that content, takes its place.
 struct ListEditValue {
   KelmValue value;
   std::optional<ContainerType> container;
+  std::optional<MovedElement> moved;
   friend bool operator==(const ListEditValue& a, const ListEditValue& b) {
-    return a.container == b.container && a.value == b.value;
+    return a.container == b.container && a.value == b.value && a.moved == b.moved;
   }
 };
 
@@ -65,9 +75,9 @@ class ListEdit {
 ListEdit list_edit_from_delta(const ListDelta& delta);
 
 // The edit that takes `edit` back, for a list that held `before` when `edit` was made; `keep`
-// turns each removed element into the value that puts it back.
+// turns each removed element (its value and its index in `before`) into what puts it back.
 ListEdit invert(const ListEdit& edit, const std::vector<KelmValue>& before,
-                const std::function<ListEditValue(const KelmValue&)>& keep);
+                const std::function<ListEditValue(const KelmValue&, std::size_t index)>& keep);
 
 // `first`, then `second`.
 ListEdit compose(const ListEdit& first, const ListEdit& second);

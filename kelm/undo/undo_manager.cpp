@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <mutex>
-#include <type_traits>
+#include <set>
 
+#include "kelm/container/movable_list/movable_list_state.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/txn/transaction.hpp"
 
@@ -60,8 +61,7 @@ Handler detached_copy(ContainerType type, const KelmValue& content) {
 }
 
 // Walks the edit over the list as it is now; positions past its end are cut to it.
-template <class List>
-base::Result<void, KelmError> apply_list_edit(Transaction& txn, List& list, const ListEdit& edit) {
+base::Result<void, KelmError> apply_list_edit(Transaction& txn, ListHandler& list, const ListEdit& edit) {
   std::uint64_t pos = 0;
   for (const auto& item : edit.items()) {
     const std::uint64_t len = list.len();
@@ -74,19 +74,106 @@ base::Result<void, KelmError> apply_list_edit(Transaction& txn, List& list, cons
       }
       case ListEditItem::Kind::Insert:
         for (const auto& v : item.values) {
-          if constexpr (std::is_same_v<List, ListHandler>) {
-            if (v.container) {
-              auto inserted = list.insert_container(&txn, pos++, detached_copy(*v.container, v.value));
-              if (!inserted) return base::Err(inserted.error());
-              continue;
-            }
+          if (v.container) {
+            auto inserted = list.insert_container(&txn, pos++, detached_copy(*v.container, v.value));
+            if (!inserted) return base::Err(inserted.error());
+            continue;
           }
-          // A movable list takes child containers at its end only: elsewhere the content goes
-          // back as a plain value.
           WF_TRY_VOID(list.insert(&txn, pos++, v.value));
         }
         break;
     }
+  }
+  return {};
+}
+
+// The visible elements of an attached movable list, in order, with their identities.
+std::vector<MovableListElemView> movable_elements(const MovableListHandler& list) {
+  const AttachedRef& ref = list.attached();
+  std::lock_guard lock(ref.doc->state_lock());
+  const auto& state = std::get<MovableListState>(ref.doc->state_locked(ref.idx));
+  return state.elems(0, 1, state.user_len());
+}
+
+std::optional<std::size_t> find_element(const std::vector<std::optional<IdLp>>& elements, std::size_t from,
+                                        const IdLp& id) {
+  for (std::size_t i = from; i < elements.size(); ++i)
+    if (elements[i] == id) return i;
+  return std::nullopt;
+}
+
+// Walks the edit over a movable list as it is now. An element the edit puts back as moved is
+// moved there, not removed and inserted anew, so it keeps its identity (and what others set on
+// it); one that others removed meanwhile stays removed.
+base::Result<void, KelmError> apply_movable_edit(Transaction& txn, MovableListHandler& list, const ListEdit& edit) {
+  const std::vector<MovableListElemView> now = movable_elements(list);
+  struct Slot {
+    std::optional<IdLp> element;             // an element of the list as it is
+    const ListEditValue* value = nullptr;   // what the edit puts there
+  };
+  std::vector<Slot> target;
+  std::set<IdLp> removed, present;
+  for (const auto& e : now) present.insert(e.elem_id.to_idlp());
+  std::size_t pos = 0;
+  for (const auto& item : edit.items()) {
+    switch (item.kind) {
+      case ListEditItem::Kind::Retain:
+        for (std::uint64_t n = 0; n < item.count && pos < now.size(); ++n) target.push_back({now[pos++].elem_id.to_idlp()});
+        break;
+      case ListEditItem::Kind::Delete:
+        for (std::uint64_t n = 0; n < item.count && pos < now.size(); ++n) removed.insert(now[pos++].elem_id.to_idlp());
+        break;
+      case ListEditItem::Kind::Insert:
+        for (const auto& v : item.values) {
+          if (!v.moved) target.push_back({std::nullopt, &v});
+          else if (present.count(v.moved->element)) target.push_back({v.moved->element, &v});
+        }
+        break;
+    }
+  }
+  for (; pos < now.size(); ++pos) target.push_back({now[pos].elem_id.to_idlp()});
+  // A moved element stands where it is put back; an element placed twice stands at the first.
+  std::set<IdLp> placed, moved;
+  for (const auto& slot : target)
+    if (slot.value && slot.element) moved.insert(*slot.element);
+  std::vector<Slot> slots;
+  for (auto& slot : target) {
+    if (slot.element && ((!slot.value && moved.count(*slot.element)) || !placed.insert(*slot.element).second)) continue;
+    slots.push_back(slot);
+  }
+  std::vector<std::optional<IdLp>> elements;
+  for (const auto& e : now) elements.push_back(e.elem_id.to_idlp());
+  for (std::size_t i = elements.size(); i-- > 0;)
+    if (removed.count(*elements[i]) && !moved.count(*elements[i])) {
+      WF_TRY_VOID(list.delete_range(&txn, i, 1));
+      elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  // Every element left stands in `slots` once: they take their places from the front.
+  std::size_t i = 0;
+  for (const Slot& slot : slots) {
+    if (!slot.element) {
+      // A movable list takes child containers at its end only: elsewhere a removed child's
+      // content goes back as a plain value.
+      WF_TRY_VOID(list.insert(&txn, i, slot.value->value));
+      elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(i++), std::nullopt);
+      continue;
+    }
+    const std::optional<std::size_t> at = find_element(elements, i, *slot.element);
+    if (!at) continue;
+    if (*at != i) {
+      WF_TRY_VOID(list.mov(&txn, *at, i));
+      std::optional<IdLp> element = elements[*at];
+      elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(*at));
+      elements.insert(elements.begin() + static_cast<std::ptrdiff_t>(i), element);
+    }
+    if (slot.value) {
+      const KelmValue current = std::find_if(now.begin(), now.end(), [&](const MovableListElemView& e) {
+                                  return e.elem_id.to_idlp() == *slot.element;
+                                })->value;
+      if (current == slot.value->moved->after && current != slot.value->value)
+        WF_TRY_VOID(list.set(&txn, i, slot.value->value));
+    }
+    ++i;
   }
   return {};
 }
@@ -116,8 +203,14 @@ void UndoManager::remember(const ContainerID& id) {
       children_of(value, pending);
     } else {
       KelmValue value;
-      if (const auto* list = handler.get_if<ListHandler>()) value = list->get_value();
-      else if (const auto* movable = handler.get_if<MovableListHandler>()) value = movable->get_value();
+      if (const auto* list = handler.get_if<ListHandler>()) {
+        value = list->get_value();
+      } else if (const auto* movable = handler.get_if<MovableListHandler>()) {
+        value = movable->get_value();
+        auto& ids = element_shadow_[next];
+        ids.clear();
+        for (const auto& e : movable_elements(*movable)) ids.push_back(e.elem_id.to_idlp());
+      }
       if (!value.is_list()) continue;
       list_shadow_[next].assign(value.as_list().begin(), value.as_list().end());
       children_of(value, pending);
@@ -162,8 +255,22 @@ void UndoManager::on_event(const DocEvent& event) {
       continue;
     }
     auto before = list_shadow_.find(id);
+    // In a movable list, a removed element that still stands in the list was moved or set: it
+    // goes back as itself.
+    const auto ids = element_shadow_.find(id);
+    std::map<IdLp, KelmValue> standing;
+    if (ids != element_shadow_.end()) {
+      const Handler handler = handler_for(doc_.core(), id);
+      if (const auto* movable = handler.get_if<MovableListHandler>())
+        for (auto& e : movable_elements(*movable)) standing.emplace(e.elem_id.to_idlp(), std::move(e.value));
+    }
     step.lists.emplace(id, invert(edit, before == list_shadow_.end() ? std::vector<KelmValue>{} : before->second,
-                                  [this](const KelmValue& v) { return keep(v); }));
+                                  [&](const KelmValue& v, std::size_t index) {
+                                    if (!standing.empty() && index < ids->second.size())
+                                      if (auto at = standing.find(ids->second[index]); at != standing.end())
+                                        return ListEditValue{v, std::nullopt, MovedElement{at->first, at->second}};
+                                    return keep(v);
+                                  }));
   }
   // What the event touched (with the containers below, which it may have brought along); an
   // import or checkout that names nothing may have replaced anything.
@@ -222,12 +329,12 @@ void UndoManager::merge_into_top(Recorded recorded) {
 // What puts a removed element back: the value itself, or a child container's content as the
 // shadows held it before the commit (the engine clears a removed container).
 ListEditValue UndoManager::keep(const KelmValue& removed) const {
-  if (!removed.is_container()) return ListEditValue{removed, std::nullopt};
+  if (!removed.is_container()) return ListEditValue{removed, std::nullopt, std::nullopt};
   const ContainerType type = removed.as_container().container_type();
   // Only maps and lists are remembered; another kind comes back as an empty value.
   if (!(type == ContainerType::map() || type == ContainerType::list() || type == ContainerType::movable_list()))
-    return ListEditValue{KelmValue(), std::nullopt};
-  return ListEditValue{remembered_content(removed.as_container()), type};
+    return ListEditValue{KelmValue(), std::nullopt, std::nullopt};
+  return ListEditValue{remembered_content(removed.as_container()), type, std::nullopt};
 }
 
 KelmValue UndoManager::remembered_content(const ContainerID& id) const {
@@ -310,7 +417,7 @@ base::Result<void, KelmError> UndoManager::apply_list(Transaction& txn, const Co
   }
   if (const auto* found = handler.get_if<MovableListHandler>()) {
     MovableListHandler list = *found;
-    return apply_list_edit(txn, list, edit);
+    return apply_movable_edit(txn, list, edit);
   }
   return {};
 }

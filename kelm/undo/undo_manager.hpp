@@ -11,7 +11,9 @@
 //   - the insertions into and deletions from lists (a move being one of each): the inverse
 //     edit, carried past every edit that was not this manager's own since, so it removes just
 //     the elements the step inserted and puts back the removed ones where their place is now.
-//     A removed child container comes back as a new container with the content it had.
+//     A removed child container comes back as a new container with the content it had. An
+//     element a movable list moved (or set) is moved back as itself, and gets its old value
+//     back only where no one has set it since.
 // Steps of commits whose origin begins with an excluded prefix, imports and checkouts are not
 // recorded. Texts, and child containers replaced in a map, are not taken back.
 #pragma once
@@ -99,6 +101,9 @@ class UndoManager {
   std::map<ContainerID, std::map<std::string, KelmValue>> shadow_;
   // And every list's elements, to know what a local commit removed.
   std::map<ContainerID, std::vector<KelmValue>> list_shadow_;
+  // And the identities of a movable list's elements, in the same order, to tell a move from a
+  // removal.
+  std::map<ContainerID, std::vector<IdLp>> element_shadow_;
   std::vector<Step> undo_;
   std::vector<Step> redo_;
   Applying applying_ = Applying::None;

@@ -10,8 +10,10 @@
 //   node e2e/pages.mjs TEST_BRIDGE BUILD_FOLDER SHOW_MODEL_ORACLE ENGINE_MODULE_FOLDER KELMTOOL
 import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { createInterface } from "node:readline";
 import { isDeepStrictEqual } from "node:util";
 import { chromium } from "playwright-core";
@@ -24,9 +26,19 @@ const check = (ok, what) => {
   if (!ok) failures.push(what);
 };
 
-// The engine's check, served beside the table: a snapshot of the native build, and one script
-// that is the module, its JavaScript interface (a CommonJS file, given `require` and `module`)
-// and the probe that imports the snapshot right away.
+// The engine's check, served beside the table: a snapshot of the native build, and the one
+// script the pages' engine loader makes of the module and its JavaScript interface, followed
+// by the probe that imports the snapshot right away.
+const uiDir = join(dirname(fileURLToPath(import.meta.url)), "..");
+const require = createRequire(import.meta.url);
+const esbuild = require(join(uiDir, "node_modules", "esbuild"));
+const loaderFile = join(mkdtempSync(join(tmpdir(), "wrenfold-engine-loader-")), "engineModule.cjs");
+writeFileSync(loaderFile, esbuild.buildSync({
+  entryPoints: [join(uiDir, "foundation", "engineModule.ts")],
+  bundle: true, format: "cjs", platform: "node", write: false,
+}).outputFiles[0].text);
+const { engineScriptSource, ENGINE_GLOBAL } = require(loaderFile);
+rmSync(dirname(loaderFile), { recursive: true, force: true });
 const engine = mkdtempSync(join(tmpdir(), "wrenfold-engine-page-"));
 const show = {
   cues: [{ label: "LX 1", pre: 0.5, tags: ["a", "b"], go: true }, { label: "SQ 2 – “ü”", note: null }],
@@ -37,9 +49,8 @@ writeFileSync(join(engine, "show.json"), JSON.stringify(show));
 execFileSync(kelmtool, ["snapshot", join(engine, "show.json"), join(engine, "show.kelm")]);
 const nativeValue = JSON.parse(execFileSync(kelmtool, ["import", join(engine, "show.kelm")], { encoding: "utf8" }));
 writeFileSync(join(engine, "engine_probe.js"), [
-  readFileSync(join(engineFolder, "kelm_wasm_bg.js"), "utf8"),
-  "var __kelmApi = { exports: {} };",
-  "(function (require, module) {", readFileSync(join(engineFolder, "kelm_api.cjs"), "utf8"), "})(() => Module, __kelmApi);",
+  engineScriptSource(readFileSync(join(engineFolder, "kelm_wasm_bg.js"), "utf8"),
+    readFileSync(join(engineFolder, "kelm_api.cjs"), "utf8")),
   `window.__engineProbe = (function () {
     try {
       const request = new XMLHttpRequest();
@@ -47,7 +58,7 @@ writeFileSync(join(engine, "engine_probe.js"), [
       request.overrideMimeType("text/plain; charset=x-user-defined");
       request.send(null);
       const bytes = Uint8Array.from(request.responseText, (c) => c.charCodeAt(0) & 0xff);
-      const doc = new __kelmApi.exports.KelmDoc();
+      const doc = new globalThis[${JSON.stringify(ENGINE_GLOBAL)}].KelmDoc();
       const imported = doc.import(bytes);
       const value = doc.toJSON();
       doc.free();

@@ -1,54 +1,61 @@
-import { describe, expect, it } from "vitest";
-import { bytesOfUserDefinedText, loadEngineModuleSync, USER_DEFINED_CHARSET, type SyncRequest } from "./engineModule";
+import { afterEach, describe, expect, it } from "vitest";
+import { ENGINE_GLOBAL, engineScriptSource, loadEngineModule, loadedEngine } from "./engineModule";
 
-// A module exporting add(a, b) = a + b, ending in a custom section whose bytes are all at or
-// above 0x80, so a wrong byte mapping breaks the compile.
-const ADD_MODULE = new Uint8Array([
-  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0x01, 0x07, 0x01, 0x60, 0x02, 0x7f, 0x7f, 0x01, 0x7f, 0x03, 0x02, 0x01,
-  0x00, 0x07, 0x07, 0x01, 0x03, 0x61, 0x64, 0x64, 0x00, 0x00, 0x0a, 0x09, 0x01, 0x07, 0x00, 0x20, 0x00, 0x20, 0x01, 0x6a,
-  0x0b, 0x00, 0x05, 0x01, 0x78, 0xff, 0x80, 0xc3,
-]);
+// Stand-ins of the two built files, of the same shape: a classic script leaving its bindings in
+// `Module`, and a CommonJS interface requiring it.
+const MODULE_SCRIPT = "var Module = { add: function (a, b) { return a + b; } };";
+const API_SCRIPT = `'use strict';
+const raw = require('./kelm_wasm_bg.js');
+class KelmDoc { sum(a, b) { return raw.add(a, b); } }
+module.exports = { KelmDoc, VersionVector: {} };`;
 
-// What an engine answers for a user-defined-charset request: bytes >= 0x80 as U+F780..U+F7FF.
-const asUserDefinedText = (bytes: Uint8Array) =>
-  String.fromCharCode(...[...bytes].map((b) => (b >= 0x80 ? 0xf700 + b : b)));
+// Runs a script as a page would, at the top level of the global scope.
+const runScript = (source: string) => (0, eval)(source);
 
-function fakeRequest(status: number, body: Uint8Array) {
-  const seen: { method?: string; url?: string; async?: boolean; mime?: string; sent: boolean } = { sent: false };
-  const request: SyncRequest = {
-    open(method, url, async) {
-      Object.assign(seen, { method, url, async });
-    },
-    overrideMimeType(mime) {
-      seen.mime = mime;
-    },
-    send() {
-      seen.sent = true;
-    },
-    status,
-    responseText: asUserDefinedText(body),
-  };
-  return { request, seen };
+// A document whose appended script runs `source` (or fails to load) when asked.
+function fakeDocument() {
+  const appended: HTMLScriptElement[] = [];
+  const doc = {
+    createElement: (tag: string) => document.createElement(tag),
+    head: { appendChild: (script: HTMLScriptElement) => appended.push(script) },
+  } as unknown as Document;
+  return { doc, appended };
 }
 
-describe("the engine module's synchronous load", () => {
-  it("maps every byte back from its user-defined character", () => {
-    const all = Uint8Array.from({ length: 256 }, (_, i) => i);
-    expect(bytesOfUserDefinedText(asUserDefinedText(all))).toEqual(all);
+afterEach(() => {
+  delete (globalThis as Record<string, unknown>)[ENGINE_GLOBAL];
+  delete (globalThis as Record<string, unknown>).Module;
+});
+
+describe("the engine module as it is built", () => {
+  it("joins the module and its interface into one script that leaves the interface in a global", () => {
+    expect(loadedEngine()).toBeUndefined();
+    runScript(engineScriptSource(MODULE_SCRIPT, API_SCRIPT));
+    const engine = loadedEngine() as unknown as { KelmDoc: new () => { sum(a: number, b: number): number } };
+    expect(new engine.KelmDoc().sum(2, 40)).toBe(42);
   });
 
-  it("fetches with one synchronous GET in the user-defined charset and instantiates at once", () => {
-    const { request, seen } = fakeRequest(200, ADD_MODULE);
-    const instance = loadEngineModuleSync("/assets/kelm_wasm_bg-x.wasm", {}, () => request);
-    expect(seen).toEqual({ method: "GET", url: "/assets/kelm_wasm_bg-x.wasm", async: false, mime: USER_DEFINED_CHARSET, sent: true });
-    expect((instance.exports.add as (a: number, b: number) => number)(2, 40)).toBe(42);
+  it("loads that script by one script element and answers with its interface", async () => {
+    const { doc, appended } = fakeDocument();
+    const loading = loadEngineModule("/assets/kelm_engine-x.js", doc);
+    expect(appended.map((s) => s.getAttribute("src"))).toEqual(["/assets/kelm_engine-x.js"]);
+    runScript(engineScriptSource(MODULE_SCRIPT, API_SCRIPT));
+    appended[0].dispatchEvent(new Event("load"));
+    const engine = await loading;
+    expect(engine).toBe(loadedEngine());
+    // Once loaded, no second script is added.
+    await expect(loadEngineModule("/assets/kelm_engine-x.js", doc)).resolves.toBe(engine);
+    expect(appended).toHaveLength(1);
   });
 
   it.each([
-    ["a missing file", 404, ADD_MODULE, "answered 404"],
-    ["bytes that are no module", 200, new Uint8Array([0x3c, 0x68, 0x74, 0x6d, 0x6c]), WebAssembly.CompileError],
-  ])("fails on %s, so the glue's module fails to evaluate", (_, status, body, text) => {
-    const { request } = fakeRequest(status, body);
-    expect(() => loadEngineModuleSync("/assets/kelm_wasm_bg-x.wasm", {}, () => request)).toThrow(text);
+    ["a script that fails to load", "error", undefined, "did not load"],
+    ["a script whose interface throws", "load", "throw new Error('no memory');", "left no engine interface"],
+  ])("rejects %s", async (_, event, api, message) => {
+    const { doc, appended } = fakeDocument();
+    const loading = loadEngineModule("/assets/kelm_engine-x.js", doc);
+    if (api) expect(() => runScript(engineScriptSource(MODULE_SCRIPT, api))).toThrow("no memory");
+    appended[0].dispatchEvent(new Event(event));
+    await expect(loading).rejects.toThrow(message);
   });
 });

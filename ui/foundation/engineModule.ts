@@ -1,36 +1,45 @@
-// The engine's WebAssembly module is loaded synchronously, while the script module that holds
-// its glue is evaluated, so that the window replicas exist before any screen code runs: one
-// synchronous GET, the body read as text in the user-defined character set (each character one
-// byte), compiled and instantiated at once.
+// The engine's WebAssembly module as it is built: one classic script, kelm_wasm_bg.js, with the
+// WebAssembly inside it, compiled while the script runs and leaving its raw bindings in the
+// global `Module` (no code is made from strings: the pages' policy grants WebAssembly
+// compilation only), and its JavaScript interface kelm_api.cjs, a CommonJS file that requires
+// it. A page gets both as one script, which leaves the interface in a global; loaded by a
+// <script> element ahead of the page's own module, the window replicas can exist before any
+// screen code runs.
+import type { Engine } from "./crdt/engine";
 
-export interface SyncRequest {
-  open(method: string, url: string, async: boolean): void;
-  overrideMimeType(type: string): void;
-  send(body: null): void;
-  readonly status: number;
-  readonly responseText: string;
+export const ENGINE_GLOBAL = "__wrenfoldEngine";
+
+// The one script a page loads: the module, then the interface, given a `require` that yields
+// the module and a `module` whose exports become the global.
+export function engineScriptSource(moduleScript: string, apiScript: string): string {
+  return [
+    moduleScript,
+    ";(function (require, module) {",
+    apiScript,
+    `\n})(function () { return Module; }, (globalThis.${ENGINE_GLOBAL} = { exports: {} }));`,
+    `globalThis.${ENGINE_GLOBAL} = globalThis.${ENGINE_GLOBAL}.exports;`,
+  ].join("\n");
 }
 
-export const USER_DEFINED_CHARSET = "text/plain; charset=x-user-defined";
-
-// The body of a user-defined-charset answer as bytes: the engines map byte b to U+F700 + b for
-// b >= 0x80, so the low eight bits of each character are the byte.
-export function bytesOfUserDefinedText(text: string): Uint8Array<ArrayBuffer> {
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i) & 0xff;
-  return bytes;
+// The interface left by the engine's script, if it has run.
+export function loadedEngine(): Engine | undefined {
+  const engine = (globalThis as Record<string, unknown>)[ENGINE_GLOBAL] as Engine | undefined;
+  return engine && typeof engine.KelmDoc === "function" ? engine : undefined;
 }
 
-export function loadEngineModuleSync(
-  url: string,
-  imports: WebAssembly.Imports,
-  makeRequest: () => SyncRequest = () => new XMLHttpRequest(),
-): WebAssembly.Instance {
-  const request = makeRequest();
-  request.open("GET", url, false);
-  request.overrideMimeType(USER_DEFINED_CHARSET);
-  request.send(null);
-  if (request.status !== 200 && request.status !== 0) throw new Error(`${url} answered ${request.status}`);
-  const module = new WebAssembly.Module(bytesOfUserDefinedText(request.responseText));
-  return new WebAssembly.Instance(module, imports);
+// Loads the engine's script from `url` by a <script> element.
+export function loadEngineModule(url: string, doc: Document = document): Promise<Engine> {
+  const already = loadedEngine();
+  if (already) return Promise.resolve(already);
+  return new Promise((resolve, reject) => {
+    const script = doc.createElement("script");
+    script.src = url;
+    script.addEventListener("load", () => {
+      const engine = loadedEngine();
+      if (engine) resolve(engine);
+      else reject(new Error(`${url} loaded but left no engine interface`));
+    });
+    script.addEventListener("error", () => reject(new Error(`${url} did not load`)));
+    doc.head.appendChild(script);
+  });
 }

@@ -22,7 +22,7 @@ std::string text_of(const Values& values) {
   return out;
 }
 
-ListEditValue as_is(const KelmValue& v) { return ListEditValue{v, std::nullopt}; }
+ListEditValue as_is(const KelmValue& v) { return ListEditValue{v, std::nullopt, std::nullopt}; }
 
 std::vector<ListEditValue> inserted(const std::string& text) {
   std::vector<ListEditValue> out;
@@ -80,7 +80,7 @@ TEST(ListEdit, ComposedEditsAndInversesMatchTheirParts) {
     const Values middle = applied(base, first);
     const ListEdit second = random_edit(rng, middle.size(), "PQ");
     ASSERT_EQ(text_of(applied(base, compose(first, second))), text_of(applied(middle, second))) << "seed " << seed;
-    ASSERT_EQ(text_of(applied(middle, invert(first, base, as_is))), text_of(base)) << "seed " << seed;
+    ASSERT_EQ(text_of(applied(middle, invert(first, base, [](const KelmValue& v, std::size_t) { return as_is(v); }))), text_of(base)) << "seed " << seed;
   }
 }
 

@@ -322,5 +322,84 @@ TEST(UndoManager, AMoveInAMovableListIsTakenBack) {
   EXPECT_EQ(order(), R"(["b","c","a"])");
 }
 
+// Two windows sharing a movable list a,b,c that neither may take back.
+struct MovableWindows {
+  KelmDoc mine{1}, theirs{2};
+  UndoManager undo{mine, {.exclude_origin_prefixes = {"exclude-undo:"}}};
+  MovableWindows() {
+    edit(theirs, "exclude-undo:load", [](Transaction& t, MovableListHandler& l) -> base::Result<void, KelmError> {
+      for (const char* id : {"a", "b", "c"}) WF_TRY_VOID(l.push(&t, KelmValue::string(id)));
+      return {};
+    });
+    sync(theirs, mine);
+  }
+  static void edit(KelmDoc& doc, const std::string& origin,
+                   const std::function<base::Result<void, KelmError>(Transaction&, MovableListHandler&)>& fn) {
+    auto txn = Transaction::start(doc.core(), origin);
+    ASSERT_TRUE(txn.ok());
+    MovableListHandler order = doc.get_movable_list("order");
+    ASSERT_TRUE(fn(*txn, order).ok());
+    txn->commit();
+  }
+  static void set_at(KelmDoc& doc, std::uint64_t pos, const char* value) {
+    edit(doc, "", [&](Transaction& t, MovableListHandler& l) { return l.set(&t, pos, KelmValue::string(value)); });
+  }
+  static std::string order(const KelmDoc& doc) { return to_json_text(doc.get_movable_list("order").get_value()); }
+};
+
+TEST(UndoManager, UndoingAMovableListMoveMovesTheSameElementSoTheirSetSurvives) {
+  struct Case {
+    const char* what;
+    bool they_saw_the_undo;  // else their set is made at the same time as the undo
+  };
+  for (const Case& c : {Case{"set before the undo", true}, Case{"set while undoing", false}}) {
+    MovableWindows w;
+    MovableWindows::edit(w.mine, "", [](Transaction& t, MovableListHandler& l) { return l.mov(&t, 0, 2); });
+    sync(w.mine, w.theirs);  // b,c,a in both
+    if (c.they_saw_the_undo) {
+      MovableWindows::set_at(w.theirs, 2, "A");
+      sync(w.theirs, w.mine);
+      EXPECT_TRUE(w.undo.undo().value()) << c.what;
+    } else {
+      EXPECT_TRUE(w.undo.undo().value()) << c.what;
+      MovableWindows::set_at(w.theirs, 2, "A");
+      sync(w.theirs, w.mine);
+    }
+    sync(w.mine, w.theirs);
+    EXPECT_EQ(MovableWindows::order(w.mine), R"(["A","b","c"])") << c.what;
+    EXPECT_EQ(MovableWindows::order(w.theirs), R"(["A","b","c"])") << c.what;
+    EXPECT_TRUE(w.undo.redo().value()) << c.what;
+    EXPECT_EQ(MovableWindows::order(w.mine), R"(["b","c","A"])") << c.what;
+  }
+}
+
+TEST(UndoManager, AMovedElementTheyRemovedMeanwhileStaysRemovedAndTheRestGoesBack) {
+  MovableWindows w;
+  MovableWindows::edit(w.mine, "", [](Transaction& t, MovableListHandler& l) -> base::Result<void, KelmError> {
+    WF_TRY_VOID(l.mov(&t, 0, 2));        // b,c,a
+    return l.delete_range(&t, 0, 1);     // c,a
+  });
+  sync(w.mine, w.theirs);
+  MovableWindows::edit(w.theirs, "", [](Transaction& t, MovableListHandler& l) { return l.delete_range(&t, 1, 1); });
+  sync(w.theirs, w.mine);  // c
+  EXPECT_TRUE(w.undo.undo().value());
+  EXPECT_EQ(MovableWindows::order(w.mine), R"(["b","c"])");
+}
+
+TEST(UndoManager, AMovableListSetIsTakenBackUnlessSetAgainSince) {
+  MovableWindows w;
+  MovableWindows::set_at(w.mine, 1, "B");
+  EXPECT_TRUE(w.undo.undo().value());
+  EXPECT_EQ(MovableWindows::order(w.mine), R"(["a","b","c"])");
+  EXPECT_TRUE(w.undo.redo().value());
+  EXPECT_EQ(MovableWindows::order(w.mine), R"(["a","B","c"])");
+  sync(w.mine, w.theirs);
+  MovableWindows::set_at(w.theirs, 1, "their B");
+  sync(w.theirs, w.mine);
+  // Their value stays, and nothing of the step is left to take back.
+  EXPECT_FALSE(w.undo.undo().value());
+  EXPECT_EQ(MovableWindows::order(w.mine), R"(["a","their B","c"])");
+}
+
 }  // namespace
 }  // namespace kelm
