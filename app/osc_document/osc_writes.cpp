@@ -69,7 +69,8 @@ OscResult<value> apply_session_steps(value session, const std::vector<Step>& ste
 std::vector<Step> forget_cues_steps(const std::vector<std::string>& ids, const std::string& user) {
   return {{"deselectCuesEdit", array{string_list(ids), value(user)}},
           {"deselectCuesPerformance", array{string_list(ids), value(user)}},
-          {"deleteCueStandbyStates", array{string_list(ids)}}};
+          // A lone array in braces would be copied, not wrapped: name the element's type.
+          {"deleteCueStandbyStates", array{value(string_list(ids))}}};
 }
 
 }  // namespace
