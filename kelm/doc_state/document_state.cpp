@@ -80,6 +80,7 @@ Bytes DocumentState::record_bytes(ContainerIdx idx) const {
 void DocumentState::clear() {
   last_.state = nullptr;
   store_.clear();
+  dead_.clear();
 }
 
 // ---- values ----
@@ -204,8 +205,10 @@ DocumentState::Stored DocumentState::copy_of(const Stored& stored) {
 
 void DocumentState::roll_back_local_undo() {
   if (!local_undo_) return;
-  // The last state served may be one that is replaced or dropped now.
+  // The last state served may be one that is replaced or dropped now; a removal taken back
+  // makes its containers alive again.
   last_ = LastState{};
+  dead_.clear();
   for (auto it = local_undo_->rbegin(); it != local_undo_->rend(); ++it) {
     if (it->second) {
       store_[it->first] = std::move(*it->second);
@@ -228,6 +231,8 @@ base::Result<void, KelmError> DocumentState::apply_local_op(const Op& op, IdFull
   WF_TRY(ContainerState * state, state_mut(op.container));
   const OpContent& content = op.content;
   if (const auto* tree_op = std::get_if<TreeOp>(&content)) {
+    // A node moved out of a deleted subtree brings its metadata map back.
+    if (tree_op->op->kind == TreeOpKind::Move) dead_.clear_tree_or_movable_list();
     WF_TRY_VOID(tree_apply_local_op(state_of_kind<TreeState>(*state), *tree_op->op, id));
   } else if (const auto* map_op = std::get_if<MapOp>(&content)) {
     (void)state_of_kind<MapState>(*state).apply_local_set(map_op->op->key.str(), map_op->op->value, id.idlp());
@@ -372,6 +377,18 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
       WF_TRY_VOID(text->check_text_diff(std::get<ChunkDelta>(d.diff)));
     }
   }
+  // A checkout can bring any removed container back; otherwise only trees and movable lists can.
+  bool checkout = batch.by == TriggerKind::Checkout;
+  bool moves_children = false;
+  for (const ContainerDiff& d : batch.diffs) {
+    checkout = checkout || d.mode == DiffApplyMode::Checkout;
+    moves_children = moves_children || d.idx.kind_code() == 3 || d.idx.kind_code() == 4;
+  }
+  if (checkout) {
+    dead_.clear();
+  } else if (moves_children) {
+    dead_.clear_tree_or_movable_list();
+  }
   // Tree nodes' metadata maps get their parent before the depths are read.
   for (const ContainerDiff& d : batch.diffs) {
     if (std::holds_alternative<TreeDelta>(d.diff)) register_diff_children(d.idx, d.diff);
@@ -464,6 +481,7 @@ void DocumentState::roll_back_journal(std::vector<JournalEntry> entries, Frontie
         entry.record);
   }
   frontiers_ = std::move(frontiers);
+  dead_.clear();
   if (events_.size() > events_at_journal_start_) events_.resize(events_at_journal_start_);
 }
 
