@@ -81,6 +81,7 @@ void DocumentState::clear() {
   last_.state = nullptr;
   store_.clear();
   dead_.clear();
+  live_cache_.reset();
 }
 
 // ---- values ----
@@ -209,6 +210,7 @@ void DocumentState::roll_back_local_undo() {
   // makes its containers alive again.
   last_ = LastState{};
   dead_.clear();
+  live_cache_.reset();
   for (auto it = local_undo_->rbegin(); it != local_undo_->rend(); ++it) {
     if (it->second) {
       store_[it->first] = std::move(*it->second);
@@ -355,10 +357,15 @@ void DocumentState::report_brought_back(DocEvent& event) {
       if (!path) continue;
       ExternalDiff whole = whole_state_diff(**state);
       auto& diffs = event.diffs;
-      diffs.erase(std::remove_if(diffs.begin(), diffs.end(), [&](const ContainerDiffEvent& e) { return e.id == child; }),
-                  diffs.end());
+      // The batch's own change of the container stays beside its whole content.
+      OwnChange own;
+      auto earlier = std::find_if(diffs.begin(), diffs.end(), [&](const ContainerDiffEvent& e) { return e.id == child; });
+      if (earlier != diffs.end()) {
+        own.diff = std::move(earlier->diff);
+        diffs.erase(earlier);
+      }
       gather(whole);
-      diffs.push_back(ContainerDiffEvent{child, std::move(whole), std::move(*path)});
+      diffs.push_back(ContainerDiffEvent{child, std::move(whole), std::move(*path), std::move(own)});
     }
   }
 }
@@ -433,7 +440,7 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
     if (!id || external_diff_is_empty(converted)) continue;
     // Parents are applied first, so the path reads every parent as the batch leaves it.
     if (std::optional<ContainerPath> path = container_path(*this, d.idx)) {
-      event.diffs.push_back(ContainerDiffEvent{*id, std::move(converted), std::move(*path)});
+      event.diffs.push_back(ContainerDiffEvent{*id, std::move(converted), std::move(*path), std::nullopt});
     }
   }
   if (recording_) report_brought_back(event);
@@ -482,6 +489,7 @@ void DocumentState::roll_back_journal(std::vector<JournalEntry> entries, Frontie
   }
   frontiers_ = std::move(frontiers);
   dead_.clear();
+  live_cache_.reset();
   if (events_.size() > events_at_journal_start_) events_.resize(events_at_journal_start_);
 }
 

@@ -36,6 +36,7 @@
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/doc_state/dead_containers.hpp"
 #include "kelm/doc_state/doc_event.hpp"
+#include "kelm/doc_state/live_containers.hpp"
 #include "kelm/version/frontiers.hpp"
 
 namespace kelm {
@@ -115,6 +116,8 @@ class DocumentState {
   // that can bring a container back (a checkout, a tree or movable-list change, a rollback).
   bool is_dead(ContainerIdx idx) { return dead_containers_check(*this, dead_, idx); }
   const DeadContainersCache& dead_cache() const { return dead_; }
+  // The containers reachable from the roots the state holds (see live_containers.hpp).
+  base::Result<LiveSet, KelmError> live_containers() { return kelm::live_containers(*this, live_cache_); }
 
   // ---- local edits ----
   bool in_txn() const { return in_txn_; }
@@ -193,6 +196,7 @@ class DocumentState {
   // the container was not in the store.
   std::optional<std::vector<std::pair<ContainerIdx, std::optional<Stored>>>> local_undo_;
   DeadContainersCache dead_;
+  std::optional<LiveContainersCache> live_cache_;
   bool in_txn_ = false;
   bool recording_ = false;
   std::optional<std::vector<JournalEntry>> journal_;

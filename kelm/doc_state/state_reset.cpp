@@ -26,6 +26,7 @@ void DocumentState::reset_state() {
   events_.clear();
   events_at_journal_start_ = 0;
   dead_ = DeadContainersCache();
+  live_cache_.reset();
 }
 
 base::Result<std::vector<std::pair<ContainerIdx, ExternalDiff>>, KelmError> DocumentState::whole_state_diffs() {

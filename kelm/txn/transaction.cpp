@@ -216,7 +216,7 @@ CommitResult Transaction::commit_undelivered() {
         if (!path) continue;
         for (const EventHint& hint : hints) {
           if (auto diff = hint_to_diff(hint, core_->peer())) {
-            event->diffs.push_back(ContainerDiffEvent{*id, std::move(*diff), *path});
+            event->diffs.push_back(ContainerDiffEvent{*id, std::move(*diff), *path, std::nullopt});
           }
         }
       }
