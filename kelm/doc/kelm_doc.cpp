@@ -1,6 +1,7 @@
 #include "kelm/doc/kelm_doc.hpp"
 
 #include <algorithm>
+#include <thread>
 
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
@@ -8,6 +9,7 @@
 #include "kelm/oplog/change_store/imported_blocks.hpp"
 #include "kelm/snapshot/fast_snapshot.hpp"
 #include "kelm/snapshot/state_section.hpp"
+#include "kelm/txn/auto_commit.hpp"
 
 namespace kelm {
 namespace {
@@ -57,6 +59,12 @@ base::Result<void, KelmError> KelmDoc::edit(
   return with_transaction(core_, edit);
 }
 
+void KelmDoc::start_auto_commit() const { kelm::start_auto_commit(core_); }
+
+std::optional<CommitOptions> KelmDoc::commit(const CommitOptions& options) const {
+  return commit_pending(core_, options);
+}
+
 VersionVector KelmDoc::oplog_vv() const {
   std::lock_guard lock(core_->state_lock());
   return core_->oplog_locked().vv();
@@ -73,30 +81,49 @@ Frontiers KelmDoc::state_frontiers() const {
 }
 
 base::Result<Bytes, KelmError> KelmDoc::export_updates(const VersionVector& from) const {
-  std::lock_guard lock(core_->state_lock());
-  const OpLog& log = core_->oplog_locked();
-  return updates_blob(log, core_->arena(), spans_beyond(log.vv(), from));
+  return after_commit([&](std::vector<DocEvent>&) -> base::Result<Bytes, KelmError> {
+    std::lock_guard lock(core_->state_lock());
+    const OpLog& log = core_->oplog_locked();
+    return updates_blob(log, core_->arena(), spans_beyond(log.vv(), from));
+  });
+}
+
+template <class Step>
+auto KelmDoc::after_commit(Step step) const -> decltype(step(std::declval<std::vector<DocEvent>&>())) {
+  std::vector<DocEvent> events;
+  std::optional<CommitOptions> carried;
+  auto result = [&]() -> decltype(step(events)) {
+    // From inside an edit or a commit subscriber the slot is this thread's already.
+    auto slot = HeldSlot::take(core_);
+    if (!slot) return step(events);
+    CommitResult committed = commit_pending_held(core_, {});
+    carried = committed.carried;
+    committed.deliver(*core_);
+    return step(events);
+  }();
+  core_->deliver(events, std::nullopt);
+  renew_txn_if_auto_commit(core_, std::move(carried));
+  return result;
 }
 
 base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob) {
-  std::vector<DocEvent> events;
-  base::Result<ImportStatus, KelmError> status = base::Err(KelmError::unknown(""));
-  {
+  if (core_->txn_owner().load() == std::this_thread::get_id()) return base::Err(KelmError::import_when_in_txn());
+  return after_commit([&](std::vector<DocEvent>& events) -> base::Result<ImportStatus, KelmError> {
     std::lock_guard lock(core_->state_lock());
     DocumentState& state = core_->doc_state_locked();
     if (state.in_txn()) return base::Err(KelmError::import_when_in_txn());
     WF_TRY(BlobParts parts, split_blob(blob, true));
     // A refused blob may leave the names of the containers it named registered in the arena;
     // they hold nothing, and the deep value lists only what the state holds.
-    status = import_parts_locked(parts);
+    auto status = import_parts_locked(parts);
     if (!status) return status;
     events = state.take_events();
+    // A shallow load reports the whole state it placed, after the import's own events.
     events.insert(events.end(), std::make_move_iterator(loaded_events_.begin()),
                   std::make_move_iterator(loaded_events_.end()));
     loaded_events_.clear();
-  }
-  core_->deliver(events, std::nullopt);
-  return status;
+    return status;
+  });
 }
 
 base::Result<ImportStatus, KelmError> KelmDoc::import_parts_locked(const BlobParts& parts) {
@@ -171,7 +198,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
   }
   auto loaded = load_state_section(state, *sections.state_bytes);
   if (!loaded) {
-    state.clear();
+    state.reset_state();
     log.abandon_scope();
     return base::Err(loaded.error());
   }
@@ -213,8 +240,7 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
 }
 
 base::Result<void, KelmError> KelmDoc::checkout(const Frontiers& version) {
-  std::vector<DocEvent> events;
-  {
+  return after_commit([&](std::vector<DocEvent>& events) -> base::Result<void, KelmError> {
     std::lock_guard lock(core_->state_lock());
     DocumentState& state = core_->doc_state_locked();
     if (state.in_txn()) return base::Err(KelmError::transaction_error("Cannot checkout while a transaction is open"));
@@ -225,9 +251,8 @@ base::Result<void, KelmError> KelmDoc::checkout(const Frontiers& version) {
     WF_TRY_VOID(move_state_locked(version, TriggerKind::Checkout));
     core_->set_detached_locked(!(version == log.frontiers()));
     events = state.take_events();
-  }
-  core_->deliver(events, std::nullopt);
-  return {};
+    return {};
+  });
 }
 
 base::Result<void, KelmError> KelmDoc::checkout_to_latest() { return checkout(oplog_frontiers()); }
@@ -238,6 +263,10 @@ bool KelmDoc::is_detached() const {
 }
 
 base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob(const ExportMode& mode) const {
+  return after_commit([&](std::vector<DocEvent>&) { return export_blob_locked(mode); });
+}
+
+base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMode& mode) const {
   std::lock_guard lock(core_->state_lock());
   const OpLog& log = core_->oplog_locked();
   if (auto failure = log.store().check_block_failure(); !failure) {

@@ -17,6 +17,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <vector>
 #include <string_view>
 
 #include "base/result.hpp"
@@ -45,8 +47,16 @@ class KelmDoc {
   TreeHandler get_tree(std::string_view name) const;
   CounterHandler get_counter(std::string_view name) const;
 
-  // One transaction around edit, committed also when edit fails part-way.
+  // One transaction around edit, committed also when edit fails part-way (ops pending from
+  // auto-commit edits join it).
   base::Result<void, KelmError> edit(const std::function<base::Result<void, KelmError>(Transaction&)>& edit) const;
+  // Auto-commit: handler edits given no transaction record into the document's pending one,
+  // which this commits (imports, exports and checkouts commit it first too).
+  void start_auto_commit() const;
+  // The pending transaction with the given fields of options becomes one change; the next one
+  // opens at once unless options.immediate_renew is off. What an empty commit carried (origin,
+  // message, timestamp) passes to the next transaction.
+  std::optional<CommitOptions> commit(const CommitOptions& options = {}) const;
 
   VersionVector oplog_vv() const;
   Frontiers oplog_frontiers() const;
@@ -80,6 +90,12 @@ class KelmDoc {
  private:
   template <class H>
   H root(std::string_view name, ContainerType type) const;
+  // Commits the pending transaction and runs step with the transaction slot held, so that no
+  // edit comes between; the events step leaves are delivered after the slot is released, and
+  // in auto-commit mode the pending transaction opens again.
+  template <class Step>
+  auto after_commit(Step step) const -> decltype(step(std::declval<std::vector<DocEvent>&>()));
+  base::Result<Bytes, KelmEncodeError> export_blob_locked(const ExportMode& mode) const;
   // Under the lock: the state moved to `to`, all or nothing; the events it records.
   base::Result<void, KelmError> move_state_locked(const Frontiers& to, TriggerKind by);
   base::Result<ImportStatus, KelmError> import_parts_locked(const BlobParts& parts);

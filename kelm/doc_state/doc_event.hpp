@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,20 @@ namespace kelm {
 
 enum class TriggerKind : std::uint8_t { Local = 0, Import = 1, Checkout = 2 };
 
+// What a batch itself changed in a container it brought back into view: none when it changed
+// nothing else.
+struct OwnChange {
+  std::optional<ExternalDiff> diff;
+};
+
 struct ContainerDiffEvent {
   ContainerID id;
+  // For a container brought back into view: its whole content.
   ExternalDiff diff;
   // From the root down to the container; a container without one is left out of events.
   ContainerPath path;
+  // Set only for a container brought back into view.
+  std::optional<OwnChange> own_change;
 };
 
 struct DocEvent {

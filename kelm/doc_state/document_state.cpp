@@ -80,6 +80,8 @@ Bytes DocumentState::record_bytes(ContainerIdx idx) const {
 void DocumentState::clear() {
   last_.state = nullptr;
   store_.clear();
+  dead_.clear();
+  live_cache_.reset();
 }
 
 // ---- values ----
@@ -204,8 +206,11 @@ DocumentState::Stored DocumentState::copy_of(const Stored& stored) {
 
 void DocumentState::roll_back_local_undo() {
   if (!local_undo_) return;
-  // The last state served may be one that is replaced or dropped now.
+  // The last state served may be one that is replaced or dropped now; a removal taken back
+  // makes its containers alive again.
   last_ = LastState{};
+  dead_.clear();
+  live_cache_.reset();
   for (auto it = local_undo_->rbegin(); it != local_undo_->rend(); ++it) {
     if (it->second) {
       store_[it->first] = std::move(*it->second);
@@ -228,6 +233,8 @@ base::Result<void, KelmError> DocumentState::apply_local_op(const Op& op, IdFull
   WF_TRY(ContainerState * state, state_mut(op.container));
   const OpContent& content = op.content;
   if (const auto* tree_op = std::get_if<TreeOp>(&content)) {
+    // A node moved out of a deleted subtree brings its metadata map back.
+    if (tree_op->op->kind == TreeOpKind::Move) dead_.clear_tree_or_movable_list();
     WF_TRY_VOID(tree_apply_local_op(state_of_kind<TreeState>(*state), *tree_op->op, id));
   } else if (const auto* map_op = std::get_if<MapOp>(&content)) {
     (void)state_of_kind<MapState>(*state).apply_local_set(map_op->op->key.str(), map_op->op->value, id.idlp());
@@ -350,10 +357,15 @@ void DocumentState::report_brought_back(DocEvent& event) {
       if (!path) continue;
       ExternalDiff whole = whole_state_diff(**state);
       auto& diffs = event.diffs;
-      diffs.erase(std::remove_if(diffs.begin(), diffs.end(), [&](const ContainerDiffEvent& e) { return e.id == child; }),
-                  diffs.end());
+      // The batch's own change of the container stays beside its whole content.
+      OwnChange own;
+      auto earlier = std::find_if(diffs.begin(), diffs.end(), [&](const ContainerDiffEvent& e) { return e.id == child; });
+      if (earlier != diffs.end()) {
+        own.diff = std::move(earlier->diff);
+        diffs.erase(earlier);
+      }
       gather(whole);
-      diffs.push_back(ContainerDiffEvent{child, std::move(whole), std::move(*path)});
+      diffs.push_back(ContainerDiffEvent{child, std::move(whole), std::move(*path), std::move(own)});
     }
   }
 }
@@ -371,6 +383,18 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
     } else if (auto* text = std::get_if<RichtextState>(state)) {
       WF_TRY_VOID(text->check_text_diff(std::get<ChunkDelta>(d.diff)));
     }
+  }
+  // A checkout can bring any removed container back; otherwise only trees and movable lists can.
+  bool checkout = batch.by == TriggerKind::Checkout;
+  bool moves_children = false;
+  for (const ContainerDiff& d : batch.diffs) {
+    checkout = checkout || d.mode == DiffApplyMode::Checkout;
+    moves_children = moves_children || d.idx.kind_code() == 3 || d.idx.kind_code() == 4;
+  }
+  if (checkout) {
+    dead_.clear();
+  } else if (moves_children) {
+    dead_.clear_tree_or_movable_list();
   }
   // Tree nodes' metadata maps get their parent before the depths are read.
   for (const ContainerDiff& d : batch.diffs) {
@@ -416,7 +440,7 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
     if (!id || external_diff_is_empty(converted)) continue;
     // Parents are applied first, so the path reads every parent as the batch leaves it.
     if (std::optional<ContainerPath> path = container_path(*this, d.idx)) {
-      event.diffs.push_back(ContainerDiffEvent{*id, std::move(converted), std::move(*path)});
+      event.diffs.push_back(ContainerDiffEvent{*id, std::move(converted), std::move(*path), std::nullopt});
     }
   }
   if (recording_) report_brought_back(event);
@@ -464,6 +488,8 @@ void DocumentState::roll_back_journal(std::vector<JournalEntry> entries, Frontie
         entry.record);
   }
   frontiers_ = std::move(frontiers);
+  dead_.clear();
+  live_cache_.reset();
   if (events_.size() > events_at_journal_start_) events_.resize(events_at_journal_start_);
 }
 

@@ -34,7 +34,9 @@
 #include "kelm/container_state/container_state.hpp"
 #include "kelm/core/bytes.hpp"
 #include "kelm/core/kelm_error.hpp"
+#include "kelm/doc_state/dead_containers.hpp"
 #include "kelm/doc_state/doc_event.hpp"
+#include "kelm/doc_state/live_containers.hpp"
 #include "kelm/version/frontiers.hpp"
 
 namespace kelm {
@@ -90,6 +92,18 @@ class DocumentState {
   // Drops every container (before a snapshot is loaded afresh).
   void clear();
 
+  // ---- snapshot import ----
+  // ImportWhenInTxn inside a transaction; a DecodeError when the state holds a container or the
+  // arena holds text: a snapshot loads only into a state that holds nothing.
+  base::Result<void, KelmError> can_import_snapshot() const;
+  // Back to empty, as made, with the same arena: no containers, the empty version, no journal
+  // or undo point, nothing recorded (recording keeps its setting), the caches emptied.
+  void reset_state();
+  // Every container the store holds, in index order, with its whole content as the difference
+  // from an empty container of its kind (decoding stored records; the first that does not
+  // decode is returned as its error).
+  base::Result<std::vector<std::pair<ContainerIdx, ExternalDiff>>, KelmError> whole_state_diffs();
+
   // ---- values ----
   // Child containers stay container values.
   base::Result<KelmValue, KelmError> get_value(ContainerIdx idx);
@@ -97,6 +111,13 @@ class DocumentState {
   base::Result<KelmValue, KelmError> get_deep_value(ContainerIdx idx);
   // The deep values of the root containers by name.
   base::Result<KelmValue, KelmError> get_root_deep_value();
+
+  // Whether the container is cut off from every root; dead answers are kept until a change
+  // that can bring a container back (a checkout, a tree or movable-list change, a rollback).
+  bool is_dead(ContainerIdx idx) { return dead_containers_check(*this, dead_, idx); }
+  const DeadContainersCache& dead_cache() const { return dead_; }
+  // The containers reachable from the roots the state holds (see live_containers.hpp).
+  base::Result<LiveSet, KelmError> live_containers() { return kelm::live_containers(*this, live_cache_); }
 
   // ---- local edits ----
   bool in_txn() const { return in_txn_; }
@@ -174,6 +195,8 @@ class DocumentState {
   // Containers as they were before the running all-or-nothing edit first changed them; none:
   // the container was not in the store.
   std::optional<std::vector<std::pair<ContainerIdx, std::optional<Stored>>>> local_undo_;
+  DeadContainersCache dead_;
+  std::optional<LiveContainersCache> live_cache_;
   bool in_txn_ = false;
   bool recording_ = false;
   std::optional<std::vector<JournalEntry>> journal_;

@@ -216,7 +216,7 @@ namespace kelm {
 
 base::Result<void, KelmError> check_edit_txn(const Transaction* txn, const AttachedRef& ref) {
   if (!txn) return base::Err(KelmError::auto_commit_not_started());
-  if (txn->doc() != ref.doc) return base::Err(KelmError::arg_err("The transaction belongs to another KelmDoc"));
+  if (txn->doc() != ref.doc.get()) return base::Err(KelmError::arg_err("The transaction belongs to another KelmDoc"));
   return {};
 }
 

@@ -6,16 +6,18 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "base/result.hpp"
 #include "kelm/core/kelm_error.hpp"
+#include "kelm/txn/auto_commit.hpp"
 #include "kelm/txn/doc_core.hpp"
 
 namespace kelm {
 
 class Transaction;
 
-// AutoCommitNotStarted without a transaction; ArgErr for one of another document.
+// ArgErr for a transaction of another document.
 base::Result<void, KelmError> check_edit_txn(const Transaction* txn, const AttachedRef& ref);
 
 // What every copy of one detached handler shares besides its content.
@@ -53,6 +55,11 @@ class HandlerBase {
 
   // An attached edit needs a transaction of its own document.
   base::Result<void, KelmError> need_txn(const Transaction* txn) const { return check_edit_txn(txn, *attached_); }
+  // An attached edit given no transaction records into the document's pending one (auto-commit).
+  template <class Edit>
+  auto in_pending_txn(Edit&& edit) const {
+    return run_with_txn(attached_->doc, std::forward<Edit>(edit));
+  }
 
   std::optional<AttachedRef> attached_;
   std::shared_ptr<DetachedShared> shared_;

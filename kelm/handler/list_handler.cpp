@@ -83,6 +83,7 @@ base::Result<void, KelmError> ListHandler::insert(Transaction* txn, std::uint64_
     std::lock_guard lock(shared_->mutex);
     return insert_detached_item(content_->items, pos, ValueOrHandler(std::move(value)));
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return insert(&t, pos, std::move(value)); });
   WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(check_insert_pos(pos, len()));
   return apply_list_insert(*txn, attached_->idx, pos, std::move(value));
@@ -95,6 +96,7 @@ base::Result<Handler, KelmError> ListHandler::insert_container(Transaction* txn,
     WF_TRY_VOID(insert_detached_item(content_->items, pos, ValueOrHandler(child)));
     return child;
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return insert_container(&t, pos, child); });
   WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(check_insert_pos(pos, len()));
   return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
@@ -112,6 +114,7 @@ base::Result<void, KelmError> ListHandler::delete_range(Transaction* txn, std::u
     items.erase(first, first + static_cast<std::ptrdiff_t>(len));
     return {};
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return delete_range(&t, pos, len); });
   WF_TRY_VOID(need_txn(txn));
   std::optional<ID> first_id;
   {
@@ -196,6 +199,7 @@ base::Result<void, KelmError> MovableListHandler::push(Transaction* txn, KelmVal
     content_->items.emplace_back(std::move(value));
     return {};
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return push(&t, std::move(value)); });
   WF_TRY_VOID(need_txn(txn));
   return apply_movable_push(*txn, *attached_, std::move(value));
 }
@@ -206,6 +210,7 @@ base::Result<Handler, KelmError> MovableListHandler::push_container(Transaction*
     content_->items.emplace_back(child);
     return child;
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return push_container(&t, child); });
   WF_TRY_VOID(need_txn(txn));
   return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
     return apply_movable_push(*txn, *attached_, KelmValue::container(new_id));
@@ -233,6 +238,7 @@ base::Result<void, KelmError> MovableListHandler::insert(Transaction* txn, std::
     std::lock_guard lock(shared_->mutex);
     return insert_detached_item(content_->items, pos, ValueOrHandler(std::move(value)));
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return insert(&t, pos, std::move(value)); });
   WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(check_insert_pos(pos, len()));
   // The new item goes right after the item of the element before it.
@@ -254,6 +260,7 @@ base::Result<void, KelmError> MovableListHandler::delete_range(Transaction* txn,
     items.erase(first, first + static_cast<std::ptrdiff_t>(len));
     return {};
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return delete_range(&t, pos, len); });
   WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, this->len()));
   // Neighbouring elements need not sit on neighbouring items: one op per element.
@@ -278,6 +285,7 @@ base::Result<void, KelmError> MovableListHandler::mov(Transaction* txn, std::uin
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(to), std::move(item));
     return {};
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return mov(&t, from, to); });
   WF_TRY_VOID(need_txn(txn));
   std::uint64_t n = len();
   WF_TRY_VOID(check_element_index(from, n));
@@ -324,6 +332,7 @@ base::Result<void, KelmError> MovableListHandler::set(Transaction* txn, std::uin
     items[pos] = ValueOrHandler(std::move(value));
     return {};
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return set(&t, pos, std::move(value)); });
   WF_TRY_VOID(need_txn(txn));
   WF_TRY_VOID(check_element_index(pos, len()));
   return apply_movable_set(*txn, *attached_, pos, std::move(value));

@@ -33,6 +33,7 @@ base::Result<void, KelmError> MapHandler::insert(Transaction* txn, const std::st
     content_->entries.insert_or_assign(key, ValueOrHandler(std::move(value)));
     return {};
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return insert(&t, key, std::move(value)); });
   WF_TRY_VOID(need_txn(txn));
   return apply_map_set(*txn, attached_->idx, key, std::move(value));
 }
@@ -44,6 +45,7 @@ base::Result<Handler, KelmError> MapHandler::insert_container(Transaction* txn, 
     content_->entries.insert_or_assign(key, ValueOrHandler(child));
     return child;
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return insert_container(&t, key, child); });
   WF_TRY_VOID(need_txn(txn));
   return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
     return apply_map_set(*txn, attached_->idx, key, KelmValue::container(new_id));
@@ -56,6 +58,7 @@ base::Result<void, KelmError> MapHandler::remove(Transaction* txn, const std::st
     content_->entries.erase(key);
     return {};
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return remove(&t, key); });
   WF_TRY_VOID(need_txn(txn));
   return apply_map_set(*txn, attached_->idx, key, std::nullopt);
 }

@@ -51,6 +51,7 @@ base::Result<void, KelmError> TextHandler::insert(Transaction* txn, std::uint64_
     content.insert(utf8_byte_offset(content, pos), text);
     return {};
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return insert(&t, pos, text); });
   WF_TRY_VOID(need_txn(txn));
   return insert_attached(*txn, pos, text, nullptr);
 }
@@ -95,6 +96,7 @@ base::Result<void, KelmError> TextHandler::delete_range(Transaction* txn, std::u
     content.erase(from, utf8_byte_offset(content, pos + len) - from);
     return {};
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return delete_range(&t, pos, len); });
   WF_TRY_VOID(need_txn(txn));
   std::lock_guard lock(attached_->doc->state_lock());
   auto& state = std::get<RichtextState>(attached_->doc->state_locked(attached_->idx));
@@ -145,6 +147,7 @@ base::Result<void, KelmError> TextHandler::mark(Transaction* txn, std::uint64_t 
   if (start >= end) return base::Err(KelmError::arg_err("Start must be less than end"));
   if (value.is_container()) return base::Err(KelmError::arg_err("A mark's value cannot be a container"));
   if (!attached_) return base::Err(KelmError::misuse_detached_container("inner_state"));
+  if (!txn) return in_pending_txn([&](Transaction& t) { return mark(&t, start, end, key, std::move(value)); });
   WF_TRY_VOID(need_txn(txn));
   std::lock_guard lock(attached_->doc->state_lock());
   auto& state = std::get<RichtextState>(attached_->doc->state_locked(attached_->idx));
@@ -202,6 +205,7 @@ base::Result<void, KelmError> CounterHandler::increment(Transaction* txn, double
     *content_ += delta;
     return {};
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return increment(&t, delta); });
   WF_TRY_VOID(need_txn(txn));
   return txn->apply_local_op(attached_->idx, CounterOp{delta}, CounterHint{delta});
 }

@@ -242,6 +242,7 @@ base::Result<TreeID, KelmError> TreeHandler::create(Transaction* txn, TreeParent
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), id);
     return id;
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return create(&t, parent, index); });
   WF_TRY_VOID(need_txn(txn));
   {
     std::lock_guard lock(attached_->doc->state_lock());
@@ -271,6 +272,7 @@ base::Result<void, KelmError> TreeHandler::move_to(Transaction* txn, TreeID targ
     tree.parents[target] = parent.to_optional();
     return {};
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return move_to(&t, target, parent, index); });
   WF_TRY_VOID(need_txn(txn));
   std::size_t old_index = 0;
   PositionPlan plan;
@@ -314,6 +316,7 @@ base::Result<void, KelmError> TreeHandler::delete_node(Transaction* txn, TreeID 
     tree.children[kDeletedRootId].push_back(target);
     return {};
   }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return delete_node(&t, target); });
   WF_TRY_VOID(need_txn(txn));
   TreeParentId old_parent = TreeParentId::root();
   std::size_t old_index = 0;

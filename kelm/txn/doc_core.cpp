@@ -6,6 +6,7 @@
 
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/core/panic.hpp"
+#include "kelm/txn/transaction.hpp"
 
 namespace kelm {
 namespace {
@@ -22,6 +23,13 @@ std::shared_ptr<DocCore> DocCore::create(PeerID peer) { return std::shared_ptr<D
 DocCore::DocCore(PeerID peer)
     : peer_(peer), oplog_(OpLogConfig{}, std::make_shared<SharedArenaTable>(arena_)), state_(arena_, peer) {
   // Commits record their events only while someone listens; the recording flag follows that.
+}
+
+DocCore::~DocCore() {
+  // The members are whole until this body returns; a subscriber failure is logged by the
+  // transaction's own release, since a destructor cannot pass it on.
+  std::unique_ptr<Transaction> pending = std::move(pending_);
+  pending.reset();
 }
 
 ContainerIdx DocCore::register_root(std::string_view name, ContainerType type) {

@@ -35,6 +35,8 @@
 
 namespace kelm {
 
+class Transaction;
+
 // What a subscriber of events hears of one document event. A container's subscriber gets the
 // events of that container and of every container below it, with target naming its container;
 // a subscriber of the whole document gets every event and no target.
@@ -59,6 +61,8 @@ class DocCore {
   using SubscriptionId = std::uint64_t;
 
   static std::shared_ptr<DocCore> create(PeerID peer);
+  // Commits the pending transaction: the last handle of the document is gone.
+  ~DocCore();
   DocCore(const DocCore&) = delete;
   DocCore& operator=(const DocCore&) = delete;
 
@@ -70,6 +74,12 @@ class DocCore {
   // The thread holding the transaction slot (none: free), so that a second edit from inside
   // an edit or a commit subscriber is refused instead of waiting on itself.
   std::atomic<std::thread::id>& txn_owner() const { return txn_owner_; }
+  // Under txn_slot(): the transaction that handler edits without one of their own record into
+  // (auto-commit); empty until the first such edit or start_auto_commit.
+  std::unique_ptr<Transaction>& pending_txn_slot() { return pending_; }
+  // Set by start_auto_commit and by every edit that opens the pending transaction; never cleared.
+  bool auto_commit() const { return auto_commit_.load(); }
+  void set_auto_commit() { auto_commit_.store(true); }
 
   // A root container, registered when new.
   ContainerIdx register_root(std::string_view name, ContainerType type);
@@ -135,6 +145,8 @@ class DocCore {
   mutable std::mutex state_lock_;
   mutable std::mutex txn_slot_;
   mutable std::atomic<std::thread::id> txn_owner_{};
+  std::unique_ptr<Transaction> pending_;
+  std::atomic<bool> auto_commit_ = false;
   bool detached_ = false;
   OpLog oplog_;
   DocumentState state_;

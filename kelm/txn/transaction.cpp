@@ -16,17 +16,19 @@ base::Result<Transaction, KelmError> Transaction::start(DocCoreRef doc, std::str
 }
 
 // Under the document lock.
-Transaction::Transaction(DocCoreRef doc, std::string origin) : doc_(std::move(doc)), origin_(std::move(origin)) {
-  OpLog& oplog = doc_->oplog_locked();
-  start_counter_ = next_counter_ = oplog.vv().get_or_zero(doc_->peer());
+Transaction::Transaction(DocCoreRef doc, std::string origin)
+    : core_(doc.get()), keep_(std::move(doc)), origin_(std::move(origin)) {
+  OpLog& oplog = core_->oplog_locked();
+  start_counter_ = next_counter_ = oplog.vv().get_or_zero(core_->peer());
   start_lamport_ = next_lamport_ = oplog.next_lamport();
   deps_ = oplog.frontiers();
-  ops_ = doc_->take_spare_ops_locked();
-  record_hints_ = doc_->doc_state_locked().recording();
+  ops_ = core_->take_spare_ops_locked();
+  record_hints_ = core_->doc_state_locked().recording();
 }
 
 Transaction::Transaction(Transaction&& other) noexcept
-    : doc_(std::move(other.doc_)),
+    : core_(other.core_),
+      keep_(std::move(other.keep_)),
       origin_(std::move(other.origin_)),
       start_counter_(other.start_counter_),
       next_counter_(other.next_counter_),
@@ -66,16 +68,18 @@ const std::vector<EventHint>* Transaction::hints_of(ContainerIdx idx) const {
 
 base::Result<void, KelmError> Transaction::apply_local_op(ContainerIdx container, OpContent content,
                                                           EventHint hint) {
-  std::lock_guard lock(doc_->state_lock());
+  std::lock_guard lock(core_->state_lock());
   return apply_local_op_locked(container, std::move(content), std::move(hint));
 }
 
 base::Result<void, KelmError> Transaction::apply_local_op_locked(ContainerIdx container, OpContent content,
                                                                  EventHint hint) {
   if (!open_) return base::Err(KelmError::transaction_error("the transaction is already committed"));
+  DocumentState& state = core_->doc_state_locked();
+  if (state.is_dead(container)) return base::Err(KelmError::container_deleted(*core_->id_of(container)));
   IdFull id = next_id();
   Op op{id.counter, container, std::move(content)};
-  WF_TRY_VOID(doc_->doc_state_locked().apply_local_op(op, id));
+  WF_TRY_VOID(state.apply_local_op(op, id));
   std::uint32_t len = atom_len(op);
   next_counter_ = saturating_counter_add(next_counter_, len);
   next_lamport_ += len;
@@ -103,8 +107,8 @@ void Transaction::begin_undo() {
   }
   undo_ = std::move(point);
   undo_depth_ = 1;
-  std::lock_guard lock(doc_->state_lock());
-  doc_->doc_state_locked().begin_local_undo();
+  std::lock_guard lock(core_->state_lock());
+  core_->doc_state_locked().begin_local_undo();
 }
 
 void Transaction::end_undo(bool take_back) {
@@ -112,8 +116,8 @@ void Transaction::end_undo(bool take_back) {
   UndoPoint point = std::move(*undo_);
   undo_.reset();
   {
-    std::lock_guard lock(doc_->state_lock());
-    DocumentState& state = doc_->doc_state_locked();
+    std::lock_guard lock(core_->state_lock());
+    DocumentState& state = core_->doc_state_locked();
     if (!take_back) {
       state.end_local_undo();
       return;
@@ -148,39 +152,54 @@ CommitOptions Transaction::commit_options() const {
 }
 
 std::optional<CommitOptions> Transaction::commit() {
-  if (!open_) return std::nullopt;
+  CommitResult result = commit_undelivered();
+  result.deliver(*core_);
+  return std::move(result.carried);
+}
+
+void CommitResult::deliver(DocCore& doc) {
+  try {
+    doc.deliver(events, done);
+  } catch (...) {
+    if (!pre_commit_failure) throw;
+  }
+  if (pre_commit_failure) std::rethrow_exception(pre_commit_failure);
+}
+
+CommitResult Transaction::commit_undelivered() {
+  CommitResult result;
+  if (!open_) return result;
   open_ = false;
-  std::vector<DocEvent> events;
-  std::optional<LocalCommit> done;
   // A pre-commit subscriber that threw does not stop the commit; its exception follows it.
-  std::exception_ptr pre_commit_failure;
+  std::exception_ptr& pre_commit_failure = result.pre_commit_failure;
   {
-    std::unique_lock lock(doc_->state_lock());
-    DocumentState& state = doc_->doc_state_locked();
+    std::unique_lock lock(core_->state_lock());
+    DocumentState& state = core_->doc_state_locked();
     if (ops_.empty()) {
       state.abort_txn();
-      return commit_options();
+      result.carried = commit_options();
+      return result;
     }
     Change change;
-    change.id = ID{doc_->peer(), start_counter_};
+    change.id = ID{core_->peer(), start_counter_};
     change.lamport = start_lamport_;
     change.deps = std::move(deps_);
     change.ops = std::move(ops_);
     change.commit_msg = std::move(commit_msg_);
-    change.timestamp = commit_timestamp(timestamp_, doc_->record_timestamp(),
-                                        doc_->latest_timestamp_locked(change.deps),
-                                        timestamp_ || !doc_->record_timestamp() ? 0.0 : wall_clock_ms());
-    if (doc_->has_pre_commit_subscribers()) {
+    change.timestamp = commit_timestamp(timestamp_, core_->record_timestamp(),
+                                        core_->latest_timestamp_locked(change.deps),
+                                        timestamp_ || !core_->record_timestamp() ? 0.0 : wall_clock_ms());
+    if (core_->has_pre_commit_subscribers()) {
       // Subscribers run with no lock held, so they may read the document; nothing else can
       // commit meanwhile, since the state is still in this transaction.
       auto modifier = std::make_shared<CommitModifier>();
       PreCommitNotice notice{change_header_of(change), origin_, modifier};
       lock.unlock();
-      pre_commit_failure = doc_->emit_pre_commit(notice);
+      pre_commit_failure = core_->emit_pre_commit(notice);
       lock.lock();
       modifier->apply_to(change);
     }
-    ID last{doc_->peer(), next_counter_ - 1};
+    ID last{core_->peer(), next_counter_ - 1};
     std::optional<DocEvent> event;
     // A subscriber that came during the transaction finds its whole event from the next commit on.
     if (state.recording() && record_hints_) {
@@ -191,46 +210,25 @@ std::optional<CommitOptions> Transaction::commit() {
       event->to = Frontiers::from_id(last);
       // Hints of one container are in op order.
       for (auto& [idx, hints] : hints_) {
-        std::optional<ContainerID> id = doc_->id_of(idx);
+        std::optional<ContainerID> id = core_->id_of(idx);
         if (!id) continue;
         std::optional<ContainerPath> path = container_path(state, idx);
         if (!path) continue;
         for (const EventHint& hint : hints) {
-          if (auto diff = hint_to_diff(hint, doc_->peer())) {
-            event->diffs.push_back(ContainerDiffEvent{*id, std::move(*diff), *path});
+          if (auto diff = hint_to_diff(hint, core_->peer())) {
+            event->diffs.push_back(ContainerDiffEvent{*id, std::move(*diff), *path, std::nullopt});
           }
         }
       }
     }
-    doc_->note_local_stamp_locked(last, doc_->oplog_locked().append_local_change(change));
-    doc_->keep_spare_ops_locked(std::move(change.ops));
+    core_->note_local_stamp_locked(last, core_->oplog_locked().append_local_change(change));
+    core_->keep_spare_ops_locked(std::move(change.ops));
     state.commit_txn(Frontiers::from_id(last), std::move(event));
-    events = state.take_events();
-    done = LocalCommit{ID{doc_->peer(), start_counter_}, next_counter_};
+    result.events = state.take_events();
+    result.done = LocalCommit{ID{core_->peer(), start_counter_}, next_counter_};
   }
   ops_.clear();
   hints_.clear();
-  try {
-    doc_->deliver(events, done);
-  } catch (...) {
-    if (!pre_commit_failure) throw;
-  }
-  if (pre_commit_failure) std::rethrow_exception(pre_commit_failure);
-  return std::nullopt;
-}
-
-base::Result<void, KelmError> with_transaction(const DocCoreRef& doc,
-                                               const std::function<base::Result<void, KelmError>(Transaction&)>& edit) {
-  if (doc->txn_owner().load() == std::this_thread::get_id()) return base::Err(KelmError::lock_error());
-  std::lock_guard slot(doc->txn_slot());
-  doc->txn_owner().store(std::this_thread::get_id());
-  struct ReleaseOwner {
-    std::atomic<std::thread::id>& owner;
-    ~ReleaseOwner() { owner.store(std::thread::id()); }
-  } release{doc->txn_owner()};
-  WF_TRY(Transaction txn, Transaction::start(doc));
-  base::Result<void, KelmError> result = edit(txn);
-  txn.commit();
   return result;
 }
 

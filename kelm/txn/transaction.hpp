@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,6 +31,18 @@
 
 namespace kelm {
 
+// What a commit leaves to deliver once its caller has released its own locks.
+struct CommitResult {
+  // Set when the transaction held no op: what the next transaction inherits.
+  std::optional<CommitOptions> carried;
+  std::vector<DocEvent> events;
+  std::optional<LocalCommit> done;
+  // A pre-commit subscriber's exception: it follows the delivery.
+  std::exception_ptr pre_commit_failure;
+  // Hands the events and the local commit to the subscribers, then rethrows what one threw.
+  void deliver(DocCore& doc);
+};
+
 class Transaction {
  public:
   // DuplicatedTransactionError while another transaction of doc is open.
@@ -42,9 +55,13 @@ class Transaction {
   // dropped by an exception already on its way.
   ~Transaction();
 
-  const DocCoreRef& doc() const { return doc_; }
-  PeerID peer() const { return doc_->peer(); }
-  IdFull next_id() const { return IdFull{doc_->peer(), next_lamport_, next_counter_}; }
+  DocCore* doc() const { return core_; }
+  PeerID peer() const { return core_->peer(); }
+  IdFull next_id() const { return IdFull{core_->peer(), next_lamport_, next_counter_}; }
+  // A transaction waiting in its document's slot leaves the document's life to the document's
+  // handles (the document commits it when the last goes); one taken out holds the document again.
+  void release_document_ref() { keep_.reset(); }
+  void hold_document_ref(DocCoreRef doc) { keep_ = std::move(doc); }
   bool is_open() const { return open_; }
   // The pending ops (consecutive ops that continue each other joined) and each container's hints.
   const std::vector<Op>& ops() const { return ops_; }
@@ -68,6 +85,8 @@ class Transaction {
   void set_origin(std::string origin) { origin_ = std::move(origin); }
   // A transaction without ops commits nothing and returns the options the next one inherits.
   std::optional<CommitOptions> commit();
+  // The same, leaving the delivery to the caller.
+  CommitResult commit_undelivered();
 
   // Runs edit, several ops that stand or fall together: when it fails (or throws), the ops it
   // recorded are taken back from the transaction and from the container states, so that the
@@ -99,7 +118,8 @@ class Transaction {
   void begin_undo();
   void end_undo(bool take_back);
 
-  DocCoreRef doc_;
+  DocCore* core_;
+  DocCoreRef keep_;
   std::string origin_;
   Counter start_counter_ = 0;
   Counter next_counter_ = 0;

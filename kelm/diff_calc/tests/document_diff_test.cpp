@@ -90,11 +90,13 @@ TEST(DocumentDiff, ConcurrentMovesAndSetsOfOneElementMergeByTheLargerOp) {
 // neither the map nor the text changed.
 TEST(DocumentDiff, AContainerBroughtBackIsReportedWithItsWholeContent) {
   DiffPeer a(1);
+  std::optional<TextHandler> notes_text;
   ASSERT_TRUE(edit(a, [&](Transaction& t) -> base::Result<void, KelmError> {
                 WF_TRY(Handler cue, a.cues.insert_container(&t, 0, Handler(MapHandler())));
                 MapHandler cue_map = *cue.get_if<MapHandler>();
                 WF_TRY(Handler notes, cue_map.insert_container(&t, "notes", Handler(TextHandler())));
                 TextHandler text = *notes.get_if<TextHandler>();
+                notes_text = text;
                 return text.insert(&t, 0, "hello");
               }).ok());
   auto version = [&] {
@@ -102,6 +104,8 @@ TEST(DocumentDiff, AContainerBroughtBackIsReportedWithItsWholeContent) {
     return std::make_pair(a.doc->oplog_locked().vv(), a.doc->oplog_locked().frontiers());
   };
   auto [with_cue, with_cue_f] = version();
+  // The text changes before the cue goes: going back takes that change back too.
+  ASSERT_TRUE(edit(a, [&](Transaction& t) { return notes_text->insert(&t, 5, "!"); }).ok());
   ASSERT_TRUE(edit(a, [&](Transaction& t) { return a.cues.delete_range(&t, 0, 1); }).ok());
   auto [without, without_f] = version();
   auto state = test::state_at(a, without, without_f);
@@ -119,9 +123,17 @@ TEST(DocumentDiff, AContainerBroughtBackIsReportedWithItsWholeContent) {
     if (const auto* list = std::get_if<ListDelta>(&d.diff)) line += "list " + std::to_string(list->items().size());
     if (const auto* map = std::get_if<ResolvedMapDelta>(&d.diff)) line += "map " + map->begin()->first;
     if (const auto* text = std::get_if<TextDelta>(&d.diff)) line += "text " + std::string(text->items()[0].value.bytes());
+    // Only what came back into view carries its own change beside its content.
+    if (d.own_change && !d.own_change->diff) line += " no own change";
+    if (d.own_change && d.own_change->diff) {
+      for (const auto& item : std::get<TextDelta>(*d.own_change->diff).items()) {
+        line += item.is_retain() ? " retain " + std::to_string(item.len) : " delete " + std::to_string(item.del);
+      }
+    }
     reported.push_back(line);
   }
-  EXPECT_EQ(reported, (std::vector<std::string>{"1 list 1", "2 map notes", "3 text hello"}));
+  EXPECT_EQ(reported,
+            (std::vector<std::string>{"1 list 1", "2 map notes no own change", "3 text hello retain 5 delete 1"}));
 }
 
 // A change from outside deletes past the end of a text: the diff back to before it would show

@@ -67,13 +67,15 @@ TEST(ContainerPath, RunsFromTheRootToTheContainerWhileItIsAttached) {
   ASSERT_EQ(events.size(), 1u);
   ASSERT_EQ(events[0].diffs.size(), 1u);
   EXPECT_EQ(describe(events[0].diffs[0].path), path_of(notes->attached().idx));
-  // Taken out of its map, the list and what it holds have no path, and their edits no event.
+  // Taken out of its map, the list and what it holds have no path, and their edits are refused.
   ASSERT_TRUE(with_transaction(doc, [&](Transaction& t) { return show.remove(&t, "cues"); }).ok());
   EXPECT_EQ(path_of(cues->attached().idx), "none");
   EXPECT_EQ(path_of(notes->attached().idx), "none");
   events.clear();
-  ASSERT_TRUE(with_transaction(doc, [&](Transaction& t) { return notes->insert(&t, 0, "x"); }).ok());
-  for (const DocEvent& e : events) EXPECT_TRUE(e.diffs.empty());
+  auto refused = with_transaction(doc, [&](Transaction& t) { return notes->insert(&t, 0, "x"); });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::ContainerDeleted);
+  EXPECT_TRUE(events.empty());
 }
 
 }  // namespace

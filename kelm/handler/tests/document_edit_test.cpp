@@ -215,8 +215,9 @@ TEST_F(EditFixture, HandlerRefusals) {
       {"insert past the end", notes.insert(&txn, 4, "x"), "Index out of bound. The given pos is 4, but the length is 3."},
       {"delete past the end", notes.delete_range(&txn, 2, 2),
        "Index out of bound. The given pos is 4, but the length is 3."},
-      {"no transaction", notes.insert(nullptr, 0, "x"),
-       "Auto commit has not started. The doc is readonly when detached and detached editing is not enabled."},
+      // Without a transaction the edit opens the pending one, which the open transaction refuses.
+      {"no transaction beside an open one", notes.insert(nullptr, 0, "x"),
+       "Each AppState can only have one transaction at a time"},
       {"invalid UTF-8", notes.insert(&txn, 0, "\xff"), "Invalid UTF-8 text"},
       {"a container of another document", void_of(show.insert_container(&txn, "f", Handler(foreign))),
        "Cannot insert a container attached to another KelmDoc"},

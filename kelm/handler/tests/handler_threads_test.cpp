@@ -71,6 +71,27 @@ TEST(HandlerThreads, SeveralThreadsEditOneDocumentThroughClonedHandlers) {
   EXPECT_EQ(doc->oplog_locked().op_count(), std::uint64_t(2 * kThreads * kEdits));
 }
 
+TEST(HandlerThreads, AutoCommitEditsFromSeveralThreadsAllReachTheOpLog) {
+  DocCoreRef doc = DocCore::create(12);
+  CounterHandler count = *handler_for(doc, ContainerID::root("n", ContainerType::counter())).get_if<CounterHandler>();
+  constexpr int kThreads = 4, kEdits = 60;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    // Every thread edits without a transaction of its own and commits now and then.
+    threads.emplace_back([&, counter = count]() mutable {
+      for (int i = 0; i < kEdits; ++i) {
+        ASSERT_TRUE(counter.increment(nullptr, 1).ok());
+        if (i % 7 == 0) commit_pending(doc);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  commit_pending(doc);
+  EXPECT_EQ(count.get_value(), KelmValue(double(kThreads * kEdits)));
+  std::lock_guard lock(doc->state_lock());
+  EXPECT_EQ(doc->oplog_locked().op_count(), std::uint64_t(kThreads * kEdits));
+}
+
 }  // namespace
 }  // namespace kelm
 #endif

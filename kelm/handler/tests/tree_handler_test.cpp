@@ -134,7 +134,7 @@ TEST_F(TreeFixture, EditsNeedAnAttachedTreeAndATransaction) {
             "container to the doc first.");
   auto no_txn = tree.create(nullptr, TreeParentId::root(), 0);
   ASSERT_FALSE(no_txn.ok());
-  EXPECT_EQ(no_txn.error().kind(), KelmErrorKind::AutoCommitNotStarted);
+  EXPECT_EQ(no_txn.error().kind(), KelmErrorKind::DuplicatedTransactionError);
   auto detached_move = detached.tree_op_move_with_position(txn, TreeID{kPeer, 0}, TreeParentId::root(), 0,
                                                          FractionalIndex::default_key(), 0);
   ASSERT_FALSE(detached_move.ok());

@@ -1,0 +1,124 @@
+#include "kelm/txn/auto_commit.hpp"
+
+#include <gtest/gtest.h>
+
+#include "kelm/doc/kelm_doc.hpp"
+#include "kelm/doc/tests/doc_fixture.hpp"
+
+namespace kelm {
+namespace {
+
+std::uint64_t changes_of(const KelmDoc& doc) { return doc.oplog_vv().get_or_zero(doc.peer()); }
+
+TEST(AutoCommit, EditsWithoutATransactionWaitForTheCommitAndBecomeOneChange) {
+  KelmDoc doc(1);
+  TextHandler notes = doc.get_text("notes");
+  int events = 0, updates = 0;
+  doc.subscribe([&](const DocEvent& e) { events += e.by == TriggerKind::Local; });
+  doc.subscribe_local_update([&](const Bytes&) { ++updates; });
+  for (const char* c : {"a", "b", "c"}) ASSERT_TRUE(notes.insert(nullptr, notes.len_unicode(), c).ok());
+  // The state shows the edits at once; the op log learns of them at the commit.
+  EXPECT_EQ(notes.to_string(), "abc");
+  EXPECT_EQ(changes_of(doc), 0);
+  EXPECT_EQ(events, 0);
+  doc.commit(CommitOptions{.commit_msg = "typed"});
+  EXPECT_EQ(changes_of(doc), 3);
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(updates, 1);
+  // The next transaction is open already and continues the counters.
+  ASSERT_TRUE(notes.insert(nullptr, 3, "d").ok());
+  doc.commit();
+  EXPECT_EQ(changes_of(doc), 4);
+  EXPECT_EQ(updates, 2);
+  // A commit with nothing pending changes nothing.
+  doc.commit();
+  EXPECT_EQ(updates, 2);
+}
+
+TEST(AutoCommit, ImportsExportsAndCheckoutsCommitThePendingEditsFirst) {
+  KelmDoc a(1), b(2);
+  a.start_auto_commit();
+  MapHandler settings = a.get_map("settings");
+  ASSERT_TRUE(settings.insert(nullptr, "preWait", KelmValue(0.5)).ok());
+  // An export right after the edit holds it.
+  auto blob = a.export_updates(b.oplog_vv());
+  ASSERT_TRUE(blob.ok());
+  ASSERT_TRUE(b.import(*blob).ok());
+  EXPECT_EQ(*b.get_deep_value(), *a.get_deep_value());
+  // Pending edits go in under this peer before an import, and a new transaction opens after it.
+  ASSERT_TRUE(settings.insert(nullptr, "autoFollow", KelmValue(true)).ok());
+  ASSERT_TRUE(testing::add_cue(b, "LX 1").ok());
+  ASSERT_TRUE(a.import(*b.export_updates(a.oplog_vv())).ok());
+  EXPECT_EQ(changes_of(a), 2);
+  ASSERT_TRUE(settings.insert(nullptr, "fade", KelmValue(3.0)).ok());
+  const Frontiers before_fade = a.oplog_frontiers();
+  // A checkout commits too; at an older version nothing opens and edits are refused.
+  ASSERT_TRUE(a.checkout(before_fade).ok());
+  EXPECT_TRUE(a.is_detached());
+  auto refused = settings.insert(nullptr, "late", KelmValue(1.0));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::AutoCommitNotStarted);
+  ASSERT_TRUE(a.checkout_to_latest().ok());
+  EXPECT_EQ(a.get_deep_value()->as_map().at("settings").as_map().at("fade"), KelmValue(3.0));
+  ASSERT_TRUE(settings.insert(nullptr, "late", KelmValue(1.0)).ok());
+  a.commit();
+  EXPECT_EQ(changes_of(a), 4);
+}
+
+TEST(AutoCommit, AnEmptyCommitCarriesItsOptionsToTheNextChange) {
+  KelmDoc doc(1);
+  doc.start_auto_commit();
+  std::vector<std::string> messages, origins;
+  doc.core()->subscribe_pre_commit([&](const PreCommitNotice& n) {
+    messages.push_back(n.meta.commit_msg ? *n.meta.commit_msg : "");
+    origins.push_back(n.origin);
+  });
+  auto carried = commit_pending(doc.core(), CommitOptions{.origin = "cue list", .commit_msg = "renumber"}, true);
+  ASSERT_TRUE(carried.has_value());
+  // An origin the caller gave is never carried on.
+  EXPECT_EQ(carried->origin, std::nullopt);
+  EXPECT_EQ(carried->commit_msg, "renumber");
+  ASSERT_TRUE(doc.get_counter("standbys").increment(nullptr, 1).ok());
+  doc.commit();
+  EXPECT_EQ(messages, std::vector<std::string>{"renumber"});
+  EXPECT_EQ(origins, std::vector<std::string>{""});
+  // Without keep_carried the carried options are dropped, and so is a message for the next one.
+  ASSERT_FALSE(commit_pending(doc.core(), CommitOptions{.commit_msg = "lost"}).has_value());
+  ASSERT_TRUE(doc.get_counter("standbys").increment(nullptr, 1).ok());
+  doc.commit();
+  EXPECT_EQ(messages, (std::vector<std::string>{"renumber", ""}));
+}
+
+TEST(AutoCommit, EditsFromInsideAnEditAreRefusedAndTheLastHandleCommits) {
+  int commits = 0;
+  {
+    KelmDoc doc(1);
+    CounterHandler count = doc.get_counter("standbys");
+    auto nested = doc.edit([&](Transaction&) { return count.increment(nullptr, 1); });
+    ASSERT_FALSE(nested.ok());
+    EXPECT_EQ(nested.error().kind(), KelmErrorKind::LockError);
+    doc.core()->subscribe_local_commits([&](const LocalCommit&) { ++commits; });
+    ASSERT_TRUE(count.increment(nullptr, 2).ok());
+    EXPECT_EQ(commits, 0);
+  }
+  // Neither the document nor the handler is left: the pending edit was committed on the way out.
+  EXPECT_EQ(commits, 1);
+}
+
+TEST(AutoCommit, AnExplicitEditJoinsThePendingOpsIntoItsChange) {
+  KelmDoc doc(1);
+  TextHandler notes = doc.get_text("notes");
+  ASSERT_TRUE(notes.insert(nullptr, 0, "Act ").ok());
+  ASSERT_TRUE(doc.edit([&](Transaction& t) { return notes.insert(&t, 4, "one"); }).ok());
+  EXPECT_EQ(changes_of(doc), 7);
+  EXPECT_EQ(doc.oplog_frontiers(), Frontiers::from_id(ID{1, 6}));
+  // Auto-commit stays on: the next edit without a transaction opens the pending one again.
+  ASSERT_TRUE(notes.insert(nullptr, 7, "!").ok());
+  EXPECT_EQ(changes_of(doc), 7);
+  doc.commit();
+  EXPECT_EQ(notes.to_string(), "Act one!");
+  EXPECT_EQ(changes_of(doc), 8);
+}
+
+}  // namespace
+}  // namespace kelm

@@ -1,0 +1,38 @@
+// The containers alive at the state's version: those reachable from the root containers the
+// state holds through the containers' contents. The walk checks that each container's parent as
+// the arena knows it is the container it was reached through (registering it where the arena
+// knows none), so a snapshot that names a child under two parents is refused.
+//
+//   WF_TRY(kelm::LiveSet live, kelm::live_containers(state, cache));
+//   live->count(idx);
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "base/result.hpp"
+#include "kelm/arena/container_idx.hpp"
+#include "kelm/core/kelm_error.hpp"
+#include "kelm/version/frontiers.hpp"
+
+namespace kelm {
+
+class DocumentState;
+
+using LiveSet = std::shared_ptr<const std::unordered_set<ContainerIdx>>;
+
+// The set last computed outside a transaction, for one version and root list.
+struct LiveContainersCache {
+  Frontiers version;
+  std::vector<ContainerIdx> roots;
+  LiveSet live;
+};
+
+// Answers the cached set while the version and roots are the same; inside a transaction it is
+// computed afresh and not kept; a set larger than 4 MiB is not kept either. DecodeError when a
+// container's parent disagrees with the container that holds it.
+base::Result<LiveSet, KelmError> live_containers(DocumentState& state, std::optional<LiveContainersCache>& cache);
+
+}  // namespace kelm

@@ -1,0 +1,44 @@
+// The document state's side of loading a snapshot into a document that holds nothing: the
+// emptiness test, the reset after a load that failed, and the whole content as differences
+// for the events of a loaded snapshot.
+#include <algorithm>
+
+#include "kelm/doc_state/document_state.hpp"
+#include "kelm/doc_state/whole_state.hpp"
+
+namespace kelm {
+
+base::Result<void, KelmError> DocumentState::can_import_snapshot() const {
+  if (in_txn_) return base::Err(KelmError::import_when_in_txn());
+  if (!store_.empty() || arena_.sizes().second != 0) {
+    return base::Err(KelmError::decode_error("State is not empty, cannot import snapshot directly"));
+  }
+  return {};
+}
+
+void DocumentState::reset_state() {
+  frontiers_ = Frontiers();
+  last_ = LastState{};
+  std::unordered_map<ContainerIdx, Stored>().swap(store_);
+  in_txn_ = false;
+  local_undo_.reset();
+  journal_.reset();
+  events_.clear();
+  events_at_journal_start_ = 0;
+  dead_ = DeadContainersCache();
+  live_cache_.reset();
+}
+
+base::Result<std::vector<std::pair<ContainerIdx, ExternalDiff>>, KelmError> DocumentState::whole_state_diffs() {
+  std::vector<ContainerIdx> held = container_indexes();
+  std::sort(held.begin(), held.end(), [](ContainerIdx a, ContainerIdx b) { return a.to_index() < b.to_index(); });
+  std::vector<std::pair<ContainerIdx, ExternalDiff>> out;
+  out.reserve(held.size());
+  for (ContainerIdx idx : held) {
+    WF_TRY(ContainerState * state, state_mut(idx));
+    out.emplace_back(idx, whole_state_diff(*state));
+  }
+  return out;
+}
+
+}  // namespace kelm

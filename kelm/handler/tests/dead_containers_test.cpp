@@ -1,0 +1,120 @@
+// Containers cut off from every root: which are dead, which answers are kept and when they are
+// dropped, and the refusal of a local op on a dead container.
+#include <gtest/gtest.h>
+
+#include "kelm/handler/handler.hpp"
+#include "kelm/txn/transaction.hpp"
+
+namespace kelm {
+namespace {
+
+
+
+struct DeadFixture {
+  DocCoreRef doc = DocCore::create(5);
+  MapHandler show = *handler_for(doc, ContainerID::root("show", ContainerType::map())).get_if<MapHandler>();
+  Transaction begin() { return std::move(Transaction::start(doc).value()); }
+  bool dead(ContainerIdx idx) {
+    std::lock_guard lock(doc->state_lock());
+    return doc->doc_state_locked().is_dead(idx);
+  }
+  const DeadContainersCache& cache() { return doc->doc_state_locked().dead_cache(); }
+  // show.cue (map) holding cue.notes (text).
+  std::pair<MapHandler, TextHandler> cue_with_notes(Transaction& t) {
+    MapHandler cue = *show.insert_container(&t, "cue", Handler(MapHandler()))->get_if<MapHandler>();
+    TextHandler notes = *cue.insert_container(&t, "notes", Handler(TextHandler()))->get_if<TextHandler>();
+    return {cue, notes};
+  }
+};
+
+struct DeadTest : DeadFixture, ::testing::Test {};
+
+TEST(DeadContainers, TheWalkKeepsThePathItClimbedFromTheCheckedContainer) {
+  struct Case {
+    const char* name;
+    bool grandchild_first;
+    std::size_t kept;
+  };
+  for (const Case& c : {Case{"grandchild first", true, 2}, Case{"child first", false, 1}}) {
+    SCOPED_TRACE(c.name);
+    DeadFixture f;
+    Transaction t = f.begin();
+    auto [cue, notes] = f.cue_with_notes(t);
+    EXPECT_FALSE(f.dead(*notes.idx()));
+    ASSERT_TRUE(f.show.remove(&t, "cue").ok());
+    EXPECT_TRUE(f.dead(c.grandchild_first ? *notes.idx() : *cue.idx()));
+    {
+      std::lock_guard lock(f.doc->state_lock());
+      EXPECT_EQ(f.cache().under_sequence_or_map.size(), c.kept);
+    }
+    t.commit();
+  }
+}
+
+TEST_F(DeadTest, DeadAnswersAreKeptPerParentKindUntilSomethingCanBringTheContainerBack) {
+  Transaction t = begin();
+  auto [cue, notes] = cue_with_notes(t);
+  ASSERT_TRUE(show.remove(&t, "cue").ok());
+  // The grandchild's walk passes the child: both are kept; the root is alive and never kept.
+  EXPECT_TRUE(dead(*notes.idx()));
+  EXPECT_FALSE(dead(*show.idx()));
+  {
+    std::lock_guard lock(doc->state_lock());
+    EXPECT_EQ(cache().under_sequence_or_map, (std::unordered_set<ContainerIdx>{*notes.idx(), *cue.idx()}));
+    EXPECT_TRUE(cache().under_tree_or_movable_list.empty());
+  }
+  // An op on a dead container is refused and spends no counter.
+  const Counter next = t.next_id().counter;
+  auto refused = notes.insert(&t, 0, "go");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::ContainerDeleted);
+  EXPECT_NE(refused.error().to_string().find("You cannot apply the op on a deleted container."), std::string::npos)
+      << refused.error().to_string();
+  EXPECT_EQ(t.next_id().counter, next);
+
+  // A tree node's metadata map dies with its node, kept in the other set; a move drops that set.
+  TreeHandler tree = *handler_for(doc, ContainerID::root("plot", ContainerType::tree())).get_if<TreeHandler>();
+  auto node = tree.create(&t, TreeParentId::root(), 0);
+  auto other = tree.create(&t, TreeParentId::root(), 1);
+  ASSERT_TRUE(node.ok() && other.ok());
+  MapHandler meta = *tree.get_meta(*node);
+  ASSERT_TRUE(tree.delete_node(&t, *node).ok());
+  EXPECT_TRUE(dead(*meta.idx()));
+  {
+    std::lock_guard lock(doc->state_lock());
+    EXPECT_EQ(cache().under_tree_or_movable_list, std::unordered_set<ContainerIdx>{*meta.idx()});
+  }
+  // A create leaves the set; a move drops it.
+  ASSERT_TRUE(tree.create(&t, TreeParentId::root(), 0).ok());
+  {
+    std::lock_guard lock(doc->state_lock());
+    EXPECT_FALSE(cache().under_tree_or_movable_list.empty());
+  }
+  ASSERT_TRUE(tree.move_to(&t, *other, TreeParentId::root(), 0).ok());
+  {
+    std::lock_guard lock(doc->state_lock());
+    EXPECT_TRUE(cache().under_tree_or_movable_list.empty());
+    EXPECT_FALSE(cache().under_sequence_or_map.empty());
+  }
+  // The walk asks the tree again and still finds the node deleted.
+  EXPECT_TRUE(dead(*meta.idx()));
+  t.commit();
+}
+
+TEST_F(DeadTest, ARemovalTakenBackMakesItsContainersAliveAgain) {
+  Transaction t = begin();
+  auto [cue, notes] = cue_with_notes(t);
+  auto taken_back = t.all_or_nothing([&]() -> base::Result<void, KelmError> {
+    WF_TRY_VOID(show.remove(&t, "cue"));
+    EXPECT_TRUE(dead(*notes.idx()));
+    return base::Err(KelmError::arg_err("refused later in the edit"));
+  });
+  ASSERT_FALSE(taken_back.ok());
+  EXPECT_FALSE(dead(*notes.idx()));
+  ASSERT_TRUE(notes.insert(&t, 0, "go").ok());
+  t.commit();
+  EXPECT_EQ(notes.to_string(), "go");
+}
+
+}  // namespace
+}  // namespace kelm

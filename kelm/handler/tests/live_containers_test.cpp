@@ -1,0 +1,63 @@
+// The containers alive at the state's version, the set kept for it, and the refusal of a
+// container whose parent disagrees with the container holding it.
+#include <gtest/gtest.h>
+
+#include "kelm/handler/handler.hpp"
+#include "kelm/txn/transaction.hpp"
+
+namespace kelm {
+namespace {
+
+struct LiveFixture : ::testing::Test {
+  DocCoreRef doc = DocCore::create(6);
+  MapHandler show = *handler_for(doc, ContainerID::root("show", ContainerType::map())).get_if<MapHandler>();
+  CounterHandler count = *handler_for(doc, ContainerID::root("n", ContainerType::counter())).get_if<CounterHandler>();
+  std::optional<ListHandler> cues;
+  std::optional<MapHandler> kept, gone;
+  void SetUp() override {
+    // show.cues (list) holding one cue map; a second cue is removed again.
+    ASSERT_TRUE(with_transaction(doc, [&](Transaction& t) -> base::Result<void, KelmError> {
+                  WF_TRY(Handler list, show.insert_container(&t, "cues", Handler(ListHandler())));
+                  cues = *list.get_if<ListHandler>();
+                  WF_TRY(Handler first, cues->insert_container(&t, 0, Handler(MapHandler())));
+                  WF_TRY(Handler second, cues->insert_container(&t, 1, Handler(MapHandler())));
+                  kept = *first.get_if<MapHandler>();
+                  gone = *second.get_if<MapHandler>();
+                  WF_TRY_VOID(cues->delete_range(&t, 1, 1));
+                  return count.increment(&t, 1);
+                }).ok());
+  }
+  base::Result<LiveSet, KelmError> live() {
+    std::lock_guard lock(doc->state_lock());
+    return doc->doc_state_locked().live_containers();
+  }
+};
+
+TEST_F(LiveFixture, TheSetHoldsWhatTheRootsReachAndIsKeptForTheVersion) {
+  auto set = live();
+  ASSERT_TRUE(set.ok());
+  EXPECT_EQ(**set, (std::unordered_set<ContainerIdx>{*show.idx(), *count.idx(), *cues->idx(), *kept->idx()}));
+  auto again = live();
+  EXPECT_EQ(again->get(), set->get());
+  // Inside a transaction it is computed afresh every time and not kept.
+  Transaction t = std::move(Transaction::start(doc).value());
+  auto in_txn = live();
+  EXPECT_NE(in_txn->get(), set->get());
+  EXPECT_EQ(**in_txn, **set);
+  EXPECT_NE(live()->get(), in_txn->get());
+  t.commit();
+}
+
+TEST_F(LiveFixture, AChildWhoseParentIsAnotherContainerIsRefused) {
+  doc->arena().set_parent(*kept->idx(), *show.idx());
+  auto refused = live();
+  ASSERT_FALSE(refused.ok());
+  const std::string text = refused.error().to_string();
+  EXPECT_NE(text.find("expects parent Some(" + debug_string(cues->attached().id) + "), but its registered parent is Some(" +
+                      debug_string(show.attached().id) + ")"),
+            std::string::npos)
+      << text;
+}
+
+}  // namespace
+}  // namespace kelm
