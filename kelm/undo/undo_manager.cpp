@@ -61,6 +61,13 @@ Handler detached_copy(ContainerType type, const KelmValue& content) {
 }
 
 // Walks the edit over the list as it is now; positions past its end are cut to it.
+// A container cut off since (by another peer, or by this step's own edit of its parent) has
+// nothing left to take back: the document refuses edits of it.
+base::Result<void, KelmError> unless_removed(base::Result<void, KelmError> applied) {
+  if (!applied && applied.error().kind() == KelmErrorKind::ContainerDeleted) return {};
+  return applied;
+}
+
 base::Result<void, KelmError> apply_list_edit(Transaction& txn, ListHandler& list, const ListEdit& edit) {
   std::uint64_t pos = 0;
   for (const auto& item : edit.items()) {
@@ -393,10 +400,9 @@ base::Result<bool, KelmError> UndoManager::apply(std::vector<Step>& from, std::v
         const auto* found = handler.get_if<MapHandler>();
         if (!found) continue;
         MapHandler map = *found;
-        if (it->before) WF_TRY_VOID(map.insert(&txn, it->key, *it->before));
-        else WF_TRY_VOID(map.remove(&txn, it->key));
+        WF_TRY_VOID(unless_removed(it->before ? map.insert(&txn, it->key, *it->before) : map.remove(&txn, it->key)));
       }
-      for (const auto& [id, inverse] : step.recorded.lists) WF_TRY_VOID(apply_list(txn, id, inverse));
+      for (const auto& [id, inverse] : step.recorded.lists) WF_TRY_VOID(unless_removed(apply_list(txn, id, inverse)));
       return {};
     });
     applying_ = Applying::None;
