@@ -103,7 +103,8 @@ TEST_F(DeadTest, DeadAnswersAreKeptPerParentKindUntilSomethingCanBringTheContain
 
 TEST_F(DeadTest, ARemovalTakenBackMakesItsContainersAliveAgain) {
   Transaction t = begin();
-  auto [cue, notes] = cue_with_notes(t);
+  // Named, not a structured binding: clang 14 cannot capture one in the lambda below.
+  TextHandler notes = cue_with_notes(t).second;
   auto taken_back = t.all_or_nothing([&]() -> base::Result<void, KelmError> {
     WF_TRY_VOID(show.remove(&t, "cue"));
     EXPECT_TRUE(dead(*notes.idx()));
