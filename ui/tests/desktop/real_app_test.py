@@ -222,12 +222,22 @@ def drive(hamlet, tempest, lear):
 
     # Choosing a show opens its script window; the welcome window then closes.
     click(find(rows_of(welcome)[0], "table cell"), "Wrenfold")
-    script = wait_for("the script window", lambda: next((f for n, f in frames().items() if n.startswith("Hamlet")), None))
+    def script_window():
+        return next((f for n, f in frames().items() if n.startswith("Hamlet")), None)
+
+    wait_for("the script window", script_window)
     wait_for("the welcome window to close", lambda: "Wrenfold" not in frames())
     # The title comes from the core before the page has loaded its show-model module and said
-    # what it is, so the wait is for the page's own sentence.
+    # what it is, so the wait is for the page's own sentence. Compiling that module is the
+    # page's slowest step on a busy machine, hence the longer wait; the window is looked up
+    # afresh each time, as its tree is rebuilt while the page loads.
     pending = "The document window is not part of this build yet."
-    shown = wait_for("the script window's page", lambda: page_text(script) if pending in page_text(script) else None)
+
+    def script_page():
+        text = page_text(script_window())
+        return text if pending in text else None
+
+    shown = wait_for("the script window's page", script_page, timeout=120)
     check("Hamlet" in shown, "the script window's page is served")
 
 
