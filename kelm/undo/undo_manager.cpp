@@ -406,7 +406,8 @@ void UndoManager::on_event(const DocEvent& event) {
     const ContainerID& list = id;  // a structured binding cannot be captured under clang 14
     // In a movable list, a removed element that still stands in the list was moved or set: it
     // goes back as itself.
-    step.lists.emplace(id, invert(edit, before == list_shadow_.end() ? std::vector<KelmValue>{} : before->second,
+    static const std::vector<KelmValue> kNone;
+    step.lists.emplace(id, invert(edit, before == list_shadow_.end() ? kNone : before->second,
                                   [&](const KelmValue& v, std::size_t index) {
                                     if (auto moved = still_standing(list, index)) return ListEditValue{v, std::nullopt, std::move(moved)};
                                     return keep(v);
