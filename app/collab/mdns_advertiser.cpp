@@ -72,15 +72,28 @@ class AvahiRegistration {
                                &AvahiRegistration::on_client, this, &error);
     if (!client_) return base::Err(std::string(avahi_strerror(error)));
     if (failure_) return base::Err(*failure_);
+    // From here on a failure has no caller to return to: it is logged. Set before the thread
+    // starts, which is what orders it before the thread's reads.
+    advertising_ = true;
     if (avahi_threaded_poll_start(poll_) < 0) return base::Err(std::string("Failed to start the mDNS event loop"));
     return {};
   }
 
  private:
+  // The SRV record names the daemon's host. When that name changes (set anew, or renamed after a
+  // collision with another host) the daemon registers it again: our records are withdrawn
+  // meanwhile and published again, naming the new host, once it runs.
   static void on_client(AvahiClient* client, AvahiClientState state, void* self) {
     auto* r = static_cast<AvahiRegistration*>(self);
-    if (state == AVAHI_CLIENT_S_RUNNING) r->publish(client);
-    else if (state == AVAHI_CLIENT_FAILURE) r->failure_ = avahi_strerror(avahi_client_errno(client));
+    switch (state) {
+      case AVAHI_CLIENT_S_RUNNING: r->publish(client); break;
+      case AVAHI_CLIENT_S_REGISTERING:
+      case AVAHI_CLIENT_S_COLLISION:
+        if (r->group_) avahi_entry_group_reset(r->group_);
+        break;
+      case AVAHI_CLIENT_FAILURE: r->failure_ = avahi_strerror(avahi_client_errno(client)); break;
+      case AVAHI_CLIENT_CONNECTING: break;
+    }
   }
 
   static void on_group(AvahiEntryGroup* group, AvahiEntryGroupState state, void* self) {
@@ -115,7 +128,12 @@ class AvahiRegistration {
         rename();
         continue;
       }
-      if (added < 0 || avahi_entry_group_commit(group_) < 0) failure_ = avahi_strerror(avahi_client_errno(client));
+      if (added < 0 || avahi_entry_group_commit(group_) < 0) {
+        failure_ = avahi_strerror(avahi_client_errno(client));
+        if (advertising_) logging::target(kMdnsTarget)->warn("mDNS advertisement failed: {}", *failure_);
+      } else {
+        logging::target(kMdnsTarget)->debug("mDNS service {} advertised on {}", name_, avahi_client_get_host_name_fqdn(client));
+      }
       return;
     }
   }
@@ -161,6 +179,7 @@ class AvahiRegistration {
   AvahiClient* client_ = nullptr;
   AvahiEntryGroup* group_ = nullptr;
   std::optional<std::string> failure_;
+  bool advertising_ = false;
 };
 
 }  // namespace

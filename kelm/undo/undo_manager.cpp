@@ -195,11 +195,12 @@ UndoManager::UndoManager(KelmDoc doc, UndoOptions options) : doc_(std::move(doc)
 UndoManager::~UndoManager() { doc_.unsubscribe(subscription_); }
 
 // Reads a container's entries into the shadow, and those of the maps and lists below it.
-void UndoManager::remember(const ContainerID& id) {
+void UndoManager::remember(const ContainerID& id, std::set<ContainerID>* read) {
   std::vector<ContainerID> pending{id};
   while (!pending.empty()) {
     ContainerID next = pending.back();
     pending.pop_back();
+    if (read) read->insert(next);
     Handler handler = handler_for(doc_.core(), next);
     if (const auto* map = handler.get_if<MapHandler>()) {
       KelmValue value = map->get_value();
@@ -223,6 +224,146 @@ void UndoManager::remember(const ContainerID& id) {
       children_of(value, pending);
     }
   }
+}
+
+void UndoManager::follow(const DocEvent& event, const ListEdits& lists) {
+  // A checkout, or an import that names nothing, may have replaced anything: read it all again.
+  if (event.by == TriggerKind::Checkout || (event.diffs.empty() && event.by != TriggerKind::Local)) {
+    shadow_.clear();
+    list_shadow_.clear();
+    element_shadow_.clear();
+    for (const auto& id : root_ids(doc_.core())) remember(id);
+    return;
+  }
+  // A container not followed yet, or brought back into view with its whole content, is read
+  // whole; what it reads holds this event's diffs already.
+  std::set<ContainerID> read;
+  for (const auto& change : event.diffs)
+    if (!read.count(change.id) && (change.own_change || !followed(change.id))) remember(change.id, &read);
+  std::set<ContainerID> removed, inserted;
+  for (const auto& change : event.diffs)
+    if (const auto* delta = std::get_if<ResolvedMapDelta>(&change.diff); delta && !read.count(change.id))
+      follow_map(change.id, *delta, removed, inserted);
+  for (const auto& [id, edit] : lists)
+    if (!read.count(id)) follow_list(id, edit, removed, inserted);
+  // A child container moved within its list was removed and inserted: it stays.
+  for (const auto& id : removed)
+    if (!inserted.count(id)) forget(id, inserted);
+}
+
+void UndoManager::follow_map(const ContainerID& id, const ResolvedMapDelta& delta, std::set<ContainerID>& removed,
+                             std::set<ContainerID>& inserted) {
+  auto& entries = shadow_[id];
+  for (const auto& [key, written] : delta) {
+    auto entry = entries.find(key);
+    if (entry != entries.end() && entry->second.is_container() && written.value != entry->second)
+      removed.insert(entry->second.as_container());
+    if (!written.value) {
+      if (entry != entries.end()) entries.erase(entry);
+      continue;
+    }
+    if (written.value->is_container() && inserted.insert(written.value->as_container()).second)
+      start_shadow(written.value->as_container());
+    entries.insert_or_assign(key, *written.value);
+  }
+}
+
+void UndoManager::follow_list(const ContainerID& id, const ListEdit& edit, std::set<ContainerID>& removed,
+                              std::set<ContainerID>& inserted) {
+  std::vector<KelmValue>& values = list_shadow_[id];
+  auto ids = element_shadow_.find(id);
+  // The identities of a movable list's new elements are read from where the edit put them.
+  std::optional<MovableListHandler> movable;
+  if (ids != element_shadow_.end()) {
+    const Handler handler = handler_for(doc_.core(), id);
+    if (const auto* found = handler.get_if<MovableListHandler>()) movable = *found;
+  }
+  std::size_t pos = 0;
+  for (const auto& item : edit.items()) {
+    switch (item.kind) {
+      case ListEditItem::Kind::Retain: pos = std::min(values.size(), pos + static_cast<std::size_t>(item.count)); break;
+      case ListEditItem::Kind::Delete: {
+        const std::size_t n = std::min(static_cast<std::size_t>(item.count), values.size() - pos);
+        const auto from = values.begin() + static_cast<std::ptrdiff_t>(pos);
+        for (auto it = from; it != from + static_cast<std::ptrdiff_t>(n); ++it)
+          if (it->is_container()) removed.insert(it->as_container());
+        values.erase(from, from + static_cast<std::ptrdiff_t>(n));
+        if (ids != element_shadow_.end() && pos < ids->second.size()) {
+          const auto at = ids->second.begin() + static_cast<std::ptrdiff_t>(pos);
+          ids->second.erase(at, at + static_cast<std::ptrdiff_t>(std::min(n, ids->second.size() - pos)));
+        }
+        break;
+      }
+      case ListEditItem::Kind::Insert: {
+        if (ids != element_shadow_.end()) {
+          std::vector<IdLp> added;
+          if (movable) {
+            const AttachedRef& ref = movable->attached();
+            std::lock_guard lock(ref.doc->state_lock());
+            const auto& state = std::get<MovableListState>(ref.doc->state_locked(ref.idx));
+            for (std::size_t i = 0; i < item.values.size(); ++i)
+              if (auto element = state.element_at(static_cast<std::uint32_t>(pos + i), ListIndexKind::User))
+                added.push_back(element->to_idlp());
+          }
+          const std::size_t at = std::min(pos, ids->second.size());
+          ids->second.insert(ids->second.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+        }
+        for (const auto& v : item.values) {
+          if (v.value.is_container() && inserted.insert(v.value.as_container()).second) start_shadow(v.value.as_container());
+          values.insert(values.begin() + static_cast<std::ptrdiff_t>(pos++), v.value);
+        }
+        break;
+      }
+    }
+  }
+}
+
+void UndoManager::start_shadow(const ContainerID& id) {
+  if (followed(id)) return;
+  const ContainerType type = id.container_type();
+  if (type == ContainerType::map()) shadow_[id];
+  else if (type == ContainerType::list()) list_shadow_[id];
+  else if (type == ContainerType::movable_list()) {
+    list_shadow_[id];
+    element_shadow_[id];
+  }
+}
+
+void UndoManager::forget(const ContainerID& id, const std::set<ContainerID>& keep) {
+  std::vector<ContainerID> pending{id};
+  while (!pending.empty()) {
+    ContainerID next = pending.back();
+    pending.pop_back();
+    const auto below = [&](const KelmValue& v) {
+      if (v.is_container() && !keep.count(v.as_container())) pending.push_back(v.as_container());
+    };
+    if (auto map = shadow_.find(next); map != shadow_.end()) {
+      for (const auto& [key, v] : map->second) below(v);
+      shadow_.erase(map);
+    }
+    if (auto list = list_shadow_.find(next); list != list_shadow_.end()) {
+      for (const auto& v : list->second) below(v);
+      list_shadow_.erase(list);
+    }
+    element_shadow_.erase(next);
+  }
+}
+
+std::optional<MovedElement> UndoManager::still_standing(const ContainerID& list, std::size_t index) const {
+  const auto ids = element_shadow_.find(list);
+  if (ids == element_shadow_.end() || index >= ids->second.size()) return std::nullopt;
+  const IdLp element = ids->second[index];
+  const Handler handler = handler_for(doc_.core(), list);
+  const auto* movable = handler.get_if<MovableListHandler>();
+  if (!movable) return std::nullopt;
+  const AttachedRef& ref = movable->attached();
+  std::lock_guard lock(ref.doc->state_lock());
+  const auto& state = std::get<MovableListState>(ref.doc->state_locked(ref.idx));
+  const auto compact = CompactIdLp::try_new(element.peer, element.lamport);
+  const MovableListElement* found = compact ? state.element(*compact) : nullptr;
+  // A removed element is gone from the state; one not yet placed has no position.
+  if (!found || found->pos.peer == MovableListState::kPlaceholderPeer) return std::nullopt;
+  return MovedElement{element, found->value};
 }
 
 std::optional<KelmValue> UndoManager::remembered(const ContainerID& map, const std::string& key) const {
@@ -258,32 +399,21 @@ void UndoManager::on_event(const DocEvent& event) {
   for (auto& [id, edit] : lists) {
     if (edit.changes_nothing()) continue;
     if (!recorded) {
-      others.emplace(id, std::move(edit));
+      others.emplace(id, edit);  // still read below, to follow the list
       continue;
     }
     auto before = list_shadow_.find(id);
+    const ContainerID& list = id;  // a structured binding cannot be captured under clang 14
     // In a movable list, a removed element that still stands in the list was moved or set: it
     // goes back as itself.
-    const auto ids = element_shadow_.find(id);
-    std::map<IdLp, KelmValue> standing;
-    if (ids != element_shadow_.end()) {
-      const Handler handler = handler_for(doc_.core(), id);
-      if (const auto* movable = handler.get_if<MovableListHandler>())
-        for (auto& e : movable_elements(*movable)) standing.emplace(e.elem_id.to_idlp(), std::move(e.value));
-    }
-    step.lists.emplace(id, invert(edit, before == list_shadow_.end() ? std::vector<KelmValue>{} : before->second,
+    static const std::vector<KelmValue> kNone;
+    step.lists.emplace(id, invert(edit, before == list_shadow_.end() ? kNone : before->second,
                                   [&](const KelmValue& v, std::size_t index) {
-                                    if (!standing.empty() && index < ids->second.size())
-                                      if (auto at = standing.find(ids->second[index]); at != standing.end())
-                                        return ListEditValue{v, std::nullopt, MovedElement{at->first, at->second}};
+                                    if (auto moved = still_standing(list, index)) return ListEditValue{v, std::nullopt, std::move(moved)};
                                     return keep(v);
                                   }));
   }
-  // What the event touched (with the containers below, which it may have brought along); an
-  // import or checkout that names nothing may have replaced anything.
-  if (event.diffs.empty() && event.by != TriggerKind::Local)
-    for (const auto& id : root_ids(doc_.core())) remember(id);
-  for (const auto& change : event.diffs) remember(change.id);
+  follow(event, lists);
   // Edits of others move where the newest step of each stack applies.
   for (auto* stack : {&undo_, &redo_}) {
     if (stack->empty()) continue;
@@ -361,6 +491,17 @@ KelmValue UndoManager::remembered_content(const ContainerID& id) const {
 void UndoManager::push(std::vector<Step>& stack, bool is_undo, Recorded recorded) {
   KelmValue value = options_.on_push ? options_.on_push(is_undo) : KelmValue();
   stack.push_back(Step{std::move(recorded), {}, std::move(value), options_.now()});
+}
+
+UndoManager::Held UndoManager::held() const {
+  Held out{shadow_.size() + list_shadow_.size(), 0};
+  for (const auto* stack : {&undo_, &redo_})
+    for (const Step& step : *stack)
+      for (const auto& [id, edit] : step.recorded.lists)
+        for (const auto& item : edit.items())
+          for (const auto& v : item.values)
+            if (v.container) ++out.kept_copies;
+  return out;
 }
 
 std::optional<KelmValue> UndoManager::top_undo_value() const {

@@ -16,6 +16,11 @@
 //     back only where no one has set it since.
 // Steps of commits whose origin begins with an excluded prefix, imports and checkouts are not
 // recorded. Texts, and child containers replaced in a map, are not taken back.
+//
+// To know what a commit overwrote or removed, the manager keeps the entries of every map and
+// list of the document as the last event left them, brought up to date from each event's diffs.
+// A removed child container's content is copied into the step that can put it back, and the
+// manager's own record of it is dropped: the copy lives as long as that step.
 #pragma once
 
 #include <chrono>
@@ -23,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,6 +68,15 @@ class UndoManager {
   // The value kept with the step the next undo takes back.
   std::optional<KelmValue> top_undo_value() const;
 
+  // What the manager holds of containers: the maps and lists of the document it follows, and
+  // the copies of removed child containers its undo and redo steps keep to put them back.
+  struct Held {
+    std::size_t followed_containers = 0;
+    std::size_t kept_copies = 0;
+    friend bool operator==(const Held&, const Held&) = default;
+  };
+  Held held() const;
+
  private:
   struct Entry {
     ContainerID map;
@@ -85,7 +100,21 @@ class UndoManager {
   enum class Applying { None, Undo, Redo };
 
   void on_event(const DocEvent& event);
-  void remember(const ContainerID& map);
+  // Reads a container and those below it whole; each one read goes into `read`.
+  void remember(const ContainerID& id, std::set<ContainerID>* read = nullptr);
+  // Brings the shadows up to what the event left, from its diffs (`lists`: its list edits).
+  void follow(const DocEvent& event, const ListEdits& lists);
+  void follow_map(const ContainerID& id, const ResolvedMapDelta& delta, std::set<ContainerID>& removed,
+                  std::set<ContainerID>& inserted);
+  void follow_list(const ContainerID& id, const ListEdit& edit, std::set<ContainerID>& removed,
+                   std::set<ContainerID>& inserted);
+  // Starts an empty shadow for a child container that a parent just took in, unless known.
+  void start_shadow(const ContainerID& id);
+  bool followed(const ContainerID& id) const { return shadow_.count(id) || list_shadow_.count(id); }
+  // Drops the shadows of a container cut off from the document, and of those below it.
+  void forget(const ContainerID& id, const std::set<ContainerID>& keep);
+  // The element of a movable list that stood at `index` before the event, if it still stands.
+  std::optional<MovedElement> still_standing(const ContainerID& list, std::size_t index) const;
   std::optional<KelmValue> remembered(const ContainerID& map, const std::string& key) const;
   ListEditValue keep(const KelmValue& removed) const;
   KelmValue remembered_content(const ContainerID& id) const;

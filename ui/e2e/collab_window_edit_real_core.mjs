@@ -10,7 +10,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { check, finishChecks } from "./checks.mjs";
-import { bundleSyncModule, HeadlessCore } from "./headless_core.mjs";
+import { bundleSyncModule, deepText, editRoot as edit, HeadlessCore, rootOf, sleep, within } from "./headless_core.mjs";
 
 const [engineFile, wrenfold, showFile, uiDir] = process.argv.slice(2);
 const engine = createRequire(import.meta.url)(engineFile);
@@ -18,33 +18,6 @@ const DOC = "Document:1-Pdf";
 // The clients' version vectors go to the host this often; a host leaves what one client sent to
 // that exchange before the others have it for sure.
 const REPAIR_INTERVAL_MS = 15000;
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-// Milliseconds until `test` holds, or null after `ms`.
-async function within(test, ms) {
-  const start = Date.now();
-  while (Date.now() - start < ms) {
-    if (test()) return Date.now() - start;
-    await sleep(20);
-  }
-  return null;
-}
-const rootOf = (page) => page.module.showDoc().toJSON().root ?? {};
-const edit = (page, key, value) => {
-  const doc = page.module.showDoc();
-  doc.getMap("root").set(key, value);
-  doc.commit();
-};
-const canonical = (v) =>
-  Array.isArray(v) ? v.map(canonical) : v && typeof v === "object"
-    ? Object.fromEntries(Object.keys(v).sort().map((k) => [k, canonical(v[k])])) : v;
-const deepText = (doc) => JSON.stringify(canonical(doc.toJSON()));
-async function coreShowText(core) {
-  const r = await core.call(DOC, "get_crdt_snapshot_command", { docKind: "show" });
-  const doc = new engine.KelmDoc();
-  doc.import(Uint8Array.from(r.value));
-  return deepText(doc);
-}
 
 const root = mkdtempSync(join(tmpdir(), "wrenfold-collab-"));
 const cores = [];
@@ -100,14 +73,15 @@ try {
     REPAIR_INTERVAL_MS + 5000);
   check(both !== null, `concurrent edits of both clients reach every window (${both} ms)`);
   await sleep(300);
-  const texts = await Promise.all(cores.map(coreShowText));
+  const texts = await Promise.all(cores.map((core) => core.docText(DOC, engine)));
   const pageTexts = pages.map((p) => deepText(p.module.showDoc()));
   check(texts.every((t) => t === texts[0]) && pageTexts.every((t) => t === texts[0]),
     "three cores and three windows hold one deep value");
   const read = await ben.call(DOC, "get_crdt_root_state_command", { docKind: "show" });
   check(read.ok && read.value?.cues?.length > 0, "the client's core still reads the merged show");
   ["host", "Ana", "Ben"].forEach((name, i) =>
-    check(pages[i].failures.length === 0, `no failure in the window of ${name}'s core: ${pages[i].failures}`));
+    check([...pages[i].failures, ...pages[i].logs].length === 0,
+      `no failure in the window of ${name}'s core: ${[...pages[i].failures, ...pages[i].logs]}`));
 } catch (error) {
   check(false, `run: ${error?.stack ?? error}`);
 } finally {

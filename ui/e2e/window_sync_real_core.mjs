@@ -5,138 +5,42 @@
 // keep both moves, and undo takes back a window's own edits, added and deleted cues included.
 //
 //   node window_sync_real_core.mjs KELM_API_CJS WRENFOLD SHOW_FILE UI_DIR
-import { spawn } from "node:child_process";
-import { once } from "node:events";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { check, finishChecks } from "./checks.mjs";
+import { bundleSyncModule, deepText as text, editRoot as edit, HeadlessCore, rootOf, sleep, until } from "./headless_core.mjs";
 
 const [engineFile, wrenfold, showFile, uiDir] = process.argv.slice(2);
-const require = createRequire(import.meta.url);
-const engine = require(engineFile);
-const esbuild = require(join(uiDir, "node_modules", "esbuild"));
+const engine = createRequire(import.meta.url)(engineFile);
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-async function until(test, what, ms = 20000) {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (test()) return true;
-    await sleep(20);
-  }
-  check(false, `timed out: ${what}`);
-  return false;
-}
-
-// Each window is a page of its own: the sync module is loaded once per window, so each holds
-// its own replica set and generation.
 const root = mkdtempSync(join(tmpdir(), "wrenfold-sync-"));
-const bundled = esbuild.buildSync({
-  stdin: {
-    contents: 'export { startWindowCrdtSync } from "./windowCrdtSync";' +
-      'export { installEngine, showDoc, showUndoManager, setShowUndoHooks } from "./replicas";' +
-      'export { createUndoCoordinator } from "./undoCoordinator";',
-    resolveDir: join(uiDir, "foundation", "crdt"),
-    loader: "ts",
-  },
-  bundle: true, format: "cjs", platform: "node", write: false,
-}).outputFiles[0].text;
-const pageModule = (name) => {
-  const file = join(root, `${name}.cjs`);
-  writeFileSync(file, bundled);
-  return require(file);
-};
-
-const core = spawn(wrenfold, ["--headless", showFile], {
-  stdio: ["pipe", "pipe", "inherit"],
-  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
-});
-const toCore = (record) => core.stdin.write(JSON.stringify(record) + "\n");
-toCore({ answer: false }); // the show's OSC server would listen on the network: keep it stopped
-const pending = new Map();
-let nextId = 1;
-let ready = false;
-const pages = new Map(); // label -> page
+const core = new HeadlessCore(wrenfold, [showFile], join(root, "core"));
+core.send({ answer: false }); // the show's OSC server would listen on the network: keep it stopped
+const bundle = bundleSyncModule(uiDir);
+const call = (label, command, args) => core.call(label, command, args);
+const coreText = (kind) => core.docText("Document:1-Pdf", engine, kind);
 let dropNext = null; // (label, payload) -> true to drop one update event on its way
-
-createInterface({ input: core.stdout }).on("line", (line) => {
-  const record = JSON.parse(line);
-  if (record.kind === "ready") ready = true;
-  if (record.kind === "result" && pending.has(record.id)) {
-    pending.get(record.id)(record);
-    pending.delete(record.id);
-  }
-  if (record.kind !== "event") return;
-  for (const [label, page] of pages) {
-    if (record.target !== null && record.target !== label) continue;
-    if (record.event.startsWith("crdt_update_") && dropNext?.(label, record.payload)) {
-      dropNext = null;
-      page.dropped.push(record.payload);
-      continue;
-    }
-    page.events.push(record);
-    for (const [event, handler] of page.listeners) if (event === record.event) handler(record.payload);
-  }
-});
-
-function call(label, command, args = {}) {
-  const id = nextId++;
-  toCore({ window: label, command, args, id });
-  return new Promise((resolve) => pending.set(id, resolve));
-}
-
-function openPage(label) {
-  const module = pageModule(label.replace(/\W/g, "_"));
-  const page = { label, module, listeners: new Map(), events: [], dropped: [], calls: [], failures: [], logs: [], initialized: false };
-  module.installEngine(engine);
-  page.coordinator = module.createUndoCoordinator(() => undefined);
-  module.setShowUndoHooks({
-    pushed: (onUndoStack) => page.coordinator.appStepPushed(onUndoStack),
-    popped: (fromUndoStack) => page.coordinator.appStepPopped(fromUndoStack),
-  });
-  const deps = {
-    async invoke(command, args, options) {
-      page.calls.push({ command, args });
-      const r = await call(label, command, args);
-      if (r.ok) return r.value ?? null;
-      options?.onError?.(r.error);
-      page.logs.push(`error from ${command}: ${r.error}`);
-      return null;
-    },
-    async listen(event, handler) {
-      page.listeners.set(event, handler);
-      return () => page.listeners.delete(event);
-    },
-    showFailure: (text) => page.failures.push(text),
-    log: { warn: (...v) => page.logs.push(v.join(" ")), error: (...v) => page.logs.push(v.join(" ")) },
-  };
-  pages.set(label, page);
-  page.sync = module.startWindowCrdtSync(deps, label, (v) => (page.initialized = v));
-  return page;
-}
-
-// Deep values with their keys sorted, so that equal states compare equal as text.
-const canonical = (v) =>
-  Array.isArray(v) ? v.map(canonical) : v && typeof v === "object"
-    ? Object.fromEntries(Object.keys(v).sort().map((k) => [k, canonical(v[k])])) : v;
-const text = (doc) => JSON.stringify(canonical(doc.toJSON()));
-async function coreText(kind) {
-  const r = await call("Document:1-Pdf", "get_crdt_snapshot_command", { docKind: kind });
-  const doc = new engine.KelmDoc();
-  doc.import(Uint8Array.from(r.value));
-  return text(doc);
-}
-const edit = (page, key, value) => {
-  const doc = page.module.showDoc();
-  doc.getMap("root").set(key, value);
-  doc.commit();
+core.dropEvent = (page, record) => {
+  if (!record.event.startsWith("crdt_update_") || !dropNext?.(page.label, record.payload)) return false;
+  dropNext = null;
+  return true;
 };
-const rootOf = (page) => page.module.showDoc().toJSON().root ?? {};
+
+// Each window is a page of its own, with its undo coordinator beside the show undo manager.
+function openPage(label) {
+  return core.openPage(label, bundle, engine, (page) => {
+    page.coordinator = page.module.createUndoCoordinator(() => undefined);
+    page.module.setShowUndoHooks({
+      pushed: (onUndoStack) => page.coordinator.appStepPushed(onUndoStack),
+      popped: (fromUndoStack) => page.coordinator.appStepPopped(fromUndoStack),
+    });
+  });
+}
 
 try {
-  await until(() => ready, "the core is ready");
+  await core.record((r) => r.kind === "ready", "the core is ready");
   const opened = await call("Document:1-Pdf", "open_widgets_window_command");
   check(opened.ok, `the widgets window opens (${JSON.stringify(opened.error ?? null)})`);
   const pdf = openPage("Document:1-Pdf");
@@ -282,10 +186,7 @@ try {
 } catch (error) {
   check(false, `run: ${error?.stack ?? error}`);
 } finally {
-  for (const page of pages.values()) page.sync?.stop();
-  core.stdin.end();
-  await Promise.race([once(core, "exit"), sleep(5000)]);
-  core.kill();
+  await core.stop();
   rmSync(root, { recursive: true, force: true });
 }
 finishChecks();

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """mDNS around a hosting `wrenfold --headless`, with Avahi's own tools as the peers: the
-advertisement while hosting (renamed for a second host), its withdrawal, and discovery of a
-service that avahi-publish announces. Skips (exit 77) only when no Avahi daemon can run here."""
+advertisement while hosting (renamed for a second host, naming this host anew when its name
+changes), its withdrawal, and discovery of a service that avahi-publish announces. Skips (exit 77) only when no Avahi daemon can run here."""
 import ipaddress, os, shutil, socket, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../wrenfold/tests"))
@@ -102,6 +102,17 @@ def our_records_ttls(port):
             if (t in (33, 16) and n in instances) or (t == 12 and read_name(data, at)[0] in instances)}
 
 
+def srv_targets(port):
+    """The hosts that the heard SRV records of the instance advertised with `port` name."""
+    return {read_name(data, at + 6)[0] for n, t, _, rd, data, at in heard_records(1.5)
+            if t == 33 and int.from_bytes(rd[4:6], "big") == port}
+
+
+def set_host_name(name):
+    check(subprocess.run(["avahi-set-host-name", name], capture_output=True, timeout=10).returncode == 0,
+          f"Avahi takes the host name {name}")
+
+
 def port_of(app, label):
     r = app.call(label, "start_collaboration_server_command")
     check(r.get("ok"), f"{label} hosts: {r}")
@@ -130,6 +141,22 @@ try:
     check(("Wrenfold Collaboration Server", first, '"path=/"') in services, f"advertised with its port and TXT: {services}")
     ttls = our_records_ttls(first)
     check(ttls == {(12, 60), (33, 60), (16, 60)}, f"the PTR, SRV and TXT records live 60 s: {ttls}")
+    # The SRV record follows the daemon's host name when it changes.
+    targets = srv_targets(first)
+    check(len(targets) == 1 and next(iter(targets)).endswith(".local"), f"the SRV record names this host: {targets}")
+    original_host = next(iter(targets))[:-len(".local")]
+    renamed = f"wf-renamed-{os.getpid()}"
+    set_host_name(renamed)
+    try:
+        for _ in range(10):
+            time.sleep(0.5)
+            targets = srv_targets(first)
+            if targets == {renamed + ".local"}:
+                break
+        check(targets == {renamed + ".local"}, f"the SRV record names the renamed host: {targets}")
+        check(("Wrenfold Collaboration Server", first, '"path=/"') in browse(), "still advertised after the rename")
+    finally:
+        set_host_name(original_host)
     second = port_of(app, "Document:2-Pdf")
     time.sleep(1.5)
     services = browse()

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <string>
 
 #include "kelm/json/value_json.hpp"
 #include "kelm/txn/transaction.hpp"
@@ -275,6 +277,129 @@ TEST(UndoManager, ADeletedCueMapComesBackWithItsContent) {
   EXPECT_EQ(cue_ids(doc), "");
   EXPECT_TRUE(undo.undo().value());
   EXPECT_EQ(to_json_text(doc.get_list("cues").get_deep_value()), before);
+}
+
+// A cue map with a list of pages below it, put at `pos` by a commit nobody takes back.
+void insert_cue_map(KelmDoc& doc, std::uint64_t pos, const std::string& id, const std::string& origin) {
+  edit_cues(doc, [&](Transaction& t, ListHandler& cues) -> base::Result<void, KelmError> {
+    MapHandler cue;
+    WF_TRY_VOID(cue.insert(nullptr, "id", KelmValue::string(id)));
+    ListHandler pages;
+    WF_TRY_VOID(pages.insert(nullptr, 0, KelmValue(1)));
+    WF_TRY(Handler child, cue.insert_container(nullptr, "pages", Handler(pages)));
+    WF_TRY(Handler inserted, cues.insert_container(&t, pos, Handler(cue)));
+    (void)child;
+    (void)inserted;
+    return {};
+  }, origin);
+}
+
+TEST(UndoManager, CopiesOfRemovedContainersLiveAsLongAsTheStepsThatPutThemBack) {
+  using Held = UndoManager::Held;
+  KelmDoc doc(1);
+  Clock clock;
+  UndoManager undo(doc, {.max_undo_steps = 2, .exclude_origin_prefixes = {"exclude-undo:"}, .now = clock.fn()});
+  for (const char* id : {"q3", "q2", "q1"}) insert_cue_map(doc, 0, id, "exclude-undo:load");
+  // The cue list, and each cue with its pages.
+  ASSERT_EQ(undo.held(), (Held{7, 0}));
+  delete_cue(doc, 0);
+  // The step holds the deleted cue's copy; the manager no longer follows the cue or its pages.
+  EXPECT_EQ(undo.held(), (Held{5, 1}));
+  clock.now += 2s;
+  delete_cue(doc, 0);
+  clock.now += 2s;
+  delete_cue(doc, 0);
+  // The oldest step went past the limit, and its copy with it.
+  EXPECT_EQ(undo.held(), (Held{1, 2}));
+  EXPECT_TRUE(undo.undo().value());
+  // The cue is back as a new container; the redo step that deletes it again needs no copy.
+  EXPECT_EQ(undo.held(), (Held{3, 1}));
+  EXPECT_EQ(cue_ids(doc), "q3");
+  EXPECT_TRUE(undo.redo().value());
+  EXPECT_EQ(undo.held(), (Held{1, 2}));
+  EXPECT_TRUE(undo.undo().value());
+  EXPECT_TRUE(undo.undo().value());
+  EXPECT_EQ(cue_ids(doc), "q2,q3");
+  EXPECT_EQ(undo.held(), (Held{5, 0}));
+  // A new step drops the redo steps.
+  clock.now += 2s;
+  delete_cue(doc, 1);
+  EXPECT_EQ(undo.held(), (Held{3, 1}));
+}
+
+TEST(UndoManager, ContainersRemovedByOthersAreNoLongerFollowed) {
+  KelmDoc mine(1), theirs(2);
+  UndoManager undo(mine, {});
+  const std::size_t start = undo.held().followed_containers;
+  for (int round = 0; round < 20; ++round) {
+    insert_cue_map(theirs, 0, "q" + std::to_string(round), "");
+    sync(theirs, mine);
+    delete_cue(theirs, 0);
+    sync(theirs, mine);
+  }
+  EXPECT_EQ(cue_ids(mine), "");
+  EXPECT_EQ(undo.held().followed_containers, start + 1);  // the cue list
+}
+
+// The manager follows the document from each event's diffs alone: a cue deleted after many
+// edits of its own and of the list around it (local, imported, excluded, undone) comes back with
+// the content it had.
+TEST(UndoManager, ADeletedCueComesBackAsTheEventsLeftItAfterManyEdits) {
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](std::uint64_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::uint64_t>(0, n - 1)(random); };
+    Windows w;
+    insert_cue_map(w.theirs, 0, "m0", "");
+    insert_cue_map(w.mine, 0, "m1", "exclude-undo:load");
+    sync(w.theirs, w.mine);
+    sync(w.mine, w.theirs);
+    for (int n = 0; n < 40; ++n) {
+      KelmDoc& doc = pick(2) ? w.mine : w.theirs;
+      const std::string origin = pick(3) == 0 ? "exclude-undo:edit" : "";
+      const KelmValue cues = doc.get_list("cues").get_value();
+      const std::uint64_t len = cues.as_list().size();
+      const std::uint64_t at = pick(len);
+      const KelmValue& some = cues.as_list()[at];
+      switch (pick(5)) {
+        case 0: insert_cue(doc, pick(len + 1), "s" + std::to_string(n), origin); break;
+        case 1:
+          if (!some.is_container()) edit_cues(doc, [&](Transaction& t, ListHandler& l) { return l.delete_range(&t, at, 1); }, origin);
+          break;
+        case 2:
+        case 3:
+          if (some.is_container()) {
+            const MapHandler cue = *handler_for(doc.core(), some.as_container()).get_if<MapHandler>();
+            const KelmValue pages_id = cue.get_value().as_map().at("pages");
+            ListHandler pages = *handler_for(doc.core(), pages_id.as_container()).get_if<ListHandler>();
+            auto txn = Transaction::start(doc.core(), origin);
+            ASSERT_TRUE(txn.ok());
+            const std::uint64_t count = pages.len();
+            if (count > 0 && pick(2)) ASSERT_TRUE(pages.delete_range(&*txn, pick(count), 1).ok());
+            else ASSERT_TRUE(pages.insert(&*txn, pick(count + 1), KelmValue(n)).ok());
+            MapHandler writable = cue;
+            ASSERT_TRUE(writable.insert(&*txn, "note" + std::to_string(pick(3)), KelmValue(n)).ok());
+            txn->commit();
+          }
+          break;
+        case 4:
+          if (&doc == &w.mine && w.undo.can_undo()) ASSERT_TRUE(w.undo.undo().ok());
+          break;
+      }
+      if (pick(3) == 0) {
+        sync(w.theirs, w.mine);
+        sync(w.mine, w.theirs);
+      }
+      w.later();
+    }
+    sync(w.theirs, w.mine);
+    const KelmValue cues = w.mine.get_list("cues").get_deep_value();
+    std::uint64_t cue = 0;
+    while (!cues.as_list()[cue].is_map()) ++cue;
+    const std::string before = to_json_text(cues);
+    delete_cue(w.mine, cue);
+    EXPECT_TRUE(w.undo.undo().value()) << "seed " << seed;
+    EXPECT_EQ(to_json_text(w.mine.get_list("cues").get_deep_value()), before) << "seed " << seed;
+  }
 }
 
 TEST(UndoManager, StepsMergedWithinTheIntervalTakeBackTheirListEditsTogether) {
