@@ -1,0 +1,64 @@
+#include "app/state/document_osc_log_writer.hpp"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <future>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace wrenfold::app {
+namespace {
+
+// The writer is held busy by a first job until `release`, so that later jobs wait behind it.
+struct BusyWriter {
+  std::promise<void> started;
+  std::promise<void> release;
+  std::vector<std::string> ran;  // touched by the writer's thread only, read after it stopped
+  std::unique_ptr<OscLogWriter> writer = std::make_unique<OscLogWriter>();
+
+  BusyWriter() {
+    writer->submit("busy", [this, go = release.get_future().share()] {
+      started.set_value();
+      go.wait();
+      ran.push_back("busy");
+    });
+    started.get_future().wait();
+  }
+  void submit(const std::string& key, const std::string& name) {
+    writer->submit(key, [this, name] { ran.push_back(name); });
+  }
+};
+
+TEST(OscLogWriter, OnlyTheNewestJobOfAKeyWaitsInItsPlaceAndAllRunBeforeTheWriterStops) {
+  BusyWriter busy;
+  busy.submit("osc_log_message", "incoming 1");
+  busy.submit("osc_send_log_message", "sent 1");
+  busy.submit("osc_log_message", "incoming 2");
+  busy.submit("osc_log_message", "incoming 3");
+  busy.release.set_value();
+  busy.writer.reset();
+  EXPECT_EQ(busy.ran, (std::vector<std::string>{"busy", "incoming 3", "sent 1"}));
+}
+
+TEST(OscLogWriter, JobsRunOnALoweredThreadOfTheirOwn) {
+  const pid_t caller = gettid();
+  errno = 0;
+  const int caller_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(caller));
+  std::promise<std::pair<pid_t, int>> seen;
+  {
+    OscLogWriter writer;
+    writer.submit("osc_log_message", [&] {
+      errno = 0;
+      seen.set_value({gettid(), getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()))});
+    });
+  }
+  auto [thread, nice] = seen.get_future().get();
+  EXPECT_NE(thread, caller);
+  EXPECT_GT(nice, caller_nice);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(caller)), caller_nice) << "the caller keeps its priority";
+}
+
+}  // namespace
+}  // namespace wrenfold::app
