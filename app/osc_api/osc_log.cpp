@@ -55,15 +55,18 @@ boost::json::object send_log_entry(const OscLogRecord& record) {
           {"errorMessage", std::move(error_message)}};
 }
 
+boost::json::object OscLogEntry::make_json() const {
+  return kind_ == OscLogKind::Incoming ? incoming_log_entry(record_) : send_log_entry(record_);
+}
+
 const boost::json::object& OscLogEntry::json() const {
-  std::call_once(made_, [this] {
-    json_ = kind_ == OscLogKind::Incoming ? incoming_log_entry(record_) : send_log_entry(record_);
-  });
+  std::call_once(made_, [this] { json_ = make_json(); });
   return json_;
 }
 
+// The windows' events need the text only: no tree is kept for it.
 const std::string& OscLogEntry::json_text() const {
-  std::call_once(text_made_, [this] { json_text_ = ::wrenfold::json::to_compact_text(json()); });
+  std::call_once(text_made_, [this] { json_text_ = ::wrenfold::json::to_compact_text(make_json()); });
   return json_text_;
 }
 

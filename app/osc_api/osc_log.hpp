@@ -69,6 +69,8 @@ class OscLogEntry {
   const std::string& json_text() const;
 
  private:
+  boost::json::object make_json() const;
+
   OscLogKind kind_;
   OscLogRecord record_;
   mutable std::once_flag made_;
