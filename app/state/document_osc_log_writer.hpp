@@ -8,36 +8,28 @@
 //   writer.submit("osc_send_log_message", [entries] { ...emit the log... });
 #pragma once
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
-#include <utility>
-#include <vector>
 
 namespace wrenfold::app {
 
 class OscLogWriter {
  public:
   OscLogWriter();
-  // Runs the jobs still waiting, then stops.
+  // Never waits: the jobs still waiting run on the writer's thread, which then ends. A job may be
+  // waiting for the main thread (the desktop shell's window list), which may be waiting for this.
   ~OscLogWriter();
   OscLogWriter(const OscLogWriter&) = delete;
   OscLogWriter& operator=(const OscLogWriter&) = delete;
 
   // Replaces a waiting job of the same key in its place; jobs run in the order of their keys'
-  // first submission since the last run.
+  // first submission since the last run. Jobs hold what they need: they may outlive the writer.
   void submit(std::string key, std::function<void()> job);
 
  private:
-  void run();
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<std::pair<std::string, std::function<void()>>> waiting_;
-  bool stopping_ = false;
-  std::thread thread_;  // last: starts once the rest is in place
+  struct Queue;
+  std::shared_ptr<Queue> queue_;
 };
 
 }  // namespace wrenfold::app

@@ -15,7 +15,10 @@ namespace {
 struct BusyWriter {
   std::promise<void> started;
   std::promise<void> release;
-  std::vector<std::string> ran;  // touched by the writer's thread only, read after it stopped
+  // Held by the last job as well: the writer's thread may still be inside set_value when the test
+  // has seen it and goes on.
+  std::shared_ptr<std::promise<void>> done = std::make_shared<std::promise<void>>();
+  std::vector<std::string> ran;  // touched by the writer's thread; read once `done` is set
   std::unique_ptr<OscLogWriter> writer = std::make_unique<OscLogWriter>();
 
   BusyWriter() {
@@ -31,14 +34,16 @@ struct BusyWriter {
   }
 };
 
-TEST(OscLogWriter, OnlyTheNewestJobOfAKeyWaitsInItsPlaceAndAllRunBeforeTheWriterStops) {
+TEST(OscLogWriter, OnlyTheNewestJobOfAKeyWaitsInItsPlaceAndAllRunAfterTheWriterIsGone) {
   BusyWriter busy;
   busy.submit("osc_log_message", "incoming 1");
   busy.submit("osc_send_log_message", "sent 1");
   busy.submit("osc_log_message", "incoming 2");
   busy.submit("osc_log_message", "incoming 3");
+  busy.writer->submit("last", [done = busy.done] { done->set_value(); });
+  busy.writer.reset();  // returns at once although a job is still running
   busy.release.set_value();
-  busy.writer.reset();
+  busy.done->get_future().wait();
   EXPECT_EQ(busy.ran, (std::vector<std::string>{"busy", "incoming 3", "sent 1"}));
 }
 
@@ -46,15 +51,15 @@ TEST(OscLogWriter, JobsRunOnALoweredThreadOfTheirOwn) {
   const pid_t caller = gettid();
   errno = 0;
   const int caller_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(caller));
-  std::promise<std::pair<pid_t, int>> seen;
+  auto seen = std::make_shared<std::promise<std::pair<pid_t, int>>>();
   {
     OscLogWriter writer;
-    writer.submit("osc_log_message", [&] {
+    writer.submit("osc_log_message", [seen] {
       errno = 0;
-      seen.set_value({gettid(), getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()))});
+      seen->set_value({gettid(), getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()))});
     });
   }
-  auto [thread, nice] = seen.get_future().get();
+  auto [thread, nice] = seen->get_future().get();
   EXPECT_NE(thread, caller);
   EXPECT_GT(nice, caller_nice);
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(caller)), caller_nice) << "the caller keeps its priority";
