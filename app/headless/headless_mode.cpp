@@ -61,6 +61,24 @@ JsonLinesDriver::JsonLinesDriver(shell::HeadlessShell& shell, std::ostream& out)
     std::lock_guard lock(state->out_mutex);
     *state->out << json::serialize(record) << '\n' << std::flush;
   });
+  // Payloads that are JSON text already are written out around their text, never copied.
+  shell_.set_event_text_observers(
+      [state = state_](const std::string& target, const std::string& event, const std::string& payload_json) {
+        const std::string head = R"({"kind":"event","event":)" + json::serialize(json::value(event)) +
+                                 R"(,"target":)" + json::serialize(json::value(target)) + R"(,"payload":)";
+        std::lock_guard lock(state->out_mutex);
+        *state->out << head << payload_json << "}\n" << std::flush;
+      },
+      [state = state_](const std::string& label, const std::string& event, const std::string& payload_json) {
+        {
+          std::lock_guard lock(state->pages_mutex);
+          if (!state->attached_pages.contains(label)) return;
+        }
+        const auto message = shell::bridge_event_message_text(event, label);
+        const std::string head = R"({"kind":"page","label":)" + json::serialize(json::value(label)) + R"(,"message":)";
+        std::lock_guard lock(state->out_mutex);
+        *state->out << head << message.head << payload_json << message.tail << "}\n" << std::flush;
+      });
   shell_.set_answer_source([this](const shell::RecordedDialog& dialog) { return next_answer(dialog); });
 }
 

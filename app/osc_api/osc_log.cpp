@@ -2,6 +2,7 @@
 
 #include "app/osc_api/osc_address.hpp"
 #include "app/osc_codec/osc_text.hpp"
+#include "common/json/json_writer.hpp"
 
 namespace wrenfold::osc {
 
@@ -54,11 +55,33 @@ boost::json::object send_log_entry(const OscLogRecord& record) {
           {"errorMessage", std::move(error_message)}};
 }
 
+boost::json::object OscLogEntry::make_json() const {
+  return kind_ == OscLogKind::Incoming ? incoming_log_entry(record_) : send_log_entry(record_);
+}
+
 const boost::json::object& OscLogEntry::json() const {
-  std::call_once(made_, [this] {
-    json_ = kind_ == OscLogKind::Incoming ? incoming_log_entry(record_) : send_log_entry(record_);
-  });
+  std::call_once(made_, [this] { json_ = make_json(); });
   return json_;
+}
+
+// The windows' events need the text only: no tree is kept for it.
+const std::string& OscLogEntry::json_text() const {
+  std::call_once(text_made_, [this] { json_text_ = ::wrenfold::json::to_compact_text(make_json()); });
+  return json_text_;
+}
+
+std::string log_entries_json_text(const OscLogEntries& entries) {
+  std::size_t size = 2 + entries.size();
+  for (const auto& entry : entries) size += entry->json_text().size();
+  std::string text;
+  text.reserve(size);
+  text.push_back('[');
+  for (const auto& entry : entries) {
+    if (text.size() > 1) text.push_back(',');
+    text.append(entry->json_text());
+  }
+  text.push_back(']');
+  return text;
 }
 
 boost::json::array log_entries_json(const OscLogEntries& entries) {

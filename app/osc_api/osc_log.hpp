@@ -8,7 +8,7 @@
 // Records never change once pushed. Each is held as one shared `OscLogEntry`, so the log as the
 // windows receive it is a list of up to 20 pointers: a reply's record may hold a large datagram,
 // and an event carrying the log is built and written out away from the document's task. An
-// entry's JSON is made once, on first use, by whichever thread needs it first.
+// entry's JSON (tree and text) is made once, on first use, by whichever thread needs it first.
 #pragma once
 
 #include <chrono>
@@ -65,17 +65,25 @@ class OscLogEntry {
   const OscLogRecord& record() const { return record_; }
   // Safe from any thread.
   const boost::json::object& json() const;
+  // The entry as JSON text, made once: the many events that carry an entry share it.
+  const std::string& json_text() const;
 
  private:
+  boost::json::object make_json() const;
+
   OscLogKind kind_;
   OscLogRecord record_;
   mutable std::once_flag made_;
   mutable boost::json::object json_;
+  mutable std::once_flag text_made_;
+  mutable std::string json_text_;
 };
 
 // A log as it was at one moment, oldest first.
 using OscLogEntries = std::vector<std::shared_ptr<const OscLogEntry>>;
 boost::json::array log_entries_json(const OscLogEntries& entries);
+// The same as one JSON text, joined from the entries' own texts.
+std::string log_entries_json_text(const OscLogEntries& entries);
 
 class OscLog {
  public:

@@ -129,8 +129,13 @@ void OscExtension::send_api_error(const OscEndpoint& requester, const std::strin
 
 bool OscExtension::send_subscription_response(const OscEndpoint& target, std::string_view address,
                                               const std::string& id, const boost::json::value& v) {
+  return send_subscription_text(target, address, id, json::to_compact_text(v));
+}
+
+bool OscExtension::send_subscription_text(const OscEndpoint& target, std::string_view address, const std::string& id,
+                                          std::string text) {
   OscMessage m{osc_reply_address(address), {OscArg{id}}};
-  m.args.push_back(OscArg{json::to_compact_text(v)});
+  m.args.push_back(OscArg{std::move(text)});
   auto outcome = send_message(target, std::move(m));
   if (!outcome) log(OscLogLevel::Error, kMessagesTarget, "Failed to send OSC subscription response: " + outcome.error().text);
   return outcome.ok();

@@ -116,6 +116,9 @@ class OscExtension {
   void send_api_error(const OscEndpoint& requester, const std::string& text);
   bool send_subscription_response(const OscEndpoint& target, std::string_view address, const std::string& id,
                                   const boost::json::value& v);
+  // The same with the value's compact text made already.
+  bool send_subscription_text(const OscEndpoint& target, std::string_view address, const std::string& id,
+                              std::string text);
   void push_send_log(const OscEndpoint& target, OscMessage message, OscLogStatus status);
 
   // Dispatcher steps.

@@ -65,7 +65,7 @@ class FakeOscDocument : public OscDocumentHost {
   OscStatus emit_to_window(std::string_view label, std::string_view event, const boost::json::value& payload) override;
   std::optional<std::string> collaboration_username() override { return collaboration_user; }
   std::optional<std::string> settings_username() override { return settings_user; }
-  std::string version_text() override { return "0.1.0"; }
+  std::string version_text() override { return WF_APP_VERSION; }
   void log(OscLogLevel level, std::string_view target, std::string_view text) override;
   std::chrono::system_clock::time_point now() override { return clock; }
   bool confirm_listen_on(const SocketAddressV4& address) override;

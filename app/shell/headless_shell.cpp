@@ -550,6 +550,34 @@ void HeadlessShell::on_emit(const std::optional<std::string>& target, const std:
                        {"payload", payload}});
 }
 
+void HeadlessShell::set_event_text_observers(EventTextObserver emitted, EventTextObserver delivered) {
+  std::lock_guard lock(mutex_);
+  emitted_text_observer_ = std::move(emitted);
+  delivered_text_observer_ = std::move(delivered);
+}
+
+std::optional<HeadlessShell::EventTextObserver> HeadlessShell::unkept_text_observer(
+    EventTextObserver HeadlessShell::*which) {
+  std::lock_guard lock(mutex_);
+  if (keep_records_ || !(this->*which)) return std::nullopt;
+  return this->*which;
+}
+
+// Where records are kept or no one takes the text, the text is read back into a tree.
+void HeadlessShell::on_emit_json_text(const std::string& target, const std::string& event,
+                                      const std::shared_ptr<const std::string>& payload_json) {
+  if (auto observer = unkept_text_observer(&HeadlessShell::emitted_text_observer_))
+    return (*observer)(target, event, *payload_json);
+  Shell::on_emit_json_text(target, event, payload_json);
+}
+
+void HeadlessShell::deliver_event_text_to_page(const std::string& label, const std::string& event,
+                                               const std::shared_ptr<const std::string>& payload_json) {
+  auto observer = unkept_text_observer(&HeadlessShell::delivered_text_observer_);
+  if (!observer) return Shell::deliver_event_text_to_page(label, event, payload_json);
+  if (has_window(label)) (*observer)(label, event, *payload_json);  // not closed meanwhile
+}
+
 std::vector<RecordedEvent> HeadlessShell::emitted() {
   std::lock_guard lock(mutex_);
   return emitted_;

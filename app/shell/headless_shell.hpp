@@ -112,6 +112,13 @@ class HeadlessShell final : public Shell {
   // was posted with page_post), outside the shell's lock: a real page stands behind it.
   using PageObserver = std::function<void(const std::string& label, const boost::json::value& message)>;
   void set_page_observer(PageObserver observer);
+  // For events whose payload is JSON text already: told of the event as emitted and as delivered
+  // to an open window's page, with the payload's text, so that a writer can pass it on as it is.
+  // While records are kept, or without them, such an event is read back into a tree and takes the
+  // paths above.
+  using EventTextObserver =
+      std::function<void(const std::string& label, const std::string& event, const std::string& payload_json)>;
+  void set_event_text_observers(EventTextObserver emitted, EventTextObserver delivered);
   // Off, emitted events and the messages delivered to pages are not kept in memory (emitted(),
   // page_events()): an observer that writes every record out is then the whole record, and a long
   // run does not grow by every event it sent. On by default.
@@ -135,6 +142,10 @@ class HeadlessShell final : public Shell {
   void quit(int code) override;
   void on_emit(const std::optional<std::string>& target, const std::string& event,
                const boost::json::value& payload) override;
+  void on_emit_json_text(const std::string& target, const std::string& event,
+                         const std::shared_ptr<const std::string>& payload_json) override;
+  void deliver_event_text_to_page(const std::string& label, const std::string& event,
+                                  const std::shared_ptr<const std::string>& payload_json) override;
 
   // Runs `f` on the window under the lock, or answers that there is no such window.
   template <class T, class F>
@@ -145,6 +156,8 @@ class HeadlessShell final : public Shell {
   ShellResult<void> edit_menu(const std::string& label, boost::json::object change,
                               const std::function<ShellResult<void>(Menu&)>& edit);
   void after_window_closed();
+  // The text observer `which`, unless records are kept.
+  std::optional<EventTextObserver> unkept_text_observer(EventTextObserver HeadlessShell::*which);
   void observe(const boost::json::value& record);
   template <class T>
   std::optional<T> find_answer(const RecordedDialog& dialog);
@@ -164,6 +177,8 @@ class HeadlessShell final : public Shell {
   std::int64_t next_call_id_ = -1;
   Observer observer_;
   PageObserver page_observer_;
+  EventTextObserver emitted_text_observer_;
+  EventTextObserver delivered_text_observer_;
   AnswerSource answer_source_;
   bool hold_dialogs_ = false;
   bool keep_records_ = true;

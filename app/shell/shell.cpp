@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 
 namespace wrenfold::shell {
 
@@ -86,6 +87,11 @@ json::value bridge_event_message(const std::string& event, const json::value& pa
                       {"target", target ? json::value(*target) : json::value(nullptr)}};
 }
 
+BridgeEventText bridge_event_message_text(const std::string& event, const std::optional<std::string>& target) {
+  return {R"({"kind":"event","event":)" + json::serialize(json::value(event)) + R"(,"payload":)",
+          R"(,"target":)" + (target ? json::serialize(json::value(*target)) : std::string("null")) + "}"};
+}
+
 void Shell::set_command_handler(CommandHandler handler) {
   std::lock_guard lock(handlers_mutex_);
   command_handler_ = std::move(handler);
@@ -120,6 +126,23 @@ void Shell::emit(const std::string& event, const json::value& payload) {
 void Shell::emit_to(const std::string& label, const std::string& event,
                     const json::value& payload) {
   broadcast(label, event, payload);
+}
+
+void Shell::emit_json_text_to(const std::string& label, const std::string& event,
+                              const std::shared_ptr<const std::string>& payload_json) {
+  on_emit_json_text(label, event, payload_json);
+  for (const auto& open : window_labels())
+    if (open == label) deliver_event_text_to_page(label, event, payload_json);
+}
+
+void Shell::on_emit_json_text(const std::string& target, const std::string& event,
+                              const std::shared_ptr<const std::string>& payload_json) {
+  on_emit(target, event, json::parse(*payload_json));
+}
+
+void Shell::deliver_event_text_to_page(const std::string& label, const std::string& event,
+                                       const std::shared_ptr<const std::string>& payload_json) {
+  deliver_to_page(label, bridge_event_message(event, json::parse(*payload_json), label));
 }
 
 void Shell::broadcast(const std::optional<std::string>& target, const std::string& event,

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -106,6 +107,11 @@ class Shell {
   void emit(const std::string& event, const boost::json::value& payload);
   void emit_to(const std::string& label, const std::string& event,
                const boost::json::value& payload);
+  // The same with a payload that is JSON text already, made once and shared: every window and
+  // record takes the text as it is, so a large payload (a log holding whole replies) is neither
+  // copied into a tree nor serialized again per window.
+  void emit_json_text_to(const std::string& label, const std::string& event,
+                         const std::shared_ptr<const std::string>& payload_json);
 
   // Dialogs. The callbacks run once, on the main thread.
   // The answer tells the Cancel button from a dialog closed without a button.
@@ -137,6 +143,12 @@ class Shell {
   // Called for every emit, before delivery, whether or not a window receives it.
   virtual void on_emit(const std::optional<std::string>& target, const std::string& event,
                        const boost::json::value& payload) {}
+  // The two for an event whose payload is JSON text. By default the text is read back into a
+  // tree and takes the paths above; backends that can use the text as it is override them.
+  virtual void on_emit_json_text(const std::string& target, const std::string& event,
+                                 const std::shared_ptr<const std::string>& payload_json);
+  virtual void deliver_event_text_to_page(const std::string& label, const std::string& event,
+                                          const std::shared_ptr<const std::string>& payload_json);
 
   // For backends, on the main thread.
   bool exit_allowed(std::optional<int> code);
@@ -162,5 +174,12 @@ class Shell {
 boost::json::value bridge_event_message(const std::string& event,
                                         const boost::json::value& payload,
                                         const std::optional<std::string>& target);
+
+// The same message around a payload that is JSON text: `head` + payload + `tail`.
+struct BridgeEventText {
+  std::string head;
+  std::string tail;
+};
+BridgeEventText bridge_event_message_text(const std::string& event, const std::optional<std::string>& target);
 
 }  // namespace wrenfold::shell

@@ -5,13 +5,13 @@
 #include <mutex>
 
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <spdlog/spdlog.h>
 
 #include "app/logging/log_setup.hpp"
 #include "app/osc_document/osc_extension.hpp"
 #include "app/osc_net/udp_osc.hpp"
 #include "app/state/document_actor.hpp"
+#include "app/state/document_osc_log_writer.hpp"
 #include "app/state/document_windows.hpp"
 #include "common/window_labels/window_labels.hpp"
 
@@ -97,8 +97,8 @@ class DocumentOscHost final : public osc::OscDocumentHost {
   // reply: hundreds of kilobytes for a long cue list), so sending it after every message would
   // cost a busy client far more than its answers. Changes are gathered for kLogEventInterval and
   // then sent as one event with the log as it is by then (the windows put it in place of their
-  // list). The document's task keeps only the entries' pointers; the payload is built and written
-  // out on the log writer, so that answering never waits for it.
+  // list). The document's task keeps only the entries' pointers; the payload is made once as JSON
+  // text and written out on the log writer, so that answering never waits for it.
   void emit_log_to_document_windows(std::string_view event, osc::OscLogEntries entries) override {
     if (held_logs_.empty()) hold_log_events();
     held_logs_[std::string(event)] = std::move(entries);
@@ -152,9 +152,9 @@ class DocumentOscHost final : public osc::OscDocumentHost {
     auto held = std::exchange(held_logs_, {});
     auto labels = std::make_shared<const std::vector<std::string>>(listening_windows());
     for (auto& [name, entries] : held) {
-      asio::post(log_writer_, [app = s_.app, labels, name = name, entries = std::move(entries)] {
-        const json::value payload = osc::log_entries_json(entries);
-        for (const auto& label : *labels) app->shell.emit_to(label, name, payload);
+      log_writer_.submit(name, [app = s_.app, labels, name = name, entries = std::move(entries)] {
+        const auto payload = std::make_shared<const std::string>(osc::log_entries_json_text(entries));
+        for (const auto& label : *labels) app->shell.emit_json_text_to(label, name, payload);
       });
     }
   }
@@ -166,8 +166,7 @@ class DocumentOscHost final : public osc::OscDocumentHost {
   DocumentState& s_;
   std::shared_ptr<DocumentMailbox> mailbox_;
   std::map<std::string, osc::OscLogEntries> held_logs_;  // log events waiting for the next send
-  // Sends the log events in the order they were made.
-  asio::strand<asio::any_io_executor> log_writer_ = asio::make_strand(s_.app->executor);
+  OscLogWriter log_writer_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <boost/asio/ip/address.hpp>
+#include <boost/json/parse.hpp>
 
 #include "app/osc_api/osc_log.hpp"
 
@@ -43,6 +44,18 @@ TEST(OscLog, EntriesTakenEarlierStayAsTheyWereWhileTheLogMovesOn) {
   log.clear();
   EXPECT_TRUE(log.json().empty());
   EXPECT_EQ(log_entries_json(earlier).size(), 3u);
+}
+
+// The text the windows receive is the same log as the tree, escapes included, for an empty log too.
+TEST(OscLog, TheLogAsTextReadsBackAsTheLog) {
+  OscLog log(OscLogKind::Outgoing);
+  EXPECT_EQ(log_entries_json_text(log.entries()), "[]");
+  const OscEndpoint peer(boost::asio::ip::make_address("::1"), 9000);
+  log.push({OscMessage{"/wrenfold/reply/cues/get", {OscArg{std::string("[{\"cueNumber\":\"1\\2\"}] \u00e9\n")}}},
+            OscLogStatus::failed("no \"route\""), peer, {}, std::nullopt});
+  log.push(record_of("/wrenfold/error", 3));
+  const std::string text = log_entries_json_text(log.entries());
+  EXPECT_EQ(boost::json::parse(text), log.json());
 }
 
 // The log writer and the document's task may both want an entry's JSON first: it is made once

@@ -64,7 +64,7 @@ TEST_F(OscDispatch, VersionAndBundlesInOrder) {
   send("/wrenfold/version", {I(1)});
   EXPECT_EQ(last_sent(), "/wrenfold/error|Expected 0 argument(s)");
   send("/wrenfold/version");
-  EXPECT_EQ(last_sent(), "/wrenfold/version|0.1.0");
+  EXPECT_EQ(last_sent(), "/wrenfold/version|" WF_APP_VERSION);
 
   osc.clear_message_log();
   auto m = [](std::string a) { return OscPacket{OscMessage{std::move(a), {}}}; };

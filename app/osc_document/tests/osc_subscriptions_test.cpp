@@ -1,3 +1,5 @@
+#include <set>
+
 #include "app/osc_document/tests/osc_fixture.hpp"
 
 namespace wrenfold::osc {
@@ -46,6 +48,32 @@ TEST_F(OscSubscriptions, FirstValueToSubscriberAndDestinationThenUpdatesToTheDes
   ASSERT_EQ(sent_to(desk).size(), 3u);
   EXPECT_EQ(text_of(sent_to(desk)[2]), R"(/wrenfold/reply/cue/name/LX-1/get|s1|{"deleted":true,"subscriptionEnded":true})");
   EXPECT_TRUE(osc.subscriptions().empty());
+}
+
+// A round reads each resource once for all who watch it, yet every subscription hears of its own
+// item only: two followers of one cue end together, the follower of another stays.
+TEST_F(OscSubscriptions, SubscriptionsOfARoundShareReadsButNotValues) {
+  send("/wrenfold/cue/name/LX-1/subscribe", {S("first")});
+  send("/wrenfold/cue/index/1/subscribe", {S("also first")});
+  send("/wrenfold/cue/index/2/subscribe", {S("second")});
+  ASSERT_EQ(osc.subscriptions().size(), 3u) << last_error();
+  const auto answered = sent_to(client).size();
+
+  send("/wrenfold/cue/index/2/set", {S(R"({"cueNumber":"2A"})")});
+  auto sent = sent_to(client);
+  ASSERT_EQ(sent.size(), answered + 1);
+  EXPECT_EQ(text_of(sent.back()).rfind("/wrenfold/reply/cue/index/2/get|second|{", 0), 0u) << text_of(sent.back());
+  EXPECT_NE(text_of(sent.back()).find(R"("cueNumber":"2A")"), std::string::npos);
+
+  send("/wrenfold/cue/id/" + test_cue_id(1) + "/delete");
+  sent = sent_to(client);
+  ASSERT_EQ(sent.size(), answered + 3);
+  std::set<std::string> ended{text_of(sent[answered + 1]), text_of(sent[answered + 2])};
+  const std::string notice = R"({"deleted":true,"subscriptionEnded":true})";
+  EXPECT_EQ(ended, (std::set<std::string>{"/wrenfold/reply/cue/name/LX-1/get|first|" + notice,
+                                          "/wrenfold/reply/cue/index/1/get|also first|" + notice}));
+  ASSERT_EQ(osc.subscriptions().size(), 1u);
+  EXPECT_TRUE(osc.subscriptions().contains("second"));
 }
 
 TEST_F(OscSubscriptions, CollectionSubscriptionsSurviveDeletes) {

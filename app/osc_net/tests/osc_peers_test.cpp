@@ -186,7 +186,7 @@ TEST(OscPeers, APortHeldByOscdumpFailsToBindAndAnotherPortStarts) {
   EXPECT_EQ(live.status().kind, OscServerStatus::Kind::Online);
   auto replies = python_request("127.0.0.1", other, 1, {"/wrenfold/version"});
   ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(first_string_arg(replies[0]), "0.1.0");
+  EXPECT_EQ(first_string_arg(replies[0]), WF_APP_VERSION);
 }
 
 TEST(OscPeers, RandomDatagramsThenAValidMessage) {

@@ -3,6 +3,7 @@
 #include "app/shell/about.hpp"
 
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <thread>
 #include <utility>
@@ -158,8 +159,17 @@ struct DesktopShell::Impl {
   }
 
   void run_in_page(NativeWindow& window, const json::value& message) {
-    std::string script = "window.__wrenfoldBridge && window.__wrenfoldBridge.receive(" +
-                         json::serialize(message) + ");";
+    run_in_page(window, {json::serialize(message)});
+  }
+
+  // The message's JSON text in pieces, joined into the script only.
+  void run_in_page(NativeWindow& window, std::initializer_list<std::string_view> message_json) {
+    std::string script = "window.__wrenfoldBridge && window.__wrenfoldBridge.receive(";
+    std::size_t size = script.size() + 2;
+    for (auto piece : message_json) size += piece.size();
+    script.reserve(size);
+    for (auto piece : message_json) script.append(piece);
+    script.append(");");
     webkit_web_view_evaluate_javascript(window.view, script.c_str(), gssize(script.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
@@ -800,6 +810,18 @@ void DesktopShell::post(std::function<void()> task) {
 void DesktopShell::deliver_to_page(const std::string& label, const json::value& message) {
   post([this, label, message] {
     if (NativeWindow* window = impl_->find(label)) impl_->run_in_page(*window, message);
+  });
+}
+
+// The payload's text is shared with every other window it goes to; the page's message is made
+// around it once, on the main thread.
+void DesktopShell::deliver_event_text_to_page(const std::string& label, const std::string& event,
+                                              const std::shared_ptr<const std::string>& payload_json) {
+  post([this, label, event, payload_json] {
+    NativeWindow* window = impl_->find(label);
+    if (!window) return;
+    const auto message = bridge_event_message_text(event, label);
+    impl_->run_in_page(*window, {message.head, *payload_json, message.tail});
   });
 }
 

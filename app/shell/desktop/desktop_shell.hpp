@@ -65,6 +65,8 @@ class DesktopShell final : public Shell {
  private:
   DesktopShell(const AssetTable& assets, DesktopShellOptions options);
   void deliver_to_page(const std::string& label, const boost::json::value& message) override;
+  void deliver_event_text_to_page(const std::string& label, const std::string& event,
+                                  const std::shared_ptr<const std::string>& payload_json) override;
   void quit(int code) override;
 
   std::unique_ptr<Impl> impl_;

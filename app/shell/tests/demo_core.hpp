@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,7 +50,8 @@ class DemoCore {
       }
       reply.resolve(nullptr);
       shell_.emit_to("Nobody", "DemoEvent", boost::json::object{{"n", -1}});
-      shell_.emit_to(call.window_label, "DemoEvent", boost::json::object{{"n", 7}});
+      // As JSON text made once, the way large payloads go out: the page hears the same event.
+      shell_.emit_json_text_to(call.window_label, "DemoEvent", std::make_shared<const std::string>(R"({"n":7})"));
       return;
     }
     if (call.command == "report_event") {

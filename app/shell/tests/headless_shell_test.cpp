@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
 #include "app/shell/tests/demo_core.hpp"
@@ -99,6 +100,52 @@ TEST(HeadlessShell, WithoutKeptRecordsEventsReachOnlyTheObserver) {
   auto title = settle(shell, shell.page_invoke("Welcome", "plugin:window|title"));
   ASSERT_TRUE(title) << title.error();
   EXPECT_EQ(*title, "Wrenfold");
+}
+
+// A payload made as JSON text once is the same event as its tree to every page and record; a
+// writer with text observers is handed the very text, for open windows only.
+TEST(HeadlessShell, PayloadsGivenAsJsonTextReachPagesAndObserversUnchanged) {
+  const auto text = std::make_shared<const std::string>(R"([{"message":"/wrenfold/reply/cues/get [{\"id\":1}]"},2.5])");
+  const json::value tree = json::parse(*text);
+  {
+    HeadlessShell shell;
+    std::vector<json::value> observed;
+    shell.set_observer([&observed](const json::value& record) {
+      if (record.at("kind") == "event") observed.push_back(record);
+    });
+    ASSERT_TRUE(shell.create_window(demo_window("Welcome")));
+    ASSERT_TRUE(shell.create_window(demo_window("Document:1-Widgets")));
+    shell.emit_json_text_to("Welcome", "osc_send_log_message", text);
+    auto events = shell.page_events("Welcome");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].event, "osc_send_log_message");
+    EXPECT_EQ(events[0].target, "Welcome");
+    EXPECT_EQ(events[0].payload, tree);
+    EXPECT_TRUE(shell.page_events("Document:1-Widgets").empty());
+    ASSERT_EQ(observed.size(), 1u);
+    EXPECT_EQ(observed[0].at("payload"), tree);
+    ASSERT_EQ(shell.emitted().size(), 1u);
+    EXPECT_EQ(shell.emitted()[0].payload, tree);
+  }
+  HeadlessShell shell;
+  shell.keep_records(false);
+  std::vector<std::string> emitted, delivered;
+  shell.set_event_text_observers(
+      [&](const std::string& label, const std::string& event, const std::string& payload) {
+        EXPECT_EQ(&payload, text.get()) << "the text is passed on, not copied";
+        emitted.push_back(label + " " + event);
+      },
+      [&](const std::string& label, const std::string& event, const std::string& payload) {
+        EXPECT_EQ(&payload, text.get());
+        delivered.push_back(label + " " + event);
+      });
+  ASSERT_TRUE(shell.create_window(demo_window("Welcome")));
+  shell.emit_json_text_to("Welcome", "osc_log_message", text);
+  shell.emit_json_text_to("Document:9-Pdf", "osc_log_message", text);
+  EXPECT_EQ(emitted, (std::vector<std::string>{"Welcome osc_log_message", "Document:9-Pdf osc_log_message"}));
+  EXPECT_EQ(delivered, (std::vector<std::string>{"Welcome osc_log_message"}));
+  EXPECT_TRUE(shell.emitted().empty());
+  EXPECT_TRUE(shell.page_events("Welcome").empty());
 }
 
 TEST(HeadlessShell, PagesEmitToOtherWindowsThroughTheBridge) {
