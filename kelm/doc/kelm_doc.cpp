@@ -201,6 +201,12 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
     log.reset_to_empty();
     return base::Err(placed.error());
   }
+  // A container below the roots learns its parent from the op that created it, whose block is
+  // parsed (registering the containers its ops create) the first time the parent is asked for.
+  core_->arena().set_parent_loader([weak = std::weak_ptr<DocCore>(core_)](const SharedArena&, PeerID peer, Counter counter) {
+    DocCoreRef core = weak.lock();
+    return !core || !core->oplog_locked().store().get_change(ID{peer, counter});
+  });
   return status;
 }
 

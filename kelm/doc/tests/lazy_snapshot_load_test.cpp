@@ -10,6 +10,7 @@
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/encoding/blob_header.hpp"
+#include "kelm/handler/handler.hpp"
 #include "kelm/kvstore/mem_store.hpp"
 #include "kelm/snapshot/fast_snapshot.hpp"
 
@@ -107,6 +108,33 @@ TEST(LazySnapshotLoad, LoadedHistoryBehavesAsTheDecodedOne) {
       EXPECT_EQ(again.oplog_vv(), eager.oplog_vv());
     }
   }
+}
+
+// A container the snapshot's state holds below a root is edited as itself, and its events name
+// its path, before any block of the history that created it was parsed.
+TEST(LazySnapshotLoad, ANestedContainerOfTheLoadedStateTakesEditsWithItsPath) {
+  KelmDoc origin(1);
+  fill_show(origin);
+  const ContainerID first_cue = ContainerID::normal(ID{1, 0}, ContainerType::map());  // made by op 0@1
+  const Bytes snapshot = *origin.export_blob(ExportSnapshot{});
+  auto relabel = [&](KelmDoc& doc) {
+    Handler handler = handler_for(doc.core(), first_cue);
+    ASSERT_NE(handler.get_if<MapHandler>(), nullptr);
+    MapHandler cue = *handler.get_if<MapHandler>();
+    std::vector<ContainerPath> paths;
+    doc.subscribe([&](const DocEvent& e) {
+      for (const ContainerDiffEvent& d : e.diffs) paths.push_back(d.path);
+    });
+    auto edited = doc.edit([&](Transaction& t) { return cue.insert(&t, "label", KelmValue::string("LX 1A")); });
+    ASSERT_TRUE(edited.ok()) << edited.error().to_string();
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0].size(), 2u);  // cues, then the cue
+  };
+  KelmDoc lazy = imported(5, snapshot);
+  KelmDoc eager = imported(5, *origin.export_updates({}));
+  relabel(lazy);
+  relabel(eager);
+  EXPECT_EQ(*lazy.get_deep_value(), *eager.get_deep_value());
 }
 
 // A snapshot rebuilt around an edited op-log table, with a valid checksum.
