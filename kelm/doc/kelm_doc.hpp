@@ -12,8 +12,9 @@
 //   WF_TRY_VOID(doc.checkout(old_frontiers));   // detached: edits refused until checkout_to_latest
 //
 // An import is all or nothing: a blob that fails leaves the op log and the state as they were.
-// A snapshot loads into an empty document as it stands (its container records are decoded on
-// first use); into any other document its changes are imported like updates.
+// A snapshot loads into an empty document as it stands (its container records and its change
+// blocks are decoded on first use; the causal graph is checked from the block headers at once);
+// into any other document its changes are imported like updates.
 #pragma once
 
 #include <functional>
