@@ -34,6 +34,23 @@ base::Result<void, KelmError> collect_block_nodes(const ChangesBlock& block, std
   return {};
 }
 
+// The document lists its roots in the order its history first names them, as it does after
+// decoding every change: the blocks' container lists give that order without decoding the ops.
+base::Result<void, KelmError> register_roots_in_history_order(std::vector<std::shared_ptr<const ChangesBlock>> blocks,
+                                                              ContainerTable& arena) {
+  std::stable_sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) {
+    return std::tie(a->lamport_start, a->peer) < std::tie(b->lamport_start, b->peer);
+  });
+  for (const auto& block : blocks) {
+    if (!block->bytes) continue;
+    WF_TRY(std::vector<ContainerID> ids, block_bytes_container_ids(*block->bytes));
+    for (const ContainerID& id : ids) {
+      if (id.is_root()) arena.register_container(id);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 // The eager import recomputes every lamport from the deps; a stored block keeps its own, so a
@@ -80,7 +97,8 @@ base::Result<ImportStatus, KelmError> OpLog::load_snapshot_history(BytesView tab
     // decode refuses the snapshot.
     WF_TRY_VOID(store_.load_blocks_in_range(KeyBound::unbounded(), KeyBound::unbounded(), true));
     std::vector<DagNode> nodes;
-    for (const auto& block : store_.blocks()) WF_TRY_VOID(collect_block_nodes(*block, nodes));
+    const auto blocks = store_.blocks();
+    for (const auto& block : blocks) WF_TRY_VOID(collect_block_nodes(*block, nodes));
     // A dep always has a smaller lamport than its dependant, so lamport order is causal.
     std::sort(nodes.begin(), nodes.end(), [](const DagNode& a, const DagNode& b) {
       return std::tie(a.lamport, a.peer, a.cnt) < std::tie(b.lamport, b.peer, b.cnt);
@@ -89,6 +107,7 @@ base::Result<ImportStatus, KelmError> OpLog::load_snapshot_history(BytesView tab
     if (!(dag_.frontiers() == version.frontiers)) {
       return base::Err(KelmError::decode_error("decode_snapshot: the stored frontiers are not the heads of the history"));
     }
+    WF_TRY_VOID(register_roots_in_history_order(blocks, *store_.arena()));
     op_count_ = oplog_total_change_len(dag_);
     ImportStatus status;
     for (const auto& [peer, end] : dag_.vv()) {

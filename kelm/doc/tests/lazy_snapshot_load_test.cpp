@@ -11,6 +11,7 @@
 #include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/encoding/blob_header.hpp"
 #include "kelm/handler/handler.hpp"
+#include "kelm/json/value_json.hpp"
 #include "kelm/kvstore/mem_store.hpp"
 #include "kelm/snapshot/fast_snapshot.hpp"
 
@@ -79,6 +80,8 @@ TEST(LazySnapshotLoad, LoadedHistoryBehavesAsTheDecodedOne) {
     KelmDoc lazy = imported(5, *origin.export_blob(ExportSnapshot{}));
     KelmDoc eager = imported(5, *origin.export_updates({}));
     EXPECT_EQ(*lazy.get_deep_value(), *origin.get_deep_value());
+    // The roots come in the order the history first names them, as after decoding it.
+    EXPECT_EQ(to_json_text(*lazy.get_deep_value()), to_json_text(*eager.get_deep_value()));
     EXPECT_EQ(lazy.oplog_vv(), eager.oplog_vv());
     EXPECT_EQ(lazy.oplog_frontiers(), eager.oplog_frontiers());
 
