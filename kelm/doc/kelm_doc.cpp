@@ -5,6 +5,7 @@
 
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
+#include "kelm/doc/state_trimming.hpp"
 #include "kelm/encoding/blob_header.hpp"
 #include "kelm/oplog/change_store/imported_blocks.hpp"
 #include "kelm/snapshot/fast_snapshot.hpp"
@@ -185,26 +186,28 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
   if (!sections.shallow_root_state_bytes.empty()) return import_shallow_snapshot_locked(body, sections);
   OpLog& log = core_->oplog_locked();
   DocumentState& state = core_->doc_state_locked();
-  SharedArenaTable table(core_->arena());
-  WF_TRY(std::vector<Change> changes, decode_oplog(body, log.store(), table));
-  // Without a state section, or with subscribers waiting for the events of the import, the
-  // state is computed from the history like any import.
-  if (!sections.state_bytes || state.recording()) return import_changes_locked(std::move(changes));
-  log.begin_scope();
-  auto imported = log.import_changes(std::move(changes));
-  if (!imported) {
-    log.abandon_scope();
-    return base::Err(imported.error());
-  }
-  auto loaded = load_state_section(state, *sections.state_bytes);
-  if (!loaded) {
+  // The history stays encoded; its blocks are parsed when a change in them is first needed.
+  WF_TRY(ImportStatus status, log.load_snapshot_history(sections.oplog_bytes));
+  auto placed = [&]() -> base::Result<void, KelmError> {
+    // Without a state section, or with subscribers waiting for the events of the import, the
+    // state is computed from the history like any import.
+    if (!sections.state_bytes || state.recording()) return move_state_locked(log.frontiers(), TriggerKind::Import);
+    WF_TRY_VOID(load_state_section(state, *sections.state_bytes));
+    state.set_frontiers(log.frontiers());
+    return {};
+  }();
+  if (!placed) {
     state.reset_state();
-    log.abandon_scope();
-    return base::Err(loaded.error());
+    log.reset_to_empty();
+    return base::Err(placed.error());
   }
-  state.set_frontiers(log.frontiers());
-  log.commit_scope();
-  return std::move(*imported);
+  // A container below the roots learns its parent from the op that created it, whose block is
+  // parsed (registering the containers its ops create) the first time the parent is asked for.
+  core_->arena().set_parent_loader([weak = std::weak_ptr<DocCore>(core_)](const SharedArena&, PeerID peer, Counter counter) {
+    DocCoreRef core = weak.lock();
+    return !core || !core->oplog_locked().store().get_change(ID{peer, counter});
+  });
+  return status;
 }
 
 base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, TriggerKind by) {
@@ -298,7 +301,7 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMod
             if (!log.vv().includes_id(id)) return base::Err(KelmEncodeError::frontiers_not_found(debug_string(m.version)));
           }
           if (trimmed) return shallow_blob_locked(log.dag().shallow_start_frontiers(), m.version, "export_snapshot_at");
-          return snapshot_blob_locked(m.version);
+          return snapshot_blob_locked(m.version, true);
         }
       },
       mode);
@@ -306,7 +309,7 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMod
 
 // The history up to `version` and the state at it, computed beside the document when it shows
 // another version, so the document is never moved by an export.
-base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontiers& version) const {
+base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontiers& version, bool trim_to_version) const {
   const OpLog& log = core_->oplog_locked();
   const VersionVector vv = *log.dag().frontiers_to_vv(version);
   auto as_encode = [](const KelmError& e) { return encode_error_from_engine_error(e); };
@@ -316,6 +319,12 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontie
   sections.oplog_bytes = std::move(*oplog);
   auto state = state_table_at_locked(vv, version);
   if (!state) return base::Err(as_encode(state.error()));
+  if (trim_to_version) {
+    // Only what the version's roots reach, or what was created within the version, is kept.
+    WF_TRY(ContainerKeySet keys, live_container_keys(core_->arena(), core_->peer(), *state));
+    WF_TRY_VOID(add_keys_created_within(*state, vv, keys));
+    WF_TRY(*state, retain_keys(*state, keys));
+  }
   sections.state_bytes = std::move(*state);
   return write_fast_snapshot_blob(sections);
 }

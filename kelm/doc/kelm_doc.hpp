@@ -12,8 +12,9 @@
 //   WF_TRY_VOID(doc.checkout(old_frontiers));   // detached: edits refused until checkout_to_latest
 //
 // An import is all or nothing: a blob that fails leaves the op log and the state as they were.
-// A snapshot loads into an empty document as it stands (its container records are decoded on
-// first use); into any other document its changes are imported like updates.
+// A snapshot loads into an empty document as it stands (its container records and its change
+// blocks are decoded on first use; the causal graph is checked from the block headers at once);
+// into any other document its changes are imported like updates.
 #pragma once
 
 #include <functional>
@@ -101,7 +102,9 @@ class KelmDoc {
   base::Result<ImportStatus, KelmError> import_parts_locked(const BlobParts& parts);
   base::Result<ImportStatus, KelmError> import_changes_locked(std::vector<Change> changes);
   base::Result<ImportStatus, KelmError> import_snapshot_locked(BytesView body);
-  base::Result<Bytes, KelmEncodeError> snapshot_blob_locked(const Frontiers& version) const;
+  // With trim_to_version, the state table keeps only the containers the version's roots reach
+  // or that were created within the version.
+  base::Result<Bytes, KelmEncodeError> snapshot_blob_locked(const Frontiers& version, bool trim_to_version = false) const;
   // A snapshot whose history starts at the op the op log derives from `start` and ends at `end`
   // (the latest version for a shallow snapshot, the requested one for a state-only snapshot).
   base::Result<Bytes, KelmEncodeError> shallow_blob_locked(const Frontiers& start, const Frontiers& end,

@@ -7,6 +7,7 @@
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
 #include "kelm/doc/kelm_doc.hpp"
+#include "kelm/doc/state_trimming.hpp"
 #include "kelm/doc_state/container_path.hpp"
 #include "kelm/doc_state/whole_state.hpp"
 #include "kelm/oplog/change_store/change_store_queries.hpp"
@@ -141,9 +142,17 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   if (!root) return base::Err(as_encode(root.error()));
   auto at_end = state_table_at_locked(*end_vv, end);
   if (!at_end) return base::Err(as_encode(at_end.error()));
-  auto changed = table_difference(*at_end, *root);
+  // Neither table keeps a container that was cut off from every root at the root version and
+  // was not created since: nothing can reach it again.
+  auto root_state = read_root_table(*root);
+  if (!root_state) return base::Err(as_encode(root_state.error()));
+  WF_TRY(ContainerKeySet keys, live_container_keys(core_->arena(), core_->peer(), root_state->state_table));
+  WF_TRY_VOID(add_keys_created_since(*at_end, *root_vv, keys));
+  WF_TRY(Bytes kept_root, retain_keys(*root, keys));
+  WF_TRY(Bytes kept_end, retain_keys(*at_end, keys));
+  auto changed = table_difference(kept_end, kept_root);
   if (!changed) return base::Err(as_encode(changed.error()));
-  sections.shallow_root_state_bytes = std::move(*root);
+  sections.shallow_root_state_bytes = std::move(kept_root);
   sections.state_bytes = std::move(*changed);
   return write_fast_snapshot_blob(sections);
 }

@@ -57,7 +57,7 @@ base::Result<void, KelmError> visit_changes(const ChangeStore& store, PeerID pee
                                             Visit&& visit) {
   for (Counter at = start; at < end;) {
     auto ref = store.get_change(ID{peer, at});
-    if (!ref) return base::Err(KelmError::not_found_error("the change store does not hold " + to_string(ID{peer, at})));
+    if (!ref) return base::Err(store.missing_change_error(ID{peer, at}));
     WF_TRY(bool go_on, visit(ref->change()));
     if (!go_on) break;
     at = ref->change().ctr_end();

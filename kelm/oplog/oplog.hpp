@@ -85,6 +85,15 @@ class OpLog {
                                                              const Frontiers& start_frontiers,
                                                              std::vector<Change> changes);
 
+  // Fills this empty op log with the change-store table of a snapshot, keeping its blocks
+  // encoded until a change in them is first needed. The graph is built from the block headers
+  // and checked (counters, deps, lamports, stored frontiers) before the load succeeds; a
+  // refused table leaves the op log empty. A block whose ops do not decode is found when first
+  // used: that lookup fails and the store records the failure.
+  base::Result<ImportStatus, KelmError> load_snapshot_history(BytesView table);
+  // Back to an empty op log with its configuration and arena; no scope may be open.
+  void reset_to_empty();
+
   // A rollback scope around several steps: abandon_scope puts everything back.
   void begin_scope();
   void abandon_scope();
@@ -106,6 +115,7 @@ class OpLog {
   base::Result<bool, KelmError> release_pending(std::vector<ID> stack, CounterRanges& applied);
   void append_pending(ID dep, PendingEntry entry);
   std::int64_t insert_new_change(Change& change, bool from_local);
+  base::Result<void, KelmError> insert_snapshot_node(const DagNode& node, std::int64_t latest_timestamp);
 
   OpLogConfig config_;
   ChangeDag dag_;

@@ -65,6 +65,11 @@ KelmError ChangeStore::fail_block(ID block, const KelmError& error) const {
   return recorded.error();
 }
 
+KelmError ChangeStore::missing_change_error(ID id) const {
+  if (auto failure = failure_.check(); !failure) return failure.error();
+  return KelmError::not_found_error("the change store does not hold " + to_string(id));
+}
+
 bool ChangeStore::unchecked_blocks() const {
   Lock inner(inner_mutex_.m);
   return inner_.unchecked_blocks;

@@ -209,6 +209,9 @@ class ChangeStore {
   // ---- block failures ----
   void record_block_failure(ID block, const KelmError& error) const { failure_.record(block, error); }
   base::Result<void, KelmError> check_block_failure() const { return failure_.check(); }
+  // The error for a change a lookup did not find: a block that failed to parse is named first,
+  // since it is why the change is missing.
+  KelmError missing_change_error(ID id) const;
   bool unchecked_blocks() const;
   // Marks the in-memory blocks as handed over: every lookup finds nothing from now on.
   void mark_cleared();

@@ -18,7 +18,7 @@ base::Result<ContainerIdxSet, KelmError> containers_touched_between(const Change
       }
       at = c.ctr_end();
     }
-    if (at < end) return base::Err(KelmError::not_found_error("the change store does not hold " + to_string(ID{peer, at})));
+    if (at < end) return base::Err(store.missing_change_error(ID{peer, at}));
     return {};
   };
   for (const auto& [peer, counter] : a.sorted_entries()) {

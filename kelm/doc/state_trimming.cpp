@@ -1,0 +1,88 @@
+#include "kelm/doc/state_trimming.hpp"
+
+#include <functional>
+
+#include "kelm/doc/export_mode.hpp"
+#include "kelm/doc_state/document_state.hpp"
+#include "kelm/kvstore/mem_store.hpp"
+#include "kelm/snapshot/state_section.hpp"
+
+namespace kelm {
+namespace {
+
+KelmEncodeError table_error(const std::string& error) {
+  return KelmEncodeError::decode_error("export: a state table does not read: " + error);
+}
+
+base::Result<MemKvStore, KelmEncodeError> read_table(BytesView bytes) {
+  MemKvStore kv;
+  if (auto error = kv.import_bytes_verified(Bytes(bytes.begin(), bytes.end()))) return base::Err(table_error(*error));
+  return kv;
+}
+
+// Every container entry of a table with its id; keys that are no container id (the root
+// table's frontiers) are passed over.
+base::Result<void, KelmEncodeError> for_each_container(BytesView table,
+                                                       const std::function<void(const Bytes&, const ContainerID&)>& f) {
+  WF_TRY(MemKvStore kv, read_table(table));
+  auto it = kv.scan(KvBound::unbounded(), KvBound::unbounded());
+  while (auto item = it->next()) {
+    if (auto id = read_container_id(item->key)) f(item->key, *id);
+  }
+  return {};
+}
+
+bool created_before(const ContainerID& id, const VersionVector& vv) {
+  return id.is_normal() && id.counter() >= 0 && !vv.empty() && id.counter() < vv.get_or_zero(id.peer());
+}
+
+}  // namespace
+
+base::Result<ContainerKeySet, KelmEncodeError> live_container_keys(const SharedArena& arena, PeerID peer,
+                                                                  BytesView state_table) {
+  DocumentState scratch(arena, peer);
+  auto loaded = load_state_section(scratch, state_table);
+  if (!loaded) return base::Err(encode_error_from_engine_error(loaded.error()));
+  auto live = scratch.live_containers();
+  if (!live) return base::Err(encode_error_from_engine_error(live.error()));
+  ContainerKeySet keys;
+  for (ContainerIdx idx : **live) {
+    if (idx.is_unknown()) return base::Err(KelmEncodeError::unknown_container());
+    if (std::optional<ContainerID> id = arena.idx_to_id(idx)) keys.insert(container_id_to_bytes(*id));
+  }
+  return keys;
+}
+
+base::Result<void, KelmEncodeError> add_keys_created_since(BytesView state_table, const VersionVector& vv,
+                                                           ContainerKeySet& keys) {
+  return for_each_container(state_table, [&](const Bytes& key, const ContainerID& id) {
+    if (!created_before(id, vv)) keys.insert(key);
+  });
+}
+
+base::Result<void, KelmEncodeError> add_keys_created_within(BytesView state_table, const VersionVector& vv,
+                                                            ContainerKeySet& keys) {
+  bool unknown = false;
+  WF_TRY_VOID(for_each_container(state_table, [&](const Bytes& key, const ContainerID& id) {
+    if (!created_before(id, vv)) return;
+    unknown = unknown || id.container_type().is_unknown();
+    keys.insert(key);
+  }));
+  if (unknown) return base::Err(KelmEncodeError::unknown_container());
+  return {};
+}
+
+base::Result<Bytes, KelmEncodeError> retain_keys(BytesView table, const ContainerKeySet& keys) {
+  WF_TRY(MemKvStore kv, read_table(table));
+  std::vector<Bytes> dropped;
+  auto it = kv.scan(KvBound::unbounded(), KvBound::unbounded());
+  while (auto item = it->next()) {
+    if (read_container_id(item->key) && !keys.count(item->key)) dropped.push_back(item->key);
+  }
+  for (const Bytes& key : dropped) kv.remove(key);
+  auto out = kv.export_bytes();
+  if (!out) return base::Err(encode_error_from_engine_error(out.error()));
+  return std::move(*out);
+}
+
+}  // namespace kelm

@@ -1,0 +1,243 @@
+// A snapshot loads its history with the change blocks still encoded. Against the eager path
+// (the same history imported as updates, every change decoded) the loaded document must read,
+// edit, move between versions, export and take later changes alike; a block whose ops do not
+// decode is found on first use, and a history that contradicts itself is refused at import.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "kelm/change_block/change_block.hpp"
+#include "kelm/doc/kelm_doc.hpp"
+#include "kelm/doc/tests/doc_fixture.hpp"
+#include "kelm/encoding/blob_header.hpp"
+#include "kelm/handler/handler.hpp"
+#include "kelm/json/value_json.hpp"
+#include "kelm/kvstore/mem_store.hpp"
+#include "kelm/snapshot/fast_snapshot.hpp"
+
+namespace kelm {
+namespace {
+
+using testing::add_cue;
+using testing::fill_show;
+using testing::write_notes;
+
+// Histories with the shapes the loader must rebuild: one peer, merged concurrent peers, a
+// container cut off by a delete, and a text long enough to fill several blocks of one peer.
+struct Trace {
+  const char* name;
+  std::function<void(KelmDoc&)> build;
+};
+
+void concurrent_peers(KelmDoc& doc) {
+  fill_show(doc);
+  KelmDoc other(9);
+  ASSERT_TRUE(other.import(*doc.export_blob(ExportSnapshot{})).ok());
+  ASSERT_TRUE(add_cue(other, "GO 4").ok());
+  ASSERT_TRUE(write_notes(doc, "Beginners. ").ok());
+  ASSERT_TRUE(write_notes(other, "House open. ").ok());
+  ASSERT_TRUE(doc.import(*other.export_updates(doc.oplog_vv())).ok());
+  ASSERT_TRUE(add_cue(doc, "after the merge").ok());
+}
+
+void deleted_cue(KelmDoc& doc) {
+  fill_show(doc);
+  ASSERT_TRUE(doc.edit([&](Transaction& t) { return doc.get_list("cues").delete_range(&t, 0, 1); }).ok());
+}
+
+void long_text(KelmDoc& doc) {
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_TRUE(doc.edit([&](Transaction& t) { return doc.get_text("notes").insert(&t, 0, "cue " + std::to_string(i) + "; "); }).ok());
+  }
+}
+
+const Trace kTraces[] = {
+    {"one peer", [](KelmDoc& d) { fill_show(d); }},
+    {"concurrent peers", concurrent_peers},
+    {"deleted cue", deleted_cue},
+    {"long text", long_text},
+};
+
+KelmDoc imported(PeerID peer, BytesView blob) {
+  KelmDoc doc(peer);
+  auto status = doc.import(blob);
+  EXPECT_TRUE(status.ok()) << status.error().to_string();
+  return doc;
+}
+
+// The same edit on any document.
+void edit_after_load(KelmDoc& doc) {
+  ASSERT_TRUE(add_cue(doc, "added after loading").ok());
+  ASSERT_TRUE(write_notes(doc, "Note. ").ok());
+}
+
+TEST(LazySnapshotLoad, LoadedHistoryBehavesAsTheDecodedOne) {
+  for (const Trace& trace : kTraces) {
+    SCOPED_TRACE(trace.name);
+    KelmDoc origin(1);
+    trace.build(origin);
+    const Frontiers midway = Frontiers::from_id(ID{1, origin.oplog_vv().get_or_zero(1) / 2});
+    KelmDoc lazy = imported(5, *origin.export_blob(ExportSnapshot{}));
+    KelmDoc eager = imported(5, *origin.export_updates({}));
+    EXPECT_EQ(*lazy.get_deep_value(), *origin.get_deep_value());
+    // The roots come in the order the history first names them, as after decoding it.
+    EXPECT_EQ(to_json_text(*lazy.get_deep_value()), to_json_text(*eager.get_deep_value()));
+    EXPECT_EQ(lazy.oplog_vv(), eager.oplog_vv());
+    EXPECT_EQ(lazy.oplog_frontiers(), eager.oplog_frontiers());
+
+    // The past, computed from the blocks parsed now.
+    ASSERT_TRUE(lazy.checkout(midway).ok());
+    ASSERT_TRUE(eager.checkout(midway).ok());
+    EXPECT_EQ(*lazy.get_deep_value(), *eager.get_deep_value());
+    ASSERT_TRUE(lazy.checkout_to_latest().ok());
+    ASSERT_TRUE(eager.checkout_to_latest().ok());
+
+    edit_after_load(lazy);
+    edit_after_load(eager);
+    EXPECT_EQ(*lazy.get_deep_value(), *eager.get_deep_value());
+    EXPECT_EQ(lazy.oplog_frontiers(), eager.oplog_frontiers());
+
+    // Later changes of the origin, and what the loaded document exports, arrive whole.
+    ASSERT_TRUE(add_cue(origin, "from the origin").ok());
+    const VersionVector before = lazy.oplog_vv();
+    ASSERT_TRUE(lazy.import(*origin.export_updates(before)).ok());
+    ASSERT_TRUE(eager.import(*origin.export_updates(before)).ok());
+    EXPECT_EQ(*lazy.get_deep_value(), *eager.get_deep_value());
+    ASSERT_TRUE(origin.import(*lazy.export_updates(origin.oplog_vv())).ok());
+    EXPECT_EQ(*origin.get_deep_value(), *lazy.get_deep_value());
+    for (const Bytes& blob : {*lazy.export_blob(ExportSnapshot{}), *lazy.export_updates({})}) {
+      KelmDoc again = imported(6, blob);
+      EXPECT_EQ(*again.get_deep_value(), *eager.get_deep_value());
+      EXPECT_EQ(again.oplog_vv(), eager.oplog_vv());
+    }
+  }
+}
+
+// A container the snapshot's state holds below a root is edited as itself, and its events name
+// its path, before any block of the history that created it was parsed.
+TEST(LazySnapshotLoad, ANestedContainerOfTheLoadedStateTakesEditsWithItsPath) {
+  KelmDoc origin(1);
+  fill_show(origin);
+  const ContainerID first_cue = ContainerID::normal(ID{1, 0}, ContainerType::map());  // made by op 0@1
+  const Bytes snapshot = *origin.export_blob(ExportSnapshot{});
+  auto relabel = [&](KelmDoc& doc) {
+    Handler handler = handler_for(doc.core(), first_cue);
+    ASSERT_NE(handler.get_if<MapHandler>(), nullptr);
+    MapHandler cue = *handler.get_if<MapHandler>();
+    std::vector<ContainerPath> paths;
+    doc.subscribe([&](const DocEvent& e) {
+      for (const ContainerDiffEvent& d : e.diffs) paths.push_back(d.path);
+    });
+    auto edited = doc.edit([&](Transaction& t) { return cue.insert(&t, "label", KelmValue::string("LX 1A")); });
+    ASSERT_TRUE(edited.ok()) << edited.error().to_string();
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(paths[0].size(), 2u);  // cues, then the cue
+  };
+  KelmDoc lazy = imported(5, snapshot);
+  KelmDoc eager = imported(5, *origin.export_updates({}));
+  relabel(lazy);
+  relabel(eager);
+  EXPECT_EQ(*lazy.get_deep_value(), *eager.get_deep_value());
+}
+
+// A snapshot rebuilt around an edited op-log table, with a valid checksum.
+Bytes with_oplog_table(const Bytes& snapshot, const std::function<void(MemKvStore&)>& edit) {
+  auto views = split_fast_snapshot(BytesView(snapshot).subspan(kBlobHeaderSize));
+  EXPECT_TRUE(views.ok());
+  MemKvStore table;
+  EXPECT_FALSE(table.import_bytes_verified(Bytes(views->oplog_bytes.begin(), views->oplog_bytes.end())));
+  edit(table);
+  FastSnapshotSections sections;
+  sections.oplog_bytes = table.export_bytes().value();
+  if (views->state_bytes) sections.state_bytes = Bytes(views->state_bytes->begin(), views->state_bytes->end());
+  return write_fast_snapshot_blob(sections).value();
+}
+
+// The first block's ops overwritten: its envelope and header still read, its ops do not.
+void corrupt_first_block_ops(MemKvStore& table) {
+  auto it = table.scan(KvBound::unbounded(), KvBound::unbounded());
+  while (auto item = it->next()) {
+    if (item->key.size() != 12) continue;
+    Bytes block = item->value;
+    auto envelope = read_block_envelope(block);
+    ASSERT_TRUE(envelope.ok());
+    const std::size_t at = static_cast<std::size_t>(envelope->ops.data() - block.data());
+    std::fill(block.begin() + at, block.begin() + at + envelope->ops.size(), 0xFF);
+    table.set(item->key, block);
+    return;
+  }
+}
+
+TEST(LazySnapshotLoad, ABlockWhoseOpsDoNotDecodeFailsItsFirstUseAndChangesNothing) {
+  KelmDoc origin(1);
+  fill_show(origin);
+  const Bytes blob = with_oplog_table(*origin.export_blob(ExportSnapshot{}), corrupt_first_block_ops);
+
+  // The state section stands on its own: the document reads without touching the history.
+  KelmDoc doc = imported(2, blob);
+  EXPECT_EQ(*doc.get_deep_value(), *origin.get_deep_value());
+  const Frontiers latest = doc.oplog_frontiers();
+
+  auto moved = doc.checkout(Frontiers::from_id(ID{1, 0}));
+  ASSERT_FALSE(moved.ok());
+  EXPECT_NE(moved.error().to_string().find("cannot parse change block"), std::string::npos) << moved.error().to_string();
+  EXPECT_EQ(*doc.get_deep_value(), *origin.get_deep_value());
+  EXPECT_EQ(doc.state_frontiers(), latest);
+  EXPECT_FALSE(doc.is_detached());
+
+  // What cannot be read is never written out as if it were whole.
+  EXPECT_FALSE(doc.export_updates({}).ok());
+  EXPECT_FALSE(doc.export_blob(ExportSnapshot{}).ok());
+
+  // The same corruption read through the updates path is refused at import.
+  KelmDoc busy(3);
+  ASSERT_TRUE(write_notes(busy, "already here").ok());
+  const KelmValue busy_value = *busy.get_deep_value();
+  EXPECT_FALSE(busy.import(blob).ok());
+  EXPECT_EQ(*busy.get_deep_value(), busy_value);
+}
+
+// Tables whose blocks read but whose history contradicts itself: refused whole at import.
+TEST(LazySnapshotLoad, AHistoryThatContradictsItselfIsRefusedAndLeavesTheDocumentEmpty) {
+  KelmDoc origin(1);
+  fill_show(origin);
+  KelmDoc other(4);
+  ASSERT_TRUE(write_notes(other, "other").ok());
+  ASSERT_TRUE(origin.import(*other.export_updates({})).ok());
+  const Bytes good = *origin.export_blob(ExportSnapshot{});
+
+  struct Case {
+    const char* name;
+    std::function<void(MemKvStore&)> edit;
+  };
+  const Case cases[] = {
+      // An op inside the history named as the latest version.
+      {"frontiers not at the heads",
+       [](MemKvStore& t) { t.set(as_bytes_view(std::string_view("fr")), Frontiers::from_id(ID{1, 0}).encode()); }},
+      // One peer's block dropped: the version names ops no block holds.
+      {"a peer's block missing",
+       [](MemKvStore& t) {
+         auto it = t.scan(KvBound::unbounded(), KvBound::unbounded());
+         while (auto item = it->next()) {
+           if (item->key.size() == 12 && id_from_key_bytes(item->key).peer == 4) {
+             t.remove(item->key);
+             return;
+           }
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KelmDoc doc(2);
+    auto status = doc.import(with_oplog_table(good, c.edit));
+    ASSERT_FALSE(status.ok());
+    EXPECT_TRUE(doc.oplog_vv().empty());
+    EXPECT_TRUE(doc.oplog_frontiers().is_empty());
+    EXPECT_EQ(*doc.get_deep_value(), *KelmDoc(3).get_deep_value());
+    ASSERT_TRUE(doc.import(good).ok());
+    EXPECT_EQ(*doc.get_deep_value(), *origin.get_deep_value());
+  }
+}
+
+}  // namespace
+}  // namespace kelm
