@@ -85,14 +85,27 @@ base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
     WF_TRY(OpsByContainer all, full_walk_of(idx));
     return std::move(all.ops[idx.to_u32()]);
   };
+  // A sequence op made on a version without all of the root (a change the trimmed history kept
+  // beside its root) cannot be placed: the units deleted before the root are gone with their
+  // history. Such a diff is refused rather than guessed.
+  auto placeable = [&](const std::vector<WalkedOp>& ops) -> base::Result<void, KelmError> {
+    if (!root) return {};
+    for (const WalkedOp& w : ops) {
+      auto order = w.before.partial_cmp(root->vv);
+      if (!order || *order == VersionOrder::Less) return base::Err(KelmError::switch_to_version_before_shallow_root());
+    }
+    return {};
+  };
   // A text or list diff; one that needs content from before the walk's start walks again.
   auto add_sequence_diff = [&](ContainerIdx idx, const std::vector<WalkedOp>& ops,
                                const auto& calc) -> base::Result<void, KelmError> {
+    WF_TRY_VOID(placeable(ops));
     WF_TRY(ContainerState * at_root, state_at_root(idx));
     WF_TRY(auto diff, walk_starts_at_root ? calc(oplog, ops, true, from_vv, to_vv, at_root)
                                           : calc(oplog, ops, from_vv.empty(), from_vv, to_vv, nullptr));
     if (!diff) {
       WF_TRY(std::vector<WalkedOp> all, full_walk(idx));
+      WF_TRY_VOID(placeable(all));
       WF_TRY(diff, calc(oplog, all, true, from_vv, to_vv, at_root));
       // Walked from nothing, every unit has its op: a history that still shows content no op
       // inserted (a delete past the end, a mark's end without its start) is corrupt.

@@ -221,7 +221,16 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
   std::optional<VersionVector> from_vv = log.dag().frontiers_to_vv(from);
   std::optional<VersionVector> to_vv = log.dag().frontiers_to_vv(to);
   if (!from_vv || !to_vv) return base::Err(KelmError::frontiers_not_found((from_vv ? to : from).ids().front()));
-  WF_TRY(DocumentDiff diff, calc_document_diff(log, *from_vv, from, *to_vv, to, root));
+  auto calculated = calc_document_diff(log, *from_vv, from, *to_vv, to, root);
+  if (!calculated) {
+    // Changes the trimmed history cannot replay onto its root are, for an import, changes on
+    // its trimmed past.
+    if (by == TriggerKind::Import && calculated.error().kind() == KelmErrorKind::SwitchToVersionBeforeShallowRoot) {
+      return base::Err(KelmError::import_updates_that_depends_on_outdated_version());
+    }
+    return base::Err(calculated.error());
+  }
+  DocumentDiff diff = std::move(*calculated);
   diff.by = by;
   state.start_journal();
   auto applied = state.apply_diff(std::move(diff));

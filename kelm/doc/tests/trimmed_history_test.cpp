@@ -7,6 +7,7 @@
 #include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/doc/tests/random_edits.hpp"
 #include "kelm/json/value_json.hpp"
+#include "kelm/oplog/changes_between.hpp"
 
 namespace kelm {
 namespace {
@@ -140,5 +141,67 @@ TEST(TrimmedHistory, ContentFromBeforeTheRootReturnsOnCheckout) {
   expect_same_value(trimmed, a, "merged");
 }
 
+
+// A change made beside the root stays in the trimmed history (it was there when the snapshot
+// was taken). Every walk still starts at the root, never below it; a remote change on top of that
+// change alone would have to be placed among units deleted before the root, and is refused as a
+// change on the trimmed past, leaving the document as it was; changes on its own head apply.
+TEST(TrimmedHistory, AKeptChangeBesideTheRootIsWalkedFromTheRoot) {
+  KelmDoc a(1), b(2);
+  fill_show(a);
+  ASSERT_TRUE(sync_from(b, a).ok());
+  ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_text("notes").insert(&t, 6, "[b]"); }).ok());
+  ASSERT_TRUE(a.edit([&](Transaction& t) { return a.get_text("notes").insert(&t, 0, "Root: "); }).ok());
+  const Frontiers root = a.oplog_frontiers();
+  ASSERT_TRUE(sync_from(a, b).ok());
+  ASSERT_EQ(a.oplog_frontiers().len(), 2u);
+  KelmDoc trimmed = loaded(3, *a.export_blob(ExportShallowSnapshot{root}));
+  expect_same_value(trimmed, a, "loaded");
+  ASSERT_TRUE(write_notes(trimmed, "T: ").ok());
+  ASSERT_TRUE(sync_from(a, trimmed).ok());
+
+  {
+    std::lock_guard lock(trimmed.core()->state_lock());
+    const OpLog& log = trimmed.core()->oplog_locked();
+    const VersionVector root_vv = *log.dag().frontiers_to_vv(root);
+    const Frontiers b_head = b.oplog_frontiers();
+    const Frontiers pairs[][2] = {{root, log.frontiers()}, {log.frontiers(), root}, {b_head, root}, {root, b_head}};
+    for (const auto& [from, to] : pairs) {
+      SCOPED_TRACE(debug_string(from) + " -> " + debug_string(to));
+      auto between = oplog_changes_between(log, *log.dag().frontiers_to_vv(from), from,
+                                           *log.dag().frontiers_to_vv(to), to, std::nullopt);
+      ASSERT_TRUE(between.ok()) << between.error().to_string();
+      const auto order = between->start_vv.partial_cmp(root_vv);
+      EXPECT_TRUE(order && *order != VersionOrder::Less) << debug_string(between->start_vv);
+      while (auto item = between->iter.next()) ASSERT_TRUE(item->ok()) << item->error().to_string();
+    }
+  }
+
+  // The version of b's change alone lacks the root: the document cannot show it.
+  const KelmValue shown = *trimmed.get_deep_value();
+  EXPECT_EQ(trimmed.checkout(b.oplog_frontiers()).error().kind(), KelmErrorKind::SwitchToVersionBeforeShallowRoot);
+  EXPECT_EQ(*trimmed.get_deep_value(), shown);
+  EXPECT_FALSE(trimmed.is_detached());
+
+  // b goes on from its own change, which lacks the root.
+  ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_text("notes").insert(&t, 2, "(b)"); }).ok());
+  const KelmValue before = *trimmed.get_deep_value();
+  const VersionVector vv = trimmed.oplog_vv();
+  auto refused = trimmed.import(*b.export_updates(trimmed.oplog_vv()));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::ImportUpdatesThatDependsOnOutdatedVersion);
+  EXPECT_EQ(*trimmed.get_deep_value(), before);
+  EXPECT_EQ(trimmed.oplog_vv(), vv);
+  // A peer on the trimmed document's own head still merges.
+  KelmDoc later = loaded(4, *trimmed.export_blob(ExportSnapshot{}));
+  ASSERT_TRUE(add_cue(later, "on the trimmed head").ok());
+  ASSERT_TRUE(write_notes(later, "L: ").ok());
+  ASSERT_TRUE(write_notes(trimmed, "T2: ").ok());
+  auto applied = trimmed.import(*later.export_updates(trimmed.oplog_vv()));
+  ASSERT_TRUE(applied.ok()) << applied.error().to_string();
+  ASSERT_TRUE(a.import(*trimmed.export_updates(a.oplog_vv())).ok());
+  ASSERT_TRUE(a.checkout(trimmed.oplog_frontiers()).ok());
+  expect_same_value(trimmed, a, "merged with the later peer");
+}
 }  // namespace
 }  // namespace kelm
