@@ -89,6 +89,9 @@ base::Result<std::shared_ptr<ShallowRootSeed>, KelmError> seed_at_root(const Doc
   seed->states->set_frontiers(root.frontiers);
   seed->reads = std::make_shared<ContainerStatesAtRoot>();
   for (ContainerIdx idx : seed->states->container_indexes()) {
+    // Texts and lists stay encoded until a diff replays onto them.
+    const ContainerKind kind = idx.container_type().kind();
+    if (kind != ContainerKind::Map && kind != ContainerKind::MovableList && kind != ContainerKind::Tree) continue;
     WF_TRY(ContainerState * held, seed->states->state_mut(idx));
     if (const auto* map = std::get_if<MapState>(held)) seed->reads->add_map(idx, *map);
     if (const auto* list = std::get_if<MovableListState>(held)) seed->reads->add_movable_list(idx, *list);
