@@ -221,6 +221,12 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
   std::optional<VersionVector> from_vv = log.dag().frontiers_to_vv(from);
   std::optional<VersionVector> to_vv = log.dag().frontiers_to_vv(to);
   if (!from_vv || !to_vv) return base::Err(KelmError::frontiers_not_found((from_vv ? to : from).ids().front()));
+  // A version without all of the root (one of the changes kept beside it) cannot be built from
+  // the root's state either.
+  if (root) {
+    auto order = to_vv->partial_cmp(root->vv);
+    if (!order || *order == VersionOrder::Less) return base::Err(KelmError::switch_to_version_before_shallow_root());
+  }
   auto calculated = calc_document_diff(log, *from_vv, from, *to_vv, to, root);
   if (!calculated) {
     // Changes the trimmed history cannot replay onto its root are, for an import, changes on

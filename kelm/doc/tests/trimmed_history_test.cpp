@@ -56,7 +56,8 @@ TEST(TrimmedHistory, TakesRemoteChangesAndChecksOutLikeAWholeHistory) {
       if (pick(rng, 2) == 0) ASSERT_TRUE(sync_from(a, b).ok());
     }
     ASSERT_TRUE(sync_from(a, b).ok());
-    ASSERT_TRUE(random_edit(a, rng).ok());
+    // A random edit may change nothing; this one is an op for sure.
+    ASSERT_TRUE(a.edit([&](Transaction& t) { return a.get_counter("counter").increment(&t, 1); }).ok());
     const Frontiers root = a.oplog_frontiers();
     ASSERT_EQ(root.len(), 1u);
     ASSERT_TRUE(sync_from(b, a).ok());
