@@ -7,6 +7,7 @@
 #include "kelm/diff_calc/sequence_diffs.hpp"
 #include "kelm/diff_calc/tree/tree_diff_cache.hpp"
 #include "kelm/oplog/changes_between.hpp"
+#include "kelm/oplog/history_cache/history_cache.hpp"
 
 namespace kelm {
 namespace {
@@ -16,6 +17,7 @@ struct OpsByContainer {
   std::map<std::uint32_t, std::set<std::string>> map_keys;
   // Containers the source changed beyond a start narrowed to the source (see oplog_changes_between).
   std::optional<ContainerIdxSet> touched;
+  VersionVector start_vv;
 };
 
 // Every op from the versions' common start to either version, by container, with the version
@@ -26,6 +28,7 @@ base::Result<OpsByContainer, KelmError> walk_ops(const OpLog& oplog, const Versi
   WF_TRY(ChangesBetween between, oplog_changes_between(oplog, from_vv, from, to_vv, to, filter));
   OpsByContainer out;
   out.touched = std::move(between.touched_containers);
+  out.start_vv = between.start_vv;
   while (auto item = between.iter.next()) {
     if (!*item) return base::Err((*item).error());
     const CausalChangeItem& it = **item;
@@ -53,7 +56,8 @@ base::Result<OpsByContainer, KelmError> walk_ops(const OpLog& oplog, const Versi
 
 base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
                                                          const VersionVector& from_vv, const Frontiers& from,
-                                                         const VersionVector& to_vv, const Frontiers& to) {
+                                                         const VersionVector& to_vv, const Frontiers& to,
+                                                         const ShallowRootSeed* root) {
   DocumentDiff batch;
   batch.new_version = to;
   batch.by = TriggerKind::Import;
@@ -61,24 +65,48 @@ base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
   WF_TRY(OpsByContainer walked, walk_ops(oplog, from_vv, from, to_vv, to, std::nullopt));
   auto& by_container = walked.ops;
   auto& map_keys = walked.map_keys;
-  // The ops of one container from the empty version on, for a diff that needs them all.
+  // The ops of one container from the empty version on (from the root of a trimmed history), for
+  // a diff that needs them all.
   auto full_walk_of = [&](ContainerIdx idx) -> base::Result<OpsByContainer, KelmError> {
     VersionVector both = from_vv;
     both.merge(to_vv);
     WF_TRY(Frontiers heads, oplog.dag().vv_to_frontiers(both));
+    if (root) return walk_ops(oplog, root->vv, root->frontiers, both, heads, idx);
     return walk_ops(oplog, {}, {}, both, heads, idx);
   };
+  // What the container held at the root of a trimmed history; null without one.
+  auto state_at_root = [&](ContainerIdx idx) -> base::Result<ContainerState*, KelmError> {
+    if (!root || !root->states->has_container(idx)) return static_cast<ContainerState*>(nullptr);
+    return root->states->state_mut(idx);
+  };
+  // A walk that starts at the root replays onto the containers as they were there.
+  const bool walk_starts_at_root = root && walked.start_vv == root->vv;
   auto full_walk = [&](ContainerIdx idx) -> base::Result<std::vector<WalkedOp>, KelmError> {
     WF_TRY(OpsByContainer all, full_walk_of(idx));
     return std::move(all.ops[idx.to_u32()]);
   };
+  // A sequence op made on a version without all of the root (a change the trimmed history kept
+  // beside its root) cannot be placed: the units deleted before the root are gone with their
+  // history. Such a diff is refused rather than guessed.
+  auto placeable = [&](const std::vector<WalkedOp>& ops) -> base::Result<void, KelmError> {
+    if (!root) return {};
+    for (const WalkedOp& w : ops) {
+      auto order = w.before.partial_cmp(root->vv);
+      if (!order || *order == VersionOrder::Less) return base::Err(KelmError::switch_to_version_before_shallow_root());
+    }
+    return {};
+  };
   // A text or list diff; one that needs content from before the walk's start walks again.
   auto add_sequence_diff = [&](ContainerIdx idx, const std::vector<WalkedOp>& ops,
                                const auto& calc) -> base::Result<void, KelmError> {
-    WF_TRY(auto diff, calc(oplog, ops, from_vv.empty(), from_vv, to_vv));
+    WF_TRY_VOID(placeable(ops));
+    WF_TRY(ContainerState * at_root, state_at_root(idx));
+    WF_TRY(auto diff, walk_starts_at_root ? calc(oplog, ops, true, from_vv, to_vv, at_root)
+                                          : calc(oplog, ops, from_vv.empty(), from_vv, to_vv, nullptr));
     if (!diff) {
       WF_TRY(std::vector<WalkedOp> all, full_walk(idx));
-      WF_TRY(diff, calc(oplog, all, true, from_vv, to_vv));
+      WF_TRY_VOID(placeable(all));
+      WF_TRY(diff, calc(oplog, all, true, from_vv, to_vv, at_root));
       // Walked from nothing, every unit has its op: a history that still shows content no op
       // inserted (a delete past the end, a mark's end without its start) is corrupt.
       if (!diff) return base::Err(KelmError::decode_error("a sequence's history shows content no op of it inserted"));
@@ -124,6 +152,11 @@ base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
         // Which moves take effect depends on every move of the tree, so the cache holds them all.
         WF_TRY(std::vector<WalkedOp> all, full_walk(idx));
         TreeDiffCache cache;
+        if (root) {
+          std::lock_guard<std::mutex> root_lock(root->reads->mutex());
+          WF_TRY(std::vector<ShallowTreeNode> nodes, root->reads->tree_nodes(idx));
+          for (const ShallowTreeNode& node : nodes) cache.add_root_op(tree_op_at_root(node), node.last_move);
+        }
         for (const WalkedOp& w : all) {
           if (const auto* tree_op = std::get_if<TreeOp>(&w.op.content)) cache.add_op(tree_op->op, w.id);
         }

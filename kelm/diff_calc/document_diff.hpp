@@ -10,10 +10,14 @@
 // (texts with the anchors of their marks; movable lists with their moves, resolving every touched
 // element's place and value from the history cache), and trees check a cache of every tree op
 // out from one version to the other.
+//
+// A trimmed history passes its shallow-root seed: a walk that would start at or below the root
+// starts at it, onto the containers as they were there.
 #pragma once
 
 #include "base/result.hpp"
 #include "kelm/core/kelm_error.hpp"
+#include "kelm/diff_calc/shallow_root_seed.hpp"
 #include "kelm/doc_state/document_state.hpp"
 #include "kelm/oplog/oplog.hpp"
 
@@ -21,6 +25,7 @@ namespace kelm {
 
 base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
                                                          const VersionVector& from_vv, const Frontiers& from,
-                                                         const VersionVector& to_vv, const Frontiers& to);
+                                                         const VersionVector& to_vv, const Frontiers& to,
+                                                         const ShallowRootSeed* root = nullptr);
 
 }  // namespace kelm

@@ -29,6 +29,36 @@ KelmError beyond_sequence_end(const WalkedOp& w, std::string_view what, std::uin
                                  ", past the end of its sequence (length " + std::to_string(len) + ")");
 }
 
+// A run of units a container held at the shallow root, under the id of the op that made it.
+struct RootUnits {
+  IdFull id;
+  RichtextChunk content;
+};
+
+// Puts the root's runs (in document order) into the tracker. Its id index takes each peer's ids
+// in counter order, so the runs go in by id, each at the place its document order gives among
+// the runs already in (counted with a Fenwick tree of their lengths).
+void seed_root_units(Tracker& tracker, const std::vector<RootUnits>& runs) {
+  std::vector<std::uint64_t> fenwick(runs.size() + 1, 0);
+  auto add = [&](std::size_t i, std::uint64_t len) {
+    for (++i; i < fenwick.size(); i += i & (~i + 1)) fenwick[i] += len;
+  };
+  auto before = [&](std::size_t i) {
+    std::uint64_t sum = 0;
+    for (; i > 0; i -= i & (~i + 1)) sum += fenwick[i];
+    return sum;
+  };
+  std::vector<std::size_t> by_id(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) by_id[i] = i;
+  std::sort(by_id.begin(), by_id.end(), [&](std::size_t a, std::size_t b) {
+    return std::pair(runs[a].id.peer, runs[a].id.counter) < std::pair(runs[b].id.peer, runs[b].id.counter);
+  });
+  for (std::size_t i : by_id) {
+    tracker.insert(runs[i].id, before(i), runs[i].content);
+    add(i, runs[i].content.len());
+  }
+}
+
 // Replays a sequence container's ops, each at the version it was made at: deletes here, every
 // other op through place(op), which inserts what the op puts into the sequence. From the
 // container's first op (check_ends), every plain insert and delete must lie within what the ops
@@ -104,11 +134,54 @@ struct ReplayedStyles {
 
 }  // namespace
 
+namespace {
+
+// The units a text held at the shallow root, each under the id of the op that made it.
+base::Result<void, KelmError> seed_text(Tracker& tracker, TrackerTexts& texts, ReplayedStyles& styles,
+                                        ContainerState* root) {
+  const auto* text = root ? std::get_if<RichtextState>(root) : nullptr;
+  if (!text) return {};
+  std::vector<RootUnits> runs;
+  std::optional<KelmError> failed;
+  text->for_each_element([&](const RichtextElement& e) {
+    if (failed) return;
+    if (e.is_text()) {
+      const TextChunk& chunk = e.text();
+      auto range = texts.insert(TextSlice{chunk.buffer, chunk.start, chunk.end}, chunk.unicode_len);
+      if (!range) {
+        failed = range.error();
+        return;
+      }
+      runs.push_back(RootUnits{chunk.id, RichtextChunk::text(range->first, range->second)});
+      return;
+    }
+    const StyleAnchor& anchor = e.anchor();
+    const RichtextStyleOp& op = *anchor.style;
+    std::optional<std::uint32_t> index = styles.find(op.peer, op.counter);
+    if (!index) {
+      index = static_cast<std::uint32_t>(styles.ops.size());
+      styles.ops.push_back(anchor.style);
+      styles.ends.push_back(0);
+    }
+    // A mark's end anchor is the op right after its start.
+    const std::uint32_t step = anchor.anchor_type == AnchorType::Start ? 0 : 1;
+    runs.push_back(RootUnits{IdFull{op.peer, op.lamport + step, op.counter + static_cast<Counter>(step)},
+                             RichtextChunk::style_anchor(*index, anchor.anchor_type)});
+  });
+  if (failed) return base::Err(std::move(*failed));
+  seed_root_units(tracker, runs);
+  return {};
+}
+
+}  // namespace
+
 base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const OpLog&, const std::vector<WalkedOp>& ops, bool from_start,
-                                                             const VersionVector& from_vv, const VersionVector& to_vv) {
+                                                             const VersionVector& from_vv, const VersionVector& to_vv,
+                                                             ContainerState* root) {
   Tracker tracker;
   TrackerTexts texts;
   ReplayedStyles styles;
+  WF_TRY_VOID(seed_text(tracker, texts, styles, root));
   // A mark's end whose start lies before the walk's start: the walk starts again from nothing.
   bool lone_end = false;
   WF_TRY_VOID(replay(tracker, ops, from_start, [&](const WalkedOp& w) -> base::Result<void, KelmError> {
@@ -180,9 +253,21 @@ struct ReplayedValues {
 }  // namespace
 
 base::Result<std::optional<ListRawDiff>, KelmError> list_diff(const OpLog&, const std::vector<WalkedOp>& ops, bool from_start,
-                                                              const VersionVector& from_vv, const VersionVector& to_vv) {
+                                                              const VersionVector& from_vv, const VersionVector& to_vv,
+                                                              ContainerState* root) {
   Tracker tracker;
   ReplayedValues values;
+  // The elements at the shallow root, each under the op that inserted it.
+  if (const auto* at_root = root ? std::get_if<ListState>(root) : nullptr) {
+    std::vector<RootUnits> runs;
+    at_root->for_each([&](const ListElem& e) {
+      auto unit = static_cast<std::uint32_t>(values.values.size());
+      values.values.push_back(e.v);
+      runs.push_back(RootUnits{e.id, RichtextChunk::text(unit, unit + 1)});
+    });
+    if (values.values.size() > TrackerTexts::kMaxTotal) return base::Err(KelmError::decode_error("too many list values"));
+    seed_root_units(tracker, runs);
+  }
   WF_TRY_VOID(replay(tracker, ops, from_start, [&](const WalkedOp& w) -> base::Result<void, KelmError> {
     const auto* insert = std::get_if<ListInsert>(&w.op.content);
     if (!insert) return base::Err(KelmError::decode_error("a list holds an op of another container kind"));
@@ -211,12 +296,24 @@ base::Result<std::optional<MovableListInnerDelta>, KelmError> movable_list_diff(
                                                                                 bool /*from_start: moves place
                                                                                         elements anywhere*/,
                                                                                 const VersionVector& from_vv,
-                                                                                const VersionVector& to_vv) {
+                                                                                const VersionVector& to_vv,
+                                                                                ContainerState* root) {
   Tracker tracker;
   // The tracker holds positions only; the values come from the history cache at the end.
   std::uint32_t next_unit = 0;
   // The element each replayed move placed, by the move's id.
   std::map<std::pair<PeerID, Counter>, CompactIdLp> move_targets;
+  // The places the elements held at the shallow root, each under the op that put it there; they
+  // read like moves, whose element the walk looks up.
+  if (const auto* at_root = root ? std::get_if<MovableListState>(root) : nullptr) {
+    std::vector<RootUnits> runs;
+    at_root->for_each_item([&](const MovableListItem& item) {
+      if (!item.pointed_by) return;
+      runs.push_back(RootUnits{item.id, RichtextChunk::move_anchor()});
+      move_targets.insert_or_assign({item.id.peer, item.id.counter}, *item.pointed_by);
+    });
+    seed_root_units(tracker, runs);
+  }
   MovableListInnerDelta diff;
   auto touch = [&](CompactIdLp elem) { diff.elements.try_emplace(elem); };
   auto history = oplog.history_cache().lock();

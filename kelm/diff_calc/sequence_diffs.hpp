@@ -30,16 +30,23 @@ struct WalkedOp {
 // Each diff replays `ops`, its container's ops from `from_vv` on; from_start says they are all of
 // them, from the container's first op, so that an op reaching past its sequence's end at its own
 // version is refused by name (the op log keeps no sequence lengths to tell).
+//
+// A trimmed history holds no op from before its shallow root: `root` is then the container's state
+// at the root (null when it had none), whose units the replay starts from, each under the id of
+// the op that put it there; `ops` are the container's ops after the root, and from_start says so.
 
 base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const OpLog& oplog, const std::vector<WalkedOp>& ops, bool from_start,
-                                                             const VersionVector& from_vv, const VersionVector& to_vv);
+                                                             const VersionVector& from_vv, const VersionVector& to_vv,
+                                                             ContainerState* root = nullptr);
 base::Result<std::optional<ListRawDiff>, KelmError> list_diff(const OpLog& oplog, const std::vector<WalkedOp>& ops, bool from_start,
-                                                              const VersionVector& from_vv, const VersionVector& to_vv);
+                                                              const VersionVector& from_vv, const VersionVector& to_vv,
+                                                              ContainerState* root = nullptr);
 base::Result<std::optional<MovableListInnerDelta>, KelmError> movable_list_diff(const OpLog& oplog,
                                                                                 const std::vector<WalkedOp>& ops,
                                                                                 bool from_start,
                                                                                 const VersionVector& from_vv,
-                                                                                const VersionVector& to_vv);
+                                                                                const VersionVector& to_vv,
+                                                                                ContainerState* root = nullptr);
 
 bool changes_nothing(const ChunkDelta& d);
 bool changes_nothing(const ListRawDiff& d);

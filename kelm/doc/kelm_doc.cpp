@@ -216,15 +216,30 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
   const Frontiers from = state.frontiers();
   if (from == to) return {};
   if (log.dag().is_before_shallow_start(to)) return base::Err(KelmError::switch_to_version_before_shallow_root());
-  // The diff calculation replays each container's ops from its first one, which a trimmed
-  // history no longer holds.
-  if (!log.dag().shallow_start_vv().empty()) {
+  // A trimmed history replays onto its root what it cannot replay from nothing.
+  const ShallowRootSeed* root = core_->shallow_root_seed_locked().get();
+  if (!log.dag().shallow_start_vv().empty() && !root) {
     return base::Err(KelmError::not_implemented("moving the state of a document whose history starts at a shallow root"));
   }
   std::optional<VersionVector> from_vv = log.dag().frontiers_to_vv(from);
   std::optional<VersionVector> to_vv = log.dag().frontiers_to_vv(to);
   if (!from_vv || !to_vv) return base::Err(KelmError::frontiers_not_found((from_vv ? to : from).ids().front()));
-  WF_TRY(DocumentDiff diff, calc_document_diff(log, *from_vv, from, *to_vv, to));
+  // A version without all of the root (one of the changes kept beside it) cannot be built from
+  // the root's state either.
+  if (root) {
+    auto order = to_vv->partial_cmp(root->vv);
+    if (!order || *order == VersionOrder::Less) return base::Err(KelmError::switch_to_version_before_shallow_root());
+  }
+  auto calculated = calc_document_diff(log, *from_vv, from, *to_vv, to, root);
+  if (!calculated) {
+    // Changes the trimmed history cannot replay onto its root are, for an import, changes on
+    // its trimmed past.
+    if (by == TriggerKind::Import && calculated.error().kind() == KelmErrorKind::SwitchToVersionBeforeShallowRoot) {
+      return base::Err(KelmError::import_updates_that_depends_on_outdated_version());
+    }
+    return base::Err(calculated.error());
+  }
+  DocumentDiff diff = std::move(*calculated);
   diff.by = by;
   state.start_journal();
   auto applied = state.apply_diff(std::move(diff));
@@ -234,7 +249,11 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     // A diff from a later start cannot tell an op placed past its sequence's end from content
     // before the start, and the state only sees a diff that does not fit. Replayed from the
     // first op, the history names the op at fault; otherwise the state's own refusal stands.
-    if (!from_vv->empty()) {
+    if (root && !(*from_vv == root->vv)) {
+      if (auto whole = calc_document_diff(log, root->vv, root->frontiers, *to_vv, to, root); !whole) {
+        return base::Err(whole.error());
+      }
+    } else if (!root && !from_vv->empty()) {
       if (auto whole = calc_document_diff(log, {}, {}, *to_vv, to); !whole) return base::Err(whole.error());
     }
     return base::Err(applied.error());

@@ -77,17 +77,50 @@ base::Result<void, KelmError> link_loaded_children(DocumentState& state, const S
   return {};
 }
 
+// The containers at the root of a trimmed history, for its diffs and its history cache.
+base::Result<std::shared_ptr<ShallowRootSeed>, KelmError> seed_at_root(const DocCore& core, const ChangeDag& dag,
+                                                                       const ShallowRootTable& root) {
+  auto seed = std::make_shared<ShallowRootSeed>();
+  seed->frontiers = root.frontiers;
+  std::optional<VersionVector> vv = dag.frontiers_to_vv(root.frontiers);
+  if (!vv) return base::Err(KelmError::frontiers_not_found(root.frontiers.ids().front()));
+  seed->vv = std::move(*vv);
+  seed->states = std::make_unique<DocumentState>(core.arena(), core.peer());
+  WF_TRY_VOID(load_state_section(*seed->states, root.state_table));
+  seed->states->set_frontiers(root.frontiers);
+  seed->reads = std::make_shared<ContainerStatesAtRoot>();
+  for (ContainerIdx idx : seed->states->container_indexes()) {
+    // Texts and lists stay encoded until a diff replays onto them.
+    const ContainerKind kind = idx.container_type().kind();
+    if (kind != ContainerKind::Map && kind != ContainerKind::MovableList && kind != ContainerKind::Tree) continue;
+    WF_TRY(ContainerState * held, seed->states->state_mut(idx));
+    if (const auto* map = std::get_if<MapState>(held)) seed->reads->add_map(idx, *map);
+    if (const auto* list = std::get_if<MovableListState>(held)) seed->reads->add_movable_list(idx, *list);
+    if (const auto* tree = std::get_if<TreeState>(held)) seed->reads->add_tree(idx, *tree);
+  }
+  return seed;
+}
+
+// The state at `version` of a trimmed history: its root, moved there.
+base::Result<Bytes, KelmError> trimmed_state_table_at(const DocCore& core, const OpLog& log, const ShallowRootSeed& seed,
+                                                      const VersionVector& vv, const Frontiers& version) {
+  WF_TRY(ShallowRootTable root, read_root_table(*core.shallow_root_table_locked()));
+  DocumentState at(core.arena(), core.peer());
+  WF_TRY_VOID(load_state_section(at, root.state_table));
+  at.set_frontiers(seed.frontiers);
+  WF_TRY(DocumentDiff diff, calc_document_diff(log, seed.vv, seed.frontiers, vv, version, &seed));
+  WF_TRY_VOID(at.apply_diff(std::move(diff)));
+  at.set_frontiers(version);
+  return encode_state_section(at);
+}
+
 }  // namespace
 
 base::Result<Bytes, KelmError> KelmDoc::state_table_at_locked(const VersionVector& vv, const Frontiers& version) const {
   const OpLog& log = core_->oplog_locked();
   DocumentState& own = core_->doc_state_locked();
   if (own.frontiers() == version) return encode_state_section(own);
-  // A trimmed history cannot compute the state at another version than the one it shows.
-  if (!log.dag().shallow_start_vv().empty()) {
-    return base::Err(KelmError::not_implemented(
-        "the state at another version than the current one of a document whose history starts at a shallow root"));
-  }
+  if (const auto& seed = core_->shallow_root_seed_locked()) return trimmed_state_table_at(*core_, log, *seed, vv, version);
   DocumentState at(core_->arena(), core_->peer());
   WF_TRY(DocumentDiff diff, calc_document_diff(log, {}, {}, vv, version));
   WF_TRY_VOID(at.apply_diff(std::move(diff)));
@@ -168,7 +201,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_shallow_snapshot_locked(By
     return base::Err(KelmError::decode_error("decode_snapshot: the shallow root does not match the start of the history"));
   }
   // The whole state comes with the snapshot: the root table, overlaid by what changed since.
-  Bytes whole = std::move(root.state_table);
+  Bytes whole = root.state_table;
   if (sections.state_bytes) {
     WF_TRY(whole, overlay_tables(whole, *sections.state_bytes));
   }
@@ -192,6 +225,15 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_shallow_snapshot_locked(By
     if (!event) return refuse(event.error());
     loaded_events_.push_back(std::move(*event));
   }
+  auto seed = seed_at_root(*core_, log.dag(), root);
+  if (!seed) return refuse(seed.error());
+  {
+    // Indexes built before now would lack what was set before the root.
+    auto history = log.history_cache().lock();
+    history->clear();
+    history->set_shallow_root_state((*seed)->reads);
+  }
+  core_->set_shallow_root_seed_locked(std::move(*seed));
   core_->set_shallow_root_table_locked(Bytes(sections.shallow_root_state_bytes.begin(),
                                              sections.shallow_root_state_bytes.end()));
   log.commit_scope();

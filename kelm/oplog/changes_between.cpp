@@ -85,7 +85,7 @@ base::Result<std::optional<ContainerIdxSet>, KelmError> narrowed_start(const OpL
     if (!vv) return std::optional<ContainerIdxSet>();
     lower = per_peer_min(lower, *vv);
   }
-  if (is_less(lower, dag.shallow_start_vv())) return std::optional<ContainerIdxSet>();
+  if (!dag.shallow_start_vv().empty() && !covers(lower, dag.shallow_start_vv())) return std::optional<ContainerIdxSet>();
   // lower <= from_vv <= to_union per peer, so each call sees one direction only.
   WF_TRY(ContainerIdxSet source_side, containers_touched_between(oplog.store(), from_vv, lower));
   WF_TRY(ContainerIdxSet target_side, containers_touched_between(oplog.store(), to_union, from_vv));
@@ -239,10 +239,15 @@ base::Result<ChangesBetween, KelmError> oplog_changes_between(const OpLog& oplog
     no_branch_below_start = deps && deps->empty();
   }
 
-  if (is_less(start_vv, dag.shallow_start_vv())) {
-    start = dag.shallow_start_frontiers();
-    start_vv = dag.frontiers_to_vv(*start).value_or(dag.shallow_start_vv());
-    no_branch_below_start = false;
+  // A trimmed history is replayed from its root at the earliest: a start below it or beside it
+  // names ops the history no longer holds.
+  if (!dag.shallow_start_vv().empty()) {
+    VersionVector root_vv = dag.frontiers_to_vv(dag.shallow_start_frontiers()).value_or(dag.shallow_start_vv());
+    if (!covers(start_vv, root_vv)) {
+      start = dag.shallow_start_frontiers();
+      start_vv = std::move(root_vv);
+      no_branch_below_start = false;
+    }
   }
 
   Spans spans = vv_diff(start_vv, to_union).only_in_other;

@@ -36,6 +36,7 @@
 namespace kelm {
 
 class Transaction;
+struct ShallowRootSeed;
 
 // What a subscriber of events hears of one document event. A container's subscriber gets the
 // events of that container and of every container below it, with target naming its container;
@@ -117,6 +118,9 @@ class DocCore {
   // shallow root (the state there cannot be computed again): exports of it reuse the table.
   const std::optional<Bytes>& shallow_root_table_locked() const { return shallow_root_table_; }
   void set_shallow_root_table_locked(std::optional<Bytes> table) { shallow_root_table_ = std::move(table); }
+  // The containers at that root, which diffs of the trimmed history replay onto.
+  const std::shared_ptr<ShallowRootSeed>& shallow_root_seed_locked() const { return shallow_root_seed_; }
+  void set_shallow_root_seed_locked(std::shared_ptr<ShallowRootSeed> seed) { shallow_root_seed_ = std::move(seed); }
   // An emptied op list a commit left, so that the next transaction allocates none for its ops.
   std::vector<Op> take_spare_ops_locked() { return std::move(spare_ops_); }
   void keep_spare_ops_locked(std::vector<Op> ops);
@@ -157,6 +161,7 @@ class DocCore {
   std::optional<std::pair<ID, std::int64_t>> last_stamp_;
   std::vector<Op> spare_ops_;
   std::optional<Bytes> shallow_root_table_;
+  std::shared_ptr<ShallowRootSeed> shallow_root_seed_;
 
   // Hands one event to the event subscribers, or queues it while this thread is delivering to
   // a key it concerns (or to the whole document).

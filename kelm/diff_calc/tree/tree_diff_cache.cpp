@@ -59,6 +59,12 @@ void TreeDiffCache::add_op(std::shared_ptr<const TreeOpData> op, IdFull id) {
   all_ops_[Key{id.lamport, id.peer}] = {std::move(op), id.counter};
 }
 
+void TreeDiffCache::add_root_op(std::shared_ptr<const TreeOpData> op, IdFull id) {
+  auto& entry = all_ops_[Key{id.lamport, id.peer}];
+  entry = {std::move(op), id.counter};
+  apply_op(TreeCacheOp{entry.first, id.peer, id.lamport, id.counter, false});
+}
+
 TreeCacheOp TreeDiffCache::cache_op(
     const std::map<Key, std::pair<std::shared_ptr<const TreeOpData>, Counter>>::value_type& e) const {
   return TreeCacheOp{e.second.first, e.first.second, e.first.first, e.second.second, false};

@@ -68,6 +68,9 @@ class TreeDiffCache {
   };
 
   void add_op(std::shared_ptr<const TreeOpData> op, IdFull id);
+  // The op that put a node where it stands at the shallow root of a trimmed history: in effect
+  // from the start, as the cache of a trimmed history starts at the root. Parents come first.
+  void add_root_op(std::shared_ptr<const TreeOpData> op, IdFull id);
   NodeState node_state(TreeID node) const;
   // Applies an op; whether it is effective.
   bool apply_op(const TreeCacheOp& op);

@@ -1,9 +1,10 @@
 // Document import of mutated blobs: the first byte picks the mode (snapshot or updates), the rest
 // is the body, and the checksum is made valid so every mutation reaches the body decoders. An
 // import either fails and leaves the document as it was, or the document reads, exports and
-// loads again.
+// loads again (a trimmed one also goes to its root and back).
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/encoding/checksum.hpp"
@@ -57,6 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(reloaded.ok(), "an accepted document's snapshot does not load");
       auto copied = copy.get_deep_value();
       check(copied.ok() && *copied == *value, "an accepted document's snapshot loads another value");
+    }
+    // A trimmed history moves back to its root and forward again to the same value.
+    kelm::Frontiers root;
+    {
+      std::lock_guard lock(fresh.core()->state_lock());
+      root = fresh.core()->oplog_locked().dag().shallow_start_frontiers();
+    }
+    if (!root.is_empty() && fresh.checkout(root).ok() && fresh.checkout_to_latest().ok()) {
+      auto back = fresh.get_deep_value();
+      check(back.ok() && *back == *value, "a trimmed document comes back from its root with another value");
     }
   }
   return 0;

@@ -2,6 +2,8 @@
 // settings map and a counter.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "kelm/doc/kelm_doc.hpp"
@@ -20,6 +22,14 @@ inline base::Result<void, KelmError> add_cue(KelmDoc& doc, const std::string& la
 
 inline base::Result<void, KelmError> write_notes(KelmDoc& doc, const std::string& text) {
   return doc.edit([&](Transaction& t) { return doc.get_text("notes").insert(&t, 0, text); });
+}
+
+// A document loaded from a blob, which must import.
+inline KelmDoc loaded(PeerID peer, const Bytes& blob) {
+  KelmDoc doc(peer);
+  auto status = doc.import(blob);
+  EXPECT_TRUE(status.ok()) << status.error().to_string();
+  return doc;
 }
 
 // A few commits of every kind the document diffs cover.

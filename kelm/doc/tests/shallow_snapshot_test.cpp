@@ -9,6 +9,7 @@ namespace kelm {
 namespace {
 
 using testing::add_cue;
+using testing::loaded;
 using testing::write_notes;
 using testing::fill_show;
 
@@ -26,13 +27,6 @@ struct TwoPartHistory {
     (void)doc.edit([&](Transaction& t) { return doc.get_map("settings").insert(&t, "preWait", KelmValue(1.5)); });
   }
 };
-
-KelmDoc loaded(PeerID peer, const Bytes& blob) {
-  KelmDoc doc(peer);
-  auto status = doc.import(blob);
-  EXPECT_TRUE(status.ok()) << status.error().to_string();
-  return doc;
-}
 
 TEST(ShallowSnapshot, LoadsWithTheValueAndVersionAndRefusesTheTrimmedPast) {
   TwoPartHistory h;
@@ -149,15 +143,14 @@ TEST(ShallowSnapshot, ChangesOnTheTrimmedPastAreRefusedAndChangeNothing) {
   ASSERT_TRUE(add_cue(b, "still editable").ok());
 }
 
-TEST(ShallowSnapshot, ARemoteChangeOnTopOfTheKeptHistoryIsRefusedWholeForNow) {
+TEST(ShallowSnapshot, ARemoteChangeOnTopOfTheKeptHistoryApplies) {
   TwoPartHistory h;
   KelmDoc b = loaded(2, *h.doc.export_blob(ExportShallowSnapshot{h.root}));
-  const VersionVector vv = b.oplog_vv();
   ASSERT_TRUE(add_cue(h.doc, "later").ok());
-  auto refused = b.import(*h.doc.export_updates(vv));
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().kind(), KelmErrorKind::NotImplemented);
-  EXPECT_EQ(b.oplog_vv(), vv);
+  auto imported = b.import(*h.doc.export_updates(b.oplog_vv()));
+  ASSERT_TRUE(imported.ok()) << imported.error().to_string();
+  EXPECT_EQ(b.oplog_vv(), h.doc.oplog_vv());
+  EXPECT_EQ(*b.get_deep_value(), *h.doc.get_deep_value());
   EXPECT_TRUE(b.export_blob(ExportSnapshot{}).ok());
 }
 

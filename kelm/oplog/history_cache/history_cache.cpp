@@ -52,6 +52,13 @@ Bytes tree_position_bytes(const std::optional<Bytes>& position) { return positio
 
 }  // namespace
 
+std::shared_ptr<const TreeOpData> tree_op_at_root(const ShallowTreeNode& node) {
+  bool deleted = node.parent == kDeletedTreeRoot;
+  return std::make_shared<const TreeOpData>(TreeOpData{deleted ? TreeOpKind::Delete : TreeOpKind::Move, node.target,
+                                                       deleted ? std::nullopt : node.parent,
+                                                       tree_position_bytes(node.position)});
+}
+
 base::Result<void, KelmError> HistoryCache::ensure_indexes(const ChangeStore& store) {
   bool for_checkout = !checkout_index_;
   bool for_import = !import_index_;
@@ -89,11 +96,7 @@ base::Result<void, KelmError> HistoryCache::seed_from_shallow_root(bool for_chec
       auto tree = import_index_->get_or_create(c);
       std::lock_guard<std::mutex> tree_lock(tree->mutex);
       for (const ShallowTreeNode& node : nodes) {
-        bool deleted = node.parent == kDeletedTreeRoot;
-        auto op = std::make_shared<const TreeOpData>(
-            TreeOpData{deleted ? TreeOpKind::Delete : TreeOpKind::Move, node.target,
-                       deleted ? std::nullopt : node.parent, tree_position_bytes(node.position)});
-        tree->ops[{node.last_move.lamport, node.last_move.peer}] = {std::move(op), node.last_move.counter};
+        tree->ops[{node.last_move.lamport, node.last_move.peer}] = {tree_op_at_root(node), node.last_move.counter};
         tree->max_lamport = std::max(tree->max_lamport, node.last_move.lamport);
         for (ID id : {node.target.id(), node.last_move.id()}) {
           tree->vv.extend_to_include_end(id.peer, saturating_counter_add(id.counter, 1));

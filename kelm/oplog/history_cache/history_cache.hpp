@@ -54,6 +54,9 @@ struct ElementValue {
   IdLp idlp;
 };
 
+// The move (or delete) that put a tree node where it stood at the shallow root.
+std::shared_ptr<const TreeOpData> tree_op_at_root(const ShallowTreeNode& node);
+
 class HistoryCache {
  public:
   // Present only for a trimmed history.
