@@ -35,7 +35,7 @@ base::Result<std::vector<std::pair<ContainerIdx, ExternalDiff>>, KelmError> Docu
   std::vector<std::pair<ContainerIdx, ExternalDiff>> out;
   out.reserve(held.size());
   for (ContainerIdx idx : held) {
-    WF_TRY(ContainerState * state, state_mut(idx));
+    WF_TRY(ContainerState * state, state_for_read(idx));
     out.emplace_back(idx, whole_state_diff(*state));
   }
   return out;
