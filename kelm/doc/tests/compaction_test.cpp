@@ -1,6 +1,6 @@
-// Compaction of a document's container states: evicted states come back from their records
-// with the same content, changed states are written first, and the protection rule and the
-// eviction log keep their bounds.
+// The container store of a document and its compaction: evicted states come back from their
+// records with the same content, changed states are written first, and the protection rule and
+// the eviction log keep their bounds.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -178,6 +178,24 @@ TEST(Compaction, AReloadSoonAfterEvictionIsProtectedAndReported) {
   with_state(plain, [&](DocumentState& s) {
     EXPECT_FALSE(s.compaction_book().protection.get(*plain.get_map("m").idx()).has_value());
     EXPECT_FALSE(s.compaction_book().thrash_detected);
+  });
+}
+
+// The store's last-served slot must not outlive a container that a rolled-back import drops.
+TEST(ContainerStore, AContainerARolledBackImportBroughtInIsMadeAfreshOnItsNextUse) {
+  KelmDoc doc(1);
+  with_state(doc, [&](DocumentState& state) {
+    const ContainerIdx fresh = state.arena().register_container(ContainerID::root("fresh", ContainerType::map()));
+    state.start_journal();
+    DocumentDiff batch;
+    batch.new_version = Frontiers::from_id(ID{5, 0});
+    MapDelta set;
+    set.emplace("k", MapValue{KelmValue(9), 100, 5});
+    batch.diffs.push_back(ContainerDiff{fresh, std::move(set), DiffApplyMode::Import});
+    ASSERT_TRUE(state.apply_diff(std::move(batch)).ok());
+    state.roll_back_journal(state.take_journal(), Frontiers{});
+    EXPECT_FALSE(state.has_container(fresh));
+    EXPECT_EQ(*state.get_value(fresh), KelmValue::map(KelmMap{}));
   });
 }
 
