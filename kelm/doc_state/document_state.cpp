@@ -98,6 +98,7 @@ Bytes DocumentState::record_bytes(ContainerIdx idx) const {
 void DocumentState::clear() {
   last_.slot = nullptr;
   store_.clear();
+  book_.reset();
   dead_.clear();
   live_cache_.reset();
 }

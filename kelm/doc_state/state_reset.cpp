@@ -20,6 +20,7 @@ void DocumentState::reset_state() {
   frontiers_ = Frontiers();
   last_ = LastState{};
   std::unordered_map<ContainerIdx, Stored>().swap(store_);
+  book_.reset();
   in_txn_ = false;
   local_undo_.reset();
   journal_.reset();
