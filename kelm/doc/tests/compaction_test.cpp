@@ -181,6 +181,26 @@ TEST(Compaction, AReloadSoonAfterEvictionIsProtectedAndReported) {
   });
 }
 
+// A state kept decoded still gives back what its caches hold: a tree's emptied child lists.
+TEST(Compaction, AKeptTreeReleasesItsEmptiedChildLists) {
+  KelmDoc doc(1);
+  TreeHandler outline = doc.get_tree("outline");
+  TreeID act{}, scene{};
+  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                   WF_TRY(act, outline.create(&t, TreeParentId::root(), 0));
+                   WF_TRY(scene, outline.create(&t, TreeParentId::node(act), 0));
+                   return outline.move_to(&t, scene, TreeParentId::root(), 1);
+                 }).ok());
+  const KelmValue value = outline.get_value();
+  const ContainerID id = ContainerID::root("outline", ContainerType::tree());
+  EXPECT_GT(doc.compact_state(0, {id}).freed_bytes, 0u);
+  EXPECT_TRUE(decoded(doc, *outline.idx()));
+  EXPECT_EQ(outline.get_value(), value);
+  // The act takes children again.
+  ASSERT_TRUE(doc.edit([&](Transaction& t) { return outline.move_to(&t, scene, TreeParentId::node(act), 0); }).ok());
+  EXPECT_EQ(doc.compact_state(0, {id}).freed_bytes, 0u);
+}
+
 // The store's last-served slot must not outlive a container that a rolled-back import drops.
 TEST(ContainerStore, AContainerARolledBackImportBroughtInIsMadeAfreshOnItsNextUse) {
   KelmDoc doc(1);
