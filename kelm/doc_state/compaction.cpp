@@ -58,10 +58,6 @@ void EpochLog::insert(ContainerIdx idx, std::uint64_t epoch, bool keep_larger) {
   }
 }
 
-void CompactionBook::begin_txn() {
-  if (access_epoch != std::numeric_limits<std::uint64_t>::max()) ++access_epoch;
-}
-
 void CompactionBook::note_reload(ContainerIdx idx) {
   if (eviction_log.empty()) return;
   std::optional<std::uint64_t> evicted_at = eviction_log.take(idx);

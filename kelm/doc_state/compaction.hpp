@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -86,7 +87,7 @@ struct CompactionBook {
   std::uint64_t access_epoch = 1;
   bool thrash_detected = false;
 
-  void begin_txn();
+  void begin_txn() { access_epoch += access_epoch != std::numeric_limits<std::uint64_t>::max(); }
   // A container's state decoded again from its record.
   void note_reload(ContainerIdx idx);
   // Back to a new store's book.

@@ -29,35 +29,42 @@ bool external_diff_is_empty(const ExternalDiff& diff) {
 // ---- the container store ----
 
 base::Result<DocumentState::Stored*, KelmError> DocumentState::load_slot(ContainerIdx idx) {
-  Stored* slot = last_.slot;
-  if (!slot || idx != last_.idx) {
-    slot = &store_[idx];
-    if (!slot->state) {
-      if (slot->record) {
-        WF_TRY(DecodedContainerRecord decoded, decode_container_record(*slot->record, peer_));
-        slot->state = std::move(decoded.state);
-        book_.note_reload(idx);
-      } else {
-        slot->state = empty_container_state(idx.container_type(), peer_);
-      }
+  Stored* slot = &store_[idx];
+  if (!slot->state) {
+    if (slot->record) {
+      WF_TRY(DecodedContainerRecord decoded, decode_container_record(*slot->record, peer_));
+      slot->state = std::move(decoded.state);
+      book_.note_reload(idx);
+    } else {
+      slot->state = empty_container_state(idx.container_type(), peer_);
     }
-    last_.idx = idx;
-    last_.slot = slot;
   }
-  slot->last_access = book_.access_epoch;
-  slot->touched = true;
-  slot->state_size.reset();
+  last_.idx = idx;
+  last_.slot = slot;
   return slot;
 }
 
+// The last container served is asked for again most of the time: that path stays short.
 base::Result<ContainerState*, KelmError> DocumentState::state_mut(ContainerIdx idx) {
-  WF_TRY(Stored * slot, load_slot(idx));
+  Stored* slot = last_.slot;
+  if (!slot || idx != last_.idx) {
+    auto loaded = load_slot(idx);
+    if (!loaded) return base::Err(loaded.error());
+    slot = *loaded;
+  }
+  mark_used(*slot);
   if (slot->record) slot->record.reset();
   return &*slot->state;
 }
 
 base::Result<ContainerState*, KelmError> DocumentState::state_for_read(ContainerIdx idx) {
-  WF_TRY(Stored * slot, load_slot(idx));
+  Stored* slot = last_.slot;
+  if (!slot || idx != last_.idx) {
+    auto loaded = load_slot(idx);
+    if (!loaded) return base::Err(loaded.error());
+    slot = *loaded;
+  }
+  mark_used(*slot);
   return &*slot->state;
 }
 

@@ -192,7 +192,13 @@ class DocumentState {
     bool touched = false;
     std::optional<std::uint64_t> state_size;
   };
+  // Finds or decodes the container's slot and makes it the last one served.
   base::Result<Stored*, KelmError> load_slot(ContainerIdx idx);
+  void mark_used(Stored& slot) const {
+    slot.last_access = book_.access_epoch;
+    slot.touched = true;
+    slot.state_size.reset();
+  }
   static Stored copy_of(const Stored& stored);
   base::Result<KelmValue, KelmError> deep_of(const KelmValue& value, ContainerIdx parent);
   base::Result<JournalEntry, KelmError> journal_entry_for(ContainerIdx idx, ContainerState& state,
