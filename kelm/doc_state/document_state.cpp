@@ -45,7 +45,8 @@ base::Result<DocumentState::Stored*, KelmError> DocumentState::load_slot(Contain
 }
 
 // The last container served is asked for again most of the time: that path stays short.
-base::Result<ContainerState*, KelmError> DocumentState::state_mut(ContainerIdx idx) {
+template <bool kForChange>
+base::Result<ContainerState*, KelmError> DocumentState::serve(ContainerIdx idx) {
   Stored* slot = last_.slot;
   if (!slot || idx != last_.idx) {
     auto loaded = load_slot(idx);
@@ -53,20 +54,15 @@ base::Result<ContainerState*, KelmError> DocumentState::state_mut(ContainerIdx i
     slot = *loaded;
   }
   mark_used(*slot);
-  if (slot->record) slot->record.reset();
+  if constexpr (kForChange) {
+    if (slot->record) slot->record.reset();
+  }
   return &*slot->state;
 }
 
-base::Result<ContainerState*, KelmError> DocumentState::state_for_read(ContainerIdx idx) {
-  Stored* slot = last_.slot;
-  if (!slot || idx != last_.idx) {
-    auto loaded = load_slot(idx);
-    if (!loaded) return base::Err(loaded.error());
-    slot = *loaded;
-  }
-  mark_used(*slot);
-  return &*slot->state;
-}
+base::Result<ContainerState*, KelmError> DocumentState::state_mut(ContainerIdx idx) { return serve<true>(idx); }
+
+base::Result<ContainerState*, KelmError> DocumentState::state_for_read(ContainerIdx idx) { return serve<false>(idx); }
 
 base::Result<void, KelmError> DocumentState::set_record(ContainerIdx idx, Bytes record) {
   WF_TRY_VOID(read_container_frame_header(record));

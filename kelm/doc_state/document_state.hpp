@@ -194,6 +194,9 @@ class DocumentState {
   };
   // Finds or decodes the container's slot and makes it the last one served.
   base::Result<Stored*, KelmError> load_slot(ContainerIdx idx);
+  // The state for state_mut (the record is dropped) or state_for_read.
+  template <bool kForChange>
+  base::Result<ContainerState*, KelmError> serve(ContainerIdx idx);
   void mark_used(Stored& slot) const {
     slot.last_access = book_.access_epoch;
     slot.touched = true;
