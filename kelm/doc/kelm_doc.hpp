@@ -24,6 +24,7 @@
 
 #include "base/result.hpp"
 #include "kelm/core/bytes.hpp"
+#include "kelm/doc_state/compaction.hpp"
 #include "kelm/doc/export_mode.hpp"
 #include "kelm/encoding/blob_header.hpp"
 #include "kelm/handler/handler.hpp"
@@ -80,6 +81,13 @@ class KelmDoc {
 
   // The root containers by name, every child container resolved.
   base::Result<KelmValue, KelmError> get_deep_value() const;
+
+  // The memory estimate of the document's container states (doc_memory.cpp).
+  std::uint64_t state_memory() const;
+  // Gives decoded container states back until state_memory reaches target_bytes; the next use of
+  // a container decodes it again from its record. The containers of keep stay decoded.
+  CompactionOutcome compact_state(std::uint64_t target_bytes, const std::vector<ContainerID>& keep = {},
+                                  CompactionMode mode = CompactionMode::Adaptive) const;
 
   DocCore::SubscriptionId subscribe(DocCore::EventSubscriber subscriber) const;
   // The events of one container and of every container below it.

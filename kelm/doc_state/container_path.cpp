@@ -8,7 +8,7 @@ namespace kelm {
 
 std::optional<PathIndex> child_index(DocumentState& state, ContainerIdx parent, const ContainerID& child) {
   if (!state.has_container(parent)) return std::nullopt;
-  auto found = state.state_mut(parent);
+  auto found = state.state_for_read(parent);
   if (!found) return std::nullopt;
   ContainerState& s = **found;
   if (const auto* list = std::get_if<ListState>(&s)) {

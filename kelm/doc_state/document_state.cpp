@@ -28,28 +28,48 @@ bool external_diff_is_empty(const ExternalDiff& diff) {
 
 // ---- the container store ----
 
-base::Result<ContainerState*, KelmError> DocumentState::state_mut(ContainerIdx idx) {
-  if (last_.state && idx == last_.idx) return last_.state;
-  Stored& slot = store_[idx];
-  if (!slot.state) {
-    if (slot.record) {
-      WF_TRY(DecodedContainerRecord decoded, decode_container_record(*slot.record, peer_));
-      slot.state = std::move(decoded.state);
-      slot.record.reset();
+base::Result<DocumentState::Stored*, KelmError> DocumentState::load_slot(ContainerIdx idx) {
+  Stored* slot = &store_[idx];
+  if (!slot->state) {
+    if (slot->record) {
+      WF_TRY(DecodedContainerRecord decoded, decode_container_record(*slot->record, peer_));
+      slot->state = std::move(decoded.state);
+      book_.note_reload(idx);
     } else {
-      slot.state = empty_container_state(idx.container_type(), peer_);
+      slot->state = empty_container_state(idx.container_type(), peer_);
     }
   }
   last_.idx = idx;
-  last_.state = &*slot.state;
-  return last_.state;
+  last_.slot = slot;
+  return slot;
 }
+
+// The last container served is asked for again most of the time: that path stays short.
+template <bool kForChange>
+base::Result<ContainerState*, KelmError> DocumentState::serve(ContainerIdx idx) {
+  Stored* slot = last_.slot;
+  if (!slot || idx != last_.idx) {
+    auto loaded = load_slot(idx);
+    if (!loaded) return base::Err(loaded.error());
+    slot = *loaded;
+  }
+  mark_used(*slot);
+  if constexpr (kForChange) {
+    if (slot->record) slot->record.reset();
+  }
+  return &*slot->state;
+}
+
+base::Result<ContainerState*, KelmError> DocumentState::state_mut(ContainerIdx idx) { return serve<true>(idx); }
+
+base::Result<ContainerState*, KelmError> DocumentState::state_for_read(ContainerIdx idx) { return serve<false>(idx); }
 
 base::Result<void, KelmError> DocumentState::set_record(ContainerIdx idx, Bytes record) {
   WF_TRY_VOID(read_container_frame_header(record));
   Stored& slot = store_[idx];
-  last_.state = nullptr;
+  last_.slot = nullptr;
   slot.state.reset();
+  slot.state_size.reset();
   slot.record = std::move(record);
   return {};
 }
@@ -64,7 +84,8 @@ std::vector<ContainerIdx> DocumentState::container_indexes() const {
 
 Bytes DocumentState::record_bytes(ContainerIdx idx) const {
   const Stored& slot = store_.at(idx);
-  if (!slot.state && slot.record) return *slot.record;
+  // A record is kept only while it describes the content.
+  if (slot.record) return *slot.record;
   const ContainerID id = *arena_.idx_to_id(idx);
   // A parent the arena has not learned (a record from outside that no op explains) is written
   // as none rather than stopping the export.
@@ -78,8 +99,9 @@ Bytes DocumentState::record_bytes(ContainerIdx idx) const {
 }
 
 void DocumentState::clear() {
-  last_.state = nullptr;
+  last_.slot = nullptr;
   store_.clear();
+  book_.reset();
   dead_.clear();
   live_cache_.reset();
 }
@@ -87,7 +109,7 @@ void DocumentState::clear() {
 // ---- values ----
 
 base::Result<KelmValue, KelmError> DocumentState::get_value(ContainerIdx idx) {
-  WF_TRY(ContainerState * state, state_mut(idx));
+  WF_TRY(ContainerState * state, state_for_read(idx));
   return std::visit(
       [](auto& s) -> KelmValue {
         using S = std::decay_t<decltype(s)>;
@@ -113,7 +135,7 @@ base::Result<KelmValue, KelmError> DocumentState::deep_of(const KelmValue& value
 
 base::Result<KelmValue, KelmError> DocumentState::get_deep_value(ContainerIdx idx) {
   if (idx.container_type().kind() == ContainerKind::Tree) {
-    WF_TRY(ContainerState * state, state_mut(idx));
+    WF_TRY(ContainerState * state, state_for_read(idx));
     // A tree copied out first: reading a node's metadata map may add to the store.
     TreeState tree = std::get<TreeState>(*state);
     std::optional<KelmError> failure;
@@ -169,6 +191,7 @@ base::Result<KelmValue, KelmError> DocumentState::get_root_deep_value() {
 base::Result<void, KelmError> DocumentState::start_txn() {
   if (in_txn_) return base::Err(KelmError::duplicated_transaction_error());
   in_txn_ = true;
+  book_.begin_txn();
   return {};
 }
 
@@ -351,7 +374,7 @@ void DocumentState::report_brought_back(DocEvent& event) {
       seen.push_back(child);
       std::optional<ContainerIdx> idx = arena_.id_to_idx(child);
       if (!idx || !has_container(*idx)) continue;
-      auto state = state_mut(*idx);
+      auto state = state_for_read(*idx);
       if (!state || state_is_empty(**state)) continue;
       std::optional<ContainerPath> path = container_path(*this, *idx);
       if (!path) continue;
@@ -463,6 +486,7 @@ void DocumentState::roll_back_journal(std::vector<JournalEntry> entries, Frontie
     JournalEntry& entry = entries[i];
     // Its undo entries come later in the journal and have been undone by now.
     if (entry.created) {
+      if (last_.idx == entry.idx) last_.slot = nullptr;
       store_.erase(entry.idx);
       continue;
     }

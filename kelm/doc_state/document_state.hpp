@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "kelm/container_state/container_state.hpp"
 #include "kelm/core/bytes.hpp"
 #include "kelm/core/kelm_error.hpp"
+#include "kelm/doc_state/compaction.hpp"
 #include "kelm/doc_state/dead_containers.hpp"
 #include "kelm/doc_state/doc_event.hpp"
 #include "kelm/doc_state/live_containers.hpp"
@@ -78,9 +80,13 @@ class DocumentState {
   void set_frontiers(Frontiers f) { frontiers_ = std::move(f); }
 
   // ---- the container store ----
-  // The decoded state of a container: decoded on first use when stored as a record, an empty
-  // state of its kind when the store has none.
+  // The decoded state of a container, to be changed: decoded on first use when stored as a
+  // record, an empty state of its kind when the store has none. The record no longer describes
+  // it from now on.
   base::Result<ContainerState*, KelmError> state_mut(ContainerIdx idx);
+  // The same state for reading only (a state's own lazy caches may still fill): a record it was
+  // decoded from stays beside it, so that compaction can drop the state without writing it.
+  base::Result<ContainerState*, KelmError> state_for_read(ContainerIdx idx);
   // A container record read from outside (a snapshot): its frame is checked now, its body is
   // decoded on first use. DecodeError when the header does not read.
   base::Result<void, KelmError> set_record(ContainerIdx idx, Bytes record);
@@ -91,6 +97,24 @@ class DocumentState {
   std::vector<ContainerIdx> container_indexes() const;
   // Drops every container (before a snapshot is loaded afresh).
   void clear();
+
+  // ---- memory (compaction.cpp) ----
+  // What the store's records, decoded states and table take, in bytes.
+  std::uint64_t estimated_memory();
+  // The part of it held by records kept beside their decoded states: dropped with the state
+  // when compaction evicts it, at no cost of writing.
+  std::uint64_t cached_bytes() const;
+  // Gives decoded states back until estimated_memory reaches target_bytes, writing the record of
+  // a changed state first: the next use decodes it again. Containers in keep, containers used in
+  // the open transaction and empty ones stay.
+  CompactionOutcome compact(std::uint64_t target_bytes, const std::unordered_set<ContainerIdx>& keep,
+                            CompactionMode mode);
+  // Compaction leaves the container decoded through pass epoch until_epoch.
+  void protect(ContainerIdx idx, std::uint64_t until_epoch) { book_.protection.raise(idx, until_epoch); }
+  const CompactionBook& compaction_book() const { return book_; }
+  bool is_decoded(ContainerIdx idx) const;
+  // Its stored record describes its current content (true while never decoded).
+  bool is_flushed(ContainerIdx idx) const;
 
   // ---- snapshot import ----
   // ImportWhenInTxn inside a transaction; a DecodeError when the state holds a container or the
@@ -159,9 +183,25 @@ class DocumentState {
 
  private:
   struct Stored {
+    // Beside a decoded state, a record is present only while it describes that state.
     std::optional<Bytes> record;
     std::optional<ContainerState> state;
+    // Compaction's bookkeeping: the access epoch of the last use; used since compaction looked;
+    // the size estimate of the decoded state, dropped on every use.
+    std::uint64_t last_access = 0;
+    bool touched = false;
+    std::optional<std::uint64_t> state_size;
   };
+  // Finds or decodes the container's slot and makes it the last one served.
+  base::Result<Stored*, KelmError> load_slot(ContainerIdx idx);
+  // The state for state_mut (the record is dropped) or state_for_read.
+  template <bool kForChange>
+  base::Result<ContainerState*, KelmError> serve(ContainerIdx idx);
+  void mark_used(Stored& slot) const {
+    slot.last_access = book_.access_epoch;
+    slot.touched = true;
+    slot.state_size.reset();
+  }
   static Stored copy_of(const Stored& stored);
   base::Result<KelmValue, KelmError> deep_of(const KelmValue& value, ContainerIdx parent);
   base::Result<JournalEntry, KelmError> journal_entry_for(ContainerIdx idx, ContainerState& state,
@@ -173,28 +213,29 @@ class DocumentState {
   PeerID peer_;
   Frontiers frontiers_;
   std::unordered_map<ContainerIdx, Stored> store_;
-  // The decoded state last asked for: edits touch one container many times in a row. Map nodes
-  // never move, so only dropping or replacing a state ends it; a copy starts without it.
+  // The container last asked for: edits touch one container many times in a row. Map nodes
+  // never move, so only dropping or replacing a slot ends it; a copy starts without it.
   struct LastState {
     LastState() = default;
     LastState(const LastState&) {}
     LastState& operator=(const LastState&) {
-      state = nullptr;
+      slot = nullptr;
       return *this;
     }
-    LastState(LastState&& other) noexcept : idx(other.idx), state(other.state) { other.state = nullptr; }
+    LastState(LastState&& other) noexcept : idx(other.idx), slot(other.slot) { other.slot = nullptr; }
     LastState& operator=(LastState&& other) noexcept {
       idx = other.idx;
-      state = std::exchange(other.state, nullptr);
+      slot = std::exchange(other.slot, nullptr);
       return *this;
     }
     ContainerIdx idx{};
-    ContainerState* state = nullptr;
+    Stored* slot = nullptr;
   };
   LastState last_;
   // Containers as they were before the running all-or-nothing edit first changed them; none:
   // the container was not in the store.
   std::optional<std::vector<std::pair<ContainerIdx, std::optional<Stored>>>> local_undo_;
+  CompactionBook book_;
   DeadContainersCache dead_;
   std::optional<LiveContainersCache> live_cache_;
   bool in_txn_ = false;

@@ -20,6 +20,7 @@ void DocumentState::reset_state() {
   frontiers_ = Frontiers();
   last_ = LastState{};
   std::unordered_map<ContainerIdx, Stored>().swap(store_);
+  book_.reset();
   in_txn_ = false;
   local_undo_.reset();
   journal_.reset();
@@ -35,7 +36,7 @@ base::Result<std::vector<std::pair<ContainerIdx, ExternalDiff>>, KelmError> Docu
   std::vector<std::pair<ContainerIdx, ExternalDiff>> out;
   out.reserve(held.size());
   for (ContainerIdx idx : held) {
-    WF_TRY(ContainerState * state, state_mut(idx));
+    WF_TRY(ContainerState * state, state_for_read(idx));
     out.emplace_back(idx, whole_state_diff(*state));
   }
   return out;

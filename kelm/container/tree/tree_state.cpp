@@ -39,6 +39,13 @@ TreeState::TreeState(PeerID peer) : peer_(peer) {}
 
 SiblingSet& TreeState::siblings(const TreeParentId& parent) { return children_[parent]; }
 
+void TreeState::drop_empty_child_lists() {
+  for (auto it = children_.begin(); it != children_.end();) {
+    it = it->second.empty() ? children_.erase(it) : std::next(it);
+  }
+  children_.rehash(0);
+}
+
 void TreeState::insert_sibling(const TreeParentId& parent, SiblingEntry entry) {
   siblings(parent).insert(std::move(entry));
 }

@@ -104,6 +104,10 @@ class TreeState {
   // The children in sibling order: indexable, iterable, and convertible to a vector.
   const SiblingSet& children(TreeParentId parent) const;
   std::size_t node_count() const { return nodes_.size(); }
+  // Parents with a child list, empty ones included.
+  std::size_t child_list_count() const { return children_.size(); }
+  // Moves and deletions leave empty child lists behind; they hold nothing a reader needs.
+  void drop_empty_child_lists();
 
   PositionPlan generate_position_at(TreeID target, TreeParentId parent, std::size_t index,
                                     DisabledPositionPolicy policy);
