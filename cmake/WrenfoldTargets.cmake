@@ -341,6 +341,35 @@ function(wf_batch_lone_test_sources program)
   set_property(GLOBAL APPEND PROPERTY WF_TEST_PROGRAM_PARTS_${program} ${program}_lone)
 endfunction()
 
+# wf_register_test_suites(PROGRAM LABELS): after each link, registers CTest tests that each run
+# whole GoogleTest suites of PROGRAM, about WF_CASES_PER_TEST cases (cmake/gtest_suites.cmake). Used where starting the program costs
+# more than a case (Node compiles the whole module at every start). Case counts and failed cases
+# come from each suite's JSON report, listed in tests/PROGRAM.suites (scripts/test-cases).
+set(WF_CASES_PER_TEST 40 CACHE STRING "Cases a WebAssembly test process runs (whole suites)")
+function(wf_register_test_suites program labels)
+  set(ctest_file ${PROJECT_BINARY_DIR}/tests/${program}_suites.cmake)
+  set(manifest ${PROJECT_BINARY_DIR}/tests/${program}.suites)
+  get_property(emulator TARGET ${program} PROPERTY CROSSCOMPILING_EMULATOR)
+  if(NOT emulator)
+    set(emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+  string(REPLACE ";" "," emulator "${emulator}")
+  string(REPLACE ";" "," labels "${labels}")
+  add_custom_command(OUTPUT ${ctest_file} ${manifest}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DEMULATOR=${emulator}
+            -DWORKING_DIRECTORY=${PROJECT_BINARY_DIR} -DLABELS=${labels}
+            -DRESULTS_DIR=${PROJECT_BINARY_DIR}/test-results -DCTEST_FILE=${ctest_file}
+            -DMANIFEST=${manifest} -DTIMEOUT=120 -DCASES_PER_TEST=${WF_CASES_PER_TEST}
+            -P ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
+    DEPENDS ${program} ${PROJECT_SOURCE_DIR}/cmake/gtest_suites.cmake
+    VERBATIM)
+  add_custom_target(${program}_suites ALL DEPENDS ${ctest_file})
+  set(include_file ${PROJECT_BINARY_DIR}/tests/${program}_include.cmake)
+  file(WRITE ${include_file} "if(EXISTS [=[${ctest_file}]=])\n  include([=[${ctest_file}]=])\n"
+       "else()\n  add_test([=[${program}_NOT_BUILT]=] [=[${program}_NOT_BUILT]=])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
 # Links each test program from its folders' object libraries and lists its cases for CTest.
 # Runs once, deferred to the end of the top folder, when every folder has added its tests.
 function(wf_link_test_programs)
@@ -366,6 +395,10 @@ function(wf_link_test_programs)
     endif()
     if("tsan" IN_LIST labels)
       add_dependencies(wf_tsan_tests ${program})
+    endif()
+    if(EMSCRIPTEN)
+      wf_register_test_suites(${program} "${labels}")
+      continue()
     endif()
     # Labels are set after discovery: properties handed to gtest_discover_tests lose every list
     # element after the first on their way to the generated test file.
@@ -421,14 +454,22 @@ function(wf_benchmark)
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${label};bench")
 endfunction()
 
-# wf_script_test(NAME n COMMAND c... [LABELS l...] [WORKING_DIRECTORY d])
+# wf_script_test(NAME n COMMAND c... [LABELS l...] [WORKING_DIRECTORY d] [HEAVY])
 # A test that runs a command (a shell or Node script, a tool against real peers).
+# HEAVY: the test keeps several processes busy (an X server, a browser engine, Node's workers):
+# it counts as WF_HEAVY_TEST_PROCESSORS of ctest's -j, so on a two-core machine it runs alone
+# and cannot time out for want of CPU next to another such test. Display tests are HEAVY.
+set(WF_HEAVY_TEST_PROCESSORS 2 CACHE STRING "Processors a heavy end-to-end test counts as under ctest -j")
 function(wf_script_test)
-  cmake_parse_arguments(ARG "" "NAME;WORKING_DIRECTORY" "COMMAND;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "HEAVY" "NAME;WORKING_DIRECTORY" "COMMAND;LABELS" ${ARGN})
   wf_folder_identity(folder label)
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
   set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${label};${ARG_LABELS}")
+  list(GET ARG_COMMAND 0 program)
+  if(ARG_HEAVY OR program STREQUAL WF_XVFB_TEST)
+    set_tests_properties(${ARG_NAME} PROPERTIES PROCESSORS ${WF_HEAVY_TEST_PROCESSORS})
+  endif()
 endfunction()

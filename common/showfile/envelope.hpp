@@ -14,6 +14,7 @@
 //   auto old = legacy::read_value<EncodedWfxFile<v0_7_1::ShowFile, EnvelopeKeys::V0_7_1>>(raw);
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 #include "common/legacy/engine/engine.hpp"
@@ -24,7 +25,13 @@ namespace wrenfold {
 
 enum class EnvelopeKeys { V0_7_1, V0_7_5, Camel };
 
-template <class Show, EnvelopeKeys Keys = EnvelopeKeys::Camel>
+// A reader of a generation's show compiled in a unit of its own. An envelope given one reads its
+// show with it and instantiates no codec of the show, so a unit that reads the envelopes of many
+// generations does not compile every show reader again. Such an envelope is read only.
+template <class Show>
+using ShowReader = legacy::ReadResult<Show> (*)(const boost::json::value&);
+
+template <class Show, EnvelopeKeys Keys = EnvelopeKeys::Camel, ShowReader<Show> ReadShow = nullptr>
 struct EncodedWfxFile {
   Show show_file{};
   std::string pdf;
@@ -39,22 +46,34 @@ inline FileSchemaVersion current_schema_version() { return kCurrentSchemaVersion
 
 namespace wrenfold::legacy {
 
-template <class Show, EnvelopeKeys Keys>
-struct Record<EncodedWfxFile<Show, Keys>> {
-  using T = EncodedWfxFile<Show, Keys>;
+template <class Show, EnvelopeKeys Keys, ShowReader<Show> ReadShow>
+struct Record<EncodedWfxFile<Show, Keys, ReadShow>> {
+  using T = EncodedWfxFile<Show, Keys, ReadShow>;
   static constexpr std::string_view name = "EncodedWfxFile";
+
+  static constexpr Field<T, Show> show_field(std::string_view key) {
+    if constexpr (ReadShow == nullptr) {
+      return required(key, &T::show_file);
+    } else {
+      return {key, &T::show_file, Presence::Required, &value_initialised<Show>, ReadShow,
+              [](const Show&) -> json::value {
+                throw std::logic_error("an envelope read by its show's own reader is read only");
+              }};
+    }
+  }
+
   static auto fields() {
     if constexpr (Keys == EnvelopeKeys::V0_7_1) {
-      return std::make_tuple(required("show_file", &T::show_file), required("pdf", &T::pdf),
+      return std::make_tuple(show_field("show_file"), required("pdf", &T::pdf),
                              defaulted("app_version", &T::app_version),
                              defaulted("schema_version", &T::schema_version, &current_schema_version));
     } else if constexpr (Keys == EnvelopeKeys::V0_7_5) {
-      return std::make_tuple(required("show_file", &T::show_file), required("pdf", &T::pdf),
+      return std::make_tuple(show_field("show_file"), required("pdf", &T::pdf),
                              defaulted("backend_data", &T::backend_data, &default_backend_data),
                              required("app_version", &T::app_version),
                              defaulted("schema_version", &T::schema_version, &current_schema_version));
     } else {
-      return std::make_tuple(required("showFile", &T::show_file), required("pdf", &T::pdf),
+      return std::make_tuple(show_field("showFile"), required("pdf", &T::pdf),
                              defaulted("backendData", &T::backend_data, &default_backend_data),
                              required("appVersion", &T::app_version),
                              defaulted("schemaVersion", &T::schema_version, &current_schema_version));

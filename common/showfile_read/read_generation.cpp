@@ -1,6 +1,15 @@
 #include "common/showfile_read/read_generation.hpp"
 
 #include "common/legacy/v0_10_0/records.hpp"
+#include "common/legacy/v0_10_0/show_file_reader.hpp"
+#include "common/legacy/v0_7_1/show_file_reader.hpp"
+#include "common/legacy/v0_8_3/show_file_reader.hpp"
+#include "common/legacy/v0_8_5/show_file_reader.hpp"
+#include "common/legacy/v0_9_2/show_file_reader.hpp"
+#include "common/legacy/v0_9_3/show_file_reader.hpp"
+#include "common/legacy/v0_9_4/show_file_reader.hpp"
+#include "common/legacy/v0_9_5/show_file_reader.hpp"
+#include "common/legacy/v0_9_6/show_file_reader.hpp"
 #include "common/migrations/early_steps.hpp"
 #include "common/migrations/later_steps.hpp"
 #include "common/migrations/v0_10_2_to_v0_10_3.hpp"
@@ -24,9 +33,11 @@ namespace wrenfold {
 namespace {
 
 // Reads the envelope with the generation's show reader, then `migrate` runs every remaining step.
-template <class Show, EnvelopeKeys Keys, class Migrate>
+// The generations whose show reader is compiled in their own library are read by it: compiling
+// their readers again here made this one unit the slowest of the build.
+template <class Show, EnvelopeKeys Keys, ShowReader<Show> ReadShow, class Migrate>
 base::Result<MigratedEnvelope, std::string> read_envelope(const boost::json::value& raw, Migrate&& migrate) {
-  auto envelope = legacy::read_value<EncodedWfxFile<Show, Keys>>(raw);
+  auto envelope = legacy::read_value<EncodedWfxFile<Show, Keys, ReadShow>>(raw);
   if (!envelope) return base::Err(std::move(envelope).error());
   auto& file = *envelope;
   auto show = migrate(std::move(file.show_file));
@@ -34,9 +45,9 @@ base::Result<MigratedEnvelope, std::string> read_envelope(const boost::json::val
   return MigratedEnvelope{std::move(*show), std::move(file.pdf), file.backend_data};
 }
 
-template <class Show, EnvelopeKeys Keys = EnvelopeKeys::Camel>
+template <class Show, EnvelopeKeys Keys = EnvelopeKeys::Camel, ShowReader<Show> ReadShow = nullptr>
 base::Result<MigratedEnvelope, std::string> read_envelope(const boost::json::value& raw) {
-  return read_envelope<Show, Keys>(raw, [](Show show) {
+  return read_envelope<Show, Keys, ReadShow>(raw, [](Show show) {
     using migrations::carry_forward;
     return carry_forward(std::move(show));
   });
@@ -69,25 +80,35 @@ base::Result<MigratedEnvelope, std::string> read_generation(FileSchemaVersion ve
       return read_envelope<legacy::v0_10_2::ShowFile>(raw);
     case FileSchemaVersion::V0_10_1:
     case FileSchemaVersion::V0_10_0:
-      return read_envelope<legacy::v0_10_0::ShowFile>(raw);
+      return read_envelope<legacy::v0_10_0::ShowFile, EnvelopeKeys::Camel,
+                           &legacy::deserialize_show_file_from_value_v0_10_0>(raw);
     case FileSchemaVersion::V0_9_6:
-      return read_envelope<legacy::v0_9_6::ShowFile>(raw);
+      return read_envelope<legacy::v0_9_6::ShowFile, EnvelopeKeys::Camel,
+                           &legacy::deserialize_show_file_from_value_v0_9_6>(raw);
     case FileSchemaVersion::V0_9_5:
-      return read_envelope<legacy::v0_9_5::ShowFile>(raw);
+      return read_envelope<legacy::v0_9_5::ShowFile, EnvelopeKeys::Camel,
+                           &legacy::deserialize_show_file_from_value_v0_9_5>(raw);
     case FileSchemaVersion::V0_9_4:
-      return read_envelope<legacy::v0_9_4::ShowFile>(raw);
+      return read_envelope<legacy::v0_9_4::ShowFile, EnvelopeKeys::Camel,
+                           &legacy::deserialize_show_file_from_value_v0_9_4>(raw);
     case FileSchemaVersion::V0_9_3:
-      return read_envelope<legacy::v0_9_3::ShowFile>(raw);
+      return read_envelope<legacy::v0_9_3::ShowFile, EnvelopeKeys::Camel,
+                           &legacy::deserialize_show_file_from_value_v0_9_3>(raw);
     case FileSchemaVersion::V0_9_2:
-      return read_envelope<legacy::v0_9_2::ShowFile>(raw);
+      return read_envelope<legacy::v0_9_2::ShowFile, EnvelopeKeys::Camel,
+                           &legacy::deserialize_show_file_from_value_v0_9_2>(raw);
     case FileSchemaVersion::V0_8_5:
-      return read_envelope<legacy::v0_8_5::ShowFile>(raw);
+      return read_envelope<legacy::v0_8_5::ShowFile, EnvelopeKeys::Camel,
+                           &legacy::deserialize_show_file_from_value_v0_8_5>(raw);
     case FileSchemaVersion::V0_8_3:
-      return read_envelope<legacy::v0_8_3::ShowFile>(raw);
+      return read_envelope<legacy::v0_8_3::ShowFile, EnvelopeKeys::Camel,
+                           &legacy::deserialize_show_file_from_value_v0_8_3>(raw);
     case FileSchemaVersion::V0_7_5:
-      return read_envelope<legacy::v0_7_1::ShowFile, EnvelopeKeys::V0_7_5>(raw);
+      return read_envelope<legacy::v0_7_1::ShowFile, EnvelopeKeys::V0_7_5,
+                           &legacy::deserialize_show_file_from_value_v0_7_5>(raw);
     case FileSchemaVersion::V0_7_1:
-      return read_envelope<legacy::v0_7_1::ShowFile, EnvelopeKeys::V0_7_1>(raw, carry_forward_v0_7_1);
+      return read_envelope<legacy::v0_7_1::ShowFile, EnvelopeKeys::V0_7_1,
+                           &legacy::deserialize_show_file_from_value_v0_7_1>(raw, carry_forward_v0_7_1);
   }
   return base::Err(std::string("unknown schema version"));  // not reached: every version is named above
 }
