@@ -49,6 +49,7 @@ base::Result<void, KelmError> DocumentState::set_record(ContainerIdx idx, Bytes 
   WF_TRY_VOID(read_container_frame_header(record));
   Stored& slot = store_[idx];
   last_.state = nullptr;
+  dead_.forget_alive();
   slot.state.reset();
   slot.record = std::move(record);
   return {};
@@ -75,6 +76,12 @@ Bytes DocumentState::record_bytes(ContainerIdx idx) const {
                                    arena_.get_depth(idx), parent);
   }
   return encode_container_record(*slot.state, id.container_type(), arena_.get_depth(idx), parent);
+}
+
+const Bytes* DocumentState::undecoded_record(ContainerIdx idx) const {
+  auto it = store_.find(idx);
+  if (it == store_.end() || it->second.state || !it->second.record) return nullptr;
+  return &*it->second.record;
 }
 
 void DocumentState::clear() {
@@ -222,6 +229,7 @@ void DocumentState::roll_back_local_undo() {
 }
 
 base::Result<void, KelmError> DocumentState::apply_local_op(const Op& op, IdFull id) {
+  if (can_hold_children(op.container)) dead_.forget_alive();
   if (local_undo_) {
     auto& saved = *local_undo_;
     bool known = std::any_of(saved.begin(), saved.end(), [&](const auto& e) { return e.first == op.container; });
@@ -372,6 +380,7 @@ void DocumentState::report_brought_back(DocEvent& event) {
 
 base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
   if (in_txn_) return base::Err(KelmError::transaction_error("apply_diff should not be called in a transaction"));
+  dead_.forget_alive();
   // Checks before anything changes.
   for (const ContainerDiff& d : batch.diffs) {
     if (journal_ && !has_container(d.idx)) journal_->push_back(JournalEntry{d.idx, std::monostate{}, true});
@@ -459,6 +468,8 @@ std::vector<JournalEntry> DocumentState::take_journal() {
 }
 
 void DocumentState::roll_back_journal(std::vector<JournalEntry> entries, Frontiers frontiers) {
+  // The last state served may be one of the containers dropped here.
+  last_ = LastState{};
   for (std::size_t i = entries.size(); i-- > 0;) {
     JournalEntry& entry = entries[i];
     // Its undo entries come later in the journal and have been undone by now.
