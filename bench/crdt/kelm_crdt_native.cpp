@@ -28,24 +28,36 @@ int fail(const std::string& why) {
   return 1;
 }
 
+bool apply_patch(kelm::TextHandler& text, kelm::Transaction& txn, const wrenfold::TracePatch& p) {
+  if (p.del > 0 && !text.delete_range(&txn, p.pos, p.del)) return false;
+  return p.insert.empty() || text.insert(&txn, p.pos, p.insert);
+}
+
 // A sequential trace through one document: one commit per patch, or one for the whole trace.
-base::Result<void, std::string> replay_sequential(const wrenfold::EditingTrace& trace, std::size_t limit,
-                                                  bool per_patch, kelm::KelmDoc& doc) {
+// Each transaction stays in the result that started it: moving it out would count a move and a
+// destruction per patch that are not the engine's. Kept out of line so that a profile can count
+// the replay alone (callgrind's --toggle-collect).
+[[gnu::noinline]] base::Result<void, std::string> replay_sequential(const wrenfold::EditingTrace& trace,
+                                                                    std::size_t limit, bool per_patch,
+                                                                    kelm::KelmDoc& doc) {
   kelm::TextHandler text = doc.get_text("text");
-  std::optional<kelm::Transaction> txn;
-  auto open = [&] { txn.emplace(std::move(*kelm::Transaction::start(doc.core()))); };
-  open();
-  if (!trace.start_content.empty()) (void)text.insert(&*txn, 0, trace.start_content);
-  for (std::size_t i = 0; i < limit; ++i) {
-    const wrenfold::TracePatch& p = trace.patches[i];
-    if (p.del > 0 && !text.delete_range(&*txn, p.pos, p.del)) return base::Err("patch " + std::to_string(i));
-    if (!p.insert.empty() && !text.insert(&*txn, p.pos, p.insert)) return base::Err("patch " + std::to_string(i));
-    if (per_patch) {
-      txn->commit();
-      open();
+  auto failed = [](std::size_t i) { return base::Err("patch " + std::to_string(i)); };
+  auto first = kelm::Transaction::start(doc.core());
+  if (!first) return base::Err(std::string("no transaction"));
+  if (!trace.start_content.empty()) (void)text.insert(&*first, 0, trace.start_content);
+  if (!per_patch) {
+    for (std::size_t i = 0; i < limit; ++i) {
+      if (!apply_patch(text, *first, trace.patches[i])) return failed(i);
     }
+    first->commit();
+    return {};
   }
-  txn->commit();
+  first->commit();
+  for (std::size_t i = 0; i < limit; ++i) {
+    auto txn = kelm::Transaction::start(doc.core());
+    if (!txn || !apply_patch(text, *txn, trace.patches[i])) return failed(i);
+    txn->commit();
+  }
   return {};
 }
 
@@ -82,9 +94,7 @@ base::Result<void, std::string> replay_concurrent(const wrenfold::EditingTrace& 
     std::optional<kelm::Transaction> txn;
     for (std::size_t j = t.first_patch; j < t.first_patch + t.patch_count; ++j) {
       if (!txn) txn.emplace(std::move(*kelm::Transaction::start(author->core())));
-      const wrenfold::TracePatch& p = trace.patches[j];
-      if (p.del > 0 && !text.delete_range(&*txn, p.pos, p.del)) return base::Err("patch " + std::to_string(j));
-      if (!p.insert.empty() && !text.insert(&*txn, p.pos, p.insert)) return base::Err("patch " + std::to_string(j));
+      if (!apply_patch(text, *txn, trace.patches[j])) return base::Err("patch " + std::to_string(j));
       if (per_patch) txn.reset();  // commits
     }
     txn.reset();

@@ -213,7 +213,7 @@ bool op_can_merge(const Op& last, const Op& next) {
          list_contents_can_merge(last.content, next.content);
 }
 
-bool push_op_merging(std::vector<Op>& ops, Op op) {
+bool push_op_merging(std::vector<Op>& ops, Op&& op) {
   if (!ops.empty() && op_can_merge(ops.back(), op)) {
     merge_list_contents(ops.back().content, op.content);
     return true;

@@ -223,7 +223,7 @@ Op op_slice(const Op& op, std::uint32_t from, std::uint32_t to);
 // Whether next continues last so that push_op_merging joins them.
 bool op_can_merge(const Op& last, const Op& next);
 // Appends op, joining it into the last op when the op merge rule allows. True when merged.
-bool push_op_merging(std::vector<Op>& ops, Op op);
+bool push_op_merging(std::vector<Op>& ops, Op&& op);
 
 // Calls f with every container id the content introduces as a value.
 void for_each_op_container(const OpContent& content, const std::function<void(const ContainerID&)>& f);

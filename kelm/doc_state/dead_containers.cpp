@@ -10,6 +10,7 @@
 namespace kelm {
 
 bool dead_containers_check(DocumentState& state, DeadContainersCache& cache, ContainerIdx idx) {
+  if (cache.known_alive(idx)) return false;
   if (cache.contains(idx)) return true;
   const SharedArena& arena = state.arena();
   boost::container::small_vector<ContainerIdx, 4> path{idx};
@@ -23,7 +24,12 @@ bool dead_containers_check(DocumentState& state, DeadContainersCache& cache, Con
     if (!parent) {
       // The top of the chain: a root is alive unless it stands for a mergeable child, whose
       // parent link is missing; a normal container here was never attached.
-      return !id->is_root() || is_mergeable_child_id(*id);
+      const bool dead = !id->is_root() || is_mergeable_child_id(*id);
+      if (!dead) {
+        cache.last_alive = idx;
+        cache.has_last_alive = true;
+      }
+      return dead;
     }
     if (!child_index(state, *parent, *id)) {
       if (below_mergeable) return true;

@@ -68,6 +68,7 @@ base::Result<void, KelmError> DocumentState::set_record(ContainerIdx idx, Bytes 
   WF_TRY_VOID(read_container_frame_header(record));
   Stored& slot = store_[idx];
   last_.slot = nullptr;
+  dead_.forget_alive();
   slot.state.reset();
   slot.state_size.reset();
   slot.record = std::move(record);
@@ -96,6 +97,12 @@ Bytes DocumentState::record_bytes(ContainerIdx idx) const {
                                    arena_.get_depth(idx), parent);
   }
   return encode_container_record(*slot.state, id.container_type(), arena_.get_depth(idx), parent);
+}
+
+const Bytes* DocumentState::undecoded_record(ContainerIdx idx) const {
+  auto it = store_.find(idx);
+  if (it == store_.end() || it->second.state || !it->second.record) return nullptr;
+  return &*it->second.record;
 }
 
 void DocumentState::clear() {
@@ -245,6 +252,7 @@ void DocumentState::roll_back_local_undo() {
 }
 
 base::Result<void, KelmError> DocumentState::apply_local_op(const Op& op, IdFull id) {
+  if (can_hold_children(op.container)) dead_.forget_alive();
   if (local_undo_) {
     auto& saved = *local_undo_;
     bool known = std::any_of(saved.begin(), saved.end(), [&](const auto& e) { return e.first == op.container; });
@@ -395,6 +403,7 @@ void DocumentState::report_brought_back(DocEvent& event) {
 
 base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
   if (in_txn_) return base::Err(KelmError::transaction_error("apply_diff should not be called in a transaction"));
+  dead_.forget_alive();
   // Checks before anything changes.
   for (const ContainerDiff& d : batch.diffs) {
     if (journal_ && !has_container(d.idx)) journal_->push_back(JournalEntry{d.idx, std::monostate{}, true});
@@ -486,6 +495,7 @@ void DocumentState::roll_back_journal(std::vector<JournalEntry> entries, Frontie
     JournalEntry& entry = entries[i];
     // Its undo entries come later in the journal and have been undone by now.
     if (entry.created) {
+      // The last state served may be the container dropped here.
       if (last_.idx == entry.idx) last_.slot = nullptr;
       store_.erase(entry.idx);
       continue;

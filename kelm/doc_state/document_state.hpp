@@ -94,6 +94,8 @@ class DocumentState {
   // The stored record of a container (a snapshot's state section): the bytes it was read from
   // while never decoded, else its state written afresh with its depth and parent.
   Bytes record_bytes(ContainerIdx idx) const;
+  // The record of a container whose state was never decoded; null otherwise.
+  const Bytes* undecoded_record(ContainerIdx idx) const;
   std::vector<ContainerIdx> container_indexes() const;
   // Drops every container (before a snapshot is loaded afresh).
   void clear();

@@ -1,9 +1,13 @@
 #include "kelm/doc_state/live_containers.hpp"
 
+#include <functional>
+
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/doc_state/document_state.hpp"
 #include "kelm/doc_state/whole_state.hpp"
+#include "kelm/state_codec/state_value_codec.hpp"
+#include "kelm/state_frame/container_frame.hpp"
 
 namespace kelm {
 namespace {
@@ -39,6 +43,45 @@ base::Result<void, KelmError> check_parent_link(const SharedArena& arena, Contai
                                            named(expected) + ", but its registered parent is " + named(found)));
 }
 
+using ChildVisit = std::function<void(const ContainerID&)>;
+
+void visit_container_values(const KelmValue& section, const ChildVisit& visit) {
+  auto one = [&](const KelmValue& v) {
+    if (v.is_container()) visit(v.as_container());
+  };
+  if (section.is_list()) {
+    for (const KelmValue& v : section.as_list()) one(v);
+  } else if (section.is_map()) {
+    for (const auto& [key, v] : section.as_map()) one(v);
+  }
+}
+
+// The children of a map, list or movable list still stored as a record, read from the value
+// section its body starts with; none for other kinds, which need their state decoded.
+std::optional<base::Result<void, KelmError>> children_in_record(BytesView record, ContainerIdx idx,
+                                                                const ChildVisit& visit) {
+  const std::uint8_t kind = idx.kind_code();
+  if (kind != 0 && kind != 1 && kind != 4) return std::nullopt;
+  auto header = read_container_frame_header(record);
+  if (!header) return base::Result<void, KelmError>(header.failure());
+  BytesView body = record.subspan(header->header_len);
+  auto section = kind == 0 ? decode_value_map_section(body) : decode_value_list_section(body);
+  if (!section) return base::Result<void, KelmError>(section.failure());
+  visit_container_values(section->value, visit);
+  return base::Result<void, KelmError>();
+}
+
+// Every container idx holds as a value. Texts and counters hold none and are not decoded.
+base::Result<void, KelmError> for_each_child(DocumentState& state, ContainerIdx idx, const ChildVisit& visit) {
+  if (!can_hold_children(idx)) return {};
+  if (const Bytes* record = state.undecoded_record(idx)) {
+    if (auto read = children_in_record(*record, idx, visit)) return std::move(*read);
+  }
+  WF_TRY(ContainerState * held, state.state_mut(idx));
+  for_each_brought_child(whole_state_diff(*held), visit);
+  return {};
+}
+
 base::Result<std::unordered_set<ContainerIdx>, KelmError> collect_live(DocumentState& state,
                                                                        const std::vector<ContainerIdx>& roots) {
   const SharedArena& arena = state.arena();
@@ -59,10 +102,9 @@ base::Result<std::unordered_set<ContainerIdx>, KelmError> collect_live(DocumentS
     stack.pop_back();
     WF_TRY_VOID(check_parent_link(arena, entry.idx, entry.expected_parent));
     if (!visited.insert(entry.idx).second || !state.has_container(entry.idx)) continue;
-    WF_TRY(ContainerState * held, state.state_mut(entry.idx));
-    for_each_brought_child(whole_state_diff(*held), [&](const ContainerID& child) {
+    WF_TRY_VOID(for_each_child(state, entry.idx, [&](const ContainerID& child) {
       stack.push_back({arena.register_container(child), entry.idx});
-    });
+    }));
   }
   return visited;
 }
@@ -78,7 +120,9 @@ base::Result<LiveSet, KelmError> live_containers(DocumentState& state, std::opti
   cache.reset();
   WF_TRY(std::unordered_set<ContainerIdx> live, collect_live(state, roots));
   // What the set holds that the store does not gets an empty state of its kind.
-  for (ContainerIdx idx : live) (void)state.state_mut(idx);
+  for (ContainerIdx idx : live) {
+    if (!state.has_container(idx)) (void)state.state_mut(idx);
+  }
   std::uint64_t bytes = 4 * std::uint64_t(roots.size()) + 12 * std::uint64_t(live.bucket_count());
   auto shared = std::make_shared<const std::unordered_set<ContainerIdx>>(std::move(live));
   if (!state.in_txn() && bytes <= kLargestCachedSet) cache = LiveContainersCache{state.frontiers(), std::move(roots), shared};

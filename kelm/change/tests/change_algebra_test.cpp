@@ -104,7 +104,7 @@ TEST(PushOpMerging, InsertMergeTable) {
   for (const auto& c : cases) {
     std::vector<Op> ops;
     push_op_merging(ops, insert_op(10, kList, 0, 3, 0));
-    EXPECT_EQ(push_op_merging(ops, c.second), c.merges) << c.name;
+    EXPECT_EQ(push_op_merging(ops, Op(c.second)), c.merges) << c.name;
     EXPECT_EQ(ops.size(), c.merges ? 1u : 2u) << c.name;
     if (c.merges) EXPECT_EQ(std::get<ListInsert>(ops[0].content).slice.values(), ints(0, 5)) << c.name;
   }

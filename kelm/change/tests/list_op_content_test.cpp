@@ -56,7 +56,7 @@ TEST(ListOpContent, DeleteRunsMergeByTheSpanRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Op> ops{c.first};
-    EXPECT_EQ(push_op_merging(ops, c.second), c.merged.has_value());
+    EXPECT_EQ(push_op_merging(ops, Op(c.second)), c.merged.has_value());
     if (c.merged) EXPECT_EQ(std::get<ListDelete>(ops[0].content).span, *c.merged);
   }
 }

@@ -68,6 +68,30 @@ TEST(KelmDoc, AChildContainerSetIntoAMovableListReachesThePeer) {
   EXPECT_EQ(*vc, *vb);
 }
 
+// Typing into a cue's notes, then importing a peer's removal of the cue: the next keystroke is
+// refused, though the notes were found alive by the keystroke before.
+TEST(KelmDoc, NotesTypedIntoAreRefusedOnceAPeersRemovalOfTheirCueArrives) {
+  KelmDoc a(1), b(2);
+  MapHandler show = a.get_map("show");
+  std::optional<Handler> notes;
+  ASSERT_TRUE(a.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                 WF_TRY(Handler made, show.insert_container(&t, "cue", Handler(MapHandler())));
+                 MapHandler cue = *made.get_if<MapHandler>();
+                 WF_TRY(notes, cue.insert_container(&t, "notes", Handler(TextHandler())));
+                 return {};
+               }).ok());
+  TextHandler text = *notes->get_if<TextHandler>();
+  ASSERT_TRUE(a.edit([&](Transaction& t) { return text.insert(&t, 0, "go"); }).ok());
+  auto to_b = a.export_updates(b.oplog_vv());
+  ASSERT_TRUE(to_b.ok() && b.import(*to_b).ok());
+  ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_map("show").remove(&t, "cue"); }).ok());
+  auto to_a = b.export_updates(a.oplog_vv());
+  ASSERT_TRUE(to_a.ok() && a.import(*to_a).ok());
+  auto refused = a.edit([&](Transaction& t) { return text.insert(&t, 2, "!"); });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::ContainerDeleted);
+}
+
 TEST(KelmDoc, LocalUpdatesReachAnotherPeerInAnyOrder) {
   KelmDoc a(1), b(2);
   std::vector<Bytes> blobs;

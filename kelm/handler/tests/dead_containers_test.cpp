@@ -2,13 +2,13 @@
 // dropped, and the refusal of a local op on a dead container.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kelm/handler/handler.hpp"
 #include "kelm/txn/transaction.hpp"
 
 namespace kelm {
 namespace {
-
-
 
 struct DeadFixture {
   DocCoreRef doc = DocCore::create(5);
@@ -99,6 +99,65 @@ TEST_F(DeadTest, DeadAnswersAreKeptPerParentKindUntilSomethingCanBringTheContain
   // The walk asks the tree again and still finds the node deleted.
   EXPECT_TRUE(dead(*meta.idx()));
   t.commit();
+}
+
+// Typing keeps the last container found alive; any change that can cut it off asks again.
+TEST(DeadContainers, AContainerTypedIntoDiesWithTheParentItIsCutFrom) {
+  using CutOff = std::function<base::Result<void, KelmError>(Transaction&, MapHandler&, TextHandler&)>;
+  struct Case {
+    const char* name;
+    // Builds a text below the show root and returns the edit that cuts it off.
+    std::function<base::Result<CutOff, KelmError>(Transaction&, MapHandler&, TextHandler&)> build;
+  };
+  const Case cases[] = {
+      {"map key overwritten",
+       [](Transaction& t, MapHandler& show, TextHandler& notes) -> base::Result<CutOff, KelmError> {
+         WF_TRY(Handler text, show.insert_container(&t, "notes", Handler(TextHandler())));
+         notes = *text.get_if<TextHandler>();
+         return CutOff([](Transaction& t, MapHandler& show, TextHandler&) { return show.insert(&t, "notes", KelmValue(1.0)); });
+       }},
+      {"list element deleted",
+       [](Transaction& t, MapHandler& show, TextHandler& notes) -> base::Result<CutOff, KelmError> {
+         WF_TRY(Handler list, show.insert_container(&t, "cues", Handler(ListHandler())));
+         ListHandler cues = *list.get_if<ListHandler>();
+         WF_TRY(Handler text, cues.insert_container(&t, 0, Handler(TextHandler())));
+         notes = *text.get_if<TextHandler>();
+         return CutOff([cues](Transaction& t, MapHandler&, TextHandler&) mutable { return cues.delete_range(&t, 0, 1); });
+       }},
+      {"movable list element replaced",
+       [](Transaction& t, MapHandler& show, TextHandler& notes) -> base::Result<CutOff, KelmError> {
+         WF_TRY(Handler list, show.insert_container(&t, "order", Handler(MovableListHandler())));
+         MovableListHandler order = *list.get_if<MovableListHandler>();
+         WF_TRY(Handler text, order.push_container(&t, Handler(TextHandler())));
+         notes = *text.get_if<TextHandler>();
+         return CutOff([order](Transaction& t, MapHandler&, TextHandler&) mutable { return order.set(&t, 0, KelmValue(2.0)); });
+       }},
+      {"tree node deleted",
+       [](Transaction& t, MapHandler& show, TextHandler& notes) -> base::Result<CutOff, KelmError> {
+         WF_TRY(Handler made, show.insert_container(&t, "plot", Handler(TreeHandler())));
+         TreeHandler plot = *made.get_if<TreeHandler>();
+         WF_TRY(TreeID node, plot.create(&t, TreeParentId::root(), 0));
+         WF_TRY(MapHandler meta, plot.get_meta(node));
+         WF_TRY(Handler text, meta.insert_container(&t, "notes", Handler(TextHandler())));
+         notes = *text.get_if<TextHandler>();
+         return CutOff([plot, node](Transaction& t, MapHandler&, TextHandler&) mutable { return plot.delete_node(&t, node); });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeadFixture f;
+    Transaction t = f.begin();
+    TextHandler notes;
+    auto cut_off = c.build(t, f.show, notes);
+    ASSERT_TRUE(cut_off.ok()) << cut_off.error().to_string();
+    ASSERT_TRUE(notes.insert(&t, 0, "a").ok());
+    ASSERT_TRUE(notes.insert(&t, 1, "b").ok());
+    ASSERT_TRUE((*cut_off)(t, f.show, notes).ok());
+    auto refused = notes.insert(&t, 2, "c");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().kind(), KelmErrorKind::ContainerDeleted);
+    t.commit();
+  }
 }
 
 TEST_F(DeadTest, ARemovalTakenBackMakesItsContainersAliveAgain) {

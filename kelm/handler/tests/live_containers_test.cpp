@@ -2,6 +2,9 @@
 // container whose parent disagrees with the container holding it.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include "kelm/doc_state/document_state.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/txn/transaction.hpp"
 
@@ -46,6 +49,36 @@ TEST_F(LiveFixture, TheSetHoldsWhatTheRootsReachAndIsKeptForTheVersion) {
   EXPECT_EQ(**in_txn, **set);
   EXPECT_NE(live()->get(), in_txn->get());
   t.commit();
+}
+
+// As a snapshot load leaves them: every container only as its record. The walk reads maps and
+// lists from their records and skips texts and counters, so no state is decoded.
+TEST_F(LiveFixture, RecordsNeverDecodedAreWalkedWithoutDecodingThem) {
+  ASSERT_TRUE(with_transaction(doc, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY(Handler notes, kept->insert_container(&t, "notes", Handler(TextHandler())));
+                TextHandler text = *notes.get_if<TextHandler>();
+                return text.insert(&t, 0, "stand by");
+              }).ok());
+  DocCoreRef loaded = DocCore::create(7);
+  std::unordered_set<ContainerIdx> expected;
+  {
+    std::scoped_lock lock(doc->state_lock(), loaded->state_lock());
+    DocumentState& from = doc->doc_state_locked();
+    auto from_live = from.live_containers();
+    ASSERT_TRUE(from_live.ok());
+    for (ContainerIdx idx : from.container_indexes()) {
+      const ContainerIdx there = loaded->arena().register_container(*doc->arena().idx_to_id(idx));
+      ASSERT_TRUE(loaded->doc_state_locked().set_record(there, from.record_bytes(idx)).ok());
+      if ((*from_live)->count(idx)) expected.insert(there);
+    }
+  }
+  ASSERT_EQ(expected.size(), 5u);  // show, n, cues, the kept cue and its notes
+  std::lock_guard lock(loaded->state_lock());
+  DocumentState& state = loaded->doc_state_locked();
+  auto set = state.live_containers();
+  ASSERT_TRUE(set.ok()) << set.error().to_string();
+  EXPECT_EQ(**set, expected);
+  for (ContainerIdx idx : state.container_indexes()) EXPECT_NE(state.undecoded_record(idx), nullptr);
 }
 
 TEST_F(LiveFixture, AChildWhoseParentIsAnotherContainerIsRefused) {

@@ -36,7 +36,21 @@ void ChangeDag::save_node(ID key) {
 void ChangeDag::put_node(std::shared_ptr<DagNode> node) {
   ID key = node->id_start();
   save_node(key);
-  node_map_[key] = std::move(node);
+  auto [it, inserted] = node_map_.try_emplace(key);
+  it->second = std::move(node);
+  // A new node of the tail's peer may start after the tail.
+  if (inserted && tail_.known && tail_.at->first.peer == key.peer) tail_.known = false;
+}
+
+ChangeDag::NodeMap::iterator ChangeDag::last_node_of(PeerID peer) {
+  if (tail_.known && tail_.at->first.peer == peer) return tail_.at;
+  auto it = node_map_.upper_bound(ID{peer, INT32_MAX});
+  if (it == node_map_.begin()) return node_map_.end();
+  --it;
+  if (it->first.peer != peer) return node_map_.end();
+  tail_.at = it;
+  tail_.known = true;
+  return it;
 }
 
 bool ChangeDag::break_at_dep(ID dep) {
@@ -69,20 +83,22 @@ void ChangeDag::handle_new_change(ID id, Lamport lamport, std::int64_t timestamp
 
   Counter last = saturating_counter_add(id.counter, std::int64_t(len) - 1);
   frontiers_.update_on_new_change(ID{id.peer, last}, deps);
-  if (vv_.get_or_zero(id.peer) != id.counter) {
-    panic("assertion `left == right` failed\n  left: " + std::to_string(vv_.get_or_zero(id.peer)) +
+  // One lookup checks and moves the peer's end (an empty change adds no entry).
+  Counter* end = len > 0 ? &vv_.entry(id.peer) : nullptr;
+  const Counter known_end = end ? *end : vv_.get_or_zero(id.peer);
+  if (known_end != id.counter) {
+    panic("assertion `left == right` failed\n  left: " + std::to_string(known_end) +
           "\n right: " + std::to_string(id.counter));
   }
-  if (len > 0) vv_.insert(id.peer, saturating_counter_add(last, 1));
+  if (end) *end = saturating_counter_add(last, 1);
 
   bool extended = false;
   auto single = deps.as_single();
   if (single && single->peer == id.peer) {
-    auto it = node_map_.upper_bound(ID{id.peer, INT32_MAX});
-    if (it != node_map_.begin()) {
-      --it;
+    auto it = last_node_of(id.peer);
+    if (it != node_map_.end()) {
       const DagNode& node = *it->second;
-      if (node.peer == id.peer && !node.has_dependent) {
+      if (!node.has_dependent) {
         if (node.ctr_end() != id.counter) panic("counter is not continuous");
         if (node.lamport + node.len != lamport) panic("lamport is not continuous");
         auto new_len = static_cast<std::uint32_t>(id.counter - node.cnt) + len;
@@ -184,6 +200,7 @@ void ChangeDag::set_shallow_start(Frontiers start, VersionVector shallow_vv, Fro
 
 void ChangeDag::clear_shallow_start() {
   if (!node_map_.empty()) panic("assertion failed: self.map.is_empty()");
+  tail_.known = false;
   shallow_frontiers_ = {};
   shallow_vv_ = {};
   shallow_root_deps_ = {};
@@ -328,6 +345,7 @@ void ChangeDag::rollback_journal() {
   if (!journal_) return;
   Journal j = std::move(*journal_);
   journal_.reset();
+  tail_.known = false;
   for (auto& [key, node] : j.saved) {
     if (node) node_map_[key] = std::move(node);
     else node_map_.erase(key);

@@ -97,7 +97,22 @@ class ChangeDag {
   void save_node(ID key);
   void put_node(std::shared_ptr<DagNode> node);
 
+  // The node with the greatest start of one peer: where that peer's next change extends the
+  // graph. A run of local commits finds it without a search. A copy starts without it.
+  struct PeerTail {
+    PeerTail() = default;
+    PeerTail(const PeerTail&) {}
+    PeerTail& operator=(const PeerTail&) {
+      known = false;
+      return *this;
+    }
+    NodeMap::iterator at;
+    bool known = false;
+  };
+  NodeMap::iterator last_node_of(PeerID peer);
+
   NodeMap node_map_;
+  PeerTail tail_;
   VersionVector vv_;
   Frontiers frontiers_;
   Frontiers shallow_frontiers_;

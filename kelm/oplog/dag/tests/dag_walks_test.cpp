@@ -118,6 +118,27 @@ TEST(ChangeDag, ExtendsAndSplitsNodes) {
   EXPECT_EQ(dag.vv(), (VersionVector{{A, 11}, {B, 3}}));
 }
 
+// A peer's next change finds the node it extends without a search; a split that leaves a
+// newer node of the peer, or a rollback that drops one, must not leave it at the old one.
+TEST(ChangeDag, APeersChangesExtendItsLastNodeAfterSplitsAndRollbacks) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 5, {});
+  add(dag, {A, 5}, 5, Frontiers::from_id({A, 4}));
+  add(dag, {B, 0}, 1, Frontiers::from_id({A, 2}));  // A splits into 0..2 and 3..9
+  add(dag, {A, 10}, 2, Frontiers::from_id({A, 9}));
+  EXPECT_EQ(dag.get_node({A, 11})->cnt, 3);
+  EXPECT_EQ(dag.node_count(), 3u);
+  dag.open_journal();
+  add(dag, {A, 12}, 1, Frontiers{ID{A, 11}, ID{B, 0}});  // a node of its own: two deps
+  add(dag, {A, 13}, 1, Frontiers::from_id({A, 12}));
+  EXPECT_EQ(dag.get_node({A, 13})->cnt, 12);
+  dag.rollback_journal();
+  add(dag, {A, 12}, 2, Frontiers::from_id({A, 11}));
+  EXPECT_EQ(dag.get_node({A, 13})->cnt, 3);
+  EXPECT_EQ(dag.node_count(), 3u);
+  EXPECT_EQ(dag.vv(), (VersionVector{{A, 14}, {B, 1}}));
+}
+
 TEST(ChangeDag, VersionQueries) {
   ChangeDag dag;
   add(dag, {A, 0}, 5, {});
