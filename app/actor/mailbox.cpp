@@ -17,43 +17,59 @@ Mailbox::~Mailbox() {
 }
 
 void Mailbox::begin() {
-  std::lock_guard lock(mutex_);
-  schedule_locked();
+  bool post = false;
+  {
+    std::lock_guard lock(mutex_);
+    post = claim_drain_locked();
+  }
+  if (post) post_drain();
 }
 
 base::Result<void, ActorSendError> Mailbox::enqueue(std::unique_ptr<Envelope> envelope) {
-  std::lock_guard lock(mutex_);
-  std::optional<ActorSendError> refusal;
-  if (phase_ == Phase::Stopped) {
-    refusal = ActorSendError::stopped();
-  } else if (phase_ == Phase::Restarting) {
-    refusal = ActorSendError::restarting();
-  } else if (queue_.size() >= kMailboxCapacity) {
-    refusal = ActorSendError::mailbox_full();
+  bool post = false;
+  {
+    std::lock_guard lock(mutex_);
+    std::optional<ActorSendError> refusal;
+    if (phase_ == Phase::Stopped) {
+      refusal = ActorSendError::stopped();
+    } else if (phase_ == Phase::Restarting) {
+      refusal = ActorSendError::restarting();
+    } else if (queue_.size() >= kMailboxCapacity) {
+      refusal = ActorSendError::mailbox_full();
+    }
+    if (refusal) {
+      envelope->fail(*refusal);
+      return base::Err(*refusal);
+    }
+    queue_.push_back(std::move(envelope));
+    post = claim_drain_locked();
   }
-  if (refusal) {
-    envelope->fail(*refusal);
-    return base::Err(*refusal);
-  }
-  queue_.push_back(std::move(envelope));
-  schedule_locked();
+  if (post) post_drain();
   return {};
 }
 
 void Mailbox::stop() {
-  std::lock_guard lock(mutex_);
-  if (phase_ == Phase::Stopped) return;
-  phase_ = Phase::Stopped;
-  fail_queued_locked(ActorSendError::stopped());
-  schedule_locked();
+  bool post = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (phase_ == Phase::Stopped) return;
+    phase_ = Phase::Stopped;
+    fail_queued_locked(ActorSendError::stopped());
+    post = claim_drain_locked();
+  }
+  if (post) post_drain();
 }
 
 void Mailbox::restart() {
-  std::lock_guard lock(mutex_);
-  if (phase_ == Phase::Stopped || phase_ == Phase::Restarting) return;
-  phase_ = Phase::Restarting;
-  fail_queued_locked(ActorSendError::restarting());
-  schedule_locked();
+  bool post = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (phase_ == Phase::Stopped || phase_ == Phase::Restarting) return;
+    phase_ = Phase::Restarting;
+    fail_queued_locked(ActorSendError::restarting());
+    post = claim_drain_locked();
+  }
+  if (post) post_drain();
 }
 
 bool Mailbox::stopped() const {
@@ -61,11 +77,15 @@ bool Mailbox::stopped() const {
   return phase_ == Phase::Stopped;
 }
 
-void Mailbox::schedule_locked() {
-  if (draining_) return;
+bool Mailbox::claim_drain_locked() {
+  if (draining_) return false;
   draining_ = true;
+  return true;
+}
+
+void Mailbox::post_drain() {
   // Posted, never dispatched: a thread already running on this strand would otherwise start the
-  // drain inline, under the lock the drain itself takes.
+  // drain inline, inside the caller.
   asio::post(strand_, [self = shared_from_this()] {
     asio::co_spawn(self->strand_, [self] { return self->drain(); }, asio::detached);
   });

@@ -63,7 +63,10 @@ class Mailbox : public std::enable_shared_from_this<Mailbox> {
  private:
   enum class Phase { Starting, Running, Restarting, Stopped };
 
-  void schedule_locked();
+  // Marks the drain as running; true when the caller must post it, which it does once the lock
+  // is released, so the thread it wakes does not block on that lock straight away.
+  bool claim_drain_locked();
+  void post_drain();
   void fail_queued_locked(const ActorSendError& error);
   asio::awaitable<void> drain();
 
