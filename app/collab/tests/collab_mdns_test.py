@@ -111,7 +111,10 @@ def srv_targets(port):
 def set_host_name(name):
     """Whether the daemon took the new host name; a daemon whose bus policy refuses renames
     leaves that check out rather than failing the rest."""
-    return subprocess.run(["avahi-set-host-name", name], capture_output=True, timeout=10).returncode == 0
+    try:
+        return subprocess.run(["avahi-set-host-name", name], capture_output=True, timeout=10).returncode == 0
+    except subprocess.TimeoutExpired:
+        return False
 
 
 def port_of(app, label):
