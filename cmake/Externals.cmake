@@ -19,6 +19,27 @@ if(EMSCRIPTEN)
   endforeach()
   set(CMAKE_CROSSCOMPILING_EMULATOR node --no-experimental-fetch --stack-size=8192)
 
+  # emar and emranlib are Python wrappers that load Emscripten's tool module (about two
+  # CPU-seconds) only to run LLVM's ar, once per library: the libraries are archived with the ar
+  # Emscripten names, directly.
+  if(CMAKE_AR MATCHES "emar" AND EXISTS "${EMSCRIPTEN_ROOT_PATH}/tools/shared.py")
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    execute_process(
+      COMMAND ${Python3_EXECUTABLE} -c
+              "import sys; sys.path.insert(0, sys.argv[1]); from tools import shared; print(shared.LLVM_AR + ';' + shared.LLVM_RANLIB)"
+              ${EMSCRIPTEN_ROOT_PATH}
+      OUTPUT_VARIABLE emscripten_archivers OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+    list(LENGTH emscripten_archivers archiver_count)
+    if(status EQUAL 0 AND archiver_count EQUAL 2)
+      list(GET emscripten_archivers 0 llvm_ar)
+      list(GET emscripten_archivers 1 llvm_ranlib)
+      if(EXISTS "${llvm_ar}" AND EXISTS "${llvm_ranlib}")
+        set(CMAKE_AR ${llvm_ar})
+        set(CMAKE_RANLIB ${llvm_ranlib})
+      endif()
+    endif()
+  endif()
+
   add_library(ext_boost_headers INTERFACE)
   target_include_directories(ext_boost_headers SYSTEM INTERFACE ${wasm_include})
 

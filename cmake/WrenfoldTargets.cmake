@@ -25,6 +25,17 @@ if(WF_SANITIZE)
   endif()
 endif()
 
+# LLVM's linker: the test programs and the application link several times faster with it than
+# with GNU ld, and every flavour links dozens of programs. WebAssembly has its own linker.
+option(WF_LLD "Link with lld where the compiler accepts it" ON)
+if(WF_LLD AND NOT EMSCRIPTEN)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld WF_LINKER_ACCEPTS_LLD)
+  if(WF_LINKER_ACCEPTS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 # Fuzz targets see coverage inside the libraries they drive, not only in their own source.
 if(WF_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
