@@ -77,7 +77,9 @@ if(EMSCRIPTEN)
   add_library(ext_boost_headers INTERFACE)
   target_include_directories(ext_boost_headers SYSTEM INTERFACE ${wasm_include})
 
-  file(WRITE ${PROJECT_BINARY_DIR}/boost_json_src.cpp "#include <boost/json/src.hpp>\n")
+  # Written only when it changes: the native build's sub-build and `scripts/build wasm` configure
+  # this folder in turn, and a fresh file would rebuild Boost.JSON and relink every module.
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/boost_json_src.cpp CONTENT "#include <boost/json/src.hpp>\n")
   add_library(ext_boost_json STATIC ${PROJECT_BINARY_DIR}/boost_json_src.cpp)
   target_link_libraries(ext_boost_json PUBLIC ext_boost_headers)
 
