@@ -7,7 +7,41 @@ find_package(Threads REQUIRED)
 # Where scripts/setup unpacks the C sources of LZ4 and xxHash for the WebAssembly build.
 set(WF_LZ4_SOURCE_DIR ${PROJECT_SOURCE_DIR}/.deps/lz4/lib CACHE PATH "LZ4 and xxHash C sources")
 
+# em++, emcc and emcmake are shell scripts that start `python3` from PATH, or EMSDK_PYTHON. Where
+# `python3` is a version manager's shim (pyenv's runs a dozen shell scripts first, about a
+# CPU-second), every compile and link of the WebAssembly build pays for it: its compilers and
+# linker, and the native build's Emscripten sub-build, are started with EMSDK_PYTHON naming the
+# interpreter the shim would choose.
+set(WF_EMSCRIPTEN_ENV "")
+if(DEFINED ENV{EMSDK_PYTHON})
+  set(WF_EMSCRIPTEN_ENV EMSDK_PYTHON=$ENV{EMSDK_PYTHON})
+else()
+  execute_process(COMMAND python3 -c "import sys; print(sys.executable)"
+                  OUTPUT_VARIABLE emscripten_python OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE status ERROR_QUIET)
+  if(status EQUAL 0 AND IS_ABSOLUTE "${emscripten_python}" AND EXISTS "${emscripten_python}")
+    set(WF_EMSCRIPTEN_ENV EMSDK_PYTHON=${emscripten_python})
+  endif()
+endif()
+
 if(EMSCRIPTEN)
+  # On a miss ccache runs the compiler twice, first only to preprocess, and an em++ start alone
+  # costs half a CPU-second: in depend mode it takes the headers from the compiler's dependency
+  # file instead, and finds the objects an earlier build stored either way.
+  set(compile_env ${WF_EMSCRIPTEN_ENV})
+  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    list(APPEND compile_env CCACHE_DEPEND=true)
+  endif()
+  foreach(launcher CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER CMAKE_CXX_LINKER_LAUNCHER)
+    set(launcher_env ${compile_env})
+    if(launcher STREQUAL "CMAKE_CXX_LINKER_LAUNCHER")
+      set(launcher_env ${WF_EMSCRIPTEN_ENV})
+    endif()
+    if(launcher_env)
+      set(${launcher} ${CMAKE_COMMAND} -E env ${launcher_env} ${${launcher}})
+    endif()
+  endforeach()
+
   # Only Boost and fmt may be seen from /usr/include: a folder of links keeps the host's other
   # headers (and their glibc assumptions) out of the WebAssembly build.
   set(wasm_include ${PROJECT_BINARY_DIR}/wasm-include)
@@ -43,7 +77,9 @@ if(EMSCRIPTEN)
   add_library(ext_boost_headers INTERFACE)
   target_include_directories(ext_boost_headers SYSTEM INTERFACE ${wasm_include})
 
-  file(WRITE ${PROJECT_BINARY_DIR}/boost_json_src.cpp "#include <boost/json/src.hpp>\n")
+  # Written only when it changes: the native build's sub-build and `scripts/build wasm` configure
+  # this folder in turn, and a fresh file would rebuild Boost.JSON and relink every module.
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/boost_json_src.cpp CONTENT "#include <boost/json/src.hpp>\n")
   add_library(ext_boost_json STATIC ${PROJECT_BINARY_DIR}/boost_json_src.cpp)
   target_link_libraries(ext_boost_json PUBLIC ext_boost_headers)
 
