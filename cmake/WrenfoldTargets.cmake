@@ -4,8 +4,6 @@
 # one target; its name is its path with "/" turned into "_" (kelm/encoding -> kelm_encoding).
 # Includes are written from the project root ("kelm/encoding/blob_header.hpp").
 
-include(GoogleTest)
-
 # Optimisation and debug information, chosen by what a whole test run costs (compile, link and
 # run time, disk). Full debug information nearly doubled the compile time of a unit and made the
 # build folders gigabytes large; -O3 compiled no faster code here than -O2 and warned falsely.
@@ -357,10 +355,13 @@ function(wf_batch_lone_test_sources program)
 endfunction()
 
 # wf_register_test_suites(PROGRAM LABELS): after each link, registers CTest tests that each run
-# whole GoogleTest suites of PROGRAM, about WF_CASES_PER_TEST cases (cmake/gtest_suites.cmake). Used where starting the program costs
-# more than a case (Node compiles the whole module at every start). Case counts and failed cases
-# come from each suite's JSON report, listed in tests/PROGRAM.suites (scripts/test-cases).
-set(WF_CASES_PER_TEST 40 CACHE STRING "Cases a WebAssembly test process runs (whole suites)")
+# whole GoogleTest suites of PROGRAM, about WF_CASES_PER_TEST cases (cmake/gtest_suites.cmake).
+# Starting a test program costs more than most cases: under Node the whole module is compiled
+# at every start, and natively a start (dozens of shared libraries, fresh pages) costs about a
+# tenth of a CPU-second, while all 268 common cases run in two seconds in one process. Case counts
+# and failed cases come from each suite's JSON report, listed in tests/PROGRAM.suites
+# (scripts/test-cases).
+set(WF_CASES_PER_TEST 40 CACHE STRING "Cases a test process runs (whole suites)")
 function(wf_register_test_suites program labels)
   set(ctest_file ${PROJECT_BINARY_DIR}/tests/${program}_suites.cmake)
   set(manifest ${PROJECT_BINARY_DIR}/tests/${program}.suites)
@@ -408,20 +409,10 @@ function(wf_link_test_programs)
       target_link_options(${program} PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
                           ${WF_TEST_COMPILE_OPTIONS})
     endif()
+    wf_register_test_suites(${program} "${labels}")
     if("tsan" IN_LIST labels)
-      add_dependencies(wf_tsan_tests ${program})
+      add_dependencies(wf_tsan_tests ${program}_suites)
     endif()
-    if(EMSCRIPTEN)
-      wf_register_test_suites(${program} "${labels}")
-      continue()
-    endif()
-    # Labels are set after discovery: properties handed to gtest_discover_tests lose every list
-    # element after the first on their way to the generated test file.
-    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-    set(label_file ${PROJECT_BINARY_DIR}/tests/${program}_labels.cmake)
-    file(WRITE ${label_file} "if(DEFINED ${program}_TESTS)\n"
-         "  set_tests_properties(\${${program}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
   endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL wf_link_test_programs)
