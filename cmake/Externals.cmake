@@ -25,20 +25,9 @@ else()
 endif()
 
 if(EMSCRIPTEN)
-  # On a miss ccache runs the compiler twice, first only to preprocess, and an em++ start alone
-  # costs half a CPU-second: in depend mode it takes the headers from the compiler's dependency
-  # file instead, and finds the objects an earlier build stored either way.
-  set(compile_env ${WF_EMSCRIPTEN_ENV})
-  if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
-    list(APPEND compile_env CCACHE_DEPEND=true)
-  endif()
   foreach(launcher CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER CMAKE_CXX_LINKER_LAUNCHER)
-    set(launcher_env ${compile_env})
-    if(launcher STREQUAL "CMAKE_CXX_LINKER_LAUNCHER")
-      set(launcher_env ${WF_EMSCRIPTEN_ENV})
-    endif()
-    if(launcher_env)
-      set(${launcher} ${CMAKE_COMMAND} -E env ${launcher_env} ${${launcher}})
+    if(WF_EMSCRIPTEN_ENV)
+      set(${launcher} ${CMAKE_COMMAND} -E env ${WF_EMSCRIPTEN_ENV} ${${launcher}})
     endif()
   endforeach()
 
