@@ -41,7 +41,7 @@ set(WF_UNITY_GROUPS
   kelm/kvstore/sstable.cpp=2
   kelm/kvstore/tests/mem_store_test.cpp=1
   kelm/kvstore/tests/sstable_test.cpp=2
-  kelm/oplog/change_store/tests/change_store_test.cpp=1
+  kelm/oplog/change_store/tests/change_store_test.cpp=2
   kelm/oplog/dag/tests/dag_walks_test.cpp=1
   kelm/oplog/tests/oplog_arena_test.cpp=1
   kelm/oplog/tests/oplog_import_step_test.cpp=1

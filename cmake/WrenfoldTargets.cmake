@@ -275,9 +275,11 @@ endfunction()
 
 # The test sources that no batch of their own folder takes (one-file folders, property tests,
 # sources moved out of their folder's batches) would each read GoogleTest and the libraries'
-# headers alone, about four CPU-seconds apiece: natively they are compiled in batches of their
-# program instead (PROGRAM_lone), each with its folder's WF_TEST_DATA_DIR. A folder whose test
-# target has definitions or options of its own keeps its sources.
+# headers alone, about four CPU-seconds apiece (eight under Emscripten): they are compiled in
+# batches of their program instead (PROGRAM_lone), each with its folder's WF_TEST_DATA_DIR. A
+# folder whose test target has definitions or options of its own keeps its sources. The
+# WebAssembly programs hold fewer folders, so there a batch has other neighbours:
+# scripts/unity-groups checks the batches of both build folders.
 function(wf_batch_lone_test_sources program)
   get_property(parts GLOBAL PROPERTY WF_TEST_PROGRAM_PARTS_${program})
   set(dir ${PROJECT_BINARY_DIR}/tests/unity)
@@ -391,9 +393,7 @@ endfunction()
 function(wf_link_test_programs)
   get_property(programs GLOBAL PROPERTY WF_TEST_PROGRAMS)
   foreach(program IN LISTS programs)
-    # Natively only: the WebAssembly programs hold fewer folders, so their batches would hold
-    # other neighbours than the ones cmake/UnityGroups.cmake was checked against.
-    if(WF_UNITY AND NOT EMSCRIPTEN)
+    if(WF_UNITY)
       wf_batch_lone_test_sources(${program})
     endif()
     get_property(labels GLOBAL PROPERTY WF_TEST_PROGRAM_LABELS_${program})
