@@ -41,6 +41,11 @@ foreach(line IN LISTS lines)
     endif()
   endif()
 endforeach()
+# Every program is linked from test sources: an empty listing means they were left out of it,
+# and its tests would pass by running nothing.
+if(suites STREQUAL "")
+  message(FATAL_ERROR "${PROGRAM} holds no test cases: its test sources were left out of it")
+endif()
 
 set(results ${RESULTS_DIR}/${program_name})
 set(ctest_text "")
