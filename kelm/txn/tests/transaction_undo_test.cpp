@@ -104,7 +104,7 @@ TEST_F(TxnFixture, AnEditThatSucceedsKeepsItsOpsAndNestedEditsJoinIt) {
 TEST_F(TxnFixture, AThrowingEditIsTakenBackAndTheExceptionPassesOn) {
   auto notes = root<TextHandler>("notes", ContainerType::text());
   Transaction txn = begin();
-  EXPECT_THROW(txn.all_or_nothing([&]() -> base::Result<void, KelmError> {
+  EXPECT_THROW((void)txn.all_or_nothing([&]() -> base::Result<void, KelmError> {
     WF_TRY_VOID(notes.insert(&txn, 0, "abc"));
     throw std::runtime_error("edit failed");
   }),
