@@ -5,7 +5,7 @@
 
 #include "app/commands/blocking_pool.hpp"
 #include "app/commands/command_table.hpp"
-#include "app/pdf_jobs/pdf_import_commands.hpp"
+#include "app/commands/pdf_import_commands.hpp"
 #include "app/pdf_migration/pdf_migration_commands.hpp"
 #include "app/pdf_optimization/pdf_optimization_commands.hpp"
 #include "app/state/document_windows.hpp"

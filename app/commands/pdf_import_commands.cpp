@@ -1,4 +1,4 @@
-#include "app/pdf_jobs/pdf_import_commands.hpp"
+#include "app/commands/pdf_import_commands.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,0 +1,50 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/commands/pdf_import_commands.hpp"
+
+namespace wrenfold {
+namespace {
+
+std::vector<std::uint8_t> text_bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST(PdfImportCommandsTest, ImportCommands) {
+  const auto folder = std::filesystem::temp_directory_path() / ("wf-import-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "Script.PDF") << "%PDF-1.4 fake";
+  std::ofstream(folder / "notes.txt") << "x";
+  std::ofstream(folder / "broken.wfx") << "{";
+  PdfImportJobs jobs;
+  const auto selection = load_pdf_import_file(jobs, (folder / "Script.PDF").string(), std::nullopt);
+  ASSERT_TRUE(selection) << selection.error();
+  EXPECT_EQ(*selection, R"({"jobId":"pdf-import-0","fileName":"Script.PDF","filePath":")" +
+                            (folder / "Script.PDF").string() + R"("})");
+  EXPECT_EQ(*get_pdf_import_bytes(jobs, "pdf-import-0"), text_bytes("%PDF-1.4 fake"));
+  EXPECT_EQ(*get_pdf_import_bytes(jobs, "pdf-import-0"), text_bytes("%PDF-1.4 fake"));
+  jobs.consume("pdf-import-0");
+  EXPECT_EQ(get_pdf_import_bytes(jobs, "pdf-import-0").error(), "PDF import job not found or already consumed");
+  EXPECT_EQ(load_pdf_import_file(jobs, (folder / "notes.txt").string(), std::nullopt).error(),
+            "Please choose a PDF or WFX file.");
+  EXPECT_EQ(load_pdf_import_file(jobs, (folder / "noextension").string(), std::nullopt).error(),
+            "Please choose a PDF or WFX file.");
+  EXPECT_EQ(load_pdf_import_file(jobs, (folder / "missing.pdf").string(), std::nullopt).error(),
+            "Unable to read PDF file: No such file or directory");
+  EXPECT_EQ(load_pdf_import_file(jobs, (folder / "broken.wfx").string(), std::nullopt).error().rfind(
+                "Failed to read WFX file: ", 0),
+            0u);
+  EXPECT_EQ(jobs.bytes_held(), 0u);  // no job made by the failures
+  clear_pdf_import_job(jobs, "pdf-import-77");
+  PendingPdfImportPath pending;
+  pending.set("/a.pdf");
+  EXPECT_EQ(take_pending_pdf_import(pending), "/a.pdf");
+  EXPECT_EQ(take_pending_pdf_import(pending), std::nullopt);
+  EXPECT_EQ(pdf_file_name_or_default("/"), "PDF");
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace wrenfold
