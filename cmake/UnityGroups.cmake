@@ -8,13 +8,19 @@ set(WF_UNITY_GROUPS
   app/pdf_optimization/pdf_optimizer.cpp=1
   app/shell/tests/permissions_test.cpp=1
   common/legacy/engine/read_error.cpp=1
+  common/legacy/v0_10_0/tests/category_visibility_test.cpp=2
   common/legacy/v0_8_3/tests/records_test.cpp=1
-  common/legacy/v0_9_2/tests/records_test.cpp=2
+  common/legacy/v0_8_5/tests/records_test.cpp=2
+  common/legacy/v0_9_2/tests/records_test.cpp=4
   common/legacy/v0_9_3/tests/records_test.cpp=3
-  common/legacy/v0_9_4/tests/records_test.cpp=4
+  common/legacy/v0_9_4/tests/records_test.cpp=6
+  common/legacy/v0_9_5/tests/records_test.cpp=6
+  common/legacy/v0_9_6/tests/records_test.cpp=8
+  common/migrations/tests/preservation_maps_test.cpp=10
   common/repair/tests/layered_repair_test.cpp=1
   common/repair/tests/property/repair_equivalence_test.cpp=2
   common/repair/tests/reference_repair_test.cpp=2
+  common/show/tests/record_values_test.cpp=2
   common/transforms/tests/ui_actions_test.cpp=1
   kelm/change/op.cpp=1
   kelm/change/tests/debug_forms_test.cpp=1
@@ -26,6 +32,7 @@ set(WF_UNITY_GROUPS
   kelm/change_block/tests/property/change_block_properties_test.cpp=3
   kelm/container/list/tests/list_state_test.cpp=1
   kelm/container/map/tests/map_state_test.cpp=2
+  kelm/container/map/tests/property/map_codec_properties_test.cpp=1
   kelm/container/movable_list/tests/movable_list_state_codec_test.cpp=4
   kelm/container/richtext/state/tests/property/richtext_diff_properties_test.cpp=1
   kelm/container/richtext/tests/richtext_range_reads_test.cpp=1
@@ -33,6 +40,8 @@ set(WF_UNITY_GROUPS
   kelm/container/richtext/tracker/tests/tracker_test.cpp=1
   kelm/container/tree/tests/tree_state_codec_test.cpp=1
   kelm/container/tree/tests/tree_state_test.cpp=2
+  kelm/diff_calc/tests/document_diff_test.cpp=2
+  kelm/diff_calc/tests/property/document_diff_properties_test.cpp=1
   kelm/diff_calc/tests/property/three_peer_properties_test.cpp=2
   kelm/handler/tests/document_edit_test.cpp=1
   kelm/handler/tests/handler_test.cpp=2
@@ -41,10 +50,13 @@ set(WF_UNITY_GROUPS
   kelm/kvstore/sstable.cpp=2
   kelm/kvstore/tests/mem_store_test.cpp=1
   kelm/kvstore/tests/sstable_test.cpp=2
-  kelm/oplog/change_store/tests/change_store_test.cpp=2
+  kelm/oplog/change_store/tests/change_store_queries_test.cpp=2
+  kelm/oplog/change_store/tests/change_store_test.cpp=4
   kelm/oplog/dag/tests/dag_walks_test.cpp=1
-  kelm/oplog/tests/oplog_arena_test.cpp=1
-  kelm/oplog/tests/oplog_import_step_test.cpp=1
+  kelm/oplog/history_cache/tests/property/history_cache_properties_test.cpp=1
+  kelm/oplog/tests/oplog_arena_test.cpp=3
+  kelm/oplog/tests/oplog_import_step_test.cpp=4
+  kelm/oplog/tests/property/oplog_properties_test.cpp=1
   kelm/version/tests/version_span_diff_test.cpp=3
   kelm/version/tests/version_vector_test.cpp=2
 )

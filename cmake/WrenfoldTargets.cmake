@@ -124,6 +124,7 @@ function(wf_unity_sources out name)
   list(SORT groups COMPARE NATURAL)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity)
   set(units "")
+  set(batched "")
   foreach(group IN LISTS groups)
     list(LENGTH group_${group} count)
     if(count LESS 2)
@@ -131,6 +132,7 @@ function(wf_unity_sources out name)
       continue()
     endif()
     list(SORT group_${group})
+    list(APPEND batched ${group_${group}})
     set(texts "")
     foreach(source IN LISTS group_${group})
       file(RELATIVE_PATH rel ${dir} ${source})
@@ -141,6 +143,8 @@ function(wf_unity_sources out name)
   endforeach()
   set(${out} ${units} ${single} PARENT_SCOPE)
   set(${out}_ALONE ${single} PARENT_SCOPE)
+  set(${out}_UNITS ${units} PARENT_SCOPE)
+  set(${out}_BATCHED ${batched} PARENT_SCOPE)
 endfunction()
 
 # wf_write_batches(OUT DIR PREFIX TEXTS...): writes the texts (one per source) in batches of
@@ -271,15 +275,19 @@ function(wf_tests)
   endif()
   set_property(GLOBAL APPEND PROPERTY WF_TEST_PROGRAM_PARTS_${program} ${name})
   set_property(TARGET ${name} PROPERTY WF_ALONE_SOURCES ${ARG_SOURCES_ALONE})
+  set_property(TARGET ${name} PROPERTY WF_BATCHED_SOURCES ${ARG_SOURCES_BATCHED})
+  set_property(TARGET ${name} PROPERTY WF_BATCH_UNITS ${ARG_SOURCES_UNITS})
 endfunction()
 
-# The test sources that no batch of their own folder takes (one-file folders, property tests,
-# sources moved out of their folder's batches) would each read GoogleTest and the libraries'
-# headers alone, about four CPU-seconds apiece (eight under Emscripten): they are compiled in
-# batches of their program instead (PROGRAM_lone), each with its folder's WF_TEST_DATA_DIR. A
-# folder whose test target has definitions or options of its own keeps its sources. The
-# WebAssembly programs hold fewer folders, so there a batch has other neighbours:
-# scripts/unity-groups checks the batches of both build folders.
+# A folder's test sources are compiled in batches of their program (PROGRAM_lone), each with its
+# folder's WF_TEST_DATA_DIR, not in batches of the folder: most folders hold two to four test
+# sources, and a batch of one folder read GoogleTest and the libraries' headers, and expanded
+# the same test templates (matchers, RapidCheck generators, the engine's handlers), again for a
+# few cases each. Two such batches compiled as one took 30% less CPU; a one-file folder alone
+# took about four CPU-seconds (eight under Emscripten). A folder whose test target has
+# definitions or options of its own keeps its sources. The WebAssembly programs hold fewer
+# folders, so there a batch has other neighbours: scripts/unity-groups checks the batches of
+# both build folders.
 function(wf_batch_lone_test_sources program)
   get_property(parts GLOBAL PROPERTY WF_TEST_PROGRAM_PARTS_${program})
   set(dir ${PROJECT_BINARY_DIR}/tests/unity)
@@ -288,6 +296,14 @@ function(wf_batch_lone_test_sources program)
   set(common_definitions "")
   foreach(part IN LISTS parts)
     get_target_property(alone ${part} WF_ALONE_SOURCES)
+    get_target_property(batched ${part} WF_BATCHED_SOURCES)
+    get_target_property(batch_units ${part} WF_BATCH_UNITS)
+    foreach(property alone batched batch_units)
+      if(NOT ${property})
+        set(${property} "")
+      endif()
+    endforeach()
+    list(APPEND alone ${batched})
     get_target_property(definitions ${part} COMPILE_DEFINITIONS)
     get_target_property(options ${part} COMPILE_OPTIONS)
     get_target_property(part_dir ${part} SOURCE_DIR)
@@ -329,6 +345,9 @@ function(wf_batch_lone_test_sources program)
     if(moved)
       get_target_property(sources ${part} SOURCES)
       list(REMOVE_ITEM sources ${moved})
+      if(batch_units)
+        list(REMOVE_ITEM sources ${batch_units})
+      endif()
       if(NOT sources)
         # An object library needs a source; this one is empty.
         set(sources ${dir}/empty.cpp)
