@@ -61,4 +61,7 @@ struct Record<v0_10_0::ShowFile> {
   }
 };
 
+// The show document is read in many units: its codec is compiled once, in this library.
+WF_LEGACY_COMPILED_RECORD(v0_10_0::ShowFile);
+
 }  // namespace wrenfold::legacy

@@ -39,4 +39,7 @@ struct Record<v0_10_2::ShowFileOf<Cue, User, Settings>> {
   }
 };
 
+// The show document is read in many units: its codec is compiled once, in this library.
+WF_LEGACY_COMPILED_RECORD(v0_10_2::ShowFile);
+
 }  // namespace wrenfold::legacy

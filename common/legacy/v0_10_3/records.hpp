@@ -3,3 +3,10 @@
 
 #include "common/legacy/v0_10_2/records.hpp"
 #include "common/legacy/v0_10_3/types.hpp"
+
+namespace wrenfold::legacy {
+
+// The show document is read in many units: its codec is compiled once, in this library.
+WF_LEGACY_COMPILED_RECORD(v0_10_3::ShowFile);
+
+}  // namespace wrenfold::legacy

@@ -40,4 +40,7 @@ inline std::map<std::string, v0_11_0::UserSettings> default_users_for<v0_11_0::U
   return v0_11_0::default_user_settings_by_username();
 }
 
+// The show document is read in many units: its codec is compiled once, in this library.
+WF_LEGACY_COMPILED_RECORD(v0_11_0::ShowFile);
+
 }  // namespace wrenfold::legacy

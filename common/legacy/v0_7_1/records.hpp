@@ -184,4 +184,7 @@ struct Record<v0_7_1::ShowFile> {
   }
 };
 
+// The show document is read in many units: its codec is compiled once, in this library.
+WF_LEGACY_COMPILED_RECORD(v0_7_1::ShowFile);
+
 }  // namespace wrenfold::legacy

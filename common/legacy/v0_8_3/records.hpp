@@ -65,4 +65,7 @@ struct Record<v0_8_3::ShowFile> {
   }
 };
 
+// The show document is read in many units: its codec is compiled once, in this library.
+WF_LEGACY_COMPILED_RECORD(v0_8_3::ShowFile);
+
 }  // namespace wrenfold::legacy

@@ -52,4 +52,7 @@ struct TaggedUnion<v0_9_3::WidgetType> {
                                                          "previousPageButton", "pageButtonPair"};
 };
 
+// The show document is read in many units: its codec is compiled once, in this library.
+WF_LEGACY_COMPILED_RECORD(v0_9_3::ShowFile);
+
 }  // namespace wrenfold::legacy

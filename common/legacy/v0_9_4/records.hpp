@@ -42,4 +42,7 @@ struct Record<v0_9_4::ShowFileSettings> {
   }
 };
 
+// The show document is read in many units: its codec is compiled once, in this library.
+WF_LEGACY_COMPILED_RECORD(v0_9_4::ShowFile);
+
 }  // namespace wrenfold::legacy

@@ -14,4 +14,7 @@ struct TaggedUnion<v0_9_5::WidgetType> {
       "nextUpcomingCue", "nextUpcomingCuesList", "flaggedCuesList"};
 };
 
+// The show document is read in many units: its codec is compiled once, in this library.
+WF_LEGACY_COMPILED_RECORD(v0_9_5::ShowFile);
+
 }  // namespace wrenfold::legacy

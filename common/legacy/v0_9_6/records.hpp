@@ -78,4 +78,7 @@ struct Record<v0_9_6::CueState> {
   }
 };
 
+// The show document is read in many units: its codec is compiled once, in this library.
+WF_LEGACY_COMPILED_RECORD(v0_9_6::ShowFile);
+
 }  // namespace wrenfold::legacy
