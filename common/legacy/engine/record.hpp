@@ -230,30 +230,4 @@ struct RecordCodec {
 template <class T>
 struct Codec<T, std::enable_if_t<detail::is_record<T>::value>> : RecordCodec<T> {};
 
-// A record read from many units (a generation's whole show document) is expanded once, in its
-// generation's library, rather than again in every reader, migration and test that names it;
-// expanding one show document's codecs costs seconds of compile time. Its records.hpp says
-// `WF_LEGACY_COMPILED_RECORD(T);` and one source of the library holds
-// `template struct CompiledRecordCodec<T>;`.
-template <class T>
-struct CompiledRecordCodec {
-  static ReadResult<T> read(const json::value& v);
-  static json::value write(const T& value);
-};
-
-// Declares a record's codec compiled elsewhere (the type may hold commas, hence the list).
-#define WF_LEGACY_COMPILED_RECORD(...)                                        \
-  template <>                                                                \
-  struct Codec<__VA_ARGS__> : CompiledRecordCodec<__VA_ARGS__> {};           \
-  extern template struct CompiledRecordCodec<__VA_ARGS__>
-
-template <class T>
-ReadResult<T> CompiledRecordCodec<T>::read(const json::value& v) {
-  return RecordCodec<T>::read(v);
-}
-template <class T>
-json::value CompiledRecordCodec<T>::write(const T& value) {
-  return RecordCodec<T>::write(value);
-}
-
 }  // namespace wrenfold::legacy

@@ -61,7 +61,8 @@ struct Record<v0_10_0::ShowFile> {
   }
 };
 
-// The show document is read in many units: its codec is compiled once, in this library.
-WF_LEGACY_COMPILED_RECORD(v0_10_0::ShowFile);
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_10_0::PerformanceLayout);
+WF_LEGACY_COMPILED_CODEC(v0_10_0::ShowFile);
 
 }  // namespace wrenfold::legacy

@@ -39,7 +39,9 @@ struct Record<v0_10_2::ShowFileOf<Cue, User, Settings>> {
   }
 };
 
-// The show document is read in many units: its codec is compiled once, in this library.
-WF_LEGACY_COMPILED_RECORD(v0_10_2::ShowFile);
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_10_2::CueExtensionData);
+WF_LEGACY_COMPILED_CODEC(v0_10_2::CueState);
+WF_LEGACY_COMPILED_CODEC(v0_10_2::ShowFile);
 
 }  // namespace wrenfold::legacy

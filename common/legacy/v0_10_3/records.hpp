@@ -6,7 +6,8 @@
 
 namespace wrenfold::legacy {
 
-// The show document is read in many units: its codec is compiled once, in this library.
-WF_LEGACY_COMPILED_RECORD(v0_10_3::ShowFile);
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_10_3::CueState);
+WF_LEGACY_COMPILED_CODEC(v0_10_3::ShowFile);
 
 }  // namespace wrenfold::legacy

@@ -128,7 +128,7 @@ struct Record<v0_12_2::ShowFileOf<User>> {
   }
 };
 
-// The show document is read in many units: its codec is compiled once, in this library.
-WF_LEGACY_COMPILED_RECORD(v0_12_2::ShowFile);
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_12_2::ShowFile);
 
 }  // namespace wrenfold::legacy

@@ -4,8 +4,6 @@
 
 namespace wrenfold::legacy {
 
-template struct CompiledRecordCodec<v0_7_1::ShowFile>;
-
 ReadResult<v0_7_1::ShowFile> deserialize_show_file_from_value_v0_7_1(const boost::json::value& value) {
   return read_value<v0_7_1::ShowFile>(value);
 }

@@ -65,7 +65,9 @@ struct Record<v0_8_3::ShowFile> {
   }
 };
 
-// The show document is read in many units: its codec is compiled once, in this library.
-WF_LEGACY_COMPILED_RECORD(v0_8_3::ShowFile);
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_8_3::CueExtensionData);
+WF_LEGACY_COMPILED_CODEC(v0_8_3::CueState);
+WF_LEGACY_COMPILED_CODEC(v0_8_3::ShowFile);
 
 }  // namespace wrenfold::legacy

@@ -41,7 +41,7 @@ struct Record<v0_8_5::ShowFileOf<Cue, Category, User, Settings>> {
   }
 };
 
-// The show document is read in many units: its codec is compiled once, in this library.
-WF_LEGACY_COMPILED_RECORD(v0_8_5::ShowFile);
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_8_5::ShowFile);
 
 }  // namespace wrenfold::legacy

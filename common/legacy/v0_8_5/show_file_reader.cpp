@@ -4,8 +4,6 @@
 
 namespace wrenfold::legacy {
 
-template struct CompiledRecordCodec<v0_8_5::ShowFile>;
-
 ReadResult<v0_8_5::ShowFile> deserialize_show_file_from_value_v0_8_5(const boost::json::value& value) {
   return read_value<v0_8_5::ShowFile>(value);
 }

@@ -78,7 +78,9 @@ struct Record<v0_9_6::CueState> {
   }
 };
 
-// The show document is read in many units: its codec is compiled once, in this library.
-WF_LEGACY_COMPILED_RECORD(v0_9_6::ShowFile);
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_9_6::CueExtensionData);
+WF_LEGACY_COMPILED_CODEC(v0_9_6::CueState);
+WF_LEGACY_COMPILED_CODEC(v0_9_6::ShowFile);
 
 }  // namespace wrenfold::legacy

@@ -1,8 +1,0 @@
-// The one copy of this generation's show document codec (records.hpp says why).
-#include "common/legacy/v0_10_2/records.hpp"
-
-namespace wrenfold::legacy {
-
-template struct CompiledRecordCodec<v0_10_2::ShowFile>;
-
-}  // namespace wrenfold::legacy
