@@ -33,8 +33,8 @@ namespace wrenfold {
 namespace {
 
 // Reads the envelope with the generation's show reader, then `migrate` runs every remaining step.
-// The generations whose show reader is compiled in their own library are read by it: compiling
-// their readers again here made this one unit the slowest of the build.
+// Every generation's show document codec is compiled in its own library, so this unit expands
+// only the envelopes: expanding the show codecs here as well made it the slowest of the build.
 template <class Show, EnvelopeKeys Keys, ShowReader<Show> ReadShow, class Migrate>
 base::Result<MigratedEnvelope, std::string> read_envelope(const boost::json::value& raw, Migrate&& migrate) {
   auto envelope = legacy::read_value<EncodedWfxFile<Show, Keys, ReadShow>>(raw);

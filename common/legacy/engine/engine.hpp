@@ -59,6 +59,7 @@
 #pragma once
 
 #include "common/legacy/engine/codec.hpp"
+#include "common/legacy/engine/compiled_codec.hpp"
 #include "common/legacy/engine/enumeration.hpp"
 #include "common/legacy/engine/read_error.hpp"
 #include "common/legacy/engine/record.hpp"

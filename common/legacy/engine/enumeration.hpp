@@ -95,7 +95,7 @@ struct KeyCodec<E, std::enable_if_t<std::is_enum_v<E> && detail::has_enum_names<
 };
 
 template <class U>
-struct Codec<U, std::enable_if_t<detail::is_tagged_union<U>::value>> {
+struct TaggedUnionCodec {
   using Variant = decltype(U::value);
   static constexpr const auto& names = TaggedUnion<U>::names;
   static constexpr std::size_t count = std::variant_size_v<Variant>;
@@ -167,6 +167,9 @@ struct Codec<U, std::enable_if_t<detail::is_tagged_union<U>::value>> {
     }
   }
 };
+
+template <class U>
+struct Codec<U, std::enable_if_t<detail::is_tagged_union<U>::value>> : TaggedUnionCodec<U> {};
 
 // Tries each reader in order; the first that reads gives the value, the others' errors are
 // dropped. With none: "data did not match any variant of untagged enum Name".

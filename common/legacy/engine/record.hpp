@@ -218,7 +218,7 @@ json::object write_record(const T& value) {
 }
 
 template <class T>
-struct Codec<T, std::enable_if_t<detail::is_record<T>::value>> {
+struct RecordCodec {
   static ReadResult<T> read(const json::value& v) {
     if (v.is_object()) return detail::RecordReader<T>::read_object(v.get_object());
     if (v.is_array()) return detail::RecordReader<T>::read_array(v.get_array());
@@ -226,5 +226,8 @@ struct Codec<T, std::enable_if_t<detail::is_record<T>::value>> {
   }
   static json::value write(const T& value) { return write_record(value); }
 };
+
+template <class T>
+struct Codec<T, std::enable_if_t<detail::is_record<T>::value>> : RecordCodec<T> {};
 
 }  // namespace wrenfold::legacy

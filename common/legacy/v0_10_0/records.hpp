@@ -61,4 +61,8 @@ struct Record<v0_10_0::ShowFile> {
   }
 };
 
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_10_0::PerformanceLayout);
+WF_LEGACY_COMPILED_CODEC(v0_10_0::ShowFile);
+
 }  // namespace wrenfold::legacy

@@ -39,4 +39,9 @@ struct Record<v0_10_2::ShowFileOf<Cue, User, Settings>> {
   }
 };
 
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_10_2::CueExtensionData);
+WF_LEGACY_COMPILED_CODEC(v0_10_2::CueState);
+WF_LEGACY_COMPILED_CODEC(v0_10_2::ShowFile);
+
 }  // namespace wrenfold::legacy

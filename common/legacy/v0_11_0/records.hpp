@@ -40,4 +40,8 @@ inline std::map<std::string, v0_11_0::UserSettings> default_users_for<v0_11_0::U
   return v0_11_0::default_user_settings_by_username();
 }
 
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_11_0::PerformanceLayout);
+WF_LEGACY_COMPILED_CODEC(v0_11_0::ShowFile);
+
 }  // namespace wrenfold::legacy

@@ -58,4 +58,7 @@ inline std::map<std::string, v0_12_1::UserSettings> default_users_for<v0_12_1::U
   return v0_12_1::default_user_settings_by_username();
 }
 
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_12_1::ShowFile);
+
 }  // namespace wrenfold::legacy

@@ -128,4 +128,7 @@ struct Record<v0_12_2::ShowFileOf<User>> {
   }
 };
 
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_12_2::ShowFile);
+
 }  // namespace wrenfold::legacy

@@ -184,4 +184,10 @@ struct Record<v0_7_1::ShowFile> {
   }
 };
 
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_7_1::CueExtensionData);
+WF_LEGACY_COMPILED_CODEC(v0_7_1::PerformanceLayout);
+WF_LEGACY_COMPILED_CODEC(v0_7_1::CueState);
+WF_LEGACY_COMPILED_CODEC(v0_7_1::ShowFile);
+
 }  // namespace wrenfold::legacy

@@ -65,4 +65,9 @@ struct Record<v0_8_3::ShowFile> {
   }
 };
 
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_8_3::CueExtensionData);
+WF_LEGACY_COMPILED_CODEC(v0_8_3::CueState);
+WF_LEGACY_COMPILED_CODEC(v0_8_3::ShowFile);
+
 }  // namespace wrenfold::legacy

@@ -41,4 +41,7 @@ struct Record<v0_8_5::ShowFileOf<Cue, Category, User, Settings>> {
   }
 };
 
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_8_5::ShowFile);
+
 }  // namespace wrenfold::legacy

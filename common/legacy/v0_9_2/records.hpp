@@ -32,4 +32,7 @@ struct Record<v0_9_2::CueCategory> {
   }
 };
 
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_9_2::ShowFile);
+
 }  // namespace wrenfold::legacy

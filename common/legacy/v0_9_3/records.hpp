@@ -52,4 +52,10 @@ struct TaggedUnion<v0_9_3::WidgetType> {
                                                          "previousPageButton", "pageButtonPair"};
 };
 
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_9_3::CueExtensionData);
+WF_LEGACY_COMPILED_CODEC(v0_9_3::CueState);
+WF_LEGACY_COMPILED_CODEC(v0_9_3::PerformanceLayout);
+WF_LEGACY_COMPILED_CODEC(v0_9_3::ShowFile);
+
 }  // namespace wrenfold::legacy

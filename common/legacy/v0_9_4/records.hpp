@@ -42,4 +42,9 @@ struct Record<v0_9_4::ShowFileSettings> {
   }
 };
 
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_9_4::CueExtensionData);
+WF_LEGACY_COMPILED_CODEC(v0_9_4::CueState);
+WF_LEGACY_COMPILED_CODEC(v0_9_4::ShowFile);
+
 }  // namespace wrenfold::legacy

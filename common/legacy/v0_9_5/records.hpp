@@ -14,4 +14,8 @@ struct TaggedUnion<v0_9_5::WidgetType> {
       "nextUpcomingCue", "nextUpcomingCuesList", "flaggedCuesList"};
 };
 
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_9_5::PerformanceLayout);
+WF_LEGACY_COMPILED_CODEC(v0_9_5::ShowFile);
+
 }  // namespace wrenfold::legacy

@@ -78,4 +78,9 @@ struct Record<v0_9_6::CueState> {
   }
 };
 
+// Read in many units: compiled once, in this library (compiled_codec.hpp says why).
+WF_LEGACY_COMPILED_CODEC(v0_9_6::CueExtensionData);
+WF_LEGACY_COMPILED_CODEC(v0_9_6::CueState);
+WF_LEGACY_COMPILED_CODEC(v0_9_6::ShowFile);
+
 }  // namespace wrenfold::legacy

@@ -1,0 +1,10 @@
+// The one copy of the codecs this generation's records.hpp declares compiled.
+#include "common/legacy/v0_10_2/records.hpp"
+
+namespace wrenfold::legacy {
+
+template struct CompiledCodec<v0_10_2::CueExtensionData>;
+template struct CompiledCodec<v0_10_2::CueState>;
+template struct CompiledCodec<v0_10_2::ShowFile>;
+
+}  // namespace wrenfold::legacy

@@ -1,0 +1,9 @@
+// The one copy of the codecs this generation's records.hpp declares compiled.
+#include "common/legacy/v0_10_3/records.hpp"
+
+namespace wrenfold::legacy {
+
+template struct CompiledCodec<v0_10_3::CueState>;
+template struct CompiledCodec<v0_10_3::ShowFile>;
+
+}  // namespace wrenfold::legacy

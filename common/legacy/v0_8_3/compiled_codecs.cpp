@@ -1,0 +1,10 @@
+// The one copy of the codecs this generation's records.hpp declares compiled.
+#include "common/legacy/v0_8_3/records.hpp"
+
+namespace wrenfold::legacy {
+
+template struct CompiledCodec<v0_8_3::CueExtensionData>;
+template struct CompiledCodec<v0_8_3::CueState>;
+template struct CompiledCodec<v0_8_3::ShowFile>;
+
+}  // namespace wrenfold::legacy

@@ -1,0 +1,11 @@
+// The one copy of the codecs this generation's records.hpp declares compiled.
+#include "common/legacy/v0_9_3/records.hpp"
+
+namespace wrenfold::legacy {
+
+template struct CompiledCodec<v0_9_3::CueExtensionData>;
+template struct CompiledCodec<v0_9_3::CueState>;
+template struct CompiledCodec<v0_9_3::PerformanceLayout>;
+template struct CompiledCodec<v0_9_3::ShowFile>;
+
+}  // namespace wrenfold::legacy
