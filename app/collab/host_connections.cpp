@@ -13,6 +13,7 @@
 #include "app/wfx_file/wfx_file.hpp"
 #include "common/collab_messages/collab_frame.hpp"
 #include "common/collab_messages/ws_text_message.hpp"
+#include "kelm/doc/kelm_doc.hpp"
 
 namespace wrenfold::app::collab {
 
