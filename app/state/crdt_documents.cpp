@@ -29,6 +29,12 @@ base::Result<kelm::Bytes, std::string> CrdtDocument::export_updates(const kelm::
   return std::move(blob).value();
 }
 
+base::Result<kelm::Bytes, std::string> CrdtDocument::export_snapshot() const {
+  auto blob = doc_->export_blob(kelm::ExportSnapshot{});
+  if (!blob) return base::Err(blob.error().to_string());
+  return std::move(blob).value();
+}
+
 base::Result<std::shared_ptr<const std::string>, std::string> CrdtDocument::to_json_text() const {
   auto at = doc_->state_frontiers();
   if (cached_text_ && cached_text_->at == at) return cached_text_->text;

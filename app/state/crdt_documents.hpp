@@ -63,6 +63,8 @@ class CrdtDocument {
 
   // Every change `from` lacks, as one update blob.
   base::Result<kelm::Bytes, std::string> export_updates(const kelm::VersionVector& from) const;
+  // The whole document as one snapshot blob.
+  base::Result<kelm::Bytes, std::string> export_snapshot() const;
   // Imports an update blob of a replica or peer; all or nothing.
   base::Result<kelm::ImportStatus, std::string> import_updates(kelm::BytesView blob);
 
