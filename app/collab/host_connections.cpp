@@ -168,8 +168,8 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
   }
   auto session = co_await get_window_crdt_state(*app, number, CrdtDocKind::Session);
   if (!show || !session) co_return co_await close();
-  auto show_snapshot = show->doc().export_blob(kelm::ExportSnapshot{});
-  auto session_snapshot = session->doc().export_blob(kelm::ExportSnapshot{});
+  auto show_snapshot = show->export_snapshot();
+  auto session_snapshot = session->export_snapshot();
   if (!show_snapshot || !session_snapshot) co_return co_await close();
   std::vector<PeerMessage> bootstrap;
   bootstrap.push_back(binary_message(encode_pdf_frame(read->pdf)));

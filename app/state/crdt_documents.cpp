@@ -7,6 +7,7 @@
 #include "kelm/core/random_peer.hpp"
 #include "common/session/session_doc.hpp"
 #include "common/show/show_file.hpp"
+#include "kelm/doc/kelm_doc.hpp"
 
 namespace wrenfold::app {
 
@@ -15,16 +16,27 @@ namespace json = boost::json;
 std::string_view crdt_doc_kind_name(CrdtDocKind kind) { return kind == CrdtDocKind::Show ? "show" : "session"; }
 std::string_view crdt_doc_kind_debug_name(CrdtDocKind kind) { return kind == CrdtDocKind::Show ? "Show" : "Session"; }
 
-CrdtDocument::CrdtDocument(CrdtDocKind kind, kelm::PeerID peer) : kind_(kind), doc_(peer) {}
+CrdtDocument::CrdtDocument(CrdtDocKind kind, kelm::PeerID peer)
+    : kind_(kind), doc_(std::make_unique<kelm::KelmDoc>(peer)) {}
+CrdtDocument::~CrdtDocument() = default;
+
+kelm::PeerID CrdtDocument::peer_id() const { return doc_->peer(); }
+kelm::VersionVector CrdtDocument::oplog_version_vector() const { return doc_->oplog_vv(); }
 
 base::Result<kelm::Bytes, std::string> CrdtDocument::export_updates(const kelm::VersionVector& from) const {
-  auto blob = doc_.export_updates(from);
+  auto blob = doc_->export_updates(from);
+  if (!blob) return base::Err(blob.error().to_string());
+  return std::move(blob).value();
+}
+
+base::Result<kelm::Bytes, std::string> CrdtDocument::export_snapshot() const {
+  auto blob = doc_->export_blob(kelm::ExportSnapshot{});
   if (!blob) return base::Err(blob.error().to_string());
   return std::move(blob).value();
 }
 
 base::Result<std::shared_ptr<const std::string>, std::string> CrdtDocument::to_json_text() const {
-  auto at = doc_.state_frontiers();
+  auto at = doc_->state_frontiers();
   if (cached_text_ && cached_text_->at == at) return cached_text_->text;
   WF_TRY(auto state, to_json());
   auto text = std::make_shared<const std::string>(wrenfold::json::to_compact_text(state));
@@ -33,7 +45,7 @@ base::Result<std::shared_ptr<const std::string>, std::string> CrdtDocument::to_j
 }
 
 base::Result<kelm::ImportStatus, std::string> CrdtDocument::import_updates(kelm::BytesView blob) {
-  auto status = doc_.import(blob);
+  auto status = doc_->import(blob);
   if (!status) return base::Err(status.error().to_string());
   return std::move(status).value();
 }

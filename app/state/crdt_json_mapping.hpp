@@ -22,7 +22,12 @@
 #include <boost/json/value.hpp>
 
 #include "base/result.hpp"
-#include "kelm/doc/kelm_doc.hpp"
+#include "kelm/core/kelm_error.hpp"
+#include "kelm/core/kelm_value.hpp"
+
+namespace kelm {
+class KelmDoc;  // kelm/doc/kelm_doc.hpp, for the units that work on the document
+}  // namespace kelm
 
 namespace wrenfold::app {
 

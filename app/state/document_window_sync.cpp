@@ -5,6 +5,7 @@
 #include "app/logging/log_setup.hpp"
 #include "app/state/crdt_relay.hpp"
 #include "app/state/document_actor.hpp"
+#include "app/window_sync/kelm_repair_source.hpp"
 #include "app/window_sync/metrics.hpp"
 #include "app/window_sync/periodic_task.hpp"
 

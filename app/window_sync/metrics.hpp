@@ -12,7 +12,11 @@
 
 #include "app/window_sync/sync_records.hpp"
 #include "base/result.hpp"
-#include "kelm/doc/kelm_doc.hpp"
+#include "kelm/core/bytes.hpp"
+
+namespace kelm {
+class KelmDoc;  // kelm/doc/kelm_doc.hpp
+}  // namespace kelm
 
 namespace wrenfold::app::window_sync {
 

@@ -1,7 +1,7 @@
 // The repair decision for one window or collaboration peer that reported its version of one of
 // a document's shared documents, and the sending of that repair.
 //
-//   KelmRepairSource source(show_doc);
+//   KelmRepairSource source(show_doc);                  // kelm_repair_source.hpp
 //   RepairContext ctx{sync.show, sync.metrics, source, "Show", now, *log};
 //   resync_document(ctx, RepairTarget::window("Document:2-Pdf"), reported_vv, sink);
 //
@@ -20,7 +20,6 @@
 #include "app/window_sync/sync_records.hpp"
 #include "base/result.hpp"
 #include "kelm/core/bytes.hpp"
-#include "kelm/doc/kelm_doc.hpp"
 #include "kelm/version/version_vector.hpp"
 
 namespace wrenfold::app::window_sync {
@@ -37,17 +36,6 @@ class RepairSource {
   // Every change `from` lacks; no bytes when it lacks none.
   virtual base::Result<kelm::Bytes, std::string> export_updates(const kelm::VersionVector& from) const = 0;
   virtual base::Result<kelm::Bytes, std::string> export_snapshot() const = 0;
-};
-
-class KelmRepairSource final : public RepairSource {
- public:
-  explicit KelmRepairSource(kelm::KelmDoc doc) : doc_(std::move(doc)) {}
-  kelm::VersionVector state_vv() const override { return doc_.oplog_vv(); }
-  base::Result<kelm::Bytes, std::string> export_updates(const kelm::VersionVector& from) const override;
-  base::Result<kelm::Bytes, std::string> export_snapshot() const override;
-
- private:
-  kelm::KelmDoc doc_;
 };
 
 struct RepairPlan {

@@ -14,6 +14,7 @@
 #include "app/wfx_file/wfx_file.hpp"
 #include "common/session/session_doc.hpp"
 #include "common/show/show_file.hpp"
+#include "kelm/doc/kelm_doc.hpp"
 
 namespace wrenfold::app {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "app/window_sync/metrics.hpp"
 #include "app/window_sync/periodic_task.hpp"
-#include "app/window_sync/repair.hpp"
+#include "app/window_sync/kelm_repair_source.hpp"
 #include "kelm/txn/transaction.hpp"
 
 namespace wrenfold::app::window_sync {
