@@ -158,7 +158,8 @@ try:
     first = port_of(app, "Document:1-Pdf")
     services = until(browse, lambda found: ("Wrenfold Collaboration Server", first, '"path=/"') in found)
     check(("Wrenfold Collaboration Server", first, '"path=/"') in services, f"advertised with its port and TXT: {services}")
-    heard = our_records(first)
+    # An answer the daemon held back (it multicasts a record at most once a second) is asked again.
+    heard = until(lambda: our_records(first), lambda heard: {t for t, _, _ in heard} == {12, 33, 16})
     ttls = {(t, ttl) for t, ttl, _ in heard}
     check(ttls == {(12, 60), (33, 60), (16, 60)}, f"the PTR, SRV and TXT records live 60 s: {ttls}")
     # The SRV record follows the daemon's host name when it changes.
