@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "app/atomic_file/atomic_file.hpp"
 
@@ -135,6 +137,23 @@ base::Result<std::string, std::string> read_input_file(const std::string& path, 
   return wrenfold::read_file_contents(path, max_bytes);
 }
 
+namespace {
+
+base::Result<std::string, std::string> input_too_large(std::size_t max_bytes) {
+  return base::Err("input too large: more than " + std::to_string(max_bytes) + " bytes");
+}
+
+// One read of standard input into `into`: the count read, 0 at its end.
+base::Result<std::size_t, std::string> read_stdin_once(char* into, std::size_t room) {
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, into, room);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return base::Err(wrenfold::os_error_text(errno));
+  }
+}
+
+}  // namespace
+
 base::Result<std::string, std::string> read_stdin(std::size_t max_bytes) {
   // Plain reads: reopening stdin fails when it is a socket (as Node's child processes get).
   std::string contents;
@@ -145,22 +164,40 @@ base::Result<std::string, std::string> read_stdin(std::size_t max_bytes) {
   struct stat info {};
   if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
     const auto size = static_cast<std::size_t>(info.st_size);
-    if (size > max_bytes) return base::Err("input too large: more than " + std::to_string(max_bytes) + " bytes");
+    if (size > max_bytes) return input_too_large(max_bytes);
     contents.reserve(size + size / 8);
-  }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return base::Err(wrenfold::os_error_text(errno));
+    char buffer[65536];
+    for (;;) {
+      auto n = read_stdin_once(buffer, sizeof buffer);
+      if (!n) return base::Err(std::move(n).error());
+      if (*n == 0) return contents;
+      if (contents.size() + *n > max_bytes) return input_too_large(max_bytes);
+      contents.append(buffer, *n);
     }
-    if (n == 0) return contents;
-    if (contents.size() + static_cast<std::size_t>(n) > max_bytes) {
-      return base::Err("input too large: more than " + std::to_string(max_bytes) + " bytes");
-    }
-    contents.append(buffer, static_cast<std::size_t>(n));
   }
+  // Input of unknown length is read straight into pieces of a mebibyte, left uninitialised until the kernel
+  // writes them, and joined once at its end: a buffer grown as it fills touches each byte about
+  // three times (a page fault per first touch is dear here), and input past the limit, refused
+  // in the end, paid that for nothing.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::vector<std::unique_ptr<char[]>> pieces;
+  std::size_t total = 0;
+  for (std::size_t filled = kPiece;;) {
+    if (filled == kPiece) {
+      pieces.push_back(std::make_unique_for_overwrite<char[]>(kPiece));
+      filled = 0;
+    }
+    auto n = read_stdin_once(pieces.back().get() + filled, kPiece - filled);
+    if (!n) return base::Err(std::move(n).error());
+    if (*n == 0) break;
+    filled += *n;
+    total += *n;
+    if (total > max_bytes) return input_too_large(max_bytes);
+  }
+  contents.reserve(total + total / 8);
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    contents.append(pieces[i].get(), std::min(kPiece, total - i * kPiece));
+  return contents;
 }
 
 bool read_file(const std::string& path, std::string& contents) {

@@ -165,7 +165,8 @@ async def fake_host(behaviour):
     async def serve(ws):
         await ws.recv()
         await behaviour(ws)
-        await asyncio.sleep(1)
+        # Open until the joining side has read what it was sent and hung up (or the server closes).
+        await ws.wait_closed()
     server = await websockets.serve(serve, "127.0.0.1", 0)
     return server, server.sockets[0].getsockname()[1]
 
@@ -208,11 +209,7 @@ def join_errors(client):
         for behaviour, text in cases:
             server, port = await fake_host(behaviour)
             i = client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": port}, wait=False)
-            while True:
-                got = [r for r in client.seen(lambda r: r["kind"] == "result" and r["id"] == i)]
-                if got:
-                    break
-                await asyncio.sleep(0.05)
+            got = await client.seen_soon(lambda r: r["kind"] == "result" and r["id"] == i)
             check(got[0].get("error", "").startswith(text), f"{behaviour.__name__}: {got[0]}")
             server.close()
             await server.wait_closed()
@@ -240,15 +237,15 @@ def conflict_choices(client):
                     resolutions.append(json.loads(await asyncio.wait_for(ws.recv(), 10)))
                 except (asyncio.TimeoutError, websockets.ConnectionClosed):
                     pass
+                await ws.close()  # the join ends here, whatever was answered
             server, port = await fake_host(conflict)
             i = client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": port}, wait=False)
-            while not (shown := client.dialogs("Username Already In Use")[n:]):
-                await asyncio.sleep(0.05)
+            shown = (await client.seen_soon(lambda r: r["kind"] == "dialog" and r.get("title") == "Username Already In Use",
+                                            n + 1))[n:]
             check(shown[0]["okLabel"] == "Connect as Mirror" and shown[0]["cancelLabel"] == "Connect as Collaborator (Zed 2)",
                   f"the dialog's buttons: {shown[0]}")
             client.answer(answer)
-            while not (got := client.seen(lambda r: r["kind"] == "result" and r["id"] == i)):
-                await asyncio.sleep(0.05)
+            got = await client.seen_soon(lambda r: r["kind"] == "result" and r["id"] == i)
             server.close()
             await server.wait_closed()
             if expected is None:

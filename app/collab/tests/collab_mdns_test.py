@@ -14,7 +14,19 @@ SERVICE = "_wrenfold_collaboration._tcp"
 
 
 def daemon_runs():
-    return subprocess.run(["avahi-browse", "-atp"], capture_output=True, timeout=10).returncode == 0
+    """Whether a daemon answers on the system bus (what avahi-browse needs, without its second
+    of waiting for the network's answers)."""
+    return subprocess.run(["dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.Avahi", "/",
+                           "org.freedesktop.Avahi.Server.GetVersionString"],
+                          capture_output=True, timeout=10).returncode == 0
+
+
+def until(probe, accept, timeout=10):
+    """Asks `probe` again until `accept` takes its answer or `timeout` seconds pass; its last answer."""
+    end = time.time() + timeout
+    while not accept(answer := probe()) and time.time() < end:
+        time.sleep(0.2)
+    return answer
 
 
 def ensure_daemon():
@@ -63,8 +75,9 @@ def read_name(data, at):
     return ".".join(labels), end or at + 1
 
 
-def heard_records(seconds=3):
-    """Every record of the multicast answers to one PTR query for our type: (name, type, ttl, rdata, message, offset)."""
+def heard_records(seconds=3, complete=lambda records: False):
+    """Every record of the multicast answers to one PTR query for our type: (name, type, ttl, rdata, message, offset).
+    Listens for `seconds`, or until the records are `complete` and a straggling answer had time to come."""
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
@@ -74,6 +87,8 @@ def heard_records(seconds=3):
     s.sendto(bytes(12)[:5] + b"\1" + bytes(6) + qname + b"\0\x0c\0\1", ("224.0.0.251", 5353))
     records, end = [], time.time() + seconds
     while time.time() < end:
+        if complete(records):
+            end = min(end, time.time() + 0.3)
         s.settimeout(max(end - time.time(), 0.01))
         try:
             data = s.recv(9000)
@@ -94,18 +109,19 @@ def heard_records(seconds=3):
     return records
 
 
-def our_records_ttls(port):
-    """The TTLs of the PTR, SRV and TXT records of the instance advertised with `port`."""
-    records = heard_records()
-    instances = {n for n, t, _, rd, _, _ in records if t == 33 and int.from_bytes(rd[4:6], "big") == port}
-    return {(t, ttl) for n, t, ttl, _, data, at in records
-            if (t in (33, 16) and n in instances) or (t == 12 and read_name(data, at)[0] in instances)}
+def our_records(port, seconds=3):
+    """The heard PTR, SRV and TXT records of the instance advertised with `port`: (type, ttl, target of an SRV).
+    Stops listening once all three came (the daemon answers one query in one go)."""
+    def ours(records):
+        named = {n for n, t, _, rd, _, _ in records if t == 33 and int.from_bytes(rd[4:6], "big") == port}
+        return [(t, ttl, read_name(data, at + 6)[0] if t == 33 else None) for n, t, ttl, _, data, at in records
+                if (t in (33, 16) and n in named) or (t == 12 and read_name(data, at)[0] in named)]
+    return ours(heard_records(seconds, lambda records: {t for t, _, _ in ours(records)} == {12, 33, 16}))
 
 
-def srv_targets(port):
-    """The hosts that the heard SRV records of the instance advertised with `port` name."""
-    return {read_name(data, at + 6)[0] for n, t, _, rd, data, at in heard_records(1.5)
-            if t == 33 and int.from_bytes(rd[4:6], "big") == port}
+def srv_targets(records):
+    """The hosts that the SRV records among `our_records` name."""
+    return {target for t, _, target in records if t == 33}
 
 
 def set_host_name(name):
@@ -140,23 +156,20 @@ try:
         app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == label)
 
     first = port_of(app, "Document:1-Pdf")
-    time.sleep(1.5)
-    services = browse()
+    services = until(browse, lambda found: ("Wrenfold Collaboration Server", first, '"path=/"') in found)
     check(("Wrenfold Collaboration Server", first, '"path=/"') in services, f"advertised with its port and TXT: {services}")
-    ttls = our_records_ttls(first)
+    # An answer the daemon held back (it multicasts a record at most once a second) is asked again.
+    heard = until(lambda: our_records(first), lambda heard: {t for t, _, _ in heard} == {12, 33, 16})
+    ttls = {(t, ttl) for t, ttl, _ in heard}
     check(ttls == {(12, 60), (33, 60), (16, 60)}, f"the PTR, SRV and TXT records live 60 s: {ttls}")
     # The SRV record follows the daemon's host name when it changes.
-    targets = srv_targets(first)
+    targets = srv_targets(heard)
     check(len(targets) == 1 and next(iter(targets)).endswith(".local"), f"the SRV record names this host: {targets}")
     original_host = next(iter(targets))[:-len(".local")]
     renamed = f"wf-renamed-{os.getpid()}"
     if set_host_name(renamed):
         try:
-            for _ in range(10):
-                time.sleep(0.5)
-                targets = srv_targets(first)
-                if targets == {renamed + ".local"}:
-                    break
+            targets = until(lambda: srv_targets(our_records(first, 1.5)), lambda heard: heard == {renamed + ".local"}, 20)
             check(targets == {renamed + ".local"}, f"the SRV record names the renamed host: {targets}")
             check(("Wrenfold Collaboration Server", first, '"path=/"') in browse(), "still advertised after the rename")
         finally:
@@ -164,8 +177,7 @@ try:
     else:
         print("skipped: this Avahi daemon refuses a new host name, so the SRV record's rename is not checked")
     second = port_of(app, "Document:2-Pdf")
-    time.sleep(1.5)
-    services = browse()
+    services = until(browse, lambda found: {first, second} <= {p for _, p, _ in found} and len({n for n, _, _ in found}) >= 2)
     ports = {p for _, p, _ in services}
     names = {n for n, _, _ in services}
     check({first, second} <= ports and len(names) >= 2, f"a second host is advertised under another name: {services}")
@@ -173,13 +185,15 @@ try:
 
     for label in ("Document:1-Pdf", "Document:2-Pdf"):
         app.call(label, "stop_collaboration_server_command")
-    time.sleep(1.5)
-    check(not {p for _, p, _ in browse()} & {first, second}, "the advertisements are withdrawn after stopping")
+    left = until(browse, lambda found: not {p for _, p, _ in found} & {first, second}, 5)
+    check(not {p for _, p, _ in left} & {first, second}, "the advertisements are withdrawn after stopping")
 
     # Discovery: a service announced by avahi-publish is found with its port and this host's address.
     publisher = subprocess.Popen(["avahi-publish", "-s", "Probe Server", SERVICE, "45678", "path=/"],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.5)
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    # It says so once its name is probed and the service announced.
+    established = publisher.stdout.readline()
+    check(established.startswith("Established under name"), f"avahi-publish announces the probe: {established!r}")
     app.call("Welcome", "find_mdns_servers_command", wait=False)
     found = app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "found_collab_server"
                          and r["payload"]["port"] == 45678, 20)["payload"]

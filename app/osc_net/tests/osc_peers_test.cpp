@@ -205,8 +205,8 @@ TEST(OscPeers, RandomDatagramsThenAValidMessage) {
     socket.send_to(asio::buffer(bytes), server);
     if (i % 500 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  auto message_seen = [&](std::string_view prefix) {
-    for (int i = 0; i < 2000; ++i) {
+  auto message_seen = [&](std::string_view prefix, int polls = 2000) {
+    for (int i = 0; i < polls; ++i) {
       const bool seen = live.run([&] {
         for (const auto& e : live.doc.events_named("Message"))
           if (std::string_view(e.payload.as_string()).substr(0, prefix.size()) == prefix) return true;
@@ -219,10 +219,12 @@ TEST(OscPeers, RandomDatagramsThenAValidMessage) {
   };
   auto send = [&](const OscMessage& m) { socket.send_to(asio::buffer(*encode_osc_message(m)), server); };
   // The flood may overflow the kernel's socket buffer; once a marker comes through it is over.
+  // A marker lost to the full buffer is sent again after a fifth of a second (any one seen
+  // ends the wait), within the same overall bound of 200 s.
   bool flood_over = false;
-  for (int i = 0; i < 20 && !flood_over; ++i) {
+  for (int i = 0; i < 1000 && !flood_over; ++i) {
     send({"/wrenfold/test", {OscArg{std::string("marker")}}});
-    flood_over = message_seen("Test OSC message received: 1 argument(s): String \"marker\"");
+    flood_over = message_seen("Test OSC message received: 1 argument(s): String \"marker\"", 40);
   }
   ASSERT_TRUE(flood_over);
   // Every unusual type tag in one message.

@@ -6,7 +6,7 @@ lines it writes. Shared by the end-to-end scripts of this folder.
     check(r["value"] is True, "server runs")
     finish()                              # prints the failures and exits 1 when there were any
 """
-import json, os, queue, subprocess, sys, threading, time
+import asyncio, json, os, queue, subprocess, sys, threading, time
 
 BINARY = None  # set by the script from its command line
 
@@ -74,6 +74,25 @@ class App:
             except queue.Empty:
                 break
         return [r for r in self.lines if pred(r)]
+
+    def seen_now(self, pred):
+        """The lines read so far that match, without waiting for the program to fall quiet (for
+        polling loops that must not hold up an event loop of their own)."""
+        while True:
+            try:
+                self.lines.append(self.q.get_nowait())
+            except queue.Empty:
+                break
+        return [r for r in self.lines if pred(r)]
+
+    async def seen_soon(self, pred, count=1, timeout=10):
+        """Polls (yielding to the caller's asyncio loop) until `count` lines match; those lines."""
+        end = time.time() + timeout
+        while len(found := self.seen_now(pred)) < count:
+            if time.time() > end:
+                raise TimeoutError("no matching line; seen: " + "\n".join(json.dumps(l) for l in self.lines[-15:]))
+            await asyncio.sleep(0.02)
+        return found
 
     def dialogs(self, title=None):
         return self.seen(lambda r: r["kind"] == "dialog" and (title is None or r.get("title") == title))

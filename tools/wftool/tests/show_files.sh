@@ -8,10 +8,15 @@ wftool=$1
 shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir "$work/reads"
+n=0
 for data in "$@"; do
   for fixture in "$data"/*.wfx; do
-    "$wftool" read "$fixture" >"$work/read.json"
-    python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/read.json"
+    # Each fixture's output is kept and all of them are parsed by one interpreter below (a
+    # Python start per fixture cost more than the reading).
+    n=$((n + 1))
+    "$wftool" read "$fixture" >"$work/reads/$n.json"
+    echo "$fixture" >"$work/reads/$n.name"
     "$wftool" upgrade "$fixture" "$work/once.wfx" >"$work/said"
     grep -q "^wrote $work/once.wfx: schema version V0_[0-9_]* read, V0_13_0 written$" "$work/said"
     "$wftool" upgrade "$work/once.wfx" "$work/twice.wfx"
@@ -22,6 +27,15 @@ for data in "$@"; do
     cmp "$work/a.json" "$work/b.json"
   done
 done
+python3 - "$work/reads" "$n" <<'PY'
+import json, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+for i in range(1, count + 1):
+    try:
+        json.load(open(f"{folder}/{i}.json"))
+    except ValueError as e:
+        sys.exit(f"wftool read {open(f'{folder}/{i}.name').read().strip()} printed no JSON alone: {e}")
+PY
 if "$wftool" read "$work/missing.wfx" 2>"$work/err"; then exit 1; fi
 [ "$(cat "$work/err")" = "wftool read: $work/missing.wfx: IO error: No such file or directory (os error 2)" ]
 printf '{"schemaVersion":"V0_14_0"}' >"$work/newer.wfx"

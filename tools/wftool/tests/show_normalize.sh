@@ -23,6 +23,12 @@ python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1])), inde
   "$tmp/full.json" > "$tmp/pretty.json"
 "$wftool" show-normalize < "$tmp/pretty.json" > "$tmp/full3.json" || fail "pretty show does not read"
 cmp -s "$tmp/full.json" "$tmp/full3.json" || fail "pretty show does not normalise to the compact form"
+# Through a pipe (no size known ahead), spread over several of the reader's pieces: the same show.
+python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1])), indent=2 * 4096, ensure_ascii=False))' \
+  "$tmp/full.json" > "$tmp/wide.json"
+[ "$(wc -c < "$tmp/wide.json")" -gt 3000000 ] || fail "the wide show is too small to span pieces"
+cat "$tmp/wide.json" | "$wftool" show-normalize > "$tmp/full4.json" || fail "piped show does not read"
+cmp -s "$tmp/full.json" "$tmp/full4.json" || fail "piped show does not normalise to the compact form"
 
 printf '{\n  "cues": []\n}\n' > "$tmp/missing.json"
 status=0
