@@ -56,14 +56,14 @@ template <>
 struct Record<Networking> {
   static constexpr std::string_view name = "Networking";
   static auto fields() {
-    return std::make_tuple(required("osc_server_socket", &Networking::osc_server_socket),
-                           required("osc_server_state", &Networking::osc_server_state));
+    return field_table(required("osc_server_socket", &Networking::osc_server_socket),
+                       required("osc_server_state", &Networking::osc_server_state));
   }
 };
 template <>
 struct Record<BackendData> {
   static constexpr std::string_view name = "BackendData";
-  static auto fields() { return std::make_tuple(required("networking", &BackendData::networking)); }
+  static auto fields() { return field_table(required("networking", &BackendData::networking)); }
 };
 
 }  // namespace wrenfold::legacy

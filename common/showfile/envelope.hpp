@@ -64,19 +64,19 @@ struct Record<EncodedWfxFile<Show, Keys, ReadShow>> {
 
   static auto fields() {
     if constexpr (Keys == EnvelopeKeys::V0_7_1) {
-      return std::make_tuple(show_field("show_file"), required("pdf", &T::pdf),
-                             defaulted("app_version", &T::app_version),
-                             defaulted("schema_version", &T::schema_version, &current_schema_version));
+      return field_table(show_field("show_file"), required("pdf", &T::pdf),
+                         defaulted("app_version", &T::app_version),
+                         defaulted("schema_version", &T::schema_version, &current_schema_version));
     } else if constexpr (Keys == EnvelopeKeys::V0_7_5) {
-      return std::make_tuple(show_field("show_file"), required("pdf", &T::pdf),
-                             defaulted("backend_data", &T::backend_data, &default_backend_data),
-                             required("app_version", &T::app_version),
-                             defaulted("schema_version", &T::schema_version, &current_schema_version));
+      return field_table(show_field("show_file"), required("pdf", &T::pdf),
+                         defaulted("backend_data", &T::backend_data, &default_backend_data),
+                         required("app_version", &T::app_version),
+                         defaulted("schema_version", &T::schema_version, &current_schema_version));
     } else {
-      return std::make_tuple(show_field("showFile"), required("pdf", &T::pdf),
-                             defaulted("backendData", &T::backend_data, &default_backend_data),
-                             required("appVersion", &T::app_version),
-                             defaulted("schemaVersion", &T::schema_version, &current_schema_version));
+      return field_table(show_field("showFile"), required("pdf", &T::pdf),
+                         defaulted("backendData", &T::backend_data, &default_backend_data),
+                         required("appVersion", &T::app_version),
+                         defaulted("schemaVersion", &T::schema_version, &current_schema_version));
     }
   }
 };

@@ -1,9 +1,10 @@
 // Codecs compiled once. A record or tagged union read from many units (a generation's show
 // document, its cues, its cue extensions) is expanded in one source of its generation's library
 // rather than again in every reader, migration and test that names it: expanding one show
-// document's table of codecs costs seconds of compile time. The generation's records.hpp says
-// `WF_LEGACY_COMPILED_CODEC(T);` after T's table, and its compiled_codecs.cpp holds
-// `template struct CompiledCodec<T>;`.
+// document's table of codecs costs seconds of compile time. The generation's records.hpp lists
+// those types once, as `#define WF_LEGACY_V0_X_Y_COMPILED_CODECS(X) X(v0_x_y::A) X(v0_x_y::B)`
+// after their tables, declares them with `WF_LEGACY_V0_X_Y_COMPILED_CODECS(WF_LEGACY_COMPILED_CODEC)`,
+// and its compiled_codecs.cpp compiles them with the same list and WF_LEGACY_DEFINE_COMPILED_CODEC.
 #pragma once
 
 #include <type_traits>
@@ -33,6 +34,9 @@ json::value CompiledCodec<T>::write(const T& value) {
 #define WF_LEGACY_COMPILED_CODEC(...)                              \
   template <>                                                     \
   struct Codec<__VA_ARGS__> : CompiledCodec<__VA_ARGS__> {};      \
-  extern template struct CompiledCodec<__VA_ARGS__>
+  extern template struct CompiledCodec<__VA_ARGS__>;
+
+// Compiles T's codec: the one definition the declaration above refers to.
+#define WF_LEGACY_DEFINE_COMPILED_CODEC(...) template struct CompiledCodec<__VA_ARGS__>;
 
 }  // namespace wrenfold::legacy

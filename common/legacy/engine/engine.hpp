@@ -23,8 +23,8 @@
 //     static constexpr std::string_view name = "PagePoint";   // "struct PagePoint"
 //     static auto fields() {
 //       using T = v0_x_y::PagePoint;
-//       return std::make_tuple(required("x", &T::x), required("y", &T::y),
-//                              required("page", &T::page));
+//       return field_table(required("x", &T::x), required("y", &T::y),
+//                          required("page", &T::page));
 //     }
 //   };
 //   template <> struct EnumNames<v0_x_y::HorizontalAnchor> {
@@ -43,6 +43,8 @@
 //   defaulted("key", &T::m, &make_default)  ... or what the function returns
 //   any of them .read_with(&fn)             a hand-written value rule for that one member
 //   any of them .write_with(&fn)            a hand-written writer for that one member
+// A record that extends another's table returns `join_field_tables(Record<Base>::fields(),
+// field_table(...))`.
 //
 // Member types the engine knows: bool, std::string, float ("f32"), double ("f64"), the fixed
 // integer widths ("u16", "u32", "i32", "i64", ...), std::optional, std::vector (a sequence),

@@ -3,8 +3,6 @@
 
 namespace wrenfold::legacy {
 
-template struct CompiledCodec<v0_10_2::CueExtensionData>;
-template struct CompiledCodec<v0_10_2::CueState>;
-template struct CompiledCodec<v0_10_2::ShowFile>;
+WF_LEGACY_V0_10_2_COMPILED_CODECS(WF_LEGACY_DEFINE_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

@@ -11,11 +11,11 @@ struct Record<v0_10_2::CueStateOf<Entry>> {
   static constexpr std::string_view name = "CueState";
   static auto fields() {
     using T = v0_10_2::CueStateOf<Entry>;
-    return std::make_tuple(required("id", &T::id), required("cueNumber", &T::cue_number),
-                           required("cueCategory", &T::cue_category), optional("cueNotes", &T::cue_notes),
-                           optional("pagePosition", &T::page_position), optional("pagePosition2", &T::page_position2),
-                           required("cuePosition", &T::cue_position), required("cueDescription", &T::cue_description),
-                           defaulted("cueExtensions", &T::cue_extensions));
+    return field_table(required("id", &T::id), required("cueNumber", &T::cue_number),
+                       required("cueCategory", &T::cue_category), optional("cueNotes", &T::cue_notes),
+                       optional("pagePosition", &T::page_position), optional("pagePosition2", &T::page_position2),
+                       required("cuePosition", &T::cue_position), required("cueDescription", &T::cue_description),
+                       defaulted("cueExtensions", &T::cue_extensions));
   }
 };
 
@@ -32,16 +32,16 @@ struct Record<v0_10_2::ShowFileOf<Cue, User, Settings>> {
   static constexpr std::string_view name = "ShowFile";
   static auto fields() {
     using T = v0_10_2::ShowFileOf<Cue, User, Settings>;
-    return std::make_tuple(required("cues", &T::cues), defaulted("cueCategories", &T::cue_categories),
-                           defaulted("defaultUsername", &T::default_username),
-                           defaulted("userSettingsByUsername", &T::user_settings_by_username, &default_users_for<User>),
-                           required("settings", &T::settings));
+    return field_table(required("cues", &T::cues), defaulted("cueCategories", &T::cue_categories),
+                       defaulted("defaultUsername", &T::default_username),
+                       defaulted("userSettingsByUsername", &T::user_settings_by_username, &default_users_for<User>),
+                       required("settings", &T::settings));
   }
 };
 
 // Read in many units: compiled once, in this library (compiled_codec.hpp says why).
-WF_LEGACY_COMPILED_CODEC(v0_10_2::CueExtensionData);
-WF_LEGACY_COMPILED_CODEC(v0_10_2::CueState);
-WF_LEGACY_COMPILED_CODEC(v0_10_2::ShowFile);
+#define WF_LEGACY_V0_10_2_COMPILED_CODECS(X) X(v0_10_2::CueExtensionData) X(v0_10_2::CueState) \
+  X(v0_10_2::ShowFile)
+WF_LEGACY_V0_10_2_COMPILED_CODECS(WF_LEGACY_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

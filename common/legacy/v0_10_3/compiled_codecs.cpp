@@ -3,7 +3,6 @@
 
 namespace wrenfold::legacy {
 
-template struct CompiledCodec<v0_10_3::CueState>;
-template struct CompiledCodec<v0_10_3::ShowFile>;
+WF_LEGACY_V0_10_3_COMPILED_CODECS(WF_LEGACY_DEFINE_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

@@ -7,7 +7,7 @@
 namespace wrenfold::legacy {
 
 // Read in many units: compiled once, in this library (compiled_codec.hpp says why).
-WF_LEGACY_COMPILED_CODEC(v0_10_3::CueState);
-WF_LEGACY_COMPILED_CODEC(v0_10_3::ShowFile);
+#define WF_LEGACY_V0_10_3_COMPILED_CODECS(X) X(v0_10_3::CueState) X(v0_10_3::ShowFile)
+WF_LEGACY_V0_10_3_COMPILED_CODECS(WF_LEGACY_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

@@ -25,13 +25,13 @@ struct Record<v0_11_0::UserSettings> {
   static constexpr std::string_view name = "UserSettings";
   static auto fields() {
     using T = v0_11_0::UserSettings;
-    return std::make_tuple(required("currentWindow", &T::current_window), required("zoomLevel", &T::zoom_level),
-                           required("tableViewOptions", &T::table_view_options),
-                           required("performanceLayout", &T::performance_layout),
-                           defaulted("widgetsWindowLayout", &T::widgets_window_layout),
-                           defaulted("widgetsWindowState", &T::widgets_window_state),
-                           defaulted("cueCategoryVisibility", &T::cue_category_visibility),
-                           defaulted("showViewMode", &T::show_view_mode));
+    return field_table(required("currentWindow", &T::current_window), required("zoomLevel", &T::zoom_level),
+                       required("tableViewOptions", &T::table_view_options),
+                       required("performanceLayout", &T::performance_layout),
+                       defaulted("widgetsWindowLayout", &T::widgets_window_layout),
+                       defaulted("widgetsWindowState", &T::widgets_window_state),
+                       defaulted("cueCategoryVisibility", &T::cue_category_visibility),
+                       defaulted("showViewMode", &T::show_view_mode));
   }
 };
 
@@ -41,7 +41,7 @@ inline std::map<std::string, v0_11_0::UserSettings> default_users_for<v0_11_0::U
 }
 
 // Read in many units: compiled once, in this library (compiled_codec.hpp says why).
-WF_LEGACY_COMPILED_CODEC(v0_11_0::PerformanceLayout);
-WF_LEGACY_COMPILED_CODEC(v0_11_0::ShowFile);
+#define WF_LEGACY_V0_11_0_COMPILED_CODECS(X) X(v0_11_0::PerformanceLayout) X(v0_11_0::ShowFile)
+WF_LEGACY_V0_11_0_COMPILED_CODECS(WF_LEGACY_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

@@ -18,14 +18,14 @@ struct Record<v0_12_0::PagePositionDestination> {
   static constexpr std::string_view name = "PagePosition";
   static auto fields() {
     using T = v0_12_0::PagePositionDestination;
-    return std::make_tuple(required("pagePosition", &T::page_position),
-                           optional("highlightPosition", &T::highlight_position));
+    return field_table(required("pagePosition", &T::page_position),
+                       optional("highlightPosition", &T::highlight_position));
   }
 };
 template <>
 struct Record<v0_12_0::CueIdDestination> {
   static constexpr std::string_view name = "CueId";
-  static auto fields() { return std::make_tuple(required("cueId", &v0_12_0::CueIdDestination::cue_id)); }
+  static auto fields() { return field_table(required("cueId", &v0_12_0::CueIdDestination::cue_id)); }
 };
 
 // Untagged: the page-mark form first, then the cue form; each only as an object.
@@ -40,12 +40,12 @@ struct Record<v0_12_0::CueState> {
   static constexpr std::string_view name = "CueState";
   static auto fields() {
     using T = v0_12_0::CueState;
-    return std::make_tuple(required("id", &T::id), required("cueNumber", &T::cue_number),
-                           required("cueCategory", &T::cue_category), optional("cueNotes", &T::cue_notes),
-                           defaulted("cueDestination", &T::cue_destination), required("cuePosition", &T::cue_position),
-                           required("cueDescription", &T::cue_description),
-                           defaulted("cueExtensions", &T::cue_extensions),
-                           defaulted("ignoredWarningTypes", &T::ignored_warning_types));
+    return field_table(required("id", &T::id), required("cueNumber", &T::cue_number),
+                       required("cueCategory", &T::cue_category), optional("cueNotes", &T::cue_notes),
+                       defaulted("cueDestination", &T::cue_destination), required("cuePosition", &T::cue_position),
+                       required("cueDescription", &T::cue_description),
+                       defaulted("cueExtensions", &T::cue_extensions),
+                       defaulted("ignoredWarningTypes", &T::ignored_warning_types));
   }
 };
 
@@ -60,9 +60,9 @@ struct Record<v0_12_0::PdfExportSettingsOf<Print>> {
   static constexpr std::string_view name = "PdfExportSettings";
   static auto fields() {
     using T = v0_12_0::PdfExportSettingsOf<Print>;
-    return std::make_tuple(required("printWithCues", &T::print_with_cues),
-                           required("includeOnlyVisibleCues", &T::include_only_visible_cues),
-                           required("generateTitlePage", &T::generate_title_page));
+    return field_table(required("printWithCues", &T::print_with_cues),
+                       required("includeOnlyVisibleCues", &T::include_only_visible_cues),
+                       required("generateTitlePage", &T::generate_title_page));
   }
 };
 
@@ -80,8 +80,8 @@ struct Record<v0_12_0::CsvExportSettings> {
   static constexpr std::string_view name = "CsvExportSettings";
   static auto fields() {
     using T = v0_12_0::CsvExportSettings;
-    return std::make_tuple(required("selectedColumns", &T::selected_columns),
-                           required("visibilityOption", &T::visibility_option));
+    return field_table(required("selectedColumns", &T::selected_columns),
+                       required("visibilityOption", &T::visibility_option));
   }
 };
 
@@ -90,9 +90,9 @@ struct Record<v0_12_0::UserSettingsOf<Csv>> {
   static constexpr std::string_view name = "UserSettings";
   static auto fields() {
     using T = v0_12_0::UserSettingsOf<Csv>;
-    return std::tuple_cat(Record<v0_11_0::UserSettings>::fields(),
-                          std::make_tuple(defaulted("pdfExportSettings", &T::pdf_export_settings),
-                                          defaulted("csvExportSettings", &T::csv_export_settings)));
+    return join_field_tables(Record<v0_11_0::UserSettings>::fields(),
+                             field_table(defaulted("pdfExportSettings", &T::pdf_export_settings),
+                                         defaulted("csvExportSettings", &T::csv_export_settings)));
   }
 };
 
@@ -102,7 +102,7 @@ inline std::map<std::string, v0_12_0::UserSettings> default_users_for<v0_12_0::U
 }
 
 // Read in many units: compiled once, in this library (compiled_codec.hpp says why).
-WF_LEGACY_COMPILED_CODEC(v0_12_0::CueState);
-WF_LEGACY_COMPILED_CODEC(v0_12_0::ShowFile);
+#define WF_LEGACY_V0_12_0_COMPILED_CODECS(X) X(v0_12_0::CueState) X(v0_12_0::ShowFile)
+WF_LEGACY_V0_12_0_COMPILED_CODECS(WF_LEGACY_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

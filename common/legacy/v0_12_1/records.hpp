@@ -16,8 +16,8 @@ struct Record<v0_12_1::StandardTableCsvExportSettings> {
   static constexpr std::string_view name = "StandardTableCsvExportSettings";
   static auto fields() {
     using T = v0_12_1::StandardTableCsvExportSettings;
-    return std::make_tuple(defaulted("selectedColumns", &T::selected_columns, &v0_12_0::all_csv_columns),
-                           defaulted("visibilityOption", &T::visibility_option));
+    return field_table(defaulted("selectedColumns", &T::selected_columns, &v0_12_0::all_csv_columns),
+                       defaulted("visibilityOption", &T::visibility_option));
   }
 };
 
@@ -26,8 +26,8 @@ struct Record<v0_12_1::EtcEosCsvExportSettings> {
   static constexpr std::string_view name = "EtcEosCsvExportSettings";
   static auto fields() {
     using T = v0_12_1::EtcEosCsvExportSettings;
-    return std::make_tuple(defaulted("cueListNumber", &T::cue_list_number, &v0_12_1::default_cue_list_number),
-                           defaulted("visibilityOption", &T::visibility_option));
+    return field_table(defaulted("cueListNumber", &T::cue_list_number, &v0_12_1::default_cue_list_number),
+                       defaulted("visibilityOption", &T::visibility_option));
   }
 };
 
@@ -44,7 +44,7 @@ struct Record<v0_12_1::ShowFileSettings> {
   static constexpr std::string_view name = "ShowFileSettings";
   static auto fields() {
     using T = v0_12_1::ShowFileSettings;
-    return std::make_tuple(
+    return field_table(
         required("cueScale", &T::cue_scale), required("cueDestinationScale", &T::cue_destination_scale),
         required("independantNumbersForCueCategories", &T::independant_numbers_for_cue_categories),
         required("performanceCueFollowMode", &T::performance_cue_follow_mode),
@@ -59,6 +59,7 @@ inline std::map<std::string, v0_12_1::UserSettings> default_users_for<v0_12_1::U
 }
 
 // Read in many units: compiled once, in this library (compiled_codec.hpp says why).
-WF_LEGACY_COMPILED_CODEC(v0_12_1::ShowFile);
+#define WF_LEGACY_V0_12_1_COMPILED_CODECS(X) X(v0_12_1::ShowFile)
+WF_LEGACY_V0_12_1_COMPILED_CODECS(WF_LEGACY_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

@@ -18,8 +18,8 @@ struct Record<v0_12_2::DocumentWindowState> {
   static constexpr std::string_view name = "DocumentWindowState";
   static auto fields() {
     using T = v0_12_2::DocumentWindowState;
-    return std::make_tuple(required("x", &T::x), required("y", &T::y), required("width", &T::width),
-                           required("height", &T::height), required("isOpen", &T::is_open));
+    return field_table(required("x", &T::x), required("y", &T::y), required("width", &T::width),
+                       required("height", &T::height), required("isOpen", &T::is_open));
   }
 };
 
@@ -28,7 +28,7 @@ struct Record<v0_12_2::TableViewOptions> {
   static constexpr std::string_view name = "TableViewOptions";
   static auto fields() {
     using T = v0_12_2::TableViewOptions;
-    return std::make_tuple(required("zoomLevel", &T::zoom_level), defaulted("columnWidths", &T::column_widths));
+    return field_table(required("zoomLevel", &T::zoom_level), defaulted("columnWidths", &T::column_widths));
   }
 };
 
@@ -103,7 +103,7 @@ struct Record<v0_12_2::ShowFileSettings> {
   static constexpr std::string_view name = "ShowFileSettings";
   static auto fields() {
     using T = v0_12_2::ShowFileSettings;
-    return std::make_tuple(
+    return field_table(
         required("cueScale", &T::cue_scale), required("cueDestinationScale", &T::cue_destination_scale),
         required("independantNumbersForCueCategories", &T::independant_numbers_for_cue_categories),
         required("networkDestinations", &T::network_destinations), required("timers", &T::timers),
@@ -121,14 +121,15 @@ struct Record<v0_12_2::ShowFileOf<User>> {
   static constexpr std::string_view name = "ShowFile";
   static auto fields() {
     using T = v0_12_2::ShowFileOf<User>;
-    return std::make_tuple(required("cues", &T::cues), defaulted("cueCategories", &T::cue_categories),
-                           defaulted("defaultUsername", &T::default_username),
-                           defaulted("userSettingsByUsername", &T::user_settings_by_username, &default_users_for<User>),
-                           required("settings", &T::settings));
+    return field_table(required("cues", &T::cues), defaulted("cueCategories", &T::cue_categories),
+                       defaulted("defaultUsername", &T::default_username),
+                       defaulted("userSettingsByUsername", &T::user_settings_by_username, &default_users_for<User>),
+                       required("settings", &T::settings));
   }
 };
 
 // Read in many units: compiled once, in this library (compiled_codec.hpp says why).
-WF_LEGACY_COMPILED_CODEC(v0_12_2::ShowFile);
+#define WF_LEGACY_V0_12_2_COMPILED_CODECS(X) X(v0_12_2::ShowFile)
+WF_LEGACY_V0_12_2_COMPILED_CODECS(WF_LEGACY_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

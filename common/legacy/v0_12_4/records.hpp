@@ -21,6 +21,7 @@ inline std::map<std::string, v0_12_4::UserSettings> default_users_for<v0_12_4::U
 }
 
 // Read in many units: compiled once, in this library (compiled_codec.hpp says why).
-WF_LEGACY_COMPILED_CODEC(v0_12_4::ShowFile);
+#define WF_LEGACY_V0_12_4_COMPILED_CODECS(X) X(v0_12_4::ShowFile)
+WF_LEGACY_V0_12_4_COMPILED_CODECS(WF_LEGACY_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

@@ -3,9 +3,6 @@
 
 namespace wrenfold::legacy {
 
-template struct CompiledCodec<v0_7_1::CueExtensionData>;
-template struct CompiledCodec<v0_7_1::PerformanceLayout>;
-template struct CompiledCodec<v0_7_1::CueState>;
-template struct CompiledCodec<v0_7_1::ShowFile>;
+WF_LEGACY_V0_7_1_COMPILED_CODECS(WF_LEGACY_DEFINE_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

@@ -17,7 +17,7 @@ struct Record<v0_7_1::PagePoint> {
   static constexpr std::string_view name = "PagePoint";
   static auto fields() {
     using T = v0_7_1::PagePoint;
-    return std::make_tuple(required("x", &T::x), required("y", &T::y), required("page", &T::page));
+    return field_table(required("x", &T::x), required("y", &T::y), required("page", &T::page));
   }
 };
 
@@ -43,9 +43,9 @@ struct Record<v0_7_1::WidgetPosition> {
   static constexpr std::string_view name = "WidgetPosition";
   static auto fields() {
     using T = v0_7_1::WidgetPosition;
-    return std::make_tuple(required("horizontalAnchor", &T::horizontal_anchor),
-                           required("verticalAnchor", &T::vertical_anchor), required("x", &T::x),
-                           required("y", &T::y));
+    return field_table(required("horizontalAnchor", &T::horizontal_anchor),
+                       required("verticalAnchor", &T::vertical_anchor), required("x", &T::x),
+                       required("y", &T::y));
   }
 };
 
@@ -54,14 +54,14 @@ struct Record<v0_7_1::WidgetSize> {
   static constexpr std::string_view name = "WidgetSize";
   static auto fields() {
     using T = v0_7_1::WidgetSize;
-    return std::make_tuple(required("width", &T::width), required("height", &T::height));
+    return field_table(required("width", &T::width), required("height", &T::height));
   }
 };
 
 template <>
 struct Record<v0_7_1::TableViewOptions> {
   static constexpr std::string_view name = "TableViewOptions";
-  static auto fields() { return std::make_tuple(required("zoomLevel", &v0_7_1::TableViewOptions::zoom_level)); }
+  static auto fields() { return field_table(required("zoomLevel", &v0_7_1::TableViewOptions::zoom_level)); }
 };
 
 template <>
@@ -76,15 +76,15 @@ struct Record<v0_7_1::WidgetInstanceOf<Kind>> {
   static constexpr std::string_view name = "WidgetInstance";
   static auto fields() {
     using T = v0_7_1::WidgetInstanceOf<Kind>;
-    return std::make_tuple(required("id", &T::id), required("widgetType", &T::widget_type),
-                           required("position", &T::position), required("size", &T::size));
+    return field_table(required("id", &T::id), required("widgetType", &T::widget_type),
+                       required("position", &T::position), required("size", &T::size));
   }
 };
 
 template <class Widget>
 struct Record<v0_7_1::PerformanceLayoutOf<Widget>> {
   static constexpr std::string_view name = "PerformanceLayout";
-  static auto fields() { return std::make_tuple(required("widgets", &v0_7_1::PerformanceLayoutOf<Widget>::widgets)); }
+  static auto fields() { return field_table(required("widgets", &v0_7_1::PerformanceLayoutOf<Widget>::widgets)); }
 };
 
 template <>
@@ -92,7 +92,7 @@ struct Record<v0_7_1::WindowPersistentState> {
   static constexpr std::string_view name = "WindowPersistentState";
   static auto fields() {
     using T = v0_7_1::WindowPersistentState;
-    return std::make_tuple(
+    return field_table(
         required("currentWindow", &T::current_window), optional("scrollOnGoNextCue", &T::scroll_on_go_next_cue),
         required("cueScale", &T::cue_scale), required("zoomLevel", &T::zoom_level),
         required("independantNumbersForCueCategories", &T::independant_numbers_for_cue_categories),
@@ -106,7 +106,7 @@ struct Record<v0_7_1::WindowPersistentState> {
 template <>
 struct Record<v0_7_1::FlagExtensionData> {
   static constexpr std::string_view name = "FlagExtensionData";
-  static auto fields() { return std::make_tuple(required("flagged", &v0_7_1::FlagExtensionData::flagged)); }
+  static auto fields() { return field_table(required("flagged", &v0_7_1::FlagExtensionData::flagged)); }
 };
 
 template <>
@@ -114,21 +114,21 @@ struct Record<v0_7_1::TimerExtensionData> {
   static constexpr std::string_view name = "TimerExtensionData";
   static auto fields() {
     using T = v0_7_1::TimerExtensionData;
-    return std::make_tuple(required("command", &T::command), optional("displayTime", &T::display_time));
+    return field_table(required("command", &T::command), optional("displayTime", &T::display_time));
   }
 };
 
 template <>
 struct Record<v0_7_1::OscExtensionData> {
   static constexpr std::string_view name = "OscExtensionData";
-  static auto fields() { return std::make_tuple(required("sendString", &v0_7_1::OscExtensionData::send_string)); }
+  static auto fields() { return field_table(required("sendString", &v0_7_1::OscExtensionData::send_string)); }
 };
 
 template <class Time>
 struct Record<v0_7_1::ClockExtensionDataOf<Time>> {
   static constexpr std::string_view name = "ClockExtensionData";
   static auto fields() {
-    return std::make_tuple(optional("displayTime", &v0_7_1::ClockExtensionDataOf<Time>::display_time));
+    return field_table(optional("displayTime", &v0_7_1::ClockExtensionDataOf<Time>::display_time));
   }
 };
 
@@ -142,11 +142,11 @@ struct Record<v0_7_1::CueState> {
   static constexpr std::string_view name = "CueState";
   static auto fields() {
     using T = v0_7_1::CueState;
-    return std::make_tuple(required("id", &T::id), required("cueNumber", &T::cue_number),
-                           required("cueCategory", &T::cue_category), optional("cueNotes", &T::cue_notes),
-                           optional("pagePosition", &T::page_position), required("cuePosition", &T::cue_position),
-                           required("pageNumber", &T::page_number), required("cueDescription", &T::cue_description),
-                           defaulted("cueExtensions", &T::cue_extensions));
+    return field_table(required("id", &T::id), required("cueNumber", &T::cue_number),
+                       required("cueCategory", &T::cue_category), optional("cueNotes", &T::cue_notes),
+                       optional("pagePosition", &T::page_position), required("cuePosition", &T::cue_position),
+                       required("pageNumber", &T::page_number), required("cueDescription", &T::cue_description),
+                       defaulted("cueExtensions", &T::cue_extensions));
   }
 };
 
@@ -156,9 +156,9 @@ struct Record<v0_7_1::CueCategorySettings> {
   static constexpr std::string_view name = "CueCategorySettings";
   static auto fields() {
     using T = v0_7_1::CueCategorySettings;
-    return std::make_tuple(defaulted("arrowsHidden", &T::arrows_hidden),
-                           defaulted("hidePageLabel", &T::hide_page_label),
-                           defaulted("notesHidden", &T::notes_hidden));
+    return field_table(defaulted("arrowsHidden", &T::arrows_hidden),
+                       defaulted("hidePageLabel", &T::hide_page_label),
+                       defaulted("notesHidden", &T::notes_hidden));
   }
 };
 
@@ -167,10 +167,10 @@ struct Record<v0_7_1::CueCategory> {
   static constexpr std::string_view name = "CueCategory";
   static auto fields() {
     using T = v0_7_1::CueCategory;
-    return std::make_tuple(required("id", &T::id), required("fullName", &T::full_name),
-                           required("shortHand", &T::short_hand), required("color", &T::color),
-                           required("visible", &T::visible), defaulted("settings", &T::settings),
-                           defaulted("defaultCueExtensions", &T::default_cue_extensions));
+    return field_table(required("id", &T::id), required("fullName", &T::full_name),
+                       required("shortHand", &T::short_hand), required("color", &T::color),
+                       required("visible", &T::visible), defaulted("settings", &T::settings),
+                       defaulted("defaultCueExtensions", &T::default_cue_extensions));
   }
 };
 
@@ -179,15 +179,14 @@ struct Record<v0_7_1::ShowFile> {
   static constexpr std::string_view name = "ShowFile";
   static auto fields() {
     using T = v0_7_1::ShowFile;
-    return std::make_tuple(required("cues", &T::cues), defaulted("cueCategories", &T::cue_categories),
-                           optional("window", &T::window));
+    return field_table(required("cues", &T::cues), defaulted("cueCategories", &T::cue_categories),
+                       optional("window", &T::window));
   }
 };
 
 // Read in many units: compiled once, in this library (compiled_codec.hpp says why).
-WF_LEGACY_COMPILED_CODEC(v0_7_1::CueExtensionData);
-WF_LEGACY_COMPILED_CODEC(v0_7_1::PerformanceLayout);
-WF_LEGACY_COMPILED_CODEC(v0_7_1::CueState);
-WF_LEGACY_COMPILED_CODEC(v0_7_1::ShowFile);
+#define WF_LEGACY_V0_7_1_COMPILED_CODECS(X) X(v0_7_1::CueExtensionData) X(v0_7_1::PerformanceLayout) \
+  X(v0_7_1::CueState) X(v0_7_1::ShowFile)
+WF_LEGACY_V0_7_1_COMPILED_CODECS(WF_LEGACY_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

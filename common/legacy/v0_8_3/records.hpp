@@ -12,7 +12,7 @@ struct Record<v0_8_3::FlagExtensionData> {
   static constexpr std::string_view name = "FlagExtensionData";
   static auto fields() {
     using T = v0_8_3::FlagExtensionData;
-    return std::make_tuple(required("flagged", &T::flagged), defaulted("note", &T::note));
+    return field_table(required("flagged", &T::flagged), defaulted("note", &T::note));
   }
 };
 
@@ -21,11 +21,11 @@ struct Record<v0_8_3::CueStateOf<Extension>> {
   static constexpr std::string_view name = "CueState";
   static auto fields() {
     using T = v0_8_3::CueStateOf<Extension>;
-    return std::make_tuple(required("id", &T::id), required("cueNumber", &T::cue_number),
-                           required("cueCategory", &T::cue_category), optional("cueNotes", &T::cue_notes),
-                           optional("pagePosition", &T::page_position), required("cuePosition", &T::cue_position),
-                           required("cueDescription", &T::cue_description),
-                           defaulted("cueExtensions", &T::cue_extensions));
+    return field_table(required("id", &T::id), required("cueNumber", &T::cue_number),
+                       required("cueCategory", &T::cue_category), optional("cueNotes", &T::cue_notes),
+                       optional("pagePosition", &T::page_position), required("cuePosition", &T::cue_position),
+                       required("cueDescription", &T::cue_description),
+                       defaulted("cueExtensions", &T::cue_extensions));
   }
 };
 
@@ -34,7 +34,7 @@ struct Record<v0_8_3::WindowPersistentState> {
   static constexpr std::string_view name = "WindowPersistentState";
   static auto fields() {
     using T = v0_8_3::WindowPersistentState;
-    return std::make_tuple(
+    return field_table(
         required("currentWindow", &T::current_window), optional("scrollOnGoNextCue", &T::scroll_on_go_next_cue),
         required("zoomLevel", &T::zoom_level),
         required("independantNumbersForCueCategories", &T::independant_numbers_for_cue_categories),
@@ -50,8 +50,8 @@ struct Record<v0_8_3::ShowFileSettings> {
   static constexpr std::string_view name = "ShowFileSettings";
   static auto fields() {
     using T = v0_8_3::ShowFileSettings;
-    return std::make_tuple(required("cueScale", &T::cue_scale),
-                           required("cueDestinationScale", &T::cue_destination_scale));
+    return field_table(required("cueScale", &T::cue_scale),
+                       required("cueDestinationScale", &T::cue_destination_scale));
   }
 };
 
@@ -60,14 +60,14 @@ struct Record<v0_8_3::ShowFile> {
   static constexpr std::string_view name = "ShowFile";
   static auto fields() {
     using T = v0_8_3::ShowFile;
-    return std::make_tuple(required("cues", &T::cues), defaulted("cueCategories", &T::cue_categories),
-                           optional("window", &T::window), required("settings", &T::settings));
+    return field_table(required("cues", &T::cues), defaulted("cueCategories", &T::cue_categories),
+                       optional("window", &T::window), required("settings", &T::settings));
   }
 };
 
 // Read in many units: compiled once, in this library (compiled_codec.hpp says why).
-WF_LEGACY_COMPILED_CODEC(v0_8_3::CueExtensionData);
-WF_LEGACY_COMPILED_CODEC(v0_8_3::CueState);
-WF_LEGACY_COMPILED_CODEC(v0_8_3::ShowFile);
+#define WF_LEGACY_V0_8_3_COMPILED_CODECS(X) X(v0_8_3::CueExtensionData) X(v0_8_3::CueState) \
+  X(v0_8_3::ShowFile)
+WF_LEGACY_V0_8_3_COMPILED_CODECS(WF_LEGACY_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

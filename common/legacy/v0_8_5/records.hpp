@@ -11,9 +11,9 @@ struct Record<v0_8_5::UserSettingsOf<Layout>> {
   static constexpr std::string_view name = "UserSettings";
   static auto fields() {
     using T = v0_8_5::UserSettingsOf<Layout>;
-    return std::make_tuple(required("currentWindow", &T::current_window), required("zoomLevel", &T::zoom_level),
-                           required("tableViewOptions", &T::table_view_options),
-                           required("performanceLayout", &T::performance_layout));
+    return field_table(required("currentWindow", &T::current_window), required("zoomLevel", &T::zoom_level),
+                       required("tableViewOptions", &T::table_view_options),
+                       required("performanceLayout", &T::performance_layout));
   }
 };
 
@@ -22,7 +22,7 @@ struct Record<v0_8_5::ShowFileSettings> {
   static constexpr std::string_view name = "ShowFileSettings";
   static auto fields() {
     using T = v0_8_5::ShowFileSettings;
-    return std::make_tuple(
+    return field_table(
         required("cueScale", &T::cue_scale), required("cueDestinationScale", &T::cue_destination_scale),
         required("independantNumbersForCueCategories", &T::independant_numbers_for_cue_categories),
         required("scrollOnGoNextCue", &T::scroll_on_go_next_cue),
@@ -36,12 +36,13 @@ struct Record<v0_8_5::ShowFileOf<Cue, Category, User, Settings>> {
   static constexpr std::string_view name = "ShowFile";
   static auto fields() {
     using T = v0_8_5::ShowFileOf<Cue, Category, User, Settings>;
-    return std::make_tuple(required("cues", &T::cues), defaulted("cueCategories", &T::cue_categories),
-                           required("userSettings", &T::user_settings), required("settings", &T::settings));
+    return field_table(required("cues", &T::cues), defaulted("cueCategories", &T::cue_categories),
+                       required("userSettings", &T::user_settings), required("settings", &T::settings));
   }
 };
 
 // Read in many units: compiled once, in this library (compiled_codec.hpp says why).
-WF_LEGACY_COMPILED_CODEC(v0_8_5::ShowFile);
+#define WF_LEGACY_V0_8_5_COMPILED_CODECS(X) X(v0_8_5::ShowFile)
+WF_LEGACY_V0_8_5_COMPILED_CODECS(WF_LEGACY_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

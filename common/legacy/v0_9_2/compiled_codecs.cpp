@@ -3,6 +3,6 @@
 
 namespace wrenfold::legacy {
 
-template struct CompiledCodec<v0_9_2::ShowFile>;
+WF_LEGACY_V0_9_2_COMPILED_CODECS(WF_LEGACY_DEFINE_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

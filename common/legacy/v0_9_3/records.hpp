@@ -11,7 +11,7 @@ struct Record<v0_9_3::TimerDefinition> {
   static constexpr std::string_view name = "TimerDefinition";
   static auto fields() {
     using T = v0_9_3::TimerDefinition;
-    return std::make_tuple(required("id", &T::id), required("name", &T::name), required("color", &T::color));
+    return field_table(required("id", &T::id), required("name", &T::name), required("color", &T::color));
   }
 };
 
@@ -20,7 +20,7 @@ struct Record<v0_9_3::ShowFileSettings> {
   static constexpr std::string_view name = "ShowFileSettings";
   static auto fields() {
     using T = v0_9_3::ShowFileSettings;
-    return std::make_tuple(
+    return field_table(
         required("cueScale", &T::cue_scale), required("cueDestinationScale", &T::cue_destination_scale),
         required("independantNumbersForCueCategories", &T::independant_numbers_for_cue_categories),
         required("scrollOnGoNextCue", &T::scroll_on_go_next_cue),
@@ -34,15 +34,15 @@ struct Record<v0_9_3::TimerExtensionDataOf<Time>> {
   static constexpr std::string_view name = "TimerExtensionData";
   static auto fields() {
     using T = v0_9_3::TimerExtensionDataOf<Time>;
-    return std::make_tuple(required("command", &T::command), optional("displayTime", &T::display_time),
-                           defaulted("timerId", &T::timer_id));
+    return field_table(required("command", &T::command), optional("displayTime", &T::display_time),
+                       defaulted("timerId", &T::timer_id));
   }
 };
 
 template <>
 struct Record<v0_9_3::StopwatchData> {
   static constexpr std::string_view name = "StopwatchData";
-  static auto fields() { return std::make_tuple(required("timerId", &v0_9_3::StopwatchData::timer_id)); }
+  static auto fields() { return field_table(required("timerId", &v0_9_3::StopwatchData::timer_id)); }
 };
 
 template <>
@@ -53,9 +53,8 @@ struct TaggedUnion<v0_9_3::WidgetType> {
 };
 
 // Read in many units: compiled once, in this library (compiled_codec.hpp says why).
-WF_LEGACY_COMPILED_CODEC(v0_9_3::CueExtensionData);
-WF_LEGACY_COMPILED_CODEC(v0_9_3::CueState);
-WF_LEGACY_COMPILED_CODEC(v0_9_3::PerformanceLayout);
-WF_LEGACY_COMPILED_CODEC(v0_9_3::ShowFile);
+#define WF_LEGACY_V0_9_3_COMPILED_CODECS(X) X(v0_9_3::CueExtensionData) X(v0_9_3::CueState) \
+  X(v0_9_3::PerformanceLayout) X(v0_9_3::ShowFile)
+WF_LEGACY_V0_9_3_COMPILED_CODECS(WF_LEGACY_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

@@ -3,8 +3,6 @@
 
 namespace wrenfold::legacy {
 
-template struct CompiledCodec<v0_9_4::CueExtensionData>;
-template struct CompiledCodec<v0_9_4::CueState>;
-template struct CompiledCodec<v0_9_4::ShowFile>;
+WF_LEGACY_V0_9_4_COMPILED_CODECS(WF_LEGACY_DEFINE_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

@@ -22,9 +22,9 @@ struct Record<v0_9_4::TimerDefinitionOf<StartingAt>> {
   static constexpr std::string_view name = "TimerDefinition";
   static auto fields() {
     using T = v0_9_4::TimerDefinitionOf<StartingAt>;
-    return std::make_tuple(required("id", &T::id), required("name", &T::name), required("color", &T::color),
-                           defaulted("direction", &T::direction), defaulted("startingAt", &T::starting_at),
-                           defaulted("allowNegative", &T::allow_negative));
+    return field_table(required("id", &T::id), required("name", &T::name), required("color", &T::color),
+                       defaulted("direction", &T::direction), defaulted("startingAt", &T::starting_at),
+                       defaulted("allowNegative", &T::allow_negative));
   }
 };
 
@@ -33,7 +33,7 @@ struct Record<v0_9_4::ShowFileSettings> {
   static constexpr std::string_view name = "ShowFileSettings";
   static auto fields() {
     using T = v0_9_4::ShowFileSettings;
-    return std::make_tuple(
+    return field_table(
         required("cueScale", &T::cue_scale), required("cueDestinationScale", &T::cue_destination_scale),
         required("independantNumbersForCueCategories", &T::independant_numbers_for_cue_categories),
         required("performanceCueFollowMode", &T::performance_cue_follow_mode),
@@ -43,8 +43,8 @@ struct Record<v0_9_4::ShowFileSettings> {
 };
 
 // Read in many units: compiled once, in this library (compiled_codec.hpp says why).
-WF_LEGACY_COMPILED_CODEC(v0_9_4::CueExtensionData);
-WF_LEGACY_COMPILED_CODEC(v0_9_4::CueState);
-WF_LEGACY_COMPILED_CODEC(v0_9_4::ShowFile);
+#define WF_LEGACY_V0_9_4_COMPILED_CODECS(X) X(v0_9_4::CueExtensionData) X(v0_9_4::CueState) \
+  X(v0_9_4::ShowFile)
+WF_LEGACY_V0_9_4_COMPILED_CODECS(WF_LEGACY_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

@@ -15,7 +15,7 @@ struct TaggedUnion<v0_9_5::WidgetType> {
 };
 
 // Read in many units: compiled once, in this library (compiled_codec.hpp says why).
-WF_LEGACY_COMPILED_CODEC(v0_9_5::PerformanceLayout);
-WF_LEGACY_COMPILED_CODEC(v0_9_5::ShowFile);
+#define WF_LEGACY_V0_9_5_COMPILED_CODECS(X) X(v0_9_5::PerformanceLayout) X(v0_9_5::ShowFile)
+WF_LEGACY_V0_9_5_COMPILED_CODECS(WF_LEGACY_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

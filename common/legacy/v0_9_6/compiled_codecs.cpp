@@ -3,8 +3,6 @@
 
 namespace wrenfold::legacy {
 
-template struct CompiledCodec<v0_9_6::CueExtensionData>;
-template struct CompiledCodec<v0_9_6::CueState>;
-template struct CompiledCodec<v0_9_6::ShowFile>;
+WF_LEGACY_V0_9_6_COMPILED_CODECS(WF_LEGACY_DEFINE_COMPILED_CODEC)
 
 }  // namespace wrenfold::legacy

@@ -60,7 +60,7 @@ struct Record<sample::Point> {
   static constexpr std::string_view name = "PagePoint";
   static auto fields() {
     using T = sample::Point;
-    return std::make_tuple(required("x", &T::x), required("y", &T::y), required("page", &T::page));
+    return field_table(required("x", &T::x), required("y", &T::y), required("page", &T::page));
   }
 };
 template <>
@@ -68,8 +68,8 @@ struct Record<sample::Category> {
   static constexpr std::string_view name = "CueCategory";
   static auto fields() {
     using T = sample::Category;
-    return std::make_tuple(required("id", &T::id), required("fullName", &T::name), optional("note", &T::note),
-                           defaulted("tags", &T::tags, &sample::default_tags), defaulted("owner", &T::owner));
+    return field_table(required("id", &T::id), required("fullName", &T::name), optional("note", &T::note),
+                       defaulted("tags", &T::tags, &sample::default_tags), defaulted("owner", &T::owner));
   }
 };
 template <>
@@ -77,7 +77,7 @@ struct Record<sample::Flag> {
   static constexpr std::string_view name = "FlagExtensionData";
   static auto fields() {
     using T = sample::Flag;
-    return std::make_tuple(required("flagged", &T::flagged), defaulted("note", &T::note));
+    return field_table(required("flagged", &T::flagged), defaulted("note", &T::note));
   }
 };
 template <>
@@ -85,9 +85,9 @@ struct Record<sample::Holder> {
   static constexpr std::string_view name = "Holder";
   static auto fields() {
     using T = sample::Holder;
-    return std::make_tuple(defaulted("visibility", &T::visibility), defaulted("windows", &T::windows),
-                           defaulted("extensions", &T::extensions), defaulted("zoom", &T::zoom),
-                           defaulted("offset", &T::offset));
+    return field_table(defaulted("visibility", &T::visibility), defaulted("windows", &T::windows),
+                       defaulted("extensions", &T::extensions), defaulted("zoom", &T::zoom),
+                       defaulted("offset", &T::offset));
   }
 };
 template <>
