@@ -106,7 +106,7 @@ describe("destinations", () => {
     ["g", { kind: "page", pagePosition: page(5, 1, 2), anchorCueId: "i" }, "a hidden chain ending on a page destination"],
     ["j", null, "a missing target"],
     ["k", null, "a cycle"],
-  ] as const)("resolveCueDestination of %s: %s", (id, expected) => {
+  ] as const)("resolveCueDestination of %s: %s", (id, expected, _why) => {
     expect(resolveCueDestination(byId(id), cues, categories)).toEqual(expected);
   });
 
@@ -148,7 +148,7 @@ describe("groups on screen", () => {
     ["d", states({}), false, "a visible member not complete"],
     ["k", states({ k: "complete", l: "complete" }), false, "no visible member"],
     ["nope", states({}), false, "an unknown cue"],
-  ] as const)("isGroupComplete of %s: %s", (id, standby, expected) => {
+  ] as const)("isGroupComplete of %s: %s", (id, standby, expected, _why) => {
     expect(isGroupComplete(cues, categories, standby, id)).toBe(expected);
   });
 
