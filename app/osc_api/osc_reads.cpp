@@ -1,6 +1,7 @@
 #include "app/osc_api/osc_reads.hpp"
 
 #include "app/osc_api/osc_resolve.hpp"
+#include "common/cues/cue_order.hpp"
 #include "common/json/text_reader.hpp"
 
 namespace wrenfold::osc {
@@ -93,6 +94,12 @@ OscResult<ShowFile> parse_show_state_json(std::string_view text) {
   auto show = deserialize_show_file_from_value(*parsed);
   if (!show) return show.failure();
   return std::move(*show);
+}
+
+OscResult<ShowFile> parse_show_state_json_in_cue_order(std::string_view text) {
+  auto show = parse_show_state_json(text);
+  if (show) sort_cues_by_position(show->cues);
+  return show;
 }
 
 value default_timer_runtime() { return object{{"running", false}, {"startTime", 0}, {"stashedTime", 0}}; }

@@ -36,6 +36,9 @@ boost::json::value default_timer_runtime();
 // The show document's JSON text (scalars such as defaultUsername held in its member "root")
 // read as the typed show; the error is the reader's description.
 OscResult<ShowFile> parse_show_state_json(std::string_view text);
+// The same with the cues in cue order, as every read answers and every index counts them (the
+// document itself keeps them in the order they were added).
+OscResult<ShowFile> parse_show_state_json_in_cue_order(std::string_view text);
 
 // Nothing when the message is not a read; else the value or the error text.
 std::optional<OscResult<boost::json::value>> get_osc_resource(const OscMessage& message, const SnapshotSource& source);

@@ -31,7 +31,7 @@ OscExtension::~OscExtension() {
 OscResult<ShowFile> OscExtension::read_typed_show() {
   auto text = host_.state_json(CrdtDocKind::Show);
   if (!text) return text.failure();
-  return parse_show_state_json(**text);
+  return parse_show_state_json_in_cue_order(**text);
 }
 
 OscResult<boost::json::value> OscExtension::read_state_value(CrdtDocKind kind, std::string_view error_prefix) {
@@ -56,7 +56,7 @@ SnapshotResult OscExtension::read_snapshot() {
       snapshot_->view_mode == current_user_view_mode(users, snapshot_->show))
     return snapshot_;
   auto snapshot = std::make_shared<OscReadSnapshot>();
-  auto show = parse_show_state_json(**show_text);
+  auto show = parse_show_state_json_in_cue_order(**show_text);
   if (!show) return osc_fail("Could not read show state: " + show.error());
   snapshot->show = std::move(*show);
   auto session = read_session_doc_root(**session_text);

@@ -5,7 +5,9 @@
 
 #include "app/osc_api/osc_resolve.hpp"
 #include "app/osc_document/osc_extension.hpp"
+#include "common/cues/cue_order.hpp"
 #include "common/json/json_writer.hpp"
+#include "common/json/text_reader.hpp"
 #include "common/repair/reference_repair.hpp"
 #include "common/session/session_doc.hpp"
 #include "common/transforms/session_transforms.hpp"
@@ -99,9 +101,27 @@ value OscExtension::repaired_show(value show) {
   return repaired;
 }
 
+namespace {
+
+// The show commands sort the cues they move or add; the document keeps its own order instead
+// (reads sort), so that no cue is deleted and inserted again by the write.
+void keep_document_cue_order(OscDocumentHost& host, value& show) {
+  auto* cues = show.is_object() ? show.as_object().if_contains("cues") : nullptr;
+  if (cues == nullptr || !cues->is_array()) return;
+  auto text = host.state_json(CrdtDocKind::Show);
+  if (!text) return;
+  auto current = json::parse_json_text(**text);
+  if (!current || !current->is_object()) return;
+  if (const auto* listed = current->as_object().if_contains("cues"); listed && listed->is_array())
+    keep_listed_cue_order(cues->as_array(), listed->as_array());
+}
+
+}  // namespace
+
 OscOutcome OscExtension::commit(Commit c) {
   if (c.show && c.repair) c.show = repaired_show(std::move(*c.show));
   if (c.show) {
+    keep_document_cue_order(host_, *c.show);
     auto written = host_.write_state(CrdtDocKind::Show, *c.show);
     if (!written) return OscOutcome::failed(written.error());
   }

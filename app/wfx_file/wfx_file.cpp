@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/atomic_file/atomic_file.hpp"
+#include "common/cues/cue_order.hpp"
 
 namespace wrenfold {
 
@@ -32,6 +33,9 @@ std::string WriteWfxFileError::display() const {
 
 base::Result<DecodedWfxFile, WriteWfxFileError> write_wfx_file(const std::string& path, DecodedWfxFile file,
                                                                std::string app_version) {
+  // The documents keep cues in the order they were added (a re-sort would give moved cues new
+  // identities); a file lists them in cue order.
+  sort_cues_by_position(file.show_file.cues);
   auto written = replace_file_with(path, [&](FileSink& sink) {
     write_wfx_text(file, app_version, [&sink](std::string_view piece) { sink.write(piece); });
   });

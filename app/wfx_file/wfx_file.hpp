@@ -5,7 +5,8 @@
 // something it logs the warning "Repaired show file references while reading PATH: REPORT"
 // under the target app_lib::wfx_file::read_wfx_file. `write_wfx_file` streams the current layout
 // into a temporary file and replaces the target atomically: a failure leaves an existing file
-// as it was.
+// as it was. Files list their cues in cue order (common/cues/cue_order.hpp), whatever order the
+// show holds them in.
 #pragma once
 
 #include <string>
@@ -27,7 +28,7 @@ struct WriteWfxFileError {
   std::string display() const;
 };
 
-// On success hands the input back unchanged.
+// On success hands the input back, its cues in cue order.
 base::Result<DecodedWfxFile, WriteWfxFileError> write_wfx_file(const std::string& path, DecodedWfxFile file,
                                                                std::string app_version);
 

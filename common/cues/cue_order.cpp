@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 #include <boost/json/array.hpp>
 #include <boost/json/value.hpp>
@@ -82,6 +84,27 @@ void sort_cues_by_position(boost::json::array& cues) {
   places.reserve(cues.size());
   for (const auto& cue : cues) places.push_back(cue_place(cue));
   apply_merge_order(cues, merge_order_of(places), boost::json::array(cues.storage()));
+}
+
+void keep_listed_cue_order(boost::json::array& cues, const boost::json::array& listed) {
+  auto id_of = [](const boost::json::value& cue) -> std::string_view {
+    const auto* object = cue.if_object();
+    const auto* id = object ? object->if_contains("id") : nullptr;
+    return id && id->is_string() ? std::string_view(id->get_string()) : std::string_view();
+  };
+  std::unordered_map<std::string_view, std::size_t> place;
+  for (std::size_t i = 0; i < listed.size(); ++i)
+    if (auto id = id_of(listed[i]); !id.empty()) place.emplace(id, i);
+  // Listed cues by their place, the others after them in their own order.
+  std::vector<std::size_t> key(cues.size());
+  for (std::size_t i = 0; i < cues.size(); ++i) {
+    auto found = place.find(id_of(cues[i]));
+    key[i] = found == place.end() ? listed.size() + i : found->second;
+  }
+  const auto order = stable_merge_order(cues.size(), [&](std::size_t a, std::size_t b) {
+    return key[a] < key[b] ? -1 : (key[a] > key[b] ? 1 : 0);
+  });
+  apply_merge_order(cues, order, boost::json::array(cues.storage()));
 }
 
 }  // namespace wrenfold

@@ -41,4 +41,10 @@ int compare_cue_positions(const boost::json::value& a, const boost::json::value&
 void sort_cues_by_position(std::vector<CueState>& cues);
 void sort_cues_by_position(boost::json::array& cues);
 
+// Puts a JSON cue list back into the order a document lists its cues in: the cues `listed` holds
+// (by "id") in its order, then the others in their own. The documents never re-sort their list
+// (a moved item is deleted and inserted again, and a collaborator's concurrent edit of the cue
+// would be lost), so a write whose transform sorted the cues is put back first.
+void keep_listed_cue_order(boost::json::array& cues, const boost::json::array& listed);
+
 }  // namespace wrenfold

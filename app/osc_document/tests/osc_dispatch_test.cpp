@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "app/osc_document/tests/osc_fixture.hpp"
 
 namespace wrenfold::osc {
@@ -42,6 +44,28 @@ TEST_F(OscDispatch, ReadsAnswerOnTheMirroredAddress) {
   EXPECT_EQ(last_sent(), "/wrenfold/error|Item references are not supported for this resource: /wrenfold/selected-cues/ids/x/get");
   send("/wrenfold/cue/name/LX-9/get");
   EXPECT_EQ(last_sent(), "/wrenfold/error|Cue \"LX-9\" was not found");
+}
+
+TEST_F(OscDispatch, ReadsAndIndicesFollowCueOrderNotTheDocumentsList) {
+  // Cue n at y 700 - 100 n (cue 1 on top); the document lists them the other way round.
+  auto& cues = doc.show.as_object()["cues"].as_array();
+  for (auto& cue : cues) {
+    auto& position = cue.as_object()["cuePosition"].as_object();
+    position["y"] = 700 - 100 * position["y"].to_number<double>();
+  }
+  std::reverse(cues.begin(), cues.end());
+  send("/wrenfold/cues/get");
+  EXPECT_EQ(last_sent(), std::string("/wrenfold/reply/cues/get|[") + R"({"id":")" + test_cue_id(1) + R"(","name":"LX-1"},)" +
+                             R"({"id":")" + test_cue_id(2) + R"(","name":"SD-2"},)" + R"({"id":")" + test_cue_id(3) +
+                             R"(","name":"LX-3"}])");
+  send("/wrenfold/cue/index/1/get");
+  EXPECT_NE(last_sent().find(R"("id":")" + test_cue_id(1) + "\""), std::string::npos) << last_sent();
+  // A write that names a cue by index takes the same count: the first in cue order is deleted.
+  send("/wrenfold/cue/index/1/delete");
+  std::vector<std::string> left;
+  const boost::json::value remaining = show_member("cues");
+  for (const auto& cue : remaining.as_array()) left.emplace_back(cue.at("id").as_string());
+  EXPECT_EQ(left, (std::vector<std::string>{test_cue_id(3), test_cue_id(2)}));
 }
 
 TEST_F(OscDispatch, UnknownAndIgnoredAddresses) {

@@ -74,8 +74,35 @@ TEST_F(OscWrites, IdsWrittenThroughOscAreCanonical) {
   const auto& added = *found;
   EXPECT_EQ(std::string(added.at("cueCategory").as_string()), kCategorySd);
   EXPECT_EQ(json::to_compact_text(added.at("cueDestination")), "{\"cueId\":\"" + test_cue_id(1) + "\"}");
+  // Index 1 counts in cue order: the new cue, left of the others on their line (and listed last).
   send("/wrenfold/cue/index/1/set", {S(R"({"cueCategory":"00000000-0000-4000-8000-0000000000C2"})")});
-  EXPECT_EQ(cue_member(0, "cueCategory"), std::string("\"") + kCategorySd + "\"");
+  EXPECT_EQ(cue_member(3, "cueNumber"), R"("9")");
+  EXPECT_EQ(cue_member(3, "cueCategory"), std::string("\"") + kCategorySd + "\"");
+}
+
+// The document lists its cues in the order they came and never re-sorts them: a moved cue keeps
+// its container (a concurrent edit of it from elsewhere survives the merge), and new cues go last.
+// Reads still answer in cue order.
+TEST_F(OscWrites, MovedAndAddedCuesKeepTheDocumentsOrder) {
+  auto ids = [&] {
+    std::string out;
+    for (const auto& cue : cues()) out += std::string(cue.at("cueNumber").as_string()) + " ";
+    return out;
+  };
+  send("/wrenfold/cue/id/" + test_cue_id(3) + "/set", {S(R"({"cuePosition":{"x":10,"y":800,"page":1}})")});
+  ASSERT_EQ(last_status(), R"("success")") << last_error();
+  EXPECT_EQ(ids(), "1 2 3 ");
+  send("/wrenfold/cues/add", {S(R"({"cueNumber":"0","cueCategory":")" + std::string(kCategoryLx) +
+                                R"(","cueNotes":null,"cueDestination":null,"cuePosition":{"x":0,"y":900,"page":1},)"
+                                R"("cueDescription":"","cueExtensions":[],"ignoredWarningTypes":[]})")});
+  ASSERT_EQ(last_status(), R"("success")") << last_error();
+  EXPECT_EQ(ids(), "1 2 3 0 ");
+  send("/wrenfold/cues/get");
+  const auto reply = json::parse_json_text(last_sent().substr(last_sent().find('|') + 1));
+  ASSERT_TRUE(reply && reply->is_array()) << last_sent();
+  std::string listed;
+  for (const auto& entry : reply->as_array()) listed += std::string(entry.at("name").as_string()) + " ";
+  EXPECT_EQ(listed, "LX-0 LX-3 LX-1 SD-2 ");
 }
 
 TEST_F(OscWrites, DeletingACueClearsItsSelectionsAndStandby) {

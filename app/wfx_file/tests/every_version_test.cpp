@@ -8,6 +8,7 @@
 
 #include "app/atomic_file/atomic_file.hpp"
 #include "app/wfx_file/wfx_file.hpp"
+#include "common/cues/cue_order.hpp"
 #include "common/json/json_writer.hpp"
 
 namespace {
@@ -39,7 +40,10 @@ TEST(EveryVersion, FixturesReadAndUpgradeToTheSameShow) {
     auto read = read_wfx_file(fixture.string());
     ASSERT_TRUE(read.ok()) << read.error().display() << ": " << read.error().detail;
     versions.insert(read->schema_version);
-    const std::string show = json::to_compact_text(show_file_to_value(read->show_file));
+    // The upgraded file holds the same show, its cues listed in cue order.
+    ShowFile expected = read->show_file;
+    sort_cues_by_position(expected.cues);
+    const std::string show = json::to_compact_text(show_file_to_value(expected));
     const std::string pdf = read->pdf;
     const std::string upgraded = (folder / fixture.filename()).string();
     ASSERT_TRUE(write_wfx_file(upgraded, std::move(*read), "0.13.0").ok());

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "app/atomic_file/atomic_file.hpp"
+#include "common/cues/cue_order.hpp"
 
 namespace {
 
@@ -75,7 +76,11 @@ TEST_F(WfxFile, UpgradeKeepsShowPdfAndBackendDataInKeyOrder) {
   ASSERT_TRUE(read.ok());
   auto written = write_wfx_file(path("out.wfx"), *read, "0.13.9");
   ASSERT_TRUE(written.ok());
-  EXPECT_EQ(written->show_file, read->show_file);  // handed back unchanged
+  // Handed back unchanged but for the cue order (the fixture lists its two cues bottom first).
+  ShowFile expected = read->show_file;
+  sort_cues_by_position(expected.cues);
+  ASSERT_NE(expected.cues, read->show_file.cues);
+  EXPECT_EQ(written->show_file, expected);
   const std::string text = *read_file_contents(path("out.wfx"));
   EXPECT_EQ(text.rfind("{\"showFile\":{", 0), 0u);
   EXPECT_NE(text.find(",\"schemaVersion\":\"V0_13_0\"}"), std::string::npos);
@@ -85,8 +90,32 @@ TEST_F(WfxFile, UpgradeKeepsShowPdfAndBackendDataInKeyOrder) {
   std::vector<std::string> keys;
   for (const auto& member : output.get_object()) keys.emplace_back(member.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"showFile", "pdf", "backendData", "appVersion", "schemaVersion"}));
-  for (const char* key : {"showFile", "pdf", "backendData"}) EXPECT_EQ(output.at(key), input.at(key)) << key;
+  json::value input_show = input.at("showFile");
+  sort_cues_by_position(input_show.at("cues").as_array());
+  EXPECT_EQ(output.at("showFile"), input_show);
+  for (const char* key : {"pdf", "backendData"}) EXPECT_EQ(output.at(key), input.at(key)) << key;
   EXPECT_EQ(read_wfx_file(path("out.wfx"))->pdf, read->pdf);
+}
+
+TEST_F(WfxFile, AShowHeldOutOfOrderSavesInCueOrder) {
+  auto read = read_wfx_file(data("v0_13_0_full.wfx"));
+  ASSERT_TRUE(read.ok());
+  const CueState model = read->show_file.cues.front();
+  auto at = [&](const char* number, std::uint32_t page, float x, float y) {
+    CueState cue = model;
+    cue.id = Uuid::parse(std::string("00000000-0000-4000-8000-00000000000") + number).value();
+    cue.cueNumber = number;
+    cue.cuePosition = PagePoint{x, y, page};
+    return cue;
+  };
+  // As a document holds cues added at the end: page 2, the foot of page 1, then its top line
+  // (two cues 10 points apart, one line, left to right).
+  read->show_file.cues = {at("4", 2, 10, 700), at("3", 1, 10, 100), at("2", 1, 300, 710), at("1", 1, 50, 700)};
+  ASSERT_TRUE(write_wfx_file(path("order.wfx"), *read, "1").ok());
+  const json::value saved = json::parse(*read_file_contents(path("order.wfx")));
+  std::string numbers;
+  for (const auto& cue : saved.at("showFile").at("cues").as_array()) numbers += cue.at("cueNumber").as_string();
+  EXPECT_EQ(numbers, "1234");
 }
 
 TEST_F(WfxFile, ReaderErrorsOfFiles) {

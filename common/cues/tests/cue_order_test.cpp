@@ -92,5 +92,20 @@ TEST(CueOrder, SharedSortsOfTypedCues) {
   EXPECT_GE(typed_rows, 7u);
 }
 
+// A sorted write goes back into the document's own order: kept cues where they were listed,
+// new ones after them, removed ones gone.
+TEST(CueOrder, KeepListedOrderPutsASortedWriteBack) {
+  auto parsed = json::parse_json_text(
+      R"({"listed":[{"id":"a"},{"id":"b"},{"id":"c"},{"id":"d"}],)"
+      R"("written":[{"id":"d"},{"id":"new1"},{"id":"b","cueNotes":"edited"},{"n":"no id"},{"id":"a"},{"id":"new2"}]})");
+  ASSERT_TRUE(parsed);
+  boost::json::array written = parsed->at("written").as_array();
+  keep_listed_cue_order(written, parsed->at("listed").as_array());
+  std::string ids;
+  for (const auto& cue : written) ids += cue.as_object().contains("id") ? std::string(cue.at("id").as_string()) + " " : "- ";
+  EXPECT_EQ(ids, "a b d new1 - new2 ");
+  EXPECT_EQ(written[1].at("cueNotes").as_string(), "edited");
+}
+
 }  // namespace
 }  // namespace wrenfold

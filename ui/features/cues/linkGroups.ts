@@ -7,13 +7,18 @@ import { isCueLink } from "./cueTypes";
 type LinkedCue = Pick<CueState, "id" | "cueDestination"> & Partial<Pick<CueState, "cueCategory">>;
 type Category = Pick<CueCategory, "id"> & Partial<Pick<VisibleCueCategory, "visible">>;
 
-/** Each cue id's group: the ids of the cues it is linked with, itself included, in list order. */
-function groupsOf(cues: readonly LinkedCue[]): Map<string, readonly string[]> {
+/** Where each cue id is first listed, and the group (the ids linked with it, itself included, in list order) of each place. */
+interface Groups {
+  index: Map<string, number>;
+  groupAt: (readonly string[])[];
+}
+
+function groupsOf(cues: readonly LinkedCue[]): Groups {
   const index = new Map<string, number>();
   cues.forEach((cue, i) => {
     if (!index.has(cue.id)) index.set(cue.id, i);
   });
-  // Union-find over list positions; links to missing cues join nothing.
+  // Union-find over list places; links to missing cues join nothing.
   const parent = cues.map((_, i) => i);
   const root = (i: number): number => {
     while (parent[i] !== i) {
@@ -29,22 +34,23 @@ function groupsOf(cues: readonly LinkedCue[]): Map<string, readonly string[]> {
     const [a, b] = [root(i), root(target)];
     if (a !== b) parent[Math.max(a, b)] = Math.min(a, b);
   });
-  const members = new Map<number, string[]>();
+  // A root is the group's first place, so walking the list fills each group in list order.
+  const groupAt = new Array<string[]>(cues.length);
   cues.forEach((cue, i) => {
     if (index.get(cue.id) !== i) return;  // a repeated id belongs to its first cue
     const r = root(i);
-    const list = members.get(r);
-    if (list) list.push(cue.id);
-    else members.set(r, [cue.id]);
+    if (r === i) groupAt[i] = [cue.id];
+    else {
+      groupAt[r].push(cue.id);
+      groupAt[i] = groupAt[r];
+    }
   });
-  const groups = new Map<string, readonly string[]>();
-  for (const list of members.values()) for (const id of list) groups.set(id, list);
-  return groups;
+  return { index, groupAt };
 }
 
-const groupCache = new WeakMap<readonly LinkedCue[], Map<string, readonly string[]>>();
+const groupCache = new WeakMap<readonly LinkedCue[], Groups>();
 
-function cachedGroups(cues: readonly LinkedCue[]): Map<string, readonly string[]> {
+function cachedGroups(cues: readonly LinkedCue[]): Groups {
   let groups = groupCache.get(cues);
   if (!groups) {
     groups = groupsOf(cues);
@@ -53,11 +59,16 @@ function cachedGroups(cues: readonly LinkedCue[]): Map<string, readonly string[]
   return groups;
 }
 
+function groupOf({ index, groupAt }: Groups, id: string): readonly string[] | undefined {
+  const place = index.get(id);
+  return place === undefined ? undefined : groupAt[place];
+}
+
 /** The ids plus every cue linked to them, repeated until nothing changes; in list order; ids that are no cue dropped. */
 export function linkedGroupClosure(cues: readonly LinkedCue[], ids: readonly string[]): string[] {
   const groups = cachedGroups(cues);
   const wanted = new Set<string>();
-  for (const id of ids) for (const member of groups.get(id) ?? []) wanted.add(member);
+  for (const id of ids) for (const member of groupOf(groups, id) ?? []) wanted.add(member);
   const seen = new Set<string>();
   const closure: string[] = [];
   for (const cue of cues) {
@@ -86,28 +97,30 @@ const NO_CATEGORIES: readonly Category[] = [];
 
 function buildLinkGroups<C extends LinkedCue, K extends Category>(cues: readonly C[], categories: readonly K[]): LinkGroups<C, K> {
   const groups = cachedGroups(cues);
-  const cueIndex = new Map<string, C>();
-  for (const cue of cues) if (!cueIndex.has(cue.id)) cueIndex.set(cue.id, cue);
   const categoryIndex = new Map<string, K>();
   for (const category of categories) if (!categoryIndex.has(category.id)) categoryIndex.set(category.id, category);
+  const cueById = (id: string) => {
+    const place = groups.index.get(id);
+    return place === undefined ? undefined : cues[place];
+  };
   const isVisible = (categoryId: string | undefined) =>
     categoryId === undefined ? true : categoryIndex.get(categoryId)?.visible !== false;
   const firstVisible = new Map<string, string | null>();
   const firstVisibleIdOf = (id: string): string | null => {
-    const group = groups.get(id);
+    const group = groupOf(groups, id);
     if (!group) return null;
     const key = group[0];
     let found = firstVisible.get(key);
     if (found === undefined) {
-      found = group.find((member) => isVisible(cueIndex.get(member)?.cueCategory)) ?? null;
+      found = group.find((member) => isVisible(cueById(member)?.cueCategory)) ?? null;
       firstVisible.set(key, found);
     }
     return found;
   };
   return {
-    cueById: (id) => cueIndex.get(id),
+    cueById,
     categoryById: (id) => categoryIndex.get(id),
-    groupIdsOf: (id) => groups.get(id) ?? [],
+    groupIdsOf: (id) => groupOf(groups, id) ?? [],
     isVisible,
     firstVisibleIdOf,
     hasVisibleMember: (id) => firstVisibleIdOf(id) !== null,
