@@ -88,13 +88,14 @@ try:
     log = app.call(DOC, "get_osc_message_log_command")["value"]
     check(len(log) == 1 and log[0]["message"] == "/wrenfold/test 3", log)
 
-    # Reads and errors, over IPv4 and IPv6 loopback.
+    # Reads and errors, over IPv4 and IPv6 loopback. Cues are listed and counted in cue order:
+    # SX-2 stands higher on the page (y 80) than LX-1 (y 50), whatever order the file holds.
     for host in ("127.0.0.1", "::1"):
         replies = request(host, port, 1, "/wrenfold/cues/get")
         check(len(replies) == 1 and replies[0]["path"] == "/wrenfold/reply/cues/get", (host, replies))
         if replies:
             cues = json.loads(replies[0]["args"][0])
-            check([c["name"] for c in cues] == ["LX-1", "SX-2"], (host, cues))
+            check([c["name"] for c in cues] == ["SX-2", "LX-1"], (host, cues))
         replies = request(host, port, 1, "/wrenfold/nonsense/get")
         check(replies and replies[0]["path"] == "/wrenfold/error" and
               replies[0]["args"][0] == "Unknown OSC API address: /wrenfold/nonsense/get", (host, replies))
@@ -108,7 +109,7 @@ try:
           replies)
     line = desk_dump.line()
     check('/wrenfold/reply/cue/name/LX-1/subscribe ss "s1" "{' in line, line)
-    request("127.0.0.1", port, 0, "/wrenfold/cue/index/1/set", 's:{"cueNumber":"1A"}')
+    request("127.0.0.1", port, 0, "/wrenfold/cue/index/2/set", 's:{"cueNumber":"1A"}')
     line = desk_dump.line()
     check('/wrenfold/reply/cue/name/LX-1/get ss "s1"' in line and '"cueNumber":"1A"' in line, line)
     title = wait_event(app, "WindowTitleChange", lambda r: r["target"] == DOC and r["payload"].endswith(" - edited"))
@@ -118,7 +119,7 @@ try:
     # The open window is sent the write as an update of the core's own.
     update = wait_event(app, "crdt_update_1", lambda r: r["target"] == DOC and r["payload"]["docKind"] == "show")
     check(update["payload"]["origin"] == "Backend" and len(update["payload"]["update"]) > 0, update)
-    request("127.0.0.1", port, 0, "/wrenfold/cue/index/1/delete")
+    request("127.0.0.1", port, 0, "/wrenfold/cue/index/2/delete")
     line = desk_dump.line()
     check('/wrenfold/reply/cue/name/LX-1/get ss "s1" "{\\"deleted\\":true,\\"subscriptionEnded\\":true}"' in line
           or '"{"deleted":true,"subscriptionEnded":true}"' in line, line)
