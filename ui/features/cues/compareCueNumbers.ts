@@ -3,13 +3,14 @@
 
 const CUE_NUMBER = /^([^0-9]*)(\d+(?:\.\d+)*)?([a-zA-Z])?/;
 
-interface CueNumberParts {
+export interface CueNumberParts {
   prefix: string;
   core: number[];
   letter: number;
 }
 
-function cueNumberParts(cueNumber: string): CueNumberParts {
+/** A cue number read once, for comparing it many times (compareCueNumberParts). */
+export function cueNumberParts(cueNumber: string): CueNumberParts {
   const match = CUE_NUMBER.exec(cueNumber) ?? ["", "", undefined, undefined];
   const digits = match[2];
   const letter = match[3];
@@ -31,8 +32,10 @@ function sign(difference: number): number {
  * letter after the digits.
  */
 export function compareCueNumbers(a: string, b: string): number {
-  const pa = cueNumberParts(a);
-  const pb = cueNumberParts(b);
+  return compareCueNumberParts(cueNumberParts(a), cueNumberParts(b));
+}
+
+export function compareCueNumberParts(pa: CueNumberParts, pb: CueNumberParts): number {
   const segments = Math.max(pa.core.length, pb.core.length);
   for (let i = 0; i < segments; i++) {
     const difference = (pa.core[i] ?? -1) - (pb.core[i] ?? -1);

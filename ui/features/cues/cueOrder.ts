@@ -3,7 +3,7 @@
 // ordered left to right. The core orders saved files and OSC replies with the same rule and the
 // same sort (common/cues/cue_order.hpp); common/cues/tests/data/cue_order_cases.json holds the
 // cases both must agree on.
-import { stableMergeSort } from "./stableMergeSort";
+import { stableMergeSortBy } from "./stableMergeSort";
 
 const LINE_TOLERANCE = 15;
 
@@ -19,22 +19,38 @@ function sign(difference: number): number {
   return difference < 0 ? -1 : difference > 0 ? 1 : 0;
 }
 
+interface Place {
+  page: number;
+  x: number;
+  y: number;
+}
+
+function placeOf(cue: Positioned): Place {
+  const position = cue.cuePosition;
+  return {
+    page: finite(position?.page) ?? Number.MAX_SAFE_INTEGER,
+    x: finite(position?.x) ?? 0,
+    y: finite(position?.y) ?? NaN,
+  };
+}
+
+function comparePlaces(a: Place, b: Place): number {
+  if (a.page !== b.page) return sign(a.page - b.page);
+  // NaN (a missing y) fails the test: such cues share a line with every other.
+  const rise = b.y - a.y;
+  if (Math.abs(rise) > LINE_TOLERANCE) return sign(rise);
+  return sign(a.x - b.x);
+}
+
 /**
  * -1 when a comes first, 1 when b does, 0 when neither. A missing or non-finite page sorts last
  * (as the largest safe integer); a missing x counts as 0; a missing y compares by x alone.
  */
 export function compareCuePositions(a: Positioned, b: Positioned): number {
-  const pa = a.cuePosition;
-  const pb = b.cuePosition;
-  const pageA = finite(pa?.page) ?? Number.MAX_SAFE_INTEGER;
-  const pageB = finite(pb?.page) ?? Number.MAX_SAFE_INTEGER;
-  if (pageA !== pageB) return sign(pageA - pageB);
-  const rise = (finite(pb?.y) ?? NaN) - (finite(pa?.y) ?? NaN);
-  if (Math.abs(rise) > LINE_TOLERANCE) return sign(rise);
-  return sign((finite(pa?.x) ?? 0) - (finite(pb?.x) ?? 0));
+  return comparePlaces(placeOf(a), placeOf(b));
 }
 
 /** Sorts the list in place by cue order (stable) and returns it. */
 export function sortCuesByPosition<T extends Positioned>(cues: T[]): T[] {
-  return stableMergeSort(cues, compareCuePositions);
+  return stableMergeSortBy(cues, placeOf, comparePlaces);
 }

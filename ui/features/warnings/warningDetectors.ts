@@ -1,5 +1,5 @@
 // The five warning detectors: each yields the ids of the cues it flags.
-import { compareCueNumbers } from "../cues/compareCueNumbers";
+import { compareCueNumberParts, cueNumberParts } from "../cues/compareCueNumbers";
 import { sortCuesByPosition } from "../cues/cueOrder";
 import type { CueExtension, CueState } from "../cues/cueTypes";
 import { linkGroups } from "../cues/linkGroups";
@@ -27,7 +27,7 @@ function extensionsOf(cue: WarnedCue): readonly CueExtension[] {
 export function duplicateCueNumbers(cues: readonly WarnedCue[], independentNumbers: boolean): string[] {
   const byNumber = new Map<string, string[]>();
   for (const cue of cues) {
-    const key = independentNumbers ? JSON.stringify([cue.cueCategory, cue.cueNumber]) : cue.cueNumber;
+    const key = independentNumbers ? `${cue.cueCategory}\u0000${cue.cueNumber}` : cue.cueNumber;
     const ids = byNumber.get(key);
     if (ids) ids.push(cue.id);
     else byNumber.set(key, [cue.id]);
@@ -50,9 +50,11 @@ export function cueNumbersOutOfOrder(cues: readonly WarnedCue[], independentNumb
     sequences.set("", ordered);
   }
   const flagged: string[] = [];
-  for (const sequence of sequences.values())
+  for (const sequence of sequences.values()) {
+    const parts = sequence.map((cue) => cueNumberParts(cue.cueNumber));
     for (let i = 0; i + 1 < sequence.length; i++)
-      if (compareCueNumbers(sequence[i].cueNumber, sequence[i + 1].cueNumber) > 0) flagged.push(sequence[i].id);
+      if (compareCueNumberParts(parts[i], parts[i + 1]) > 0) flagged.push(sequence[i].id);
+  }
   return flagged;
 }
 
