@@ -18,6 +18,10 @@ constexpr double kLineTolerance = 15;
 constexpr double kMissingPage = 9007199254740991.0;  // Number.MAX_SAFE_INTEGER in the pages
 constexpr double kMissingY = std::numeric_limits<double>::quiet_NaN();
 
+// Places compare at the precision a show file keeps (32-bit floats), so that the pages (which
+// hold the numbers as written) and the core (which reads the typed show) order cues alike.
+double as_stored(double value) { return static_cast<double>(static_cast<float>(value)); }
+
 int sign_of(double difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
 
 // A finite JSON number, or nothing.
@@ -41,18 +45,18 @@ std::vector<std::size_t> merge_order_of(const std::vector<CuePlace>& places) {
 }  // namespace
 
 CuePlace cue_place(const PagePoint& position) {
-  return {static_cast<double>(position.page), static_cast<double>(position.x), static_cast<double>(position.y)};
+  return {as_stored(position.page), static_cast<double>(position.x), static_cast<double>(position.y)};
 }
 
 CuePlace cue_place(const boost::json::value& cue) {
-  CuePlace place{kMissingPage, 0, kMissingY};
+  CuePlace place{as_stored(kMissingPage), 0, kMissingY};
   const auto* object = cue.if_object();
   const auto* member = object ? object->if_contains("cuePosition") : nullptr;
   const auto* position = member ? member->if_object() : nullptr;
   if (position == nullptr) return place;
-  if (!finite_number(*position, "page", place.page)) place.page = kMissingPage;
-  if (!finite_number(*position, "x", place.x)) place.x = 0;
-  if (!finite_number(*position, "y", place.y)) place.y = kMissingY;
+  place.page = finite_number(*position, "page", place.page) ? as_stored(place.page) : as_stored(kMissingPage);
+  place.x = finite_number(*position, "x", place.x) ? as_stored(place.x) : 0;
+  place.y = finite_number(*position, "y", place.y) ? as_stored(place.y) : kMissingY;
   return place;
 }
 

@@ -20,9 +20,9 @@
 
 namespace wrenfold {
 
-// A cue's place as the order reads it. A page that is missing or not a finite number sorts last
-// (as the largest safe integer of a double); a missing x counts as 0; a missing y compares the
-// cue by x alone.
+// A cue's place as the order reads it, each coordinate at 32-bit float precision (as a show file
+// stores it). A page that is missing or not a finite number sorts last (as the largest safe
+// integer of a double); a missing x counts as 0; a missing y compares the cue by x alone.
 struct CuePlace {
   double page = 0;
   double x = 0;

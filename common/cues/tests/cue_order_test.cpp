@@ -89,7 +89,7 @@ TEST(CueOrder, SharedSortsOfTypedCues) {
     for (const auto& cue : cues) names.push_back(cue.cueNumber);
     EXPECT_EQ(names, expected_cue_order(row)) << row.at("why").as_string();
   }
-  EXPECT_GE(typed_rows, 7u);
+  EXPECT_GE(typed_rows, 8u);
 }
 
 // A sorted write goes back into the document's own order: kept cues where they were listed,

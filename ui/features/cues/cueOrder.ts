@@ -25,12 +25,14 @@ interface Place {
   y: number;
 }
 
+// Places compare at the precision a show file keeps (32-bit floats), so that the pages (which
+// hold the numbers as written) and the core (which reads the typed show) order cues alike.
 function placeOf(cue: Positioned): Place {
   const position = cue.cuePosition;
   return {
-    page: finite(position?.page) ?? Number.MAX_SAFE_INTEGER,
-    x: finite(position?.x) ?? 0,
-    y: finite(position?.y) ?? NaN,
+    page: Math.fround(finite(position?.page) ?? Number.MAX_SAFE_INTEGER),
+    x: Math.fround(finite(position?.x) ?? 0),
+    y: Math.fround(finite(position?.y) ?? NaN),
   };
 }
 
@@ -43,8 +45,9 @@ function comparePlaces(a: Place, b: Place): number {
 }
 
 /**
- * -1 when a comes first, 1 when b does, 0 when neither. A missing or non-finite page sorts last
- * (as the largest safe integer); a missing x counts as 0; a missing y compares by x alone.
+ * -1 when a comes first, 1 when b does, 0 when neither. Coordinates compare as 32-bit floats; a
+ * missing or non-finite page sorts last (as the largest safe integer); a missing x counts as 0; a
+ * missing y compares by x alone.
  */
 export function compareCuePositions(a: Positioned, b: Positioned): number {
   return comparePlaces(placeOf(a), placeOf(b));
