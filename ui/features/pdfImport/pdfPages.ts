@@ -1,12 +1,13 @@
-// The page sizes of a PDF (PDF units, rotation applied), read with pdf-lib.
-import { PDFDocument } from "pdf-lib";
-
+// The page sizes of a PDF (PDF units, rotation applied), read with pdf-lib. The library is
+// loaded on first use: only replace mode reads PDFs in the page, so the welcome page's own
+// script stays small.
 export interface PageSize {
   width: number;
   height: number;
 }
 
 export async function readPdfPages(bytes: Uint8Array): Promise<PageSize[]> {
+  const { PDFDocument } = await import("pdf-lib");
   const pdf = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
   return pdf.getPages().map((page) => {
     const { width, height } = page.getSize();
