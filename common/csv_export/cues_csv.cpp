@@ -137,30 +137,54 @@ std::string cues_to_csv_string(const std::vector<CueState>& cues, const std::vec
   return out;
 }
 
+namespace {
+
+struct ExportArguments {
+  std::vector<CueState> cues;
+  std::vector<CueCategory> categories;
+  std::vector<Uuid> visible;
+  CsvExportOptions options;
+};
+
+// Read in the order of the arguments, so the first unreadable one is the one reported; the ETC
+// check takes no categories.
+base::Result<ExportArguments, std::string> read_export_arguments(std::string_view cues,
+                                                                 std::optional<std::string_view> categories,
+                                                                 std::string_view visible, std::string_view options) {
+  ExportArguments out;
+  auto cue_list = read_argument<std::vector<CueState>>(cues, "cues");
+  if (!cue_list) return base::Err(std::move(cue_list).error());
+  out.cues = std::move(*cue_list);
+  if (categories) {
+    auto category_list = read_argument<std::vector<CueCategory>>(*categories, "cue categories");
+    if (!category_list) return base::Err(std::move(category_list).error());
+    out.categories = std::move(*category_list);
+  }
+  auto visible_ids = read_argument<std::vector<Uuid>>(visible, "visible cue categories");
+  if (!visible_ids) return base::Err(std::move(visible_ids).error());
+  out.visible = std::move(*visible_ids);
+  auto read_options = read_argument<CsvExportOptions>(options, "selected columns");
+  if (!read_options) return base::Err(std::move(read_options).error());
+  out.options = std::move(*read_options);
+  return out;
+}
+
+}  // namespace
+
 base::Result<std::string, std::string> cues_to_csv_string_json(std::string_view cues, std::string_view categories,
                                                                std::string_view visible_category_ids,
                                                                std::string_view options) {
-  auto cue_list = read_argument<std::vector<CueState>>(cues, "cues");
-  if (!cue_list) return base::Err(std::move(cue_list).error());
-  auto category_list = read_argument<std::vector<CueCategory>>(categories, "cue categories");
-  if (!category_list) return base::Err(std::move(category_list).error());
-  auto visible = read_argument<std::vector<Uuid>>(visible_category_ids, "visible cue categories");
-  if (!visible) return base::Err(std::move(visible).error());
-  auto read_options = read_argument<CsvExportOptions>(options, "selected columns");
-  if (!read_options) return base::Err(std::move(read_options).error());
-  return cues_to_csv_string(*cue_list, *category_list, *visible, *read_options);
+  auto args = read_export_arguments(cues, categories, visible_category_ids, options);
+  if (!args) return base::Err(std::move(args).error());
+  return cues_to_csv_string(args->cues, args->categories, args->visible, args->options);
 }
 
 base::Result<std::optional<std::string>, std::string> etc_eos_export_problem_json(std::string_view cues,
                                                                                   std::string_view visible_category_ids,
                                                                                   std::string_view options) {
-  auto cue_list = read_argument<std::vector<CueState>>(cues, "cues");
-  if (!cue_list) return base::Err(std::move(cue_list).error());
-  auto visible = read_argument<std::vector<Uuid>>(visible_category_ids, "visible cue categories");
-  if (!visible) return base::Err(std::move(visible).error());
-  auto read_options = read_argument<CsvExportOptions>(options, "selected columns");
-  if (!read_options) return base::Err(std::move(read_options).error());
-  return etc_eos_export_problem(*cue_list, *visible, *read_options);
+  auto args = read_export_arguments(cues, std::nullopt, visible_category_ids, options);
+  if (!args) return base::Err(std::move(args).error());
+  return etc_eos_export_problem(args->cues, args->visible, args->options);
 }
 
 }  // namespace wrenfold
