@@ -3,6 +3,7 @@
 import { Box, Link, Typography } from "@mui/material";
 import { useMemo, type ReactNode } from "react";
 import Markdown, { type Components } from "react-markdown";
+import remarkGfm from "remark-gfm";
 import { appInvoke } from "../../foundation/appInvoke";
 import { highlightChildren } from "./highlight";
 
@@ -18,6 +19,8 @@ export interface DocMarkdownProps {
   onNavigate: (pageId: string) => void;
 }
 
+// Tables (the OSC pages list addresses in them) and strikethrough, beyond plain Markdown.
+const plugins = [remarkGfm];
 const mono = "ui-monospace, SFMono-Regular, Menlo, Consolas, monospace";
 
 export function DocMarkdown({ markdown, highlight, onNavigate }: DocMarkdownProps) {
@@ -55,6 +58,15 @@ export function DocMarkdown({ markdown, highlight, onNavigate }: DocMarkdownProp
           {marked(children)}
         </Link>
       ),
+      table: ({ children }) => (
+        <Box sx={{ overflowX: "auto", mb: 2 }}>
+          <Box component="table" sx={{ borderCollapse: "collapse", fontSize: "0.9rem", "& th, & td": { border: 1, borderColor: "divider", px: 1.5, py: 0.75, textAlign: "left", verticalAlign: "top" }, "& th": { bgcolor: "action.hover", fontWeight: 600 } }}>
+            {children}
+          </Box>
+        </Box>
+      ),
+      td: ({ children }) => <td>{marked(children)}</td>,
+      th: ({ children }) => <th>{marked(children)}</th>,
       img: ({ src = "", alt = "" }) => {
         const name = typeof src === "string" && src.startsWith("image/") ? src.slice("image/".length) : null;
         const picture = name !== null ? WIDGET_PICTURES[name] : undefined;
@@ -68,7 +80,7 @@ export function DocMarkdown({ markdown, highlight, onNavigate }: DocMarkdownProp
   }, [highlight, onNavigate]);
   return (
     <Box data-testid="doc-content" sx={{ overflowWrap: "anywhere", wordBreak: "break-word", pb: "100px" }}>
-      <Markdown components={components} skipHtml>{markdown}</Markdown>
+      <Markdown components={components} remarkPlugins={plugins} skipHtml>{markdown}</Markdown>
     </Box>
   );
 }

@@ -97,12 +97,14 @@ export function DocSearchField({ inputRef, onChoose, onClearHighlight }: DocSear
               {results.map((r, i) => (
                 <ListItemButton key={r.id} ref={(el) => { rows.current[i] = el; }} selected={i === selected} onClick={() => choose(i)}
                   data-testid="doc-search-result" >
-                  <Typography variant="body2" noWrap>
-                    <Box component="span" sx={{ fontWeight: 600, mr: 1 }}>{r.title}</Box>
-                    <Box component="span" sx={{ color: "text.secondary", fontSize: "0.8rem" }} data-testid="doc-search-snippet">
-                      {highlightChildren(r.snippet, query)}
-                    </Box>
-                  </Typography>
+                  <Box sx={{ minWidth: 0 }}>
+                    <Typography variant="body2" noWrap sx={{ fontWeight: 600 }}>{r.title}</Typography>
+                    {/* Two lines at most, so that the searched word in the snippet's middle shows. */}
+                    <Typography variant="caption" component="div" color="text.secondary" data-testid="doc-search-snippet"
+                      sx={{ display: "-webkit-box", WebkitLineClamp: 2, WebkitBoxOrient: "vertical", overflow: "hidden" }}>
+                      {highlightChildren(r.snippet, query, "doc-snippet-highlight")}
+                    </Typography>
+                  </Box>
                 </ListItemButton>
               ))}
             </List>

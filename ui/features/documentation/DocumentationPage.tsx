@@ -48,9 +48,14 @@ export function DocumentationPage() {
     appInvoke("set_documentation_last_page_command", { page: current });
   }, [current]);
 
+  useEffect(() => {
+    const rows = document.querySelectorAll<HTMLElement>("[data-page]");
+    Array.from(rows).find((row) => row.dataset.page === current)?.scrollIntoView?.({ block: "nearest" });
+  }, [current]);
+
   // A new page starts at its top, or at the first searched word when a search led there.
   useEffect(() => {
-    const mark = body.current?.querySelector("[data-testid=doc-highlight]");
+    const mark = body.current?.querySelector("main [data-testid=doc-highlight]");
     if (mark) mark.scrollIntoView?.({ block: "center" });
     else body.current?.scrollTo?.({ top: 0 });
   }, [current, highlight]);
@@ -83,14 +88,14 @@ export function DocumentationPage() {
     return () => window.removeEventListener("popstate", onPop);
   }, []);
 
-  const own = { target: { kind: "Window" as const, label: currentWindowLabel() } };
+  // The core sends the page request to every window; only this one listens.
   useAppEvent<unknown>("OpenDocumentation", (e) => {
     if (typeof e.payload === "string") navigate(e.payload);
-  }, own);
+  });
   useAppEvent("OpenFind", () => {
     searchInput.current?.focus();
     searchInput.current?.select();
-  }, own);
+  }, { target: { kind: "Window", label: currentWindowLabel() } });
 
   const page = documentationPage(current) ?? DOCUMENTATION_PAGES[0];
   const pageList = (

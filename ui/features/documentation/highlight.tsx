@@ -21,13 +21,13 @@ export function highlightParts(text: string, highlight: string): Array<{ text: s
 
 // The string children of an element with the highlight marked; other children are left alone
 // (the elements that hold text mark their own).
-export function highlightChildren(children: ReactNode, highlight: string): ReactNode {
+export function highlightChildren(children: ReactNode, highlight: string, testId = "doc-highlight"): ReactNode {
   if (highlight.trim() === "") return children;
   return Children.map(children, (child) => {
     if (typeof child !== "string") return child;
     return highlightParts(child, highlight).map((part, i) =>
       part.marked ? (
-        <mark key={i} data-testid="doc-highlight" style={{ background: HIGHLIGHT_BACKGROUND, color: "inherit" }}>{part.text}</mark>
+        <mark key={i} data-testid={testId} style={{ background: HIGHLIGHT_BACKGROUND, color: "inherit" }}>{part.text}</mark>
       ) : (
         <Fragment key={i}>{part.text}</Fragment>
       ));

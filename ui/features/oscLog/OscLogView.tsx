@@ -173,14 +173,15 @@ export function OscLogView({
             stick.current = box.scrollHeight - box.scrollTop - box.clientHeight < STICK_DISTANCE;
           }}
           sx={{ flexGrow: 1, minHeight: 0, overflow: "auto", userSelect: "text" }}>
-          <Table size="small" stickyHeader sx={{ tableLayout: "fixed", width: widths.reduce((a, b) => a + b, 0) }}>
+          <Table size="small" stickyHeader sx={{ tableLayout: "fixed", width: widths.reduce((a, b) => a + b, 0), "& th, & td": { px: 1 } }}>
             <colgroup>
               {widths.map((w, i) => <col key={i} style={{ width: w }} />)}
             </colgroup>
             <TableHead>
               <TableRow>
                 {headers.map((label, i) => (
-                  <TableCell key={label} sx={{ position: "relative", whiteSpace: "nowrap", fontWeight: 600 }}>
+                  // Each header paints over the next one, so that a divider's hit area reaches past its border.
+                  <TableCell key={label} sx={{ whiteSpace: "nowrap", fontWeight: 600, zIndex: 2 + headers.length - i }}>
                     {label}
                     {i < headers.length - 1 && (
                       <ColumnDivider label={label} divider={i} widths={widths} manualWidths={manualWidths} onWidths={setManualWidths} />
