@@ -2,14 +2,17 @@ import { mountPage } from "../foundation/AppRoot";
 import { currentPlatform } from "../foundation/platform";
 import { DocumentWindowMenuKeyboardShortcutsHandler } from "../foundation/ShortcutHandlers";
 import { SrcCommonModuleGate } from "../foundation/SrcCommonModuleGate";
-import { PendingWindowPage } from "../features/pendingWindow/PendingWindowPage";
+import { ShowStatusPage } from "../features/show/ShowStatusPage";
+import { ShowWindowRoot } from "../features/show/ShowWindowRoot";
 
-// Its screens need the shared show-model module, so the window waits for it. The document
-// window takes its menu's shortcuts, never the global ones.
+// Its screens need the shared show-model module and the document's replicas, so the window
+// waits for both. The document window takes its menu's shortcuts, never the global ones.
 mountPage(() => (
   <>
     <SrcCommonModuleGate>
-      <PendingWindowPage kind="document window" title="Wrenfold" />
+      <ShowWindowRoot loading={<div data-testid="crdt-loading">Loading the show...</div>}>
+        <ShowStatusPage kind="document window" title="Wrenfold" />
+      </ShowWindowRoot>
     </SrcCommonModuleGate>
     {currentPlatform().isWindows && <DocumentWindowMenuKeyboardShortcutsHandler />}
   </>
