@@ -2,6 +2,8 @@ import { mountPage } from "../foundation/AppRoot";
 import { SrcCommonModuleGate } from "../foundation/SrcCommonModuleGate";
 import { ShowStatusPage } from "../features/show/ShowStatusPage";
 import { ShowWindowRoot } from "../features/show/ShowWindowRoot";
+import { userSettingsActions } from "../features/show/userSettingsActions";
+import { DocumentWindowStateTracker } from "../features/windowState/DocumentWindowStateTracker";
 
 // Its screens need the shared show-model module and the document's replicas, so the window
 // waits for both.
@@ -9,6 +11,7 @@ mountPage(() => (
   <SrcCommonModuleGate>
     <ShowWindowRoot loading={<div data-testid="crdt-loading">Loading the show...</div>}>
       <ShowStatusPage kind="widgets window" title="Wrenfold Widgets" />
+      <DocumentWindowStateTracker windowType="Widgets" storeInShow={userSettingsActions.setDocumentWindowState} />
     </ShowWindowRoot>
   </SrcCommonModuleGate>
 ));

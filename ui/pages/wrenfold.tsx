@@ -4,6 +4,8 @@ import { DocumentWindowMenuKeyboardShortcutsHandler } from "../foundation/Shortc
 import { SrcCommonModuleGate } from "../foundation/SrcCommonModuleGate";
 import { ShowStatusPage } from "../features/show/ShowStatusPage";
 import { ShowWindowRoot } from "../features/show/ShowWindowRoot";
+import { userSettingsActions } from "../features/show/userSettingsActions";
+import { DocumentWindowStateTracker } from "../features/windowState/DocumentWindowStateTracker";
 
 // Its screens need the shared show-model module and the document's replicas, so the window
 // waits for both. The document window takes its menu's shortcuts, never the global ones.
@@ -12,6 +14,7 @@ mountPage(() => (
     <SrcCommonModuleGate>
       <ShowWindowRoot loading={<div data-testid="crdt-loading">Loading the show...</div>}>
         <ShowStatusPage kind="document window" title="Wrenfold" />
+        <DocumentWindowStateTracker windowType="Pdf" storeInShow={userSettingsActions.setDocumentWindowState} />
       </ShowWindowRoot>
     </SrcCommonModuleGate>
     {currentPlatform().isWindows && <DocumentWindowMenuKeyboardShortcutsHandler />}

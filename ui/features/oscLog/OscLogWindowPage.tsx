@@ -3,6 +3,7 @@ import { Box } from "@mui/material";
 import { useBlockContextMenu } from "../../foundation/pageHooks";
 import { currentPlatform } from "../../foundation/platform";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
+import { DocumentWindowStateTracker } from "../windowState/DocumentWindowStateTracker";
 import type { OscLogMode } from "./logEntries";
 import { OscLogView } from "./OscLogView";
 
@@ -20,6 +21,7 @@ export function OscLogWindowPage({ barTitle, viewTitle, mode }: OscLogWindowPage
       {!platform.isMobile && (
         <SeamlessTitleBar title={barTitle} height={30} buttonWidth={40} controlButtonHeight={30} forceShow={platform.isWindows} />
       )}
+      <DocumentWindowStateTracker windowType={mode === "incoming" ? "OscLog" : "OutgoingOscLog"} />
       <Box sx={{ flexGrow: 1, minHeight: 0, bgcolor: "background.paper", border: 1, borderColor: "divider" }}>
         <OscLogView title={viewTitle} mode={mode} />
       </Box>
