@@ -6,16 +6,9 @@ import type { JsonValue } from "../../bridge/bridge";
 import { appInvoke } from "../../foundation/appInvoke";
 import { currentPlatform } from "../../foundation/platform";
 import { ownWindow } from "../../foundation/titleBar/windowActions";
+import type { DocumentWindowState } from "../show/stateTypes";
 
 export type DocumentWindowType = "Pdf" | "Widgets" | "OscLog" | "OutgoingOscLog";
-
-export interface DocumentWindowState {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-  isOpen: boolean;
-}
 
 export const WINDOW_STATE_QUIET_MS = 250;
 
