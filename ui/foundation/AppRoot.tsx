@@ -18,17 +18,30 @@ export function AppRoot({ children }: { children: ReactNode }) {
   );
 }
 
-// A page's entry: the page component in strict mode inside the root provider, with the global
-// shortcuts on Windows (where the pages have no native menu bar to take them).
-export function mountPage(Page: ComponentType) {
+export interface MountOptions {
+  // The global shortcuts on Windows, where the pages have no native menu bar to take them. The
+  // document window has its own handler, and the widgets window mounts them once its content
+  // shows.
+  globalShortcuts?: boolean;
+}
+
+// A page as its entry mounts it: the page component inside the root provider.
+export function PageRoot({ Page, globalShortcuts = true }: { Page: ComponentType } & MountOptions) {
+  return (
+    <AppRoot>
+      <Page />
+      {globalShortcuts && currentPlatform().isWindows && <GlobalWindowMenuKeyboardShortcutsHandler />}
+    </AppRoot>
+  );
+}
+
+// A page's entry: the page in strict mode on the element "root".
+export function mountPage(Page: ComponentType, options: MountOptions = {}) {
   const root = document.getElementById("root");
   if (!root) throw new Error("the page has no root element");
   createRoot(root).render(
     <StrictMode>
-      <AppRoot>
-        <Page />
-        {currentPlatform().isWindows && <GlobalWindowMenuKeyboardShortcutsHandler />}
-      </AppRoot>
+      <PageRoot Page={Page} {...options} />
     </StrictMode>,
   );
 }

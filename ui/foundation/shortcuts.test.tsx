@@ -1,4 +1,5 @@
-import { render } from "@testing-library/react";
+import { cleanup, render } from "@testing-library/react";
+import { PageRoot } from "./AppRoot";
 import { afterEach, describe, expect, it } from "vitest";
 import { DocumentWindowMenuKeyboardShortcutsHandler, GlobalWindowMenuKeyboardShortcutsHandler } from "./ShortcutHandlers";
 import { documentShortcut, globalShortcutId, type KeyPress } from "./shortcuts";
@@ -87,5 +88,25 @@ describe("shortcut handlers", () => {
     document.body.removeEventListener("keydown", other);
     expect(seen).toEqual(["s"]);
     expect(shell.invocations.map((i) => i.args.shortcutEventId)).toEqual(["Document:Redo", "Document:Save"]);
+  });
+});
+
+describe("which pages take the global shortcuts", () => {
+  let shell: FakeShell | null = null;
+  afterEach(() => {
+    cleanup();
+    shell?.uninstall();
+    shell = null;
+  });
+
+  it.each([
+    ["a page by default", {}, ["Global:New"]],
+    ["the document window", { globalShortcuts: false }, []],
+  ])("%s", (_name, options, sent) => {
+    shell = installFakeShell({ label: "Welcome", platform: "windows" });
+    render(<PageRoot Page={() => <span>page</span>} {...options} />);
+    document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "n", ctrlKey: true, bubbles: true, cancelable: true }));
+    expect(shell.invocations.filter((i) => i.command === "handle_default_menu_bar_shortcut_command").map((i) => i.args.shortcutEventId))
+      .toEqual(sent);
   });
 });

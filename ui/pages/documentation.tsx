@@ -1,4 +1,4 @@
 import { mountPage } from "../foundation/AppRoot";
-import { PendingWindowPage } from "../features/pendingWindow/PendingWindowPage";
+import { DocumentationPage } from "../features/documentation/DocumentationPage";
 
-mountPage(() => <PendingWindowPage kind="documentation window" title="Wrenfold Documentation" />);
+mountPage(DocumentationPage);

@@ -1,4 +1,4 @@
 import { mountPage } from "../foundation/AppRoot";
-import { PendingWindowPage } from "../features/pendingWindow/PendingWindowPage";
+import { OscLogWindowPage } from "../features/oscLog/OscLogWindowPage";
 
-mountPage(() => <PendingWindowPage kind="incoming OSC log window" title="OSC Log" />);
+mountPage(() => <OscLogWindowPage barTitle="OSC Message Log" viewTitle="OSC Log - Incoming" mode="incoming" />);

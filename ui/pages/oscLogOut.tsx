@@ -1,4 +1,4 @@
 import { mountPage } from "../foundation/AppRoot";
-import { PendingWindowPage } from "../features/pendingWindow/PendingWindowPage";
+import { OscLogWindowPage } from "../features/oscLog/OscLogWindowPage";
 
-mountPage(() => <PendingWindowPage kind="outgoing OSC log window" title="Outgoing OSC Log" />);
+mountPage(() => <OscLogWindowPage barTitle="Outgoing OSC Message Log" viewTitle="OSC Log - Outgoing" mode="outgoing" />);

@@ -1,10 +1,22 @@
 import { mountPage } from "../foundation/AppRoot";
+import { currentPlatform } from "../foundation/platform";
+import { DocumentWindowMenuKeyboardShortcutsHandler } from "../foundation/ShortcutHandlers";
 import { SrcCommonModuleGate } from "../foundation/SrcCommonModuleGate";
-import { PendingWindowPage } from "../features/pendingWindow/PendingWindowPage";
+import { ShowStatusPage } from "../features/show/ShowStatusPage";
+import { ShowWindowRoot } from "../features/show/ShowWindowRoot";
+import { userSettingsActions } from "../features/show/userSettingsActions";
+import { DocumentWindowStateTracker } from "../features/windowState/DocumentWindowStateTracker";
 
-// Its screens need the shared show-model module, so the window waits for it.
+// Its screens need the shared show-model module and the document's replicas, so the window
+// waits for both. The document window takes its menu's shortcuts, never the global ones.
 mountPage(() => (
-  <SrcCommonModuleGate>
-    <PendingWindowPage kind="document window" title="Wrenfold" />
-  </SrcCommonModuleGate>
-));
+  <>
+    <SrcCommonModuleGate>
+      <ShowWindowRoot loading={<div data-testid="crdt-loading">Loading the show...</div>}>
+        <ShowStatusPage kind="document window" title="Wrenfold" />
+        <DocumentWindowStateTracker windowType="Pdf" storeInShow={userSettingsActions.setDocumentWindowState} />
+      </ShowWindowRoot>
+    </SrcCommonModuleGate>
+    {currentPlatform().isWindows && <DocumentWindowMenuKeyboardShortcutsHandler />}
+  </>
+), { globalShortcuts: false });

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../../foundation/testing/fakeShell";
 import { AcknowledgementsPage } from "./AcknowledgementsPage";
 import { Markdown } from "./Markdown";
-import { parseInline, parseMarkdown } from "./markdown";
+import { parseInline, parseMarkdown } from "./markdownParser";
 import { pdfJsNotice } from "./texts";
 
 const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));

@@ -1,7 +1,7 @@
 import { Link, Typography } from "@mui/material";
 import { Fragment, useMemo, type ReactNode } from "react";
 import { appInvoke } from "../../foundation/appInvoke";
-import { parseMarkdown, type Inline } from "./markdown";
+import { parseMarkdown, type Inline } from "./markdownParser";
 
 function renderInline(runs: Inline[]): ReactNode {
   return runs.map((run, i) => {

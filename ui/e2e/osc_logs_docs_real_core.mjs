@@ -1,0 +1,229 @@
+// The OSC log windows and the documentation window in headless Chromium, their bridges carried
+// into the real core (`wrenfold --headless`): a show is opened, its OSC server started on
+// loopback, and liblo's `oscsend` talks to it; the pages show what the core logs, and the
+// documentation window opens where the core asks and searches the manual.
+//
+//   node e2e/osc_logs_docs_real_core.mjs TEST_BRIDGE WRENFOLD SHOW_FILE ARTEFACT_DIR
+import { execFileSync } from "node:child_process";
+import { createSocket } from "node:dgram";
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { check, finishChecks } from "./checks.mjs";
+import { sleep } from "./headless_core.mjs";
+import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+
+const [server, wrenfold, showFile, artefacts] = process.argv.slice(2);
+mkdirSync(artefacts, { recursive: true });
+const root = mkdtempSync(join(tmpdir(), "wrenfold-osc-logs-"));
+const show = join(root, "Hamlet.wfx");
+copyFileSync(showFile, show);
+mkdirSync(join(root, "config"), { recursive: true });
+
+const bridge = await startBridge(server, {
+  core: wrenfold,
+  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
+  seconds: 240,
+});
+const { coreSays, toCore, seen } = bridge;
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+
+let nextId = 1;
+// A command of the test itself, posted as the given window; its result record.
+async function call(window, command, args = {}) {
+  const id = `t${nextId++}`;
+  toCore({ window, command, args, id });
+  return coreSays((r) => r.kind === "result" && r.id === id, `the answer to ${command}`, 30000);
+}
+
+function freeUdpPort() {
+  return new Promise((resolve) => {
+    const socket = createSocket("udp4");
+    socket.bind(0, "127.0.0.1", () => {
+      const { port } = socket.address();
+      socket.close(() => resolve(port));
+    });
+  });
+}
+
+// Waits for an asynchronous test to hold; a failed check when it never does.
+async function until(test, what, ms = 20000) {
+  const start = Date.now();
+  while (Date.now() - start < ms) {
+    if (await test()) return true;
+    await sleep(50);
+  }
+  check(false, `timed out: ${what}`);
+  return false;
+}
+
+const oscsend = (port, address, types = "", ...args) =>
+  execFileSync("oscsend", ["127.0.0.1", String(port), address, ...(types ? [types, ...args] : [])]);
+
+try {
+  await coreSays((r) => r.kind === "ready", "ready");
+  // Open the show through the welcome window's open dialog; keep a network OSC server stopped.
+  toCore({ answer: show });
+  const opened = await call("Welcome", "new_window_open_file");
+  check(opened.ok, `the show opens (${JSON.stringify(opened.error ?? null)})`);
+  await coreSays((r) => r.kind === "window" && r.op === "create" && r.label === "Document:1-Pdf", "the script window");
+  const asked = seen.find((r) => r.kind === "dialog" && r.dialog === "message");
+  if (asked) toCore({ answer: false });
+
+  const port = await freeUdpPort();
+  const pdf = "Document:1-Pdf";
+  const settings = await call(pdf, "set_osc_network_settings", { port, interface: { name: "lo", ipv4Addrs: ["127.0.0.1"], ipv6Addrs: [] } });
+  check(settings.ok, `the OSC server is set to 127.0.0.1:${port} (${JSON.stringify(settings.error ?? null)})`);
+  const enabled = await call(pdf, "set_osc_server_enabled", { enabled: "enabled" });
+  check(enabled.ok, `the OSC server is enabled (${JSON.stringify(enabled.error ?? null)})`);
+  await until(async () => (await call(pdf, "get_server_status")).value === true, "the OSC server is online");
+
+  for (const command of ["open_osc_log_window_command", "open_outgoing_osc_log_window_command"]) {
+    const r = await call(pdf, command);
+    check(r.ok, `${command} opens its window (${JSON.stringify(r.error ?? null)})`);
+  }
+  const created = (label) => coreSays((r) => r.kind === "window" && r.op === "create" && r.label === label, label);
+  const incomingRecord = await created("Document:1-OscLog");
+  const outgoingRecord = await created("Document:1-OutgoingOscLog");
+  check(incomingRecord.page === "oscLog.html" && outgoingRecord.page === "oscLogOut.html",
+    `the log windows open their pages (${incomingRecord.page}, ${outgoingRecord.page})`);
+
+  const incoming = await openBridgedPage(browser, bridge, "Document:1-OscLog", "/oscLog.html", { width: 900, height: 560 });
+  const outgoing = await openBridgedPage(browser, bridge, "Document:1-OutgoingOscLog", "/oscLogOut.html", { width: 500, height: 420 });
+  for (const { page } of [incoming, outgoing]) await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: bridge.base });
+  await incoming.page.getByText("No OSC messages received yet.").waitFor({ timeout: 15000 });
+  check(await incoming.page.getByText("OSC Log - Incoming").count() === 1, "the incoming window's view has its title");
+  check(await incoming.page.getByText("OSC Message Log").count() === 1, "the incoming window's title bar has its text");
+
+  // One message makes one row, with its sender and a success mark.
+  oscsend(port, "/wrenfold/test", "si", "hello <b>bold</b>", "1");
+  const rows = incoming.page.getByTestId("osc-log-row");
+  await rows.first().waitFor({ timeout: 15000 });
+  const firstMessage = await rows.first().getByTestId("osc-log-message").textContent();
+  check(firstMessage === "/wrenfold/test hello <b>bold</b>, 1", `the row shows the message as text (${firstMessage})`);
+  check(await incoming.page.locator("b").count() === 0, "markup in an argument stays text");
+  check(/^127\.0\.0\.1:\d+$/.test(await rows.first().locator("td").nth(2).textContent()), "the row shows the sender");
+  check(await rows.first().getByTestId("osc-log-success").count() === 1, "a handled message is marked as a success");
+
+  // 21 messages leave the last 20.
+  for (let i = 2; i <= 21; i++) oscsend(port, "/wrenfold/test", "i", String(i));
+  await until(async () => (await rows.last().getByTestId("osc-log-message").textContent()) === "/wrenfold/test 21", "the 21st message arrives");
+  check(await rows.count() === 20, `21 messages leave 20 rows (${await rows.count()})`);
+  check(await rows.first().getByTestId("osc-log-message").textContent() === "/wrenfold/test 2", "the oldest row was dropped");
+  const scroller = incoming.page.getByTestId("osc-log-scroller");
+  const bottom = await scroller.evaluate((el) => el.scrollHeight - el.scrollTop - el.clientHeight);
+  check(bottom < 10, `the log follows the newest row (${bottom} px from the end)`);
+
+  // A very long argument is cut in its row; copying the row gives the whole message.
+  const long = "x".repeat(5000);
+  oscsend(port, "/wrenfold/test", "s", long);
+  await until(async () => ((await rows.last().getByTestId("osc-log-message").textContent()) ?? "").includes("more characters"), "the long message's row");
+  const shownLength = (await rows.last().getByTestId("osc-log-message").textContent()).length;
+  check(shownLength < 1100, `the long row is cut for display (${shownLength} characters)`);
+  await rows.last().getByTestId("osc-log-message").evaluate((cell) => {
+    const range = document.createRange();
+    range.selectNodeContents(cell);
+    const selection = window.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+  });
+  await incoming.page.keyboard.press("Control+C");
+  const copied = await incoming.page.evaluate(() => navigator.clipboard.readText());
+  check(copied === `/wrenfold/test ${long}`, `copying the row gives the whole message (${copied.length} characters)`);
+  await incoming.page.screenshot({ path: join(artefacts, "osc_log_incoming.png") });
+
+  // A read that fails: the error reply appears in the outgoing log with its mark and text.
+  oscsend(port, "/wrenfold/cue/name/NOPE-99/get");
+  const outRows = outgoing.page.getByTestId("osc-log-row");
+  await outRows.first().waitFor({ timeout: 15000 });
+  const reply = await outRows.first().getByTestId("osc-log-message").textContent();
+  check(reply === '/wrenfold/error Cue "NOPE-99" was not found', `the error reply is logged (${reply})`);
+  check(await outgoing.page.getByText("Destination").count() === 1, "the outgoing log names its destination column");
+  const mark = outRows.first().getByTestId("osc-log-error");
+  check(await mark.count() === 1, "the error reply carries the error mark");
+  await mark.hover();
+  await outgoing.page.getByRole("tooltip").getByText('Cue "NOPE-99" was not found').waitFor({ timeout: 5000 });
+  await mark.click();
+  await outgoing.page.getByRole("tooltip").getByText("Copied to clipboard").waitFor({ timeout: 5000 });
+  check(await outgoing.page.evaluate(() => navigator.clipboard.readText()) === 'Cue "NOPE-99" was not found', "clicking the mark copies the error text");
+  // The incoming side marks the failed request too.
+  check(await rows.last().getByTestId("osc-log-error").count() === 1, "the failed request is marked in the incoming log");
+
+  // A 500 px window keeps the 561 px minimum and scrolls sideways.
+  const widths = await outgoing.page.getByTestId("osc-log-scroller").evaluate((el) => ({ table: el.querySelector("table").offsetWidth, box: el.clientWidth, scroll: el.scrollWidth }));
+  check(widths.table === 561 && widths.scroll > widths.box, `a narrow window scrolls the 561 px table sideways (${JSON.stringify(widths)})`);
+  // Dragging the Status divider 100 px to the right in the wide window takes room from the message column.
+  const divider = incoming.page.getByRole("separator", { name: "Resize Status column" });
+  const box = await divider.boundingBox();
+  const before = await incoming.page.locator("col").evaluateAll((cols) => cols.map((c) => parseInt(c.style.width, 10)));
+  await incoming.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await incoming.page.mouse.down();
+  await incoming.page.mouse.move(box.x + box.width / 2 + 100, box.y + box.height / 2, { steps: 5 });
+  await incoming.page.mouse.up();
+  const after = await incoming.page.locator("col").evaluateAll((cols) => cols.map((c) => parseInt(c.style.width, 10)));
+  check(after[0] === before[0] + 100 && after[3] === before[3] - 100 && after[1] === before[1] && after[2] === before[2],
+    `the Status drag moves 100 px from the message column (${before} -> ${after})`);
+  await outgoing.page.screenshot({ path: join(artefacts, "osc_log_outgoing.png") });
+
+  // Clear empties the log through the core.
+  await incoming.page.getByRole("button", { name: "Clear" }).click();
+  await incoming.page.getByText("No OSC messages received yet.").waitFor({ timeout: 15000 });
+  check(incoming.problems.length === 0 && outgoing.problems.length === 0,
+    `no errors on the log pages (${[...incoming.problems, ...outgoing.problems].join(" | ")})`);
+
+  // The documentation window, opened at a page by a help button's command.
+  const help = await call(pdf, "open_documentation_window_command", { documentationType: "MergingShows" });
+  check(help.ok, `the documentation window opens (${JSON.stringify(help.error ?? null)})`);
+  const docRecord = await created("Documentation");
+  check(docRecord.page === "documentation.html#MergingShows", `the window opens its page at the fragment (${docRecord.page})`);
+  const docs = await openBridgedPage(browser, bridge, "Documentation", `/${docRecord.page}`, { width: 1100, height: 760 });
+  const title = docs.page.getByTestId("doc-page-title");
+  await title.getByText("Merging Shows", { exact: true }).waitFor({ timeout: 15000 });
+  check(true, "the documentation opens at \"#MergingShows\" on \"Merging Shows\"");
+  const content = docs.page.getByTestId("doc-content");
+  await content.getByRole("link", { name: "Copy/Paste" }).click();
+  await title.getByText("Copy/Paste", { exact: true }).waitFor({ timeout: 5000 });
+  await docs.page.getByTestId("doc-content").getByRole("link", { name: "Merging Shows" }).click();
+  await title.getByText("Merging Shows", { exact: true }).waitFor({ timeout: 5000 });
+  check(await docs.page.evaluate(() => location.hash) === "#MergingShows", "links change the fragment");
+  await docs.page.getByRole("button", { name: "Go back" }).click();
+  await title.getByText("Copy/Paste", { exact: true }).waitFor({ timeout: 5000 });
+  await docs.page.getByRole("button", { name: "Go back" }).click();
+  await title.getByText("Merging Shows", { exact: true }).waitFor({ timeout: 5000 });
+  check(await docs.page.getByRole("button", { name: "Go back" }).isDisabled(), "back stops at the first page");
+  await docs.page.getByRole("button", { name: "Go forward" }).click();
+  await title.getByText("Copy/Paste", { exact: true }).waitFor({ timeout: 5000 });
+  check(true, "links, back and forward move between the pages");
+
+  // The core tells an open window to change pages.
+  await call(pdf, "open_documentation_window_command", { documentationType: "OscApi" });
+  await title.getByText("OSC API", { exact: true }).waitFor({ timeout: 10000 });
+  check(true, "the core's request shows the OSC API page in the open window");
+
+  // Search: snippets with the words marked, Enter opens the results in turn.
+  const field = docs.page.getByTestId("doc-search");
+  await field.fill("subscription");
+  const results = docs.page.getByTestId("doc-search-result");
+  await results.first().waitFor({ timeout: 10000 });
+  const snippet = await results.first().getByTestId("doc-search-snippet").textContent();
+  check(snippet.toLowerCase().includes("subscription"), `the result shows a snippet around the word (${snippet})`);
+  check(await results.first().locator("mark").first().textContent().then((t) => t.toLowerCase()) === "subscription", "the snippet marks the word");
+  await field.press("Enter");
+  await docs.page.getByTestId("doc-search-count").getByText(/^1 of \d+ results?$/).waitFor({ timeout: 5000 });
+  const marks = content.getByTestId("doc-highlight");
+  await marks.first().waitFor({ timeout: 5000 });
+  const background = await marks.first().evaluate((m) => getComputedStyle(m).backgroundColor);
+  check(background === "rgba(255, 213, 79, 0.3)", `the searched word is highlighted on the page (${background})`);
+  await docs.page.screenshot({ path: join(artefacts, "documentation_search.png") });
+  await field.press("Escape");
+  check(await results.count() === 0, "Escape closes the results");
+  check(docs.problems.length === 0, `no errors on the documentation page (${docs.problems.join(" | ")})`);
+} catch (error) {
+  check(false, `browser run: ${error}`);
+} finally {
+  await browser.close();
+  await bridge.close();
+  rmSync(root, { recursive: true, force: true });
+}
+finishChecks();

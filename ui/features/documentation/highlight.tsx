@@ -1,0 +1,35 @@
+// The searched words marked in a page's text, matched literally and ignoring letter case.
+import { Children, Fragment, type ReactNode } from "react";
+
+export const HIGHLIGHT_BACKGROUND = "rgba(255, 213, 79, 0.3)";
+
+export function highlightParts(text: string, highlight: string): Array<{ text: string; marked: boolean }> {
+  const needle = highlight.trim();
+  if (needle === "") return [{ text, marked: false }];
+  const pattern = new RegExp(needle.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"), "giu");
+  const parts: Array<{ text: string; marked: boolean }> = [];
+  let last = 0;
+  for (const match of text.matchAll(pattern)) {
+    const at = match.index ?? 0;
+    if (at > last) parts.push({ text: text.slice(last, at), marked: false });
+    parts.push({ text: match[0], marked: true });
+    last = at + match[0].length;
+  }
+  if (last < text.length) parts.push({ text: text.slice(last), marked: false });
+  return parts;
+}
+
+// The string children of an element with the highlight marked; other children are left alone
+// (the elements that hold text mark their own).
+export function highlightChildren(children: ReactNode, highlight: string, testId = "doc-highlight"): ReactNode {
+  if (highlight.trim() === "") return children;
+  return Children.map(children, (child) => {
+    if (typeof child !== "string") return child;
+    return highlightParts(child, highlight).map((part, i) =>
+      part.marked ? (
+        <mark key={i} data-testid={testId} style={{ background: HIGHLIGHT_BACKGROUND, color: "inherit" }}>{part.text}</mark>
+      ) : (
+        <Fragment key={i}>{part.text}</Fragment>
+      ));
+  });
+}

@@ -1,0 +1,87 @@
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { installFakeShell, type FakeShell } from "../../foundation/testing/fakeShell";
+import { DISPLAY_LIMIT, displayMessage, entryTime } from "./logEntries";
+import { OscLogView } from "./OscLogView";
+
+const at = 1_700_000_000_125;
+const outgoing = [
+  { message: "/wrenfold/reply/cues/get []", destination: "127.0.0.1:9001", timestamp: at, status: "success", errorMessage: null },
+  { message: "/wrenfold/error Unknown OSC API address: /wrenfold/nope", destination: "127.0.0.1:9001", timestamp: at, status: "success",
+    errorMessage: "Unknown OSC API address: /wrenfold/nope" },
+  { message: "/lights/go", destination: "10.0.0.9:53000", timestamp: at, status: { error: "Network is unreachable" }, errorMessage: null },
+];
+
+let shell: FakeShell | null = null;
+afterEach(() => {
+  cleanup();
+  shell?.uninstall();
+  shell = null;
+});
+
+const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
+
+describe("OscLogView", () => {
+  it("shows each status's mark, the destination and the time", async () => {
+    shell = installFakeShell({ label: "Document:1-OutgoingOscLog", answer: (c) => ({ ok: true, value: c === "get_osc_send_log_command" ? outgoing : null }) });
+    render(<OscLogView mode="outgoing" title="OSC Log - Outgoing" />);
+    await flush();
+    const rows = screen.getAllByTestId("osc-log-row");
+    expect(rows).toHaveLength(3);
+    expect(within(rows[0]).queryByTestId("osc-log-success")).not.toBeNull();
+    // An API error reply is marked although it was sent successfully.
+    expect(within(rows[1]).queryByTestId("osc-log-error")).not.toBeNull();
+    expect(within(rows[2]).queryByTestId("osc-log-error")).not.toBeNull();
+    expect(within(rows[2]).getByText("10.0.0.9:53000")).toBeTruthy();
+    expect(screen.getByText("Destination")).toBeTruthy();
+    expect(within(rows[0]).getByText(entryTime(at))).toBeTruthy();
+    expect(entryTime(at)).toMatch(/^\d\d:\d\d:\d\d\.125$/);
+  });
+
+  it("follows the log event of its own window and empties with Clear", async () => {
+    shell = installFakeShell({ label: "Document:1-OscLog", answer: () => ({ ok: true, value: [] }) });
+    render(<OscLogView />);
+    await flush();
+    expect(screen.getByText("No OSC messages received yet.")).toBeTruthy();
+    expect((screen.getByRole("button", { name: "Clear" }) as HTMLButtonElement).disabled).toBe(true);
+    const entry = { message: "/wrenfold/go", sourceAddress: "127.0.0.1:50000", timestamp: at, status: "ignored" };
+    act(() => shell!.emit("osc_log_message", [entry], "Document:2-OscLog"));
+    await flush();
+    expect(screen.queryAllByTestId("osc-log-row")).toHaveLength(0);
+    act(() => shell!.emit("osc_log_message", [entry, entry], "Document:1-OscLog"));
+    await flush();
+    expect(screen.getAllByTestId("osc-log-row")).toHaveLength(2);
+    expect(screen.getAllByText("—").length).toBeGreaterThanOrEqual(2);
+    fireEvent.click(screen.getByRole("button", { name: "Clear" }));
+    expect(screen.getByRole("button", { name: "Clearing..." })).toBeTruthy();
+    await flush();
+    expect(shell.commands()).toContain("clear_osc_message_log_command");
+    expect(screen.getByRole("button", { name: "Clear" })).toBeTruthy();
+  });
+
+  it("shows a widget's settings only while editable, and switching calls setWidgetType", async () => {
+    shell = installFakeShell({ label: "Document:1-Widgets", answer: () => ({ ok: true, value: [] }) });
+    const calls: unknown[] = [];
+    const { rerender } = render(<OscLogView widgetId="w1" editable={false} />);
+    expect(screen.queryByRole("button", { name: "OSC log settings" })).toBeNull();
+    rerender(<OscLogView widgetId="w1" editable onSetWidgetType={(...a) => calls.push(a)} />);
+    fireEvent.click(screen.getByRole("button", { name: "OSC log settings" }));
+    fireEvent.click(screen.getByRole("button", { name: "Incoming" }));
+    expect(calls).toEqual([]);
+    fireEvent.click(screen.getByRole("button", { name: "OSC log settings" }));
+    fireEvent.click(screen.getByRole("button", { name: "Outgoing" }));
+    expect(calls).toEqual([["w1", { oscLog: { mode: "outgoing" } }, "performance"]]);
+    await flush();
+  });
+});
+
+describe("a message as its row shows it", () => {
+  it.each([
+    ["plain text stays", "/wrenfold/go 1, x", "/wrenfold/go 1, x", false],
+    ["markup is text", "/a <img src=x onerror=alert(1)>", "/a <img src=x onerror=alert(1)>", false],
+    ["control characters are shown as pictures", "/a \u0000\u001b\u007f", "/a \u2400\u241b\u2421", false],
+    ["a long text is cut", "/a " + "x".repeat(DISPLAY_LIMIT + 47), "/a " + "x".repeat(DISPLAY_LIMIT - 3) + "… (50 more characters)", true],
+  ])("%s", (_name, message, text, cut) => {
+    expect(displayMessage(message)).toEqual({ text, cut });
+  });
+});
