@@ -250,3 +250,9 @@ TEST(V0_10_2Readers, WidgetsAndLayoutsWriteBack) {
 
 }  // namespace
 }  // namespace wrenfold::legacy
+
+// These files can share a unity batch with other generations' reader tests.
+#undef SETTINGS
+#undef POINT
+#undef LAYOUT
+#undef REQUIRED

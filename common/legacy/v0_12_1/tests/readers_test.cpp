@@ -146,3 +146,8 @@ TEST(V0_12_0Readers, ShowSettingsOfEachGeneration) {
 
 }  // namespace
 }  // namespace wrenfold::legacy
+
+// These files can share a unity batch with other generations' reader tests.
+#undef SETTINGS_10
+#undef REQUIRED
+#undef DESTINATIONS
