@@ -5,6 +5,7 @@ import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
 import { jsLicenses } from "./build/jsLicenses";
+import { pdfViewerFiles } from "./build/pdfViewerFiles";
 
 const ui = fileURLToPath(new URL(".", import.meta.url));
 const pages = resolve(ui, "pages");
@@ -16,13 +17,13 @@ const pages = resolve(ui, "pages");
 const showModel = process.env.WF_SHOW_MODEL_DIR;
 if (!showModel) throw new Error("WF_SHOW_MODEL_DIR must name the folder of the built show-model module");
 
-const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "documentation", "acknowledgements", "update"];
+const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "documentation", "acknowledgements", "update", "pdfjs/web/viewer"];
 
 export default defineConfig({
   root: pages,
   base: "/",
   publicDir: resolve(ui, "public"),
-  plugins: [react(), jsLicenses()],
+  plugins: [react(), jsLicenses(), pdfViewerFiles()],
   resolve: { alias: { "@wrenfold/show-model": showModel } },
   build: {
     outDir: resolve(ui, "dist"),
