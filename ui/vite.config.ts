@@ -17,6 +17,7 @@ const pages = resolve(ui, "pages");
 const showModel = process.env.WF_SHOW_MODEL_DIR;
 if (!showModel) throw new Error("WF_SHOW_MODEL_DIR must name the folder of the built show-model module");
 
+// The PDF viewer page lies where the document window frames it, under /pdfjs/web/.
 const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "documentation", "acknowledgements", "update", "pdfjs/web/viewer"];
 
 export default defineConfig({
@@ -34,7 +35,7 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     sourcemap: false,
     rollupOptions: {
-      input: Object.fromEntries(entries.map((name) => [name, resolve(pages, `${name}.html`)])),
+      input: Object.fromEntries(entries.map((name) => [name.split("/").pop()!, resolve(pages, `${name}.html`)])),
       output: {
         // The libraries and the shared page layer each in one module every page loads.
         manualChunks: (id) => (id.includes("/node_modules/") ? "vendor" : id.includes("/ui/foundation/") ? "foundation" : undefined),

@@ -1,10 +1,10 @@
 import { mountPage } from "../foundation/AppRoot";
 import { SrcCommonModuleGate } from "../foundation/SrcCommonModuleGate";
-import { PendingWindowPage } from "../features/pendingWindow/PendingWindowPage";
+import { PdfViewMain } from "../features/documentWindow/PdfViewMain";
 
 // Its screens need the shared show-model module, so the window waits for it.
 mountPage(() => (
   <SrcCommonModuleGate>
-    <PendingWindowPage kind="document window" title="Wrenfold" />
+    <PdfViewMain />
   </SrcCommonModuleGate>
 ));

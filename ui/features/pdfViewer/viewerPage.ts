@@ -30,6 +30,8 @@ export interface ViewerApplication {
   pdfLinkService: InstanceType<ViewerModule["PDFLinkService"]>;
   findController: InstanceType<ViewerModule["PDFFindController"]>;
   pdfDocument: PDFDocumentProxy | null;
+  // Why the last document did not open ("documenterror" tells the same), or null.
+  loadError: string | null;
   supportsCtrlWheelZoom: boolean;
   supportsMetaWheelZoom: boolean;
   readonly pagesCount: number;
@@ -81,12 +83,16 @@ function bindToolbar(app: ViewerApplication, AnnotationEditorType: typeof pdfjsL
     pageNumber.value = String(app.page);
   });
   app.eventBus.on("pagechanging", ({ pageNumber: page }: { pageNumber: number }) => (pageNumber.value = String(page)));
-  app.eventBus.on("pagesinit", () => (numPages.textContent = `of ${app.pagesCount}`));
+  app.eventBus.on("pagesinit", () => {
+    numPages.textContent = `of ${app.pagesCount}`;
+    pageNumber.max = String(app.pagesCount);
+    pageNumber.value = String(app.page);
+  });
   app.eventBus.on("scalechanging", ({ scale }: { scale: number }) => (scaleValue.textContent = `${Math.round(scale * 100)}%`));
   for (const button of element("editorModeButtons").querySelectorAll<HTMLButtonElement>("[data-editor-mode]")) {
     button.addEventListener("click", () => {
       const mode = Number(button.dataset.editorMode);
-      const current = app.pdfViewer.annotationEditorMode;
+      const current = app.pdfViewer.annotationEditorMode as unknown as number;
       app.pdfViewer.annotationEditorMode = { mode: current === mode ? AnnotationEditorType.NONE : mode };
     });
   }
@@ -135,6 +141,7 @@ export async function startViewerPage(): Promise<ViewerApplication> {
     pdfLinkService,
     findController,
     pdfDocument: null,
+    loadError: null,
     supportsCtrlWheelZoom: true,
     supportsMetaWheelZoom: true,
     get pagesCount() {
@@ -157,7 +164,16 @@ export async function startViewerPage(): Promise<ViewerApplication> {
         wasmUrl: `${RUNTIME_FOLDER}wasm/`,
       });
       loadingTask = task;
-      const pdfDocument = await task.promise;
+      app.loadError = null;
+      let pdfDocument: PDFDocumentProxy;
+      try {
+        pdfDocument = await task.promise;
+      } catch (error) {
+        if (loadingTask !== task) return;
+        app.loadError = error instanceof Error ? error.message : String(error);
+        eventBus.dispatch("documenterror", { source: app, reason: app.loadError });
+        throw error;
+      }
       if (loadingTask !== task) return;
       loadedBytes = await pdfDocument.getData();
       app.pdfDocument = pdfDocument;

@@ -45,7 +45,7 @@ export const pdfjs = {
   },
   changeAnnotationEditorMode(context: ViewerContextValue): void {
     const app = application(context);
-    if (app && app.pdfViewer.annotationEditorMode > 0) app.pdfViewer.annotationEditorMode = { mode: 0 };
+    if (app && (app.pdfViewer.annotationEditorMode as unknown as number) > 0) app.pdfViewer.annotationEditorMode = { mode: 0 };
   },
   zoomIn: (context: ViewerContextValue) => application(context)?.zoomIn(),
   zoomOut: (context: ViewerContextValue) => application(context)?.zoomOut(),
