@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "common/transforms/argument_readers.hpp"
-#include "common/transforms/cue_order.hpp"
+#include "common/cues/cue_order.hpp"
 #include "common/transforms/item_collections.hpp"
 #include "common/transforms/object_helpers.hpp"
 #include "common/transforms/record_checks.hpp"
