@@ -177,7 +177,10 @@ try {
     const warnings = [];
     page.on("console", (m) => m.type() === "warning" && warnings.push(m.text()));
     const wasm = page.waitForResponse((r) => r.url().endsWith(".wasm"), { timeout: 15000 });
-    await page.getByText("The document window is not part of this build yet.").waitFor({ timeout: 15000 });
+    // Outside the shell the window has no show PDF: it shows the sample script.
+    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
+    const sample = await page.frameLocator("#iframe").locator(".textLayer").first().textContent({ timeout: 15000 });
+    check(/ROMEO AND JULIET/.test(sample ?? ""), `the document window shows the sample script outside the shell (${(sample ?? "").slice(0, 40)})`);
     check((await wasm).headers()["content-type"] === "application/wasm", "the module is served as application/wasm");
     check(!warnings.some((w) => w.includes("compiling it from its bytes")), `the module compiled while streaming (${warnings.join(" | ")})`);
     check(problems.length === 0, `no errors on the document window's page (${problems.join(" | ")})`);

@@ -7,7 +7,7 @@ import { useBlockContextMenu, useWindowTitle } from "../../foundation/pageHooks"
 import { usePdfContentIsDark } from "../../foundation/theme/themeHooks";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
 import { CueLayers } from "./cues/CueLayers";
-import { linkedGroupOf } from "./cues/linkedGroups";
+import { linkedGroupClosure } from "../cues/linkGroups";
 import { categoryOf, type DocumentModel, type ShowViewMode } from "./documentModel";
 import { usePerformanceMode } from "./performance/usePerformanceMode";
 import { CORRUPTED_PDF_TEXT, loadScriptPdf, type ScriptPdf } from "./scriptPdf";
@@ -65,7 +65,7 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
   const viewer = useViewer();
   const pdfContentDark = usePdfContentIsDark();
   const effective = useMemo(() => ({ ...model, mode }), [model, mode]);
-  const linkedGroup = useMemo(() => linkedGroupOf(effective.cues), [effective.cues]);
+  const linkedGroup = useMemo(() => (ids: readonly string[]) => linkedGroupClosure(effective.cues, ids), [effective.cues]);
   const performance = usePerformanceMode(effective, linkedGroup);
   const shown = performance.model;
   const reported = useRef(new Set<string>());

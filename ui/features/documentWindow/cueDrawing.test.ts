@@ -9,7 +9,8 @@ const category = (over: Partial<DisplayCategory> = {}): DisplayCategory => ({
   fullName: "Lighting",
   shortHand: "LX",
   color: "#ff0000",
-  settings: { arrowsHidden: false, hidePageLabel: false, notesHidden: false },
+  settings: { arrowsHidden: false, hidePageLabel: false, notesHidden: false, pageLabelNumber: true, pageLabelCategory: true },
+  defaultCueExtensions: [],
   visibility: "visible",
   visible: true,
   ...over,
@@ -23,6 +24,9 @@ const cue = (over: Partial<Cue> = {}): Cue => ({
   cuePosition: { x: 10, y: 100, page: 3 },
   cueDestination: null,
   cueExtensions: [],
+  ignoredWarningTypes: [],
+  cueDestinationShape: "none",
+  cueDestinationStrikethrough: false,
   ...over,
 });
 
@@ -73,7 +77,7 @@ describe("page labels", () => {
     [{ pageLabelCategory: false, pageLabelNumber: false }, null],
     [{ hidePageLabel: true }, null],
   ])("settings %j give %s", (settings, text) => {
-    const part = labelPart(cue(), category({ settings: { arrowsHidden: false, hidePageLabel: false, notesHidden: false, ...settings } }));
+    const part = labelPart(cue(), category({ settings: { arrowsHidden: false, hidePageLabel: false, notesHidden: false, pageLabelNumber: true, pageLabelCategory: true, ...settings } }));
     expect(part?.text ?? null).toBe(text);
   });
 });
@@ -88,7 +92,7 @@ describe("geometry sanitiser", () => {
       cue({ id: "ok", cuePosition: { x: 10, y: 10, page: 2 }, cueDestination: { pagePosition: { x: 5, y: 5, page: 1 }, highlightPosition: null } }),
       cue({ id: "page", cuePosition: { x: 10, y: 10, page: 7.4 } }),
       cue({ id: "nan", cuePosition: { x: Number.NaN, y: 2000, page: 1 } }),
-      cue({ id: "gone", cueDestination: { pagePosition: { x: 5, y: 5, page: 9 } }, cuePosition: { x: 1, y: 1, page: 1 } }),
+      cue({ id: "gone", cueDestination: { pagePosition: { x: 5, y: 5, page: 9 }, highlightPosition: null }, cuePosition: { x: 1, y: 1, page: 1 } }),
       cue({ id: "wide", cueDestination: { pagePosition: { x: 900, y: 5, page: 1 }, highlightPosition: { x: 1, y: 1, page: 2 } }, cuePosition: { x: 1, y: 1, page: 1 } }),
       cue({ id: "self", cueDestination: { cueId: "self" }, cuePosition: { x: 1, y: 1, page: 1 } }),
       cue({ id: "link", cueDestination: { cueId: "ok" }, cuePosition: { x: 1, y: 1, page: 1 } }),

@@ -72,7 +72,8 @@ export function documentModelFromState({ show, session, user, sortCues }: ModelI
       fullName: String(c.fullName ?? ""),
       shortHand: String(c.shortHand ?? ""),
       color: String(c.color ?? "#888888"),
-      settings: { arrowsHidden: false, hidePageLabel: false, notesHidden: false, ...(obj(c.settings) as object) },
+      settings: { arrowsHidden: false, hidePageLabel: false, notesHidden: false, pageLabelNumber: true, pageLabelCategory: true, ...(obj(c.settings) as object) },
+      defaultCueExtensions: arr(c.defaultCueExtensions),
       visibility: shown,
       visible: shown !== "hidden",
     });

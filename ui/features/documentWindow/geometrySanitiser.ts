@@ -7,7 +7,7 @@ import { isLinkDestination, isPageDestination, type Cue, type CueDestination, ty
 export interface GeometryCorrection {
   cueId: string;
   cuePosition?: PagePoint;
-  cueDestination?: CueDestination;
+  cueDestination?: CueDestination | null;
 }
 
 const finite = (p: PagePoint | null | undefined) => !!p && Number.isFinite(p.x) && Number.isFinite(p.y) && Number.isFinite(p.page);

@@ -1,53 +1,12 @@
 // The parts of the show and session documents the document window draws and runs, as the
 // replicas hold them (JSON, camelCase).
-export interface PagePoint {
-  x: number;
-  y: number;
-  page: number;
-}
-
-export type CueDestination = null | { pagePosition: PagePoint; highlightPosition?: PagePoint | null } | { cueId: string };
-
-export interface CueExtension {
-  flag?: { flagged: boolean; note: string | null };
-  timer?: { command: string; displayTime: number | null; timerId: string };
-  osc?: { sendString: string; networkDestinationId: string | null };
-  clock?: { displayTime: number | null };
-}
-
-export interface Cue {
-  id: string;
-  cueNumber: string;
-  cueCategory: string;
-  cueNotes: string | null;
-  cueDescription: string;
-  cuePosition: PagePoint;
-  cueDestination: CueDestination;
-  cueDestinationShape?: "none" | "circle";
-  cueDestinationStrikethrough?: boolean;
-  cueExtensions: CueExtension[];
-}
-
-export type CategoryVisibility = "visible" | "hidden" | "skipped";
-
-export interface CueCategorySettings {
-  arrowsHidden: boolean;
-  hidePageLabel: boolean;
-  notesHidden: boolean;
-  pageLabelNumber?: boolean;
-  pageLabelCategory?: boolean;
-}
-
+import type { CueDestination, CuePosition, CueCategoryVisibility, CueState, VisibleCueCategory } from "../cues/cueTypes";
+export type { CueDestination, CueExtension } from "../cues/cueTypes";
+export type PagePoint = CuePosition;
+export type Cue = CueState;
+export type CategoryVisibility = CueCategoryVisibility;
 // A category with the current user's display state.
-export interface DisplayCategory {
-  id: string;
-  fullName: string;
-  shortHand: string;
-  color: string;
-  settings: CueCategorySettings;
-  visibility: CategoryVisibility;
-  visible: boolean;
-}
+export type DisplayCategory = VisibleCueCategory;
 
 export interface NetworkDestination {
   id: string;
@@ -75,12 +34,7 @@ export type FollowMode = "manualScrolling" | "jumpWhenOffScreen" | "pageByPage" 
 
 export const DEFAULT_TIMER_ID = "00000000-0000-4000-8000-000000000001";
 
-export function isPageDestination(d: CueDestination): d is { pagePosition: PagePoint; highlightPosition?: PagePoint | null } {
-  return d !== null && typeof d === "object" && "pagePosition" in d && d.pagePosition !== null && typeof d.pagePosition === "object";
-}
-export function isLinkDestination(d: CueDestination): d is { cueId: string } {
-  return d !== null && typeof d === "object" && "cueId" in d && typeof d.cueId === "string";
-}
+export { isCueLink as isLinkDestination, isPageDestination } from "../cues/cueTypes";
 
 // A category that is missing from the show: drawn with this placeholder until repaired.
 export function placeholderCategory(id: string): DisplayCategory {
@@ -90,6 +44,7 @@ export function placeholderCategory(id: string): DisplayCategory {
     shortHand: "??",
     color: "#f44336",
     settings: { arrowsHidden: false, hidePageLabel: false, notesHidden: false, pageLabelNumber: false, pageLabelCategory: false },
+    defaultCueExtensions: [],
     visibility: "visible",
     visible: true,
   };

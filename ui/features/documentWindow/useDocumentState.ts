@@ -2,8 +2,10 @@
 // after each update of this document (from any window or collaborator).
 import { useEffect, useMemo, useState } from "react";
 import { appInvoke, appListen, currentWindowLabel } from "../../foundation/appInvoke";
+import { currentPlatform } from "../../foundation/platform";
 import { documentNumberOfLabel } from "../../foundation/crdt/windowCrdtSync";
 import { loadEffectiveUsername, subscribeUsername } from "../../foundation/state/usernameCache";
+import { sortCuesByPosition } from "../cues/cueOrder";
 import { documentModelFromState, type DocumentModel } from "./documentModel";
 
 type Json = Record<string, unknown>;
@@ -21,6 +23,12 @@ export function useDocumentState(): { model: DocumentModel | null; reload(): voi
   }, []);
   useEffect(() => {
     let active = true;
+    // Outside the shell there is no core: an empty show.
+    if (!currentPlatform().isInShell) {
+      setShow({});
+      setSession({});
+      return;
+    }
     const read = (docKind: "show" | "session", set: (value: Json) => void) =>
       appInvoke<Json>("get_crdt_root_state_command", { docKind }, { suppressFailureMessage: true }).then((value) => {
         if (active && value && typeof value === "object") set(value);
@@ -50,6 +58,6 @@ export function useDocumentState(): { model: DocumentModel | null; reload(): voi
       if (timer) clearTimeout(timer);
     };
   }, []);
-  const model = useMemo(() => (show ? documentModelFromState({ show, session: session ?? {}, user }) : null), [show, session, user]);
+  const model = useMemo(() => (show ? documentModelFromState({ show, session: session ?? {}, user, sortCues: (cues) => sortCuesByPosition([...cues]) }) : null), [show, session, user]);
   return { model, reload: () => setGeneration((g) => g + 1) };
 }

@@ -16,6 +16,9 @@ const mk = (id: string, category = "lx", over: Partial<Cue> = {}): Cue => ({
   cuePosition: { x: 0, y: 0, page: 1 },
   cueDestination: null,
   cueExtensions: [],
+  ignoredWarningTypes: [],
+  cueDestinationShape: "none",
+  cueDestinationStrikethrough: false,
   ...over,
 });
 
