@@ -256,11 +256,22 @@ export function CueLayers({ model, onSelectCue, linkedGroup }: CueLayersProps) {
 
   // Arrows are drawn after the bodies they may point at are in the frame.
   const [arrows, setArrows] = useState<ResolvedArrow[]>([]);
+  // How long a redraw of the arrow layer took, from resolving the points to the paths being in
+  // the frame, for the benchmarks (a user timing measure, "cue-arrow-redraw").
+  const redrawStart = useRef<number | null>(null);
   useEffect(() => {
     if (!host) return;
-    const frame = requestAnimationFrame(() => setArrows(resolveArrows(model, pages, zoom, doc)));
+    const frame = requestAnimationFrame(() => {
+      redrawStart.current = performance.now();
+      setArrows(resolveArrows(model, pages, zoom, doc));
+    });
     return () => cancelAnimationFrame(frame);
   }, [host, model, pages, zoom, doc, byPage]);
+  useLayoutEffect(() => {
+    if (redrawStart.current === null) return;
+    performance.measure("cue-arrow-redraw", { start: redrawStart.current, end: performance.now() });
+    redrawStart.current = null;
+  }, [arrows]);
 
   if (!host || !doc) return null;
   const performing = model.mode !== "editMode";
@@ -287,6 +298,8 @@ export function CueLayers({ model, onSelectCue, linkedGroup }: CueLayersProps) {
                 background: cueOverlayTheme.palette.virtualCuePageBackground,
                 border: `1px solid ${cueOverlayTheme.palette.divider}`,
                 pointerEvents: "none",
+                // Above the arrow layer: arrows run behind the bodies they start from.
+                zIndex: 3,
               }}
             >
               <div
