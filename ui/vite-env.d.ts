@@ -5,3 +5,12 @@ declare module "@wrenfold/show-model/src_wasm_bg.js" {
   const factory: import("./foundation/srcCommonModule").ModuleFactory;
   export default factory;
 }
+
+// The engine's module for the pages (Emscripten, MODULARIZE) and its JavaScript interface.
+declare module "@wrenfold/engine/kelm_wasm_bg.js" {
+  const factory: import("./foundation/engineModule").EngineFactory;
+  export default factory;
+}
+declare module "@wrenfold/engine-api" {
+  export const createKelmApi: import("./foundation/engineModule").CreateKelmApi;
+}

@@ -16,6 +16,10 @@ const pages = resolve(ui, "pages");
 // Emscripten before it runs this build.
 const showModel = process.env.WF_SHOW_MODEL_DIR;
 if (!showModel) throw new Error("WF_SHOW_MODEL_DIR must name the folder of the built show-model module");
+// The engine's module for the pages (kelm/wasm/web in the same build folder) and its
+// JavaScript interface, a CommonJS file of the sources.
+const engine = resolve(showModel, "../../kelm/wasm/web");
+const engineApi = resolve(ui, "../kelm/wasm/kelm_api.cjs");
 
 // The PDF viewer page lies where the document window frames it, under /pdfjs/web/.
 const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "documentation", "acknowledgements", "update", "pdfjs/web/viewer"];
@@ -25,7 +29,7 @@ export default defineConfig({
   base: "/",
   publicDir: resolve(ui, "public"),
   plugins: [react(), jsLicenses(), pdfViewerFiles()],
-  resolve: { alias: { "@wrenfold/show-model": showModel } },
+  resolve: { alias: { "@wrenfold/show-model": showModel, "@wrenfold/engine": engine, "@wrenfold/engine-api": engineApi } },
   build: {
     outDir: resolve(ui, "dist"),
     emptyOutDir: true,
@@ -34,6 +38,8 @@ export default defineConfig({
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
     sourcemap: false,
+    // The engine's interface is CommonJS; its Node-only load of the module beside it stays out.
+    commonjsOptions: { include: [/node_modules/, /kelm_api\.cjs$/], ignore: ["./kelm_wasm_bg.js"] },
     rollupOptions: {
       input: Object.fromEntries(entries.map((name) => [name.split("/").pop()!, resolve(pages, `${name}.html`)])),
       output: {

@@ -1,7 +1,10 @@
-// The engine's document interface as the window replicas use it. Loading this file loads the
-// module synchronously (kelm_wasm_bg.js beside it: one file, compiled at once).
+// The engine's document interface as the window replicas use it, on the module's raw bindings.
+// Under Node, loading this file loads the module synchronously (kelm_wasm_bg.js beside it: one
+// file, compiled at once); a page builds the interface with createKelmApi on the module it
+// instantiated itself (ui/foundation/engineModule.ts).
 'use strict';
-const raw = require('./kelm_wasm_bg.js');
+
+function createKelmApi(raw) {
 
 function unwrap(result) {
   if (!result.ok) throw new Error(result.error);
@@ -26,26 +29,49 @@ class VersionVector {
   }
 }
 
-class KelmMap {
-  constructor(doc, name) {
+// A map or list container of a document, by its identifier: a root one (doc.getMap(name),
+// doc.getList(name)) or a child made by setContainer/insertContainer.
+class KelmContainer {
+  constructor(doc, id) {
     this.doc = doc;
-    this.name = name;
+    this.id = id;
   }
-  set(key, value) {
-    unwrap(this.doc.raw.mapSet(this.name, key, JSON.stringify(value)));
+  // A plain value, or the child container's handle.
+  get(key) {
+    const found = JSON.parse(unwrap(this.doc.raw.containerGetJson(this.id, key)));
+    if (found && typeof found === 'object' && !Array.isArray(found) && typeof found.container === 'string') {
+      return childHandle(this.doc, found.container);
+    }
+    return found;
   }
 }
 
-class KelmList {
-  constructor(doc, name) {
-    this.doc = doc;
-    this.name = name;
+function childHandle(doc, id) {
+  return id.endsWith(':List') ? new KelmList(doc, id) : new KelmMap(doc, id);
+}
+
+class KelmMap extends KelmContainer {
+  set(key, value) {
+    unwrap(this.doc.raw.containerSet(this.id, key, JSON.stringify(value)));
   }
+  // A new empty child container ("map" or "list") under key.
+  setContainer(key, kind) {
+    return childHandle(this.doc, unwrap(this.doc.raw.containerSetContainer(this.id, key, kind)));
+  }
+  delete(key) {
+    unwrap(this.doc.raw.containerDelete(this.id, key, 0));
+  }
+}
+
+class KelmList extends KelmContainer {
   insert(index, value) {
-    unwrap(this.doc.raw.listInsert(this.name, index, JSON.stringify(value)));
+    unwrap(this.doc.raw.containerSet(this.id, index, JSON.stringify(value)));
+  }
+  insertContainer(index, kind) {
+    return childHandle(this.doc, unwrap(this.doc.raw.containerSetContainer(this.id, index, kind)));
   }
   delete(index, length) {
-    unwrap(this.doc.raw.listDelete(this.name, index, length));
+    unwrap(this.doc.raw.containerDelete(this.id, index, length));
   }
 }
 
@@ -82,10 +108,23 @@ class KelmDoc {
     return () => this.raw.unsubscribe(key);
   }
   getMap(name) {
-    return new KelmMap(this, name);
+    return new KelmMap(this, unwrap(raw.RawKelmDoc.rootId(name, 'map')));
   }
   getList(name) {
-    return new KelmList(this, name);
+    return new KelmList(this, unwrap(raw.RawKelmDoc.rootId(name, 'list')));
+  }
+  // The root containers with their identifiers (kelm_bindings.cpp describes the form).
+  getDeepValueWithIds() {
+    return JSON.parse(unwrap(this.raw.deepValueWithIdsJson()));
+  }
+  // callback({by: "local" | "import" | "checkout", origin}) after every change of the state.
+  subscribe(callback) {
+    const key = this.raw.subscribeEvents(callback);
+    return () => this.raw.unsubscribe(key);
+  }
+  // Edits of container handles go into one pending transaction until commit.
+  editContainer(id) {
+    return childHandle(this, id);
   }
   free() {
     this.raw.delete();
@@ -138,4 +177,8 @@ class UndoManager {
   }
 }
 
-module.exports = { KelmDoc, KelmList, KelmMap, UndoManager, VersionVector };
+return { KelmDoc, KelmList, KelmMap, UndoManager, VersionVector };
+}
+
+module.exports = { createKelmApi };
+if (typeof window === 'undefined') Object.assign(module.exports, createKelmApi(require('./kelm_wasm_bg.js')));

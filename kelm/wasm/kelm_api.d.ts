@@ -5,10 +5,17 @@ export declare class VersionVector {
   compare(other: VersionVector): number | undefined;
 }
 export declare class KelmMap {
+  readonly id: string;
+  get(key: string): unknown;
   set(key: string, value: unknown): void;
+  setContainer(key: string, kind: 'map' | 'list'): KelmMap | KelmList;
+  delete(key: string): void;
 }
 export declare class KelmList {
+  readonly id: string;
+  get(index: number): unknown;
   insert(index: number, value: unknown): void;
+  insertContainer(index: number, kind: 'map' | 'list'): KelmMap | KelmList;
   delete(index: number, length: number): void;
 }
 export declare class KelmDoc {
@@ -23,6 +30,10 @@ export declare class KelmDoc {
   subscribeLocalUpdates(callback: (update: Uint8Array) => void): () => void;
   getMap(name: string): KelmMap;
   getList(name: string): KelmList;
+  // Maps as ["m", id, {key: node}], lists as ["l", id, [node]], plain lists and maps as ["v", value].
+  getDeepValueWithIds(): Record<string, unknown>;
+  editContainer(id: string): KelmMap | KelmList;
+  subscribe(callback: (event: { by: 'local' | 'import' | 'checkout'; origin: string }) => void): () => void;
   free(): void;
 }
 export interface UndoManagerOptions {

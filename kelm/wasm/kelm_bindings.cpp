@@ -190,43 +190,188 @@ class WasmDoc {
     callbacks_.erase(key);
   }
 
-  val list_insert(const std::string& list_name, double index, const std::string& value_json) {
-    boost::system::error_code ec;
-    boost::json::value parsed = boost::json::parse(value_json, ec);
-    if (ec) return failed("Invalid value: " + ec.message());
-    if (!(index >= 0)) return failed("Invalid list index");
-    auto txn = ensure_txn();
-    if (!txn) return failed(txn.error().to_string());
-    auto inserted = doc_.get_list(list_name).insert(&*txn_, static_cast<std::uint64_t>(index), from_json(parsed));
-    if (!inserted) return failed(inserted.error().to_string());
-    return ok(val::undefined());
-  }
-
-  val list_delete(const std::string& list_name, double index, double length) {
-    if (!(index >= 0) || !(length >= 0)) return failed("Invalid list range");
-    auto txn = ensure_txn();
-    if (!txn) return failed(txn.error().to_string());
-    auto deleted = doc_.get_list(list_name).delete_range(&*txn_, static_cast<std::uint64_t>(index),
-                                                         static_cast<std::uint64_t>(length));
-    if (!deleted) return failed(deleted.error().to_string());
-    return ok(val::undefined());
-  }
-
   const KelmDoc& doc() const { return doc_; }
 
-  val map_set(const std::string& map_name, const std::string& key, const std::string& value_json) {
-    boost::system::error_code ec;
-    boost::json::value parsed = boost::json::parse(value_json, ec);
-    if (ec) return failed("Invalid value: " + ec.message());
-    auto txn = ensure_txn();
-    if (!txn) return failed(txn.error().to_string());
-    auto set = doc_.get_map(map_name).insert(&*txn_, key, from_json(parsed));
-    if (!set) return failed(set.error().to_string());
-    return ok(val::undefined());
+  // Nested containers, addressed by their identifier text (rootId gives a root's).
+  static val root_id(const std::string& name, const std::string& kind) {
+    if (!is_valid_root_name(name)) return failed("Invalid root name: " + name);
+    return ok(val(to_string(ContainerID::root(name, kind == "list" ? ContainerType::list() : ContainerType::map()))));
+  }
+
+  val container_set(const std::string& id_text, const val& key, const std::string& value_json) {
+    auto value = parse_value(value_json);
+    if (!value) return failed(value.error());
+    return edit_container(id_text, [&](auto& handler) -> base::Result<void, KelmError> {
+      using H = std::decay_t<decltype(handler)>;
+      if constexpr (std::is_same_v<H, MapHandler>) return handler.insert(&*txn_, key.as<std::string>(), *value);
+      else return handler.insert(&*txn_, static_cast<std::uint64_t>(key.as<double>()), *value);
+    });
+  }
+
+  // A new empty child map or list at key (map) or index (list); answers the child's id.
+  val container_set_container(const std::string& id_text, const val& key, const std::string& kind) {
+    std::string child_id;
+    val done = edit_container(id_text, [&](auto& handler) -> base::Result<void, KelmError> {
+      using H = std::decay_t<decltype(handler)>;
+      Handler child = kind == "list" ? Handler(ListHandler()) : Handler(MapHandler());
+      base::Result<Handler, KelmError> inserted = [&]() -> base::Result<Handler, KelmError> {
+        if constexpr (std::is_same_v<H, MapHandler>) return handler.insert_container(&*txn_, key.as<std::string>(), child);
+        else return handler.insert_container(&*txn_, static_cast<std::uint64_t>(key.as<double>()), child);
+      }();
+      if (!inserted) return base::Err(inserted.error());
+      child_id = to_string(handler_container_id(*inserted));
+      return {};
+    });
+    if (!done["ok"].as<bool>()) return done;
+    return ok(val(child_id));
+  }
+
+  val container_delete(const std::string& id_text, const val& key, double length) {
+    return edit_container(id_text, [&](auto& handler) -> base::Result<void, KelmError> {
+      using H = std::decay_t<decltype(handler)>;
+      if constexpr (std::is_same_v<H, MapHandler>) return handler.remove(&*txn_, key.as<std::string>());
+      else return handler.delete_range(&*txn_, static_cast<std::uint64_t>(key.as<double>()),
+                                       static_cast<std::uint64_t>(length >= 0 ? length : 0));
+    });
+  }
+
+  // The value at key (map) or index (list): a plain value, or {container: id} for a child.
+  val container_get_json(const std::string& id_text, const val& key) const {
+    auto id = parse_container_id(id_text);
+    if (!id) return failed("Invalid container id: " + id_text);
+    const KelmValue shallow = handler_kind_dispatch(handler_for(doc_.core(), *id));
+    const KelmValue* found = nullptr;
+    if (shallow.is_map()) {
+      auto it = shallow.as_map().find(key.as<std::string>());
+      if (it != shallow.as_map().end()) found = &it->second;
+    } else if (shallow.is_list() && key.isNumber()) {
+      const double index = key.as<double>();
+      if (index >= 0 && index < static_cast<double>(shallow.as_list().size())) found = &shallow.as_list()[static_cast<std::size_t>(index)];
+    }
+    if (!found) return ok(val("null"));
+    if (found->is_container()) {
+      KelmMap marker;
+      marker.emplace("container", KelmValue::string(to_string(found->as_container())));
+      return ok(val(to_json_text(KelmValue::map(std::move(marker)))));
+    }
+    return ok(val(to_json_text(*found)));
+  }
+
+  // The visible roots with every container marked by its identifier: a map as ["m", id, {key:
+  // node}], a list as ["l", id, [node]], a plain list or map value as ["v", value], a scalar as
+  // itself. Walked with an explicit stack: a peer may have nested containers deeply.
+  val deep_value_with_ids_json() const {
+    struct Frame {
+      KelmValue shallow;
+      std::vector<std::pair<std::string, KelmValue>> items;  // key (maps) and child, in order
+      std::size_t next = 0;
+      bool is_map = false;
+    };
+    std::string out = "{";
+    bool first_root = true;
+    std::vector<Frame> stack;
+    auto open = [&](const ContainerID& id) {
+      Frame frame;
+      frame.shallow = handler_kind_dispatch(handler_for(doc_.core(), id));
+      frame.is_map = frame.shallow.is_map();
+      out += frame.is_map ? "[\"m\"," : "[\"l\",";
+      out += to_json_text(KelmValue::string(to_string(id)));
+      out += frame.is_map ? ",{" : ",[";
+      if (frame.is_map) {
+        for (const auto& [k, v] : frame.shallow.as_map()) frame.items.emplace_back(k, v);
+      } else if (frame.shallow.is_list()) {
+        for (const auto& v : frame.shallow.as_list()) frame.items.emplace_back(std::string(), v);
+      }
+      stack.push_back(std::move(frame));
+    };
+    std::vector<std::pair<std::string, ContainerID>> roots;
+    {
+      const DocCoreRef& core = doc_.core();
+      std::lock_guard lock(core->state_lock());
+      const DocumentState& state = core->doc_state_locked();
+      for (ContainerIdx idx : core->arena().root_containers()) {
+        std::optional<ContainerID> id = core->id_of(idx);
+        if (!id || !state.has_container(idx) || hidden_.count(id->name().str())) continue;
+        const ContainerType type = id->container_type();
+        if (type != ContainerType::map() && type != ContainerType::list()) continue;
+        roots.emplace_back(id->name().str(), *id);
+      }
+    }
+    for (const auto& [name, id] : roots) {
+      if (!first_root) out += ",";
+      first_root = false;
+      out += to_json_text(KelmValue::string(name)) + ":";
+      open(id);
+      while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.items.size()) {
+          out += top.is_map ? "}]" : "]]";
+          stack.pop_back();
+          continue;
+        }
+        const auto& [key, child] = top.items[top.next];
+        if (top.next++ > 0) out += ",";
+        if (top.is_map) out += to_json_text(KelmValue::string(key)) + ":";
+        const ContainerType child_type = child.is_container() ? child.as_container().container_type() : ContainerType();
+        if (child.is_container() && (child_type == ContainerType::map() || child_type == ContainerType::list())) {
+          open(child.as_container());  // invalidates top
+        } else if (child.is_container()) {
+          out += "null";  // text, tree and counter children are not part of the show layout
+        } else if (child.is_list() || child.is_map()) {
+          out += "[\"v\"," + to_json_text(child) + "]";
+        } else {
+          out += to_json_text(child);
+        }
+      }
+    }
+    out += "}";
+    return ok(val(out));
+  }
+
+  // Told after every commit, import and checkout that changed the state: {by, origin}.
+  int subscribe_events(val callback) {
+    const int key = next_key_++;
+    callbacks_.emplace(key, callback);
+    ids_.emplace(key, doc_.subscribe([this, key](const DocEvent& event) {
+      auto it = callbacks_.find(key);
+      if (it == callbacks_.end()) return;
+      val info = val::object();
+      info.set("by", event.by == TriggerKind::Local ? "local" : event.by == TriggerKind::Import ? "import" : "checkout");
+      info.set("origin", event.origin);
+      it->second(info);
+    }));
+    return key;
   }
 
  private:
   static constexpr std::size_t kEmptyBlobSize = 22;
+
+  static base::Result<KelmValue, std::string> parse_value(const std::string& value_json) {
+    boost::system::error_code ec;
+    boost::json::value parsed = boost::json::parse(value_json, ec);
+    if (ec) return base::Err("Invalid value: " + ec.message());
+    return from_json(parsed);
+  }
+
+  // Runs edit on the map or list handler of the container named by id_text in the pending
+  // transaction.
+  template <class Edit>
+  val edit_container(const std::string& id_text, Edit edit) {
+    auto id = parse_container_id(id_text);
+    if (!id) return failed("Invalid container id: " + id_text);
+    auto txn = ensure_txn();
+    if (!txn) return failed(txn.error().to_string());
+    Handler h = handler_for(doc_.core(), *id);
+    base::Result<void, KelmError> done = std::visit(
+        [&](auto handler) -> base::Result<void, KelmError> {
+          using H = std::decay_t<decltype(handler)>;
+          if constexpr (std::is_same_v<H, MapHandler> || std::is_same_v<H, ListHandler>) return edit(handler);
+          else return base::Err(KelmError::arg_err("Not a map or list: " + id_text));
+        },
+        h.variant());
+    if (!done) return failed(done.error().to_string());
+    return ok(val::undefined());
+  }
 
   base::Result<void, KelmError> ensure_txn() {
     if (txn_) return {};
@@ -320,9 +465,13 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
       .function("deleteRootContainer", &WasmDoc::delete_root_container)
       .function("subscribeLocalUpdates", &WasmDoc::subscribe_local_updates)
       .function("unsubscribe", &WasmDoc::unsubscribe)
-      .function("mapSet", &WasmDoc::map_set)
-      .function("listInsert", &WasmDoc::list_insert)
-      .function("listDelete", &WasmDoc::list_delete);
+      .class_function("rootId", &WasmDoc::root_id)
+      .function("containerSet", &WasmDoc::container_set)
+      .function("containerSetContainer", &WasmDoc::container_set_container)
+      .function("containerDelete", &WasmDoc::container_delete)
+      .function("containerGetJson", &WasmDoc::container_get_json)
+      .function("deepValueWithIdsJson", &WasmDoc::deep_value_with_ids_json)
+      .function("subscribeEvents", &WasmDoc::subscribe_events);
   emscripten::class_<kelm::WasmUndo>("RawUndoManager")
       .constructor<const WasmDoc&, double, double, emscripten::val, emscripten::val, emscripten::val>()
       .function("undo", &kelm::WasmUndo::undo)

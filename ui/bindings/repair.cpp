@@ -1,5 +1,5 @@
 // Reference repair export of the WebAssembly module:
-//   sanitizeShowFileReferences(show) -> the show object with its references repaired; throws
+//   sanitize_show_file_references(show) -> the show object with its references repaired; throws
 //   "Failed to parse show file: {reader's error}" when the object is no current show.
 #include <emscripten/bind.h>
 
@@ -32,5 +32,5 @@ val sanitize_show_file_references(const val& show) {
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(wrenfold_repair) {
-  emscripten::function("sanitizeShowFileReferences", &sanitize_show_file_references);
+  emscripten::function("sanitize_show_file_references", &sanitize_show_file_references);
 }

@@ -4,8 +4,9 @@
 //   applyOscSetCommand(name, stateJson, argsJson)          -> {ok, text | error}
 //   dispatchShowStateUiAction(name, stateJson, argsJson)   -> {ok, text | error}
 //   dispatchSessionTransform(name, stateJson, argsJson)    -> {ok, text | error}
-//   apply_session_state_transform(name, stateJson, argsJson) -> the new state's text; throws an
-//       Error whose message is the transform's error text
+//   apply_session_state_transform(name, state, args) -> the new state object (values in and out,
+//       as the state stores hold them); throws an Error whose message is the transform's error
+//       text
 #include <emscripten/bind.h>
 
 #include <string>
@@ -36,12 +37,14 @@ val dispatch_session_transform(const std::string& name, const std::string& state
   return outcome("session", name, state, args);
 }
 
-std::string apply_session_state_transform(const std::string& name, const std::string& state, const std::string& args) {
+val apply_session_state_transform(const std::string& name, const val& state, const val& args) {
   val error = val::undefined();
   {
     // Everything the transform allocated is released before the JavaScript throw unwinds.
-    auto result = wrenfold::transforms::run_transform_on_text("session", name, state, args);
-    if (result) return std::move(*result);
+    const val json = val::global("JSON");
+    auto result = wrenfold::transforms::run_transform_on_text("session", name, json.call<std::string>("stringify", state),
+                                                              json.call<std::string>("stringify", args));
+    if (result) return json.call<val>("parse", val(*result));
     error = val::global("Error").new_(val(result.error()));
   }
   error.throw_();

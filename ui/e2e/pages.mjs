@@ -3,42 +3,29 @@
 // Content-Security-Policy without violations, outside the shell on the canned answers; the
 // document window's page loads the shared show-model module (streamed, as application/wasm)
 // before it renders, and that module answers like the native build (the oracle program) for a
-// table of window labels and of session transforms. Under a page's policy, the engine's module
-// loads synchronously (one script: loaded, then used at once, with no turn of the event loop
-// between) and imports a snapshot the native build made (kelmtool) to the same deep value.
+// table of window labels and of session transforms. Under the page's policy, the engine's module
+// comes from the table by a synchronous request while the page's code is evaluated, and imports
+// a snapshot the native build made (kelmtool) to the same deep value.
 //
-//   node e2e/pages.mjs TEST_BRIDGE BUILD_FOLDER SHOW_MODEL_ORACLE ENGINE_MODULE_FOLDER KELMTOOL
+//   node e2e/pages.mjs TEST_BRIDGE BUILD_FOLDER SHOW_MODEL_ORACLE KELMTOOL
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
+import { mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { isDeepStrictEqual } from "node:util";
 import { chromium } from "playwright-core";
 import { startBridge } from "./test_bridge.mjs";
 
-const [server, shots, oracleProgram, engineFolder, kelmtool] = process.argv.slice(2);
+const [server, shots, oracleProgram, kelmtool] = process.argv.slice(2);
 const failures = [];
 const check = (ok, what) => {
   console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
   if (!ok) failures.push(what);
 };
 
-// The engine's check, served beside the table: a snapshot of the native build, and the one
-// script the pages' engine loader makes of the module and its JavaScript interface, followed
-// by the probe that imports the snapshot right away.
-const uiDir = join(dirname(fileURLToPath(import.meta.url)), "..");
-const require = createRequire(import.meta.url);
-const esbuild = require(join(uiDir, "node_modules", "esbuild"));
-const loaderFile = join(mkdtempSync(join(tmpdir(), "wrenfold-engine-loader-")), "engineModule.cjs");
-writeFileSync(loaderFile, esbuild.buildSync({
-  entryPoints: [join(uiDir, "foundation", "engineModule.ts")],
-  bundle: true, format: "cjs", platform: "node", write: false,
-}).outputFiles[0].text);
-const { engineScriptSource, ENGINE_GLOBAL } = require(loaderFile);
-rmSync(dirname(loaderFile), { recursive: true, force: true });
+// The engine's check: a snapshot of the native build, served beside the table, that the engine
+// the document window's page loaded imports to the same deep value.
 const engine = mkdtempSync(join(tmpdir(), "wrenfold-engine-page-"));
 const show = {
   cues: [{ label: "LX 1", pre: 0.5, tags: ["a", "b"], go: true }, { label: "SQ 2 – “ü”", note: null }],
@@ -48,27 +35,6 @@ const show = {
 writeFileSync(join(engine, "show.json"), JSON.stringify(show));
 execFileSync(kelmtool, ["snapshot", join(engine, "show.json"), join(engine, "show.kelm")]);
 const nativeValue = JSON.parse(execFileSync(kelmtool, ["import", join(engine, "show.kelm")], { encoding: "utf8" }));
-writeFileSync(join(engine, "engine_probe.js"), [
-  engineScriptSource(readFileSync(join(engineFolder, "kelm_wasm_bg.js"), "utf8"),
-    readFileSync(join(engineFolder, "kelm_api.cjs"), "utf8")),
-  `window.__engineProbe = (function () {
-    try {
-      const request = new XMLHttpRequest();
-      request.open("GET", "/engine/show.kelm", false);
-      request.overrideMimeType("text/plain; charset=x-user-defined");
-      request.send(null);
-      const bytes = Uint8Array.from(request.responseText, (c) => c.charCodeAt(0) & 0xff);
-      const doc = new globalThis[${JSON.stringify(ENGINE_GLOBAL)}].KelmDoc();
-      const imported = doc.import(bytes);
-      const value = doc.toJSON();
-      doc.free();
-      return { ok: true, imported, value, size: bytes.length };
-    } catch (error) {
-      return { ok: false, error: String(error && error.stack || error) };
-    }
-  })();`,
-].join("\n"));
-
 const bridge = await startBridge(server, { seconds: 90, serve: { "/engine/": engine } });
 const base = bridge.base;
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
@@ -99,7 +65,7 @@ const records = ['{"Global":"Update"}', '{"Document":{"document_number":4,"windo
 const session = '{"cueStandbyStates":{"p":"ready"},"root":{"timers":{"t":{"running":true,"startTime":1000,"stashedTime":0.5}}}}';
 const transforms = [["stopTimer", session, '["t", 4000]'], ["startTimer", "{}", '["t", 1e21]'], ["setTimerTime", session, '["t", 0.1, 3]'],
   ["deleteCueStandbyStates", session, '[["p"]]'], ["setCueStandbyState", session, '[["p"], "Ready"]'], ["startTimer", session, '["t", "soon"]'],
-  ["noSuchAction", session, "[]"], ["stopTimer", "{", "[]"]];
+  ["noSuchAction", session, "[]"], ["stopTimer", "[]", "[]"]];
 
 // The module's own answer in the page: {ok, text} or {ok: false, error} from the thrown Error.
 async function compareWithNative(page) {
@@ -119,7 +85,7 @@ async function compareWithNative(page) {
     return {
       labels: labels.map((l) => run(() => module.parse_window_label(l))),
       records: records.map((r) => run(() => module.stringify_window_label(JSON.parse(r)))),
-      transforms: transforms.map(([n, s, a]) => run(() => module.apply_session_state_transform(n, s, a))),
+      transforms: transforms.map(([n, s, a]) => run(() => module.apply_session_state_transform(n, JSON.parse(s), JSON.parse(a)))),
     };
   }, { glue, wasm, labels, records, transforms });
   const same = async (what, request, answer) => {
@@ -128,7 +94,13 @@ async function compareWithNative(page) {
   };
   for (const [i, label] of labels.entries()) await same(`window label ${JSON.stringify(label)}`, ["label", label], answers.labels[i]);
   for (const [i, record] of records.entries()) await same(`window label record ${record}`, ["stringify", record], answers.records[i]);
-  for (const [i, [name, state, args]] of transforms.entries()) await same(`session transform ${name} ${args}`, ["session", name, state, args], answers.transforms[i]);
+  // The transform takes and gives values: the native text is compared as the value it reads as.
+  for (const [i, [name, state, args]] of transforms.entries()) {
+    const expected = await native(["session", name, state, args]);
+    if (expected.ok) expected.text = JSON.stringify(JSON.parse(expected.text));
+    check(JSON.stringify(answers.transforms[i]) === JSON.stringify(expected),
+          `session transform ${name} ${args} as natively (${JSON.stringify(answers.transforms[i])} / ${JSON.stringify(expected)})`);
+  }
 }
 
 try {
@@ -176,7 +148,7 @@ try {
     const { page, problems } = await open("/wrenfold.html");
     const warnings = [];
     page.on("console", (m) => m.type() === "warning" && warnings.push(m.text()));
-    const wasm = page.waitForResponse((r) => r.url().endsWith(".wasm"), { timeout: 15000 });
+    const wasm = page.waitForResponse((r) => r.url().includes("/src_wasm_bg-") && r.url().endsWith(".wasm"), { timeout: 15000 });
     // Outside the shell the window has no show PDF: it shows the sample script.
     await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
     const sample = await page.frameLocator("#iframe").locator(".textLayer").first().textContent({ timeout: 15000 });
@@ -187,17 +159,30 @@ try {
     await compareWithNative(page);
   }
   {
-    const { page, problems } = await open("/welcome.html");
-    const loaded = await page.evaluate(() => new Promise((resolve) => {
-      const script = document.createElement("script");
-      script.src = "/engine/engine_probe.js";
-      script.onload = () => resolve(window.__engineProbe ?? { ok: false, error: "the probe did not run" });
-      script.onerror = () => resolve({ ok: false, error: "the script did not load" });
-      document.head.appendChild(script);
-    }));
-    check(loaded.ok && loaded.imported?.pending === false, `the engine module loads synchronously and imports the native snapshot (${loaded.error ?? JSON.stringify(loaded.imported)})`);
+    const { page, problems } = await open("/wrenfold.html");
+    await page.getByTestId("show-category-count").waitFor({ timeout: 15000 });
+    const loaded = await page.evaluate(() => {
+      try {
+        const fetched = performance.getEntriesByType("resource").filter((e) => /\/kelm_wasm_bg-[^/]*\.wasm$/.test(e.name));
+        const request = new XMLHttpRequest();
+        request.open("GET", "/engine/show.kelm", false);
+        request.overrideMimeType("text/plain; charset=x-user-defined");
+        request.send();
+        const bytes = Uint8Array.from(request.responseText, (c) => c.charCodeAt(0) & 0xff);
+        const doc = new window.__wrenfoldEngine.KelmDoc();
+        const imported = doc.import(bytes);
+        const value = doc.toJSON();
+        doc.free();
+        return { ok: true, imported, value, how: fetched.map((e) => e.initiatorType) };
+      } catch (error) {
+        return { ok: false, error: String(error && error.stack || error) };
+      }
+    });
+    check(loaded.ok && isDeepStrictEqual(loaded.how, ["xmlhttprequest"]), `the engine module comes from the table by one synchronous request (${loaded.error ?? loaded.how})`);
+    check(loaded.ok && loaded.imported?.pending === false, `the page's engine imports the native snapshot (${loaded.error ?? JSON.stringify(loaded.imported)})`);
     check(loaded.ok && isDeepStrictEqual(loaded.value, nativeValue) && isDeepStrictEqual(nativeValue, show),
       `the page's engine holds the native snapshot's deep value (${JSON.stringify(loaded.value)})`);
+    check((await page.getByTestId("show-category-count").innerText()) === "4", "outside the shell the show has the default cue categories");
     check(problems.length === 0, `no errors loading the engine module (${problems.join(" | ")})`);
   }
   {

@@ -1,61 +1,86 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { ENGINE_GLOBAL, engineScriptSource, loadEngineModule, loadedEngine } from "./engineModule";
+import { ENGINE_GLOBAL, fetchBytesSync, instantiateEngineSync, loadEngineSync, loadedEngine, type EngineFactory } from "./engineModule";
 
-// Stand-ins of the two built files, of the same shape: a classic script leaving its bindings in
-// `Module`, and a CommonJS interface requiring it.
-const MODULE_SCRIPT = "var Module = { add: function (a, b) { return a + b; } };";
-const API_SCRIPT = `'use strict';
-const raw = require('./kelm_wasm_bg.js');
-class KelmDoc { sum(a, b) { return raw.add(a, b); } }
-module.exports = { KelmDoc, VersionVector: {} };`;
+// The smallest WebAssembly module: the header, no sections.
+const EMPTY_MODULE = [0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00];
 
-// Runs a script as a page would, at the top level of the global scope.
-const runScript = (source: string) => (0, eval)(source);
-
-// A document whose appended script runs `source` (or fails to load) when asked.
-function fakeDocument() {
-  const appended: HTMLScriptElement[] = [];
-  const doc = {
-    createElement: (tag: string) => document.createElement(tag),
-    head: { appendChild: (script: HTMLScriptElement) => appended.push(script) },
-  } as unknown as Document;
-  return { doc, appended };
+// A synchronous request that answers with the given status and the bytes as 8-bit text, the
+// way a browser hands out a binary answer read with charset x-user-defined (high bytes in the
+// private use area).
+function fakeRequest(status: number, bytes: number[], statusText = "") {
+  const opened: unknown[][] = [];
+  class Request {
+    status = status;
+    statusText = statusText;
+    responseText = String.fromCharCode(...bytes.map((b) => (b >= 0x80 ? 0xf700 + b : b)));
+    mime = "";
+    open(...args: unknown[]) {
+      opened.push(args);
+    }
+    overrideMimeType(type: string) {
+      this.mime = type;
+    }
+    send() {
+      opened.push([this.mime]);
+    }
+  }
+  return { Request: Request as unknown as typeof XMLHttpRequest, opened };
 }
+
+// The glue's way: it asks for the instance, then leaves its bindings on the object it was given.
+const factory: EngineFactory = (raw) => {
+  const exports = raw.instantiateWasm({}, () => undefined);
+  Object.assign(raw, { exportsSeen: exports, RawKelmDoc: class {} });
+  return Promise.resolve(raw);
+};
 
 afterEach(() => {
   delete (globalThis as Record<string, unknown>)[ENGINE_GLOBAL];
-  delete (globalThis as Record<string, unknown>).Module;
 });
 
-describe("the engine module as it is built", () => {
-  it("joins the module and its interface into one script that leaves the interface in a global", () => {
-    expect(loadedEngine()).toBeUndefined();
-    runScript(engineScriptSource(MODULE_SCRIPT, API_SCRIPT));
-    const engine = loadedEngine() as unknown as { KelmDoc: new () => { sum(a: number, b: number): number } };
-    expect(new engine.KelmDoc().sum(2, 40)).toBe(42);
-  });
-
-  it("loads that script by one script element and answers with its interface", async () => {
-    const { doc, appended } = fakeDocument();
-    const loading = loadEngineModule("/assets/kelm_engine-x.js", doc);
-    expect(appended.map((s) => s.getAttribute("src"))).toEqual(["/assets/kelm_engine-x.js"]);
-    runScript(engineScriptSource(MODULE_SCRIPT, API_SCRIPT));
-    appended[0].dispatchEvent(new Event("load"));
-    const engine = await loading;
-    expect(engine).toBe(loadedEngine());
-    // Once loaded, no second script is added.
-    await expect(loadEngineModule("/assets/kelm_engine-x.js", doc)).resolves.toBe(engine);
-    expect(appended).toHaveLength(1);
+describe("the engine module", () => {
+  it("is fetched by one synchronous request, its bytes taken from the 8-bit text", () => {
+    const { Request, opened } = fakeRequest(200, [0, 0x61, 0xff, 0x80]);
+    expect([...fetchBytesSync("/assets/kelm_wasm_bg-1.wasm", Request)]).toEqual([0, 0x61, 0xff, 0x80]);
+    expect(opened).toEqual([["GET", "/assets/kelm_wasm_bg-1.wasm", false], ["text/plain; charset=x-user-defined"]]);
+    // A page read from files answers status 0.
+    expect(fetchBytesSync("/x.wasm", fakeRequest(0, [1]).Request)).toEqual(new Uint8Array([1]));
   });
 
   it.each([
-    ["a script that fails to load", "error", undefined, "did not load"],
-    ["a script whose interface throws", "load", "throw new Error('no memory');", "left no engine interface"],
-  ])("rejects %s", async (_, event, api, message) => {
-    const { doc, appended } = fakeDocument();
-    const loading = loadEngineModule("/assets/kelm_engine-x.js", doc);
-    if (api) expect(() => runScript(engineScriptSource(MODULE_SCRIPT, api))).toThrow("no memory");
-    appended[0].dispatchEvent(new Event(event));
-    await expect(loading).rejects.toThrow(message);
+    [404, "Not Found"],
+    [500, "Internal Server Error"],
+  ])("fails naming the address and the status %s", (status, text) => {
+    expect(() => fetchBytesSync("/assets/kelm_wasm_bg-1.wasm", fakeRequest(status, [], text).Request)).toThrow(
+      `Failed to load the engine module /assets/kelm_wasm_bg-1.wasm: ${status} ${text}`,
+    );
+  });
+
+  it("is compiled and instantiated at once, and the interface built on its bindings before the call returns", () => {
+    let given: Record<string, unknown> | null = null;
+    const engine = instantiateEngineSync(new Uint8Array(EMPTY_MODULE), factory, (raw) => {
+      given = raw as Record<string, unknown>;
+      return { KelmDoc: class {} } as never;
+    });
+    expect(engine.KelmDoc).toBeTypeOf("function");
+    expect(given!.RawKelmDoc).toBeTypeOf("function");
+    expect(given!.exportsSeen).toEqual({});
+  });
+
+  it("loads once per page", () => {
+    const { Request } = fakeRequest(200, EMPTY_MODULE);
+    const original = globalThis.XMLHttpRequest;
+    globalThis.XMLHttpRequest = Request;
+    try {
+      const engine = loadEngineSync("/e.wasm", factory, () => ({ KelmDoc: class {} }) as never);
+      expect(loadedEngine()).toBe(engine);
+      expect(loadEngineSync("/e.wasm", factory, () => ({}) as never)).toBe(engine);
+    } finally {
+      globalThis.XMLHttpRequest = original;
+    }
+  });
+
+  it("refuses bytes that are no module", () => {
+    expect(() => instantiateEngineSync(new Uint8Array([1, 2, 3]), factory, () => ({}) as never)).toThrow(WebAssembly.CompileError);
   });
 });

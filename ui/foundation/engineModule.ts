@@ -1,45 +1,56 @@
-// The engine's WebAssembly module as it is built: one classic script, kelm_wasm_bg.js, with the
-// WebAssembly inside it, compiled while the script runs and leaving its raw bindings in the
-// global `Module` (no code is made from strings: the pages' policy grants WebAssembly
-// compilation only), and its JavaScript interface kelm_api.cjs, a CommonJS file that requires
-// it. A page gets both as one script, which leaves the interface in a global; loaded by a
-// <script> element ahead of the page's own module, the window replicas can exist before any
-// screen code runs.
+// The engine's WebAssembly module (kelm_wasm_bg) as a page loads it from the asset table: its
+// WebAssembly file fetched by a synchronous request, compiled and instantiated at once and
+// handed to the module's script factory, so the window replicas can exist before any screen
+// code runs. The JavaScript interface (kelm_api.cjs) is then built on the module's bindings.
 import type { Engine } from "./crdt/engine";
 
+// Where the loaded interface is kept (the page's tests read it too).
 export const ENGINE_GLOBAL = "__wrenfoldEngine";
 
-// The one script a page loads: the module, then the interface, given a `require` that yields
-// the module and a `module` whose exports become the global.
-export function engineScriptSource(moduleScript: string, apiScript: string): string {
-  return [
-    moduleScript,
-    ";(function (require, module) {",
-    apiScript,
-    `\n})(function () { return Module; }, (globalThis.${ENGINE_GLOBAL} = { exports: {} }));`,
-    `globalThis.${ENGINE_GLOBAL} = globalThis.${ENGINE_GLOBAL}.exports;`,
-  ].join("\n");
+type Imports = WebAssembly.Imports;
+type ReceiveInstance = (instance: WebAssembly.Instance, module?: WebAssembly.Module) => void;
+// The script glue's factory (MODULARIZE): it fills the object it is given with the bindings.
+export type EngineFactory = (raw: { instantiateWasm(imports: Imports, receive: ReceiveInstance): WebAssembly.Exports }) => unknown;
+export type CreateKelmApi = (raw: unknown) => Engine;
+
+// A synchronous GET of the bytes at url (read as 8-bit text: each character's low byte).
+export function fetchBytesSync(url: string, Request: typeof XMLHttpRequest = XMLHttpRequest): Uint8Array {
+  const request = new Request();
+  request.open("GET", url, false);
+  request.overrideMimeType("text/plain; charset=x-user-defined");
+  request.send();
+  if (request.status !== 0 && (request.status < 200 || request.status > 299)) {
+    throw new Error(`Failed to load the engine module ${url}: ${request.status} ${request.statusText}`);
+  }
+  const text = request.responseText;
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i) & 0xff;
+  return bytes;
 }
 
-// The interface left by the engine's script, if it has run.
+// Compiles and instantiates the module synchronously and builds the interface on it.
+export function instantiateEngineSync(bytes: Uint8Array, factory: EngineFactory, createKelmApi: CreateKelmApi): Engine {
+  const compiled = new WebAssembly.Module(bytes as BufferSource);
+  const raw = {
+    instantiateWasm(imports: Imports, receive: ReceiveInstance) {
+      const instance = new WebAssembly.Instance(compiled, imports);
+      receive(instance, compiled);
+      return instance.exports;
+    },
+  };
+  // The factory runs the module's start-up before it returns: nothing in it waits.
+  factory(raw);
+  return createKelmApi(raw);
+}
+
 export function loadedEngine(): Engine | undefined {
-  const engine = (globalThis as Record<string, unknown>)[ENGINE_GLOBAL] as Engine | undefined;
-  return engine && typeof engine.KelmDoc === "function" ? engine : undefined;
+  return (globalThis as Record<string, unknown>)[ENGINE_GLOBAL] as Engine | undefined;
 }
 
-// Loads the engine's script from `url` by a <script> element.
-export function loadEngineModule(url: string, doc: Document = document): Promise<Engine> {
+export function loadEngineSync(url: string, factory: EngineFactory, createKelmApi: CreateKelmApi): Engine {
   const already = loadedEngine();
-  if (already) return Promise.resolve(already);
-  return new Promise((resolve, reject) => {
-    const script = doc.createElement("script");
-    script.src = url;
-    script.addEventListener("load", () => {
-      const engine = loadedEngine();
-      if (engine) resolve(engine);
-      else reject(new Error(`${url} loaded but left no engine interface`));
-    });
-    script.addEventListener("error", () => reject(new Error(`${url} did not load`)));
-    doc.head.appendChild(script);
-  });
+  if (already) return already;
+  const engine = instantiateEngineSync(fetchBytesSync(url), factory, createKelmApi);
+  (globalThis as Record<string, unknown>)[ENGINE_GLOBAL] = engine;
+  return engine;
 }

@@ -13,3 +13,5 @@ export const parseWindowLabelSafe = (label: string) => parseWindowLabelWith(load
 export const stringifyWindowLabelSafe = (label: JsonValue) => stringifyWindowLabelWith(loader.current(), label);
 // The default cue categories of a new show; none while the module is not loaded.
 export const defaultCueCategoriesSafe = (): JsonValue[] => loader.current()?.get_default_cue_categories() ?? [];
+// The loaded module, or null before the module gate has finished.
+export const currentShowModel = () => loader.current();

@@ -27,7 +27,13 @@ const fakeModule = (): SrcCommonModule => ({
   stringify_window_label: () => {
     throw new Error("unknown variant");
   },
-  apply_session_state_transform: () => "{}",
+  apply_session_state_transform: () => ({}),
+  get_default_cue_category_settings: () => ({}),
+  get_default_widgets: () => [],
+  get_default_pdf_export_settings: () => ({}),
+  get_default_csv_export_settings: () => ({}),
+  validate_cue_state: () => undefined,
+  sanitize_show_file_references: (show) => show as Record<string, unknown>,
   get_default_cue_categories: () => [],
 });
 

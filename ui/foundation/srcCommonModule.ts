@@ -9,8 +9,16 @@ export type JsonValue = null | boolean | number | string | JsonValue[] | { [key:
 export interface SrcCommonModule {
   parse_window_label(label: string): JsonValue;
   stringify_window_label(label: JsonValue): string;
-  apply_session_state_transform(name: string, state: string, args: string): string;
+  // Values in and out: the session state object and the argument list.
+  apply_session_state_transform(name: string, state: unknown, args: unknown[]): Record<string, unknown>;
   get_default_cue_categories(): JsonValue[];
+  get_default_cue_category_settings(): JsonValue;
+  get_default_widgets(): JsonValue[];
+  get_default_pdf_export_settings(): JsonValue;
+  get_default_csv_export_settings(): JsonValue;
+  // Throws the cue decoding error for a cue that is not valid.
+  validate_cue_state(cue: unknown): void;
+  sanitize_show_file_references(show: unknown): Record<string, unknown>;
 }
 
 type Imports = WebAssembly.Imports;

@@ -1,10 +1,14 @@
 import { mountPage } from "../foundation/AppRoot";
 import { SrcCommonModuleGate } from "../foundation/SrcCommonModuleGate";
-import { PdfViewMain } from "../features/documentWindow/PdfViewMain";
+import { DocumentLoading, PdfViewMain } from "../features/documentWindow/PdfViewMain";
+import { ShowWindowRoot } from "../features/show/ShowWindowRoot";
 
-// Its screens need the shared show-model module, so the window waits for it.
+// Its screens need the shared show-model module and the document's replicas, so the window
+// waits for both.
 mountPage(() => (
   <SrcCommonModuleGate>
-    <PdfViewMain />
+    <ShowWindowRoot loading={<DocumentLoading />}>
+      <PdfViewMain />
+    </ShowWindowRoot>
   </SrcCommonModuleGate>
 ));

@@ -1,4 +1,4 @@
-// Repairs show texts through the WebAssembly module's sanitizeShowFileReferences and through the
+// Repairs show texts through the WebAssembly module's sanitize_show_file_references and through the
 // native `wftool repair`; both must give the same show (compared as JavaScript values, which is
 // what the module hands back) or the same error text (the module's thrown Error).
 // Usage: node repair_matches_native.cjs MODULE.js NATIVE_WFTOOL DATA_DIR
@@ -30,7 +30,7 @@ require(modulePath)().then((wasm) => {
     let result = null;
     let thrown = null;
     try {
-      result = wasm.sanitizeShowFileReferences(JSON.parse(text));
+      result = wasm.sanitize_show_file_references(JSON.parse(text));
     } catch (error) {
       thrown = error;
     }

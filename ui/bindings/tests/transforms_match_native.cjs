@@ -91,11 +91,11 @@ require(modulePath)().then((wasm) => {
       let thrown = null;
       let returned = null;
       try {
-        returned = wasm.apply_session_state_transform(action, state, args);
+        returned = JSON.stringify(wasm.apply_session_state_transform(action, JSON.parse(state), JSON.parse(args)));
       } catch (error) {
         thrown = error;
       }
-      const same = result.ok ? returned === result.text
+      const same = result.ok ? returned === JSON.stringify(JSON.parse(result.text))
                              : thrown instanceof Error && thrown.message === result.error;
       if (!same) fail(`${name}: apply_session_state_transform gave ${returned} / ${thrown}`);
     }

@@ -8,10 +8,12 @@ import { usePdfContentIsDark } from "../../foundation/theme/themeHooks";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
 import { CueLayers } from "./cues/CueLayers";
 import { linkedGroupClosure } from "../cues/linkGroups";
+import { repairDanglingCategory } from "../show/hooks";
 import { categoryOf, type DocumentModel, type ShowViewMode } from "./documentModel";
 import { usePerformanceMode } from "./performance/usePerformanceMode";
 import { CORRUPTED_PDF_TEXT, loadScriptPdf, type ScriptPdf } from "./scriptPdf";
-import { useDocumentState } from "./useDocumentState";
+import { useDocumentModel } from "./useDocumentState";
+import { userSettingsActions } from "../show/userSettingsActions";
 import { ViewerHost } from "./viewer/ViewerHost";
 import { useViewer, ViewerProvider } from "./viewer/ViewerContext";
 
@@ -67,14 +69,9 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
   const effective = useMemo(() => ({ ...model, mode }), [model, mode]);
   const linkedGroup = useMemo(() => (ids: readonly string[]) => linkedGroupClosure(effective.cues, ids), [effective.cues]);
   const performance = usePerformanceMode(effective, linkedGroup);
-  const shown = performance.model;
-  const reported = useRef(new Set<string>());
+  const shown = effective;
   useEffect(() => {
-    for (const id of model.missingCategories) {
-      if (reported.current.has(id)) continue;
-      reported.current.add(id);
-      void appEmitTo(currentWindowLabel(), FAILURE_MESSAGE_EVENT, `Cue category ${id} was not found. Dangling references have been repaired.`);
-    }
+    for (const id of model.missingCategories) repairDanglingCategory(id, false);
   }, [model.missingCategories]);
   const onDocumentError = useCallback(() => {
     void appInvoke("corrupted_pdf_message", {}, { suppressFailureMessage: true });
@@ -90,7 +87,7 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
       <Box sx={{ flex: 1, display: "flex", minHeight: 0 }}>
         <Box sx={{ position: "relative", flex: 1, minWidth: 0 }}>
           <ViewerHost address={pdf.address} zoomLevel={model.zoomLevel} pdfContentDark={pdfContentDark} hidden={false} onDocumentError={onDocumentError} />
-          <CueLayers model={shown} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} />
+          <CueLayers model={shown} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
           {performing && (
             <Box className="widget-layer" sx={{ position: "absolute", right: 24, bottom: 24, display: "flex", flexDirection: "column", gap: "12px", width: 160 }}>
               <Button variant="outlined" color="error" onClick={performance.back} sx={{ bgcolor: "background.default", "&:hover": { bgcolor: "background.default" } }}>
@@ -113,27 +110,42 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
   );
 }
 
+// Until the replicas hold the document and the script's address is known.
+export function DocumentLoading() {
+  return (
+    <Box sx={{ height: "100vh", display: "flex", flexDirection: "column", alignItems: "center", justifyContent: "center", gap: 2, bgcolor: "background.default", color: "text.primary" }}>
+      <CircularProgress size={36} />
+      <Typography>{LOADING_TEXT}</Typography>
+    </Box>
+  );
+}
+
+// Every mode change first blurs an input focused in the viewer, then stores the user's mode.
+function changeMode(mode: ShowViewMode): void {
+  const frame = document.getElementById("iframe") as HTMLIFrameElement | null;
+  (frame?.contentDocument?.activeElement as HTMLElement | null)?.blur?.();
+  userSettingsActions.setShowViewMode(mode);
+}
+
 export function PdfViewMain() {
   useBlockContextMenu();
   const title = useWindowTitle("Wrenfold");
-  const { model } = useDocumentState();
+  const model = useDocumentModel();
   const [pdf, setPdf] = useState<ScriptPdf | null>(null);
-  const [modeOverride, setModeOverride] = useState<ShowViewMode | null>(null);
   useEffect(() => {
     void loadScriptPdf().then(setPdf);
   }, []);
-  const mode = modeOverride ?? model?.mode ?? "editMode";
   return (
     <ViewerProvider>
       <Box sx={{ height: "100vh", display: "flex", flexDirection: "column", bgcolor: "background.default", color: "text.primary", overflow: "hidden" }}>
         <SeamlessTitleBar title={title} height={28} backgroundColor="additionalLayers.layer1" />
-        {!model || !pdf ? (
+        {!pdf ? (
           <Box sx={{ flex: 1, display: "flex", flexDirection: "column", alignItems: "center", justifyContent: "center", gap: 2 }}>
             <CircularProgress size={36} />
             <Typography>{LOADING_TEXT}</Typography>
           </Box>
         ) : (
-          <DocumentBody model={model} mode={mode} setMode={setModeOverride} pdf={pdf} />
+          <DocumentBody model={model} mode={model.mode} setMode={changeMode} pdf={pdf} />
         )}
       </Box>
     </ViewerProvider>

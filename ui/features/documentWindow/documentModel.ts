@@ -53,11 +53,13 @@ export interface ModelInputs {
   show: Json;
   session: Json;
   user: string;
+  // The session's user key (the show's default user plays no part there); `user` when absent.
+  sessionUser?: string;
   // The show's cue order (from the show state layer); the stored order when absent.
   sortCues?: (cues: Cue[], categories: DisplayCategory[]) => Cue[];
 }
 
-export function documentModelFromState({ show, session, user, sortCues }: ModelInputs): DocumentModel {
+export function documentModelFromState({ show, session, user, sessionUser, sortCues }: ModelInputs): DocumentModel {
   const settings = obj(show.settings);
   const userSettings = obj(obj(show.userSettingsByUsername)[user]);
   const viewSettings = obj(userSettings.viewSettings);
@@ -93,7 +95,7 @@ export function documentModelFromState({ show, session, user, sortCues }: ModelI
     timers: arr<TimerDefinition>(settings.timers),
     timerRuntimes: obj(obj(session.root).timers) as Record<string, TimerRuntime>,
     standbyStates: obj(session.cueStandbyStates) as Record<string, StandbyState>,
-    selection: arr<string>(selectionRoot[user]),
+    selection: arr<string>(selectionRoot[sessionUser ?? user]),
     mode: mode === "performanceMode" || mode === "customizeViewMode" ? mode : "editMode",
     followMode: (["manualScrolling", "jumpWhenOffScreen", "pageByPage", "alwaysFollow"].includes(follow) ? follow : "alwaysFollow") as FollowMode,
     followPosition: num(userSettings.performanceCueJumpPosition, 0),

@@ -18,12 +18,25 @@ const pageDeps: SyncDeps = {
   user: { loadEffectiveUsername, subscribeUsername },
 };
 
-export function WindowCrdtSync({ setCrdtInitialized }: { setCrdtInitialized: (initialized: boolean) => void }) {
+// ensureActiveUser: the show store's normalisation of the active user, run once the replicas hold
+// the document and after every change of the user name.
+export function WindowCrdtSync({
+  setCrdtInitialized,
+  ensureActiveUser,
+}: {
+  setCrdtInitialized: (initialized: boolean) => void;
+  ensureActiveUser?: () => void;
+}) {
   const label = currentWindowLabel();
   useEffect(() => {
-    const deps = { ...pageDeps, inShell: currentPlatform().isInShell, defaultCueCategories: defaultCueCategoriesSafe };
+    const deps = {
+      ...pageDeps,
+      user: { ...pageDeps.user!, ensureActiveUser },
+      inShell: currentPlatform().isInShell,
+      defaultCueCategories: defaultCueCategoriesSafe,
+    };
     const sync = startWindowCrdtSync(deps, label, setCrdtInitialized);
     return () => sync.stop();
-  }, [label, setCrdtInitialized]);
+  }, [label, setCrdtInitialized, ensureActiveUser]);
   return null;
 }

@@ -15,8 +15,49 @@ export interface EngineDoc {
   subscribeLocalUpdates(callback: (update: Uint8Array) => void): () => void;
   // The root containers by name with every child resolved.
   toJSON(): Record<string, unknown>;
-  getList(name: string): { insert(index: number, value: unknown): void };
+  getMap(name: string): EngineMap;
+  getList(name: string): EngineList;
+  // The roots with every map and list container marked by its identifier (IdTree).
+  getDeepValueWithIds(): Record<string, IdTreeNode>;
+  // A map or list container by its identifier.
+  editContainer(id: string): EngineMap | EngineList;
+  // Told after every change of the state: local commits, imports, checkouts (undo included).
+  subscribe(callback: (event: EngineEvent) => void): () => void;
 }
+
+export interface EngineEvent {
+  by: "local" | "import" | "checkout";
+  origin: string;
+}
+
+export type ContainerKind = "map" | "list";
+
+export interface EngineMap {
+  readonly id: string;
+  get(key: string): unknown;
+  set(key: string, value: unknown): void;
+  setContainer(key: string, kind: ContainerKind): EngineMap | EngineList;
+  delete(key: string): void;
+}
+
+export interface EngineList {
+  readonly id: string;
+  get(index: number): unknown;
+  insert(index: number, value: unknown): void;
+  insertContainer(index: number, kind: ContainerKind): EngineMap | EngineList;
+  delete(index: number, length: number): void;
+}
+
+// A container with its identifier: ["m", id, {key: node}] or ["l", id, [node]]; a plain list or
+// map value is ["v", value]; a scalar stands as itself.
+export type IdTreeNode =
+  | null
+  | boolean
+  | number
+  | string
+  | ["m", string, Record<string, IdTreeNode>]
+  | ["l", string, IdTreeNode[]]
+  | ["v", unknown];
 
 export interface EngineUndoManager {
   undo(): boolean;

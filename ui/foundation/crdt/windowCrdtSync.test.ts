@@ -13,7 +13,7 @@ import {
   type WindowCrdtSync,
 } from "./windowCrdtSync";
 
-type Call = { command: string; args: Record<string, unknown> };
+type Call = { command: string; args: Record<string, unknown>; quiet?: boolean };
 
 // The core as the sync module sees it: answers by command, every call kept.
 function fakeCore() {
@@ -28,7 +28,7 @@ function fakeCore() {
   const errors: { [command: string]: string } = {};
   const deps: SyncDeps = {
     async invoke(command, args, options) {
-      calls.push({ command, args });
+      calls.push({ command, args, quiet: options?.suppressFailureMessage });
       await Promise.resolve(); // answers come after every send of the same turn
       if (errors[command]) {
         options?.onError?.(errors[command]);
@@ -115,6 +115,41 @@ describe("window replicas start", () => {
     await vi.advanceTimersByTimeAsync(1000);
     expect(initialized).toEqual([false, true]);
     expect(core.sent("get_crdt_snapshot_command").length).toBeGreaterThanOrEqual(6);
+  });
+
+  it("show only the first refusal of a snapshot while the core keeps refusing", async () => {
+    const core = fakeCore();
+    core.errors.get_crdt_snapshot_command = "Failed to get document actor: busy";
+    await start(core);
+    await vi.advanceTimersByTimeAsync(3500);
+    const shows = core.sent("get_crdt_snapshot_command").filter((c) => c.args.docKind === "show");
+    expect(shows.length).toBeGreaterThanOrEqual(4);
+    expect(shows.map((c) => c.quiet ?? false)).toEqual([false, ...shows.slice(1).map(() => true)]);
+  });
+
+  it("take a successful empty answer as an empty document, without asking again", async () => {
+    const core = fakeCore();
+    core.answers.get_crdt_snapshot_command = () => null;
+    const initialized = await start(core);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(initialized).toEqual([false, true]);
+    expect(core.sent("get_crdt_snapshot_command")).toHaveLength(2);
+  });
+
+  it("log a snapshot that does not import, say so, and fetch it again", async () => {
+    const core = fakeCore();
+    let answers = 0;
+    const good = core.answers.get_crdt_snapshot_command;
+    core.answers.get_crdt_snapshot_command = (args) => (args.docKind === "show" && answers++ === 0 ? [123, 1, 2] : good(args));
+    core.snapshots.show.set("cues", "c1", { cueNumber: "1" });
+    core.snapshots.show.commit();
+    const initialized = await start(core);
+    expect(initialized).toEqual([false]);
+    expect(core.warnings.some((w) => w.startsWith("Failed to import initial show CRDT snapshot:"))).toBe(true);
+    expect(core.failures).toEqual([RESYNC_TEXT]);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(initialized).toEqual([false, true]);
+    expect((showDoc() as FakeDoc).value()).toEqual({ cues: { c1: { cueNumber: "1" } } });
   });
 });
 

@@ -1,6 +1,7 @@
 // The window side of synchronising the replicas with the core: initial snapshots, local edits
 // sent as updates (show edits gathered for 100 ms), the version report every 10 s, the update
 // events of the document, the repairs they ask for and re-syncs from a snapshot.
+import { insertValue } from "./containerValues";
 import { bytesToJson, DOC_KINDS, jsonToBytes, type DocKind, type EngineVersionVector } from "./engine";
 import {
   advanceSyncGeneration,
@@ -31,7 +32,11 @@ type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 
 export interface SyncDeps {
   // Resolves null for a command that failed, after handing its text to onError.
-  invoke(command: string, args: { [key: string]: Json }, options?: { onError?: (text: string) => void }): Promise<Json>;
+  invoke(
+    command: string,
+    args: { [key: string]: Json },
+    options?: { onError?: (text: string) => void; suppressFailureMessage?: boolean },
+  ): Promise<Json>;
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
   showFailure(text: string): void;  // in this window only
   log: { warn(...values: unknown[]): void; error(...values: unknown[]): void };
@@ -83,7 +88,7 @@ export function ensureDefaultCueCategories(categories: unknown[]): void {
     const from = category as Record<string, unknown>;
     const copy: Record<string, unknown> = {};
     for (const field of CATEGORY_FIELDS) if (from[field] !== undefined) copy[field] = structuredClone(from[field]);
-    list.insert(index, copy);
+    insertValue(list, index, copy);
   });
   doc.commit({ origin: "initial-load:show" });
 }
@@ -246,30 +251,43 @@ export function startWindowCrdtSync(
   cleanups.push(() => clearInterval(heartbeat));
 
   async function initialLoad(kind: DocKind): Promise<void> {
-    // A failed fetch is tried again: a window that reported itself ready on an empty replica
-    // would show (and write back) a document it never read.
+    // A failed fetch or import is tried again: a window that reported itself ready on an empty
+    // replica would show (and write back) a document it never read. Only the first failure is
+    // shown; while the core keeps refusing, the retries stay quiet.
+    let attempts = 0;
     while (live) {
       let failed = false;
       let snapshot: Json = null;
       try {
-        snapshot = await deps.invoke("get_crdt_snapshot_command", { docKind: kind }, { onError: () => (failed = true) });
+        snapshot = await deps.invoke(
+          "get_crdt_snapshot_command",
+          { docKind: kind },
+          { onError: () => (failed = true), suppressFailureMessage: attempts > 0 },
+        );
       } catch (error) {
         deps.log.error(`Failed to fetch initial ${kind} CRDT snapshot:`, error);
         failed = true;
       }
+      attempts += 1;
       if (!live) return;
-      if (!failed && snapshot !== null) {
+      if (!failed) {
+        // A successful empty answer: the core's document is empty.
         const bytes = jsonToBytes(snapshot);
         if (bytes.length === 0) return;
-        const doc = replicaOf(kind);
-        doc.import(bytes);
-        const roots = doc.getShallowValue();
-        for (const name of LEGACY_ROOTS[kind]) {
-          const id = roots[name];
-          if (typeof id === "string") doc.deleteRootContainer(id);
+        try {
+          const doc = replicaOf(kind);
+          doc.import(bytes);
+          const roots = doc.getShallowValue();
+          for (const name of LEGACY_ROOTS[kind]) {
+            const id = roots[name];
+            if (typeof id === "string") doc.deleteRootContainer(id);
+          }
+          doc.commit({ origin: `initial-load:${kind}` });
+          return;
+        } catch (error) {
+          deps.log.error(`Failed to import initial ${kind} CRDT snapshot:`, error);
+          if (attempts === 1) deps.showFailure(RESYNC_TEXT);
         }
-        doc.commit({ origin: `initial-load:${kind}` });
-        return;
       }
       await new Promise((resolve) => setTimeout(resolve, SNAPSHOT_RETRY_MS));
     }

@@ -1,6 +1,7 @@
 // A small stand-in for the engine module in page unit tests: maps of last-writer-wins values
 // whose operations travel as JSON blobs, with version vectors that count each peer's operations.
 import type { Engine, EngineDoc, EngineVersionVector } from "../crdt/engine";
+import { MemoryTree } from "./memoryTree";
 
 interface Op {
   peer: number;
@@ -42,7 +43,9 @@ export class FakeVersionVector implements EngineVersionVector {
 
 let nextPeer = 1;
 
-export class FakeDoc implements EngineDoc {
+// Maps of the root "settings"-like kind travel in the updates; the nested containers of
+// MemoryTree live in this replica only.
+export class FakeDoc extends MemoryTree implements EngineDoc {
   readonly peer = nextPeer++;
   ops: Op[] = [];
   private staged: Op[] = [];
@@ -76,6 +79,7 @@ export class FakeDoc implements EngineDoc {
   }
   commit(options?: { origin?: string }): void {
     this.commits.push(options?.origin);
+    this.endTreeCommit(options?.origin);
     if (this.staged.length === 0) return;
     const blob = encodeJson({ ops: this.staged });
     this.ops.push(...this.staged);
@@ -105,14 +109,8 @@ export class FakeDoc implements EngineDoc {
     this.subscribers.add(callback);
     return () => this.subscribers.delete(callback);
   }
-  // Root lists live in this replica only (they do not travel in its updates); a list insert
-  // stages an empty commit so that commit origins are still recorded.
-  lists: Record<string, unknown[]> = {};
   toJSON(): Record<string, unknown> {
-    return { ...this.value(), ...this.lists };
-  }
-  getList(name: string) {
-    return { insert: (index: number, value: unknown) => void (this.lists[name] ??= []).splice(index, 0, value) };
+    return { ...this.value(), ...this.treeValue() };
   }
 }
 

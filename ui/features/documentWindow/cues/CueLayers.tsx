@@ -11,6 +11,9 @@ import { POINT_TO_PIXEL } from "../geometry";
 import { isLinkDestination, isPageDestination, type Cue, type DisplayCategory } from "../showTypes";
 import { ensureDocumentContainer, measurePages, type PageBox } from "../viewer/pageLayout";
 import { useViewer } from "../viewer/ViewerContext";
+import { pdfjs } from "../viewer/pdfjsAdapter";
+import { sanitizeGeometry } from "../geometrySanitiser";
+import { showActions } from "../../show/showActions";
 
 const SELECTED_BORDER = "#66bb6a"; // the overlay theme's success.light
 const STANDBY_COLOUR = "#f5c542";
@@ -212,11 +215,14 @@ function labelParts(model: DocumentModel, group: Cue[]): LabelPart[] {
 }
 
 export interface CueLayersProps extends LayerProps {
+  // Whether the viewer shows this show's own PDF (not the sample script): only then are cue
+  // positions checked against its pages.
+  ownPdf: boolean;
   // The closure of cues under their links, in the show's cue order.
   linkedGroup(cueIds: readonly string[]): string[];
 }
 
-export function CueLayers({ model, onSelectCue, linkedGroup }: CueLayersProps) {
+export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayersProps) {
   const viewer = useViewer();
   const doc = viewer.document;
   const pages = useMeasuredPages();
@@ -239,6 +245,17 @@ export function CueLayers({ model, onSelectCue, linkedGroup }: CueLayersProps) {
     host.column.style.width = `${Math.max(300, widest) + 9 + 20}px`;
     host.column.style.height = `${lowest}px`;
   }, [host, widest, lowest]);
+
+  // Geometry that no longer fits the script is corrected once the pages of this very PDF are
+  // all measured; the corrections go through the show action, never from drawing.
+  const pageSizes = pages.map((p) => `${p.widthPoints.toFixed(1)}x${p.heightPoints.toFixed(1)}`).join(",");
+  useEffect(() => {
+    if (!ownPdf || pages.length === 0 || pages.length !== pdfjs.getPageCount(viewer)) return;
+    const fixes = sanitizeGeometry(model.cues, pages.map((p) => ({ width: p.widthPoints, height: p.heightPoints })));
+    if (fixes.length > 0) showActions.sanitizeCueGeometry(fixes);
+    // Runs when the cues, the cue scale or the page sizes change, not on every measurement.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [ownPdf, model.cues, model.cueScale, pageSizes]);
 
   const current = viewer.currentPage;
   const selected = useMemo(() => new Set(model.selection), [model.selection]);

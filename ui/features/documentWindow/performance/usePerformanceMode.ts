@@ -2,8 +2,12 @@
 // and following the selection through the script.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { appInvoke } from "../../../foundation/appInvoke";
+import { sessionUndoManager, setPerformanceUndoCueIds } from "../../../foundation/crdt/replicas";
+import type { CueExtension } from "../../cues/cueTypes";
+import { showActions } from "../../show/showActions";
+import { standbyActions, timerRuntimeActions } from "../../show/sessionActions";
+import { applySessionTransform, getShowState, sessionUserKey, writeSessionState } from "../../show/stores";
 import { standbyOf, visibilityOf, type DocumentModel } from "../documentModel";
-import type { StandbyState } from "../showTypes";
 import { useViewer } from "../viewer/ViewerContext";
 import { pdfjs } from "../viewer/pdfjsAdapter";
 import { followScrollTop } from "./follow";
@@ -11,9 +15,12 @@ import { oncePerFrame, planGo, runGoEffects, type GoActions, type GoState } from
 import { extendOrShrink, selectNext, selectPrevious } from "./selectionMoves";
 import { timerShownValue } from "./timers";
 
-interface PerformanceStep {
-  fired: string[];
-  before: { selection: string[]; standby: Record<string, StandbyState> };
+// The origin of the only session changes performance undo records (Go).
+export const PERFORMANCE_EXECUTE_ORIGIN = "performance-execute";
+
+// The performance selection exactly as given (the moves below decide its members themselves).
+function setPerformanceSelection(ids: readonly string[]): void {
+  writeSessionState((session) => applySessionTransform(session, "setSelectedCuesPerformance", [[...ids], sessionUserKey()]));
 }
 
 const REPEAT_SWALLOWED = new Set([" ", "b", "ArrowUp", "ArrowDown", "ArrowLeft", "f", "c", "x", "g"]);
@@ -25,17 +32,9 @@ function isEditable(target: EventTarget | null): boolean {
 
 export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: readonly string[]) => string[]) {
   const viewer = useViewer();
-  // The window's own view of the performance state until the session store takes it.
-  const [selection, setSelection] = useState<string[] | null>(null);
-  const [standby, setStandby] = useState<Record<string, StandbyState> | null>(null);
   const [lastSkipped, setLastSkipped] = useState<string[]>([]);
-  const history = useRef<PerformanceStep[]>([]);
-  const current = useMemo(
-    () => ({ ...model, selection: selection ?? model.selection, standbyStates: { ...model.standbyStates, ...(standby ?? {}) } }),
-    [model, selection, standby],
-  );
-  const latest = useRef(current);
-  latest.current = current;
+  const latest = useRef(model);
+  latest.current = model;
   const performing = model.mode === "performanceMode";
 
   const goState = useCallback(
@@ -82,7 +81,7 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
 
   const applySelection = useCallback(
     (ids: string[]) => {
-      setSelection(ids);
+      setPerformanceSelection(ids);
       follow(ids);
     },
     [follow],
@@ -90,24 +89,35 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
 
   const actions = useMemo<GoActions>(
     () => ({
-      startTimer: () => undefined,
-      stopTimer: () => undefined,
-      resetTimer: () => undefined,
+      startTimer: (timerId) => timerRuntimeActions.StartTimer(timerId),
+      stopTimer: (timerId) => timerRuntimeActions.StopTimer(timerId),
+      resetTimer: (timerId) => timerRuntimeActions.ResetTimer(timerId),
       timerValue: (timerId) => {
         const runtime = latest.current.timerRuntimes[timerId];
-        if (!runtime || (!runtime.running && !runtime.stashedTime)) return null;
+        if (!runtime || (!runtime.running && !runtime.stashedTime && !runtime.startTime)) return null;
         return timerShownValue(latest.current.timers.find((t) => t.id === timerId), runtime, Date.now());
       },
-      setExtensionDisplayTime: () => undefined,
+      setExtensionDisplayTime: (cueId, kind, index, value) => {
+        const cue = getShowState().cues.find((c) => c.id === cueId);
+        const current = cue?.cueExtensions.filter((e) => e[kind] !== undefined)[index];
+        if (!current) return;
+        showActions.setCueExtensionData(cueId, { ...current, [kind]: { ...(current[kind] as object), displayTime: value } } as CueExtension, index);
+      },
       sendOsc: (oscString, ip, port) => void appInvoke("send_osc_command", { args: { oscString, ip, port } }),
       completeAndSelect: (fired, next) => {
-        history.current.push({ fired: [...fired], before: { selection: [...latest.current.selection], standby: { ...(standby ?? {}) } } });
-        setStandby((old) => ({ ...(old ?? {}), ...Object.fromEntries(fired.map((id) => [id, "complete" as const])) }));
-        setSelection([...next]);
+        setPerformanceUndoCueIds(fired);
+        writeSessionState(
+          (session) => {
+            applySessionTransform(session, "setCueStandbyState", [[...fired], "complete"]);
+            applySessionTransform(session, "setSelectedCuesPerformance", [[...next], sessionUserKey()]);
+          },
+          { origin: PERFORMANCE_EXECUTE_ORIGIN },
+        );
+        setPerformanceUndoCueIds([]);
       },
       now: () => Date.now(),
     }),
-    [standby],
+    [],
   );
 
   const runGo = useCallback(() => {
@@ -120,11 +130,16 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
   const runGoRef = useRef(runGo);
   runGoRef.current = runGo;
 
+  // Undoes the newest Go of this window, then makes its cues selected and ready again.
   const back = useCallback(() => {
-    const step = history.current.pop();
-    if (!step) return;
-    setStandby({ ...step.before.standby, ...Object.fromEntries(step.fired.map((id) => [id, "ready" as const])) });
-    applySelection(step.fired);
+    const undo = sessionUndoManager();
+    if (!undo?.canUndo()) return;
+    const top = undo.topUndoValue();
+    const fired = Array.isArray(top) ? (top as string[]) : [];
+    if (!undo.undo()) return;
+    if (fired.length === 0) return;
+    standbyActions.setCueStandbyState(fired, "ready");
+    applySelection(fired);
   }, [applySelection]);
 
   const onKey = useCallback(
@@ -152,11 +167,10 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
       } else if (key === "ArrowUp") {
         const ids = selectPrevious(state);
         if (ids) applySelection(ids);
-      } else if (key === "ArrowLeft")
-        setStandby((old) => ({ ...(old ?? {}), ...Object.fromEntries(state.selection.map((id) => [id, "ready" as const])) }));
+      } else if (key === "ArrowLeft") standbyActions.setCueStandbyState([...state.selection], "ready");
       else if (key === "g" && !modified && state.selection.length > 0) follow(state.selection);
       else if (key === "Escape") {
-        setSelection([]);
+        setPerformanceSelection([]);
         pdfjs.changeAnnotationEditorMode(viewer);
       } else handled = false;
       if (handled) event.preventDefault();
@@ -187,5 +201,5 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
     [performing, applySelection, linkedGroup],
   );
 
-  return { model: current, go: goOnce, back, selectCue, lastSkipped };
+  return { go: goOnce, back, selectCue, lastSkipped };
 }

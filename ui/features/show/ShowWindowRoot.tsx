@@ -1,0 +1,49 @@
+// The root of a page that shows a document (the document window and the widgets window): the
+// page's engine, its replicas kept in step with the core, the state stores on them and the UI
+// store; the screens render once the replicas hold the document.
+import "../../foundation/crdt/pageEngine";
+
+import { useState, type ReactNode } from "react";
+import { Provider } from "react-redux";
+
+import { WindowCrdtSync } from "../../foundation/crdt/CrdtSyncComponent";
+import { showUndoManager } from "../../foundation/crdt/replicas";
+import { createUiStore } from "../uiStore/uiStore";
+import { attachStoresToReplicas } from "./pageStores";
+import { showActions } from "./showActions";
+import { editSelectionActions, performanceSelectionActions, standbyActions, timerRuntimeActions } from "./sessionActions";
+import { networkDestinationActions, timerDefinitionActions, warningActions } from "./definitionActions";
+import { userSettingsActions } from "./userSettingsActions";
+import { ensureActiveUser, getSessionState, getShowState } from "./stores";
+
+attachStoresToReplicas();
+
+// The page's named actions and state, for automation (the browser tests drive the real page
+// through it, as a screen would).
+Object.assign(globalThis, {
+  wrenfoldState: {
+    showActions,
+    userSettingsActions,
+    warningActions,
+    timerDefinitionActions,
+    networkDestinationActions,
+    standbyActions,
+    editSelectionActions,
+    performanceSelectionActions,
+    timerRuntimeActions,
+    getShowState,
+    getSessionState,
+    undo: () => showUndoManager()?.undo() ?? false,
+  },
+});
+
+export function ShowWindowRoot({ children, loading }: { children: ReactNode; loading: ReactNode }) {
+  const [store] = useState(createUiStore);
+  const [initialized, setInitialized] = useState(false);
+  return (
+    <Provider store={store}>
+      <WindowCrdtSync setCrdtInitialized={setInitialized} ensureActiveUser={ensureActiveUser} />
+      {initialized ? children : loading}
+    </Provider>
+  );
+}

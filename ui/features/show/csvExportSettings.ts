@@ -1,0 +1,41 @@
+// The CSV export settings in their current form, from any of the forms older shows stored.
+import { CSV_COLUMNS, defaultCsvExportSettings } from "./showDefaults";
+import type { CsvExportSettings } from "./stateTypes";
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const visibility = (section: unknown) => (isObject(section) && section.visibilityOption === "onlyVisibleCues" ? "onlyVisibleCues" : "allCues");
+// The known columns in their fixed order that the list holds; `emptyMeansAll` for a given empty list.
+function columns(given: unknown, emptyMeansAll: boolean): string[] {
+  if (!Array.isArray(given)) return [...CSV_COLUMNS];
+  if (given.length === 0) return emptyMeansAll ? [...CSV_COLUMNS] : [];
+  return CSV_COLUMNS.filter((column) => given.includes(column));
+}
+const cueListNumber = (section: unknown) => (isObject(section) && typeof section.cueListNumber === "string" ? section.cueListNumber : "1");
+
+export function normaliseCsvExportSettings(value: unknown): CsvExportSettings {
+  if (!isObject(value)) return defaultCsvExportSettings(null);
+  const { standardTable, etcEos } = value;
+  if ("format" in value || ("standardTable" in value && "etcEos" in value)) {
+    return {
+      format: value.format === "etcEos" ? "etcEos" : "standardTable",
+      standardTable: {
+        selectedColumns: columns(isObject(standardTable) ? standardTable.selectedColumns : undefined, true),
+        visibilityOption: visibility(standardTable),
+      },
+      etcEos: { cueListNumber: cueListNumber(etcEos), visibilityOption: visibility(etcEos) },
+    };
+  }
+  const single = (format: string, chosen: string[], option: string, number: string): CsvExportSettings => ({
+    format,
+    standardTable: { selectedColumns: chosen, visibilityOption: option },
+    etcEos: { cueListNumber: number, visibilityOption: option },
+  });
+  if ("standardTable" in value || "etcEos" in value) {
+    if (isObject(standardTable)) return single("standardTable", columns(standardTable.selectedColumns, false), visibility(standardTable), "1");
+    return single("etcEos", [...CSV_COLUMNS], visibility(etcEos), cueListNumber(etcEos));
+  }
+  if ("selectedColumns" in value || "visibilityOption" in value) {
+    return single("standardTable", columns(value.selectedColumns, false), visibility(value), "1");
+  }
+  return defaultCsvExportSettings(null);
+}

@@ -1,0 +1,168 @@
+import { beforeEach, describe, expect, it } from "vitest";
+
+import type { CueState } from "../cues/cueTypes";
+import { showActions } from "./showActions";
+import { initialShowState, SHOW_TIMER_ID } from "./showDefaults";
+import { getSessionState, getShowState, setShowSetting, writeShowState } from "./stores";
+import { createTestStores, showModelForTests, writeShow, type TestStores } from "./testStores";
+import { userSettingsActions } from "./userSettingsActions";
+import { timerDefinitionActions } from "./definitionActions";
+import { standbyActions } from "./sessionActions";
+
+const LIGHTING = "00000000-0000-4000-8000-000000000101";
+const SOUND = "00000000-0000-4000-8000-000000000102";
+const cueId = (n: number) => `0190aaaa-0000-7000-8000-${String(n).padStart(12, "0")}`;
+
+const cue = (n: number, page: number, y: number, x = 100, extra: Partial<CueState> = {}) => ({
+  id: cueId(n),
+  cueNumber: String(n),
+  cueCategory: LIGHTING,
+  cueNotes: "",
+  cueDescription: "",
+  cuePosition: { x, y, page },
+  cueDestination: null,
+  cueExtensions: [],
+  ignoredWarningTypes: [],
+  cueDestinationShape: "none",
+  cueDestinationStrikethrough: false,
+  ...extra,
+});
+
+async function showWith(cues: object[], more: Record<string, unknown> = {}): Promise<TestStores> {
+  const model = await showModelForTests();
+  const categories = model.get_default_cue_categories();
+  const { settings } = initialShowState(model);
+  return createTestStores((doc) => writeShow(doc, { cues, cueCategories: categories, settings, ...more }));
+}
+
+let stores: TestStores;
+
+describe("state mirror", () => {
+  it("a notes keystroke on 2,000 cues writes one map entry", async () => {
+    stores = await showWith(Array.from({ length: 2000 }, (_, i) => cue(i, 1 + Math.floor(i / 7), 700 - (i % 7) * 90)));
+    showActions.updateCueNote(cueId(1234), "");
+    stores.show.edits = [];
+    showActions.updateCueNote(cueId(1234), "G");
+    expect(stores.show.edits).toEqual([["set", expect.stringContaining("Map"), "cueNotes"]]);
+    expect(getShowState().cues.find((c) => c.id === cueId(1234))?.cueNotes).toBe("G");
+  });
+
+  it("a re-sort moves no cue in the replica and the state stays in cue order", async () => {
+    stores = await showWith([cue(1, 1, 700), cue(2, 1, 500), cue(3, 1, 300)]);
+    stores.show.edits = [];
+    showActions.updateCuePosition(cueId(3), 800, 842);
+    expect(stores.show.edits.map(([op, , key]) => [op, key])).toEqual([["set", "y"]]);
+    expect(getShowState().cues.map((c) => c.cueNumber)).toEqual(["3", "1", "2"]);
+    // The replica keeps its order; a fresh read sorts the same way.
+    expect((stores.show.treeValue().cues as CueState[]).map((c) => c.cueNumber)).toEqual(["1", "2", "3"]);
+    stores.show.getMap("settings").set("cueScale", 2);
+    stores.show.commit();
+    expect(getShowState().cues.map((c) => c.cueNumber)).toEqual(["3", "1", "2"]);
+  });
+
+  it("refuses a write that breaks the schema and writes nothing", async () => {
+    stores = await showWith([cue(1, 1, 700)]);
+    stores.show.edits = [];
+    expect(() =>
+      writeShowState((state) => {
+        state.cues[0].cueNumber = 5 as never;
+        state.settings.cueScale = "big" as never;
+      }),
+    ).toThrow("State validation failed: state.cues[0].cueNumber must be a text, state.settings.cueScale must be a number");
+    expect(stores.show.edits).toEqual([]);
+    expect(getShowState().cues[0].cueNumber).toBe("1");
+  });
+
+  it("takes over changes that reach the replica from elsewhere and fills schema defaults", async () => {
+    stores = await showWith([cue(1, 1, 700)]);
+    let told = 0;
+    const { subscribeStores } = await import("./stores");
+    subscribeStores(() => told++);
+    setShowSetting("independantNumbersForCueCategories", false);
+    expect(getShowState().settings.independantNumbersForCueCategories).toBe(false);
+    expect(getShowState().settings.cueDestinationScale).toBe(1);
+    expect(told).toBe(1);
+    const stored = stores.show.treeValue().settings as Record<string, unknown>;
+    expect(stored.independantNumbersForCueCategories).toBe(false);
+  });
+});
+
+describe("show actions", () => {
+  beforeEach(async () => {
+    stores = await showWith([cue(1, 1, 700), cue(2, 2, 500)]);
+  });
+
+  it.each([
+    ["a missing category adds nothing", [{ cueCategory: "00000000-0000-4000-8000-00000000dead", cuePosition: { x: 1, y: 1, page: 1 } }], 2, null],
+    [
+      "flag and osc defaults without a destination",
+      [{ cueCategory: SOUND, cuePosition: { x: 1, y: 1, page: 3 } }],
+      3,
+      [{ flag: { flagged: false, note: null } }, { osc: { sendString: "/osc/command arg1", networkDestinationId: null } }],
+    ],
+  ])("addNewCues: %s", (_name, partials, count, extensions) => {
+    showActions.updateCueCategorySettings(SOUND, getShowState().cueCategories[1].settings);
+    writeShowState((state) => {
+      state.cueCategories.find((c) => c.id === SOUND)!.defaultCueExtensions = ["flag", "osc"];
+      state.settings.networkDestinations = [];
+    });
+    showActions.addNewCues(partials as never);
+    const cues = getShowState().cues;
+    expect(cues).toHaveLength(count);
+    if (extensions) expect(cues[2].cueExtensions).toEqual(extensions);
+  });
+
+  it("addNewCues adds nothing of a call when one cue is invalid", () => {
+    expect(() =>
+      showActions.addNewCues([
+        { cueCategory: LIGHTING, cuePosition: { x: 1, y: 1, page: 1 } },
+        { cueCategory: LIGHTING, cuePosition: { x: 1, y: 1, page: "one" as never } },
+      ]),
+    ).toThrow(/invalid/);
+    expect(getShowState().cues).toHaveLength(2);
+  });
+
+  it.each([
+    ["timer when every timer is used", "timer", [{ timer: { command: "start", displayTime: null, timerId: SHOW_TIMER_ID } }], 1],
+    ["flag when the cue has a flag", "flag", [{ flag: { flagged: false, note: null } }], 1],
+    ["osc always", "osc", [{ osc: { sendString: "/a", networkDestinationId: null } }], 2],
+    ["clock on a cue without one", "clock", [], 1],
+  ] as const)("addCueExtensionData: %s", (_name, kind, before, after) => {
+    writeShowState((state) => void (state.cues[0].cueExtensions = structuredClone(before) as never));
+    showActions.addCueExtensionData([cueId(1)], kind);
+    expect(getShowState().cues[0].cueExtensions).toHaveLength(after);
+  });
+
+  it.each([
+    ["(0, count) moves the first to the end", 0, 4, ["Sound", "Audio Visual", "Stage Management", "Lighting"]],
+    ["(count, 0) is ignored", 4, 0, ["Lighting", "Sound", "Audio Visual", "Stage Management"]],
+    ["(1, 0) moves the second first", 1, 0, ["Sound", "Lighting", "Audio Visual", "Stage Management"]],
+  ])("moveCueCategoryPosition %s", (_name, from, to, names) => {
+    showActions.moveCueCategoryPosition(from, to);
+    expect(getShowState().cueCategories.map((c) => c.fullName)).toEqual(names);
+  });
+
+  it("deleteCue takes links to the cue away and undoable edits carry no origin", () => {
+    showActions.updateCueDestination(cueId(2), { cueId: cueId(1) });
+    showActions.deleteCue(cueId(1));
+    expect(getShowState().cues.map((c) => [c.id, c.cueDestination])).toEqual([[cueId(2), null]]);
+  });
+
+  it.each([
+    ["the show timer is kept", SHOW_TIMER_ID, 2, 1, 1],
+    ["another timer goes with its extensions and stopwatches", "other", 1, 0, 0],
+  ])("deleteTimerDefinition: %s", (_name, id, timers, extensions, stopwatches) => {
+    timerDefinitionActions.addTimerDefinition({ name: "Other" });
+    const other = getShowState().settings.timers[1].id;
+    const target = id === "other" ? other : id;
+    showActions.setCueExtensionData(cueId(1), { timer: { command: "start", displayTime: null, timerId: target } } as never);
+    userSettingsActions.addWidget({ stopwatch: { timerId: target } }, undefined, { x: 0, y: 0, horizontalAnchor: "left", verticalAnchor: "top" }, { width: 1, height: 1 }, "widgetsWindow");
+    standbyActions.setCueStandbyState([cueId(1)], "ready");
+    timerDefinitionActions.deleteTimerDefinition(target);
+    const state = getShowState();
+    expect(state.settings.timers).toHaveLength(timers);
+    expect(state.cues[0].cueExtensions).toHaveLength(extensions);
+    expect(state.userSettingsByUsername.__default__.widgetsWindowLayout.widgets).toHaveLength(stopwatches);
+    expect(getSessionState().cueStandbyStates).toEqual({ [cueId(1)]: "ready" });
+  });
+});

@@ -1,0 +1,347 @@
+// The state mirror: keeps a plain state object and a CRDT document in step under a schema.
+// Each top-level key is the root container of that name (a map, or a list where the schema
+// says list); below it objects are child maps, arrays child lists, everything else plain values
+// (the layout the core writes). A write diffs the new state against the old one and touches only
+// what changed: a map entry set or deleted, list items inserted or deleted; list items that are
+// objects with an "id" keep their container across writes. Lists named in `unorderedLists` keep
+// their replica order whatever order the state gives them (new items are appended) and are
+// sorted on every read, so a re-sort never deletes and re-creates an item.
+import { produce, setAutoFreeze } from "immer";
+
+import { insertValue, itemId, type ListShadow, type MapShadow, type Shadow } from "../../foundation/crdt/containerValues";
+import type { EngineList, EngineMap, IdTreeNode } from "../../foundation/crdt/engine";
+import { schemaProblems, withDefaults, type Schema } from "./stateSchema";
+
+// The part of a replica the mirror uses.
+export interface MirrorDoc {
+  getMap(name: string): EngineMap;
+  getList(name: string): EngineList;
+  getDeepValueWithIds(): Record<string, IdTreeNode>;
+  editContainer(id: string): EngineMap | EngineList;
+  commit(options?: { origin?: string }): void;
+  subscribe(callback: (event: { by: string; origin: string }) => void): () => void;
+}
+
+export interface WriteOptions {
+  origin?: string;
+}
+
+export interface StateMirror<S> {
+  getState(): S;
+  setState(mutator: (draft: S) => void, options?: WriteOptions): void;
+  subscribe(listener: () => void): () => void;
+  // Stops hearing the replica (the replica set was replaced).
+  dispose(): void;
+}
+
+type State = Record<string, unknown>;
+type Json = unknown;
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+
+// Mutators work on drafts of plain objects; the states they produce stay unfrozen so that
+// readers that clone them (the show-model calls) see ordinary objects.
+setAutoFreeze(false);
+
+interface Read {
+  value: Json;
+  shadow: Shadow | null;
+}
+
+// The state value and the identifiers of one node of the replica's tree (explicit stack: a
+// peer's document may nest deeply).
+function readNode(root: IdTreeNode): Read {
+  const result: Read = { value: null, shadow: null };
+  type Frame = { node: IdTreeNode; set: (r: Read) => void };
+  const stack: Frame[] = [{ node: root, set: (r) => Object.assign(result, r) }];
+  // Item ids are known once the items' own entries are read.
+  const lists: [ListShadow, Json[]][] = [];
+  while (stack.length) {
+    const { node, set } = stack.pop()!;
+    if (!Array.isArray(node)) {
+      set({ value: node, shadow: null });
+      continue;
+    }
+    if (node[0] === "v") {
+      set({ value: structuredClone(node[1]), shadow: null });
+      continue;
+    }
+    if (node[0] === "m") {
+      const value: Record<string, Json> = {};
+      const shadow: MapShadow = { kind: "map", id: node[1], entries: new Map() };
+      for (const [key, child] of Object.entries(node[2])) {
+        stack.push({
+          node: child,
+          set: (r) => {
+            value[key] = r.value;
+            shadow.entries.set(key, r.shadow);
+          },
+        });
+      }
+      set({ value, shadow });
+      continue;
+    }
+    const items = node[2];
+    const value: Json[] = new Array(items.length);
+    const shadow: ListShadow = { kind: "list", id: node[1], items: new Array(items.length), itemIds: new Array(items.length) };
+    items.forEach((child, i) =>
+      stack.push({
+        node: child,
+        set: (r) => {
+          value[i] = r.value;
+          shadow.items[i] = r.shadow;
+        },
+      }),
+    );
+    lists.push([shadow, value]);
+    set({ value, shadow });
+  }
+  for (const [shadow, value] of lists) shadow.itemIds = value.map(itemId);
+  return result;
+}
+
+// Writes the differences of one write into the replica.
+class DiffWriter {
+  constructor(private readonly doc: MirrorDoc) {}
+
+  private insertFull(parent: EngineMap | EngineList, key: string | number, value: Json): Shadow | null {
+    return insertValue(parent, key, value);
+  }
+
+  map(shadow: MapShadow, prev: Record<string, Json>, next: Record<string, Json>): void {
+    const map = this.doc.editContainer(shadow.id) as EngineMap;
+    for (const key of Object.keys(prev)) {
+      if (next[key] === undefined && prev[key] !== undefined && shadow.entries.has(key)) {
+        map.delete(key);
+        shadow.entries.delete(key);
+      }
+    }
+    for (const [key, after] of Object.entries(next)) {
+      const before = prev[key];
+      if (after === before || after === undefined) continue;
+      const child = shadow.entries.get(key);
+      if (isObject(after) && isObject(before) && child?.kind === "map") this.map(child, before, after);
+      else if (Array.isArray(after) && Array.isArray(before) && child?.kind === "list") this.list(child, before, after, false);
+      else shadow.entries.set(key, this.insertFull(map, key, after));
+    }
+  }
+
+  list(shadow: ListShadow, prev: Json[], next: Json[], unordered: boolean): void {
+    const keyed = next.every((v) => itemId(v) !== undefined) && shadow.itemIds.every((id) => id !== undefined);
+    if (keyed) this.keyedList(shadow, prev, next, unordered);
+    else this.plainList(shadow, prev, next);
+  }
+
+  // Items by their ids: kept items are edited in place.
+  private keyedList(shadow: ListShadow, prev: Json[], next: Json[], unordered: boolean): void {
+    const list = this.doc.editContainer(shadow.id) as EngineList;
+    const prevById = new Map<string, Json>();
+    for (const item of prev) prevById.set(itemId(item)!, item);
+    // Which replica items stay: all that the new state still holds when order does not matter,
+    // else the longest run that keeps its order (the others are deleted and inserted again).
+    const positions = new Map<string, number>();
+    shadow.itemIds.forEach((id, i) => positions.set(id!, i));
+    const keep = new Set<number>();
+    if (unordered) {
+      for (const item of next) {
+        const at = positions.get(itemId(item)!);
+        if (at !== undefined && shadow.items[at]) keep.add(at);
+      }
+    } else {
+      for (const at of longestIncreasingRun(next.map((item) => positions.get(itemId(item)!) ?? -1))) {
+        if (shadow.items[at]) keep.add(at);
+      }
+    }
+    for (let i = shadow.itemIds.length - 1; i >= 0; i--) {
+      if (keep.has(i)) continue;
+      list.delete(i, 1);
+      shadow.items.splice(i, 1);
+      shadow.itemIds.splice(i, 1);
+    }
+    const at = new Map<string, number>();
+    shadow.itemIds.forEach((id, i) => at.set(id!, i));
+    const edit = (index: number, item: Json) => {
+      const before = prevById.get(itemId(item)!);
+      const child = shadow.items[index];
+      if (before !== item && isObject(before) && isObject(item) && child?.kind === "map") this.map(child, before, item);
+    };
+    if (unordered) {
+      for (const item of next) {
+        const index = at.get(itemId(item)!);
+        if (index !== undefined) edit(index, item);
+        else {
+          shadow.items.push(this.insertFull(list, shadow.items.length, item));
+          shadow.itemIds.push(itemId(item));
+        }
+      }
+      return;
+    }
+    next.forEach((item, index) => {
+      if (shadow.itemIds[index] === itemId(item)) edit(index, item);
+      else {
+        shadow.items.splice(index, 0, this.insertFull(list, index, item));
+        shadow.itemIds.splice(index, 0, itemId(item));
+      }
+    });
+  }
+
+  // Items without ids: the common head and tail stay, the middle is replaced.
+  private plainList(shadow: ListShadow, prev: Json[], next: Json[]): void {
+    const list = this.doc.editContainer(shadow.id) as EngineList;
+    const same = (a: Json, b: Json) => a === b || JSON.stringify(a) === JSON.stringify(b);
+    const length = shadow.items.length;
+    if (prev.length !== length) {
+      // The state and the replica disagree on the length: rewrite the whole list.
+      if (length) list.delete(0, length);
+      shadow.items = [];
+      shadow.itemIds = [];
+      prev = [];
+    }
+    let head = 0;
+    while (head < prev.length && head < next.length && same(prev[head], next[head])) head++;
+    let tail = 0;
+    while (tail < prev.length - head && tail < next.length - head && same(prev[prev.length - 1 - tail], next[next.length - 1 - tail])) tail++;
+    const removed = prev.length - head - tail;
+    if (removed > 0) {
+      list.delete(head, removed);
+      shadow.items.splice(head, removed);
+      shadow.itemIds.splice(head, removed);
+    }
+    next.slice(head, next.length - tail).forEach((item, i) => {
+      shadow.items.splice(head + i, 0, this.insertFull(list, head + i, item ?? null));
+      shadow.itemIds.splice(head + i, 0, itemId(item));
+    });
+  }
+}
+
+// Indices (values) of the longest strictly increasing run of non-negative values, in order.
+function longestIncreasingRun(values: number[]): number[] {
+  const tails: number[] = [];
+  const previous = new Array<number>(values.length).fill(-1);
+  values.forEach((value, j) => {
+    if (value < 0) return;
+    let lo = 0;
+    let hi = tails.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (values[tails[mid]] < value) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo > 0) previous[j] = tails[lo - 1];
+    tails[lo] = j;
+  });
+  const run: number[] = [];
+  for (let j = tails.length ? tails[tails.length - 1] : -1; j >= 0; j = previous[j]) run.push(values[j]);
+  return run.reverse();
+}
+
+export interface MirrorConfig<S> {
+  doc: MirrorDoc;
+  schema: Schema & { kind: "record" };
+  initial: S;
+  // Root lists kept in replica order and sorted on read (a stable sort).
+  unorderedLists?: Record<string, (items: Json[]) => Json[]>;
+}
+
+export function createStateMirror<S extends State>(config: MirrorConfig<S>): StateMirror<S> {
+  const { doc, schema, initial } = config;
+  const unordered = config.unorderedLists ?? {};
+  const listeners = new Set<() => void>();
+  const roots = new Map<string, Shadow>();
+  let state = withDefaults(schema, structuredClone(initial)) as S;
+  let writing = false;
+
+  const rootShadow = (key: string): Shadow => {
+    let shadow = roots.get(key);
+    if (!shadow) {
+      const isList = schema.fields[key]?.kind === "list";
+      const id = isList ? doc.getList(key).id : doc.getMap(key).id;
+      shadow = isList ? { kind: "list", id, items: [], itemIds: [] } : { kind: "map", id, entries: new Map() };
+      roots.set(key, shadow);
+    }
+    return shadow;
+  };
+
+  // The state of the replica's content, with the initial value for roots it lacks.
+  const sortedRoots = (raw: State): State => {
+    let out = raw;
+    for (const [key, sort] of Object.entries(unordered)) {
+      if (Array.isArray(raw[key])) (out === raw ? (out = { ...raw }) : out)[key] = sort([...(raw[key] as Json[])]);
+    }
+    return out;
+  };
+
+  const readReplica = () => {
+    const tree = doc.getDeepValueWithIds();
+    const next: State = structuredClone(initial);
+    roots.clear();
+    for (const [key, node] of Object.entries(tree)) {
+      const read = readNode(node);
+      if (!read.shadow) continue;
+      roots.set(key, read.shadow);
+      next[key] = read.value;
+    }
+    state = withDefaults(schema, sortedRoots(next)) as S;
+  };
+
+  const notify = () => {
+    for (const listener of [...listeners]) listener();
+  };
+
+  const unsubscribe = doc.subscribe(() => {
+    if (writing) return;
+    readReplica();
+    notify();
+  });
+  readReplica();
+
+  // The replica order of an unordered list after a write, from the kept identifiers.
+  const inReplicaOrder = (key: string, items: Json[]): Json[] => {
+    const shadow = roots.get(key);
+    if (!shadow || shadow.kind !== "list") return items;
+    const byId = new Map(items.map((item) => [itemId(item), item] as const));
+    return shadow.itemIds.map((id) => byId.get(id)).filter((item) => item !== undefined);
+  };
+
+  return {
+    getState: () => state,
+    setState(mutator, options = {}) {
+      if (writing) return;
+      const prev = state;
+      const next = withDefaults(schema, produce(prev, (draft) => void mutator(draft as S))) as S;
+      if (next === prev) return;
+      const problems = schemaProblems(schema, next, prev);
+      if (problems.length) throw new Error(`State validation failed: ${problems.join(", ")}`);
+      writing = true;
+      try {
+        const writer = new DiffWriter(doc);
+        for (const key of new Set([...Object.keys(prev), ...Object.keys(next)])) {
+          const before = prev[key];
+          const after = next[key];
+          if (before === after || after === undefined) continue;
+          const shadow = rootShadow(key);
+          if (shadow.kind === "map" && isObject(after)) writer.map(shadow, isObject(before) ? before : {}, after);
+          else if (shadow.kind === "list" && Array.isArray(after)) {
+            writer.list(shadow, Array.isArray(before) ? before : [], after, key in unordered);
+          }
+        }
+        doc.commit(options.origin ? { origin: options.origin } : undefined);
+      } finally {
+        writing = false;
+      }
+      let written: State = next;
+      for (const [key, sort] of Object.entries(unordered)) {
+        if (Array.isArray(next[key]) && next[key] !== prev[key]) {
+          (written === next ? (written = { ...next }) : written)[key] = sort(inReplicaOrder(key, next[key] as Json[]));
+        }
+      }
+      state = written as S;
+      notify();
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    dispose: unsubscribe,
+  };
+}

@@ -1,0 +1,113 @@
+// The shape a state object must keep: what the state mirror checks before it writes, and the
+// defaults it lays under what the replica holds.
+export type Schema =
+  | { kind: "text" | "number" | "boolean" | "any"; default?: unknown }
+  // A record: its known fields; `open` lets further keys of any value stand beside them.
+  | { kind: "record"; fields: Record<string, Schema>; open?: boolean; default?: unknown }
+  // A map whose keys are free and whose values all have one shape.
+  | { kind: "dict"; value: Schema; default?: unknown }
+  | { kind: "list"; item: Schema; default?: unknown };
+
+export const text = (fallback?: string): Schema => ({ kind: "text", default: fallback });
+export const number = (fallback?: number): Schema => ({ kind: "number", default: fallback });
+export const boolean = (fallback?: boolean): Schema => ({ kind: "boolean", default: fallback });
+export const any = (fallback?: unknown): Schema => ({ kind: "any", default: fallback });
+export const record = (fields: Record<string, Schema>, open = false, fallback?: unknown): Schema => ({
+  kind: "record",
+  fields,
+  open,
+  default: fallback,
+});
+export const dict = (value: Schema, fallback?: unknown): Schema => ({ kind: "dict", value, default: fallback });
+export const list = (item: Schema, fallback?: unknown): Schema => ({ kind: "list", item, default: fallback });
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const clone = <T>(v: T): T => (v === undefined ? v : structuredClone(v));
+
+// A value with every missing field that has a default filled in (new objects only where
+// something was added, so unchanged parts keep their identity).
+export function withDefaults(schema: Schema, value: unknown): unknown {
+  if (value === undefined) return clone(schema.default);
+  if (schema.kind === "record" && isObject(value)) {
+    let out: Record<string, unknown> | null = null;
+    for (const [key, field] of Object.entries(schema.fields)) {
+      const before = value[key];
+      const after = withDefaults(field, before);
+      if (after !== before) (out ??= { ...value })[key] = after;
+    }
+    for (const key of out ? Object.keys(out) : []) if (out![key] === undefined) delete out![key];
+    return out ?? value;
+  }
+  if (schema.kind === "dict" && isObject(value)) {
+    let out: Record<string, unknown> | null = null;
+    for (const [key, before] of Object.entries(value)) {
+      const after = withDefaults(schema.value, before);
+      if (after !== before) (out ??= { ...value })[key] = after;
+    }
+    return out ?? value;
+  }
+  if (schema.kind === "list" && Array.isArray(value)) {
+    let out: unknown[] | null = null;
+    value.forEach((before, i) => {
+      const after = withDefaults(schema.item, before);
+      if (after !== before) (out ??= [...value])[i] = after;
+    });
+    return out ?? value;
+  }
+  return value;
+}
+
+// The problems of `next` against the schema, looking only into parts that differ from `prev`
+// (identity), so a write that changed one cue checks that cue alone.
+export function schemaProblems(schema: Schema, next: unknown, prev: unknown, path = "state", out: string[] = []): string[] {
+  if (next === prev || next === undefined) return out;
+  switch (schema.kind) {
+    case "any":
+      return out;
+    case "text":
+    case "number":
+    case "boolean": {
+      const expected = schema.kind === "text" ? "string" : schema.kind;
+      if (typeof next !== expected || (schema.kind === "number" && !Number.isFinite(next))) {
+        out.push(`${path} must be a ${schema.kind}`);
+      }
+      return out;
+    }
+    case "record": {
+      if (!isObject(next)) {
+        out.push(`${path} must be an object`);
+        return out;
+      }
+      const before = isObject(prev) ? prev : {};
+      for (const [key, field] of Object.entries(schema.fields)) {
+        schemaProblems(field, next[key], before[key], `${path}.${key}`, out);
+      }
+      if (!schema.open) {
+        for (const key of Object.keys(next)) if (!(key in schema.fields)) out.push(`${path}.${key} is not allowed`);
+      }
+      return out;
+    }
+    case "dict": {
+      if (!isObject(next)) {
+        out.push(`${path} must be an object`);
+        return out;
+      }
+      const before = isObject(prev) ? prev : {};
+      for (const [key, item] of Object.entries(next)) schemaProblems(schema.value, item, before[key], `${path}.${key}`, out);
+      return out;
+    }
+    case "list": {
+      if (!Array.isArray(next)) {
+        out.push(`${path} must be a list`);
+        return out;
+      }
+      const before = Array.isArray(prev) ? prev : [];
+      // Items are matched by identity wherever they stand, so a re-sort checks nothing again.
+      const unchanged = new Set(before);
+      next.forEach((item, i) => {
+        if (!unchanged.has(item)) schemaProblems(schema.item, item, undefined, `${path}[${i}]`, out);
+      });
+      return out;
+    }
+  }
+}

@@ -1,0 +1,187 @@
+// The page's show and session state stores: plain state objects kept in step with the page's
+// two replicas by state mirrors, re-created whenever the replica set is reset. Every change of
+// the show goes through writeShowState (one commit; no origin: undoable), every change of the
+// session through writeSessionState.
+import type { SrcCommonModule } from "../../foundation/srcCommonModule";
+import { sortCuesByPosition } from "../cues/cueOrder";
+import type { CueState } from "../cues/cueTypes";
+import { DEFAULT_USER_KEY, defaultUserSettings, defaultViewSettings, initialSessionState, initialShowState } from "./showDefaults";
+import { sessionSchema, showSchema } from "./showSchema";
+import { createStateMirror, type MirrorDoc, type StateMirror, type WriteOptions } from "./stateMirror";
+import type { SessionState, ShowState, UserSettings } from "./stateTypes";
+
+export const SESSION_ORIGIN = "exclude-performance-undo:session-state";
+export const ENSURE_ACTIVE_ORIGIN = "exclude-undo:userSettings:ensureActive";
+
+// What the stores need from the page: the replicas, the show-model module and the user name.
+export interface StoreContext {
+  showDoc(): MirrorDoc;
+  sessionDoc(): MirrorDoc;
+  showModel(): SrcCommonModule | null;
+  cachedUsername(): string | null;
+}
+
+const noContext = (): never => {
+  throw new Error("The state stores have no replicas yet");
+};
+let context: StoreContext = { showDoc: noContext, sessionDoc: noContext, showModel: () => null, cachedUsername: () => null };
+let showMirror: StateMirror<ShowState> | null = null;
+let sessionMirror: StateMirror<SessionState> | null = null;
+const storeListeners = new Set<() => void>();
+
+const sortCues = (cues: unknown[]) => sortCuesByPosition(cues as CueState[]) as unknown[];
+
+// (Re)creates both stores on the given replicas (pageStores.ts gives the page's).
+export function createStateStores(given: StoreContext): void {
+  context = given;
+  showMirror?.dispose();
+  sessionMirror?.dispose();
+  showMirror = createStateMirror<ShowState>({
+    doc: context.showDoc(),
+    schema: showSchema as never,
+    initial: initialShowState(context.showModel()) as unknown as ShowState,
+    unorderedLists: { cues: sortCues },
+  });
+  sessionMirror = createStateMirror<SessionState>({
+    doc: context.sessionDoc(),
+    schema: sessionSchema as never,
+    initial: initialSessionState() as SessionState,
+  });
+  for (const mirror of [showMirror, sessionMirror] as StateMirror<never>[]) {
+    mirror.subscribe(() => {
+      for (const listener of [...storeListeners]) listener();
+    });
+  }
+  for (const listener of [...storeListeners]) listener();
+}
+
+function show(): StateMirror<ShowState> {
+  if (!showMirror) createStateStores(context);
+  return showMirror!;
+}
+function session(): StateMirror<SessionState> {
+  if (!sessionMirror) createStateStores(context);
+  return sessionMirror!;
+}
+
+export const showModel = () => context.showModel();
+
+// Told after every change of either store (and after the stores were re-created).
+export function subscribeStores(listener: () => void): () => void {
+  storeListeners.add(listener);
+  return () => storeListeners.delete(listener);
+}
+
+// The user key of the show: the cached user name, else the show's default user, else the
+// default key.
+export function showUserKey(state: ShowState): string {
+  return context.cachedUsername() ?? (state.root?.defaultUsername as string | null) ?? DEFAULT_USER_KEY;
+}
+// The user key of the session (the show's default user plays no part there).
+export function sessionUserKey(): string {
+  return context.cachedUsername() ?? DEFAULT_USER_KEY;
+}
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+
+// Makes sure the active user has settings (a clone of the show's default user's, laid over the
+// defaults) on a working state; returns them.
+export function ensureActiveUserSettings(state: ShowState): UserSettings {
+  if (!isObject(state.root)) state.root = { defaultUsername: null };
+  if (state.root.defaultUsername === undefined) state.root.defaultUsername = null;
+  if (!isObject(state.userSettingsByUsername)) state.userSettingsByUsername = {};
+  if (isObject(state.settings) && !Array.isArray(state.settings.disabledWarningTypes)) state.settings.disabledWarningTypes = [];
+  const key = showUserKey(state);
+  const all = state.userSettingsByUsername;
+  if (!all[key]) {
+    const defaultName = state.root.defaultUsername as string | null;
+    const source = (defaultName && all[defaultName]) || all[DEFAULT_USER_KEY] || Object.values(all)[0];
+    const base = defaultUserSettings(context.showModel());
+    const copy = source ? (JSON.parse(JSON.stringify(source)) as UserSettings) : ({} as UserSettings);
+    all[key] = { ...base, ...copy, viewSettings: { ...defaultViewSettings(), ...(copy.viewSettings ?? {}) } } as UserSettings;
+  }
+  if (!all[key].viewSettings) all[key].viewSettings = defaultViewSettings() as UserSettings["viewSettings"];
+  return all[key];
+}
+
+// The show state with the active user's settings in it (read only: nothing is written).
+let ensuredFor: { state: ShowState; key: string; result: ShowState } | null = null;
+export function getShowState(): ShowState {
+  const state = show().getState();
+  const key = showUserKey(state);
+  if (ensuredFor && ensuredFor.state === state && ensuredFor.key === key) return ensuredFor.result;
+  let result = state;
+  if (!state.userSettingsByUsername?.[key]?.viewSettings || !state.root || state.root.defaultUsername === undefined) {
+    result = structuredClone(state);
+    ensureActiveUserSettings(result);
+  }
+  ensuredFor = { state, key, result };
+  return result;
+}
+
+export function writeShowState(mutator: (draft: ShowState) => void, options: WriteOptions = {}): void {
+  show().setState((draft) => {
+    ensureActiveUserSettings(draft);
+    mutator(draft);
+  }, options);
+}
+
+// Both selection lists of the session user, through the shared transform when either is missing.
+function ensureSessionSelections(state: SessionState): SessionState {
+  const user = sessionUserKey();
+  if (Array.isArray(state.selectedCuesEditByUsername?.[user]) && Array.isArray(state.selectedCuesPerformanceByUsername?.[user])) {
+    return state;
+  }
+  const next = { ...state };
+  applySessionTransform(next, "ensureActiveSessionSelections", [user]);
+  return next;
+}
+
+let sessionRead: { state: SessionState; user: string; result: SessionState } | null = null;
+export function getSessionState(): SessionState {
+  const state = session().getState();
+  const user = sessionUserKey();
+  if (sessionRead && sessionRead.state === state && sessionRead.user === user) return sessionRead.result;
+  const result = ensureSessionSelections(state);
+  sessionRead = { state, user, result };
+  return result;
+}
+
+export function writeSessionState(mutator: (draft: SessionState) => void, options: WriteOptions = { origin: SESSION_ORIGIN }): void {
+  session().setState((draft) => {
+    const user = sessionUserKey();
+    if (!Array.isArray(draft.selectedCuesEditByUsername?.[user]) || !Array.isArray(draft.selectedCuesPerformanceByUsername?.[user])) {
+      applySessionTransform(draft, "ensureActiveSessionSelections", [user]);
+    }
+    mutator(draft);
+  }, options);
+}
+
+const SESSION_KEYS = ["selectedCuesEditByUsername", "selectedCuesPerformanceByUsername", "cueStandbyStates", "root"] as const;
+
+// Runs a shared session transform on a working state and takes over the top-level keys whose
+// content it changed (unchanged ones keep their identity).
+export function applySessionTransform(working: SessionState, name: string, args: unknown[]): void {
+  const module = context.showModel();
+  if (!module) throw new Error("the show-model module is not loaded");
+  const plain = JSON.parse(JSON.stringify(working)) as Record<string, unknown>;
+  const result = module.apply_session_state_transform(name, plain, args);
+  const target = working as unknown as Record<string, unknown>;
+  for (const key of SESSION_KEYS) {
+    const value = result[key];
+    if (value === undefined || value === null) delete target[key];
+    else if (JSON.stringify(value) !== JSON.stringify(plain[key])) target[key] = value;
+  }
+}
+
+// A show setting written directly into the settings map (not through the mirror), never undone.
+export function setShowSetting(key: string, value: unknown): void {
+  const doc = context.showDoc();
+  doc.getMap("settings").set(key, value);
+  doc.commit({ origin: `exclude-undo:settings:${key}` });
+}
+
+// Writes the active user's normalised settings (and nothing else).
+export function ensureActiveUser(): void {
+  writeShowState(() => undefined, { origin: ENSURE_ACTIVE_ORIGIN });
+}

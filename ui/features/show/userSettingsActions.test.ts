@@ -1,0 +1,109 @@
+import { describe, expect, it } from "vitest";
+
+import { DEFAULT_USER_KEY } from "./showDefaults";
+import { getShowState, ensureActiveUser } from "./stores";
+import { createTestStores } from "./testStores";
+import { userSettingsActions } from "./userSettingsActions";
+
+const users = () => Object.keys(getShowState().userSettingsByUsername).sort();
+
+describe("the active user", () => {
+  it("claimDefaultUser moves the default user's settings to the name; a second name gets a clone on its first write", async () => {
+    const stores = await createTestStores();
+    ensureActiveUser();
+    userSettingsActions.setPdfZoomLevel(2);
+    expect(users()).toEqual([DEFAULT_USER_KEY]);
+    userSettingsActions.claimDefaultUser("  Ann ");
+    expect(users()).toEqual(["Ann"]);
+    expect(getShowState().root.defaultUsername).toBe("Ann");
+    expect(getShowState().userSettingsByUsername.Ann.viewSettings.zoomLevel).toBe(2);
+    stores.setUser("Bea");
+    userSettingsActions.setShowViewMode("performanceMode");
+    expect(users()).toEqual(["Ann", "Bea"]);
+    expect(getShowState().userSettingsByUsername.Bea.viewSettings).toMatchObject({ zoomLevel: 2, showViewMode: "performanceMode" });
+    expect(getShowState().userSettingsByUsername.Ann.viewSettings.showViewMode).toBe("editMode");
+    // Per-user settings are never undoable and reach the replica as written.
+    expect(Object.keys(stores.show.treeValue().userSettingsByUsername as object).sort()).toEqual(["Ann", "Bea"]);
+  });
+
+  it.each([
+    ["an empty name changes nothing", null, "   ", [DEFAULT_USER_KEY], null],
+    ["with a default user set, a new name gets a copy", "Ann", "Cy", ["Ann", "Cy"], "Ann"],
+  ])("claimDefaultUser: %s", async (_name, first, name, expected, defaultUser) => {
+    await createTestStores();
+    ensureActiveUser();
+    if (first) userSettingsActions.claimDefaultUser(first);
+    userSettingsActions.claimDefaultUser(name);
+    expect(users()).toEqual(expected);
+    expect(getShowState().root.defaultUsername).toBe(defaultUser);
+  });
+});
+
+describe("user settings actions", () => {
+  const viewOf = () => getShowState().userSettingsByUsername[DEFAULT_USER_KEY];
+
+  it.each([
+    ["jump position 1.7 is clamped", () => userSettingsActions.setPerformanceCueJumpPosition(1.7), "performanceCueJumpPosition", 1],
+    ["jump position 'x' is 0", () => userSettingsActions.setPerformanceCueJumpPosition("x"), "performanceCueJumpPosition", 0],
+    ["jump position -3 is 0", () => userSettingsActions.setPerformanceCueJumpPosition(-3), "performanceCueJumpPosition", 0],
+    ["follow mode 'sometimes' changes nothing", () => userSettingsActions.setPerformanceCueFollowMode("sometimes"), "performanceCueFollowMode", "alwaysFollow"],
+    ["follow mode pageByPage", () => userSettingsActions.setPerformanceCueFollowMode("pageByPage"), "performanceCueFollowMode", "pageByPage"],
+    ["settings section of a number is null", () => userSettingsActions.setActiveSettingsSection(3), "activeSettingsSection", null],
+  ])("%s", async (_name, act, key, value) => {
+    await createTestStores();
+    userSettingsActions.setPerformanceCueJumpPosition(0.5);
+    act();
+    expect(viewOf()[key]).toEqual(value);
+  });
+
+  it.each([
+    [
+      "the oldest form, no columns",
+      { selectedColumns: [], visibilityOption: "onlyVisibleCues" },
+      {
+        format: "standardTable",
+        standardTable: { selectedColumns: [], visibilityOption: "onlyVisibleCues" },
+        etcEos: { cueListNumber: "1", visibilityOption: "onlyVisibleCues" },
+      },
+    ],
+    [
+      "a current form with an empty list",
+      { format: "etcEos", standardTable: { selectedColumns: [] }, etcEos: {} },
+      {
+        format: "etcEos",
+        standardTable: { selectedColumns: ["cueNumber", "category", "notes", "description", "pageNumber"], visibilityOption: "allCues" },
+        etcEos: { cueListNumber: "1", visibilityOption: "allCues" },
+      },
+    ],
+    [
+      "columns are kept in their fixed order",
+      { format: "standardTable", standardTable: { selectedColumns: ["notes", "cueNumber", "nope"] }, etcEos: { cueListNumber: "7" } },
+      {
+        format: "standardTable",
+        standardTable: { selectedColumns: ["cueNumber", "notes"], visibilityOption: "allCues" },
+        etcEos: { cueListNumber: "7", visibilityOption: "allCues" },
+      },
+    ],
+  ])("setCsvExportSettings: %s", async (_name, given, stored) => {
+    await createTestStores();
+    userSettingsActions.setCsvExportSettings(given);
+    expect(viewOf().csvExportSettings).toEqual(stored);
+  });
+
+  it("widgets: add to a layout, bring to front, reset the performance layout only", async () => {
+    await createTestStores();
+    const at = { x: 1, y: 2, horizontalAnchor: "left", verticalAnchor: "top" };
+    userSettingsActions.addWidget("clock", "w1", at, { width: 1, height: 1 }, "widgetsWindow");
+    userSettingsActions.addWidget("clock", "w1", at, { width: 1, height: 1 }, "widgetsWindow");
+    userSettingsActions.addWidget("goButton", "w3", at, { width: 1, height: 1 }, "widgetsWindow");
+    userSettingsActions.bringWidgetToFront("w1", "widgetsWindow");
+    const ids = viewOf().widgetsWindowLayout.widgets.map((w) => w.id);
+    expect(ids[0]).not.toBe("w1");
+    expect(ids.slice(1)).toEqual(["w3", "w1"]);
+    userSettingsActions.deleteWidget("00000000-0000-4000-8000-000000000201");
+    expect(viewOf().performanceLayout.widgets).toHaveLength(1);
+    userSettingsActions.resetWidgets();
+    expect(viewOf().performanceLayout.widgets).toHaveLength(2);
+    expect(viewOf().widgetsWindowLayout.widgets).toHaveLength(3);
+  });
+});
