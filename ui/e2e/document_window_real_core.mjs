@@ -146,11 +146,10 @@ function readGeometry(page) {
     const doc = document.getElementById("iframe").contentDocument;
     const rect = (e) => e.getBoundingClientRect();
     const pages = [...doc.querySelectorAll("#viewer .page")].map((p) => {
-      // The canvas, or before it is drawn the element inside its 9 px border.
-      const c = p.querySelector("canvas");
-      const r = rect(c ?? p);
-      const inset = c ? 0 : 9;
-      return { page: Number(p.dataset.pageNumber), left: r.left + inset, top: r.top + inset, width: r.width - 2 * inset, height: r.height - 2 * inset };
+      // The drawn page: the element inside its 9 px border (a zoomed page's detail canvas covers
+      // only part of it).
+      const r = rect(p);
+      return { page: Number(p.dataset.pageNumber), left: r.left + 9, top: r.top + 9, width: r.width - 18, height: r.height - 18 };
     });
     const virtualPages = Object.fromEntries([...doc.querySelectorAll("[id^=VirtualCuePage]")].filter((e) => /^VirtualCuePage\d+$/.test(e.id)).map((e) => [e.id, { left: rect(e).left, top: rect(e).top }]));
     const bodies = [...doc.querySelectorAll("[id^=CueBody]")].map((b) => ({
@@ -277,6 +276,14 @@ try {
   const selectedBorder = await page.evaluate((id) => getComputedStyle(document.getElementById("iframe").contentDocument.querySelector(`[data-cue-shape-id="${id}"]`)).borderTopColor, uuid(2));
   check(selectedBorder === "rgb(102, 187, 106)", `the next cue is selected (${selectedBorder})`);
 
+  // The Go reached the core's session document at once: standby states and the selection.
+  const sessionId = ++callId;
+  bridge.toCore({ window: label, command: "get_crdt_root_state_command", args: { docKind: "session" }, id: sessionId });
+  const session = (await bridge.coreSays((r) => r.kind === "result" && r.id === sessionId, "the core's session")).value ?? {};
+  check(session.cueStandbyStates?.[uuid(1)] === "complete", `the core's session has the fired cue complete (${JSON.stringify(session.cueStandbyStates)})`);
+  check(JSON.stringify(session.selectedCuesPerformanceByUsername?.__default__) === JSON.stringify([uuid(2)]),
+    `the core's session has the next cue selected (${JSON.stringify(session.selectedCuesPerformanceByUsername)})`);
+
   // Go on cue 2: its missing destination sends nothing, its valid one sends.
   await page.keyboard.press(" ");
   await sleep(1500);
@@ -291,6 +298,32 @@ try {
   const back = await page.evaluate((id) => getComputedStyle(document.getElementById("iframe").contentDocument.querySelector(`[data-cue-shape-id="${id}"]`)).borderTopColor, uuid(2));
   check(back === "rgb(102, 187, 106)", `Back selects the cue of the undone Go again (${back})`);
   await page.screenshot({ path: join(outDir, "document_window_performance.png") });
+
+  // Following: from cue 2 (page 1) Down selects cue 3 (page 3), in each follow mode.
+  const where = () => page.evaluate((id) => {
+    const doc = document.getElementById("iframe").contentDocument;
+    const view = doc.getElementById("viewerContainer").getBoundingClientRect();
+    const shape = doc.querySelector(`[data-cue-shape-id="${id}"]`)?.getBoundingClientRect();
+    return {
+      scrollTop: doc.getElementById("viewerContainer").scrollTop,
+      pageTop: doc.querySelectorAll("#viewer .page")[2].getBoundingClientRect().top - view.top,
+      cueCentre: shape ? shape.top + shape.height / 2 - view.top : null,
+    };
+  }, uuid(3));
+  for (const mode of ["manualScrolling", "pageByPage", "jumpWhenOffScreen", "alwaysFollow"]) {
+    await page.evaluate((m) => wrenfoldState.userSettingsActions.setPerformanceCueFollowMode(m), mode);
+    await page.evaluate((id) => wrenfoldState.performanceSelectionActions.setSelectedCues([id]), uuid(2));
+    await sleep(900);
+    await page.evaluate(() => (document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop = 0));
+    await sleep(300);
+    await page.keyboard.press("ArrowDown");
+    await sleep(1500);
+    const at = await where();
+    const followed = mode === "manualScrolling" ? at.scrollTop === 0
+      : mode === "pageByPage" ? Math.abs(at.pageTop) <= 3
+      : at.cueCentre !== null && Math.abs(at.cueCentre - 50) <= 3;
+    check(followed, `${mode}: Down selects the next cue and the script follows as the mode says (${JSON.stringify(at)})`);
+  }
   check(problems.length === 0, `no page errors (${problems.join("; ")})`);
   await page.close();
 

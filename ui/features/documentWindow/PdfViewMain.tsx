@@ -1,7 +1,7 @@
 // The document window: the script PDF in the viewer with the show's cues beside its pages,
 // the app bar's mode switch, and running the show in performance mode.
 import { Box, Button, CircularProgress, Switch, Typography } from "@mui/material";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { appEmitTo, appInvoke, currentWindowLabel, FAILURE_MESSAGE_EVENT } from "../../foundation/appInvoke";
 import { useBlockContextMenu, useWindowTitle } from "../../foundation/pageHooks";
 import { usePdfContentIsDark } from "../../foundation/theme/themeHooks";
@@ -9,7 +9,7 @@ import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
 import { CueLayers } from "./cues/CueLayers";
 import { linkedGroupClosure } from "../cues/linkGroups";
 import { repairDanglingCategory } from "../show/hooks";
-import { categoryOf, type DocumentModel, type ShowViewMode } from "./documentModel";
+import type { DocumentModel, ShowViewMode } from "./documentModel";
 import { usePerformanceMode } from "./performance/usePerformanceMode";
 import { CORRUPTED_PDF_TEXT, loadScriptPdf, type ScriptPdf } from "./scriptPdf";
 import { useDocumentModel } from "./useDocumentState";
@@ -73,6 +73,12 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
   useEffect(() => {
     for (const id of model.missingCategories) repairDanglingCategory(id, false);
   }, [model.missingCategories]);
+  // The zoom is the user's: written whenever the viewer's scale changes.
+  useEffect(() => {
+    if (viewer.ready && Math.abs(viewer.zoom - model.zoomLevel) > 1e-6) userSettingsActions.setPdfZoomLevel(viewer.zoom);
+    // Only the viewer's changes are written back.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [viewer.ready, viewer.zoom]);
   const onDocumentError = useCallback(() => {
     void appInvoke("corrupted_pdf_message", {}, { suppressFailureMessage: true });
     void appEmitTo(currentWindowLabel(), FAILURE_MESSAGE_EVENT, CORRUPTED_PDF_TEXT);
@@ -105,7 +111,7 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
           {performance.lastSkipped.join("\n")}
         </Box>
       )}
-      <span hidden data-testid="viewer-state" data-ready={String(viewer.ready)} data-page={viewer.currentPage} data-zoom={viewer.zoom} data-categories={[...model.categories.values()].map((c) => categoryOf(model, c.id).shortHand).join(",")} />
+      <span hidden data-testid="viewer-state" data-ready={String(viewer.ready)} data-page={viewer.currentPage} data-zoom={viewer.zoom} />
     </>
   );
 }

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { appInvoke } from "../../../foundation/appInvoke";
 import { sessionUndoManager, setPerformanceUndoCueIds } from "../../../foundation/crdt/replicas";
 import type { CueExtension } from "../../cues/cueTypes";
+import type { FollowMode } from "../showTypes";
 import { showActions } from "../../show/showActions";
 import { standbyActions, timerRuntimeActions } from "../../show/sessionActions";
 import { applySessionTransform, getShowState, sessionUserKey, writeSessionState } from "../../show/stores";
@@ -50,9 +51,9 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
   );
 
   const follow = useCallback(
-    (ids: readonly string[]) => {
+    (ids: readonly string[], mode: FollowMode = latest.current.followMode) => {
       const doc = viewer.document;
-      const m = latest.current;
+      const m = { ...latest.current, followMode: mode };
       if (!doc || ids.length === 0 || m.followMode === "manualScrolling") return;
       const byId = new Map(m.cues.map((c) => [c.id, c]));
       const target = byId.get(ids[ids.length - 1]);
@@ -62,8 +63,8 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
       if (!container) return;
       if (m.followMode === "pageByPage") {
         if (viewer.currentPage === target.cuePosition.page) return;
-        const page = pdfjs.getPageDomReference(doc, target.cuePosition.page);
-        if (page) container.scrollTo({ top: page.offsetTop, behavior: "smooth" });
+        const page = pdfjs.pageOffsetInViewer(doc, target.cuePosition.page);
+        if (page) container.scrollTo({ top: page.top, behavior: "smooth" });
         return;
       }
       const yOf = (id: string) => {
@@ -79,13 +80,13 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
     [viewer],
   );
 
-  const applySelection = useCallback(
-    (ids: string[]) => {
-      setPerformanceSelection(ids);
-      follow(ids);
-    },
-    [follow],
-  );
+  // The script follows the selection whenever it changes, whoever changed it (this window, the
+  // widgets window, OSC, a collaborator), and when the follow settings or the mode change.
+  const applySelection = useCallback((ids: string[]) => setPerformanceSelection(ids), []);
+  const selectionKey = model.selection.join(",");
+  useEffect(() => {
+    if (performing && viewer.ready) follow(latest.current.selection);
+  }, [performing, viewer.ready, selectionKey, model.followMode, model.followPosition, follow]);
 
   const actions = useMemo<GoActions>(
     () => ({
@@ -124,8 +125,7 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
     const plan = planGo(goState());
     setLastSkipped(plan.effects.flatMap((e) => (e.kind === "oscSkipped" ? [e.reason] : [])));
     runGoEffects(plan, actions);
-    if (plan.next) follow(plan.nextGroup.includes(plan.next.id) ? [...plan.nextGroup.filter((id) => id !== plan.next!.id), plan.next.id] : [plan.next.id]);
-  }, [goState, actions, follow]);
+  }, [goState, actions]);
   const goOnce = useMemo(() => oncePerFrame(() => runGoRef.current()), []);
   const runGoRef = useRef(runGo);
   runGoRef.current = runGo;
@@ -168,7 +168,7 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
         const ids = selectPrevious(state);
         if (ids) applySelection(ids);
       } else if (key === "ArrowLeft") standbyActions.setCueStandbyState([...state.selection], "ready");
-      else if (key === "g" && !modified && state.selection.length > 0) follow(state.selection);
+      else if (key === "g" && !modified && state.selection.length > 0) follow(state.selection, "alwaysFollow");
       else if (key === "Escape") {
         setPerformanceSelection([]);
         pdfjs.changeAnnotationEditorMode(viewer);
@@ -187,10 +187,6 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
     };
   }, [onKey, viewer.document]);
 
-  // Entering performance mode follows the current selection.
-  useEffect(() => {
-    if (performing && viewer.ready) follow(latest.current.selection);
-  }, [performing, viewer.ready, follow]);
 
   const selectCue = useCallback(
     (cueId: string, additive: boolean) => {

@@ -48,12 +48,11 @@ export function measurePages(doc: Document, zoom: number): PageBox[] {
   const boxes: PageBox[] = [];
   const elements = doc.querySelectorAll<HTMLElement>("#viewer .page");
   elements.forEach((element, i) => {
+    // The drawn page is the element inside its border: its canvases may cover only part of it
+    // (the detail canvas of a zoomed page) or not exist yet.
     const box = element.getBoundingClientRect();
-    const canvas = element.querySelector("canvas");
-    const canvasBox = canvas?.getBoundingClientRect();
-    // Until the canvas exists the content box is the element minus its border.
-    const width = canvasBox && canvasBox.width > 0 ? canvasBox.width : box.width - 2 * PAGE_PADDING;
-    const height = canvasBox && canvasBox.height > 0 ? canvasBox.height : box.height - 2 * PAGE_PADDING;
+    const width = box.width - 2 * PAGE_PADDING;
+    const height = box.height - 2 * PAGE_PADDING;
     const left = box.left - origin.left + PAGE_PADDING;
     const top = box.top - origin.top + PAGE_PADDING;
     boxes.push({

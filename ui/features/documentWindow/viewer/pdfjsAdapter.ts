@@ -101,20 +101,29 @@ export const pdfjs = {
   },
   getPDFYPageOffsetFromViewerY(doc: Document | null, context: ViewerContextValue, viewerY: number, page: number, zoom: number): number | null {
     const clamped = Math.max(1, Math.min(page, pdfjs.getPageCount(context)));
-    const element = pdfjs.getPageDomReference(doc, clamped);
+    const top = pdfjs.pageOffsetInViewer(doc, clamped)?.top;
     const height = pdfjs.contentHeightPoints(doc, clamped, zoom);
-    if (!element || height === null) return null;
-    return height - (viewerY - element.offsetTop - PAGE_PADDING) / zoom / POINT_TO_PIXEL;
+    if (top === undefined || height === null) return null;
+    return height - (viewerY - top - PAGE_PADDING) / zoom / POINT_TO_PIXEL;
   },
   getViewerYFromPDFYPageOffset(doc: Document | null, y: number, page: number, zoom: number): number | null {
-    const element = pdfjs.getPageDomReference(doc, page);
+    const top = pdfjs.pageOffsetInViewer(doc, page)?.top;
     const height = pdfjs.contentHeightPoints(doc, page, zoom);
-    if (!element || height === null) return null;
-    return element.offsetTop + PAGE_PADDING + (height - y) * POINT_TO_PIXEL * zoom;
+    if (top === undefined || height === null) return null;
+    return top + PAGE_PADDING + (height - y) * POINT_TO_PIXEL * zoom;
   },
   getViewerXFromPDFXPageOffset(doc: Document | null, x: number, page: number, zoom: number): number | null {
+    const left = pdfjs.pageOffsetInViewer(doc, page)?.left;
+    return left === undefined ? null : left + PAGE_PADDING + x * POINT_TO_PIXEL * zoom;
+  },
+  // The page element's box in the scrolled content of the viewer container.
+  pageOffsetInViewer(doc: Document | null, page: number): { top: number; left: number } | null {
     const element = pdfjs.getPageDomReference(doc, page);
-    return element ? element.offsetLeft + PAGE_PADDING + x * POINT_TO_PIXEL * zoom : null;
+    const viewer = pdfjs.getViewerDomReference(doc);
+    if (!element || !viewer) return null;
+    const box = element.getBoundingClientRect();
+    const view = viewer.getBoundingClientRect();
+    return { top: box.top - view.top + viewer.scrollTop, left: box.left - view.left + viewer.scrollLeft };
   },
   getPDFPageNumberFromViewerY(doc: Document | null, viewerY: number): number | null {
     const pages = doc?.getElementsByClassName("page");
@@ -131,12 +140,11 @@ export const pdfjs = {
     return { x: clientX - box.left, y: clientY - box.top };
   },
 
-  // The page's drawn height in points, without the padding around its canvas.
+  // The page's drawn height in points: the element inside its border (its canvases may cover
+  // only part of it, as the detail canvas of a zoomed page does).
   contentHeightPoints(doc: Document | null, page: number, zoom: number): number | null {
     const element = pdfjs.getPageDomReference(doc, page);
     if (!element) return null;
-    const canvas = element.querySelector("canvas");
-    const pixels = canvas ? canvas.getBoundingClientRect().height : element.getBoundingClientRect().height - 2 * PAGE_PADDING;
-    return pixels / zoom / POINT_TO_PIXEL;
+    return (element.getBoundingClientRect().height - 2 * PAGE_PADDING) / zoom / POINT_TO_PIXEL;
   },
 };
