@@ -5,6 +5,7 @@ import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
 import { jsLicenses } from "./build/jsLicenses";
+import { pdfViewerFiles } from "./build/pdfViewerFiles";
 
 const ui = fileURLToPath(new URL(".", import.meta.url));
 const pages = resolve(ui, "pages");
@@ -20,13 +21,14 @@ if (!showModel) throw new Error("WF_SHOW_MODEL_DIR must name the folder of the b
 const engine = resolve(showModel, "../../kelm/wasm/web");
 const engineApi = resolve(ui, "../kelm/wasm/kelm_api.cjs");
 
-const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "documentation", "acknowledgements", "update"];
+// The PDF viewer page lies where the document window frames it, under /pdfjs/web/.
+const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "documentation", "acknowledgements", "update", "pdfjs/web/viewer"];
 
 export default defineConfig({
   root: pages,
   base: "/",
   publicDir: resolve(ui, "public"),
-  plugins: [react(), jsLicenses()],
+  plugins: [react(), jsLicenses(), pdfViewerFiles()],
   resolve: { alias: { "@wrenfold/show-model": showModel, "@wrenfold/engine": engine, "@wrenfold/engine-api": engineApi } },
   build: {
     outDir: resolve(ui, "dist"),
@@ -39,7 +41,7 @@ export default defineConfig({
     // The engine's interface is CommonJS; its Node-only load of the module beside it stays out.
     commonjsOptions: { include: [/node_modules/, /kelm_api\.cjs$/], ignore: ["./kelm_wasm_bg.js"] },
     rollupOptions: {
-      input: Object.fromEntries(entries.map((name) => [name, resolve(pages, `${name}.html`)])),
+      input: Object.fromEntries(entries.map((name) => [name.split("/").pop()!, resolve(pages, `${name}.html`)])),
       output: {
         // The libraries and the shared page layer each in one module every page loads; the PDF
         // object library (loaded on first use by the pages that rewrite PDFs) in its own.

@@ -149,7 +149,10 @@ try {
     const warnings = [];
     page.on("console", (m) => m.type() === "warning" && warnings.push(m.text()));
     const wasm = page.waitForResponse((r) => r.url().includes("/src_wasm_bg-") && r.url().endsWith(".wasm"), { timeout: 15000 });
-    await page.getByText("The document window is not part of this build yet.").waitFor({ timeout: 15000 });
+    // Outside the shell the window has no show PDF: it shows the sample script.
+    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
+    const sample = await page.frameLocator("#iframe").locator(".textLayer").first().textContent({ timeout: 15000 });
+    check(/ROMEO AND JULIET/.test(sample ?? ""), `the document window shows the sample script outside the shell (${(sample ?? "").slice(0, 40)})`);
     check((await wasm).headers()["content-type"] === "application/wasm", "the module is served as application/wasm");
     check(!warnings.some((w) => w.includes("compiling it from its bytes")), `the module compiled while streaming (${warnings.join(" | ")})`);
     check(problems.length === 0, `no errors on the document window's page (${problems.join(" | ")})`);
@@ -157,7 +160,7 @@ try {
   }
   {
     const { page, problems } = await open("/wrenfold.html");
-    await page.getByTestId("show-category-count").waitFor({ timeout: 15000 });
+    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.categoryCount !== undefined, null, { timeout: 15000 });
     const loaded = await page.evaluate(() => {
       try {
         const fetched = performance.getEntriesByType("resource").filter((e) => /\/kelm_wasm_bg-[^/]*\.wasm$/.test(e.name));
@@ -179,7 +182,8 @@ try {
     check(loaded.ok && loaded.imported?.pending === false, `the page's engine imports the native snapshot (${loaded.error ?? JSON.stringify(loaded.imported)})`);
     check(loaded.ok && isDeepStrictEqual(loaded.value, nativeValue) && isDeepStrictEqual(nativeValue, show),
       `the page's engine holds the native snapshot's deep value (${JSON.stringify(loaded.value)})`);
-    check((await page.getByTestId("show-category-count").innerText()) === "4", "outside the shell the show has the default cue categories");
+    const categories = await page.locator("[data-testid=viewer-state]").getAttribute("data-category-count");
+    check(categories === "4", `outside the shell the show has the default cue categories (${categories})`);
     check(problems.length === 0, `no errors loading the engine module (${problems.join(" | ")})`);
   }
   {

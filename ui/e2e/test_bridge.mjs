@@ -55,6 +55,8 @@ export async function openBridgedPage(browser, bridge, label, path, viewport = {
   const problems = [];
   page.on("pageerror", (e) => problems.push(String(e)));
   await page.addInitScript(({ label, url }) => {
+    // Frames of the page (the PDF viewer) are not windows of the shell.
+    if (window !== window.top) return;
     window.__wrenfoldWindow = { label, platform: "linux" };
     const socket = new WebSocket(url);
     const queued = [];

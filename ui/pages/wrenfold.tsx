@@ -2,7 +2,7 @@ import { mountPage } from "../foundation/AppRoot";
 import { currentPlatform } from "../foundation/platform";
 import { DocumentWindowMenuKeyboardShortcutsHandler } from "../foundation/ShortcutHandlers";
 import { SrcCommonModuleGate } from "../foundation/SrcCommonModuleGate";
-import { ShowStatusPage } from "../features/show/ShowStatusPage";
+import { DocumentLoading, PdfViewMain } from "../features/documentWindow/PdfViewMain";
 import { ShowWindowRoot } from "../features/show/ShowWindowRoot";
 import { userSettingsActions } from "../features/show/userSettingsActions";
 import { DocumentWindowStateTracker } from "../features/windowState/DocumentWindowStateTracker";
@@ -12,8 +12,8 @@ import { DocumentWindowStateTracker } from "../features/windowState/DocumentWind
 mountPage(() => (
   <>
     <SrcCommonModuleGate>
-      <ShowWindowRoot loading={<div data-testid="crdt-loading">Loading the show...</div>}>
-        <ShowStatusPage kind="document window" title="Wrenfold" />
+      <ShowWindowRoot loading={<DocumentLoading />}>
+        <PdfViewMain />
         <DocumentWindowStateTracker windowType="Pdf" storeInShow={userSettingsActions.setDocumentWindowState} />
       </ShowWindowRoot>
     </SrcCommonModuleGate>

@@ -68,6 +68,7 @@ struct DesktopShell::Impl {
   WebKitWebContext* context = nullptr;
   std::map<std::string, std::unique_ptr<NativeWindow>> windows;
   int exit_code = 0;
+  bool system_dark = false;
 
   Impl(DesktopShell* o, const AssetTable& a, DesktopShellOptions opts)
       : owner(o), assets(a), options(std::move(opts)) {}
@@ -214,6 +215,45 @@ struct DesktopShell::Impl {
     if (resized) notify(WindowEventKind::Resized, "resized");
     if (moved) notify(WindowEventKind::Moved, "moved");
     return FALSE;
+  }
+
+  // The desktop's light or dark preference: GTK's dark-variant setting, or a theme whose name
+  // says it is dark.
+  static bool system_prefers_dark() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return false;
+    gboolean prefer_dark = FALSE;
+    gchar* theme_name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
+                 &theme_name, nullptr);
+    bool dark = prefer_dark || (theme_name && g_strrstr(theme_name, "-dark") != nullptr) ||
+                (theme_name && g_strrstr(theme_name, ":dark") != nullptr);
+    g_free(theme_name);
+    return dark;
+  }
+
+  // Tells every page when the desktop switches between light and dark, so that pages following
+  // the system theme (and the script PDF following the app theme) switch with it.
+  static void on_system_theme(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    bool dark = system_prefers_dark();
+    if (dark == self->system_dark) return;
+    self->system_dark = dark;
+    for (auto& [label, window] : self->windows) {
+      if (window->closing) continue;
+      self->run_in_page(*window, bridge_event_message("wrenfold://window/theme-changed",
+                                                      boost::json::string(dark ? "dark" : "light"),
+                                                      label));
+    }
+  }
+
+  void watch_system_theme() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return;
+    system_dark = system_prefers_dark();
+    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme",
+                     G_CALLBACK(on_system_theme), this);
+    g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_system_theme), this);
   }
 
   static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
@@ -481,9 +521,12 @@ DesktopShell::DesktopShell(const AssetTable& assets, DesktopShellOptions options
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(impl_->context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
+  impl_->watch_system_theme();
 }
 
 DesktopShell::~DesktopShell() {
+  if (GtkSettings* settings = gtk_settings_get_default())
+    g_signal_handlers_disconnect_by_data(settings, impl_.get());
   for (auto& [_, window] : impl_->windows) {
     window->closing = true;
     if (window->window) gtk_widget_destroy(window->window);

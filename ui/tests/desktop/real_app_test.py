@@ -9,19 +9,21 @@ the missing one; its ground is the dark theme's; a click on the missing one show
 native "File not found" box; "Delete File" on the folder is confirmed in the page, refused by the
 core, and the refusal shows in the welcome window and not in the other open window; "Open File"
 reaches the core, which shows its open dialog; choosing a show opens its script window and
-closes the welcome window; the pages' warnings reach the core's log. The screenshot of the
-welcome window is kept where the third argument says.
+closes the welcome window, and the script window shows the show's script with its cues. The
+screenshots of the welcome window and of the script window are kept beside the fourth argument.
 
 The program is started the way a stage manager starts it, by `scripts/run`, told that the tree
 is set up and built already (WF_RUN_NO_BUILD) and which build folder holds the program.
 
     real_app_test.py SCRIPTS_RUN BUILD_FOLDER SHOW_FILE SCREENSHOT
 """
-import glob, json, os, re, shutil, subprocess, sys, tempfile, time
+import json, os, re, shutil, subprocess, sys, tempfile, time
 
 import pyatspi
 
 RUN, BUILD_FOLDER, SHOW, SCREENSHOT = sys.argv[1:5]
+# The document window's screenshot, beside the welcome window's.
+DOCUMENT_SCREENSHOT = re.sub(r"(\.png)?$", "_document.png", SCREENSHOT, count=1)
 FAILURES, PASSED = [], []
 
 
@@ -141,9 +143,6 @@ def main():
             app.wait(10)
         except subprocess.TimeoutExpired:
             app.kill()
-    log = "".join(open(p, errors="replace").read() for p in glob.glob(f"{root}/state/**/*.log*", recursive=True))
-    check("frontend: The document window is not part of this build yet." in log,
-          "the page's warning reached the core's log")
     shutil.rmtree(root, ignore_errors=True)
     print(f"{len(PASSED)} passed, {len(FAILURES)} failed")
     return 1 if FAILURES else 0
@@ -227,18 +226,19 @@ def drive(hamlet, tempest, lear):
 
     wait_for("the script window", script_window)
     wait_for("the welcome window to close", lambda: "Wrenfold" not in frames())
-    # The title comes from the core before the page has loaded its show-model module and said
-    # what it is, so the wait is for the page's own sentence. Compiling that module is the
-    # page's slowest step on a busy machine, hence the longer wait; the window is looked up
-    # afresh each time, as its tree is rebuilt while the page loads.
-    pending = "The document window is not part of this build yet."
-
+    # The title comes from the core before the page has loaded its show-model module and drawn
+    # the script, so the wait is for the script's own words and a cue beside them. Compiling that
+    # module is the page's slowest step on a busy machine, hence the longer wait; the window is
+    # looked up afresh each time, as its tree is rebuilt while the page loads.
     def script_page():
         text = page_text(script_window())
-        return text if pending in text else None
+        return text if "Act one, scene one" in text and "LX-1" in text else None
 
-    shown = wait_for("the script window's page", script_page, timeout=120)
-    check("Hamlet" in shown, "the script window's page is served")
+    shown = wait_for("the script's first page with its cues", script_page, timeout=120)
+    time.sleep(1.5)  # the arrows follow the bodies by a frame or two
+    subprocess.run(["xdotool", "search", "--name", "^Hamlet", "windowraise"], check=False)
+    subprocess.run(["import", "-window", "root", DOCUMENT_SCREENSHOT], check=True)
+    check("Hamlet" in shown, "the script window shows the show's script and its cues")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,227 @@
+// The document window's speed in headless Chromium, bridged into the real core, in one browser
+// run: open to first rendered page of a show with many cues on a long script against pdfjs-dist's
+// viewer page alone on the same PDF; scroll frame time p95 with the cues against the same PDF
+// without any; the arrow layer's redraw; and Go to the OSC datagram at a UDP socket.
+//
+//   node document_window_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
+//        [--pages 300] [--cues 2000] [--go-cues 500] [--gos 100] [--runs 3] [--frames 400]
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { createSocket } from "node:dgram";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { parseArgs } from "node:util";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const ui = join(here, "..", "..", "ui");
+const require = createRequire(join(ui, "package.json"));
+const { chromium } = require("playwright-core");
+const { PDFDocument, StandardFonts } = require("pdf-lib");
+const { openBridgedPage, startBridge } = await import(join(ui, "e2e", "test_bridge.mjs"));
+
+const { values: opt } = parseArgs({
+  options: {
+    bridge: { type: "string" },
+    wrenfold: { type: "string" },
+    template: { type: "string" },
+    pages: { type: "string", default: "300" },
+    cues: { type: "string", default: "2000" },
+    "go-cues": { type: "string", default: "500" },
+    gos: { type: "string", default: "100" },
+    runs: { type: "string", default: "3" },
+    frames: { type: "string", default: "400" },
+  },
+});
+const FRAMES = Number(opt.frames);
+const PAGES = Number(opt.pages), CUES = Number(opt.cues), GO_CUES = Number(opt["go-cues"]), GOS = Number(opt.gos), RUNS = Number(opt.runs);
+const root = mkdtempSync(join(tmpdir(), "wrenfold-bench-document-"));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const quantile = (values, q) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+};
+const median = (values) => quantile(values, 0.5);
+
+async function scriptPdf() {
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont(StandardFonts.TimesRoman);
+  for (let p = 1; p <= PAGES; p += 1) {
+    const page = pdf.addPage([595.28, 841.89]);
+    for (let line = 0; line < 40; line += 1)
+      page.drawText(`Page ${p}, line ${line + 1}: the quick brown fox jumps over the lazy dog.`, { x: 72, y: 780 - line * 17, size: 11, font });
+  }
+  return Buffer.from(await pdf.save());
+}
+
+const template = JSON.parse(readFileSync(opt.template, "utf8"));
+const LX = "00000000-0000-4000-8000-000000000101";
+const DESTINATION = "00000000-0000-4000-8000-000000000002";
+const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
+
+function showFile(pdf, count, pages, oscPort) {
+  const s = structuredClone(template);
+  const file = s.showFile;
+  const perPage = Math.ceil(count / pages);
+  file.cues = Array.from({ length: count }, (_, i) => {
+    const page = Math.floor(i / perPage) + 1;
+    const slot = i % perPage;
+    return {
+      id: uuid(i + 1),
+      cueNumber: String(i + 1),
+      cueCategory: LX,
+      cueNotes: null,
+      cueDescription: "",
+      cuePosition: { x: 20, y: 780 - slot * (700 / perPage), page },
+      cueDestination: { pagePosition: { x: 80 + slot * 20, y: 780 - slot * 17, page }, highlightPosition: null },
+      cueDestinationShape: "none",
+      cueDestinationStrikethrough: false,
+      cueExtensions: oscPort ? [{ osc: { sendString: `/bench/go ${i + 1}`, networkDestinationId: DESTINATION } }] : [],
+      ignoredWarningTypes: [],
+    };
+  });
+  file.settings.networkDestinations = [{ id: DESTINATION, name: "Bench", ipAddress: "127.0.0.1", port: oscPort ?? 9 }];
+  const settings = structuredClone(Object.values(file.userSettingsByUsername)[0]);
+  settings.viewSettings.cueCategoryVisibility = {};
+  settings.viewSettings.zoomLevel = 1;
+  settings.viewSettings.showViewMode = "editMode";
+  settings.performanceCueFollowMode = "manualScrolling";
+  file.userSettingsByUsername = { __default__: settings };
+  file.defaultUsername = null;
+  s.pdf = pdf.toString("base64");
+  return JSON.stringify(s);
+}
+
+const pdf = await scriptPdf();
+writeFileSync(join(root, "script.pdf"), pdf);
+const osc = createSocket("udp4");
+await new Promise((r) => osc.bind(0, "127.0.0.1", r));
+const oscPort = osc.address().port;
+const shows = {
+  cues: join(root, "Cues.wfx"),
+  bare: join(root, "Bare.wfx"),
+  go: join(root, "Go.wfx"),
+};
+writeFileSync(shows.cues, showFile(pdf, CUES, PAGES, null));
+writeFileSync(shows.bare, showFile(pdf, 0, PAGES, null));
+writeFileSync(shows.go, showFile(pdf, GO_CUES, Math.min(PAGES, Math.ceil(GO_CUES / 8)), oscPort));
+
+const bridge = await startBridge(opt.bridge, {
+  core: opt.wrenfold,
+  seconds: 1800,
+  serve: { "/bench/": root },
+  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
+});
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const opened = new Set();
+let callId = 800000;
+async function openShow(path) {
+  const id = ++callId;
+  bridge.toCore({ window: "Welcome", command: "new_window_with_file", args: { file: path }, id });
+  const result = await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core opens ${path}`, 60000);
+  if (!result.ok) throw new Error(`the core did not open ${path}: ${JSON.stringify(result.error)}`);
+  const created = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && /-Pdf$/.test(r.label) && !opened.has(r.label), "a document window", 60000);
+  opened.add(created.label);
+  return created.label;
+}
+const viewport = { width: 1400, height: 900 };
+const ready = (page) => page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 120000 });
+
+const figures = {};
+try {
+  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  const cuesLabel = await openShow(shows.cues);
+  const bareLabel = await openShow(shows.bare);
+  const goLabel = await openShow(shows.go);
+
+  // Open to first rendered page: the document window with its cues, and the viewer page alone.
+  const windowTimes = [], viewerTimes = [];
+  for (let run = 0; run < RUNS; run += 1) {
+    const start = Date.now();
+    const { page } = await openBridgedPage(browser, bridge, cuesLabel, "/wrenfold.html", viewport);
+    await ready(page);
+    windowTimes.push(Date.now() - start);
+    await page.close();
+    const bare = await browser.newPage({ viewport });
+    const begin = Date.now();
+    await bare.goto(`${bridge.base}/pdfjs/web/viewer.html?file=/bench/script.pdf`);
+    await bare.waitForFunction(() => new Promise((resolve) => {
+      const app = window.PDFViewerApplication;
+      if (!app) return resolve(false);
+      if (document.querySelector(".page canvas")) return resolve(true);
+      app.eventBus.on("pagerendered", () => resolve(true));
+    }), null, { timeout: 120000 });
+    viewerTimes.push(Date.now() - begin);
+    await bare.close();
+  }
+  figures.openWindowMs = median(windowTimes);
+  figures.openViewerMs = median(viewerTimes);
+  figures.openRatio = figures.openWindowMs / figures.openViewerMs;
+
+  // Scrolling: frame times while the script scrolls steadily, with the cues and without.
+  async function scrollFrames(label) {
+    const { page } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", viewport);
+    await ready(page);
+    await sleep(1000);
+    const frames = await page.evaluate((total) => new Promise((resolve) => {
+      const frame = document.getElementById("iframe");
+      const container = frame.contentDocument.getElementById("viewerContainer");
+      const times = [];
+      let last = performance.now();
+      let count = 0;
+      const step = () => {
+        const now = performance.now();
+        times.push(now - last);
+        last = now;
+        container.scrollTop += 60;
+        if (++count < total) requestAnimationFrame(step);
+        else resolve(times.slice(5));
+      };
+      requestAnimationFrame(step);
+    }), FRAMES);
+    // The arrow layer's redraws during the scroll and after a zoom.
+    const redraws = await page.evaluate(() => performance.getEntriesByName("cue-arrow-redraw").map((e) => e.duration));
+    await page.close();
+    return { p95: quantile(frames, 0.95), redraws };
+  }
+  const withCues = await scrollFrames(cuesLabel);
+  const without = await scrollFrames(bareLabel);
+  figures.scrollP95WithCuesMs = withCues.p95;
+  figures.scrollP95WithoutMs = without.p95;
+  figures.scrollRatio = withCues.p95 / without.p95;
+  figures.arrowRedrawMedianMs = withCues.redraws.length ? median(withCues.redraws) : null;
+  figures.arrowRedrawP95Ms = withCues.redraws.length ? quantile(withCues.redraws, 0.95) : null;
+
+  // Go to the datagram: each Go a key press, timed until its message arrives at the socket.
+  const { page } = await openBridgedPage(browser, bridge, goLabel, "/wrenfold.html", viewport);
+  await ready(page);
+  await page.getByRole("switch", { name: "Performance mode" }).check();
+  await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
+  const arrivals = new Map();
+  osc.on("message", (message) => {
+    const text = message.toString("latin1");
+    arrivals.set(text.slice(0, text.indexOf("\0")), Date.now());
+  });
+  const latencies = [];
+  for (let i = 0; i < Math.min(GOS, GO_CUES); i += 1) {
+    arrivals.clear();
+    const sent = Date.now();
+    await page.keyboard.press(" ");
+    const end = Date.now() + 2000;
+    while (arrivals.size === 0 && Date.now() < end) await sleep(0.2);
+    if (arrivals.size > 0) latencies.push([...arrivals.values()][0] - sent);
+    await sleep(40);
+  }
+  await page.close();
+  figures.goSamples = latencies.length;
+  figures.goP50Ms = latencies.length ? quantile(latencies, 0.5) : null;
+  figures.goP99Ms = latencies.length ? quantile(latencies, 0.99) : null;
+  console.log(JSON.stringify({ pages: PAGES, cues: CUES, goCues: GO_CUES, runs: RUNS, ...figures }, null, 1));
+} finally {
+  await browser.close();
+  await bridge.close();
+  osc.close();
+  rmSync(root, { recursive: true, force: true });
+}
+// A benchmark that could not take its figures fails; the targets themselves are read, not enforced.
+process.exit(figures.goSamples > 0 && figures.openRatio > 0 ? 0 : 1);

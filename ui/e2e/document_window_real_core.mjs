@@ -1,0 +1,361 @@
+// The document window in headless Chromium, its bridge carried into the real core
+// (`wrenfold --headless`), one browser and one core for every case:
+// - a real show on a ten-page PDF made with pdf-lib, with known words at known places: cue bodies
+//   are mounted in their page's virtual cue page only within 6 pages of the current page, none of
+//   a hidden category; bodies and destination labels lie where the stored points say (within
+//   1 px) at zoom 1 and 2; each arrow's trunk is at the x its cue id gives;
+// - a show without a PDF shows the sample script and no error; a corrupt PDF gives the corrupted
+//   message and the window stays usable;
+// - performance mode: Space fires the next cue's OSC message to a real oscdump on 127.0.0.1
+//   once however often the key repeats, marks it complete and selects the next cue; Back undoes;
+//   an OSC extension with a missing destination sends nothing.
+//
+//   node e2e/document_window_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { createSocket } from "node:dgram";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { check, finishChecks } from "./checks.mjs";
+import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+
+const require = createRequire(import.meta.url);
+const { PDFDocument, StandardFonts } = require("pdf-lib");
+const [server, wrenfold, templateShow, outDir] = process.argv.slice(2);
+const root = mkdtempSync(join(tmpdir(), "wrenfold-document-"));
+mkdirSync(outDir, { recursive: true });
+const F = 1123 / 842;
+const PAGES = 10;
+const A4 = [595.28, 841.89];
+
+// Known words at known places: on page p the word "Cue" + p at x 100, y 700 - 10p.
+const wordAt = (p) => ({ x: 100, y: 700 - 10 * p, page: p });
+async function scriptPdf() {
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont(StandardFonts.Helvetica);
+  for (let p = 1; p <= PAGES; p += 1) {
+    const page = pdf.addPage(A4);
+    const at = wordAt(p);
+    page.drawText(`Cue${p}`, { x: at.x, y: at.y, size: 14, font });
+    page.drawText(`Page ${p} of the test script.`, { x: 72, y: 780, size: 12, font });
+  }
+  return Buffer.from(await pdf.save());
+}
+
+// A free UDP port for oscdump.
+async function freePort() {
+  const socket = createSocket("udp4");
+  await new Promise((r) => socket.bind(0, "127.0.0.1", r));
+  const { port } = socket.address();
+  await new Promise((r) => socket.close(r));
+  return port;
+}
+
+const template = JSON.parse(readFileSync(templateShow, "utf8"));
+const LX = "00000000-0000-4000-8000-000000000101";
+const SX = "00000000-0000-4000-8000-000000000102";
+const HIDDEN = "00000000-0000-4000-8000-0000000001ff";
+const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
+const oscPort = await freePort();
+const DESTINATION = "00000000-0000-4000-8000-000000000002";
+
+function cue(n, page, category, extra = {}) {
+  return {
+    id: uuid(n),
+    cueNumber: String(n),
+    cueCategory: category,
+    cueNotes: null,
+    cueDescription: "",
+    cuePosition: { x: 20, y: 640 - 45 * n, page },
+    cueDestination: { pagePosition: wordAt(page), highlightPosition: null },
+    cueDestinationShape: "none",
+    cueDestinationStrikethrough: false,
+    cueExtensions: [],
+    ignoredWarningTypes: [],
+    ...extra,
+  };
+}
+const osc = (text, destination = DESTINATION) => ({ osc: { sendString: text, networkDestinationId: destination } });
+const cues = [
+  cue(1, 1, LX, { cueExtensions: [osc("/wrenfold/go 1")] }),
+  cue(2, 1, SX, { cueExtensions: [osc("/wrenfold/missing", "00000000-0000-4000-8000-00000000dead"), osc("/wrenfold/go 2")] }),
+  cue(3, 3, LX),
+  cue(4, 7, SX),
+  cue(5, 8, LX),
+  cue(6, 10, LX),
+  cue(7, 2, HIDDEN),
+];
+
+function show(pdf) {
+  const s = structuredClone(template);
+  const file = s.showFile;
+  file.cues = cues;
+  file.cueCategories.push({ ...file.cueCategories[0], id: HIDDEN, fullName: "Hidden", shortHand: "HD", color: "#00aa00" });
+  file.settings.networkDestinations = [{ id: DESTINATION, name: "Test", ipAddress: "127.0.0.1", port: oscPort }];
+  file.settings.cueScale = 1;
+  file.settings.cueDestinationScale = 1;
+  const settings = structuredClone(Object.values(file.userSettingsByUsername)[0]);
+  settings.viewSettings.cueCategoryVisibility = { [HIDDEN]: "hidden" };
+  settings.viewSettings.zoomLevel = 1;
+  settings.viewSettings.showViewMode = "editMode";
+  settings.performanceCueFollowMode = "alwaysFollow";
+  // Halfway between 50 px below the top of the view and 50 px above its bottom.
+  settings.performanceCueJumpPosition = 0.5;
+  file.userSettingsByUsername = { __default__: settings };
+  file.defaultUsername = null;
+  s.pdf = pdf === null ? "" : pdf.toString("base64");
+  return JSON.stringify(s);
+}
+const showPath = join(root, "Script.wfx");
+writeFileSync(showPath, show(await scriptPdf()));
+const noPdfPath = join(root, "No PDF.wfx");
+writeFileSync(noPdfPath, show(null));
+const corruptPath = join(root, "Corrupt.wfx");
+writeFileSync(corruptPath, show(Buffer.from("%PDF-1.7\n1 0 obj << /Type /Catalog >> endobj\ntrailer garbage")));
+
+const oscdump = spawn("oscdump", ["-L", String(oscPort)], { stdio: ["ignore", "pipe", "inherit"] });
+const datagrams = [];
+oscdump.stdout.on("data", (chunk) => datagrams.push(...String(chunk).split("\n").filter((l) => l.trim() !== "")));
+
+const bridge = await startBridge(server, {
+  core: wrenfold,
+  seconds: 300,
+  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
+});
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+let callId = 900000;
+async function openShow(path) {
+  const id = ++callId;
+  bridge.toCore({ window: "Welcome", command: "new_window_with_file", args: { file: path }, id });
+  const result = await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core opens ${path}`);
+  check(result.ok, `the core opens ${path} (${JSON.stringify(result.error ?? null)})`);
+  const created = await bridge.coreSays(
+    (r) => r.kind === "window" && r.op === "create" && /^Document:\d+-Pdf$/.test(r.label) && !opened.has(r.label),
+    "a document window",
+  );
+  opened.add(created.label);
+  return created.label;
+}
+const opened = new Set();
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const frameOf = (page) => page.frameLocator("#iframe");
+
+// Geometry read in the frame: each body's box and each label's anchor against its page canvas.
+function readGeometry(page) {
+  return page.evaluate(() => {
+    const doc = document.getElementById("iframe").contentDocument;
+    const rect = (e) => e.getBoundingClientRect();
+    const pages = [...doc.querySelectorAll("#viewer .page")].map((p) => {
+      // The drawn page: the element inside its 9 px border (a zoomed page's detail canvas covers
+      // only part of it).
+      const r = rect(p);
+      return { page: Number(p.dataset.pageNumber), left: r.left + 9, top: r.top + 9, width: r.width - 18, height: r.height - 18 };
+    });
+    const virtualPages = Object.fromEntries([...doc.querySelectorAll("[id^=VirtualCuePage]")].filter((e) => /^VirtualCuePage\d+$/.test(e.id)).map((e) => [e.id, { left: rect(e).left, top: rect(e).top }]));
+    const bodies = [...doc.querySelectorAll("[id^=CueBody]")].map((b) => ({
+      id: b.id.slice("CueBody".length),
+      virtualPage: b.closest("[id^=VirtualCuePage]")?.id.replace("CueLayer", "") ?? null,
+      shape: (() => {
+        const r = rect(b.querySelector("[data-cue-shape-id]"));
+        return { left: r.left, top: r.top, height: r.height };
+      })(),
+    }));
+    const labels = [...doc.querySelectorAll("[id^=CueDestination]")].map((l) => ({ id: l.id.slice("CueDestination".length), left: rect(l).left, top: rect(l).top }));
+    const container = doc.getElementById("customDocumentContainer");
+    const origin = rect(container);
+    const arrows = [...doc.querySelectorAll("#cue-arrow-layer path")].map((p) => ({ id: p.dataset.cueId, d: p.getAttribute("d"), state: p.dataset.arrowState, width: getComputedStyle(p).strokeWidth }));
+    const style = getComputedStyle(container);
+    return {
+      pages,
+      virtualPages,
+      bodies,
+      labels,
+      arrows,
+      origin: { left: origin.left, top: origin.top },
+      cueScale: style.getPropertyValue("--cue-scale").trim(),
+      inverse: style.getPropertyValue("--cue-inverse-scale").trim(),
+    };
+  });
+}
+
+const trunkFraction = (id) => 0.9 + (([...id].reduce((s, c) => s + c.charCodeAt(0), 0) * 7) % 10) / 100;
+
+async function checkGeometry(page, zoom) {
+  const g = await readGeometry(page);
+  check(g.cueScale === String(zoom), `"--cue-scale" is ${zoom} (${g.cueScale})`);
+  check(Number(g.inverse) === 1 / zoom, `"--cue-inverse-scale" is ${1 / zoom} (${g.inverse})`);
+  const pageBox = (n) => g.pages.find((p) => p.page === n);
+  let worst = 0;
+  for (const body of g.bodies) {
+    const c = cues.find((x) => x.id === body.id);
+    const box = pageBox(c.cuePosition.page);
+    const vp = g.virtualPages[`VirtualCuePage${c.cuePosition.page}`];
+    const H = box.height / zoom / F;
+    // The body's outer box starts at x·F; its visible shape 3 px (its margin) further right.
+    const expectedLeft = vp.left + (c.cuePosition.x * F + 3) * zoom;
+    const expectedCentre = vp.top + (H - c.cuePosition.y) * F * zoom;
+    worst = Math.max(worst, Math.abs(body.shape.left - expectedLeft), Math.abs(body.shape.top + body.shape.height / 2 - expectedCentre));
+  }
+  check(g.bodies.length > 0 && worst <= 1, `every cue body lies at its stored point at zoom ${zoom} (worst ${worst.toFixed(2)} px over ${g.bodies.length})`);
+  let worstLabel = 0;
+  for (const label of g.labels) {
+    const c = cues.find((x) => x.id === label.id);
+    const at = c.cueDestination.pagePosition;
+    const box = pageBox(at.page);
+    const H = box.height / zoom / F;
+    worstLabel = Math.max(worstLabel, Math.abs(label.left - (box.left + at.x * F * zoom)), Math.abs(label.top - (box.top + (H - at.y) * F * zoom)));
+  }
+  check(g.labels.length > 0 && worstLabel <= 1, `every destination label lies at its point at zoom ${zoom} (worst ${worstLabel.toFixed(2)} px over ${g.labels.length})`);
+  let worstTrunk = 0;
+  for (const arrow of g.arrows.filter((a) => a.state === "drawn")) {
+    const c = cues.find((x) => x.id === arrow.id);
+    const box = pageBox(c.cueDestination.pagePosition.page);
+    const trunk = Number(arrow.d.split(" ")[4]);
+    worstTrunk = Math.max(worstTrunk, Math.abs(trunk + g.origin.left - (box.left + box.width * trunkFraction(c.id))));
+  }
+  check(g.arrows.some((a) => a.state === "drawn") && worstTrunk <= 1, `arrow trunks lie at the x their ids give at zoom ${zoom} (worst ${worstTrunk.toFixed(2)} px)`);
+  const width = g.arrows.find((a) => a.state === "drawn")?.width;
+  check(width === `${2 * zoom}px`, `arrows are ${2 * zoom} px wide at zoom ${zoom} (${width})`);
+  return g;
+}
+
+async function waitReady(page) {
+  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
+  await sleep(500);
+}
+async function setZoom(page, zoom) {
+  await page.evaluate((z) => (document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.currentScale = z), zoom);
+  await page.waitForFunction((z) => Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom) === z, zoom, { timeout: 10000 });
+  await sleep(800);
+}
+
+try {
+  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  const label = await openShow(showPath);
+  const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 900 });
+  await waitReady(page);
+  await page.screenshot({ path: join(outDir, "document_window.png") });
+
+  // Mounted cues: page 1 is current, so cues on pages 1 to 7 are in their virtual pages.
+  const mounted = await page.evaluate(() => {
+    const doc = document.getElementById("iframe").contentDocument;
+    return [...doc.querySelectorAll("[id^=CueBody]")].map((b) => [b.id, b.closest("[id^=VirtualCuePageCueLayer]")?.id ?? null]);
+  });
+  const expected = cues.filter((c) => c.cueCategory !== HIDDEN && c.cuePosition.page <= 7).map((c) => [`CueBody${c.id}`, `VirtualCuePageCueLayer${c.cuePosition.page}`]);
+  check(JSON.stringify(mounted.sort()) === JSON.stringify(expected.sort()), `bodies within 6 pages of page 1 in their pages' layers, none hidden (${JSON.stringify(mounted)})`);
+
+  await checkGeometry(page, 1);
+  await setZoom(page, 2);
+  await checkGeometry(page, 2);
+  await setZoom(page, 1);
+
+  // Scrolling to page 10 mounts the cues of pages 4 to 10 only.
+  await page.evaluate(() => (document.getElementById("iframe").contentWindow.PDFViewerApplication.page = 10));
+  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]").dataset.page === "10", null, { timeout: 10000 });
+  await sleep(500);
+  const far = await page.evaluate(() => [...document.getElementById("iframe").contentDocument.querySelectorAll("[id^=CueBody]")].map((b) => b.id));
+  const near = cues.filter((c) => c.cueCategory !== HIDDEN && c.cuePosition.page >= 4).map((c) => `CueBody${c.id}`);
+  check(JSON.stringify(far.sort()) === JSON.stringify(near.sort()), `at page 10 only the cues of pages 4 to 10 are mounted (${far})`);
+  await page.evaluate(() => (document.getElementById("iframe").contentWindow.PDFViewerApplication.page = 1));
+  await sleep(500);
+
+  // Performance mode: Space held down fires cue 1's OSC message once.
+  await page.getByRole("switch", { name: "Performance mode" }).check();
+  await page.locator("body").click({ position: { x: 5, y: 5 } });
+  await page.keyboard.down(" ");
+  for (let i = 0; i < 5; i += 1) await page.keyboard.down(" ");
+  await page.keyboard.up(" ");
+  await sleep(1500);
+  const first = datagrams.filter((l) => l.includes("/wrenfold/go"));
+  check(first.length === 1 && first[0].endsWith("/wrenfold/go i 1"), `one Go sends one datagram to oscdump (${JSON.stringify(datagrams)})`);
+  const dimmed = await page.evaluate((id) => {
+    const shape = document.getElementById("iframe").contentDocument.querySelector(`[data-cue-shape-id="${id}"]`);
+    return getComputedStyle(shape).backgroundColor;
+  }, uuid(1));
+  check(dimmed !== "rgb(245, 179, 66)", `the fired cue is drawn complete (${dimmed})`);
+  const selectedBorder = await page.evaluate((id) => getComputedStyle(document.getElementById("iframe").contentDocument.querySelector(`[data-cue-shape-id="${id}"]`)).borderTopColor, uuid(2));
+  check(selectedBorder === "rgb(102, 187, 106)", `the next cue is selected (${selectedBorder})`);
+
+  // The Go reached the core's session document at once: standby states and the selection.
+  const sessionId = ++callId;
+  bridge.toCore({ window: label, command: "get_crdt_root_state_command", args: { docKind: "session" }, id: sessionId });
+  const session = (await bridge.coreSays((r) => r.kind === "result" && r.id === sessionId, "the core's session")).value ?? {};
+  check(session.cueStandbyStates?.[uuid(1)] === "complete", `the core's session has the fired cue complete (${JSON.stringify(session.cueStandbyStates)})`);
+  check(JSON.stringify(session.selectedCuesPerformanceByUsername?.__default__) === JSON.stringify([uuid(2)]),
+    `the core's session has the next cue selected (${JSON.stringify(session.selectedCuesPerformanceByUsername)})`);
+
+  // Go on cue 2: its missing destination sends nothing, its valid one sends.
+  await page.keyboard.press(" ");
+  await sleep(1500);
+  check(!datagrams.some((l) => l.includes("/wrenfold/missing")), "an extension without its destination sends nothing");
+  check(datagrams.some((l) => l.includes("/wrenfold/go i 2")), `the cue's other extension still fires (${JSON.stringify(datagrams)})`);
+  const skipped = await page.locator("[data-testid=osc-skipped]").textContent();
+  check(skipped === "No network destination selected", `the missing destination's reason (${skipped})`);
+
+  // Back makes cue 2 selected and ready again.
+  await page.keyboard.press("b");
+  await sleep(400);
+  const back = await page.evaluate((id) => getComputedStyle(document.getElementById("iframe").contentDocument.querySelector(`[data-cue-shape-id="${id}"]`)).borderTopColor, uuid(2));
+  check(back === "rgb(102, 187, 106)", `Back selects the cue of the undone Go again (${back})`);
+  await page.screenshot({ path: join(outDir, "document_window_performance.png") });
+
+  // Following: from cue 2 (page 1) Down selects cue 3 (page 3), in each follow mode.
+  const where = () => page.evaluate((id) => {
+    const doc = document.getElementById("iframe").contentDocument;
+    const view = doc.getElementById("viewerContainer").getBoundingClientRect();
+    const shape = doc.querySelector(`[data-cue-shape-id="${id}"]`)?.getBoundingClientRect();
+    return {
+      scrollTop: doc.getElementById("viewerContainer").scrollTop,
+      viewHeight: doc.getElementById("viewerContainer").clientHeight,
+      pageTop: doc.querySelectorAll("#viewer .page")[2].getBoundingClientRect().top - view.top,
+      cueCentre: shape ? shape.top + shape.height / 2 - view.top : null,
+    };
+  }, uuid(3));
+  for (const mode of ["manualScrolling", "pageByPage", "jumpWhenOffScreen", "alwaysFollow"]) {
+    await page.evaluate((m) => wrenfoldState.userSettingsActions.setPerformanceCueFollowMode(m), mode);
+    await page.evaluate((id) => wrenfoldState.performanceSelectionActions.setSelectedCues([id]), uuid(2));
+    await sleep(900);
+    await page.evaluate(() => (document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop = 0));
+    await sleep(300);
+    await page.keyboard.press("ArrowDown");
+    await sleep(1500);
+    const at = await where();
+    const followed = mode === "manualScrolling" ? at.scrollTop === 0
+      : mode === "pageByPage" ? Math.abs(at.pageTop) <= 3
+      : at.cueCentre !== null && Math.abs(at.cueCentre - at.viewHeight / 2) <= 3;
+    check(followed, `${mode}: Down selects the next cue and the script follows as the mode says (${JSON.stringify(at)})`);
+  }
+  check(problems.length === 0, `no page errors (${problems.join("; ")})`);
+  await page.close();
+
+  // No PDF: the sample script, no error.
+  const noPdf = await openShow(noPdfPath);
+  const sample = await openBridgedPage(browser, bridge, noPdf, "/wrenfold.html", { width: 1200, height: 800 });
+  await waitReady(sample.page);
+  const sampleText = await frameOf(sample.page).locator(".textLayer").first().textContent();
+  check(/ROMEO AND JULIET/.test(sampleText ?? ""), `a show without a PDF shows the sample script (${sampleText?.slice(0, 60)})`);
+  const sampleCount = await sample.page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pagesCount);
+  check(sampleCount === 8, `the sample script has eight pages (${sampleCount})`);
+  check(sample.problems.length === 0 && !bridge.seen.some((r) => r.kind === "dialog" && r.title === "PDF Open Error"), "and no error");
+  await sample.page.close();
+
+  // A corrupt PDF: the core's corrupted message, the window still answers.
+  const corrupt = await openShow(corruptPath);
+  const broken = await openBridgedPage(browser, bridge, corrupt, "/wrenfold.html", { width: 1200, height: 800 });
+  const box = await bridge.coreSays((r) => r.kind === "dialog" && r.title === "PDF Open Error", "the corrupted PDF message", 30000);
+  check(box.message === "This file is corrupted and cannot be opened.", `the corrupted PDF message (${box.message})`);
+  await broken.page.getByText("Error, incomplete or corrupted PDF").waitFor({ timeout: 10000 });
+  await broken.page.getByRole("switch", { name: "Performance mode" }).check();
+  check(await broken.page.getByRole("button", { name: "Go" }).isVisible(), "the window stays usable after a corrupt PDF");
+  await broken.page.close();
+} catch (error) {
+  check(false, `the document window run failed: ${error.stack ?? error}`);
+} finally {
+  await browser.close();
+  await bridge.close();
+  oscdump.kill();
+  rmSync(root, { recursive: true, force: true });
+}
+finishChecks();

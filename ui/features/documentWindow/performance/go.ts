@@ -1,0 +1,124 @@
+// Go and Back. Go fires the selection's linked group (or, with nothing selected, the next cue
+// to run with its group): each extension once, in order; then in one session change marks the
+// fired cues complete and selects the next ready group. Back undoes the newest such change.
+import { DEFAULT_TIMER_ID, type Cue, type CueExtension, type NetworkDestination } from "../showTypes";
+import { nextCueToRun, type RunState } from "./nextCue";
+import { resolveOscDestination } from "./oscDestination";
+
+export interface GoState extends RunState {
+  selection: readonly string[];
+  // The closure of the cues under their links, in the show's cue order.
+  linkedGroup(cueIds: readonly string[]): string[];
+  networkDestinations: readonly NetworkDestination[];
+}
+
+export type ExtensionEffect =
+  | { kind: "timerStart" | "timerPause" | "timerReset" | "timerRecord"; cueId: string; index: number; timerId: string }
+  | { kind: "clock"; cueId: string; index: number }
+  | { kind: "osc"; cueId: string; index: number; oscString: string; ip: string; port: number }
+  | { kind: "oscSkipped"; cueId: string; index: number; reason: string };
+
+export interface GoPlan {
+  fired: string[];
+  effects: ExtensionEffect[];
+  next: Cue | null;
+  nextGroup: string[];
+}
+
+function extensionEffects(cue: Cue, destinations: readonly NetworkDestination[]): ExtensionEffect[] {
+  const effects: ExtensionEffect[] = [];
+  const counts = { timer: 0, clock: 0, osc: 0, flag: 0 };
+  cue.cueExtensions.forEach((extension: CueExtension) => {
+    if (extension.timer) {
+      const index = counts.timer++;
+      const timerId = extension.timer.timerId || DEFAULT_TIMER_ID;
+      const kind = ({ start: "timerStart", pause: "timerPause", reset: "timerReset", record: "timerRecord" } as const)[extension.timer.command as "start"];
+      if (kind) effects.push({ kind, cueId: cue.id, index, timerId });
+    } else if (extension.clock) effects.push({ kind: "clock", cueId: cue.id, index: counts.clock++ });
+    else if (extension.osc) {
+      const index = counts.osc++;
+      const target = resolveOscDestination(destinations, extension.osc.networkDestinationId);
+      effects.push(
+        target.ok
+          ? { kind: "osc", cueId: cue.id, index, oscString: extension.osc.sendString, ip: target.ip, port: target.port }
+          : { kind: "oscSkipped", cueId: cue.id, index, reason: target.reason },
+      );
+    } else if (extension.flag) counts.flag++;
+  });
+  return effects;
+}
+
+export function planGo(state: GoState): GoPlan {
+  let fired: string[];
+  if (state.selection.length > 0) fired = state.linkedGroup(state.selection);
+  else {
+    const next = nextCueToRun(state);
+    fired = next ? state.linkedGroup([next.id]) : [];
+  }
+  const byId = new Map(state.cues.map((c) => [c.id, c]));
+  const effects = fired.flatMap((id) => {
+    const cue = byId.get(id);
+    return cue ? extensionEffects(cue, state.networkDestinations) : [];
+  });
+  const next = nextCueToRun(state, fired);
+  return { fired, effects, next, nextGroup: next ? state.linkedGroup([next.id]) : [] };
+}
+
+// What running a Go needs from the window: the stores' actions and the core.
+export interface GoActions {
+  startTimer(timerId: string): void;
+  stopTimer(timerId: string): void;
+  resetTimer(timerId: string): void;
+  // The shown value, or null for a timer that never started.
+  timerValue(timerId: string): number | null;
+  setExtensionDisplayTime(cueId: string, kind: "timer" | "clock", index: number, value: number | null): void;
+  sendOsc(oscString: string, ip: string, port: number): void;
+  // One session change, origin "performance-execute", recorded with the fired ids.
+  completeAndSelect(fired: readonly string[], nextSelection: readonly string[]): void;
+  now(): number;
+}
+
+export function runGoEffects(plan: GoPlan, actions: GoActions): void {
+  for (const effect of plan.effects) {
+    switch (effect.kind) {
+      case "timerStart":
+        actions.startTimer(effect.timerId);
+        break;
+      case "timerPause": {
+        actions.stopTimer(effect.timerId);
+        actions.setExtensionDisplayTime(effect.cueId, "timer", effect.index, actions.timerValue(effect.timerId));
+        break;
+      }
+      case "timerReset":
+        actions.stopTimer(effect.timerId);
+        actions.resetTimer(effect.timerId);
+        break;
+      case "timerRecord": {
+        const value = actions.timerValue(effect.timerId);
+        if (value !== null) actions.setExtensionDisplayTime(effect.cueId, "timer", effect.index, value);
+        break;
+      }
+      case "clock":
+        actions.setExtensionDisplayTime(effect.cueId, "clock", effect.index, actions.now());
+        break;
+      case "osc":
+        actions.sendOsc(effect.oscString, effect.ip, effect.port);
+        break;
+      case "oscSkipped":
+        break;
+    }
+  }
+  if (plan.fired.length > 0) actions.completeAndSelect(plan.fired, plan.nextGroup);
+}
+
+// Keeps one Go per animation frame however often the key repeats or the button is pressed.
+export function oncePerFrame(run: () => void, requestFrame: (callback: () => void) => void = (cb) => requestAnimationFrame(() => cb())): () => boolean {
+  let armed = true;
+  return () => {
+    if (!armed) return false;
+    armed = false;
+    requestFrame(() => (armed = true));
+    run();
+    return true;
+  };
+}

@@ -1,0 +1,201 @@
+// Performance mode in the document window: Go and Back (buttons and keys), the selection moves
+// and following the selection through the script.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { appInvoke } from "../../../foundation/appInvoke";
+import { sessionUndoManager, setPerformanceUndoCueIds } from "../../../foundation/crdt/replicas";
+import type { CueExtension } from "../../cues/cueTypes";
+import type { FollowMode } from "../showTypes";
+import { showActions } from "../../show/showActions";
+import { standbyActions, timerRuntimeActions } from "../../show/sessionActions";
+import { applySessionTransform, getShowState, sessionUserKey, writeSessionState } from "../../show/stores";
+import { standbyOf, visibilityOf, type DocumentModel } from "../documentModel";
+import { useViewer } from "../viewer/ViewerContext";
+import { pdfjs } from "../viewer/pdfjsAdapter";
+import { followScrollTop } from "./follow";
+import { oncePerFrame, planGo, runGoEffects, type GoActions, type GoState } from "./go";
+import { extendOrShrink, selectNext, selectPrevious } from "./selectionMoves";
+import { timerShownValue } from "./timers";
+
+// The origin of the only session changes performance undo records (Go).
+export const PERFORMANCE_EXECUTE_ORIGIN = "performance-execute";
+
+// The performance selection exactly as given (the moves below decide its members themselves).
+function setPerformanceSelection(ids: readonly string[]): void {
+  writeSessionState((session) => applySessionTransform(session, "setSelectedCuesPerformance", [[...ids], sessionUserKey()]));
+}
+
+const REPEAT_SWALLOWED = new Set([" ", "b", "ArrowUp", "ArrowDown", "ArrowLeft", "f", "c", "x", "g"]);
+
+function isEditable(target: EventTarget | null): boolean {
+  const element = target as HTMLElement | null;
+  return !!element && (element.tagName === "INPUT" || element.tagName === "TEXTAREA" || element.isContentEditable);
+}
+
+export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: readonly string[]) => string[]) {
+  const viewer = useViewer();
+  const [lastSkipped, setLastSkipped] = useState<string[]>([]);
+  const latest = useRef(model);
+  latest.current = model;
+  const performing = model.mode === "performanceMode";
+
+  const goState = useCallback(
+    (): GoState => ({
+      cues: latest.current.cues,
+      selection: latest.current.selection,
+      linkedGroup,
+      networkDestinations: latest.current.networkDestinations,
+      visibilityOf: (id) => visibilityOf(latest.current, id),
+      standbyOf: (id) => standbyOf(latest.current, id),
+    }),
+    [linkedGroup],
+  );
+
+  const follow = useCallback(
+    (ids: readonly string[], mode: FollowMode = latest.current.followMode) => {
+      const doc = viewer.document;
+      const m = { ...latest.current, followMode: mode };
+      if (!doc || ids.length === 0 || m.followMode === "manualScrolling") return;
+      const byId = new Map(m.cues.map((c) => [c.id, c]));
+      const target = byId.get(ids[ids.length - 1]);
+      if (!target) return;
+      const zoom = viewer.zoom;
+      const container = pdfjs.getViewerDomReference(doc);
+      if (!container) return;
+      if (m.followMode === "pageByPage") {
+        if (viewer.currentPage === target.cuePosition.page) return;
+        const page = pdfjs.pageOffsetInViewer(doc, target.cuePosition.page);
+        if (page) container.scrollTo({ top: page.top, behavior: "smooth" });
+        return;
+      }
+      const yOf = (id: string) => {
+        const cue = byId.get(id);
+        return cue ? pdfjs.getViewerYFromPDFYPageOffset(doc, cue.cuePosition.y, cue.cuePosition.page, zoom) : null;
+      };
+      const targetY = yOf(target.id);
+      if (targetY === null) return;
+      const companionYs = ids.slice(0, -1).map(yOf).filter((y): y is number => y !== null);
+      const top = followScrollTop({ mode: m.followMode, position: m.followPosition, targetY, companionYs, scrollTop: container.scrollTop, viewHeight: container.clientHeight });
+      if (top !== null) container.scrollTo({ top, behavior: "smooth" });
+    },
+    [viewer],
+  );
+
+  // The script follows the selection whenever it changes, whoever changed it (this window, the
+  // widgets window, OSC, a collaborator), and when the follow settings or the mode change.
+  const applySelection = useCallback((ids: string[]) => setPerformanceSelection(ids), []);
+  const selectionKey = model.selection.join(",");
+  useEffect(() => {
+    if (performing && viewer.ready) follow(latest.current.selection);
+  }, [performing, viewer.ready, selectionKey, model.followMode, model.followPosition, follow]);
+
+  const actions = useMemo<GoActions>(
+    () => ({
+      startTimer: (timerId) => timerRuntimeActions.StartTimer(timerId),
+      stopTimer: (timerId) => timerRuntimeActions.StopTimer(timerId),
+      resetTimer: (timerId) => timerRuntimeActions.ResetTimer(timerId),
+      timerValue: (timerId) => {
+        const runtime = latest.current.timerRuntimes[timerId];
+        if (!runtime || (!runtime.running && !runtime.stashedTime && !runtime.startTime)) return null;
+        return timerShownValue(latest.current.timers.find((t) => t.id === timerId), runtime, Date.now());
+      },
+      setExtensionDisplayTime: (cueId, kind, index, value) => {
+        const cue = getShowState().cues.find((c) => c.id === cueId);
+        const current = cue?.cueExtensions.filter((e) => e[kind] !== undefined)[index];
+        if (!current) return;
+        showActions.setCueExtensionData(cueId, { ...current, [kind]: { ...(current[kind] as object), displayTime: value } } as CueExtension, index);
+      },
+      sendOsc: (oscString, ip, port) => void appInvoke("send_osc_command", { args: { oscString, ip, port } }),
+      completeAndSelect: (fired, next) => {
+        setPerformanceUndoCueIds(fired);
+        writeSessionState(
+          (session) => {
+            applySessionTransform(session, "setCueStandbyState", [[...fired], "complete"]);
+            applySessionTransform(session, "setSelectedCuesPerformance", [[...next], sessionUserKey()]);
+          },
+          { origin: PERFORMANCE_EXECUTE_ORIGIN },
+        );
+        setPerformanceUndoCueIds([]);
+      },
+      now: () => Date.now(),
+    }),
+    [],
+  );
+
+  const runGo = useCallback(() => {
+    const plan = planGo(goState());
+    setLastSkipped(plan.effects.flatMap((e) => (e.kind === "oscSkipped" ? [e.reason] : [])));
+    runGoEffects(plan, actions);
+  }, [goState, actions]);
+  const goOnce = useMemo(() => oncePerFrame(() => runGoRef.current()), []);
+  const runGoRef = useRef(runGo);
+  runGoRef.current = runGo;
+
+  // Undoes the newest Go of this window, then makes its cues selected and ready again.
+  const back = useCallback(() => {
+    const undo = sessionUndoManager();
+    if (!undo?.canUndo()) return;
+    const top = undo.topUndoValue();
+    const fired = Array.isArray(top) ? (top as string[]) : [];
+    if (!undo.undo()) return;
+    if (fired.length === 0) return;
+    standbyActions.setCueStandbyState(fired, "ready");
+    applySelection(fired);
+  }, [applySelection]);
+
+  const onKey = useCallback(
+    (event: KeyboardEvent) => {
+      if (!performing || isEditable(event.target)) return;
+      const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+      const modified = event.ctrlKey || event.metaKey || event.altKey;
+      if (event.repeat && REPEAT_SWALLOWED.has(key) && !(key.length === 1 && key !== " " && modified)) {
+        event.preventDefault();
+        return;
+      }
+      const state = { ...goState(), linkedGroup };
+      let handled = true;
+      if (key === " " && !event.shiftKey) goOnce();
+      else if ((key === " " && event.shiftKey) || (key === "b" && !modified)) back();
+      else if (key === "ArrowDown" && event.shiftKey) {
+        const id = extendOrShrink(state, true);
+        if (id) applySelection(state.selection.includes(id) ? state.selection.filter((x) => x !== id) : [...state.selection, id]);
+      } else if (key === "ArrowUp" && event.shiftKey) {
+        const id = extendOrShrink(state, false);
+        if (id) applySelection(state.selection.includes(id) ? state.selection.filter((x) => x !== id) : [...state.selection, id]);
+      } else if (key === "ArrowDown") {
+        const ids = selectNext(state);
+        if (ids) applySelection(ids);
+      } else if (key === "ArrowUp") {
+        const ids = selectPrevious(state);
+        if (ids) applySelection(ids);
+      } else if (key === "ArrowLeft") standbyActions.setCueStandbyState([...state.selection], "ready");
+      else if (key === "g" && !modified && state.selection.length > 0) follow(state.selection, "alwaysFollow");
+      else if (key === "Escape") {
+        setPerformanceSelection([]);
+        pdfjs.changeAnnotationEditorMode(viewer);
+      } else handled = false;
+      if (handled) event.preventDefault();
+    },
+    [performing, goState, linkedGroup, goOnce, back, applySelection, follow, viewer],
+  );
+
+  useEffect(() => {
+    const targets: (Window | Document)[] = [window];
+    if (viewer.document) targets.push(viewer.document);
+    for (const t of targets) t.addEventListener("keydown", onKey as EventListener, true);
+    return () => {
+      for (const t of targets) t.removeEventListener("keydown", onKey as EventListener, true);
+    };
+  }, [onKey, viewer.document]);
+
+
+  const selectCue = useCallback(
+    (cueId: string, additive: boolean) => {
+      if (!performing) return;
+      const now = latest.current.selection;
+      applySelection(additive ? (now.includes(cueId) ? now.filter((x) => x !== cueId) : [...now, cueId]) : linkedGroup([cueId]));
+    },
+    [performing, applySelection, linkedGroup],
+  );
+
+  return { go: goOnce, back, selectCue, lastSkipped };
+}

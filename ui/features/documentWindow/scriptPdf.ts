@@ -1,0 +1,46 @@
+// Where the viewer gets the show's script: the document's PDF bytes behind an object address
+// the viewer asks this page for (its content policy fetches only from its own origin), or the
+// sample script among the web assets when the show has none.
+import sampleScriptAddress from "../../assets/Romeo and Juliet.pdf?url";
+import { appEmitTo, appInvoke, currentWindowLabel } from "../../foundation/appInvoke";
+
+export const SAMPLE_SCRIPT_ADDRESS = sampleScriptAddress;
+export const CORRUPTED_PDF_TEXT = "Error, incomplete or corrupted PDF";
+
+const sources = new Map<string, Uint8Array>();
+
+declare global {
+  interface Window {
+    wrenfoldPdfSource?: (address: string) => Uint8Array | null;
+  }
+}
+window.wrenfoldPdfSource = (address) => {
+  const bytes = sources.get(address);
+  // The viewer's worker takes the buffer over, so it gets a copy.
+  return bytes ? bytes.slice() : null;
+};
+
+export function pdfAddressOfBytes(bytes: Uint8Array): string {
+  const address = URL.createObjectURL(new Blob([bytes as BlobPart], { type: "application/pdf" }));
+  sources.set(address, bytes);
+  return address;
+}
+
+export interface ScriptPdf {
+  address: string;
+  fileName: string | null;
+  isSample: boolean;
+}
+
+export async function loadScriptPdf(): Promise<ScriptPdf> {
+  let failure: string | null = null;
+  const reply = await appInvoke<{ pdfData?: number[]; fileName?: string } | null>("get_document_pdf", {}, {
+    suppressFailureMessage: true,
+    onError: (text) => (failure = text),
+  });
+  if (failure !== null) await appEmitTo(currentWindowLabel(), "SaveFailure", failure).catch(() => undefined);
+  const fileName = reply && typeof reply.fileName === "string" ? reply.fileName : null;
+  const data = reply && Array.isArray(reply.pdfData) ? reply.pdfData : [];
+  if (data.length === 0) return { address: SAMPLE_SCRIPT_ADDRESS, fileName, isSample: true };
+  return { address: pdfAddressOfBytes(Uint8Array.from(data)), fileName, isSample: false };
+}

@@ -1,0 +1,164 @@
+// The viewer frame: created once, adjusted from outside on every load (buttons hidden, links
+// and annotation popups off, the page's theme colours), publishing its document and window to
+// the viewer context and reporting renders, zoom and page changes.
+import { useTheme, type Theme } from "@mui/material/styles";
+import { useEffect, useRef } from "react";
+import type { ViewerApplication } from "../../pdfViewer/viewerPage";
+import { PAGE_PADDING } from "../geometry";
+import { useViewer } from "./ViewerContext";
+
+export const HIDDEN_VIEWER_BUTTONS = ["printButton", "downloadButton", "secondaryOpenFile", "secondaryToolbarToggle", "viewFindButton"];
+export const PDF_CONTENT_INVERT_ID = "pdf-content-invert";
+
+const INVERT_CSS = `.pdfViewer { --page-bg-color: #292929; }
+.pdfViewer .page { background-color: #292929; }
+.pdfViewer .page canvas, .thumbnailImage { filter: invert(90%) hue-rotate(180deg) contrast(85%) brightness(100%); }`;
+
+export function viewerThemeVariables(theme: Theme): Record<string, string> {
+  const p = theme.palette;
+  return {
+    "--body-bg-color": p.background.default,
+    "--toolbar-bg-color": p.additionalLayers.layer1,
+    "--toolbar-divider-color": p.primary.light,
+    "--field-color": p.text.primary,
+    "--field-bg-color": p.background.paper,
+    "--field-border-color": p.divider,
+    "--dialog-button-bg-color": p.primary.light,
+    "--dropdown-btn-bg-color": p.background.paper,
+    "--dialog-button-hover-bg-color": p.primary.light,
+    "--dialog-button-hover-color": p.primary.main,
+    "--button-hover-color": p.primary.main,
+    "--page-margin": `1px ${PAGE_PADDING}px -8px auto`,
+  };
+}
+
+export function setPdfContentDark(doc: Document, dark: boolean): void {
+  const present = doc.getElementById(PDF_CONTENT_INVERT_ID);
+  if (!dark) {
+    present?.remove();
+    return;
+  }
+  if (present) return;
+  const style = doc.createElement("style");
+  style.id = PDF_CONTENT_INVERT_ID;
+  style.textContent = INVERT_CSS;
+  doc.head.appendChild(style);
+}
+
+function adjustViewer(doc: Document, win: Window & { PDFViewerApplication?: ViewerApplication }): void {
+  for (const id of HIDDEN_VIEWER_BUTTONS) {
+    const button = doc.getElementById(id);
+    if (button) button.style.display = "none";
+  }
+  doc.body.style.overflow = "clip";
+  if (!doc.getElementById("disableAnnotationPopups")) {
+    const style = doc.createElement("style");
+    style.id = "disableAnnotationPopups";
+    style.textContent = ".annotationLayer .popup, .annotationLayer .popupAnnotation { display: none !important; }";
+    doc.head.appendChild(style);
+  }
+  // Links of other people's PDFs lead nowhere: only in-document jumps stay.
+  doc.addEventListener(
+    "click",
+    (event) => {
+      const anchor = (event.target as Element | null)?.closest?.("a");
+      if (anchor && !(anchor.getAttribute("href") ?? "").startsWith("#")) {
+        event.preventDefault();
+        event.stopPropagation();
+      }
+    },
+    true,
+  );
+  doc.addEventListener("contextmenu", (event) => {
+    const target = event.target as HTMLElement | null;
+    const selected = (win.getSelection()?.toString() ?? "") !== "";
+    if (!selected && !(target && (target.tagName === "INPUT" || target.tagName === "TEXTAREA"))) event.preventDefault();
+  });
+  const app = win.PDFViewerApplication;
+  if (app) {
+    app.supportsCtrlWheelZoom = false;
+    app.supportsMetaWheelZoom = false;
+    app.pdfLinkService.externalLinkEnabled = false;
+  }
+}
+
+export interface ViewerHostProps {
+  address: string;
+  zoomLevel: number;
+  pdfContentDark: boolean;
+  hidden: boolean;
+  onDocumentError(reason: string): void;
+}
+
+export function ViewerHost({ address, zoomLevel, pdfContentDark, hidden, onDocumentError }: ViewerHostProps) {
+  const viewer = useViewer();
+  const theme = useTheme();
+  const frameRef = useRef<HTMLIFrameElement | null>(null);
+  const errorRef = useRef(onDocumentError);
+  errorRef.current = onDocumentError;
+  // The address the frame opened with; later changes go through the viewer, not a reload.
+  const source = useRef(`/pdfjs/web/viewer.html?file=${encodeURIComponent(address)}#zoom=${Math.round(zoomLevel * 100)}`);
+
+  useEffect(() => {
+    const frame = frameRef.current;
+    if (!frame) return;
+    let stopped = false;
+    const onLoad = () => {
+      const doc = frame.contentDocument;
+      const win = frame.contentWindow as (Window & { PDFViewerApplication?: ViewerApplication }) | null;
+      if (!doc || !win) return;
+      const attach = () => {
+        if (stopped) return;
+        const app = win.PDFViewerApplication;
+        if (!app) {
+          setTimeout(attach, 100);
+          return;
+        }
+        adjustViewer(doc, win);
+        const bus = app.eventBus;
+        let first = true;
+        bus.on("pagerendered", () => {
+          if (first) {
+            first = false;
+            viewer.setReady(true);
+          }
+          viewer.bumpLayout();
+        });
+        bus.on("scalechanging", ({ scale }: { scale: number }) => {
+          viewer.setZoom(scale);
+          viewer.bumpLayout();
+        });
+        bus.on("pagechanging", ({ pageNumber }: { pageNumber: number }) => viewer.setCurrentPage(pageNumber));
+        bus.on("documentloaded", () => (app.pdfLinkService.externalLinkEnabled = false));
+        bus.on("pagesloaded", () => (app.pdfLinkService.externalLinkEnabled = false));
+        bus.on("documenterror", ({ reason }: { reason: string }) => errorRef.current(reason));
+        viewer.setViewer(doc, win);
+        if (app.loadError !== null) errorRef.current(app.loadError);
+      };
+      attach();
+    };
+    frame.addEventListener("load", onLoad);
+    return () => {
+      stopped = true;
+      frame.removeEventListener("load", onLoad);
+    };
+    // The frame is made once; the context's setters are stable enough for its lifetime.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  useEffect(() => {
+    const body = viewer.document?.body;
+    if (!body) return;
+    for (const [name, value] of Object.entries(viewerThemeVariables(theme))) body.style.setProperty(name, value);
+  }, [viewer.document, theme]);
+
+  useEffect(() => {
+    if (viewer.document) setPdfContentDark(viewer.document, pdfContentDark);
+  }, [viewer.document, pdfContentDark]);
+
+  return (
+    <div id="viewer" style={{ position: "absolute", inset: 0, visibility: hidden ? "hidden" : "visible" }}>
+      <iframe id="iframe" ref={frameRef} title="Script" src={source.current} style={{ width: "100%", height: "100%", border: "none", display: "block" }} />
+    </div>
+  );
+}

@@ -1,0 +1,70 @@
+// The measured boxes of the script's pages inside "customDocumentContainer": the canvas box of
+// each page (viewer pixels at the current zoom) and its height in points.
+import { POINT_TO_PIXEL, PAGE_PADDING } from "../geometry";
+
+export interface PageBox {
+  page: number;
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+  // The element's offset within the page list, for the virtual page beside it.
+  offsetTop: number;
+  heightPoints: number;
+  widthPoints: number;
+}
+
+export const CONTAINER_ID = "customDocumentContainer";
+export const CUE_COLUMN_ID = "cueColumn";
+
+// Moves the viewer's page list into a row with a cue column beside it (once per frame document).
+export function ensureDocumentContainer(doc: Document): { container: HTMLElement; column: HTMLElement } | null {
+  const viewerContainer = doc.getElementById("viewerContainer");
+  const pages = doc.getElementById("viewer");
+  if (!viewerContainer || !pages) return null;
+  let container = doc.getElementById(CONTAINER_ID);
+  if (!container) {
+    container = doc.createElement("div");
+    container.id = CONTAINER_ID;
+    Object.assign(container.style, { display: "flex", flexDirection: "row", alignItems: "flex-start", position: "relative", minWidth: "min-content" });
+    viewerContainer.insertBefore(container, pages);
+    container.appendChild(pages);
+    pages.style.flex = "1 1 auto";
+  }
+  let column = doc.getElementById(CUE_COLUMN_ID);
+  if (!column) {
+    column = doc.createElement("div");
+    column.id = CUE_COLUMN_ID;
+    Object.assign(column.style, { position: "relative", flexShrink: "0", alignSelf: "stretch" });
+    container.appendChild(column);
+  }
+  return { container, column };
+}
+
+export function measurePages(doc: Document, zoom: number): PageBox[] {
+  const container = doc.getElementById(CONTAINER_ID);
+  if (!container) return [];
+  const origin = container.getBoundingClientRect();
+  const boxes: PageBox[] = [];
+  const elements = doc.querySelectorAll<HTMLElement>("#viewer .page");
+  elements.forEach((element, i) => {
+    // The drawn page is the element inside its border: its canvases may cover only part of it
+    // (the detail canvas of a zoomed page) or not exist yet.
+    const box = element.getBoundingClientRect();
+    const width = box.width - 2 * PAGE_PADDING;
+    const height = box.height - 2 * PAGE_PADDING;
+    const left = box.left - origin.left + PAGE_PADDING;
+    const top = box.top - origin.top + PAGE_PADDING;
+    boxes.push({
+      page: Number(element.dataset.pageNumber) || i + 1,
+      left,
+      top,
+      width,
+      height,
+      offsetTop: top - PAGE_PADDING,
+      heightPoints: height / zoom / POINT_TO_PIXEL,
+      widthPoints: width / zoom / POINT_TO_PIXEL,
+    });
+  });
+  return boxes;
+}

@@ -1,0 +1,215 @@
+// The PDF viewer page the document window frames (/pdfjs/web/viewer.html): pdfjs-dist's viewer
+// components under a small toolbar, published on the page's window as `PDFViewerApplication`
+// so that the window can adjust it from outside. PDFs come from other people's show files, so
+// scripting stays off, no code is ever evaluated from a PDF and links lead nowhere.
+import * as pdfjsLib from "pdfjs-dist";
+import "pdfjs-dist/web/pdf_viewer.css";
+import "./viewerPage.css";
+
+export const WORKER_ADDRESS = "/pdfjs/build/pdf.worker.mjs";
+const RUNTIME_FOLDER = "/pdfjs/web/";
+
+type ViewerModule = typeof import("pdfjs-dist/web/pdf_viewer.mjs");
+type PDFViewer = InstanceType<ViewerModule["PDFViewer"]>;
+type EventBus = InstanceType<ViewerModule["EventBus"]>;
+type PDFDocumentProxy = pdfjsLib.PDFDocumentProxy;
+
+// A parent page hands PDF bytes behind object addresses it made itself, since the page's
+// content policy lets it fetch only from its own origin.
+declare global {
+  interface Window {
+    PDFViewerApplication?: ViewerApplication;
+    wrenfoldPdfSource?: (address: string) => Uint8Array | null;
+  }
+}
+
+export interface ViewerApplication {
+  initializedPromise: Promise<void>;
+  eventBus: EventBus;
+  pdfViewer: PDFViewer;
+  pdfLinkService: InstanceType<ViewerModule["PDFLinkService"]>;
+  findController: InstanceType<ViewerModule["PDFFindController"]>;
+  pdfDocument: PDFDocumentProxy | null;
+  // Why the last document did not open ("documenterror" tells the same), or null.
+  loadError: string | null;
+  supportsCtrlWheelZoom: boolean;
+  supportsMetaWheelZoom: boolean;
+  readonly pagesCount: number;
+  page: number;
+  open(source: { data?: Uint8Array; url?: string }): Promise<void>;
+  zoomIn(): void;
+  zoomOut(): void;
+  openFindBar(): void;
+  // The bytes to save: as loaded while no annotation was made, else saved with them.
+  pdfData(): Promise<Uint8Array | null>;
+}
+
+// "#zoom=150" -> 1.5; anything else leaves the viewer's own choice.
+export function zoomFromHash(hash: string): number | null {
+  const match = /(?:^#|&)zoom=(\d+(?:\.\d+)?)/.exec(hash);
+  if (!match) return null;
+  const value = Number(match[1]) / 100;
+  return value > 0 && Number.isFinite(value) ? value : null;
+}
+
+// The source named by "?file=": same-origin addresses are fetched by the display library,
+// object addresses are asked of the parent page.
+export function sourceFromQuery(search: string, parentSource?: (address: string) => Uint8Array | null): { data?: Uint8Array; url?: string } | null {
+  const file = new URLSearchParams(search).get("file");
+  if (!file) return null;
+  if (file.startsWith("blob:")) {
+    const data = parentSource?.(file) ?? null;
+    return data ? { data } : null;
+  }
+  const url = new URL(file, location.href);
+  return url.origin === location.origin ? { url: url.href } : null;
+}
+
+function element<T extends HTMLElement>(id: string): T {
+  const found = document.getElementById(id);
+  if (!found) throw new Error(`the viewer page has no element "${id}"`);
+  return found as T;
+}
+
+function bindToolbar(app: ViewerApplication, AnnotationEditorType: typeof pdfjsLib.AnnotationEditorType): void {
+  const pageNumber = element<HTMLInputElement>("pageNumber");
+  const numPages = element("numPages");
+  const scaleValue = element("scaleValue");
+  element("zoomIn").addEventListener("click", () => app.zoomIn());
+  element("zoomOut").addEventListener("click", () => app.zoomOut());
+  pageNumber.addEventListener("change", () => {
+    const page = Math.round(Number(pageNumber.value));
+    if (page >= 1 && page <= app.pagesCount) app.page = page;
+    pageNumber.value = String(app.page);
+  });
+  app.eventBus.on("pagechanging", ({ pageNumber: page }: { pageNumber: number }) => (pageNumber.value = String(page)));
+  app.eventBus.on("pagesinit", () => {
+    numPages.textContent = `of ${app.pagesCount}`;
+    pageNumber.max = String(app.pagesCount);
+    pageNumber.value = String(app.page);
+  });
+  app.eventBus.on("scalechanging", ({ scale }: { scale: number }) => (scaleValue.textContent = `${Math.round(scale * 100)}%`));
+  for (const button of element("editorModeButtons").querySelectorAll<HTMLButtonElement>("[data-editor-mode]")) {
+    button.addEventListener("click", () => {
+      const mode = Number(button.dataset.editorMode);
+      const current = app.pdfViewer.annotationEditorMode as unknown as number;
+      app.pdfViewer.annotationEditorMode = { mode: current === mode ? AnnotationEditorType.NONE : mode };
+    });
+  }
+  app.eventBus.on("annotationeditormodechanged", ({ mode }: { mode: number }) => {
+    for (const button of element("editorModeButtons").querySelectorAll<HTMLButtonElement>("[data-editor-mode]"))
+      button.setAttribute("aria-checked", String(Number(button.dataset.editorMode) === mode));
+  });
+  const findbar = element("findbar");
+  const findInput = element<HTMLInputElement>("findInput");
+  const findCount = element("findResultsCount");
+  element("viewFindButton").addEventListener("click", () => findbar.classList.toggle("hidden"));
+  findInput.addEventListener("input", () =>
+    app.eventBus.dispatch("find", { source: app, type: "", query: findInput.value, caseSensitive: false, entireWord: false, highlightAll: true, findPrevious: false, matchDiacritics: false }),
+  );
+  app.eventBus.on("updatefindmatchescount", ({ matchesCount }: { matchesCount: { total: number } }) => (findCount.textContent = matchesCount.total ? `${matchesCount.total} matches` : ""));
+}
+
+export async function startViewerPage(): Promise<ViewerApplication> {
+  (globalThis as { pdfjsLib?: unknown }).pdfjsLib = pdfjsLib;
+  const viewer: ViewerModule = await import("pdfjs-dist/web/pdf_viewer.mjs");
+  pdfjsLib.GlobalWorkerOptions.workerSrc = WORKER_ADDRESS;
+
+  const eventBus = new viewer.EventBus();
+  const pdfLinkService = new viewer.PDFLinkService({ eventBus, externalLinkTarget: viewer.LinkTarget.NONE });
+  pdfLinkService.externalLinkEnabled = false;
+  const findController = new viewer.PDFFindController({ eventBus, linkService: pdfLinkService });
+  const pdfViewer = new viewer.PDFViewer({
+    container: element<HTMLDivElement>("viewerContainer"),
+    viewer: element<HTMLDivElement>("viewer"),
+    eventBus,
+    linkService: pdfLinkService,
+    findController,
+    l10n: new viewer.GenericL10n(undefined),
+    annotationEditorMode: pdfjsLib.AnnotationEditorType.NONE,
+    enableHWA: false,
+  });
+  pdfLinkService.setViewer(pdfViewer);
+
+  let loadingTask: pdfjsLib.PDFDocumentLoadingTask | null = null;
+  let loadedBytes: Uint8Array | null = null;
+  const initialZoom = zoomFromHash(location.hash);
+  const app: ViewerApplication = {
+    initializedPromise: Promise.resolve(),
+    eventBus,
+    pdfViewer,
+    pdfLinkService,
+    findController,
+    pdfDocument: null,
+    loadError: null,
+    supportsCtrlWheelZoom: true,
+    supportsMetaWheelZoom: true,
+    get pagesCount() {
+      return pdfViewer.pagesCount;
+    },
+    get page() {
+      return pdfViewer.currentPageNumber;
+    },
+    set page(value: number) {
+      pdfViewer.currentPageNumber = value;
+    },
+    async open(source) {
+      await loadingTask?.destroy();
+      const task = pdfjsLib.getDocument({
+        ...source,
+        isEvalSupported: false,
+        enableXfa: false,
+        standardFontDataUrl: `${RUNTIME_FOLDER}standard_fonts/`,
+        cMapUrl: `${RUNTIME_FOLDER}cmaps/`,
+        wasmUrl: `${RUNTIME_FOLDER}wasm/`,
+      });
+      loadingTask = task;
+      app.loadError = null;
+      let pdfDocument: PDFDocumentProxy;
+      try {
+        pdfDocument = await task.promise;
+      } catch (error) {
+        if (loadingTask !== task) return;
+        app.loadError = error instanceof Error ? error.message : String(error);
+        eventBus.dispatch("documenterror", { source: app, reason: app.loadError });
+        throw error;
+      }
+      if (loadingTask !== task) return;
+      loadedBytes = await pdfDocument.getData();
+      app.pdfDocument = pdfDocument;
+      pdfViewer.setDocument(pdfDocument);
+      pdfLinkService.setDocument(pdfDocument, null);
+      findController.setDocument(pdfDocument);
+      eventBus.dispatch("documentloaded", { source: app });
+    },
+    zoomIn: () => pdfViewer.increaseScale(),
+    zoomOut: () => pdfViewer.decreaseScale(),
+    openFindBar() {
+      element("findbar").classList.remove("hidden");
+      element("findInput").focus();
+    },
+    async pdfData() {
+      const pdfDocument = app.pdfDocument;
+      if (!pdfDocument) return null;
+      if (pdfDocument.annotationStorage.size === 0) return loadedBytes;
+      return pdfDocument.saveDocument();
+    },
+  };
+  eventBus.on("pagesinit", () => {
+    pdfViewer.currentScaleValue = initialZoom === null ? "auto" : String(initialZoom);
+  });
+  // Keys the viewer does not take itself: Ctrl/Cmd with + or - zoom, as in the generic viewer.
+  window.addEventListener("keydown", (event) => {
+    if (!(event.ctrlKey || event.metaKey)) return;
+    if (event.key === "+" || event.key === "=") app.zoomIn();
+    else if (event.key === "-") app.zoomOut();
+    else return;
+    event.preventDefault();
+  });
+  bindToolbar(app, pdfjsLib.AnnotationEditorType);
+  window.PDFViewerApplication = app;
+
+  const source = sourceFromQuery(location.search, window.parent !== window ? window.parent.wrenfoldPdfSource : undefined);
+  if (source) await app.open(source).catch((error) => console.error("The PDF did not open:", error));
+  return app;
+}

@@ -1,0 +1,3 @@
+import { startViewerPage } from "../../../features/pdfViewer/viewerPage";
+
+void startViewerPage();
