@@ -23,7 +23,6 @@ Transaction::Transaction(DocCoreRef doc, std::string origin)
   start_lamport_ = next_lamport_ = oplog.next_lamport();
   deps_ = oplog.frontiers();
   ops_ = core_->take_spare_ops_locked();
-  record_hints_ = core_->doc_state_locked().recording();
 }
 
 Transaction::Transaction(Transaction&& other) noexcept
@@ -39,7 +38,6 @@ Transaction::Transaction(Transaction&& other) noexcept
       commit_msg_(std::move(other.commit_msg_)),
       ops_(std::move(other.ops_)),
       hints_(std::move(other.hints_)),
-      record_hints_(other.record_hints_),
       open_(other.open_),
       undo_(std::move(other.undo_)),
       undo_depth_(other.undo_depth_) {
@@ -84,7 +82,7 @@ base::Result<void, KelmError> Transaction::apply_local_op_locked(ContainerIdx co
   next_counter_ = saturating_counter_add(next_counter_, len);
   next_lamport_ += len;
   push_op_merging(ops_, std::move(op));
-  if (!record_hints_ || std::holds_alternative<std::monostate>(hint)) return {};
+  if (std::holds_alternative<std::monostate>(hint)) return {};
   if (auto* map = std::get_if<MapHint>(&hint)) map->lamport = id.lamport;
   std::vector<EventHint>* list = nullptr;
   for (auto& [idx, hints] : hints_) {
@@ -201,8 +199,9 @@ CommitResult Transaction::commit_undelivered() {
     }
     ID last{core_->peer(), next_counter_ - 1};
     std::optional<DocEvent> event;
-    // A subscriber that came during the transaction finds its whole event from the next commit on.
-    if (state.recording() && record_hints_) {
+    // Hints are kept whether or not anyone listens: in auto-commit mode a transaction is always
+    // open, and a subscriber that arrived while it was open must hear its whole commit.
+    if (state.recording()) {
       event.emplace();
       event->by = TriggerKind::Local;
       event->origin = origin_;

@@ -72,8 +72,6 @@ class Transaction {
   base::Result<void, KelmError> apply_local_op(ContainerIdx container, OpContent content, EventHint hint);
   // The same for a caller that holds the document lock (a handler that checked the state under it).
   base::Result<void, KelmError> apply_local_op_locked(ContainerIdx container, OpContent content, EventHint hint);
-  // Whether hints are kept: a handler builds none when they are not.
-  bool records_hints() const { return record_hints_; }
 
   // Origin, message and explicit timestamp of the coming commit; options without one clear it.
   void apply_commit_options(const CommitOptions& options);
@@ -131,8 +129,6 @@ class Transaction {
   std::vector<Op> ops_;
   // Per container in the order first touched; one container is the common case.
   std::vector<std::pair<ContainerIdx, std::vector<EventHint>>> hints_;
-  // Hints are kept only while the document records events (it does while anyone subscribes).
-  bool record_hints_ = false;
   bool open_ = true;
   // Where an all-or-nothing edit started: the counters, the op list (its last op kept whole,
   // as later ops may merge into it) and each container's hint list length and last hint.

@@ -89,6 +89,28 @@ TEST(AutoCommit, AnEmptyCommitCarriesItsOptionsToTheNextChange) {
   EXPECT_EQ(messages, (std::vector<std::string>{"renumber", ""}));
 }
 
+// The pending transaction is open before anyone listens: its commit must still be heard whole,
+// also when the subscriber came after some of its edits.
+TEST(AutoCommit, ASubscriberThatCameWhileTheTransactionWasOpenHearsItsWholeCommit) {
+  KelmDoc doc(1);
+  doc.start_auto_commit();
+  TextHandler notes = doc.get_text("notes");
+  MapHandler settings = doc.get_map("settings");
+  ASSERT_TRUE(notes.insert(nullptr, 0, "Act ").ok());
+  std::vector<std::string> diffs;
+  doc.subscribe([&](const DocEvent& e) {
+    for (const ContainerDiffEvent& d : e.diffs) diffs.push_back(to_string(d.id));
+  });
+  ASSERT_TRUE(notes.insert(nullptr, 4, "one").ok());
+  ASSERT_TRUE(settings.insert(nullptr, "fps", KelmValue(25)).ok());
+  doc.commit();
+  EXPECT_EQ(diffs, (std::vector<std::string>{"cid:root-notes:Text", "cid:root-settings:Map"}));
+  diffs.clear();
+  ASSERT_TRUE(notes.insert(nullptr, 0, "[").ok());
+  doc.commit();
+  EXPECT_EQ(diffs, (std::vector<std::string>{"cid:root-notes:Text"}));
+}
+
 TEST(AutoCommit, EditsFromInsideAnEditAreRefusedAndTheLastHandleCommits) {
   int commits = 0;
   {
