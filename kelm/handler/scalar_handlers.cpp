@@ -7,6 +7,7 @@
 #include "kelm/core/panic.hpp"
 #include "kelm/core/range_check.hpp"
 #include "kelm/delta/string_slice.hpp"
+#include "kelm/doc_state/whole_state.hpp"
 #include "kelm/txn/transaction.hpp"
 
 namespace kelm {
@@ -177,7 +178,20 @@ base::Result<void, KelmError> TextHandler::mark(Transaction* txn, std::uint64_t 
 
 base::Result<void, KelmError> TextHandler::transfer_into(Transaction& txn, const TextHandler& target) const {
   TextHandler out = target;
-  return out.insert(&txn, out.len_unicode(), to_string());
+  if (!attached_) return out.insert(&txn, out.len_unicode(), to_string());
+  // The copy carries the styles of every run, not only its characters.
+  std::vector<TextDeltaItem> delta{TextDeltaItem::retain(out.len_unicode())};
+  {
+    std::lock_guard lock(attached_->doc->state_lock());
+    ExternalDiff whole = whole_state_diff(attached_->doc->state_locked(attached_->idx));
+    for (const auto& item : std::get<TextDelta>(whole).items()) {
+      if (item.is_retain()) continue;
+      std::optional<TextAttributes> styles;
+      if (!item.attr.is_empty()) styles = item.attr.styles;
+      delta.push_back(TextDeltaItem::insert(std::string(item.value.bytes()), std::move(styles)));
+    }
+  }
+  return out.apply_delta(&txn, delta);
 }
 
 CounterHandler::CounterHandler() = default;

@@ -19,6 +19,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -129,16 +131,27 @@ class Transaction {
   std::vector<Op> ops_;
   // Per container in the order first touched; one container is the common case.
   std::vector<std::pair<ContainerIdx, std::vector<EventHint>>> hints_;
+  // Where each container's hints are in hints_: a transaction that builds a large document
+  // touches thousands of containers.
+  std::unordered_map<ContainerIdx, std::size_t> hint_slots_;
   bool open_ = true;
   // Where an all-or-nothing edit started: the counters, the op list (its last op kept whole,
-  // as later ops may merge into it) and each container's hint list length and last hint.
+  // as later ops may merge into it) and, for each container hinted before it whose hints the
+  // edit then changed, the hint list's length and last hint at the start (taken on that change,
+  // so that an edit costs the containers it touches, not those the transaction did).
+  struct HintMark {
+    std::size_t slot = 0;
+    std::size_t count = 0;
+    std::optional<EventHint> last;
+  };
   struct UndoPoint {
     Counter next_counter = 0;
     Lamport next_lamport = 0;
     std::size_t op_count = 0;
     std::optional<Op> last_op;
     std::size_t hinted_containers = 0;
-    std::vector<std::pair<std::size_t, std::optional<EventHint>>> hint_marks;
+    std::vector<HintMark> hint_marks;
+    std::unordered_set<std::size_t> marked_slots;
   };
   std::optional<UndoPoint> undo_;
   int undo_depth_ = 0;

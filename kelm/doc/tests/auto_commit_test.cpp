@@ -127,6 +127,38 @@ TEST(AutoCommit, EditsFromInsideAnEditAreRefusedAndTheLastHandleCommits) {
   EXPECT_EQ(commits, 1);
 }
 
+// Edits pending when the last handle goes are committed, and sent like every other commit.
+TEST(AutoCommit, TheLastHandleSendsTheEditsItCommits) {
+  std::vector<Bytes> sent;
+  {
+    KelmDoc doc(1);
+    doc.subscribe_local_update([&](const Bytes& blob) { sent.push_back(blob); });
+    ASSERT_TRUE(doc.get_text("notes").insert(nullptr, 0, "Act one").ok());
+    EXPECT_TRUE(sent.empty());
+  }
+  ASSERT_EQ(sent.size(), 1u);
+  KelmDoc peer = testing::loaded(2, sent[0]);
+  EXPECT_EQ(peer.get_text("notes").to_string(), "Act one");
+}
+
+// Roots of two kinds may share a name (two peers chose it for different things): the name
+// shows the one that holds something.
+TEST(AutoCommit, ARootThatHoldsNothingDoesNotHideItsNamesake) {
+  for (bool map_first : {true, false}) {
+    KelmDoc doc(1);
+    auto touch_map = [&] {
+      ASSERT_TRUE(doc.get_map("cues").insert(nullptr, "x", KelmValue(1)).ok());
+      ASSERT_TRUE(doc.get_map("cues").remove(nullptr, "x").ok());
+    };
+    auto fill_list = [&] { ASSERT_TRUE(doc.get_list("cues").insert(nullptr, 0, KelmValue::string("LX 1")).ok()); };
+    if (map_first) touch_map(), fill_list();
+    else fill_list(), touch_map();
+    doc.commit();
+    const KelmValue list = KelmValue::list({KelmValue::string("LX 1")});
+    EXPECT_EQ(*doc.get_deep_value(), KelmValue::map({{"cues", list}})) << map_first;
+  }
+}
+
 TEST(AutoCommit, AnExplicitEditJoinsThePendingOpsIntoItsChange) {
   KelmDoc doc(1);
   TextHandler notes = doc.get_text("notes");
