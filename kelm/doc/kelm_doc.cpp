@@ -17,11 +17,13 @@
 namespace kelm {
 namespace {
 
-// The spans of every peer's counters that `have` holds beyond `from`.
-std::vector<IdSpan> spans_beyond(const VersionVector& have, const VersionVector& from) {
+// The spans of every peer's counters that the op log holds beyond `from`. A trimmed history
+// holds nothing before its start: what `from` lacks from there on is all it can give.
+std::vector<IdSpan> spans_beyond(const OpLog& log, const VersionVector& from) {
   std::vector<IdSpan> spans;
-  for (const auto& [peer, end] : have.sorted_entries()) {
-    const Counter start = std::max<Counter>(from.get_or_zero(peer), 0);
+  const VersionVector& first_held = log.dag().shallow_start_vv();
+  for (const auto& [peer, end] : log.vv().sorted_entries()) {
+    const Counter start = std::max<Counter>({from.get_or_zero(peer), first_held.get_or_zero(peer), 0});
     if (start < end) spans.emplace_back(peer, start, end);
   }
   return spans;
@@ -87,7 +89,7 @@ base::Result<Bytes, KelmError> KelmDoc::export_updates(const VersionVector& from
   return after_commit([&](std::vector<DocEvent>&) -> base::Result<Bytes, KelmError> {
     std::lock_guard lock(core_->state_lock());
     const OpLog& log = core_->oplog_locked();
-    return updates_blob(log, core_->arena(), spans_beyond(log.vv(), from));
+    return updates_blob(log, core_->arena(), spans_beyond(log, from));
   });
 }
 
@@ -315,7 +317,7 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMod
           if (trimmed) return shallow_blob_locked(log.dag().shallow_start_frontiers(), log.frontiers(), "export_snapshot");
           return snapshot_blob_locked(log.frontiers());
         } else if constexpr (std::is_same_v<M, ExportUpdates>) {
-          return encoded(updates_blob(log, core_->arena(), spans_beyond(log.vv(), m.from)));
+          return encoded(updates_blob(log, core_->arena(), spans_beyond(log, m.from)));
         } else if constexpr (std::is_same_v<M, ExportUpdatesInRange>) {
           return encoded(updates_blob(log, core_->arena(), m.spans));
         } else if constexpr (std::is_same_v<M, ExportShallowSnapshot>) {
