@@ -5,21 +5,25 @@
 
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
+#include "kelm/doc_state/deep_value.hpp"
 #include "kelm/doc/state_trimming.hpp"
 #include "kelm/encoding/blob_header.hpp"
 #include "kelm/oplog/change_store/imported_blocks.hpp"
 #include "kelm/snapshot/fast_snapshot.hpp"
 #include "kelm/snapshot/state_section.hpp"
+#include "kelm/subscriber/panic_slot.hpp"
 #include "kelm/txn/auto_commit.hpp"
 
 namespace kelm {
 namespace {
 
-// The spans of every peer's counters that `have` holds beyond `from`.
-std::vector<IdSpan> spans_beyond(const VersionVector& have, const VersionVector& from) {
+// The spans of every peer's counters that the op log holds beyond `from`. A trimmed history
+// holds nothing before its start: what `from` lacks from there on is all it can give.
+std::vector<IdSpan> spans_beyond(const OpLog& log, const VersionVector& from) {
   std::vector<IdSpan> spans;
-  for (const auto& [peer, end] : have.sorted_entries()) {
-    const Counter start = std::max<Counter>(from.get_or_zero(peer), 0);
+  const VersionVector& first_held = log.dag().shallow_start_vv();
+  for (const auto& [peer, end] : log.vv().sorted_entries()) {
+    const Counter start = std::max<Counter>({from.get_or_zero(peer), first_held.get_or_zero(peer), 0});
     if (start < end) spans.emplace_back(peer, start, end);
   }
   return spans;
@@ -85,26 +89,32 @@ base::Result<Bytes, KelmError> KelmDoc::export_updates(const VersionVector& from
   return after_commit([&](std::vector<DocEvent>&) -> base::Result<Bytes, KelmError> {
     std::lock_guard lock(core_->state_lock());
     const OpLog& log = core_->oplog_locked();
-    return updates_blob(log, core_->arena(), spans_beyond(log.vv(), from));
+    return updates_blob(log, core_->arena(), spans_beyond(log, from));
   });
 }
 
 template <class Step>
 auto KelmDoc::after_commit(Step step) const -> decltype(step(std::declval<std::vector<DocEvent>&>())) {
+  // A subscriber that throws is held until the step ran, its events went out and the pending
+  // transaction is open again, then rethrown: nothing is skipped on its account.
+  PanicSlot panic;
   std::vector<DocEvent> events;
   std::optional<CommitOptions> carried;
-  auto result = [&]() -> decltype(step(events)) {
+  std::optional<decltype(step(events))> result;
+  {
     // From inside an edit or a commit subscriber the slot is this thread's already.
     auto slot = HeldSlot::take(core_);
-    if (!slot) return step(events);
-    CommitResult committed = commit_pending_held(core_, {});
-    carried = committed.carried;
-    committed.deliver(*core_);
-    return step(events);
-  }();
-  core_->deliver(events, std::nullopt);
-  renew_txn_if_auto_commit(core_, std::move(carried));
-  return result;
+    if (slot) {
+      CommitResult committed = commit_pending_held(core_, {});
+      carried = committed.carried;
+      panic.guard([&] { committed.deliver(*core_); });
+    }
+    panic.guard([&] { result.emplace(step(events)); });
+  }
+  panic.guard([&] { core_->deliver(events, std::nullopt); });
+  panic.guard([&] { renew_txn_if_auto_commit(core_, std::move(carried)); });
+  panic.raise();
+  return std::move(*result);
 }
 
 base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob) {
@@ -307,7 +317,7 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMod
           if (trimmed) return shallow_blob_locked(log.dag().shallow_start_frontiers(), log.frontiers(), "export_snapshot");
           return snapshot_blob_locked(log.frontiers());
         } else if constexpr (std::is_same_v<M, ExportUpdates>) {
-          return encoded(updates_blob(log, core_->arena(), spans_beyond(log.vv(), m.from)));
+          return encoded(updates_blob(log, core_->arena(), spans_beyond(log, m.from)));
         } else if constexpr (std::is_same_v<M, ExportUpdatesInRange>) {
           return encoded(updates_blob(log, core_->arena(), m.spans));
         } else if constexpr (std::is_same_v<M, ExportShallowSnapshot>) {
@@ -350,17 +360,7 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontie
 
 base::Result<KelmValue, KelmError> KelmDoc::get_deep_value() const {
   std::lock_guard lock(core_->state_lock());
-  DocumentState& state = core_->doc_state_locked();
-  // The roots the state holds: a name that is only registered (by a handler, or by a blob that
-  // was refused after naming it) is no part of the document's value.
-  KelmMap out;
-  for (ContainerIdx root : core_->arena().root_containers()) {
-    std::optional<ContainerID> id = core_->id_of(root);
-    if (!id || !state.has_container(root)) continue;
-    WF_TRY(KelmValue deep, state.get_deep_value(root));
-    out.emplace(id->name().str(), std::move(deep));
-  }
-  return KelmValue::map(std::move(out));
+  return roots_deep_value(core_->doc_state_locked(), /*held_only=*/true);
 }
 
 DocCore::SubscriptionId KelmDoc::subscribe(DocCore::EventSubscriber subscriber) const {
@@ -373,10 +373,10 @@ DocCore::SubscriptionId KelmDoc::subscribe_container(const ContainerID& id,
 }
 
 DocCore::SubscriptionId KelmDoc::subscribe_local_update(LocalUpdateSubscriber subscriber) const {
-  std::weak_ptr<DocCore> weak = core_;
-  return core_->subscribe_local_commits([weak, subscriber = std::move(subscriber)](const LocalCommit& commit) {
-    DocCoreRef core = weak.lock();
-    if (!core) return;
+  // The document calls its own subscribers, so it is there whenever this runs: also while the last
+  // handle goes and the document commits what is pending, which must still be sent.
+  DocCore* core = core_.get();
+  return core_->subscribe_local_commits([core, subscriber = std::move(subscriber)](const LocalCommit& commit) {
     base::Result<Bytes, KelmError> blob = base::Err(KelmError::unknown(""));
     {
       std::lock_guard lock(core->state_lock());

@@ -88,7 +88,8 @@ class DocumentState {
   // decoded from stays beside it, so that compaction can drop the state without writing it.
   base::Result<ContainerState*, KelmError> state_for_read(ContainerIdx idx);
   // A container record read from outside (a snapshot): its frame is checked now, its body is
-  // decoded on first use. DecodeError when the header does not read.
+  // decoded on first use. DecodeError when the header does not read or names another kind than
+  // the container's.
   base::Result<void, KelmError> set_record(ContainerIdx idx, Bytes record);
   bool has_container(ContainerIdx idx) const { return store_.count(idx) != 0; }
   // The stored record of a container (a snapshot's state section): the bytes it was read from
@@ -205,7 +206,6 @@ class DocumentState {
     slot.state_size.reset();
   }
   static Stored copy_of(const Stored& stored);
-  base::Result<KelmValue, KelmError> deep_of(const KelmValue& value, ContainerIdx parent);
   base::Result<JournalEntry, KelmError> journal_entry_for(ContainerIdx idx, ContainerState& state,
                                                           const InternalDiff& diff);
   void register_diff_children(ContainerIdx idx, const InternalDiff& diff);

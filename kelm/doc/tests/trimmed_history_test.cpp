@@ -114,6 +114,27 @@ TEST(TrimmedHistory, TakesRemoteChangesAndChecksOutLikeAWholeHistory) {
 // The cases by hand: text typed before the root and deleted after it comes back when the
 // document moves to an older version, a cue set before the root shows its old label again, and
 // a remote edit concurrent with a local one merges as in the full history.
+// A trimmed document asked for everything exports everything it holds: the history from its
+// root on, which a peer holding the root's past takes whole.
+TEST(TrimmedHistory, AnUpdatesExportFromNothingStartsAtTheRoot) {
+  KelmDoc a(1);
+  fill_show(a);
+  KelmDoc peer = loaded(2, *a.export_blob(ExportSnapshot{}));
+  KelmDoc trimmed = loaded(3, *a.export_blob(ExportShallowSnapshot{a.oplog_frontiers()}));
+  ASSERT_TRUE(add_cue(trimmed, "LX 9").ok());
+  for (const ExportMode& mode : {ExportMode(ExportUpdates{VersionVector()}), ExportMode(ExportUpdates{peer.oplog_vv()})}) {
+    auto blob = trimmed.export_blob(mode);
+    ASSERT_TRUE(blob.ok()) << blob.error().to_string();
+    KelmDoc copy = loaded(4, *peer.export_blob(ExportSnapshot{}));
+    auto status = copy.import(*blob);
+    ASSERT_TRUE(status.ok()) << status.error().to_string();
+    EXPECT_TRUE(status->pending.empty());
+    expect_same_value(copy, trimmed, "after the export");
+  }
+  auto updates = trimmed.export_updates(VersionVector());
+  ASSERT_TRUE(updates.ok()) << updates.error().to_string();
+}
+
 TEST(TrimmedHistory, ContentFromBeforeTheRootReturnsOnCheckout) {
   KelmDoc a(1);
   fill_show(a);
