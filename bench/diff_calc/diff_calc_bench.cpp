@@ -4,7 +4,8 @@
 //   first and the last 100 imports and their ratio (linear work keeps it near 1);
 // - checkout/100: the state moved back and forth between two versions 100 changes apart; the
 //   counters give one move and a fresh import of those 100 changes, and their ratio;
-// - children/N: an import that brings in N child maps, with a subscriber listening.
+// - children/N: an import that brings in N child maps, with a subscriber listening (linear: the
+//   time per child stays flat from 2,000 to 20,000).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -130,16 +131,22 @@ void checkout(benchmark::State& state) {
   state.counters["checkout_over_import"] = move_ms / moves / import_ms;
 }
 
-// One change that puts n child maps, one key each, under a root map.
+// One change that puts n child maps, one key each, under a root map, in 100 groups: putting a
+// child into a map copies the map for the edit's undo, so one parent of all would make the
+// author's side quadratic, not the import measured here.
 void children(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   kelm::KelmDoc author(1);
   kelm::MapHandler show = author.get_map("show");
   auto made = author.edit([&](kelm::Transaction& t) -> base::Result<void, kelm::KelmError> {
-    for (std::size_t i = 0; i < n; ++i) {
-      WF_TRY(kelm::Handler child, show.insert_container(&t, "c" + std::to_string(i), kelm::Handler(kelm::MapHandler())));
-      kelm::MapHandler child_map = *child.get_if<kelm::MapHandler>();
-      WF_TRY_VOID(child_map.insert(&t, "n", kelm::KelmValue(static_cast<std::int64_t>(i))));
+    for (std::size_t g = 0; g < 100; ++g) {
+      WF_TRY(kelm::Handler group, show.insert_container(&t, "g" + std::to_string(g), kelm::Handler(kelm::MapHandler())));
+      kelm::MapHandler group_map = *group.get_if<kelm::MapHandler>();
+      for (std::size_t i = g; i < n; i += 100) {
+        WF_TRY(kelm::Handler child, group_map.insert_container(&t, "c" + std::to_string(i), kelm::Handler(kelm::MapHandler())));
+        kelm::MapHandler child_map = *child.get_if<kelm::MapHandler>();
+        WF_TRY_VOID(child_map.insert(&t, "n", kelm::KelmValue(static_cast<std::int64_t>(i))));
+      }
     }
     return {};
   });

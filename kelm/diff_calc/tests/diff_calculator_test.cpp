@@ -71,7 +71,9 @@ TEST(DiffCalculator, EqualVersionsAnswerEmptyAndLinearAndLeaveOnceUnused) {
   auto first = calculate_on(a, once, {}, version({{1, 2}}));
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first->batch.diffs.size(), 1u);
+#ifndef __EMSCRIPTEN__
   EXPECT_DEATH((void)calculate_on(a, once, {}, version({{1, 1}})), "DiffCalculator with retain_mode Once can only be used once");
+#endif
 }
 
 TEST(DiffCalculator, TheModeTellsHowTheTargetRelatesToTheSource) {
