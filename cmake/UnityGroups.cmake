@@ -40,7 +40,10 @@ set(WF_UNITY_GROUPS
   kelm/container/richtext/tracker/tests/tracker_test.cpp=1
   kelm/container/tree/tests/tree_state_codec_test.cpp=1
   kelm/container/tree/tests/tree_state_test.cpp=2
+  kelm/diff_calc/tests/diff_calculator_test.cpp=3
   kelm/diff_calc/tests/document_diff_test.cpp=2
+  kelm/diff_calc/tests/property/checkout_convergence_test.cpp=1
+  kelm/diff_calc/tests/property/diff_calculator_properties_test.cpp=1
   kelm/diff_calc/tests/property/document_diff_properties_test.cpp=1
   kelm/diff_calc/tests/property/three_peer_properties_test.cpp=2
   kelm/handler/tests/document_edit_test.cpp=1

@@ -18,6 +18,8 @@ struct OpsByContainer {
   // Containers the source changed beyond a start narrowed to the source (see oplog_changes_between).
   std::optional<ContainerIdxSet> touched;
   VersionVector start_vv;
+  CalcMode mode = CalcMode::Checkout;
+  bool start_is_critical = false;
 };
 
 // Every op from the versions' common start to either version, by container, with the version
@@ -29,6 +31,8 @@ base::Result<OpsByContainer, KelmError> walk_ops(const OpLog& oplog, const Versi
   OpsByContainer out;
   out.touched = std::move(between.touched_containers);
   out.start_vv = between.start_vv;
+  out.mode = between.mode;
+  out.start_is_critical = between.no_branch_below_start;
   while (auto item = between.iter.next()) {
     if (!*item) return base::Err((*item).error());
     const CausalChangeItem& it = **item;
@@ -54,15 +58,54 @@ base::Result<OpsByContainer, KelmError> walk_ops(const OpLog& oplog, const Versi
 
 }  // namespace
 
+base::Result<std::vector<WalkedOp>, KelmError> container_ops_between(const OpLog& oplog, const VersionVector& from_vv,
+                                                                     const Frontiers& from, const VersionVector& to_vv,
+                                                                     const Frontiers& to, ContainerIdx idx) {
+  WF_TRY(OpsByContainer walked, walk_ops(oplog, from_vv, from, to_vv, to, idx));
+  std::vector<WalkedOp> out;
+  for (WalkedOp& w : walked.ops[idx.to_u32()]) {
+    // A walk that starts below `from` yields ops `from` holds too: only the part beyond it.
+    const Counter known = from_vv.get_or_zero(w.id.peer);
+    const Counter end = op_end(w.op);
+    if (end <= known) continue;
+    if (w.op.counter < known) {
+      auto cut = static_cast<std::uint32_t>(known - w.op.counter);
+      w.op = op_slice(w.op, cut, atom_len(w.op));
+      w.id = IdFull{w.id.peer, w.id.lamport + cut, w.id.counter + static_cast<Counter>(cut)};
+      w.before.insert(w.id.peer, w.id.counter);
+    }
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+std::string debug_string(const DiffCalcVersionInfo& info) {
+  return "DiffCalcVersionInfo { from_vv: " + debug_string(info.from_vv) + ", to_vv: " + debug_string(info.to_vv) +
+         ", from_frontiers: " + debug_string(info.from_frontiers) + ", to_frontiers: " +
+         debug_string(info.to_frontiers) + ", replay_base_vv: " + debug_string(info.replay_base_vv) +
+         ", replay_base_is_critical: " + (info.replay_base_is_critical ? "true" : "false") + " }";
+}
+
 base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
                                                          const VersionVector& from_vv, const Frontiers& from,
                                                          const VersionVector& to_vv, const Frontiers& to,
                                                          const ShallowRootSeed* root) {
-  DocumentDiff batch;
+  WF_TRY(CalculatedDiff calculated, calc_document_diff_with(oplog, from_vv, from, to_vv, to, root, nullptr));
+  return std::move(calculated.batch);
+}
+
+base::Result<CalculatedDiff, KelmError> calc_document_diff_with(const OpLog& oplog, const VersionVector& from_vv,
+                                                                const Frontiers& from, const VersionVector& to_vv,
+                                                                const Frontiers& to, const ShallowRootSeed* root,
+                                                                KeptSequenceDiffs* kept) {
+  CalculatedDiff out;
+  DocumentDiff& batch = out.batch;
   batch.new_version = to;
   batch.by = TriggerKind::Import;
-  if (from_vv == to_vv) return batch;
+  if (from_vv == to_vv) return out;
   WF_TRY(OpsByContainer walked, walk_ops(oplog, from_vv, from, to_vv, to, std::nullopt));
+  out.mode = walked.mode;
+  const DiffCalcVersionInfo info{from_vv, to_vv, from, to, walked.start_vv, walked.start_is_critical};
   auto& by_container = walked.ops;
   auto& map_keys = walked.map_keys;
   // The ops of one container from the empty version on (from the root of a trimmed history), for
@@ -99,6 +142,20 @@ base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
   // A text or list diff; one that needs content from before the walk's start walks again.
   auto add_sequence_diff = [&](ContainerIdx idx, const std::vector<WalkedOp>& ops,
                                const auto& calc) -> base::Result<void, KelmError> {
+    if (kept && !root && idx.container_type().kind() != ContainerKind::MovableList) {
+      WF_TRY(std::optional<InternalDiff> known, kept->sequence_diff(oplog, idx, info));
+      if (known) {
+        const bool empty = std::visit([](const auto& d) {
+          if constexpr (requires { changes_nothing(d); }) {
+            return changes_nothing(d);
+          } else {
+            return true;
+          }
+        }, *known);
+        if (!empty) batch.diffs.push_back(ContainerDiff{idx, std::move(*known), DiffApplyMode::Checkout});
+        return {};
+      }
+    }
     WF_TRY_VOID(placeable(ops));
     WF_TRY(ContainerState * at_root, state_at_root(idx));
     WF_TRY(auto diff, walk_starts_at_root ? calc(oplog, ops, true, from_vv, to_vv, at_root)
@@ -184,7 +241,7 @@ base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
       WF_TRY_VOID(add_diff(idx, all.ops[idx.to_u32()], all.map_keys[idx.to_u32()]));
     }
   }
-  return batch;
+  return out;
 }
 
 }  // namespace kelm

@@ -17,11 +17,52 @@
 
 #include "base/result.hpp"
 #include "kelm/core/kelm_error.hpp"
+#include "kelm/diff_calc/sequence_diffs.hpp"
 #include "kelm/diff_calc/shallow_root_seed.hpp"
 #include "kelm/doc_state/document_state.hpp"
+#include "kelm/oplog/dag/calc_mode.hpp"
 #include "kelm/oplog/oplog.hpp"
 
 namespace kelm {
+
+// The versions of one calculation as a container's diff sees them: the two ends and the version
+// the walk replays from (a common ancestor of both, or `from` itself), with whether no change
+// branches off below it.
+struct DiffCalcVersionInfo {
+  const VersionVector& from_vv;
+  const VersionVector& to_vv;
+  const Frontiers& from_frontiers;
+  const Frontiers& to_frontiers;
+  const VersionVector& replay_base_vv;
+  bool replay_base_is_critical = false;
+};
+std::string debug_string(const DiffCalcVersionInfo& info);
+
+// Text and list diffs that trackers kept from earlier calculations answer; none where they
+// cannot, and the diff is computed afresh.
+class KeptSequenceDiffs {
+ public:
+  virtual ~KeptSequenceDiffs() = default;
+  virtual base::Result<std::optional<InternalDiff>, KelmError> sequence_diff(const OpLog& oplog, ContainerIdx idx,
+                                                                            const DiffCalcVersionInfo& info) = 0;
+};
+
+struct CalculatedDiff {
+  DocumentDiff batch;
+  CalcMode mode = CalcMode::Linear;  // how `to` relates to `from`, as the walk found it
+};
+
+// The ops of one container that `to` holds beyond `from` (from <= to), in causal order, each
+// with the version it was made at.
+base::Result<std::vector<WalkedOp>, KelmError> container_ops_between(const OpLog& oplog, const VersionVector& from_vv,
+                                                                     const Frontiers& from, const VersionVector& to_vv,
+                                                                     const Frontiers& to, ContainerIdx idx);
+
+// calc_document_diff with the walk's mode, and the kept trackers consulted for texts and lists.
+base::Result<CalculatedDiff, KelmError> calc_document_diff_with(const OpLog& oplog, const VersionVector& from_vv,
+                                                                const Frontiers& from, const VersionVector& to_vv,
+                                                                const Frontiers& to, const ShallowRootSeed* root,
+                                                                KeptSequenceDiffs* kept);
 
 base::Result<DocumentDiff, KelmError> calc_document_diff(const OpLog& oplog,
                                                          const VersionVector& from_vv, const Frontiers& from,

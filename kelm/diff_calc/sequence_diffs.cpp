@@ -94,11 +94,34 @@ base::Result<void, KelmError> replay(Tracker& tracker, const std::vector<WalkedO
 // retains, deletes and inserts in document order; trailing retains are left out. on_insert
 // answers false for a span whose content the replay did not record; the walk then answers false
 // too (its callers walk again from the empty version).
+//
+// A tracker kept between diffs holds the whole history, so the walk visits only the spans the end
+// checkout gave a diff status (a subtree count finds them) and reads each retain off the visible
+// units before them: the cost follows the change, not the sequence.
 template <class OnInsert, class OnRetain, class OnDelete>
-bool walk_sequence(Tracker& tracker, const VersionVector& from_vv, const VersionVector& to_vv,
+bool walk_sequence(Tracker& tracker, const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk,
                    const OnInsert& on_insert, const OnRetain& on_retain, const OnDelete& on_delete) {
   tracker.checkout(from_vv, false);
   tracker.checkout(to_vv, true);
+  if (walk == SequenceWalk::ChangedSpans) {
+    const CrdtRope::Tree& tree = tracker.rope().tree();
+    std::uint64_t emitted = 0;  // units of the start version retained or deleted so far
+    bool known = true;
+    tree.visit_where([](const TrackerCache& c) { return c.changed > 0; }, [&](Leaf leaf, const FugueSpan& s) {
+      bool before = s.is_activated(), after = visible_at_end(s);
+      if (before == after) return;
+      std::uint64_t at = tree.prefix(leaf, [](const TrackerCache& c) { return c.active_len; });
+      if (at > emitted) on_retain(at - emitted);
+      emitted = at;
+      if (before) {
+        on_delete(s.rle_len());
+        emitted += s.rle_len();
+      } else if (s.content.is_unknown() || !on_insert(s)) {
+        known = false;
+      }
+    });
+    return known;
+  }
   std::uint64_t pending_retain = 0;
   bool known_inserts = true;
   tracker.rope().tree().for_each([&](Leaf, const FugueSpan& s) {
@@ -119,26 +142,13 @@ bool walk_sequence(Tracker& tracker, const VersionVector& from_vv, const Version
   return known_inserts;
 }
 
-// The marks a text replay met, by their index in the tracker's anchors.
-struct ReplayedStyles {
-  std::vector<SharedStyleOp> ops;
-  std::vector<std::uint32_t> ends;  // each mark's end position as its op gave it
-
-  std::optional<std::uint32_t> find(PeerID peer, Counter counter) const {
-    for (std::size_t i = ops.size(); i-- > 0;) {
-      if (ops[i]->peer == peer && ops[i]->counter == counter) return static_cast<std::uint32_t>(i);
-    }
-    return std::nullopt;
-  }
-};
-
 }  // namespace
 
 namespace {
 
 // The units a text held at the shallow root, each under the id of the op that made it.
 base::Result<void, KelmError> seed_text(Tracker& tracker, TrackerTexts& texts, ReplayedStyles& styles,
-                                        ContainerState* root) {
+                                        const ContainerState* root) {
   const auto* text = root ? std::get_if<RichtextState>(root) : nullptr;
   if (!text) return {};
   std::vector<RootUnits> runs;
@@ -175,19 +185,23 @@ base::Result<void, KelmError> seed_text(Tracker& tracker, TrackerTexts& texts, R
 
 }  // namespace
 
-base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const OpLog&, const std::vector<WalkedOp>& ops, bool from_start,
-                                                             const VersionVector& from_vv, const VersionVector& to_vv,
-                                                             ContainerState* root) {
-  Tracker tracker;
-  TrackerTexts texts;
-  ReplayedStyles styles;
-  WF_TRY_VOID(seed_text(tracker, texts, styles, root));
-  // A mark's end whose start lies before the walk's start: the walk starts again from nothing.
+std::optional<std::uint32_t> ReplayedStyles::find(PeerID peer, Counter counter) const {
+  for (std::size_t i = ops.size(); i-- > 0;) {
+    if (ops[i]->peer == peer && ops[i]->counter == counter) return static_cast<std::uint32_t>(i);
+  }
+  return std::nullopt;
+}
+
+base::Result<void, KelmError> TextReplay::seed(const ContainerState* root) {
+  return seed_text(tracker_, texts_, styles_, root);
+}
+
+base::Result<bool, KelmError> TextReplay::apply(const std::vector<WalkedOp>& ops, bool check_ends) {
   bool lone_end = false;
-  WF_TRY_VOID(replay(tracker, ops, from_start, [&](const WalkedOp& w) -> base::Result<void, KelmError> {
+  WF_TRY_VOID(replay(tracker_, ops, check_ends, [&](const WalkedOp& w) -> base::Result<void, KelmError> {
     if (const auto* insert = std::get_if<ListInsertText>(&w.op.content)) {
-      WF_TRY(auto range, texts.insert(insert->slice, insert->unicode_len));
-      tracker.insert(w.id, insert->pos, RichtextChunk::text(range.first, range.second));
+      WF_TRY(auto range, texts_.insert(insert->slice, insert->unicode_len));
+      tracker_.insert(w.id, insert->pos, RichtextChunk::text(range.first, range.second));
     } else if (const auto* start = std::get_if<StyleStart>(&w.op.content)) {
       auto op = std::make_shared<RichtextStyleOp>();
       op->key = start->op->key.str();
@@ -196,99 +210,143 @@ base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const OpLog&, const
       op->peer = w.id.peer;
       op->lamport = w.id.lamport;
       op->counter = w.id.counter;
-      auto index = static_cast<std::uint32_t>(styles.ops.size());
-      styles.ops.push_back(std::move(op));
-      styles.ends.push_back(start->op->end);
-      tracker.insert(w.id, start->op->start, RichtextChunk::style_anchor(index, AnchorType::Start));
+      auto index = static_cast<std::uint32_t>(styles_.ops.size());
+      styles_.ops.push_back(std::move(op));
+      styles_.ends.push_back(start->op->end);
+      tracker_.insert(w.id, start->op->start, RichtextChunk::style_anchor(index, AnchorType::Start));
     } else if (std::holds_alternative<StyleEnd>(w.op.content)) {
-      std::optional<std::uint32_t> index = styles.find(w.id.peer, w.id.counter - 1);
+      std::optional<std::uint32_t> index = styles_.find(w.id.peer, w.id.counter - 1);
       if (!index) {
         lone_end = true;
         return {};
       }
-      std::uint64_t pos = std::min<std::uint64_t>(std::uint64_t{styles.ends[*index]} + 1, tracker.rope().active_len());
-      tracker.insert(w.id, pos, RichtextChunk::style_anchor(*index, AnchorType::End));
+      std::uint64_t pos = std::min<std::uint64_t>(std::uint64_t{styles_.ends[*index]} + 1, tracker_.rope().active_len());
+      tracker_.insert(w.id, pos, RichtextChunk::style_anchor(*index, AnchorType::End));
     } else if (!std::holds_alternative<ListSet>(w.op.content)) {
       return base::Err(KelmError::decode_error("a text holds an op of another container kind"));
     }
     return {};
   }));
-  if (lone_end) return std::optional<ChunkDelta>();
+  return !lone_end;
+}
+
+std::optional<ChunkDelta> TextReplay::diff(const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk) {
   ChunkDelta delta;
   const bool known = walk_sequence(
-      tracker, from_vv, to_vv,
+      tracker_, from_vv, to_vv, walk,
       [&](const FugueSpan& s) {
         const RichtextChunk& c = s.content;
         if (c.is_anchor()) {
           if (c.start() == RichtextChunk::kMoveAnchor) return false;
           AnchorType type = c.start() == RichtextChunk::kStartAnchor ? AnchorType::Start : AnchorType::End;
-          delta.append_insert(ChunkValue::anchor(styles.ops[c.end()], type));
+          delta.append_insert(ChunkValue::anchor(styles_.ops[c.end()], type));
           return true;
         }
-        texts.slices(c.start(), c.end(), [&](std::uint32_t offset, const TextSlice& slice) {
+        texts_.slices(c.start(), c.end(), [&](std::uint32_t offset, const TextSlice& slice) {
           IdFull id{s.id.peer, s.id.lamport + offset, s.id.counter + static_cast<Counter>(offset)};
           delta.append_insert(ChunkValue::text(TextChunk::make(slice.buffer, slice.start, slice.end, id)));
         });
         return true;
       },
       [&](std::uint64_t n) { delta.append_retain(n); }, [&](std::uint64_t n) { delta.append_delete(n); });
-  if (!known) return std::optional<ChunkDelta>();
-  return std::optional<ChunkDelta>(std::move(delta));
+  if (!known) return std::nullopt;
+  return delta;
 }
 
-namespace {
+base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const OpLog&, const std::vector<WalkedOp>& ops, bool from_start,
+                                                             const VersionVector& from_vv, const VersionVector& to_vv,
+                                                             ContainerState* root) {
+  TextReplay replayed;
+  WF_TRY_VOID(replayed.seed(root));
+  // A mark's end whose start lies before the walk's start: the walk starts again from nothing.
+  WF_TRY(bool whole, replayed.apply(ops, from_start));
+  if (!whole) return std::optional<ChunkDelta>();
+  return replayed.diff(from_vv, to_vv, SequenceWalk::AllSpans);
+}
 
-// Tracks list values: an insert becomes a run of value indexes.
-struct ReplayedValues {
-  std::vector<KelmValue> values;
+base::Result<RichtextChunk, KelmError> ReplayedValues::add(const ListInsert& insert) {
+  auto start = static_cast<std::uint32_t>(values.size());
+  insert.slice.for_each([&](const KelmValue& v) { values.push_back(v); });
+  if (values.size() > TrackerTexts::kMaxTotal) return base::Err(KelmError::decode_error("too many list values"));
+  return RichtextChunk::text(start, static_cast<std::uint32_t>(values.size()));
+}
 
-  base::Result<RichtextChunk, KelmError> add(const ListInsert& insert) {
-    auto start = static_cast<std::uint32_t>(values.size());
-    insert.slice.for_each([&](const KelmValue& v) { values.push_back(v); });
-    if (values.size() > TrackerTexts::kMaxTotal) return base::Err(KelmError::decode_error("too many list values"));
-    return RichtextChunk::text(start, static_cast<std::uint32_t>(values.size()));
-  }
-};
-
-}  // namespace
-
-base::Result<std::optional<ListRawDiff>, KelmError> list_diff(const OpLog&, const std::vector<WalkedOp>& ops, bool from_start,
-                                                              const VersionVector& from_vv, const VersionVector& to_vv,
-                                                              ContainerState* root) {
-  Tracker tracker;
-  ReplayedValues values;
+base::Result<void, KelmError> ListReplay::seed(const ContainerState* root) {
   // The elements at the shallow root, each under the op that inserted it.
-  if (const auto* at_root = root ? std::get_if<ListState>(root) : nullptr) {
-    std::vector<RootUnits> runs;
-    at_root->for_each([&](const ListElem& e) {
-      auto unit = static_cast<std::uint32_t>(values.values.size());
-      values.values.push_back(e.v);
-      runs.push_back(RootUnits{e.id, RichtextChunk::text(unit, unit + 1)});
-    });
-    if (values.values.size() > TrackerTexts::kMaxTotal) return base::Err(KelmError::decode_error("too many list values"));
-    seed_root_units(tracker, runs);
-  }
-  WF_TRY_VOID(replay(tracker, ops, from_start, [&](const WalkedOp& w) -> base::Result<void, KelmError> {
+  const auto* at_root = root ? std::get_if<ListState>(root) : nullptr;
+  if (!at_root) return {};
+  std::vector<RootUnits> runs;
+  at_root->for_each([&](const ListElem& e) {
+    auto unit = static_cast<std::uint32_t>(values_.values.size());
+    values_.values.push_back(e.v);
+    runs.push_back(RootUnits{e.id, RichtextChunk::text(unit, unit + 1)});
+  });
+  if (values_.values.size() > TrackerTexts::kMaxTotal) return base::Err(KelmError::decode_error("too many list values"));
+  seed_root_units(tracker_, runs);
+  return {};
+}
+
+base::Result<void, KelmError> ListReplay::apply(const std::vector<WalkedOp>& ops, bool check_ends) {
+  return replay(tracker_, ops, check_ends, [&](const WalkedOp& w) -> base::Result<void, KelmError> {
     const auto* insert = std::get_if<ListInsert>(&w.op.content);
     if (!insert) return base::Err(KelmError::decode_error("a list holds an op of another container kind"));
-    WF_TRY(RichtextChunk chunk, values.add(*insert));
-    tracker.insert(w.id, insert_pos(w.op.content), chunk);
+    WF_TRY(RichtextChunk chunk, values_.add(*insert));
+    tracker_.insert(w.id, insert_pos(w.op.content), chunk);
     return {};
-  }));
+  });
+}
+
+std::optional<ListRawDiff> ListReplay::diff(const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk) {
   ListRawDiff diff;
   const bool known = walk_sequence(
-      tracker, from_vv, to_vv,
+      tracker_, from_vv, to_vv, walk,
       [&](const FugueSpan& s) {
         if (!s.content.is_text()) return false;
-        std::vector<KelmValue> inserted(values.values.begin() + s.content.start(),
-                                        values.values.begin() + s.content.end());
+        std::vector<KelmValue> inserted(values_.values.begin() + s.content.start(),
+                                        values_.values.begin() + s.content.end());
         diff.push_back(ListRawItem::insert(std::move(inserted), s.id));
         return true;
       },
       [&](std::uint64_t n) { diff.push_back(ListRawItem::retain(n)); },
       [&](std::uint64_t n) { diff.push_back(ListRawItem::remove(n)); });
-  if (!known) return std::optional<ListRawDiff>();
-  return std::optional<ListRawDiff>(std::move(diff));
+  if (!known) return std::nullopt;
+  // A kept tracker's spans are cut wherever the rest of the history touched them; the pieces of
+  // one run read as one insert.
+  if (walk == SequenceWalk::ChangedSpans) normalize_list_diff(diff);
+  return diff;
+}
+
+void normalize_list_diff(ListRawDiff& diff) {
+  ListRawDiff out;
+  out.reserve(diff.size());
+  for (ListRawItem& item : diff) {
+    if (!out.empty() && out.back().kind == item.kind) {
+      ListRawItem& last = out.back();
+      if (item.kind != ListRawItem::Kind::Insert) {
+        last.n += item.n;
+        continue;
+      }
+      const std::uint32_t n = last.insert_count();
+      if (last.id.peer == item.id.peer && last.id.counter + static_cast<Counter>(n) == item.id.counter &&
+          last.id.lamport + n == item.id.lamport) {
+        std::vector<KelmValue> joined(last.values->begin() + last.start, last.values->begin() + last.end);
+        joined.insert(joined.end(), item.values->begin() + item.start, item.values->begin() + item.end);
+        last = ListRawItem::insert(std::move(joined), last.id);
+        continue;
+      }
+    }
+    out.push_back(std::move(item));
+  }
+  diff = std::move(out);
+}
+
+base::Result<std::optional<ListRawDiff>, KelmError> list_diff(const OpLog&, const std::vector<WalkedOp>& ops, bool from_start,
+                                                              const VersionVector& from_vv, const VersionVector& to_vv,
+                                                              ContainerState* root) {
+  ListReplay replayed;
+  WF_TRY_VOID(replayed.seed(root));
+  WF_TRY_VOID(replayed.apply(ops, from_start));
+  return replayed.diff(from_vv, to_vv, SequenceWalk::AllSpans);
 }
 
 base::Result<std::optional<MovableListInnerDelta>, KelmError> movable_list_diff(const OpLog& oplog,
@@ -358,7 +416,7 @@ base::Result<std::optional<MovableListInnerDelta>, KelmError> movable_list_diff(
     touch(shown);
   };
   const bool known = walk_sequence(
-      tracker, from_vv, to_vv,
+      tracker, from_vv, to_vv, SequenceWalk::AllSpans,
       [&](const FugueSpan& s) {
         if (s.content.is_text()) {
           for (std::uint32_t k = 0; k < s.content.len(); ++k) {

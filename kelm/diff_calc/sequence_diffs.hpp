@@ -14,8 +14,10 @@
 
 #include "base/result.hpp"
 #include "kelm/change/op.hpp"
+#include "kelm/container/richtext/tracker/tracker.hpp"
 #include "kelm/container_state/container_state.hpp"
 #include "kelm/core/kelm_error.hpp"
+#include "kelm/diff_calc/tracker_texts.hpp"
 #include "kelm/oplog/oplog.hpp"
 
 namespace kelm {
@@ -47,6 +49,57 @@ base::Result<std::optional<MovableListInnerDelta>, KelmError> movable_list_diff(
                                                                                 const VersionVector& from_vv,
                                                                                 const VersionVector& to_vv,
                                                                                 ContainerState* root = nullptr);
+
+// How a diff walks its tracker: every span, or only the spans the end checkout changed (for a
+// tracker that holds a long history).
+enum class SequenceWalk : std::uint8_t { AllSpans, ChangedSpans };
+
+// The marks a text replay met, by their index in the tracker's anchors.
+struct ReplayedStyles {
+  std::vector<SharedStyleOp> ops;
+  std::vector<std::uint32_t> ends;  // each mark's end position as its op gave it
+  std::optional<std::uint32_t> find(PeerID peer, Counter counter) const;
+};
+
+// One text's ops replayed into a tracker; a diff between any two versions the replayed ops cover
+// is read off it. text_diff uses one per diff; the diff calculator keeps one per text.
+class TextReplay {
+ public:
+  // Starts from the text's units at a shallow root (none: from nothing).
+  base::Result<void, KelmError> seed(const ContainerState* root);
+  // Each op at its own version (see text_diff for check_ends); false when a mark's end met no
+  // start among the replayed ops.
+  base::Result<bool, KelmError> apply(const std::vector<WalkedOp>& ops, bool check_ends);
+  // None when the diff shows content the replay never saw.
+  std::optional<ChunkDelta> diff(const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk);
+
+ private:
+  Tracker tracker_;
+  TrackerTexts texts_;
+  ReplayedStyles styles_;
+};
+
+// List values by the tracker's unit index: an insert becomes a run of indexes.
+struct ReplayedValues {
+  std::vector<KelmValue> values;
+  base::Result<RichtextChunk, KelmError> add(const ListInsert& insert);
+};
+
+class ListReplay {
+ public:
+  base::Result<void, KelmError> seed(const ContainerState* root);
+  base::Result<void, KelmError> apply(const std::vector<WalkedOp>& ops, bool check_ends);
+  // A changed-spans walk answers the normal form (normalize_list_diff).
+  std::optional<ListRawDiff> diff(const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk);
+
+ private:
+  Tracker tracker_;
+  ReplayedValues values_;
+};
+
+// Joins neighbouring retains, neighbouring deletes and inserts whose elements continue each
+// other's ids: one change, one form, however the tracker cut its spans.
+void normalize_list_diff(ListRawDiff& diff);
 
 bool changes_nothing(const ChunkDelta& d);
 bool changes_nothing(const ListRawDiff& d);

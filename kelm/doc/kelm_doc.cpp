@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "kelm/change_block/container_table.hpp"
+#include "kelm/diff_calc/diff_calculator.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
 #include "kelm/doc_state/deep_value.hpp"
 #include "kelm/doc/state_trimming.hpp"
@@ -209,6 +210,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
   if (!placed) {
     state.reset_state();
     log.reset_to_empty();
+    core_->set_checkout_calculator_locked(nullptr);
     return base::Err(placed.error());
   }
   // A container below the roots learns its parent from the op that created it, whose block is
@@ -240,7 +242,14 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     auto order = to_vv->partial_cmp(root->vv);
     if (!order || *order == VersionOrder::Less) return base::Err(KelmError::switch_to_version_before_shallow_root());
   }
-  auto calculated = calc_document_diff(log, *from_vv, from, *to_vv, to, root);
+  auto calculated = [&]() -> base::Result<DocumentDiff, KelmError> {
+    if (by != TriggerKind::Checkout) return calc_document_diff(log, *from_vv, from, *to_vv, to, root);
+    if (!core_->checkout_calculator_locked()) {
+      core_->set_checkout_calculator_locked(std::make_shared<DiffCalculator>(RetainMode::Persistent));
+    }
+    WF_TRY(CalculatedDiff d, core_->checkout_calculator_locked()->calculate(log, *from_vv, from, *to_vv, to, root));
+    return std::move(d.batch);
+  }();
   if (!calculated) {
     // Changes the trimmed history cannot replay onto its root are, for an import, changes on
     // its trimmed past.

@@ -1,6 +1,8 @@
 #include "kelm/doc_state/document_state.hpp"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "kelm/container_state/container_record.hpp"
@@ -348,13 +350,18 @@ void DocumentState::report_brought_back(DocEvent& event) {
   auto gather = [&](const ExternalDiff& diff) {
     for_each_brought_child(diff, [&](const ContainerID& child) { layer.push_back(child); });
   };
-  for (const ContainerDiffEvent& e : event.diffs) gather(e.diff);
-  std::vector<ContainerID> seen;
+  auto& diffs = event.diffs;
+  for (const ContainerDiffEvent& e : diffs) gather(e.diff);
+  // Hash lookups keep a batch that brings back many children linear in their number.
+  std::unordered_map<ContainerID, std::size_t> position;
+  for (std::size_t i = 0; i < diffs.size(); ++i) position.emplace(diffs[i].id, i);
+  std::unordered_set<ContainerID> seen;
+  // Positions of diffs whose change moved beside a whole content; dropped once at the end.
+  std::vector<bool> moved(diffs.size(), false);
   while (!layer.empty()) {
     std::vector<ContainerID> current = std::exchange(layer, {});
     for (const ContainerID& child : current) {
-      if (std::find(seen.begin(), seen.end(), child) != seen.end()) continue;
-      seen.push_back(child);
+      if (!seen.insert(child).second) continue;
       std::optional<ContainerIdx> idx = arena_.id_to_idx(child);
       if (!idx || !has_container(*idx)) continue;
       auto state = state_for_read(*idx);
@@ -362,18 +369,25 @@ void DocumentState::report_brought_back(DocEvent& event) {
       std::optional<ContainerPath> path = container_path(*this, *idx);
       if (!path) continue;
       ExternalDiff whole = whole_state_diff(**state);
-      auto& diffs = event.diffs;
       // The batch's own change of the container stays beside its whole content.
       OwnChange own;
-      auto earlier = std::find_if(diffs.begin(), diffs.end(), [&](const ContainerDiffEvent& e) { return e.id == child; });
-      if (earlier != diffs.end()) {
-        own.diff = std::move(earlier->diff);
-        diffs.erase(earlier);
+      auto earlier = position.find(child);
+      if (earlier != position.end() && earlier->second < moved.size() && !moved[earlier->second]) {
+        own.diff = std::move(diffs[earlier->second].diff);
+        moved[earlier->second] = true;
       }
       gather(whole);
+      position.insert_or_assign(child, diffs.size());
       diffs.push_back(ContainerDiffEvent{child, std::move(whole), std::move(*path), std::move(own)});
     }
   }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < diffs.size(); ++i) {
+    if (i < moved.size() && moved[i]) continue;
+    if (kept != i) diffs[kept] = std::move(diffs[i]);
+    ++kept;
+  }
+  diffs.erase(diffs.begin() + static_cast<std::ptrdiff_t>(kept), diffs.end());
 }
 
 base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {

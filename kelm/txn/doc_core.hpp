@@ -37,6 +37,7 @@ namespace kelm {
 
 class Transaction;
 struct ShallowRootSeed;
+class DiffCalculator;
 
 // What a subscriber of events hears of one document event. A container's subscriber gets the
 // events of that container and of every container below it, with target naming its container;
@@ -121,6 +122,10 @@ class DocCore {
   // The containers at that root, which diffs of the trimmed history replay onto.
   const std::shared_ptr<ShallowRootSeed>& shallow_root_seed_locked() const { return shallow_root_seed_; }
   void set_shallow_root_seed_locked(std::shared_ptr<ShallowRootSeed> seed) { shallow_root_seed_ = std::move(seed); }
+  // The document's checkout calculator (made by its first checkout): the trackers it keeps make
+  // a checkout cost the ops between the two versions. Dropped when the op log is emptied.
+  const std::shared_ptr<DiffCalculator>& checkout_calculator_locked() const { return checkout_calculator_; }
+  void set_checkout_calculator_locked(std::shared_ptr<DiffCalculator> calc) { checkout_calculator_ = std::move(calc); }
   // An emptied op list a commit left, so that the next transaction allocates none for its ops.
   std::vector<Op> take_spare_ops_locked() { return std::move(spare_ops_); }
   void keep_spare_ops_locked(std::vector<Op> ops);
@@ -161,6 +166,7 @@ class DocCore {
   std::optional<std::pair<ID, std::int64_t>> last_stamp_;
   std::vector<Op> spare_ops_;
   std::optional<Bytes> shallow_root_table_;
+  std::shared_ptr<DiffCalculator> checkout_calculator_;
   std::shared_ptr<ShallowRootSeed> shallow_root_seed_;
 
   // Hands one event to the event subscribers, or queues it while this thread is delivering to

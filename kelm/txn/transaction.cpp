@@ -4,8 +4,34 @@
 #include <exception>
 
 #include "kelm/core/panic.hpp"
+#include "kelm/delta/delta_compose.hpp"
 
 namespace kelm {
+namespace {
+
+// `second` applied after `first`, two diffs of one container in op order: deltas compose, a map
+// key keeps its later write, tree items follow each other, counters add.
+void compose_in_place(ExternalDiff& first, ExternalDiff& second) {
+  std::visit(
+      [&](auto& a) {
+        using D = std::decay_t<decltype(a)>;
+        auto* b = std::get_if<D>(&second);
+        if (!b) panic("internal error: one container's hints give diffs of two kinds");
+        if constexpr (std::is_same_v<D, ListDelta> || std::is_same_v<D, TextDelta>) {
+          delta_rope_compose(a, *b);
+        } else if constexpr (std::is_same_v<D, ResolvedMapDelta>) {
+          for (auto& [key, entry] : *b) a.insert_or_assign(key, std::move(entry));
+        } else if constexpr (std::is_same_v<D, TreeDiff>) {
+          a.insert(a.end(), std::make_move_iterator(b->begin()), std::make_move_iterator(b->end()));
+        } else if constexpr (std::is_same_v<D, CounterDiff>) {
+          a.delta += b->delta;
+        }
+      },
+      first);
+}
+
+}  // namespace
+
 
 base::Result<Transaction, KelmError> Transaction::start(DocCoreRef doc, std::string origin) {
   std::unique_lock lock(doc->state_lock());
@@ -210,11 +236,18 @@ CommitResult Transaction::commit_undelivered() {
         if (!id) continue;
         std::optional<ContainerPath> path = container_path(state, idx);
         if (!path) continue;
+        // A container's hints compose into its one diff of the commit.
+        std::optional<ExternalDiff> composed;
         for (const EventHint& hint : hints) {
-          if (auto diff = hint_to_diff(hint, core_->peer())) {
-            event->diffs.push_back(ContainerDiffEvent{*id, std::move(*diff), *path, std::nullopt});
+          std::optional<ExternalDiff> diff = hint_to_diff(hint, core_->peer());
+          if (!diff) continue;
+          if (composed) {
+            compose_in_place(*composed, *diff);
+          } else {
+            composed = std::move(*diff);
           }
         }
+        if (composed) event->diffs.push_back(ContainerDiffEvent{*id, std::move(*composed), *path, std::nullopt});
       }
     }
     core_->note_local_stamp_locked(last, core_->oplog_locked().append_local_change(change));

@@ -131,18 +131,18 @@ TEST_F(EditFixture, TextEditsAndTheirEventDiffs) {
          return {};
        },
        1, {"r1-2"}, "agh"},
-      {"inserts at unrelated places stay apart",
+      {"inserts at unrelated places stay two hints and compose into one diff",
        [&](Transaction& t) -> base::Result<void, KelmError> {
          WF_TRY_VOID(notes.insert(&t, 0, "X"));
          return notes.insert(&t, 3, "Y");
        },
-       2, {"+X", "r3+Y"}, "XagYh"},
-      {"a delete at another place starts a new hint",
+       2, {"+Xr2+Y"}, "XagYh"},
+      {"a delete at another place starts a new hint of the same diff",
        [&](Transaction& t) -> base::Result<void, KelmError> {
          WF_TRY_VOID(notes.delete_range(&t, 0, 1));
          return notes.delete_range(&t, 2, 2);
        },
-       2, {"-1", "r2-2"}, "ag"},
+       2, {"-1r2-2"}, "ag"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,17 +177,16 @@ TEST_F(EditFixture, MapListAndCounterEventDiffs) {
   txn.commit();
   ASSERT_EQ(events.size(), 1u);
   const auto& d = events[0].diffs;
-  ASSERT_EQ(d.size(), 5u);
-  const auto& second = std::get<ResolvedMapDelta>(d[1].diff).at("a");
-  EXPECT_EQ(second.value, std::optional<KelmValue>(KelmValue(2)));
-  EXPECT_EQ(second.idlp, (IdLp{kPeer, 1}));
-  const auto inserted = std::get<ListDelta>(d[2].diff).items();
+  // One diff per container: its hints composed in op order.
+  ASSERT_EQ(d.size(), 3u);
+  const auto& written = std::get<ResolvedMapDelta>(d[0].diff).at("a");
+  EXPECT_EQ(written.value, std::optional<KelmValue>(KelmValue(2)));
+  EXPECT_EQ(written.idlp, (IdLp{kPeer, 1}));
+  const auto inserted = std::get<ListDelta>(d[1].diff).items();
   ASSERT_EQ(inserted.size(), 1u);
-  EXPECT_EQ(inserted[0].value.length(), 3u);
-  const auto deleted = std::get<ListDelta>(d[3].diff).items();
-  ASSERT_EQ(deleted.size(), 1u);
-  EXPECT_EQ(deleted[0].del, 1u);
-  EXPECT_EQ(std::get<CounterDiff>(d[4].diff).delta, 2.5);
+  EXPECT_EQ(inserted[0].value.length(), 2u);
+  EXPECT_EQ(inserted[0].del, 0u);
+  EXPECT_EQ(std::get<CounterDiff>(d[2].diff).delta, 2.5);
   EXPECT_EQ(cues.len(), 2u);
   EXPECT_EQ(meta.len(), 1u);
 }

@@ -1,0 +1,277 @@
+#include "kelm/diff_calc/diff_calculator.hpp"
+
+#include <gtest/gtest.h>
+
+#include "diff_compare.hpp"
+
+namespace kelm {
+namespace diff_calculator_test {
+namespace {
+
+using test::DiffPeer;
+
+base::Result<void, KelmError> change_on(DiffPeer& p, const std::function<base::Result<void, KelmError>(Transaction&)>& f) {
+  return with_transaction(p.doc, f);
+}
+
+VersionVector version(std::initializer_list<std::pair<PeerID, Counter>> entries) {
+  VersionVector vv;
+  for (auto [peer, counter] : entries) vv.insert(peer, counter);
+  return vv;
+}
+
+// A calculation on the peer's log between two versions given as version vectors.
+base::Result<CalculatedDiff, KelmError> calculate_on(DiffPeer& p, DiffCalculator& calc, const VersionVector& from,
+                                                  const VersionVector& to) {
+  std::lock_guard lock(p.doc->state_lock());
+  const OpLog& log = p.doc->oplog_locked();
+  return calc.calculate(log, from, log.dag().vv_to_frontiers_lenient(from), to, log.dag().vv_to_frontiers_lenient(to));
+}
+
+DocumentDiff reference_diff(DiffPeer& p, const VersionVector& from, const VersionVector& to) {
+  std::lock_guard lock(p.doc->state_lock());
+  const OpLog& log = p.doc->oplog_locked();
+  auto d = calc_document_diff(log, from, log.dag().vv_to_frontiers_lenient(from), to,
+                              log.dag().vv_to_frontiers_lenient(to));
+  EXPECT_TRUE(d.ok());
+  return d ? std::move(*d) : DocumentDiff{};
+}
+
+// The diff of one container from a calculation with a fresh Once calculator, checked against
+// a Persistent one and calc_document_diff.
+DocumentDiff diff_on_every_path(DiffPeer& p, const VersionVector& from, const VersionVector& to) {
+  DiffCalculator once(RetainMode::Once), kept(RetainMode::Persistent);
+  auto a = calculate_on(p, once, from, to);
+  auto b = calculate_on(p, kept, from, to);
+  EXPECT_TRUE(a.ok() && b.ok());
+  if (!a || !b) return {};
+  EXPECT_EQ(test::canonical(a->batch), test::canonical(reference_diff(p, from, to)));
+  EXPECT_EQ(test::canonical(b->batch), test::canonical(a->batch));
+  return std::move(a->batch);
+}
+
+template <class D>
+const D* container_diff(const DocumentDiff& batch, ContainerIdx idx) {
+  for (const ContainerDiff& d : batch.diffs) {
+    if (d.idx == idx) return std::get_if<D>(&d.diff);
+  }
+  return nullptr;
+}
+
+TEST(DiffCalculator, EqualVersionsAnswerEmptyAndLinearAndLeaveOnceUnused) {
+  DiffPeer a(1);
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.text.insert(&t, 0, "GO"); }).ok());
+  DiffCalculator once(RetainMode::Once);
+  auto same = calculate_on(a, once, version({{1, 2}}), version({{1, 2}}));
+  ASSERT_TRUE(same.ok());
+  EXPECT_TRUE(same->batch.diffs.empty());
+  EXPECT_EQ(same->mode, CalcMode::Linear);
+  // A failed calculation does not use the calculator up either.
+  EXPECT_FALSE(calculate_on(a, once, {}, version({{9, 3}})).ok());
+  auto first = calculate_on(a, once, {}, version({{1, 2}}));
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(first->batch.diffs.size(), 1u);
+#ifndef __EMSCRIPTEN__
+  EXPECT_DEATH((void)calculate_on(a, once, {}, version({{1, 1}})), "DiffCalculator with retain_mode Once can only be used once");
+#endif
+}
+
+TEST(DiffCalculator, TheModeTellsHowTheTargetRelatesToTheSource) {
+  DiffPeer a(1), b(2);
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.text.insert(&t, 0, "ab"); }).ok());
+  ASSERT_TRUE(b.take_from(a).ok());
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.text.insert(&t, 2, "c"); }).ok());
+  ASSERT_TRUE(change_on(b, [&](Transaction& t) { return b.text.insert(&t, 0, "z"); }).ok());
+  ASSERT_TRUE(a.take_from(b).ok());
+  struct Case {
+    const char* what;
+    VersionVector from, to;
+    CalcMode mode;
+  };
+  const Case cases[] = {
+      {"forward along one chain", version({{1, 2}}), version({{1, 3}}), CalcMode::Linear},
+      {"back along one chain", version({{1, 3}}), version({{1, 2}}), CalcMode::Checkout},
+      {"to a concurrent version", version({{1, 3}}), version({{1, 2}, {2, 1}}), CalcMode::Import},
+  };
+  for (const Case& c : cases) {
+    for (RetainMode retain : {RetainMode::Once, RetainMode::Persistent}) {
+      DiffCalculator calc(retain);
+      auto d = calculate_on(a, calc, c.from, c.to);
+      ASSERT_TRUE(d.ok()) << c.what;
+      EXPECT_EQ(to_string(d->mode), to_string(c.mode)) << c.what;
+    }
+  }
+}
+
+// Increments +5 by peer 1 and -2 by peer 2, each its peer's first op, and +0.5 / -0.5 after.
+TEST(DiffCalculator, CounterDiffsAddWhatTheTargetHoldsBeyondTheSource) {
+  DiffPeer a(1), b(2);
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.count.increment(&t, 5); }).ok());
+  ASSERT_TRUE(change_on(b, [&](Transaction& t) { return b.count.increment(&t, -2); }).ok());
+  ASSERT_TRUE(a.take_from(b).ok());
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.count.increment(&t, 0.5); }).ok());
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.count.increment(&t, -0.5); }).ok());
+  struct Case {
+    VersionVector from, to;
+    std::optional<double> diff;  // none: the counter is not in the batch
+  };
+  const Case cases[] = {
+      {{}, version({{1, 1}, {2, 1}}), 3.0},
+      {version({{1, 1}, {2, 1}}), {}, -3.0},
+      {version({{1, 1}}), version({{2, 1}}), -7.0},
+      {version({{1, 1}, {2, 1}}), version({{1, 1}, {2, 1}}), std::nullopt},
+      {version({{1, 1}, {2, 1}}), version({{1, 3}, {2, 1}}), std::nullopt},
+  };
+  const ContainerIdx counter = a.count.attached().idx;
+  for (const Case& c : cases) {
+    DocumentDiff batch = diff_on_every_path(a, c.from, c.to);
+    const CounterDiff* d = container_diff<CounterDiff>(batch, counter);
+    ASSERT_EQ(d != nullptr, c.diff.has_value()) << debug_string(c.from) << " -> " << debug_string(c.to);
+    if (d) EXPECT_EQ(d->delta, *c.diff);
+  }
+}
+
+// Two peers set one key at Lamport time 7 (after seven increments each); a third write deletes
+// it later on peer 1.
+TEST(DiffCalculator, MapDiffsCarryTheWinnerAtTheTarget) {
+  DiffPeer a(1), b(2);
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.count.increment(&t, 1); }).ok());
+    ASSERT_TRUE(change_on(b, [&](Transaction& t) { return b.count.increment(&t, 1); }).ok());
+  }
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.meta.insert(&t, "cue", KelmValue::string("from 1")); }).ok());
+  ASSERT_TRUE(change_on(b, [&](Transaction& t) { return b.meta.insert(&t, "cue", KelmValue::string("from 2")); }).ok());
+  ASSERT_TRUE(a.take_from(b).ok());
+  ASSERT_TRUE(b.take_from(a).ok());
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.meta.remove(&t, "cue"); }).ok());
+  struct Case {
+    const char* what;
+    DiffPeer* peer;
+    VersionVector from, to;
+    std::optional<std::optional<MapValue>> entry;  // none: no entry for the key
+  };
+  const MapValue two{KelmValue::string("from 2"), 7, 2};
+  const MapValue deleted{std::nullopt, 8, 1};
+  const Case cases[] = {
+      {"concurrent sets at one Lamport time, on peer 1", &a, {}, version({{1, 8}, {2, 8}}), two},
+      {"concurrent sets at one Lamport time, on peer 2", &b, {}, version({{1, 8}, {2, 8}}), two},
+      {"the winner of the source stays the winner", &a, version({{1, 7}, {2, 8}}), version({{1, 8}, {2, 8}}), std::nullopt},
+      {"a later delete", &a, version({{1, 8}, {2, 8}}), version({{1, 9}, {2, 8}}), deleted},
+      {"back to before the key was set", &a, version({{1, 8}, {2, 8}}), version({{1, 7}, {2, 7}}),
+       std::optional<MapValue>()},
+  };
+  const ContainerIdx meta = a.meta.attached().idx;
+  for (const Case& c : cases) {
+    DocumentDiff batch = diff_on_every_path(*c.peer, c.from, c.to);
+    const MapDelta* d = container_diff<MapDelta>(batch, meta);
+    const bool has = d && d->count("cue");
+    ASSERT_EQ(has, c.entry.has_value()) << c.what;
+    if (has) EXPECT_EQ(d->at("cue"), *c.entry) << c.what;
+  }
+}
+
+// Insert [a, b] at 0, then delete the element at position 1, in one change: one insert of [a]
+// with the first op's id.
+TEST(DiffCalculator, ListOpsOfOneChangeComposeIntoOneDelta) {
+  DiffPeer a(1);
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(a.cues.insert(&t, 0, KelmValue::string("a")));
+                WF_TRY_VOID(a.cues.insert(&t, 1, KelmValue::string("b")));
+                return a.cues.delete_range(&t, 1, 1);
+              }).ok());
+  DocumentDiff batch = diff_on_every_path(a, {}, version({{1, 3}}));
+  const ListRawDiff* d = container_diff<ListRawDiff>(batch, a.cues.attached().idx);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(test::canonical(*d), "i0@1L0[String(\"a\"),] ");
+}
+
+// a and b share [0, 1, 2, 3] and then edit element 0 concurrently.
+TEST(DiffCalculator, MovableListElementsResolveByTheLargerOp) {
+  struct Case {
+    const char* what;
+    std::function<base::Result<void, KelmError>(MovableListHandler&, Transaction&)> on_a, on_b;
+    bool moves;
+    bool value_changed;
+  };
+  const Case cases[] = {
+      {"two moves of one element",
+       [](MovableListHandler& l, Transaction& t) { return l.mov(&t, 0, 2); },
+       [](MovableListHandler& l, Transaction& t) { return l.mov(&t, 0, 3); }, true, false},
+      {"two sets of one value",
+       [](MovableListHandler& l, Transaction& t) { return l.set(&t, 0, KelmValue(9)); },
+       [](MovableListHandler& l, Transaction& t) { return l.set(&t, 0, KelmValue(9)); }, false, false},
+      {"two sets of different values",
+       [](MovableListHandler& l, Transaction& t) { return l.set(&t, 0, KelmValue(8)); },
+       [](MovableListHandler& l, Transaction& t) { return l.set(&t, 0, KelmValue(9)); }, false, true},
+  };
+  for (const Case& c : cases) {
+    DiffPeer a(1), b(2);
+    ASSERT_TRUE(change_on(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                  for (int i = 0; i < 4; ++i) WF_TRY_VOID(a.order.insert(&t, static_cast<std::uint64_t>(i), KelmValue(i)));
+                  return {};
+                }).ok());
+    ASSERT_TRUE(b.take_from(a).ok());
+    ASSERT_TRUE(change_on(a, [&](Transaction& t) { return c.on_a(a.order, t); }).ok());
+    ASSERT_TRUE(change_on(b, [&](Transaction& t) { return c.on_b(b.order, t); }).ok());
+    ASSERT_TRUE(a.take_from(b).ok());
+    // From a's own version to the merged one: b's op wins (equal Lamport times, larger peer).
+    DocumentDiff batch = diff_on_every_path(a, version({{1, 5}}), version({{1, 5}, {2, 1}}));
+    const auto* d = container_diff<MovableListInnerDelta>(batch, a.order.attached().idx);
+    ASSERT_NE(d, nullptr) << c.what;
+    auto element = d->elements.find(CompactIdLp::make(1, 0));
+    ASSERT_NE(element, d->elements.end()) << c.what;
+    const ElementDelta& e = element->second;
+    EXPECT_EQ(e.value_updated, c.value_changed) << c.what;
+    const std::optional<IdLp>& winner = c.moves ? e.pos : e.value_id;
+    ASSERT_TRUE(winner.has_value()) << c.what;
+    EXPECT_EQ(*winner, (IdLp{2, 4})) << c.what;
+    ASSERT_TRUE(b.take_from(a).ok());
+    EXPECT_EQ(a.deep_value(), b.deep_value()) << c.what;
+  }
+}
+
+// Two peers type at the start of a shared text; the checkout calculator then moves between
+// their versions and the merged one, reusing its tracker.
+TEST(DiffCalculator, KeptTrackersAnswerWhatAFreshCalculationAnswers) {
+  DiffPeer a(1), b(2);
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(a.text.insert(&t, 0, "standby"));
+                return a.cues.insert(&t, 0, KelmValue(1));
+              }).ok());
+  ASSERT_TRUE(b.take_from(a).ok());
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(a.text.insert(&t, 0, "LX "));
+                WF_TRY_VOID(a.text.delete_range(&t, 3, 4));
+                return a.cues.delete_range(&t, 0, 1);
+              }).ok());
+  ASSERT_TRUE(change_on(b, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(b.text.insert(&t, 0, "SQ "));
+                WF_TRY_VOID(b.text.mark(&t, 3, 6, "bold", KelmValue(true)));
+                return b.cues.insert(&t, 1, KelmValue(2));
+              }).ok());
+  ASSERT_TRUE(a.take_from(b).ok());
+  const VersionVector shared = version({{1, 8}}), mine = version({{1, 16}}), theirs = version({{1, 8}, {2, 6}});
+  const VersionVector merged = version({{1, 16}, {2, 6}});
+  DiffCalculator kept(RetainMode::Persistent);
+  const std::pair<VersionVector, VersionVector> moves[] = {
+      {merged, shared}, {shared, merged}, {merged, mine}, {mine, theirs}, {theirs, shared}, {shared, mine},
+      {mine, merged}, {merged, theirs}, {theirs, mine},
+  };
+  for (const auto& [from, to] : moves) {
+    auto d = calculate_on(a, kept, from, to);
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(test::canonical(d->batch), test::canonical(reference_diff(a, from, to)))
+        << debug_string(from) << " -> " << debug_string(to);
+  }
+  EXPECT_EQ(kept.kept_trackers(), 2u);
+  // Both peers' inserts at 0 come in one order on either side.
+  DocumentDiff on_a = reference_diff(a, shared, merged);
+  ASSERT_TRUE(b.take_from(a).ok());
+  DocumentDiff on_b = reference_diff(b, shared, merged);
+  EXPECT_EQ(test::canonical(*container_diff<ChunkDelta>(on_a, a.text.attached().idx)),
+            test::canonical(*container_diff<ChunkDelta>(on_b, b.text.attached().idx)));
+}
+
+}  // namespace
+}  // namespace diff_calculator_test
+}  // namespace kelm
