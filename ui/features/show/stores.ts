@@ -40,7 +40,9 @@ export function createStateStores(given: StoreContext): void {
     doc: context.showDoc(),
     schema: showSchema as never,
     initial: initialShowState(context.showModel()) as unknown as ShowState,
-    unorderedLists: { cues: sortCues },
+    unorderedLists: {
+      cues: { sort: sortCues, keepsPlace: (a, b) => (a as CueState).cuePosition === (b as CueState).cuePosition },
+    },
   });
   sessionMirror = createStateMirror<SessionState>({
     doc: context.sessionDoc(),
@@ -184,4 +186,15 @@ export function setShowSetting(key: string, value: unknown): void {
 // Writes the active user's normalised settings (and nothing else).
 export function ensureActiveUser(): void {
   writeShowState(() => undefined, { origin: ENSURE_ACTIVE_ORIGIN });
+}
+
+// The show as the core saves it (its show-file record), from a show state.
+export function showFileOfState(state: ShowState): Record<string, unknown> {
+  return {
+    cues: state.cues,
+    cueCategories: state.cueCategories,
+    defaultUsername: state.root.defaultUsername ?? null,
+    userSettingsByUsername: state.userSettingsByUsername,
+    settings: state.settings,
+  };
 }
