@@ -129,7 +129,7 @@ awaitable<CommandResult> open_documentation_window(CommandCall call) {
   auto& shell = call.app->shell;
   if (shell.has_window("Documentation")) {
     (void)shell.focus("Documentation");
-    if (page) shell.emit("OpenDocumentation", json::value(json::string_view(documentation_page_name(*page))));
+    if (page) shell.emit(FrontendEvent::OpenDocumentation, json::value(json::string_view(documentation_page_name(*page))));
     co_return ok_null();
   }
   shell::WindowOptions options;

@@ -7,6 +7,7 @@
 #include "app/menus/menu_item_id.hpp"
 #include "app/menus/menu_item_table.hpp"
 #include "app/state/document_windows.hpp"
+#include "app/state/event_emitters.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "common/window_labels/window_labels.hpp"
 
@@ -41,9 +42,6 @@ awaitable<void> run_window_command(const std::shared_ptr<App>& app, const char* 
   if (!result) app->error_message(result.error());
 }
 
-void emit(App& app, const std::string& label, const char* event, boost::json::value payload = nullptr) {
-  app.shell.emit_to(label, event, payload);
-}
 
 // After a file was chosen or a recent file picked: the document opens; from the welcome window
 // the welcome window then closes.
@@ -124,7 +122,7 @@ awaitable<void> handle_global(const std::shared_ptr<App>& app, GlobalMenuItemId 
   switch (item) {
     case G::New:
       if (requesting && requesting->label == std::variant<GlobalWindowLabels, DocumentWindowLabelStruct>(GlobalWindowLabels::Welcome)) {
-        emit(*app, "Welcome", "OpenPdfImport");
+        app::emit_open_pdf_import(*app, "Welcome");
       } else if (auto opened = app::open_welcome_window(*app); !opened) {
         app->error_message(opened.error());
       }
@@ -185,23 +183,49 @@ awaitable<std::optional<std::pair<app::DocumentRef, ShowViewMode>>> document_and
   co_return std::pair{*document, *mode};
 }
 
+// The document menu's "Open Widgets Window": the document of the menu's window, or document 1
+// for the mobile layout's window; failures are shown, since a menu has no caller to answer.
+awaitable<void> open_widgets_window_from_menu(std::shared_ptr<App> app, std::string label) {
+  auto parsed = parse_window_label(label);
+  if (!parsed) {
+    app->error_message("Error opening widgets window: unable to parse window label " + label + ". Please report this issue.");
+    co_return;
+  }
+  app::DocumentNumber number = 1;
+  if (const auto* global = std::get_if<GlobalWindowLabels>(&parsed->label)) {
+    if (*global != GlobalWindowLabels::MobileMain) {
+      app->error_message("Error opening widgets window: window label " + label +
+                         " does not have an associated document ID. Please report this issue.");
+      co_return;
+    }
+  } else {
+    number = static_cast<app::DocumentNumber>(std::get<DocumentWindowLabelStruct>(parsed->label).document_number);
+  }
+  auto opened = co_await app::open_document_aux_window(app, number, DocumentWindowType::Widgets);
+  if (!opened) app->error_message(opened.error());
+}
+
 awaitable<void> handle_document(std::shared_ptr<App> app, std::string label, DocumentMenuItemId item) {
+  using D = DocumentMenuItemId;
+  if (item == D::OpenWidgetsWindow) co_return co_await open_widgets_window_from_menu(app, label);
   auto found = co_await document_and_mode(app, label);
   if (!found) co_return;
   auto [document, mode] = *found;
   if (!lookup_document_menu_item(item).enabled_in.contains(mode)) co_return;  // not allowed in this view mode
-  using D = DocumentMenuItemId;
-  static const std::pair<D, const char*> kEvents[] = {
-      {D::Import, "OpenPdfImport"},       {D::Settings, "OpenPreferences"}, {D::ExportTable, "ExportTable"},
-      {D::ExportPDF, "ExportPdf"},        {D::GoToCue, "GotoCue"},          {D::Find, "OpenFind"},
-      {D::ZoomIn, "ZoomIn"},              {D::ZoomOut, "ZoomOut"},          {D::SelectAll, "SelectAll"},
-      {D::ClearCueSelection, "ClearCueSelection"}, {D::Undo, "Undo"},       {D::Redo, "Redo"},
-      {D::RenumberCues, "OpenRenumberCues"}, {D::EditPerformanceLayout, "EditPerformanceLayout"},
-      {D::ToggleEditPerformanceMode, "ToggleEditPerformanceMode"}, {D::AboutShowFile, "OpenAboutShowFile"},
-      {D::Merge, "MergeShowFile"}};
-  for (const auto& [event_item, event] : kEvents)
+  using Emit = void (*)(App&, const std::string&);
+  static const std::pair<D, Emit> kEvents[] = {
+      {D::Import, app::emit_open_pdf_import},       {D::Settings, app::emit_open_preferences},
+      {D::ExportTable, app::emit_export_table},     {D::ExportPDF, app::emit_export_pdf},
+      {D::GoToCue, app::emit_goto_cue},             {D::Find, app::emit_open_find},
+      {D::ZoomIn, app::emit_zoom_in},               {D::ZoomOut, app::emit_zoom_out},
+      {D::SelectAll, app::emit_select_all},         {D::ClearCueSelection, app::emit_clear_cue_selection},
+      {D::Undo, app::emit_undo},                    {D::Redo, app::emit_redo},
+      {D::RenumberCues, app::emit_open_renumber_cues}, {D::EditPerformanceLayout, app::emit_edit_performance_layout},
+      {D::ToggleEditPerformanceMode, app::emit_toggle_edit_performance_mode},
+      {D::AboutShowFile, app::emit_open_about_show_file}, {D::Merge, app::emit_merge_show_file}};
+  for (const auto& [event_item, emit] : kEvents)
     if (event_item == item) {
-      emit(*app, label, event);
+      emit(*app, label);
       co_return;
     }
   switch (item) {
@@ -217,16 +241,11 @@ awaitable<void> handle_document(std::shared_ptr<App> app, std::string label, Doc
       if (app->shell.has_window(label)) (void)app->shell.close_window(label);
       break;
     case D::Save:
-    case D::SaveAs: {
-      auto busy = co_await document.ask(app::GetSaveInProgress{});
-      if (busy && !*busy) emit(*app, label, item == D::Save ? "SaveShowFile" : "SaveAsShowFile");
+      app::emit_save_show_file(app, label);
       break;
-    }
-    case D::OpenWidgetsWindow: {
-      auto opened = co_await app::open_document_aux_window(app, *document_of(label), DocumentWindowType::Widgets);
-      if (!opened) app->error_message(opened.error());
+    case D::SaveAs:
+      app::emit_save_as_show_file(app, label);
       break;
-    }
     default:  // ConnectColab: collaboration has no dialog of its own yet
       break;
   }
@@ -239,7 +258,8 @@ awaitable<void> handle_category(std::shared_ptr<App> app, std::string label, std
   if (renumber && !lookup_document_menu_item(DocumentMenuItemId::RenumberCues).enabled_in.contains(mode)) co_return;
   auto id = co_await document.ask(app::GetCueCategoryIdByIndex{number});
   if (!id || !*id) co_return;
-  emit(*app, label, renumber ? "OpenRenumberCuesInCategory" : "AddCue", boost::json::value((*id)->to_string()));
+  app->shell.emit_to(label, renumber ? FrontendEvent::OpenRenumberCuesInCategory : FrontendEvent::AddCue,
+                     boost::json::value((*id)->to_string()));
 }
 
 awaitable<void> route_global(std::shared_ptr<App> app, std::string text, GlobalMenuItemId item) {
@@ -287,7 +307,7 @@ void handle_app_menu_event(const std::shared_ptr<App>& app, const std::string& t
   } else if (const auto* renumber = std::get_if<RenumberCuesInCategoryItem>(&*id)) {
     app->spawn([app, label = renumber->window_label, n = renumber->category] { return handle_category(app, label, n, true); });
   } else if (const auto* find = std::get_if<DocumentationItem>(&*id)) {
-    app->shell.emit_to(find->window_label, "OpenFind", nullptr);
+    app::emit_open_find(*app, find->window_label);
   } else if (const auto* recent = std::get_if<RecentFileItem>(&*id)) {
     bool from_welcome = recent->window_label == "Welcome";
     fs::path path = recent->path;

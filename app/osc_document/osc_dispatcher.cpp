@@ -9,6 +9,7 @@
 #include "common/json/json_writer.hpp"
 #include "common/transforms/session_transforms.hpp"
 #include "common/transforms/show_commands.hpp"
+#include "common/frontend_events/frontend_event.hpp"
 
 namespace wrenfold::osc {
 
@@ -75,7 +76,7 @@ OscOutcome OscExtension::handle_osc_messages(const OscMessage& message, const Os
   const auto route = parse_osc_resource_route(address);
   if (route && route->verb == "subscribe") return subscribe(message, *route, sender);
   if (address == "/wrenfold/test") {
-    host_.emit_to_document_windows("Message", boost::json::value("Test OSC message received: " +
+    host_.emit_to_document_windows(frontend_event_name(FrontendEvent::Message), boost::json::value("Test OSC message received: " +
                                                                  describe_osc_arguments(message.args)));
     return OscOutcome::handled();
   }

@@ -4,6 +4,7 @@
 #include "common/json/json_writer.hpp"
 #include "common/json/text_reader.hpp"
 #include "common/session/session_doc.hpp"
+#include "common/frontend_events/frontend_event.hpp"
 
 namespace wrenfold::osc {
 
@@ -216,13 +217,13 @@ void OscExtension::on_server_status(std::uint64_t generation, OscServerStatus st
   if (generation != generation_) return;  // a report of a server that is no longer the current one
   status_ = status;
   switch (status.kind) {
-    case OscServerStatus::Kind::Online: host_.emit_to_document_windows("ServerStatusUpdate", true); break;
+    case OscServerStatus::Kind::Online: host_.emit_to_document_windows(frontend_event_name(FrontendEvent::ServerStatusUpdate), true); break;
     case OscServerStatus::Kind::Offline:
-      host_.emit_to_document_windows("ServerStatusUpdate", false);
+      host_.emit_to_document_windows(frontend_event_name(FrontendEvent::ServerStatusUpdate), false);
       if (std::exchange(restart_pending_, false)) start_server();
       break;
     case OscServerStatus::Kind::Failed:
-      host_.emit_to_document_windows("FailureMessage", boost::json::value("Failed to bind OSC server: " + status.error));
+      host_.emit_to_document_windows(frontend_event_name(FrontendEvent::FailureMessage), boost::json::value("Failed to bind OSC server: " + status.error));
       if (std::exchange(restart_pending_, false)) start_server();
       break;
   }

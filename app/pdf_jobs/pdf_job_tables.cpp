@@ -4,12 +4,13 @@
 
 #include "common/events/event_payloads.hpp"
 #include "common/json/record_codec.hpp"
+#include "common/frontend_events/frontend_event.hpp"
 
 namespace wrenfold {
 
 namespace {
 
-constexpr const char* kProgressEvent = "PdfOptimizationProgress";
+constexpr std::string_view kProgressEvent = frontend_event_name(FrontendEvent::PdfOptimizationProgress);
 
 std::string progress_payload(const std::string& id, const std::string& file_name, const std::string& phase,
                              std::uint64_t completed, std::uint64_t total, const std::optional<std::string>& source) {
@@ -51,14 +52,14 @@ base::Result<void, std::string> PdfOptimizationJobs::cancel(const std::string& c
   if (state.window_label != calling_window)
     return base::Err(std::string("PDF optimization belongs to a different window"));
   state.cancel->store(true);
-  auto sent = sink(calling_window, kProgressEvent, progress_payload(job_id, state.file_name, "Cancelling", 0, 0, state.source));
+  auto sent = sink(calling_window, std::string(kProgressEvent), progress_payload(job_id, state.file_name, "Cancelling", 0, 0, state.source));
   if (!sent) return base::Err("Could not report PDF cancellation: " + sent.error());
   return {};
 }
 
 void report_pdf_optimization_progress(const PdfOptimizationJob& job, const std::string& phase,
                                       std::uint64_t completed, std::uint64_t total, const PdfEventSink& sink) {
-  auto sent = sink(job.window_label(), kProgressEvent,
+  auto sent = sink(job.window_label(), std::string(kProgressEvent),
                    progress_payload(job.id(), job.file_name(), phase, completed, total, job.source()));
   if (!sent) spdlog::error("[pdf-optimization] Could not report progress: {}", sent.error());
 }

@@ -5,6 +5,7 @@
 
 #include "common/events/event_payloads.hpp"
 #include "common/json/record_codec.hpp"
+#include "common/frontend_events/frontend_event.hpp"
 
 namespace wrenfold {
 
@@ -31,7 +32,7 @@ std::uint32_t progress_thousandths(float p) {
 }
 
 void MigrationProgress::emit(const char* stage, float p) {
-  if (sink_) (void)sink_(window_, "PdfMigrationProgress", json::write_json_text(PdfMigrationProgress{stage_of(stage), p}));
+  if (sink_) (void)sink_(window_, std::string(frontend_event_name(FrontendEvent::PdfMigrationProgress)), json::write_json_text(PdfMigrationProgress{stage_of(stage), p}));
 }
 
 void MigrationProgress::report(const char* stage, float p) {

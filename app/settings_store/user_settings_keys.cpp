@@ -4,6 +4,7 @@
 
 #include "common/json/record_codec.hpp"
 #include "common/unicode/white_space.hpp"
+#include "common/frontend_events/frontend_event.hpp"
 
 namespace wrenfold {
 
@@ -123,7 +124,7 @@ UserThemePreference get_theme_value(SettingsHost& host) {
 
 base::Result<UserThemePreference, std::string> set_theme_value(SettingsHost& host, UserThemePreference theme) {
   WF_TRY_VOID(store_preference(host, SettingsKey::ThemePreference, theme));
-  host.emit_to_caller("ThemeChange", plain_name(theme_preference_name(theme)));
+  host.emit_to_caller(frontend_event_name(FrontendEvent::ThemeChange), plain_name(theme_preference_name(theme)));
   host.apply_theme(theme);
   return theme;
 }
@@ -135,7 +136,7 @@ PdfContentThemePreference get_pdf_content_theme_value(SettingsHost& host) {
 base::Result<PdfContentThemePreference, std::string> set_pdf_content_theme_value(SettingsHost& host,
                                                                                  PdfContentThemePreference theme) {
   WF_TRY_VOID(store_preference(host, SettingsKey::PdfContentThemePreference, theme));
-  host.emit_to_caller("PdfContentThemeChange", plain_name(theme_preference_name(theme)));
+  host.emit_to_caller(frontend_event_name(FrontendEvent::PdfContentThemeChange), plain_name(theme_preference_name(theme)));
   return theme;
 }
 

@@ -8,6 +8,7 @@
 // as it was.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "app/atomic_file/atomic_file.hpp"
@@ -16,8 +17,20 @@
 
 namespace wrenfold {
 
-// A file larger than `max_bytes` (or not a regular file) is refused before it is read, as Io.
-base::Result<DecodedWfxFile, ShowFileReadError> read_wfx_file(std::string path, std::size_t max_bytes = kNoReadLimit);
+// The largest script PDF a user-chosen file may be (2 GiB, what the import jobs hold at most).
+inline constexpr std::size_t kMaxPdfFileBytes = std::size_t{2} << 30;
+// What a show file holding a PDF of at most `max_pdf_bytes` may take: the PDF as base64 and
+// room for the show's own JSON beside it.
+constexpr std::size_t show_file_read_limit(std::size_t max_pdf_bytes) {
+  constexpr std::size_t kShowTextRoom = std::size_t{256} << 20;
+  if (max_pdf_bytes > (kNoReadLimit - kShowTextRoom) / 4 * 3) return kNoReadLimit;
+  return (max_pdf_bytes + 2) / 3 * 4 + kShowTextRoom;
+}
+inline constexpr std::size_t kMaxShowFileBytes = show_file_read_limit(kMaxPdfFileBytes);
+
+// A file larger than `max_bytes` (or not a regular file: a FIFO or a device is refused without
+// waiting) is refused before it is read, as Io.
+base::Result<DecodedWfxFile, ShowFileReadError> read_wfx_file(std::string path, std::size_t max_bytes = kMaxShowFileBytes);
 
 struct WriteWfxFileError {
   enum class Kind { Serialize, Io };
