@@ -10,7 +10,7 @@
 #include "app/logging/log_setup.hpp"
 #include "app/state/crdt_relay.hpp"
 #include "app/state/global_state_actor.hpp"
-#include "app/wfx_file/wfx_file.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "common/collab_messages/collab_frame.hpp"
 #include "common/collab_messages/ws_text_message.hpp"
 

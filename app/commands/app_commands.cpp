@@ -10,7 +10,7 @@
 
 #include "app/commands/command_table.hpp"
 #include "app/logging/log_setup.hpp"
-#include "app/settings_store/user_settings_keys.hpp"
+#include "app/files/settings_store/user_settings_keys.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "common/json/record_codec.hpp"
 

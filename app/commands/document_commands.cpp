@@ -1,12 +1,12 @@
 // Opening, saving, recent files, exports, the documents' shared state and their windows.
 #include <sys/stat.h>
 
-#include "app/atomic_file/atomic_file.hpp"
+#include "app/files/atomic_file/atomic_file.hpp"
 #include "app/commands/command_table.hpp"
 #include "app/state/document_windows.hpp"
 #include "app/state/file_url.hpp"
 #include "app/state/global_state_actor.hpp"
-#include "app/wfx_file/wfx_file.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "common/events/event_payloads.hpp"
 #include "common/json/record_codec.hpp"
 

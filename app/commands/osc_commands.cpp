@@ -9,8 +9,8 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "app/commands/command_table.hpp"
-#include "app/osc_document/osc_commands.hpp"
-#include "app/osc_net/udp_osc.hpp"
+#include "app/osc/document/osc_commands.hpp"
+#include "app/osc/net/udp_osc.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "common/json/messages.hpp"
 

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/atomic_file/atomic_file.hpp"
-#include "app/wfx_file/wfx_file.hpp"
+#include "app/files/atomic_file/atomic_file.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "common/json/json_writer.hpp"
 
 namespace wrenfold {

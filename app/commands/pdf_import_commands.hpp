@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/pdf_jobs/pdf_import_jobs.hpp"
-#include "app/wfx_file/wfx_file.hpp"
+#include "app/pdf/jobs/pdf_import_jobs.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "base/result.hpp"
 
 namespace wrenfold {

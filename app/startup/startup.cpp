@@ -6,7 +6,7 @@
 #include "app/logging/log_setup.hpp"
 #include "app/startup/documentation_geometry.hpp"
 #include "app/startup/shared_state.hpp"
-#include "app/pdf_jobs/pdf_import_jobs.hpp"
+#include "app/pdf/jobs/pdf_import_jobs.hpp"
 #include "app/state/file_url.hpp"
 #include "app/state/global_state_actor.hpp"
 

@@ -22,7 +22,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "app/actor/actor.hpp"
-#include "app/settings_store/settings_store.hpp"
+#include "app/files/settings_store/settings_store.hpp"
 #include "app/shell/shell.hpp"
 #include "app/shell/shell_context.hpp"
 #include "app/state/save_hold.hpp"

@@ -9,7 +9,7 @@
 #include "app/logging/log_setup.hpp"
 #include "app/menus/menu_refresh.hpp"
 #include "app/state/global_state_actor.hpp"
-#include "app/wfx_file/wfx_file.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "common/events/event_payloads.hpp"
 #include "common/json/record_codec.hpp"
 #include "kelm/doc/kelm_doc.hpp"

@@ -14,7 +14,7 @@
 #include <boost/json/value.hpp>
 
 #include "app/menus/menu_bars.hpp"
-#include "app/settings_store/show_user_settings.hpp"
+#include "app/files/settings_store/show_user_settings.hpp"
 #include "app/state/app_handle.hpp"
 #include "app/state/collaboration_messages.hpp"
 #include "app/state/crdt_documents.hpp"

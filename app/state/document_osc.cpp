@@ -8,8 +8,8 @@
 #include <spdlog/spdlog.h>
 
 #include "app/logging/log_setup.hpp"
-#include "app/osc_document/osc_extension.hpp"
-#include "app/osc_net/udp_osc.hpp"
+#include "app/osc/document/osc_extension.hpp"
+#include "app/osc/net/udp_osc.hpp"
 #include "app/state/document_actor.hpp"
 #include "app/state/document_osc_log_writer.hpp"
 #include "app/state/document_windows.hpp"

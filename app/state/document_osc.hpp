@@ -15,7 +15,7 @@
 
 #include <boost/json/array.hpp>
 
-#include "app/osc_document/osc_transport.hpp"
+#include "app/osc/document/osc_transport.hpp"
 #include "app/state/app_handle.hpp"
 
 namespace wrenfold::app {

@@ -7,7 +7,7 @@
 #include "app/logging/log_setup.hpp"
 #include "app/state/document_windows.hpp"
 #include "app/state/file_url.hpp"
-#include "app/wfx_file/wfx_file.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "common/events/event_payloads.hpp"
 #include "common/json/record_codec.hpp"
 #include "common/showfile/schema_version.hpp"
