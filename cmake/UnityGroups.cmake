@@ -1,11 +1,12 @@
 # Written by scripts/unity-groups: sources (paths from the project root) whose file-local names
 # clash with an earlier source of the same target, and the batch group each is compiled in.
 set(WF_UNITY_GROUPS
-  app/osc_api/tests/osc_resolve_test.cpp=1
-  app/osc_codec/tests/osc_codec_test.cpp=2
-  app/osc_document/osc_intake.cpp=1
-  app/osc_document/osc_writes.cpp=2
-  app/pdf_optimization/pdf_optimizer.cpp=1
+  app/files/wfx_file/tests/every_version_test.cpp=1
+  app/osc/api/tests/osc_resolve_test.cpp=1
+  app/osc/codec/tests/osc_codec_test.cpp=2
+  app/osc/document/osc_intake.cpp=1
+  app/osc/document/osc_writes.cpp=2
+  app/pdf/optimization/pdf_optimizer.cpp=1
   app/shell/tests/permissions_test.cpp=1
   common/legacy/engine/read_error.cpp=1
   common/legacy/v0_10_0/tests/category_visibility_test.cpp=2

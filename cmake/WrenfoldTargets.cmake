@@ -90,7 +90,7 @@ set(WF_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 include(${CMAKE_CURRENT_LIST_DIR}/UnityGroups.cmake)
 # Sources with compile flags of their own (set_source_files_properties) are compiled alone:
 set(WF_UNITY_ALONE
-  app/pdf_optimization/qpdf_object_model.cpp
+  app/pdf/optimization/qpdf_object_model.cpp
 )
 
 # wf_unity_group(OUT REL): the batch group of the source REL (a path from the project root).

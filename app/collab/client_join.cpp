@@ -143,6 +143,7 @@ asio::awaitable<base::Result<DocumentNumber, std::string>> join_on_strand(std::s
                                                                           std::shared_ptr<WsStream> ws,
                                                                           std::string username, std::string address,
                                                                           std::uint16_t port) {
+  logging::target(kJoinTarget)->info("Connecting to server: ws://{}:{}", address, port);
   boost::system::error_code parse_error;
   const auto ip = tcp::make_address_v4(address, parse_error);
   if (parse_error) co_return base::Err(connect_error(parse_error.message()));

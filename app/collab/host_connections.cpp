@@ -10,7 +10,7 @@
 #include "app/logging/log_setup.hpp"
 #include "app/state/crdt_relay.hpp"
 #include "app/state/global_state_actor.hpp"
-#include "app/wfx_file/wfx_file.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "common/collab_messages/collab_frame.hpp"
 #include "common/collab_messages/ws_text_message.hpp"
 
@@ -75,7 +75,7 @@ asio::awaitable<HandlerOutcome> collaboration_server_message_handler(std::shared
       log->warn("Failed to connect to client: Client version mismatch");
       co_return HandlerOutcome::Stop;
     }
-    emit_to_document(*app, number, "SuccessMessage",
+    emit_to_document(*app, number, FrontendEvent::SuccessMessage,
                      boost::json::value("New client " + capped_network_text(intro->client_name) + " has joined server"));
     co_return HandlerOutcome::Continue;
   }
@@ -85,9 +85,15 @@ asio::awaitable<HandlerOutcome> collaboration_server_message_handler(std::shared
 }
 
 asio::awaitable<void> server_recieve_loop(std::shared_ptr<App> app, std::shared_ptr<WsStream> ws, std::string client_id,
-                                          CancelToken token, DocumentNumber number) {
+                                          CancelToken token, DocumentNumber number, std::weak_ptr<PeerBroadcast> broadcast) {
   auto log = logging::target(kReceiveTarget);
   bound_reads_after_cancel(ws, token);
+  // A client's ping is answered on the broadcast channel, so every connected client hears the
+  // pong (the library answers the pinger itself as well).
+  ws->control_callback([broadcast](beast::websocket::frame_type kind, beast::string_view) {
+    if (kind != beast::websocket::frame_type::ping) return;
+    if (auto channel = broadcast.lock()) (void)channel->send(PeerMessage{PeerMessage::Kind::Pong, {}});
+  });
   for (;;) {
     auto read = co_await read_peer_message(*ws);
     if (read.kind != ReadOutcome::Kind::Message) {
@@ -163,7 +169,7 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
   if (!read) {
     const std::string error = read.error().display();
     log->warn("Failed to read collaboration PDF: {}", error);
-    emit_to_document(*app, number, "FailureMessage", boost::json::value("Could not send the PDF to a collaborator: " + error));
+    emit_to_document(*app, number, FrontendEvent::FailureMessage, boost::json::value("Could not send the PDF to a collaborator: " + error));
     co_return co_await close();
   }
   auto session = co_await get_window_crdt_state(*app, number, CrdtDocKind::Session);
@@ -187,7 +193,7 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
     if (co_await write_peer_message(*ws, vv)) co_return;
   }
   // The host's windows see each client that joins, with the name it joined under.
-  emit_to_document(*app, number, "SuccessMessage",
+  emit_to_document(*app, number, FrontendEvent::SuccessMessage,
                    boost::json::value("New client " + capped_network_text(introduction.client_name) + " has joined server"));
 
   auto queue = broadcast->subscribe(ws->get_executor());
@@ -205,7 +211,7 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
   } else {
     client_token.cancel();  // an unregistered client gets no broadcasts
   }
-  asio::co_spawn(ws->get_executor(), server_recieve_loop(app, ws, client_id, client_token, number), asio::detached);
+  asio::co_spawn(ws->get_executor(), server_recieve_loop(app, ws, client_id, client_token, number, broadcast), asio::detached);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ asio::awaitable<bool> forward_peer_frame(const App& app, DocumentNumber number, 
   co_return true;
 }
 
-void emit_to_document(App& app, DocumentNumber number, const std::string& event, const boost::json::value& payload) {
+void emit_to_document(App& app, DocumentNumber number, FrontendEvent event, const boost::json::value& payload) {
   for (const auto& label : app.shell.window_labels()) {
     auto of = document_number_of_window(label);
     if (of && static_cast<DocumentNumber>(*of) == number) app.shell.emit_to(label, event, payload);

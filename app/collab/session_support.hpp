@@ -25,7 +25,7 @@ asio::awaitable<bool> forward_peer_frame(const App& app, DocumentNumber number, 
                                          const std::string& data);
 
 // An event to every window of the document.
-void emit_to_document(App& app, DocumentNumber number, const std::string& event, const boost::json::value& payload);
+void emit_to_document(App& app, DocumentNumber number, FrontendEvent event, const boost::json::value& payload);
 
 // The saved user name, trimmed; "Enter a username before using collaboration." without one.
 base::Result<std::string, std::string> get_collaboration_username(const App& app);

@@ -1,6 +1,6 @@
 #include "app/collab/ws_peer.hpp"
 
-#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/error.hpp>
@@ -107,8 +107,16 @@ void bound_reads_after_cancel(const std::shared_ptr<WsStream>& ws, const CancelT
   token.on_cancel([weak] {
     auto held = weak.lock();
     if (!held) return;
-    asio::post(held->get_executor(), [weak] {
-      if (auto stream = weak.lock()) beast::get_lowest_layer(*stream).expires_after(std::chrono::seconds(5));
+    // A timer of its own: the stream's one deadline is reset by every write that succeeds (the
+    // close frame's too), and a peer that stopped reading never answers the close.
+    auto timer = std::make_shared<asio::steady_timer>(held->get_executor(), kCloseAnswerLimit);
+    timer->async_wait([weak, timer](const boost::system::error_code& ec) {
+      if (ec) return;
+      auto stream = weak.lock();
+      if (!stream) return;
+      boost::system::error_code ignored;
+      beast::get_lowest_layer(*stream).socket().shutdown(tcp::tcp::socket::shutdown_both, ignored);
+      beast::get_lowest_layer(*stream).close();
     });
   });
 }

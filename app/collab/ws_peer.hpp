@@ -64,8 +64,10 @@ struct SendTaskTexts {
 // fails.
 asio::awaitable<void> run_send_task(std::shared_ptr<WsStream> ws, CancelToken token, std::shared_ptr<PeerQueue> queue,
                                     SendTaskTexts texts);
-// Makes a pending read of `ws` end soon after the token is cancelled, when the peer does not
-// answer the close frame.
+// After a cancellation the peer has this long to answer the close frame.
+inline constexpr auto kCloseAnswerLimit = std::chrono::seconds(5);
+// Ends the connection (its pending read and write with it) kCloseAnswerLimit after the token is
+// cancelled, when the peer has not answered the close frame by then.
 void bound_reads_after_cancel(const std::shared_ptr<WsStream>& ws, const CancelToken& token);
 
 }  // namespace wrenfold::app::collab

@@ -10,7 +10,7 @@
 
 #include "app/commands/command_table.hpp"
 #include "app/logging/log_setup.hpp"
-#include "app/settings_store/user_settings_keys.hpp"
+#include "app/files/settings_store/user_settings_keys.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "common/json/record_codec.hpp"
 
@@ -129,7 +129,7 @@ awaitable<CommandResult> open_documentation_window(CommandCall call) {
   auto& shell = call.app->shell;
   if (shell.has_window("Documentation")) {
     (void)shell.focus("Documentation");
-    if (page) shell.emit("OpenDocumentation", json::value(json::string_view(documentation_page_name(*page))));
+    if (page) shell.emit(FrontendEvent::OpenDocumentation, json::value(json::string_view(documentation_page_name(*page))));
     co_return ok_null();
   }
   shell::WindowOptions options;

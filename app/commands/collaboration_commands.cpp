@@ -6,6 +6,7 @@
 #include "app/collab/session_support.hpp"
 #include "app/commands/command_table.hpp"
 #include "app/logging/log_setup.hpp"
+#include "app/state/event_emitters.hpp"
 #include "app/state/global_state_actor.hpp"
 
 namespace wrenfold::app {
@@ -38,7 +39,7 @@ awaitable<CommandResult> start_server(CommandCall call) {
   if (!started) co_return failed(started.error().text);
   if (!*started) co_return failed(started->error().text());
   logging::target(kCommandsTarget)->info("Successfully started server");
-  call.app->shell.emit_to(call.window_label, "CollabServerSocketChange", json::value(**started));
+  emit_collab_server_socket_change(*call.app, call.window_label, **started);
   co_return ok_null();
 }
 
@@ -71,7 +72,7 @@ awaitable<CommandResult> save_and_start_server(CommandCall call) {
   auto started = co_await document.ask(std::move(request));
   if (!started) co_return failed(started.error().text);
   if (!*started) co_return failed(started->error());
-  call.app->shell.emit_to(call.window_label, "CollabServerSocketChange", json::value(**started));
+  emit_collab_server_socket_change(*call.app, call.window_label, **started);
   co_return CommandResult(json::value(**started));
 }
 
@@ -79,7 +80,7 @@ awaitable<CommandResult> stop_server(CommandCall call) {
   WF_CO_TRY(auto document, co_await get_window_document_instance_actor(*call.app, call.window_label));
   auto stopped = co_await document.ask(StopCollaborationServer{});
   if (!stopped) co_return failed(stopped.error().text);
-  call.app->shell.emit_to(call.window_label, "CollabServerSocketChange", json::value(nullptr));
+  emit_collab_server_socket_change(*call.app, call.window_label, std::nullopt);
   co_return ok_null();
 }
 

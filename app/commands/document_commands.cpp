@@ -1,12 +1,12 @@
 // Opening, saving, recent files, exports, the documents' shared state and their windows.
 #include <sys/stat.h>
 
-#include "app/atomic_file/atomic_file.hpp"
+#include "app/files/atomic_file/atomic_file.hpp"
 #include "app/commands/command_table.hpp"
 #include "app/state/document_windows.hpp"
 #include "app/state/file_url.hpp"
 #include "app/state/global_state_actor.hpp"
-#include "app/wfx_file/wfx_file.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "common/events/event_payloads.hpp"
 #include "common/json/record_codec.hpp"
 
@@ -144,7 +144,7 @@ CommandResult save_string(CommandCall& call) {
   WF_TRY(auto path, args.required<std::string>("filePath", decode_text));
   if (!call.app->was_chosen(path)) return failed(std::string(kNotChosen) + path);
   if (auto written = replace_file_contents(path, text); !written) return failed(written.error());
-  call.app->shell.emit_to(call.window_label, "SaveSuccess",
+  call.app->shell.emit_to(call.window_label, FrontendEvent::SaveSuccess,
                           to_json_value(SaveSuccessPayload{path, default_script_name(path)}));
   return ok_null();
 }
@@ -183,9 +183,9 @@ CommandResult save_pdf_file(CommandCall& call) {
       fs::path path = with_pdf_extension(*chosen);
       app->remember_chosen_path(path);
       if (auto written = replace_file_contents(path.string(), data); !written)
-        app->shell.emit_to(label, "FailureMessage", json::value("Error: " + written.error()));
+        app->shell.emit_to(label, FrontendEvent::FailureMessage, json::value("Error: " + written.error()));
       else
-        app->shell.emit_to(label, "SuccessMessage", json::value("Export Success!"));
+        app->shell.emit_to(label, FrontendEvent::SuccessMessage, json::value("Export Success!"));
     });
   });
   return ok_null();
@@ -309,7 +309,10 @@ awaitable<CommandResult> set_document_window_state(CommandCall call) {
   Args args(call);
   WF_CO_TRY(auto type, args.required<DocumentWindowType>("windowType", decode_window_type));
   WF_CO_TRY(auto state, args.required<DocumentWindowState>("windowState", decode_window_state));
-  auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
+  // A global window has no document to keep the state in (the mobile layout's stands for 1).
+  auto number = document_number_of_window(call.window_label);
+  if (!number) co_return failed(number.error());
+  auto document = co_await get_document_instance_actor(*call.app, static_cast<DocumentNumber>(*number));
   if (!document) co_return failed(document.error());
   auto stored = co_await document->ask(SetDocumentWindowState{type, state});
   if (!stored) co_return failed(stored.error().text);

@@ -9,8 +9,8 @@
 #include <boost/asio/this_coro.hpp>
 
 #include "app/commands/command_table.hpp"
-#include "app/osc_document/osc_commands.hpp"
-#include "app/osc_net/udp_osc.hpp"
+#include "app/osc/document/osc_commands.hpp"
+#include "app/osc/net/udp_osc.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "common/json/messages.hpp"
 
@@ -160,16 +160,19 @@ awaitable<CommandResult> set_osc_network_settings(CommandCall call) {
   co_return ok_null();
 }
 
-// Sends one hand-typed message from this task, then has the document record it.
+// Sends one hand-typed message from this task, then has the document record it. The datagram
+// goes out before the document is looked up, and the answer is always the send's text: a window
+// whose document cannot be reached still sends, its message is only not in a log.
 awaitable<CommandResult> send_osc_command(CommandCall call) {
   Args args(call);
   WF_CO_TRY(auto send, args.required<SendArguments>("args", decode_send_arguments));
-  WF_CO_TRY(auto document, co_await calling_document(call));
   osc::UdpOscSender sender;
   osc::SendOscCommandResult outcome = osc::send_osc_command(sender, send.ip, send.port, send.osc_string);
   if (outcome.sent) {
-    RecordOscSend record{std::move(*outcome.sent), outcome.failure, outcome.destination};
-    WF_CO_TRY_VOID(co_await ask(document, std::move(record)));
+    if (auto document = co_await calling_document(call)) {
+      RecordOscSend record{std::move(*outcome.sent), outcome.failure, outcome.destination};
+      (void)co_await ask(*document, std::move(record));
+    }
   }
   co_return json::value(outcome.result);
 }

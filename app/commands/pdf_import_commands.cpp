@@ -1,11 +1,9 @@
 #include "app/commands/pdf_import_commands.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
-#include "app/wfx_file/wfx_file.hpp"
+#include "app/files/atomic_file/atomic_file.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "common/json/json_writer.hpp"
 
 namespace wrenfold {
@@ -18,30 +16,18 @@ std::string lower_ascii(std::string text) {
   return text;
 }
 
-base::Result<std::vector<std::uint8_t>, std::string> read_whole_file(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return base::Err(std::string(std::strerror(errno)));
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[65536];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-  const bool failed = std::ferror(file);
-  const int error = errno;
-  std::fclose(file);
-  if (failed) return base::Err(std::string(std::strerror(error)));
-  return bytes;
-}
-
 }  // namespace
 
-base::Result<std::vector<std::uint8_t>, std::string> read_pdf_or_wfx_file(const std::string& path) {
+base::Result<std::vector<std::uint8_t>, std::string> read_pdf_or_wfx_file(const std::string& path,
+                                                                          std::size_t max_pdf_bytes) {
   const std::string extension = lower_ascii(std::filesystem::path(path).extension().string());
   if (extension == ".pdf") {
-    auto bytes = read_whole_file(path);
-    if (!bytes) return base::Err("Unable to read PDF file: " + bytes.error());
-    return bytes;
+    auto text = read_file_contents(path, max_pdf_bytes);
+    if (!text) return base::Err("Unable to read PDF file: " + text.error());
+    return std::vector<std::uint8_t>(text->begin(), text->end());
   }
   if (extension == ".wfx") {
-    auto show = read_wfx_file(path);
+    auto show = read_wfx_file(path, show_file_read_limit(max_pdf_bytes));
     if (!show) return base::Err("Failed to read WFX file: " + show.error().display());
     return std::vector<std::uint8_t>(show->pdf.begin(), show->pdf.end());
   }

@@ -9,18 +9,23 @@
 // with the chosen path, or resolves null when cancelled.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/pdf_jobs/pdf_import_jobs.hpp"
+#include "app/pdf/jobs/pdf_import_jobs.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "base/result.hpp"
 
 namespace wrenfold {
 
 // A PDF read whole, or the PDF held in a show file; by the extension, in any letter case.
-base::Result<std::vector<std::uint8_t>, std::string> read_pdf_or_wfx_file(const std::string& path);
+// Read by the application's one file reader: a FIFO or device is refused without waiting, and
+// a PDF above `max_pdf_bytes` (a show file above what holds such a PDF) before it is read.
+base::Result<std::vector<std::uint8_t>, std::string> read_pdf_or_wfx_file(const std::string& path,
+                                                                          std::size_t max_pdf_bytes = kMaxPdfFileBytes);
 std::string pdf_file_name_or_default(const std::string& path);
 
 // The PdfImportSelection as compact JSON text.

@@ -279,6 +279,15 @@ ShellResult<WindowGeometry> HeadlessShell::geometry(const std::string& label) {
                           w.options.inner_size.value_or(Size{800, 600}), 1.0};
   });
 }
+ShellResult<WindowState> HeadlessShell::window_state(const std::string& label) {
+  return with_window<WindowState>(label, [](HeadlessWindow& w) {
+    WindowState state;
+    state.minimized = w.minimized;
+    state.inner_position = w.options.position.value_or(Position{});
+    state.outer_size = w.options.inner_size.value_or(Size{800, 600});  // no frame to add
+    return state;
+  });
+}
 ShellResult<void> HeadlessShell::request_user_attention(const std::string& label) {
   return with_window<void>(label, [](HeadlessWindow& w) { ++w.attention_requests; });
 }

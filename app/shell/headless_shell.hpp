@@ -70,6 +70,7 @@ class HeadlessShell final : public Shell {
   ShellResult<void> start_dragging(const std::string& label) override;
   // One 1920 x 1080 monitor unless a test sets others.
   std::vector<MonitorArea> monitors() override;
+  ShellResult<WindowState> window_state(const std::string& label) override;
   void set_monitors(std::vector<MonitorArea> monitors);
 
   ShellResult<void> set_window_menu(const std::string& label, const Menu& menu) override;

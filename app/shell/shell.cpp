@@ -1,6 +1,7 @@
 #include "app/shell/shell.hpp"
 
 #include "app/shell/permissions.hpp"
+#include "app/shell/window_queries.hpp"
 
 #include <future>
 #include <utility>
@@ -96,6 +97,15 @@ BridgeEventText bridge_event_message_text(const std::string& event, const std::o
 
 bool is_core_only_event(std::string_view event) { return event.starts_with("crdt_update_"); }
 
+ShellResult<WindowState> Shell::window_state(const std::string& label) {
+  auto live = geometry(label);
+  if (!live) return base::Err(live.error());
+  WindowState state;
+  state.inner_position = live->outer_position;
+  state.outer_size = live->inner_size;
+  return state;
+}
+
 void Shell::set_command_handler(CommandHandler handler) {
   std::lock_guard lock(handlers_mutex_);
   command_handler_ = std::move(handler);
@@ -111,6 +121,11 @@ void Shell::set_window_event_handler(WindowEventHandler handler) {
 void Shell::set_exit_request_handler(ExitRequestHandler handler) {
   std::lock_guard lock(handlers_mutex_);
   exit_request_handler_ = std::move(handler);
+}
+
+void Shell::set_chosen_path_handler(ChosenPathHandler handler) {
+  std::lock_guard lock(handlers_mutex_);
+  chosen_path_handler_ = std::move(handler);
 }
 
 void Shell::add_initialization_script(std::string script) {
@@ -130,6 +145,14 @@ void Shell::emit(const std::string& event, const json::value& payload) {
 void Shell::emit_to(const std::string& label, const std::string& event,
                     const json::value& payload) {
   broadcast(label, event, payload);
+}
+
+void Shell::emit(FrontendEvent event, const json::value& payload) {
+  emit(std::string(frontend_event_name(event)), payload);
+}
+
+void Shell::emit_to(const std::string& label, FrontendEvent event, const json::value& payload) {
+  emit_to(label, std::string(frontend_event_name(event)), payload);
 }
 
 void Shell::emit_json_text_to(const std::string& label, const std::string& event,
@@ -292,6 +315,7 @@ void Shell::handle_shell_command(const Invocation& invocation, const CommandResp
       return responder.resolve(position_json(live->outer_position));
     return responder.resolve(live->scale_factor);
   }
+  if (answer_window_query(*this, invocation, responder)) return;
   if (key == "plugin:event|emit" || key == "plugin:event|emit_to") {
     const std::string event = string_arg(args, "event");
     if (is_core_only_event(event)) return responder.reject("Event " + event + " is sent by the core only");
@@ -307,11 +331,20 @@ void Shell::handle_shell_command(const Invocation& invocation, const CommandResp
                         [responder](bool ok) { responder.resolve(ok); });
   }
   if (key == "plugin:dialog|save") {
-    return show_save_dialog(file_dialog_from(args), [responder](std::optional<std::string> path) {
+    return show_save_dialog(file_dialog_from(args), [this, responder](std::optional<std::string> path) {
+      if (path) {
+        ChosenPathHandler chosen;
+        {
+          std::lock_guard lock(handlers_mutex_);
+          chosen = chosen_path_handler_;
+        }
+        if (chosen) chosen(*path);
+      }
       responder.resolve(path ? json::value(*path) : json::value(nullptr));
     });
   }
-  responder.reject("Command " + key + " not allowed");
+  // Granted, but this shell has no such operation: its own error, not the permission refusal.
+  responder.reject("Command " + key + " is not supported by this window shell");
 }
 
 }  // namespace wrenfold::shell

@@ -25,6 +25,7 @@
 #include "app/shell/monitors.hpp"
 #include "app/shell/window.hpp"
 #include "base/result.hpp"
+#include "common/frontend_events/frontend_event.hpp"
 
 namespace wrenfold::shell {
 
@@ -53,6 +54,9 @@ class Shell {
   using WindowEventHandler = std::function<bool(const WindowEvent&)>;
   // Asked for every exit request: the last window closed (no code) or request_exit(code).
   using ExitRequestHandler = std::function<ExitDecision(std::optional<int> code)>;
+  // Told of every path the user picked in a file dialog that a page opened, before the page
+  // hears it: the core may then read or write that path on the page's behalf.
+  using ChosenPathHandler = std::function<void(const std::string& path)>;
 
   virtual ~Shell() = default;
 
@@ -61,6 +65,7 @@ class Shell {
   void set_menu_event_handler(MenuEventHandler handler);
   void set_window_event_handler(WindowEventHandler handler);
   void set_exit_request_handler(ExitRequestHandler handler);
+  void set_chosen_path_handler(ChosenPathHandler handler);
 
   // Shared application state, by type.
   StateRegistry& state() { return state_; }
@@ -90,6 +95,10 @@ class Shell {
   virtual ShellResult<void> start_dragging(const std::string& label) = 0;
   // The work areas of the connected monitors, in logical pixels; empty when none is known.
   virtual std::vector<MonitorArea> monitors() { return {}; }
+  // By default what the geometry tells: shown, not minimised, the frame adding nothing.
+  virtual ShellResult<WindowState> window_state(const std::string& label);
+  // The pointer's position on the screen (physical pixels).
+  virtual ShellResult<Position> cursor_position() { return base::Err(std::string("The cursor position is not known")); }
 
   // Menu bars, read and changed in place.
   virtual ShellResult<void> set_window_menu(const std::string& label, const Menu& menu) = 0;
@@ -107,6 +116,9 @@ class Shell {
   void emit(const std::string& event, const boost::json::value& payload);
   void emit_to(const std::string& label, const std::string& event,
                const boost::json::value& payload);
+  // The same for the events of the closed list, which senders name by their enumerator.
+  void emit(FrontendEvent event, const boost::json::value& payload);
+  void emit_to(const std::string& label, FrontendEvent event, const boost::json::value& payload);
   // The same with a payload that is JSON text already, made once and shared: every window and
   // record takes the text as it is, so a large payload (a log holding whole replies) is neither
   // copied into a tree nor serialized again per window.
@@ -169,6 +181,7 @@ class Shell {
   MenuEventHandler menu_event_handler_;
   WindowEventHandler window_event_handler_;
   ExitRequestHandler exit_request_handler_;
+  ChosenPathHandler chosen_path_handler_;
 };
 
 // The text the bridge module on the page receives for an event; "fromCore" marks the events

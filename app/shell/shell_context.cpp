@@ -63,7 +63,8 @@ ShellContext build_generated_context(const AssetTable& assets) {
   PackageInformation package{config.product_name,
                              parse_semantic_version(config.version).value_or(SemanticVersion{}),
                              "The Wrenfold developers", config.product_name, "wrenfold"};
-  return ShellContext{std::move(config), &assets, std::move(package), &PermissionAuthority::desktop()};
+  std::optional<WindowIcon> icon = default_window_icon();
+  return ShellContext{std::move(config), &assets, std::move(icon), std::move(package), &PermissionAuthority::desktop()};
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/app_icon.hpp"
 #include "app/shell/asset_table.hpp"
 #include "app/shell/permissions.hpp"
 #include "base/result.hpp"
@@ -58,6 +59,7 @@ struct PackageInformation {
 struct ShellContext {
   AppConfiguration configuration;
   const AssetTable* assets;
+  std::optional<WindowIcon> default_window_icon;  // none when the icon could not be read
   PackageInformation package;
   const PermissionAuthority* permissions;
 };

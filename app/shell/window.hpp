@@ -48,4 +48,17 @@ struct WindowGeometry {
   bool operator==(const WindowGeometry&) const = default;
 };
 
+// What a live window is: the flags pages read and its sizes beyond the inner one (physical).
+struct WindowState {
+  bool minimized = false;
+  bool fullscreen = false;
+  bool visible = true;
+  bool resizable = true;
+  bool always_on_top = false;
+  Position inner_position;
+  Size outer_size;
+  bool dark_theme = false;  // the theme the window is drawn in
+  bool operator==(const WindowState&) const = default;
+};
+
 }  // namespace wrenfold::shell

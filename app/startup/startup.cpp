@@ -5,7 +5,8 @@
 #include "app/commands/dispatcher.hpp"
 #include "app/logging/log_setup.hpp"
 #include "app/startup/documentation_geometry.hpp"
-#include "app/pdf_jobs/pdf_import_jobs.hpp"
+#include "app/startup/shared_state.hpp"
+#include "app/pdf/jobs/pdf_import_jobs.hpp"
 #include "app/state/file_url.hpp"
 #include "app/state/global_state_actor.hpp"
 
@@ -46,8 +47,16 @@ void forget_window_sync_records_of(const std::shared_ptr<App>& app, const std::s
 }  // namespace
 
 void install_shell_handlers(const std::shared_ptr<App>& app) {
+  app->shell.add_initialization_script(kDisableReloadScript);
+  app->shell.state().manage(std::make_shared<OpenedUrls>());
+  app->shell.state().manage(std::make_shared<SetupCompleteState>());
   app->shell.set_command_handler(command_handler(app));
   app->shell.state().manage(std::make_shared<const shell::AboutMetadata>(default_about_metadata(*app, shell::app_configuration())));
+
+  // A page writes an export to a path the user picked in its save dialog.
+  app->shell.set_chosen_path_handler([weak = std::weak_ptr<App>(app)](const std::string& path) {
+    if (auto app = weak.lock()) app->remember_chosen_path(path);
+  });
 
   auto documentation = std::make_shared<DocumentationGeometrySaver>(app);
   app->shell.set_window_event_handler([weak = std::weak_ptr<App>(app), documentation](const shell::WindowEvent& event) {
@@ -95,10 +104,17 @@ void install_shell_handlers(const std::shared_ptr<App>& app) {
 }
 
 void start_setup(const std::shared_ptr<App>& app, std::vector<fs::path> files, std::function<void(bool)> on_done) {
+  auto opened_urls = app->shell.state().state<OpenedUrls>();
+  if (opened_urls && !files.empty()) {
+    std::vector<std::string> texts;
+    for (const auto& path : files) texts.push_back(path.string());
+    opened_urls->replace(std::move(texts));
+  }
   app->spawn([app, files = std::move(files), on_done = std::move(on_done)]() -> asio::awaitable<void> {
     GlobalRef global = actor::spawn<GlobalStateActor>(app->executor, app);
     app->set_global(global);
     (void)co_await global.ask(LoadRecentFiles{});
+    bool all_opened = true;
     for (const auto& path : files) {
       logging::target("app_lib")->info("Opening File {}", path.string());
       InitializeDocumentInstanceActor request{path};
@@ -106,6 +122,7 @@ void start_setup(const std::shared_ptr<App>& app, std::vector<fs::path> files, s
       if (!opened) {
         logging::target("app_lib")->error("{}", opened.error().text);
         app->error_notice("Failed to send initialize message: " + opened.error().text);
+        all_opened = false;
         break;
       }
     }
@@ -114,9 +131,13 @@ void start_setup(const std::shared_ptr<App>& app, std::vector<fs::path> files, s
     if (app->shell.window_labels().empty()) {
       if (auto welcome = open_welcome_window(*app); !welcome) {
         logging::target("app_lib")->error("Open window error: {}", welcome.error());
+        const std::string text = "Open window error: " + welcome.error();
+        co_await app->error_message_until_closed(text);
         ok = false;
       }
     }
+    if (all_opened)
+      if (auto complete = app->shell.state().state<SetupCompleteState>()) complete->set_complete();
     on_done(ok);
   });
 }

@@ -67,10 +67,24 @@ std::vector<RecentFileEntry> App::recent_files_snapshot() const {
   return recent_files_snapshot_;
 }
 
+namespace {
+
+shell::MessageDialog reported_error(const std::string& support_address, const std::string& text) {
+  return one_button("Unexpected error", "Please report this error to " + support_address + ": " + text,
+                    shell::MessageKind::Error);
+}
+
+}  // namespace
+
 void App::error_message(const std::string& text) {
-  shell.show_message(one_button("Unexpected error", "Please report this error to " + config.support_address + ": " + text,
-                                shell::MessageKind::Error),
-                     [](bool) {});
+  shell.show_message(reported_error(config.support_address, text), [](bool) {});
+}
+
+asio::awaitable<void> App::error_message_until_closed(const std::string& text) {
+  shell::MessageDialog dialog = reported_error(config.support_address, text);
+  (void)co_await await_callback<bool>([this, dialog = std::move(dialog)](std::function<void(bool)> done) {
+    shell.show_message(dialog, std::move(done));
+  });
 }
 
 void App::error_notice(const std::string& text) {
@@ -134,8 +148,14 @@ std::string three_letter_extension(const fs::path& path) {
 
 fs::path ensure_wfx_extension(fs::path path) {
   if (three_letter_extension(path) == "wfx") return path;
-  path += ".wfx";
+  path.replace_extension(".wfx");
   return path;
+}
+
+fs::path with_wfx_suffix(fs::path name) {
+  if (three_letter_extension(name) == "wfx") return name;
+  name += ".wfx";
+  return name;
 }
 
 }  // namespace wrenfold::app

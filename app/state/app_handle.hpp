@@ -22,7 +22,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "app/actor/actor.hpp"
-#include "app/settings_store/settings_store.hpp"
+#include "app/files/settings_store/settings_store.hpp"
 #include "app/shell/shell.hpp"
 #include "app/shell/shell_context.hpp"
 #include "app/state/save_hold.hpp"
@@ -70,6 +70,8 @@ class App {
   // Dialogs that do not wait: "Unexpected error" asking to report the text; the same title with
   // the text alone; an information message with one OK button.
   void error_message(const std::string& text);
+  // The same dialog, waited for until the user closes it.
+  asio::awaitable<void> error_message_until_closed(const std::string& text);
   void error_notice(const std::string& text);
   void info_message(const std::string& title, const std::string& text);
   // An error with a title of its own, no request to report it.
@@ -137,7 +139,11 @@ std::string default_script_name(const std::filesystem::path& path);
 // The extension of a path's file name (text after the last dot), lower-cased when it is exactly
 // three characters; otherwise empty.
 std::string three_letter_extension(const std::filesystem::path& path);
-// A path ends in .wfx (any letter case) or gets ".wfx" appended; nothing after a dot is replaced.
+// A path chosen to save a show in: one ending in .wfx (any letter case) stays; any other
+// extension is replaced by .wfx, and a path without one gets it ("notes.pdf" -> "notes.wfx").
 std::filesystem::path ensure_wfx_extension(std::filesystem::path path);
+// A name offered in the save dialog: ".wfx" is appended unless it ends in .wfx already (the
+// name is a display name, whose dots are its own: "Act 1.v2" -> "Act 1.v2.wfx").
+std::filesystem::path with_wfx_suffix(std::filesystem::path name);
 
 }  // namespace wrenfold::app

@@ -102,7 +102,7 @@ void set_active_collaboration_usernames(DocumentState& state, std::vector<std::s
   state.active_collaboration_usernames = std::move(usernames);
   json::array list;
   for (const auto& name : state.active_collaboration_usernames) list.emplace_back(name);
-  state.emit_to_windows("CollaborationPresenceChange", list);
+  state.emit_to_windows(FrontendEvent::CollaborationPresenceChange, list);
 }
 
 void show_presence_to_session(DocumentState& state) {
@@ -116,12 +116,12 @@ void show_presence_to_session(DocumentState& state) {
 }
 
 void emit_collaboration_role_change(const DocumentState& state) {
-  state.emit_to_windows("CollaborationRoleChange", json::value(collaboration_role_name(collaboration_role(state))));
+  state.emit_to_windows(FrontendEvent::CollaborationRoleChange, json::value(collaboration_role_name(collaboration_role(state))));
 }
 
 void emit_collaboration_client_count_change(const DocumentState& state) {
   const auto* host = std::get_if<HostState>(&state.collaboration_state);
-  state.emit_to_windows("CollaborationClientCountChange",
+  state.emit_to_windows(FrontendEvent::CollaborationClientCountChange,
                         json::value(static_cast<std::uint64_t>(host ? host->client_handlers.size() : 0)));
 }
 

@@ -9,9 +9,11 @@
 #include "app/logging/log_setup.hpp"
 #include "app/menus/menu_refresh.hpp"
 #include "app/state/global_state_actor.hpp"
-#include "app/wfx_file/wfx_file.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "common/events/event_payloads.hpp"
 #include "common/json/record_codec.hpp"
+#include "kelm/doc/kelm_doc.hpp"
+#include "kelm/json/value_json.hpp"
 
 namespace wrenfold::app {
 
@@ -67,7 +69,7 @@ ShowFile DocumentState::read_show_state() {
   }
   if (!show_read_failure_reported) {
     show_read_failure_reported = true;
-    emit_to_windows("FailureMessage", json::value("Could not read the show file: " + show.error()));
+    emit_to_windows(FrontendEvent::FailureMessage, json::value("Could not read the show file: " + show.error()));
   }
   return default_show_file();
 }
@@ -90,14 +92,36 @@ const UserSettings* DocumentState::current_user_settings(const ShowFile& show) c
 }
 
 ShowViewMode DocumentState::current_user_view_mode() {
-  ShowFile show = read_show_state();
-  const UserSettings* user = current_user_settings(show);
-  return user ? user->viewSettings.showViewMode : ShowViewMode::editMode;
+  const ShowMenuFacts facts = read_menu_facts();
+  return facts.user ? facts.user->viewSettings.showViewMode : ShowViewMode::editMode;
+}
+
+ShowMenuFacts DocumentState::read_menu_facts() {
+  // The layout of the show document: "cueCategories" a root list, "userSettingsByUsername" a
+  // root map, the scalar "defaultUsername" in the root map "root".
+  const kelm::KelmDoc& doc = show_doc->doc();
+  ShowFile partial;
+  auto categories = wrenfold::json::read_json_value<std::vector<CueCategory>>(kelm::to_json_value(doc.get_list("cueCategories").get_deep_value()));
+  auto users = wrenfold::json::read_json_value<std::map<std::string, UserSettings>>(
+      kelm::to_json_value(doc.get_map("userSettingsByUsername").get_deep_value()));
+  const boost::json::value root = kelm::to_json_value(doc.get_map("root").get_value());
+  const boost::json::value* default_name = root.is_object() ? root.get_object().if_contains("defaultUsername") : nullptr;
+  if (!categories || !users || (default_name && !default_name->is_string() && !default_name->is_null())) {
+    partial = read_show_state();  // reports what cannot be read, once
+  } else {
+    partial.cueCategories = std::move(*categories);
+    partial.userSettingsByUsername = std::move(*users);
+    if (default_name && default_name->is_string()) partial.defaultUsername = std::string(default_name->get_string());
+  }
+  ShowMenuFacts facts;
+  facts.categories = std::move(partial.cueCategories);
+  if (const UserSettings* user = current_user_settings(partial)) facts.user = *user;
+  return facts;
 }
 
 std::string DocumentState::suggest_save_file_name() const {
   if (file_path) return default_script_name(*file_path);
-  return ensure_wfx_extension(fs::path(display_name())).string();
+  return with_wfx_suffix(fs::path(display_name())).string();
 }
 
 void DocumentState::set_document_saved_state(bool saved) {
@@ -107,7 +131,7 @@ void DocumentState::set_document_saved_state(bool saved) {
   std::string title = display_name();
   if (!saved) title += file_path ? " - edited" : " - unsaved";
   (void)app->shell.set_title(label, title);
-  app->shell.emit_to(label, "WindowTitleChange", json::value(title));
+  app->shell.emit_to(label, FrontendEvent::WindowTitleChange, json::value(title));
   update_window_titles();
 }
 
@@ -116,16 +140,17 @@ void DocumentState::update_window_titles() {
   if (!app->shell.has_window(label)) return;
   std::string title = display_name() + " - Widgets";
   (void)app->shell.set_title(label, title);
-  app->shell.emit_to(label, "WindowTitleChange", json::value(title));
+  app->shell.emit_to(label, FrontendEvent::WindowTitleChange, json::value(title));
 }
 
-menus::DocumentMenuInputs DocumentState::menu_inputs() {
+menus::DocumentMenuInputs DocumentState::menu_inputs() { return menu_inputs(read_menu_facts()); }
+
+menus::DocumentMenuInputs DocumentState::menu_inputs(const ShowMenuFacts& facts) const {
   menus::DocumentMenuInputs inputs;
   inputs.recent_files = menu_state.recent_files;
   inputs.view_mode = menu_state.show_view_mode;
-  ShowFile show = read_show_state();
-  inputs.categories = show.cueCategories;
-  const UserSettings* user = current_user_settings(show);
+  inputs.categories = facts.categories;
+  const std::optional<UserSettings>& user = facts.user;
   for (const auto& category : inputs.categories) {
     bool hidden = false;
     if (user) {
@@ -156,17 +181,24 @@ void DocumentState::update_window_menu_in_place() {
     (void)menus::refresh_script_window_menu(app->shell, *label, menu_inputs());
 }
 
-void DocumentState::refresh_view_mode() {
-  ShowViewMode mode = current_user_view_mode();
+void DocumentState::refresh_view_mode() { refresh_view_mode(read_menu_facts()); }
+
+void DocumentState::refresh_view_mode(const ShowMenuFacts& facts) {
+  ShowViewMode mode = facts.user ? facts.user->viewSettings.showViewMode : ShowViewMode::editMode;
   if (mode == menu_state.show_view_mode) return;
   menu_state.show_view_mode = mode;
   if (auto label = script_window_with_menu(*this))
-    (void)menus::refresh_menu_enabled_state(app->shell, *label, menu_inputs());
+    (void)menus::refresh_menu_enabled_state(app->shell, *label, menu_inputs(facts));
 }
 
 void DocumentState::after_show_update() {
-  refresh_view_mode();
-  update_window_menu_in_place();
+  ShowMenuFacts facts = read_menu_facts();
+  // Most edits (a cue's text, its position) touch nothing the menus show.
+  if (shown_menu_facts == facts) return;
+  refresh_view_mode(facts);
+  if (auto label = script_window_with_menu(*this))
+    (void)menus::refresh_script_window_menu(app->shell, *label, menu_inputs(facts));
+  shown_menu_facts = std::move(facts);
 }
 
 void DocumentState::capture_document_window_states() {
@@ -231,7 +263,7 @@ asio::awaitable<base::Result<fs::path, std::string>> DocumentInstanceActor::hand
     std::string message = (error.kind == WriteWfxFileError::Kind::Serialize ? "Failed to serialize WFX file: "
                                                                              : "Failed to create or write to file: ") +
                           error.detail;
-    if (s_->app->shell.has_window(main)) s_->app->shell.emit_to(main, "FailureMessage", json::value("Error: " + message));
+    if (s_->app->shell.has_window(main)) s_->app->shell.emit_to(main, FrontendEvent::FailureMessage, json::value("Error: " + message));
     s_->save_in_progress = false;
     co_return base::Err(std::move(message));
   }
@@ -242,7 +274,7 @@ asio::awaitable<base::Result<fs::path, std::string>> DocumentInstanceActor::hand
   s_->set_document_saved_state(base_generation == s_->edit_generation);
   if (s_->app->shell.has_window(main)) {
     SaveSuccessPayload payload{path_text_or(*location, "untitled"), default_script_name(*location)};
-    s_->app->shell.emit_to(main, "SaveSuccess", to_json_value(payload));
+    s_->app->shell.emit_to(main, FrontendEvent::SaveSuccess, to_json_value(payload));
   }
   s_->save_in_progress = false;
   std::string path_text = location->string();
@@ -268,7 +300,7 @@ asio::awaitable<void> save_to_chosen_path(std::shared_ptr<App> app, std::string 
                                           ShowFile show, std::string pdf, fs::path path, std::uint64_t base) {
   auto document = co_await get_document_instance_actor(*app, number);
   if (!document) {
-    app->shell.emit_to(main_label, "FailureMessage", json::value("Error: " + document.error()));
+    app->shell.emit_to(main_label, FrontendEvent::FailureMessage, json::value("Error: " + document.error()));
     co_await release_save_in_progress(app, number);
     co_return;
   }

@@ -14,11 +14,12 @@
 #include <boost/json/value.hpp>
 
 #include "app/menus/menu_bars.hpp"
-#include "app/settings_store/show_user_settings.hpp"
+#include "app/files/settings_store/show_user_settings.hpp"
 #include "app/state/app_handle.hpp"
 #include "app/state/collaboration_messages.hpp"
 #include "app/state/crdt_documents.hpp"
 #include "app/state/document_osc.hpp"
+#include "common/frontend_events/frontend_event.hpp"
 #include "app/state/document_window_sync.hpp"
 #include "common/show/show_file.hpp"
 #include "common/showfile/backend_data.hpp"
@@ -40,6 +41,15 @@ std::string document_label(DocumentNumber number, DocumentWindowType type);
 struct DocumentMenuState {
   std::vector<RecentFileEntry> recent_files;  // newest first
   ShowViewMode show_view_mode = ShowViewMode::editMode;
+};
+
+// What the script window's menu and the view mode are made from: the show's cue categories and
+// the current user's settings. Read from the few containers that hold them, never the cues, so
+// its cost does not grow with the show.
+struct ShowMenuFacts {
+  std::vector<CueCategory> categories;
+  std::optional<UserSettings> user;
+  friend bool operator==(const ShowMenuFacts&, const ShowMenuFacts&) = default;
 };
 
 // Everything a document actor owns.
@@ -69,6 +79,8 @@ struct DocumentState {
   // windows (sorted, no duplicates).
   CollaborationState collaboration_state;
   std::vector<std::string> active_collaboration_usernames;
+  // The menu facts as the menus last showed them; an edit that leaves them equal refreshes nothing.
+  std::optional<ShowMenuFacts> shown_menu_facts;
 
   std::string main_label() const { return document_label(document_number, DocumentWindowType::Pdf); }
   std::string display_name() const;
@@ -78,6 +90,7 @@ struct DocumentState {
   std::optional<std::string> current_username() const;
   const UserSettings* current_user_settings(const ShowFile& show) const;
   ShowViewMode current_user_view_mode();
+  ShowMenuFacts read_menu_facts();
   std::string suggest_save_file_name() const;
   // Stores the flag, titles the main window (" - unsaved", " - edited") and the widgets window.
   void set_document_saved_state(bool saved);
@@ -87,13 +100,18 @@ struct DocumentState {
   std::vector<std::string> open_windows() const;
   void visit_document_windows();
   void emit_to_windows(const std::string& event, const boost::json::value& payload) const;
+  void emit_to_windows(FrontendEvent event, const boost::json::value& payload) const {
+    emit_to_windows(std::string(frontend_event_name(event)), payload);
+  }
   // What the script window's menu shows: the stored menu state, the show's categories and the
   // ones the current user has not hidden.
   menus::DocumentMenuInputs menu_inputs();
+  menus::DocumentMenuInputs menu_inputs(const ShowMenuFacts& facts) const;
   // Regenerates what changed in the script window's menu; failures leave it as it was.
   void update_window_menu_in_place();
   // After a change of the show: a new view mode of the current user refreshes enabled states.
   void refresh_view_mode();
+  void refresh_view_mode(const ShowMenuFacts& facts);
   // What every applied change of the show runs (from a window, an OSC write or a peer): the view
   // mode first, then the category submenus, each writing only what differs.
   void after_show_update();
@@ -223,7 +241,7 @@ class DocumentInstanceActor {
   window_sync::CrdtSyncMetrics handle(GetCrdtSyncMetrics) { return s_->sync.metrics; }
 
   // OSC (document_osc.cpp).
-  asio::awaitable<void> handle(RestoreSavedOscServerState m);
+  void handle(RestoreSavedOscServerState m);
   void handle(StartOscServerThread);
   void handle(TerminateOscServer);
   bool handle(GetOscServerEnabled);

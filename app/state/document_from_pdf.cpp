@@ -1,6 +1,6 @@
 // A new document made from an imported script PDF: the default show, owned by the user named in
 // the settings, with no show file yet.
-#include "app/settings_store/user_settings_keys.hpp"
+#include "app/files/settings_store/user_settings_keys.hpp"
 #include "app/state/document_windows.hpp"
 #include "app/state/global_state_actor.hpp"
 

@@ -8,8 +8,8 @@
 #include <spdlog/spdlog.h>
 
 #include "app/logging/log_setup.hpp"
-#include "app/osc_document/osc_extension.hpp"
-#include "app/osc_net/udp_osc.hpp"
+#include "app/osc/document/osc_extension.hpp"
+#include "app/osc/net/udp_osc.hpp"
 #include "app/state/document_actor.hpp"
 #include "app/state/document_osc_log_writer.hpp"
 #include "app/state/document_windows.hpp"
@@ -195,6 +195,11 @@ class DocumentOsc {
   }
 
   DocumentOscHost& host() { return host_; }
+  // Runs a function on the document actor's task, unless the document has shut down by then;
+  // callable from any thread, also after this object is gone.
+  std::function<void(std::function<void()>)> poster() {
+    return [mailbox = mailbox_](std::function<void()> fn) { post_to(mailbox, std::move(fn)); };
+  }
 
   void release_actor() {
     std::lock_guard lock(mailbox_->mutex);
@@ -234,20 +239,26 @@ void adopt_osc_network_settings(DocumentState& state) {
 
 // ---- the document actor's OSC messages ----
 
-asio::awaitable<void> DocumentInstanceActor::handle(RestoreSavedOscServerState m) {
-  if (!s_->osc) co_return;
+void DocumentInstanceActor::handle(RestoreSavedOscServerState m) {
+  if (!s_->osc) return;
   const Networking saved = s_->backend_data.networking;
-  if (m.from_file && saved.osc_server_state == OscServerState::Enabled && !osc::is_loopback(saved.osc_server_socket)) {
-    const std::string title = "OSC Server";
-    const std::string text = s_->display_name() + " has its OSC server set to listen on " +
-                             socket_address_text(saved.osc_server_socket) +
-                             ", where other computers on the network can reach it. Start the OSC server?";
-    const std::string start = "Start OSC Server";
-    const std::string keep = "Keep Stopped";
-    const bool answer = co_await s_->app->confirm(title, text, start, keep);
-    s_->osc->host().listen_answer = answer;
+  if (!m.from_file || saved.osc_server_state != OscServerState::Enabled || osc::is_loopback(saved.osc_server_socket)) {
+    s_->osc->run([&](osc::OscExtension& osc) { osc.restore_saved_server_state(m.from_file); });
+    return;
   }
-  s_->osc->run([&](osc::OscExtension& osc) { osc.restore_saved_server_state(m.from_file); });
+  // The question waits for a person: it is put on a task of its own, and the answer comes back
+  // as a message, so this document and every other keep answering meanwhile.
+  const std::string text = s_->display_name() + " has its OSC server set to listen on " +
+                           socket_address_text(saved.osc_server_socket) +
+                           ", where other computers on the network can reach it. Start the OSC server?";
+  s_->app->spawn([app = s_->app, text, post = s_->osc->poster(), document_osc = s_->osc.get()]() -> asio::awaitable<void> {
+    const bool answer = co_await app->confirm("OSC Server", text, "Start OSC Server", "Keep Stopped");
+    // Runs on the actor's task, so only while the document (which holds its OSC part) lives.
+    post([document_osc, answer] {
+      document_osc->host().listen_answer = answer;
+      document_osc->run([](osc::OscExtension& extension) { extension.restore_saved_server_state(true); });
+    });
+  });
 }
 
 void DocumentInstanceActor::handle(StartOscServerThread) {

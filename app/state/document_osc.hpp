@@ -4,7 +4,7 @@
 // task; what the server reports from its own thread comes back as an `OscServerEvent` message.
 //
 //   attach_document_osc(*state, document);                       // once the actor runs
-//   co_await document.ask(RestoreSavedOscServerState{true});     // a show opened from a file
+//   document.tell(RestoreSavedOscServerState{true});             // a show opened from a file
 //   co_await document.ask(GetOscMessageLog{});                   // the incoming log
 #pragma once
 
@@ -15,7 +15,7 @@
 
 #include <boost/json/array.hpp>
 
-#include "app/osc_document/osc_transport.hpp"
+#include "app/osc/document/osc_transport.hpp"
 #include "app/state/app_handle.hpp"
 
 namespace wrenfold::app {
@@ -26,7 +26,8 @@ class DocumentOsc;
 // The document actor's OSC messages.
 // Starts a saved Enabled server. For a show opened from a file (`from_file`) whose server would
 // listen beyond loopback the user is asked first: a show received from someone else must not
-// open a network listener unasked.
+// open a network listener unasked. The reply comes before the answer: the server starts once
+// the user agreed.
 struct RestoreSavedOscServerState { bool from_file = false; using Reply = void; };
 struct StartOscServerThread { using Reply = void; };
 struct TerminateOscServer { using Reply = void; };

@@ -8,6 +8,7 @@
 #include "app/window_sync/kelm_repair_source.hpp"
 #include "app/window_sync/metrics.hpp"
 #include "app/window_sync/periodic_task.hpp"
+#include "common/show/show_file.hpp"
 
 namespace wrenfold::app {
 
@@ -53,8 +54,8 @@ class DocumentRepairSink final : public window_sync::RepairSink {
   }
   void notify_resync(const RepairTarget& target) override {
     const json::value text("Re-syncing document");
-    if (target.window_label) s_.app->shell.emit_to(*target.window_label, "FailureMessage", text);
-    else s_.emit_to_windows("FailureMessage", text);
+    if (target.window_label) s_.app->shell.emit_to(*target.window_label, FrontendEvent::FailureMessage, text);
+    else s_.emit_to_windows(FrontendEvent::FailureMessage, text);
   }
 
  private:
@@ -103,17 +104,29 @@ base::Result<kelm::Bytes, std::string> crdt_binary_snapshot(const DocumentState&
   return std::move(blob).value();
 }
 
+bool show_content_changed(const base::Result<json::value, std::string>& before,
+                          const base::Result<json::value, std::string>& after) {
+  if (!before || !after) return true;
+  auto old_show = deserialize_show_file_from_value(*before);
+  auto new_show = deserialize_show_file_from_value(*after);
+  return !old_show || !new_show || *old_show != *new_show;
+}
+
 bool apply_crdt_update(DocumentState& state, const kelm::Bytes& update, const CrdtUpdateOrigin& origin,
                        CrdtDocKind kind) {
   const bool from_backend = std::holds_alternative<BackendOrigin>(origin.kind);
   if (!from_backend) {
     const kelm::Frontiers before = document_of(state, kind).doc().state_frontiers();
+    // Only a saved document needs the show before the import: once it is marked unsaved, later
+    // edits leave the titles as they are and cost no conversion of the whole show.
+    const bool compare = kind == CrdtDocKind::Show && state.is_saved;
+    std::optional<base::Result<json::value, std::string>> show_before;
+    if (compare) show_before = state.show_doc->to_json();
     if (!import_update(state, kind, update)) return false;
     if (document_of(state, kind).doc().state_frontiers() != before) {
       if (kind == CrdtDocKind::Show) {
         ++state.edit_generation;
-        // Titles change once; every later edit leaves them as they are.
-        if (state.is_saved) state.set_document_saved_state(false);
+        if (compare && show_content_changed(*show_before, state.show_doc->to_json())) state.set_document_saved_state(false);
         state.after_show_update();
       }
       notify_osc_subscriptions(state);

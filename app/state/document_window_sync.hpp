@@ -32,6 +32,13 @@ struct WindowSyncState {
   window_sync::DocSyncState& of(CrdtDocKind kind) { return kind == CrdtDocKind::Show ? show : session; }
 };
 
+// Whether an import changed the show as the user sees it: the show documents read from the JSON
+// before and after differ in a field. An unreadable side counts as changed. Updates that move
+// the version but not the content (a peer writing a value that is there already, a key no
+// reader knows) leave a saved document saved.
+bool show_content_changed(const base::Result<boost::json::value, std::string>& before,
+                          const base::Result<boost::json::value, std::string>& after);
+
 struct GetCrdtBinarySnapshot { CrdtDocKind doc_kind; using Reply = base::Result<kelm::Bytes, std::string>; };
 // Both reply whether the window's generation was accepted.
 struct ProcessInternalCrdtUpdate {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/pdf_jobs/pdf_import_jobs.hpp"
+#include "app/pdf/jobs/pdf_import_jobs.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "common/showfile/schema_version.hpp"
 

@@ -7,7 +7,7 @@
 #include "app/logging/log_setup.hpp"
 #include "app/state/document_windows.hpp"
 #include "app/state/file_url.hpp"
-#include "app/wfx_file/wfx_file.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "common/events/event_payloads.hpp"
 #include "common/json/record_codec.hpp"
 #include "common/showfile/schema_version.hpp"
@@ -119,7 +119,7 @@ asio::awaitable<void> GlobalStateActor::run_effects(const std::vector<GlobalStat
         json::array payload;
         std::vector<RecentFileEntry> newest_first = outward_recent_files(recent_files_);
         for (const auto& entry : newest_first) payload.push_back(to_json_value(entry));
-        app_->shell.emit("RecentFilesChange", payload);
+        app_->shell.emit(FrontendEvent::RecentFilesChange, payload);
         // Told in change order, so every document ends up with the latest list.
         for (const auto& [_, document] : document_instances_) (void)document.tell(SetRecentFiles{newest_first});
         break;
@@ -220,7 +220,7 @@ void GlobalStateActor::open_pdf_in_welcome_window(const fs::path& path) {
   set_pending_pdf_import(text);
   if (app_->shell.has_window("Welcome")) (void)app_->shell.focus("Welcome");
   else (void)open_welcome_window(*app_);
-  app_->shell.emit_to("Welcome", "OpenPdfImport", to_json_value(OpenPdfImportPayload{text}));
+  app_->shell.emit_to("Welcome", FrontendEvent::OpenPdfImport, to_json_value(OpenPdfImportPayload{text}));
 }
 
 asio::awaitable<std::optional<DocumentNumber>> GlobalStateActor::handle(InitializeDocumentInstanceActor m) {
@@ -271,7 +271,7 @@ asio::awaitable<std::optional<DocumentNumber>> GlobalStateActor::handle(Initiali
   document_instances_[number] = document;
   attach_document_osc(**state, document);
   start_crdt_sync_metrics_task(*app_, document);
-  (void)co_await document.ask(RestoreSavedOscServerState{true});
+  (void)document.tell(RestoreSavedOscServerState{true});
   co_await reopen_document_aux_windows(app_, document, number);
   if (read->schema_version != kCurrentSchemaVersion)
     app_->info_message("File Migration",

@@ -175,11 +175,11 @@ awaitable<void> UpdateService::offer_update(const std::shared_ptr<const Updater>
     std::uint64_t progressed = 0;
     auto on_chunk = [&](std::size_t chunk, std::optional<std::uint64_t> total) {
       progressed += chunk;
-      app->shell.emit("DownloadProgress", json::object{{"progressedSize", progressed},
+      app->shell.emit(FrontendEvent::DownloadProgress, json::object{{"progressedSize", progressed},
                                                        {"totalSize", total ? json::value(*total) : json::value(nullptr)}});
     };
     auto on_finish = [&] {
-      app->shell.emit_to(kUpdateWindowLabel, "DownloadFinish", nullptr);
+      app->shell.emit_to(kUpdateWindowLabel, FrontendEvent::DownloadFinish, nullptr);
       (void)app->shell.request_user_attention(kUpdateWindowLabel);
     };
     return updater->download_and_verify(offer, on_chunk, on_finish);

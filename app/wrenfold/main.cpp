@@ -17,8 +17,8 @@
 
 #include "app/headless/headless_mode.hpp"
 #include "app/logging/log_setup.hpp"
-#include "app/menu_events/menu_router.hpp"
-#include "app/settings_store/user_settings_keys.hpp"
+#include "app/menus/events/menu_router.hpp"
+#include "app/files/settings_store/user_settings_keys.hpp"
 #include "app/shell/headless_shell.hpp"
 #include "app/shell/shell_context.hpp"
 #include "app/startup/startup.hpp"

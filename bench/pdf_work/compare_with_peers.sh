@@ -23,8 +23,8 @@ PY
 }
 
 echo "== cue migration, 300 pages, 5 % of lines edited"
-"$root/app/pdf_text/tests/make_script_pdf.py" "$dir/old.pdf" 300
-"$root/app/pdf_text/tests/make_script_pdf.py" "$dir/new.pdf" 300 --edit-every 20
+"$root/app/pdf/text/tests/make_script_pdf.py" "$dir/old.pdf" 300
+"$root/app/pdf/text/tests/make_script_pdf.py" "$dir/new.pdf" 300 --edit-every 20
 /usr/bin/python3 -c "
 import json
 print(json.dumps([{'id': str(p), 'cueNumber': str(p), 'cuePosition': {'x': 40, 'y': 600, 'page': p}} for p in range(1, 301)]))" > "$dir/cues.json"

@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/pdf_optimization/pdf_optimizer.hpp"
+#include "app/pdf/optimization/pdf_optimizer.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <new>
 #include <vector>
 
-#include "app/atomic_file/atomic_file.hpp"
+#include "app/files/atomic_file/atomic_file.hpp"
 
 namespace tools {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/atomic_file/atomic_file.hpp"
+#include "app/files/atomic_file/atomic_file.hpp"
 #include "common/json/text_reader.hpp"
 
 #include "kelm/container/richtext/richtext_rope.hpp"

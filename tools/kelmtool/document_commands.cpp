@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/atomic_file/atomic_file.hpp"
+#include "app/files/atomic_file/atomic_file.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/json/value_json.hpp"
 #include "tools/cli/command_registry.hpp"

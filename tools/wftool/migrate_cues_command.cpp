@@ -3,7 +3,7 @@
 // counts) as JSON; progress on stderr.
 #include <cstdio>
 
-#include "app/pdf_migration/pdf_migration_commands.hpp"
+#include "app/pdf/migration/pdf_migration_commands.hpp"
 #include "tools/cli/command_registry.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
-#include "app/pdf_optimization/pdf_optimizer.hpp"
+#include "app/pdf/optimization/pdf_optimizer.hpp"
 #include "tools/cli/command_registry.hpp"
 
 namespace {

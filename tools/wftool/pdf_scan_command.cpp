@@ -2,7 +2,7 @@
 // is taken for a scanned script) as compact JSON.
 #include <cstdio>
 
-#include "app/pdf_text/pdf_text_scan.hpp"
+#include "app/pdf/text/pdf_text_scan.hpp"
 #include "common/json/record_codec.hpp"
 #include "tools/cli/command_registry.hpp"
 

@@ -1,7 +1,7 @@
 // wftool read FILE: the show that reading, migrating and repairing FILE yields, as compact JSON.
 #include <cstdio>
 
-#include "app/wfx_file/wfx_file.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "common/show/show_file.hpp"
 #include "tools/cli/command_registry.hpp"
 #include "tools/wftool/show_file_limit.hpp"

@@ -1,7 +1,7 @@
 // wftool upgrade IN OUT: writes the show file IN in the current layout to OUT.
 #include <cstdio>
 
-#include "app/wfx_file/wfx_file.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "tools/cli/command_registry.hpp"
 #include "tools/wftool/show_file_limit.hpp"
 

@@ -344,6 +344,7 @@ try:
     r = client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": port}, wait=False)
     joined = client.wait_for(lambda x: x["kind"] == "result" and x["id"] == r, 30)
     check(joined.get("ok"), f"the second instance joins: {joined}")
+    client.wait_for_log(f"Connecting to server: ws://127.0.0.1:{port}")
     check(client.call(DOC, "get_collaboration_role_command")["value"] == "client", "the joined document is a client")
     check(client.call(DOC, "get_effective_username_command")["value"] == "Zed", "the accepted name is in effect")
     same = client.call(DOC, "get_crdt_root_state_command", {"docKind": "show"})["value"]

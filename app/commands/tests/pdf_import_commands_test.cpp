@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -32,7 +33,7 @@ TEST(PdfImportCommandsTest, ImportCommands) {
   EXPECT_EQ(load_pdf_import_file(jobs, (folder / "noextension").string(), std::nullopt).error(),
             "Please choose a PDF or WFX file.");
   EXPECT_EQ(load_pdf_import_file(jobs, (folder / "missing.pdf").string(), std::nullopt).error(),
-            "Unable to read PDF file: No such file or directory");
+            "Unable to read PDF file: No such file or directory (os error 2)");
   EXPECT_EQ(load_pdf_import_file(jobs, (folder / "broken.wfx").string(), std::nullopt).error().rfind(
                 "Failed to read WFX file: ", 0),
             0u);
@@ -43,6 +44,29 @@ TEST(PdfImportCommandsTest, ImportCommands) {
   EXPECT_EQ(take_pending_pdf_import(pending), "/a.pdf");
   EXPECT_EQ(take_pending_pdf_import(pending), std::nullopt);
   EXPECT_EQ(pdf_file_name_or_default("/"), "PDF");
+  std::filesystem::remove_all(folder);
+}
+
+// A user-chosen file goes through the one reader: a FIFO named like a PDF is refused at once
+// (never waiting for a writer) and a file above the cap before a byte of it is read.
+TEST(PdfImportCommandsTest, FifosAndOversizedFilesAreRefusedUnread) {
+  const auto folder = std::filesystem::temp_directory_path() / ("wf-import-fifo-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto fifo = folder / "x.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(read_pdf_or_wfx_file(fifo.string()).error(), "Unable to read PDF file: Not a regular file");
+  const auto show_fifo = folder / "x.wfx";
+  ASSERT_EQ(::mkfifo(show_fifo.c_str(), 0600), 0);
+  EXPECT_EQ(read_pdf_or_wfx_file(show_fifo.string()).error().rfind("Failed to read WFX file: ", 0), 0u);
+  std::ofstream(folder / "big.pdf") << "%PDF-1.4 twelve";
+  EXPECT_EQ(read_pdf_or_wfx_file((folder / "big.pdf").string(), 8).error(),
+            "Unable to read PDF file: File too large (os error 27): 15 bytes, at most 8 are read");
+  // A sparse file past the default cap is refused by its size.
+  const auto huge = folder / "huge.pdf";
+  std::ofstream(huge).put('%');
+  std::filesystem::resize_file(huge, kMaxPdfFileBytes + 1);
+  EXPECT_EQ(read_pdf_or_wfx_file(huge.string()).error(),
+            "Unable to read PDF file: File too large (os error 27): 2147483649 bytes, at most 2147483648 are read");
   std::filesystem::remove_all(folder);
 }
 

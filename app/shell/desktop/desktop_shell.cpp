@@ -1,6 +1,7 @@
 #include "app/shell/desktop/desktop_shell.hpp"
 
 #include "app/shell/about.hpp"
+#include "app/shell/app_icon.hpp"
 
 #include <future>
 #include <initializer_list>
@@ -10,6 +11,7 @@
 
 #include <boost/json/serialize.hpp>
 #include <gtk/gtk.h>
+#include <spdlog/spdlog.h>
 #include <webkit2/webkit2.h>
 
 namespace wrenfold::shell {
@@ -506,6 +508,24 @@ struct DesktopShell::Impl {
   }
 };
 
+namespace {
+
+// Every window's default icon: the application's own. A failure leaves windows without one.
+void set_default_window_icon() {
+  auto icon = default_window_icon();
+  if (!icon) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  GError* error = nullptr;
+  const bool written = loader && gdk_pixbuf_loader_write(loader, icon->png.data(), icon->png.size(), &error);
+  const bool closed = loader && gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
+  if (written && closed) gtk_window_set_default_icon(gdk_pixbuf_loader_get_pixbuf(loader));
+  else spdlog::warn("{}{}", kIconLoadWarning, error ? error->message : "no PNG loader");
+  if (error) g_error_free(error);
+  if (loader) g_object_unref(loader);
+}
+
+}  // namespace
+
 ShellResult<std::unique_ptr<DesktopShell>> DesktopShell::create(const AssetTable& assets,
                                                                 DesktopShellOptions options) {
   if (!gtk_init_check(nullptr, nullptr)) return base::Err(std::string("Cannot open a display"));
@@ -522,6 +542,7 @@ DesktopShell::DesktopShell(const AssetTable& assets, DesktopShellOptions options
   webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
   impl_->watch_system_theme();
+  set_default_window_icon();
 }
 
 DesktopShell::~DesktopShell() {
@@ -608,6 +629,43 @@ ShellResult<void> DesktopShell::minimize(const std::string& label) {
 
 ShellResult<bool> DesktopShell::is_decorated(const std::string& label) {
   return impl_->with_window<bool>(label, [](NativeWindow& w) { return w.decorated; });
+}
+
+ShellResult<WindowState> DesktopShell::window_state(const std::string& label) {
+  return impl_->with_window<WindowState>(label, [](NativeWindow& w) {
+    GtkWindow* window = GTK_WINDOW(w.window);
+    GdkWindow* native = gtk_widget_get_window(w.window);
+    const GdkWindowState flags = native ? gdk_window_get_state(native) : GdkWindowState(0);
+    const double scale = gtk_widget_get_scale_factor(w.window);
+    WindowState state;
+    state.minimized = flags & GDK_WINDOW_STATE_ICONIFIED;
+    state.fullscreen = flags & GDK_WINDOW_STATE_FULLSCREEN;
+    state.always_on_top = flags & GDK_WINDOW_STATE_ABOVE;
+    state.visible = gtk_widget_get_visible(w.window);
+    state.resizable = gtk_window_get_resizable(window);
+    int x = 0, y = 0;
+    if (native) gdk_window_get_origin(native, &x, &y);
+    state.inner_position = {x * scale, y * scale};
+    GdkRectangle frame{};
+    if (native) gdk_window_get_frame_extents(native, &frame);
+    state.outer_size = {frame.width * scale, frame.height * scale};
+    gboolean dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    state.dark_theme = dark;
+    return state;
+  });
+}
+
+ShellResult<Position> DesktopShell::cursor_position() {
+  return impl_->on_main([]() -> ShellResult<Position> {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return base::Err(std::string("The cursor position is not known"));
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    return Position{double(x), double(y)};
+  });
 }
 
 std::vector<MonitorArea> DesktopShell::monitors() {

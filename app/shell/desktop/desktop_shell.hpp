@@ -40,6 +40,8 @@ class DesktopShell final : public Shell {
   ShellResult<void> request_user_attention(const std::string& label) override;
   ShellResult<void> start_dragging(const std::string& label) override;
   std::vector<MonitorArea> monitors() override;
+  ShellResult<WindowState> window_state(const std::string& label) override;
+  ShellResult<Position> cursor_position() override;
 
   ShellResult<void> set_window_menu(const std::string& label, const Menu& menu) override;
   ShellResult<Menu> window_menu(const std::string& label) override;

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/state/crdt_documents.hpp"
-#include "app/wfx_file/wfx_file.hpp"
+#include "app/files/wfx_file/wfx_file.hpp"
 #include "common/session/session_doc.hpp"
 #include "common/show/show_file.hpp"
 #include "kelm/doc/kelm_doc.hpp"

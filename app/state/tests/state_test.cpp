@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
+
 #include "app/state/app_handle.hpp"
+#include "app/state/document_window_sync.hpp"
+#include "common/show/show_file.hpp"
 #include "app/state/file_url.hpp"
 #include "app/state/recent_files.hpp"
 
@@ -53,18 +57,38 @@ TEST(FileUrls, LocalFileUrlsBecomePathsWithTheirCharactersDecoded) {
   EXPECT_FALSE(has_url_scheme("shows/a.wfx"));
 }
 
-TEST(FileNames, SaveAsAppendsWfxAndNamesFallBack) {
+TEST(FileNames, SaveAsGivesWfxAndNamesFallBack) {
+  // A chosen path's extension becomes .wfx; an offered name keeps its dots and gains .wfx.
   EXPECT_EQ(ensure_wfx_extension("/s/Act 1").string(), "/s/Act 1.wfx");
   EXPECT_EQ(ensure_wfx_extension("/s/notes.WFX").string(), "/s/notes.WFX");
-  EXPECT_EQ(ensure_wfx_extension("/s/Act 1.v2").string(), "/s/Act 1.v2.wfx");
-  EXPECT_EQ(ensure_wfx_extension("/s/notes.pdf").string(), "/s/notes.pdf.wfx");
-  EXPECT_EQ(ensure_wfx_extension("/s/a.wfx.bak").string(), "/s/a.wfx.bak.wfx");
+  EXPECT_EQ(ensure_wfx_extension("/s/Act 1.txt").string(), "/s/Act 1.wfx");
+  EXPECT_EQ(ensure_wfx_extension("/s/notes.pdf").string(), "/s/notes.wfx");
+  EXPECT_EQ(ensure_wfx_extension("/s/a.wfx.bak").string(), "/s/a.wfx.wfx");
+  EXPECT_EQ(with_wfx_suffix("Act 1.v2").string(), "Act 1.v2.wfx");
+  EXPECT_EQ(with_wfx_suffix("New File").string(), "New File.wfx");
+  EXPECT_EQ(with_wfx_suffix("Hamlet.Wfx").string(), "Hamlet.Wfx");
   EXPECT_EQ(default_script_name("/shows/Hamlet.wfx"), "Hamlet.wfx");
   EXPECT_EQ(default_script_name("/"), "Script 1");
   EXPECT_EQ(default_script_name("/shows/\xff.wfx"), "Script 1");
   EXPECT_EQ(three_letter_extension("a.Wfx"), "wfx");
   EXPECT_EQ(three_letter_extension("a.wfxx"), "");
   EXPECT_EQ(three_letter_extension("a"), "");
+}
+
+TEST(ShowContent, OnlyADifferentShowCountsAsChanged) {
+  const boost::json::value show = show_file_to_value(default_show_file());
+  auto with = [&](const char* key, boost::json::value v) {
+    boost::json::value edited = show;
+    edited.as_object()[key] = std::move(v);
+    return base::Result<boost::json::value, std::string>(std::move(edited));
+  };
+  const base::Result<boost::json::value, std::string> same(show);
+  EXPECT_FALSE(show_content_changed(same, same));
+  EXPECT_FALSE(show_content_changed(same, with("somethingNoReaderKnows", 1)));
+  EXPECT_FALSE(show_content_changed(same, with("defaultUsername", nullptr)));  // absent and null read alike
+  EXPECT_TRUE(show_content_changed(same, with("defaultUsername", "Mina")));
+  EXPECT_TRUE(show_content_changed(same, with("cues", boost::json::parse(R"([{"id":"x"}])"))));  // unreadable after
+  EXPECT_TRUE(show_content_changed(base::Err(std::string("engine failed")), same));
 }
 
 }  // namespace

@@ -169,6 +169,13 @@ try:
         check(r.get("value") == text, (args, r))
     r = app.call(DOC, "send_osc_command", {"args": {"ip": "127.0.0.1", "oscString": "/a"}})
     check(r.get("error") == "invalid args `args` for command `send_osc_command`: missing field `port`", r)
+    # From a window without a document the message still goes out; it is only not logged.
+    logged = len(app.call(DOC, "get_osc_send_log_command")["value"])
+    r = app.call("Welcome", "send_osc_command", {"args": {"ip": "127.0.0.1", "port": desk, "oscString": "/no/document 7"}})
+    check(r.get("value") == "success", f"sent without a document: {r}")
+    line = desk_dump.line()
+    check("/no/document" in line and "7" in line, line)
+    check(len(app.call(DOC, "get_osc_send_log_command")["value"]) == logged, "and logged nowhere")
     app.call(DOC, "clear_osc_send_log_command")
     check(app.call(DOC, "get_osc_send_log_command")["value"] == [], "send log cleared")
     app.call(DOC, "clear_osc_message_log_command")

@@ -2,13 +2,14 @@
 version reports, the stale-generation refusal, records reset with the window, the minute metrics
 line. (Real edits of real replicas are driven from the engine's WebAssembly build by
 ui/e2e/window_sync_real_core.mjs.)"""
-import sys, tempfile
+import json, subprocess, sys, tempfile
 
 import headless_app
 from headless_app import App, check, finish
 
 headless_app.BINARY = sys.argv[1]
 show = f"{sys.argv[2]}/v0_13_0_minimal.wfx"
+KELMTOOL = sys.argv[3]
 PDF, WIDGETS = "Document:1-Pdf", "Document:1-Widgets"
 EMPTY_VV = [0]  # a version vector with no entries: a window that holds nothing
 
@@ -89,5 +90,28 @@ with tempfile.TemporaryDirectory() as root:
     check(app.call(PDF, "open_widgets_window_command")["ok"], "the widgets window opens again")
     r = app.call(WIDGETS, "process_internal_crdt_event_command", {"docKind": "show", "update": snapshot, "generation": 1})
     check(r["ok"], f"the new page's first generation is accepted: {r}")
+
+    # The document is marked edited only when the show changed: an update that moves the
+    # version but writes a key no show reader knows leaves it saved; a peer's new category does not.
+    def peer_update(name, state):
+        with open(f"{root}/{name}.json", "w") as f:
+            json.dump(state, f)
+        subprocess.run([KELMTOOL, "snapshot", f"{root}/{name}.json", f"{root}/{name}.blob"], check=True)
+        return list(open(f"{root}/{name}.blob", "rb").read())
+
+    def edited_titles():
+        return app.seen(lambda r: r["kind"] == "window" and r["op"] == "title" and r["title"].endswith(" - edited"))
+
+    check(not edited_titles(), "opened saved")
+    r = app.call(PDF, "process_internal_crdt_event_command",
+                 {"docKind": "show", "update": peer_update("unknown", {"root": {"noReaderKnowsThis": "x"}}), "generation": 5})
+    check(r["ok"] and len(updates()) > 0, f"the update is imported and passed on: {r}")
+    check(not edited_titles(), "equal show content: still saved")
+    # Another show's document (its own peer) brings cues and categories: the show changed.
+    app.call("Welcome", "new_window_with_file", {"file": f"{sys.argv[2]}/v0_13_0_full.wfx"})
+    other = app.call("Document:2-Pdf", "get_crdt_snapshot_command", {"docKind": "show"})["value"]
+    r = app.call(PDF, "process_internal_crdt_event_command", {"docKind": "show", "update": other, "generation": 6})
+    check(r["ok"] and [t["label"] for t in edited_titles()] == [PDF], f"a changed show marks the document edited: {r}")
+    app.answer(True)  # quit without saving
     app.exit()
 finish()

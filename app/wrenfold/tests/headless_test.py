@@ -44,6 +44,8 @@ try:
         ("get_crdt_root_state_command", {"docKind": "Show"}, "invalid args `docKind` for command `get_crdt_root_state_command`: unknown variant `Show`, expected `show` or `session`"),
         ("mark_document_edited_command", {}, "Failed to get the document instance actor: Parsed window is not a document: Welcome"),
         ("open_widgets_window_command", {}, "Window does not have an associated document ID"),
+        ("set_document_window_state_command", {"windowType": "Widgets", "windowState": {"x": 1, "y": 2, "width": 300, "height": 200, "isOpen": True}},
+         "Window does not have an associated document ID"),
         ("get_document_pdf", {}, "Failed to fetch document instance actor"),
     ]
     for name, args, error in cases:
@@ -162,11 +164,13 @@ try:
     settings = json.load(open(f"{root}/r1/config/org.wrenfold.desktop/wrenfold-settings.json"))
     check(settings["recent_files"] == [a, b], "settings file oldest first")
 
-    # Save As: the dialog's path gets .wfx appended; a failed save (read-only folder) keeps the old file.
-    app.answer(f"{shows}/act 1.v2")
+    # Save As: the dialog's path gets the .wfx extension in place of its own; a failed save
+    # (read-only folder) keeps the old file.
+    app.answer(f"{shows}/notes.pdf")
     app.call("Document:2-Pdf", "save_as_showfile_command", {"showFile": show, "pdfData": pdf})
-    app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "SaveSuccess" and r["target"] == "Document:2-Pdf")
-    check(os.path.exists(f"{shows}/act 1.v2.wfx"), "Save As appends .wfx")
+    saved = app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "SaveSuccess" and r["target"] == "Document:2-Pdf")
+    check(saved["payload"] == {"filePath": f"{shows}/notes.wfx", "fileName": "notes.wfx"}, f"Save As replaces the extension: {saved}")
+    check(os.path.exists(f"{shows}/notes.wfx") and not os.path.exists(f"{shows}/notes.pdf.wfx"), "notes.pdf is saved as notes.wfx")
     ro = f"{root}/ro"
     os.makedirs(ro)
     shutil.copy(a, f"{ro}/locked.wfx")

@@ -20,7 +20,7 @@ using Follow = v0_9_4::PerformanceCueFollowMode;
 
 template <class Show>
 Show fixture(const char* name) {
-  const auto file = read_check::parse_file(std::string(WF_SOURCE_DIR "/app/wfx_file/tests/data/") + name);
+  const auto file = read_check::parse_file(std::string(WF_SOURCE_DIR "/app/files/wfx_file/tests/data/") + name);
   auto show = read_value<Show>(file.at("showFile"));
   EXPECT_TRUE(show) << name << ": " << show.error();
   return show ? *show : Show{};
@@ -147,7 +147,7 @@ TEST(MiddleSteps, FollowSettingsOfV0_12_1GoToEveryUser) {
 
 TEST(MiddleSteps, DowngradesForTheRepair) {
   auto four = read_value<v0_12_4::ShowFile>(
-      read_check::parse_file(WF_SOURCE_DIR "/app/wfx_file/tests/data/v0_12_4_minimal.wfx").at("showFile"));
+      read_check::parse_file(WF_SOURCE_DIR "/app/files/wfx_file/tests/data/v0_12_4_minimal.wfx").at("showFile"));
   ASSERT_TRUE(four) << four.error();
   EXPECT_EQ(four->user_settings_by_username.at("__default__").pdf_export_settings.print_with_cues,
             v0_12_4::PrintCueOptions::landscapePages);

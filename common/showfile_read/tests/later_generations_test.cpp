@@ -23,7 +23,7 @@ const Fixture kFixtures[] = {
 };
 
 boost::json::value fixture(const std::string& name) {
-  return legacy::read_check::parse_file(WF_SOURCE_DIR "/app/wfx_file/tests/data/" + name + ".wfx");
+  return legacy::read_check::parse_file(WF_SOURCE_DIR "/app/files/wfx_file/tests/data/" + name + ".wfx");
 }
 
 TEST(LaterGenerationFiles, EveryFixtureReachesTheCurrentShow) {

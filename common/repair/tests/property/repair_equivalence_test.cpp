@@ -273,7 +273,7 @@ TEST(RepairEquivalence, TheShowFilesOfEveryVersionRepairAlike) {
   namespace fs = std::filesystem;
   std::set<std::string> versions;
   std::size_t files = 0;
-  for (const char* folder : {"common/legacy", "common/wfx_codec", "app/wfx_file"}) {
+  for (const char* folder : {"common/legacy", "common/wfx_codec", "app/files/wfx_file"}) {
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(WF_SOURCE_DIR) / folder)) {
       if (entry.path().extension() != ".wfx") continue;
       SCOPED_TRACE(entry.path().string());

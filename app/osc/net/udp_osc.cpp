@@ -1,0 +1,178 @@
+#include "app/osc/net/udp_osc.hpp"
+
+#include <sys/socket.h>
+
+#include <array>
+#include <vector>
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "app/osc/codec/osc_codec.hpp"
+
+namespace wrenfold::osc {
+
+namespace asio = boost::asio;
+using asio::ip::udp;
+
+namespace {
+
+OscSendError too_large(std::size_t size, std::size_t limit) {
+  return {OscSendError::Kind::TooLarge, "OSC message is too large for one UDP datagram: " + std::to_string(size) +
+                                            " bytes (at most " + std::to_string(limit) + ")"};
+}
+
+OscSendError socket_failure() { return {OscSendError::Kind::Socket, std::string(kSocketFailureText)}; }
+
+class UdpOscServer : public OscServerHandle, public std::enable_shared_from_this<UdpOscServer> {
+ public:
+  UdpOscServer(asio::any_io_executor executor, SocketAddressV4 address, std::shared_ptr<OscPacketQueue> queue,
+               OscServerEvents events)
+      : strand_(asio::make_strand(executor)), address_(address), queue_(std::move(queue)), events_(std::move(events)) {}
+
+  void start() {
+    asio::post(strand_, [self = shared_from_this()] { self->bind_and_receive(); });
+  }
+
+  void cancel() override {
+    asio::post(strand_, [self = shared_from_this()] {
+      self->cancelled_ = true;
+      for (auto& l : self->listeners_) {
+        boost::system::error_code ignored;
+        l->socket.close(ignored);
+      }
+      self->maybe_report_offline();
+    });
+  }
+
+ private:
+  struct Listener {
+    explicit Listener(asio::strand<asio::any_io_executor>& strand) : socket(strand) {}
+    udp::socket socket;
+    udp::endpoint sender;
+    std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(kOscReceiveBufferSize, 0);
+    bool receiving = false;
+  };
+
+  boost::system::error_code open(Listener& l, const udp::endpoint& endpoint) {
+    boost::system::error_code ec;
+    l.socket.open(endpoint.protocol(), ec);
+    if (!ec && endpoint.address().is_v6()) l.socket.set_option(asio::ip::v6_only(true), ec);
+    if (!ec) l.socket.bind(endpoint, ec);
+    if (ec) {
+      boost::system::error_code ignored;
+      l.socket.close(ignored);
+    }
+    return ec;
+  }
+
+  void bind_and_receive() {
+    if (cancelled_) {
+      events_.status({OscServerStatus::Kind::Offline, ""});
+      return;
+    }
+    const udp::endpoint endpoint(asio::ip::address_v4(address_.octets), address_.port);
+    auto primary = std::make_unique<Listener>(strand_);
+    if (auto ec = open(*primary, endpoint)) {
+      events_.status({OscServerStatus::Kind::Failed, ec.message()});
+      return;
+    }
+    listeners_.push_back(std::move(primary));
+    if (address_.octets == std::array<std::uint8_t, 4>{127, 0, 0, 1}) {
+      auto v6 = std::make_unique<Listener>(strand_);
+      const udp::endpoint loopback6(asio::ip::address_v6::loopback(), address_.port);
+      if (auto ec = open(*v6, loopback6)) {
+        events_.log(OscLogLevel::Debug, "Not listening on [::1]:" + std::to_string(address_.port) + ": " + ec.message());
+      } else {
+        listeners_.push_back(std::move(v6));
+      }
+    }
+    events_.log(OscLogLevel::Info, "Listening on " + socket_address_text(address_));
+    events_.status({OscServerStatus::Kind::Online, ""});
+    for (auto& l : listeners_) receive(*l);
+  }
+
+  void receive(Listener& l) {
+    l.receiving = true;
+    // MSG_TRUNC makes the kernel report a datagram's whole length, so a cut one is seen as such.
+    l.socket.async_receive_from(
+        asio::buffer(l.buffer), l.sender, MSG_TRUNC,
+        asio::bind_executor(strand_, [self = shared_from_this(), &l](boost::system::error_code ec, std::size_t n) {
+          l.receiving = false;
+          if (self->cancelled_ || ec == asio::error::operation_aborted) {
+            self->maybe_report_offline();
+            return;
+          }
+          if (ec) {
+            self->events_.log(OscLogLevel::Error, "Error receiving from socket: " + ec.message());
+          } else {
+            self->hand_over(l, n);
+          }
+          self->receive(l);
+        }));
+  }
+
+  void hand_over(const Listener& l, std::size_t n) {
+    OscIncoming incoming{l.sender, n, std::string()};
+    if (n > l.buffer.size()) {
+      incoming.content = "the datagram of " + std::to_string(n) + " bytes was cut to the " +
+                         std::to_string(l.buffer.size()) + "-byte receive buffer";
+    } else if (auto packet = decode_osc_packet(l.buffer.data(), n)) {
+      incoming.content = std::move(*packet);
+    } else {
+      incoming.content = packet.error();
+    }
+    bool was_empty = false;
+    if (queue_->push(std::move(incoming), was_empty) && was_empty) events_.packets_ready();
+  }
+
+  void maybe_report_offline() {
+    if (offline_reported_) return;
+    for (const auto& l : listeners_)
+      if (l->receiving) return;
+    offline_reported_ = true;
+    listeners_.clear();
+    events_.status({OscServerStatus::Kind::Offline, ""});
+  }
+
+  asio::strand<asio::any_io_executor> strand_;
+  SocketAddressV4 address_;
+  std::shared_ptr<OscPacketQueue> queue_;
+  OscServerEvents events_;
+  std::vector<std::unique_ptr<Listener>> listeners_;
+  bool cancelled_ = false;
+  bool offline_reported_ = false;
+};
+
+}  // namespace
+
+OscSendOutcome UdpOscSender::send(const OscMessage& message, const OscEndpoint& target) {
+  auto bytes = encode_osc_message(message);
+  if (!bytes) return base::Err(OscSendError{OscSendError::Kind::Encode, std::string(kEncodeFailureText)});
+  const bool v6 = target.address().is_v6();
+  const std::size_t limit = v6 ? kMaxUdpPayloadV6 : kMaxUdpPayloadV4;
+  if (bytes->size() > limit) return base::Err(too_large(bytes->size(), limit));
+  udp::socket socket(io_);
+  boost::system::error_code ec;
+  socket.open(v6 ? udp::v6() : udp::v4(), ec);
+  if (!ec) socket.bind(udp::endpoint(v6 ? udp::v6() : udp::v4(), 0), ec);
+  if (ec) return base::Err(socket_failure());
+  socket.send_to(asio::buffer(*bytes), target, 0, ec);
+  boost::system::error_code ignored;
+  socket.close(ignored);
+  if (ec == asio::error::message_size) return base::Err(too_large(bytes->size(), limit));
+  if (ec) return base::Err(socket_failure());
+  return {};
+}
+
+std::shared_ptr<OscServerHandle> UdpOscServerLauncher::launch(const SocketAddressV4& address,
+                                                              std::shared_ptr<OscPacketQueue> queue, OscServerEvents events) {
+  auto server = std::make_shared<UdpOscServer>(executor_, address, std::move(queue), std::move(events));
+  server->start();
+  return server;
+}
+
+}  // namespace wrenfold::osc

@@ -1,0 +1,44 @@
+// OSC over UDP: a sender that opens a socket for every message, and the document's server,
+// which receives datagrams, reads each as an OSC packet and queues it for the document.
+//
+//   UdpOscSender sender;
+//   sender.send(message, endpoint);             // "Failed to bind to socket" on failure
+//   UdpOscServerLauncher launcher(io.get_executor());
+//   auto server = launcher.launch(address, queue, events);   // reports Online / Failed / Offline
+//
+// The receive buffer holds the largest UDP datagram, so nothing arrives cut short; the receive
+// loop never waits for the document: a full queue drops the packet, and the drop is counted.
+// A server on 127.0.0.1 also listens on [::1] at the same port, so clients that resolve
+// "localhost" to either loopback reach it.
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include "app/osc/document/osc_transport.hpp"
+
+namespace wrenfold::osc {
+
+inline constexpr std::size_t kOscReceiveBufferSize = 65536;
+inline constexpr std::size_t kMaxUdpPayloadV4 = 65507;
+inline constexpr std::size_t kMaxUdpPayloadV6 = 65527;
+
+class UdpOscSender : public OscSender {
+ public:
+  OscSendOutcome send(const OscMessage& message, const OscEndpoint& target) override;
+
+ private:
+  boost::asio::io_context io_;
+};
+
+class UdpOscServerLauncher : public OscServerLauncher {
+ public:
+  explicit UdpOscServerLauncher(boost::asio::any_io_executor executor) : executor_(std::move(executor)) {}
+  std::shared_ptr<OscServerHandle> launch(const SocketAddressV4& address, std::shared_ptr<OscPacketQueue> queue,
+                                          OscServerEvents events) override;
+
+ private:
+  boost::asio::any_io_executor executor_;
+};
+
+}  // namespace wrenfold::osc

@@ -1,0 +1,99 @@
+#include "app/pdf/text/pdf_text_scan.hpp"
+
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/pdf/text/tests/pdf_fixtures.hpp"
+
+namespace wrenfold {
+namespace {
+
+using testing::fixture_folder;
+using testing::read_bytes;
+using testing::script_pdf;
+
+TEST(PdfTextScanTest, CountsTheWordsOfTheSourceText) {
+  // A name of its own: the fixture folder is shared by the whole program, and a "ten.pdf" made
+  // earlier without the word count would leave no count to read.
+  const auto path = script_pdf("ten-counted.pdf", 10, "--words-file " + (fixture_folder() / "ten.words").string());
+  const auto count = read_bytes(fixture_folder() / "ten.words");
+  const auto expected = std::stoull(std::string(count.begin(), count.end()));
+  const auto result = scan_pdf_text(read_bytes(path), nullptr);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, (PdfTextScanResult{10, 10, expected, false}));
+}
+
+TEST(PdfTextScanTest, ImageOnlyPdfIsScanned) {
+  const auto result = scan_pdf_text(read_bytes(script_pdf("images.pdf", 10, "--image-only")), nullptr);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(*result, (PdfTextScanResult{10, 0, 0, true}));
+}
+
+TEST(PdfTextScanTest, ScannedRule) {
+  EXPECT_TRUE(is_scanned_script(10, 5, 99));
+  EXPECT_FALSE(is_scanned_script(10, 5, 100));
+  EXPECT_FALSE(is_scanned_script(10, 6, 99));
+  EXPECT_TRUE(is_scanned_script(0, 0, 0));
+}
+
+TEST(PdfTextScanTest, CancelAndErrors) {
+  const auto bytes = read_bytes(script_pdf("ten.pdf", 10));
+  std::atomic<bool> cancel{true};
+  EXPECT_EQ(scan_pdf_text(bytes, &cancel).error(), "PDF text scan cancelled");
+  EXPECT_EQ(extract_pdf_page_text(bytes, nullptr, &cancel).error(), "PDF text extraction cancelled");
+  const std::vector<std::uint8_t> junk = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'd', 'f'};
+  const auto broken = scan_pdf_text(junk, nullptr);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().rfind("Failed to open PDF: ", 0), 0u) << broken.error();
+  // Cancelling after the third page stops before the fourth.
+  cancel = false;
+  std::size_t last = 0;
+  const PageProgress progress = [&](std::size_t page, std::size_t) { last = page, cancel = page == 3; };
+  EXPECT_FALSE(extract_pdf_page_text(bytes, &progress, &cancel));
+  EXPECT_EQ(last, 3u);
+}
+
+// Our words against pdftotext's: the same boxes, turned over into y-up page space, with the
+// baseline where the fixture drew the line.
+TEST(PdfTextScanTest, WordsMatchPdftotextInPageSpace) {
+  const auto path = script_pdf("ten.pdf", 10);
+  const auto html = (fixture_folder() / "ten.html").string();
+  ASSERT_EQ(testing::run("pdftotext -f 1 -l 1 -bbox-layout " + path.string() + " " + html), 0);
+  const auto text = read_bytes(html);
+  const std::string layout(text.begin(), text.end());
+  const std::regex word_pattern(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+  std::vector<std::smatch> oracle(std::sregex_iterator(layout.begin(), layout.end(), word_pattern), std::sregex_iterator());
+
+  std::vector<std::size_t> seen;
+  const PageProgress progress = [&](std::size_t page, std::size_t total) { seen.push_back(page * 100 + total); };
+  const auto pages = extract_pdf_page_text(read_bytes(path), &progress, nullptr);
+  ASSERT_TRUE(pages) << pages.error();
+  EXPECT_EQ(seen.size(), 10u);
+  EXPECT_EQ(seen.back(), 1010u);
+  const auto& lines = (*pages)[0];
+  ASSERT_EQ(lines.size(), 30u);
+  std::size_t k = 0;
+  constexpr double kPageHeight = 792;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].page, 1u);
+    EXPECT_FLOAT_EQ(lines[i].words.front().baselineY, 720.0f - 20.0f * static_cast<float>(i));
+    EXPECT_FLOAT_EQ(lines[i].words.front().x, 72.0f);
+    for (const auto& word : lines[i].words) {
+      ASSERT_LT(k, oracle.size());
+      const auto& o = oracle[k++];
+      EXPECT_EQ(word.text, o[5].str());
+      EXPECT_NEAR(word.x, std::stod(o[1]), 1e-3);
+      EXPECT_NEAR(word.x2, std::stod(o[3]), 1e-3);
+      EXPECT_NEAR(word.y, kPageHeight - std::stod(o[4]), 1e-3);
+      EXPECT_NEAR(word.y2, kPageHeight - std::stod(o[2]), 1e-3);
+      EXPECT_LT(word.y, word.baselineY);
+      EXPECT_GT(word.y2, word.baselineY);
+    }
+  }
+  EXPECT_EQ(k, oracle.size());
+}
+
+}  // namespace
+}  // namespace wrenfold

@@ -1,0 +1,12 @@
+// The granted window operations that read a window's state, its monitors and the pointer
+// (the "plugin:window|…" keys beyond the ones that move, resize and close windows).
+#pragma once
+
+#include "app/shell/shell.hpp"
+
+namespace wrenfold::shell {
+
+// Answers the call when it is one of these operations; false when the key is another.
+bool answer_window_query(Shell& shell, const Invocation& invocation, const CommandResponder& responder);
+
+}  // namespace wrenfold::shell

@@ -1,0 +1,47 @@
+#include "app/state/event_emitters.hpp"
+
+#include <boost/json/value.hpp>
+
+#include "app/state/document_actor.hpp"
+#include "app/state/global_state_actor.hpp"
+#include "common/window_labels/window_labels.hpp"
+
+namespace wrenfold::app {
+
+namespace {
+
+asio::awaitable<void> request_save(std::shared_ptr<App> app, std::string label, FrontendEvent event) {
+  if (auto number = document_number_of_window(label)) {
+    auto document = co_await get_document_instance_actor(*app, static_cast<DocumentNumber>(*number));
+    if (document) {
+      auto running = co_await document->ask(GetSaveInProgress{});
+      if (running && *running) co_return;  // the running save answers for both
+    }
+  } else {
+    co_return;  // not a document window: nothing to save
+  }
+  app->shell.emit_to(label, event, nullptr);
+}
+
+void spawn_save_request(const std::shared_ptr<App>& app, const std::string& label, FrontendEvent event) {
+  app->spawn([app, label, event] { return request_save(app, label, event); });
+}
+
+}  // namespace
+
+void emit_menu_event(App& app, const std::string& label, FrontendEvent event) { app.shell.emit_to(label, event, nullptr); }
+
+void emit_save_show_file(const std::shared_ptr<App>& app, const std::string& label) {
+  spawn_save_request(app, label, FrontendEvent::SaveShowFile);
+}
+
+void emit_save_as_show_file(const std::shared_ptr<App>& app, const std::string& label) {
+  spawn_save_request(app, label, FrontendEvent::SaveAsShowFile);
+}
+
+void emit_collab_server_socket_change(App& app, const std::string& label, const std::optional<std::string>& address) {
+  app.shell.emit_to(label, FrontendEvent::CollabServerSocketChange,
+                    address ? boost::json::value(*address) : boost::json::value(nullptr));
+}
+
+}  // namespace wrenfold::app

@@ -1,0 +1,106 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+
+#include "app/shell/headless_shell.hpp"
+#include "app/state/document_actor.hpp"
+#include "app/state/document_window_sync.hpp"
+#include "app/state/document_windows.hpp"
+#include "common/show/show_file.hpp"
+#include "common/window_labels/window_labels.hpp"
+#include "kelm/doc/kelm_doc.hpp"
+#include "kelm/txn/transaction.hpp"
+
+namespace wrenfold::app {
+namespace {
+
+constexpr int kEditsPerBatch = 10;
+
+Uuid numbered_uuid(int n) {
+  char text[37];
+  std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
+  return Uuid::from_literal(text);
+}
+
+ShowFile show_of(int cues) {
+  ShowFile show = default_show_file();
+  for (int i = 0; i < cues; ++i) {
+    CueState cue;
+    cue.id = numbered_uuid(i);
+    cue.cueNumber = std::to_string(i + 1);
+    cue.cueCategory = show.cueCategories.front().id;
+    cue.cueDescription = "Lights up on the garden";
+    show.cues.push_back(std::move(cue));
+  }
+  return show;
+}
+
+// An open document of `cues` cues with its script window, and a window's replica of its show
+// that types into one cue's notes; each keystroke is one update for the core.
+struct OpenShow {
+  shell::HeadlessShell shell;
+  boost::asio::io_context io;
+  std::shared_ptr<App> app;
+  std::shared_ptr<DocumentState> state;
+  kelm::KelmDoc replica{7};
+  kelm::MapHandler typed_cue;
+  CrdtUpdateOrigin origin{FrontendOrigin{*parse_window_label("Document:1-Pdf")}};
+  int keystrokes = 0;
+
+  explicit OpenShow(int cues) {
+    shell.keep_records(false);
+    AppConfig config;
+    config.settings_file = (std::filesystem::temp_directory_path() / "wf-edit-batch-bench-settings.json").string();
+    app = std::make_shared<App>(shell, io.get_executor(), config);
+    DocumentInitRecord record;
+    record.show_file = show_of(cues);
+    record.document_number = 1;
+    auto opened = initialize_document_instance(app, std::move(record));
+    if (!opened) std::abort();
+    state = *opened;
+    auto snapshot = state->show_doc->doc().export_blob(kelm::ExportSnapshot{});
+    if (!snapshot || !replica.import(*snapshot)) std::abort();
+    const kelm::KelmValue list = replica.get_list("cues").get_value();
+    typed_cue = *kelm::handler_for(replica.core(), list.as_list()[list.as_list().size() / 2].as_container())
+                     .get_if<kelm::MapHandler>();
+    // The first keystroke marks the document edited; the batches measure the ones after it.
+    for (const auto& update : next_batch(1)) apply_crdt_update(*state, update, origin, CrdtDocKind::Show);
+  }
+
+  std::vector<kelm::Bytes> next_batch(int edits) {
+    std::vector<kelm::Bytes> batch;
+    for (int i = 0; i < edits; ++i) {
+      const kelm::VersionVector before = replica.oplog_vv();
+      auto txn = kelm::Transaction::start(replica.core(), "");
+      (void)typed_cue.insert(&*txn, "cueNotes", kelm::KelmValue::string("Standby " + std::to_string(++keystrokes)));
+      txn->commit();
+      batch.push_back(*replica.export_updates(before));
+    }
+    return batch;
+  }
+};
+
+void edit_batch(benchmark::State& bench) {
+  OpenShow show(static_cast<int>(bench.range(0)));
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    std::vector<kelm::Bytes> batch = show.next_batch(kEditsPerBatch);
+    bench.ResumeTiming();
+    for (const auto& update : batch) apply_crdt_update(*show.state, update, show.origin, CrdtDocKind::Show);
+  }
+  bench.SetItemsProcessed(bench.iterations() * kEditsPerBatch);
+}
+
+BENCHMARK(edit_batch)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace wrenfold::app
+
+BENCHMARK_MAIN();
