@@ -43,8 +43,11 @@ export default defineConfig({
     rollupOptions: {
       input: Object.fromEntries(entries.map((name) => [name.split("/").pop()!, resolve(pages, `${name}.html`)])),
       output: {
-        // The libraries and the shared page layer each in one module every page loads.
-        manualChunks: (id) => (id.includes("/node_modules/") ? "vendor" : id.includes("/ui/foundation/") ? "foundation" : undefined),
+        // The libraries and the shared page layer each in one module every page loads; the PDF
+        // object library (loaded on first use by the pages that rewrite PDFs) in its own.
+        manualChunks: (id) =>
+          /\/node_modules\/(pdf-lib|@pdf-lib|pako)\//.test(id) ? "pdf-lib"
+            : id.includes("/node_modules/") ? "vendor" : id.includes("/ui/foundation/") ? "foundation" : undefined,
       },
     },
   },

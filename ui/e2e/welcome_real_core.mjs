@@ -93,6 +93,11 @@ try {
   await page.getByRole("button", { name: "New File from PDF" }).click();
   const told = await coreSays((r) => r.kind === "event" && r.event === "OpenPdfImport", "the PDF import request");
   check(told.target === "Welcome" && (told.payload ?? null) === null, `New File from PDF asks the welcome window alone (${JSON.stringify(told)})`);
+  // The core hands the event back to this window, whose import dialog opens; closed again here.
+  const importDialog = page.getByRole("dialog", { name: "New Document" });
+  check(await importDialog.waitFor({ timeout: 15000 }).then(() => true, () => false), "the event opens the PDF import dialog");
+  await importDialog.getByRole("button", { name: "Cancel", exact: true }).click();
+  await importDialog.waitFor({ state: "hidden", timeout: 15000 });
 
   // Choosing a show: the core opens its script window and closes the welcome window.
   await rows.nth(0).click();

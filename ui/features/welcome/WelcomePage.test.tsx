@@ -26,8 +26,10 @@ function shellWith(answers: { [command: string]: JsonValue } = {}, failing: { [c
 
 const rows = () => screen.getAllByTestId("recent-file-row");
 const openMenu = (row: HTMLElement) => fireEvent.click(within(row).getByLabelText("More actions"));
+// The commands of the page's own controls (the PDF import dialog's call on mount has its own test).
 const pageCommands = (shell: FakeShell) =>
-  shell.invocations.filter((i) => !i.command.startsWith("plugin:window|") && i.command !== "get_theme_value");
+  shell.invocations.filter((i) => !i.command.startsWith("plugin:window|") && i.command !== "get_theme_value" &&
+    i.command !== "take_pending_pdf_import_command");
 
 describe("WelcomePage", () => {
   let shell: FakeShell | null = null;
@@ -93,6 +95,20 @@ describe("WelcomePage", () => {
       { command: "plugin:event|emit_to", args: { target: "Welcome", event: "OpenPdfImport", payload: null } },
       { command: "open_acknowledgements_window_command", args: {} },
     ]);
+  });
+
+  it("New File from PDF opens the import dialog; a PDF the core holds for it opens it on mount", async () => {
+    shell = shellWith({ take_pending_pdf_import_command: "/in/Hamlet.pdf", load_pdf_import_file: { jobId: "pdf-import-0", fileName: "Hamlet.pdf", filePath: "/in/Hamlet.pdf" } });
+    render(<WelcomePage />);
+    await flush();
+    await flush();
+    expect(shell.invocations.filter((i) => i.command === "take_pending_pdf_import_command")).toHaveLength(1);
+    expect(shell.invocations.find((i) => i.command === "load_pdf_import_file")?.args).toEqual({ path: "/in/Hamlet.pdf" });
+    const dialog = screen.getByRole("dialog", { name: "New Document" });
+    expect(within(dialog).getByTestId("pdf-import-file-name").textContent).toBe("Hamlet.pdf");
+    fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+    await flush();
+    expect(shell.invocations.find((i) => i.command === "clear_pdf_import_job")?.args).toEqual({ importJobId: "pdf-import-0" });
   });
 
   it("the menu of a missing file cannot reveal it but can remove it", async () => {

@@ -8,6 +8,7 @@ import { appEmitTo, appInvoke, currentWindowLabel } from "../../foundation/appIn
 import { useBlockContextMenu } from "../../foundation/pageHooks";
 import { nonSelectableText } from "../../foundation/textSelection";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
+import { PdfImportDialog } from "../pdfImport/PdfImportDialog";
 import { RecentFilesTable } from "./RecentFilesTable";
 import { useRecentFiles } from "./useRecentFiles";
 
@@ -52,6 +53,7 @@ export function WelcomePage() {
           </Stack>
         </Box>
       </Box>
+      <PdfImportDialog newDocument />
     </Box>
   );
 }

@@ -1,0 +1,245 @@
+import { PDFDocument } from "pdf-lib";
+import { describe, expect, it, vi } from "vitest";
+import { LocalModalHost } from "./localModalHost";
+import type { MigratedCue, PagePosition, TextScan } from "./pdfImportModel";
+import { PdfImportSession, type ImportCue, type Invoke, type ReplaceDocument } from "./pdfImportSession";
+
+type Handler = (args: Record<string, unknown>, fail: (text: string) => null) => unknown;
+
+// The core as the dialog sees it: each command answers through its handler (which may hold the
+// answer back); every call is recorded; failures go to the caller's onError like appInvoke's.
+function fakeCore(handlers: Record<string, Handler>) {
+  const calls: [string, Record<string, unknown>][] = [];
+  const invoke: Invoke = async (command, args = {}, options = {}) => {
+    calls.push([command, args as Record<string, unknown>]);
+    const handler = handlers[command];
+    if (!handler) return null;
+    const answer = await handler(args as Record<string, unknown>, (text) => {
+      options.onError?.(text);
+      return null;
+    });
+    return (answer ?? null) as never;
+  };
+  const called = (command: string) => calls.filter(([c]) => c === command).map(([, a]) => a);
+  return { invoke, calls, called };
+}
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+const scan = (pageCount: number, totalWords: number, isScanned = false): TextScan => ({ pageCount, pagesWithText: pageCount, totalWords, isScanned });
+
+function newSession(handlers: Record<string, Handler>, document?: ReplaceDocument) {
+  const core = fakeCore(handlers);
+  const modal = new LocalModalHost();
+  let n = 0;
+  const session = new PdfImportSession({ invoke: core.invoke, modal, newJobId: () => `job-${++n}`, now: () => 1000 * n, document });
+  return { session, modal, ...core };
+}
+
+describe("choosing a file", () => {
+  it("drops the answers of a replaced selection and cancels its inspections", async () => {
+    const first = deferred<TextScan>();
+    const { session, called } = newSession({
+      check_pdf_optimization: (a) => (a.importJobId === "import-1" ? "scanned!" : null),
+      scan_pdf_text_content: (a) => (a.importJobId === "import-1" ? first.promise : scan(3, 900)),
+    });
+    session.choose({ jobId: "import-1", fileName: "Old.PDF" });
+    expect(session.snapshot()).toMatchObject({ scanning: true, fileName: "Old.PDF" });
+    session.choose({ jobId: "import-2", fileName: "New.pdf" });
+    first.resolve(scan(99, 1, true));
+    await flush();
+    expect(session.snapshot()).toMatchObject({ importJobId: "import-2", scanning: false, textScan: scan(3, 900), optimisationNotice: null, migratePositions: true });
+    expect(called("cancel_pdf_inspection_command").map((a) => a.jobId)).toEqual(["job-1", "job-2"]);
+  });
+
+  it("a scanned script turns migration off; a show file gets no optimisation check", async () => {
+    const { session, called } = newSession({ scan_pdf_text_content: () => scan(4, 0, true) });
+    session.choose({ jobId: "import-1", fileName: "Show.wfx" });
+    await flush();
+    expect(called("check_pdf_optimization")).toEqual([]);
+    expect(session.snapshot()).toMatchObject({ migratePositions: false, textScan: scan(4, 0, true) });
+  });
+
+  it("clearing the selection clears the core's job and the choice", async () => {
+    const { session, called } = newSession({ scan_pdf_text_content: () => scan(2, 600) });
+    session.choose({ jobId: "import-1", fileName: "a.pdf", filePath: "/s/a.pdf" });
+    await flush();
+    session.clearSelection();
+    expect(called("clear_pdf_import_job")).toEqual([{ importJobId: "import-1" }]);
+    expect(session.snapshot()).toMatchObject({ fileName: null, importJobId: null, filePath: null, textScan: null });
+  });
+});
+
+describe("new-document mode", () => {
+  it("optimises, creates the document and closes; an optimisation failure does not stop it", async () => {
+    const { session, modal, called } = newSession({
+      scan_pdf_text_content: () => scan(20, 4000),
+      optimize_pdf_for_import: (_a, fail) => fail("disk full"),
+    });
+    await session.openFromEvent({ newDocumentDirectory: "/shows" });
+    session.choose({ jobId: "import-1", fileName: "Script.pdf", filePath: "/in/Script.pdf" });
+    await session.confirm();
+    expect(called("new_document_from_pdf")).toEqual([{ importJobId: "import-1", pdfPath: "/in/Script.pdf", saveDirectory: "/shows" }]);
+    expect(modal.isOpen()).toBe(false);
+    expect(session.snapshot().step).toBe("select");
+  });
+
+  it("a failed creation shows the error step", async () => {
+    const { session } = newSession({ new_document_from_pdf: (_a, fail) => fail("PDF import job not found") });
+    await session.openFromEvent(null);
+    session.choose({ jobId: "import-1", fileName: "a.wfx" });
+    await session.confirm();
+    expect(session.snapshot()).toMatchObject({ step: "error", errorMessage: "Failed to create the new document: PDF import job not found" });
+  });
+
+  it("cancelling during optimisation stops the core's job and never creates a document", async () => {
+    const optimising = deferred<null>();
+    const { session, modal, called } = newSession({ optimize_pdf_for_import: () => optimising.promise });
+    await session.openFromEvent(null);
+    session.choose({ jobId: "import-1", fileName: "a.pdf" });
+    const run = session.confirm();
+    await flush();
+    session.onOptimizationProgress({ source: "pdf_import_modal", jobId: "pdf-optimization-7", fileName: "a.pdf", phase: "Optimizing", completedImages: 0, totalImages: 3 });
+    expect(modal.requestOther()).toBe(false); // busy: another modal waits
+    session.askToCancel();
+    expect(session.snapshot().cancelConfirmOpen).toBe(true);
+    session.cancelImport();
+    optimising.resolve(null);
+    await run;
+    expect(called("cancel_pdf_optimization_command")).toEqual([{ jobId: "pdf-optimization-7" }]);
+    expect(called("clear_pdf_import_job").map((a) => a.importJobId)).toContain("import-1");
+    expect(called("new_document_from_pdf")).toEqual([]);
+    expect(modal.isOpen()).toBe(false);
+    expect(session.snapshot()).toMatchObject({ step: "select", fileName: null, cancelled: true });
+  });
+
+  it("a close request while working asks first; 'Keep importing' goes on", async () => {
+    const creating = deferred<null>();
+    const { session, modal } = newSession({ new_document_from_pdf: () => creating.promise });
+    await session.openFromEvent(null);
+    session.choose({ jobId: "import-1", fileName: "a.wfx" });
+    const run = session.confirm();
+    await flush();
+    session.requestClose();
+    expect(session.snapshot().cancelConfirmOpen).toBe(true);
+    session.keepImporting();
+    expect(session.snapshot()).toMatchObject({ cancelConfirmOpen: false, step: "working" });
+    creating.resolve(null);
+    await run;
+    expect(modal.isOpen()).toBe(false);
+  });
+});
+
+async function pdfOfPages(count: number, size: [number, number] = [612, 792]): Promise<number[]> {
+  const pdf = await PDFDocument.create();
+  for (let i = 0; i < count; i++) pdf.addPage(size);
+  return Array.from(await pdf.save());
+}
+
+// An open document whose cues the show actions really move.
+function fakeDocument(pageCount: number, cues: ImportCue[]) {
+  const state = { cues: cues.map((c) => ({ ...c })), opened: null as Uint8Array | null, zoomedOut: 0 };
+  const find = (id: string) => state.cues.find((c) => c.id === id)!;
+  const document: ReplaceDocument = {
+    currentPdfBytes: async () => Uint8Array.from([1, 2, 3]),
+    currentPageCount: () => pageCount,
+    cues: () => state.cues,
+    openPdf: async (bytes) => void (state.opened = bytes),
+    hasViewerFrame: () => true,
+    zoomOut: () => void state.zoomedOut++,
+    migrateCuePositions: (migrated: MigratedCue[]) => {
+      for (const m of migrated) if (m.cuePosition) find(m.id).cuePosition = m.cuePosition;
+    },
+    moveCuesAfterPage: (page) => {
+      for (const c of state.cues) if (c.cuePosition.page > page) c.cuePosition = { ...c.cuePosition, page };
+    },
+    clearCueSelections: vi.fn(),
+    scheduleCueWarningCheck: vi.fn(),
+    updateCuePosition: (id, p: PagePosition) => void (find(id).cuePosition = p),
+    updateCueArrowPosition: (id, p) => void (find(id).pagePosition = p),
+    updateCueHighlightPosition: (id, p) => void (find(id).pagePosition2 = p),
+  };
+  return { document, state };
+}
+
+const cueAt = (id: string, page: number, y = 500, arrow: PagePosition | null = null): ImportCue =>
+  ({ id, cueNumber: id, cuePosition: { x: 10, y, page }, pagePosition: arrow, pagePosition2: null });
+
+describe("replace mode", () => {
+  it("without migration, cues of removed pages land on the last page and cues above a page's top come under it", async () => {
+    const bytes = await pdfOfPages(15, [612, 600]);
+    const { document, state } = fakeDocument(20, [cueAt("a", 3, 700, { x: 900, y: 10, page: 3 }), cueAt("b", 17), cueAt("c", 20, 100)]);
+    const { session, called } = newSession({ get_pdf_import_bytes: () => bytes, scan_pdf_text_content: (a) => (a.pdfData ? scan(20, 9000) : scan(15, 7000)) }, document);
+    await session.openFromEvent(null);
+    session.choose({ jobId: "import-1", fileName: "short.wfx" });
+    await flush();
+    session.setMigratePositions(false);
+    await session.confirm();
+    expect(called("migrate_cue_positions_from_pdfs")).toEqual([]);
+    expect(state.cues.map((c) => [c.id, c.cuePosition.page, c.cuePosition.y])).toEqual([["a", 3, 575], ["b", 15, 500], ["c", 15, 100]]);
+    expect(state.cues[0].pagePosition).toBeNull(); // its arrow pointed off the page
+    expect(document.clearCueSelections).toHaveBeenCalled();
+    expect(state.opened?.length).toBe(bytes.length);
+    expect(session.snapshot()).toMatchObject({ step: "done", report: null, warnings: [] });
+  });
+
+  it("migrates with the cue inputs and reports; a failed migration leaves the cues where they were", async () => {
+    const bytes = await pdfOfPages(20);
+    const cues = [cueAt("a", 2), cueAt("b", 5)];
+    const report = { cues: [{ id: "a", cuePosition: { x: 40, y: 300, page: 3 }, pagePosition: null, pagePosition2: null }], totalCues: 2, successfullyMapped: 1, nulledCueNumbers: ["b"] };
+    const ok = fakeDocument(20, cues);
+    const run = newSession({ get_pdf_import_bytes: () => bytes, scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: () => JSON.stringify(report) }, ok.document);
+    await run.session.openFromEvent(null);
+    run.session.choose({ jobId: "import-1", fileName: "new.wfx" });
+    await run.session.confirm();
+    const [args] = run.called("migrate_cue_positions_from_pdfs");
+    expect(JSON.parse(args.cuesJson as string)).toEqual(cues);
+    expect(args.oldPdfData).toEqual([1, 2, 3]);
+    expect(ok.state.cues[0].cuePosition).toEqual({ x: 40, y: 300, page: 3 });
+    expect(run.session.snapshot()).toMatchObject({ step: "done", report });
+
+    const failing = fakeDocument(20, cues);
+    const broken = newSession({ get_pdf_import_bytes: () => bytes, scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: (_a, fail) => fail("no words") }, failing.document);
+    await broken.session.openFromEvent(null);
+    broken.session.choose({ jobId: "import-1", fileName: "new.wfx" });
+    await broken.session.confirm();
+    expect(failing.state.cues).toEqual(cues);
+    expect(broken.session.snapshot()).toMatchObject({ step: "done", report: null, warnings: ["Cue position migration failed: no words. Cue positions were left unchanged."] });
+  });
+
+  it("a run cancelled during migration leaves the show and its script as they were", async () => {
+    const bytes = await pdfOfPages(20);
+    const migrating = deferred<string>();
+    const { document, state } = fakeDocument(20, [cueAt("a", 2)]);
+    const { session, modal } = newSession({ get_pdf_import_bytes: () => bytes, scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: () => migrating.promise }, document);
+    await session.openFromEvent(null);
+    session.choose({ jobId: "import-1", fileName: "new.wfx" });
+    const run = session.confirm();
+    await new Promise((r) => setTimeout(r, 50));
+    session.cancelImport();
+    migrating.resolve(JSON.stringify({ cues: [{ id: "a", cuePosition: { x: 1, y: 1, page: 9 }, pagePosition: null, pagePosition2: null }], totalCues: 1, successfullyMapped: 1, nulledCueNumbers: [] }));
+    await run;
+    expect(state.cues[0].cuePosition.page).toBe(2);
+    expect(state.opened).toBeNull();
+    expect(modal.isOpen()).toBe(false);
+  });
+
+  it("no bytes without an error goes back to choosing; with one, the error step", async () => {
+    const { document } = fakeDocument(5, []);
+    const quiet = newSession({ get_pdf_import_bytes: () => null }, document);
+    await quiet.session.openFromEvent(null);
+    quiet.session.choose({ jobId: "import-1", fileName: "a.wfx" });
+    await quiet.session.confirm();
+    expect(quiet.session.snapshot().step).toBe("select");
+    const loud = newSession({ get_pdf_import_bytes: (_a, fail) => fail("PDF import job not found or already consumed") }, document);
+    await loud.session.openFromEvent(null);
+    loud.session.choose({ jobId: "import-1", fileName: "a.wfx" });
+    await loud.session.confirm();
+    expect(loud.session.snapshot()).toMatchObject({ step: "error", errorMessage: "Failed to load the imported PDF: PDF import job not found or already consumed" });
+  });
+});

@@ -1,0 +1,426 @@
+// The PDF import dialog's behaviour: choosing a file, inspecting it, the import run and its
+// cancellation, with everything the dialog touches passed in (core calls, the page's modal
+// host and, in replace mode, the open document), so that the component only draws the state.
+//
+// Two guards keep late answers out: the selection generation (answers for a file that has been
+// cleared or replaced are dropped) and the cancelled mark of a run (every awaited step of a
+// cancelled run stops, and its import job is cleared in the core), so that a failed or
+// cancelled import leaves the show and its script as they were.
+import type { Args, InvokeOptions } from "../../foundation/appInvoke";
+import {
+  effectiveMigrate,
+  initialPdfImportState,
+  isPdfFileName,
+  type ImportJob,
+  type MigratedCue,
+  type MigrationReport,
+  type MigrationStage,
+  type OptimizeProgress,
+  type PagePosition,
+  type PdfImportState,
+  type TextScan,
+} from "./pdfImportModel";
+import { readPdfPages, type PageSize } from "./pdfPages";
+
+export type Invoke = <T>(command: string, args?: Args, options?: InvokeOptions) => Promise<T | null>;
+
+// The page's modal field: this dialog is the modal "pdfImport".
+export interface ModalHost {
+  isOpen(): boolean;
+  open(): void;
+  close(): void;
+  setBusy(busy: boolean): void;
+  clearPending(): void;
+  forceClose(): void;
+}
+
+export interface ImportCue {
+  id: string;
+  cueNumber: string;
+  cuePosition: PagePosition;
+  // The page-position destination's points, when the cue has one.
+  pagePosition: PagePosition | null;
+  pagePosition2: PagePosition | null;
+}
+
+// What replace mode needs of the open document (its viewer and its show actions).
+export interface ReplaceDocument {
+  currentPdfBytes(): Promise<Uint8Array | null>;
+  currentPageCount(): number;
+  cues(): ImportCue[];
+  openPdf(bytes: Uint8Array): Promise<void>;
+  hasViewerFrame(): boolean;
+  zoomOut(): void;
+  migrateCuePositions(cues: MigratedCue[]): void;
+  moveCuesAfterPage(page: number): void;
+  clearCueSelections(): void;
+  scheduleCueWarningCheck(): void;
+  updateCuePosition(id: string, position: PagePosition): void;
+  updateCueArrowPosition(id: string, position: PagePosition | null): void;
+  updateCueHighlightPosition(id: string, position: PagePosition | null): void;
+}
+
+export interface PdfImportEnvironment {
+  invoke: Invoke;
+  modal: ModalHost;
+  newJobId(): string;
+  now(): number;
+  // Present in replace mode.
+  document?: ReplaceDocument;
+}
+
+interface Run {
+  cancelled: boolean;
+}
+
+export class PdfImportSession {
+  private state: PdfImportState = initialPdfImportState;
+  private listeners = new Set<() => void>();
+  private generation = 0;
+  private inspectionJobs = new Set<string>();
+  private optimisationJobId: string | null = null;
+  private pendingScan: Promise<TextScan | null> | null = null;
+  private currentScanStarted = false;
+  private run: Run | null = null;
+
+  constructor(private readonly env: PdfImportEnvironment) {}
+
+  get newDocument(): boolean {
+    return this.env.document === undefined;
+  }
+
+  snapshot = (): PdfImportState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  private set(change: Partial<PdfImportState>): void {
+    this.state = { ...this.state, ...change };
+    for (const listener of this.listeners) listener();
+  }
+
+  // --- Opening ---
+
+  async openFromEvent(payload: { newDocumentDirectory?: string; path?: string } | null): Promise<void> {
+    if (this.state.step === "working") return;
+    this.resetFully();
+    this.set({ saveDirectory: payload?.newDocumentDirectory ?? null });
+    this.env.modal.open();
+    this.scanCurrentPdf();
+    if (payload?.path) {
+      await this.env.invoke("take_pending_pdf_import_command");
+      await this.loadPath(payload.path);
+    }
+  }
+
+  // New-document mode, once on mount: a PDF the core was asked to open before any document.
+  async takePendingPath(): Promise<void> {
+    const path = await this.env.invoke<string>("take_pending_pdf_import_command");
+    if (typeof path !== "string" || path === "") return;
+    this.resetFully();
+    this.env.modal.open();
+    await this.loadPath(path);
+  }
+
+  // Replace mode: the current script's statistics, once per full reset.
+  scanCurrentPdf(): void {
+    const document = this.env.document;
+    if (!document || this.currentScanStarted) return;
+    this.currentScanStarted = true;
+    const generation = this.generation;
+    void (async () => {
+      const bytes = await document.currentPdfBytes();
+      if (!bytes || generation !== this.generation) return;
+      const jobId = this.env.newJobId();
+      this.inspectionJobs.add(jobId);
+      this.set({ currentScanning: true });
+      const scan = await this.env.invoke<TextScan>("scan_pdf_text_content", { pdfData: Array.from(bytes), jobId });
+      this.inspectionJobs.delete(jobId);
+      if (generation !== this.generation) return;
+      this.set({ currentScanning: false, currentScan: scan ?? null });
+    })();
+  }
+
+  // --- Choosing a file ---
+
+  async browse(): Promise<void> {
+    const job = await this.env.invoke<ImportJob>("pick_pdf_import_file");
+    if (job) this.choose(job);
+  }
+
+  async loadPath(path: string): Promise<void> {
+    const job = await this.env.invoke<ImportJob>("load_pdf_import_file", { path });
+    if (job) this.choose(job);
+  }
+
+  choose(job: ImportJob): void {
+    this.generation++;
+    this.cancelInspections();
+    const generation = this.generation;
+    this.set({
+      fileName: job.fileName,
+      importJobId: job.jobId,
+      filePath: job.filePath ?? null,
+      textScan: null,
+      optimisationNotice: null,
+      migratePositions: true,
+      scanning: true,
+    });
+    if (isPdfFileName(job.fileName)) {
+      const checkId = this.env.newJobId();
+      this.inspectionJobs.add(checkId);
+      void this.env.invoke<string>("check_pdf_optimization", { importJobId: job.jobId, jobId: checkId }).then((notice) => {
+        this.inspectionJobs.delete(checkId);
+        if (generation === this.generation && typeof notice === "string") this.set({ optimisationNotice: notice });
+      });
+    }
+    const scanId = this.env.newJobId();
+    this.inspectionJobs.add(scanId);
+    const scan = this.env.invoke<TextScan>("scan_pdf_text_content", { importJobId: job.jobId, jobId: scanId });
+    this.pendingScan = scan;
+    void scan.then((result) => {
+      this.inspectionJobs.delete(scanId);
+      if (generation !== this.generation) return;
+      this.set({ scanning: false, textScan: result ?? null, ...(result?.isScanned ? { migratePositions: false } : {}) });
+    });
+  }
+
+  setMigratePositions(on: boolean): void {
+    this.set({ migratePositions: on });
+  }
+
+  setDragActive(active: boolean): void {
+    this.set({ dragActive: active });
+  }
+
+  clearSelection(): void {
+    this.generation++;
+    this.cancelInspections();
+    const jobId = this.state.importJobId;
+    if (jobId) void this.env.invoke("clear_pdf_import_job", { importJobId: jobId });
+    this.pendingScan = null;
+    this.set({
+      fileName: null, importJobId: null, filePath: null, textScan: null, scanning: false,
+      optimisationNotice: null, optimizeProgress: null, migratePositions: true,
+    });
+  }
+
+  private cancelInspections(): void {
+    for (const jobId of this.inspectionJobs) void this.env.invoke("cancel_pdf_inspection_command", { jobId });
+    this.inspectionJobs.clear();
+  }
+
+  private resetFully(): void {
+    this.clearSelection();
+    this.currentScanStarted = false;
+    this.optimisationJobId = null;
+    this.state = { ...initialPdfImportState };
+    for (const listener of this.listeners) listener();
+  }
+
+  // --- Progress events ---
+
+  onMigrationProgress(payload: { stage: MigrationStage; progress: number }): void {
+    this.set({ stage: payload.stage, migrationProgress: payload.progress });
+  }
+
+  onOptimizationProgress(payload: OptimizeProgress): void {
+    if (payload.source !== "pdf_import_modal") return;
+    if (payload.phase === "Finished" || payload.phase === "Cancelled") {
+      this.optimisationJobId = null;
+      this.set({ optimizeProgress: null });
+      return;
+    }
+    this.optimisationJobId = payload.jobId;
+    this.set({ optimizeProgress: payload, stage: "optimizing" });
+  }
+
+  // --- Closing and cancelling ---
+
+  requestClose(): void {
+    if (!this.env.modal.isOpen()) return;
+    if (this.state.cancelConfirmOpen) {
+      this.keepImporting();
+      return;
+    }
+    if (this.state.step === "working") {
+      this.set({ cancelConfirmOpen: true });
+      return;
+    }
+    this.env.modal.close();
+    this.resetFully();
+  }
+
+  // "Cancel Import", or another modal asked for while this one works.
+  askToCancel(): void {
+    if (this.state.step === "working") this.set({ cancelConfirmOpen: true });
+  }
+
+  keepImporting(): void {
+    this.set({ cancelConfirmOpen: false });
+    this.env.modal.clearPending();
+  }
+
+  cancelImport(): void {
+    const run = this.run;
+    const optimisation = this.optimisationJobId;
+    this.set({ cancelConfirmOpen: false });
+    this.env.modal.setBusy(false);
+    this.env.modal.forceClose();
+    if (optimisation) {
+      void this.env.invoke("cancel_pdf_optimization_command", { jobId: optimisation }, { suppressFailureMessage: true });
+    }
+    this.resetFully();
+    if (run) run.cancelled = true;
+    this.run = null;
+    this.set({ cancelled: true });
+  }
+
+  // --- The import run ---
+
+  async confirm(): Promise<void> {
+    const { importJobId, fileName, filePath, saveDirectory } = this.state;
+    if (!importJobId || this.state.step !== "select") return;
+    const document = this.env.document;
+    const run: Run = { cancelled: false };
+    this.run = run;
+    const started = this.env.now();
+    const warnings: string[] = [];
+    this.set({ step: "working", migrationProgress: null, optimizeDone: false, showMigrationSteps: false, warnings: [], cancelled: false });
+    this.env.modal.setBusy(true);
+    let error: string | null = null;
+    const quiet: InvokeOptions = { suppressFailureMessage: true, onError: (text) => (error = text) };
+    const stopped = () => {
+      if (!run.cancelled) return false;
+      void this.env.invoke("clear_pdf_import_job", { importJobId });
+      return true;
+    };
+    try {
+      if (isPdfFileName(fileName)) {
+        error = null;
+        await this.env.invoke("optimize_pdf_for_import", { importJobId, fileName }, quiet);
+        if (error !== null) warnings.push(`PDF optimization failed: ${error}. The PDF was imported without optimization.`);
+      }
+      if (!run.cancelled) this.set({ optimizeDone: true });
+      if (stopped()) return;
+
+      if (!document) {
+        error = null;
+        await this.env.invoke("new_document_from_pdf", { importJobId, pdfPath: filePath, saveDirectory }, quiet);
+        if (run.cancelled) return;
+        if (error !== null) {
+          this.fail(`Failed to create the new document: ${error}`);
+          return;
+        }
+        this.finishRun();
+        this.env.modal.close();
+        this.resetFully();
+        return;
+      }
+
+      error = null;
+      const bytes = await this.env.invoke<number[]>("get_pdf_import_bytes", { importJobId }, quiet);
+      if (run.cancelled) return;
+      if (!bytes) {
+        if (error !== null) {
+          this.fail(`Failed to load the imported PDF: ${error}`);
+        } else {
+          this.finishRun();
+          this.set({ step: "select" });
+        }
+        return;
+      }
+      // The job is consumed: nothing is left to clear in the core from here on.
+      this.state = { ...this.state, importJobId: null };
+      const scan = this.pendingScan ? await this.pendingScan : null;
+      if (run.cancelled) return;
+      const migrate = effectiveMigrate(this.state) && !scan?.isScanned && (scan === null || scan.totalWords >= 500);
+      this.set({ showMigrationSteps: migrate && document.cues().length > 0 });
+      const loaded = await this.loadIntoDocument(document, Uint8Array.from(bytes), migrate, run, warnings);
+      if (run.cancelled) return;
+      this.finishRun();
+      if (loaded.loaded) {
+        this.set({ step: "done", warnings, report: loaded.report, durationMs: this.env.now() - started });
+      } else {
+        this.env.modal.close();
+        this.resetFully();
+      }
+    } catch (thrown) {
+      if (run.cancelled) return;
+      this.fail(`PDF import failed: ${thrown instanceof Error ? thrown.message : String(thrown)}`);
+    }
+  }
+
+  private finishRun(): void {
+    if (this.run) this.run = null;
+    this.env.modal.setBusy(false);
+  }
+
+  private fail(message: string): void {
+    this.finishRun();
+    this.set({ step: "error", errorMessage: message });
+  }
+
+  private async loadIntoDocument(
+    document: ReplaceDocument, bytes: Uint8Array, migrate: boolean, run: Run, warnings: string[],
+  ): Promise<{ loaded: boolean; report: MigrationReport | null }> {
+    const cues = document.cues();
+    if (cues.length === 0) {
+      if (run.cancelled) return { loaded: false, report: null };
+      await document.openPdf(bytes);
+      return { loaded: true, report: null };
+    }
+    const pages = await readPdfPages(bytes);
+    const next = pages.length;
+    const current = document.currentPageCount();
+    const beyond = next < current && cues.some((c) => [c.cuePosition, c.pagePosition, c.pagePosition2].some((p) => p !== null && p.page > next));
+    let report: MigrationReport | null = null;
+    if (migrate) {
+      const oldBytes = await document.currentPdfBytes();
+      let error: string | null = null;
+      const answer = await this.env.invoke<string>("migrate_cue_positions_from_pdfs", {
+        oldPdfData: oldBytes ? Array.from(oldBytes) : [],
+        newPdfData: Array.from(bytes),
+        newPdfJobId: null,
+        cuesJson: JSON.stringify(cues),
+        jobId: this.env.newJobId(),
+      }, { suppressFailureMessage: true, onError: (text) => (error = text) });
+      if (run.cancelled) return { loaded: false, report: null };
+      if (error !== null || typeof answer !== "string") {
+        warnings.push(`Cue position migration failed: ${error ?? "no answer"}. Cue positions were left unchanged.`);
+      } else {
+        report = JSON.parse(answer) as MigrationReport;
+        document.migrateCuePositions(report.cues);
+      }
+    }
+    if (beyond) {
+      document.clearCueSelections();
+      document.moveCuesAfterPage(next);
+      document.scheduleCueWarningCheck();
+    }
+    if (run.cancelled) return { loaded: false, report: null };
+    await document.openPdf(bytes);
+    if (document.hasViewerFrame()) fitCuesOnPages(document, pages);
+    document.zoomOut();
+    return { loaded: true, report };
+  }
+}
+
+// Cues below a page's top edge move 25 units under it; arrow points off their page go.
+export function fitCuesOnPages(document: ReplaceDocument, pages: PageSize[]): void {
+  for (const cue of document.cues()) {
+    const page = pages[cue.cuePosition.page - 1];
+    if (page && cue.cuePosition.y > page.height) {
+      document.updateCuePosition(cue.id, { ...cue.cuePosition, y: Math.min(page.height, Math.max(0, page.height - 25)) });
+    }
+    const arrow = cue.pagePosition;
+    const arrowPage = arrow ? pages[arrow.page - 1] : undefined;
+    if (arrow && arrowPage && (arrow.x > arrowPage.width || arrow.y > arrowPage.height)) {
+      document.updateCueArrowPosition(cue.id, null);
+      const highlight = cue.pagePosition2;
+      if (highlight && (highlight.x > arrowPage.width || highlight.y > arrowPage.height)) document.updateCueHighlightPosition(cue.id, null);
+    }
+  }
+}
