@@ -7,6 +7,7 @@ import { useBlockContextMenu, useWindowTitle } from "../../foundation/pageHooks"
 import { usePdfContentIsDark } from "../../foundation/theme/themeHooks";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
 import { CueLayers } from "./cues/CueLayers";
+import { DocumentExportModals } from "../exports/DocumentExportModals";
 import { linkedGroupClosure } from "../cues/linkGroups";
 import { repairDanglingCategory } from "../show/hooks";
 import type { DocumentModel, ShowViewMode } from "./documentModel";
@@ -153,7 +154,10 @@ export function PdfViewMain() {
             <Typography>{LOADING_TEXT}</Typography>
           </Box>
         ) : (
-          <DocumentBody model={model} mode={model.mode} setMode={changeMode} pdf={pdf} />
+          <>
+            <DocumentBody model={model} mode={model.mode} setMode={changeMode} pdf={pdf} />
+            <DocumentExportModals documentName={pdf.fileName ?? "Cues"} />
+          </>
         )}
       </Box>
     </ViewerProvider>

@@ -1,0 +1,42 @@
+// The CSV export dialog on the document window's show: its cues and the user's settings from the
+// stores, the text from the show-model module, the file through the shell's save dialog.
+import { save } from "../../bridge/bridge";
+import { appInvoke } from "../../foundation/appInvoke";
+import { useShowSelector } from "../show/hooks";
+import { showSelectors, userSettingsSelectors } from "../show/selectors";
+import { showModel } from "../show/stores";
+import { userSettingsActions } from "../show/userSettingsActions";
+import { CsvExportDialog, type CsvExportDialogProps, type CsvText } from "./CsvExportDialog";
+
+export interface CsvExportModalProps {
+  open: boolean;
+  onClose(): void;
+  documentName: string;
+  chooseSavePath?: CsvExportDialogProps["chooseSavePath"];
+  saveString?: CsvExportDialogProps["saveString"];
+}
+
+const chooseWithShell = (defaultPath: string) => save({ defaultPath, filters: [{ name: "CSV", extensions: ["csv"] }] });
+const saveWithCore = (text: string, filePath: string) => appInvoke("save_string", { string: text, filePath });
+
+export function CsvExportModal({ open, onClose, documentName, chooseSavePath = chooseWithShell, saveString = saveWithCore }: CsvExportModalProps) {
+  const cues = useShowSelector(showSelectors.cues);
+  const categories = useShowSelector((state) => state.cueCategories);
+  const user = useShowSelector((state) => userSettingsSelectors.userSettings(state));
+  const settings = useShowSelector((state) => userSettingsSelectors.csvExportSettings(state));
+  return (
+    <CsvExportDialog
+      open={open}
+      onClose={onClose}
+      documentName={documentName}
+      cues={cues}
+      categories={categories}
+      cueCategoryVisibility={user?.cueCategoryVisibility as Record<string, string> | undefined}
+      settings={settings}
+      actions={userSettingsActions}
+      csv={showModel() as unknown as CsvText}
+      chooseSavePath={chooseSavePath}
+      saveString={saveString}
+    />
+  );
+}

@@ -1,0 +1,22 @@
+// The document window's export and merge dialogs, opened by the core's menu events through the page's
+// modal field so a busy dialog is never replaced under the user.
+import { currentWindowLabel } from "../../foundation/appInvoke";
+import { useAppEvent } from "../../foundation/useAppEvent";
+import { uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
+import { MergeDialog } from "../merge/MergeDialog";
+import { CsvExportModal } from "./CsvExportModal";
+
+export function DocumentExportModals({ documentName }: { documentName: string }) {
+  const dispatch = useAppDispatch();
+  const modal = useAppSelector((state) => state.window.currentFullscreenModal);
+  const target = { kind: "Window" as const, label: currentWindowLabel() };
+  useAppEvent("ExportTable", () => dispatch(uiActions.setFullscreenModal({ modal: "exportTable" })), { target });
+  useAppEvent("MergeShowFile", () => dispatch(uiActions.setFullscreenModal({ modal: "merge" })), { target });
+  const close = () => dispatch(uiActions.setFullscreenModal({ modal: "none" }));
+  return (
+    <>
+      <CsvExportModal open={modal === "exportTable"} onClose={close} documentName={documentName} />
+      <MergeDialog open={modal === "merge"} onClose={close} />
+    </>
+  );
+}

@@ -1,0 +1,65 @@
+import { fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import { ensureActiveUser, getShowState, showFileOfState } from "../show/stores";
+import { createTestStores, writeShow } from "../show/testStores";
+import { MergeDialog } from "./MergeDialog";
+
+const uuid = (n: number) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
+const cue = (id: number, category: string, cueNumber: string, page: number) => ({
+  id: uuid(id), cueNumber, cueCategory: category, cueNotes: null, cueDestination: null, cuePosition: { x: 10, y: 500, page }, cueDescription: "",
+});
+const category = (id: string, fullName: string, color: string) => ({ id, fullName, shortHand: fullName.slice(0, 2), color });
+const [LX, IN_LX, IN_SND] = [uuid(101), uuid(201), uuid(202)];
+
+async function openWithIncoming() {
+  await createTestStores((show) => writeShow(show, { cues: [cue(301, LX, "1", 1)], cueCategories: [category(LX, "Lighting", "#111111")] }));
+  ensureActiveUser();
+  const base = structuredClone(showFileOfState(getShowState())) as { settings: Record<string, unknown> };
+  const incoming = {
+    ...base,
+    settings: { ...base.settings, timers: [], networkDestinations: [] },
+    cues: [cue(401, IN_LX, "1", 2), cue(402, IN_LX, "2", 3), cue(403, IN_SND, "5", 4)],
+    cueCategories: [category(IN_LX, "Lighting", "#ff0000"), category(IN_SND, "Sound", "#00ff00")],
+  };
+  const invoke = vi.fn(async (command: string) => (command === "prepare_merge_wfx_file" ? { showFile: incoming } : null));
+  const onClose = vi.fn();
+  render(<MergeDialog open onClose={onClose} invoke={invoke as never} />);
+  fireEvent.click(screen.getByText("Drop a show file here or click to choose a file"));
+  await screen.findByText("Merge Cue Categories:");
+  return { onClose };
+}
+
+const mergeButton = () => screen.getByRole("button", { name: "Merge" }) as HTMLButtonElement;
+
+describe("the merge dialog on the show's stores", () => {
+  it("merges the chosen categories by their options: favour existing drops clashing cue numbers and keeps the category as it was", async () => {
+    const { onClose } = await openWithIncoming();
+    // Nothing is chosen at first, and there are no timers or destinations to bring.
+    expect(mergeButton().disabled).toBe(true);
+    fireEvent.click(screen.getByRole("checkbox", { name: "Lighting" }));
+    fireEvent.click(screen.getByRole("checkbox", { name: "Sound" }));
+    // The existing Lighting offers its options; the new Sound only "Add as New".
+    expect(within(screen.getByLabelText("Merge option for Sound").parentElement!).getByText("Add as New")).toBeTruthy();
+    fireEvent.mouseDown(screen.getByLabelText("Merge option for Lighting"));
+    fireEvent.click(await screen.findByText("Favor Existing"));
+    fireEvent.click(mergeButton());
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    const state = getShowState();
+    // Favouring the existing category keeps its own fields too.
+    expect(state.cueCategories.map((c) => [c.fullName, c.color])).toEqual([["Lighting", "#111111"], ["Sound", "#00ff00"]]);
+    const sound = state.cueCategories[1].id;
+    expect(state.cues.map((c) => [c.cueNumber, c.cueCategory === LX ? "Lighting" : c.cueCategory === sound ? "Sound" : "?"])).toEqual([
+      ["1", "Lighting"], ["2", "Lighting"], ["5", "Sound"],
+    ]);
+    expect(state.cueCategories[0].id).toBe(LX);
+  });
+
+  it("brings nothing of a category left unchosen", async () => {
+    await openWithIncoming();
+    fireEvent.click(screen.getByRole("checkbox", { name: "Sound" }));
+    fireEvent.click(mergeButton());
+    await waitFor(() => expect(getShowState().cues.length).toBe(2));
+    expect(getShowState().cues.map((c) => c.cueNumber)).toEqual(["1", "5"]);
+    expect(getShowState().cueCategories.map((c) => [c.fullName, c.color])).toEqual([["Lighting", "#111111"], ["Sound", "#00ff00"]]);
+  });
+});
