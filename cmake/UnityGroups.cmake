@@ -10,6 +10,7 @@ set(WF_UNITY_GROUPS
   app/shell/tests/permissions_test.cpp=1
   common/legacy/engine/read_error.cpp=1
   common/legacy/v0_10_0/tests/category_visibility_test.cpp=2
+  common/legacy/v0_7_1/tests/records_test.cpp=5
   common/legacy/v0_8_3/tests/records_test.cpp=1
   common/legacy/v0_8_5/tests/records_test.cpp=2
   common/legacy/v0_9_2/tests/records_test.cpp=4
