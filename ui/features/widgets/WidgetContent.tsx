@@ -17,6 +17,11 @@ import { widgetKind } from "./widgetKinds";
 import { cutName, formatTimerTime } from "./timeText";
 import { useShownTimers, type ShownTimer } from "./useTimerClock";
 
+// Stable stand-ins, so that a selector gives the same value while nothing changed.
+const NO_USERS = {};
+const NO_STATES: Record<string, string> = {};
+const NO_TIMERS: never[] = [];
+
 export interface ContentProps {
   id: string;
   widgetType: unknown;
@@ -77,7 +82,7 @@ function useCueProgress() {
   const cues = useShowSelector((state) => state.cues);
   const ordered = useMemo(() => sortCuesByPosition([...cues]), [cues]);
   const categories = useShowSelector((state) => showSelectors.cueCategories(state));
-  const states = useSessionSelector((state) => state.cueStandbyStates ?? {});
+  const states = useSessionSelector((state) => state.cueStandbyStates ?? NO_STATES);
   return { ordered, categories, states };
 }
 
@@ -179,8 +184,7 @@ function FlaggedCuesList() {
 }
 
 function CollaborationUsers() {
-  const names = useShowSelector((state) => Object.keys(state.userSettingsByUsername ?? {}));
-  const modes = useShowSelector((state) => state.userSettingsByUsername);
+  const modes = useShowSelector((state) => state.userSettingsByUsername ?? NO_USERS);
   const [active, setActive] = useState<string[]>([]);
   const [role, setRole] = useState("none");
   useEffect(() => {
@@ -196,7 +200,7 @@ function CollaborationUsers() {
       for (const stop of stops) void stop.then((f) => f());
     };
   }, []);
-  const shown = names.filter((n) => n !== "__default__").sort((a, b) => a.localeCompare(b));
+  const shown = Object.keys(modes).filter((n) => n !== "__default__").sort((a, b) => a.localeCompare(b));
   return (
     <Box sx={panel}>
       {caption("Collaboration Users")}
@@ -277,7 +281,7 @@ function TimerList({ width }: { width: number }) {
 
 function Stopwatch({ id, timerId, target, editable }: { id: string; timerId: string; target: LayoutTarget; editable: boolean }) {
   const [timer] = useShownTimers([timerId]);
-  const definitions = useShowSelector((state) => state.settings?.timers ?? []);
+  const definitions = useShowSelector((state) => state.settings?.timers ?? NO_TIMERS);
   const [anchor, setAnchor] = useState<HTMLElement | null>(null);
   return (
     <Box sx={{ ...panel, p: 1, gap: 1 }}>

@@ -15,6 +15,8 @@ export interface ShownTimer {
   known: boolean;
 }
 
+const NO_TIMERS: TimerDefinition[] = [];
+const NO_RUNTIMES: Record<string, TimerRuntime> = {};
 const MISSING: Partial<TimerDefinition> = { name: "Timer", direction: "countUp", startingAt: 0, allowNegative: false, color: "#9e9e9e" };
 
 export function useFrameClock(active: boolean): number {
@@ -31,8 +33,8 @@ export function useFrameClock(active: boolean): number {
 }
 
 export function useShownTimers(ids?: readonly string[]): ShownTimer[] {
-  const definitions = useShowSelector((state) => state.settings?.timers ?? []);
-  const runtimes = useSessionSelector((state) => state.root?.timers ?? {});
+  const definitions = useShowSelector((state) => state.settings?.timers ?? NO_TIMERS);
+  const runtimes = useSessionSelector((state) => state.root?.timers ?? NO_RUNTIMES);
   const wanted = ids ?? definitions.map((d) => d.id);
   const running = wanted.some((id) => (runtimes as Record<string, TimerRuntime>)[id]?.running);
   const now = useFrameClock(running);
