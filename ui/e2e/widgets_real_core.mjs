@@ -169,7 +169,13 @@ try {
   // Performance mode: the stopwatch of each window counts from the session's runtime.
   await setMode(pdf.page, "performanceMode");
   await until(widgets.page, () => !document.querySelector('[aria-label="Add Widget"]'), null, "in performance mode the widgets window hides its menu");
-  const stopwatch = widgets.page.locator('[data-widget-id]').filter({ has: widgets.page.getByText("Show", { exact: true }) }).filter({ has: widgets.page.getByRole("button", { name: "Start" }) }).first();
+  const front = async (page, target, kind) => {
+    const id = (await layoutOf(page, target)).findLast((w) => (typeof w.widgetType === "string" ? w.widgetType : Object.keys(w.widgetType)[0]) === kind).id;
+    await page.evaluate(({ id, target }) => window.wrenfoldState.userSettingsActions.bringWidgetToFront(id, target), { id, target });
+    return page.locator(`[data-widget-id="${id}"]`);
+  };
+  const stopwatch = await front(widgets.page, "widgetsWindow", "stopwatch");
+  await front(pdf.page, "performance", "stopwatch");
   await stopwatch.getByRole("button", { name: "Start" }).click();
   await until(pdf.page, () => window.wrenfoldState.getSessionState().root.timers["00000000-0000-4000-8000-000000000001"]?.running === true, null, "the stopwatch's Start reaches the document window's session");
   const times = async (page) => page.getByTestId("timer-time").allInnerTexts();
@@ -183,7 +189,7 @@ try {
 
   // The go widget of the widgets window fires Go: a cue becomes complete, in the core too.
   const completeBefore = await pdf.page.evaluate(() => Object.values(window.wrenfoldState.getSessionState().cueStandbyStates ?? {}).filter((s) => s === "complete").length);
-  await widgets.page.getByRole("button", { name: "Go", exact: true }).first().click();
+  await (await front(widgets.page, "widgetsWindow", "goButton")).getByRole("button", { name: "Go", exact: true }).click();
   await until(pdf.page, (n) => Object.values(window.wrenfoldState.getSessionState().cueStandbyStates ?? {}).filter((s) => s === "complete").length > n,
     completeBefore, "the widgets window's Go completes a cue, seen in the document window");
   const coreSession = (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "session" })).value;

@@ -239,18 +239,17 @@ function TimeText({ timer }: { timer: ShownTimer }) {
 }
 
 function TimerButtons({ timer, small }: { timer: ShownTimer; small?: boolean }) {
-  const size = small ? "small" : "medium";
   const button = (label: string, tooltip: string, disabled: boolean, run: () => void) => (
     <Tooltip title={tooltip}>
       <span>
-        <Button size={size} variant="outlined" disabled={disabled} onClick={run} sx={small ? { minWidth: 0, px: 1 } : undefined}>
+        <Button size="small" variant="outlined" disabled={disabled} onClick={run} sx={{ minWidth: 0, px: small ? 1 : 1.5 }}>
           {label}
         </Button>
       </span>
     </Tooltip>
   );
   return (
-    <Box sx={{ display: "flex", gap: 1 }}>
+    <Box sx={{ display: "flex", gap: small ? 0.5 : 1, justifyContent: small ? "flex-start" : "space-between" }}>
       {button("Start", "Start timer", timer.running, () => timerRuntimeActions.StartTimer(timer.id))}
       {button("Pause", "Pause timer", !timer.running && small === true, () => timerRuntimeActions.StopTimer(timer.id))}
       {button("Reset", "Reset timer", false, () => timerRuntimeActions.ResetTimer(timer.id))}
