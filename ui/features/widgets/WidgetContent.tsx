@@ -241,8 +241,8 @@ function TimeText({ timer }: { timer: ShownTimer }) {
 function TimerButtons({ timer, small }: { timer: ShownTimer; small?: boolean }) {
   const button = (label: string, tooltip: string, disabled: boolean, run: () => void) => (
     <Tooltip title={tooltip}>
-      <span>
-        <Button size="small" variant="outlined" disabled={disabled} onClick={run} sx={{ minWidth: 0, px: small ? 1 : 1.5 }}>
+      <span style={small ? undefined : { flex: 1, display: "flex" }}>
+        <Button size="small" variant="outlined" fullWidth={!small} disabled={disabled} onClick={run} sx={{ minWidth: 0, px: small ? 1 : 0.5 }}>
           {label}
         </Button>
       </span>

@@ -72,7 +72,10 @@ export function WidgetsWindowPage() {
         <Box sx={{ position: "relative", flex: 1, minHeight: 0 }}>
           <WidgetArea layoutTarget="widgetsWindow" editable={editable} emptyHint="Add a widget using the + button." />
         </Box>
-        <span hidden data-testid="show-cue-count">{cueCount}</span>
+        {/* For automation: the show's cue count, visually hidden. */}
+        <Box component="span" data-testid="show-cue-count" sx={{ position: "absolute", width: 1, height: 1, overflow: "hidden", clipPath: "inset(50%)" }}>
+          {cueCount}
+        </Box>
       </Box>
     </WidgetCommandsProvider>
   );
