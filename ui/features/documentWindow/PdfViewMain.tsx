@@ -1,6 +1,6 @@
 // The document window: the script PDF in the viewer with the show's cues beside its pages,
 // the app bar's mode switch, and running the show in performance mode.
-import { Box, Button, CircularProgress, Switch, Typography } from "@mui/material";
+import { Box, CircularProgress, Switch, Typography } from "@mui/material";
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { appEmitTo, appInvoke, currentWindowLabel, FAILURE_MESSAGE_EVENT } from "../../foundation/appInvoke";
 import { useBlockContextMenu, useWindowTitle } from "../../foundation/pageHooks";
@@ -17,6 +17,8 @@ import { useDocumentModel } from "./useDocumentState";
 import { userSettingsActions } from "../show/userSettingsActions";
 import { useAnnotationGate } from "./viewer/useAnnotationGate";
 import { ViewerHost } from "./viewer/ViewerHost";
+import { CustomizeControls } from "../appBar/CustomizeControls";
+import { PerformanceWidgetLayer } from "../widgets/PerformanceWidgetLayer";
 import { useViewer, ViewerProvider } from "./viewer/ViewerContext";
 
 export const LOADING_TEXT = "Loading document";
@@ -91,22 +93,13 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
     <>
       <Box id="MyAppBar" sx={{ height: 48, minHeight: 48, px: "12px", display: "flex", alignItems: "center", gap: 2, bgcolor: "additionalLayers.layer1", color: "text.primary" }}>
         <Box sx={{ display: "flex", alignItems: "center", gap: 2, flex: 1 }}>{performing && <Clock />}</Box>
-        <ModeSwitch mode={mode} onChange={setMode} />
+        {mode === "customizeViewMode" ? <CustomizeControls onDone={() => setMode("performanceMode")} /> : <ModeSwitch mode={mode} onChange={setMode} />}
       </Box>
       <Box sx={{ flex: 1, display: "flex", minHeight: 0 }}>
         <Box sx={{ position: "relative", flex: 1, minWidth: 0 }}>
           <ViewerHost address={pdf.address} zoomLevel={model.zoomLevel} pdfContentDark={pdfContentDark} hidden={false} onDocumentError={onDocumentError} />
           <CueLayers model={shown} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
-          {performing && (
-            <Box className="widget-layer" sx={{ position: "absolute", right: 24, bottom: 24, display: "flex", flexDirection: "column", gap: "12px", width: 160 }}>
-              <Button variant="outlined" color="error" onClick={performance.back} sx={{ bgcolor: "background.default", "&:hover": { bgcolor: "background.default" } }}>
-                Back
-              </Button>
-              <Button variant="contained" onClick={performance.go} sx={{ height: 64, fontSize: 20 }}>
-                Go
-              </Button>
-            </Box>
-          )}
+          {performing && <PerformanceWidgetLayer model={effective} performance={performance} linkedGroup={linkedGroup} />}
         </Box>
       </Box>
       {performance.lastSkipped.length > 0 && (

@@ -1,28 +1,17 @@
 // Performance mode in the document window: Go and Back (buttons and keys), the selection moves
 // and following the selection through the script.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { appInvoke } from "../../../foundation/appInvoke";
-import { sessionUndoManager, setPerformanceUndoCueIds } from "../../../foundation/crdt/replicas";
-import type { CueExtension } from "../../cues/cueTypes";
 import type { FollowMode } from "../showTypes";
-import { showActions } from "../../show/showActions";
-import { standbyActions, timerRuntimeActions } from "../../show/sessionActions";
-import { applySessionTransform, getShowState, sessionUserKey, writeSessionState } from "../../show/stores";
-import { standbyOf, visibilityOf, type DocumentModel } from "../documentModel";
+import { standbyActions } from "../../show/sessionActions";
+import type { DocumentModel } from "../documentModel";
 import { useViewer } from "../viewer/ViewerContext";
 import { pdfjs } from "../viewer/pdfjsAdapter";
 import { followScrollTop } from "./follow";
-import { oncePerFrame, planGo, runGoEffects, type GoActions, type GoState } from "./go";
+import { oncePerFrame, type GoState } from "./go";
+import { backInThisWindow, createGoActions, goStateOf, runGo as runGoWith, setPerformanceSelection } from "./goActions";
 import { extendOrShrink, selectNext, selectPrevious } from "./selectionMoves";
-import { timerShownValue } from "./timers";
 
-// The origin of the only session changes performance undo records (Go).
-export const PERFORMANCE_EXECUTE_ORIGIN = "performance-execute";
-
-// The performance selection exactly as given (the moves below decide its members themselves).
-function setPerformanceSelection(ids: readonly string[]): void {
-  writeSessionState((session) => applySessionTransform(session, "setSelectedCuesPerformance", [[...ids], sessionUserKey()]));
-}
+export { PERFORMANCE_EXECUTE_ORIGIN } from "./goActions";
 
 const REPEAT_SWALLOWED = new Set([" ", "b", "ArrowUp", "ArrowDown", "ArrowLeft", "f", "c", "x", "g"]);
 
@@ -38,17 +27,7 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
   latest.current = model;
   const performing = model.mode === "performanceMode";
 
-  const goState = useCallback(
-    (): GoState => ({
-      cues: latest.current.cues,
-      selection: latest.current.selection,
-      linkedGroup,
-      networkDestinations: latest.current.networkDestinations,
-      visibilityOf: (id) => visibilityOf(latest.current, id),
-      standbyOf: (id) => standbyOf(latest.current, id),
-    }),
-    [linkedGroup],
-  );
+  const goState = useCallback((): GoState => goStateOf(latest.current, linkedGroup), [linkedGroup]);
 
   const follow = useCallback(
     (ids: readonly string[], mode: FollowMode = latest.current.followMode) => {
@@ -88,59 +67,17 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
     if (performing && viewer.ready) follow(latest.current.selection);
   }, [performing, viewer.ready, selectionKey, model.followMode, model.followPosition, follow]);
 
-  const actions = useMemo<GoActions>(
-    () => ({
-      startTimer: (timerId) => timerRuntimeActions.StartTimer(timerId),
-      stopTimer: (timerId) => timerRuntimeActions.StopTimer(timerId),
-      resetTimer: (timerId) => timerRuntimeActions.ResetTimer(timerId),
-      timerValue: (timerId) => {
-        const runtime = latest.current.timerRuntimes[timerId];
-        if (!runtime || (!runtime.running && !runtime.stashedTime && !runtime.startTime)) return null;
-        return timerShownValue(latest.current.timers.find((t) => t.id === timerId), runtime, Date.now());
-      },
-      setExtensionDisplayTime: (cueId, kind, index, value) => {
-        const cue = getShowState().cues.find((c) => c.id === cueId);
-        const current = cue?.cueExtensions.filter((e) => e[kind] !== undefined)[index];
-        if (!current) return;
-        showActions.setCueExtensionData(cueId, { ...current, [kind]: { ...(current[kind] as object), displayTime: value } } as CueExtension, index);
-      },
-      sendOsc: (oscString, ip, port) => void appInvoke("send_osc_command", { args: { oscString, ip, port } }),
-      completeAndSelect: (fired, next) => {
-        setPerformanceUndoCueIds(fired);
-        writeSessionState(
-          (session) => {
-            applySessionTransform(session, "setCueStandbyState", [[...fired], "complete"]);
-            applySessionTransform(session, "setSelectedCuesPerformance", [[...next], sessionUserKey()]);
-          },
-          { origin: PERFORMANCE_EXECUTE_ORIGIN },
-        );
-        setPerformanceUndoCueIds([]);
-      },
-      now: () => Date.now(),
-    }),
-    [],
-  );
+  const actions = useMemo(() => createGoActions(() => latest.current), []);
 
   const runGo = useCallback(() => {
-    const plan = planGo(goState());
+    const plan = runGoWith(goState(), actions);
     setLastSkipped(plan.effects.flatMap((e) => (e.kind === "oscSkipped" ? [e.reason] : [])));
-    runGoEffects(plan, actions);
   }, [goState, actions]);
   const goOnce = useMemo(() => oncePerFrame(() => runGoRef.current()), []);
   const runGoRef = useRef(runGo);
   runGoRef.current = runGo;
 
-  // Undoes the newest Go of this window, then makes its cues selected and ready again.
-  const back = useCallback(() => {
-    const undo = sessionUndoManager();
-    if (!undo?.canUndo()) return;
-    const top = undo.topUndoValue();
-    const fired = Array.isArray(top) ? (top as string[]) : [];
-    if (!undo.undo()) return;
-    if (fired.length === 0) return;
-    standbyActions.setCueStandbyState(fired, "ready");
-    applySelection(fired);
-  }, [applySelection]);
+  const back = useCallback(() => backInThisWindow(), []);
 
   const onKey = useCallback(
     (event: KeyboardEvent) => {

@@ -1,0 +1,213 @@
+// The widgets of a real show in headless Chromium, the document window and the widgets window
+// bridged into one `wrenfold --headless`: every kind added from the add-widget menu to both
+// layouts, moved (anchored by where it is dropped), resized (never below its minimum) and
+// removed; a stopwatch and a timer list counting from the session's timer runtime in both
+// windows; the go widget of the widgets window firing Go; screenshots of both windows.
+//
+//   node e2e/widgets_real_core.mjs TEST_BRIDGE WRENFOLD SHOW_FILE SCREENSHOT_FOLDER
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { check, finishChecks } from "./checks.mjs";
+import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+
+const [server, wrenfold, showFile, shots] = process.argv.slice(2);
+mkdirSync(shots, { recursive: true });
+const root = mkdtempSync(join(tmpdir(), "wrenfold-widgets-"));
+const show = join(root, "Show.wfx");
+copyFileSync(showFile, show);
+
+const bridge = await startBridge(server, {
+  core: wrenfold,
+  coreArgs: [show],
+  seconds: 150,
+  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
+});
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const opened = [];
+let nextId = 1;
+async function call(label, command, args = {}) {
+  const id = `t${nextId++}`;
+  bridge.toCore({ window: label, command, args, id });
+  return bridge.coreSays((r) => r.kind === "result" && r.id === id, `the answer to ${command}`);
+}
+async function until(page, test, arg, what, ms = 15000) {
+  const held = await page.waitForFunction(test, arg, { timeout: ms, polling: 50 }).then(() => true, () => false);
+  check(held, what);
+  return held;
+}
+const layoutOf = (page, target) =>
+  page.evaluate((target) => {
+    const s = window.wrenfoldState.getShowState();
+    const user = s.userSettingsByUsername[s.root.defaultUsername ?? "__default__"] ?? Object.values(s.userSettingsByUsername)[0];
+    return (target === "widgetsWindow" ? user.widgetsWindowLayout : user.performanceLayout).widgets;
+  }, target);
+const setMode = (page, mode) => page.evaluate((mode) => window.wrenfoldState.userSettingsActions.setShowViewMode(mode), mode);
+
+const MENU = [
+  ["Go Buttons", ["Back Button", "Go Button", "Go Button Pair"]],
+  ["Page Buttons", ["Next Page", "Previous Page", "Page Navigation"]],
+  ["Last Complete", ["Last Complete Cue", "Last Complete Cues List"]],
+  ["Next Upcoming", ["Next Upcoming Cue", "Next Upcoming Cues List"]],
+  ["Stopwatch", null],
+  ["Timer List", null],
+  ["Digital Clock", null],
+  ["Flagged Cues List", null],
+  ["OSC Log", null],
+];
+
+// Adds every kind the menu offers, then collaboration users (not offered) through the action.
+async function addEveryKind(page, target) {
+  for (const [entry, items] of MENU) {
+    for (const item of items ?? [null]) {
+      await page.getByRole("button", { name: "Add Widget" }).click();
+      await page.getByRole("menuitem", { name: entry, exact: true }).click();
+      if (item) await page.getByTestId("add-widget-group").getByRole("menuitem", { name: item, exact: true }).click();
+    }
+  }
+  await page.evaluate((target) =>
+    window.wrenfoldState.userSettingsActions.addWidget("collaborationUsers", undefined, { x: 20, y: 20, horizontalAnchor: "left", verticalAnchor: "top" }, { width: 220, height: 160 }, target), target);
+}
+
+async function dragBy(page, locator, dx, dy) {
+  const box = await locator.boundingBox();
+  const x = box.x + 10, y = box.y + box.height - 3;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx / 2, y + dy / 2, { steps: 4 });
+  await page.mouse.move(x + dx, y + dy, { steps: 4 });
+  await page.mouse.up();
+}
+
+// Every kind is drawn, one is moved past the middle, one resized below and above its minimum, one removed.
+async function exerciseLayout(page, target, areaTestId) {
+  const before = (await layoutOf(page, target)).length;
+  await addEveryKind(page, target);
+  const kinds = await until(page, ({ target, before }) => {
+    const s = window.wrenfoldState.getShowState();
+    const user = Object.values(s.userSettingsByUsername).find((u) => (target === "widgetsWindow" ? u.widgetsWindowLayout : u.performanceLayout).widgets.length >= before + 16);
+    return !!user;
+  }, { target, before }, `${target}: sixteen widgets are added`);
+  const widgets = await layoutOf(page, target);
+  const types = new Set(widgets.slice(before).map((w) => (typeof w.widgetType === "string" ? w.widgetType : Object.keys(w.widgetType)[0])));
+  if (!kinds) console.log("problems:", (await page.evaluate(() => document.body.innerText.slice(0, 400))));
+  check(kinds && types.size === 16, `${target}: all sixteen kinds are in the layout (${[...types].join(", ")})`);
+  check(new Set(widgets.map((w) => w.id)).size === widgets.length, `${target}: every widget has its own id`);
+  const area = page.getByTestId(areaTestId);
+  await until(page, ({ areaTestId, n }) => document.querySelectorAll(`[data-testid="${areaTestId}"] [data-testid="widget-frame"]`).length === n,
+    { areaTestId, n: widgets.length }, `${target}: every widget is drawn`) || console.log(await page.evaluate(() => document.body.innerText.slice(0, 600)));
+  check((await area.getByText("Unknown Widget Type").count()) === 0, `${target}: no widget is drawn as unknown`);
+
+  // The newest (topmost) widget, collaboration users: dragged to 70 % of the width.
+  const areaBox = await area.boundingBox();
+  const last = widgets[widgets.length - 1];
+  const frame = area.locator(`[data-widget-id="${last.id}"]`);
+  const handle = frame.getByTestId("widget-drag-handle");
+  const frameBox = await frame.boundingBox();
+  const targetLeft = Math.round(areaBox.width * 0.7);
+  await dragBy(page, handle, targetLeft - (frameBox.x - areaBox.x), 30);
+  await until(page, ({ target, id }) => {
+    const s = window.wrenfoldState.getShowState();
+    return Object.values(s.userSettingsByUsername).some((u) => (target === "widgetsWindow" ? u.widgetsWindowLayout : u.performanceLayout).widgets.some((w) => w.id === id && w.position.horizontalAnchor === "right"));
+  }, { target, id: last.id }, `${target}: a widget dropped at 70 % of the width is right-anchored`);
+  const moved = (await layoutOf(page, target)).find((w) => w.id === last.id);
+  check(Math.abs(moved.position.x - (areaBox.width - targetLeft)) <= 2, `${target}: it is stored ${moved.position.x} px from the right edge (${areaBox.width - targetLeft} expected)`);
+
+  // A go button pair: made smaller stays at 150 × 120, made larger keeps its size.
+  const pair = widgets.find((w) => w.widgetType === "goButtonPair" && w.id !== "00000000-0000-4000-8000-000000000201");
+  const pairFrame = area.locator(`[data-widget-id="${pair.id}"]`);
+  // Covered by the widgets added after it: brought to the front as a press on it would.
+  const toFront = (id) => page.evaluate(({ id, target }) => window.wrenfoldState.userSettingsActions.bringWidgetToFront(id, target), { id, target });
+  await toFront(pair.id);
+  const corner = pairFrame.locator('[data-resize="corner"]');
+  const resize = async (dx, dy) => {
+    const b = await corner.boundingBox();
+    await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(b.x + b.width / 2 + dx, b.y + b.height / 2 + dy, { steps: 6 });
+    await page.mouse.up();
+  };
+  await resize(-80, -80);
+  await page.waitForTimeout(200);
+  let size = (await layoutOf(page, target)).find((w) => w.id === pair.id).size;
+  check(size.width === 150 && size.height === 120, `${target}: a go button pair resized small stays at 150 × 120 (${JSON.stringify(size)})`);
+  await resize(100, 60);
+  await until(page, ({ target, id }) => {
+    const s = window.wrenfoldState.getShowState();
+    return Object.values(s.userSettingsByUsername).some((u) => (target === "widgetsWindow" ? u.widgetsWindowLayout : u.performanceLayout).widgets.some((w) => w.id === id && w.size.width >= 240));
+  }, { target, id: pair.id }, `${target}: a go button pair resized larger keeps its new size`);
+  check((await pairFrame.boundingBox()).width >= 240, `${target}: and is drawn at it`);
+
+  // Removing the digital clock.
+  const clock = widgets.find((w) => w.widgetType === "digitalClock");
+  await toFront(clock.id);
+  await area.locator(`[data-widget-id="${clock.id}"]`).getByRole("button", { name: "Remove widget" }).click();
+  await until(page, ({ areaTestId, id }) => !document.querySelector(`[data-testid="${areaTestId}"] [data-widget-id="${id}"]`), { areaTestId, id: clock.id }, `${target}: a removed widget is gone`);
+  check(!(await layoutOf(page, target)).some((w) => w.id === clock.id), `${target}: and out of the layout`);
+}
+
+try {
+  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  bridge.toCore({ answer: false }); // keep the show's OSC server stopped
+  check((await call("Document:1-Pdf", "open_widgets_window_command")).ok, "the widgets window opens");
+  const pdf = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html", { width: 1280, height: 800 });
+  const widgets = await openBridgedPage(browser, bridge, "Document:1-Widgets", "/widgets.html", { width: 1000, height: 700 });
+  opened.push(pdf, widgets);
+  await widgets.page.getByTestId("widget-area-widgetsWindow").waitFor({ timeout: 20000 });
+  await pdf.page.locator("#MyAppBar").waitFor({ timeout: 20000 });
+  await setMode(pdf.page, "editMode");
+
+  await exerciseLayout(widgets.page, "widgetsWindow", "widget-area-widgetsWindow");
+  await widgets.page.screenshot({ path: join(shots, "widgets_window.png") });
+
+  await setMode(pdf.page, "customizeViewMode");
+  await pdf.page.getByTestId("widget-area-performance").waitFor({ timeout: 20000 });
+  await exerciseLayout(pdf.page, "performance", "widget-area-performance");
+  await pdf.page.screenshot({ path: join(shots, "document_customize.png") });
+
+  // Performance mode: the stopwatch of each window counts from the session's runtime.
+  await setMode(pdf.page, "performanceMode");
+  await until(widgets.page, () => !document.querySelector('[aria-label="Add Widget"]'), null, "in performance mode the widgets window hides its menu");
+  const front = async (page, target, kind) => {
+    const id = (await layoutOf(page, target)).findLast((w) => (typeof w.widgetType === "string" ? w.widgetType : Object.keys(w.widgetType)[0]) === kind).id;
+    await page.evaluate(({ id, target }) => window.wrenfoldState.userSettingsActions.bringWidgetToFront(id, target), { id, target });
+    return page.locator(`[data-widget-id="${id}"]`);
+  };
+  const stopwatch = await front(widgets.page, "widgetsWindow", "stopwatch");
+  await front(pdf.page, "performance", "stopwatch");
+  await stopwatch.getByRole("button", { name: "Start" }).click();
+  await until(pdf.page, () => window.wrenfoldState.getSessionState().root.timers["00000000-0000-4000-8000-000000000001"]?.running === true, null, "the stopwatch's Start reaches the document window's session");
+  const times = async (page) => page.getByTestId("timer-time").allInnerTexts();
+  const first = { pdf: await times(pdf.page), widgets: await times(widgets.page) };
+  await pdf.page.waitForTimeout(700);
+  const later = { pdf: await times(pdf.page), widgets: await times(widgets.page) };
+  check(first.pdf.length > 0 && first.widgets.length > 0, `both windows show time texts (${first.pdf.length}, ${first.widgets.length})`);
+  check(later.pdf.some((t, i) => t !== first.pdf[i]) && later.widgets.some((t, i) => t !== first.widgets[i]),
+    `the times count in both windows (${first.pdf[0]} → ${later.pdf[0]}; ${first.widgets[0]} → ${later.widgets[0]})`);
+  await pdf.page.screenshot({ path: join(shots, "document_performance.png") });
+
+  // The go widget of the widgets window fires Go: a cue becomes complete, in the core too.
+  const completeBefore = await pdf.page.evaluate(() => Object.values(window.wrenfoldState.getSessionState().cueStandbyStates ?? {}).filter((s) => s === "complete").length);
+  await (await front(widgets.page, "widgetsWindow", "goButton")).getByRole("button", { name: "Go", exact: true }).click();
+  await until(pdf.page, (n) => Object.values(window.wrenfoldState.getSessionState().cueStandbyStates ?? {}).filter((s) => s === "complete").length > n,
+    completeBefore, "the widgets window's Go completes a cue, seen in the document window");
+  const coreSession = (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "session" })).value;
+  check(Object.values(coreSession.cueStandbyStates ?? {}).filter((s) => s === "complete").length > completeBefore, "and in the core's session");
+  await widgets.page.screenshot({ path: join(shots, "widgets_window_performance.png") });
+
+  for (const [name, page] of [["document", pdf], ["widgets", widgets]]) {
+    check(page.problems.length === 0, `no page errors in the ${name} page (${page.problems.join(" | ")})`);
+  }
+} catch (error) {
+  check(false, `browser run: ${error?.stack ?? error}`);
+  for (const { problems } of opened) if (problems.length) console.log(`page errors: ${problems.join(" | ")}`);
+  for (const p of browser.contexts().flatMap((c) => c.pages())) {
+    await p.screenshot({ path: join(shots, `failure_${p.url().split("/").pop()}.png`) }).catch(() => undefined);
+  }
+} finally {
+  await browser.close();
+  await bridge.close();
+  rmSync(root, { recursive: true, force: true });
+}
+finishChecks();

@@ -1,0 +1,365 @@
+// The contents of the widget kinds.
+import { ArrowDropDown, ArrowDropUp, Edit, Flag, PlayArrow, RadioButtonChecked, RadioButtonUnchecked, Settings } from "@mui/icons-material";
+import { Box, Button, IconButton, Menu, MenuItem, Tooltip, Typography } from "@mui/material";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
+import { appInvoke, appListen } from "../../foundation/appInvoke";
+import { sortCuesByPosition } from "../cues/cueOrder";
+import type { CueState, VisibleCueCategory } from "../cues/cueTypes";
+import { useSessionSelector, useShowSelector, useShowViewMode } from "../show/hooks";
+import { showSelectors } from "../show/selectors";
+import { showActions } from "../show/showActions";
+import { timerRuntimeActions } from "../show/sessionActions";
+import type { LayoutTarget } from "../show/userSettingsActions";
+import { userSettingsActions } from "../show/userSettingsActions";
+import { lastCompleteCue, nextUpcomingCue } from "./cueProgress";
+import { useWidgetCommands } from "./WidgetCommands";
+import { widgetKind } from "./widgetKinds";
+import { cutName, formatTimerTime } from "./timeText";
+import { useShownTimers, type ShownTimer } from "./useTimerClock";
+
+// Stable stand-ins, so that a selector gives the same value while nothing changed.
+const NO_USERS = {};
+const NO_STATES: Record<string, string> = {};
+const NO_TIMERS: never[] = [];
+
+export interface ContentProps {
+  id: string;
+  widgetType: unknown;
+  target: LayoutTarget;
+  editable: boolean;
+  width: number;
+  height: number;
+}
+
+const panel = { height: "100%", boxSizing: "border-box", bgcolor: "background.paper", border: 1, borderColor: "divider", borderRadius: 1, overflow: "hidden", display: "flex", flexDirection: "column" } as const;
+const caption = (text: string) => (
+  <Typography variant="caption" sx={{ px: 1, pt: 0.5, fontWeight: 600, color: "text.secondary" }}>
+    {text}
+  </Typography>
+);
+
+const GoButton = () => (
+  <Button variant="contained" fullWidth onClick={useWidgetCommands().go} sx={{ flex: 1, fontSize: 20 }}>
+    Go
+  </Button>
+);
+const BackButton = () => (
+  <Button variant="outlined" color="error" fullWidth onClick={useWidgetCommands().back} sx={{ flex: 1, bgcolor: "background.default", "&:hover": { bgcolor: "background.default" } }}>
+    Back
+  </Button>
+);
+const NextPage = () => (
+  <Button variant="contained" fullWidth onClick={useWidgetCommands().nextPage} sx={{ flex: 1 }}>
+    Next Page
+  </Button>
+);
+const PreviousPage = () => (
+  <Button variant="outlined" color="error" fullWidth onClick={useWidgetCommands().previousPage} sx={{ flex: 1 }}>
+    Previous Page
+  </Button>
+);
+const Column = ({ children }: { children: ReactNode }) => <Box sx={{ height: "100%", display: "flex", flexDirection: "column", gap: "12px" }}>{children}</Box>;
+
+function DigitalClock() {
+  const [now, setNow] = useState(() => new Date());
+  useEffect(() => {
+    let timer = setTimeout(function tick() {
+      setNow(new Date());
+      timer = setTimeout(tick, 1000 - (Date.now() % 1000));
+    }, 1000 - (Date.now() % 1000));
+    return () => clearTimeout(timer);
+  }, []);
+  return (
+    <Box sx={{ ...panel, alignItems: "center", justifyContent: "center", userSelect: "none" }}>
+      <Typography variant="h4" data-testid="digital-clock" sx={{ fontVariantNumeric: "tabular-nums" }}>
+        {now.toLocaleTimeString(undefined, { hour12: false, hour: "2-digit", minute: "2-digit", second: "2-digit" })}
+      </Typography>
+    </Box>
+  );
+}
+
+function useCueProgress() {
+  const cues = useShowSelector((state) => state.cues);
+  const ordered = useMemo(() => sortCuesByPosition([...cues]), [cues]);
+  const categories = useShowSelector((state) => showSelectors.cueCategories(state));
+  const states = useSessionSelector((state) => state.cueStandbyStates ?? NO_STATES);
+  return { ordered, categories, states };
+}
+
+function CueBlock({ cue, category, fallback }: { cue?: CueState; category?: VisibleCueCategory; fallback: string }) {
+  const text = cue ? `${category?.shortHand ?? ""}-${cue.cueNumber}` : fallback;
+  return (
+    <Box
+      data-testid="cue-block"
+      sx={{ flex: "1 0 auto", minWidth: 100, p: 1, borderRadius: 1, bgcolor: category?.color ?? "grey.500", opacity: cue ? 1 : 0.5, color: "#000", fontWeight: 700, display: "flex", alignItems: "center", justifyContent: "center" }}
+    >
+      {text}
+    </Box>
+  );
+}
+
+function CueProgress({ kind }: { kind: "last" | "next" }) {
+  const { ordered, categories, states } = useCueProgress();
+  const find = (given: VisibleCueCategory[]) => (kind === "last" ? lastCompleteCue(ordered, states) : nextUpcomingCue(ordered, states, given));
+  const cue = find(categories);
+  const category = categories.find((c) => c.id === cue?.cueCategory);
+  return (
+    <Box sx={panel}>
+      {caption(kind === "last" ? "Last Complete:" : "Next Upcoming:")}
+      <Box sx={{ flex: 1, p: 1, display: "flex" }}>
+        <CueBlock cue={cue} category={cue ? category : undefined} fallback="None" />
+      </Box>
+    </Box>
+  );
+}
+
+function CueProgressList({ kind, width, height }: { kind: "last" | "next"; width: number; height: number }) {
+  const { ordered, categories, states } = useCueProgress();
+  const row = width > height;
+  return (
+    <Box sx={panel}>
+      {caption(kind === "last" ? "Last Complete:" : "Next Upcoming:")}
+      <Box sx={{ flex: 1, p: 1, display: "flex", flexDirection: row ? "row" : "column", gap: 1, overflow: "auto", alignItems: row ? "stretch" : "center" }}>
+        {categories
+          .filter((c) => c.visible)
+          .map((category) => {
+            const cue = kind === "last" ? lastCompleteCue(ordered, states, category.id) : nextUpcomingCue(ordered, states, [category]);
+            return (
+              <Box key={category.id} sx={{ display: "flex", width: row ? "auto" : "90%" }}>
+                <CueBlock cue={cue} category={category} fallback={`${category.shortHand}-`} />
+              </Box>
+            );
+          })}
+      </Box>
+    </Box>
+  );
+}
+
+function FlaggedCuesList() {
+  const { ordered, categories } = useCueProgress();
+  const mode = useShowViewMode();
+  const commands = useWidgetCommands();
+  const byId = new Map(categories.map((c) => [c.id, c]));
+  const flagged = ordered.flatMap((cue) => {
+    const category = byId.get(cue.cueCategory);
+    const index = cue.cueExtensions.findIndex((e) => e.flag !== undefined);
+    const flag = index >= 0 ? cue.cueExtensions[index].flag : undefined;
+    return category?.visible && flag?.flagged ? [{ cue, category, flag }] : [];
+  });
+  return (
+    <Box sx={panel}>
+      {caption(`Flagged Cues: ${flagged.length}`)}
+      <Box sx={{ flex: 1, overflow: "auto" }}>
+        {flagged.map(({ cue, category, flag }, i) => (
+          <Box key={cue.id} sx={{ minHeight: 32, display: "flex", alignItems: "center", gap: 1, px: 1, bgcolor: i % 2 ? "action.hover" : "transparent" }}>
+            <IconButton
+              size="small"
+              color="warning"
+              aria-label={`Unflag ${category.shortHand}${cue.cueNumber}`}
+              onClick={() => {
+                const extension = cue.cueExtensions.filter((e) => e.flag !== undefined)[0];
+                showActions.setCueExtensionData(cue.id, { ...extension, flag: { flagged: false, note: null } }, 0);
+              }}
+            >
+              <Flag fontSize="small" />
+            </IconButton>
+            <Button
+              size="small"
+              variant="contained"
+              onClick={() => commands.goToCue(cue.id, mode === "editMode" && !!flag.note)}
+              sx={{ minWidth: 75, bgcolor: category.color, color: "#000" }}
+            >
+              {`${category.shortHand}${cue.cueNumber}`}
+            </Button>
+            <Tooltip title={flag.note ?? ""}>
+              <Typography noWrap variant="body2" sx={{ flex: 1, minWidth: 0 }}>
+                {flag.note ?? ""}
+              </Typography>
+            </Tooltip>
+          </Box>
+        ))}
+      </Box>
+    </Box>
+  );
+}
+
+function CollaborationUsers() {
+  const modes = useShowSelector((state) => state.userSettingsByUsername ?? NO_USERS);
+  const [active, setActive] = useState<string[]>([]);
+  const [role, setRole] = useState("none");
+  useEffect(() => {
+    let live = true;
+    void appInvoke<string[]>("get_active_collaboration_usernames_command").then((list) => live && Array.isArray(list) && setActive(list));
+    void appInvoke<string>("get_collaboration_role_command").then((r) => live && typeof r === "string" && setRole(r));
+    const stops = [
+      appListen<string[]>("CollaborationPresenceChange", (e) => Array.isArray(e.payload) && setActive(e.payload)),
+      appListen<string>("CollaborationRoleChange", (e) => typeof e.payload === "string" && setRole(e.payload)),
+    ];
+    return () => {
+      live = false;
+      for (const stop of stops) void stop.then((f) => f());
+    };
+  }, []);
+  const shown = Object.keys(modes).filter((n) => n !== "__default__").sort((a, b) => a.localeCompare(b));
+  return (
+    <Box sx={panel}>
+      {caption("Collaboration Users")}
+      <Box sx={{ flex: 1, overflow: "auto" }}>
+        {shown.map((name, i) => {
+          const performing = modes[name]?.viewSettings?.showViewMode === "performanceMode";
+          const online = active.includes(name);
+          const [dot, status, icon] =
+            role === "none" ? ["grey.500", "Collaboration disabled", "grey.500"] : !online ? ["error.main", "Offline", "error.main"] : performing ? ["success.main", "Online", "success.main"] : ["success.main", "Online, Editing", "warning.main"];
+          return (
+            <Box key={name} sx={{ minHeight: 36, display: "flex", alignItems: "center", gap: 1, px: 1, bgcolor: i % 2 ? "action.hover" : "transparent" }}>
+              <Box sx={{ width: 10, height: 10, borderRadius: "50%", bgcolor: dot }} />
+              <Box sx={{ flex: 1, minWidth: 0 }}>
+                {/* Names come from the network: rendered as text, never as markup. */}
+                <Typography noWrap variant="body2">{name}</Typography>
+                <Typography noWrap variant="caption" color="text.secondary">{status}</Typography>
+              </Box>
+              {performing ? <PlayArrow titleAccess="Performance mode" sx={{ color: icon }} /> : <Edit titleAccess="Edit mode" sx={{ color: icon }} />}
+            </Box>
+          );
+        })}
+      </Box>
+    </Box>
+  );
+}
+
+function TimeText({ timer }: { timer: ShownTimer }) {
+  return (
+    <>
+      {timer.running && (timer.direction === "countDown" ? <ArrowDropDown fontSize="small" /> : <ArrowDropUp fontSize="small" />)}
+      <Typography data-testid="timer-time" sx={{ fontFamily: "monospace", color: timer.value < 0 ? "error.main" : "text.primary" }}>
+        {formatTimerTime(timer.value)}
+      </Typography>
+    </>
+  );
+}
+
+function TimerButtons({ timer, small }: { timer: ShownTimer; small?: boolean }) {
+  const button = (label: string, tooltip: string, disabled: boolean, run: () => void) => (
+    <Tooltip title={tooltip}>
+      <span style={small ? undefined : { flex: 1, display: "flex" }}>
+        <Button size="small" variant="outlined" fullWidth={!small} disabled={disabled} onClick={run} sx={{ minWidth: 0, px: small ? 1 : 0.5 }}>
+          {label}
+        </Button>
+      </span>
+    </Tooltip>
+  );
+  return (
+    <Box sx={{ display: "flex", gap: small ? 0.5 : 1, justifyContent: small ? "flex-start" : "space-between" }}>
+      {button("Start", "Start timer", timer.running, () => timerRuntimeActions.StartTimer(timer.id))}
+      {button("Pause", "Pause timer", !timer.running && small === true, () => timerRuntimeActions.StopTimer(timer.id))}
+      {button("Reset", "Reset timer", false, () => timerRuntimeActions.ResetTimer(timer.id))}
+    </Box>
+  );
+}
+
+function TimerList({ width }: { width: number }) {
+  const timers = useShownTimers();
+  return (
+    <Box sx={panel}>
+      {caption("TIMERS")}
+      <Box sx={{ flex: 1, overflow: "auto" }}>
+        {timers.map((timer) => (
+          <Box key={timer.id} data-testid="timer-row" sx={{ minHeight: 36, display: "flex", alignItems: "center", gap: 1, px: 1, borderBottom: 1, borderColor: "divider" }}>
+            <Box sx={{ width: 4, height: 24, bgcolor: timer.color }} />
+            <Typography variant="body2" sx={{ flex: 1 }}>{cutName(timer.name, 15)}</Typography>
+            <TimeText timer={timer} />
+            <Box sx={{ overflow: "hidden", maxWidth: width > 300 ? 240 : 0, opacity: width > 300 ? 1 : 0, transition: "max-width 0.25s, opacity 0.2s" }}>
+              <TimerButtons timer={timer} small />
+            </Box>
+          </Box>
+        ))}
+      </Box>
+    </Box>
+  );
+}
+
+function Stopwatch({ id, timerId, target, editable }: { id: string; timerId: string; target: LayoutTarget; editable: boolean }) {
+  const [timer] = useShownTimers([timerId]);
+  const definitions = useShowSelector((state) => state.settings?.timers ?? NO_TIMERS);
+  const [anchor, setAnchor] = useState<HTMLElement | null>(null);
+  return (
+    <Box sx={{ ...panel, p: 1, gap: 1 }}>
+      <Box sx={{ display: "flex", alignItems: "center", gap: 1 }}>
+        <Box sx={{ width: 5, height: 30, bgcolor: timer.color }} />
+        <Typography sx={{ flex: 1, fontWeight: 600 }} noWrap>{cutName(timer.known ? timer.name : "Timer", 10)}</Typography>
+        {editable ? (
+          <IconButton size="small" aria-label="Choose timer" onClick={(e) => setAnchor(e.currentTarget)}>
+            <Settings fontSize="small" />
+          </IconButton>
+        ) : (
+          <TimeText timer={timer} />
+        )}
+        <Menu open={!!anchor} anchorEl={anchor} onClose={() => setAnchor(null)}>
+          {definitions.map((d) => (
+            <MenuItem
+              key={d.id}
+              onClick={() => {
+                setAnchor(null);
+                if (d.id !== timerId) userSettingsActions.setWidgetType(id, { stopwatch: { timerId: d.id } }, target);
+              }}
+            >
+              {d.id === timerId ? <RadioButtonChecked fontSize="small" sx={{ mr: 1 }} /> : <RadioButtonUnchecked fontSize="small" sx={{ mr: 1 }} />}
+              {d.name}
+            </MenuItem>
+          ))}
+        </Menu>
+      </Box>
+      {editable && (
+        <Box sx={{ display: "flex", justifyContent: "flex-end" }}>
+          <TimeText timer={timer} />
+        </Box>
+      )}
+      <TimerButtons timer={timer} />
+    </Box>
+  );
+}
+
+function OscLogPlaceholder({ mode }: { mode: string }) {
+  // The log view itself belongs to the OSC log windows; the widget shows its title until then.
+  return <Box sx={panel}>{caption(mode === "outgoing" ? "OSC Log - Outgoing" : "OSC Log - Incoming")}</Box>;
+}
+
+export function WidgetContent(props: ContentProps) {
+  const { widgetType, width, height } = props;
+  switch (widgetKind(widgetType)) {
+    case "goButton":
+      return <Column><GoButton /></Column>;
+    case "backButton":
+      return <Column><BackButton /></Column>;
+    case "goButtonPair":
+      return <Column><BackButton /><GoButton /></Column>;
+    case "nextPageButton":
+      return <Column><NextPage /></Column>;
+    case "previousPageButton":
+      return <Column><PreviousPage /></Column>;
+    case "pageButtonPair":
+      return <Column><PreviousPage /><NextPage /></Column>;
+    case "digitalClock":
+      return <DigitalClock />;
+    case "lastCompleteCue":
+      return <CueProgress kind="last" />;
+    case "nextUpcomingCue":
+      return <CueProgress kind="next" />;
+    case "lastCompleteCuesList":
+      return <CueProgressList kind="last" width={width} height={height} />;
+    case "nextUpcomingCuesList":
+      return <CueProgressList kind="next" width={width} height={height} />;
+    case "flaggedCuesList":
+      return <FlaggedCuesList />;
+    case "collaborationUsers":
+      return <CollaborationUsers />;
+    case "timerList":
+      return <TimerList width={width} />;
+    case "stopwatch":
+      return <Stopwatch id={props.id} timerId={(widgetType as { stopwatch: { timerId: string } }).stopwatch.timerId} target={props.target} editable={props.editable} />;
+    case "oscLog":
+      return <OscLogPlaceholder mode={(widgetType as { oscLog: { mode: string } }).oscLog.mode} />;
+    default:
+      return <Box sx={{ ...panel, alignItems: "center", justifyContent: "center" }}>Unknown Widget Type</Box>;
+  }
+}

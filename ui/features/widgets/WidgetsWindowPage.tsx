@@ -1,0 +1,82 @@
+// The widgets window: a document's free-standing widget area with its own layout.
+import { Box } from "@mui/material";
+import { useEffect, useMemo, useRef } from "react";
+import { useBlockContextMenu, useWindowTitle } from "../../foundation/pageHooks";
+import { currentPlatform } from "../../foundation/platform";
+import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
+import { linkedGroupClosure } from "../cues/linkGroups";
+import { createGoActions, goStateOf, runGo, backInThisWindow } from "../documentWindow/performance/goActions";
+import { useDocumentModel } from "../documentWindow/useDocumentState";
+import { useShowSelector, useShowViewMode } from "../show/hooks";
+import { AddWidgetMenu } from "./AddWidgetMenu";
+import { sendExternalPdfCommand, WidgetCommandsProvider, type WidgetCommands } from "./WidgetCommands";
+import { WidgetArea } from "./WidgetArea";
+
+const FORWARDED_KEYS = new Set([" ", "ArrowDown", "ArrowUp", "ArrowRight", "ArrowLeft", "Escape", "f", "F", "c", "C", "x", "X", "g", "G"]);
+
+export function isEditableElement(element: Element | null): boolean {
+  if (!element) return false;
+  const html = element as HTMLElement;
+  if (html.tagName === "TEXTAREA" || html.isContentEditable || html.getAttribute("role") === "textbox") return true;
+  return html.tagName === "INPUT" && (html as HTMLInputElement).type !== "checkbox";
+}
+
+// In performance mode the show's keys belong to the document window: a first press is sent
+// there, and no press (repeats included) reaches anything here.
+function usePerformanceKeyForwarder(performing: boolean) {
+  useEffect(() => {
+    if (!performing) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (!FORWARDED_KEYS.has(event.key) || isEditableElement(document.activeElement)) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      if (event.repeat) return;
+      const { key, shiftKey, altKey, ctrlKey, metaKey } = event;
+      sendExternalPdfCommand({ command: "performanceModeKeydown", key, shiftKey, altKey, ctrlKey, metaKey });
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [performing]);
+}
+
+export function WidgetsWindowPage() {
+  useBlockContextMenu();
+  const title = useWindowTitle("Widgets");
+  const mode = useShowViewMode();
+  const editable = mode !== "performanceMode";
+  usePerformanceKeyForwarder(!editable);
+  const model = useDocumentModel();
+  const latest = useRef(model);
+  latest.current = model;
+  const cueCount = useShowSelector((state) => state.cues.length);
+  const commands = useMemo<WidgetCommands>(() => {
+    const actions = createGoActions(() => latest.current);
+    return {
+      go: () => void runGo(goStateOf(latest.current, (ids) => linkedGroupClosure(latest.current.cues, ids)), actions),
+      back: backInThisWindow,
+      nextPage: () => sendExternalPdfCommand({ command: "nextPage" }),
+      previousPage: () => sendExternalPdfCommand({ command: "previousPage" }),
+      goToCue: (cueId, openFlagNote) => sendExternalPdfCommand({ command: "goToCue", cueId, openFlagNote }),
+    };
+  }, []);
+  const seamless = currentPlatform().usesSeamlessTitleBar;
+  const menu = editable ? <AddWidgetMenu compact layoutTarget="widgetsWindow" /> : undefined;
+  return (
+    <WidgetCommandsProvider value={commands}>
+      <Box sx={{ height: "100vh", display: "flex", flexDirection: "column", bgcolor: "background.default", color: "text.primary", overflow: "hidden" }}>
+        {seamless ? (
+          <SeamlessTitleBar title={title} height={40} backgroundColor="additionalLayers.layer1" startAction={menu} />
+        ) : (
+          editable && <Box sx={{ height: 44, minHeight: 44, px: 1, display: "flex", alignItems: "center" }}>{menu}</Box>
+        )}
+        <Box sx={{ position: "relative", flex: 1, minHeight: 0 }}>
+          <WidgetArea layoutTarget="widgetsWindow" editable={editable} emptyHint="Add a widget using the + button." />
+        </Box>
+        {/* For automation: the show's cue count, visually hidden. */}
+        <Box component="span" data-testid="show-cue-count" sx={{ position: "absolute", width: 1, height: 1, overflow: "hidden", clipPath: "inset(50%)" }}>
+          {cueCount}
+        </Box>
+      </Box>
+    </WidgetCommandsProvider>
+  );
+}

@@ -1,0 +1,87 @@
+// The widget commands of the document window, and the commands the widgets window sends it.
+import { useEffect, useMemo, useRef } from "react";
+import { appListen } from "../../foundation/appInvoke";
+import type { DocumentModel } from "../documentWindow/documentModel";
+import { setPerformanceSelection } from "../documentWindow/performance/goActions";
+import { useViewer } from "../documentWindow/viewer/ViewerContext";
+import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
+import { editSelectionActions } from "../show/sessionActions";
+import type { WidgetCommands } from "./WidgetCommands";
+
+type Viewer = ReturnType<typeof useViewer>;
+
+/** The page the viewer moves to: one on, within the script; null at its first or last page. */
+export function steppedPage(current: number, count: number, step: 1 | -1): number | null {
+  const next = current + step;
+  return next >= 1 && next <= count ? next : null;
+}
+
+function showPage(viewer: Viewer, page: number): void {
+  const container = pdfjs.getViewerDomReference(viewer.document);
+  const offset = pdfjs.pageOffsetInViewer(viewer.document, page);
+  viewer.setCurrentPage(page);
+  if (container && offset) container.scrollTo({ top: offset.top });
+}
+
+function stepPage(viewer: Viewer, step: 1 | -1): void {
+  const page = steppedPage(pdfjs.getCurrentPage(viewer) || viewer.currentPage, pdfjs.getPageCount(viewer), step);
+  if (page !== null) showPage(viewer, page);
+}
+
+export interface PerformanceControls {
+  go(): void;
+  back(): void;
+}
+
+export function useDocumentWidgetCommands(model: DocumentModel, performance: PerformanceControls, linkedGroup: (ids: readonly string[]) => string[]): WidgetCommands {
+  const viewer = useViewer();
+  const latest = useRef({ model, performance, viewer, linkedGroup });
+  latest.current = { model, performance, viewer, linkedGroup };
+  const commands = useMemo<WidgetCommands>(
+    () => ({
+      go: () => latest.current.performance.go(),
+      back: () => latest.current.performance.back(),
+      nextPage: () => stepPage(latest.current.viewer, 1),
+      previousPage: () => stepPage(latest.current.viewer, -1),
+      goToCue: (cueId) => {
+        const { model: m, viewer: v } = latest.current;
+        const cue = m.cues.find((c) => c.id === cueId);
+        if (!cue) return;
+        if (m.mode === "performanceMode") setPerformanceSelection(latest.current.linkedGroup([cueId]));
+        else editSelectionActions.setSelectedCues([cueId]);
+        showPage(v, cue.cuePosition.page);
+      },
+    }),
+    [],
+  );
+
+  // The widgets window's buttons and keys arrive as commands to this window.
+  useEffect(() => {
+    const stop = appListen<Record<string, unknown>>("ExternalPdfCommand", ({ payload }) => {
+      if (!payload || typeof payload !== "object") return;
+      switch (payload.command) {
+        case "nextPage":
+          return commands.nextPage();
+        case "previousPage":
+          return commands.previousPage();
+        case "goToCue":
+          return typeof payload.cueId === "string" ? commands.goToCue(payload.cueId, payload.openFlagNote === true) : undefined;
+        case "performanceModeKeydown":
+          if (typeof payload.key !== "string" || latest.current.model.mode !== "performanceMode") return;
+          window.dispatchEvent(
+            new KeyboardEvent("keydown", {
+              key: payload.key,
+              shiftKey: payload.shiftKey === true,
+              altKey: payload.altKey === true,
+              ctrlKey: payload.ctrlKey === true,
+              metaKey: payload.metaKey === true,
+              bubbles: true,
+              cancelable: true,
+            }),
+          );
+      }
+    });
+    return () => void stop.then((f) => f());
+  }, [commands]);
+  return commands;
+}
