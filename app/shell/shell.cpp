@@ -80,17 +80,21 @@ json::value position_json(const Position& position) {
 }  // namespace
 
 json::value bridge_event_message(const std::string& event, const json::value& payload,
-                                 const std::optional<std::string>& target) {
+                                 const std::optional<std::string>& target, bool from_core) {
   return json::object{{"kind", "event"},
                       {"event", event},
                       {"payload", payload},
-                      {"target", target ? json::value(*target) : json::value(nullptr)}};
+                      {"target", target ? json::value(*target) : json::value(nullptr)},
+                      {"fromCore", from_core}};
 }
 
 BridgeEventText bridge_event_message_text(const std::string& event, const std::optional<std::string>& target) {
   return {R"({"kind":"event","event":)" + json::serialize(json::value(event)) + R"(,"payload":)",
-          R"(,"target":)" + (target ? json::serialize(json::value(*target)) : std::string("null")) + "}"};
+          R"(,"target":)" + (target ? json::serialize(json::value(*target)) : std::string("null")) +
+              R"(,"fromCore":true})"};
 }
+
+bool is_core_only_event(std::string_view event) { return event.starts_with("crdt_update_"); }
 
 void Shell::set_command_handler(CommandHandler handler) {
   std::lock_guard lock(handlers_mutex_);
@@ -146,9 +150,9 @@ void Shell::deliver_event_text_to_page(const std::string& label, const std::stri
 }
 
 void Shell::broadcast(const std::optional<std::string>& target, const std::string& event,
-                      const json::value& payload) {
+                      const json::value& payload, bool from_core) {
   on_emit(target, event, payload);
-  json::value message = bridge_event_message(event, payload, target);
+  json::value message = bridge_event_message(event, payload, target, from_core);
   for (const auto& label : window_labels())
     if (!target || *target == label) deliver_to_page(label, message);
 }
@@ -288,13 +292,12 @@ void Shell::handle_shell_command(const Invocation& invocation, const CommandResp
       return responder.resolve(position_json(live->outer_position));
     return responder.resolve(live->scale_factor);
   }
-  if (key == "plugin:event|emit") {
-    emit(string_arg(args, "event"), args.contains("payload") ? args.at("payload") : nullptr);
-    return responder.resolve(nullptr);
-  }
-  if (key == "plugin:event|emit_to") {
-    emit_to(string_arg(args, "target"), string_arg(args, "event"),
-            args.contains("payload") ? args.at("payload") : nullptr);
+  if (key == "plugin:event|emit" || key == "plugin:event|emit_to") {
+    const std::string event = string_arg(args, "event");
+    if (is_core_only_event(event)) return responder.reject("Event " + event + " is sent by the core only");
+    std::optional<std::string> target;
+    if (key == "plugin:event|emit_to") target = string_arg(args, "target");
+    broadcast(target, event, args.contains("payload") ? args.at("payload") : nullptr, false);
     return responder.resolve(nullptr);
   }
   if (key == "plugin:event|listen" || key == "plugin:event|unlisten")

@@ -158,8 +158,9 @@ class Shell {
 
  private:
   void handle_shell_command(const Invocation& invocation, const CommandResponder& responder);
+  // from_core: false for an event a page emits (the pages tell the two apart).
   void broadcast(const std::optional<std::string>& target, const std::string& event,
-                 const boost::json::value& payload);
+                 const boost::json::value& payload, bool from_core = true);
 
   StateRegistry state_;
   std::mutex handlers_mutex_;
@@ -170,12 +171,18 @@ class Shell {
   ExitRequestHandler exit_request_handler_;
 };
 
-// The text the bridge module on the page receives for an event.
+// The text the bridge module on the page receives for an event; "fromCore" marks the events
+// the core sent (a page's own emits carry false), since some events are the core's alone.
 boost::json::value bridge_event_message(const std::string& event,
                                         const boost::json::value& payload,
-                                        const std::optional<std::string>& target);
+                                        const std::optional<std::string>& target, bool from_core = true);
 
-// The same message around a payload that is JSON text: `head` + payload + `tail`.
+// Events that only the core may send: the replicas' updates ("crdt_update_" and the document
+// number). A page's emit of one is refused.
+bool is_core_only_event(std::string_view event);
+
+// The same message around a payload that is JSON text (always the core's): `head` + payload +
+// `tail`.
 struct BridgeEventText {
   std::string head;
   std::string tail;

@@ -33,7 +33,7 @@ interface MessageHandler {
 type Incoming =
   | { kind: "result"; id: number; ok: true; value: JsonValue }
   | { kind: "result"; id: number; ok: false; error: string }
-  | { kind: "event"; event: string; payload: JsonValue; target: string | null };
+  | { kind: "event"; event: string; payload: JsonValue; target: string | null; fromCore?: boolean };
 
 interface Pending {
   resolve: (value: JsonValue) => void;
@@ -80,6 +80,8 @@ function receive(message: Incoming): void {
     else waiting.reject(message.error);
     return;
   }
+  // The replicas' updates are taken from the core alone, whatever a page may have sent.
+  if (message.event.startsWith("crdt_update_") && message.fromCore !== true) return;
   for (const listener of [...listeners]) {
     if (listener.event !== message.event) continue;
     if (listener.target !== null && listener.target !== message.target) continue;

@@ -4,11 +4,13 @@ import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { createInterface } from "node:readline";
 
-// `core`: the wrenfold program to carry the pages into (none: the pages run outside the shell);
+// `core`: the wrenfold program to carry the pages into (none: the pages run outside the shell),
+// `coreArgs` what follows its --headless (a show to open);
 // `serve`: {"/prefix/": folder} test files served beside the asset table.
-export async function startBridge(program, { core = null, serve = {}, seconds = 120, env = process.env } = {}) {
+export async function startBridge(program, { core = null, coreArgs = [], serve = {}, seconds = 120, env = process.env } = {}) {
   const args = ["--seconds", String(seconds)];
   if (core) args.push("--core", core);
+  for (const arg of coreArgs) args.push("--core-arg", arg);
   for (const [prefix, folder] of Object.entries(serve)) args.push("--serve", `${prefix}=${folder}`);
   const child = spawn(program, args, { stdio: ["pipe", "pipe", "inherit"], env });
   const lines = createInterface({ input: child.stdout });

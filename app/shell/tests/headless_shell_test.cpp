@@ -160,6 +160,33 @@ TEST(HeadlessShell, PagesEmitToOtherWindowsThroughTheBridge) {
   ASSERT_EQ(shell.page_events("Document:1-Widgets").size(), 1u);
 }
 
+// The replicas' updates are the core's alone: a page cannot send one to another window, and
+// every message says whether the core sent it.
+TEST(HeadlessShell, PagesCannotSendTheCoresUpdatesAndMessagesSayWhoSentThem) {
+  HeadlessShell shell;
+  ASSERT_TRUE(shell.create_window(demo_window("Document:1-Pdf")));
+  ASSERT_TRUE(shell.create_window(demo_window("Document:1-Widgets")));
+  std::vector<json::value> to_widgets;
+  shell.set_page_observer([&](const std::string& label, const json::value& message) {
+    if (label == "Document:1-Widgets" && message.at("kind") == "event") to_widgets.push_back(message);
+  });
+  for (const char* command : {"plugin:event|emit_to", "plugin:event|emit"}) {
+    auto refused = settle(shell, shell.page_invoke("Document:1-Pdf", command,
+                                                   {{"target", "Document:1-Widgets"}, {"event", "crdt_update_1"}, {"payload", 1}}));
+    EXPECT_EQ(refused.error(), "Event crdt_update_1 is sent by the core only") << command;
+  }
+  ASSERT_TRUE(settle(shell, shell.page_invoke("Document:1-Pdf", "plugin:event|emit_to",
+                                              {{"target", "Document:1-Widgets"}, {"event", "SelectionChanged"}})));
+  shell.emit_to("Document:1-Widgets", "crdt_update_1", json::object{});
+  shell.emit_json_text_to("Document:1-Widgets", "crdt_update_1", std::make_shared<const std::string>("{}"));
+  ASSERT_EQ(to_widgets.size(), 3u);
+  EXPECT_EQ(to_widgets[0].at("event"), "SelectionChanged");
+  EXPECT_EQ(to_widgets[0].at("fromCore"), false);
+  EXPECT_EQ(to_widgets[1].at("fromCore"), true);
+  const auto text = shell::bridge_event_message_text("crdt_update_1", std::string("Document:1-Widgets"));
+  EXPECT_EQ(json::parse(text.head + "{}" + text.tail).at("fromCore"), true);
+}
+
 // A real page behind a window (the browser tests' bridge) numbers its calls 1, 2, ... as the
 // test's own calls go on: each answer reaches its own caller, and the page hears only its own.
 TEST(HeadlessShell, APostingPageAndTheTestsCallsGetTheirOwnAnswers) {

@@ -7,14 +7,16 @@ import { useState, type ReactNode } from "react";
 import { Provider } from "react-redux";
 
 import { WindowCrdtSync } from "../../foundation/crdt/CrdtSyncComponent";
-import { showUndoManager } from "../../foundation/crdt/replicas";
+import { showDoc, showUndoManager } from "../../foundation/crdt/replicas";
+import { sortCuesByPosition } from "../cues/cueOrder";
+import { computeWarnings } from "../warnings/computeWarnings";
 import { createUiStore } from "../uiStore/uiStore";
 import { attachStoresToReplicas } from "./pageStores";
 import { showActions } from "./showActions";
 import { editSelectionActions, performanceSelectionActions, standbyActions, timerRuntimeActions } from "./sessionActions";
 import { networkDestinationActions, timerDefinitionActions, warningActions } from "./definitionActions";
 import { userSettingsActions } from "./userSettingsActions";
-import { ensureActiveUser, getSessionState, getShowState } from "./stores";
+import { ensureActiveUser, getSessionState, getShowState, showFileOfState } from "./stores";
 
 attachStoresToReplicas();
 
@@ -33,7 +35,11 @@ Object.assign(globalThis, {
     timerRuntimeActions,
     getShowState,
     getSessionState,
+    showFile: () => showFileOfState(getShowState()),
     undo: () => showUndoManager()?.undo() ?? false,
+    showDoc,
+    computeWarnings,
+    sortCuesByPosition,
   },
 });
 

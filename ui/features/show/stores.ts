@@ -185,3 +185,14 @@ export function setShowSetting(key: string, value: unknown): void {
 export function ensureActiveUser(): void {
   writeShowState(() => undefined, { origin: ENSURE_ACTIVE_ORIGIN });
 }
+
+// The show as the core saves it (its show-file record), from a show state.
+export function showFileOfState(state: ShowState): Record<string, unknown> {
+  return {
+    cues: state.cues,
+    cueCategories: state.cueCategories,
+    defaultUsername: state.root.defaultUsername ?? null,
+    userSettingsByUsername: state.userSettingsByUsername,
+    settings: state.settings,
+  };
+}

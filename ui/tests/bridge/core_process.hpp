@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/json.hpp>
 
@@ -17,7 +18,11 @@ namespace wrenfold::ui_test_bridge {
 
 class CoreProcess {
  public:
-  bool start(const std::string& program) {
+  // `args` follow "--headless" (a show file to open, for example).
+  bool start(const std::string& program, const std::vector<std::string>& args = {}) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--headless")};
+    for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return false;
     pid_ = fork();
@@ -26,7 +31,7 @@ class CoreProcess {
       dup2(in[0], 0);
       dup2(out[1], 1);
       close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-      execl(program.c_str(), program.c_str(), "--headless", static_cast<char*>(nullptr));
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
     close(in[0]);

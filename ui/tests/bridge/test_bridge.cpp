@@ -5,7 +5,7 @@
 // page posts goes in as that window's post, and every message the core delivers to the window
 // goes back to the page as one text frame.
 //
-//   ui_test_bridge [--core WRENFOLD] [--serve /PREFIX/=FOLDER]... [--seconds N]
+//   ui_test_bridge [--core WRENFOLD] [--core-arg ARG]... [--serve /PREFIX/=FOLDER]... [--seconds N]
 //
 // Standard output: the port on the first line, then every JSON line of the core. Standard
 // input: JSON lines for the core (dialog answers, commands of the test itself). The bridge stops
@@ -226,7 +226,7 @@ void read_core(Bridge& bridge, std::atomic<bool>& stop) {
 }
 
 int usage() {
-  std::cerr << "usage: ui_test_bridge [--core WRENFOLD] [--serve /PREFIX/=FOLDER]... [--seconds N]\n";
+  std::cerr << "usage: ui_test_bridge [--core WRENFOLD] [--core-arg ARG]... [--serve /PREFIX/=FOLDER]... [--seconds N]\n";
   return 2;
 }
 
@@ -235,6 +235,7 @@ int usage() {
 int main(int argc, char** argv) {
   Bridge bridge;
   std::string core_program;
+  std::vector<std::string> core_args;
   int seconds = 120;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -242,6 +243,8 @@ int main(int argc, char** argv) {
     std::string value = argv[++i];
     if (arg == "--core") {
       core_program = value;
+    } else if (arg == "--core-arg") {
+      core_args.push_back(value);
     } else if (arg == "--seconds") {
       seconds = std::atoi(value.c_str());
     } else if (arg == "--serve") {
@@ -258,7 +261,7 @@ int main(int argc, char** argv) {
   tcp::acceptor acceptor(bridge.network, {asio::ip::make_address("127.0.0.1"), 0});
   bridge.port = acceptor.local_endpoint().port();
   bridge.print(std::to_string(bridge.port));
-  if (!core_program.empty() && !bridge.core.start(core_program)) {
+  if (!core_program.empty() && !bridge.core.start(core_program, core_args)) {
     std::cerr << "ui_test_bridge: cannot start " << core_program << '\n';
     return 1;
   }

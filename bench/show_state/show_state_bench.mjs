@@ -1,0 +1,87 @@
+// The pages' show state on a big show, in headless Chromium: the document window's page (served
+// from the asset table by the test bridge, outside the shell) with a show of CUES cues on PAGES
+// pages added through its own actions. Measured in the page: a notes keystroke from the action
+// to its commit (median and p99) and the size of the update it makes; the five warning detectors
+// over the show; a full re-sort of the cue list after moving one cue.
+//
+//   node show_state_bench.mjs TEST_BRIDGE [--cues N] [--pages N] [--keystrokes N]
+import { chromium } from "../../ui/node_modules/playwright-core/index.mjs";
+import { startBridge } from "../../ui/e2e/test_bridge.mjs";
+
+const [server, ...rest] = process.argv.slice(2);
+const option = (name, fallback) => {
+  const at = rest.indexOf(`--${name}`);
+  return at >= 0 ? Number(rest[at + 1]) : fallback;
+};
+const cues = option("cues", 2000);
+const pages = option("pages", 300);
+const keystrokes = option("keystrokes", 400);
+
+const bridge = await startBridge(server, { seconds: 300 });
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+let failed = false;
+try {
+  const page = await browser.newPage();
+  page.on("pageerror", (e) => {
+    failed = true;
+    console.error(String(e));
+  });
+  await page.goto(bridge.base + "/wrenfold.html", { timeout: 20000 });
+  await page.getByTestId("show-cue-count").waitFor({ timeout: 20000 });
+  const result = await page.evaluate(({ cues, pages, keystrokes }) => {
+    const state = window.wrenfoldState;
+    const categories = state.getShowState().cueCategories.map((c) => c.id);
+    const batch = [];
+    for (let i = 0; i < cues; i++) {
+      const page = 1 + Math.floor((i * pages) / cues);
+      batch.push({ cueCategory: categories[i % categories.length], cueNumber: String(i + 1), cuePosition: { x: 50 + (i % 5) * 90, y: 780 - (i % 7) * 100, page } });
+    }
+    state.showActions.addNewCues(batch);
+    const show = state.getShowState();
+    const target = show.cues[Math.floor(cues / 2)].id;
+    const sizes = [];
+    const stop = state.showDoc().subscribeLocalUpdates((update) => sizes.push(update.length));
+    const times = [];
+    let text = "";
+    for (let i = 0; i < keystrokes; i++) {
+      text += "abcdefghij"[i % 10];
+      const start = performance.now();
+      state.showActions.updateCueNote(target, text);
+      times.push(performance.now() - start);
+    }
+    stop();
+    const warningRuns = [];
+    for (let i = 0; i < 10; i++) {
+      const now = state.getShowState();
+      const start = performance.now();
+      state.computeWarnings(now.cues, now.settings.independantNumbersForCueCategories, 1, undefined,
+        ["duplicateCueNumber", "unassignedOscDestination", "cueNumberOutOfOrder", "incompatibleLinkedCueExtensions", "obscuredCue"]);
+      warningRuns.push(performance.now() - start);
+    }
+    const moved = state.getShowState().cues[10].id;
+    const moveStart = performance.now();
+    state.showActions.updateCuePosition(moved, 5, 842);
+    const moveAction = performance.now() - moveStart;
+    const sortRuns = [];
+    for (let i = 0; i < 10; i++) {
+      const list = [...state.getShowState().cues];
+      const start = performance.now();
+      state.sortCuesByPosition(list);
+      sortRuns.push(performance.now() - start);
+    }
+    return { times, sizes, warningRuns, sortRuns, moveAction, count: state.getShowState().cues.length };
+  }, { cues, pages, keystrokes });
+  const sorted = (v) => [...v].sort((a, b) => a - b);
+  const at = (v, q) => sorted(v)[Math.min(v.length - 1, Math.floor(q * v.length))];
+  const ms = (v) => `${v.toFixed(3)} ms`;
+  console.log(`show: ${result.count} cues on ${pages} pages`);
+  console.log(`notes keystroke to commit: median ${ms(at(result.times, 0.5))}, p99 ${ms(at(result.times, 0.99))} (${keystrokes} keystrokes)`);
+  console.log(`keystroke update: median ${at(result.sizes, 0.5)} bytes, largest ${Math.max(...result.sizes)} bytes (${result.sizes.length} updates)`);
+  console.log(`computeWarnings: median ${ms(at(result.warningRuns, 0.5))}`);
+  console.log(`moving one cue (action with its re-sort): ${ms(result.moveAction)}; full re-sort: median ${ms(at(result.sortRuns, 0.5))}`);
+  if (result.count !== cues || result.sizes.length !== keystrokes) failed = true;
+} finally {
+  await browser.close();
+  await bridge.close();
+}
+process.exit(failed ? 1 : 0);
