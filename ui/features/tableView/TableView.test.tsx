@@ -30,7 +30,7 @@ const cueId = (n: number) => `0190bbbb-0000-7000-8000-${String(n).padStart(12, "
 
 async function showOf(count: number) {
   const model = await showModelForTests();
-  const categories = model.get_default_cue_categories() as VisibleCueCategory[];
+  const categories = model.get_default_cue_categories() as unknown as VisibleCueCategory[];
   const { settings } = initialShowState(model);
   // Stored out of order: the table lists them in cue order (page, then top to bottom).
   const cues = Array.from({ length: count }, (_, i) => ({
