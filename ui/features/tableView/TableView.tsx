@@ -218,7 +218,7 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo }:
   };
 
   return (
-    <Box ref={setOuter} id="TableView" sx={{ position: "absolute", inset: 0, overflowX: "auto", overflowY: "hidden", zoom }}>
+    <Box ref={setOuter} id="TableView" sx={{ position: "absolute", inset: 0, overflowX: "auto", overflowY: "hidden", zoom, zIndex: 20, bgcolor: "background.default" }}>
       <Box sx={{ display: "flex", flexDirection: "column", height: "100%", width: totalWidth }}>
         <Box
           id="TableViewHeader"
