@@ -20,6 +20,8 @@ describe("number proposals", () => {
     [null, "8", "7"],
     [null, "010", "009"],
     [null, "1", "0"],
+    [null, "10", "9"],
+    [null, "A10", "A9"],
     // The alphabet never wraps: z is followed by an appended form, a preceded by a smaller number.
     ["z", null, "z1"],
     ["Z", null, "Z1"],

@@ -12,7 +12,7 @@ const LAST_LETTER = /[a-zA-Z]$/;
 function stepDigits(digits: string, by: 1 | -1, keepZeros: boolean): string {
   const value = BigInt(digits) + BigInt(by);
   const text = value.toString();
-  if (!keepZeros || value < 0n || text.length > digits.length) return text;
+  if (!keepZeros || value < 0n || !digits.startsWith("0") || text.length > digits.length) return text;
   return text.padStart(digits.length, "0");
 }
 
