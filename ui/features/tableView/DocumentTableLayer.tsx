@@ -9,6 +9,7 @@ import { useShowSelector } from "../show/hooks";
 import { userSettingsSelectors } from "../show/selectors";
 import { editSelectionActions, performanceSelectionActions } from "../show/sessionActions";
 import { userSettingsActions } from "../show/userSettingsActions";
+import { ScriptCueEditing } from "../cueEditing/CueEditingLayer";
 import { TableView } from "./TableView";
 
 export function useCurrentWindow(): "pdf" | "table" {
@@ -41,6 +42,10 @@ export function DocumentTableLayer({ model, onGo }: { model: DocumentModel; onGo
     },
     [onGo],
   );
-  if (current !== "table") return null;
-  return <TableView cues={model.cues} categories={model.categories} mode={model.mode} selection={model.selection} onSelect={select} onGo={go} />;
+  return (
+    <>
+      <ScriptCueEditing model={model} tableShown={current === "table"} />
+      {current === "table" && <TableView cues={model.cues} categories={model.categories} mode={model.mode} selection={model.selection} onSelect={select} onGo={go} />}
+    </>
+  );
 }
