@@ -441,7 +441,7 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL wf_link_test_programs)
 # A libFuzzer target (built when WF_FUZZ is on) run by CTest for WF_FUZZ_SECONDS, starting from
 # a copy of the seed folder so the source tree is never written.
 function(wf_fuzzer)
-  cmake_parse_arguments(ARG "" "NAME;SEEDS;MAX_LEN" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;SEEDS;MAX_LEN;DICT" "SOURCES;DEPS" ${ARGN})
   if(NOT WF_FUZZ)
     return()
   endif()
@@ -460,6 +460,9 @@ function(wf_fuzzer)
   set(max_len "")
   if(ARG_MAX_LEN)
     set(max_len -max_len=${ARG_MAX_LEN})
+  endif()
+  if(ARG_DICT)
+    set(max_len "${max_len} -dict='${ARG_DICT}'")
   endif()
   add_test(NAME ${name}
            COMMAND sh -c "mkdir -p '${corpus}' && ${seed_copy} '$<TARGET_FILE:${name}>' -max_total_time=${WF_FUZZ_SECONDS} -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 ${max_len} '${corpus}'")

@@ -4,7 +4,7 @@
 // without any; the arrow layer's redraw; and Go to the OSC datagram at a UDP socket.
 //
 //   node document_window_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
-//        [--pages 300] [--cues 2000] [--go-cues 500] [--gos 100] [--runs 3]
+//        [--pages 300] [--cues 2000] [--go-cues 500] [--gos 100] [--runs 3] [--frames 400]
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { createSocket } from "node:dgram";
@@ -30,8 +30,10 @@ const { values: opt } = parseArgs({
     "go-cues": { type: "string", default: "500" },
     gos: { type: "string", default: "100" },
     runs: { type: "string", default: "3" },
+    frames: { type: "string", default: "400" },
   },
 });
+const FRAMES = Number(opt.frames);
 const PAGES = Number(opt.pages), CUES = Number(opt.cues), GO_CUES = Number(opt["go-cues"]), GOS = Number(opt.gos), RUNS = Number(opt.runs);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-bench-document-"));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -161,7 +163,7 @@ try {
     const { page } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", viewport);
     await ready(page);
     await sleep(1000);
-    const frames = await page.evaluate(() => new Promise((resolve) => {
+    const frames = await page.evaluate((total) => new Promise((resolve) => {
       const frame = document.getElementById("iframe");
       const container = frame.contentDocument.getElementById("viewerContainer");
       const times = [];
@@ -172,11 +174,11 @@ try {
         times.push(now - last);
         last = now;
         container.scrollTop += 60;
-        if (++count < 400) requestAnimationFrame(step);
+        if (++count < total) requestAnimationFrame(step);
         else resolve(times.slice(5));
       };
       requestAnimationFrame(step);
-    }));
+    }), FRAMES);
     // The arrow layer's redraws during the scroll and after a zoom.
     const redraws = await page.evaluate(() => performance.getEntriesByName("cue-arrow-redraw").map((e) => e.duration));
     await page.close();

@@ -5,11 +5,13 @@
 
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
+#include "kelm/doc_state/deep_value.hpp"
 #include "kelm/doc/state_trimming.hpp"
 #include "kelm/encoding/blob_header.hpp"
 #include "kelm/oplog/change_store/imported_blocks.hpp"
 #include "kelm/snapshot/fast_snapshot.hpp"
 #include "kelm/snapshot/state_section.hpp"
+#include "kelm/subscriber/panic_slot.hpp"
 #include "kelm/txn/auto_commit.hpp"
 
 namespace kelm {
@@ -91,20 +93,26 @@ base::Result<Bytes, KelmError> KelmDoc::export_updates(const VersionVector& from
 
 template <class Step>
 auto KelmDoc::after_commit(Step step) const -> decltype(step(std::declval<std::vector<DocEvent>&>())) {
+  // A subscriber that throws is held until the step ran, its events went out and the pending
+  // transaction is open again, then rethrown: nothing is skipped on its account.
+  PanicSlot panic;
   std::vector<DocEvent> events;
   std::optional<CommitOptions> carried;
-  auto result = [&]() -> decltype(step(events)) {
+  std::optional<decltype(step(events))> result;
+  {
     // From inside an edit or a commit subscriber the slot is this thread's already.
     auto slot = HeldSlot::take(core_);
-    if (!slot) return step(events);
-    CommitResult committed = commit_pending_held(core_, {});
-    carried = committed.carried;
-    committed.deliver(*core_);
-    return step(events);
-  }();
-  core_->deliver(events, std::nullopt);
-  renew_txn_if_auto_commit(core_, std::move(carried));
-  return result;
+    if (slot) {
+      CommitResult committed = commit_pending_held(core_, {});
+      carried = committed.carried;
+      panic.guard([&] { committed.deliver(*core_); });
+    }
+    panic.guard([&] { result.emplace(step(events)); });
+  }
+  panic.guard([&] { core_->deliver(events, std::nullopt); });
+  panic.guard([&] { renew_txn_if_auto_commit(core_, std::move(carried)); });
+  panic.raise();
+  return std::move(*result);
 }
 
 base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob) {
@@ -350,17 +358,7 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontie
 
 base::Result<KelmValue, KelmError> KelmDoc::get_deep_value() const {
   std::lock_guard lock(core_->state_lock());
-  DocumentState& state = core_->doc_state_locked();
-  // The roots the state holds: a name that is only registered (by a handler, or by a blob that
-  // was refused after naming it) is no part of the document's value.
-  KelmMap out;
-  for (ContainerIdx root : core_->arena().root_containers()) {
-    std::optional<ContainerID> id = core_->id_of(root);
-    if (!id || !state.has_container(root)) continue;
-    WF_TRY(KelmValue deep, state.get_deep_value(root));
-    out.emplace(id->name().str(), std::move(deep));
-  }
-  return KelmValue::map(std::move(out));
+  return roots_deep_value(core_->doc_state_locked(), /*held_only=*/true);
 }
 
 DocCore::SubscriptionId KelmDoc::subscribe(DocCore::EventSubscriber subscriber) const {
@@ -373,10 +371,10 @@ DocCore::SubscriptionId KelmDoc::subscribe_container(const ContainerID& id,
 }
 
 DocCore::SubscriptionId KelmDoc::subscribe_local_update(LocalUpdateSubscriber subscriber) const {
-  std::weak_ptr<DocCore> weak = core_;
-  return core_->subscribe_local_commits([weak, subscriber = std::move(subscriber)](const LocalCommit& commit) {
-    DocCoreRef core = weak.lock();
-    if (!core) return;
+  // The document calls its own subscribers, so it is there whenever this runs: also while the last
+  // handle goes and the document commits what is pending, which must still be sent.
+  DocCore* core = core_.get();
+  return core_->subscribe_local_commits([core, subscriber = std::move(subscriber)](const LocalCommit& commit) {
     base::Result<Bytes, KelmError> blob = base::Err(KelmError::unknown(""));
     {
       std::lock_guard lock(core->state_lock());

@@ -43,6 +43,11 @@ bool dead_containers_check(DocumentState& state, DeadContainersCache& cache, Con
       }
       return true;
     }
+    // Below the container last found alive (nothing has cut it off since), so alive too.
+    if (cache.known_alive(*parent)) {
+      cache.last_alive = idx;
+      return false;
+    }
     path.push_back(*parent);
     current = *parent;
   }

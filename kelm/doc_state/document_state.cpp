@@ -5,6 +5,7 @@
 
 #include "kelm/container_state/container_record.hpp"
 #include "kelm/core/panic.hpp"
+#include "kelm/doc_state/deep_value.hpp"
 #include "kelm/doc_state/whole_state.hpp"
 
 namespace kelm {
@@ -65,7 +66,14 @@ base::Result<ContainerState*, KelmError> DocumentState::state_mut(ContainerIdx i
 base::Result<ContainerState*, KelmError> DocumentState::state_for_read(ContainerIdx idx) { return serve<false>(idx); }
 
 base::Result<void, KelmError> DocumentState::set_record(ContainerIdx idx, Bytes record) {
-  WF_TRY_VOID(read_container_frame_header(record));
+  WF_TRY(ContainerFrameHeader header, read_container_frame_header(record));
+  // Stored bytes may file a record of one kind under a container of another; decoded, it would
+  // stand where the other kind's state is expected.
+  std::optional<ContainerID> id = arena_.idx_to_id(idx);
+  if (!id || !(header.type == id->container_type())) {
+    return base::Err(KelmError::decode_error("Decode container state failed: a " + to_string(header.type) +
+                                             " record is stored for " + (id ? to_string(*id) : std::string("?"))));
+  }
   Stored& slot = store_[idx];
   last_.slot = nullptr;
   dead_.forget_alive();
@@ -135,62 +143,12 @@ base::Result<KelmValue, KelmError> DocumentState::get_value(ContainerIdx idx) {
       *state);
 }
 
-base::Result<KelmValue, KelmError> DocumentState::deep_of(const KelmValue& value, ContainerIdx parent) {
-  if (!value.is_container()) return value;
-  return get_deep_value(arena_.register_with_parent(value.as_container(), parent));
-}
-
 base::Result<KelmValue, KelmError> DocumentState::get_deep_value(ContainerIdx idx) {
-  if (idx.container_type().kind() == ContainerKind::Tree) {
-    WF_TRY(ContainerState * state, state_for_read(idx));
-    // A tree copied out first: reading a node's metadata map may add to the store.
-    TreeState tree = std::get<TreeState>(*state);
-    std::optional<KelmError> failure;
-    KelmValue out = tree.get_value([&](TreeID node) {
-      auto meta = get_deep_value(
-          arena_.register_with_parent(ContainerID::normal(node.id(), ContainerType::map()), idx));
-      if (!meta) {
-        if (!failure) failure = meta.error();
-        return KelmValue::null();
-      }
-      return std::move(*meta);
-    });
-    if (failure) return base::Err(std::move(*failure));
-    return out;
-  }
-  WF_TRY(KelmValue shallow, get_value(idx));
-  switch (idx.container_type().kind()) {
-    case ContainerKind::Map: {
-      KelmMap out;
-      for (const auto& [key, v] : shallow.as_map()) {
-        WF_TRY(KelmValue deep, deep_of(v, idx));
-        out.emplace(key, std::move(deep));
-      }
-      return KelmValue::map(std::move(out));
-    }
-    case ContainerKind::List:
-    case ContainerKind::MovableList: {
-      KelmList out;
-      out.reserve(shallow.as_list().size());
-      for (const KelmValue& v : shallow.as_list()) {
-        WF_TRY(KelmValue deep, deep_of(v, idx));
-        out.push_back(std::move(deep));
-      }
-      return KelmValue::list(std::move(out));
-    }
-    default: return shallow;
-  }
+  return deep_value_of_container(*this, idx);
 }
 
 base::Result<KelmValue, KelmError> DocumentState::get_root_deep_value() {
-  KelmMap out;
-  for (ContainerIdx root : arena_.root_containers()) {
-    std::optional<ContainerID> id = arena_.idx_to_id(root);
-    if (!id) continue;
-    WF_TRY(KelmValue deep, get_deep_value(root));
-    out.emplace(id->name().str(), std::move(deep));
-  }
-  return KelmValue::map(std::move(out));
+  return roots_deep_value(*this, /*held_only=*/false);
 }
 
 // ---- local edits ----
@@ -251,8 +209,24 @@ void DocumentState::roll_back_local_undo() {
   local_undo_.reset();
 }
 
+namespace {
+
+// Only an op that can take a child out of its container can cut containers off: an insert into a
+// list, or a map key set where no child (nor a mergeable child's marker) stood, leaves every
+// live container alive. Building a document nests maps one set at a time.
+bool may_cut_off(const OpContent& content, ContainerState& state) {
+  if (std::holds_alternative<ListInsert>(content)) return false;
+  if (const auto* map_op = std::get_if<MapOp>(&content)) {
+    const auto* map = std::get_if<MapState>(&state);
+    const KelmValue* current = map ? map->get(map_op->op->key.str()) : nullptr;
+    return current && (current->is_container() || current->is_binary());
+  }
+  return true;
+}
+
+}  // namespace
+
 base::Result<void, KelmError> DocumentState::apply_local_op(const Op& op, IdFull id) {
-  if (can_hold_children(op.container)) dead_.forget_alive();
   if (local_undo_) {
     auto& saved = *local_undo_;
     bool known = std::any_of(saved.begin(), saved.end(), [&](const auto& e) { return e.first == op.container; });
@@ -263,6 +237,7 @@ base::Result<void, KelmError> DocumentState::apply_local_op(const Op& op, IdFull
   }
   WF_TRY(ContainerState * state, state_mut(op.container));
   const OpContent& content = op.content;
+  if (can_hold_children(op.container) && may_cut_off(content, *state)) dead_.forget_alive();
   if (const auto* tree_op = std::get_if<TreeOp>(&content)) {
     // A node moved out of a deleted subtree brings its metadata map back.
     if (tree_op->op->kind == TreeOpKind::Move) dead_.clear_tree_or_movable_list();

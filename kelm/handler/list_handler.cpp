@@ -79,6 +79,7 @@ std::uint64_t ListHandler::len() const {
 }
 
 base::Result<void, KelmError> ListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
+  WF_TRY_VOID(check_value_not_container(value));
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
     return insert_detached_item(content_->items, pos, ValueOrHandler(std::move(value)));
@@ -194,6 +195,7 @@ base::Result<void, KelmError> apply_movable_push(Transaction& txn, const Attache
 }  // namespace
 
 base::Result<void, KelmError> MovableListHandler::push(Transaction* txn, KelmValue value) {
+  WF_TRY_VOID(check_value_not_container(value));
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
     content_->items.emplace_back(std::move(value));
@@ -234,6 +236,7 @@ base::Result<void, KelmError> check_element_index(std::uint64_t pos, std::uint64
 }  // namespace
 
 base::Result<void, KelmError> MovableListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
+  WF_TRY_VOID(check_value_not_container(value));
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
     return insert_detached_item(content_->items, pos, ValueOrHandler(std::move(value)));

@@ -28,6 +28,8 @@ MapHandler::MapHandler() = default;
 MapHandler::MapHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
 
 base::Result<void, KelmError> MapHandler::insert(Transaction* txn, const std::string& key, KelmValue value) {
+  // A container given as a value would be stored as a reference to whatever that id names.
+  WF_TRY_VOID(check_value_not_container(value));
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
     content_->entries.insert_or_assign(key, ValueOrHandler(std::move(value)));

@@ -7,6 +7,7 @@
 #include "kelm/core/panic.hpp"
 #include "kelm/core/range_check.hpp"
 #include "kelm/delta/string_slice.hpp"
+#include "kelm/doc_state/whole_state.hpp"
 #include "kelm/txn/transaction.hpp"
 
 namespace kelm {
@@ -71,7 +72,7 @@ base::Result<void, KelmError> TextHandler::insert_attached(Transaction& txn, std
   if (state.len_entity() != state.len_unicode()) {
     const RichtextRope& rope = state.rope();
     entity_pos = rope.entity_index_for_text_insert(pos, IndexKind::Unicode);
-    if ((txn.records_hints() || inherited_out) && rope.style_map()) {
+    if (rope.style_map()) {
       for (const auto& [key, set] : rope.style_map()->styles_for_insert(entity_pos)) {
         if (!set.empty() && !set.winner()->value.is_null()) inherited.styles.emplace(key, set.winner()->value);
       }
@@ -79,10 +80,7 @@ base::Result<void, KelmError> TextHandler::insert_attached(Transaction& txn, std
   }
   if (inherited_out) *inherited_out = inherited.styles;
   TextSlice slice = attached_->doc->append_text_locked(text);
-  EventHint hint;
-  if (txn.records_hints()) {
-    hint = TextInsertHint{pos, StringSlice::shared(slice.buffer, slice.start, slice.end), n, std::move(inherited)};
-  }
+  EventHint hint = TextInsertHint{pos, StringSlice::shared(slice.buffer, slice.start, slice.end), n, std::move(inherited)};
   ListInsertText insert{std::move(slice), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(entity_pos)};
   return txn.apply_local_op_locked(attached_->idx, std::move(insert), std::move(hint));
 }
@@ -109,8 +107,7 @@ base::Result<void, KelmError> TextHandler::delete_range(Transaction* txn, std::u
     if (!first) return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, __LINE__)));
     std::uint64_t run = std::min<std::uint64_t>(len, INT32_MAX);
     CompactDeleteSpan span{*first, static_cast<std::int32_t>(pos), static_cast<std::int32_t>(run)};
-    EventHint hint;
-    if (txn->records_hints()) hint = TextDeleteHint{DeleteSpan{static_cast<std::int64_t>(pos), span.signed_len}};
+    EventHint hint = TextDeleteHint{DeleteSpan{static_cast<std::int64_t>(pos), span.signed_len}};
     WF_TRY_VOID(txn->apply_local_op_locked(attached_->idx, ListDelete{span}, std::move(hint)));
     len -= run;
   }
@@ -123,8 +120,7 @@ base::Result<void, KelmError> TextHandler::delete_range(Transaction* txn, std::u
 base::Result<void, KelmError> TextHandler::delete_beside_marks(Transaction& txn, RichtextState& state,
                                                                std::uint64_t pos, std::uint64_t len) {
   std::vector<EntityIdSpan> runs = state.rope().id_spans_in_range(pos, len, IndexKind::Unicode);
-  EventHint hint;
-  if (txn.records_hints()) hint = TextDeleteHint{DeleteSpan{static_cast<std::int64_t>(pos), static_cast<std::int64_t>(len)}};
+  EventHint hint = TextDeleteHint{DeleteSpan{static_cast<std::int64_t>(pos), static_cast<std::int64_t>(len)}};
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
     std::uint64_t at = run->entity_start;
     ID first{run->peer, run->counter};
@@ -176,15 +172,26 @@ base::Result<void, KelmError> TextHandler::mark(Transaction* txn, std::uint64_t 
   auto op = std::make_shared<const StyleOp>(StyleOp{static_cast<std::uint32_t>(range.entity_start),
                                                     static_cast<std::uint32_t>(range.entity_end), InternalString(key),
                                                     value, *info});
-  EventHint hint;
-  if (txn->records_hints()) hint = MarkHint{start, end, key, value};
-  WF_TRY_VOID(txn->apply_local_op_locked(attached_->idx, StyleStart{std::move(op)}, std::move(hint)));
+  WF_TRY_VOID(txn->apply_local_op_locked(attached_->idx, StyleStart{std::move(op)}, MarkHint{start, end, key, value}));
   return txn->apply_local_op_locked(attached_->idx, StyleEnd{}, EventHint{});
 }
 
 base::Result<void, KelmError> TextHandler::transfer_into(Transaction& txn, const TextHandler& target) const {
   TextHandler out = target;
-  return out.insert(&txn, out.len_unicode(), to_string());
+  if (!attached_) return out.insert(&txn, out.len_unicode(), to_string());
+  // The copy carries the styles of every run, not only its characters.
+  std::vector<TextDeltaItem> delta{TextDeltaItem::retain(out.len_unicode())};
+  {
+    std::lock_guard lock(attached_->doc->state_lock());
+    ExternalDiff whole = whole_state_diff(attached_->doc->state_locked(attached_->idx));
+    for (const auto& item : std::get<TextDelta>(whole).items()) {
+      if (item.is_retain()) continue;
+      std::optional<TextAttributes> styles;
+      if (!item.attr.is_empty()) styles = item.attr.styles;
+      delta.push_back(TextDeltaItem::insert(std::string(item.value.bytes()), std::move(styles)));
+    }
+  }
+  return out.apply_delta(&txn, delta);
 }
 
 CounterHandler::CounterHandler() = default;

@@ -1,6 +1,7 @@
 #include "kelm/snapshot/state_section.hpp"
 
 #include "kelm/change_block/container_table.hpp"
+#include "kelm/oplog/change_store/change_store.hpp"
 #include "kelm/kvstore/mem_store.hpp"
 
 namespace kelm {
@@ -18,6 +19,9 @@ base::Result<Bytes, KelmError> encode_state_section(const DocumentState& state) 
     if (!id) continue;
     kv.set(container_id_to_bytes(*id), state.record_bytes(idx));
   }
+  // The version the table describes, under the key the change store uses for its own: no
+  // container key is two bytes long.
+  kv.set(as_bytes_view(kFrontiersKey), state.frontiers().encode());
   return kv.export_bytes();
 }
 
@@ -29,6 +33,10 @@ base::Result<void, KelmError> load_state_section(DocumentState& state, BytesView
   auto it = kv.scan(KvBound::unbounded(), KvBound::unbounded());
   while (auto item = it->next()) {
     if (item->value.empty()) continue;
+    if (as_string_view(item->key) == kFrontiersKey) {
+      if (!Frontiers::decode(item->value)) return base::Err(KelmError::decode_error("Decode Frontiers error"));
+      continue;
+    }
     auto id = read_container_id(item->key);
     if (!id) return base::Err(KelmError::decode_error("decode_snapshot: invalid container id in the state"));
     std::optional<ContainerIdx> idx = state.arena().try_register_container(*id);

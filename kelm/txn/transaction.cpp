@@ -23,7 +23,6 @@ Transaction::Transaction(DocCoreRef doc, std::string origin)
   start_lamport_ = next_lamport_ = oplog.next_lamport();
   deps_ = oplog.frontiers();
   ops_ = core_->take_spare_ops_locked();
-  record_hints_ = core_->doc_state_locked().recording();
 }
 
 Transaction::Transaction(Transaction&& other) noexcept
@@ -39,7 +38,7 @@ Transaction::Transaction(Transaction&& other) noexcept
       commit_msg_(std::move(other.commit_msg_)),
       ops_(std::move(other.ops_)),
       hints_(std::move(other.hints_)),
-      record_hints_(other.record_hints_),
+      hint_slots_(std::move(other.hint_slots_)),
       open_(other.open_),
       undo_(std::move(other.undo_)),
       undo_depth_(other.undo_depth_) {
@@ -60,10 +59,8 @@ Transaction::~Transaction() {
 }
 
 const std::vector<EventHint>* Transaction::hints_of(ContainerIdx idx) const {
-  for (const auto& [container, hints] : hints_) {
-    if (container == idx) return &hints;
-  }
-  return nullptr;
+  auto slot = hint_slots_.find(idx);
+  return slot == hint_slots_.end() ? nullptr : &hints_[slot->second].second;
 }
 
 base::Result<void, KelmError> Transaction::apply_local_op(ContainerIdx container, OpContent content,
@@ -84,14 +81,15 @@ base::Result<void, KelmError> Transaction::apply_local_op_locked(ContainerIdx co
   next_counter_ = saturating_counter_add(next_counter_, len);
   next_lamport_ += len;
   push_op_merging(ops_, std::move(op));
-  if (!record_hints_ || std::holds_alternative<std::monostate>(hint)) return {};
+  if (std::holds_alternative<std::monostate>(hint)) return {};
   if (auto* map = std::get_if<MapHint>(&hint)) map->lamport = id.lamport;
-  std::vector<EventHint>* list = nullptr;
-  for (auto& [idx, hints] : hints_) {
-    if (idx == container) list = &hints;
+  auto [slot, fresh] = hint_slots_.emplace(container, hints_.size());
+  if (fresh) hints_.emplace_back(container, std::vector<EventHint>{});
+  std::vector<EventHint>& list = hints_[slot->second].second;
+  if (undo_ && slot->second < undo_->hinted_containers && undo_->marked_slots.insert(slot->second).second) {
+    undo_->hint_marks.push_back({slot->second, list.size(), list.empty() ? std::nullopt : std::optional<EventHint>(list.back())});
   }
-  if (!list) list = &hints_.emplace_back(container, std::vector<EventHint>{}).second;
-  if (list->empty() || !try_merge_hint(list->back(), hint)) list->push_back(std::move(hint));
+  if (list.empty() || !try_merge_hint(list.back(), hint)) list.push_back(std::move(hint));
   return {};
 }
 
@@ -102,9 +100,6 @@ void Transaction::begin_undo() {
   point.op_count = ops_.size();
   if (!ops_.empty()) point.last_op = ops_.back();
   point.hinted_containers = hints_.size();
-  for (const auto& [idx, hints] : hints_) {
-    point.hint_marks.emplace_back(hints.size(), hints.empty() ? std::nullopt : std::optional<EventHint>(hints.back()));
-  }
   undo_ = std::move(point);
   undo_depth_ = 1;
   std::lock_guard lock(core_->state_lock());
@@ -128,12 +123,12 @@ void Transaction::end_undo(bool take_back) {
   next_lamport_ = point.next_lamport;
   ops_.erase(ops_.begin() + static_cast<std::ptrdiff_t>(point.op_count), ops_.end());
   if (point.last_op) ops_.back() = std::move(*point.last_op);
+  for (std::size_t i = point.hinted_containers; i < hints_.size(); ++i) hint_slots_.erase(hints_[i].first);
   hints_.erase(hints_.begin() + static_cast<std::ptrdiff_t>(point.hinted_containers), hints_.end());
-  for (std::size_t i = 0; i < hints_.size(); ++i) {
-    auto& [count, last] = point.hint_marks[i];
-    std::vector<EventHint>& hints = hints_[i].second;
-    hints.erase(hints.begin() + static_cast<std::ptrdiff_t>(count), hints.end());
-    if (last) hints.back() = std::move(*last);
+  for (HintMark& mark : point.hint_marks) {
+    std::vector<EventHint>& hints = hints_[mark.slot].second;
+    hints.erase(hints.begin() + static_cast<std::ptrdiff_t>(mark.count), hints.end());
+    if (mark.last) hints.back() = std::move(*mark.last);
   }
 }
 
@@ -201,8 +196,9 @@ CommitResult Transaction::commit_undelivered() {
     }
     ID last{core_->peer(), next_counter_ - 1};
     std::optional<DocEvent> event;
-    // A subscriber that came during the transaction finds its whole event from the next commit on.
-    if (state.recording() && record_hints_) {
+    // Hints are kept whether or not anyone listens: in auto-commit mode a transaction is always
+    // open, and a subscriber that arrived while it was open must hear its whole commit.
+    if (state.recording()) {
       event.emplace();
       event->by = TriggerKind::Local;
       event->origin = origin_;
@@ -229,6 +225,7 @@ CommitResult Transaction::commit_undelivered() {
   }
   ops_.clear();
   hints_.clear();
+  hint_slots_.clear();
   return result;
 }
 

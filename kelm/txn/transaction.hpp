@@ -19,6 +19,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -72,8 +74,6 @@ class Transaction {
   base::Result<void, KelmError> apply_local_op(ContainerIdx container, OpContent content, EventHint hint);
   // The same for a caller that holds the document lock (a handler that checked the state under it).
   base::Result<void, KelmError> apply_local_op_locked(ContainerIdx container, OpContent content, EventHint hint);
-  // Whether hints are kept: a handler builds none when they are not.
-  bool records_hints() const { return record_hints_; }
 
   // Origin, message and explicit timestamp of the coming commit; options without one clear it.
   void apply_commit_options(const CommitOptions& options);
@@ -131,18 +131,27 @@ class Transaction {
   std::vector<Op> ops_;
   // Per container in the order first touched; one container is the common case.
   std::vector<std::pair<ContainerIdx, std::vector<EventHint>>> hints_;
-  // Hints are kept only while the document records events (it does while anyone subscribes).
-  bool record_hints_ = false;
+  // Where each container's hints are in hints_: a transaction that builds a large document
+  // touches thousands of containers.
+  std::unordered_map<ContainerIdx, std::size_t> hint_slots_;
   bool open_ = true;
   // Where an all-or-nothing edit started: the counters, the op list (its last op kept whole,
-  // as later ops may merge into it) and each container's hint list length and last hint.
+  // as later ops may merge into it) and, for each container hinted before it whose hints the
+  // edit then changed, the hint list's length and last hint at the start (taken on that change,
+  // so that an edit costs the containers it touches, not those the transaction did).
+  struct HintMark {
+    std::size_t slot = 0;
+    std::size_t count = 0;
+    std::optional<EventHint> last;
+  };
   struct UndoPoint {
     Counter next_counter = 0;
     Lamport next_lamport = 0;
     std::size_t op_count = 0;
     std::optional<Op> last_op;
     std::size_t hinted_containers = 0;
-    std::vector<std::pair<std::size_t, std::optional<EventHint>>> hint_marks;
+    std::vector<HintMark> hint_marks;
+    std::unordered_set<std::size_t> marked_slots;
   };
   std::optional<UndoPoint> undo_;
   int undo_depth_ = 0;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "kelm/core/random_peer.hpp"
 #include "kelm/doc/kelm_doc.hpp"
@@ -123,14 +124,7 @@ class WasmDoc {
   // Root name -> the root container's identifier, for every root the state holds.
   val shallow_value_json() const {
     KelmMap roots;
-    const DocCoreRef& core = doc_.core();
-    std::lock_guard lock(core->state_lock());
-    const DocumentState& state = core->doc_state_locked();
-    for (ContainerIdx idx : core->arena().root_containers()) {
-      std::optional<ContainerID> id = core->id_of(idx);
-      if (!id || !state.has_container(idx) || hidden_.count(id->name().str())) continue;
-      roots.emplace(id->name().str(), KelmValue::string(to_string(*id)));
-    }
+    for (const ContainerID& id : visible_roots()) roots.emplace(id.name().str(), KelmValue::string(to_string(id)));
     return ok(val(to_json_text(KelmValue::map(std::move(roots)))));
   }
 
@@ -284,20 +278,10 @@ class WasmDoc {
       }
       stack.push_back(std::move(frame));
     };
-    std::vector<std::pair<std::string, ContainerID>> roots;
-    {
-      const DocCoreRef& core = doc_.core();
-      std::lock_guard lock(core->state_lock());
-      const DocumentState& state = core->doc_state_locked();
-      for (ContainerIdx idx : core->arena().root_containers()) {
-        std::optional<ContainerID> id = core->id_of(idx);
-        if (!id || !state.has_container(idx) || hidden_.count(id->name().str())) continue;
-        const ContainerType type = id->container_type();
-        if (type != ContainerType::map() && type != ContainerType::list()) continue;
-        roots.emplace_back(id->name().str(), *id);
-      }
-    }
-    for (const auto& [name, id] : roots) {
+    for (const ContainerID& id : visible_roots()) {
+      const ContainerType type = id.container_type();
+      if (type != ContainerType::map() && type != ContainerType::list()) continue;
+      const std::string name = id.name().str();
       if (!first_root) out += ",";
       first_root = false;
       out += to_json_text(KelmValue::string(name)) + ":";
@@ -345,6 +329,19 @@ class WasmDoc {
 
  private:
   static constexpr std::size_t kEmptyBlobSize = 22;
+
+  // The root containers the state holds, but those deleted here.
+  std::vector<ContainerID> visible_roots() const {
+    std::vector<ContainerID> roots;
+    const DocCoreRef& core = doc_.core();
+    std::lock_guard lock(core->state_lock());
+    const DocumentState& state = core->doc_state_locked();
+    for (ContainerIdx idx : core->arena().root_containers()) {
+      std::optional<ContainerID> id = core->id_of(idx);
+      if (id && state.has_container(idx) && !hidden_.count(id->name().str())) roots.push_back(*id);
+    }
+    return roots;
+  }
 
   static base::Result<KelmValue, std::string> parse_value(const std::string& value_json) {
     boost::system::error_code ec;

@@ -101,6 +101,8 @@ function show(pdf) {
   settings.viewSettings.zoomLevel = 1;
   settings.viewSettings.showViewMode = "editMode";
   settings.performanceCueFollowMode = "alwaysFollow";
+  // Halfway between 50 px below the top of the view and 50 px above its bottom.
+  settings.performanceCueJumpPosition = 0.5;
   file.userSettingsByUsername = { __default__: settings };
   file.defaultUsername = null;
   s.pdf = pdf === null ? "" : pdf.toString("base64");
@@ -306,6 +308,7 @@ try {
     const shape = doc.querySelector(`[data-cue-shape-id="${id}"]`)?.getBoundingClientRect();
     return {
       scrollTop: doc.getElementById("viewerContainer").scrollTop,
+      viewHeight: doc.getElementById("viewerContainer").clientHeight,
       pageTop: doc.querySelectorAll("#viewer .page")[2].getBoundingClientRect().top - view.top,
       cueCentre: shape ? shape.top + shape.height / 2 - view.top : null,
     };
@@ -321,7 +324,7 @@ try {
     const at = await where();
     const followed = mode === "manualScrolling" ? at.scrollTop === 0
       : mode === "pageByPage" ? Math.abs(at.pageTop) <= 3
-      : at.cueCentre !== null && Math.abs(at.cueCentre - 50) <= 3;
+      : at.cueCentre !== null && Math.abs(at.cueCentre - at.viewHeight / 2) <= 3;
     check(followed, `${mode}: Down selects the next cue and the script follows as the mode says (${JSON.stringify(at)})`);
   }
   check(problems.length === 0, `no page errors (${problems.join("; ")})`);

@@ -160,7 +160,7 @@ try {
   }
   {
     const { page, problems } = await open("/wrenfold.html");
-    await page.getByTestId("show-category-count").waitFor({ timeout: 15000 });
+    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.categoryCount !== undefined, null, { timeout: 15000 });
     const loaded = await page.evaluate(() => {
       try {
         const fetched = performance.getEntriesByType("resource").filter((e) => /\/kelm_wasm_bg-[^/]*\.wasm$/.test(e.name));
@@ -182,7 +182,8 @@ try {
     check(loaded.ok && loaded.imported?.pending === false, `the page's engine imports the native snapshot (${loaded.error ?? JSON.stringify(loaded.imported)})`);
     check(loaded.ok && isDeepStrictEqual(loaded.value, nativeValue) && isDeepStrictEqual(nativeValue, show),
       `the page's engine holds the native snapshot's deep value (${JSON.stringify(loaded.value)})`);
-    check((await page.getByTestId("show-category-count").innerText()) === "4", "outside the shell the show has the default cue categories");
+    const categories = await page.locator("[data-testid=viewer-state]").getAttribute("data-category-count");
+    check(categories === "4", `outside the shell the show has the default cue categories (${categories})`);
     check(problems.length === 0, `no errors loading the engine module (${problems.join(" | ")})`);
   }
   {

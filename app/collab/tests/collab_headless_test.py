@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A hosting `wrenfold --headless` against python3-websockets clients and a second instance: the
 handshake, the bootstrap frames, name conflicts and presence, relayed edits, a corrupt update,
-stopping with clients connected and hosting again."""
+stopping with clients connected and hosting again, and a hostile client (maps nested ten thousand deep,
+a frame of an unknown kind, a truncated frame) that leaves the host running for the next one."""
 import asyncio, base64, json, os, shutil, socket, struct, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../wrenfold/tests"))
@@ -9,13 +10,53 @@ import headless_app
 from headless_app import App, check, finish
 import websockets
 
-BINARY, DATA, KELMTOOL, VERSION = sys.argv[1:5]
+BINARY, DATA, KELMTOOL, VERSION, NESTED_SEED = sys.argv[1:6]
 headless_app.BINARY = BINARY
 DOC = "Document:1-Pdf"
 
 
 def intro(name, version=VERSION):
     return json.dumps({"Introduction": {"client_name": "py-client", "client_version": version, "username": name}})
+
+
+def xxhash32(data, seed):
+    """The 32-bit xxHash of data: the checksum of a document blob's header."""
+    p1, p2, p3, p4, p5 = 2654435761, 2246822519, 3266489917, 668265263, 374761393
+    m = 0xFFFFFFFF
+    rotl = lambda x, r: ((x << r) | (x >> (32 - r))) & m
+    i, n = 0, len(data)
+    if n >= 16:
+        v = [(seed + p1 + p2) & m, (seed + p2) & m, seed, (seed - p1) & m]
+        while i + 16 <= n:
+            for k in range(4):
+                (lane,) = struct.unpack_from("<I", data, i + 4 * k)
+                v[k] = (rotl((v[k] + lane * p2) & m, 13) * p1) & m
+            i += 16
+        h = (rotl(v[0], 1) + rotl(v[1], 7) + rotl(v[2], 12) + rotl(v[3], 18)) & m
+    else:
+        h = (seed + p5) & m
+    h = (h + n) & m
+    while i + 4 <= n:
+        (word,) = struct.unpack_from("<I", data, i)
+        h = (rotl((h + word * p3) & m, 17) * p4) & m
+        i += 4
+    while i < n:
+        h = (rotl((h + data[i] * p5) & m, 11) * p1) & m
+        i += 1
+    h ^= h >> 15
+    h = (h * p2) & m
+    h ^= h >> 13
+    h = (h * p3) & m
+    return h ^ (h >> 16)
+
+
+def blob_of_seed(path):
+    """A document blob from a fuzz seed of the document import: a mode byte (odd: snapshot), the body."""
+    with open(path, "rb") as f:
+        seed = f.read()
+    covered = bytes([0, 3 if seed[0] & 1 else 4]) + seed[1:]
+    (key,) = struct.unpack("<I", b"KELM")
+    return b"kelm" + bytes(12) + struct.pack("<I", xxhash32(covered, key)) + covered
 
 
 def frame_kind(data):
@@ -144,6 +185,28 @@ async def host_side(app, root, show_path):
     app.wait_for_log("Failed to import CRDT Show update")
     await asyncio.sleep(0.3)
     check(len(event_payloads(app, "crdt_update_1")) == events_before, "a corrupt update reaches no window")
+
+    # A hostile client: an update of maps nested ten thousand deep (made by a peer of its own,
+    # 31337), a frame of an unknown kind and a truncated frame. The host takes the update (it is a valid document), shrugs off the
+    # rest, and goes on serving: the next client gets the whole bootstrap.
+    eve = await join(port, "Eve")
+    await asyncio.wait_for(eve.recv(), 10)
+    await read_bootstrap(eve)
+    nested = blob_of_seed(NESTED_SEED)
+    await eve.send(bytes([3, 0, 0, 0, 1, 0]) + nested)
+    app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "crdt_update_1"
+                 and len(r["payload"]["update"]) == len(nested), 60)
+    await eve.send(bytes([9, 1, 2, 3]))
+    await eve.send(bytes([3, 0, 0, 0, 200, 0]))
+    await asyncio.sleep(0.5)
+    check(app.p.poll() is None, "the host survives the hostile client")
+    late = await join(port, "Finn")
+    check(json.loads(await asyncio.wait_for(late.recv(), 30)) == {"UsernameAccepted": {"username": "Finn"}},
+          "the next client is accepted")
+    check([frame_kind(f) for f in await read_bootstrap(late)] == [2, 3, 4, 5, 6], "the next client gets the bootstrap")
+    check(app.call(DOC, "get_collaboration_role_command")["value"] == "host", "the host still hosts")
+    await eve.close()
+    await late.close()
 
     # Stopping with two clients closes both; the port refuses; hosting again takes a new port.
     check(app.call(DOC, "stop_collaboration_server_command")["value"] is None, "stop")

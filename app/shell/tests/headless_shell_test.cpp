@@ -213,7 +213,7 @@ TEST(HeadlessShell, APostingPageAndTheTestsCallsGetTheirOwnAnswers) {
       {"Document:1-Pdf", json::object{{"kind", "result"}, {"id", 1}, {"ok", false},
                                       {"error", "Command plugin:window|set_title not allowed"}}},
       {"Welcome", json::object{{"kind", "event"}, {"event", "OpenPdfImport"}, {"payload", nullptr},
-                               {"target", "Welcome"}}},
+                               {"target", "Welcome"}, {"fromCore", true}}},
   }));
 }
 

@@ -89,6 +89,28 @@ TEST(AutoCommit, AnEmptyCommitCarriesItsOptionsToTheNextChange) {
   EXPECT_EQ(messages, (std::vector<std::string>{"renumber", ""}));
 }
 
+// The pending transaction is open before anyone listens: its commit must still be heard whole,
+// also when the subscriber came after some of its edits.
+TEST(AutoCommit, ASubscriberThatCameWhileTheTransactionWasOpenHearsItsWholeCommit) {
+  KelmDoc doc(1);
+  doc.start_auto_commit();
+  TextHandler notes = doc.get_text("notes");
+  MapHandler settings = doc.get_map("settings");
+  ASSERT_TRUE(notes.insert(nullptr, 0, "Act ").ok());
+  std::vector<std::string> diffs;
+  doc.subscribe([&](const DocEvent& e) {
+    for (const ContainerDiffEvent& d : e.diffs) diffs.push_back(to_string(d.id));
+  });
+  ASSERT_TRUE(notes.insert(nullptr, 4, "one").ok());
+  ASSERT_TRUE(settings.insert(nullptr, "fps", KelmValue(25)).ok());
+  doc.commit();
+  EXPECT_EQ(diffs, (std::vector<std::string>{"cid:root-notes:Text", "cid:root-settings:Map"}));
+  diffs.clear();
+  ASSERT_TRUE(notes.insert(nullptr, 0, "[").ok());
+  doc.commit();
+  EXPECT_EQ(diffs, (std::vector<std::string>{"cid:root-notes:Text"}));
+}
+
 TEST(AutoCommit, EditsFromInsideAnEditAreRefusedAndTheLastHandleCommits) {
   int commits = 0;
   {
@@ -103,6 +125,38 @@ TEST(AutoCommit, EditsFromInsideAnEditAreRefusedAndTheLastHandleCommits) {
   }
   // Neither the document nor the handler is left: the pending edit was committed on the way out.
   EXPECT_EQ(commits, 1);
+}
+
+// Edits pending when the last handle goes are committed, and sent like every other commit.
+TEST(AutoCommit, TheLastHandleSendsTheEditsItCommits) {
+  std::vector<Bytes> sent;
+  {
+    KelmDoc doc(1);
+    doc.subscribe_local_update([&](const Bytes& blob) { sent.push_back(blob); });
+    ASSERT_TRUE(doc.get_text("notes").insert(nullptr, 0, "Act one").ok());
+    EXPECT_TRUE(sent.empty());
+  }
+  ASSERT_EQ(sent.size(), 1u);
+  KelmDoc peer = testing::loaded(2, sent[0]);
+  EXPECT_EQ(peer.get_text("notes").to_string(), "Act one");
+}
+
+// Roots of two kinds may share a name (two peers chose it for different things): the name
+// shows the one that holds something.
+TEST(AutoCommit, ARootThatHoldsNothingDoesNotHideItsNamesake) {
+  for (bool map_first : {true, false}) {
+    KelmDoc doc(1);
+    auto touch_map = [&] {
+      ASSERT_TRUE(doc.get_map("cues").insert(nullptr, "x", KelmValue(1)).ok());
+      ASSERT_TRUE(doc.get_map("cues").remove(nullptr, "x").ok());
+    };
+    auto fill_list = [&] { ASSERT_TRUE(doc.get_list("cues").insert(nullptr, 0, KelmValue::string("LX 1")).ok()); };
+    if (map_first) touch_map(), fill_list();
+    else fill_list(), touch_map();
+    doc.commit();
+    const KelmValue list = KelmValue::list({KelmValue::string("LX 1")});
+    EXPECT_EQ(*doc.get_deep_value(), KelmValue::map({{"cues", list}})) << map_first;
+  }
 }
 
 TEST(AutoCommit, AnExplicitEditJoinsThePendingOpsIntoItsChange) {

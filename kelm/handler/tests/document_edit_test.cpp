@@ -192,6 +192,8 @@ TEST_F(EditFixture, MapListAndCounterEventDiffs) {
   EXPECT_EQ(meta.len(), 1u);
 }
 
+constexpr const char* kContainerAsValue = "Cannot use a KelmValue::Container as a regular value";
+
 TEST_F(EditFixture, HandlerRefusals) {
   auto notes = root<TextHandler>("notes", ContainerType::text());
   auto show = root<MapHandler>("show", ContainerType::map());
@@ -226,6 +228,21 @@ TEST_F(EditFixture, HandlerRefusals) {
       {"a container into its descendant",
        void_of(inner_map.insert_container(&txn, "up", Handler(show))),
        "Cannot insert a container into itself or its descendants"},
+      // A container given as a plain value would be stored as a reference to whatever it names.
+      {"a foreign container as a map value",
+       show.insert(&txn, "v", KelmValue::container(ContainerID::root("m", ContainerType::map()))), kContainerAsValue},
+      {"a missing container inside a list value",
+       root<ListHandler>("cues", ContainerType::list())
+           .insert(&txn, 0, KelmValue::list({KelmValue::container(ContainerID::normal(ID{9, 9}, ContainerType::list()))})),
+       kContainerAsValue},
+      {"a container pushed onto a movable list",
+       root<MovableListHandler>("order", ContainerType::movable_list())
+           .push(&txn, KelmValue::map({{"c", KelmValue::container(ContainerID::normal(ID{9, 1}, ContainerType::text()))}})),
+       kContainerAsValue},
+      {"a container inserted into a movable list",
+       root<MovableListHandler>("order", ContainerType::movable_list())
+           .insert(&txn, 0, KelmValue::container(ContainerID::normal(ID{9, 2}, ContainerType::map()))),
+       kContainerAsValue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -233,6 +250,10 @@ TEST_F(EditFixture, HandlerRefusals) {
     EXPECT_NE(c.result.error().to_string().find(c.text), std::string::npos) << c.result.error().to_string();
   }
   EXPECT_EQ(notes.to_string(), "abc");
+  // Nothing the refused edits named was stored.
+  EXPECT_EQ(show.get_value().as_map().count("v"), 0u);
+  EXPECT_EQ(root<ListHandler>("cues", ContainerType::list()).len(), 0u);
+  EXPECT_EQ(root<MovableListHandler>("order", ContainerType::movable_list()).len(), 0u);
 }
 
 TEST_F(EditFixture, ADocumentHasOneOpenTransaction) {

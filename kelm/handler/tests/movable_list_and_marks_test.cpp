@@ -254,6 +254,23 @@ TEST_F(MarkFixture, DeltasInsertStyledTextMarkRetainsAndPadPastTheEnd) {
   EXPECT_EQ(runs(), "hello |b{bold}|-ad|world\n\n{italic}|\n{bold}{italic}");
 }
 
+TEST_F(MarkFixture, AStyledTextCopiedIntoAContainerKeepsItsStyles) {
+  using Item = TextDeltaItem;
+  const TextAttributes bold{{"bold", KelmValue(true)}}, link{{"link", KelmValue::string("cue 12")}};
+  ASSERT_TRUE(edit([&](Transaction& t) {
+                return text.apply_delta(&t, {Item::insert("Go "), Item::insert("LX 12", bold), Item::insert(" now", link)});
+              }).ok());
+  const std::string styled = runs();
+  MapHandler show = *handler_for(doc, ContainerID::root("show", ContainerType::map())).get_if<MapHandler>();
+  ASSERT_TRUE(edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY(Handler copy, show.insert_container(&t, "standby", Handler(text)));
+                text = *copy.get_if<TextHandler>();
+                return {};
+              }).ok());
+  EXPECT_EQ(text.to_string(), "Go LX 12 now");
+  EXPECT_EQ(runs(), styled);
+}
+
 TEST_F(MarkFixture, ADeltaThatFailsPartWayRecordsNothing) {
   using Item = TextDeltaItem;
   const TextAttributes bold{{"bold", KelmValue(true)}};

@@ -56,6 +56,22 @@ TEST(UndoManager, TakesBackAndRedoesLocalStepsInOrder) {
   EXPECT_FALSE(undo.can_redo());
 }
 
+// With auto-commit a transaction is open when the manager arrives; the first edit after it is
+// a step like any other.
+TEST(UndoManager, TheFirstAutoCommittedEditAfterTheManagerArrivesIsAStep) {
+  KelmDoc doc(1);
+  doc.start_auto_commit();
+  MapHandler settings = doc.get_map("settings");
+  UndoManager undo(doc, {});
+  ASSERT_TRUE(settings.insert(nullptr, "fps", KelmValue(24)).ok());
+  doc.commit();
+  ASSERT_TRUE(undo.can_undo());
+  EXPECT_TRUE(undo.undo().value());
+  EXPECT_TRUE(get(doc, "fps").is_null());
+  EXPECT_TRUE(undo.redo().value());
+  EXPECT_EQ(get(doc, "fps"), KelmValue(24));
+}
+
 TEST(UndoManager, ExcludedOriginsAndImportsAreNotRecordedAndOtherPeersEditsStay) {
   KelmDoc doc(1), peer(2);
   UndoManager undo(doc, {.exclude_origin_prefixes = {"initial-load:", "exclude-undo:"}});

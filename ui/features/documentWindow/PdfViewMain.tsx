@@ -15,6 +15,7 @@ import { usePerformanceMode } from "./performance/usePerformanceMode";
 import { CORRUPTED_PDF_TEXT, loadScriptPdf, type ScriptPdf } from "./scriptPdf";
 import { useDocumentModel } from "./useDocumentState";
 import { userSettingsActions } from "../show/userSettingsActions";
+import { useAnnotationGate } from "./viewer/useAnnotationGate";
 import { ViewerHost } from "./viewer/ViewerHost";
 import { useViewer, ViewerProvider } from "./viewer/ViewerContext";
 
@@ -70,6 +71,7 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
   const effective = useMemo(() => ({ ...model, mode }), [model, mode]);
   const linkedGroup = useMemo(() => (ids: readonly string[]) => linkedGroupClosure(effective.cues, ids), [effective.cues]);
   const performance = usePerformanceMode(effective, linkedGroup);
+  useAnnotationGate(mode);
   const shown = effective;
   useEffect(() => {
     for (const id of model.missingCategories) repairDanglingCategory(id, false);
@@ -114,7 +116,7 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
           {performance.lastSkipped.join("\n")}
         </Box>
       )}
-      <span hidden data-testid="viewer-state" data-ready={String(viewer.ready)} data-page={viewer.currentPage} data-zoom={viewer.zoom} />
+      <span hidden data-testid="viewer-state" data-ready={String(viewer.ready)} data-page={viewer.currentPage} data-zoom={viewer.zoom} data-category-count={model.categories.size} />
     </>
   );
 }

@@ -1,7 +1,7 @@
 // Warning, timer-definition and network-destination actions: never undone.
 import type { CueExtension } from "../cues/cueTypes";
 import { uniqueId } from "../cues/cueRelations";
-import { moveListItem } from "./listMove";
+import { findIn, moveListItem } from "./draftLists";
 import { extensionKind } from "./showActions";
 import { SHOW_TIMER_ID } from "./showDefaults";
 import type { NetworkDestination, ShowState, TimerDefinition } from "./stateTypes";
@@ -18,14 +18,14 @@ function assignDefined(target: Record<string, unknown>, partial: Record<string, 
 export const warningActions = {
   ignore: (cueId: string, warningType: string) =>
     write("warning", "ignore", (state) => {
-      const cue = state.cues.find((c) => c.id === cueId);
+      const cue = findIn(state.cues, cueId);
       if (!cue) return;
       const ignored = ((cue.ignoredWarningTypes as string[] | undefined) ??= []);
       if (!ignored.includes(warningType)) ignored.push(warningType);
     }),
   unignore: (cueId: string, warningType: string) =>
     write("warning", "unignore", (state) => {
-      const cue = state.cues.find((c) => c.id === cueId);
+      const cue = findIn(state.cues, cueId);
       if (cue && Array.isArray(cue.ignoredWarningTypes)) cue.ignoredWarningTypes = cue.ignoredWarningTypes.filter((t) => t !== warningType);
     }),
   setWarningTypeDisabled: (warningType: string, disabled: boolean) =>

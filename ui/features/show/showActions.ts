@@ -2,9 +2,8 @@
 // can be undone.
 import type { CueCategory, CueDestination, CueExtension, CueExtensionKind, CueState } from "../cues/cueTypes";
 import { isCueLink, isPageDestination } from "../cues/cueTypes";
-import { sortCuesByPosition } from "../cues/cueOrder";
 import { uniqueId } from "../cues/cueRelations";
-import { moveListItem } from "./listMove";
+import { findIn, moveListItem } from "./draftLists";
 import { defaultCueCategorySettings, SHOW_TIMER_ID } from "./showDefaults";
 import { repairShowReferences } from "./repair";
 import type { ShowState } from "./stateTypes";
@@ -44,9 +43,10 @@ export function defaultExtension(kind: CueExtensionKind, state: ShowState, timer
   }
 }
 
-const findCue = (state: ShowState, id: string) => state.cues.find((cue) => cue.id === id);
-const findCategory = (state: ShowState, id: string) => state.cueCategories.find((category) => category.id === id);
-const sortCues = (state: ShowState) => void sortCuesByPosition(state.cues);
+const findCue = (state: ShowState, id: string) => findIn(state.cues, id);
+const findCategory = (state: ShowState, id: string) => findIn(state.cueCategories, id);
+// The actions that move or add cues leave the cue list in any order: the show store keeps the
+// replica's order and gives the cues sorted by cue order after every write.
 const withCue = (id: string, edit: (cue: CueState, state: ShowState) => void) => () =>
   writeShowState((state) => {
     const cue = findCue(state, id);
@@ -92,7 +92,6 @@ function addCues(state: ShowState, cues: PartialCue[]): void {
     added.push(cue);
   }
   state.cues.push(...added);
-  sortCues(state);
 }
 
 // Session writes made before a show change that removes cues.
@@ -182,7 +181,6 @@ export const showActions = {
   updateCuePosition: (cueId: string, y: number, maxY: number) =>
     withCue(cueId, (cue, state) => {
       cue.cuePosition.y = carry(y, 0, maxY);
-      sortCues(state);
     })(),
   updateCueArrowPosition: (cueId: string, point: Point | null) =>
     withCue(cueId, (cue) => void (cue.cueDestination = point ? ({ pagePosition: point, highlightPosition: null } as CueDestination) : null))(),
@@ -234,7 +232,6 @@ export const showActions = {
           cue.cueDestination = { pagePosition: movePoint(cue.cueDestination.pagePosition as Point, delta, zoom, 0), highlightPosition: null } as CueDestination;
         }
       }
-      sortCues(state);
     }),
   sanitizeCueGeometry: (fixes: { cueId: string; cuePosition?: Point; cueDestination?: CueDestination | null }[]) => {
     if (!fixes.length) return;
@@ -246,7 +243,6 @@ export const showActions = {
           if (fix.cuePosition) cue.cuePosition = { ...fix.cuePosition };
           if ("cueDestination" in fix) cue.cueDestination = fix.cueDestination ?? null;
         }
-        sortCues(state);
       },
       { origin: "exclude-undo:cueGeometry:sanitize" },
     );
@@ -364,7 +360,6 @@ export const showActions = {
           cue.cueDestination = null;
         }
       }
-      sortCues(state);
     }),
   deleteCuesAfterPage: (pageCount: number) => {
     const ids = currentCueIds((cue) => cue.cuePosition.page > pageCount);
@@ -385,7 +380,6 @@ export const showActions = {
       state.settings = structuredClone(merged.settings);
       ensureActiveUserSettings(state);
       repairShowReferences(state);
-      sortCues(state);
     });
     const valid = merged.cues.map((cue) => cue.id);
     writeSessionState((session) => applySessionTransform(session, "pruneCueReferences", [valid]));

@@ -134,6 +134,23 @@ class DiffWriter {
 
   // Items by their ids: kept items are edited in place.
   private keyedList(shadow: ListShadow, prev: Json[], next: Json[], unordered: boolean): void {
+    if (sameIds(prev, next) && (unordered || sameIds(next, shadow.itemIds))) {
+      // The common write (a field of some items): only the changed items are looked at.
+      const positions = (shadow.positions ??= new Map(shadow.itemIds.map((id, i) => [id!, i])));
+      const edits: [MapShadow, Record<string, Json>, Record<string, Json>][] = [];
+      const inPlace = next.every((item, i) => {
+        if (item === prev[i]) return true;
+        const child = shadow.items[positions.get(itemId(item)!) ?? -1];
+        if (!isObject(item) || !isObject(prev[i]) || child?.kind !== "map") return false;
+        edits.push([child, prev[i] as Record<string, Json>, item]);
+        return true;
+      });
+      if (inPlace) {
+        for (const [child, before, after] of edits) this.map(child, before, after);
+        return;
+      }
+    }
+    shadow.positions = undefined;
     const list = this.doc.editContainer(shadow.id) as EngineList;
     const prevById = new Map<string, Json>();
     for (const item of prev) prevById.set(itemId(item)!, item);
@@ -214,6 +231,14 @@ class DiffWriter {
   }
 }
 
+// Whether two lists hold items of the same ids in the same order (`ids` may be the ids themselves).
+function sameIds(a: readonly Json[], b: readonly Json[]): boolean {
+  if (a.length !== b.length) return false;
+  const idOf = (v: Json) => (typeof v === "string" ? v : itemId(v));
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i] && idOf(a[i]) !== idOf(b[i])) return false;
+  return true;
+}
+
 // Indices (values) of the longest strictly increasing run of non-negative values, in order.
 function longestIncreasingRun(values: number[]): number[] {
   const tails: number[] = [];
@@ -239,8 +264,9 @@ export interface MirrorConfig<S> {
   doc: MirrorDoc;
   schema: Schema & { kind: "record" };
   initial: S;
-  // Root lists kept in replica order and sorted on read (a stable sort).
-  unorderedLists?: Record<string, (items: Json[]) => Json[]>;
+  // Root lists kept in replica order and sorted on read (a stable sort); `keepsPlace` tells that
+  // an edited item's sort key did not change, so a write that changed no other item need not sort.
+  unorderedLists?: Record<string, { sort: (items: Json[]) => Json[]; keepsPlace: (before: Json, after: Json) => boolean }>;
 }
 
 export function createStateMirror<S extends State>(config: MirrorConfig<S>): StateMirror<S> {
@@ -265,7 +291,7 @@ export function createStateMirror<S extends State>(config: MirrorConfig<S>): Sta
   // The state of the replica's content, with the initial value for roots it lacks.
   const sortedRoots = (raw: State): State => {
     let out = raw;
-    for (const [key, sort] of Object.entries(unordered)) {
+    for (const [key, { sort }] of Object.entries(unordered)) {
       if (Array.isArray(raw[key])) (out === raw ? (out = { ...raw }) : out)[key] = sort([...(raw[key] as Json[])]);
     }
     return out;
@@ -308,7 +334,7 @@ export function createStateMirror<S extends State>(config: MirrorConfig<S>): Sta
     setState(mutator, options = {}) {
       if (writing) return;
       const prev = state;
-      const next = withDefaults(schema, produce(prev, (draft) => void mutator(draft as S))) as S;
+      const next = withDefaults(schema, produce(prev, (draft) => void mutator(draft as S)), prev) as S;
       if (next === prev) return;
       const problems = schemaProblems(schema, next, prev);
       if (problems.length) throw new Error(`State validation failed: ${problems.join(", ")}`);
@@ -330,10 +356,12 @@ export function createStateMirror<S extends State>(config: MirrorConfig<S>): Sta
         writing = false;
       }
       let written: State = next;
-      for (const [key, sort] of Object.entries(unordered)) {
-        if (Array.isArray(next[key]) && next[key] !== prev[key]) {
-          (written === next ? (written = { ...next }) : written)[key] = sort(inReplicaOrder(key, next[key] as Json[]));
-        }
+      for (const [key, { sort, keepsPlace }] of Object.entries(unordered)) {
+        const before = prev[key] as Json[];
+        const after = next[key] as Json[];
+        if (!Array.isArray(after) || after === before) continue;
+        const inPlace = Array.isArray(before) && sameIds(before, after) && after.every((item, i) => item === before[i] || keepsPlace(before[i], item));
+        if (!inPlace) (written === next ? (written = { ...next }) : written)[key] = sort(inReplicaOrder(key, after));
       }
       state = written as S;
       notify();

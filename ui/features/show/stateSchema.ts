@@ -25,14 +25,17 @@ const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "obj
 const clone = <T>(v: T): T => (v === undefined ? v : structuredClone(v));
 
 // A value with every missing field that has a default filled in (new objects only where
-// something was added, so unchanged parts keep their identity).
-export function withDefaults(schema: Schema, value: unknown): unknown {
+// something was added, so unchanged parts keep their identity). With `prev`, only the parts that
+// differ from it (identity) are looked at: they alone can lack a default.
+export function withDefaults(schema: Schema, value: unknown, prev?: unknown): unknown {
+  if (value === prev && prev !== undefined) return value;
   if (value === undefined) return clone(schema.default);
   if (schema.kind === "record" && isObject(value)) {
     let out: Record<string, unknown> | null = null;
+    const old = isObject(prev) ? prev : undefined;
     for (const [key, field] of Object.entries(schema.fields)) {
       const before = value[key];
-      const after = withDefaults(field, before);
+      const after = withDefaults(field, before, old?.[key]);
       if (after !== before) (out ??= { ...value })[key] = after;
     }
     for (const key of out ? Object.keys(out) : []) if (out![key] === undefined) delete out![key];
@@ -40,15 +43,18 @@ export function withDefaults(schema: Schema, value: unknown): unknown {
   }
   if (schema.kind === "dict" && isObject(value)) {
     let out: Record<string, unknown> | null = null;
+    const old = isObject(prev) ? prev : undefined;
     for (const [key, before] of Object.entries(value)) {
-      const after = withDefaults(schema.value, before);
+      const after = withDefaults(schema.value, before, old?.[key]);
       if (after !== before) (out ??= { ...value })[key] = after;
     }
     return out ?? value;
   }
   if (schema.kind === "list" && Array.isArray(value)) {
     let out: unknown[] | null = null;
+    const unchanged = new Set(Array.isArray(prev) ? prev : []);
     value.forEach((before, i) => {
+      if (unchanged.has(before)) return;
       const after = withDefaults(schema.item, before);
       if (after !== before) (out ??= [...value])[i] = after;
     });

@@ -40,7 +40,9 @@ export function createStateStores(given: StoreContext): void {
     doc: context.showDoc(),
     schema: showSchema as never,
     initial: initialShowState(context.showModel()) as unknown as ShowState,
-    unorderedLists: { cues: sortCues },
+    unorderedLists: {
+      cues: { sort: sortCues, keepsPlace: (a, b) => (a as CueState).cuePosition === (b as CueState).cuePosition },
+    },
   });
   sessionMirror = createStateMirror<SessionState>({
     doc: context.sessionDoc(),

@@ -14,6 +14,8 @@ export interface ListShadow {
   id: string;
   items: (Shadow | null)[];
   itemIds: (string | undefined)[];
+  // Where each id stands, kept between writes that do not add, remove or move items.
+  positions?: Map<string, number>;
 }
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);

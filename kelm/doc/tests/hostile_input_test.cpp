@@ -1,0 +1,120 @@
+// What a peer or a file can send that our own edits never make: nesting deeper than any stack,
+// records filed under a container of another kind, and subscribers that throw.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "kelm/doc/kelm_doc.hpp"
+#include "kelm/doc/tests/doc_fixture.hpp"
+#include "kelm/kvstore/mem_store.hpp"
+#include "kelm/snapshot/fast_snapshot.hpp"
+
+namespace kelm {
+namespace {
+
+// A root map "show" holding `depth` maps, each the only entry "k" of the one above it.
+KelmDoc nested_maps(std::size_t depth) {
+  KelmDoc doc(1);
+  EXPECT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                   MapHandler at = doc.get_map("show");
+                   for (std::size_t i = 0; i < depth; ++i) {
+                     WF_TRY(Handler child, at.insert_container(&t, "k", Handler(MapHandler())));
+                     at = *child.get_if<MapHandler>();
+                   }
+                   return at.insert(&t, "leaf", KelmValue(true));
+                 }).ok());
+  return doc;
+}
+
+// How many maps sit below the root "show" along "k", and whether the last one holds the leaf.
+std::pair<std::size_t, bool> depth_of(const KelmValue& deep) {
+  const KelmValue* at = &deep.as_map().at("show");
+  std::size_t depth = 0;
+  while (at->as_map().count("k")) {
+    at = &at->as_map().at("k");
+    ++depth;
+  }
+  return {depth, at->as_map().count("leaf") == 1};
+}
+
+TEST(HostileInput, DeeplyNestedMapsImportReadAndExportWithoutExhaustingTheStack) {
+  KelmDoc source = nested_maps(10'000);
+  auto updates = source.export_blob(ExportUpdates{VersionVector()});
+  auto snapshot = source.export_blob(ExportSnapshot{});
+  ASSERT_TRUE(updates.ok() && snapshot.ok());
+  for (const Bytes* blob : {&*updates, &*snapshot}) {
+    KelmDoc doc = testing::loaded(2, *blob);
+    auto deep = doc.get_deep_value();
+    ASSERT_TRUE(deep.ok()) << deep.error().to_string();
+    EXPECT_EQ(depth_of(*deep), std::make_pair(std::size_t{10'000}, true));
+    // What it holds goes out again and loads to the same value.
+    auto again = doc.export_blob(ExportSnapshot{});
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(*testing::loaded(3, *again).get_deep_value(), *deep);
+  }
+  // Ten times deeper, as a peer's update: read through its handler and the document.
+  KelmDoc deeper = testing::loaded(4, *nested_maps(100'000).export_blob(ExportUpdates{VersionVector()}));
+  EXPECT_EQ(depth_of(*deeper.get_deep_value()), std::make_pair(std::size_t{100'000}, true));
+  EXPECT_EQ(deeper.get_map("show").get_deep_value(), deeper.get_deep_value()->as_map().at("show"));
+}
+
+// A snapshot whose state section files the record of `from` under the key of `to`.
+Bytes with_record_moved(const Bytes& snapshot, const ContainerID& from, const ContainerID& to) {
+  auto parts = split_blob(snapshot, true);
+  EXPECT_TRUE(parts.ok());
+  auto sections = split_fast_snapshot(parts->body);
+  EXPECT_TRUE(sections.ok() && sections->state_bytes);
+  MemKvStore kv;
+  EXPECT_FALSE(kv.import_bytes_verified(Bytes(sections->state_bytes->begin(), sections->state_bytes->end())));
+  std::optional<Bytes> record = kv.get(container_id_to_bytes(from));
+  EXPECT_TRUE(record.has_value());
+  kv.set(container_id_to_bytes(to), *record);
+  FastSnapshotSections forged{Bytes(sections->oplog_bytes.begin(), sections->oplog_bytes.end()), *kv.export_bytes(),
+                              Bytes(sections->shallow_root_state_bytes.begin(), sections->shallow_root_state_bytes.end())};
+  return *write_fast_snapshot_blob(forged);
+}
+
+TEST(HostileInput, ARecordFiledUnderAContainerOfAnotherKindIsRefused) {
+  KelmDoc source(1);
+  testing::fill_show(source);
+  const Bytes snapshot = *source.export_blob(ExportSnapshot{});
+  const ContainerID cues = ContainerID::root("cues", ContainerType::list());
+  const ContainerID settings = ContainerID::root("settings", ContainerType::map());
+  const ContainerID notes = ContainerID::root("notes", ContainerType::text());
+  const ContainerID standbys = ContainerID::root("standbys", ContainerType::counter());
+  struct Case {
+    ContainerID from, to;
+  };
+  for (const Case& c : {Case{settings, cues}, Case{cues, settings}, Case{notes, standbys}, Case{standbys, notes}}) {
+    KelmDoc doc(2);
+    auto status = doc.import(with_record_moved(snapshot, c.from, c.to));
+    ASSERT_FALSE(status.ok()) << to_string(c.to);
+    EXPECT_EQ(status.error().kind(), KelmErrorKind::DecodeError);
+    // Nothing was taken in: the document reads and takes the real snapshot afterwards.
+    EXPECT_EQ(*doc.get_deep_value(), KelmValue::map({}));
+    ASSERT_TRUE(doc.import(snapshot).ok());
+    EXPECT_EQ(*doc.get_deep_value(), *source.get_deep_value());
+  }
+}
+
+TEST(HostileInput, AThrowingSubscriberIsRethrownAfterTheImportOrExportFinished) {
+  KelmDoc source(1);
+  testing::fill_show(source);
+  const Bytes snapshot = *source.export_blob(ExportSnapshot{});
+  KelmDoc doc(2);
+  doc.start_auto_commit();
+  doc.subscribe([](const DocEvent&) { throw std::runtime_error("listener failed"); });
+  EXPECT_THROW((void)doc.import(snapshot), std::runtime_error);
+  // The import stands and the pending transaction is open again.
+  EXPECT_EQ(*doc.get_deep_value(), *source.get_deep_value());
+  ASSERT_TRUE(doc.get_map("settings").insert(nullptr, "fps", KelmValue(25)).ok());
+  // The export commits that edit first; the subscriber throws on its event, the export is made.
+  EXPECT_THROW((void)doc.export_blob(ExportSnapshot{}), std::runtime_error);
+  EXPECT_EQ(doc.oplog_vv().get_or_zero(2), 1);
+  ASSERT_TRUE(doc.get_map("settings").insert(nullptr, "fps", KelmValue(30)).ok());
+  EXPECT_THROW(doc.commit(), std::runtime_error);
+  EXPECT_EQ(doc.oplog_vv().get_or_zero(2), 2);
+}
+
+}  // namespace
+}  // namespace kelm

@@ -1,0 +1,54 @@
+// Mergeable children as a peer that makes them sends them: the parent map holds the child's
+// marker under its key, and the child's ops name the child by the id its parent and key derive.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "kelm/core/mergeable_child.hpp"
+#include "kelm/doc/kelm_doc.hpp"
+#include "kelm/doc/tests/doc_fixture.hpp"
+
+namespace kelm {
+namespace {
+
+const ContainerID kShow = ContainerID::root("show", ContainerType::map());
+
+// Puts the marker of a text child under "notes" of the root "show", then writes into the child.
+base::Result<void, KelmError> write_mergeable_notes(KelmDoc& doc, std::string_view text) {
+  return doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+    ContainerIdx show = doc.core()->register_container(kShow);
+    KelmValue marker = mergeable_marker_value(kShow, "notes", ContainerType::text());
+    auto set = std::make_shared<const MapSet>(MapSet{InternalString("notes"), marker});
+    WF_TRY_VOID(t.apply_local_op(show, MapOp{std::move(set)}, MapHint{"notes", marker}));
+    TextHandler notes = *handler_for(doc.core(), mergeable_child_id(kShow, "notes", ContainerType::text())).get_if<TextHandler>();
+    return notes.insert(&t, 0, text);
+  });
+}
+
+TEST(MergeableChildren, AreEditableAndReadAsTheirContentInTheDeepValue) {
+  KelmDoc doc(1);
+  ASSERT_TRUE(write_mergeable_notes(doc, "Act one").ok());
+  const KelmValue expected = KelmValue::map({{"show", KelmValue::map({{"notes", KelmValue::string("Act one")}})}});
+  EXPECT_EQ(*doc.get_deep_value(), expected);
+  // A peer that imports them reads the same, and its events name the child below its parent.
+  KelmDoc peer(2);
+  std::vector<std::size_t> path_lengths;
+  peer.subscribe([&](const DocEvent& e) {
+    for (const ContainerDiffEvent& d : e.diffs) path_lengths.push_back(d.path.size());
+  });
+  ASSERT_TRUE(peer.import(*doc.export_blob(ExportUpdates{VersionVector()})).ok());
+  EXPECT_EQ(*peer.get_deep_value(), expected);
+  std::sort(path_lengths.begin(), path_lengths.end());
+  EXPECT_EQ(path_lengths, (std::vector<std::size_t>{1, 2}));
+  // Once the parent holds something else under the key, the child is out of the document.
+  ASSERT_TRUE(doc.edit([&](Transaction& t) { return doc.get_map("show").insert(&t, "notes", KelmValue(1)); }).ok());
+  auto refused = doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+    TextHandler notes = *handler_for(doc.core(), mergeable_child_id(kShow, "notes", ContainerType::text())).get_if<TextHandler>();
+    return notes.insert(&t, 0, "late");
+  });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::ContainerDeleted);
+}
+
+}  // namespace
+}  // namespace kelm

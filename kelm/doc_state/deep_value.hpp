@@ -1,0 +1,31 @@
+// The deep value of one container: its value with every child container replaced by the child's
+// own deep value, down to the leaves.
+//
+//   WF_TRY(kelm::KelmValue v, kelm::deep_value_of_container(state, show_idx));
+//
+// The walk keeps its own stack of frames, one per container on the way down, so a document nested
+// a hundred thousand levels deep (which any peer can send) reads like a flat one. A map entry that
+// marks a mergeable child reads as that child's deep value; a container the store does not hold
+// reads as the empty value of its kind. Stored bytes can name a container twice or inside itself:
+// a second mention reuses the first result, and a container inside itself is a decode error.
+#pragma once
+
+#include "base/result.hpp"
+#include "kelm/arena/container_idx.hpp"
+#include "kelm/core/kelm_error.hpp"
+#include "kelm/core/kelm_value.hpp"
+
+namespace kelm {
+
+class DocumentState;
+
+base::Result<KelmValue, KelmError> deep_value_of_container(DocumentState& state, ContainerIdx idx);
+
+// The deep values of the root containers by name. Roots of different kinds may share a name
+// (two peers chose it for different things): the name shows the last of them, in the order they
+// were registered, that holds something, or the last when none does. With held_only, a root
+// that was only registered (by a handler, or by a blob that was refused after naming it) and
+// holds no state is no part of the value.
+base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool held_only);
+
+}  // namespace kelm

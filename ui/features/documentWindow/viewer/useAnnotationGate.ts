@@ -1,0 +1,54 @@
+// The viewer's own annotation tools are usable only in edit mode while the document takes no
+// part in collaboration; otherwise they are hidden and switched off. Annotations are saved into
+// the show's PDF, so a change made with them marks the document edited (at most every 250 ms).
+import { useEffect, useState } from "react";
+import { appInvoke } from "../../../foundation/appInvoke";
+import { useAppEvent } from "../../../foundation/useAppEvent";
+import type { ShowViewMode } from "../documentModel";
+import { pdfjs } from "./pdfjsAdapter";
+import { useViewer } from "./ViewerContext";
+
+export const COLLABORATION_ANNOTATION_STYLE_ID = "collaborationAnnotationStyle";
+const DISABLED_CSS = `.annotationEditorLayer { pointer-events: none !important; }
+#editorModeButtons, #editorModeSeparator, .editToolbar, .annotationCommentButton { display: none !important; }`;
+const EDITED_INTERVAL_MS = 250;
+
+export function useAnnotationGate(mode: ShowViewMode): void {
+  const viewer = useViewer();
+  const [role, setRole] = useState<string>("none");
+  useEffect(() => {
+    void appInvoke<string>("get_collaboration_role_command", {}, { suppressFailureMessage: true }).then((r) => typeof r === "string" && setRole(r));
+  }, []);
+  useAppEvent<string>("CollaborationRoleChange", (e) => typeof e.payload === "string" && setRole(e.payload));
+  const allowed = mode === "editMode" && role === "none";
+  useEffect(() => {
+    const doc = viewer.document;
+    if (!doc) return;
+    doc.body.classList.toggle("annotationsDisabled", !allowed);
+    const present = doc.getElementById(COLLABORATION_ANNOTATION_STYLE_ID);
+    if (allowed) present?.remove();
+    else {
+      if (!present) {
+        const style = doc.createElement("style");
+        style.id = COLLABORATION_ANNOTATION_STYLE_ID;
+        style.textContent = DISABLED_CSS;
+        doc.head.appendChild(style);
+      }
+      pdfjs.changeAnnotationEditorMode(viewer);
+    }
+  }, [viewer, allowed]);
+  useEffect(() => {
+    const bus = viewer.window?.PDFViewerApplication?.eventBus;
+    if (!bus) return;
+    let last = 0;
+    const onChange = ({ details }: { details?: { hasSomethingToUndo?: boolean; hasSomethingToRedo?: boolean } }) => {
+      if (!details || !(details.hasSomethingToUndo || details.hasSomethingToRedo)) return;
+      const now = Date.now();
+      if (now - last < EDITED_INTERVAL_MS) return;
+      last = now;
+      void appInvoke("mark_document_edited_command", {}, { suppressFailureMessage: true });
+    };
+    bus.on("annotationeditorstateschanged", onChange);
+    return () => bus.off("annotationeditorstateschanged", onChange);
+  }, [viewer.window]);
+}
