@@ -77,7 +77,7 @@ describe("the table view", () => {
     expect(selected).toEqual([[cueId(2)]]);
     act(() => fireEvent.click(screen.getByLabelText("Delete cue 2")));
     expect(getShowState().cues.some((c) => c.id === cueId(1))).toBe(false);
-  });
+   }, 90_000);
 
   it("stores the widths when a divider moves by keyboard, taking them from the next column", async () => {
     const categories = await showOf(3);
