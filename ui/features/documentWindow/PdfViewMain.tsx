@@ -8,6 +8,7 @@ import { usePdfContentIsDark } from "../../foundation/theme/themeHooks";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
 import { CueLayers } from "./cues/CueLayers";
 import { DocumentExportModals } from "../exports/DocumentExportModals";
+import { DocumentTableLayer, ViewSwitchButton } from "../tableView/DocumentTableLayer";
 import { linkedGroupClosure } from "../cues/linkGroups";
 import { repairDanglingCategory } from "../show/hooks";
 import type { DocumentModel, ShowViewMode } from "./documentModel";
@@ -93,12 +94,14 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
     <>
       <Box id="MyAppBar" sx={{ height: 48, minHeight: 48, px: "12px", display: "flex", alignItems: "center", gap: 2, bgcolor: "additionalLayers.layer1", color: "text.primary" }}>
         <Box sx={{ display: "flex", alignItems: "center", gap: 2, flex: 1 }}>{performing && <Clock />}</Box>
+        <ViewSwitchButton />
         {mode === "customizeViewMode" ? <CustomizeControls onDone={() => setMode("performanceMode")} /> : <ModeSwitch mode={mode} onChange={setMode} />}
       </Box>
       <Box sx={{ flex: 1, display: "flex", minHeight: 0 }}>
         <Box sx={{ position: "relative", flex: 1, minWidth: 0 }}>
           <ViewerHost address={pdf.address} zoomLevel={model.zoomLevel} pdfContentDark={pdfContentDark} hidden={false} onDocumentError={onDocumentError} />
           <CueLayers model={shown} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
+          <DocumentTableLayer model={shown} onGo={performance.go} />
           {performing && <PerformanceWidgetLayer model={effective} performance={performance} linkedGroup={linkedGroup} />}
         </Box>
       </Box>

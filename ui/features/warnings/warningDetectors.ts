@@ -14,10 +14,10 @@ const SHOW_TIMER_ID = "00000000-0000-4000-8000-000000000001";
 
 // The box a cue's body covers, in points at cue scale 1, and the margins two boxes may share
 // before one counts as covering the other.
-const CUE_BOX_WIDTH = 120;
-const CUE_BOX_HEIGHT = 40;
-const OVERLAP_MARGIN_X = 16;
-const OVERLAP_MARGIN_Y = 8;
+export const CUE_BOX_WIDTH = 120;
+export const CUE_BOX_HEIGHT = 40;
+export const OVERLAP_MARGIN_X = 16;
+export const OVERLAP_MARGIN_Y = 8;
 
 function extensionsOf(cue: WarnedCue): readonly CueExtension[] {
   return Array.isArray(cue.cueExtensions) ? cue.cueExtensions : [];

@@ -1,0 +1,68 @@
+import { act, render, screen } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
+import type { CueCategory, CueState } from "../cues/cueTypes";
+import type { DocumentModel } from "../documentWindow/documentModel";
+import { initialShowState } from "../show/showDefaults";
+import { editSelectionActions } from "../show/sessionActions";
+import { getShowState } from "../show/stores";
+import { createTestStores, showModelForTests, writeShow } from "../show/testStores";
+import { cuesToClipboardText } from "./clipboard";
+import { CueEditingLayer } from "./CueEditingLayer";
+
+const id = (n: number) => `0190cccc-0000-7000-8000-${String(n).padStart(12, "0")}`;
+
+async function show(categories: CueCategory[], cues: object[]) {
+  const model = await showModelForTests();
+  const { settings } = initialShowState(model);
+  await createTestStores((doc) => writeShow(doc, { cues, cueCategories: categories, settings }));
+}
+
+function clipboardEvent(type: string, text = "") {
+  const data = new Map([["text/plain", text]]);
+  const event = new Event(type, { bubbles: true, cancelable: true }) as Event & { clipboardData: unknown };
+  event.clipboardData = { getData: (t: string) => data.get(t) ?? "", setData: (t: string, v: string) => data.set(t, v) };
+  return { event, data };
+}
+
+describe("copying and pasting cues", () => {
+  it("pastes three linked cues into another show with new ids, links kept and selected; a bad list changes nothing", async () => {
+    const model = await showModelForTests();
+    const categories = model.get_default_cue_categories() as unknown as CueCategory[];
+    const base = { cueNotes: "", cueDescription: "", cueExtensions: [], ignoredWarningTypes: [], cueDestinationShape: "none", cueDestinationStrikethrough: false };
+    const copied = [
+      { ...base, id: id(1), cueNumber: "1", cueCategory: categories[0].id, cuePosition: { x: 0, y: 700, page: 1 }, cueDestination: null },
+      { ...base, id: id(2), cueNumber: "2", cueCategory: categories[0].id, cuePosition: { x: 0, y: 600, page: 1 }, cueDestination: { cueId: id(1) } },
+      { ...base, id: id(3), cueNumber: "3", cueCategory: categories[0].id, cuePosition: { x: 0, y: 500, page: 1 }, cueDestination: { cueId: id(2) } },
+    ] as CueState[];
+    const state0 = { cueCategories: categories, timers: [], networkDestinations: [] };
+    const text = cuesToClipboardText(copied, state0);
+
+    // The other show: same categories, one cue of its own.
+    await show(categories, [{ ...copied[0], id: id(9) }]);
+    const docModel = { mode: "editMode" } as DocumentModel;
+    render(<CueEditingLayer model={docModel} viewportTop={() => ({ x: 0, y: 780, page: 1 })} pageHeights={() => [792, 792]} tableShown={false} />);
+
+    act(() => void document.body.dispatchEvent(clipboardEvent("paste", text).event));
+    const cues = getShowState().cues;
+    expect(cues).toHaveLength(4);
+    const pasted = cues.filter((c) => c.id !== id(9));
+    expect(pasted.some((c) => [id(1), id(2), id(3)].includes(c.id))).toBe(false);
+    const byNumber = (n: string) => pasted.find((c) => c.cueNumber === n)!;
+    expect(byNumber("2").cueDestination).toEqual({ cueId: byNumber("1").id });
+    expect(byNumber("3").cueDestination).toEqual({ cueId: byNumber("2").id });
+    // The first lands 50 points below the top of the view, the others keep their offsets.
+    expect(pasted.map((c) => c.cuePosition.y).sort((a, b) => b - a)).toEqual([730, 630, 530]);
+    expect([...editSelectionActions.getSelectedCues()].sort()).toEqual(pasted.map((c) => c.id).sort());
+
+    const before = getShowState().cues;
+    act(() => void document.body.dispatchEvent(clipboardEvent("paste", '[{"id": 5}]').event));
+    expect(getShowState().cues).toBe(before);
+    expect(await screen.findByText("Couldn't paste cues: cues[0].id must be a text")).toBeTruthy();
+
+    // Copy puts the selection on the clipboard in the same form.
+    const { event, data } = clipboardEvent("copy");
+    act(() => void document.body.dispatchEvent(event));
+    expect(JSON.parse(data.get("text/plain")!)).toHaveLength(3);
+    expect(event.defaultPrevented).toBe(true);
+  });
+});

@@ -1,0 +1,154 @@
+// Edit-mode commands of the document window that work on the selection: the clipboard (copy,
+// cut, paste), deleting, clearing the selection and renumbering; their messages show as snackbars.
+import { Snackbar } from "@mui/material";
+import { useCallback, useEffect, useState } from "react";
+import { appListen } from "../../foundation/appInvoke";
+import { sortCuesByPosition } from "../cues/cueOrder";
+import type { CueState } from "../cues/cueTypes";
+import type { DocumentModel } from "../documentWindow/documentModel";
+import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
+import { useViewer } from "../documentWindow/viewer/ViewerContext";
+import { editSelectionActions, standbyActions } from "../show/sessionActions";
+import { showActions } from "../show/showActions";
+import { getShowState } from "../show/stores";
+import { cuesToClipboardText, parseClipboardText, placePastedInScript, placePastedInTable, withNewIds } from "./clipboard";
+import { RenumberDialog, type RenumberRequest } from "./RenumberDialog";
+
+export interface CueEditingLayerProps {
+  model: DocumentModel;
+  /** The page point at the top of the visible part of the script, null while the viewer is not ready. */
+  viewportTop(): { x: number; y: number; page: number } | null;
+  pageHeights(): number[];
+  tableShown: boolean;
+}
+
+const isTextField = (target: EventTarget | null) =>
+  target instanceof HTMLElement && (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName));
+
+function deleteCues(ids: string[]): void {
+  showActions.deleteCues(ids);
+  editSelectionActions.deselectCues(ids);
+  standbyActions.deleteCueStandbyStates(ids);
+}
+
+export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown }: CueEditingLayerProps) {
+  const [message, setMessage] = useState<string | null>(null);
+  const [renumber, setRenumber] = useState<RenumberRequest | null>(null);
+  const editing = model.mode === "editMode";
+
+  const selectedCues = useCallback((): CueState[] => {
+    const ids = new Set(editSelectionActions.getSelectedCues());
+    return getShowState().cues.filter((cue) => ids.has(cue.id));
+  }, []);
+
+  const paste = useCallback(
+    (text: string) => {
+      const state = getShowState();
+      const context = { cueCategories: state.cueCategories, timers: state.settings.timers, networkDestinations: state.settings.networkDestinations };
+      const parsed = parseClipboardText(text, context);
+      // Text that is no cue list is left for the other paste formats.
+      if (parsed.kind === "notCueList") return;
+      if (parsed.kind === "invalid") return setMessage(`Couldn't paste cues: ${parsed.reason}`);
+      if (parsed.unmatchedCategories) return setMessage("Couldn't paste cues: a pasted cue's category is not in this show");
+      const top = viewportTop();
+      const placed = tableShown || !top ? placePastedInTable(parsed.cues) : placePastedInScript(parsed.cues, top, pageHeights());
+      const fresh = withNewIds(placed, state.cues);
+      try {
+        showActions.addNewCues(fresh);
+        editSelectionActions.setSelectedCues(fresh.map((cue) => cue.id));
+      } catch (error) {
+        setMessage(`Couldn't paste cues: ${error instanceof Error ? error.message : String(error)}`);
+      }
+      for (const name of parsed.missingTimerNames) setMessage(`Couldn't find the timer ${name} in this document`);
+    },
+    [viewportTop, pageHeights, tableShown],
+  );
+
+  useEffect(() => {
+    const copy = (event: ClipboardEvent, cut: boolean) => {
+      if (isTextField(event.target)) return;
+      const cues = selectedCues();
+      if (!cues.length) return;
+      const state = getShowState();
+      event.clipboardData?.setData(
+        "text/plain",
+        cuesToClipboardText(cues, { cueCategories: state.cueCategories, timers: state.settings.timers, networkDestinations: state.settings.networkDestinations }),
+      );
+      event.preventDefault();
+      if (cut) deleteCues(cues.map((cue) => cue.id));
+    };
+    const onCopy = (event: ClipboardEvent) => copy(event, false);
+    const onCut = (event: ClipboardEvent) => editing && copy(event, true);
+    const onPaste = (event: ClipboardEvent) => {
+      if (!editing || isTextField(event.target)) return;
+      const text = event.clipboardData?.getData("text/plain");
+      if (text) {
+        event.preventDefault();
+        paste(text);
+      }
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (!editing || isTextField(event.target)) return;
+      if (event.key === "Delete" || event.key === "Backspace") {
+        const ids = editSelectionActions.getSelectedCues();
+        if (ids.length) {
+          event.preventDefault();
+          deleteCues(ids);
+        }
+      } else if (event.key === "Escape") {
+        editSelectionActions.setSelectedCues([]);
+      }
+    };
+    document.addEventListener("copy", onCopy);
+    document.addEventListener("cut", onCut);
+    document.addEventListener("paste", onPaste);
+    document.addEventListener("keydown", onKey);
+    return () => {
+      document.removeEventListener("copy", onCopy);
+      document.removeEventListener("cut", onCut);
+      document.removeEventListener("paste", onPaste);
+      document.removeEventListener("keydown", onKey);
+    };
+  }, [editing, paste, selectedCues]);
+
+  useEffect(() => {
+    const stops: Promise<() => void>[] = [
+      appListen("OpenRenumberCues", () => {
+        const cues = sortCuesByPosition(selectedCues());
+        if (!cues.length) return setMessage("No cues selected. Select the cues that you want to renumber first");
+        setRenumber({ cueIds: cues.map((cue) => cue.id), startNumber: cues[0].cueNumber, category: null });
+      }),
+      appListen<string>("OpenRenumberCuesInCategory", ({ payload }) => {
+        const state = getShowState();
+        const category = state.cueCategories.find((c) => c.id === payload);
+        if (!category) return;
+        const cues = sortCuesByPosition(state.cues.filter((cue) => cue.cueCategory === category.id));
+        if (!cues.length) return setMessage(`No cues in category '${category.fullName}'. Add cues to the category first`);
+        setRenumber({ cueIds: cues.map((cue) => cue.id), startNumber: cues[0].cueNumber, category: { id: category.id, name: category.fullName } });
+      }),
+    ];
+    return () => stops.forEach((stop) => void stop.then((f) => f()));
+  }, [selectedCues]);
+
+  return (
+    <>
+      <RenumberDialog request={renumber} onClose={() => setRenumber(null)} onRenumber={(ids, numbers) => showActions.updateCueNumbers(ids, numbers)} />
+      <Snackbar open={message !== null} message={message ?? ""} autoHideDuration={6000} onClose={() => setMessage(null)} />
+    </>
+  );
+}
+
+/** The editing layer bound to the document window's viewer. */
+export function ScriptCueEditing({ model, tableShown }: { model: DocumentModel; tableShown: boolean }) {
+  const viewer = useViewer();
+  const viewportTop = useCallback(() => {
+    if (!viewer.ready) return null;
+    const width = viewer.window?.innerWidth ?? 0;
+    return pdfjs.getPDFCoordinatesFromIframeCoordinate(viewer, viewer.zoom, width / 2, pdfjs.toolbarHeight + pdfjs.pagePadding + 1);
+  }, [viewer]);
+  const pageHeights = useCallback(() => {
+    const count = pdfjs.getPageCount(viewer);
+    return Array.from({ length: count }, (_, i) => pdfjs.getPageHeight(viewer.document, i + 1, viewer.zoom) ?? 0);
+  }, [viewer]);
+  return <CueEditingLayer model={model} viewportTop={viewportTop} pageHeights={pageHeights} tableShown={tableShown} />;
+}

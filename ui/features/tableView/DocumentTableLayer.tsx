@@ -1,0 +1,51 @@
+// The table over the script when the user's current window is "table"; the viewer stays loaded
+// beneath it so that its page geometry remains at hand.
+import { IconButton, Tooltip } from "@mui/material";
+import TableRowsIcon from "@mui/icons-material/TableRows";
+import ArticleIcon from "@mui/icons-material/Article";
+import { useCallback } from "react";
+import type { DocumentModel } from "../documentWindow/documentModel";
+import { useShowSelector } from "../show/hooks";
+import { userSettingsSelectors } from "../show/selectors";
+import { editSelectionActions, performanceSelectionActions } from "../show/sessionActions";
+import { userSettingsActions } from "../show/userSettingsActions";
+import { ScriptCueEditing } from "../cueEditing/CueEditingLayer";
+import { TableView } from "./TableView";
+
+export function useCurrentWindow(): "pdf" | "table" {
+  return useShowSelector(useCallback((state) => (userSettingsSelectors.currentWindow(state) === "table" ? "table" : "pdf"), []));
+}
+
+export function ViewSwitchButton() {
+  const current = useCurrentWindow();
+  const label = current === "table" ? "Script View" : "Table View";
+  return (
+    <Tooltip title={label}>
+      <IconButton id="ViewSwitchButton" aria-label={label} onClick={() => userSettingsActions.setCurrentWindow(current === "table" ? "pdf" : "table")}>
+        {current === "table" ? <ArticleIcon /> : <TableRowsIcon />}
+      </IconButton>
+    </Tooltip>
+  );
+}
+
+export function DocumentTableLayer({ model, onGo }: { model: DocumentModel; onGo(): void }) {
+  const current = useCurrentWindow();
+  const editing = model.mode === "editMode";
+  const select = useCallback(
+    (ids: string[]) => (editing ? editSelectionActions : performanceSelectionActions).setSelectedCues(ids),
+    [editing],
+  );
+  const go = useCallback(
+    (cueId: string) => {
+      performanceSelectionActions.setSelectedCues([cueId]);
+      onGo();
+    },
+    [onGo],
+  );
+  return (
+    <>
+      <ScriptCueEditing model={model} tableShown={current === "table"} />
+      {current === "table" && <TableView cues={model.cues} categories={model.categories} mode={model.mode} selection={model.selection} onSelect={select} onGo={go} />}
+    </>
+  );
+}

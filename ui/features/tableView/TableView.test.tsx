@@ -1,0 +1,111 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { beforeAll, describe, expect, it } from "vitest";
+import type { VisibleCueCategory } from "../cues/cueTypes";
+import { initialShowState } from "../show/showDefaults";
+import { getShowState } from "../show/stores";
+import { createTestStores, showModelForTests, writeShow } from "../show/testStores";
+import { userSettingsSelectors } from "../show/selectors";
+import { clickSelection } from "./rowSelection";
+import { TableView } from "./TableView";
+
+class NoResize {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+}
+
+// jsdom lays nothing out: the scroll view reports a 480 px tall band.
+function fakeLayout() {
+  for (const [key, id, size] of [["offsetHeight", "TableViewScrollView", 480], ["offsetWidth", "TableViewScrollView", 1000], ["clientWidth", "TableView", 1000]] as const) {
+    Object.defineProperty(HTMLElement.prototype, key, {
+      configurable: true,
+      get(this: HTMLElement) {
+        return this.id === id ? size : 0;
+      },
+    });
+  }
+}
+
+const cueId = (n: number) => `0190bbbb-0000-7000-8000-${String(n).padStart(12, "0")}`;
+
+async function showOf(count: number) {
+  const model = await showModelForTests();
+  const categories = model.get_default_cue_categories() as unknown as VisibleCueCategory[];
+  const { settings } = initialShowState(model);
+  // Stored out of order: the table lists them in cue order (page, then top to bottom).
+  const cues = Array.from({ length: count }, (_, i) => ({
+    id: cueId(i),
+    cueNumber: String(i + 1),
+    cueCategory: categories[0].id,
+    cueNotes: "",
+    cueDescription: "",
+    cuePosition: { x: 0, y: 700 - (i % 10) * 60, page: 1 + Math.floor(i / 10) },
+    cueDestination: null,
+    cueExtensions: [],
+    ignoredWarningTypes: [],
+    cueDestinationShape: "none",
+    cueDestinationStrikethrough: false,
+  }));
+  await createTestStores((doc) => writeShow(doc, { cues: [...cues].reverse(), cueCategories: categories, settings }));
+  return new Map(categories.map((c) => [c.id, { ...c, visibility: "visible", visible: true } as VisibleCueCategory]));
+}
+
+describe("the table view", () => {
+  beforeAll(() => {
+    (globalThis as unknown as { ResizeObserver: unknown }).ResizeObserver ??= NoResize;
+    fakeLayout();
+  });
+
+  it("mounts only a screenful of 2,000 rows, in cue order, and edits write the show", async () => {
+    const categories = await showOf(2000);
+    const selected: string[][] = [];
+    render(<TableView cues={getShowState().cues} categories={categories} mode="editMode" selection={[]} onSelect={(ids) => selected.push(ids)} />);
+    const rows = document.querySelectorAll(".TableViewRow");
+    // 480 px show 10 rows; the virtualiser adds a few above and below.
+    expect(rows.length).toBeGreaterThanOrEqual(10);
+    expect(rows.length).toBeLessThanOrEqual(16);
+    expect([...rows].slice(0, 3).map((row) => row.id)).toEqual([0, 1, 2].map((i) => `TableViewRow${cueId(i)}`));
+
+    fireEvent.change(document.getElementById(`TableCueNumber${cueId(0)}`)!, { target: { value: "1A" } });
+    fireEvent.change(document.getElementById(`TablecueNotes${cueId(1)}`)!, { target: { value: "Blackout" } });
+    fireEvent.change(document.getElementById(`TablecueDescription${cueId(1)}`)!, { target: { value: "Act end" } });
+    const stored = getShowState().cues;
+    expect(stored.find((c) => c.id === cueId(0))?.cueNumber).toBe("1A");
+    expect(stored.find((c) => c.id === cueId(1))).toMatchObject({ cueNotes: "Blackout", cueDescription: "Act end" });
+
+    fireEvent.click(screen.getByLabelText("Select cue 3"));
+    expect(selected).toEqual([[cueId(2)]]);
+    act(() => fireEvent.click(screen.getByLabelText("Delete cue 2")));
+    expect(getShowState().cues.some((c) => c.id === cueId(1))).toBe(false);
+   }, 90_000);
+
+  it("stores the widths when a divider moves by keyboard, taking them from the next column", async () => {
+    const categories = await showOf(3);
+    render(<TableView cues={getShowState().cues} categories={categories} mode="performanceMode" selection={[]} onSelect={() => undefined} />);
+    expect(screen.getAllByRole("button", { name: /^Go cue / })).toHaveLength(3);
+    // 1000 px: the notes and description share the 430 px above the minimums. The number column
+    // has no room above its minimum, so widening the category takes from the notes.
+    fireEvent.keyDown(screen.getByLabelText("Resize cueType column"), { key: "ArrowRight" });
+    const widths = () => userSettingsSelectors.tableViewOptions().columnWidths;
+    expect(widths()).toEqual({ cueType: 160, cueNumber: 100, cueNotes: 205, cueDescription: 215, pageNumber: 100, cueExtensions: 140, executeCues: 80 });
+    fireEvent.keyDown(screen.getByLabelText("Resize cueNumber column"), { key: "ArrowLeft" });
+    expect(widths()).toMatchObject({ cueType: 150, cueNumber: 100, cueNotes: 215 });
+    expect(document.getElementById("TableViewHeader")!.style.gridTemplateColumns || getComputedStyle(document.getElementById("TableViewHeader")!).gridTemplateColumns).toContain("150px 100px 215px");
+  });
+});
+
+describe("row clicks outside edit mode", () => {
+  const order = ["a", "b", "c", "d", "e"];
+  it.each([
+    [[], "c", {}, ["c"]],
+    [["a"], "c", {}, ["c"]],
+    [["c"], "c", {}, []],
+    [["a"], "c", { metaKey: true }, ["a", "c"]],
+    [["a", "c"], "c", { metaKey: true }, ["a"]],
+    [["b"], "d", { shiftKey: true }, ["b", "c", "d"]],
+    [["d"], "b", { shiftKey: true }, ["d", "c", "b"]],
+    [[], "b", { shiftKey: true }, ["b"]],
+  ])("selection %j, click on %s with %j gives %j", (selection, id, modifiers, expected) => {
+    expect(clickSelection(selection, id, order, { shiftKey: false, metaKey: false, ...modifiers })).toEqual(expected);
+  });
+});
