@@ -13,6 +13,7 @@ import { useViewer } from "../viewer/ViewerContext";
 import { pdfjs } from "../viewer/pdfjsAdapter";
 import { followScrollTop } from "./follow";
 import { oncePerFrame, planGo, runGoEffects, type GoActions, type GoState } from "./go";
+import { planCircle, planFlag, planStrikethrough, type KeyState } from "./destinationKeys";
 import { extendOrShrink, selectNext, selectPrevious } from "./selectionMoves";
 import { timerShownValue } from "./timers";
 
@@ -29,6 +30,21 @@ const REPEAT_SWALLOWED = new Set([" ", "b", "ArrowUp", "ArrowDown", "ArrowLeft",
 function isEditable(target: EventTarget | null): boolean {
   const element = target as HTMLElement | null;
   return !!element && (element.tagName === "INPUT" || element.tagName === "TEXTAREA" || element.isContentEditable);
+}
+
+function flagFirstSelected(state: KeyState): void {
+  const plan = planFlag(state);
+  if (plan?.setFlag) showActions.setCueExtensionData(plan.cueId, { flag: { flagged: true, note: null } } as CueExtension);
+}
+
+function circleSelected(state: KeyState): void {
+  const plan = planCircle(state);
+  for (const id of plan?.ids ?? []) showActions.updateCueDestinationShape(id, plan!.shape);
+}
+
+function strikeSelected(state: KeyState): void {
+  const plan = planStrikethrough(state);
+  for (const id of plan?.ids ?? []) showActions.updateCueDestinationStrikethrough(id, plan!.strike);
 }
 
 export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: readonly string[]) => string[]) {
@@ -142,6 +158,11 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
     applySelection(fired);
   }, [applySelection]);
 
+  const keyState = useCallback(
+    (): KeyState => ({ cues: latest.current.cues, selection: latest.current.selection, categories: [...latest.current.categories.values()] }),
+    [],
+  );
+
   const onKey = useCallback(
     (event: KeyboardEvent) => {
       if (!performing || isEditable(event.target)) return;
@@ -168,6 +189,9 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
         const ids = selectPrevious(state);
         if (ids) applySelection(ids);
       } else if (key === "ArrowLeft") standbyActions.setCueStandbyState([...state.selection], "ready");
+      else if (key === "f" && !modified) flagFirstSelected(keyState());
+      else if (key === "c" && !modified && !event.shiftKey) circleSelected(keyState());
+      else if (key === "x" && !modified && !event.shiftKey) strikeSelected(keyState());
       else if (key === "g" && !modified && state.selection.length > 0) follow(state.selection, "alwaysFollow");
       else if (key === "Escape") {
         setPerformanceSelection([]);
@@ -175,7 +199,7 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
       } else handled = false;
       if (handled) event.preventDefault();
     },
-    [performing, goState, linkedGroup, goOnce, back, applySelection, follow, viewer],
+    [performing, goState, keyState, linkedGroup, goOnce, back, applySelection, follow, viewer],
   );
 
   useEffect(() => {
