@@ -10,6 +10,7 @@ import { CueLayers } from "./cues/CueLayers";
 import { linkedGroupClosure } from "../cues/linkGroups";
 import { repairDanglingCategory } from "../show/hooks";
 import type { DocumentModel, ShowViewMode } from "./documentModel";
+import { ResetShowButton, ResetShowDialog } from "./reset/ResetShow";
 import { usePerformanceMode } from "./performance/usePerformanceMode";
 import { CORRUPTED_PDF_TEXT, loadScriptPdf, type ScriptPdf } from "./scriptPdf";
 import { useDocumentModel } from "./useDocumentState";
@@ -90,6 +91,7 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
     <>
       <Box id="MyAppBar" sx={{ height: 48, minHeight: 48, px: "12px", display: "flex", alignItems: "center", gap: 2, bgcolor: "additionalLayers.layer1", color: "text.primary" }}>
         <Box sx={{ display: "flex", alignItems: "center", gap: 2, flex: 1 }}>{performing && <Clock />}</Box>
+        {mode === "performanceMode" && <ResetShowButton />}
         <ModeSwitch mode={mode} onChange={setMode} />
       </Box>
       <Box sx={{ flex: 1, display: "flex", minHeight: 0 }}>
@@ -108,6 +110,7 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
           )}
         </Box>
       </Box>
+      <ResetShowDialog />
       {performance.lastSkipped.length > 0 && (
         <Box data-testid="osc-skipped" sx={{ display: "none" }}>
           {performance.lastSkipped.join("\n")}
