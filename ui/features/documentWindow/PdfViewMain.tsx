@@ -10,6 +10,7 @@ import { CueLayers } from "./cues/CueLayers";
 import { linkedGroupClosure } from "../cues/linkGroups";
 import { repairDanglingCategory } from "../show/hooks";
 import type { DocumentModel, ShowViewMode } from "./documentModel";
+import { DimOverlay } from "./dimOverlay/DimOverlay";
 import { ResetShowButton, ResetShowDialog } from "./reset/ResetShow";
 import { usePerformanceMode } from "./performance/usePerformanceMode";
 import { CORRUPTED_PDF_TEXT, loadScriptPdf, type ScriptPdf } from "./scriptPdf";
@@ -110,6 +111,7 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
           )}
         </Box>
       </Box>
+      <DimOverlay />
       <ResetShowDialog />
       {performance.lastSkipped.length > 0 && (
         <Box data-testid="osc-skipped" sx={{ display: "none" }}>
