@@ -346,6 +346,18 @@ try {
     const got = await marks();
     check(JSON.stringify(got) === JSON.stringify(expected), `${key} on the selected cues (${JSON.stringify(got)})`);
   }
+  // Reset Show asks first; Enter confirms; every cue is ready and nothing is selected after it.
+  await page.getByRole("button", { name: "Reset Show" }).click();
+  const dialog = page.getByRole("dialog", { name: "Reset show" });
+  await dialog.waitFor({ timeout: 5000 });
+  await page.screenshot({ path: join(outDir, "document_window_reset_show.png") });
+  await page.locator("body").focus();
+  await page.evaluate(() => document.activeElement?.blur?.());
+  await page.keyboard.press("Enter");
+  await dialog.waitFor({ state: "hidden", timeout: 5000 });
+  const reset = await page.evaluate(() => wrenfoldState.getSessionState());
+  check(Object.values(reset.cueStandbyStates ?? {}).every((s) => s === "ready") && (reset.selectedCuesPerformanceByUsername?.__default__ ?? []).length === 0,
+    `Reset show readies every cue and clears the selection (${JSON.stringify([reset.cueStandbyStates, reset.selectedCuesPerformanceByUsername])})`);
   check(problems.length === 0, `no page errors (${problems.join("; ")})`);
   await page.close();
 

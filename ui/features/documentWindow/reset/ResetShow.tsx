@@ -18,7 +18,7 @@ export function ResetShowButton() {
   const narrow = useMediaQuery("(max-width:600px)");
   const open = () => dispatch(uiActions.setFullscreenModal({ modal: "resetShow" }));
   return (
-    <Tooltip title={TOOLTIP}>
+    <Tooltip title={TOOLTIP} describeChild>
       {narrow ? (
         <IconButton aria-label="Reset Show" onClick={open} color="inherit">
           <RestartAltIcon />
