@@ -350,6 +350,7 @@ try {
   await page.getByRole("button", { name: "Reset Show" }).click();
   const dialog = page.getByRole("dialog", { name: "Reset show" });
   await dialog.waitFor({ timeout: 5000 });
+  await sleep(400);
   await page.screenshot({ path: join(outDir, "document_window_reset_show.png") });
   await page.locator("body").focus();
   await page.evaluate(() => document.activeElement?.blur?.());
