@@ -327,6 +327,38 @@ try {
       : at.cueCentre !== null && Math.abs(at.cueCentre - at.viewHeight / 2) <= 3;
     check(followed, `${mode}: Down selects the next cue and the script follows as the mode says (${JSON.stringify(at)})`);
   }
+  // c, x and f act on the selected cues (cues 2 and 3, each with its own page destination).
+  await page.evaluate((ids) => wrenfoldState.performanceSelectionActions.setSelectedCues(ids), [uuid(2), uuid(3)]);
+  await sleep(400);
+  const marks = () => page.evaluate((ids) => ids.map((id) => {
+    const c = wrenfoldState.getShowState().cues.find((x) => x.id === id);
+    return [c.cueDestinationShape, c.cueDestinationStrikethrough, c.cueExtensions.find((e) => "flag" in e)?.flag ?? null];
+  }), [uuid(2), uuid(3)]);
+  const steps = [
+    ["c", [["circle", false, null], ["circle", false, null]]],
+    ["c", [["none", false, null], ["none", false, null]]],
+    ["x", [["none", true, null], ["none", true, null]]],
+    ["f", [["none", true, { flagged: true, note: null }], ["none", true, null]]],
+  ];
+  for (const [key, expected] of steps) {
+    await page.keyboard.press(key);
+    await sleep(300);
+    const got = await marks();
+    check(JSON.stringify(got) === JSON.stringify(expected), `${key} on the selected cues (${JSON.stringify(got)})`);
+  }
+  // Reset Show asks first; Enter confirms; every cue is ready and nothing is selected after it.
+  await page.getByRole("button", { name: "Reset Show" }).click();
+  const dialog = page.getByRole("dialog", { name: "Reset show" });
+  await dialog.waitFor({ timeout: 5000 });
+  await sleep(400);
+  await page.screenshot({ path: join(outDir, "document_window_reset_show.png") });
+  await page.locator("body").focus();
+  await page.evaluate(() => document.activeElement?.blur?.());
+  await page.keyboard.press("Enter");
+  await dialog.waitFor({ state: "hidden", timeout: 5000 });
+  const reset = await page.evaluate(() => wrenfoldState.getSessionState());
+  check(Object.values(reset.cueStandbyStates ?? {}).every((s) => s === "ready") && (reset.selectedCuesPerformanceByUsername?.__default__ ?? []).length === 0,
+    `Reset show readies every cue and clears the selection (${JSON.stringify([reset.cueStandbyStates, reset.selectedCuesPerformanceByUsername])})`);
   check(problems.length === 0, `no page errors (${problems.join("; ")})`);
   await page.close();
 

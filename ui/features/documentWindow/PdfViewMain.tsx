@@ -12,6 +12,8 @@ import { DocumentTableLayer, ViewSwitchButton } from "../tableView/DocumentTable
 import { linkedGroupClosure } from "../cues/linkGroups";
 import { repairDanglingCategory } from "../show/hooks";
 import type { DocumentModel, ShowViewMode } from "./documentModel";
+import { DimOverlay } from "./dimOverlay/DimOverlay";
+import { ResetShowButton, ResetShowDialog } from "./reset/ResetShow";
 import { usePerformanceMode } from "./performance/usePerformanceMode";
 import { CORRUPTED_PDF_TEXT, loadScriptPdf, type ScriptPdf } from "./scriptPdf";
 import { useDocumentModel } from "./useDocumentState";
@@ -95,6 +97,7 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
       <Box id="MyAppBar" sx={{ height: 48, minHeight: 48, px: "12px", display: "flex", alignItems: "center", gap: 2, bgcolor: "additionalLayers.layer1", color: "text.primary" }}>
         <Box sx={{ display: "flex", alignItems: "center", gap: 2, flex: 1 }}>{performing && <Clock />}</Box>
         <ViewSwitchButton />
+        {mode === "performanceMode" && <ResetShowButton />}
         {mode === "customizeViewMode" ? <CustomizeControls onDone={() => setMode("performanceMode")} /> : <ModeSwitch mode={mode} onChange={setMode} />}
       </Box>
       <Box sx={{ flex: 1, display: "flex", minHeight: 0 }}>
@@ -105,6 +108,8 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
           {performing && <PerformanceWidgetLayer model={effective} performance={performance} linkedGroup={linkedGroup} />}
         </Box>
       </Box>
+      <DimOverlay />
+      <ResetShowDialog />
       {performance.lastSkipped.length > 0 && (
         <Box data-testid="osc-skipped" sx={{ display: "none" }}>
           {performance.lastSkipped.join("\n")}

@@ -6,6 +6,8 @@ import { nextCueToRun } from "./nextCue";
 import { oscRunResultText, resolveOscDestination } from "./oscDestination";
 import { extendOrShrink, selectNext, selectPrevious, type SelectionState } from "./selectionMoves";
 import { timerShownValue } from "./timers";
+import { planCircle, planFlag, planStrikethrough } from "./destinationKeys";
+import { placeholderCategory } from "../showTypes";
 
 const mk = (id: string, category = "lx", over: Partial<Cue> = {}): Cue => ({
   id,
@@ -186,5 +188,47 @@ describe("following", () => {
     ["alwaysFollow", 0, { ...base, companionYs: [700] }, 675],
   ] as const)("%s at %f", (mode, position, input, top) => {
     expect(followScrollTop({ ...input, mode, position })).toBe(top);
+  });
+});
+
+describe("the f, c and x keys", () => {
+  const page = (y: number) => ({ pagePosition: { x: 10, y, page: 1 }, highlightPosition: null });
+  const cats = (vis: Record<string, CategoryVisibility> = {}) =>
+    ["lx", "sd"].map((id) => ({ ...placeholderCategory(id), visibility: vis[id] ?? "visible" }));
+  const cues = [
+    mk("a", "lx", { cueDestination: page(100), cueDestinationShape: "circle" }),
+    mk("b", "lx", { cueDestination: { cueId: "a" } }),
+    mk("c", "sd", { cueDestination: page(200), cueDestinationStrikethrough: true }),
+    mk("d", "sd"),
+    mk("e", "lx", { cueExtensions: [{ flag: { flagged: true, note: "keep" } }] }),
+  ];
+  const keys = (selection: string[], vis?: Record<string, CategoryVisibility>) => ({ cues, selection, categories: cats(vis) });
+
+  it.each([
+    // A linked cue stands for its anchor's label, counted once; cues without a page destination are left out.
+    [["b", "a", "d"], { ids: ["a"], shape: "none" }],
+    [["a", "c"], { ids: ["a", "c"], shape: "circle" }],
+    [["d"], null],
+  ] as const)("c on %j", (selection, plan) => {
+    expect(planCircle(keys([...selection]))).toEqual(plan);
+  });
+
+  it.each([
+    [["c"], { ids: ["c"], strike: false }],
+    [["c", "a"], { ids: ["c", "a"], strike: true }],
+    [["d"], null],
+  ] as const)("x on %j", (selection, plan) => {
+    expect(planStrikethrough(keys([...selection]))).toEqual(plan);
+  });
+
+  it.each([
+    [["c", "a"], { sd: "hidden" }, { cueId: "a", setFlag: true }],
+    [["c", "a"], { sd: "skipped" }, { cueId: "a", setFlag: true }],
+    [["d"], {}, { cueId: "d", setFlag: true }],
+    [["e", "a"], {}, { cueId: "e", setFlag: false }],
+    [["c"], { sd: "hidden" }, null],
+    [[], {}, null],
+  ] as const)("f on %j with %j", (selection, vis, plan) => {
+    expect(planFlag(keys([...selection], vis))).toEqual(plan);
   });
 });

@@ -9,6 +9,7 @@ import { pdfjs } from "../viewer/pdfjsAdapter";
 import { followScrollTop } from "./follow";
 import { oncePerFrame, type GoState } from "./go";
 import { backInThisWindow, createGoActions, goStateOf, runGo as runGoWith, setPerformanceSelection } from "./goActions";
+import { planCircle, planFlag, planStrikethrough, type KeyState } from "./destinationKeys";
 import { extendOrShrink, selectNext, selectPrevious } from "./selectionMoves";
 
 export { PERFORMANCE_EXECUTE_ORIGIN } from "./goActions";
@@ -18,6 +19,21 @@ const REPEAT_SWALLOWED = new Set([" ", "b", "ArrowUp", "ArrowDown", "ArrowLeft",
 function isEditable(target: EventTarget | null): boolean {
   const element = target as HTMLElement | null;
   return !!element && (element.tagName === "INPUT" || element.tagName === "TEXTAREA" || element.isContentEditable);
+}
+
+function flagFirstSelected(state: KeyState): void {
+  const plan = planFlag(state);
+  if (plan?.setFlag) showActions.setCueExtensionData(plan.cueId, { flag: { flagged: true, note: null } } as CueExtension);
+}
+
+function circleSelected(state: KeyState): void {
+  const plan = planCircle(state);
+  for (const id of plan?.ids ?? []) showActions.updateCueDestinationShape(id, plan!.shape);
+}
+
+function strikeSelected(state: KeyState): void {
+  const plan = planStrikethrough(state);
+  for (const id of plan?.ids ?? []) showActions.updateCueDestinationStrikethrough(id, plan!.strike);
 }
 
 export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: readonly string[]) => string[]) {
@@ -79,6 +95,11 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
 
   const back = useCallback(() => backInThisWindow(), []);
 
+  const keyState = useCallback(
+    (): KeyState => ({ cues: latest.current.cues, selection: latest.current.selection, categories: [...latest.current.categories.values()] }),
+    [],
+  );
+
   const onKey = useCallback(
     (event: KeyboardEvent) => {
       if (!performing || isEditable(event.target)) return;
@@ -105,6 +126,9 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
         const ids = selectPrevious(state);
         if (ids) applySelection(ids);
       } else if (key === "ArrowLeft") standbyActions.setCueStandbyState([...state.selection], "ready");
+      else if (key === "f" && !modified) flagFirstSelected(keyState());
+      else if (key === "c" && !modified && !event.shiftKey) circleSelected(keyState());
+      else if (key === "x" && !modified && !event.shiftKey) strikeSelected(keyState());
       else if (key === "g" && !modified && state.selection.length > 0) follow(state.selection, "alwaysFollow");
       else if (key === "Escape") {
         setPerformanceSelection([]);
@@ -112,7 +136,7 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
       } else handled = false;
       if (handled) event.preventDefault();
     },
-    [performing, goState, linkedGroup, goOnce, back, applySelection, follow, viewer],
+    [performing, goState, keyState, linkedGroup, goOnce, back, applySelection, follow, viewer],
   );
 
   useEffect(() => {
