@@ -1,7 +1,9 @@
 // Performance mode in the document window: Go and Back (buttons and keys), the selection moves
 // and following the selection through the script.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import type { CueExtension } from "../../cues/cueTypes";
 import type { FollowMode } from "../showTypes";
+import { showActions } from "../../show/showActions";
 import { standbyActions } from "../../show/sessionActions";
 import type { DocumentModel } from "../documentModel";
 import { useViewer } from "../viewer/ViewerContext";

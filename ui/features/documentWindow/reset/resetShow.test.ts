@@ -10,7 +10,7 @@ const cueId = (n: number) => `0190aaaa-0000-7000-8000-${String(n).padStart(12, "
 describe("reset show", () => {
   it("readies every cue, clears the performance selection, resets the timers and clears recorded times", async () => {
     const model = await showModelForTests();
-    const categories = model.get_default_cue_categories();
+    const categories = model.get_default_cue_categories() as Array<{ id: string }>;
     const { settings } = initialShowState(model);
     const cue = (n: number, cueExtensions: object[]) => ({
       id: cueId(n),
