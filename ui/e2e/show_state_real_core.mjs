@@ -41,6 +41,9 @@ async function until(page, test, arg, what, ms = 15000) {
   return held;
 }
 const state = (page) => page.evaluate(() => window.wrenfoldState.getShowState());
+// A page has loaded its replicas once its store holds the show's cues.
+const loaded = (page) =>
+  page.waitForFunction(() => (window.wrenfoldState?.getShowState().cues.length ?? 0) > 0, null, { timeout: 20000 });
 const cueOf = (s, id) => s.cues.filter((c) => c.id === id);
 const savedShow = () => JSON.parse(execFileSync(wftool, ["read", show], { encoding: "utf8" }));
 
@@ -51,7 +54,7 @@ try {
   const pdf = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html");
   const widgets = await openBridgedPage(browser, bridge, "Document:1-Widgets", "/widgets.html");
   for (const [name, { page }] of [["document", pdf], ["widgets", widgets]]) {
-    await page.getByTestId("show-cue-count").waitFor({ timeout: 20000 });
+    await loaded(page);
   }
   const core = (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" })).value;
   const first = await state(pdf.page);
@@ -110,7 +113,7 @@ try {
   // Two pages move one cue past different neighbours at the same moment; a third edits its notes.
   check((await call("Document:1-Pdf", "open_osc_log_window_command")).ok, "the OSC log window opens");
   const third = await openBridgedPage(browser, bridge, "Document:1-OscLog", "/wrenfold.html");
-  await third.page.getByTestId("show-cue-count").waitFor({ timeout: 20000 });
+  await loaded(third.page);
   const move = ({ id, y }) => window.wrenfoldState.showActions.updateCuePosition(id, y, 10000);
   await Promise.all([
     pdf.page.evaluate(move, { id: added, y: 900 }),
