@@ -27,7 +27,7 @@ try {
     console.error(String(e));
   });
   await page.goto(bridge.base + "/wrenfold.html", { timeout: 20000 });
-  await page.getByTestId("show-cue-count").waitFor({ timeout: 20000 });
+  await page.waitForFunction(() => !!window.wrenfoldState, null, { timeout: 20000 });
   const result = await page.evaluate(({ cues, pages, keystrokes }) => {
     const state = window.wrenfoldState;
     const categories = state.getShowState().cueCategories.map((c) => c.id);
