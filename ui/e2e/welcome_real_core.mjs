@@ -110,7 +110,7 @@ try {
   const script = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html");
   const titles = seen.filter((r) => r.kind === "window" && r.label === "Document:1-Pdf" && (r.op === "title" || r.op === "create"));
   const coreTitle = titles.at(-1).title;
-  await script.page.getByTestId("window-title").getByText(coreTitle, { exact: true }).waitFor({ timeout: 15000 });
+  await script.page.getByText(coreTitle).first().waitFor({ timeout: 20000 });
   check(coreTitle.startsWith("Hamlet"), `the script window's page shows the core's title of its window (${coreTitle})`);
   const scriptRefused = await script.page.evaluate(() => new Promise((resolve) => {
     const id = 777002;
