@@ -437,11 +437,11 @@ function(wf_link_test_programs)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL wf_link_test_programs)
 
-# wf_fuzzer(NAME n SOURCES s... DEPS d... [SEEDS dir] [MAX_LEN bytes])
+# wf_fuzzer(NAME n SOURCES s... DEPS d... [SEEDS dir] [MAX_LEN bytes] [DICT file] [TIMEOUT seconds])
 # A libFuzzer target (built when WF_FUZZ is on) run by CTest for WF_FUZZ_SECONDS, starting from
 # a copy of the seed folder so the source tree is never written.
 function(wf_fuzzer)
-  cmake_parse_arguments(ARG "" "NAME;SEEDS;MAX_LEN;DICT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;SEEDS;MAX_LEN;DICT;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT WF_FUZZ)
     return()
   endif()
@@ -464,8 +464,13 @@ function(wf_fuzzer)
   if(ARG_DICT)
     set(max_len "${max_len} -dict='${ARG_DICT}'")
   endif()
+  # One input may take longer than 10 s where a seed is deliberately heavy.
+  set(timeout 10)
+  if(ARG_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
+  endif()
   add_test(NAME ${name}
-           COMMAND sh -c "mkdir -p '${corpus}' && ${seed_copy} '$<TARGET_FILE:${name}>' -max_total_time=${WF_FUZZ_SECONDS} -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 ${max_len} '${corpus}'")
+           COMMAND sh -c "mkdir -p '${corpus}' && ${seed_copy} '$<TARGET_FILE:${name}>' -max_total_time=${WF_FUZZ_SECONDS} -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=${timeout} ${max_len} '${corpus}'")
   set_tests_properties(${name} PROPERTIES LABELS "${label};fuzz;slow")
 endfunction()
 

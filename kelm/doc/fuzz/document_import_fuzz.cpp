@@ -68,8 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto reloaded = copy.import(*again);
       if (!reloaded.ok()) std::fprintf(stderr, "%s\n", reloaded.error().to_string().c_str());
       check(reloaded.ok() || !same_value, "an accepted document's export does not load");
+      // A document loaded from a shallow snapshot exports its updates from its trimmed root; they
+      // wait in a fresh document for the history it never had, so only a copy that applied every
+      // exported change must read the same value.
+      const bool applied_all = copy.oplog_vv() == fresh.oplog_vv();
       auto copied = copy.get_deep_value();
-      if (same_value) check(copied.ok() && *copied == *value, "an accepted document's export loads another value");
+      if (same_value && applied_all)
+        check(copied.ok() && *copied == *value, "an accepted document's export loads another value");
     }
     // A trimmed history moves back to its root and forward again to the same value.
     kelm::Frontiers root;

@@ -98,6 +98,9 @@ TEST(HostileInput, ARecordFiledUnderAContainerOfAnotherKindIsRefused) {
 }
 
 TEST(HostileInput, AThrowingSubscriberIsRethrownAfterTheImportOrExportFinished) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the WebAssembly build compiles without exception catching";
+#endif
   KelmDoc source(1);
   testing::fill_show(source);
   const Bytes snapshot = *source.export_blob(ExportSnapshot{});

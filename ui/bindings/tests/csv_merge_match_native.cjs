@@ -103,7 +103,7 @@ function mergeCases(wasm) {
       // The merged show is repaired already: repairing it again changes nothing.
       const merged = JSON.parse(wasmResult.value);
       check(`merge: ${name} (repairs to itself)`,
-            JSON.stringify(wasm.sanitizeShowFileReferences(merged)) === JSON.stringify(merged), 'the repair changed it');
+            JSON.stringify(wasm.sanitize_show_file_references(merged)) === JSON.stringify(merged), 'the repair changed it');
     }
   }
 }
