@@ -164,6 +164,13 @@ def brightness_at(path, x, y):
     return int(out.strip())
 
 
+def in_welcome(what, lookup):
+    """An element of the welcome window, looked up afresh until it is there: the window's tree is
+    rebuilt under us (after a message box closes, say), and a node held from before then answers
+    only "the application no longer exists"."""
+    return wait_for(what, lambda: lookup(frames()["Wrenfold"]))
+
+
 def drive(hamlet, tempest, lear):
     welcome = wait_for("the welcome window", lambda: frames().get("Wrenfold"))
     rows = wait_for("three recent files", lambda: len(rows_of(welcome)) == 3 and rows_of(welcome))
@@ -185,42 +192,46 @@ def drive(hamlet, tempest, lear):
         check(False, "the page follows the dark theme of the settings")
 
     # A second window, which must not hear the welcome window's failures.
-    click(find(welcome, "push button", name="ACKNOWLEDGEMENTS & LEGAL"), "Wrenfold")
+    click(in_welcome("the legal button", lambda w: find(w, "push button", name="ACKNOWLEDGEMENTS & LEGAL")), "Wrenfold")
     legal = wait_for("the acknowledgements window", lambda: frames().get("Wrenfold - Acknowledgements & Legal"))
     wait_for("the acknowledgements page", lambda: "Acknowledgements" in page_text(legal) or None)
 
     # A missing show: the page itself says so in a native message box (a granted shell call).
-    click(find(rows_of(welcome)[1], "table cell"), "Wrenfold")
+    click(in_welcome("the missing show's row", lambda w: find(rows_of(w)[1], "table cell")), "Wrenfold")
     notice = wait_for("the File not found box", lambda: message_box(f"The file at {lear} could not be found."))
     click(find(notice, "push button", name="OK"), "File not found")
     wait_for("the box to close", lambda: not message_box(f"The file at {lear} could not be found."))
 
     # "Delete File" on a recent entry that is a folder: confirmed in the page, refused by the core,
     # and the refusal shows in the welcome window and not in the other open window.
-    click(find(rows_of(welcome)[2], "push button", name="More actions"), "Wrenfold")
-    delete = wait_for("the row menu", lambda: find(welcome, "menu item", contains="Delete File"))
+    click(in_welcome("the folder's row menu button", lambda w: find(rows_of(w)[2], "push button", name="More actions")),
+          "Wrenfold")
+    delete = in_welcome("the row menu", lambda w: find(w, "menu item", contains="Delete File"))
     click(delete, "Wrenfold")
     confirm = wait_for("the Delete File confirmation", lambda: message_box(
         'Delete "The Tempest.wfx" from disk? This cannot be undone.'))
     check(find(confirm, "push button", name="Cancel") is not None, "the deletion asks OK or Cancel")
     click(find(confirm, "push button", name="OK"), "Delete File")
-    failure = wait_for("the failure message", lambda: next(
-        (t.strip() for t in (text_of(n) for n in walk(welcome)) if t.strip().startswith("Error: ")), None))
+    failure = in_welcome("the failure message", lambda w: next(
+        (t.strip() for t in (text_of(n) for n in walk(w)) if t.strip().startswith("Error: ")), None))
     check(failure == "Error: Only files can be deleted from the recent files list.", f"the core's refusal shows ({failure!r})")
     # An event sent to every window would reach the other one within moments.
-    leaked = [time.sleep(0.25) or "Error: " in page_text(legal) for _ in range(8)]
+    def legal_text():
+        return wait_for("the acknowledgements page's text", lambda: page_text(frames()["Wrenfold - Acknowledgements & Legal"]))
+
+    leaked = [time.sleep(0.25) or "Error: " in legal_text() for _ in range(8)]
     check(not any(leaked), "the failure shows in the calling window only")
     check(os.path.isdir(tempest), "the refused deletion left the folder alone")
 
     # "Open File": the core shows its native open dialog; cancelled, nothing opens.
-    click(find(welcome, "push button", name="Open File"), "Wrenfold")
+    click(in_welcome("the Open File button", lambda w: find(w, "push button", name="Open File")), "Wrenfold")
     chooser = wait_for("the open dialog", lambda: frames().get("Open Wrenfold File"))
     check(chooser.getRoleName() in ("file chooser", "dialog"), "Open File shows the core's open dialog")
     subprocess.run(["xdotool", "key", "Escape"], check=True)
     wait_for("the open dialog to close", lambda: "Open Wrenfold File" not in frames())
 
     # Choosing a show opens its script window; the welcome window then closes.
-    click(find(rows_of(welcome)[0], "table cell"), "Wrenfold")
+    click(in_welcome("the first show's row", lambda w: find(rows_of(w)[0], "table cell")), "Wrenfold")
     def script_window():
         return next((f for n, f in frames().items() if n.startswith("Hamlet")), None)
 
