@@ -4,7 +4,8 @@
 // edit, a category colour, a standby state) reach the other page's stores and the core's
 // document, and saving writes them to the file; undo in a page takes back that page's last
 // show action alone; two pages moving the same cue past different neighbours at once, while a
-// third edits its notes, leave that cue once, at one place everywhere, with the notes.
+// third edits its notes, leave that cue once, at one place everywhere, with the notes; and
+// again with the notes edit coming from a second core that collaborates over the WebSocket.
 //
 //   node e2e/show_state_real_core.mjs TEST_BRIDGE WRENFOLD WFTOOL SHOW_FILE SCREENSHOT_FOLDER
 import { execFileSync } from "node:child_process";
@@ -26,6 +27,8 @@ const bridge = await startBridge(server, {
   seconds: 150,
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
+// Further bridges (a collaborating second core), closed with the first.
+const bridges = [];
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let nextId = 1;
@@ -146,13 +149,68 @@ try {
   check(JSON.stringify(order) === JSON.stringify(JSON.parse(views[0])[1]), "the saved file lists the cues in the pages' cue order");
   check(file.cues.find((c) => c.id === target)?.cueDescription === "from widgets", "the saved file holds the widgets page's edit");
   await pdf.page.screenshot({ path: join(shots, "show_state_document_after.png") });
-  for (const [name, page] of [["document", pdf], ["widgets", widgets], ["third", third]]) {
+
+  // The same race with the notes edit coming from a collaborator: a second core joins this one
+  // over the real WebSocket, and its document page edits the cue while two pages here move it.
+  await call("Document:1-Pdf", "set_username_command", { username: "Mina" });
+  const hosting = await call("Document:1-Pdf", "start_collaboration_server_command");
+  check(hosting.ok, `the core starts hosting (${JSON.stringify(hosting.error ?? null)})`);
+  const socket = await bridge.coreSays((r) => r.kind === "event" && r.event === "CollabServerSocketChange" && r.payload, "the hosting address");
+  const collaborator = await startBridge(server, {
+    core: wrenfold,
+    seconds: 90,
+    env: { ...process.env, XDG_CONFIG_HOME: join(root, "collab-config"), XDG_STATE_HOME: join(root, "collab-state") },
+  });
+  bridges.push(collaborator);
+  await collaborator.coreSays((r) => r.kind === "ready", "the collaborator is ready");
+  const ask = (command, args) => {
+    const id = `c${nextId++}`;
+    collaborator.toCore({ window: "Welcome", command, args, id });
+    return collaborator.coreSays((r) => r.kind === "result" && r.id === id, `the collaborator's answer to ${command}`);
+  };
+  await ask("set_username_command", { username: "Ana" });
+  const joined = await ask("join_collaboration_server_command", { address: "127.0.0.1", port: Number(socket.payload.split(":").at(-1)) });
+  check(joined.ok, `the collaborator joins (${JSON.stringify(joined.error ?? null)})`);
+  const remote = await openBridgedPage(browser, collaborator, "Document:1-Pdf", "/wrenfold.html");
+  await loaded(remote.page);
+  const raced = first.cues.find((c) => c.id !== added && c.id !== target).id;
+  await Promise.all([
+    pdf.page.evaluate(move, { id: raced, y: 700 }),
+    widgets.page.evaluate(move, { id: raced, y: 60 }),
+    remote.page.evaluate(({ id }) => window.wrenfoldState.showActions.updateCueNote(id, "from the collaborator"), { id: raced }),
+  ]);
+  const settledRemote = ({ id }) => {
+    const cues = window.wrenfoldState.getShowState().cues.filter((c) => c.id === id);
+    return cues.length === 1 && cues[0].cueNotes === "from the collaborator"
+      ? JSON.stringify([cues[0].cuePosition, window.wrenfoldState.getShowState().cues.map((c) => c.id)]) : null;
+  };
+  const everyPage = [pdf.page, widgets.page, third.page, remote.page];
+  for (const page of everyPage) await until(page, settledRemote, { id: raced }, "the raced cue settles with the collaborator's notes");
+  await sleep(500);
+  const remoteViews = await Promise.all(everyPage.map((p) => p.evaluate(settledRemote, { id: raced })));
+  check(remoteViews.every((v) => v !== null && v === remoteViews[0]),
+    `every page of both cores holds the raced cue once, at one position, in one order (${remoteViews.map((v) => v?.slice(0, 60))})`);
+  const resaved = await call("Document:1-Pdf", "save_showfile_command", {
+    showFile: await pdf.page.evaluate(() => window.wrenfoldState.showFile()), pdfData,
+  });
+  check(resaved.ok, `the show saves again (${JSON.stringify(resaved.error ?? null)})`);
+  const racedInFile = savedShow().cues.filter((c) => c.id === raced);
+  check(racedInFile.length === 1 && racedInFile[0].cueNotes === "from the collaborator" &&
+    Math.abs(racedInFile[0].cuePosition.y - JSON.parse(remoteViews[0])[0].y) < 1e-3,
+  `the saved file holds the raced cue once, with the collaborator's notes, where the pages have it (${JSON.stringify(racedInFile)})`);
+  for (const [name, page] of [["document", pdf], ["widgets", widgets], ["third", third], ["collaborator's", remote]]) {
     check(page.problems.length === 0, `no page errors in the ${name} page (${page.problems.join(" | ")})`);
   }
 } catch (error) {
   check(false, `browser run: ${error?.stack ?? error}`);
 } finally {
   await browser.close();
+  // The collaborator's show was never saved there: its quit question is answered "Close without
+  // saving" ahead, as the question waits for an answer that a closed input cannot give.
+  for (const other of bridges) {
+    other.toCore({ answer: true });
+    await other.close();
+  }
   await bridge.close();
   rmSync(root, { recursive: true, force: true });
 }
