@@ -40,23 +40,29 @@ try {
     const show = state.getShowState();
     const target = show.cues[Math.floor(cues / 2)].id;
     const sizes = [];
-    const stop = state.showDoc().subscribeLocalUpdates((update) => sizes.push(update.length));
+    // Each update carries the whole notes text (a cue's notes are one value in the stored
+    // layout), so the size is kept with the text's length at that keystroke: what the change
+    // encoding adds is the difference.
+    let typed = 0;
+    const stop = state.showDoc().subscribeLocalUpdates((update) => sizes.push([update.length, typed]));
     const times = [];
     let text = "";
     for (let i = 0; i < keystrokes; i++) {
       text += "abcdefghij"[i % 10];
+      typed = new TextEncoder().encode(text).length;
       const start = performance.now();
       state.showActions.updateCueNote(target, text);
       times.push(performance.now() - start);
     }
     stop();
+    // The first runs compile the detectors; the median is of the runs after them.
     const warningRuns = [];
-    for (let i = 0; i < 10; i++) {
+    for (let i = 0; i < 25; i++) {
       const now = state.getShowState();
       const start = performance.now();
       state.computeWarnings(now.cues, now.settings.independantNumbersForCueCategories, 1, undefined,
         ["duplicateCueNumber", "unassignedOscDestination", "cueNumberOutOfOrder", "incompatibleLinkedCueExtensions", "obscuredCue"]);
-      warningRuns.push(performance.now() - start);
+      if (i >= 5) warningRuns.push(performance.now() - start);
     }
     const moved = state.getShowState().cues[10].id;
     const moveStart = performance.now();
@@ -76,7 +82,12 @@ try {
   const ms = (v) => `${v.toFixed(3)} ms`;
   console.log(`show: ${result.count} cues on ${pages} pages`);
   console.log(`notes keystroke to commit: median ${ms(at(result.times, 0.5))}, p99 ${ms(at(result.times, 0.99))} (${keystrokes} keystrokes)`);
-  console.log(`keystroke update: median ${at(result.sizes, 0.5)} bytes, largest ${Math.max(...result.sizes)} bytes (${result.sizes.length} updates)`);
+  const totals = result.sizes.map(([bytes]) => bytes);
+  const overheads = result.sizes.map(([bytes, text]) => bytes - text);
+  const shortNotes = result.sizes.filter(([, text]) => text <= 40).map(([bytes]) => bytes);
+  console.log(`keystroke update: median ${at(totals, 0.5)} bytes, largest ${Math.max(...totals)} bytes (${totals.length} updates, ` +
+    `notes of 1-${keystrokes} characters); beside the notes text: median ${at(overheads, 0.5)}, largest ${Math.max(...overheads)} bytes; ` +
+    `with notes of up to 40 characters: largest ${Math.max(...shortNotes)} bytes`);
   console.log(`computeWarnings: median ${ms(at(result.warningRuns, 0.5))}`);
   console.log(`moving one cue (action with its re-sort): ${ms(result.moveAction)}; full re-sort: median ${ms(at(result.sortRuns, 0.5))}`);
   if (result.count !== cues || result.sizes.length !== keystrokes) failed = true;
