@@ -28,7 +28,7 @@ try {
   });
   await page.goto(bridge.base + "/wrenfold.html", { timeout: 20000 });
   await page.waitForFunction(() => !!window.wrenfoldState, null, { timeout: 20000 });
-  const result = await page.evaluate(({ cues, pages, keystrokes }) => {
+  await page.evaluate(({ cues, pages }) => {
     const state = window.wrenfoldState;
     const categories = state.getShowState().cueCategories.map((c) => c.id);
     const batch = [];
@@ -37,6 +37,11 @@ try {
       batch.push({ cueCategory: categories[i % categories.length], cueNumber: String(i + 1), cuePosition: { x: 50 + (i % 5) * 90, y: 780 - (i % 7) * 100, page } });
     }
     state.showActions.addNewCues(batch);
+  }, { cues, pages });
+  // The page draws the new show before anyone types.
+  await page.waitForTimeout(2000);
+  const result = await page.evaluate(async ({ cues, keystrokes }) => {
+    const state = window.wrenfoldState;
     const show = state.getShowState();
     const target = show.cues[Math.floor(cues / 2)].id;
     const sizes = [];
@@ -53,6 +58,9 @@ try {
       const start = performance.now();
       state.showActions.updateCueNote(target, text);
       times.push(performance.now() - start);
+      // Keystrokes come as separate input events, with the event loop (and its idle-time
+      // collection) running between them; a fast typist's interval is far longer than this.
+      await new Promise((r) => setTimeout(r, 4));
     }
     stop();
     // The first runs compile the detectors; the median is of the runs after them.
@@ -76,7 +84,7 @@ try {
       sortRuns.push(performance.now() - start);
     }
     return { times, sizes, warningRuns, sortRuns, moveAction, count: state.getShowState().cues.length };
-  }, { cues, pages, keystrokes });
+  }, { cues, keystrokes });
   const sorted = (v) => [...v].sort((a, b) => a - b);
   const at = (v, q) => sorted(v)[Math.min(v.length - 1, Math.floor(q * v.length))];
   const ms = (v) => `${v.toFixed(3)} ms`;
