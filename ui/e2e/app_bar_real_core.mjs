@@ -117,30 +117,40 @@ const settle = async (page) => {
   }, null, { timeout: 5000, polling: 200 }).catch(() => undefined);
 };
 const closePopovers = (page) => page.keyboard.press("Escape");
+// A cue's button by its label (its tooltip, the flag's note, names it for assistive technology).
+const labelled = (list, text) => list.locator("button").filter({ hasText: new RegExp(`^${text}$`) });
 
 // Chooses the item in the core's menu bar and waits for the core to send its event to the window.
+// The bar follows the window's mode a moment after a switch: an item not yet enabled is tried again.
 async function chooseMenu(item, event) {
-  const before = bridge.seen.length;
-  bridge.toCore({ window: LABEL, menu: item.includes(":") ? item : `Document:${item}:${LABEL}` });
-  const sent = await bridge
-    .coreSays((r) => bridge.seen.indexOf(r) >= before && ((r.kind === "event" && r.event === event && r.target === LABEL) || r.kind === "input-error"), `the menu item ${item}`, 5000)
-    .catch(() => null);
+  let sent = null;
+  for (let attempt = 0; attempt < 10 && sent?.kind !== "event"; attempt += 1) {
+    if (attempt) await sleep(300);
+    const before = bridge.seen.length;
+    bridge.toCore({ window: LABEL, menu: item.includes(":") ? item : `Document:${item}:${LABEL}` });
+    sent = await bridge
+      .coreSays((r) => bridge.seen.indexOf(r) >= before && ((r.kind === "event" && r.event === event && r.target === LABEL) || r.kind === "input-error"), `the menu item ${item}`, 5000)
+      .catch(() => null);
+  }
   check(sent?.kind === "event", `the menu item ${item} sends ${event} to the window (${JSON.stringify(sent)})`);
 }
 
 const opened = [];
+const started = Date.now();
+const lap = (what) => console.log(`${((Date.now() - started) / 1000).toFixed(1)} s: ${what}`);
 try {
   await bridge.coreSays((r) => r.kind === "ready", "ready");
-  bridge.toCore({ answer: false }); // the show's OSC server stays stopped
   const doc = await openBridgedPage(browser, bridge, LABEL, "/wrenfold.html", { width: 1280, height: 800 });
   opened.push(doc);
   const { page } = doc;
+  page.setDefaultTimeout(8000);
   await page.locator("#MyAppBar").waitFor({ timeout: 20000 });
   await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
   await sleep(300);
   await page.screenshot({ path: join(outDir, "app_bar_edit.png") });
   await page.locator("#MyAppBar").screenshot({ path: join(outDir, "app_bar_edit_bar.png") });
 
+  lap("page ready");
   // Flagged cues: a badge of two; a click goes to cue LX 3 on page 6 and closes the list.
   const flagged = page.locator("#FlaggedCuesButton");
   check((await flagged.innerText()).includes("2"), "the flagged button counts the two flagged cues");
@@ -148,7 +158,7 @@ try {
   const flaggedList = page.locator("#FlaggedCuesPopover");
   await flaggedList.waitFor({ timeout: 5000 });
   check((await flaggedList.getByRole("button").allInnerTexts()).join(",") === "LX2,LX3", "the flagged list names LX2 and LX3 in cue order");
-  await flaggedList.getByRole("button", { name: "LX3" }).click();
+  await labelled(flaggedList, "LX3").click();
   await settle(page);
   const top6 = await pageTop(page, 6);
   const at = await scrollTop(page);
@@ -156,14 +166,15 @@ try {
   check((await flaggedList.count()) === 0, "and closes");
   // A flag with a note opens the cue's flag popover.
   await flagged.click();
-  await flaggedList.getByRole("button", { name: "LX2" }).click();
+  await labelled(flaggedList, "LX2").click();
   await uiSays(page, "flagPopover", uuid(2), "a flagged cue with a note opens its flag popover");
   // Shift-click clears the flag.
   await flagged.click();
-  await flaggedList.getByRole("button", { name: "LX3" }).click({ modifiers: ["Shift"] });
+  await labelled(flaggedList, "LX3").click({ modifiers: ["Shift"] });
   await until(page, (id) => !window.wrenfoldState.getShowState().cues.find((c) => c.id === id).cueExtensions.some((e) => e.flag?.flagged), uuid(5), "a shift-click clears the flag");
   await closePopovers(page);
 
+  lap("flagged");
   // Warnings: LX 3 twice; the list goes to the first, and ignoring takes it off the badge.
   const warnings = page.locator("#WarningsButton");
   await until(page, () => /\d/.test(document.getElementById("WarningsButton").innerText), null, "the warnings badge counts the duplicate numbers");
@@ -179,6 +190,7 @@ try {
   await until(page, (id) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id).ignoredWarningTypes.includes("duplicateCueNumber"), uuid(5), "Ignore Warning writes the ignored type to the show");
   await closePopovers(page);
 
+  lap("warnings");
   // Visible categories: Sound advances to hidden; its cue's body leaves the script.
   const soundBody = () => page.evaluate((id) => !!document.getElementById("iframe").contentDocument.getElementById(`CueBody${id}`), uuid(3));
   await page.locator("#VisibleCuesSelect").click();
@@ -193,6 +205,7 @@ try {
   await page.keyboard.press("Escape");
   await until(page, (sx) => Object.values(window.wrenfoldState.getShowState().userSettingsByUsername)[0].viewSettings.cueCategoryVisibility[sx] === "visible", SX, "two more choices make it visible again");
 
+  lap("visible");
   // Undo and redo buttons take back and restore an edit.
   await state(page, (id) => window.wrenfoldState.showActions.updateCueDescription(id, "changed"), uuid(1));
   await until(page, () => !document.getElementById("UndoButton").disabled, null, "an edit enables Undo");
@@ -201,6 +214,7 @@ try {
   await page.locator("#RedoButton").click();
   await until(page, (id) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id).cueDescription === "changed", uuid(1), "Redo restores it");
 
+  lap("undo");
   // Go to cue: "LX" names four cues; Enter steps through them.
   await page.locator("#GoToCueButton").click();
   await page.locator("#GoToCueInput").fill("lx");
@@ -215,6 +229,7 @@ try {
   const top3 = await pageTop(page, 3);
   check(Math.abs((await scrollTop(page)) - top3) < 800, "SX 1 brings page 3 into view");
 
+  lap("go to cue");
   // Search: the script's curly apostrophe found with a straight one; a cue by its notes.
   await page.locator("#FindButton").click();
   await page.locator("#SearchInput").fill("nightingale's song");
@@ -234,6 +249,7 @@ try {
   await closePopovers(page);
   await uiSays(page, "search", "false", "Escape closes the search");
 
+  lap("search");
   // Events that only the core sends are refused from a page.
   const post = (event) => bridge.toCore({ window: LABEL, post: JSON.stringify({ kind: "invoke", id: 777000 + nextId++, command: "plugin:event|emit_to", args: { target: LABEL, event, payload: null } }) });
   post("OpenAboutShowFile");
@@ -242,6 +258,7 @@ try {
   const refused = await ui(page);
   check(refused.modal === "none" && refused.search === "false", `a page's OpenAboutShowFile and OpenFind are refused (${JSON.stringify(refused)})`);
 
+  lap("refusals");
   // Every menu item the window answers, through the core's menu bar.
   await state(page, (ids) => window.wrenfoldState.editSelectionActions.setSelectedCues(ids), [uuid(1), uuid(2)]);
   await chooseMenu("Settings", "OpenPreferences");
@@ -301,7 +318,10 @@ try {
   const savedAs = join(root, "Saved As.wfx");
   bridge.toCore({ answer: savedAs });
   await chooseMenu("SaveAs", "SaveAsShowFile");
-  await until(page, (p) => document.getElementById("DocumentSnackbar")?.textContent === "Saved file to " + p, savedAs, "Save As saves to the chosen path");
+  if (!(await until(page, (p) => document.getElementById("DocumentSnackbar")?.textContent === "Saved file to " + p, savedAs, "Save As saves to the chosen path"))) {
+    console.log(`snackbar: ${await page.locator("#DocumentSnackbar").innerText().catch(() => "none")}`);
+    console.log(bridge.seen.filter((r) => r.kind === "dialog" || (r.kind === "event" && /Save/.test(r.event))).slice(-6).map((r) => JSON.stringify(r)).join("\n"));
+  }
   await chooseMenu("ToggleEditPerformanceMode", "ToggleEditPerformanceMode");
   await until(page, () => document.getElementById("MyAppBar")?.dataset.mode === "performanceMode", null, "Toggle Edit/Performance Mode switches to performance mode");
   await sleep(400);
@@ -312,6 +332,7 @@ try {
   await chooseMenu("EditPerformanceLayout", "EditPerformanceLayout");
   await until(page, () => document.getElementById("MyAppBar")?.dataset.mode === "customizeViewMode", null, "Edit Performance Mode Layout switches to customize mode");
 
+  lap("menus");
   // The narrow bar: two panels side by side, a swipe brings the edit tools.
   await state(page, () => window.wrenfoldState.userSettingsActions.setShowViewMode("editMode"));
   await page.setViewportSize({ width: 520, height: 700 });

@@ -38,20 +38,37 @@ async function scriptText(app: ViewerApp): Promise<PageText[]> {
   return pages;
 }
 
-function findInViewer(app: ViewerApp | undefined, query: string, container: HTMLElement | null): void {
+// While the search popover drives the viewer's find, its matches are highlighted where they are:
+// the view stays where the user is.
+// (The find controller scrolls, and turns pages, only while its `_scrollMatches` is set.)
+const quietControllers = new WeakMap<object, { quiet: boolean }>();
+function quieted(app: ViewerApp): { quiet: boolean } {
+  const controller = app.findController as unknown as { _scrollMatches?: boolean };
+  let state = quietControllers.get(controller);
+  if (!state) {
+    const own = { quiet: false };
+    state = own;
+    quietControllers.set(controller, own);
+    let scrollMatches = controller._scrollMatches ?? false;
+    Object.defineProperty(controller, "_scrollMatches", {
+      configurable: true,
+      get: () => !own.quiet && scrollMatches,
+      set: (value: boolean) => void (scrollMatches = value),
+    });
+  }
+  return state;
+}
+
+function findInViewer(app: ViewerApp | undefined, query: string): void {
   if (!app) return;
+  const state = quieted(app);
   if (query === "") {
+    state.quiet = false;
     app.eventBus.dispatch("findbarclose", { source: app });
     return;
   }
-  // The viewer scrolls to its first match; the user's place is kept.
-  const at = container ? { left: container.scrollLeft, top: container.scrollTop } : null;
+  state.quiet = true;
   app.eventBus.dispatch("find", { source: app, type: "", query, phraseSearch: true, caseSensitive: false, entireWord: false, highlightAll: true, findPrevious: false, matchDiacritics: false });
-  if (at && container) {
-    const restore = () => container.scrollTo({ left: at.left, top: at.top });
-    requestAnimationFrame(restore);
-    setTimeout(restore, 60);
-  }
 }
 
 function Marked({ snippet }: { snippet: Snippet }) {
@@ -89,11 +106,11 @@ export function SearchPopover({ model, navigation }: { model: DocumentModel; nav
   // The viewer's highlights follow the query a moment after the last keystroke.
   useEffect(() => {
     if (!open) return;
-    const timer = setTimeout(() => findInViewer(app, viewerFindQuery(query), pdfjs.getViewerDomReference(viewer.document)), FIND_DELAY_MS);
+    const timer = setTimeout(() => findInViewer(app, viewerFindQuery(query)), FIND_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [open, query, app, viewer.document]);
+  }, [open, query, app]);
   useEffect(() => {
-    if (!open && app) app.eventBus.dispatch("findbarclose", { source: app });
+    if (!open && app) findInViewer(app, "");
   }, [open, app]);
 
   const all = useMemo<SearchResult[]>(() => {
