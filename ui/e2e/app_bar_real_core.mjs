@@ -277,6 +277,7 @@ try {
   await chooseMenu("AboutShowFile", "OpenAboutShowFile");
   await uiSays(page, "modal", "aboutShowFile", "Show File Summary opens the file summary");
   check((await page.getByTestId("total-cues").innerText()) === "5", "the file summary counts five cues");
+  await sleep(400); // the dialog's fade
   await page.screenshot({ path: join(outDir, "file_summary.png") });
   await page.keyboard.press("Escape");
   await uiSays(page, "modal", "none", "Escape closes it");
@@ -307,6 +308,10 @@ try {
   await state(page, (ids) => window.wrenfoldState.editSelectionActions.setSelectedCues(ids), [uuid(1), uuid(2)]);
   await chooseMenu("RenumberCues", "OpenRenumberCues");
   await page.locator("#renumberCues").waitFor({ timeout: 5000 }).then(() => check(true, "Renumber Cues opens the renumber dialog"), () => check(false, "Renumber Cues opens the renumber dialog"));
+  await page.keyboard.press("Escape");
+  await page.locator("#renumberCues").waitFor({ state: "detached", timeout: 5000 }).catch(() => undefined);
+  await chooseMenu(`RenumberCuesInCategory:1:${LABEL}`, "OpenRenumberCuesInCategory");
+  await page.locator("#renumberCues").waitFor({ timeout: 5000 }).then(() => check(true, "Renumber Cues in a category opens the renumber dialog"), () => check(false, "Renumber Cues in a category opens the renumber dialog"));
   await page.keyboard.press("Escape");
   const before = (await cueIds(page)).length;
   await chooseMenu(`AddCue:1:${LABEL}`, "AddCue");
@@ -346,6 +351,10 @@ try {
   await sleep(300);
   await page.locator("#MyAppBar").screenshot({ path: join(outDir, "app_bar_narrow_edit_panel.png") });
 
+  lap("narrow bar");
+  // Saved, so that the core quits without asking about unsaved changes.
+  await chooseMenu("Save", "SaveShowFile");
+  await bridge.coreSays((r) => r.kind === "event" && r.event === "SaveSuccess" && bridge.seen.filter((x) => x.event === "SaveSuccess").length >= 3, "the last save", 8000).catch(() => undefined);
   check(doc.problems.length === 0, `no page errors (${doc.problems.join(" | ")})`);
 } catch (error) {
   check(false, `browser run: ${error?.stack ?? error}`);
