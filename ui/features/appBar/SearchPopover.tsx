@@ -133,7 +133,7 @@ export function SearchPopover({ model, navigation }: { model: DocumentModel; nav
     const container = pdfjs.getViewerDomReference(viewer.document);
     const offset = pdfjs.pageOffsetInViewer(viewer.document, result.page);
     const element = pdfjs.getPageDomReference(viewer.document, result.page);
-    if (container && offset && element) container.scrollTo({ top: Math.max(0, offset.top + result.position * element.getBoundingClientRect().height - 100), behavior: "smooth" });
+    if (container && offset && element) container.scrollTo({ top: Math.max(0, offset.top + result.position * element.getBoundingClientRect().height - 100) });
   };
   const choose = (index: number) => {
     setCurrent(index);
