@@ -278,6 +278,7 @@ try {
   await uiSays(page, "modal", "aboutShowFile", "Show File Summary opens the file summary");
   check((await page.getByTestId("total-cues").innerText()) === "5", "the file summary counts five cues");
   await sleep(400); // the dialog's fade
+  check(await page.getByRole("dialog", { name: "File Summary" }).isVisible(), `the file summary is shown (${JSON.stringify(await ui(page))})`);
   await page.screenshot({ path: join(outDir, "file_summary.png") });
   await page.keyboard.press("Escape");
   await uiSays(page, "modal", "none", "Escape closes it");
