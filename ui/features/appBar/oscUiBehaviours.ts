@@ -71,19 +71,12 @@ const numberField = (value: JsonValue | undefined, fallback: number) => (typeof 
 const stepsOf = (value: JsonValue | undefined) => Math.max(0, Math.floor(numberField(value, 1)));
 
 function zoom(target: OscUiTarget, behaviour: string, level: JsonValue | undefined): void {
-  if (target.tableShown()) {
-    const to = behaviour === "zoomTo" ? numberField(level, NaN) : undefined;
-    if (behaviour === "zoomTo" && !Number.isFinite(to)) throw new Error("zoomTo needs a zoomLevel");
-    target.setTableZoom(tableZoomAfter(target.tableZoom(), behaviour === "zoomTo" ? { to } : { step: behaviour === "zoomIn" ? 1 : -1 }));
-    return;
-  }
-  if (behaviour === "zoomTo") {
-    const to = numberField(level, NaN);
-    if (!Number.isFinite(to)) throw new Error("zoomTo needs a zoomLevel");
-    target.setPdfScale(clamp(to, PDF_SCALE.min, PDF_SCALE.max));
-    return;
-  }
-  target.pdfZoomStep(behaviour === "zoomIn" ? 1 : -1);
+  const to = behaviour === "zoomTo" ? numberField(level, NaN) : undefined;
+  if (to !== undefined && !Number.isFinite(to)) throw new Error("zoomTo needs a zoomLevel");
+  const step = behaviour === "zoomIn" ? 1 : -1;
+  if (target.tableShown()) return target.setTableZoom(tableZoomAfter(target.tableZoom(), to !== undefined ? { to } : { step }));
+  if (to !== undefined) return target.setPdfScale(clamp(to, PDF_SCALE.min, PDF_SCALE.max));
+  target.pdfZoomStep(step);
   const scale = target.pdfScale();
   if (scale < PDF_SCALE.min || scale > PDF_SCALE.max) target.setPdfScale(clamp(scale, PDF_SCALE.min, PDF_SCALE.max));
 }
