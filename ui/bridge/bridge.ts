@@ -54,6 +54,37 @@ declare global {
   }
 }
 
+// Events a page takes only from the core: the replicas' updates, the native menus' commands,
+// the OSC server's UI behaviours and the save requests. Another page could emit any of them
+// (the shell relays page events), so the shell's mark on core events decides.
+const CORE_ONLY_EVENTS = new Set([
+  "SaveShowFile",
+  "SaveAsShowFile",
+  "ExportPdf",
+  "ExportTable",
+  "MergeShowFile",
+  "OpenPreferences",
+  "OpenAboutShowFile",
+  "OpenRenumberCues",
+  "OpenRenumberCuesInCategory",
+  "EditPerformanceLayout",
+  "ToggleEditPerformanceMode",
+  "Undo",
+  "Redo",
+  "ZoomIn",
+  "ZoomOut",
+  "SelectAll",
+  "ClearCueSelection",
+  "OpenFind",
+  "GotoCue",
+  "AddCue",
+  "osc_ui_behavior",
+]);
+
+export function isCoreOnlyEvent(event: string): boolean {
+  return event.startsWith("crdt_update_") || CORE_ONLY_EVENTS.has(event);
+}
+
 const pending = new Map<number, Pending>();
 const listeners = new Set<Listener>();
 let nextId = 1;
@@ -80,8 +111,9 @@ function receive(message: Incoming): void {
     else waiting.reject(message.error);
     return;
   }
-  // The replicas' updates are taken from the core alone, whatever a page may have sent.
-  if (message.event.startsWith("crdt_update_") && message.fromCore !== true) return;
+  // The replicas' updates and the menus' commands are taken from the core alone, whatever a page
+  // may have sent.
+  if (isCoreOnlyEvent(message.event) && message.fromCore !== true) return;
   for (const listener of [...listeners]) {
     if (listener.event !== message.event) continue;
     if (listener.target !== null && listener.target !== message.target) continue;

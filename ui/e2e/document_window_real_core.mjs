@@ -380,7 +380,7 @@ try {
   check(box.message === "This file is corrupted and cannot be opened.", `the corrupted PDF message (${box.message})`);
   await broken.page.getByText("Error, incomplete or corrupted PDF").waitFor({ timeout: 10000 });
   await broken.page.getByRole("switch", { name: "Performance mode" }).check();
-  check(await broken.page.getByRole("button", { name: "Go" }).isVisible(), "the window stays usable after a corrupt PDF");
+  check(await broken.page.getByRole("button", { name: "Go", exact: true }).isVisible(), "the window stays usable after a corrupt PDF");
   await broken.page.close();
 } catch (error) {
   check(false, `the document window run failed: ${error.stack ?? error}`);

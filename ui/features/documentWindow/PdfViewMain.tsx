@@ -1,74 +1,34 @@
 // The document window: the script PDF in the viewer with the show's cues beside its pages,
-// the app bar's mode switch, and running the show in performance mode.
-import { Box, CircularProgress, Switch, Typography } from "@mui/material";
+// the app bar, the window's events, and running the show in performance mode.
+import { Box, CircularProgress, Typography } from "@mui/material";
 import { useCallback, useEffect, useMemo, useState } from "react";
+import { DocumentAppBar } from "../appBar/DocumentAppBar";
+import { useWarningsCheck } from "../appBar/AppBarLists";
+import { DocumentWindowEvents } from "../appBar/DocumentWindowEvents";
+import { useCueNavigation } from "../appBar/useCueNavigation";
 import { appEmitTo, appInvoke, currentWindowLabel, FAILURE_MESSAGE_EVENT } from "../../foundation/appInvoke";
 import { useBlockContextMenu, useWindowTitle } from "../../foundation/pageHooks";
 import { usePdfContentIsDark } from "../../foundation/theme/themeHooks";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
 import { CueLayers } from "./cues/CueLayers";
 import { DocumentExportModals } from "../exports/DocumentExportModals";
-import { DocumentTableLayer, ViewSwitchButton } from "../tableView/DocumentTableLayer";
+import { DocumentTableLayer } from "../tableView/DocumentTableLayer";
 import { linkedGroupClosure } from "../cues/linkGroups";
 import { repairDanglingCategory } from "../show/hooks";
 import type { DocumentModel, ShowViewMode } from "./documentModel";
 import { DimOverlay } from "./dimOverlay/DimOverlay";
-import { ResetShowButton, ResetShowDialog } from "./reset/ResetShow";
+import { ResetShowDialog } from "./reset/ResetShow";
 import { usePerformanceMode } from "./performance/usePerformanceMode";
 import { CORRUPTED_PDF_TEXT, loadScriptPdf, type ScriptPdf } from "./scriptPdf";
 import { useDocumentModel } from "./useDocumentState";
 import { userSettingsActions } from "../show/userSettingsActions";
 import { useAnnotationGate } from "./viewer/useAnnotationGate";
 import { ViewerHost } from "./viewer/ViewerHost";
-import { CustomizeControls } from "../appBar/CustomizeControls";
 import { PerformanceWidgetLayer } from "../widgets/PerformanceWidgetLayer";
 import { useViewer, ViewerProvider } from "./viewer/ViewerContext";
+import { pdfjs } from "./viewer/pdfjsAdapter";
 
 export const LOADING_TEXT = "Loading document";
-
-function ModeSwitch({ mode, onChange }: { mode: ShowViewMode; onChange(mode: ShowViewMode): void }) {
-  const editing = mode === "editMode";
-  const word = (text: string, active: boolean, target: ShowViewMode) => (
-    <Typography
-      component="span"
-      onClick={() => onChange(target)}
-      sx={{ cursor: "pointer", opacity: active ? 1 : 0.45, transition: "opacity 300ms", userSelect: "none", fontSize: 14, display: { xs: "none", md: "inline" } }}
-    >
-      {text}
-    </Typography>
-  );
-  return (
-    <Box sx={{ display: "flex", alignItems: "center" }}>
-      {word("Edit", editing, "editMode")}
-      <Switch
-        color="warning"
-        checked={!editing}
-        disabled={mode === "customizeViewMode"}
-        onChange={(e) => onChange(e.target.checked ? "performanceMode" : "editMode")}
-        slotProps={{ input: { "aria-label": "Performance mode" } }}
-      />
-      {word("Performance", !editing, "performanceMode")}
-    </Box>
-  );
-}
-
-function Clock() {
-  const [now, setNow] = useState(() => new Date());
-  useEffect(() => {
-    let timer: ReturnType<typeof setTimeout>;
-    const tick = () => {
-      setNow(new Date());
-      timer = setTimeout(tick, 1000 - (Date.now() % 1000));
-    };
-    timer = setTimeout(tick, 1000 - (Date.now() % 1000));
-    return () => clearTimeout(timer);
-  }, []);
-  return (
-    <Typography data-testid="performance-clock" sx={{ fontVariantNumeric: "tabular-nums", fontSize: 14 }}>
-      {now.toLocaleTimeString(undefined, { hour12: false, hour: "2-digit", minute: "2-digit", second: "2-digit" })}
-    </Typography>
-  );
-}
 
 function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mode: ShowViewMode; setMode(mode: ShowViewMode): void; pdf: ScriptPdf }) {
   const viewer = useViewer();
@@ -92,14 +52,17 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
     void appEmitTo(currentWindowLabel(), FAILURE_MESSAGE_EVENT, CORRUPTED_PDF_TEXT);
   }, []);
   const performing = mode !== "editMode";
+  const navigation = useCueNavigation(effective, linkedGroup);
+  // Page widths in points, for the warning about cues covered by others.
+  const pageWidths = useCallback(() => {
+    const count = pdfjs.getPageCount(viewer);
+    return count ? Array.from({ length: count }, (_, i) => (pdfjs.getPageWidth(viewer.document, i + 1, viewer.zoom) ?? 0) / (1123 / 842)) : undefined;
+  }, [viewer]);
+  const refreshWarnings = useWarningsCheck(pageWidths);
   return (
     <>
-      <Box id="MyAppBar" sx={{ height: 48, minHeight: 48, px: "12px", display: "flex", alignItems: "center", gap: 2, bgcolor: "additionalLayers.layer1", color: "text.primary" }}>
-        <Box sx={{ display: "flex", alignItems: "center", gap: 2, flex: 1 }}>{performing && <Clock />}</Box>
-        <ViewSwitchButton />
-        {mode === "performanceMode" && <ResetShowButton />}
-        {mode === "customizeViewMode" ? <CustomizeControls onDone={() => setMode("performanceMode")} /> : <ModeSwitch mode={mode} onChange={setMode} />}
-      </Box>
+      <DocumentAppBar model={effective} mode={mode} setMode={setMode} navigation={navigation} refreshWarnings={refreshWarnings} />
+      <DocumentWindowEvents model={effective} navigation={navigation} performance={performance} setMode={setMode} recheckWarnings={refreshWarnings} isSamplePdf={pdf.isSample} />
       <Box sx={{ flex: 1, display: "flex", minHeight: 0 }}>
         <Box sx={{ position: "relative", flex: 1, minWidth: 0 }}>
           <ViewerHost address={pdf.address} zoomLevel={model.zoomLevel} pdfContentDark={pdfContentDark} hidden={false} onDocumentError={onDocumentError} />

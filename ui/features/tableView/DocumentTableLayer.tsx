@@ -18,7 +18,7 @@ export function useCurrentWindow(): "pdf" | "table" {
 
 export function ViewSwitchButton() {
   const current = useCurrentWindow();
-  const label = current === "table" ? "Script View" : "Table View";
+  const label = current === "table" ? "Switch to PDF View" : "Switch to Table View";
   return (
     <Tooltip title={label}>
       <IconButton id="ViewSwitchButton" aria-label={label} onClick={() => userSettingsActions.setCurrentWindow(current === "table" ? "pdf" : "table")}>

@@ -1,6 +1,6 @@
-// The widget commands of the document window, and the commands the widgets window sends it.
-import { useEffect, useMemo, useRef } from "react";
-import { appListen } from "../../foundation/appInvoke";
+// The widget commands of the document window; the app bar's window events run the ones the
+// widgets window sends.
+import { useMemo, useRef } from "react";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { setPerformanceSelection } from "../documentWindow/performance/goActions";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
@@ -16,14 +16,14 @@ export function steppedPage(current: number, count: number, step: 1 | -1): numbe
   return next >= 1 && next <= count ? next : null;
 }
 
-function showPage(viewer: Viewer, page: number): void {
+export function showPage(viewer: Viewer, page: number, behavior: ScrollBehavior = "auto"): void {
   const container = pdfjs.getViewerDomReference(viewer.document);
   const offset = pdfjs.pageOffsetInViewer(viewer.document, page);
   viewer.setCurrentPage(page);
-  if (container && offset) container.scrollTo({ top: offset.top });
+  if (container && offset) container.scrollTo({ top: offset.top, behavior });
 }
 
-function stepPage(viewer: Viewer, step: 1 | -1): void {
+export function stepPage(viewer: Viewer, step: 1 | -1): void {
   const page = steppedPage(pdfjs.getCurrentPage(viewer) || viewer.currentPage, pdfjs.getPageCount(viewer), step);
   if (page !== null) showPage(viewer, page);
 }
@@ -55,33 +55,21 @@ export function useDocumentWidgetCommands(model: DocumentModel, performance: Per
     [],
   );
 
-  // The widgets window's buttons and keys arrive as commands to this window.
-  useEffect(() => {
-    const stop = appListen<Record<string, unknown>>("ExternalPdfCommand", ({ payload }) => {
-      if (!payload || typeof payload !== "object") return;
-      switch (payload.command) {
-        case "nextPage":
-          return commands.nextPage();
-        case "previousPage":
-          return commands.previousPage();
-        case "goToCue":
-          return typeof payload.cueId === "string" ? commands.goToCue(payload.cueId, payload.openFlagNote === true) : undefined;
-        case "performanceModeKeydown":
-          if (typeof payload.key !== "string" || latest.current.model.mode !== "performanceMode") return;
-          window.dispatchEvent(
-            new KeyboardEvent("keydown", {
-              key: payload.key,
-              shiftKey: payload.shiftKey === true,
-              altKey: payload.altKey === true,
-              ctrlKey: payload.ctrlKey === true,
-              metaKey: payload.metaKey === true,
-              bubbles: true,
-              cancelable: true,
-            }),
-          );
-      }
-    });
-    return () => void stop.then((f) => f());
-  }, [commands]);
   return commands;
+}
+
+/** A key the widgets window passes on, pressed again in this window's performance mode. */
+export function replayPerformanceKey(payload: Record<string, unknown>): void {
+  if (typeof payload.key !== "string") return;
+  window.dispatchEvent(
+    new KeyboardEvent("keydown", {
+      key: payload.key,
+      shiftKey: payload.shiftKey === true,
+      altKey: payload.altKey === true,
+      ctrlKey: payload.ctrlKey === true,
+      metaKey: payload.metaKey === true,
+      bubbles: true,
+      cancelable: true,
+    }),
+  );
 }

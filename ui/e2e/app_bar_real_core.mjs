@@ -1,0 +1,369 @@
+// The document window's app bar and window events in headless Chromium, bridged into one real
+// `wrenfold --headless` on a show with a known script:
+// - each popover opens and acts: the flagged list jumps to a cue (and clears a flag with Shift),
+//   the warnings list goes to a cue with a duplicate number, the visible categories hide a
+//   category's cues, undo and redo take back and restore an edit, go to cue steps through matches;
+// - the search finds a word of the script (typed with a straight apostrophe where the script has a
+//   curly one) and a cue by its notes;
+// - every menu item of the document window that the window answers is chosen in the core's menu
+//   bar and reaches its handler; the same events emitted by a page are refused;
+// - screenshots of the bar in edit and performance modes are kept in the build folder.
+//
+//   node e2e/app_bar_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
+import { createRequire } from "node:module";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { check, finishChecks } from "./checks.mjs";
+import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+
+const require = createRequire(import.meta.url);
+const { PDFDocument, StandardFonts } = require("pdf-lib");
+const [server, wrenfold, templateShow, outDir] = process.argv.slice(2);
+mkdirSync(outDir, { recursive: true });
+const root = mkdtempSync(join(tmpdir(), "wrenfold-app-bar-"));
+const PAGES = 6;
+const LABEL = "Document:1-Pdf";
+
+// Page 5 holds the one line the search looks for, with a curly apostrophe.
+async function scriptPdf() {
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont(StandardFonts.Helvetica);
+  for (let p = 1; p <= PAGES; p += 1) {
+    const page = pdf.addPage([595.28, 841.89]);
+    page.drawText(`Page ${p} of the test script.`, { x: 72, y: 780, size: 12, font });
+    if (p === 5) page.drawText("JULIET. It is the nightingale\u2019s song, not the lark.", { x: 72, y: 400, size: 12, font });
+  }
+  return Buffer.from(await pdf.save());
+}
+
+const LX = "00000000-0000-4000-8000-000000000101";
+const SX = "00000000-0000-4000-8000-000000000102";
+const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
+const flag = (note) => ({ flag: { flagged: true, note } });
+function cue(n, number, page, category, extra = {}) {
+  return {
+    id: uuid(n),
+    cueNumber: number,
+    cueCategory: category,
+    cueNotes: null,
+    cueDescription: "",
+    cuePosition: { x: 20, y: 700 - 40 * n, page },
+    cueDestination: null,
+    cueDestinationShape: "none",
+    cueDestinationStrikethrough: false,
+    cueExtensions: [],
+    ignoredWarningTypes: [],
+    ...extra,
+  };
+}
+const cues = [
+  cue(1, "1", 1, LX),
+  cue(2, "2", 2, LX, { cueExtensions: [flag("Check the gel")] }),
+  cue(3, "1", 3, SX, { cueNotes: "Thunder rolls" }),
+  cue(4, "3", 4, LX),
+  cue(5, "3", 6, LX, { cueExtensions: [flag(null)] }),
+];
+const template = JSON.parse(readFileSync(templateShow, "utf8"));
+const s = structuredClone(template);
+s.showFile.cues = cues;
+s.showFile.settings.cueScale = 1;
+s.showFile.settings.disabledWarningTypes = [];
+const settings = structuredClone(Object.values(s.showFile.userSettingsByUsername)[0]);
+settings.viewSettings.cueCategoryVisibility = {};
+settings.viewSettings.zoomLevel = 1;
+settings.viewSettings.showViewMode = "editMode";
+settings.viewSettings.currentWindow = "pdf";
+s.showFile.userSettingsByUsername = { __default__: settings };
+s.showFile.defaultUsername = null;
+s.pdf = (await scriptPdf()).toString("base64");
+const showPath = join(root, "Show.wfx");
+writeFileSync(showPath, JSON.stringify(s));
+
+const bridge = await startBridge(server, {
+  core: wrenfold,
+  coreArgs: [showPath],
+  seconds: 200,
+  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
+});
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let nextId = 1;
+async function until(page, test, arg, what, ms = 10000) {
+  const held = await page.waitForFunction(test, arg, { timeout: ms, polling: 50 }).then(() => true, () => false);
+  check(held, what);
+  return held;
+}
+const ui = (page) => page.getByTestId("window-ui").evaluate((e) => ({ ...e.dataset }));
+const uiSays = (page, key, value, what) =>
+  until(page, ({ key, value }) => document.querySelector("[data-testid=window-ui]")?.dataset[key] === value, { key, value }, what);
+const state = (page, f, arg) => page.evaluate(f, arg);
+const cueIds = (page) => state(page, () => window.wrenfoldState.getShowState().cues.map((c) => c.id));
+const selection = (page) => state(page, () => Object.values(window.wrenfoldState.getSessionState().selectedCuesEditByUsername ?? {})[0] ?? []);
+const scrollTop = (page) => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop);
+const pageTop = (page, n) =>
+  page.evaluate((n) => {
+    const doc = document.getElementById("iframe").contentDocument;
+    const c = doc.getElementById("viewerContainer");
+    return doc.getElementsByClassName("page")[n - 1].getBoundingClientRect().top - c.getBoundingClientRect().top + c.scrollTop;
+  }, n);
+const settle = async (page) => {
+  await page.waitForFunction(() => {
+    const c = document.getElementById("iframe").contentDocument.getElementById("viewerContainer");
+    const last = Number(c.dataset.lastTop ?? NaN);
+    c.dataset.lastTop = String(c.scrollTop);
+    return last === c.scrollTop;
+  }, null, { timeout: 5000, polling: 200 }).catch(() => undefined);
+};
+const closePopovers = (page) => page.keyboard.press("Escape");
+// A cue's button by its label (its tooltip, the flag's note, names it for assistive technology).
+const labelled = (list, text) => list.locator("button").filter({ hasText: new RegExp(`^${text}$`) });
+
+// Chooses the item in the core's menu bar and waits for the core to send its event to the window.
+// The bar follows the window's mode a moment after a switch: an item not yet enabled is tried again.
+async function chooseMenu(item, event) {
+  let sent = null;
+  for (let attempt = 0; attempt < 10 && sent?.kind !== "event"; attempt += 1) {
+    if (attempt) await sleep(300);
+    const before = bridge.seen.length;
+    bridge.toCore({ window: LABEL, menu: item.includes(":") ? item : `Document:${item}:${LABEL}` });
+    sent = await bridge
+      .coreSays((r) => bridge.seen.indexOf(r) >= before && ((r.kind === "event" && r.event === event && r.target === LABEL) || r.kind === "input-error"), `the menu item ${item}`, 5000)
+      .catch(() => null);
+  }
+  check(sent?.kind === "event", `the menu item ${item} sends ${event} to the window (${JSON.stringify(sent)})`);
+}
+
+const opened = [];
+const started = Date.now();
+const lap = (what) => console.log(`${((Date.now() - started) / 1000).toFixed(1)} s: ${what}`);
+try {
+  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  const doc = await openBridgedPage(browser, bridge, LABEL, "/wrenfold.html", { width: 1280, height: 800 });
+  opened.push(doc);
+  const { page } = doc;
+  page.setDefaultTimeout(8000);
+  await page.locator("#MyAppBar").waitFor({ timeout: 20000 });
+  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
+  await sleep(300);
+  await page.screenshot({ path: join(outDir, "app_bar_edit.png") });
+  await page.locator("#MyAppBar").screenshot({ path: join(outDir, "app_bar_edit_bar.png") });
+
+  lap("page ready");
+  // Flagged cues: a badge of two; a click goes to cue LX 3 on page 6 and closes the list.
+  const flagged = page.locator("#FlaggedCuesButton");
+  check((await flagged.innerText()).includes("2"), "the flagged button counts the two flagged cues");
+  await flagged.click();
+  const flaggedList = page.locator("#FlaggedCuesPopover");
+  await flaggedList.waitFor({ timeout: 5000 });
+  check((await flaggedList.getByRole("button").allInnerTexts()).join(",") === "LX2,LX3", "the flagged list names LX2 and LX3 in cue order");
+  await labelled(flaggedList, "LX3").click();
+  await settle(page);
+  const top6 = await pageTop(page, 6);
+  const at = await scrollTop(page);
+  check(at > top6 - 800 && at < top6 + 842 * (1123 / 842), `the flagged list goes to LX 3 on page 6 (scroll ${Math.round(at)}, page top ${Math.round(top6)})`);
+  check((await flaggedList.count()) === 0, "and closes");
+  // A flag with a note opens the cue's flag popover.
+  await flagged.click();
+  await labelled(flaggedList, "LX2").click();
+  await uiSays(page, "flagPopover", uuid(2), "a flagged cue with a note opens its flag popover");
+  // Shift-click clears the flag.
+  await flagged.click();
+  await labelled(flaggedList, "LX3").click({ modifiers: ["Shift"] });
+  await until(page, (id) => !window.wrenfoldState.getShowState().cues.find((c) => c.id === id).cueExtensions.some((e) => e.flag?.flagged), uuid(5), "a shift-click clears the flag");
+  await closePopovers(page);
+
+  lap("flagged");
+  // Warnings: LX 3 twice; the list goes to the first, and ignoring takes it off the badge.
+  const warnings = page.locator("#WarningsButton");
+  await until(page, () => /\d/.test(document.getElementById("WarningsButton").innerText), null, "the warnings badge counts the duplicate numbers");
+  await warnings.click();
+  const warningList = page.locator("#WarningsPopover");
+  await warningList.waitFor({ timeout: 5000 });
+  const rows = await warningList.locator("[data-warning-cue]").evaluateAll((e) => e.map((x) => x.dataset.warningCue));
+  check(rows.includes(uuid(4)) && rows.includes(uuid(5)), `the warnings list holds both LX 3 cues (${rows})`);
+  await warningList.locator(`[data-warning-cue="${uuid(4)}"]`).getByRole("button").first().click();
+  await uiSays(page, "warningPopover", uuid(4), "a warnings row goes to its cue and opens its warning popover");
+  await warnings.click();
+  await warningList.locator(`[data-warning-cue="${uuid(5)}"]`).getByRole("button", { name: /Ignore Warning/ }).click();
+  await until(page, (id) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id).ignoredWarningTypes.includes("duplicateCueNumber"), uuid(5), "Ignore Warning writes the ignored type to the show");
+  await closePopovers(page);
+
+  lap("warnings");
+  // Visible categories: Sound advances to hidden; its cue's body leaves the script.
+  const soundBody = () => page.evaluate((id) => !!document.getElementById("iframe").contentDocument.getElementById(`CueBody${id}`), uuid(3));
+  await page.locator("#VisibleCuesSelect").click();
+  await page.locator(`[data-category-id="${SX}"]`).click();
+  await until(page, (sx) => Object.values(window.wrenfoldState.getShowState().userSettingsByUsername)[0].viewSettings.cueCategoryVisibility[sx] === "hidden", SX, "choosing Sound hides it");
+  await sleep(300);
+  check(!(await soundBody()), "the hidden category's cue is no longer drawn");
+  await page.keyboard.press("Escape");
+  await page.locator("#VisibleCuesSelect").click();
+  await page.locator(`[data-category-id="${SX}"]`).click();
+  await page.locator(`[data-category-id="${SX}"]`).click();
+  await page.keyboard.press("Escape");
+  await until(page, (sx) => Object.values(window.wrenfoldState.getShowState().userSettingsByUsername)[0].viewSettings.cueCategoryVisibility[sx] === "visible", SX, "two more choices make it visible again");
+
+  lap("visible");
+  // Undo and redo buttons take back and restore an edit.
+  await state(page, (id) => window.wrenfoldState.showActions.updateCueDescription(id, "changed"), uuid(1));
+  await until(page, () => !document.getElementById("UndoButton").disabled, null, "an edit enables Undo");
+  await page.locator("#UndoButton").click();
+  await until(page, (id) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id).cueDescription === "", uuid(1), "Undo takes the edit back");
+  await page.locator("#RedoButton").click();
+  await until(page, (id) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id).cueDescription === "changed", uuid(1), "Redo restores it");
+
+  lap("undo");
+  // Go to cue: "LX" names four cues; Enter steps through them.
+  await page.locator("#GoToCueButton").click();
+  await page.locator("#GoToCueInput").fill("lx");
+  await page.keyboard.press("Enter");
+  await until(page, () => document.querySelector("[data-testid=go-to-cue-message]")?.textContent === "Match 1 of 4 — press Enter for next", null, "go to cue \"lx\" matches all four LX cues");
+  for (let i = 0; i < 3; i += 1) await page.keyboard.press("Enter");
+  await until(page, () => document.querySelector("[data-testid=go-to-cue-message]")?.textContent === "Match 4 of 4 — press Enter for first", null, "and steps to the last");
+  await page.locator("#GoToCueInput").fill("SX 1");
+  await page.keyboard.press("Enter");
+  await uiSays(page, "goToCue", "false", "a single match goes there and closes the popover");
+  await settle(page);
+  const top3 = await pageTop(page, 3);
+  check(Math.abs((await scrollTop(page)) - top3) < 800, "SX 1 brings page 3 into view");
+
+  lap("go to cue");
+  // Search: the script's curly apostrophe found with a straight one; a cue by its notes.
+  await page.locator("#FindButton").click();
+  await page.locator("#SearchInput").fill("nightingale's song");
+  const results = page.getByTestId("search-results");
+  await until(page, () => document.querySelector("[data-testid=search-footer]")?.textContent === "1 result", null, "the script's line is found with a straight apostrophe");
+  check((await results.innerText()).includes("Script · Page 5"), "the result names the script's page 5");
+  await page.keyboard.press("Enter");
+  await settle(page);
+  const top5 = await pageTop(page, 5);
+  const after = await scrollTop(page);
+  check(after > top5 && after < top5 + 842, `Enter scrolls to the line on page 5 (scroll ${Math.round(after)}, page top ${Math.round(top5)})`);
+  await page.locator("#SearchInput").fill("thunder");
+  await until(page, () => document.querySelector("[data-testid=search-footer]")?.textContent === "1 result", null, "a cue's notes are searched");
+  check((await results.innerText()).includes("SX-1 · Page 3"), "the cue result names the cue and its page");
+  await page.locator("#SearchInput").fill("zzz");
+  await until(page, () => document.querySelector("[data-testid=search-footer]")?.textContent === "No matches", null, "a query without results reads No matches");
+  await closePopovers(page);
+  await uiSays(page, "search", "false", "Escape closes the search");
+
+  lap("search");
+  // Events that only the core sends are refused from a page.
+  const post = (event) => bridge.toCore({ window: LABEL, post: JSON.stringify({ kind: "invoke", id: 777000 + nextId++, command: "plugin:event|emit_to", args: { target: LABEL, event, payload: null } }) });
+  post("OpenAboutShowFile");
+  post("OpenFind");
+  await sleep(600);
+  const refused = await ui(page);
+  check(refused.modal === "none" && refused.search === "false", `a page's OpenAboutShowFile and OpenFind are refused (${JSON.stringify(refused)})`);
+
+  lap("refusals");
+  // Every menu item the window answers, through the core's menu bar.
+  await state(page, (ids) => window.wrenfoldState.editSelectionActions.setSelectedCues(ids), [uuid(1), uuid(2)]);
+  await chooseMenu("Settings", "OpenPreferences");
+  await uiSays(page, "modal", "settings", "Show File Settings opens the settings dialog");
+  await chooseMenu("Settings", "OpenPreferences");
+  await uiSays(page, "modal", "none", "and again closes it");
+  for (const [item, event, modal] of [["ExportTable", "ExportTable", "exportTable"], ["Merge", "MergeShowFile", "merge"]]) {
+    await chooseMenu(item, event);
+    await uiSays(page, "modal", modal, `${item} opens ${modal}`);
+    await page.keyboard.press("Escape");
+    await uiSays(page, "modal", "none", `${modal} closes with Escape`);
+  }
+  // The PDF export's dialog is not part of this window yet: its modal is asked for, then replaced.
+  await chooseMenu("ExportPDF", "ExportPdf");
+  await uiSays(page, "modal", "printSettings", "Export PDF asks for the print settings");
+  await chooseMenu("AboutShowFile", "OpenAboutShowFile");
+  await uiSays(page, "modal", "aboutShowFile", "Show File Summary opens the file summary");
+  check((await page.getByTestId("total-cues").innerText()) === "5", "the file summary counts five cues");
+  await sleep(400); // the dialog's fade
+  check(await page.getByRole("dialog", { name: "File Summary" }).isVisible(), `the file summary is shown (${JSON.stringify(await ui(page))})`);
+  await page.screenshot({ path: join(outDir, "file_summary.png") });
+  await page.keyboard.press("Escape");
+  await uiSays(page, "modal", "none", "Escape closes it");
+  await chooseMenu("GoToCue", "GotoCue");
+  await uiSays(page, "goToCue", "true", "Go to Cue opens its popover");
+  await chooseMenu("GoToCue", "GotoCue");
+  await uiSays(page, "goToCue", "false", "and again closes it");
+  await chooseMenu("Find", "OpenFind");
+  await uiSays(page, "search", "true", "Find opens the search");
+  await closePopovers(page);
+  const zoom = () => page.getByTestId("viewer-state").evaluate((e) => Number(e.dataset.zoom));
+  const z0 = await zoom();
+  await chooseMenu("ZoomIn", "ZoomIn");
+  await until(page, (z) => Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom) > z, z0, "Zoom In zooms the script in");
+  await chooseMenu("ZoomOut", "ZoomOut");
+  await until(page, (z) => Math.abs(Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom) - z) < 1e-6, z0, "Zoom Out zooms back");
+  await chooseMenu("SelectAll", "SelectAll");
+  await until(page, () => (Object.values(window.wrenfoldState.getSessionState().selectedCuesEditByUsername ?? {})[0] ?? []).length === 5, null, "Select All selects every visible cue");
+  await chooseMenu("ClearCueSelection", "ClearCueSelection");
+  await until(page, () => (Object.values(window.wrenfoldState.getSessionState().selectedCuesEditByUsername ?? {})[0] ?? []).length === 0, null, "Clear Cue Selection clears it");
+  check((await selection(page)).length === 0, "no cue stays selected");
+  await state(page, (id) => window.wrenfoldState.showActions.updateCueDescription(id, "menu edit"), uuid(4));
+  await sleep(1100); // a separate undo step from the earlier edit
+  await chooseMenu("Undo", "Undo");
+  await until(page, (id) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id).cueDescription === "", uuid(4), "the Undo item takes the edit back");
+  await chooseMenu("Redo", "Redo");
+  await until(page, (id) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id).cueDescription === "menu edit", uuid(4), "the Redo item restores it");
+  await state(page, (ids) => window.wrenfoldState.editSelectionActions.setSelectedCues(ids), [uuid(1), uuid(2)]);
+  await chooseMenu("RenumberCues", "OpenRenumberCues");
+  await page.locator("#renumberCues").waitFor({ timeout: 5000 }).then(() => check(true, "Renumber Cues opens the renumber dialog"), () => check(false, "Renumber Cues opens the renumber dialog"));
+  await page.keyboard.press("Escape");
+  await page.locator("#renumberCues").waitFor({ state: "detached", timeout: 5000 }).catch(() => undefined);
+  await chooseMenu(`RenumberCuesInCategory:1:${LABEL}`, "OpenRenumberCuesInCategory");
+  await page.locator("#renumberCues").waitFor({ timeout: 5000 }).then(() => check(true, "Renumber Cues in a category opens the renumber dialog"), () => check(false, "Renumber Cues in a category opens the renumber dialog"));
+  await page.keyboard.press("Escape");
+  const before = (await cueIds(page)).length;
+  await chooseMenu(`AddCue:1:${LABEL}`, "AddCue");
+  await until(page, (n) => window.wrenfoldState.getShowState().cues.length === n + 1, before, "an Add Cue item adds a cue of its category");
+  const saved = statSync(showPath).mtimeMs;
+  await chooseMenu("Save", "SaveShowFile");
+  await until(page, () => document.getElementById("DocumentSnackbar")?.textContent.startsWith("Saved file to "), null, "Save saves and says so");
+  check(statSync(showPath).mtimeMs > saved && JSON.parse(readFileSync(showPath, "utf8")).showFile.cues.length === before + 1, "the saved file holds the added cue");
+  const savedAs = join(root, "Saved As.wfx");
+  bridge.toCore({ answer: savedAs });
+  await chooseMenu("SaveAs", "SaveAsShowFile");
+  if (!(await until(page, (p) => document.getElementById("DocumentSnackbar")?.textContent === "Saved file to " + p, savedAs, "Save As saves to the chosen path"))) {
+    console.log(`snackbar: ${await page.locator("#DocumentSnackbar").innerText().catch(() => "none")}`);
+    console.log(bridge.seen.filter((r) => r.kind === "dialog" || (r.kind === "event" && /Save/.test(r.event))).slice(-6).map((r) => JSON.stringify(r)).join("\n"));
+  }
+  await chooseMenu("ToggleEditPerformanceMode", "ToggleEditPerformanceMode");
+  await until(page, () => document.getElementById("MyAppBar")?.dataset.mode === "performanceMode", null, "Toggle Edit/Performance Mode switches to performance mode");
+  await sleep(400);
+  await page.screenshot({ path: join(outDir, "app_bar_performance.png") });
+  await page.locator("#MyAppBar").screenshot({ path: join(outDir, "app_bar_performance_bar.png") });
+  await chooseMenu("ToggleEditPerformanceMode", "ToggleEditPerformanceMode");
+  await until(page, () => document.getElementById("MyAppBar")?.dataset.mode === "editMode", null, "and back to edit mode");
+  await chooseMenu("EditPerformanceLayout", "EditPerformanceLayout");
+  await until(page, () => document.getElementById("MyAppBar")?.dataset.mode === "customizeViewMode", null, "Edit Performance Mode Layout switches to customize mode");
+
+  lap("menus");
+  // The narrow bar: two panels side by side, a swipe brings the edit tools.
+  await state(page, () => window.wrenfoldState.userSettingsActions.setShowViewMode("editMode"));
+  await page.setViewportSize({ width: 520, height: 700 });
+  await page.locator("#AppBarPanels").waitFor({ timeout: 5000 });
+  const panels = await page.locator("#AppBarPanels").boundingBox();
+  await page.mouse.move(panels.x + panels.width - 20, panels.y + panels.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(panels.x + 40, panels.y + panels.height / 2, { steps: 6 });
+  await page.mouse.up();
+  await until(page, () => document.getElementById("AppBarPanels")?.dataset.panel === "1", null, "a swipe to the left brings the edit panel");
+  await sleep(300);
+  await page.locator("#MyAppBar").screenshot({ path: join(outDir, "app_bar_narrow_edit_panel.png") });
+
+  lap("narrow bar");
+  // Saved, so that the core quits without asking about unsaved changes.
+  await chooseMenu("Save", "SaveShowFile");
+  await bridge.coreSays((r) => r.kind === "event" && r.event === "SaveSuccess" && bridge.seen.filter((x) => x.event === "SaveSuccess").length >= 3, "the last save", 8000).catch(() => undefined);
+  check(doc.problems.length === 0, `no page errors (${doc.problems.join(" | ")})`);
+} catch (error) {
+  check(false, `browser run: ${error?.stack ?? error}`);
+  for (const { problems } of opened) if (problems.length) console.log(`page errors: ${problems.join(" | ")}`);
+  for (const p of browser.contexts().flatMap((c) => c.pages())) await p.screenshot({ path: join(outDir, "app_bar_failure.png") }).catch(() => undefined);
+} finally {
+  await browser.close();
+  await bridge.close();
+  rmSync(root, { recursive: true, force: true });
+}
+finishChecks();

@@ -1,0 +1,296 @@
+// The document window's app bar: the view switch and clock at the left; the visible categories,
+// go to cue and find in the middle; the edit tools, the lists and the mode switch at the right.
+// On narrow windows in edit mode the bar becomes two panels side by side that slide sideways.
+import { Badge, Box, IconButton, Switch, Tooltip, Typography } from "@mui/material";
+import UndoIcon from "@mui/icons-material/Undo";
+import RedoIcon from "@mui/icons-material/Redo";
+import DeleteIcon from "@mui/icons-material/Delete";
+import SearchIcon from "@mui/icons-material/Search";
+import MyLocationIcon from "@mui/icons-material/MyLocation";
+import SettingsIcon from "@mui/icons-material/Settings";
+import AddBoxIcon from "@mui/icons-material/AddBox";
+import { useEffect, useReducer, useRef, useState, type ReactNode } from "react";
+import type { DocumentModel, ShowViewMode } from "../documentWindow/documentModel";
+import { ResetShowButton } from "../documentWindow/reset/ResetShow";
+import { useShowSelector } from "../show/hooks";
+import { openSettingsDialog } from "../settings/openSettings";
+import { ViewSwitchButton } from "../tableView/DocumentTableLayer";
+import { uiActions, uiOperations, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
+import { FlaggedCuesButton, VisibleCuesSelect, WarningsButton } from "./AppBarLists";
+import { CustomizeControls } from "./CustomizeControls";
+import { GoToCuePopover } from "./GoToCuePopover";
+import { SearchPopover } from "./SearchPopover";
+import { canRedo, canUndo, redo, subscribeToUndo, undo } from "./undoRedo";
+import type { CueNavigation } from "./useCueNavigation";
+import { slideTarget, SLIDE_EASING } from "./panelSwipe";
+
+function useWindowWidth(): number {
+  const [width, setWidth] = useState(() => window.innerWidth);
+  useEffect(() => {
+    const resize = () => setWidth(window.innerWidth);
+    window.addEventListener("resize", resize);
+    return () => window.removeEventListener("resize", resize);
+  }, []);
+  return width;
+}
+
+function ModeSwitch({ mode, onChange, wide }: { mode: ShowViewMode; onChange(mode: ShowViewMode): void; wide: boolean }) {
+  const editing = mode === "editMode";
+  const word = (text: string, active: boolean, target: ShowViewMode) =>
+    wide && (
+      <Typography component="span" onClick={() => onChange(target)} sx={{ cursor: "pointer", opacity: active ? 1 : 0.45, transition: "opacity 300ms", userSelect: "none", fontSize: 14 }}>
+        {text}
+      </Typography>
+    );
+  return (
+    <Box sx={{ display: "flex", alignItems: "center" }}>
+      {word("Edit", editing, "editMode")}
+      <Switch
+        color="warning"
+        checked={!editing}
+        disabled={mode === "customizeViewMode"}
+        onChange={(e) => onChange(e.target.checked ? "performanceMode" : "editMode")}
+        slotProps={{ input: { "aria-label": "Performance mode" } }}
+      />
+      {word("Performance", !editing, "performanceMode")}
+    </Box>
+  );
+}
+
+function Clock() {
+  const [now, setNow] = useState(() => new Date());
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout>;
+    const tick = () => {
+      setNow(new Date());
+      timer = setTimeout(tick, 1000 - (Date.now() % 1000));
+    };
+    timer = setTimeout(tick, 1000 - (Date.now() % 1000));
+    return () => clearTimeout(timer);
+  }, []);
+  return (
+    <Typography data-testid="performance-clock" sx={{ fontVariantNumeric: "tabular-nums", fontSize: 14 }}>
+      {now.toLocaleTimeString(undefined, { hour12: false, hour: "2-digit", minute: "2-digit", second: "2-digit" })}
+    </Typography>
+  );
+}
+
+const Group = ({ children, id }: { children: ReactNode; id?: string }) => (
+  <Box id={id} sx={{ display: "flex", alignItems: "center", gap: 0.25, "@keyframes appBarGroupIn": { from: { opacity: 0 }, to: { opacity: 1 } }, animation: "appBarGroupIn 280ms cubic-bezier(0.32, 0.72, 0, 1)", "@media (prefers-reduced-motion: reduce)": { animation: "none" } }}>
+    {children}
+  </Box>
+);
+
+function Tool({ title, id, disabled, onClick, children, ariaLabel }: { title: string; id: string; disabled?: boolean; onClick(): void; children: ReactNode; ariaLabel?: string }) {
+  return (
+    <Tooltip title={title}>
+      <span>
+        <IconButton id={id} aria-label={ariaLabel ?? title} disabled={disabled} onClick={onClick} size="medium">
+          {children}
+        </IconButton>
+      </span>
+    </Tooltip>
+  );
+}
+
+function EditTools({ model, refreshWarnings }: { model: DocumentModel; refreshWarnings(): void }) {
+  const [, rerender] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => subscribeToUndo(rerender), []);
+  useShowSelector((s) => s);
+  const selected = model.mode === "editMode" ? model.selection : [];
+  return (
+    <Group id="AppBarEditTools">
+      <Tool title="Undo" id="UndoButton" disabled={!canUndo()} onClick={() => undo(refreshWarnings)}>
+        <UndoIcon />
+      </Tool>
+      <Tool title="Redo" id="RedoButton" disabled={!canRedo()} onClick={() => redo(refreshWarnings)}>
+        <RedoIcon />
+      </Tool>
+      <Tool title="Delete Cue" id="DeleteCueButton" disabled={selected.length === 0} onClick={() => uiOperations(refreshWarnings).deleteCuesAndCleanUp([...selected])}>
+        <Badge badgeContent={selected.length} color="error" sx={{ "& .MuiBadge-badge": { fontSize: 8, minWidth: 16, height: 16 } }}>
+          <DeleteIcon />
+        </Badge>
+      </Tool>
+    </Group>
+  );
+}
+
+function SettingsTools() {
+  const dispatch = useAppDispatch();
+  const open = useAppSelector((s) => s.window.addCueColumnOpen);
+  return (
+    <Group id="AppBarSettingsTools">
+      <Tool title="Show File Settings" id="ShowFileSettingsButton" onClick={() => openSettingsDialog()}>
+        <SettingsIcon />
+      </Tool>
+      <Tool title="Add Cues" ariaLabel="Show Add Cue buttons" id="AddCuesButton" onClick={() => dispatch(uiActions.setAddCueColumnOpen(!open))}>
+        <AddBoxIcon />
+      </Tool>
+    </Group>
+  );
+}
+
+function NavigationTools() {
+  const dispatch = useAppDispatch();
+  const state = useAppSelector((s) => s.window);
+  return (
+    <Group id="AppBarNavigationTools">
+      <Tool title="Go to Cue" id="GoToCueButton" onClick={() => dispatch(uiActions.setGoToCuePopover(!state.goToCuePopover))}>
+        <MyLocationIcon />
+      </Tool>
+      <Tool title="Find" id="FindButton" onClick={() => dispatch(uiActions.setSearchPopover(!state.searchPopover))}>
+        <SearchIcon />
+      </Tool>
+    </Group>
+  );
+}
+
+// Two panels side by side on narrow windows: a swipe ends on the nearer one.
+function SlidingPanels({ first, second }: { first: ReactNode; second: ReactNode }) {
+  const [panel, setPanel] = useState<0 | 1>(0);
+  const [drag, setDrag] = useState<number | null>(null);
+  const start = useRef<{ x: number; t: number } | null>(null);
+  const swallowClick = useRef(false);
+  const dispatch = useAppDispatch();
+  const width = useRef<HTMLDivElement | null>(null);
+  const panelWidth = () => width.current?.clientWidth ?? window.innerWidth;
+  return (
+    <Box
+      ref={width}
+      id="AppBarPanels"
+      data-panel={panel}
+      sx={{ flex: 1, overflow: "hidden", touchAction: "pan-y", height: "100%" }}
+      onPointerDown={(e) => {
+        start.current = { x: e.clientX, t: e.timeStamp };
+        swallowClick.current = false;
+      }}
+      onPointerMove={(e) => {
+        if (!start.current || e.buttons === 0) return;
+        const dx = e.clientX - start.current.x;
+        if (Math.abs(dx) > 8) {
+          if (drag === null) dispatch(uiActions.notifyAppBarSwipeStart());
+          setDrag(dx);
+        }
+      }}
+      onPointerUp={(e) => {
+        const begun = start.current;
+        start.current = null;
+        if (!begun || drag === null) return setDrag(null);
+        const dx = e.clientX - begun.x;
+        const speed = dx / Math.max(1, e.timeStamp - begun.t);
+        swallowClick.current = true;
+        setPanel(slideTarget(panel, dx, speed, panelWidth()));
+        setDrag(null);
+      }}
+      onClickCapture={(e) => {
+        if (swallowClick.current) {
+          swallowClick.current = false;
+          e.stopPropagation();
+          e.preventDefault();
+        }
+      }}
+    >
+      <Box
+        sx={{
+          display: "flex",
+          width: "200%",
+          height: "100%",
+          transform: `translateX(calc(${-panel * 50}% + ${drag ?? 0}px))`,
+          transition: drag === null ? `transform 220ms ${SLIDE_EASING}` : "none",
+        }}
+      >
+        {[first, second].map((content, i) => (
+          <Box
+            key={i}
+            sx={{
+              width: "50%",
+              display: "flex",
+              alignItems: "center",
+              gap: 1,
+              opacity: i === panel ? 1 : 0,
+              transition: "opacity 220ms",
+              maskImage: i === panel ? "none" : "linear-gradient(to right, transparent, black 24px)",
+            }}
+            data-panel-index={i}
+            aria-hidden={i !== panel}
+          >
+            {content}
+          </Box>
+        ))}
+      </Box>
+    </Box>
+  );
+}
+
+export interface DocumentAppBarProps {
+  model: DocumentModel;
+  mode: ShowViewMode;
+  setMode(mode: ShowViewMode): void;
+  navigation: CueNavigation;
+  refreshWarnings(): void;
+}
+
+export function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnings }: DocumentAppBarProps) {
+  const width = useWindowWidth();
+  const editing = mode === "editMode";
+  const customizing = mode === "customizeViewMode";
+  const lists = (
+    <Group id="AppBarLists">
+      <FlaggedCuesButton model={model} navigation={navigation} />
+      <WarningsButton model={model} navigation={navigation} refresh={refreshWarnings} />
+    </Group>
+  );
+  const modeSwitch = !customizing && <ModeSwitch mode={mode} onChange={setMode} wide={width > 799} />;
+  const bar = { height: 48, minHeight: 48, px: "12px", display: "flex", alignItems: "center", gap: 1.5, bgcolor: "additionalLayers.layer1", color: "text.primary" };
+  const popovers = (
+    <>
+      <GoToCuePopover navigation={navigation} />
+      <SearchPopover model={model} navigation={navigation} />
+    </>
+  );
+  if (editing && width <= 600) {
+    return (
+      <Box id="MyAppBar" data-mode={mode} sx={bar}>
+        <SlidingPanels
+          first={
+            <>
+              <ViewSwitchButton />
+              <NavigationTools />
+            </>
+          }
+          second={
+            <>
+              <EditTools model={model} refreshWarnings={refreshWarnings} />
+              {lists}
+              <SettingsTools />
+            </>
+          }
+        />
+        {modeSwitch}
+        {popovers}
+      </Box>
+    );
+  }
+  return (
+    <Box id="MyAppBar" data-mode={mode} sx={bar}>
+      <Box sx={{ display: "flex", alignItems: "center", gap: 1.5, flex: 1, minWidth: 0 }}>
+        <ViewSwitchButton />
+        {!editing && <Clock />}
+      </Box>
+      {!customizing && (
+        <Box sx={{ display: "flex", alignItems: "center", gap: 1 }}>
+          {width > 1000 && <VisibleCuesSelect model={model} />}
+          <NavigationTools />
+          {mode === "performanceMode" && <ResetShowButton />}
+        </Box>
+      )}
+      <Box sx={{ display: "flex", alignItems: "center", gap: 1, flex: 1, justifyContent: "flex-end", minWidth: 0 }}>
+        {editing && <EditTools model={model} refreshWarnings={refreshWarnings} />}
+        {editing && lists}
+        {editing && width <= 799 && <SettingsTools />}
+        {customizing ? <CustomizeControls onDone={() => setMode("performanceMode")} /> : modeSwitch}
+      </Box>
+      {popovers}
+    </Box>
+  );
+}

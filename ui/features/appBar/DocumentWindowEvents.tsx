@@ -1,0 +1,227 @@
+// The document window's answers to its menu, the core, the widgets window and the OSC server
+// (the table of `documentWindowEventHandlers`), with the snackbars and alerts they raise.
+import { Alert, Snackbar } from "@mui/material";
+import { useEffect, useRef, useState } from "react";
+import { useStore } from "react-redux";
+import type { JsonValue } from "../../bridge/bridge";
+import { appInvoke, appListen, currentWindowLabel } from "../../foundation/appInvoke";
+import { frontendLogger } from "../../foundation/frontendLogger";
+import { prepareNewCues } from "../cueEditing/addCues";
+import type { CuePosition } from "../cues/cueTypes";
+import type { DocumentModel, ShowViewMode } from "../documentWindow/documentModel";
+import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
+import { useViewer } from "../documentWindow/viewer/ViewerContext";
+import { resetShow } from "../documentWindow/reset/resetShow";
+import { bindSettingsDialogStore, toggleSettingsDialog } from "../settings/openSettings";
+import { userSettingsSelectors } from "../show/selectors";
+import { editSelectionActions, performanceSelectionActions } from "../show/sessionActions";
+import { showActions } from "../show/showActions";
+import { getShowState, showFileOfState } from "../show/stores";
+import { userSettingsActions } from "../show/userSettingsActions";
+import { uiActions, useAppDispatch, useAppSelector, type UiStore } from "../uiStore/uiStore";
+import { replayPerformanceKey, showPage, stepPage } from "../widgets/useDocumentWidgetCommands";
+import { FileSummaryDialog } from "./FileSummaryDialog";
+import { applyOscUiBehaviour, tableZoomAfter, type OscUiTarget } from "./oscUiBehaviours";
+import { redo, undo } from "./undoRedo";
+import type { CueNavigation } from "./useCueNavigation";
+import { documentWindowEventHandlers, listenToWindowEvents, type DocumentWindowCommands, type SnackbarKind } from "./windowEvents";
+
+const SNACKBAR_MS = 3000;
+type Viewer = ReturnType<typeof useViewer>;
+
+export interface DocumentWindowEventsProps {
+  model: DocumentModel;
+  navigation: CueNavigation;
+  performance: { go(): void; back(): void };
+  setMode(mode: ShowViewMode): void;
+  recheckWarnings(): void;
+  isSamplePdf: boolean;
+}
+
+const isTextField = (element: Element | null | undefined): element is HTMLInputElement | HTMLTextAreaElement =>
+  !!element && (element.tagName === "INPUT" || element.tagName === "TEXTAREA");
+
+const tableShown = () => userSettingsSelectors.currentWindow(getShowState()) === "table";
+
+/** A new cue of the category at a point of the script (the top of the view when none is given). */
+function addCueAt(viewer: Viewer, categoryId: string, at: CuePosition | null): void {
+  const state = getShowState();
+  if (!state.cueCategories.some((c) => c.id === categoryId)) return;
+  const count = pdfjs.getPageCount(viewer);
+  const pages = {
+    heights: Array.from({ length: count }, (_, i) => pdfjs.contentHeightPoints(viewer.document, i + 1, viewer.zoom) ?? 0),
+    widths: Array.from({ length: count }, (_, i) => pdfjs.getPageWidth(viewer.document, i + 1, viewer.zoom) ?? 0),
+  };
+  const [cue] = prepareNewCues([{ cueCategory: categoryId, ...(at ? { cuePosition: at } : {}) }], {
+    cues: state.cues,
+    pages,
+    cueScale: state.settings.cueScale || 1,
+    zoom: viewer.zoom,
+    independentNumbers: state.settings.independantNumbersForCueCategories,
+  });
+  showActions.addNewCues([cue]);
+  editSelectionActions.setSelectedCues([cue.id]);
+}
+
+function viewportTop(viewer: Viewer): CuePosition | null {
+  if (!viewer.ready) return null;
+  const width = viewer.window?.innerWidth ?? 0;
+  return pdfjs.getPDFCoordinatesFromIframeCoordinate(viewer, viewer.zoom, width / 2, pdfjs.toolbarHeight + pdfjs.pagePadding + 1);
+}
+
+// The window's dialog and popovers as attributes, for automation.
+function WindowUiState() {
+  const state = useAppSelector((s) => s.window);
+  return <span hidden data-testid="window-ui" data-modal={state.currentFullscreenModal} data-settings-section={state.activeSettingsSection ?? ""} data-go-to-cue={String(state.goToCuePopover)} data-search={String(state.searchPopover)} data-flag-popover={String(state.flagPopoverTrigger ?? "")} data-warning-popover={String(state.warningPopoverTrigger ?? "")} />;
+}
+
+export function DocumentWindowEvents({ model, navigation, performance, setMode, recheckWarnings, isSamplePdf }: DocumentWindowEventsProps) {
+  const viewer = useViewer();
+  const dispatch = useAppDispatch();
+  const store = useStore() as UiStore;
+  const [snackbar, setSnackbar] = useState<{ kind: SnackbarKind; text: string; key: number } | null>(null);
+  const [deletedPath, setDeletedPath] = useState<string | null>(null);
+  const pointer = useRef<CuePosition | null>(null);
+  const latest = useRef({ model, viewer, navigation, performance, setMode, recheckWarnings, isSamplePdf });
+  latest.current = { model, viewer, navigation, performance, setMode, recheckWarnings, isSamplePdf };
+
+  useEffect(() => {
+    bindSettingsDialogStore(store);
+    return () => bindSettingsDialogStore(null);
+  }, [store]);
+
+  // The last pointer position over the script, for cues the OSC server adds "at the pointer".
+  useEffect(() => {
+    const doc = viewer.document;
+    if (!doc) return;
+    const move = (e: PointerEvent) => {
+      pointer.current = pdfjs.getPDFCoordinatesFromIframeCoordinate(latest.current.viewer, latest.current.viewer.zoom, e.clientX, e.clientY) ?? pointer.current;
+    };
+    doc.addEventListener("pointermove", move);
+    return () => doc.removeEventListener("pointermove", move);
+  }, [viewer.document]);
+
+  useEffect(() => {
+    const l = () => latest.current;
+    const show = (kind: SnackbarKind, text: string) => setSnackbar({ kind, text, key: Date.now() });
+    const save = async (asNewFile: boolean) => {
+      const bytes = await pdfjs.getPDFDataPromise(l().viewer);
+      const pdfData = bytes && !l().isSamplePdf ? Array.from(bytes) : [];
+      await appInvoke(asNewFile ? "save_as_showfile_command" : "save_showfile_command", { showFile: showFileOfState(getShowState()) as { [key: string]: JsonValue }, pdfData });
+    };
+    const undoStep = () => undo(() => l().recheckWarnings());
+    const redoStep = () => redo(() => l().recheckWarnings());
+    const commands: DocumentWindowCommands = {
+      save: (asNewFile) => void save(asNewFile),
+      savedAs: (fileName, filePath) => {
+        dispatch(uiActions.setName(fileName));
+        setDeletedPath(null);
+        show("success", "Saved file to " + filePath);
+      },
+      snackbar: show,
+      fileDeleted: (path) => setDeletedPath(path),
+      toggleFileSummary: () => {
+        const open = store.getState().window.currentFullscreenModal === "aboutShowFile";
+        dispatch(uiActions.setFullscreenModal({ modal: open ? "none" : "aboutShowFile" }));
+      },
+      toggleSettings: () => toggleSettingsDialog(),
+      openModal: (modal) => dispatch(uiActions.setFullscreenModal({ modal })),
+      customizeLayout: () => l().setMode("customizeViewMode"),
+      toggleEditPerformance: () => {
+        const mode = l().model.mode;
+        if (mode === "customizeViewMode") return;
+        l().setMode(mode === "editMode" ? "performanceMode" : "editMode");
+      },
+      undo: undoStep,
+      redo: redoStep,
+      zoom: (direction) => {
+        if (tableShown()) userSettingsActions.setTableViewZoomLevel(tableZoomAfter(userSettingsSelectors.tableViewZoomLevel(), { step: direction }));
+        else if (direction > 0) pdfjs.zoomIn(l().viewer);
+        else pdfjs.zoomOut(l().viewer);
+      },
+      selectAll: () => {
+        const focused = [document.activeElement, l().viewer.document?.activeElement].find(isTextField);
+        if (focused) return focused.select();
+        const m = l().model;
+        const ids = m.cues.filter((c) => m.categories.get(c.cueCategory)?.visible !== false).map((c) => c.id);
+        (m.mode === "editMode" ? editSelectionActions : performanceSelectionActions).setSelectedCues(ids);
+      },
+      clearSelection: () => (l().model.mode === "editMode" ? editSelectionActions : performanceSelectionActions).setSelectedCues([]),
+      openFind: () => dispatch(uiActions.setSearchPopover(true)),
+      toggleGoToCue: () => dispatch(uiActions.setGoToCuePopover(!store.getState().window.goToCuePopover)),
+      addCue: (categoryId) => addCueAt(l().viewer, categoryId, viewportTop(l().viewer)),
+      externalPdfCommand: (payload) => {
+        switch (payload.command) {
+          case "nextPage":
+            return stepPage(l().viewer, 1);
+          case "previousPage":
+            return stepPage(l().viewer, -1);
+          case "goToCue": {
+            if (typeof payload.cueId !== "string") return;
+            const cueId = payload.cueId;
+            if (l().navigation.goToCue(cueId) && payload.openFlagNote === true) dispatch(uiActions.setFlagPopoverTrigger(cueId));
+            return;
+          }
+          case "performanceModeKeydown":
+            if (l().model.mode === "performanceMode") replayPerformanceKey(payload);
+        }
+      },
+      oscUiBehaviour: (payload) => applyOscUiBehaviour(payload, oscTarget),
+    };
+    const scrollElement = () => (tableShown() ? document.getElementById("TableViewScrollView") : pdfjs.getViewerDomReference(l().viewer.document));
+    const oscTarget: OscUiTarget = {
+      go: () => l().performance.go(),
+      back: () => l().performance.back(),
+      resetShow,
+      pageCount: () => pdfjs.getPageCount(l().viewer),
+      currentPage: () => pdfjs.getCurrentPage(l().viewer) || l().viewer.currentPage,
+      showPage: (page) => showPage(l().viewer, page, "smooth"),
+      goToCueNumber: (n) => void l().navigation.goToCueNumber(n),
+      scrollBox: () => scrollElement(),
+      scrollTo: (left, top) => scrollElement()?.scrollTo({ left, top }),
+      tableShown,
+      tableZoom: () => userSettingsSelectors.tableViewZoomLevel(),
+      setTableZoom: (zoom) => userSettingsActions.setTableViewZoomLevel(zoom),
+      pdfZoomStep: (direction) => (direction > 0 ? pdfjs.zoomIn(l().viewer) : pdfjs.zoomOut(l().viewer)),
+      pdfScale: () => pdfjs.getZoomLevel(l().viewer),
+      setPdfScale: (scale) => {
+        const app = l().viewer.window?.PDFViewerApplication;
+        if (app) app.pdfViewer.currentScale = scale;
+      },
+      addCueAtPointer: (category) => addCueAt(l().viewer, category, pointer.current),
+      addCueInView: (category) => addCueAt(l().viewer, category, viewportTop(l().viewer)),
+      save: () => commands.save(false),
+      undo: undoStep,
+      redo: redoStep,
+      warn: (message, error) => frontendLogger.warn(message, error),
+    };
+    const label = currentWindowLabel();
+    return listenToWindowEvents(
+      (event, handle) => appListen(event, ({ payload }) => handle(payload), { target: { kind: "Window", label } }),
+      documentWindowEventHandlers(commands),
+    );
+  }, [dispatch, store]);
+
+  return (
+    <>
+      <WindowUiState />
+      <FileSummaryDialog model={model} />
+      <Snackbar
+        key={snackbar?.key}
+        open={snackbar !== null}
+        autoHideDuration={SNACKBAR_MS}
+        onClose={(_e, reason) => reason !== "clickaway" && setSnackbar(null)}
+        anchorOrigin={{ vertical: "bottom", horizontal: "center" }}
+      >
+        <Alert id="DocumentSnackbar" severity={snackbar?.kind ?? "info"} variant="filled" onClose={() => setSnackbar(null)}>
+          {snackbar?.text}
+        </Alert>
+      </Snackbar>
+      <Snackbar open={deletedPath !== null} anchorOrigin={{ vertical: "top", horizontal: "center" }}>
+        <Alert id="DeletedFileAlert" severity="error" onClose={() => setDeletedPath(null)}>
+          {`Saved file at ${deletedPath ?? ""} has been removed or deleted. Please re-save if you would like to keep this file`}
+        </Alert>
+      </Snackbar>
+    </>
+  );
+}
