@@ -20,10 +20,19 @@ export interface CueEditingLayerProps {
   viewportTop(): { x: number; y: number; page: number } | null;
   pageHeights(): number[];
   tableShown: boolean;
+  /** The viewer frame's document: its key and clipboard events count as the page's. */
+  viewerDocument?: Document | null;
 }
 
 const isTextField = (target: EventTarget | null) =>
   target instanceof HTMLElement && (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName));
+
+// Selected script text is the user's to copy, not the cues.
+const hasTextSelection = (target: EventTarget | null) => {
+  const doc = target instanceof Node ? (target.ownerDocument ?? (target as Document)) : document;
+  const selection = doc.getSelection?.();
+  return !!selection && !selection.isCollapsed && selection.toString().length > 0;
+};
 
 function deleteCues(ids: string[]): void {
   showActions.deleteCues(ids);
@@ -31,7 +40,7 @@ function deleteCues(ids: string[]): void {
   standbyActions.deleteCueStandbyStates(ids);
 }
 
-export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown }: CueEditingLayerProps) {
+export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, viewerDocument }: CueEditingLayerProps) {
   const [message, setMessage] = useState<string | null>(null);
   const [renumber, setRenumber] = useState<RenumberRequest | null>(null);
   const editing = model.mode === "editMode";
@@ -99,17 +108,36 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown }:
         editSelectionActions.setSelectedCues([]);
       }
     };
-    document.addEventListener("copy", onCopy);
-    document.addEventListener("cut", onCut);
-    document.addEventListener("paste", onPaste);
-    document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("copy", onCopy);
-      document.removeEventListener("cut", onCut);
-      document.removeEventListener("paste", onPaste);
-      document.removeEventListener("keydown", onKey);
+    // Without a text selection the browser offers no copy or paste to a page unless a "before"
+    // event is cancelled: cancelling it where cues would be copied or pasted enables the command.
+    const onBeforeCopy = (event: Event) => {
+      if (!isTextField(event.target) && !hasTextSelection(event.target) && selectedCues().length) event.preventDefault();
     };
-  }, [editing, paste, selectedCues]);
+    const onBeforePaste = (event: Event) => {
+      if (editing && !isTextField(event.target)) event.preventDefault();
+    };
+    const targets = viewerDocument ? [document, viewerDocument] : [document];
+    for (const target of targets) {
+      target.addEventListener("copy", onCopy);
+      target.addEventListener("cut", onCut);
+      target.addEventListener("paste", onPaste);
+      target.addEventListener("keydown", onKey);
+      target.addEventListener("beforecopy", onBeforeCopy);
+      target.addEventListener("beforecut", onBeforeCopy);
+      target.addEventListener("beforepaste", onBeforePaste);
+    }
+    return () => {
+      for (const target of targets) {
+        target.removeEventListener("copy", onCopy);
+        target.removeEventListener("cut", onCut);
+        target.removeEventListener("paste", onPaste);
+        target.removeEventListener("keydown", onKey);
+        target.removeEventListener("beforecopy", onBeforeCopy);
+        target.removeEventListener("beforecut", onBeforeCopy);
+        target.removeEventListener("beforepaste", onBeforePaste);
+      }
+    };
+  }, [editing, paste, selectedCues, viewerDocument]);
 
   useEffect(() => {
     const stops: Promise<() => void>[] = [
@@ -150,5 +178,5 @@ export function ScriptCueEditing({ model, tableShown }: { model: DocumentModel; 
     const count = pdfjs.getPageCount(viewer);
     return Array.from({ length: count }, (_, i) => pdfjs.getPageHeight(viewer.document, i + 1, viewer.zoom) ?? 0);
   }, [viewer]);
-  return <CueEditingLayer model={model} viewportTop={viewportTop} pageHeights={pageHeights} tableShown={tableShown} />;
+  return <CueEditingLayer model={model} viewportTop={viewportTop} pageHeights={pageHeights} tableShown={tableShown} viewerDocument={viewer.document} />;
 }
