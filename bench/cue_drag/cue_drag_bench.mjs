@@ -116,29 +116,48 @@ try {
       const handle = doc.querySelector("[data-cue-drag-handle]");
       const id = handle.getAttribute("data-cue-drag-handle");
       const box = handle.getBoundingClientRect();
-      let x = box.left + box.width / 2;
-      let y = box.top + box.height / 2;
+      const view = doc.getElementById("viewerContainer").getBoundingClientRect();
+      const start = { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+      let x = start.x;
+      let y = start.y;
       const send = (type, target) => target.dispatchEvent(new PointerEvent(type, { bubbles: true, composed: true, clientX: x, clientY: y, pointerId: 1, pointerType: "mouse", button: 0, buttons: type === "pointerup" ? 0 : 1, isPrimary: true }));
-      send("pointerdown", handle);
-      const times = [];
+      // Frames before the drag: what the page costs at rest.
+      const idle = [];
       let last = performance.now();
       let count = 0;
+      const rest = () => {
+        const now = performance.now();
+        idle.push(now - last);
+        last = now;
+        if (++count < 30) requestAnimationFrame(rest);
+        else {
+          send("pointerdown", handle);
+          count = 0;
+          requestAnimationFrame(step);
+        }
+      };
+      const times = [];
+      // Down and back up through the middle of the view (clear of the automatic scrolling bands),
+      // over the cues there, snapping as it goes.
+      const span = view.height * 0.5;
+      const top = view.top + view.height * 0.25;
       const step = () => {
         const now = performance.now();
         if (count > 2) times.push(now - last);
         last = now;
-        // Down and a little to the right, over the cues below (and across page boundaries).
-        y += count % 2 ? 7 : 5;
-        x += count % 10 === 0 ? 1 : 0;
+        const phase = (count * 6) % (2 * span);
+        y = top + (phase < span ? phase : 2 * span - phase);
+        x = start.x + (count % 40);
         send("pointermove", doc);
         if (++count < total) requestAnimationFrame(step);
         else {
           const dragging = !!doc.getElementById(`CueOverlay${id}`);
           send("pointerup", doc);
-          resolve({ times, dragging, id });
+          const moves = performance.getEntriesByName("cue-drag-move").map((e) => e.duration);
+          resolve({ times, idle: idle.slice(3), moves, dragging, id });
         }
       };
-      requestAnimationFrame(step);
+      requestAnimationFrame(rest);
     }), FRAMES);
     if (!run_.dragging) throw new Error("the drag did not start");
     await new Promise((r) => setTimeout(r, 800));
@@ -146,6 +165,8 @@ try {
     moved.push(after);
     p95s.push(quantile(run_.times, 0.95));
     figures.medianFrameMs = quantile(run_.times, 0.5);
+    figures.idleFrameP95Ms = quantile(run_.idle, 0.95);
+    figures.moveHandlerP95Ms = quantile(run_.moves, 0.95);
     await page.close();
   }
   figures.dragFrameP95Ms = quantile(p95s, 0.5);

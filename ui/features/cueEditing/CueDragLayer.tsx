@@ -91,6 +91,7 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
     };
 
     const place = (d: Drag) => {
+      const began = performance.now();
       const p = contentPoint(d.pointer.x, d.pointer.y);
       const rawLeft = p.x - d.grab.x;
       const rawCentre = p.y - d.grab.y;
@@ -114,6 +115,8 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
       if (showX) d.guideX.style.left = `${kept.left}px`;
       d.guideY.style.display = showY ? "block" : "none";
       if (showY) d.guideY.style.top = `${kept.centreY}px`;
+      // For the benchmarks: the work of one pointer move (a user timing measure).
+      performance.measure("cue-drag-move", { start: began, end: performance.now() });
     };
 
     const tick = () => {
