@@ -148,7 +148,8 @@ async function openShow(path) {
 // The native menu's item for a key (the headless shell has no menu bar to catch the key).
 async function menuShortcut(label, item) {
   const id = ++callId;
-  bridge.toCore({ window: label, command: "handle_pdf_view_menu_shortcut_command", args: { shortcutEventId: `Document:${item}` }, id });
+  const shortcutEventId = item.startsWith("AddCue:") ? item : `Document:${item}`;
+  bridge.toCore({ window: label, command: "handle_pdf_view_menu_shortcut_command", args: { shortcutEventId }, id });
   await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core handles ${item}`);
 }
 
@@ -271,6 +272,37 @@ try {
     await page.screenshot({ path: join(outDir, `cue_editing_destination_marks_zoom${zoom}.png`) });
   }
   await setZoom(page, 1);
+
+  // The add key (Ctrl+1, the native menu's item) with the pointer over the script: a cue of the
+  // first category pointing at the pointer's place.
+  const spot = { x: 400, y: 250, page: 1 };
+  await scrollTo(page, spot, 500);
+  const keyIds = new Set(await cueIds(page));
+  const spotOnScreen = await pagePointOnScreen(page, spot);
+  await page.mouse.move(spotOnScreen.x, spotOnScreen.y, { steps: 3 });
+  await menuShortcut(label, "AddCue:1");
+  await page.waitForFunction((n) => window.wrenfoldState.getShowState().cues.length > n, keyIds.size, { timeout: 5000 }).catch(() => null);
+  const keyed = (await page.evaluate(() => window.wrenfoldState.getShowState().cues)).filter((c) => !keyIds.has(c.id));
+  const keyedAt = keyed[0]?.cueDestination?.pagePosition;
+  check(keyed.length === 1 && keyed[0].cueCategory === LX && keyedAt?.page === 1 && Math.abs(keyedAt.x - spot.x) < 1 && Math.abs(keyedAt.y - spot.y) < 1,
+    `the add key adds a cue pointing at the pointer (${JSON.stringify(keyed.map((c) => c.cueDestination))})`);
+
+  // An add-cue button dropped on a cue body: a cue linked to it, beside it.
+  await scrollTo(page, CUES[0].cuePosition, 500);
+  const bodyIds = new Set(await cueIds(page));
+  const sound = await page.getByRole("button", { name: "Add Sound Cue" }).boundingBox();
+  const body = await frameBox(page, `#CueBody${DRAGGED} [data-cue-shape-id]`);
+  await page.mouse.move(sound.x + sound.width / 2, sound.y + sound.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(body.x + 12, body.cy, { steps: 12 });
+  const hoverBorder = await page.evaluate((id) => getComputedStyle(document.getElementById("iframe").contentDocument.querySelector(`[data-cue-shape-id="${id}"]`)).borderTopColor, DRAGGED);
+  await page.mouse.up();
+  await sleep(600);
+  check(hoverBorder === "rgb(240, 120, 24)", `the body under a dragged add-cue button has the hover border (${hoverBorder})`);
+  const linkedNew = (await page.evaluate(() => window.wrenfoldState.getShowState().cues)).filter((c) => !bodyIds.has(c.id));
+  check(linkedNew.length === 1 && linkedNew[0].cueCategory === SX && linkedNew[0].cueDestination?.cueId === DRAGGED && linkedNew[0].cuePosition.page === 1 && linkedNew[0].cuePosition.x > CUES[0].cuePosition.x,
+    `a button dropped on a cue body adds a cue linked to it, beside it (${JSON.stringify(linkedNew.map((c) => [c.cuePosition, c.cueDestination]))})`);
+
   // Past the undo manager's merge interval: the drag is an undo step of its own.
   await sleep(1100);
 
@@ -313,7 +345,7 @@ try {
   check(samePoint(undone, dragged.cuePosition), `undo takes the whole drag back in one step (${JSON.stringify(undone)})`);
   const zoomUndone = await page.evaluate(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.zoomLevel);
   check(zoomAfter === 1.25 && zoomUndone === 1.25, `the per-user zoom is left alone by undo (${zoomAfter}, ${zoomUndone})`);
-  const stillThere = (await page.evaluate(() => window.wrenfoldState.getShowState().cues.length)) === CUES.length + 3;
+  const stillThere = (await page.evaluate(() => window.wrenfoldState.getShowState().cues.length)) === CUES.length + 5;
   check(stillThere, "undo took back the drag only, not the cues added before it");
   await page.keyboard.press("Control+Shift+z");
   await menuShortcut(label, "Redo");

@@ -13,6 +13,7 @@ import { isCueLink, isPageDestination, type CueState } from "../cues/cueTypes";
 import { showActions } from "../show/showActions";
 import { currentWarningsCheck, uiActions, useAppSelector, type UiStore } from "../uiStore/uiStore";
 import { cueIdUnder, scriptPointAt } from "./scriptGeometry";
+import { listenAll } from "./listenAll";
 
 export const HOVER_BORDER_COLOUR = "#f07818";
 const HOVER_STYLE_ID = "cueHoverBorder";
@@ -143,20 +144,14 @@ export function ArrowMoveLayer({ model }: { model: DocumentModel }) {
       event.stopPropagation();
       end();
     };
-    doc.addEventListener("pointermove", onMove, true);
-    doc.addEventListener("pointerup", onUp, true);
-    window.addEventListener("pointerup", onOuterUp, true);
-    doc.addEventListener("keydown", onKey, true);
-    window.addEventListener("keydown", onKey, true);
+    const stopFrame = listenAll([doc], { pointermove: onMove, pointerup: onUp, keydown: onKey }, true);
+    const stopPage = listenAll([window], { pointerup: onOuterUp, keydown: onKey }, true);
     return () => {
+      stopFrame();
+      stopPage();
       marker.remove();
       hide.remove();
       if (store.getState().window.cueArrowHoveredCueId) store.dispatch(uiActions.setCueArrowHoveredCueId(null));
-      doc.removeEventListener("pointermove", onMove, true);
-      doc.removeEventListener("pointerup", onUp, true);
-      window.removeEventListener("pointerup", onOuterUp, true);
-      doc.removeEventListener("keydown", onKey, true);
-      window.removeEventListener("keydown", onKey, true);
     };
   }, [viewer, following, store]);
 

@@ -16,6 +16,7 @@ import { userSettingsSelectors } from "../show/selectors";
 import { getShowState } from "../show/stores";
 import { currentWarningsCheck, uiActions, type UiStore } from "../uiStore/uiStore";
 import { DRAG_HANDLE_ATTRIBUTE } from "./CueEditHandles";
+import { listenAll } from "./listenAll";
 import { autoScrollStep, keepOnScript, snapBody, type SnapCandidate } from "./dragSnapping";
 import { pageAtHeight, scriptLayout, storedBodyPoint, type ScriptLayout } from "./scriptGeometry";
 
@@ -312,21 +313,13 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
         finish(false);
       }
     };
-    doc.addEventListener("pointerdown", onDown, true);
-    doc.addEventListener("pointermove", onMove, true);
-    doc.addEventListener("pointerup", onUp, true);
-    doc.addEventListener("pointercancel", onCancel, true);
-    doc.addEventListener("keydown", onKey, true);
-    window.addEventListener("keydown", onKey, true);
+    const stopFrame = listenAll([doc], { pointerdown: onDown, pointermove: onMove, pointerup: onUp, pointercancel: onCancel, keydown: onKey }, true);
+    const stopPage = listenAll([window], { keydown: onKey }, true);
     return () => {
       clearPending();
       finish(false);
-      doc.removeEventListener("pointerdown", onDown, true);
-      doc.removeEventListener("pointermove", onMove, true);
-      doc.removeEventListener("pointerup", onUp, true);
-      doc.removeEventListener("pointercancel", onCancel, true);
-      doc.removeEventListener("keydown", onKey, true);
-      window.removeEventListener("keydown", onKey, true);
+      stopFrame();
+      stopPage();
     };
   }, [viewer.document, editing, store]);
 

@@ -13,6 +13,7 @@ import { showActions } from "../show/showActions";
 import { getShowState } from "../show/stores";
 import { cuesToClipboardText, parseClipboardText, placePastedInScript, placePastedInTable, withNewIds } from "./clipboard";
 import { RenumberDialog, type RenumberRequest } from "./RenumberDialog";
+import { listenAll } from "./listenAll";
 
 export interface CueEditingLayerProps {
   model: DocumentModel;
@@ -116,27 +117,15 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
     const onBeforePaste = (event: Event) => {
       if (editing && !isTextField(event.target)) event.preventDefault();
     };
-    const targets = viewerDocument ? [document, viewerDocument] : [document];
-    for (const target of targets) {
-      target.addEventListener("copy", onCopy);
-      target.addEventListener("cut", onCut);
-      target.addEventListener("paste", onPaste);
-      target.addEventListener("keydown", onKey);
-      target.addEventListener("beforecopy", onBeforeCopy);
-      target.addEventListener("beforecut", onBeforeCopy);
-      target.addEventListener("beforepaste", onBeforePaste);
-    }
-    return () => {
-      for (const target of targets) {
-        target.removeEventListener("copy", onCopy);
-        target.removeEventListener("cut", onCut);
-        target.removeEventListener("paste", onPaste);
-        target.removeEventListener("keydown", onKey);
-        target.removeEventListener("beforecopy", onBeforeCopy);
-        target.removeEventListener("beforecut", onBeforeCopy);
-        target.removeEventListener("beforepaste", onBeforePaste);
-      }
-    };
+    return listenAll(viewerDocument ? [document, viewerDocument] : [document], {
+      copy: onCopy,
+      cut: onCut,
+      paste: onPaste,
+      keydown: onKey,
+      beforecopy: onBeforeCopy,
+      beforecut: onBeforeCopy,
+      beforepaste: onBeforePaste,
+    });
   }, [editing, paste, selectedCues, viewerDocument]);
 
   useEffect(() => {
