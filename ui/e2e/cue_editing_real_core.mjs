@@ -209,6 +209,13 @@ try {
   const label = await openShow(showPath);
   const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 1400 });
   await waitReady(page);
+  // The second show loads while the first is edited.
+  const otherOpening = (async () => {
+    const otherLabel = await openShow(otherPath);
+    const other = await openBridgedPage(browser, bridge, otherLabel, "/wrenfold.html", { width: 1400, height: 1000 });
+    await waitReady(other.page);
+    return other;
+  })();
   const addLighting = page.getByRole("button", { name: "Add Lighting Cue" });
   await addLighting.waitFor({ timeout: 10000 });
   await page.screenshot({ path: join(outDir, "cue_editing.png") });
@@ -372,9 +379,7 @@ try {
   await page.keyboard.press("Control+c");
   await sleep(400);
 
-  const otherLabel = await openShow(otherPath);
-  const other = await openBridgedPage(browser, bridge, otherLabel, "/wrenfold.html", { width: 1400, height: 1000 });
-  await waitReady(other.page);
+  const other = await otherOpening;
   await other.page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
   await other.page.keyboard.press("Control+v");
   await sleep(1000);
