@@ -376,6 +376,14 @@ try {
   })();
   const selection = await page.evaluate(() => window.wrenfoldState.editSelectionActions.getSelectedCues());
   check(JSON.stringify([...selection].sort()) === JSON.stringify([...LINKED].sort()), `a checkbox click and a shift-click select the three cues (${selection})`);
+  // Shift+Up takes the last selected cue back, Shift+Down adds the next one again.
+  await page.keyboard.press("Shift+ArrowUp");
+  await sleep(300);
+  const shrunk = await page.evaluate(() => window.wrenfoldState.editSelectionActions.getSelectedCues());
+  await page.keyboard.press("Shift+ArrowDown");
+  await sleep(300);
+  const grown = await page.evaluate(() => window.wrenfoldState.editSelectionActions.getSelectedCues());
+  check(shrunk.length === 2 && !shrunk.includes(LINKED[2]) && grown.length === 3 && grown.includes(LINKED[2]), `Shift+Up and Shift+Down step the selection (${shrunk} / ${grown})`);
   await page.keyboard.press("Control+c");
   await sleep(400);
 

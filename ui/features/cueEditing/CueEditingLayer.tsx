@@ -1,11 +1,11 @@
 // Edit-mode commands of the document window that work on the selection: the clipboard (copy,
 // cut, paste), deleting, clearing the selection and renumbering; their messages show as snackbars.
 import { Snackbar } from "@mui/material";
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { appListen } from "../../foundation/appInvoke";
 import { sortCuesByPosition } from "../cues/cueOrder";
 import type { CueState } from "../cues/cueTypes";
-import type { DocumentModel } from "../documentWindow/documentModel";
+import { categoryOf, type DocumentModel } from "../documentWindow/documentModel";
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { editSelectionActions, standbyActions } from "../show/sessionActions";
@@ -14,6 +14,7 @@ import { getShowState } from "../show/stores";
 import { cuesToClipboardText, parseClipboardText, placePastedInScript, placePastedInTable, withNewIds } from "./clipboard";
 import { RenumberDialog, type RenumberRequest } from "./RenumberDialog";
 import { listenAll } from "./listenAll";
+import { selectionAfterShiftStep } from "./clickSelection";
 
 export interface CueEditingLayerProps {
   model: DocumentModel;
@@ -41,7 +42,14 @@ function deleteCues(ids: string[]): void {
   standbyActions.deleteCueStandbyStates(ids);
 }
 
+// What is not an empty area for a double click: controls, popovers, menus, cues, destinations,
+// table rows and editors.
+const EMPTY_AREA_EXCLUDES =
+  "button, input, textarea, select, a, [role=button], [role=menu], [role=dialog], [role=tooltip], .MuiPopover-root, .MuiPopper-root, [id^=CueBody], [id^=CueDestination], [id^=TableViewRow], [id^=EditContent], .CueDestinationFloatingControls, .CueHighlightHandle, .add-cue-button-drag-handle";
+
 export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, viewerDocument }: CueEditingLayerProps) {
+  const latestModel = useRef(model);
+  latestModel.current = model;
   const [message, setMessage] = useState<string | null>(null);
   const [renumber, setRenumber] = useState<RenumberRequest | null>(null);
   const editing = model.mode === "editMode";
@@ -107,7 +115,20 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
         }
       } else if (event.key === "Escape") {
         editSelectionActions.setSelectedCues([]);
+      } else if (event.shiftKey && (event.key === "ArrowDown" || event.key === "ArrowUp")) {
+        const visible = latestModel.current.cues.filter((cue) => categoryOf(latestModel.current, cue.cueCategory).visible).map((cue) => cue.id);
+        const selection = editSelectionActions.getSelectedCues();
+        const next = selectionAfterShiftStep(selection, visible, event.key === "ArrowDown" ? 1 : -1);
+        if (next.length !== selection.length) {
+          event.preventDefault();
+          editSelectionActions.setSelectedCues(next);
+        }
       }
+    };
+    // A double click on an empty part of the script or the page clears the selection.
+    const onDoubleClick = (event: MouseEvent) => {
+      if (!editing || !(event.target instanceof Element) || event.target.closest(EMPTY_AREA_EXCLUDES)) return;
+      editSelectionActions.setSelectedCues([]);
     };
     // Without a text selection the browser offers no copy or paste to a page unless a "before"
     // event is cancelled: cancelling it where cues would be copied or pasted enables the command.
@@ -125,6 +146,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
       beforecopy: onBeforeCopy,
       beforecut: onBeforeCopy,
       beforepaste: onBeforePaste,
+      dblclick: onDoubleClick,
     });
   }, [editing, paste, selectedCues, viewerDocument]);
 

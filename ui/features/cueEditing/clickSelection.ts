@@ -19,3 +19,15 @@ export function selectionAfterClick(selection: readonly string[], order: readonl
   if (keys.command) return [...selection, cueId];
   return [cueId];
 }
+
+// Shift+Down (+1) or Shift+Up (−1) in edit mode: the next (previous) visible cue after (before)
+// the last selected one joins the selection; when it is selected already, the last selected
+// cue leaves it instead. `visibleOrder` is the visible cues' ids in cue order.
+export function selectionAfterShiftStep(selection: readonly string[], visibleOrder: readonly string[], step: 1 | -1): string[] {
+  const last = selection[selection.length - 1];
+  if (last === undefined) return [...selection];
+  const at = visibleOrder.indexOf(last);
+  const neighbour = at === -1 ? undefined : visibleOrder[at + step];
+  if (neighbour === undefined) return [...selection];
+  return selection.includes(neighbour) ? selection.slice(0, -1) : [...selection, neighbour];
+}

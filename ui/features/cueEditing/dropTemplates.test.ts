@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { dropTemplate, type DropTarget } from "./dropTemplates";
-import { selectionAfterClick } from "./clickSelection";
+import { selectionAfterClick, selectionAfterShiftStep } from "./clickSelection";
 import { highlightForRelease } from "./DestinationMarks";
 
 const LX = "lx";
@@ -36,6 +36,21 @@ describe("selection by a click outside edit mode", () => {
     ["Shift with nothing selected selects the cue", [], "c", { shift: true, command: false }, ["c"]],
   ])("%s", (_, selection, cue, keys, expected) => {
     expect(selectionAfterClick(selection, order, cue, keys)).toEqual(expected);
+  });
+});
+
+describe("Shift+Down and Shift+Up in edit mode", () => {
+  const visible = ["a", "b", "c", "d"];
+  it.each<[string, string[], 1 | -1, string[]]>([
+    ["Down adds the next cue", ["a"], 1, ["a", "b"]],
+    ["Down again adds the one after", ["a", "b"], 1, ["a", "b", "c"]],
+    ["Up after going down takes the last one back", ["a", "b", "c"], -1, ["a", "b"]],
+    ["Up adds the previous cue", ["c"], -1, ["c", "b"]],
+    ["nothing after the last cue", ["d"], 1, ["d"]],
+    ["nothing without a selection", [], 1, []],
+    ["a selected cue of a hidden category has no neighbours", ["x"], 1, ["x"]],
+  ])("%s", (_, selection, step, expected) => {
+    expect(selectionAfterShiftStep(selection, visible, step)).toEqual(expected);
   });
 });
 
