@@ -6,8 +6,7 @@ import { useStore } from "react-redux";
 import type { JsonValue } from "../../bridge/bridge";
 import { appInvoke, appListen, currentWindowLabel } from "../../foundation/appInvoke";
 import { frontendLogger } from "../../foundation/frontendLogger";
-import { prepareNewCues } from "../cueEditing/addCues";
-import type { CuePosition } from "../cues/cueTypes";
+import { scriptAddCommands } from "../cueEditing/useScriptAdd";
 import type { DocumentModel, ShowViewMode } from "../documentWindow/documentModel";
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
@@ -43,32 +42,6 @@ const isTextField = (element: Element | null | undefined): element is HTMLInputE
 
 const tableShown = () => userSettingsSelectors.currentWindow(getShowState()) === "table";
 
-/** A new cue of the category at a point of the script (the top of the view when none is given). */
-function addCueAt(viewer: Viewer, categoryId: string, at: CuePosition | null): void {
-  const state = getShowState();
-  if (!state.cueCategories.some((c) => c.id === categoryId)) return;
-  const count = pdfjs.getPageCount(viewer);
-  const pages = {
-    heights: Array.from({ length: count }, (_, i) => pdfjs.contentHeightPoints(viewer.document, i + 1, viewer.zoom) ?? 0),
-    widths: Array.from({ length: count }, (_, i) => pdfjs.getPageWidth(viewer.document, i + 1, viewer.zoom) ?? 0),
-  };
-  const [cue] = prepareNewCues([{ cueCategory: categoryId, ...(at ? { cuePosition: at } : {}) }], {
-    cues: state.cues,
-    pages,
-    cueScale: state.settings.cueScale || 1,
-    zoom: viewer.zoom,
-    independentNumbers: state.settings.independantNumbersForCueCategories,
-  });
-  showActions.addNewCues([cue]);
-  editSelectionActions.setSelectedCues([cue.id]);
-}
-
-function viewportTop(viewer: Viewer): CuePosition | null {
-  if (!viewer.ready) return null;
-  const width = viewer.window?.innerWidth ?? 0;
-  return pdfjs.getPDFCoordinatesFromIframeCoordinate(viewer, viewer.zoom, width / 2, pdfjs.toolbarHeight + pdfjs.pagePadding + 1);
-}
-
 // The window's dialog and popovers as attributes, for automation.
 function WindowUiState() {
   const state = useAppSelector((s) => s.window);
@@ -81,7 +54,6 @@ export function DocumentWindowEvents({ model, navigation, performance, setMode, 
   const store = useStore() as UiStore;
   const [snackbar, setSnackbar] = useState<{ kind: SnackbarKind; text: string; key: number } | null>(null);
   const [deletedPath, setDeletedPath] = useState<string | null>(null);
-  const pointer = useRef<CuePosition | null>(null);
   const latest = useRef({ model, viewer, navigation, performance, setMode, recheckWarnings, isSamplePdf });
   latest.current = { model, viewer, navigation, performance, setMode, recheckWarnings, isSamplePdf };
 
@@ -89,17 +61,6 @@ export function DocumentWindowEvents({ model, navigation, performance, setMode, 
     bindSettingsDialogStore(store);
     return () => bindSettingsDialogStore(null);
   }, [store]);
-
-  // The last pointer position over the script, for cues the OSC server adds "at the pointer".
-  useEffect(() => {
-    const doc = viewer.document;
-    if (!doc) return;
-    const move = (e: PointerEvent) => {
-      pointer.current = pdfjs.getPDFCoordinatesFromIframeCoordinate(latest.current.viewer, latest.current.viewer.zoom, e.clientX, e.clientY) ?? pointer.current;
-    };
-    doc.addEventListener("pointermove", move);
-    return () => doc.removeEventListener("pointermove", move);
-  }, [viewer.document]);
 
   useEffect(() => {
     const l = () => latest.current;
@@ -149,7 +110,8 @@ export function DocumentWindowEvents({ model, navigation, performance, setMode, 
       clearSelection: () => (l().model.mode === "editMode" ? editSelectionActions : performanceSelectionActions).setSelectedCues([]),
       openFind: () => dispatch(uiActions.setSearchPopover(true)),
       toggleGoToCue: () => dispatch(uiActions.setGoToCuePopover(!store.getState().window.goToCuePopover)),
-      addCue: (categoryId) => addCueAt(l().viewer, categoryId, viewportTop(l().viewer)),
+      // The add keys work as a drop at the pointer (the top of the view when it is elsewhere).
+      addCue: (categoryId) => scriptAddCommands.addCueAtPointer(categoryId),
       externalPdfCommand: (payload) => {
         switch (payload.command) {
           case "nextPage":
@@ -188,8 +150,8 @@ export function DocumentWindowEvents({ model, navigation, performance, setMode, 
         const app = l().viewer.window?.PDFViewerApplication;
         if (app) app.pdfViewer.currentScale = scale;
       },
-      addCueAtPointer: (category) => addCueAt(l().viewer, category, pointer.current),
-      addCueInView: (category) => addCueAt(l().viewer, category, viewportTop(l().viewer)),
+      addCueAtPointer: (category) => scriptAddCommands.addCueAtPointer(category),
+      addCueInView: (category) => scriptAddCommands.addCueInView(category),
       save: () => commands.save(false),
       undo: undoStep,
       redo: redoStep,

@@ -1,11 +1,11 @@
 // Edit-mode commands of the document window that work on the selection: the clipboard (copy,
 // cut, paste), deleting, clearing the selection and renumbering; their messages show as snackbars.
 import { Snackbar } from "@mui/material";
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { appListen } from "../../foundation/appInvoke";
 import { sortCuesByPosition } from "../cues/cueOrder";
 import type { CueState } from "../cues/cueTypes";
-import type { DocumentModel } from "../documentWindow/documentModel";
+import { categoryOf, type DocumentModel } from "../documentWindow/documentModel";
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { editSelectionActions, standbyActions } from "../show/sessionActions";
@@ -13,6 +13,8 @@ import { showActions } from "../show/showActions";
 import { getShowState } from "../show/stores";
 import { cuesToClipboardText, parseClipboardText, placePastedInScript, placePastedInTable, withNewIds } from "./clipboard";
 import { RenumberDialog, type RenumberRequest } from "./RenumberDialog";
+import { listenAll } from "./listenAll";
+import { selectionAfterShiftStep } from "./clickSelection";
 
 export interface CueEditingLayerProps {
   model: DocumentModel;
@@ -20,10 +22,19 @@ export interface CueEditingLayerProps {
   viewportTop(): { x: number; y: number; page: number } | null;
   pageHeights(): number[];
   tableShown: boolean;
+  /** The viewer frame's document: its key and clipboard events count as the page's. */
+  viewerDocument?: Document | null;
 }
 
 const isTextField = (target: EventTarget | null) =>
   target instanceof HTMLElement && (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName));
+
+// Selected script text is the user's to copy, not the cues.
+const hasTextSelection = (target: EventTarget | null) => {
+  const doc = target instanceof Node ? (target.ownerDocument ?? (target as Document)) : document;
+  const selection = doc.getSelection?.();
+  return !!selection && !selection.isCollapsed && selection.toString().length > 0;
+};
 
 function deleteCues(ids: string[]): void {
   showActions.deleteCues(ids);
@@ -31,7 +42,14 @@ function deleteCues(ids: string[]): void {
   standbyActions.deleteCueStandbyStates(ids);
 }
 
-export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown }: CueEditingLayerProps) {
+// What is not an empty area for a double click: controls, popovers, menus, cues, destinations,
+// table rows and editors.
+const EMPTY_AREA_EXCLUDES =
+  "button, input, textarea, select, a, [role=button], [role=menu], [role=dialog], [role=tooltip], .MuiPopover-root, .MuiPopper-root, [id^=CueBody], [id^=CueDestination], [id^=TableViewRow], [id^=EditContent], .CueDestinationFloatingControls, .CueHighlightHandle, .add-cue-button-drag-handle";
+
+export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, viewerDocument }: CueEditingLayerProps) {
+  const latestModel = useRef(model);
+  latestModel.current = model;
   const [message, setMessage] = useState<string | null>(null);
   const [renumber, setRenumber] = useState<RenumberRequest | null>(null);
   const editing = model.mode === "editMode";
@@ -97,19 +115,40 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown }:
         }
       } else if (event.key === "Escape") {
         editSelectionActions.setSelectedCues([]);
+      } else if (event.shiftKey && (event.key === "ArrowDown" || event.key === "ArrowUp")) {
+        const visible = latestModel.current.cues.filter((cue) => categoryOf(latestModel.current, cue.cueCategory).visible).map((cue) => cue.id);
+        const selection = editSelectionActions.getSelectedCues();
+        const next = selectionAfterShiftStep(selection, visible, event.key === "ArrowDown" ? 1 : -1);
+        if (next.length !== selection.length) {
+          event.preventDefault();
+          editSelectionActions.setSelectedCues(next);
+        }
       }
     };
-    document.addEventListener("copy", onCopy);
-    document.addEventListener("cut", onCut);
-    document.addEventListener("paste", onPaste);
-    document.addEventListener("keydown", onKey);
-    return () => {
-      document.removeEventListener("copy", onCopy);
-      document.removeEventListener("cut", onCut);
-      document.removeEventListener("paste", onPaste);
-      document.removeEventListener("keydown", onKey);
+    // A double click on an empty part of the script or the page clears the selection.
+    const onDoubleClick = (event: MouseEvent) => {
+      if (!editing || !(event.target instanceof Element) || event.target.closest(EMPTY_AREA_EXCLUDES)) return;
+      editSelectionActions.setSelectedCues([]);
     };
-  }, [editing, paste, selectedCues]);
+    // Without a text selection the browser offers no copy or paste to a page unless a "before"
+    // event is cancelled: cancelling it where cues would be copied or pasted enables the command.
+    const onBeforeCopy = (event: Event) => {
+      if (!isTextField(event.target) && !hasTextSelection(event.target) && selectedCues().length) event.preventDefault();
+    };
+    const onBeforePaste = (event: Event) => {
+      if (editing && !isTextField(event.target)) event.preventDefault();
+    };
+    return listenAll(viewerDocument ? [document, viewerDocument] : [document], {
+      copy: onCopy,
+      cut: onCut,
+      paste: onPaste,
+      keydown: onKey,
+      beforecopy: onBeforeCopy,
+      beforecut: onBeforeCopy,
+      beforepaste: onBeforePaste,
+      dblclick: onDoubleClick,
+    });
+  }, [editing, paste, selectedCues, viewerDocument]);
 
   useEffect(() => {
     const stops: Promise<() => void>[] = [
@@ -150,5 +189,5 @@ export function ScriptCueEditing({ model, tableShown }: { model: DocumentModel; 
     const count = pdfjs.getPageCount(viewer);
     return Array.from({ length: count }, (_, i) => pdfjs.getPageHeight(viewer.document, i + 1, viewer.zoom) ?? 0);
   }, [viewer]);
-  return <CueEditingLayer model={model} viewportTop={viewportTop} pageHeights={pageHeights} tableShown={tableShown} />;
+  return <CueEditingLayer model={model} viewportTop={viewportTop} pageHeights={pageHeights} tableShown={tableShown} viewerDocument={viewer.document} />;
 }

@@ -27,6 +27,9 @@ import { ViewerHost } from "./viewer/ViewerHost";
 import { PerformanceWidgetLayer } from "../widgets/PerformanceWidgetLayer";
 import { useViewer, ViewerProvider } from "./viewer/ViewerContext";
 import { pdfjs } from "./viewer/pdfjsAdapter";
+import { AddCueColumn } from "../cueEditing/AddCueColumn";
+import { ScriptEditingLayers } from "../cueEditing/ScriptEditingLayers";
+import { useCurrentWindow } from "../tableView/DocumentTableLayer";
 
 export const LOADING_TEXT = "Loading document";
 
@@ -37,6 +40,7 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
   const linkedGroup = useMemo(() => (ids: readonly string[]) => linkedGroupClosure(effective.cues, ids), [effective.cues]);
   const performance = usePerformanceMode(effective, linkedGroup);
   useAnnotationGate(mode);
+  const tableShown = useCurrentWindow() === "table";
   const shown = effective;
   useEffect(() => {
     for (const id of model.missingCategories) repairDanglingCategory(id, false);
@@ -69,7 +73,9 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
           <CueLayers model={shown} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
           <DocumentTableLayer model={shown} onGo={performance.go} />
           {performing && <PerformanceWidgetLayer model={effective} performance={performance} linkedGroup={linkedGroup} />}
+          <ScriptEditingLayers model={shown} tableShown={tableShown} linkedGroup={linkedGroup} />
         </Box>
+        <AddCueColumn model={shown} tableShown={tableShown} />
       </Box>
       <DimOverlay />
       <ResetShowDialog />

@@ -6,6 +6,7 @@ import { uniqueId } from "../cues/cueRelations";
 import { findIn, moveListItem } from "./draftLists";
 import { defaultCueCategorySettings, SHOW_TIMER_ID } from "./showDefaults";
 import { repairShowReferences } from "./repair";
+import { normaliseCuePosition } from "../cueEditing/positionNormalisation";
 import type { ShowState } from "./stateTypes";
 import {
   applySessionTransform,
@@ -121,12 +122,13 @@ export interface PositionDelta {
   moveDestination: boolean;
 }
 
-// The viewer's padding between pages, in pixels.
-export const PAGE_PADDING = 10;
+// The viewer's padding between a page's box and its canvas, in pixels.
+export const PAGE_PADDING = 9;
 const PIXELS_PER_POINT = 1123 / 842;
 
-// Moves a point by the deltas, carrying y over page boundaries.
-export function movePoint(point: Point, delta: PositionDelta, zoom: number, height: number): Point {
+// Moves a point by the deltas, carrying y over page boundaries, then fits a body of `height`
+// pixels (0 for a bare point) onto the page it lands on.
+export function movePoint(point: Point, delta: PositionDelta, zoom: number, scale: number, height: number): Point {
   const heights = delta.pageHeights;
   const gap = (PAGE_PADDING + 2) / (zoom * PIXELS_PER_POINT);
   let { x, y, page } = point;
@@ -151,9 +153,7 @@ export function movePoint(point: Point, delta: PositionDelta, zoom: number, heig
     y += heightOf(page) + gap;
   }
   x = carry(x, 0, delta.pageWidths[page - 1] ?? x);
-  // Fits the box on its page.
-  y = carry(y, height, Math.max(height, heightOf(page)));
-  return { x, y, page };
+  return normaliseCuePosition({ x, y, page }, { heights, widths: delta.pageWidths }, scale, zoom, height);
 }
 
 export const showActions = {
@@ -227,9 +227,9 @@ export const showActions = {
         const cue = findCue(state, delta.cueId);
         if (!cue) continue;
         const zoom = delta.zoomLevel || user.viewSettings.zoomLevel || 1;
-        cue.cuePosition = movePoint(cue.cuePosition as Point, delta, zoom, delta.cueHeight * scale);
+        cue.cuePosition = movePoint(cue.cuePosition as Point, delta, zoom, scale, delta.cueHeight);
         if (delta.moveDestination && isPageDestination(cue.cueDestination)) {
-          cue.cueDestination = { pagePosition: movePoint(cue.cueDestination.pagePosition as Point, delta, zoom, 0), highlightPosition: null } as CueDestination;
+          cue.cueDestination = { pagePosition: movePoint(cue.cueDestination.pagePosition as Point, delta, zoom, 1, 0), highlightPosition: null } as CueDestination;
         }
       }
     }),

@@ -14,6 +14,8 @@ import { useViewer } from "../viewer/ViewerContext";
 import { pdfjs } from "../viewer/pdfjsAdapter";
 import { sanitizeGeometry } from "../geometrySanitiser";
 import { showActions } from "../../show/showActions";
+import { CueEditHandles } from "../../cueEditing/CueEditHandles";
+import type { ClickModifiers } from "../../cueEditing/clickSelection";
 
 const SELECTED_BORDER = "#66bb6a"; // the overlay theme's success.light
 const STANDBY_COLOUR = "#f5c542";
@@ -38,10 +40,11 @@ interface CueBodyProps {
   dimmed: boolean;
   standby: boolean;
   linkedLabel: string | null;
-  onSelect(cueId: string, additive: boolean): void;
+  editing: boolean;
+  onSelect(cueId: string, keys: ClickModifiers): void;
 }
 
-const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, selected, dimmed, standby, linkedLabel, onSelect }: CueBodyProps) {
+const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, selected, dimmed, standby, linkedLabel, editing, onSelect }: CueBodyProps) {
   const ref = useRef<HTMLDivElement>(null);
   const [width, setWidth] = useState(0);
   useLayoutEffect(() => {
@@ -71,7 +74,7 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
     whiteSpace: "nowrap",
   };
   return (
-    <div id={`CueBody${cue.id}`} ref={ref} style={style} data-cue-id={cue.id} onMouseDown={(e) => onSelect(cue.id, e.shiftKey || e.metaKey || e.ctrlKey)}>
+    <div id={`CueBody${cue.id}`} ref={ref} style={style} data-cue-id={cue.id} onMouseDown={(e) => onSelect(cue.id, { shift: e.shiftKey, command: e.metaKey || e.ctrlKey })}>
       <div
         data-cue-shape-id={cue.id}
         style={{
@@ -102,6 +105,7 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
         )}
         <span>{cueBodyTitle(cue, category)}</span>
         {notes && <span style={{ marginLeft: 20, marginRight: 10, fontWeight: 400 }}>{notes}</span>}
+        {editing && <CueEditHandles cueId={cue.id} cueNumber={cue.cueNumber} selected={selected} />}
       </div>
     </div>
   );
@@ -109,7 +113,7 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
 
 interface LayerProps {
   model: DocumentModel;
-  onSelectCue(cueId: string, additive: boolean): void;
+  onSelectCue(cueId: string, keys: ClickModifiers): void;
 }
 
 function useMeasuredPages(): PageBox[] {
@@ -339,6 +343,7 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
                       dimmed={performing && (state === "complete" || category.visibility === "skipped")}
                       standby={performing && state === "standby"}
                       linkedLabel={link ? `Fires with ${categoryOf(model, link.cueCategory).shortHand}-${link.cueNumber}` : null}
+                      editing={!performing}
                       onSelect={onSelectCue}
                     />
                   );
@@ -391,7 +396,7 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
                     faded={done}
                   />
                 )}
-                <div id={`CueDestination${cue.id}`} style={{ position: "absolute", left: x, top: y, width: 0, height: 0 }}>
+                <div id={`CueDestination${cue.id}`} style={{ position: "absolute", left: x, top: y, width: 0, height: 0, pointerEvents: performing ? "none" : "auto", cursor: performing ? undefined : "grab" }}>
                   <div
                     className="CueDestinationLabel"
                     style={{

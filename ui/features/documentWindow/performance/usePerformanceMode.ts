@@ -1,5 +1,6 @@
 // Performance mode in the document window: Go and Back (buttons and keys), the selection moves
 // and following the selection through the script.
+import { selectionAfterClick, type ClickModifiers } from "../../cueEditing/clickSelection";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { CueExtension } from "../../cues/cueTypes";
 import type { FollowMode } from "../showTypes";
@@ -152,10 +153,12 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
 
 
   const selectCue = useCallback(
-    (cueId: string, additive: boolean) => {
+    (cueId: string, keys: ClickModifiers) => {
       if (!performing) return;
-      const now = latest.current.selection;
-      applySelection(additive ? (now.includes(cueId) ? now.filter((x) => x !== cueId) : [...now, cueId]) : linkedGroup([cueId]));
+      const now = latest.current;
+      const next = selectionAfterClick(now.selection, now.cues.map((c) => c.id), cueId, keys);
+      // A plain click takes the cue's link group with it.
+      applySelection(next.length === 1 && next[0] === cueId ? linkedGroup([cueId]) : next);
     },
     [performing, applySelection, linkedGroup],
   );

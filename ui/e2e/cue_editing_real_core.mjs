@@ -1,0 +1,410 @@
+// Cue editing in the document window in headless Chromium, its bridge carried into the real core
+// (`wrenfold --headless`), one browser and one core for every case, all by real pointer and key
+// events on a real show over a three-page PDF made with pdf-lib (its words' boxes read back with
+// `pdftotext -bbox`):
+// - an add-cue click adds a cue at the top of the visible script, opened for editing;
+// - an add-cue button dropped on the script adds a cue pointing there; dragging its destination
+//   label onto a word stores the word's centre (within 2 pt, y up from the page's bottom), at
+//   zoom 1 and zoom 2;
+// - dragging a cue across a page boundary puts it on the next page, snapped onto a cue there;
+//   undo takes the whole drag back in one step, redo makes it again, and a per-user setting
+//   changed in between is no undo step;
+// - three linked cues copied and pasted into a second show of the same core keep their links
+//   under new ids.
+//
+//   node e2e/cue_editing_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { check, finishChecks } from "./checks.mjs";
+import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+
+const require = createRequire(import.meta.url);
+const { PDFDocument, StandardFonts } = require("pdf-lib");
+const [server, wrenfold, templateShow, outDir] = process.argv.slice(2);
+const root = mkdtempSync(join(tmpdir(), "wrenfold-cue-editing-"));
+mkdirSync(outDir, { recursive: true });
+const F = 1123 / 842;
+const A4 = [595.28, 841.89];
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// One known word per page, away from the cues.
+const WORDS = [
+  { text: "Lantern", page: 1, x: 220, y: 560 },
+  { text: "Thunder", page: 2, x: 320, y: 420 },
+  { text: "Curtain", page: 3, x: 260, y: 300 },
+];
+async function scriptPdf() {
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont(StandardFonts.Helvetica);
+  for (let p = 1; p <= 3; p += 1) {
+    const page = pdf.addPage(A4);
+    page.drawText(`Page ${p} of the editing script.`, { x: 72, y: 790, size: 12, font });
+    for (const w of WORDS.filter((w) => w.page === p)) page.drawText(w.text, { x: w.x, y: w.y, size: 18, font });
+  }
+  return Buffer.from(await pdf.save());
+}
+
+// The words' box centres as pdftotext reads them, y turned to count up from the page's bottom.
+function wordCentres(pdfPath) {
+  const html = execFileSync("pdftotext", ["-bbox", pdfPath, "-"], { encoding: "utf8" });
+  const centres = {};
+  let page = 0;
+  let height = 0;
+  for (const line of html.split("\n")) {
+    const p = /<page width="([\d.]+)" height="([\d.]+)"/.exec(line);
+    if (p) {
+      page += 1;
+      height = Number(p[2]);
+    }
+    const w = /<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]+)<\/word>/.exec(line);
+    if (w && WORDS.some((x) => x.text === w[5])) {
+      centres[w[5]] = { page, x: (Number(w[1]) + Number(w[3])) / 2, y: height - (Number(w[2]) + Number(w[4])) / 2 };
+    }
+  }
+  return centres;
+}
+
+const template = JSON.parse(readFileSync(templateShow, "utf8"));
+const LX = "00000000-0000-4000-8000-000000000101";
+const SX = "00000000-0000-4000-8000-000000000102";
+const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
+const DRAGGED = uuid(1);
+const TARGET = uuid(2);
+const LINKED = [uuid(11), uuid(12), uuid(13)];
+
+function cue(n, id, position, extra = {}) {
+  return {
+    id,
+    cueNumber: String(n),
+    cueCategory: LX,
+    cueNotes: null,
+    cueDescription: "",
+    cuePosition: position,
+    cueDestination: null,
+    cueDestinationShape: "none",
+    cueDestinationStrikethrough: false,
+    cueExtensions: [],
+    ignoredWarningTypes: [],
+    ...extra,
+  };
+}
+const CUES = [
+  cue(1, DRAGGED, { x: 20, y: 150, page: 1 }),
+  cue(2, TARGET, { x: 60, y: 700, page: 2 }, { cueCategory: SX }),
+  cue(11, LINKED[0], { x: 10, y: 600, page: 3 }, { cueDestination: { pagePosition: { x: 260, y: 300, page: 3 }, highlightPosition: null } }),
+  cue(12, LINKED[1], { x: 10, y: 540, page: 3 }, { cueDestination: { cueId: LINKED[0] } }),
+  cue(13, LINKED[2], { x: 10, y: 480, page: 3 }, { cueDestination: { cueId: LINKED[1] }, cueCategory: SX }),
+];
+
+function show(pdf, cues) {
+  const s = structuredClone(template);
+  const file = s.showFile;
+  file.cues = cues;
+  file.settings.cueScale = 1;
+  file.settings.cueDestinationScale = 1;
+  const settings = structuredClone(Object.values(file.userSettingsByUsername)[0]);
+  settings.viewSettings.cueCategoryVisibility = {};
+  settings.viewSettings.zoomLevel = 1;
+  settings.viewSettings.showViewMode = "editMode";
+  settings.viewSettings.currentWindow = "pdf";
+  settings.disableHorizontalSnapping = false;
+  settings.disableVerticalSnapping = false;
+  file.userSettingsByUsername = { __default__: settings };
+  file.defaultUsername = null;
+  s.pdf = pdf.toString("base64");
+  return JSON.stringify(s);
+}
+const pdfBytes = await scriptPdf();
+const pdfPath = join(root, "script.pdf");
+writeFileSync(pdfPath, pdfBytes);
+const words = wordCentres(pdfPath);
+check(WORDS.every((w) => words[w.text]?.page === w.page), `pdftotext finds the script's words on their pages (${JSON.stringify(words)})`);
+const showPath = join(root, "Editing.wfx");
+writeFileSync(showPath, show(pdfBytes, CUES));
+const otherPath = join(root, "Other.wfx");
+writeFileSync(otherPath, show(pdfBytes, []));
+
+const bridge = await startBridge(server, {
+  core: wrenfold,
+  seconds: 300,
+  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
+});
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+let callId = 800000;
+const opened = new Set();
+async function openShow(path) {
+  const id = ++callId;
+  bridge.toCore({ window: "Welcome", command: "new_window_with_file", args: { file: path }, id });
+  const result = await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core opens ${path}`);
+  check(result.ok, `the core opens ${path} (${JSON.stringify(result.error ?? null)})`);
+  const created = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && /^Document:\d+-Pdf$/.test(r.label) && !opened.has(r.label), "a document window");
+  opened.add(created.label);
+  return created.label;
+}
+// The native menu's item for a key (the headless shell has no menu bar to catch the key).
+async function menuShortcut(label, item) {
+  const id = ++callId;
+  const shortcutEventId = item.startsWith("AddCue:") ? item : `Document:${item}`;
+  bridge.toCore({ window: label, command: "handle_pdf_view_menu_shortcut_command", args: { shortcutEventId }, id });
+  await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core handles ${item}`);
+}
+
+async function waitReady(page) {
+  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
+  await sleep(300);
+}
+async function setZoom(page, zoom) {
+  await page.evaluate((z) => (document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.currentScale = z), zoom);
+  await page.waitForFunction((z) => Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom) === z, zoom, { timeout: 10000 });
+  await sleep(500);
+}
+const cueOf = (page, id) => page.evaluate((cueId) => window.wrenfoldState.getShowState().cues.find((c) => c.id === cueId) ?? null, id);
+const samePoint = (a, b) => a && b && a.page === b.page && Math.abs(a.x - b.x) < 1e-9 && Math.abs(a.y - b.y) < 1e-9;
+const cueIds = (page) => page.evaluate(() => window.wrenfoldState.getShowState().cues.map((c) => c.id));
+
+// A point of a script page (points) in the page's coordinates, at the current zoom.
+function pagePointOnScreen(page, point) {
+  return page.evaluate(({ x, y, n, F }) => {
+    const frame = document.getElementById("iframe");
+    const doc = frame.contentDocument;
+    const box = doc.querySelectorAll("#viewer .page")[n - 1].getBoundingClientRect();
+    const zoom = Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom);
+    const height = (box.height - 18) / zoom / F;
+    const offset = frame.getBoundingClientRect();
+    return { x: offset.left + box.left + 9 + x * F * zoom, y: offset.top + box.top + 9 + (height - y) * F * zoom };
+  }, { x: point.x, y: point.y, n: point.page, F });
+}
+// An element of the frame by selector: its box in the page's coordinates.
+function frameBox(page, selector) {
+  return page.evaluate((s) => {
+    const frame = document.getElementById("iframe");
+    const element = frame.contentDocument.querySelector(s);
+    if (!element) return null;
+    const r = element.getBoundingClientRect();
+    const o = frame.getBoundingClientRect();
+    return { x: o.left + r.left, y: o.top + r.top, width: r.width, height: r.height, cx: o.left + r.left + r.width / 2, cy: o.top + r.top + r.height / 2 };
+  }, selector);
+}
+// Scrolls the viewer so that a page point sits `from` pixels below the viewer's top.
+async function scrollTo(page, point, from) {
+  await page.evaluate(({ x, y, n, F, from }) => {
+    const doc = document.getElementById("iframe").contentDocument;
+    const view = doc.getElementById("viewerContainer");
+    const box = doc.querySelectorAll("#viewer .page")[n - 1].getBoundingClientRect();
+    const zoom = Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom);
+    const height = (box.height - 18) / zoom / F;
+    const at = box.top + 9 + (height - y) * F * zoom - view.getBoundingClientRect().top;
+    view.scrollTop += at - from;
+    void x;
+  }, { ...point, n: point.page, F, from });
+  await sleep(500);
+}
+
+try {
+  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  const label = await openShow(showPath);
+  const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 1400 });
+  await waitReady(page);
+  // The second show loads while the first is edited.
+  const otherOpening = (async () => {
+    const otherLabel = await openShow(otherPath);
+    const other = await openBridgedPage(browser, bridge, otherLabel, "/wrenfold.html", { width: 1400, height: 1000 });
+    await waitReady(other.page);
+    return other;
+  })();
+  const addLighting = page.getByRole("button", { name: "Add Lighting Cue" });
+  await addLighting.waitFor({ timeout: 10000 });
+  await page.screenshot({ path: join(outDir, "cue_editing.png") });
+
+  // An add-cue click: a cue at the left of the page 50 px below the top of the visible script.
+  const before = new Set(await cueIds(page));
+  await addLighting.click();
+  await sleep(600);
+  const clicked = (await page.evaluate(() => window.wrenfoldState.getShowState().cues)).filter((c) => !before.has(c.id));
+  const viewTop = await page.evaluate(() => {
+    const doc = document.getElementById("iframe").contentDocument;
+    const view = doc.getElementById("viewerContainer").getBoundingClientRect();
+    const first = doc.querySelectorAll("#viewer .page")[0].getBoundingClientRect();
+    return (first.height - 18) / (1123 / 842) - (view.top + 50 - first.top - 9) / (1123 / 842);
+  });
+  check(clicked.length === 1 && clicked[0].cueCategory === LX && clicked[0].cuePosition.page === 1 && clicked[0].cuePosition.x === 0 && Math.abs(clicked[0].cuePosition.y - viewTop) < 1,
+    `an add-cue click adds one cue 50 px below the top of the view (${JSON.stringify(clicked.map((c) => c.cuePosition))}, expected y ${viewTop.toFixed(1)})`);
+  // Above cue 1, the first cue: one less than its number.
+  check(clicked[0]?.cueNumber === "0", `its number comes from the cue after it (${clicked[0]?.cueNumber})`);
+
+  // Drops of an add-cue button, then the new destination dragged onto a word, at zoom 1 and 2.
+  for (const [zoom, word] of [[1, words.Lantern], [2, words.Thunder]]) {
+    if (zoom !== 1) await setZoom(page, zoom);
+    await scrollTo(page, word, 400);
+    const ids = new Set(await cueIds(page));
+    const button = await addLighting.boundingBox();
+    const drop = await pagePointOnScreen(page, { x: word.x - 120, y: word.y - 60, page: word.page });
+    await page.mouse.move(button.x + button.width / 2, button.y + button.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(drop.x, drop.y, { steps: 12 });
+    await page.mouse.up();
+    await sleep(700);
+    const added = (await page.evaluate(() => window.wrenfoldState.getShowState().cues)).filter((c) => !ids.has(c.id));
+    const landed = added[0]?.cueDestination?.pagePosition;
+    check(added.length === 1 && added[0].cuePosition.x === 0 && landed?.page === word.page && Math.abs(landed.x - (word.x - 120)) < 2 && Math.abs(landed.y - (word.y - 60)) < 2,
+      `zoom ${zoom}: a dropped add-cue button adds a cue pointing at the drop point (${JSON.stringify(added.map((c) => [c.cuePosition, c.cueDestination]))})`);
+    const newId = added[0]?.id;
+    const labelBox = await frameBox(page, `#CueDestination${newId} .CueDestinationLabel`);
+    const target = await pagePointOnScreen(page, word);
+    await page.mouse.move(labelBox.x + labelBox.width - 4, labelBox.cy, { steps: 4 });
+    await page.mouse.down();
+    await page.mouse.move((labelBox.cx + target.x) / 2, (labelBox.cy + target.y) / 2, { steps: 6 });
+    const following = await page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("cueArrowMarker") !== null);
+    check(following, `zoom ${zoom}: the destination follows the pointer while its label is dragged`);
+    await page.mouse.move(target.x, target.y, { steps: 6 });
+    await page.mouse.up();
+    await sleep(700);
+    const moved = (await cueOf(page, newId))?.cueDestination?.pagePosition;
+    const dx = moved ? moved.x - word.x : NaN;
+    const dy = moved ? moved.y - word.y : NaN;
+    check(moved?.page === word.page && Math.abs(dx) <= 2 && Math.abs(dy) <= 2,
+      `zoom ${zoom}: the arrow dragged to "${word === words.Lantern ? "Lantern" : "Thunder"}" stores its centre within 2 pt (off by ${dx.toFixed(2)}, ${dy.toFixed(2)})`);
+    // The destination's marks show beside the pointer.
+    await page.mouse.move(target.x + 20, target.y + 10, { steps: 3 });
+    await sleep(400);
+    const marks = await page.evaluate(() => {
+      const doc = document.getElementById("iframe").contentDocument;
+      return [...doc.querySelectorAll(".CueDestinationFloatingControls button")].map((b) => b.getAttribute("aria-label")).concat(doc.querySelector(".CueHighlightHandle")?.getAttribute("aria-label") ?? []);
+    });
+    check(JSON.stringify(marks) === JSON.stringify(["Circle destination", "Clear cue destination", "Strikethrough", "Drag cue highlight handle"]), `zoom ${zoom}: the destination's marks show near it (${marks})`);
+    await page.screenshot({ path: join(outDir, `cue_editing_destination_marks_zoom${zoom}.png`) });
+  }
+  await setZoom(page, 1);
+
+  // The add key (Ctrl+1, the native menu's item) with the pointer over the script: a cue of the
+  // first category pointing at the pointer's place.
+  const spot = { x: 400, y: 250, page: 1 };
+  await scrollTo(page, spot, 500);
+  const keyIds = new Set(await cueIds(page));
+  const spotOnScreen = await pagePointOnScreen(page, spot);
+  await page.mouse.move(spotOnScreen.x, spotOnScreen.y, { steps: 3 });
+  await menuShortcut(label, "AddCue:1");
+  await page.waitForFunction((n) => window.wrenfoldState.getShowState().cues.length > n, keyIds.size, { timeout: 5000 }).catch(() => null);
+  const keyed = (await page.evaluate(() => window.wrenfoldState.getShowState().cues)).filter((c) => !keyIds.has(c.id));
+  const keyedAt = keyed[0]?.cueDestination?.pagePosition;
+  check(keyed.length === 1 && keyed[0].cueCategory === LX && keyedAt?.page === 1 && Math.abs(keyedAt.x - spot.x) < 1 && Math.abs(keyedAt.y - spot.y) < 1,
+    `the add key adds a cue pointing at the pointer (${JSON.stringify(keyed.map((c) => c.cueDestination))})`);
+
+  // An add-cue button dropped on a cue body: a cue linked to it, beside it.
+  await scrollTo(page, CUES[0].cuePosition, 500);
+  const bodyIds = new Set(await cueIds(page));
+  const sound = await page.getByRole("button", { name: "Add Sound Cue" }).boundingBox();
+  const body = await frameBox(page, `#CueBody${DRAGGED} [data-cue-shape-id]`);
+  await page.mouse.move(sound.x + sound.width / 2, sound.y + sound.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(body.x + 12, body.cy, { steps: 12 });
+  const hoverBorder = await page.evaluate((id) => getComputedStyle(document.getElementById("iframe").contentDocument.querySelector(`[data-cue-shape-id="${id}"]`)).borderTopColor, DRAGGED);
+  await page.mouse.up();
+  await sleep(600);
+  check(hoverBorder === "rgb(240, 120, 24)", `the body under a dragged add-cue button has the hover border (${hoverBorder})`);
+  const linkedNew = (await page.evaluate(() => window.wrenfoldState.getShowState().cues)).filter((c) => !bodyIds.has(c.id));
+  check(linkedNew.length === 1 && linkedNew[0].cueCategory === SX && linkedNew[0].cueDestination?.cueId === DRAGGED && linkedNew[0].cuePosition.page === 1 && linkedNew[0].cuePosition.x > CUES[0].cuePosition.x,
+    `a button dropped on a cue body adds a cue linked to it, beside it (${JSON.stringify(linkedNew.map((c) => [c.cuePosition, c.cueDestination]))})`);
+
+  // Past the undo manager's merge interval: the drag is an undo step of its own.
+  await sleep(1100);
+
+  // Dragging cue 1 from page 1 onto page 2, released 6 px and 5 px off cue 2: it snaps onto it.
+  const dragged = CUES[0];
+  const onto = CUES[1];
+  await scrollTo(page, dragged.cuePosition, 420);
+  const handle = await frameBox(page, `[data-cue-drag-handle="${DRAGGED}"]`);
+  const from = await pagePointOnScreen(page, dragged.cuePosition);
+  const to = await pagePointOnScreen(page, onto.cuePosition);
+  const grab = { x: handle.cx + (dragged.cuePosition.x - dragged.cuePosition.x), y: handle.cy };
+  const end = { x: grab.x + (onto.cuePosition.x - dragged.cuePosition.x) * F + 6, y: grab.y + (to.y - from.y) - 5 };
+  await page.mouse.move(grab.x, grab.y);
+  await page.mouse.down();
+  await page.mouse.move(grab.x + 3, grab.y + 40, { steps: 3 });
+  await page.mouse.move(end.x, end.y, { steps: 15 });
+  await sleep(300);
+  const during = await page.evaluate((id) => {
+    const doc = document.getElementById("iframe").contentDocument;
+    const visible = (s) => { const e = doc.querySelector(s); return !!e && getComputedStyle(e).display !== "none"; };
+    return { overlay: !!doc.getElementById(`CueOverlay${id}`), guideX: visible(".cue-snap-guide-x"), guideY: visible(".cue-snap-guide-y"), hidden: getComputedStyle(doc.getElementById(`CueBody${id}`)).visibility };
+  }, DRAGGED);
+  check(during.overlay && during.guideX && during.guideY && during.hidden === "hidden", `during the drag the body moves in the overlay with both snap guides (${JSON.stringify(during)})`);
+  await page.screenshot({ path: join(outDir, "cue_editing_drag_in_progress.png") });
+  const unchanged = await cueOf(page, DRAGGED);
+  check(samePoint(unchanged.cuePosition, dragged.cuePosition), "nothing is written before the drop");
+  await page.mouse.up();
+  await sleep(700);
+  const dropped = (await cueOf(page, DRAGGED)).cuePosition;
+  check(dropped.page === 2 && Math.abs(dropped.x - onto.cuePosition.x) < 0.01 && Math.abs(dropped.y - onto.cuePosition.y) < 0.01,
+    `the cue moved across the page boundary onto page 2, snapped onto cue 2 (${JSON.stringify(dropped)})`);
+
+  // A per-user setting in between is no undo step: the zoom (the user's) stays as it is.
+  await setZoom(page, 1.25);
+  const zoomAfter = await page.evaluate(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.zoomLevel);
+  await page.keyboard.press("Control+z");
+  await menuShortcut(label, "Undo");
+  await sleep(700);
+  const undone = (await cueOf(page, DRAGGED)).cuePosition;
+  check(samePoint(undone, dragged.cuePosition), `undo takes the whole drag back in one step (${JSON.stringify(undone)})`);
+  const zoomUndone = await page.evaluate(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.zoomLevel);
+  check(zoomAfter === 1.25 && zoomUndone === 1.25, `the per-user zoom is left alone by undo (${zoomAfter}, ${zoomUndone})`);
+  const stillThere = (await page.evaluate(() => window.wrenfoldState.getShowState().cues.length)) === CUES.length + 5;
+  check(stillThere, "undo took back the drag only, not the cues added before it");
+  await page.keyboard.press("Control+Shift+z");
+  await menuShortcut(label, "Redo");
+  await sleep(700);
+  const redone = (await cueOf(page, DRAGGED)).cuePosition;
+  check(redone.page === 2 && Math.abs(redone.x - onto.cuePosition.x) < 0.01 && Math.abs(redone.y - onto.cuePosition.y) < 0.01, `redo makes the drag again (${JSON.stringify(redone)})`);
+  await setZoom(page, 1);
+
+  // Three linked cues selected by their checkboxes (a click, a shift-click), copied, and pasted
+  // into the other show.
+  await scrollTo(page, CUES[2].cuePosition, 300);
+  await (async () => {
+    const first = await frameBox(page, `#CueBody${LINKED[0]} input[type=checkbox]`);
+    await page.mouse.click(first.cx, first.cy);
+    await sleep(300);
+    const last = await frameBox(page, `#CueBody${LINKED[2]} input[type=checkbox]`);
+    await page.keyboard.down("Shift");
+    await page.mouse.click(last.cx, last.cy);
+    await page.keyboard.up("Shift");
+    await sleep(400);
+  })();
+  const selection = await page.evaluate(() => window.wrenfoldState.editSelectionActions.getSelectedCues());
+  check(JSON.stringify([...selection].sort()) === JSON.stringify([...LINKED].sort()), `a checkbox click and a shift-click select the three cues (${selection})`);
+  // Shift+Up takes the last selected cue back, Shift+Down adds the next one again.
+  await page.keyboard.press("Shift+ArrowUp");
+  await sleep(300);
+  const shrunk = await page.evaluate(() => window.wrenfoldState.editSelectionActions.getSelectedCues());
+  await page.keyboard.press("Shift+ArrowDown");
+  await sleep(300);
+  const grown = await page.evaluate(() => window.wrenfoldState.editSelectionActions.getSelectedCues());
+  check(shrunk.length === 2 && !shrunk.includes(LINKED[2]) && grown.length === 3 && grown.includes(LINKED[2]), `Shift+Up and Shift+Down step the selection (${shrunk} / ${grown})`);
+  await page.keyboard.press("Control+c");
+  await sleep(400);
+
+  const other = await otherOpening;
+  await other.page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
+  await other.page.keyboard.press("Control+v");
+  await sleep(1000);
+  const pasted = await other.page.evaluate(() => window.wrenfoldState.getShowState().cues);
+  const byNumber = Object.fromEntries(pasted.map((c) => [c.cueNumber, c]));
+  check(pasted.length === 3 && pasted.every((c) => !LINKED.includes(c.id)), `three cues pasted under new ids (${JSON.stringify(pasted.map((c) => c.id))})`);
+  check(byNumber["12"]?.cueDestination?.cueId === byNumber["11"]?.id && byNumber["13"]?.cueDestination?.cueId === byNumber["12"]?.id && byNumber["11"]?.cueDestination?.pagePosition?.page === 3,
+    `the pasted cues keep their links among themselves (${JSON.stringify(pasted.map((c) => [c.cueNumber, c.cueDestination]))})`);
+  check(other.problems.length === 0, `no page errors in the other show (${other.problems.join("; ")})`);
+  check(problems.length === 0, `no page errors (${problems.join("; ")})`);
+  await other.page.close();
+  await page.close();
+} catch (error) {
+  check(false, `the cue editing run failed: ${error.stack ?? error}`);
+} finally {
+  await browser.close();
+  await bridge.close();
+  rmSync(root, { recursive: true, force: true });
+}
+finishChecks();

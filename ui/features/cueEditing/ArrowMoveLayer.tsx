@@ -1,0 +1,159 @@
+// Moving a cue's arrow end in edit mode: a press on its destination label (or the arrow button
+// of an expanded cue, through `startFollowingCursor`) makes the destination follow the pointer;
+// the release links it to the cue body under the pointer, puts it on the script point there, or
+// clears it elsewhere. Escape ends the move without a change. The hovered body's border and the
+// moving mark are drawn by style rules and a marker in the viewer's frame.
+import { useEffect, useRef } from "react";
+import { useStore } from "react-redux";
+import type { DocumentModel } from "../documentWindow/documentModel";
+import { categoryOf } from "../documentWindow/documentModel";
+import { CONTAINER_ID } from "../documentWindow/viewer/pageLayout";
+import { useViewer } from "../documentWindow/viewer/ViewerContext";
+import { isCueLink, isPageDestination, type CueState } from "../cues/cueTypes";
+import { showActions } from "../show/showActions";
+import { currentWarningsCheck, uiActions, useAppSelector, type UiStore } from "../uiStore/uiStore";
+import { cueIdUnder, scriptPointAt } from "./scriptGeometry";
+import { listenAll } from "./listenAll";
+
+export const HOVER_BORDER_COLOUR = "#f07818";
+const HOVER_STYLE_ID = "cueHoverBorder";
+const MOVING_STYLE_ID = "cueArrowMoving";
+
+// The cue whose destination a move changes: a cue linked to a cue of a hidden category that has
+// its own page point changes that cue's point.
+export function destinationOwner(cue: CueState, cues: readonly CueState[], isVisible: (categoryId: string) => boolean): CueState {
+  if (!isCueLink(cue.cueDestination)) return cue;
+  const linkedId = cue.cueDestination.cueId;
+  const linked = cues.find((c) => c.id === linkedId);
+  return linked && !isVisible(linked.cueCategory) && isPageDestination(linked.cueDestination) ? linked : cue;
+}
+
+// The hover border of the body under a dragged arrow end or add-cue button.
+export function HoverBorderStyle() {
+  const viewer = useViewer();
+  const hovered = useAppSelector((s) => s.window.cueArrowHoveredCueId);
+  useEffect(() => {
+    const doc = viewer.document;
+    if (!doc) return;
+    doc.getElementById(HOVER_STYLE_ID)?.remove();
+    if (!hovered) return;
+    const style = doc.createElement("style");
+    style.id = HOVER_STYLE_ID;
+    style.textContent = `[data-cue-shape-id="${CSS.escape(hovered)}"]{border-color:${HOVER_BORDER_COLOUR} !important}`;
+    doc.head.appendChild(style);
+    return () => style.remove();
+  }, [viewer.document, hovered]);
+  return null;
+}
+
+export function ArrowMoveLayer({ model }: { model: DocumentModel }) {
+  const viewer = useViewer();
+  const store = useStore() as UiStore;
+  const following = useAppSelector((s) => s.window.cueArrowFollowingCursor);
+  const latest = useRef({ model, zoom: viewer.zoom });
+  latest.current = { model, zoom: viewer.zoom };
+  const editing = model.mode === "editMode";
+  // Whether the move began with a press on the label (its release ends it) or with the button.
+  const byPress = useRef(false);
+
+  // A press on a destination label starts a move.
+  useEffect(() => {
+    const doc = viewer.document;
+    if (!doc || !editing) return;
+    const onDown = (event: PointerEvent) => {
+      if (event.button !== 0) return;
+      const state = store.getState().window;
+      if (state.pdfInteractionMode === "pdfAnnotation" || state.cueArrowFollowingCursor) return;
+      const label = (event.target as Element | null)?.closest?.("[id^=CueDestination]");
+      if (!label || label.closest(".CueDestinationFloatingControls, .CueHighlightHandle")) return;
+      event.preventDefault();
+      event.stopPropagation();
+      byPress.current = true;
+      store.dispatch(uiActions.startFollowingCursor(label.id.slice("CueDestination".length)));
+    };
+    doc.addEventListener("pointerdown", onDown, true);
+    return () => doc.removeEventListener("pointerdown", onDown, true);
+  }, [viewer.document, editing, store]);
+
+  useEffect(() => {
+    const doc = viewer.document;
+    if (!doc || !following) return;
+    const { model: m } = latest.current;
+    const cue = m.cues.find((c) => c.id === following);
+    if (!cue) {
+      store.dispatch(uiActions.stopFollowingCursor());
+      return;
+    }
+    const category = categoryOf(m, cue.cueCategory);
+    const owner = destinationOwner(cue, m.cues, (id) => categoryOf(m, id).visible);
+    const container = doc.getElementById(CONTAINER_ID);
+    const marker = doc.createElement("div");
+    marker.id = "cueArrowMarker";
+    Object.assign(marker.style, { position: "absolute", width: "14px", height: "14px", marginLeft: "-7px", marginTop: "-7px", borderRadius: "50%", background: category.color, border: "2px solid #ffffff", boxSizing: "border-box", pointerEvents: "none", zIndex: "50", display: "none" });
+    container?.appendChild(marker);
+    const hide = doc.createElement("style");
+    hide.id = MOVING_STYLE_ID;
+    hide.textContent = `#CueDestination${CSS.escape(owner.id)}{visibility:hidden}`;
+    doc.head.appendChild(hide);
+
+    const hoverAt = (x: number, y: number) => {
+      const hovered = cueIdUnder(doc, x, y, cue.id);
+      if (store.getState().window.cueArrowHoveredCueId !== hovered) store.dispatch(uiActions.setCueArrowHoveredCueId(hovered));
+      return hovered;
+    };
+    const end = () => store.dispatch(uiActions.stopFollowingCursor());
+    const onMove = (event: PointerEvent) => {
+      const origin = container?.getBoundingClientRect();
+      if (!origin) return;
+      marker.style.display = "block";
+      marker.style.left = `${event.clientX - origin.left}px`;
+      marker.style.top = `${event.clientY - origin.top}px`;
+      hoverAt(event.clientX, event.clientY);
+    };
+    const release = (x: number, y: number) => {
+      const { model: now, zoom } = latest.current;
+      const target = hoverAt(x, y) ?? store.getState().window.cueArrowHoveredCueId;
+      if (target && target !== cue.id && now.cues.some((c) => c.id === target)) {
+        showActions.updateCueDestination(owner.id, { cueId: target });
+        store.dispatch(uiActions.checkWarnings(currentWarningsCheck()));
+      } else {
+        const point = target === cue.id ? null : scriptPointAt(viewer, zoom, x, y);
+        showActions.updateCueArrowPosition(owner.id, point);
+      }
+      end();
+    };
+    const onUp = (event: PointerEvent) => {
+      const onButton = (event.target as Element | null)?.closest?.(".ArrowButton");
+      if (onButton && !byPress.current) {
+        // A mouse click on the button toggles the move: the first click's release keeps it going.
+        if (event.pointerType !== "mouse") end();
+        return;
+      }
+      byPress.current = false;
+      release(event.clientX, event.clientY);
+    };
+    // A release in the page around the viewer lies on no script point.
+    const onOuterUp = () => {
+      byPress.current = false;
+      showActions.updateCueArrowPosition(owner.id, null);
+      end();
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      event.preventDefault();
+      event.stopPropagation();
+      end();
+    };
+    const stopFrame = listenAll([doc], { pointermove: onMove, pointerup: onUp, keydown: onKey }, true);
+    const stopPage = listenAll([window], { pointerup: onOuterUp, keydown: onKey }, true);
+    return () => {
+      stopFrame();
+      stopPage();
+      marker.remove();
+      hide.remove();
+      if (store.getState().window.cueArrowHoveredCueId) store.dispatch(uiActions.setCueArrowHoveredCueId(null));
+    };
+  }, [viewer, following, store]);
+
+  return null;
+}

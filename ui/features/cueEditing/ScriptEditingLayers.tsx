@@ -1,0 +1,22 @@
+// Everything edit mode adds to the script in the viewer's frame: the add entry points, dragging
+// cues, moving arrow ends, the destination marks and the hover border.
+import { useCallback } from "react";
+import type { DocumentModel } from "../documentWindow/documentModel";
+import { categoryOf } from "../documentWindow/documentModel";
+import { ArrowMoveLayer, HoverBorderStyle } from "./ArrowMoveLayer";
+import { CueDragLayer } from "./CueDragLayer";
+import { DestinationMarks } from "./DestinationMarks";
+import { useScriptAdd } from "./useScriptAdd";
+
+export function ScriptEditingLayers({ model, tableShown, linkedGroup }: { model: DocumentModel; tableShown: boolean; linkedGroup(ids: readonly string[]): string[] }) {
+  const isHidden = useCallback((categoryId: string) => !categoryOf(model, categoryId).visible, [model]);
+  useScriptAdd(tableShown || model.mode !== "editMode", isHidden);
+  return (
+    <>
+      <HoverBorderStyle />
+      <CueDragLayer model={model} linkedGroup={linkedGroup} />
+      <ArrowMoveLayer model={model} />
+      <DestinationMarks model={model} />
+    </>
+  );
+}
