@@ -22,6 +22,7 @@ import { useAnnotationGate } from "./viewer/useAnnotationGate";
 import { ViewerHost } from "./viewer/ViewerHost";
 import { CustomizeControls } from "../appBar/CustomizeControls";
 import { PerformanceWidgetLayer } from "../widgets/PerformanceWidgetLayer";
+import { SettingsDialog } from "../settings/SettingsDialog";
 import { useViewer, ViewerProvider } from "./viewer/ViewerContext";
 
 export const LOADING_TEXT = "Loading document";
@@ -158,6 +159,7 @@ export function PdfViewMain() {
           <>
             <DocumentBody model={model} mode={model.mode} setMode={changeMode} pdf={pdf} />
             <DocumentExportModals documentName={pdf.fileName ?? "Cues"} />
+            <SettingsDialog />
           </>
         )}
       </Box>
