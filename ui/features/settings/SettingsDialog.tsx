@@ -18,7 +18,7 @@ import { userSettingsActions } from "../show/userSettingsActions";
 import { measurePages } from "../documentWindow/viewer/pageLayout";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { createWarningsScheduler, currentWarningsCheck, uiActions, useAppDispatch, useAppSelector, type UiStore } from "../uiStore/uiStore";
-import { attachSettingsStore, closeSettingsDialog } from "./openSettings";
+import { attachSettingsStore, closeSettingsDialog, openSettingsDialog } from "./openSettings";
 import { searchSettingsSections, shownSection, SETTINGS_SECTIONS, type SettingsSection, type SettingsSectionId } from "./settingsSections";
 import { CueCategoriesSection } from "./sections/CueCategoriesSection";
 import { DisplaySection } from "./sections/DisplaySection";
@@ -264,7 +264,12 @@ function SettingsDialogBody({ store }: { store: UiStore }) {
 /** Mounted once in the document window; shows itself while the page's modal is "settings". */
 export function SettingsDialog() {
   const store = useStore() as UiStore;
-  useEffect(() => attachSettingsStore(store), [store]);
+  useEffect(() => {
+    // For automation (the browser tests open the dialog and read the page's warnings as the
+    // app bar would).
+    Object.assign(globalThis, { wrenfoldSettings: { open: openSettingsDialog, uiState: () => store.getState() } });
+    return attachSettingsStore(store);
+  }, [store]);
   const open = useAppSelector((s) => s.window.currentFullscreenModal === "settings");
   return (
     <Dialog
