@@ -89,13 +89,20 @@ function sendOsc(port, address) {
 
 try {
   await bridge.coreSays((r) => r.kind === "ready", "ready");
-  bridge.toCore({ answer: false }); // the show's OSC server stays stopped until the dialog starts it
+  // No answer is given to the question whether to start the show's OSC server: it stays
+  // stopped (the shell's default) until the dialog starts it, and no answer is left over for
+  // the confirmations below.
   check((await call(PDF, "open_widgets_window_command")).ok, "the widgets window opens");
-  const pdf = await openBridgedPage(browser, bridge, PDF, "/wrenfold.html", { width: 1280, height: 860 });
-  const widgets = await openBridgedPage(browser, bridge, WIDGETS, "/widgets.html", { width: 1000, height: 700 });
+  // Both pages load at once.
+  const [pdf, widgets] = await Promise.all([
+    openBridgedPage(browser, bridge, PDF, "/wrenfold.html", { width: 1280, height: 860 }),
+    openBridgedPage(browser, bridge, WIDGETS, "/widgets.html", { width: 1000, height: 700 }),
+  ]);
   opened.push(pdf, widgets);
-  await pdf.page.locator("#MyAppBar").waitFor({ timeout: 20000 });
-  await widgets.page.getByTestId("widget-area-widgetsWindow").waitFor({ timeout: 20000 });
+  await Promise.all([
+    pdf.page.locator("#MyAppBar").waitFor({ timeout: 30000 }),
+    widgets.page.getByTestId("widget-area-widgetsWindow").waitFor({ timeout: 30000 }),
+  ]);
   await pdf.page.evaluate(() => window.wrenfoldState.userSettingsActions.setShowViewMode("editMode"));
 
   // The widgets window shows the show's timers and cues.
@@ -140,8 +147,29 @@ try {
   await until(widgets.page, () => document.body.innerText.includes("Interval"), null, "the widgets window's timer list shows it");
   check(await startingAt.inputValue() === "00:01:30", "the field shows it as hours, minutes and seconds");
 
-  // A network destination: address and port stored on leaving the fields.
+  // Dragging the new timer's handle above the show timer reorders the list, in the core too.
+  const handle = await d.getByRole("button", { name: "Drag to reorder" }).nth(1).boundingBox();
+  await pdf.page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+  await pdf.page.mouse.down();
+  await pdf.page.mouse.move(handle.x + handle.width / 2, handle.y - 50, { steps: 8 });
+  await pdf.page.mouse.up();
+  await coreUntil(async () => (await coreShow()).settings.timers.map((t) => t.name).join() === "Interval,Show", "a dragged timer row moves above the other");
+
+  // Deleting a category asks first: refused, it stays; confirmed, it goes.
+  await d.getByRole("tab", { name: "Cue Categories" }).click();
+  await d.getByRole("button", { name: "Add Item" }).click();
+  await stateHolds(pdf.page, (s) => s.cueCategories.some((c) => c.fullName === "New Cue Type" && c.shortHand === "X"), null, "Add Item adds a category");
+  bridge.toCore({ answer: false });
+  await d.getByRole("button", { name: "Delete New Cue Type" }).click();
+  await bridge.coreSays((r) => r.kind === "dialog" && r.dialog === "message" && JSON.stringify(r).includes("Delete Cue Category"), "the deletion's confirmation");
+  await pdf.page.waitForTimeout(300);
+  check((await coreShow()).cueCategories.length === 3, "a refused deletion keeps the category");
+  bridge.toCore({ answer: true });
+  await d.getByRole("button", { name: "Delete New Cue Type" }).click();
+  await coreUntil(async () => (await coreShow()).cueCategories.length === 2, "a confirmed deletion removes it from the core's show");
   await d.getByRole("tab", { name: "Networking" }).click();
+
+  // A network destination: address and port stored on leaving the fields.
   const address = d.getByRole("textbox", { name: "IP Address", exact: true });
   await address.fill("127.0.0.300");
   await address.press("Tab");
@@ -201,8 +229,7 @@ try {
   check(await duplicates.getByTestId("warning-cue-count").textContent() === "2", "while the section still counts the two cues");
   await toggle.check();
   await until(pdf.page, `(${listedDuplicates})() === 2`, null, "and enabled, lists them again");
-  const disabledInCore = (await coreShow()).settings.disabledWarningTypes;
-  check(!disabledInCore.includes("duplicateCueNumber") && disabledInCore.includes("cueNumberOutOfOrder"), `the core's show keeps only the other disabled type (${disabledInCore})`);
+  await coreUntil(async () => (await coreShow()).settings.disabledWarningTypes.join() === "cueNumberOutOfOrder", "the core's show keeps only the other disabled type");
 
   // Escape closes the dialog.
   await pdf.page.keyboard.press("Escape");
