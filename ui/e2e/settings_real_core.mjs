@@ -231,6 +231,21 @@ try {
   await until(pdf.page, `(${listedDuplicates})() === 2`, null, "and enabled, lists them again");
   await coreUntil(async () => (await coreShow()).settings.disabledWarningTypes.join() === "cueNumberOutOfOrder", "the core's show keeps only the other disabled type");
 
+  // Display, and on a narrow window the section list as a rail that opens under the pointer.
+  await d.getByRole("tab", { name: "Display" }).click();
+  await d.getByRole("button", { name: "Always follow" }).click();
+  await d.getByLabel("Cue follow position").waitFor({ timeout: 5000 });
+  await pdf.page.screenshot({ path: join(shots, "settings_display.png") });
+  await pdf.page.setViewportSize({ width: 860, height: 860 });
+  await until(pdf.page, () => !!document.querySelector('[data-testid="settings-section-rail"]'), null, "a narrow window shows the sections as a rail");
+  check(await d.getByPlaceholder("Search settings…").count() === 0, "the closed rail has no search field");
+  await d.getByTestId("settings-section-rail").hover();
+  check(await d.getByPlaceholder("Search settings…").waitFor({ timeout: 5000 }).then(() => true, () => false), "resting the pointer on it opens the panel with the search");
+  await pdf.page.waitForTimeout(250);
+  await pdf.page.screenshot({ path: join(shots, "settings_narrow.png") });
+  await pdf.page.mouse.move(700, 500);
+  await pdf.page.setViewportSize({ width: 1280, height: 860 });
+
   // Escape closes the dialog.
   await pdf.page.keyboard.press("Escape");
   await until(pdf.page, () => !document.querySelector('[role="dialog"][aria-label="Settings"]'), null, "Escape closes the dialog");

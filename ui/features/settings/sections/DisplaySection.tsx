@@ -130,7 +130,7 @@ export function DisplaySection() {
         <Typography sx={{ mt: 2, mb: 1 }}>Performance mode cue scrolling</Typography>
         <ButtonGroup size="small" sx={{ flexWrap: "wrap" }}>
           {FOLLOW_MODES.map(([value, label, tooltip]) => (
-            <Tooltip key={value} title={tooltip}>
+            <Tooltip key={value} title={tooltip} describeChild>
               <Button variant={followMode === value ? "contained" : "outlined"} onClick={() => userSettingsActions.setPerformanceCueFollowMode(value)}>
                 {label}
               </Button>

@@ -27,7 +27,7 @@ const ICONS: Record<WarningType, ReactElement> = {
 
 function Count({ labels, none, testId }: { labels: string[]; none: string; testId: string }) {
   return (
-    <Tooltip title={labels.length ? labels.join(", ") : none}>
+    <Tooltip title={labels.length ? labels.join(", ") : none} describeChild>
       <Typography data-testid={testId} sx={{ fontVariantNumeric: "tabular-nums", width: "fit-content", px: 1 }}>
         {labels.length}
       </Typography>
