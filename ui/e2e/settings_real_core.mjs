@@ -246,6 +246,18 @@ try {
   await pdf.page.mouse.move(700, 500);
   await pdf.page.setViewportSize({ width: 1280, height: 860 });
 
+  // Global: the appearance and update preferences are the core's.
+  await d.getByRole("tab", { name: "Global" }).click();
+  await d.getByRole("button", { name: "Dark theme" }).click();
+  await coreUntil(async () => (await call(PDF, "get_theme_value")).value === "dark", "Dark is stored as the application's theme");
+  await until(pdf.page, () => document.querySelector('[aria-label="Dark theme"]')?.getAttribute("aria-pressed") === "true", null, "and shown as chosen");
+  await d.getByRole("button", { name: "Follow system theme" }).click();
+  const autoUpdate = d.getByLabel("Check for updates on application start");
+  const wasOn = await autoUpdate.isChecked();
+  await autoUpdate.click();
+  await coreUntil(async () => (await call(PDF, "get_autoupdate")).value === !wasOn, "the update switch stores its new value");
+  await pdf.page.screenshot({ path: join(shots, "settings_global.png") });
+
   // Escape closes the dialog.
   await pdf.page.keyboard.press("Escape");
   await until(pdf.page, () => !document.querySelector('[role="dialog"][aria-label="Settings"]'), null, "Escape closes the dialog");
