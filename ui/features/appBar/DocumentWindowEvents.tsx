@@ -11,7 +11,7 @@ import type { DocumentModel, ShowViewMode } from "../documentWindow/documentMode
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { resetShow } from "../documentWindow/reset/resetShow";
-import { bindSettingsDialogStore, toggleSettingsDialog } from "../settings/openSettings";
+import { toggleSettingsDialog } from "../settings/openSettings";
 import { userSettingsSelectors } from "../show/selectors";
 import { editSelectionActions, performanceSelectionActions } from "../show/sessionActions";
 import { showActions } from "../show/showActions";
@@ -56,11 +56,6 @@ export function DocumentWindowEvents({ model, navigation, performance, setMode, 
   const [deletedPath, setDeletedPath] = useState<string | null>(null);
   const latest = useRef({ model, viewer, navigation, performance, setMode, recheckWarnings, isSamplePdf });
   latest.current = { model, viewer, navigation, performance, setMode, recheckWarnings, isSamplePdf };
-
-  useEffect(() => {
-    bindSettingsDialogStore(store);
-    return () => bindSettingsDialogStore(null);
-  }, [store]);
 
   useEffect(() => {
     const l = () => latest.current;

@@ -25,6 +25,7 @@ import { userSettingsActions } from "../show/userSettingsActions";
 import { useAnnotationGate } from "./viewer/useAnnotationGate";
 import { ViewerHost } from "./viewer/ViewerHost";
 import { PerformanceWidgetLayer } from "../widgets/PerformanceWidgetLayer";
+import { SettingsDialog } from "../settings/SettingsDialog";
 import { useViewer, ViewerProvider } from "./viewer/ViewerContext";
 import { pdfjs } from "./viewer/pdfjsAdapter";
 import { AddCueColumn } from "../cueEditing/AddCueColumn";
@@ -127,6 +128,7 @@ export function PdfViewMain() {
           <>
             <DocumentBody model={model} mode={model.mode} setMode={changeMode} pdf={pdf} />
             <DocumentExportModals documentName={pdf.fileName ?? "Cues"} />
+            <SettingsDialog />
           </>
         )}
       </Box>

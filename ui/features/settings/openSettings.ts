@@ -1,24 +1,32 @@
-// Opening the show settings dialog from anywhere in the document window (the app bar, the
-// menu's preferences event, a help link): the dialog is the UI store's "settings" modal, opened
-// at a section when one is named.
-import type { UiStore } from "../uiStore/uiStore";
-import { uiActions } from "../uiStore/uiStore";
+// Opening and closing the settings dialog from anywhere in the page (app bar buttons, the
+// add-cue column, the native menu's event): the dialog is the "settings" modal of the page's UI
+// store, which the mounted dialog hands over here.
+import { uiActions, type UiStore } from "../uiStore/uiStore";
+import type { SettingsSectionId } from "./settingsSections";
 
 let pageStore: UiStore | null = null;
 
-/** The page's UI store, bound once by the page root. */
-export function bindSettingsDialogStore(store: UiStore | null): void {
+/** Called by the mounted dialog; the returned function lets go of the store again. */
+export function attachSettingsStore(store: UiStore): () => void {
   pageStore = store;
+  return () => {
+    if (pageStore === store) pageStore = null;
+  };
 }
 
-export function openSettingsDialog(sectionId?: string | null): void {
+export const settingsDialogOpen = () => pageStore?.getState().window.currentFullscreenModal === "settings";
+
+/** Opens the dialog, on the given section or else on the one the user last had open. */
+export function openSettingsDialog(sectionId?: SettingsSectionId | null): void {
   pageStore?.dispatch(uiActions.setFullscreenModal({ modal: "settings", settingsSection: sectionId ?? null }));
 }
 
-/** Opens the dialog when closed and closes it when open (the menu's preferences item). */
+export function closeSettingsDialog(): void {
+  if (settingsDialogOpen()) pageStore?.dispatch(uiActions.setFullscreenModal({ modal: "none" }));
+}
+
+/** The native menu's preferences item: a second press closes the dialog. */
 export function toggleSettingsDialog(): void {
-  if (!pageStore) return;
-  const open = pageStore.getState().window.currentFullscreenModal === "settings";
-  if (open) pageStore.dispatch(uiActions.setFullscreenModal({ modal: "none" }));
+  if (settingsDialogOpen()) closeSettingsDialog();
   else openSettingsDialog();
 }
