@@ -14,6 +14,7 @@ import { useViewer } from "../viewer/ViewerContext";
 import { pdfjs } from "../viewer/pdfjsAdapter";
 import { sanitizeGeometry } from "../geometrySanitiser";
 import { showActions } from "../../show/showActions";
+import { EditableCueContent } from "../../cueEditing/expandedEditor/EditableCueContent";
 
 const SELECTED_BORDER = "#66bb6a"; // the overlay theme's success.light
 const STANDBY_COLOUR = "#f5c542";
@@ -38,10 +39,11 @@ interface CueBodyProps {
   dimmed: boolean;
   standby: boolean;
   linkedLabel: string | null;
+  editing: boolean;
   onSelect(cueId: string, additive: boolean): void;
 }
 
-const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, selected, dimmed, standby, linkedLabel, onSelect }: CueBodyProps) {
+const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, selected, dimmed, standby, linkedLabel, editing, onSelect }: CueBodyProps) {
   const ref = useRef<HTMLDivElement>(null);
   const [width, setWidth] = useState(0);
   useLayoutEffect(() => {
@@ -100,8 +102,14 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
             style={{ position: "absolute", left: -18, top: "50%", height: "55%", minHeight: 14, maxHeight: 24, aspectRatio: "14 / 20", transform: "translateY(-50%)", background: fill, borderRadius: "6px 0 0 6px" }}
           />
         )}
-        <span>{cueBodyTitle(cue, category)}</span>
-        {notes && <span style={{ marginLeft: 20, marginRight: 10, fontWeight: 400 }}>{notes}</span>}
+        {editing ? (
+          <EditableCueContent cue={cue as never} category={category as never} title={cueBodyTitle(cue, category)} notes={notes && <span style={{ marginLeft: 20, marginRight: 10, fontWeight: 400 }}>{notes}</span>} />
+        ) : (
+          <>
+            <span>{cueBodyTitle(cue, category)}</span>
+            {notes && <span style={{ marginLeft: 20, marginRight: 10, fontWeight: 400 }}>{notes}</span>}
+          </>
+        )}
       </div>
     </div>
   );
@@ -339,6 +347,7 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
                       dimmed={performing && (state === "complete" || category.visibility === "skipped")}
                       standby={performing && state === "standby"}
                       linkedLabel={link ? `Fires with ${categoryOf(model, link.cueCategory).shortHand}-${link.cueNumber}` : null}
+                      editing={!performing}
                       onSelect={onSelectCue}
                     />
                   );
