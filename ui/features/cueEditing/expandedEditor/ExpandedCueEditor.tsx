@@ -168,7 +168,7 @@ function Editor({ cue, category, field, selection, annotating }: EditorProps) {
           onKeyDown={enterLeaves}
           placeholder="Notes"
           inputProps={{ "aria-label": "Cue notes", id: `CueNotesField${cue.id}` }}
-          sx={{ width: 200, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
+          sx={{ width: 140, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
         />
       )}
       <Box sx={{ bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, color: "#000", display: "flex", alignItems: "center" }}>

@@ -125,7 +125,11 @@ function FlagControl({ cue, extension, index, onPopoverChange }: { cue: CueState
           value={draft}
           onChange={(event) => setDraft(event.target.value)}
           onKeyDown={(event) => {
-            if (event.key === "Enter" && !event.nativeEvent.isComposing) close(true);
+            // The key's default would click the control that gets the focus back and reopen it.
+            if (event.key === "Enter" && !event.nativeEvent.isComposing) {
+              event.preventDefault();
+              close(true);
+            }
           }}
           slotProps={{ input: { startAdornment: <InputAdornment position="start">Note: </InputAdornment> }, htmlInput: { "aria-label": "Flag note" } }}
           sx={{ m: 1, minWidth: 240 }}
@@ -211,8 +215,8 @@ function OscControl({ cue, extension, index, destinations, onPopoverChange }: { 
   const [test, setTest] = useState<{ ok: boolean; text: string } | null>(null);
   const destination = destinations.find((d) => d.id === osc.networkDestinationId);
   const store = (next: Partial<NonNullable<CueExtension["osc"]>>) => showActions.setCueExtensionData(cue.id, { ...extension, osc: { ...osc, ...next } }, index);
-  const close = () => {
-    if (draft !== osc.sendString) store({ sendString: draft });
+  const close = (save = true) => {
+    if (save && draft !== osc.sendString) store({ sendString: draft });
     setAnchor(null);
     onPopoverChange?.(false);
   };
@@ -239,7 +243,7 @@ function OscControl({ cue, extension, index, destinations, onPopoverChange }: { 
           <SettingsInputAntennaIcon fontSize="small" />
         </IconButton>
       </Tooltip>
-      <Popover open={!!anchor} anchorEl={anchor} container={container} onClose={close} anchorOrigin={{ vertical: "bottom", horizontal: "left" }}>
+      <Popover open={!!anchor} anchorEl={anchor} container={container} onClose={(_, reason) => close(reason === "backdropClick")} anchorOrigin={{ vertical: "bottom", horizontal: "left" }}>
         <Box sx={{ display: "flex", alignItems: "center", gap: 1, p: 1 }}>
           <TextField
             autoFocus
@@ -247,7 +251,10 @@ function OscControl({ cue, extension, index, destinations, onPopoverChange }: { 
             value={draft}
             onChange={(event) => setDraft(event.target.value)}
             onKeyDown={(event) => {
-              if (event.key === "Enter" && !event.nativeEvent.isComposing) close();
+              if (event.key === "Enter" && !event.nativeEvent.isComposing) {
+                event.preventDefault();
+                close();
+              }
             }}
             sx={{ minWidth: 360 }}
             slotProps={{
