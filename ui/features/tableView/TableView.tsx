@@ -4,7 +4,7 @@
 import { Box, Button, Checkbox, IconButton, InputBase } from "@mui/material";
 import DeleteIcon from "@mui/icons-material/Delete";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { CueState, VisibleCueCategory } from "../cues/cueTypes";
 import { useShowSelector } from "../show/hooks";
 import { userSettingsSelectors } from "../show/selectors";
@@ -208,6 +208,63 @@ function Cell({ column, cue, category, editing, selection, onGo }: { column: Col
   }
 }
 
+interface RowHandlers {
+  clickRow(cue: CueState, event: { shiftKey: boolean; metaKey: boolean }): void;
+  toggleInEdit(cue: CueState, shift: boolean): void;
+  go(cueId: string): void;
+}
+
+interface TableRowProps {
+  cue: CueState;
+  index: number;
+  start: number;
+  isSelected: boolean;
+  isNew: boolean;
+  template: string;
+  columns: readonly ColumnSpec[];
+  category: VisibleCueCategory | undefined;
+  editing: boolean;
+  selection: readonly string[];
+  handlers: RowHandlers;
+}
+
+const TableRow = memo(function TableRow({ cue, index, start, isSelected, isNew, template, columns, category, editing, selection, handlers }: TableRowProps) {
+  return (
+    <Box
+      id={`TableViewRow${cue.id}`}
+      className="TableViewRow"
+      data-index={index}
+      onClick={(event) => handlers.clickRow(cue, event)}
+      sx={{
+        position: "absolute",
+        top: 0,
+        left: 0,
+        right: 0,
+        height: TABLE_ROW_HEIGHT,
+        transform: `translateY(${start}px)`,
+        display: "grid",
+        gridTemplateColumns: template,
+        alignItems: "center",
+        boxSizing: "border-box",
+        border: "2px solid",
+        borderColor: isSelected ? "success.main" : "transparent",
+        bgcolor: index % 2 === 0 ? "action.hover" : "background.default",
+      }}
+    >
+      {isNew && <NewRowFlash colour={category?.color ?? "#888888"} />}
+      {columns.map((column) => (
+        <Box key={column.id} sx={{ px: 1, minWidth: 0 }} onClick={column.id === "select" ? (e) => (e.stopPropagation(), handlers.toggleInEdit(cue, e.shiftKey)) : undefined}>
+          {column.id === "select" ? (
+            <Checkbox size="small" checked={isSelected} readOnly slotProps={{ input: { "aria-label": `Select cue ${cue.cueNumber}` } }} />
+          ) : (
+            <Cell column={column} cue={cue} category={category} editing={editing} selection={selection} onGo={handlers.go} />
+          )}
+        </Box>
+      ))}
+    </Box>
+  );
+});
+
 export function TableView({ cues, categories, mode, selection, onSelect, onGo, followMode = "alwaysFollow", followPosition = 0 }: TableViewProps) {
   const editing = mode === "editMode";
   const columns = editing ? EDIT_COLUMNS : PERFORMANCE_COLUMNS;
@@ -303,14 +360,26 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, f
   const insertion = useAppSelector((state) => state.window.tableDropInsertion);
   const markerTop = insertionMarkerTop(insertion, rows);
 
-  const clickRow = (cue: CueState, event: { shiftKey: boolean; metaKey: boolean }) => {
-    if (editing) return;
-    onSelect(clickSelection(selection, cue.id, rows.map((r) => r.id), event));
-  };
-  const toggleInEdit = (cue: CueState, shift: boolean) => {
-    if (shift) onSelect(clickSelection(selection, cue.id, rows.map((r) => r.id), { shiftKey: true, metaKey: false }));
-    else onSelect(selected.has(cue.id) ? selection.filter((id) => id !== cue.id) : [...selection, cue.id]);
-  };
+  // Rows are memoised (scrolling re-renders the table, not its rows): their handlers read the
+  // latest selection and rows through a ref.
+  const latest = useRef({ editing, selection, rows, onSelect, onGo });
+  latest.current = { editing, selection, rows, onSelect, onGo };
+  const handlers = useMemo<RowHandlers>(
+    () => ({
+      clickRow: (cue, event) => {
+        const { editing, selection, rows, onSelect } = latest.current;
+        if (editing) return;
+        onSelect(clickSelection(selection, cue.id, rows.map((r) => r.id), event));
+      },
+      toggleInEdit: (cue, shift) => {
+        const { selection, rows, onSelect } = latest.current;
+        if (shift) onSelect(clickSelection(selection, cue.id, rows.map((r) => r.id), { shiftKey: true, metaKey: false }));
+        else onSelect(selection.includes(cue.id) ? selection.filter((id) => id !== cue.id) : [...selection, cue.id]);
+      },
+      go: (cueId) => latest.current.onGo?.(cueId),
+    }),
+    [],
+  );
 
   return (
     <Box ref={setOuter} id="TableView" sx={{ position: "absolute", inset: 0, overflowX: "auto", overflowY: "hidden", zoom, zIndex: 20, bgcolor: "background.default" }}>
@@ -335,41 +404,21 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, f
             )}
             {virtualizer.getVirtualItems().map((item) => {
               const cue = rows[item.index];
-              const isSelected = selected.has(cue.id);
               return (
-                <Box
+                <TableRow
                   key={cue.id}
-                  id={`TableViewRow${cue.id}`}
-                  className="TableViewRow"
-                  data-index={item.index}
-                  onClick={(event) => clickRow(cue, event)}
-                  sx={{
-                    position: "absolute",
-                    top: 0,
-                    left: 0,
-                    right: 0,
-                    height: TABLE_ROW_HEIGHT,
-                    transform: `translateY(${item.start}px)`,
-                    display: "grid",
-                    gridTemplateColumns: template,
-                    alignItems: "center",
-                    boxSizing: "border-box",
-                    border: "2px solid",
-                    borderColor: isSelected ? "success.main" : "transparent",
-                    bgcolor: item.index % 2 === 0 ? "action.hover" : "background.default",
-                  }}
-                >
-                  {cue.id === newCueId && <NewRowFlash colour={categories.get(cue.cueCategory)?.color ?? "#888888"} />}
-                  {columns.map((column) => (
-                    <Box key={column.id} sx={{ px: 1, minWidth: 0 }} onClick={column.id === "select" ? (e) => (e.stopPropagation(), toggleInEdit(cue, e.shiftKey)) : undefined}>
-                      {column.id === "select" ? (
-                        <Checkbox size="small" checked={isSelected} readOnly slotProps={{ input: { "aria-label": `Select cue ${cue.cueNumber}` } }} />
-                      ) : (
-                        <Cell column={column} cue={cue} category={categories.get(cue.cueCategory)} editing={editing} selection={selection} onGo={onGo} />
-                      )}
-                    </Box>
-                  ))}
-                </Box>
+                  cue={cue}
+                  index={item.index}
+                  start={item.start}
+                  isSelected={selected.has(cue.id)}
+                  isNew={cue.id === newCueId}
+                  template={template}
+                  columns={columns}
+                  category={categories.get(cue.cueCategory)}
+                  editing={editing}
+                  selection={selection}
+                  handlers={handlers}
+                />
               );
             })}
           </Box>

@@ -15,7 +15,7 @@ import RemoveCircleOutlineIcon from "@mui/icons-material/RemoveCircleOutline";
 import SettingsInputAntennaIcon from "@mui/icons-material/SettingsInputAntenna";
 import SkipPreviousIcon from "@mui/icons-material/SkipPrevious";
 import TimerIcon from "@mui/icons-material/Timer";
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
 import { appInvoke } from "../../../foundation/appInvoke";
 import type { CueExtension, CueExtensionKind, CueState, TimerCommand } from "../../cues/cueTypes";
 import type { NetworkDestination, TimerDefinition } from "../../show/stateTypes";
@@ -53,6 +53,15 @@ export interface ExtensionControlsProps {
 }
 
 export const COMMAND_ICONS: Record<TimerCommand, typeof PlayArrowIcon> = { start: PlayArrowIcon, pause: PauseIcon, reset: SkipPreviousIcon, record: EditIcon };
+
+// Enter (not while composing) runs `action`; its default would click the control that gets the
+// focus back when a popover closes, and so reopen it.
+const onEnter = (action: () => void) => (event: ReactKeyboardEvent) => {
+  if (event.key === "Enter" && !event.nativeEvent.isComposing) {
+    event.preventDefault();
+    action();
+  }
+};
 
 function useRecheckWarnings() {
   const dispatch = useAppDispatch();
@@ -124,13 +133,7 @@ function FlagControl({ cue, extension, index, onPopoverChange }: { cue: CueState
           size="small"
           value={draft}
           onChange={(event) => setDraft(event.target.value)}
-          onKeyDown={(event) => {
-            // The key's default would click the control that gets the focus back and reopen it.
-            if (event.key === "Enter" && !event.nativeEvent.isComposing) {
-              event.preventDefault();
-              close(true);
-            }
-          }}
+          onKeyDown={onEnter(() => close(true))}
           slotProps={{ input: { startAdornment: <InputAdornment position="start">Note: </InputAdornment> }, htmlInput: { "aria-label": "Flag note" } }}
           sx={{ m: 1, minWidth: 240 }}
         />
@@ -250,12 +253,7 @@ function OscControl({ cue, extension, index, destinations, onPopoverChange }: { 
             size="small"
             value={draft}
             onChange={(event) => setDraft(event.target.value)}
-            onKeyDown={(event) => {
-              if (event.key === "Enter" && !event.nativeEvent.isComposing) {
-                event.preventDefault();
-                close();
-              }
-            }}
+            onKeyDown={onEnter(() => close())}
             sx={{ minWidth: 360 }}
             slotProps={{
               htmlInput: { "aria-label": "OSC message" },
