@@ -3,7 +3,8 @@
 import { IconButton, Tooltip } from "@mui/material";
 import TableRowsIcon from "@mui/icons-material/TableRows";
 import ArticleIcon from "@mui/icons-material/Article";
-import { useCallback } from "react";
+import { useCallback, useEffect } from "react";
+import { expandedCues } from "../cueEditing/expandedEditor/expandedRegistry";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { useShowSelector } from "../show/hooks";
 import { userSettingsSelectors } from "../show/selectors";
@@ -11,6 +12,10 @@ import { editSelectionActions, performanceSelectionActions } from "../show/sessi
 import { userSettingsActions } from "../show/userSettingsActions";
 import { ScriptCueEditing } from "../cueEditing/CueEditingLayer";
 import { TableView } from "./TableView";
+import { addCueInTable, viewerPageGeometry } from "./tableAdd";
+import type { TableTarget } from "./tablePlacement";
+import { useViewer } from "../documentWindow/viewer/ViewerContext";
+import { useAppDispatch } from "../uiStore/uiStore";
 
 export function useCurrentWindow(): "pdf" | "table" {
   return useShowSelector(useCallback((state) => (userSettingsSelectors.currentWindow(state) === "table" ? "table" : "pdf"), []));
@@ -31,6 +36,10 @@ export function ViewSwitchButton() {
 export function DocumentTableLayer({ model, onGo }: { model: DocumentModel; onGo(): void }) {
   const current = useCurrentWindow();
   const editing = model.mode === "editMode";
+  // Leaving edit mode collapses every expanded cue.
+  useEffect(() => {
+    if (!editing) expandedCues.collapseAll();
+  }, [editing]);
   const select = useCallback(
     (ids: string[]) => (editing ? editSelectionActions : performanceSelectionActions).setSelectedCues(ids),
     [editing],
@@ -45,7 +54,28 @@ export function DocumentTableLayer({ model, onGo }: { model: DocumentModel; onGo
   return (
     <>
       <ScriptCueEditing model={model} tableShown={current === "table"} />
-      {current === "table" && <TableView cues={model.cues} categories={model.categories} mode={model.mode} selection={model.selection} onSelect={select} onGo={go} />}
+      {current === "table" && (
+        <TableView
+          cues={model.cues}
+          categories={model.categories}
+          mode={model.mode}
+          selection={model.selection}
+          onSelect={select}
+          onGo={go}
+          followMode={model.followMode}
+          followPosition={model.followPosition}
+        />
+      )}
     </>
+  );
+}
+
+/** Adds a cue from the table at a row (or the start or end), as the add-cue entry points ask. */
+export function useTableAdd(notify: (message: string) => void) {
+  const viewer = useViewer();
+  const dispatch = useAppDispatch();
+  return useCallback(
+    (categoryId: string, target: TableTarget | null) => addCueInTable(categoryId, target, viewerPageGeometry(viewer), viewer.zoom, dispatch, notify),
+    [viewer, dispatch, notify],
   );
 }

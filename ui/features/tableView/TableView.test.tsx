@@ -7,6 +7,17 @@ import { createTestStores, showModelForTests, writeShow } from "../show/testStor
 import { userSettingsSelectors } from "../show/selectors";
 import { clickSelection } from "./rowSelection";
 import { TableView } from "./TableView";
+import { Provider } from "react-redux";
+import { useShowSelector } from "../show/hooks";
+import type { ReactNode } from "react";
+import { createUiStore, uiActions, type UiStore } from "../uiStore/uiStore";
+
+// The table reads the window's UI store (the insertion marker, the new row's mark).
+let uiStore: UiStore;
+const inWindow = (children: ReactNode) => {
+  uiStore = createUiStore();
+  return <Provider store={uiStore}>{children}</Provider>;
+};
 
 class NoResize {
   observe() {}
@@ -59,7 +70,7 @@ describe("the table view", () => {
   it("mounts only a screenful of 2,000 rows, in cue order, and edits write the show", async () => {
     const categories = await showOf(2000);
     const selected: string[][] = [];
-    render(<TableView cues={getShowState().cues} categories={categories} mode="editMode" selection={[]} onSelect={(ids) => selected.push(ids)} />);
+    render(inWindow(<TableView cues={getShowState().cues} categories={categories} mode="editMode" selection={[]} onSelect={(ids) => selected.push(ids)} />));
     const rows = document.querySelectorAll(".TableViewRow");
     // 480 px show 10 rows; the virtualiser adds a few above and below.
     expect(rows.length).toBeGreaterThanOrEqual(10);
@@ -81,7 +92,7 @@ describe("the table view", () => {
 
   it("stores the widths when a divider moves by keyboard, taking them from the next column", async () => {
     const categories = await showOf(3);
-    render(<TableView cues={getShowState().cues} categories={categories} mode="performanceMode" selection={[]} onSelect={() => undefined} />);
+    render(inWindow(<TableView cues={getShowState().cues} categories={categories} mode="performanceMode" selection={[]} onSelect={() => undefined} />));
     expect(screen.getAllByRole("button", { name: /^Go cue / })).toHaveLength(3);
     // 1000 px: the notes and description share the 430 px above the minimums. The number column
     // has no room above its minimum, so widening the category takes from the notes.
@@ -92,6 +103,48 @@ describe("the table view", () => {
     expect(widths()).toMatchObject({ cueType: 150, cueNumber: 100, cueNotes: 215 });
     expect(document.getElementById("TableViewHeader")!.style.gridTemplateColumns || getComputedStyle(document.getElementById("TableViewHeader")!).gridTemplateColumns).toContain("150px 100px 215px");
   });
+});
+
+describe("the table's extension column and marks", () => {
+  beforeAll(() => {
+    (globalThis as unknown as { ResizeObserver: unknown }).ResizeObserver ??= NoResize;
+    fakeLayout();
+  });
+
+  it("adds extensions within their limits, draws the insertion bar and flashes a new row", async () => {
+    const categories = await showOf(3);
+    const Live = () => <TableView cues={useShowSelector((state) => state.cues)} categories={categories} mode="editMode" selection={[]} onSelect={() => undefined} />;
+    render(inWindow(<Live />));
+    const row = document.getElementById(`TableViewRow${cueId(0)}`)!;
+    const extensions = () => getShowState().cues.find((c) => c.id === cueId(0))!.cueExtensions.map((e) => Object.keys(e)[0]);
+    fireEvent.click(row.querySelector('[aria-label="Add Cue Extension"]')!);
+    const add = (label: string) => screen.getByRole("button", { name: label });
+    act(() => fireEvent.click(add("Add OSC Message")));
+    act(() => fireEvent.click(add("Add OSC Message")));
+    // The show has one timer: one timer extension, then no more.
+    act(() => fireEvent.click(add("Add Timer")));
+    expect((add("Add Timer") as HTMLButtonElement).disabled).toBe(true);
+    act(() => fireEvent.click(add("Add Clock")));
+    expect((add("Add Clock") as HTMLButtonElement).disabled).toBe(true);
+    expect(extensions()).toEqual(["osc", "osc", "timer", "clock"]);
+    act(() => fireEvent.click(screen.getByRole("button", { name: "Remove OSC Message" })));
+    expect(extensions()).toEqual(["osc", "timer", "clock"]);
+    expect((screen.getByRole("button", { name: "Remove Flag" }) as HTMLButtonElement).disabled).toBe(true);
+
+    const marker = () => document.getElementById("TableInsertionMarker");
+    expect(marker()).toBeNull();
+    act(() => void uiStore.dispatch(uiActions.setTableDropInsertion({ position: "after", cueId: cueId(1) })));
+    expect(marker()!.style.top || getComputedStyle(marker()!).top).toBe("94px");
+    act(() => void uiStore.dispatch(uiActions.setTableDropInsertion({ position: "start", cueId: "" })));
+    expect(getComputedStyle(marker()!).top).toBe("0px");
+    act(() => void uiStore.dispatch(uiActions.setTableDropInsertion(null)));
+    expect(marker()).toBeNull();
+
+    act(() => void uiStore.dispatch(uiActions.setTableNewCueId(cueId(2))));
+    expect(document.getElementById(`TableViewRow${cueId(2)}`)!.querySelector(".TableNewCueFlash")).not.toBeNull();
+    await act(() => new Promise((r) => setTimeout(r, 1600)));
+    expect(uiStore.getState().window.tableNewCueId).toBeNull();
+  }, 60_000);
 });
 
 describe("row clicks outside edit mode", () => {

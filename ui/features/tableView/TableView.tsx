@@ -4,7 +4,7 @@
 import { Box, Button, Checkbox, IconButton, InputBase } from "@mui/material";
 import DeleteIcon from "@mui/icons-material/Delete";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { CueState, VisibleCueCategory } from "../cues/cueTypes";
 import { useShowSelector } from "../show/hooks";
 import { userSettingsSelectors } from "../show/selectors";
@@ -14,6 +14,11 @@ import { userSettingsActions } from "../show/userSettingsActions";
 import { columnWidthsFor, resizeAtDivider, type ColumnSpec } from "./columnWidths";
 import { EDIT_COLUMNS, PERFORMANCE_COLUMNS, TABLE_ROW_HEIGHT } from "./columns";
 import { clickSelection } from "./rowSelection";
+import type { FollowMode } from "../documentWindow/showTypes";
+import { AddExtensionButton, ExtensionControls } from "../cueEditing/expandedEditor/ExtensionControls";
+import { CategorySelector, useEditingContext } from "../cueEditing/expandedEditor/ExpandedCueEditor";
+import { uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
+import { tableFollowScrollTop } from "./tableFollow";
 
 export interface TableViewProps {
   cues: readonly CueState[];
@@ -22,9 +27,38 @@ export interface TableViewProps {
   selection: readonly string[];
   onSelect(ids: string[]): void;
   onGo?(cueId: string): void;
+  followMode?: FollowMode;
+  followPosition?: number;
 }
 
 const EMPTY_WIDTHS: Record<string, number> = {};
+
+/** Where the 4 px insertion bar is drawn in the list, or null when nothing is dragged over it. */
+export function insertionMarkerTop(insertion: { position: unknown; cueId: string } | null, rows: readonly { id: string }[]): number | null {
+  if (!insertion) return null;
+  if (insertion.position === "start") return 0;
+  if (insertion.position === "end") return Math.max(0, rows.length * TABLE_ROW_HEIGHT - 4);
+  const index = rows.findIndex((row) => row.id === insertion.cueId);
+  if (index < 0) return null;
+  return insertion.position === "before" ? Math.max(0, index * TABLE_ROW_HEIGHT - 2) : (index + 1) * TABLE_ROW_HEIGHT - 2;
+}
+
+function NewRowFlash({ colour }: { colour: string }) {
+  return (
+    <Box
+      aria-hidden
+      className="TableNewCueFlash"
+      sx={{
+        position: "absolute",
+        inset: 0,
+        pointerEvents: "none",
+        bgcolor: `color-mix(in srgb, ${colour} 30%, transparent)`,
+        animation: "tableNewCueRowFade 1200ms ease-out forwards",
+        "@keyframes tableNewCueRowFade": { from: { opacity: 1 }, to: { opacity: 0 } },
+      }}
+    />
+  );
+}
 
 function useContainerWidth(element: HTMLElement | null): number {
   const [width, setWidth] = useState(0);
@@ -66,13 +100,39 @@ function Divider({ column, onDrag, onKey }: { column: string; onDrag(event: Poin
   );
 }
 
-function Cell({ column, cue, category, editing, onGo }: { column: ColumnSpec; cue: CueState; category: VisibleCueCategory | undefined; editing: boolean; onGo?(id: string): void }) {
+function EditingCategory({ cue, selection }: { cue: CueState; selection: readonly string[] }) {
+  const { categories } = useEditingContext();
+  return <CategorySelector cue={cue} categories={categories} selection={selection} />;
+}
+
+// The extension controls in compact pills, then "Add Cue Extension" at the right; the pills
+// scroll sideways without a scroll bar and come to their end when an extension is added.
+function EditingExtensions({ cue, selection }: { cue: CueState; selection: readonly string[] }) {
+  const { timers, destinations } = useEditingContext();
+  const strip = useRef<HTMLDivElement>(null);
+  const count = cue.cueExtensions.length;
+  const previous = useRef(count);
+  useEffect(() => {
+    if (count > previous.current) strip.current?.scrollTo?.({ left: strip.current.scrollWidth, behavior: "smooth" });
+    previous.current = count;
+  }, [count]);
+  return (
+    <Box sx={{ display: "flex", alignItems: "center", minWidth: 0 }}>
+      <Box ref={strip} sx={{ flex: 1, minWidth: 0, overflowX: "auto", scrollbarWidth: "none", "&::-webkit-scrollbar": { display: "none" } }}>
+        <ExtensionControls cue={cue} selection={selection} timers={timers} destinations={destinations} compact />
+      </Box>
+      <AddExtensionButton cue={cue} selection={selection} timers={timers} />
+    </Box>
+  );
+}
+
+function Cell({ column, cue, category, editing, selection, onGo }: { column: ColumnSpec; cue: CueState; category: VisibleCueCategory | undefined; editing: boolean; selection: readonly string[]; onGo?(id: string): void }) {
   const tint = `${category?.color ?? "#888888"}60`;
   switch (column.id) {
     case "cueType":
       return (
         <Box sx={{ bgcolor: tint, borderRadius: "4px", px: 1, mr: "20px", py: 0.5, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}>
-          {category?.shortHand ?? "??"}
+          {editing ? <EditingCategory cue={cue} selection={selection} /> : (category?.shortHand ?? "??")}
         </Box>
       );
     case "cueNumber":
@@ -111,7 +171,11 @@ function Cell({ column, cue, category, editing, onGo }: { column: ColumnSpec; cu
     case "pageNumber":
       return <span>{cue.cuePosition?.page ?? "?"}</span>;
     case "cueExtensions":
-      return <span>{cue.cueExtensions.map((e) => Object.keys(e).find((k) => ["flag", "timer", "osc", "clock"].includes(k))).filter(Boolean).join(" · ")}</span>;
+      return editing ? (
+        <EditingExtensions cue={cue} selection={selection} />
+      ) : (
+        <span>{cue.cueExtensions.map((e) => Object.keys(e).find((k) => ["flag", "timer", "osc", "clock"].includes(k))).filter(Boolean).join(" · ")}</span>
+      );
     case "goToButton":
       return (
         <Button variant="outlined" size="small" sx={{ minWidth: 36, width: 36, height: 36 }} aria-label={`Go to cue ${cue.cueNumber}`}>
@@ -144,7 +208,64 @@ function Cell({ column, cue, category, editing, onGo }: { column: ColumnSpec; cu
   }
 }
 
-export function TableView({ cues, categories, mode, selection, onSelect, onGo }: TableViewProps) {
+interface RowHandlers {
+  clickRow(cue: CueState, event: { shiftKey: boolean; metaKey: boolean }): void;
+  toggleInEdit(cue: CueState, shift: boolean): void;
+  go(cueId: string): void;
+}
+
+interface TableRowProps {
+  cue: CueState;
+  index: number;
+  start: number;
+  isSelected: boolean;
+  isNew: boolean;
+  template: string;
+  columns: readonly ColumnSpec[];
+  category: VisibleCueCategory | undefined;
+  editing: boolean;
+  selection: readonly string[];
+  handlers: RowHandlers;
+}
+
+const TableRow = memo(function TableRow({ cue, index, start, isSelected, isNew, template, columns, category, editing, selection, handlers }: TableRowProps) {
+  return (
+    <Box
+      id={`TableViewRow${cue.id}`}
+      className="TableViewRow"
+      data-index={index}
+      onClick={(event) => handlers.clickRow(cue, event)}
+      sx={{
+        position: "absolute",
+        top: 0,
+        left: 0,
+        right: 0,
+        height: TABLE_ROW_HEIGHT,
+        transform: `translateY(${start}px)`,
+        display: "grid",
+        gridTemplateColumns: template,
+        alignItems: "center",
+        boxSizing: "border-box",
+        border: "2px solid",
+        borderColor: isSelected ? "success.main" : "transparent",
+        bgcolor: index % 2 === 0 ? "action.hover" : "background.default",
+      }}
+    >
+      {isNew && <NewRowFlash colour={category?.color ?? "#888888"} />}
+      {columns.map((column) => (
+        <Box key={column.id} sx={{ px: 1, minWidth: 0 }} onClick={column.id === "select" ? (e) => (e.stopPropagation(), handlers.toggleInEdit(cue, e.shiftKey)) : undefined}>
+          {column.id === "select" ? (
+            <Checkbox size="small" checked={isSelected} readOnly slotProps={{ input: { "aria-label": `Select cue ${cue.cueNumber}` } }} />
+          ) : (
+            <Cell column={column} cue={cue} category={category} editing={editing} selection={selection} onGo={handlers.go} />
+          )}
+        </Box>
+      ))}
+    </Box>
+  );
+});
+
+export function TableView({ cues, categories, mode, selection, onSelect, onGo, followMode = "alwaysFollow", followPosition = 0 }: TableViewProps) {
   const editing = mode === "editMode";
   const columns = editing ? EDIT_COLUMNS : PERFORMANCE_COLUMNS;
   const rows = useMemo(() => cues.filter((cue) => categories.get(cue.cueCategory)?.visible !== false), [cues, categories]);
@@ -197,25 +318,68 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo }:
     window.addEventListener("pointercancel", end);
   };
 
-  // The last selected row is brought into view when the selection changes (the script follows
-  // the same selection).
+  // Edit mode brings the last selected row into view; performance mode follows the selection
+  // as the user's follow mode says.
   const lastSelected = selection[selection.length - 1];
   useEffect(() => {
-    if (!lastSelected) return;
+    if (!editing || !lastSelected) return;
     const index = rows.findIndex((row) => row.id === lastSelected);
     if (index >= 0) virtualizer.scrollToIndex(index, { align: "auto" });
     // Rows changing alone does not move the view.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [lastSelected]);
+  }, [lastSelected, editing]);
+  useEffect(() => {
+    const view = scrollRef.current;
+    if (editing || !view) return;
+    const index = new Map(rows.map((row, i) => [row.id, i]));
+    const rendered = new Set(virtualizer.getVirtualItems().map((item) => item.index));
+    const next = tableFollowScrollTop({
+      mode: followMode,
+      position: followPosition,
+      selectedIndices: selection.map((id) => index.get(id) ?? -1),
+      rendered: (i) => rendered.has(i),
+      scrollTop: view.scrollTop,
+      bandHeight: view.clientHeight,
+    });
+    if (next !== null) view.scrollTop = next;
+    // The scroll position is read, not followed.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [selection, rows, editing, followMode, followPosition]);
 
-  const clickRow = (cue: CueState, event: { shiftKey: boolean; metaKey: boolean }) => {
-    if (editing) return;
-    onSelect(clickSelection(selection, cue.id, rows.map((r) => r.id), event));
-  };
-  const toggleInEdit = (cue: CueState, shift: boolean) => {
-    if (shift) onSelect(clickSelection(selection, cue.id, rows.map((r) => r.id), { shiftKey: true, metaKey: false }));
-    else onSelect(selected.has(cue.id) ? selection.filter((id) => id !== cue.id) : [...selection, cue.id]);
-  };
+  // A row just added from the table flashes, then its mark is cleared.
+  const dispatch = useAppDispatch();
+  const newCueId = useAppSelector((state) => state.window.tableNewCueId);
+  useEffect(() => {
+    if (!newCueId) return;
+    const index = rows.findIndex((row) => row.id === newCueId);
+    if (index >= 0) virtualizer.scrollToIndex(index, { align: "auto" });
+    const timer = setTimeout(() => dispatch(uiActions.setTableNewCueId(null)), 1500);
+    return () => clearTimeout(timer);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [newCueId]);
+  const insertion = useAppSelector((state) => state.window.tableDropInsertion);
+  const markerTop = insertionMarkerTop(insertion, rows);
+
+  // Rows are memoised (scrolling re-renders the table, not its rows): their handlers read the
+  // latest selection and rows through a ref.
+  const latest = useRef({ editing, selection, rows, onSelect, onGo });
+  latest.current = { editing, selection, rows, onSelect, onGo };
+  const handlers = useMemo<RowHandlers>(
+    () => ({
+      clickRow: (cue, event) => {
+        const { editing, selection, rows, onSelect } = latest.current;
+        if (editing) return;
+        onSelect(clickSelection(selection, cue.id, rows.map((r) => r.id), event));
+      },
+      toggleInEdit: (cue, shift) => {
+        const { selection, rows, onSelect } = latest.current;
+        if (shift) onSelect(clickSelection(selection, cue.id, rows.map((r) => r.id), { shiftKey: true, metaKey: false }));
+        else onSelect(selection.includes(cue.id) ? selection.filter((id) => id !== cue.id) : [...selection, cue.id]);
+      },
+      go: (cueId) => latest.current.onGo?.(cueId),
+    }),
+    [],
+  );
 
   return (
     <Box ref={setOuter} id="TableView" sx={{ position: "absolute", inset: 0, overflowX: "auto", overflowY: "hidden", zoom, zIndex: 20, bgcolor: "background.default" }}>
@@ -235,42 +399,26 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo }:
         </Box>
         <Box id="TableViewScrollView" ref={scrollRef} onDragStart={(e) => e.preventDefault()} sx={{ flex: 1, overflowY: "auto", overflowX: "hidden", position: "relative" }}>
           <Box sx={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+            {markerTop !== null && (
+              <Box id="TableInsertionMarker" sx={{ position: "absolute", left: 0, right: 0, top: markerTop, height: 4, borderRadius: "2px", bgcolor: "primary.main", zIndex: 3, pointerEvents: "none" }} />
+            )}
             {virtualizer.getVirtualItems().map((item) => {
               const cue = rows[item.index];
-              const isSelected = selected.has(cue.id);
               return (
-                <Box
+                <TableRow
                   key={cue.id}
-                  id={`TableViewRow${cue.id}`}
-                  className="TableViewRow"
-                  data-index={item.index}
-                  onClick={(event) => clickRow(cue, event)}
-                  sx={{
-                    position: "absolute",
-                    top: 0,
-                    left: 0,
-                    right: 0,
-                    height: TABLE_ROW_HEIGHT,
-                    transform: `translateY(${item.start}px)`,
-                    display: "grid",
-                    gridTemplateColumns: template,
-                    alignItems: "center",
-                    boxSizing: "border-box",
-                    border: "2px solid",
-                    borderColor: isSelected ? "success.main" : "transparent",
-                    bgcolor: item.index % 2 === 0 ? "action.hover" : "background.default",
-                  }}
-                >
-                  {columns.map((column) => (
-                    <Box key={column.id} sx={{ px: 1, minWidth: 0 }} onClick={column.id === "select" ? (e) => (e.stopPropagation(), toggleInEdit(cue, e.shiftKey)) : undefined}>
-                      {column.id === "select" ? (
-                        <Checkbox size="small" checked={isSelected} readOnly slotProps={{ input: { "aria-label": `Select cue ${cue.cueNumber}` } }} />
-                      ) : (
-                        <Cell column={column} cue={cue} category={categories.get(cue.cueCategory)} editing={editing} onGo={onGo} />
-                      )}
-                    </Box>
-                  ))}
-                </Box>
+                  cue={cue}
+                  index={item.index}
+                  start={item.start}
+                  isSelected={selected.has(cue.id)}
+                  isNew={cue.id === newCueId}
+                  template={template}
+                  columns={columns}
+                  category={categories.get(cue.cueCategory)}
+                  editing={editing}
+                  selection={selection}
+                  handlers={handlers}
+                />
               );
             })}
           </Box>

@@ -14,8 +14,8 @@ import { useViewer } from "../viewer/ViewerContext";
 import { pdfjs } from "../viewer/pdfjsAdapter";
 import { sanitizeGeometry } from "../geometrySanitiser";
 import { showActions } from "../../show/showActions";
-import { CueEditHandles } from "../../cueEditing/CueEditHandles";
 import type { ClickModifiers } from "../../cueEditing/clickSelection";
+import { EditableCueContent } from "../../cueEditing/expandedEditor/EditableCueContent";
 
 const SELECTED_BORDER = "#66bb6a"; // the overlay theme's success.light
 const STANDBY_COLOUR = "#f5c542";
@@ -103,9 +103,14 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
             style={{ position: "absolute", left: -18, top: "50%", height: "55%", minHeight: 14, maxHeight: 24, aspectRatio: "14 / 20", transform: "translateY(-50%)", background: fill, borderRadius: "6px 0 0 6px" }}
           />
         )}
-        <span>{cueBodyTitle(cue, category)}</span>
-        {notes && <span style={{ marginLeft: 20, marginRight: 10, fontWeight: 400 }}>{notes}</span>}
-        {editing && <CueEditHandles cueId={cue.id} cueNumber={cue.cueNumber} selected={selected} />}
+        {editing ? (
+          <EditableCueContent cue={cue as never} category={category as never} title={cueBodyTitle(cue, category)} notes={notes && <span style={{ marginLeft: 20, marginRight: 10, fontWeight: 400 }}>{notes}</span>} />
+        ) : (
+          <>
+            <span>{cueBodyTitle(cue, category)}</span>
+            {notes && <span style={{ marginLeft: 20, marginRight: 10, fontWeight: 400 }}>{notes}</span>}
+          </>
+        )}
       </div>
     </div>
   );

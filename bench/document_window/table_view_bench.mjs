@@ -1,0 +1,157 @@
+// The table view's speed in headless Chromium, bridged into the real core, on a show with many
+// cues: opening the table view (the view switch clicked until its rows are painted) and the
+// frame times while its rows scroll steadily, in edit mode (editing cells) and in performance
+// mode (read-only cells).
+//
+//   node table_view_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
+//        [--cues 2000] [--pages 100] [--runs 5] [--frames 400]
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { parseArgs } from "node:util";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const ui = join(here, "..", "..", "ui");
+const require = createRequire(join(ui, "package.json"));
+const { chromium } = require("playwright-core");
+const { PDFDocument, StandardFonts } = require("pdf-lib");
+const { openBridgedPage, startBridge } = await import(join(ui, "e2e", "test_bridge.mjs"));
+
+const { values: opt } = parseArgs({
+  options: {
+    bridge: { type: "string" },
+    wrenfold: { type: "string" },
+    template: { type: "string" },
+    cues: { type: "string", default: "2000" },
+    pages: { type: "string", default: "100" },
+    runs: { type: "string", default: "5" },
+    frames: { type: "string", default: "400" },
+  },
+});
+const CUES = Number(opt.cues), PAGES = Number(opt.pages), RUNS = Number(opt.runs), FRAMES = Number(opt.frames);
+const root = mkdtempSync(join(tmpdir(), "wrenfold-bench-table-"));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const quantile = (values, q) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+};
+
+async function scriptPdf() {
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont(StandardFonts.TimesRoman);
+  for (let p = 1; p <= PAGES; p += 1) {
+    const page = pdf.addPage([595.28, 841.89]);
+    page.drawText(`Page ${p} of the benchmark script.`, { x: 72, y: 780, size: 11, font });
+  }
+  return Buffer.from(await pdf.save());
+}
+
+const template = JSON.parse(readFileSync(opt.template, "utf8"));
+const LX = "00000000-0000-4000-8000-000000000101";
+const DESTINATION = "00000000-0000-4000-8000-000000000002";
+const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
+const s = structuredClone(template);
+const perPage = Math.ceil(CUES / PAGES);
+s.showFile.cues = Array.from({ length: CUES }, (_, i) => ({
+  id: uuid(i + 1),
+  cueNumber: String(i + 1),
+  cueCategory: LX,
+  cueNotes: `Notes of cue ${i + 1}`,
+  cueDescription: `Description ${i + 1}`,
+  cuePosition: { x: 20, y: 780 - (i % perPage) * (700 / perPage), page: Math.floor(i / perPage) + 1 },
+  cueDestination: null,
+  cueDestinationShape: "none",
+  cueDestinationStrikethrough: false,
+  // Every cue carries extensions, so that each row draws its controls.
+  cueExtensions: [{ flag: { flagged: i % 3 === 0, note: null } }, { osc: { sendString: `/bench/go ${i + 1}`, networkDestinationId: DESTINATION } }],
+  ignoredWarningTypes: [],
+}));
+const settings = structuredClone(Object.values(s.showFile.userSettingsByUsername)[0]);
+settings.viewSettings.cueCategoryVisibility = {};
+settings.viewSettings.zoomLevel = 1;
+settings.viewSettings.showViewMode = "editMode";
+settings.viewSettings.currentWindow = "pdf";
+settings.viewSettings.tableViewOptions = { zoomLevel: 1, columnWidths: {} };
+settings.performanceCueFollowMode = "manualScrolling";
+s.showFile.userSettingsByUsername = { __default__: settings };
+s.showFile.defaultUsername = null;
+s.pdf = (await scriptPdf()).toString("base64");
+const showPath = join(root, "Table.wfx");
+writeFileSync(showPath, JSON.stringify(s));
+
+const bridge = await startBridge(opt.bridge, {
+  core: opt.wrenfold,
+  seconds: 1800,
+  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
+});
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const figures = { cues: CUES };
+try {
+  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  bridge.toCore({ window: "Welcome", command: "new_window_with_file", args: { file: showPath }, id: 1 });
+  const created = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && /-Pdf$/.test(r.label), "a document window", 60000);
+  const { page } = await openBridgedPage(browser, bridge, created.label, "/wrenfold.html", { width: 1400, height: 900 });
+  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 120000 });
+  await sleep(1000);
+
+  // Opening: the click on the view switch until the frame after the first rows are in the DOM.
+  const openTimes = [];
+  for (let run = 0; run < RUNS; run += 1) {
+    openTimes.push(await page.evaluate(() => new Promise((resolve) => {
+      const start = performance.now();
+      document.getElementById("ViewSwitchButton").click();
+      const wait = () => (document.querySelector(".TableViewRow") ? requestAnimationFrame(() => resolve(performance.now() - start)) : requestAnimationFrame(wait));
+      wait();
+    })));
+    await sleep(300);
+    await page.evaluate(() => document.getElementById("ViewSwitchButton").click());
+    await page.waitForFunction(() => !document.getElementById("TableView"), null, { timeout: 10000 });
+    await sleep(300);
+  }
+  figures.openTableP50Ms = quantile(openTimes, 0.5);
+  figures.openTableMaxMs = Math.max(...openTimes);
+
+  async function scrollFrames() {
+    await page.evaluate(() => document.getElementById("ViewSwitchButton").click());
+    await page.locator(".TableViewRow").first().waitFor({ timeout: 10000 });
+    await sleep(500);
+    const frames = await page.evaluate((total) => new Promise((resolve) => {
+      const view = document.getElementById("TableViewScrollView");
+      view.scrollTop = 0;
+      const times = [];
+      let last = performance.now();
+      let count = 0;
+      const step = () => {
+        const now = performance.now();
+        times.push(now - last);
+        last = now;
+        view.scrollTop += 60;
+        if (++count < total) requestAnimationFrame(step);
+        else resolve({ times: times.slice(5), mounted: document.querySelectorAll(".TableViewRow").length });
+      };
+      requestAnimationFrame(step);
+    }), FRAMES);
+    await page.evaluate(() => document.getElementById("ViewSwitchButton").click());
+    await sleep(300);
+    return frames;
+  }
+  const edit = await scrollFrames();
+  figures.scrollP95EditMs = quantile(edit.times, 0.95);
+  figures.rowsMountedWhileScrolling = edit.mounted;
+  await page.getByRole("switch", { name: "Performance mode" }).check();
+  await sleep(500);
+  const perform = await scrollFrames();
+  figures.scrollP95PerformanceMs = quantile(perform.times, 0.95);
+  console.log(JSON.stringify(figures, null, 2));
+  const ok = Number.isFinite(figures.openTableP50Ms) && Number.isFinite(figures.scrollP95EditMs);
+  if (!ok) process.exitCode = 1;
+} catch (error) {
+  console.error(error);
+  process.exitCode = 1;
+} finally {
+  await browser.close();
+  await bridge.close();
+  rmSync(root, { recursive: true, force: true });
+}

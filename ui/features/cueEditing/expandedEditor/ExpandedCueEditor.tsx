@@ -1,0 +1,238 @@
+// A cue body in edit mode: collapsed, its texts with a selection checkbox and a drag handle;
+// expanded, the cue's editor in a row (arrow button, category, number, selection, notes,
+// extensions, drag handle). A press outside or Escape collapses it.
+import { DRAG_HANDLE_ATTRIBUTE, toggleFromCheckbox } from "../CueEditHandles";
+import { Box, Checkbox, IconButton, InputBase, MenuItem, Select, Tooltip } from "@mui/material";
+import DragIndicatorIcon from "@mui/icons-material/DragIndicator";
+import NorthEastIcon from "@mui/icons-material/NorthEast";
+import { useCallback, useEffect, useLayoutEffect, useRef, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent, type ReactNode } from "react";
+import type { CueState, VisibleCueCategory } from "../../cues/cueTypes";
+import { useSessionSelector, useShowSelector } from "../../show/hooks";
+import { shallowListEqual, showSelectors } from "../../show/selectors";
+import { editSelectionActions } from "../../show/sessionActions";
+import { showActions } from "../../show/showActions";
+import type { NetworkDestination, TimerDefinition } from "../../show/stateTypes";
+import { currentWarningsCheck, uiActions, useAppDispatch, useAppSelector } from "../../uiStore/uiStore";
+import { AddExtensionButton, ExtensionControls } from "./ExtensionControls";
+import { expandedCues, useExpandedField, type EditorField } from "./expandedRegistry";
+import { usePopupContainer } from "./FrameStyles";
+
+const EMPTY: readonly never[] = [];
+const POPUP_SELECTOR = ".MuiPopover-root, .MuiMenu-root, .MuiPopper-root, .MuiModal-root";
+
+export function useEditingContext() {
+  const categories = useShowSelector(useCallback((state) => showSelectors.cueCategories(state), []));
+  const timers = useShowSelector(useCallback((state) => (state.settings?.timers ?? EMPTY) as readonly TimerDefinition[], []));
+  const destinations = useShowSelector(useCallback((state) => (state.settings?.networkDestinations ?? EMPTY) as readonly NetworkDestination[], []));
+  return { categories, timers, destinations };
+}
+
+/** The selection checkbox rule of edit mode: toggle, or with Shift add the range in cue order. */
+export const toggleCueSelection = toggleFromCheckbox;
+
+export function CategorySelector({ cue, categories, selection }: { cue: CueState; categories: readonly VisibleCueCategory[]; selection: readonly string[] }) {
+  const container = usePopupContainer();
+  return (
+    <Select
+      size="small"
+      variant="standard"
+      disableUnderline
+      value={categories.some((c) => c.id === cue.cueCategory) ? cue.cueCategory : ""}
+      onChange={(event) => {
+        const id = String(event.target.value);
+        if (selection.includes(cue.id)) showActions.updateCueCategories([...selection], id);
+        else showActions.updateCueCategory(cue.id, id);
+      }}
+      inputProps={{ "aria-label": "Cue category" }}
+      MenuProps={{ container }}
+      sx={{ minWidth: 56, fontWeight: 600 }}
+    >
+      {categories.map((category) => (
+        <MenuItem key={category.id} value={category.id}>
+          {category.shortHand}
+        </MenuItem>
+      ))}
+    </Select>
+  );
+}
+
+function DragHandle({ cue, width }: { cue: CueState; width: number }) {
+  return (
+    <Box
+      className="cue-drag-handle"
+      {...{ [DRAG_HANDLE_ATTRIBUTE]: cue.id }}
+      role="button"
+      aria-label={`Move cue ${cue.cueNumber}`}
+      data-cue-id={cue.id}
+      sx={{ minWidth: width, height: 32, display: "inline-flex", alignItems: "center", justifyContent: "center", cursor: "grab", touchAction: "none" }}
+    >
+      <DragIndicatorIcon fontSize="small" />
+    </Box>
+  );
+}
+
+interface EditorProps {
+  cue: CueState;
+  category: VisibleCueCategory | undefined;
+  field: EditorField;
+  selection: readonly string[];
+  annotating: boolean;
+}
+
+function Editor({ cue, category, field, selection, annotating }: EditorProps) {
+  const dispatch = useAppDispatch();
+  const container = usePopupContainer();
+  const { categories, timers, destinations } = useEditingContext();
+  const root = useRef<HTMLDivElement>(null);
+  const number = useRef<HTMLInputElement>(null);
+  const notes = useRef<HTMLInputElement>(null);
+  const popovers = useRef(0);
+  const collapse = useCallback(() => expandedCues.collapse(cue.id), [cue.id]);
+  const recheck = () => dispatch(uiActions.checkWarnings(currentWarningsCheck()));
+
+  useEffect(() => {
+    const target = field === "number" ? number.current : (notes.current ?? number.current);
+    target?.focus();
+  }, [field]);
+
+  // A press outside first blurs the focused field; with a popover open it only closes that.
+  useEffect(() => {
+    const docs = new Set([root.current?.ownerDocument ?? document, document]);
+    const press = (event: PointerEvent) => {
+      const target = event.target as Element | null;
+      if (!target || root.current?.contains(target) || target.closest?.(POPUP_SELECTOR)) return;
+      (root.current?.ownerDocument.activeElement as HTMLElement | null)?.blur?.();
+      if (popovers.current > 0) return;
+      collapse();
+    };
+    const key = (event: KeyboardEvent) => {
+      if (event.key === "Escape") collapse();
+    };
+    docs.forEach((doc) => {
+      doc.addEventListener("pointerdown", press, true);
+      doc.addEventListener("keydown", key);
+    });
+    return () =>
+      docs.forEach((doc) => {
+        doc.removeEventListener("pointerdown", press, true);
+        doc.removeEventListener("keydown", key);
+      });
+  }, [collapse]);
+
+  const arrowsOff = !!category && category.settings.arrowsHidden && category.settings.hidePageLabel;
+  const arrowTip = arrowsOff ? "Arrows / Labels disabled" : annotating ? "Unavailable while annotating" : "Page Position";
+  const enterLeaves = (event: ReactKeyboardEvent) => {
+    if (event.key === "Enter" && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey && !event.nativeEvent.isComposing) {
+      event.preventDefault();
+      (event.target as HTMLElement).blur();
+      collapse();
+    }
+  };
+  return (
+    <Box
+      ref={root}
+      id={`EditContent${cue.id}`}
+      onMouseDown={(e) => e.stopPropagation()}
+      sx={{ position: "relative", zIndex: 1000, display: "flex", alignItems: "center", gap: "4px", transition: "all 200ms cubic-bezier(0.4, 0, 0.2, 1)" }}
+    >
+      <Tooltip title={arrowTip} slotProps={{ popper: { container } }}>
+        <span>
+          <IconButton id="ArrowButton" size="small" aria-label="Page Position" disabled={arrowsOff || annotating} onClick={() => dispatch(uiActions.startFollowingCursor(cue.id))} sx={{ color: "inherit" }}>
+            <NorthEastIcon fontSize="small" />
+          </IconButton>
+        </span>
+      </Tooltip>
+      <CategorySelector cue={cue} categories={categories} selection={selection} />
+      <InputBase
+        inputRef={number}
+        value={cue.cueNumber}
+        onChange={(event) => showActions.updateCueNumber(cue.id, event.target.value)}
+        onKeyDown={enterLeaves}
+        onBlur={recheck}
+        inputProps={{ "aria-label": "Cue number", id: `CueNumberField${cue.id}` }}
+        sx={{ width: 75, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
+      />
+      <Checkbox size="small" checked={selection.includes(cue.id)} onClick={(e) => toggleCueSelection(cue.id, e.shiftKey)} slotProps={{ input: { "aria-label": `Select cue ${cue.cueNumber}` } }} sx={{ color: "inherit" }} />
+      {!category?.settings.notesHidden && (
+        <InputBase
+          inputRef={notes}
+          value={cue.cueNotes ?? ""}
+          onChange={(event) => showActions.updateCueNote(cue.id, event.target.value)}
+          onKeyDown={enterLeaves}
+          placeholder="Notes"
+          inputProps={{ "aria-label": "Cue notes", id: `CueNotesField${cue.id}` }}
+          sx={{ width: 140, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
+        />
+      )}
+      <Box sx={{ bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, color: "#000", display: "flex", alignItems: "center" }}>
+        <ExtensionControls
+          cue={cue}
+          selection={selection}
+          timers={timers}
+          destinations={destinations}
+          onPopoverChange={(open) => (popovers.current = Math.max(0, popovers.current + (open ? 1 : -1)))}
+        />
+        <AddExtensionButton cue={cue} selection={selection} timers={timers} />
+      </Box>
+      <DragHandle cue={cue} width={44} />
+    </Box>
+  );
+}
+
+export interface CueBodyContentProps {
+  cue: CueState;
+  category: VisibleCueCategory | undefined;
+  /** The collapsed body's title and notes. */
+  title: ReactNode;
+  notes: ReactNode;
+}
+
+/** The content of a cue body in edit mode. */
+export function CueBodyContent({ cue, category, title, notes }: CueBodyContentProps) {
+  const dispatch = useAppDispatch();
+  const field = useExpandedField(cue.id);
+  const selection = useSelectionList();
+  const autofocus = useAppSelector((state) => state.window.autofocusCue);
+  const annotating = useAppSelector((state) => state.window.pdfInteractionMode === "pdfAnnotation");
+  useLayoutEffect(() => {
+    if (autofocus !== cue.id) return;
+    expandedCues.expand(cue.id, "notes");
+    dispatch(uiActions.setAutofocusCue(null));
+  }, [autofocus, cue.id, dispatch]);
+  if (field) return <Editor cue={cue} category={category} field={field} selection={selection} annotating={annotating} />;
+  const open = (which: EditorField) => (event: MouseEvent) => {
+    event.stopPropagation();
+    expandedCues.collapseAll();
+    expandedCues.expand(cue.id, which);
+  };
+  return (
+    <Box component="span" sx={{ display: "inline-flex", alignItems: "center" }} onClick={open("notes")}>
+      <span onClick={open("number")} data-cue-field="number">
+        {title}
+      </span>
+      {notes && (
+        <span onClick={open("notes")} data-cue-field="notes">
+          {notes}
+        </span>
+      )}
+      <Checkbox
+        size="small"
+        checked={selection.includes(cue.id)}
+        onClick={(e) => {
+          e.stopPropagation();
+          toggleCueSelection(cue.id, e.shiftKey);
+        }}
+        slotProps={{ input: { "aria-label": `Select cue ${cue.cueNumber}` } }}
+        sx={{ color: "inherit", p: "2px", "&.Mui-checked": { color: "inherit" } }}
+      />
+      <DragHandle cue={cue} width={32} />
+    </Box>
+  );
+}
+
+function useSelectionList(): readonly string[] {
+  return useSessionSelector(
+    useCallback(() => editSelectionActions.getSelectedCues(), []),
+    shallowListEqual,
+  );
+}
