@@ -15,7 +15,8 @@ import type { DocumentModel, ShowViewMode } from "./documentModel";
 import { DimOverlay } from "./dimOverlay/DimOverlay";
 import { ResetShowButton, ResetShowDialog } from "./reset/ResetShow";
 import { usePerformanceMode } from "./performance/usePerformanceMode";
-import { CORRUPTED_PDF_TEXT, loadScriptPdf, type ScriptPdf } from "./scriptPdf";
+import { PerformanceModeOptions } from "./performance/PerformanceModeOptions";
+import { CORRUPTED_PDF_TEXT, loadScriptPdfOnce, type ScriptPdf } from "./scriptPdf";
 import { useDocumentModel } from "./useDocumentState";
 import { userSettingsActions } from "../show/userSettingsActions";
 import { useAnnotationGate } from "./viewer/useAnnotationGate";
@@ -98,7 +99,7 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
         <Box sx={{ display: "flex", alignItems: "center", gap: 2, flex: 1 }}>{performing && <Clock />}</Box>
         <ViewSwitchButton />
         {mode === "performanceMode" && <ResetShowButton />}
-        {mode === "customizeViewMode" ? <CustomizeControls onDone={() => setMode("performanceMode")} /> : <ModeSwitch mode={mode} onChange={setMode} />}
+        {mode === "customizeViewMode" ? <CustomizeControls onDone={() => setMode("performanceMode")} /> : <><ModeSwitch mode={mode} onChange={setMode} /><PerformanceModeOptions onEditLayout={() => setMode("customizeViewMode")} /></>}
       </Box>
       <Box sx={{ flex: 1, display: "flex", minHeight: 0 }}>
         <Box sx={{ position: "relative", flex: 1, minWidth: 0 }}>
@@ -143,7 +144,7 @@ export function PdfViewMain() {
   const model = useDocumentModel();
   const [pdf, setPdf] = useState<ScriptPdf | null>(null);
   useEffect(() => {
-    void loadScriptPdf().then(setPdf);
+    void loadScriptPdfOnce().then(setPdf);
   }, []);
   return (
     <ViewerProvider>

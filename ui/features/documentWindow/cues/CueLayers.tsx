@@ -5,7 +5,8 @@
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { createPortal } from "react-dom";
 import { cueOverlayTheme } from "../../../foundation/theme/palettes";
-import { arrowPath, arrowSourcePoint, arrowTrunkX, cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelPart, linkTrunkX, MOUNTED_PAGE_DISTANCE, type LabelPart } from "../cueDrawing";
+import { cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelPart, MOUNTED_PAGE_DISTANCE, type LabelPart } from "../cueDrawing";
+import { createArrowPainter, createArrowResolver } from "./arrowLayer";
 import { categoryOf, standbyOf, type DocumentModel } from "../documentModel";
 import { POINT_TO_PIXEL } from "../geometry";
 import { isLinkDestination, isPageDestination, type Cue, type DisplayCategory } from "../showTypes";
@@ -17,6 +18,7 @@ import { showActions } from "../../show/showActions";
 
 const SELECTED_BORDER = "#66bb6a"; // the overlay theme's success.light
 const STANDBY_COLOUR = "#f5c542";
+const MAX_ARROW_RETRIES = 120;
 const paper = cueOverlayTheme.palette.background.paper;
 const dim = (colour: string) => `color-mix(in srgb, ${colour} 50%, ${paper} 50%)`;
 
@@ -118,95 +120,51 @@ function useMeasuredPages(): PageBox[] {
   useEffect(() => {
     const doc = viewer.document;
     if (!doc || !viewer.ready) return;
-    const frame = requestAnimationFrame(() => setPages(measurePages(doc, viewer.zoom)));
+    // Boxes that did not move stay the same objects, so that what was drawn from them is kept.
+    const frame = requestAnimationFrame(() => setPages((old) => keepUnmovedPages(old, measurePages(doc, viewer.zoom))));
     return () => cancelAnimationFrame(frame);
   }, [viewer.document, viewer.ready, viewer.layoutVersion, viewer.zoom]);
   return pages;
 }
 
-// Destinations resolved to viewer points, with the cue that owns each label.
-interface ResolvedArrow {
-  cue: Cue;
-  category: DisplayCategory;
-  d: string | null;
-  reason: string;
-  width: string;
-  opacity: number;
+function samePageBox(a: PageBox, b: PageBox): boolean {
+  return a.page === b.page && a.left === b.left && a.top === b.top && a.width === b.width && a.height === b.height && a.heightPoints === b.heightPoints;
+}
+function keepUnmovedPages(old: PageBox[], measured: PageBox[]): PageBox[] {
+  let changed = old.length !== measured.length;
+  const kept = measured.map((box, i) => {
+    if (old[i] && samePageBox(old[i], box)) return old[i];
+    changed = true;
+    return box;
+  });
+  return changed ? kept : old;
 }
 
-function resolveArrows(model: DocumentModel, pages: PageBox[], zoom: number, doc: Document | null): ResolvedArrow[] {
-  const byId = new Map(model.cues.map((c) => [c.id, c]));
-  const pageOf = (n: number) => pages[n - 1];
-  const columnLeft = (() => {
-    const column = doc?.getElementById("cueColumn");
-    const container = doc?.getElementById("customDocumentContainer");
-    if (!column || !container) return null;
-    return column.getBoundingClientRect().left - container.getBoundingClientRect().left;
-  })();
-  const performing = model.mode !== "editMode";
-  const arrows: ResolvedArrow[] = [];
-  for (const cue of model.cues) {
-    if (!cue.cueDestination) continue;
-    const category = categoryOf(model, cue.cueCategory);
-    const done = performing && (standbyOf(model, cue.id) === "complete" || category.visibility === "skipped");
-    const base = { cue, category, width: "var(--cue-arrow-stroke-width, 2px)", opacity: done ? 0.5 : 1 };
-    if (!category.visible) {
-      arrows.push({ ...base, d: null, reason: "category hidden" });
-      continue;
-    }
-    let point = isPageDestination(cue.cueDestination) ? cue.cueDestination.pagePosition : null;
-    let linked: Cue | null = null;
-    if (isLinkDestination(cue.cueDestination)) {
-      linked = byId.get(cue.cueDestination.cueId) ?? null;
-      if (linked && !categoryOf(model, linked.cueCategory).visible && isPageDestination(linked.cueDestination)) {
-        point = linked.cueDestination.pagePosition;
-        linked = null;
-      }
-    }
-    if (!linked && category.settings.arrowsHidden) {
-      arrows.push({ ...base, d: null, reason: "arrows hidden" });
-      continue;
-    }
-    const sourcePage = pageOf(cue.cuePosition.page);
-    if (!sourcePage || columnLeft === null) {
-      arrows.push({ ...base, d: null, reason: "page not measured" });
-      continue;
-    }
-    const virtualPage = { left: columnLeft + 9, top: sourcePage.top };
-    const source = arrowSourcePoint(cue.cuePosition, sourcePage.heightPoints, virtualPage, model.cueScale, zoom);
-    if (linked) {
-      const shape = doc?.querySelector(`[data-cue-shape-id="${linked.id}"]`);
-      const own = doc?.querySelector(`[data-cue-shape-id="${cue.id}"]`);
-      const container = doc?.getElementById("customDocumentContainer");
-      if (!shape || !own || !container) {
-        arrows.push({ ...base, d: null, reason: "linked cue not mounted" });
-        continue;
-      }
-      const origin = container.getBoundingClientRect();
-      const ownBox = own.getBoundingClientRect();
-      const target = shape.getBoundingClientRect();
-      const from = { x: ownBox.left - origin.left + 2, y: ownBox.top - origin.top + ownBox.height / 2 };
-      const to = { x: target.right - origin.left, y: target.top - origin.top + target.height / 2 };
-      const tab = own.querySelector(".cue-link-tab")?.getBoundingClientRect();
-      arrows.push({ ...base, width: "calc(var(--cue-arrow-stroke-width, 2px) * 2)", d: arrowPath(from, to, linkTrunkX(from.x, to.x, tab ? tab.left - origin.left : null)), reason: "" });
-      continue;
-    }
-    if (!point) {
-      arrows.push({ ...base, d: null, reason: "no destination point" });
-      continue;
-    }
-    const destinationPage = pageOf(point.page);
-    if (!destinationPage) {
-      arrows.push({ ...base, d: null, reason: "destination page missing" });
-      continue;
-    }
-    const to = {
-      x: destinationPage.left + point.x * POINT_TO_PIXEL * zoom,
-      y: destinationPage.top + (destinationPage.heightPoints - point.y) * POINT_TO_PIXEL * zoom,
+// The arrow layer, drawn into the frame by hand: its paths are many and change one by one.
+function ArrowLayer({ host, model, pages, zoom, doc, mounted }: { host: { container: HTMLElement; column: HTMLElement }; model: DocumentModel; pages: PageBox[]; zoom: number; doc: Document; mounted: unknown }) {
+  const layer = useRef<SVGSVGElement>(null);
+  const resolve = useMemo(createArrowResolver, []);
+  const paint = useMemo(createArrowPainter, []);
+  useEffect(() => {
+    let frame = 0;
+    let retries = 0;
+    const redraw = () => {
+      const svg = layer.current;
+      if (!svg) return;
+      // How long a redraw takes, from resolving the points to the paths being in the frame, for
+      // the benchmarks (a user timing measure, "cue-arrow-redraw").
+      const start = performance.now();
+      const columnLeft = host.column.getBoundingClientRect().left - host.container.getBoundingClientRect().left;
+      const drawings = resolve(model, { pages, zoom, columnLeft, doc });
+      paint(svg, drawings);
+      performance.measure("cue-arrow-redraw", { start, end: performance.now() });
+      // Bodies an arrow runs to may mount a few frames later.
+      if (retries++ < MAX_ARROW_RETRIES && drawings.some((d) => d.reason === "linked cue not mounted")) frame = requestAnimationFrame(redraw);
     };
-    arrows.push({ ...base, d: arrowPath(source, to, arrowTrunkX(cue.id, destinationPage.left, destinationPage.width)), reason: "" });
-  }
-  return arrows;
+    frame = requestAnimationFrame(redraw);
+    return () => cancelAnimationFrame(frame);
+  }, [host, model, pages, zoom, doc, mounted, resolve, paint]);
+  return <svg ref={layer} id="cue-arrow-layer" width={host.container.scrollWidth} height={host.container.scrollHeight} style={{ position: "absolute", left: 0, top: 0, pointerEvents: "none", zIndex: 2, overflow: "visible" }} />;
 }
 
 // The label parts of a destination: every visible cue of its link group that shows a label.
@@ -271,28 +229,8 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
   }, [model, current]);
   const byId = useMemo(() => new Map(model.cues.map((c) => [c.id, c])), [model.cues]);
 
-  // Arrows are drawn after the bodies they may point at are in the frame.
-  const [arrows, setArrows] = useState<ResolvedArrow[]>([]);
-  // How long a redraw of the arrow layer took, from resolving the points to the paths being in
-  // the frame, for the benchmarks (a user timing measure, "cue-arrow-redraw").
-  const redrawStart = useRef<number | null>(null);
-  useEffect(() => {
-    if (!host) return;
-    const frame = requestAnimationFrame(() => {
-      redrawStart.current = performance.now();
-      setArrows(resolveArrows(model, pages, zoom, doc));
-    });
-    return () => cancelAnimationFrame(frame);
-  }, [host, model, pages, zoom, doc, byPage]);
-  useLayoutEffect(() => {
-    if (redrawStart.current === null) return;
-    performance.measure("cue-arrow-redraw", { start: redrawStart.current, end: performance.now() });
-    redrawStart.current = null;
-  }, [arrows]);
-
   if (!host || !doc) return null;
   const performing = model.mode !== "editMode";
-  const svgSize = { width: host.container.scrollWidth, height: host.container.scrollHeight };
   const labelled = model.cues.filter((c) => {
     const d = c.cueDestination;
     return isPageDestination(d) && Math.abs(d.pagePosition.page - current) <= MOUNTED_PAGE_DISTANCE && categoryOf(model, c.cueCategory).visible;
@@ -351,20 +289,7 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
       )}
       {createPortal(
         <>
-          <svg id="cue-arrow-layer" width={svgSize.width} height={svgSize.height} style={{ position: "absolute", left: 0, top: 0, pointerEvents: "none", zIndex: 2, overflow: "visible" }}>
-            {arrows.map((a) => (
-              <path
-                key={a.cue.id}
-                className="cue-arrow"
-                data-cue-id={a.cue.id}
-                data-arrow-state={a.d ? "drawn" : a.reason}
-                d={a.d ?? ""}
-                fill="none"
-                stroke={a.category.color}
-                style={{ strokeWidth: a.width, opacity: a.opacity }}
-              />
-            ))}
-          </svg>
+          <ArrowLayer host={host} model={model} pages={pages} zoom={zoom} doc={doc} mounted={byPage} />
           {labelled.map((cue) => {
             const d = cue.cueDestination as { pagePosition: { x: number; y: number; page: number }; highlightPosition?: { x: number; y: number; page: number } | null };
             const page = pages[d.pagePosition.page - 1];
