@@ -229,12 +229,31 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
   }, [model, current]);
   const byId = useMemo(() => new Map(model.cues.map((c) => [c.id, c])), [model.cues]);
 
+  // The labels' contents come from the show alone; only their faded parts follow the session.
+  const labels = useMemo(() => {
+    const out: LabelData[] = [];
+    for (const cue of model.cues) {
+      const d = cue.cueDestination;
+      if (!isPageDestination(d) || Math.abs(d.pagePosition.page - current) > MOUNTED_PAGE_DISTANCE) continue;
+      const category = categoryOf(model, cue.cueCategory);
+      if (!category.visible) continue;
+      const page = pages[d.pagePosition.page - 1];
+      if (!page) continue;
+      const group = linkedGroup([cue.id]).map((id) => byId.get(id)).filter((c): c is Cue => !!c);
+      // The group's first cue with a page destination owns the label.
+      const owner = group.find((c) => isPageDestination(c.cueDestination));
+      if (owner && owner.id !== cue.id) continue;
+      const highlight = d.highlightPosition && d.highlightPosition.page === d.pagePosition.page ? d.highlightPosition : null;
+      out.push({ cue, point: d.pagePosition, highlight, page, group, parts: labelParts(model, group), colour: category.color });
+    }
+    return out;
+    // The session's part of the model does not change what the labels say.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [model.cues, model.categories, current, pages, linkedGroup, byId]);
+  const isDone = (c: Cue) => standbyOf(model, c.id) === "complete" || categoryOf(model, c.cueCategory).visibility === "skipped";
+
   if (!host || !doc) return null;
   const performing = model.mode !== "editMode";
-  const labelled = model.cues.filter((c) => {
-    const d = c.cueDestination;
-    return isPageDestination(d) && Math.abs(d.pagePosition.page - current) <= MOUNTED_PAGE_DISTANCE && categoryOf(model, c.cueCategory).visible;
-  });
   return (
     <>
       {createPortal(
@@ -290,71 +309,82 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
       {createPortal(
         <>
           <ArrowLayer host={host} model={model} pages={pages} zoom={zoom} doc={doc} mounted={byPage} />
-          {labelled.map((cue) => {
-            const d = cue.cueDestination as { pagePosition: { x: number; y: number; page: number }; highlightPosition?: { x: number; y: number; page: number } | null };
-            const page = pages[d.pagePosition.page - 1];
-            if (!page) return null;
-            const group = linkedGroup([cue.id]).map((id) => byId.get(id)).filter((c): c is Cue => !!c);
-            // The group's first cue with a page destination owns the label.
-            const owner = group.find((c) => isPageDestination(c.cueDestination));
-            if (owner && owner.id !== cue.id) return null;
-            const parts = labelParts(model, group);
-            const s = model.cueDestinationScale;
-            const x = (page.left + d.pagePosition.x * POINT_TO_PIXEL * zoom) / zoom;
-            const y = (page.top + (page.heightPoints - d.pagePosition.y) * POINT_TO_PIXEL * zoom) / zoom;
-            const done = performing && group.every((c) => standbyOf(model, c.id) === "complete" || categoryOf(model, c.cueCategory).visibility === "skipped");
-            const circle = cue.cueDestinationShape === "circle";
-            const fontSize = 16 * s;
-            const highlight = d.highlightPosition && d.highlightPosition.page === d.pagePosition.page ? d.highlightPosition : null;
-            return (
-              <div key={cue.id} style={{ position: "absolute", left: 0, top: 0, width: 0, height: 0, transform: "scale(var(--cue-scale, 1))", transformOrigin: "top left", zIndex: 3, pointerEvents: "none" }}>
-                {highlight && (
-                  <HighlightMark
-                    from={{ x, y }}
-                    to={{ x: (page.left + highlight.x * POINT_TO_PIXEL * zoom) / zoom, y: (page.top + (page.heightPoints - highlight.y) * POINT_TO_PIXEL * zoom) / zoom }}
-                    colour={parts[0]?.color ?? categoryOf(model, cue.cueCategory).color}
-                    faded={done}
-                  />
-                )}
-                <div id={`CueDestination${cue.id}`} style={{ position: "absolute", left: x, top: y, width: 0, height: 0 }}>
-                  <div
-                    className="CueDestinationLabel"
-                    style={{
-                      position: "absolute",
-                      left: 10 * s,
-                      top: -20 * s,
-                      fontSize,
-                      lineHeight: 1.2,
-                      whiteSpace: "nowrap",
-                      fontFamily: "Inter, Avenir, Helvetica, Arial, sans-serif",
-                      fontWeight: 700,
-                      textDecoration: cue.cueDestinationStrikethrough ? "line-through" : undefined,
-                      textDecorationThickness: cue.cueDestinationStrikethrough ? `${Math.max(2, 0.15 * fontSize)}px` : undefined,
-                    }}
-                  >
-                    {circle && parts.length > 0 && (
-                      <span style={{ position: "absolute", inset: `${-4 * s}px ${-8 * s}px`, border: `${Math.max(1.5, 2 * s)}px solid ${parts[0].color}`, borderRadius: "50%" }} />
-                    )}
-                    {parts.map((part, i) => {
-                      const partDone = performing && (standbyOf(model, part.cueId) === "complete" || categoryOf(model, byId.get(part.cueId)?.cueCategory ?? "").visibility === "skipped");
-                      return (
-                        <span key={part.cueId} style={{ color: part.color, opacity: partDone ? 0.5 : 1 }}>
-                          {i > 0 ? ", " : ""}
-                          {part.text}
-                        </span>
-                      );
-                    })}
-                  </div>
-                </div>
-              </div>
-            );
-          })}
+          {labels.map((label) => (
+            <DestinationLabel
+              key={label.cue.id}
+              label={label}
+              zoom={zoom}
+              scale={model.cueDestinationScale}
+              doneKey={performing ? label.group.map((c) => (isDone(c) ? "1" : "0")).join("") : ""}
+            />
+          ))}
         </>,
         host.container,
       )}
     </>
   );
 }
+
+interface LabelData {
+  cue: Cue;
+  point: { x: number; y: number; page: number };
+  highlight: { x: number; y: number; page: number } | null;
+  page: PageBox;
+  group: Cue[];
+  parts: LabelPart[];
+  colour: string;
+}
+
+// One destination's page label and mark. `doneKey` says which of its group's cues are complete
+// or skipped ("" in edit mode), so that a Go re-renders only the labels it changed.
+const DestinationLabel = memo(function DestinationLabel({ label, zoom, scale: s, doneKey }: { label: LabelData; zoom: number; scale: number; doneKey: string }) {
+  const { cue, point, highlight, page, group, parts } = label;
+  const doneOf = (id: string) => doneKey !== "" && doneKey[group.findIndex((c) => c.id === id)] === "1";
+  const done = doneKey !== "" && !doneKey.includes("0");
+  const x = (page.left + point.x * POINT_TO_PIXEL * zoom) / zoom;
+  const y = (page.top + (page.heightPoints - point.y) * POINT_TO_PIXEL * zoom) / zoom;
+  const circle = cue.cueDestinationShape === "circle";
+  const fontSize = 16 * s;
+  return (
+    <div style={{ position: "absolute", left: 0, top: 0, width: 0, height: 0, transform: "scale(var(--cue-scale, 1))", transformOrigin: "top left", zIndex: 3, pointerEvents: "none" }}>
+      {highlight && (
+        <HighlightMark
+          from={{ x, y }}
+          to={{ x: (page.left + highlight.x * POINT_TO_PIXEL * zoom) / zoom, y: (page.top + (page.heightPoints - highlight.y) * POINT_TO_PIXEL * zoom) / zoom }}
+          colour={parts[0]?.color ?? label.colour}
+          faded={done}
+        />
+      )}
+      <div id={`CueDestination${cue.id}`} style={{ position: "absolute", left: x, top: y, width: 0, height: 0 }}>
+        <div
+          className="CueDestinationLabel"
+          style={{
+            position: "absolute",
+            left: 10 * s,
+            top: -20 * s,
+            fontSize,
+            lineHeight: 1.2,
+            whiteSpace: "nowrap",
+            fontFamily: "Inter, Avenir, Helvetica, Arial, sans-serif",
+            fontWeight: 700,
+            textDecoration: cue.cueDestinationStrikethrough ? "line-through" : undefined,
+            textDecorationThickness: cue.cueDestinationStrikethrough ? `${Math.max(2, 0.15 * fontSize)}px` : undefined,
+          }}
+        >
+          {circle && parts.length > 0 && (
+            <span style={{ position: "absolute", inset: `${-4 * s}px ${-8 * s}px`, border: `${Math.max(1.5, 2 * s)}px solid ${parts[0].color}`, borderRadius: "50%" }} />
+          )}
+          {parts.map((part, i) => (
+            <span key={part.cueId} style={{ color: part.color, opacity: doneOf(part.cueId) ? 0.5 : 1 }}>
+              {i > 0 ? ", " : ""}
+              {part.text}
+            </span>
+          ))}
+        </div>
+      </div>
+    </div>
+  );
+});
 
 function HighlightMark({ from, to, colour, faded }: { from: { x: number; y: number }; to: { x: number; y: number }; colour: string; faded: boolean }) {
   const opacity = faded ? 0.5 : 1;
