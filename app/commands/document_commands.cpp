@@ -9,6 +9,7 @@
 #include "app/files/wfx_file/wfx_file.hpp"
 #include "common/events/event_payloads.hpp"
 #include "common/json/record_codec.hpp"
+#include "common/showfile/base64.hpp"
 
 namespace wrenfold::app {
 
@@ -80,13 +81,18 @@ awaitable<CommandResult> new_window_open_file(CommandCall call) {
   co_return ok_null();
 }
 
+// The script's bytes, by default as a JSON array of byte values. With "encoding": "base64" they
+// come as one base64 text: a long script then crosses the bridge in a quarter of the characters
+// and is decoded without building an array of a number per byte.
 awaitable<CommandResult> get_document_pdf(CommandCall call) {
+  WF_CO_TRY(auto encoding, Args(call).optional<std::string>("encoding", decode_text));
+  if (encoding && *encoding != "base64") co_return failed("Unknown encoding: " + *encoding);
   auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
   if (!document) co_return failed("Failed to fetch document instance actor");
   auto file = co_await document->ask(GetFileToLoadData{});
   if (!file) co_return failed(file.error().text);
   json::object record;
-  record["pdfData"] = bytes_json(file->pdf_data);
+  record["pdfData"] = encoding ? json::value(base64_encode(file->pdf_data)) : bytes_json(file->pdf_data);
   record["fileName"] = file->file_name;
   record["filePath"] = file->file_path ? json::value(*file->file_path) : json::value(nullptr);
   co_return json::value(std::move(record));

@@ -4,7 +4,7 @@
 // without any; the arrow layer's redraw; and Go to the OSC datagram at a UDP socket.
 //
 //   node document_window_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
-//        [--pages 300] [--cues 2000] [--go-cues 500] [--gos 100] [--runs 3] [--frames 400]
+//        [--pages 300] [--cues 2000] [--go-cues 500] [--gos 100] [--runs 3] [--frames 400] [--settle 1000]
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { createSocket } from "node:dgram";
@@ -31,9 +31,11 @@ const { values: opt } = parseArgs({
     gos: { type: "string", default: "100" },
     runs: { type: "string", default: "3" },
     frames: { type: "string", default: "400" },
+    // How long a freshly opened window settles before it is scrolled.
+    settle: { type: "string", default: "1000" },
   },
 });
-const FRAMES = Number(opt.frames);
+const FRAMES = Number(opt.frames), SETTLE_MS = Number(opt.settle);
 const PAGES = Number(opt.pages), CUES = Number(opt.cues), GO_CUES = Number(opt["go-cues"]), GOS = Number(opt.gos), RUNS = Number(opt.runs);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-bench-document-"));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -135,13 +137,16 @@ try {
   const goLabel = await openShow(shows.go);
 
   // Open to first rendered page: the document window with its cues, and the viewer page alone.
+  // The last window opened stays open for the scrolling with cues (one page start less).
   const windowTimes = [], viewerTimes = [];
+  let cuesPage = null;
   for (let run = 0; run < RUNS; run += 1) {
     const start = Date.now();
     const { page } = await openBridgedPage(browser, bridge, cuesLabel, "/wrenfold.html", viewport);
     await ready(page);
     windowTimes.push(Date.now() - start);
-    await page.close();
+    if (run === RUNS - 1) cuesPage = page;
+    else await page.close();
     const bare = await browser.newPage({ viewport });
     const begin = Date.now();
     await bare.goto(`${bridge.base}/pdfjs/web/viewer.html?file=/bench/script.pdf`);
@@ -159,10 +164,10 @@ try {
   figures.openRatio = figures.openWindowMs / figures.openViewerMs;
 
   // Scrolling: frame times while the script scrolls steadily, with the cues and without.
-  async function scrollFrames(label) {
-    const { page } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", viewport);
+  async function scrollFrames(label, opened = null) {
+    const page = opened ?? (await openBridgedPage(browser, bridge, label, "/wrenfold.html", viewport)).page;
     await ready(page);
-    await sleep(1000);
+    await sleep(SETTLE_MS);
     const frames = await page.evaluate((total) => new Promise((resolve) => {
       const frame = document.getElementById("iframe");
       const container = frame.contentDocument.getElementById("viewerContainer");
@@ -184,7 +189,7 @@ try {
     await page.close();
     return { p95: quantile(frames, 0.95), redraws };
   }
-  const withCues = await scrollFrames(cuesLabel);
+  const withCues = await scrollFrames(cuesLabel, cuesPage);
   const without = await scrollFrames(bareLabel);
   figures.scrollP95WithCuesMs = withCues.p95;
   figures.scrollP95WithoutMs = without.p95;
@@ -202,20 +207,43 @@ try {
     const text = message.toString("latin1");
     arrivals.set(text.slice(0, text.indexOf("\0")), Date.now());
   });
-  const latencies = [];
+  // Where a Go's time goes: from the key press to the page's key event (the browser's input
+  // queue, which a busy page delays) and from that event to the datagram.
+  await page.evaluate(() => {
+    window.__goKeyTimes = [];
+    window.addEventListener("keydown", (e) => e.key === " " && window.__goKeyTimes.push(performance.timeOrigin + e.timeStamp), true);
+    window.__goPostTimes = [];
+    const handler = window.webkit.messageHandlers.wrenfold;
+    const post = handler.postMessage;
+    handler.postMessage = (text) => {
+      if (text.includes('"send_osc_command"')) window.__goPostTimes.push(Date.now());
+      post(text);
+    };
+  });
+  const latencies = [], inPage = [], toCore = [];
   for (let i = 0; i < Math.min(GOS, GO_CUES); i += 1) {
     arrivals.clear();
     const sent = Date.now();
     await page.keyboard.press(" ");
     const end = Date.now() + 2000;
     while (arrivals.size === 0 && Date.now() < end) await sleep(0.2);
-    if (arrivals.size > 0) latencies.push([...arrivals.values()][0] - sent);
+    if (arrivals.size > 0) {
+      const arrived = [...arrivals.values()][0];
+      latencies.push(arrived - sent);
+      const [keyAt, postedAt] = await page.evaluate(() => [window.__goKeyTimes.at(-1), window.__goPostTimes.at(-1)]);
+      inPage.push(arrived - keyAt);
+      toCore.push(arrived - postedAt);
+    }
     await sleep(40);
   }
   await page.close();
   figures.goSamples = latencies.length;
   figures.goP50Ms = latencies.length ? quantile(latencies, 0.5) : null;
   figures.goP99Ms = latencies.length ? quantile(latencies, 0.99) : null;
+  figures.goFromKeyEventP50Ms = inPage.length ? quantile(inPage, 0.5) : null;
+  figures.goFromKeyEventP99Ms = inPage.length ? quantile(inPage, 0.99) : null;
+  figures.goFromSendP50Ms = toCore.length ? quantile(toCore, 0.5) : null;
+  figures.goFromSendP99Ms = toCore.length ? quantile(toCore, 0.99) : null;
   console.log(JSON.stringify({ pages: PAGES, cues: CUES, goCues: GO_CUES, runs: RUNS, ...figures }, null, 1));
 } finally {
   await browser.close();

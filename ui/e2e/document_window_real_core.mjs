@@ -6,9 +6,11 @@
 //   1 px) at zoom 1 and 2; each arrow's trunk is at the x its cue id gives;
 // - a show without a PDF shows the sample script and no error; a corrupt PDF gives the corrupted
 //   message and the window stays usable;
+// - undo takes back cue edits and the viewer's own annotations in the order they were made;
+// - the options beside the mode switch (customize mode, the widgets window);
 // - performance mode: Space fires the next cue's OSC message to a real oscdump on 127.0.0.1
 //   once however often the key repeats, marks it complete and selects the next cue; Back undoes;
-//   an OSC extension with a missing destination sends nothing.
+//   an OSC extension with a missing destination sends nothing; keys behind a dialog do nothing.
 //
 //   node e2e/document_window_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
 import { spawn } from "node:child_process";
@@ -261,6 +263,56 @@ try {
   await page.evaluate(() => (document.getElementById("iframe").contentWindow.PDFViewerApplication.page = 1));
   await sleep(500);
 
+  // Undo in the window's order: a cue edit, then (more than a second later) an ink drawing made
+  // with the viewer's own tool; the first undo takes back the drawing, the second the cue edit.
+  const cueY = () => page.evaluate((id) => wrenfoldState.getShowState().cues.find((c) => c.id === id).cuePosition.y, uuid(6));
+  const y6 = await cueY();
+  await page.evaluate((id) => wrenfoldState.showActions.updateCuePosition(id, 300, 841), uuid(6));
+  await sleep(1200);
+  await frameOf(page).locator("#editorInkButton").click();
+  await sleep(300);
+  const drawAt = await page.evaluate(() => {
+    const frame = document.getElementById("iframe").getBoundingClientRect();
+    const box = document.getElementById("iframe").contentDocument.querySelector("#viewer .page").getBoundingClientRect();
+    return { x: frame.left + box.left + box.width * 0.4, y: frame.top + box.top + 200 };
+  });
+  await page.mouse.move(drawAt.x, drawAt.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i += 1) await page.mouse.move(drawAt.x + 8 * i, drawAt.y + 5 * i);
+  await page.mouse.up();
+  await sleep(300);
+  await frameOf(page).locator("#editorInkButton").click();
+  await sleep(300);
+  const drawings = () => page.evaluate(() => document.getElementById("iframe").contentDocument.querySelectorAll(".inkEditor").length);
+  check((await drawings()) === 1 && (await cueY()) === 300, `a cue edit and then a drawing (${await drawings()} drawings, cue at ${await cueY()})`);
+  await page.evaluate(() => wrenfoldState.undoInOrder());
+  await sleep(300);
+  check((await drawings()) === 0 && (await cueY()) === 300, `the first undo takes back the drawing, the newer step (${await drawings()} drawings, cue at ${await cueY()})`);
+  await page.evaluate(() => wrenfoldState.undoInOrder());
+  await sleep(300);
+  check((await cueY()) === y6 && (await drawings()) === 0, `the second undo takes back the cue edit (cue at ${await cueY()})`);
+  await page.evaluate(() => wrenfoldState.redoInOrder());
+  await page.evaluate(() => wrenfoldState.redoInOrder());
+  await sleep(300);
+  check((await cueY()) === 300 && (await drawings()) === 1, `redo brings both back in their order (${await drawings()} drawings, cue at ${await cueY()})`);
+  await page.evaluate(() => wrenfoldState.undoInOrder());
+  await page.evaluate(() => wrenfoldState.undoInOrder());
+  await sleep(300);
+
+  // The options beside the mode switch: customize mode and back, and the widgets window.
+  await page.getByRole("button", { name: "Performance Mode Options" }).click();
+  await page.getByRole("menuitem", { name: "Edit Performance Layout" }).click();
+  await page.getByRole("button", { name: "Done" }).waitFor({ timeout: 5000 });
+  const customizing = await page.evaluate(() => wrenfoldState.getShowState());
+  check(JSON.stringify(customizing).includes('"showViewMode":"customizeViewMode"'), "Edit Performance Layout switches to customize mode");
+  await page.getByRole("button", { name: "Done" }).click();
+  await page.getByRole("button", { name: "Performance Mode Options" }).click();
+  await page.getByRole("menuitem", { name: "Open Widgets Window" }).click();
+  const widgets = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && r.label === label.replace(/-Pdf$/, "-Widgets"), "the widgets window opens", 10000).catch(() => null);
+  check(widgets !== null, "Open Widgets Window opens the document's widgets window");
+  await page.getByRole("switch", { name: "Performance mode" }).uncheck();
+  await sleep(300);
+
   // Performance mode: Space held down fires cue 1's OSC message once.
   await page.getByRole("switch", { name: "Performance mode" }).check();
   await page.locator("body").click({ position: { x: 5, y: 5 } });
@@ -346,12 +398,33 @@ try {
     const got = await marks();
     check(JSON.stringify(got) === JSON.stringify(expected), `${key} on the selected cues (${JSON.stringify(got)})`);
   }
+  // c changes each selected cue by its own action; the steps of one key press merge, so one
+  // undo takes the press back for every cue.
+  await sleep(1100);
+  await page.keyboard.press("c");
+  await sleep(300);
+  const circled = await marks();
+  await sleep(1100);
+  await page.evaluate(() => wrenfoldState.undoInOrder());
+  await sleep(300);
+  const uncircled = await marks();
+  check(circled.every((m) => m[0] === "circle") && uncircled.every((m) => m[0] === "none" && m[1] === true),
+    `one undo takes back c on every selected cue and nothing before it (${JSON.stringify([circled, uncircled])})`);
   // Reset Show asks first; Enter confirms; every cue is ready and nothing is selected after it.
   await page.getByRole("button", { name: "Reset Show" }).click();
   const dialog = page.getByRole("dialog", { name: "Reset show" });
   await dialog.waitFor({ timeout: 5000 });
   await sleep(400);
   await page.screenshot({ path: join(outDir, "document_window_reset_show.png") });
+  // The show is not run from behind the dialog: Space and Down there do nothing.
+  const behind = await page.evaluate(() => JSON.stringify(wrenfoldState.getSessionState()));
+  const sentBefore = datagrams.length;
+  await page.keyboard.press(" ");
+  await page.keyboard.press("ArrowDown");
+  await sleep(600);
+  check(await dialog.isVisible(), "the reset dialog stays open after Space");
+  check(datagrams.length === sentBefore && (await page.evaluate(() => JSON.stringify(wrenfoldState.getSessionState()))) === behind,
+    `keys behind the reset dialog fire no Go and move no selection (${datagrams.slice(sentBefore)})`);
   await page.locator("body").focus();
   await page.evaluate(() => document.activeElement?.blur?.());
   await page.keyboard.press("Enter");

@@ -3,7 +3,7 @@
 real tools (img2pdf from ImageMagick JPEGs, ReportLab scripts): import jobs, the scanned-script
 check and its optimisation with their progress events, the text scan and its cancellation, both
 cue migrations, a new document from an import, and jobs expiring with their window."""
-import json, os, re, shutil, subprocess, sys, tempfile, time
+import base64, json, os, re, shutil, subprocess, sys, tempfile, time
 import xml.etree.ElementTree as ET
 
 import headless_app
@@ -204,6 +204,11 @@ try:
           "the asking window closed")
     pdf = app.call("Document:1-Pdf", "get_document_pdf")["value"]
     check(pdf["pdfData"] == read_bytes(old), "the document holds the imported PDF")
+    encoded = app.call("Document:1-Pdf", "get_document_pdf", {"encoding": "base64"})["value"]
+    check(base64.b64decode(encoded["pdfData"], validate=True) == bytes(read_bytes(old)) and encoded["fileName"] == pdf["fileName"],
+          "the same PDF as one base64 text")
+    r = app.call("Document:1-Pdf", "get_document_pdf", {"encoding": "hex"})
+    check(r.get("error") == "Unknown encoding: hex", r)
     titles = app.seen(lambda x: x["kind"] == "window" and x["op"] == "title" and x["label"] == "Document:1-Pdf")
     check(titles and titles[-1]["title"] == "old - unsaved", titles[-1:])
     r = app.call("Document:1-Pdf", "new_document_from_pdf", {"importJobId": old_job})

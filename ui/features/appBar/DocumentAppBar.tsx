@@ -18,6 +18,7 @@ import { ViewSwitchButton } from "../tableView/DocumentTableLayer";
 import { uiActions, uiOperations, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
 import { FlaggedCuesButton, VisibleCuesSelect, WarningsButton } from "./AppBarLists";
 import { CustomizeControls } from "./CustomizeControls";
+import { PerformanceModeOptions } from "../documentWindow/performance/PerformanceModeOptions";
 import { GoToCuePopover } from "./GoToCuePopover";
 import { SearchPopover } from "./SearchPopover";
 import { canRedo, canUndo, redo, subscribeToUndo, undo } from "./undoRedo";
@@ -288,7 +289,14 @@ export function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnin
         {editing && <EditTools model={model} refreshWarnings={refreshWarnings} />}
         {editing && lists}
         {editing && width <= 799 && <SettingsTools />}
-        {customizing ? <CustomizeControls onDone={() => setMode("performanceMode")} /> : modeSwitch}
+        {customizing ? (
+          <CustomizeControls onDone={() => setMode("performanceMode")} />
+        ) : (
+          <>
+            {modeSwitch}
+            <PerformanceModeOptions onEditLayout={() => setMode("customizeViewMode")} />
+          </>
+        )}
       </Box>
       {popovers}
     </Box>

@@ -19,7 +19,7 @@ import type { DocumentModel, ShowViewMode } from "./documentModel";
 import { DimOverlay } from "./dimOverlay/DimOverlay";
 import { ResetShowDialog } from "./reset/ResetShow";
 import { usePerformanceMode } from "./performance/usePerformanceMode";
-import { CORRUPTED_PDF_TEXT, loadScriptPdf, type ScriptPdf } from "./scriptPdf";
+import { CORRUPTED_PDF_TEXT, loadScriptPdfOnce, type ScriptPdf } from "./scriptPdf";
 import { useDocumentModel } from "./useDocumentState";
 import { userSettingsActions } from "../show/userSettingsActions";
 import { useAnnotationGate } from "./viewer/useAnnotationGate";
@@ -113,7 +113,7 @@ export function PdfViewMain() {
   const model = useDocumentModel();
   const [pdf, setPdf] = useState<ScriptPdf | null>(null);
   useEffect(() => {
-    void loadScriptPdf().then(setPdf);
+    void loadScriptPdfOnce().then(setPdf);
   }, []);
   return (
     <ViewerProvider>

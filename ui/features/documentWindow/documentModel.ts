@@ -59,6 +59,17 @@ export interface ModelInputs {
   sortCues?: (cues: Cue[], categories: DisplayCategory[]) => Cue[];
 }
 
+// The part of the model the session document holds: it changes with every Go, the show's part
+// does not, so the two are derived apart.
+export function sessionModel(session: Json, mode: string, user: string): Pick<DocumentModel, "timerRuntimes" | "standbyStates" | "selection"> {
+  const selectionRoot = obj(mode === "editMode" ? session.selectedCuesEditByUsername : session.selectedCuesPerformanceByUsername);
+  return {
+    timerRuntimes: obj(obj(session.root).timers) as Record<string, TimerRuntime>,
+    standbyStates: obj(session.cueStandbyStates) as Record<string, StandbyState>,
+    selection: arr<string>(selectionRoot[user]),
+  };
+}
+
 export function documentModelFromState({ show, session, user, sessionUser, sortCues }: ModelInputs): DocumentModel {
   const settings = obj(show.settings);
   const userSettings = obj(obj(show.userSettingsByUsername)[user]);
@@ -84,7 +95,6 @@ export function documentModelFromState({ show, session, user, sessionUser, sortC
   const cues = sortCues ? sortCues(stored, [...categories.values()]) : stored;
   const missing = [...new Set(stored.map((c) => c.cueCategory).filter((id) => !categories.has(id)))];
   const mode = String(viewSettings.showViewMode ?? "editMode") as ShowViewMode;
-  const selectionRoot = obj(mode === "editMode" ? session.selectedCuesEditByUsername : session.selectedCuesPerformanceByUsername);
   const follow = String(userSettings.performanceCueFollowMode ?? "alwaysFollow");
   return {
     cues,
@@ -93,9 +103,7 @@ export function documentModelFromState({ show, session, user, sessionUser, sortC
     cueDestinationScale: num(settings.cueDestinationScale, 1),
     networkDestinations: arr<NetworkDestination>(settings.networkDestinations),
     timers: arr<TimerDefinition>(settings.timers),
-    timerRuntimes: obj(obj(session.root).timers) as Record<string, TimerRuntime>,
-    standbyStates: obj(session.cueStandbyStates) as Record<string, StandbyState>,
-    selection: arr<string>(selectionRoot[sessionUser ?? user]),
+    ...sessionModel(session, mode, sessionUser ?? user),
     mode: mode === "performanceMode" || mode === "customizeViewMode" ? mode : "editMode",
     followMode: (["manualScrolling", "jumpWhenOffScreen", "pageByPage", "alwaysFollow"].includes(follow) ? follow : "alwaysFollow") as FollowMode,
     followPosition: num(userSettings.performanceCueJumpPosition, 0),

@@ -32,15 +32,42 @@ export interface ScriptPdf {
   isSample: boolean;
 }
 
+// The script's bytes come as one base64 text (far cheaper over the bridge than an array of
+// numbers); a text that does not decode counts as no PDF.
+export function decodeBase64(text: string): Uint8Array | null {
+  const native = (Uint8Array as unknown as { fromBase64?: (text: string) => Uint8Array }).fromBase64;
+  try {
+    if (native) return native(text);
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  } catch {
+    return null;
+  }
+}
+
+function pdfBytesOf(data: unknown): Uint8Array {
+  if (typeof data === "string") return decodeBase64(data) ?? new Uint8Array();
+  return Array.isArray(data) ? Uint8Array.from(data as number[]) : new Uint8Array();
+}
+
 export async function loadScriptPdf(): Promise<ScriptPdf> {
   let failure: string | null = null;
-  const reply = await appInvoke<{ pdfData?: number[]; fileName?: string } | null>("get_document_pdf", {}, {
+  const reply = await appInvoke<{ pdfData?: string | number[]; fileName?: string } | null>("get_document_pdf", { encoding: "base64" }, {
     suppressFailureMessage: true,
     onError: (text) => (failure = text),
   });
   if (failure !== null) await appEmitTo(currentWindowLabel(), "SaveFailure", failure).catch(() => undefined);
   const fileName = reply && typeof reply.fileName === "string" ? reply.fileName : null;
-  const data = reply && Array.isArray(reply.pdfData) ? reply.pdfData : [];
-  if (data.length === 0) return { address: SAMPLE_SCRIPT_ADDRESS, fileName, isSample: true };
-  return { address: pdfAddressOfBytes(Uint8Array.from(data)), fileName, isSample: false };
+  const bytes = pdfBytesOf(reply?.pdfData);
+  if (bytes.length === 0) return { address: SAMPLE_SCRIPT_ADDRESS, fileName, isSample: true };
+  return { address: pdfAddressOfBytes(bytes), fileName, isSample: false };
+}
+
+// Asked for once, as soon as the page starts, so that the script crosses the bridge while the
+// replicas load.
+let early: Promise<ScriptPdf> | null = null;
+export function loadScriptPdfOnce(): Promise<ScriptPdf> {
+  return (early ??= loadScriptPdf());
 }

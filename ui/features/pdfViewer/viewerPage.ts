@@ -42,6 +42,8 @@ export interface ViewerApplication {
   openFindBar(): void;
   // The bytes to save: as loaded while no annotation was made, else saved with them.
   pdfData(): Promise<Uint8Array | null>;
+  // The annotation editor of the open document (its undo journal is the window's to order).
+  annotationEditorUIManager: unknown;
 }
 
 // "#zoom=150" -> 1.5; anything else leaves the viewer's own choice.
@@ -141,6 +143,7 @@ export async function startViewerPage(): Promise<ViewerApplication> {
     pdfLinkService,
     findController,
     pdfDocument: null,
+    annotationEditorUIManager: null,
     loadError: null,
     supportsCtrlWheelZoom: true,
     supportsMetaWheelZoom: true,
@@ -195,6 +198,7 @@ export async function startViewerPage(): Promise<ViewerApplication> {
       return pdfDocument.saveDocument();
     },
   };
+  eventBus.on("annotationeditoruimanager", ({ uiManager }: { uiManager: unknown }) => (app.annotationEditorUIManager = uiManager));
   eventBus.on("pagesinit", () => {
     pdfViewer.currentScaleValue = initialZoom === null ? "auto" : String(initialZoom);
   });

@@ -8,6 +8,7 @@ import { Provider } from "react-redux";
 
 import { WindowCrdtSync } from "../../foundation/crdt/CrdtSyncComponent";
 import { showDoc, showUndoManager } from "../../foundation/crdt/replicas";
+import { redoInOrder, undoInOrder } from "../../foundation/crdt/pageUndoCoordinator";
 import { sortCuesByPosition } from "../cues/cueOrder";
 import { computeWarnings } from "../warnings/computeWarnings";
 import { createUiStore } from "../uiStore/uiStore";
@@ -37,6 +38,8 @@ Object.assign(globalThis, {
     getSessionState,
     showFile: () => showFileOfState(getShowState()),
     undo: () => showUndoManager()?.undo() ?? false,
+    undoInOrder,
+    redoInOrder,
     showDoc,
     computeWarnings,
     sortCuesByPosition,

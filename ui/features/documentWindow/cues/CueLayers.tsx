@@ -5,7 +5,8 @@
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { createPortal } from "react-dom";
 import { cueOverlayTheme } from "../../../foundation/theme/palettes";
-import { arrowPath, arrowSourcePoint, arrowTrunkX, cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelPart, linkTrunkX, MOUNTED_PAGE_DISTANCE, type LabelPart } from "../cueDrawing";
+import { cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelPart, MOUNTED_PAGE_DISTANCE, type LabelPart } from "../cueDrawing";
+import { createArrowPainter, createArrowResolver } from "./arrowLayer";
 import { categoryOf, standbyOf, type DocumentModel } from "../documentModel";
 import { POINT_TO_PIXEL } from "../geometry";
 import { isLinkDestination, isPageDestination, type Cue, type DisplayCategory } from "../showTypes";
@@ -19,6 +20,7 @@ import { EditableCueContent } from "../../cueEditing/expandedEditor/EditableCueC
 
 const SELECTED_BORDER = "#66bb6a"; // the overlay theme's success.light
 const STANDBY_COLOUR = "#f5c542";
+const MAX_ARROW_RETRIES = 120;
 const paper = cueOverlayTheme.palette.background.paper;
 const dim = (colour: string) => `color-mix(in srgb, ${colour} 50%, ${paper} 50%)`;
 
@@ -127,95 +129,51 @@ function useMeasuredPages(): PageBox[] {
   useEffect(() => {
     const doc = viewer.document;
     if (!doc || !viewer.ready) return;
-    const frame = requestAnimationFrame(() => setPages(measurePages(doc, viewer.zoom)));
+    // Boxes that did not move stay the same objects, so that what was drawn from them is kept.
+    const frame = requestAnimationFrame(() => setPages((old) => keepUnmovedPages(old, measurePages(doc, viewer.zoom))));
     return () => cancelAnimationFrame(frame);
   }, [viewer.document, viewer.ready, viewer.layoutVersion, viewer.zoom]);
   return pages;
 }
 
-// Destinations resolved to viewer points, with the cue that owns each label.
-interface ResolvedArrow {
-  cue: Cue;
-  category: DisplayCategory;
-  d: string | null;
-  reason: string;
-  width: string;
-  opacity: number;
+function samePageBox(a: PageBox, b: PageBox): boolean {
+  return a.page === b.page && a.left === b.left && a.top === b.top && a.width === b.width && a.height === b.height && a.heightPoints === b.heightPoints;
+}
+function keepUnmovedPages(old: PageBox[], measured: PageBox[]): PageBox[] {
+  let changed = old.length !== measured.length;
+  const kept = measured.map((box, i) => {
+    if (old[i] && samePageBox(old[i], box)) return old[i];
+    changed = true;
+    return box;
+  });
+  return changed ? kept : old;
 }
 
-function resolveArrows(model: DocumentModel, pages: PageBox[], zoom: number, doc: Document | null): ResolvedArrow[] {
-  const byId = new Map(model.cues.map((c) => [c.id, c]));
-  const pageOf = (n: number) => pages[n - 1];
-  const columnLeft = (() => {
-    const column = doc?.getElementById("cueColumn");
-    const container = doc?.getElementById("customDocumentContainer");
-    if (!column || !container) return null;
-    return column.getBoundingClientRect().left - container.getBoundingClientRect().left;
-  })();
-  const performing = model.mode !== "editMode";
-  const arrows: ResolvedArrow[] = [];
-  for (const cue of model.cues) {
-    if (!cue.cueDestination) continue;
-    const category = categoryOf(model, cue.cueCategory);
-    const done = performing && (standbyOf(model, cue.id) === "complete" || category.visibility === "skipped");
-    const base = { cue, category, width: "var(--cue-arrow-stroke-width, 2px)", opacity: done ? 0.5 : 1 };
-    if (!category.visible) {
-      arrows.push({ ...base, d: null, reason: "category hidden" });
-      continue;
-    }
-    let point = isPageDestination(cue.cueDestination) ? cue.cueDestination.pagePosition : null;
-    let linked: Cue | null = null;
-    if (isLinkDestination(cue.cueDestination)) {
-      linked = byId.get(cue.cueDestination.cueId) ?? null;
-      if (linked && !categoryOf(model, linked.cueCategory).visible && isPageDestination(linked.cueDestination)) {
-        point = linked.cueDestination.pagePosition;
-        linked = null;
-      }
-    }
-    if (!linked && category.settings.arrowsHidden) {
-      arrows.push({ ...base, d: null, reason: "arrows hidden" });
-      continue;
-    }
-    const sourcePage = pageOf(cue.cuePosition.page);
-    if (!sourcePage || columnLeft === null) {
-      arrows.push({ ...base, d: null, reason: "page not measured" });
-      continue;
-    }
-    const virtualPage = { left: columnLeft + 9, top: sourcePage.top };
-    const source = arrowSourcePoint(cue.cuePosition, sourcePage.heightPoints, virtualPage, model.cueScale, zoom);
-    if (linked) {
-      const shape = doc?.querySelector(`[data-cue-shape-id="${linked.id}"]`);
-      const own = doc?.querySelector(`[data-cue-shape-id="${cue.id}"]`);
-      const container = doc?.getElementById("customDocumentContainer");
-      if (!shape || !own || !container) {
-        arrows.push({ ...base, d: null, reason: "linked cue not mounted" });
-        continue;
-      }
-      const origin = container.getBoundingClientRect();
-      const ownBox = own.getBoundingClientRect();
-      const target = shape.getBoundingClientRect();
-      const from = { x: ownBox.left - origin.left + 2, y: ownBox.top - origin.top + ownBox.height / 2 };
-      const to = { x: target.right - origin.left, y: target.top - origin.top + target.height / 2 };
-      const tab = own.querySelector(".cue-link-tab")?.getBoundingClientRect();
-      arrows.push({ ...base, width: "calc(var(--cue-arrow-stroke-width, 2px) * 2)", d: arrowPath(from, to, linkTrunkX(from.x, to.x, tab ? tab.left - origin.left : null)), reason: "" });
-      continue;
-    }
-    if (!point) {
-      arrows.push({ ...base, d: null, reason: "no destination point" });
-      continue;
-    }
-    const destinationPage = pageOf(point.page);
-    if (!destinationPage) {
-      arrows.push({ ...base, d: null, reason: "destination page missing" });
-      continue;
-    }
-    const to = {
-      x: destinationPage.left + point.x * POINT_TO_PIXEL * zoom,
-      y: destinationPage.top + (destinationPage.heightPoints - point.y) * POINT_TO_PIXEL * zoom,
+// The arrow layer, drawn into the frame by hand: its paths are many and change one by one.
+function ArrowLayer({ host, model, pages, zoom, doc, mounted }: { host: { container: HTMLElement; column: HTMLElement }; model: DocumentModel; pages: PageBox[]; zoom: number; doc: Document; mounted: unknown }) {
+  const layer = useRef<SVGSVGElement>(null);
+  const resolve = useMemo(createArrowResolver, []);
+  const paint = useMemo(createArrowPainter, []);
+  useEffect(() => {
+    let frame = 0;
+    let retries = 0;
+    const redraw = () => {
+      const svg = layer.current;
+      if (!svg) return;
+      // How long a redraw takes, from resolving the points to the paths being in the frame, for
+      // the benchmarks (a user timing measure, "cue-arrow-redraw").
+      const start = performance.now();
+      const columnLeft = host.column.getBoundingClientRect().left - host.container.getBoundingClientRect().left;
+      const drawings = resolve(model, { pages, zoom, columnLeft, doc });
+      paint(svg, drawings);
+      performance.measure("cue-arrow-redraw", { start, end: performance.now() });
+      // Bodies an arrow runs to may mount a few frames later.
+      if (retries++ < MAX_ARROW_RETRIES && drawings.some((d) => d.reason === "linked cue not mounted")) frame = requestAnimationFrame(redraw);
     };
-    arrows.push({ ...base, d: arrowPath(source, to, arrowTrunkX(cue.id, destinationPage.left, destinationPage.width)), reason: "" });
-  }
-  return arrows;
+    frame = requestAnimationFrame(redraw);
+    return () => cancelAnimationFrame(frame);
+  }, [host, model, pages, zoom, doc, mounted, resolve, paint]);
+  return <svg ref={layer} id="cue-arrow-layer" width={host.container.scrollWidth} height={host.container.scrollHeight} style={{ position: "absolute", left: 0, top: 0, pointerEvents: "none", zIndex: 2, overflow: "visible" }} />;
 }
 
 // The label parts of a destination: every visible cue of its link group that shows a label.
@@ -280,32 +238,31 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
   }, [model, current]);
   const byId = useMemo(() => new Map(model.cues.map((c) => [c.id, c])), [model.cues]);
 
-  // Arrows are drawn after the bodies they may point at are in the frame.
-  const [arrows, setArrows] = useState<ResolvedArrow[]>([]);
-  // How long a redraw of the arrow layer took, from resolving the points to the paths being in
-  // the frame, for the benchmarks (a user timing measure, "cue-arrow-redraw").
-  const redrawStart = useRef<number | null>(null);
-  useEffect(() => {
-    if (!host) return;
-    const frame = requestAnimationFrame(() => {
-      redrawStart.current = performance.now();
-      setArrows(resolveArrows(model, pages, zoom, doc));
-    });
-    return () => cancelAnimationFrame(frame);
-  }, [host, model, pages, zoom, doc, byPage]);
-  useLayoutEffect(() => {
-    if (redrawStart.current === null) return;
-    performance.measure("cue-arrow-redraw", { start: redrawStart.current, end: performance.now() });
-    redrawStart.current = null;
-  }, [arrows]);
+  // The labels' contents come from the show alone; only their faded parts follow the session.
+  const labels = useMemo(() => {
+    const out: LabelData[] = [];
+    for (const cue of model.cues) {
+      const d = cue.cueDestination;
+      if (!isPageDestination(d) || Math.abs(d.pagePosition.page - current) > MOUNTED_PAGE_DISTANCE) continue;
+      const category = categoryOf(model, cue.cueCategory);
+      if (!category.visible) continue;
+      const page = pages[d.pagePosition.page - 1];
+      if (!page) continue;
+      const group = linkedGroup([cue.id]).map((id) => byId.get(id)).filter((c): c is Cue => !!c);
+      // The group's first cue with a page destination owns the label.
+      const owner = group.find((c) => isPageDestination(c.cueDestination));
+      if (owner && owner.id !== cue.id) continue;
+      const highlight = d.highlightPosition && d.highlightPosition.page === d.pagePosition.page ? d.highlightPosition : null;
+      out.push({ cue, point: d.pagePosition, highlight, page, group, parts: labelParts(model, group), colour: category.color });
+    }
+    return out;
+    // The session's part of the model does not change what the labels say.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [model.cues, model.categories, current, pages, linkedGroup, byId]);
+  const isDone = (c: Cue) => standbyOf(model, c.id) === "complete" || categoryOf(model, c.cueCategory).visibility === "skipped";
 
   if (!host || !doc) return null;
   const performing = model.mode !== "editMode";
-  const svgSize = { width: host.container.scrollWidth, height: host.container.scrollHeight };
-  const labelled = model.cues.filter((c) => {
-    const d = c.cueDestination;
-    return isPageDestination(d) && Math.abs(d.pagePosition.page - current) <= MOUNTED_PAGE_DISTANCE && categoryOf(model, c.cueCategory).visible;
-  });
   return (
     <>
       {createPortal(
@@ -361,85 +318,84 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
       )}
       {createPortal(
         <>
-          <svg id="cue-arrow-layer" width={svgSize.width} height={svgSize.height} style={{ position: "absolute", left: 0, top: 0, pointerEvents: "none", zIndex: 2, overflow: "visible" }}>
-            {arrows.map((a) => (
-              <path
-                key={a.cue.id}
-                className="cue-arrow"
-                data-cue-id={a.cue.id}
-                data-arrow-state={a.d ? "drawn" : a.reason}
-                d={a.d ?? ""}
-                fill="none"
-                stroke={a.category.color}
-                style={{ strokeWidth: a.width, opacity: a.opacity }}
-              />
-            ))}
-          </svg>
-          {labelled.map((cue) => {
-            const d = cue.cueDestination as { pagePosition: { x: number; y: number; page: number }; highlightPosition?: { x: number; y: number; page: number } | null };
-            const page = pages[d.pagePosition.page - 1];
-            if (!page) return null;
-            const group = linkedGroup([cue.id]).map((id) => byId.get(id)).filter((c): c is Cue => !!c);
-            // The group's first cue with a page destination owns the label.
-            const owner = group.find((c) => isPageDestination(c.cueDestination));
-            if (owner && owner.id !== cue.id) return null;
-            const parts = labelParts(model, group);
-            const s = model.cueDestinationScale;
-            const x = (page.left + d.pagePosition.x * POINT_TO_PIXEL * zoom) / zoom;
-            const y = (page.top + (page.heightPoints - d.pagePosition.y) * POINT_TO_PIXEL * zoom) / zoom;
-            const done = performing && group.every((c) => standbyOf(model, c.id) === "complete" || categoryOf(model, c.cueCategory).visibility === "skipped");
-            const circle = cue.cueDestinationShape === "circle";
-            const fontSize = 16 * s;
-            const highlight = d.highlightPosition && d.highlightPosition.page === d.pagePosition.page ? d.highlightPosition : null;
-            return (
-              <div key={cue.id} style={{ position: "absolute", left: 0, top: 0, width: 0, height: 0, transform: "scale(var(--cue-scale, 1))", transformOrigin: "top left", zIndex: 3, pointerEvents: "none" }}>
-                {highlight && (
-                  <HighlightMark
-                    from={{ x, y }}
-                    to={{ x: (page.left + highlight.x * POINT_TO_PIXEL * zoom) / zoom, y: (page.top + (page.heightPoints - highlight.y) * POINT_TO_PIXEL * zoom) / zoom }}
-                    colour={parts[0]?.color ?? categoryOf(model, cue.cueCategory).color}
-                    faded={done}
-                  />
-                )}
-                <div id={`CueDestination${cue.id}`} style={{ position: "absolute", left: x, top: y, width: 0, height: 0, pointerEvents: performing ? "none" : "auto", cursor: performing ? undefined : "grab" }}>
-                  <div
-                    className="CueDestinationLabel"
-                    style={{
-                      position: "absolute",
-                      left: 10 * s,
-                      top: -20 * s,
-                      fontSize,
-                      lineHeight: 1.2,
-                      whiteSpace: "nowrap",
-                      fontFamily: "Inter, Avenir, Helvetica, Arial, sans-serif",
-                      fontWeight: 700,
-                      textDecoration: cue.cueDestinationStrikethrough ? "line-through" : undefined,
-                      textDecorationThickness: cue.cueDestinationStrikethrough ? `${Math.max(2, 0.15 * fontSize)}px` : undefined,
-                    }}
-                  >
-                    {circle && parts.length > 0 && (
-                      <span style={{ position: "absolute", inset: `${-4 * s}px ${-8 * s}px`, border: `${Math.max(1.5, 2 * s)}px solid ${parts[0].color}`, borderRadius: "50%" }} />
-                    )}
-                    {parts.map((part, i) => {
-                      const partDone = performing && (standbyOf(model, part.cueId) === "complete" || categoryOf(model, byId.get(part.cueId)?.cueCategory ?? "").visibility === "skipped");
-                      return (
-                        <span key={part.cueId} style={{ color: part.color, opacity: partDone ? 0.5 : 1 }}>
-                          {i > 0 ? ", " : ""}
-                          {part.text}
-                        </span>
-                      );
-                    })}
-                  </div>
-                </div>
-              </div>
-            );
-          })}
+          <ArrowLayer host={host} model={model} pages={pages} zoom={zoom} doc={doc} mounted={byPage} />
+          {labels.map((label) => (
+            <DestinationLabel
+              key={label.cue.id}
+              label={label}
+              zoom={zoom}
+              scale={model.cueDestinationScale}
+              doneKey={performing ? label.group.map((c) => (isDone(c) ? "1" : "0")).join("") : ""}
+              performing={performing}
+            />
+          ))}
         </>,
         host.container,
       )}
     </>
   );
 }
+
+interface LabelData {
+  cue: Cue;
+  point: { x: number; y: number; page: number };
+  highlight: { x: number; y: number; page: number } | null;
+  page: PageBox;
+  group: Cue[];
+  parts: LabelPart[];
+  colour: string;
+}
+
+// One destination's page label and mark. `doneKey` says which of its group's cues are complete
+// or skipped ("" in edit mode), so that a Go re-renders only the labels it changed.
+const DestinationLabel = memo(function DestinationLabel({ label, zoom, scale: s, doneKey, performing }: { label: LabelData; zoom: number; scale: number; doneKey: string; performing: boolean }) {
+  const { cue, point, highlight, page, group, parts } = label;
+  const doneOf = (id: string) => doneKey !== "" && doneKey[group.findIndex((c) => c.id === id)] === "1";
+  const done = doneKey !== "" && !doneKey.includes("0");
+  const x = (page.left + point.x * POINT_TO_PIXEL * zoom) / zoom;
+  const y = (page.top + (page.heightPoints - point.y) * POINT_TO_PIXEL * zoom) / zoom;
+  const circle = cue.cueDestinationShape === "circle";
+  const fontSize = 16 * s;
+  return (
+    <div style={{ position: "absolute", left: 0, top: 0, width: 0, height: 0, transform: "scale(var(--cue-scale, 1))", transformOrigin: "top left", zIndex: 3, pointerEvents: "none" }}>
+      {highlight && (
+        <HighlightMark
+          from={{ x, y }}
+          to={{ x: (page.left + highlight.x * POINT_TO_PIXEL * zoom) / zoom, y: (page.top + (page.heightPoints - highlight.y) * POINT_TO_PIXEL * zoom) / zoom }}
+          colour={parts[0]?.color ?? label.colour}
+          faded={done}
+        />
+      )}
+      <div id={`CueDestination${cue.id}`} style={{ position: "absolute", left: x, top: y, width: 0, height: 0, pointerEvents: performing ? "none" : "auto", cursor: performing ? undefined : "grab" }}>
+        <div
+          className="CueDestinationLabel"
+          style={{
+            position: "absolute",
+            left: 10 * s,
+            top: -20 * s,
+            fontSize,
+            lineHeight: 1.2,
+            whiteSpace: "nowrap",
+            fontFamily: "Inter, Avenir, Helvetica, Arial, sans-serif",
+            fontWeight: 700,
+            textDecoration: cue.cueDestinationStrikethrough ? "line-through" : undefined,
+            textDecorationThickness: cue.cueDestinationStrikethrough ? `${Math.max(2, 0.15 * fontSize)}px` : undefined,
+          }}
+        >
+          {circle && parts.length > 0 && (
+            <span style={{ position: "absolute", inset: `${-4 * s}px ${-8 * s}px`, border: `${Math.max(1.5, 2 * s)}px solid ${parts[0].color}`, borderRadius: "50%" }} />
+          )}
+          {parts.map((part, i) => (
+            <span key={part.cueId} style={{ color: part.color, opacity: doneOf(part.cueId) ? 0.5 : 1 }}>
+              {i > 0 ? ", " : ""}
+              {part.text}
+            </span>
+          ))}
+        </div>
+      </div>
+    </div>
+  );
+});
 
 function HighlightMark({ from, to, colour, faded }: { from: { x: number; y: number }; to: { x: number; y: number }; colour: string; faded: boolean }) {
   const opacity = faded ? 0.5 : 1;

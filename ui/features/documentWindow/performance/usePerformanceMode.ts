@@ -14,6 +14,7 @@ import { oncePerFrame, type GoState } from "./go";
 import { backInThisWindow, createGoActions, goStateOf, runGo as runGoWith, setPerformanceSelection } from "./goActions";
 import { planCircle, planFlag, planStrikethrough, type KeyState } from "./destinationKeys";
 import { extendOrShrink, selectNext, selectPrevious } from "./selectionMoves";
+import { useAppSelector } from "../../uiStore/uiStore";
 
 export { PERFORMANCE_EXECUTE_ORIGIN } from "./goActions";
 
@@ -22,6 +23,12 @@ const REPEAT_SWALLOWED = new Set([" ", "b", "ArrowUp", "ArrowDown", "ArrowLeft",
 function isEditable(target: EventTarget | null): boolean {
   const element = target as HTMLElement | null;
   return !!element && (element.tagName === "INPUT" || element.tagName === "TEXTAREA" || element.isContentEditable);
+}
+
+// A key pressed inside a dialog belongs to the dialog (Space presses its focused button).
+function isInDialog(target: EventTarget | null): boolean {
+  const element = target as Element | null;
+  return typeof element?.closest === "function" && element.closest("[role=dialog]") !== null;
 }
 
 function flagFirstSelected(state: KeyState): void {
@@ -45,6 +52,8 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
   const latest = useRef(model);
   latest.current = model;
   const performing = model.mode === "performanceMode";
+  // While a dialog is open the show is not run from behind it.
+  const modalOpen = useAppSelector((s) => s.window.currentFullscreenModal !== "none");
 
   const goState = useCallback((): GoState => goStateOf(latest.current, linkedGroup), [linkedGroup]);
 
@@ -106,6 +115,7 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
   const onKey = useCallback(
     (event: KeyboardEvent) => {
       if (!performing || isEditable(event.target)) return;
+      if (modalOpen || isInDialog(event.target)) return;
       const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
       const modified = event.ctrlKey || event.metaKey || event.altKey;
       if (event.repeat && REPEAT_SWALLOWED.has(key) && !(key.length === 1 && key !== " " && modified)) {
@@ -139,7 +149,7 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
       } else handled = false;
       if (handled) event.preventDefault();
     },
-    [performing, goState, keyState, linkedGroup, goOnce, back, applySelection, follow, viewer],
+    [performing, modalOpen, goState, keyState, linkedGroup, goOnce, back, applySelection, follow, viewer],
   );
 
   useEffect(() => {

@@ -1,8 +1,10 @@
 // The viewer's own annotation tools are usable only in edit mode while the document takes no
 // part in collaboration; otherwise they are hidden and switched off. Annotations are saved into
-// the show's PDF, so a change made with them marks the document edited (at most every 250 ms).
+// the show's PDF, so a step made with them marks the document edited (at most every 250 ms).
 import { useEffect, useState } from "react";
 import { appInvoke } from "../../../foundation/appInvoke";
+import { undoCoordinator } from "../../../foundation/crdt/pageUndoCoordinator";
+import { attachAnnotationJournal, type AnnotationJournal } from "./annotationUndoJournal";
 import { useAppEvent } from "../../../foundation/useAppEvent";
 import type { ShowViewMode } from "../documentModel";
 import { pdfjs } from "./pdfjsAdapter";
@@ -11,7 +13,6 @@ import { useViewer } from "./ViewerContext";
 export const COLLABORATION_ANNOTATION_STYLE_ID = "collaborationAnnotationStyle";
 const DISABLED_CSS = `.annotationEditorLayer { pointer-events: none !important; }
 #editorModeButtons, #editorModeSeparator, .editToolbar, .annotationCommentButton { display: none !important; }`;
-const EDITED_INTERVAL_MS = 250;
 
 export function useAnnotationGate(mode: ShowViewMode): void {
   const viewer = useViewer();
@@ -37,18 +38,18 @@ export function useAnnotationGate(mode: ShowViewMode): void {
       pdfjs.changeAnnotationEditorMode(viewer);
     }
   }, [viewer, allowed]);
+  // The annotation editor's undo journal joins the window's undo order; its steps mark the
+  // document edited through the coordinator.
   useEffect(() => {
-    const bus = viewer.window?.PDFViewerApplication?.eventBus;
-    if (!bus) return;
-    let last = 0;
-    const onChange = ({ details }: { details?: { hasSomethingToUndo?: boolean; hasSomethingToRedo?: boolean } }) => {
-      if (!details || !(details.hasSomethingToUndo || details.hasSomethingToRedo)) return;
-      const now = Date.now();
-      if (now - last < EDITED_INTERVAL_MS) return;
-      last = now;
-      void appInvoke("mark_document_edited_command", {}, { suppressFailureMessage: true });
+    const app = viewer.window?.PDFViewerApplication;
+    const bus = app?.eventBus;
+    if (!app || !bus) return;
+    const attach = (manager: unknown) => {
+      if (manager && typeof manager === "object") attachAnnotationJournal(manager as AnnotationJournal, undoCoordinator);
     };
-    bus.on("annotationeditorstateschanged", onChange);
-    return () => bus.off("annotationeditorstateschanged", onChange);
-  }, [viewer.window]);
+    attach(app.annotationEditorUIManager);
+    const onManager = ({ uiManager }: { uiManager: unknown }) => attach(uiManager);
+    bus.on("annotationeditoruimanager", onManager);
+    return () => bus.off("annotationeditoruimanager", onManager);
+  }, [viewer.window, viewer.ready]);
 }

@@ -1,0 +1,195 @@
+// The arrow layer: one path per cue with a destination, from the cue to the point it refers to.
+// A redraw runs after every change of the show, the session, the pages or the zoom, so each
+// cue's path is kept with the inputs it was made from and made again only when one of them
+// changed (its cue, its category, its state, the boxes of its two pages, the zoom); the frame's
+// paths are touched only where their drawing changed.
+import { arrowPath, arrowSourcePoint, arrowTrunkX, linkTrunkX } from "../cueDrawing";
+import { categoryOf, standbyOf, type DocumentModel } from "../documentModel";
+import { POINT_TO_PIXEL } from "../geometry";
+import { isLinkDestination, isPageDestination, type Cue, type DisplayCategory } from "../showTypes";
+import type { PageBox } from "../viewer/pageLayout";
+
+const STROKE = "var(--cue-arrow-stroke-width, 2px)";
+const LINK_STROKE = "calc(var(--cue-arrow-stroke-width, 2px) * 2)";
+
+export interface ArrowDrawing {
+  cueId: string;
+  color: string;
+  // The path, or null with the reason it is not drawn (kept on the path for diagnosis).
+  d: string | null;
+  reason: string;
+  width: string;
+  opacity: number;
+}
+
+// What a page-destination arrow is computed from; equal inputs give the same drawing.
+interface Inputs {
+  x: number;
+  y: number;
+  page: number;
+  destination: unknown;
+  category: string;
+  color: string;
+  visible: boolean;
+  arrowsHidden: boolean;
+  done: boolean;
+  source: PageBox | undefined;
+  target: PageBox | undefined;
+  columnLeft: number | null;
+  zoom: number;
+  cueScale: number;
+}
+
+function sameInputs(a: Inputs, b: Inputs): boolean {
+  return (
+    a.x === b.x && a.y === b.y && a.page === b.page && a.destination === b.destination && a.category === b.category && a.color === b.color &&
+    a.visible === b.visible && a.arrowsHidden === b.arrowsHidden && a.done === b.done && a.source === b.source && a.target === b.target &&
+    a.columnLeft === b.columnLeft && a.zoom === b.zoom && a.cueScale === b.cueScale
+  );
+}
+
+// Value equality of two stored points, so that a re-read show with equal points keeps its paths.
+function destinationKey(cue: Cue): unknown {
+  const d = cue.cueDestination;
+  if (isPageDestination(d)) {
+    const p = d.pagePosition;
+    return `${p.page}:${p.x}:${p.y}`;
+  }
+  return isLinkDestination(d) ? `cue:${d.cueId}` : null;
+}
+
+export interface ArrowGeometry {
+  pages: readonly PageBox[];
+  zoom: number;
+  // The cue column's left edge inside the container, or null while it is not laid out.
+  columnLeft: number | null;
+  doc: Document | null;
+}
+
+function drawing(cue: Cue, category: DisplayCategory, opacity: number, d: string | null, reason: string, width = STROKE): ArrowDrawing {
+  return { cueId: cue.id, color: category.color, d, reason, width, opacity };
+}
+
+// An arrow between two cue bodies runs between their drawn shapes, so it is measured anew.
+function linkArrow(cue: Cue, linked: Cue, category: DisplayCategory, opacity: number, doc: Document | null): ArrowDrawing {
+  const shape = doc?.querySelector(`[data-cue-shape-id="${linked.id}"]`);
+  const own = doc?.querySelector(`[data-cue-shape-id="${cue.id}"]`);
+  const container = doc?.getElementById("customDocumentContainer");
+  if (!shape || !own || !container) return drawing(cue, category, opacity, null, "linked cue not mounted");
+  const origin = container.getBoundingClientRect();
+  const ownBox = own.getBoundingClientRect();
+  const target = shape.getBoundingClientRect();
+  const from = { x: ownBox.left - origin.left + 2, y: ownBox.top - origin.top + ownBox.height / 2 };
+  const to = { x: target.right - origin.left, y: target.top - origin.top + target.height / 2 };
+  const tab = own.querySelector(".cue-link-tab")?.getBoundingClientRect();
+  return drawing(cue, category, opacity, arrowPath(from, to, linkTrunkX(from.x, to.x, tab ? tab.left - origin.left : null)), "", LINK_STROKE);
+}
+
+function pageArrow(cue: Cue, category: DisplayCategory, opacity: number, point: { x: number; y: number; page: number } | null, inputs: Inputs, cueScale: number): ArrowDrawing {
+  if (category.settings.arrowsHidden) return drawing(cue, category, opacity, null, "arrows hidden");
+  const { source, target, columnLeft, zoom } = inputs;
+  if (!source || columnLeft === null) return drawing(cue, category, opacity, null, "page not measured");
+  if (!point) return drawing(cue, category, opacity, null, "no destination point");
+  if (!target) return drawing(cue, category, opacity, null, "destination page missing");
+  const from = arrowSourcePoint(cue.cuePosition, source.heightPoints, { left: columnLeft + 9, top: source.top }, cueScale, zoom);
+  const to = {
+    x: target.left + point.x * POINT_TO_PIXEL * zoom,
+    y: target.top + (target.heightPoints - point.y) * POINT_TO_PIXEL * zoom,
+  };
+  return drawing(cue, category, opacity, arrowPath(from, to, arrowTrunkX(cue.id, target.left, target.width)), "");
+}
+
+/** Resolves every cue's arrow, reusing the drawings whose inputs did not change. */
+export function createArrowResolver() {
+  const kept = new Map<string, { inputs: Inputs; drawing: ArrowDrawing }>();
+  return (model: DocumentModel, geometry: ArrowGeometry): ArrowDrawing[] => {
+    const { pages, zoom, columnLeft, doc } = geometry;
+    const performing = model.mode !== "editMode";
+    let byId: Map<string, Cue> | null = null;
+    const cueById = (id: string) => (byId ??= new Map(model.cues.map((c) => [c.id, c]))).get(id);
+    const drawings: ArrowDrawing[] = [];
+    const seen = new Set<string>();
+    for (const cue of model.cues) {
+      if (!cue.cueDestination) continue;
+      seen.add(cue.id);
+      const category = categoryOf(model, cue.cueCategory);
+      const done = performing && (standbyOf(model, cue.id) === "complete" || category.visibility === "skipped");
+      const opacity = done ? 0.5 : 1;
+      if (!category.visible) {
+        drawings.push(drawing(cue, category, opacity, null, "category hidden"));
+        continue;
+      }
+      let point = isPageDestination(cue.cueDestination) ? cue.cueDestination.pagePosition : null;
+      if (isLinkDestination(cue.cueDestination)) {
+        const linked = cueById(cue.cueDestination.cueId);
+        if (linked && !(!categoryOf(model, linked.cueCategory).visible && isPageDestination(linked.cueDestination))) {
+          drawings.push(linkArrow(cue, linked, category, opacity, doc));
+          continue;
+        }
+        // A link to a cue of a hidden category points at that cue's own page point.
+        point = linked && isPageDestination(linked.cueDestination) ? linked.cueDestination.pagePosition : null;
+      }
+      const inputs: Inputs = {
+        x: cue.cuePosition.x,
+        y: cue.cuePosition.y,
+        page: cue.cuePosition.page,
+        destination: point ? `${point.page}:${point.x}:${point.y}` : destinationKey(cue),
+        category: cue.cueCategory,
+        color: category.color,
+        visible: category.visible,
+        arrowsHidden: category.settings.arrowsHidden === true,
+        done,
+        source: pages[cue.cuePosition.page - 1],
+        target: point ? pages[point.page - 1] : undefined,
+        columnLeft,
+        zoom,
+        cueScale: model.cueScale,
+      };
+      const previous = kept.get(cue.id);
+      if (previous && sameInputs(previous.inputs, inputs)) {
+        drawings.push(previous.drawing);
+        continue;
+      }
+      const made = pageArrow(cue, category, opacity, point, inputs, model.cueScale);
+      kept.set(cue.id, { inputs, drawing: made });
+      drawings.push(made);
+    }
+    for (const id of kept.keys()) if (!seen.has(id)) kept.delete(id);
+    return drawings;
+  };
+}
+
+const SVG = "http://www.w3.org/2000/svg";
+
+/** Brings the layer's paths in line with the drawings, touching only those that changed. */
+export function createArrowPainter() {
+  const painted = new Map<string, { path: SVGPathElement; drawing: ArrowDrawing }>();
+  return (layer: SVGSVGElement, drawings: readonly ArrowDrawing[]): void => {
+    const doc = layer.ownerDocument;
+    const seen = new Set<string>();
+    for (const d of drawings) {
+      seen.add(d.cueId);
+      const present = painted.get(d.cueId);
+      if (present?.drawing === d) continue;
+      let path = present?.path;
+      if (!path) {
+        path = doc.createElementNS(SVG, "path");
+        path.setAttribute("class", "cue-arrow");
+        path.setAttribute("fill", "none");
+        path.dataset.cueId = d.cueId;
+        layer.appendChild(path);
+      }
+      path.dataset.arrowState = d.d ? "drawn" : d.reason;
+      path.setAttribute("d", d.d ?? "");
+      path.setAttribute("stroke", d.color);
+      path.style.strokeWidth = d.width;
+      path.style.opacity = String(d.opacity);
+      painted.set(d.cueId, { path, drawing: d });
+    }
+    for (const [id, { path }] of painted)
+      if (!seen.has(id)) {
+        path.remove();
+        painted.delete(id);
+      }
+  };
+}
