@@ -1,10 +1,13 @@
 // The add-cue column beside the view in edit mode: one button per category. A click adds a cue
-// at the top of the visible script; dragging a button onto the script adds one where it drops
-// (linked to a cue body, pointing at a script point, or in a cue page's gutter).
+// at the top of the visible script (in the table view: after the first visible row); dragging a
+// button onto the script adds one where it drops (linked to a cue body, pointing at a script
+// point, or in a cue page's gutter).
 import { Box, ButtonBase, Tooltip, Typography, useMediaQuery } from "@mui/material";
-import { useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+import { useCallback, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { useStore } from "react-redux";
+import { appEmitTo, currentWindowLabel } from "../../foundation/appInvoke";
 import { currentPlatform } from "../../foundation/platform";
+import { useTableAdd } from "../tableView/DocumentTableLayer";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import type { DisplayCategory } from "../documentWindow/showTypes";
 import { uiActions, useAppSelector, type UiStore } from "../uiStore/uiStore";
@@ -45,7 +48,19 @@ function framePoint(clientX: number, clientY: number): { x: number; y: number; d
   return { x: clientX - box.left, y: clientY - box.top, doc };
 }
 
-function AddCueButton({ category, position }: { category: DisplayCategory; position: number }) {
+// The id of the first table row whose lower half is in view, if the table shows any.
+function firstVisibleRowId(): string | null {
+  const view = document.getElementById("TableViewScrollView");
+  if (!view) return null;
+  const top = view.getBoundingClientRect().top;
+  const rows = [...view.querySelectorAll<HTMLElement>(".TableViewRow")]
+    .map((row) => ({ id: row.id.replace(/^TableViewRow/, ""), box: row.getBoundingClientRect() }))
+    .filter(({ box }) => box.top + box.height / 2 >= top)
+    .sort((a, b) => a.box.top - b.box.top);
+  return rows[0]?.id ?? null;
+}
+
+function AddCueButton({ category, position, onTableClick }: { category: DisplayCategory; position: number; onTableClick: ((categoryId: string) => void) | null }) {
   const store = useStore() as UiStore;
   const drag = useRef<DragState | null>(null);
   const [ghost, setGhost] = useState<{ x: number; y: number } | null>(null);
@@ -74,7 +89,8 @@ function AddCueButton({ category, position }: { category: DisplayCategory; posit
     if (!d || event.pointerId !== d.pointerId) return;
     setGhost(null);
     if (!d.moved) {
-      scriptAddCommands.addCueInView(d.categoryId);
+      if (onTableClick) onTableClick(d.categoryId);
+      else scriptAddCommands.addCueInView(d.categoryId);
       return;
     }
     const at = framePoint(event.clientX, event.clientY);
@@ -143,6 +159,14 @@ export function AddCueColumn({ model, tableShown }: { model: DocumentModel; tabl
   const wide = useMediaQuery("(min-width: 800px)");
   const open = useAppSelector((s) => s.window.addCueColumnOpen);
   const swipe = useRef<{ x: number; y: number } | null>(null);
+  const tableAdd = useTableAdd(useCallback((message: string) => void appEmitTo(currentWindowLabel(), "Message", message), []));
+  const onTableClick = useCallback(
+    (categoryId: string) => {
+      const row = firstVisibleRowId();
+      tableAdd(categoryId, row ? { position: "after", cueId: row } : { position: "end", cueId: null });
+    },
+    [tableAdd],
+  );
   if (model.mode !== "editMode" || (!wide && !open)) return null;
   const categories = [...model.categories.values()];
   return (
@@ -171,7 +195,7 @@ export function AddCueColumn({ model, tableShown }: { model: DocumentModel; tabl
       <Typography sx={{ fontSize: 13, fontWeight: 600, py: 1 }}>Add Cue</Typography>
       <Box sx={{ flex: 1, display: "flex", flexDirection: "column", alignItems: "center", justifyContent: "space-evenly", width: "100%", py: 1 }}>
         {categories.map((category, i) => (
-          <AddCueButton key={category.id} category={category} position={i + 1} />
+          <AddCueButton key={category.id} category={category} position={i + 1} onTableClick={tableShown ? onTableClick : null} />
         ))}
       </Box>
     </Box>
