@@ -13,6 +13,9 @@ import { showActions } from "../show/showActions";
 import { getShowState } from "../show/stores";
 import { cuesToClipboardText, parseClipboardText, placePastedInScript, placePastedInTable, withNewIds } from "./clipboard";
 import { RenumberDialog, type RenumberRequest } from "./RenumberDialog";
+import { qlabPasteCues } from "../qlabPaste/qlabLines";
+import type { PasteView } from "../qlabPaste/qlabPlacement";
+import { uiActions, useAppDispatch } from "../uiStore/uiStore";
 
 export interface CueEditingLayerProps {
   model: DocumentModel;
@@ -20,6 +23,8 @@ export interface CueEditingLayerProps {
   viewportTop(): { x: number; y: number; page: number } | null;
   pageHeights(): number[];
   tableShown: boolean;
+  /** Pasted text that is no cue list, for the other paste formats. */
+  onOtherText?(text: string): void;
 }
 
 const isTextField = (target: EventTarget | null) =>
@@ -31,7 +36,7 @@ function deleteCues(ids: string[]): void {
   standbyActions.deleteCueStandbyStates(ids);
 }
 
-export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown }: CueEditingLayerProps) {
+export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, onOtherText }: CueEditingLayerProps) {
   const [message, setMessage] = useState<string | null>(null);
   const [renumber, setRenumber] = useState<RenumberRequest | null>(null);
   const editing = model.mode === "editMode";
@@ -47,7 +52,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown }:
       const context = { cueCategories: state.cueCategories, timers: state.settings.timers, networkDestinations: state.settings.networkDestinations };
       const parsed = parseClipboardText(text, context);
       // Text that is no cue list is left for the other paste formats.
-      if (parsed.kind === "notCueList") return;
+      if (parsed.kind === "notCueList") return onOtherText?.(text);
       if (parsed.kind === "invalid") return setMessage(`Couldn't paste cues: ${parsed.reason}`);
       if (parsed.unmatchedCategories) return setMessage("Couldn't paste cues: a pasted cue's category is not in this show");
       const top = viewportTop();
@@ -61,7 +66,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown }:
       }
       for (const name of parsed.missingTimerNames) setMessage(`Couldn't find the timer ${name} in this document`);
     },
-    [viewportTop, pageHeights, tableShown],
+    [viewportTop, pageHeights, tableShown, onOtherText],
   );
 
   useEffect(() => {
@@ -150,5 +155,19 @@ export function ScriptCueEditing({ model, tableShown }: { model: DocumentModel; 
     const count = pdfjs.getPageCount(viewer);
     return Array.from({ length: count }, (_, i) => pdfjs.getPageHeight(viewer.document, i + 1, viewer.zoom) ?? 0);
   }, [viewer]);
-  return <CueEditingLayer model={model} viewportTop={viewportTop} pageHeights={pageHeights} tableShown={tableShown} />;
+  const dispatch = useAppDispatch();
+  const onOtherText = useCallback(
+    (text: string) => {
+      const top = viewportTop();
+      const view: PasteView = tableShown || !top
+        ? { kind: "table", topPageHeight: pageHeights()[(top?.page ?? 1) - 1] || 792 }
+        : { kind: "pdf", topPage: top.page, viewportTopY: top.y };
+      const cues = qlabPasteCues(text, view);
+      if (!cues.length) return;
+      dispatch(uiActions.setQlabPasteCues(cues));
+      dispatch(uiActions.setFullscreenModal({ modal: "importQlab" }));
+    },
+    [dispatch, viewportTop, pageHeights, tableShown],
+  );
+  return <CueEditingLayer model={model} viewportTop={viewportTop} pageHeights={pageHeights} tableShown={tableShown} onOtherText={onOtherText} />;
 }

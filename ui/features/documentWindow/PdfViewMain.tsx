@@ -8,6 +8,8 @@ import { usePdfContentIsDark } from "../../foundation/theme/themeHooks";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
 import { CueLayers } from "./cues/CueLayers";
 import { DocumentExportModals } from "../exports/DocumentExportModals";
+import { DocumentPdfImport } from "../pdfImport/DocumentPdfImport";
+import { DocumentQlabPaste } from "../qlabPaste/DocumentQlabPaste";
 import { DocumentTableLayer, ViewSwitchButton } from "../tableView/DocumentTableLayer";
 import { linkedGroupClosure } from "../cues/linkGroups";
 import { repairDanglingCategory } from "../show/hooks";
@@ -158,6 +160,8 @@ export function PdfViewMain() {
           <>
             <DocumentBody model={model} mode={model.mode} setMode={changeMode} pdf={pdf} />
             <DocumentExportModals documentName={pdf.fileName ?? "Cues"} />
+            <DocumentPdfImport />
+            <DocumentQlabPaste />
           </>
         )}
       </Box>
