@@ -94,9 +94,19 @@ try {
     await dialog.getByRole("row", { name: /^Words/ }).filter({ hasNotText: "…" }).waitFor({ timeout: 120000 });
     const started = performance.now();
     await dialog.getByRole("button", { name: "Confirm Import" }).click();
+    // When each working step became active, to tell the stages' shares apart.
+    const timeline = [];
+    const watch = setInterval(() => {
+      void page.evaluate(() => [...document.querySelectorAll("[data-step][data-status=active]")].map((e) => e.dataset.step).join("+"))
+        .then((active) => {
+          if (active && timeline.at(-1)?.active !== active) timeline.push({ active, at: performance.now() - started });
+        }, () => undefined);
+    }, 50);
     const complete = page.getByRole("dialog", { name: "Import Complete" });
     await complete.waitFor({ timeout: 120000 });
     const elapsed = performance.now() - started;
+    clearInterval(watch);
+    console.log(`  steps: ${timeline.map((t) => `${t.active} from ${(t.at / 1000).toFixed(2)} s`).join(", ")}`);
     const report = await complete.getByTestId("pdf-import-report").innerText();
     if (!report.includes(`of ${CUES} cue(s) were successfully mapped`)) throw new Error(`unexpected report: ${report}`);
     times.push(elapsed);

@@ -190,6 +190,9 @@ try {
     const warning = await warningOf();
     check(warning === expected, `${count} pages against 20, migration ${migrate ? "on" : "off"}: ${JSON.stringify(warning)}`);
   }
+  // The warning's tooltip, as the user sees it on pointing at the new page count.
+  await newPages.locator("[aria-label]").first().hover();
+  await cues.page.getByRole("tooltip").waitFor({ timeout: 5000 }).catch(() => undefined);
   await cues.page.screenshot({ path: join(outDir, "replace_page_count_warning.png") });
   // The 15-page script without migration: cues of pages 16 to 20 sit on page 15.
   await dialog.getByRole("button", { name: "Confirm Import" }).click();
@@ -297,6 +300,9 @@ try {
   await importDialog.getByRole("button", { name: "Confirm Import" }).click();
   const steps = show.page.getByTestId("pdf-import-steps");
   await steps.waitFor({ timeout: 15000 });
+  // A migration stage under way, when the page shows one before the run ends.
+  const stage = ["extracting", "aligning", "matching"].map((key) => `[data-step="${key}"][data-status="active"]`).join(", ");
+  await steps.locator(stage).first().waitFor({ timeout: 30000 }).catch(() => undefined);
   await show.page.screenshot({ path: join(outDir, "replace_migration_progress.png") });
   const complete = show.page.getByRole("dialog", { name: "Import Complete" });
   await complete.waitFor({ timeout: 60000 });

@@ -82,6 +82,7 @@ export class PdfImportSession {
   private pendingScan: Promise<TextScan | null> | null = null;
   private currentScanStarted = false;
   private run: Run | null = null;
+  private latestProgress: { stage: MigrationStage; progress: number } | null = null;
 
   constructor(private readonly env: PdfImportEnvironment) {}
 
@@ -222,8 +223,19 @@ export class PdfImportSession {
 
   // --- Progress events ---
 
+  // The core reports up to a thousand steps of a migration; the dialog shows the latest once a
+  // frame, so that drawing the steps never holds back the answer behind them.
   onMigrationProgress(payload: { stage: MigrationStage; progress: number }): void {
-    this.set({ stage: payload.stage, migrationProgress: payload.progress });
+    const first = this.latestProgress === null;
+    this.latestProgress = payload;
+    if (!first) return;
+    const show = () => {
+      const latest = this.latestProgress;
+      this.latestProgress = null;
+      if (latest) this.set({ stage: latest.stage, migrationProgress: latest.progress });
+    };
+    if (typeof requestAnimationFrame === "function") requestAnimationFrame(show);
+    else setTimeout(show, 16);
   }
 
   onOptimizationProgress(payload: OptimizeProgress): void {
