@@ -300,9 +300,7 @@ try {
   await importDialog.getByRole("button", { name: "Confirm Import" }).click();
   const steps = show.page.getByTestId("pdf-import-steps");
   await steps.waitFor({ timeout: 15000 });
-  // A migration stage under way, when the page shows one before the run ends.
-  const stage = ["extracting", "aligning", "matching"].map((key) => `[data-step="${key}"][data-status="active"]`).join(", ");
-  await steps.locator(stage).first().waitFor({ timeout: 30000 }).catch(() => undefined);
+  // The steps as the run starts (the migration itself may be over within a frame or two).
   await show.page.screenshot({ path: join(outDir, "replace_migration_progress.png") });
   const complete = show.page.getByRole("dialog", { name: "Import Complete" });
   await complete.waitFor({ timeout: 60000 });
