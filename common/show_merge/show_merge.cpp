@@ -158,6 +158,17 @@ void remap_extensions(CueState& cue, const ShowFile& show, const ShowFile& incom
   }
 }
 
+// A merged cue that links to another merged cue links to that cue's new identifier; a link to an
+// incoming cue that did not come along is left for the repair to drop.
+void relink_merged_cues(std::vector<CueState>& cues, std::size_t first_merged, const std::map<Uuid, Uuid>& merged_ids) {
+  for (std::size_t i = first_merged; i < cues.size(); ++i) {
+    if (!cues[i].cueDestination) continue;
+    auto* link = std::get_if<CueIdDestination>(&cues[i].cueDestination->target);
+    if (!link) continue;
+    if (auto it = merged_ids.find(link->cueId); it != merged_ids.end()) link->cueId = it->second;
+  }
+}
+
 // A coordinate that is no number sorts last on its page instead of breaking the sort's order.
 float height_key(const CueState& cue) {
   return std::isnan(cue.cuePosition.y) ? -std::numeric_limits<float>::infinity() : cue.cuePosition.y;
@@ -183,6 +194,8 @@ MergeResult apply_merge(ShowFile show, const ShowFile& incoming, const MergeChoi
   // incoming cues that share a number both arrive when the target has neither.
   std::map<Uuid, std::set<std::string>> existing_numbers;
   for (const auto& cue : show.cues) existing_numbers[cue.cueCategory].insert(cue.cueNumber);
+  const std::size_t first_merged = show.cues.size();
+  std::map<Uuid, Uuid> merged_ids;  // incoming cue identifier -> the merged cue's
   for (const CueState& cue : incoming.cues) {
     const auto target = categories.find(cue.cueCategory);
     if (target == categories.end()) continue;
@@ -194,8 +207,10 @@ MergeResult apply_merge(ShowFile show, const ShowFile& incoming, const MergeChoi
     merged.id = fresh_id(show.cues, new_uuid);
     merged.cueCategory = target->second.id;
     remap_extensions(merged, show, incoming, timers, destinations);
+    merged_ids[cue.id] = merged.id;
     show.cues.push_back(std::move(merged));
   }
+  relink_merged_cues(show.cues, first_merged, merged_ids);
   std::stable_sort(show.cues.begin(), show.cues.end(), [](const CueState& a, const CueState& b) {
     if (a.cuePosition.page != b.cuePosition.page) return a.cuePosition.page < b.cuePosition.page;
     return height_key(a) > height_key(b);  // y grows upwards: the higher cue first

@@ -12,7 +12,8 @@
 // category without a target) is appended as a new category. Timers match by name and
 // destinations by address and port: "replace" updates the match in place (keeping its
 // identifier, so cues that use it keep working), "keepBoth" appends. Everything appended gets a
-// fresh identifier, never the incoming one. The result has been through the reference repair,
+// fresh identifier, never the incoming one; a merged cue that links to another merged cue links
+// to that cue's new identifier. The result has been through the reference repair,
 // so a second repair finds nothing.
 #pragma once
 

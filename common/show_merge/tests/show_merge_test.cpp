@@ -85,6 +85,7 @@ ShowFile incoming_show() {
   lx2.cueNotes = "incoming two";
   CueState lx3 = cue("0190b000-0000-7000-8000-000000000303", "3", kInLighting, 3, 400);
   lx3.cueExtensions = {timer_row(kInAct1), osc_row(kInDesk), timer_row(kInAct2), osc_row(kInVideoServer)};
+  lx3.cueDestination = CueDestination{CueIdDestination{lx2.id}};
   CueState video = cue("0190b000-0000-7000-8000-000000000304", "1", kInVideo, 2, 800);
   // A link to a cue of a category that is not merged (Sound) dangles after the merge.
   video.cueDestination = CueDestination{CueIdDestination{id("0190b000-0000-7000-8000-000000000305")}};
@@ -166,6 +167,17 @@ TEST(ShowMerge, OptionsMergeCategoriesCuesTimersAndDestinations) {
          EXPECT_EQ(lighting.color, current_show().cueCategories[0].color);
          EXPECT_EQ(lighting.shortHand, "LX");
          EXPECT_FALSE(lighting.settings.arrowsHidden);
+         // Incoming cue 3 linked to incoming cue 2, which stayed out: the link goes.
+         EXPECT_EQ(cue_numbered(s, kLighting, "3").cueDestination, std::nullopt);
+       }},
+      {"a link between merged cues follows them to their new identifiers", lighting_with(CategoryMergeOption::keep),
+       [](const ShowFile& s) {
+         auto incoming_two = std::find_if(s.cues.begin(), s.cues.end(), [](const CueState& c) {
+           return c.cueNotes == std::optional<std::string>("incoming two");
+         });
+         ASSERT_NE(incoming_two, s.cues.end());
+         EXPECT_EQ(cue_numbered(s, kLighting, "3").cueDestination,
+                   std::optional(CueDestination{CueIdDestination{incoming_two->id}}));
        }},
       {"keep adds every incoming cue and keeps the target's fields", lighting_with(CategoryMergeOption::keep),
        [](const ShowFile& s) {

@@ -75,6 +75,10 @@ function mergeCases(wasm) {
   video.cueCategories[0].fullName = 'Video';
   video.cueCategories[0].color = '#0000ff';
   video.cues.forEach((cue) => { cue.cueNumber += '.5'; });
+  // Both cues in the one category, the second linking to the first: the link must follow the
+  // merged copies.
+  const linked = JSON.parse(JSON.stringify(video));
+  linked.cues[1].cueCategory = linked.cueCategories[0].id;
   const lighting = show.cueCategories[0].id;
   const timer = show.settings.timers[0].id;
   const [console1, console2] = show.settings.networkDestinations.map((d) => d.id);
@@ -85,11 +89,17 @@ function mergeCases(wasm) {
     'overwrite by the same name': [current, current, [lighting], [[lighting, 'overwrite']], [], [], [], [], false, false],
     'favorIncoming by the same name': [current, current, [lighting], [[lighting, 'favorIncoming']], [], [], [], [], false, false],
     'a new category and its cues': [current, JSON.stringify(video), [lighting], [], [timer], [[timer, 'keepBoth']], [], [], false, true],
+    'a link between merged cues': [current, JSON.stringify(linked), [lighting], [], [], [], [], [], false, false],
     'nothing selected': [current, current, [], [], [], [], [], [], false, false],
     'an incoming text that is no show': [current, '{"cues":5}', [], [], [], [], [], [], false, false],
     'an unknown option': [current, current, [lighting], [[lighting, 'merge']], [], [], [], [], false, false],
     'a flag that is no boolean': [current, current, [], [], [], [], [], [], 'yes', false],
   };
+  const relinked = JSON.parse(wasm.apply_merge(...cases['a link between merged cues']));
+  const copy = (number) => relinked.cues.find((cue) => cue.cueNumber === number);
+  check('merge: a link between merged cues follows them',
+        copy('2.5')?.cueDestination?.cueId === copy('1A.5')?.id && copy('1A.5')?.id !== linked.cues[0].id,
+        JSON.stringify(relinked.cues.map((cue) => [cue.id, cue.cueNumber, cue.cueDestination])));
   for (const [name, args] of Object.entries(cases)) {
     const wasmResult = outcome(() => wasm.apply_merge(...args));
     const nativeResult = native(['merge'], JSON.stringify(args));

@@ -40,7 +40,8 @@ describe("copying and pasting cues", () => {
     // The other show: same categories, one cue of its own.
     await show(categories, [{ ...copied[0], id: id(9) }]);
     const docModel = { mode: "editMode" } as DocumentModel;
-    render(<CueEditingLayer model={docModel} viewportTop={() => ({ x: 0, y: 780, page: 1 })} pageHeights={() => [792, 792]} tableShown={false} />);
+    const otherText: string[] = [];
+    render(<CueEditingLayer model={docModel} viewportTop={() => ({ x: 0, y: 780, page: 1 })} pageHeights={() => [792, 792]} tableShown={false} onOtherText={(t) => otherText.push(t)} />);
 
     act(() => void document.body.dispatchEvent(clipboardEvent("paste", text).event));
     const cues = getShowState().cues;
@@ -58,6 +59,9 @@ describe("copying and pasting cues", () => {
     act(() => void document.body.dispatchEvent(clipboardEvent("paste", '[{"id": 5}]').event));
     expect(getShowState().cues).toBe(before);
     expect(await screen.findByText("Couldn't paste cues: cues[0].id must be a text")).toBeTruthy();
+    // Text that is no cue list goes on to the other paste formats; cue lists never do.
+    act(() => void document.body.dispatchEvent(clipboardEvent("paste", "1\tGo\t").event));
+    expect(otherText).toEqual(["1\tGo\t"]);
 
     // Copy puts the selection on the clipboard in the same form.
     const { event, data } = clipboardEvent("copy");

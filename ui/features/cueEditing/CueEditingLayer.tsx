@@ -15,6 +15,9 @@ import { cuesToClipboardText, parseClipboardText, placePastedInScript, placePast
 import { RenumberDialog, type RenumberRequest } from "./RenumberDialog";
 import { listenAll } from "./listenAll";
 import { selectionAfterShiftStep } from "./clickSelection";
+import { qlabPasteCues } from "../qlabPaste/qlabLines";
+import type { PasteView } from "../qlabPaste/qlabPlacement";
+import { uiActions, useAppDispatch } from "../uiStore/uiStore";
 
 export interface CueEditingLayerProps {
   model: DocumentModel;
@@ -24,6 +27,8 @@ export interface CueEditingLayerProps {
   tableShown: boolean;
   /** The viewer frame's document: its key and clipboard events count as the page's. */
   viewerDocument?: Document | null;
+  /** Pasted text that is no cue list, for the other paste formats. */
+  onOtherText?(text: string): void;
 }
 
 const isTextField = (target: EventTarget | null) =>
@@ -47,7 +52,7 @@ function deleteCues(ids: string[]): void {
 const EMPTY_AREA_EXCLUDES =
   "button, input, textarea, select, a, [role=button], [role=menu], [role=dialog], [role=tooltip], .MuiPopover-root, .MuiPopper-root, [id^=CueBody], [id^=CueDestination], [id^=TableViewRow], [id^=EditContent], .CueDestinationFloatingControls, .CueHighlightHandle, .add-cue-button-drag-handle";
 
-export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, viewerDocument }: CueEditingLayerProps) {
+export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, viewerDocument, onOtherText }: CueEditingLayerProps) {
   const latestModel = useRef(model);
   latestModel.current = model;
   const [message, setMessage] = useState<string | null>(null);
@@ -65,7 +70,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
       const context = { cueCategories: state.cueCategories, timers: state.settings.timers, networkDestinations: state.settings.networkDestinations };
       const parsed = parseClipboardText(text, context);
       // Text that is no cue list is left for the other paste formats.
-      if (parsed.kind === "notCueList") return;
+      if (parsed.kind === "notCueList") return onOtherText?.(text);
       if (parsed.kind === "invalid") return setMessage(`Couldn't paste cues: ${parsed.reason}`);
       if (parsed.unmatchedCategories) return setMessage("Couldn't paste cues: a pasted cue's category is not in this show");
       const top = viewportTop();
@@ -79,7 +84,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
       }
       for (const name of parsed.missingTimerNames) setMessage(`Couldn't find the timer ${name} in this document`);
     },
-    [viewportTop, pageHeights, tableShown],
+    [viewportTop, pageHeights, tableShown, onOtherText],
   );
 
   useEffect(() => {
@@ -189,5 +194,19 @@ export function ScriptCueEditing({ model, tableShown }: { model: DocumentModel; 
     const count = pdfjs.getPageCount(viewer);
     return Array.from({ length: count }, (_, i) => pdfjs.getPageHeight(viewer.document, i + 1, viewer.zoom) ?? 0);
   }, [viewer]);
-  return <CueEditingLayer model={model} viewportTop={viewportTop} pageHeights={pageHeights} tableShown={tableShown} viewerDocument={viewer.document} />;
+  const dispatch = useAppDispatch();
+  const onOtherText = useCallback(
+    (text: string) => {
+      const top = viewportTop();
+      const view: PasteView = tableShown || !top
+        ? { kind: "table", topPageHeight: pageHeights()[(top?.page ?? 1) - 1] || 792 }
+        : { kind: "pdf", topPage: top.page, viewportTopY: top.y };
+      const cues = qlabPasteCues(text, view);
+      if (!cues.length) return;
+      dispatch(uiActions.setQlabPasteCues(cues));
+      dispatch(uiActions.setFullscreenModal({ modal: "importQlab" }));
+    },
+    [dispatch, viewportTop, pageHeights, tableShown],
+  );
+  return <CueEditingLayer model={model} viewportTop={viewportTop} pageHeights={pageHeights} tableShown={tableShown} viewerDocument={viewer.document} onOtherText={onOtherText} />;
 }

@@ -12,6 +12,8 @@ import { usePdfContentIsDark } from "../../foundation/theme/themeHooks";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
 import { CueLayers } from "./cues/CueLayers";
 import { DocumentExportModals } from "../exports/DocumentExportModals";
+import { DocumentPdfImport } from "../pdfImport/DocumentPdfImport";
+import { DocumentQlabPaste } from "../qlabPaste/DocumentQlabPaste";
 import { DocumentTableLayer } from "../tableView/DocumentTableLayer";
 import { linkedGroupClosure } from "../cues/linkGroups";
 import { repairDanglingCategory } from "../show/hooks";
@@ -129,6 +131,8 @@ export function PdfViewMain() {
             <DocumentBody model={model} mode={model.mode} setMode={changeMode} pdf={pdf} />
             <DocumentExportModals documentName={pdf.fileName ?? "Cues"} />
             <SettingsDialog />
+            <DocumentPdfImport />
+            <DocumentQlabPaste />
           </>
         )}
       </Box>

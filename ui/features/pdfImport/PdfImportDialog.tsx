@@ -32,16 +32,19 @@ export interface PdfImportDialogProps {
   // Replace mode: the open document's viewer and show actions.
   document?: ReplaceDocument;
   invoke?: Invoke;
+  // Hands the dialog's session to a host that drives it from outside (another modal asked for).
+  onSession?(session: PdfImportSession): void;
 }
 
 const numberText = (n: number | undefined | null) => (n === undefined || n === null ? "—" : n.toLocaleString());
 
-export function PdfImportDialog({ newDocument = false, modal, document, invoke = appInvoke }: PdfImportDialogProps) {
+export function PdfImportDialog({ newDocument = false, modal, document, invoke = appInvoke, onSession }: PdfImportDialogProps) {
   const host = useMemo(() => modal ?? new LocalModalHost(), [modal]);
   const session = useMemo(
     () => new PdfImportSession({ invoke, modal: host, newJobId: () => crypto.randomUUID(), now: () => Date.now(), document: newDocument ? undefined : document }),
     [invoke, host, document, newDocument],
   );
+  useEffect(() => onSession?.(session), [onSession, session]);
   const state = useSyncExternalStore(session.subscribe, session.snapshot);
   const hostSubscribe = useMemo(() => host.subscribe ?? (() => () => undefined), [host]);
   const open = useSyncExternalStore(hostSubscribe, () => host.isOpen());

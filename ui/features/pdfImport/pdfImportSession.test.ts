@@ -229,6 +229,37 @@ describe("replace mode", () => {
     expect(modal.isOpen()).toBe(false);
   });
 
+  it("a cancel while the new script opens, or a script the viewer refuses, puts the old one back and moves no cue", async () => {
+    const bytes = await pdfOfPages(15);
+    const report = JSON.stringify({ cues: [{ id: "a", cuePosition: { x: 1, y: 1, page: 9 }, pagePosition: null, pagePosition2: null }], totalCues: 1, successfullyMapped: 1, nulledCueNumbers: [] });
+    for (const ending of ["cancel", "refuse"] as const) {
+      const { document, state } = fakeDocument(20, [cueAt("a", 18)]);
+      const opening = deferred<void>();
+      const opens: number[] = [];
+      document.openPdf = async (pdf) => {
+        opens.push(pdf.length);
+        if (pdf.length === bytes.length) {
+          await opening.promise;
+          if (ending === "refuse") throw new Error("Invalid PDF structure");
+        }
+        state.opened = pdf;
+      };
+      const { session, modal } = newSession({ get_pdf_import_bytes: () => bytes, scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: () => report }, document);
+      await session.openFromEvent(null);
+      session.choose({ jobId: "import-1", fileName: "new.wfx" });
+      const run = session.confirm();
+      await new Promise((r) => setTimeout(r, 50));
+      if (ending === "cancel") session.cancelImport();
+      opening.resolve();
+      await run;
+      expect(opens).toEqual([bytes.length, 3]);
+      expect(Array.from(state.opened ?? [])).toEqual([1, 2, 3]);
+      expect(state.cues[0].cuePosition).toEqual({ x: 10, y: 500, page: 18 });
+      if (ending === "refuse") expect(session.snapshot()).toMatchObject({ step: "error", errorMessage: "PDF import failed: Invalid PDF structure" });
+      else expect(modal.isOpen()).toBe(false);
+    }
+  });
+
   it("no bytes without an error goes back to choosing; with one, the error step", async () => {
     const { document } = fakeDocument(5, []);
     const quiet = newSession({ get_pdf_import_bytes: () => null }, document);

@@ -82,6 +82,7 @@ export class PdfImportSession {
   private pendingScan: Promise<TextScan | null> | null = null;
   private currentScanStarted = false;
   private run: Run | null = null;
+  private latestProgress: { stage: MigrationStage; progress: number } | null = null;
 
   constructor(private readonly env: PdfImportEnvironment) {}
 
@@ -222,8 +223,19 @@ export class PdfImportSession {
 
   // --- Progress events ---
 
+  // The core reports up to a thousand steps of a migration; the dialog shows the latest once a
+  // frame, so that drawing the steps never holds back the answer behind them.
   onMigrationProgress(payload: { stage: MigrationStage; progress: number }): void {
-    this.set({ stage: payload.stage, migrationProgress: payload.progress });
+    const first = this.latestProgress === null;
+    this.latestProgress = payload;
+    if (!first) return;
+    const show = () => {
+      const latest = this.latestProgress;
+      this.latestProgress = null;
+      if (latest) this.set({ stage: latest.stage, migrationProgress: latest.progress });
+    };
+    if (typeof requestAnimationFrame === "function") requestAnimationFrame(show);
+    else setTimeout(show, 16);
   }
 
   onOptimizationProgress(payload: OptimizeProgress): void {
@@ -255,7 +267,7 @@ export class PdfImportSession {
 
   // "Cancel Import", or another modal asked for while this one works.
   askToCancel(): void {
-    if (this.state.step === "working") this.set({ cancelConfirmOpen: true });
+    if (this.state.step === "working" && !this.state.cancelConfirmOpen) this.set({ cancelConfirmOpen: true });
   }
 
   keepImporting(): void {
@@ -267,7 +279,7 @@ export class PdfImportSession {
     const run = this.run;
     const optimisation = this.optimisationJobId;
     this.set({ cancelConfirmOpen: false });
-    this.env.modal.setBusy(false);
+    // Force-closing clears the busy mark itself and opens the modal that waited meanwhile.
     this.env.modal.forceClose();
     if (optimisation) {
       void this.env.invoke("cancel_pdf_optimization_command", { jobId: optimisation }, { suppressFailureMessage: true });
@@ -363,22 +375,34 @@ export class PdfImportSession {
     this.set({ step: "error", errorMessage: message });
   }
 
+  // Nothing of the show or its script changes until the migration has answered and the new PDF
+  // is open in the viewer; the changes after that are synchronous, so a cancel cannot split
+  // them. A cancel while the new PDF opens puts the old one back.
   private async loadIntoDocument(
     document: ReplaceDocument, bytes: Uint8Array, migrate: boolean, run: Run, warnings: string[],
   ): Promise<{ loaded: boolean; report: MigrationReport | null }> {
+    const notLoaded = { loaded: false, report: null };
     const cues = document.cues();
-    if (cues.length === 0) {
-      if (run.cancelled) return { loaded: false, report: null };
-      await document.openPdf(bytes);
-      return { loaded: true, report: null };
-    }
+    const oldBytes = await document.currentPdfBytes();
+    if (run.cancelled) return notLoaded;
+    const opened = async () => {
+      try {
+        await document.openPdf(bytes);
+      } catch (thrown) {
+        if (oldBytes) await document.openPdf(oldBytes).catch(() => undefined);
+        throw thrown;
+      }
+      if (!run.cancelled) return true;
+      if (oldBytes) await document.openPdf(oldBytes).catch(() => undefined);
+      return false;
+    };
+    if (cues.length === 0) return (await opened()) ? { loaded: true, report: null } : notLoaded;
     const pages = await readPdfPages(bytes);
     const next = pages.length;
     const current = document.currentPageCount();
     const beyond = next < current && cues.some((c) => [c.cuePosition, c.pagePosition, c.pagePosition2].some((p) => p !== null && p.page > next));
     let report: MigrationReport | null = null;
     if (migrate) {
-      const oldBytes = await document.currentPdfBytes();
       let error: string | null = null;
       const answer = await this.env.invoke<string>("migrate_cue_positions_from_pdfs", {
         oldPdfData: oldBytes ? Array.from(oldBytes) : [],
@@ -387,21 +411,20 @@ export class PdfImportSession {
         cuesJson: JSON.stringify(cues),
         jobId: this.env.newJobId(),
       }, { suppressFailureMessage: true, onError: (text) => (error = text) });
-      if (run.cancelled) return { loaded: false, report: null };
+      if (run.cancelled) return notLoaded;
       if (error !== null || typeof answer !== "string") {
         warnings.push(`Cue position migration failed: ${error ?? "no answer"}. Cue positions were left unchanged.`);
       } else {
         report = JSON.parse(answer) as MigrationReport;
-        document.migrateCuePositions(report.cues);
       }
     }
+    if (!(await opened())) return notLoaded;
+    if (report) document.migrateCuePositions(report.cues);
     if (beyond) {
       document.clearCueSelections();
       document.moveCuesAfterPage(next);
       document.scheduleCueWarningCheck();
     }
-    if (run.cancelled) return { loaded: false, report: null };
-    await document.openPdf(bytes);
     if (document.hasViewerFrame()) fitCuesOnPages(document, pages);
     document.zoomOut();
     return { loaded: true, report };

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { parseQlabLine, parseQlabText, qlabPasteSentence } from "./qlabLines";
+import { parseQlabLine, parseQlabText, qlabPasteCues, qlabPasteSentence } from "./qlabLines";
 import { qlabCuePositions } from "./qlabPlacement";
 
 const row = (...fields: string[]) => fields.join("\t");
@@ -38,5 +38,16 @@ describe("QLab cue placement", () => {
     ["the PDF view starts 50 below the viewport's top on the top page", { kind: "pdf" as const, topPage: 4, viewportTopY: 600 }, [{ page: 4, x: 10, y: 550 }, { page: 4, x: 10, y: 485 }, { page: 4, x: 10, y: 420 }]],
   ])("%s", (_, view, expected) => {
     expect(qlabCuePositions(3, view)).toEqual(expected);
+  });
+});
+
+describe("QLab paste", () => {
+  it("the waiting cues of a paste carry their line's fields and their landing places", () => {
+    const text = [good, "not a row", good.replace(/^12/, "12.5")].join("\n");
+    expect(qlabPasteCues(text, { kind: "pdf", topPage: 2, viewportTopY: 700 })).toEqual([
+      { cueNumber: "12", cueDescription: "Sound: slam.wav", cueNotes: "Door slam", cuePosition: { page: 2, x: 10, y: 650 } },
+      { cueNumber: "12.5", cueDescription: "Sound: slam.wav", cueNotes: "Door slam", cuePosition: { page: 2, x: 10, y: 585 } },
+    ]);
+    expect(qlabPasteCues("plain words", { kind: "table", topPageHeight: 792 })).toEqual([]);
   });
 });

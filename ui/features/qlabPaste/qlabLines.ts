@@ -1,6 +1,8 @@
 // Text copied from a QLab cue list: one cue per line, nine tab-separated fields (number, name,
 // notes, pre-wait, action, post-wait, continue mode, target, file). Anything else on the
 // clipboard is not QLab text and is skipped line by line.
+import { qlabCuePositions, type PasteView } from "./qlabPlacement";
+import type { CuePosition } from "../cues/cueTypes";
 
 /** The parts of a cue a QLab line gives; the category and position come later. */
 export interface QlabCueDraft {
@@ -32,4 +34,16 @@ export function parseQlabText(text: string): QlabCueDraft[] {
 /** The sentence of the paste dialog for a count of waiting cues. */
 export function qlabPasteSentence(count: number): string {
   return `Paste ${count} ${count === 1 ? "QLab cue as: " : "QLab cues as: "}`;
+}
+
+/** A pasted cue waiting for its category: what its QLab line gives, and where it lands. */
+export interface QlabPasteCue extends QlabCueDraft {
+  cuePosition: CuePosition;
+}
+
+/** The waiting cues of a pasted text (none when no line is a QLab cue row). */
+export function qlabPasteCues(text: string, view: PasteView): QlabPasteCue[] {
+  const drafts = parseQlabText(text);
+  const positions = qlabCuePositions(drafts.length, view);
+  return drafts.map((draft, i) => ({ ...draft, cuePosition: positions[i] }));
 }

@@ -186,7 +186,7 @@ export const showActions = {
     withCue(cueId, (cue) => void (cue.cueDestination = point ? ({ pagePosition: point, highlightPosition: null } as CueDestination) : null))(),
   updateCueDestination: (cueId: string, destination: CueDestination | null) =>
     withCue(cueId, (cue) => void (cue.cueDestination = destination))(),
-  updateCueHighlightPosition: (cueId: string, point: Point) =>
+  updateCueHighlightPosition: (cueId: string, point: Point | null) =>
     withCue(cueId, (cue) => {
       if (isPageDestination(cue.cueDestination)) cue.cueDestination.highlightPosition = point;
     })(),

@@ -10,6 +10,7 @@ export type FullscreenModal =
   | "importQlab"
   | "merge"
   | "pasteCues"
+  | "pdfImport"
   | "printSettings"
   | "renumberCues"
   | "renumberCuesInCategory"

@@ -1,0 +1,334 @@
+// The document window's ways in and out for a show's script and cues, in headless Chromium with
+// its bridge carried into the real core (`wrenfold --headless`), one browser and one core for
+// every case, on real PDFs (made with ReportLab, cut with qpdf, read with pdftotext):
+// - replace mode: the page-count warnings for scripts of 23, 22, 16 and 15 pages against the
+//   show's 20, with and without migration; the 15-page script (qpdf --pages 1-15) imported
+//   without migration puts the cues of pages 16 to 20 on page 15;
+// - "Match & Migrate" onto the script with six lines inserted on page 3: every cue and its arrow
+//   point follow their word (within 2 pt of its box as pdftotext -bbox gives it);
+// - the CSV export through its dialog, read back with Python's csv module, and the ETC Eos
+//   file byte for byte;
+// - a QLab cue list pasted with Ctrl+V becomes cues of the chosen category;
+// - merging a second show file adds its cues and categories by the chosen options.
+// Screenshots of the replace dialog's warning and the migration's progress go to OUT_DIR.
+//
+//   node e2e/import_merge_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW MAKE_SCRIPT_PDF OUT_DIR
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { check, finishChecks } from "./checks.mjs";
+import { chooseMenuItem } from "./menus.mjs";
+import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+
+const [server, wrenfold, templateShow, makeScript, outDir] = process.argv.slice(2);
+const root = mkdtempSync(join(tmpdir(), "wrenfold-import-merge-"));
+mkdirSync(outDir, { recursive: true });
+const LINES = 30;
+const INSERTED = 6;
+
+// The scripts: the show's 20 pages, cuts of it, and a copy with lines inserted on page 3.
+const pdf = (name) => join(root, name);
+const py = (...args) => execFileSync("/usr/bin/python3", args, { encoding: "utf8" });
+py(makeScript, pdf("Script.pdf"), "20");
+py(makeScript, pdf("Inserted.pdf"), "20", "--insert-lines", `3:${INSERTED}`);
+for (const [name, pages] of [["Pages15.pdf", "1-15"], ["Pages16.pdf", "1-16"], ["Pages22.pdf", "1-20,1-2"], ["Pages23.pdf", "1-20,1-3"]]) {
+  const ranges = pages.split(",").flatMap((range) => [pdf("Script.pdf"), range]);
+  execFileSync("qpdf", ["--empty", "--pages", ...ranges, "--", pdf(name)]);
+}
+
+// Word boxes in PDF units (y up from the bottom), page by page and line by line.
+function wordLines(file) {
+  const html = execFileSync("pdftotext", ["-bbox", file, "-"], { encoding: "utf8", maxBuffer: 64 << 20 });
+  return html.split("<page ").slice(1).map((page) => {
+    const height = Number(/height="([\d.]+)"/.exec(page)[1]);
+    const words = [...page.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)]
+      .map(([, x0, y0, x1, y1, text]) => ({ text, x0: Number(x0), x1: Number(x1), y0: height - Number(y1), y1: height - Number(y0) }));
+    const lines = [];
+    for (const word of words.sort((a, b) => b.y1 - a.y1 || a.x0 - b.x0)) {
+      const line = lines.find((l) => Math.abs(l[0].y1 - word.y1) < 1);
+      if (line) line.push(word);
+      else lines.push([word]);
+    }
+    return lines;
+  });
+}
+const oldWords = wordLines(pdf("Script.pdf"));
+const newWords = wordLines(pdf("Inserted.pdf"));
+// Where a line of the old script lies in the new one: from page 3 on, INSERTED lines later.
+function movedLine(page, line) {
+  if (page < 3) return { page, line };
+  const at = (page - 1) * LINES + line + INSERTED;
+  return { page: Math.floor(at / LINES) + 1, line: at % LINES };
+}
+const distanceToBox = (p, box) => Math.hypot(Math.max(box.x0 - p.x, 0, p.x - box.x1), Math.max(box.y0 - p.y, 0, p.y - box.y1));
+
+const template = JSON.parse(readFileSync(templateShow, "utf8"));
+const LX = "00000000-0000-4000-8000-000000000101";
+const SX = "00000000-0000-4000-8000-000000000102";
+const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
+function cue(n, position, extra = {}) {
+  return {
+    id: uuid(n), cueNumber: String(n), cueCategory: LX, cueNotes: null, cueDescription: "", cuePosition: position,
+    cueDestination: null, cueDestinationShape: "none", cueDestinationStrikethrough: false, cueExtensions: [], ignoredWarningTypes: [],
+    ...extra,
+  };
+}
+function writeShow(name, cues, script, edit = () => undefined) {
+  const s = structuredClone(template);
+  const file = s.showFile;
+  file.cues = cues;
+  file.settings.cueScale = 1;
+  const settings = structuredClone(Object.values(file.userSettingsByUsername)[0]);
+  settings.viewSettings.cueCategoryVisibility = { [LX]: "visible", [SX]: "visible" };
+  settings.csvExportSettings = {
+    format: "standardTable",
+    standardTable: { selectedColumns: ["cueNumber", "category", "notes", "description", "pageNumber"], visibilityOption: "allCues" },
+    etcEos: { cueListNumber: "1", visibilityOption: "allCues" },
+  };
+  settings.viewSettings.zoomLevel = 1;
+  settings.viewSettings.showViewMode = "editMode";
+  file.userSettingsByUsername = { __default__: settings };
+  file.defaultUsername = null;
+  edit(file);
+  s.pdf = script === null ? "" : readFileSync(script).toString("base64");
+  writeFileSync(join(root, name), JSON.stringify(s));
+  return join(root, name);
+}
+
+// Show "Migrate": cues pointing at words of pages 1 to 19, body and arrow on the word.
+const anchors = [[1, 4, 2], [2, 29, 0], [3, 0, 1], [3, 12, 3], [5, 7, 1], [9, 20, 0], [14, 3, 2], [19, 28, 1]];
+const centre = (w, page) => ({ x: (w.x0 + w.x1) / 2, y: (w.y0 + w.y1) / 2, page });
+const migrateCues = anchors.map(([page, line, word], i) => {
+  const at = centre(oldWords[page - 1][line][word], page);
+  return cue(i + 1, at, { cueDestination: { pagePosition: at, highlightPosition: null } });
+});
+const migrateShow = writeShow("Migrate.wfx", migrateCues, pdf("Script.pdf"));
+
+// Show "Cues": cues on pages 2, 5, 16, 17, 19 and 20 with notes a spreadsheet must not run.
+const notes = ["Lights up", "warm, then cool", 'say "go"', "=SUM(A1:A2)", "two\nlines", null];
+const pages = [2, 5, 16, 17, 19, 20];
+const cueCues = pages.map((page, i) => cue(i + 1, { x: 60, y: 500, page }, { cueNotes: notes[i], cueDescription: i === 2 ? "Sound, cue" : `desc ${i + 1}`, cueCategory: i === 1 ? SX : LX }));
+const cuesShow = writeShow("Cues.wfx", cueCues, pdf("Script.pdf"));
+
+// The show to merge in: Lighting again (a cue number the open show has, and a new one) and a new
+// category Pyro whose second cue links to its first.
+const PYRO = "0190b000-0000-7000-8000-0000000001aa";
+const INLX = "0190b000-0000-7000-8000-000000000101";
+const incomingShow = writeShow("Incoming.wfx", [
+  cue(101, { x: 80, y: 600, page: 1 }, { id: "0190b000-0000-7000-8000-000000000001", cueNumber: "2", cueCategory: INLX, cueNotes: "incoming lx 2" }),
+  cue(102, { x: 80, y: 400, page: 1 }, { id: "0190b000-0000-7000-8000-000000000002", cueNumber: "9", cueCategory: INLX }),
+  cue(103, { x: 80, y: 300, page: 3 }, { id: "0190b000-0000-7000-8000-000000000003", cueNumber: "P1", cueCategory: PYRO }),
+  cue(104, { x: 80, y: 200, page: 3 }, { id: "0190b000-0000-7000-8000-000000000004", cueNumber: "P2", cueCategory: PYRO, cueDestination: { cueId: "0190b000-0000-7000-8000-000000000003" } }),
+], null, (file) => {
+  const lighting = { ...file.cueCategories[0], id: INLX, color: "#123456", shortHand: "IN" };
+  file.cueCategories = [lighting, { ...file.cueCategories[0], id: PYRO, fullName: "Pyro", shortHand: "PY", color: "#ff5500" }];
+});
+
+const bridge = await startBridge(server, {
+  core: wrenfold,
+  seconds: 300,
+  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
+});
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+let callId = 900000;
+const opened = new Set();
+async function openShow(path) {
+  const id = ++callId;
+  bridge.toCore({ window: "Welcome", command: "new_window_with_file", args: { file: path }, id });
+  const result = await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core opens ${path}`);
+  check(result.ok, `the core opens ${path} (${JSON.stringify(result.error ?? null)})`);
+  const created = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && /^Document:\d+-Pdf$/.test(r.label) && !opened.has(r.label), "a document window");
+  opened.add(created.label);
+  const page = await openBridgedPage(browser, bridge, created.label, "/wrenfold.html", { width: 1100, height: 800 });
+  await page.page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
+  return { label: created.label, ...page };
+}
+const state = (page) => page.evaluate(() => window.wrenfoldState.getShowState());
+function chooseMenu(label, text) {
+  check(chooseMenuItem(bridge, label, text), `the document menu has "${text}"`);
+}
+// Chooses `path` in the core's next open dialog by clicking `trigger`.
+async function pick(trigger, path) {
+  bridge.toCore({ answer: [path] });
+  await trigger.click();
+}
+
+try {
+  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  const cues = await openShow(cuesShow);
+
+  // Replace mode: the page-count warnings against the show's 20 pages.
+  chooseMenu(cues.label, "Import PDF");
+  const dialog = cues.page.getByRole("dialog", { name: "Import PDF" });
+  await dialog.waitFor({ timeout: 15000 });
+  const newPages = dialog.getByRole("row", { name: /^Pages/ });
+  const migrateSwitch = dialog.getByLabel("Match & Migrate cue positions to match the new PDF");
+  const warningOf = async () => {
+    const icon = newPages.locator("[aria-label]");
+    return (await icon.count()) ? icon.first().getAttribute("aria-label") : null;
+  };
+  const cases = [
+    ["Pages23.pdf", "23", true, "Page count is significantly larger than existing document"],
+    ["Pages22.pdf", "22", true, null],
+    ["Pages16.pdf", "16", true, null],
+    ["Pages16.pdf", "16", false, "3 cue(s) on the last 4 page(s) will be moved to the last page"],
+    ["Pages15.pdf", "15", true, "Page count is significantly lower than existing document"],
+    ["Pages15.pdf", "15", false, "4 cue(s) on the last 5 page(s) will be moved to the last page"],
+  ];
+  let chosen = null;
+  for (const [file, count, migrate, expected] of cases) {
+    if (chosen !== file) {
+      if (chosen) await dialog.getByRole("button", { name: "Clear selected file" }).click();
+      await pick(dialog.getByRole("button", { name: /Drag and drop your PDF script here/ }), pdf(file));
+      // Both scans answered: the current script's 20 pages beside the new count.
+      await newPages.filter({ hasText: new RegExp(`^Pages\\s*20\\s*${count}$`) }).waitFor({ timeout: 20000 });
+      chosen = file;
+    }
+    if ((await migrateSwitch.isChecked()) !== migrate) await migrateSwitch.click();
+    const warning = await warningOf();
+    check(warning === expected, `${count} pages against 20, migration ${migrate ? "on" : "off"}: ${JSON.stringify(warning)}`);
+  }
+  // The warning's tooltip, as the user sees it on pointing at the new page count.
+  await newPages.locator("[aria-label]").first().hover();
+  await cues.page.getByRole("tooltip").waitFor({ timeout: 5000 }).catch(() => undefined);
+  await cues.page.screenshot({ path: join(outDir, "replace_page_count_warning.png") });
+  // The 15-page script without migration: cues of pages 16 to 20 sit on page 15.
+  await dialog.getByRole("button", { name: "Confirm Import" }).click();
+  await cues.page.getByRole("dialog", { name: "Import Complete" }).getByText("The PDF was imported successfully.").waitFor({ timeout: 30000 });
+  await cues.page.getByRole("button", { name: "Done" }).click();
+  const afterShort = await state(cues.page);
+  const pagesNow = cueCues.map((c) => afterShort.cues.find((x) => x.id === c.id)?.cuePosition.page);
+  check(JSON.stringify(pagesNow) === JSON.stringify([2, 5, 15, 15, 15, 15]), `cues of pages 16 to 20 sit on page 15 (${pagesNow})`);
+  const viewerPages = await cues.page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pagesCount);
+  check(viewerPages === 15, `the viewer holds the 15-page script (${viewerPages})`);
+
+  // CSV export through its dialog: the standard table, then the ETC Eos layout.
+  const csvPath = join(root, "Cues.csv");
+  const etcPath = join(root, "Eos.csv");
+  chooseMenu(cues.label, "Export Table of Cues (CSV)...");
+  const csv = cues.page.getByRole("dialog", { name: "Export Table of Cues" });
+  await csv.waitFor({ timeout: 15000 });
+  bridge.toCore({ answer: csvPath });
+  await csv.getByRole("button", { name: "Export as CSV" }).click();
+  const readCsv = (path) => JSON.parse(py("-c", "import csv, json, sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))))", path));
+  const waitFile = async (path) => {
+    for (let i = 0; i < 100; i++) {
+      try { return readFileSync(path, "utf8"); } catch { await new Promise((r) => setTimeout(r, 100)); }
+    }
+    return null;
+  };
+  await waitFile(csvPath);
+  const rows = readCsv(csvPath);
+  const category = (c) => (c.cueCategory === SX ? "Sound" : "Lighting");
+  const guarded = (text) => (/^[=+\-@\t\r]/.test(text) ? `'${text}` : text);
+  const expectedRows = [["Cue Number", "Category", "Notes", "Description", "Page Number"],
+    ...cueCues.map((c, i) => [c.cueNumber, category(c), guarded(c.cueNotes ?? ""), c.cueDescription, String(pagesNow[i])])];
+  check(JSON.stringify(rows) === JSON.stringify(expectedRows), `the standard table reads back as the show's cues (${JSON.stringify(rows)})`);
+  await csv.getByRole("button", { name: "ETC Eos" }).click();
+  const list = csv.getByLabel("Cue List");
+  await list.fill("7");
+  bridge.toCore({ answer: etcPath });
+  await csv.getByRole("button", { name: "Export as CSV" }).click();
+  const etc = await waitFile(etcPath);
+  const quoted = (t) => (/[",\n\r]/.test(t) ? `"${t.replaceAll('"', '""')}"` : t);
+  const expectedEtc = ["START_TARGETS,,,,,", "TARGET_TYPE,TARGET_TYPE_AS_TEXT,TARGET_LIST_NUMBER,TARGET_ID,LABEL,CUE_NOTES",
+    ...cueCues.map((c) => `1,Cue,7,${c.cueNumber},${quoted(c.cueNotes ?? "")},${quoted(c.cueDescription)}`), "END_TARGETS,,,,,", ""].join("\n");
+  check(etc === expectedEtc, `the ETC Eos file byte for byte (${JSON.stringify(etc)})`);
+  await csv.getByRole("button", { name: "Cancel" }).click();
+
+  // A QLab cue list on the clipboard, pasted with Ctrl+V.
+  await cues.page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: bridge.base });
+  const qlab = [
+    "1\tHouse lights\tfade to half\t00:00.000\t00:05.000\t00:00.000\t\t\tHouse.wav",
+    "2\tShort row\tno\t00:00.000\t00:05.000\t00:00.000\t\t",
+    "3\tBad time\tno\t00:00.000\t1:00.0\t00:00.000\t\t\tBad.wav",
+    "4.5\tThunder\tbig\t00:00.000\t00:00.000\t00:00.000\tauto-follow\t\tThunder.wav",
+  ].join("\n");
+  await cues.page.evaluate((text) => navigator.clipboard.writeText(text), qlab);
+  const before = new Set((await state(cues.page)).cues.map((c) => c.id));
+  await cues.page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
+  await cues.page.keyboard.press("Control+V");
+  const paste = cues.page.getByRole("dialog", { name: "QLab Cue Paste Options" });
+  await paste.waitFor({ timeout: 15000 });
+  check(await paste.getByText("Paste 2 QLab cues as:").count() === 1, "two of the four lines are QLab cue rows");
+  await paste.getByLabel("Sound").click();
+  await paste.getByRole("button", { name: "Paste", exact: true }).click();
+  await paste.waitFor({ state: "hidden", timeout: 15000 });
+  const pasted = (await state(cues.page)).cues.filter((c) => !before.has(c.id));
+  const described = pasted.map((c) => [c.cueNumber, c.cueDescription, c.cueNotes, c.cueCategory, c.cuePosition.x]);
+  check(JSON.stringify(described) === JSON.stringify([["1", "House lights: House.wav", "fade to half", SX, 10], ["4.5", "Thunder: Thunder.wav", "big", SX, 10]]),
+    `the pasted cues (${JSON.stringify(described)})`);
+  check(pasted.length === 2 && pasted[0].cuePosition.page === pasted[1].cuePosition.page && Math.abs(pasted[0].cuePosition.y - pasted[1].cuePosition.y - 65) < 0.01,
+    `the second pasted cue 65 points under the first (${JSON.stringify(pasted.map((c) => c.cuePosition))})`);
+
+  // Merging the second show: Lighting with "Favor Existing", Pyro new.
+  const lxBefore = (await state(cues.page)).cueCategories.find((c) => c.id === LX);
+  chooseMenu(cues.label, "Merge Show Files");
+  const merge = cues.page.getByRole("dialog", { name: "Merge Show File" });
+  await merge.waitFor({ timeout: 15000 });
+  await pick(merge.getByText("Drop a show file here or click to choose a file"), incomingShow);
+  await merge.getByText("Merge Cue Categories:").waitFor({ timeout: 15000 });
+  await merge.getByRole("checkbox", { name: "Lighting" }).check();
+  await merge.getByRole("checkbox", { name: "Pyro" }).check();
+  await merge.getByRole("combobox", { name: "Merge option for Lighting" }).click();
+  await cues.page.getByRole("option").filter({ hasText: "Favor Existing" }).click();
+  await merge.getByRole("button", { name: "Merge", exact: true }).click();
+  await merge.waitFor({ state: "hidden", timeout: 15000 });
+  const merged = await state(cues.page);
+  const pyro = merged.cueCategories.find((c) => c.fullName === "Pyro");
+  const lx = merged.cueCategories.find((c) => c.id === LX);
+  check(Boolean(pyro) && pyro.id !== PYRO && pyro.color === "#ff5500", `Pyro arrives as a new category (${JSON.stringify(pyro)})`);
+  check(lx.color === lxBefore.color && lx.shortHand === lxBefore.shortHand, "Favor Existing keeps the open show's Lighting fields");
+  const numbersOf = (id) => merged.cues.filter((c) => c.cueCategory === id).map((c) => c.cueNumber).sort();
+  check(JSON.stringify(numbersOf(LX)) === JSON.stringify(["1", "2", "3", "4", "5", "6", "9"]), `Lighting gains the incoming cues 2 and 9 (${numbersOf(LX)})`);
+  const [p1, p2] = ["P1", "P2"].map((n) => merged.cues.find((c) => c.cueNumber === n));
+  check(p1 && p2 && p2.cueDestination?.cueId === p1.id && p1.id !== "0190b000-0000-7000-8000-000000000003",
+    `the merged Pyro cue links to the merged copy of its target (${JSON.stringify(p2?.cueDestination)})`);
+  check(cues.problems.length === 0, `no page errors in the cue show's window (${cues.problems.join(" | ")})`);
+
+  // "Match & Migrate" onto the script with lines inserted on page 3.
+  const show = await openShow(migrateShow);
+  chooseMenu(show.label, "Import PDF");
+  const importDialog = show.page.getByRole("dialog", { name: "Import PDF" });
+  await importDialog.waitFor({ timeout: 15000 });
+  await pick(importDialog.getByRole("button", { name: /Drag and drop your PDF script here/ }), pdf("Inserted.pdf"));
+  await importDialog.getByRole("row", { name: /^Pages/ }).getByText(/^21$/).waitFor({ timeout: 20000 });
+  await importDialog.getByRole("row", { name: /^Words/ }).getByText("…").waitFor({ state: "detached", timeout: 20000 });
+  check(await importDialog.getByLabel("Match & Migrate cue positions to match the new PDF").isChecked(), "migration is on for a text script");
+  await importDialog.getByRole("button", { name: "Confirm Import" }).click();
+  const steps = show.page.getByTestId("pdf-import-steps");
+  await steps.waitFor({ timeout: 15000 });
+  // The steps as the run starts (the migration itself may be over within a frame or two).
+  await show.page.screenshot({ path: join(outDir, "replace_migration_progress.png") });
+  const complete = show.page.getByRole("dialog", { name: "Import Complete" });
+  await complete.waitFor({ timeout: 60000 });
+  const report = await complete.getByTestId("pdf-import-report").innerText();
+  check(report.includes(`${anchors.length} of ${anchors.length} cue(s) were successfully mapped to the new PDF.`), `the migration report (${report})`);
+  await show.page.screenshot({ path: join(outDir, "replace_migration_done.png") });
+  await complete.getByRole("button", { name: "Done" }).click();
+  const migrated = await state(show.page);
+  let worst = 0;
+  for (const [i, [page, line, word]] of anchors.entries()) {
+    const c = migrated.cues.find((x) => x.id === uuid(i + 1));
+    const to = movedLine(page, line);
+    const box = newWords[to.page - 1][to.line][word];
+    for (const point of [c.cuePosition, c.cueDestination?.pagePosition]) {
+      const off = point && point.page === to.page ? distanceToBox(point, box) : Infinity;
+      worst = Math.max(worst, off);
+    }
+  }
+  check(worst <= 2, `every cue and arrow point follows its word to within 2 pt (worst ${worst.toFixed(2)} pt)`);
+  check(show.problems.length === 0, `no page errors in the migrated show's window (${show.problems.join(" | ")})`);
+} catch (error) {
+  check(false, `browser run: ${error}`);
+  for (const [i, open] of browser.contexts().flatMap((c) => c.pages()).entries()) {
+    await open.screenshot({ path: join(outDir, `failure_${i}.png`) }).catch(() => undefined);
+  }
+} finally {
+  await browser.close();
+  await bridge.close();
+  rmSync(root, { recursive: true, force: true });
+}
+finishChecks();

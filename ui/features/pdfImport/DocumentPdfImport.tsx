@@ -1,0 +1,90 @@
+// The PDF import dialog in the document window (replace mode): its modal is the page's modal
+// field, the script it replaces is the viewer's, and the cues it moves are the show's.
+import { useCallback, useEffect, useMemo, useRef } from "react";
+import { useStore } from "react-redux";
+import { isPageDestination } from "../cues/cueTypes";
+import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
+import { useViewer } from "../documentWindow/viewer/ViewerContext";
+import { clearAllCueSelections } from "../show/sessionActions";
+import { showActions } from "../show/showActions";
+import { getShowState } from "../show/stores";
+import { createWarningsScheduler, currentWarningsCheck, uiActions, type UiStore } from "../uiStore/uiStore";
+import { PdfImportDialog } from "./PdfImportDialog";
+import type { ImportCue, ModalHost, PdfImportSession, ReplaceDocument } from "./pdfImportSession";
+
+type Viewer = ReturnType<typeof useViewer>;
+
+export function storeModalHost(store: UiStore): ModalHost & { subscribe(listener: () => void): () => void } {
+  const dispatch = store.dispatch;
+  return {
+    subscribe: (listener) => store.subscribe(listener),
+    isOpen: () => store.getState().window.currentFullscreenModal === "pdfImport",
+    open: () => void dispatch(uiActions.setFullscreenModal({ modal: "pdfImport" })),
+    close: () => void dispatch(uiActions.setFullscreenModal({ modal: "none" })),
+    setBusy: (busy) => void dispatch(uiActions.setFullscreenModalBusy(busy)),
+    clearPending: () => void dispatch(uiActions.clearPendingFullscreenModal()),
+    forceClose: () => void dispatch(uiActions.forceCloseFullscreenModal()),
+  };
+}
+
+export function importCuesOfShow(): ImportCue[] {
+  return getShowState().cues.map((cue) => {
+    const destination = isPageDestination(cue.cueDestination) ? cue.cueDestination : null;
+    return {
+      id: cue.id,
+      cueNumber: cue.cueNumber,
+      cuePosition: { ...cue.cuePosition },
+      pagePosition: destination ? { ...destination.pagePosition } : null,
+      pagePosition2: destination?.highlightPosition ? { ...destination.highlightPosition } : null,
+    };
+  });
+}
+
+// Reads the viewer through a ref: the dialog's session lives as long as the page, while the
+// viewer's context value changes with every zoom and page.
+function viewerDocument(viewer: { current: Viewer }, store: UiStore): ReplaceDocument {
+  const scheduleWarnings = createWarningsScheduler(store);
+  return {
+    currentPdfBytes: () => pdfjs.getPDFDataPromise(viewer.current),
+    currentPageCount: () => pdfjs.getPageCount(viewer.current),
+    cues: importCuesOfShow,
+    async openPdf(bytes) {
+      const application = viewer.current.window?.PDFViewerApplication;
+      if (!application) throw new Error("the script viewer is not ready");
+      await application.open({ data: bytes.slice() });
+      viewer.current.bumpLayout();
+    },
+    hasViewerFrame: () => document.getElementById("iframe") !== null,
+    zoomOut: () => pdfjs.zoomOut(viewer.current),
+    migrateCuePositions: (cues) =>
+      showActions.migrateCuePositions(cues.map((cue) => ({ id: cue.id, cuePosition: cue.cuePosition ?? undefined, pagePosition: cue.pagePosition, pagePosition2: cue.pagePosition2 }))),
+    moveCuesAfterPage: (page) => showActions.moveCuesAfterPage(page),
+    clearCueSelections: () => clearAllCueSelections(),
+    scheduleCueWarningCheck: () => scheduleWarnings(currentWarningsCheck()),
+    updateCuePosition: (id, position) => showActions.updateCuePosition(id, position.y, position.y),
+    updateCueArrowPosition: (id, position) => showActions.updateCueArrowPosition(id, position),
+    updateCueHighlightPosition: (id, position) => showActions.updateCueHighlightPosition(id, position),
+  };
+}
+
+export function DocumentPdfImport() {
+  const store = useStore() as UiStore;
+  const viewer = useViewer();
+  const latest = useRef(viewer);
+  latest.current = viewer;
+  const modal = useMemo(() => storeModalHost(store), [store]);
+  const document = useMemo(() => viewerDocument(latest, store), [store]);
+  const askToCancel = useRef<() => void>(() => undefined);
+  // Another modal asked for while the import works waits as pending; the dialog then asks
+  // whether to stop.
+  useEffect(
+    () =>
+      store.subscribe(() => {
+        const { currentFullscreenModal, pendingFullscreenModal } = store.getState().window;
+        if (currentFullscreenModal === "pdfImport" && pendingFullscreenModal !== null) askToCancel.current();
+      }),
+    [store],
+  );
+  const onSession = useCallback((session: PdfImportSession) => void (askToCancel.current = () => session.askToCancel()), []);
+  return <PdfImportDialog modal={modal} document={document} onSession={onSession} />;
+}
