@@ -61,12 +61,21 @@ async def next_update(ws):
             return time.perf_counter()
 
 
-async def relay_round(sender, receivers, frame):
-    waits = [asyncio.create_task(next_update(ws)) for ws in receivers]
-    start = time.perf_counter()
-    await sender.send(frame)
-    ends = await asyncio.gather(*waits)
-    return max(ends) - start
+async def relay_round(sender, receivers, frame, attempts=5, seconds=3.0):
+    """The time from sending `frame` until every receiver has its update. The host spaces its
+    repairs to one peer, so on a busy machine a round can come too soon and go unanswered: such a
+    round is sent again after a wait, and a host that never answers fails the run, not hangs it."""
+    for _ in range(attempts):
+        waits = [asyncio.create_task(next_update(ws)) for ws in receivers]
+        start = time.perf_counter()
+        await sender.send(frame)
+        try:
+            ends = await asyncio.wait_for(asyncio.gather(*waits), seconds)
+            return max(ends) - start
+        except asyncio.TimeoutError:
+            for wait in waits:
+                wait.cancel()
+    raise RuntimeError(f"the host relayed no update to every client in {attempts} tries of {seconds} s")
 
 
 async def floor_relay(count, frame, rounds):
