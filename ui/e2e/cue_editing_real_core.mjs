@@ -189,7 +189,8 @@ function frameBox(page, selector) {
     return { x: o.left + r.left, y: o.top + r.top, width: r.width, height: r.height, cx: o.left + r.left + r.width / 2, cy: o.top + r.top + r.height / 2 };
   }, selector);
 }
-// Scrolls the viewer so that a page point sits `from` pixels below the viewer's top.
+// Scrolls the viewer so that a page point sits `from` pixels below the viewer's top, with the
+// pages' left edges in view.
 async function scrollTo(page, point, from) {
   await page.evaluate(({ x, y, n, F, from }) => {
     const doc = document.getElementById("iframe").contentDocument;
@@ -199,6 +200,7 @@ async function scrollTo(page, point, from) {
     const height = (box.height - 18) / zoom / F;
     const at = box.top + 9 + (height - y) * F * zoom - view.getBoundingClientRect().top;
     view.scrollTop += at - from;
+    view.scrollLeft = 0;
     void x;
   }, { ...point, n: point.page, F, from });
   await sleep(500);
@@ -253,6 +255,10 @@ try {
     check(added.length === 1 && added[0].cuePosition.x === 0 && landed?.page === word.page && Math.abs(landed.x - (word.x - 120)) < 2 && Math.abs(landed.y - (word.y - 60)) < 2,
       `zoom ${zoom}: a dropped add-cue button adds a cue pointing at the drop point (${JSON.stringify(added.map((c) => [c.cuePosition, c.cueDestination]))})`);
     const newId = added[0]?.id;
+    // The new cue opens for editing, and its editor's focus may scroll the view sideways: Escape
+    // closes the editor, and the view goes back to the word.
+    await page.keyboard.press("Escape");
+    await scrollTo(page, word, 400);
     const labelBox = await frameBox(page, `#CueDestination${newId} .CueDestinationLabel`);
     const target = await pagePointOnScreen(page, word);
     await page.mouse.move(labelBox.x + labelBox.width - 4, labelBox.cy, { steps: 4 });
