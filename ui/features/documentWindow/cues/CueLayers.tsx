@@ -5,7 +5,7 @@
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { createPortal } from "react-dom";
 import { cueOverlayTheme } from "../../../foundation/theme/palettes";
-import { arrowPath, arrowSourcePoint, arrowTrunkX, cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelPart, linkTrunkX, MOUNTED_PAGE_DISTANCE, type LabelPart } from "../cueDrawing";
+import { arrowPath, arrowSourcePoint, arrowTrunkX, cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelPart, linkTrunkX, MOUNTED_PAGE_DISTANCE, readableText, type LabelPart } from "../cueDrawing";
 import { categoryOf, standbyOf, type DocumentModel } from "../documentModel";
 import { POINT_TO_PIXEL } from "../geometry";
 import { isLinkDestination, isPageDestination, type Cue, type DisplayCategory } from "../showTypes";
@@ -19,14 +19,6 @@ const SELECTED_BORDER = "#66bb6a"; // the overlay theme's success.light
 const STANDBY_COLOUR = "#f5c542";
 const paper = cueOverlayTheme.palette.background.paper;
 const dim = (colour: string) => `color-mix(in srgb, ${colour} 50%, ${paper} 50%)`;
-
-function readableText(colour: string): string {
-  const match = /^#([0-9a-f]{6})/i.exec(colour);
-  if (!match) return "#000000";
-  const n = parseInt(match[1], 16);
-  const luminance = (0.299 * ((n >> 16) & 255) + 0.587 * ((n >> 8) & 255) + 0.114 * (n & 255)) / 255;
-  return luminance > 0.55 ? "#000000" : "#ffffff";
-}
 
 interface CueBodyProps {
   cue: Cue;
