@@ -9,6 +9,7 @@ import {
 import { effectiveTitlePage, outputPages, sourcePage, type OutputPage, type PrintWithCues, type SourcePage } from "./exportLayout";
 import { exportLayerBuilder, isEmptyLayer, type ExportLayer, type LayerInputs, type TextMetrics } from "./exportLayer";
 import { POINT_TO_PIXEL } from "../../documentWindow/geometry";
+import { roundedRectPath } from "./layerPaths";
 
 export interface PdfExportRequest {
   layout: PrintWithCues;
@@ -180,12 +181,6 @@ function colourOf(text: string): { color: ReturnType<typeof rgb>; opacity: numbe
   if (!full || (full.length !== 6 && full.length !== 8)) return { color: rgb(0.5, 0.5, 0.5), opacity: 1 };
   const byte = (i: number) => parseInt(full.slice(i, i + 2), 16) / 255;
   return { color: rgb(byte(0), byte(2), byte(4)), opacity: full.length === 8 ? byte(6) : 1 };
-}
-
-export function roundedRectPath(x: number, y: number, w: number, h: number, r: number): string {
-  const k = Math.max(0, Math.min(r, w / 2, h / 2));
-  return `M ${x + k} ${y} L ${x + w - k} ${y} Q ${x + w} ${y} ${x + w} ${y + k} L ${x + w} ${y + h - k} Q ${x + w} ${y + h} ${x + w - k} ${y + h} ` +
-    `L ${x + k} ${y + h} Q ${x} ${y + h} ${x} ${y + h - k} L ${x} ${y + k} Q ${x} ${y} ${x + k} ${y} Z`;
 }
 
 interface Fonts {
