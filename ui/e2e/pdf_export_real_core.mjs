@@ -75,8 +75,8 @@ const scriptCues = Array.from({ length: PAGES }, (_, i) => cue(i + 1, i + 1, i %
 const showPath = join(root, "Hamlet.wfx");
 writeFileSync(showPath, show(script, scriptCues));
 // A long script for watching progress and stopping.
-const LONG = 200;
-const longCues = Array.from({ length: 1500 }, (_, i) => cue(i + 1, 1 + (i % LONG), LX, String(i + 1)));
+const LONG = 300;
+const longCues = Array.from({ length: 2000 }, (_, i) => cue(i + 1, 1 + (i % LONG), LX, String(i + 1)));
 const longPath = join(root, "Long.wfx");
 writeFileSync(longPath, show(await scriptPdf(LONG), longCues));
 // An encrypted script: readable without a password, but its pages cannot be copied as they are.
@@ -112,9 +112,18 @@ async function openShow(path) {
 
 // The dialog through the core's menu item.
 async function openDialog({ label, page }) {
-  bridge.toCore({ window: label, menu: `Document:ExportPDF:${label}` });
   const dialog = page.getByRole("dialog", { name: "PDF Export Options" });
-  await dialog.waitFor({ timeout: 10000 });
+  // The page may still be subscribing to the core's events when it first reports ready: the
+  // item is chosen again until the dialog shows (a second open of the same modal changes nothing).
+  for (let attempt = 1; ; attempt += 1) {
+    bridge.toCore({ window: label, menu: `Document:ExportPDF:${label}` });
+    try {
+      await dialog.waitFor({ timeout: 8000 });
+      break;
+    } catch (error) {
+      if (attempt === 4) throw error;
+    }
+  }
   await dialog.getByTestId("pdf-export-script-page").or(dialog.getByTestId("pdf-export-title-page")).first().waitFor({ timeout: 20000 });
   return dialog;
 }
@@ -221,13 +230,13 @@ try {
   await confirm.waitFor({ timeout: 5000 });
   await long.page.getByTestId("pdf-export-progress").waitFor({ timeout: 20000 });
   const progress = await long.page.getByTestId("pdf-export-progress").textContent();
-  check(/^Rendering Page \d+ of 200$/.test(progress ?? ""), `the export shows its progress (${progress})`);
+  check(/^Rendering Page \d+ of 300$/.test(progress ?? ""), `the export shows its progress (${progress})`);
   await long.page.screenshot({ path: join(outDir, "pdf_export_progress.png") });
   await confirm.getByRole("button", { name: "Cancel Export" }).click();
   await dialog.waitFor({ state: "hidden", timeout: 10000 });
   await sleep(1500);
   const savesAfter = bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
-  check(savesAfter === savesBefore, "a stopped export asks for no file");
+  check(savesAfter === savesBefore, `a stopped export asks for no file (${JSON.stringify(bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").slice(savesBefore))})`);
   check(long.problems.length === 0, `no page errors on the long script (${long.problems.join("; ")})`);
   await long.page.close();
 
