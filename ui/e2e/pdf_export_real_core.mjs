@@ -222,16 +222,25 @@ try {
   elapsed("the long script open");
   let dialog = await openDialog(long);
   await choose(long.page, dialog, "Include Cues", "Include Cues (Landscape Pages)");
+  // A whole export of the long script, watched while it runs.
+  const longFile = join(root, "long.pdf");
+  bridge.toCore({ answer: longFile });
+  await dialog.getByRole("button", { name: "Export", exact: true }).click();
+  await long.page.getByTestId("pdf-export-progress").waitFor({ timeout: 20000 });
+  const progress = await long.page.getByTestId("pdf-export-progress").textContent().catch(() => "");
+  check(/^Rendering Page \d+ of 300$/.test(progress ?? ""), `the export shows its progress (${progress})`);
+  await long.page.screenshot({ path: join(outDir, "pdf_export_progress.png") });
+  await dialog.waitFor({ state: "hidden", timeout: 120000 });
+  for (let i = 0; i < 200 && !existsSync(longFile); i += 1) await sleep(50);
+  await sleep(300);
+  check(existsSync(longFile) && pdfPages(longFile) === 300 && qpdfCheck(longFile), "the long export writes its 300 landscape pages");
+  elapsed("the long export");
+  // Closing while it runs asks first; "Cancel Export" stops it and nothing is asked or written.
+  dialog = await openDialog(long);
   const savesBefore = bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
-  // Closing while it runs asks first; the export goes on behind the question.
   await dialog.getByRole("button", { name: "Export", exact: true }).click();
   await dialog.getByRole("button", { name: "Close PDF Export Options" }).click();
   const confirm = long.page.getByRole("dialog", { name: "Cancel PDF Export?" });
-  await confirm.waitFor({ timeout: 5000 });
-  await long.page.getByTestId("pdf-export-progress").waitFor({ timeout: 20000 });
-  const progress = await long.page.getByTestId("pdf-export-progress").textContent();
-  check(/^Rendering Page \d+ of 300$/.test(progress ?? ""), `the export shows its progress (${progress})`);
-  await long.page.screenshot({ path: join(outDir, "pdf_export_progress.png") });
   await confirm.getByRole("button", { name: "Cancel Export" }).click();
   await dialog.waitFor({ state: "hidden", timeout: 10000 });
   await sleep(1500);

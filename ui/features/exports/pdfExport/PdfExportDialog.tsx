@@ -139,6 +139,8 @@ export function PdfExportDialog(props: PdfExportDialogProps) {
   const [confirming, setConfirming] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const run = useRef<ExportRun | null>(null);
+  // Bumped by every stop, so that an export stopped while it still reads the script never starts.
+  const stops = useRef(0);
   const count = pdf?.pages.length ?? 0;
   const first = firstPreviewIndex(title);
 
@@ -192,7 +194,9 @@ export function PdfExportDialog(props: PdfExportDialogProps) {
     setExporting(true);
     setProgress(null);
     props.setBusy(true);
+    const generation = stops.current;
     const bytes = await props.readPdf();
+    if (stops.current !== generation) return;
     if (!bytes) {
       setExporting(false);
       props.setBusy(false);
@@ -231,6 +235,7 @@ export function PdfExportDialog(props: PdfExportDialogProps) {
   };
 
   const stopExport = () => {
+    stops.current += 1;
     run.current?.stop();
     finish();
   };
