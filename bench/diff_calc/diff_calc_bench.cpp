@@ -5,7 +5,9 @@
 // - checkout/100: the state moved back and forth between two versions 100 changes apart; the
 //   counters give one move and a fresh import of those 100 changes, and their ratio;
 // - children/N: an import that brings in N child maps, with a subscriber listening (linear: the
-//   time per child stays flat from 2,000 to 20,000).
+//   time per child stays flat from 2,000 to 20,000);
+// - nested/N: an import of N maps nested in one another, with a subscriber listening (linear in
+//   the depth: the events' paths share their parents' steps).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -156,9 +158,40 @@ void children(benchmark::State& state) {
   for (auto _ : state) {
     kelm::KelmDoc doc(2);
     std::size_t heard = 0;
-    doc.subscribe([&](const kelm::DocEvent& e) { heard += e.diffs.size(); });
+    if (state.range(1) != 0) doc.subscribe([&](const kelm::DocEvent& e) { heard += e.diffs.size(); });
     if (!doc.import(*blob)) return state.SkipWithError("the update does not import");
     benchmark::DoNotOptimize(heard);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
+// One change that nests n maps, each the only entry of the one above it, imported with a
+// subscriber listening or not: each level's event carries its path, which shares its parent's steps
+// (linear: the time per level stays flat from 1,000 to 100,000).
+void nested(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  kelm::KelmDoc author(1);
+  auto made = author.edit([&](kelm::Transaction& t) -> base::Result<void, kelm::KelmError> {
+    kelm::MapHandler at = author.get_map("show");
+    for (std::size_t i = 0; i < n; ++i) {
+      WF_TRY(kelm::Handler child, at.insert_container(&t, "k", kelm::Handler(kelm::MapHandler())));
+      at = *child.get_if<kelm::MapHandler>();
+    }
+    return {};
+  });
+  if (!made) return state.SkipWithError("the nested maps were not made");
+  auto blob = author.export_updates({});
+  if (!blob) return state.SkipWithError("the update does not export");
+  for (auto _ : state) {
+    kelm::KelmDoc doc(2);
+    std::size_t steps = 0;
+    if (state.range(1) != 0) {
+      doc.subscribe([&](const kelm::DocEvent& e) {
+        for (const auto& d : e.diffs) steps += d.path.size();
+      });
+    }
+    if (!doc.import(*blob)) return state.SkipWithError("the update does not import");
+    benchmark::DoNotOptimize(steps);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
@@ -167,6 +200,8 @@ void children(benchmark::State& state) {
 
 BENCHMARK(incremental)->Name("incremental/2000")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(checkout)->Name("checkout/100")->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(children)->Name("children")->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(children)->Name("children")->ArgNames({"n", "heard"})->ArgsProduct({{2000, 20000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+BENCHMARK(nested)->Name("nested")->ArgNames({"n", "heard"})->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
