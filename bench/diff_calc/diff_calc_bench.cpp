@@ -1,7 +1,8 @@
 // The diff calculation's costs on a document holding automerge-paper's history, one change per
 // patch:
 // - incremental/2000: 2,000 single-change updates imported one by one; the counters give the
-//   first and the last 100 imports and their ratio (linear work keeps it near 1);
+//   first and the last 100 imports and their ratio (linear work keeps it near 1), as sums and
+//   as medians per import (which a loaded machine's preemptions do not move);
 // - checkout/100: the state moved back and forth between two versions 100 changes apart; the
 //   counters give one move and a fresh import of those 100 changes, and their ratio;
 // - children/N: an import that brings in N child maps, with a subscriber listening (linear: the
@@ -10,11 +11,13 @@
 //   the depth: the events' paths share their parents' steps).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "kelm/doc/kelm_doc.hpp"
 #include "tools/editing_trace/editing_trace.hpp"
@@ -71,10 +74,19 @@ const History* history() {
   return h ? &*h : nullptr;
 }
 
+// The middle of a set of timings: one import takes some 50 us, so a single preemption of a
+// loaded machine moves a sum of 100 of them by more than the history could.
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
 void incremental(benchmark::State& state) {
   const History* h = history();
   if (!h) return state.SkipWithError("automerge-paper.json.gz is not at WF_TRACE_DIR");
   double first = 0, last = 0;
+  std::vector<double> first_each, last_each;
   for (auto _ : state) {
     kelm::KelmDoc doc(2);
     if (!doc.import(h->base)) return state.SkipWithError("the base snapshot does not import");
@@ -83,8 +95,14 @@ void incremental(benchmark::State& state) {
       const auto t = Clock::now();
       if (!doc.import(h->updates[i])) return state.SkipWithError("an update does not import");
       const double took = ms_since(t);
-      if (i < 100) first += took;
-      if (i + 100 >= h->updates.size()) last += took;
+      if (i < 100) {
+        first += took;
+        first_each.push_back(took);
+      }
+      if (i + 100 >= h->updates.size()) {
+        last += took;
+        last_each.push_back(took);
+      }
     }
     state.SetIterationTime(ms_since(start) / 1000);
   }
@@ -92,6 +110,11 @@ void incremental(benchmark::State& state) {
   state.counters["first100_ms"] = first / n;
   state.counters["last100_ms"] = last / n;
   state.counters["last_over_first"] = last / first;
+  // Per import, the median over every iteration.
+  const double first_median = median(first_each), last_median = median(last_each);
+  state.counters["first_median_us"] = first_median * 1000;
+  state.counters["last_median_us"] = last_median * 1000;
+  state.counters["median_last_over_first"] = first_median > 0 ? last_median / first_median : 0;
 }
 
 void checkout(benchmark::State& state) {
@@ -198,7 +221,7 @@ void nested(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(incremental)->Name("incremental/2000")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(incremental)->Name("incremental/2000")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(checkout)->Name("checkout/100")->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(children)->Name("children")->ArgNames({"n", "heard"})->ArgsProduct({{2000, 20000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
