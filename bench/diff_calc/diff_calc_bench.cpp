@@ -1,18 +1,23 @@
 // The diff calculation's costs on a document holding automerge-paper's history, one change per
 // patch:
 // - incremental/2000: 2,000 single-change updates imported one by one; the counters give the
-//   first and the last 100 imports and their ratio (linear work keeps it near 1);
+//   first and the last 100 imports and their ratio (linear work keeps it near 1), as sums and
+//   as medians per import (which a loaded machine's preemptions do not move);
 // - checkout/100: the state moved back and forth between two versions 100 changes apart; the
 //   counters give one move and a fresh import of those 100 changes, and their ratio;
 // - children/N: an import that brings in N child maps, with a subscriber listening (linear: the
-//   time per child stays flat from 2,000 to 20,000).
+//   time per child stays flat from 2,000 to 20,000);
+// - nested/N: an import of N maps nested in one another, with a subscriber listening (linear in
+//   the depth: the events' paths share their parents' steps).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "kelm/doc/kelm_doc.hpp"
 #include "tools/editing_trace/editing_trace.hpp"
@@ -69,10 +74,19 @@ const History* history() {
   return h ? &*h : nullptr;
 }
 
+// The middle of a set of timings: one import takes some 50 us, so a single preemption of a
+// loaded machine moves a sum of 100 of them by more than the history could.
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
 void incremental(benchmark::State& state) {
   const History* h = history();
   if (!h) return state.SkipWithError("automerge-paper.json.gz is not at WF_TRACE_DIR");
   double first = 0, last = 0;
+  std::vector<double> first_each, last_each;
   for (auto _ : state) {
     kelm::KelmDoc doc(2);
     if (!doc.import(h->base)) return state.SkipWithError("the base snapshot does not import");
@@ -81,8 +95,14 @@ void incremental(benchmark::State& state) {
       const auto t = Clock::now();
       if (!doc.import(h->updates[i])) return state.SkipWithError("an update does not import");
       const double took = ms_since(t);
-      if (i < 100) first += took;
-      if (i + 100 >= h->updates.size()) last += took;
+      if (i < 100) {
+        first += took;
+        first_each.push_back(took);
+      }
+      if (i + 100 >= h->updates.size()) {
+        last += took;
+        last_each.push_back(took);
+      }
     }
     state.SetIterationTime(ms_since(start) / 1000);
   }
@@ -90,6 +110,11 @@ void incremental(benchmark::State& state) {
   state.counters["first100_ms"] = first / n;
   state.counters["last100_ms"] = last / n;
   state.counters["last_over_first"] = last / first;
+  // Per import, the median over every iteration.
+  const double first_median = median(first_each), last_median = median(last_each);
+  state.counters["first_median_us"] = first_median * 1000;
+  state.counters["last_median_us"] = last_median * 1000;
+  state.counters["median_last_over_first"] = first_median > 0 ? last_median / first_median : 0;
 }
 
 void checkout(benchmark::State& state) {
@@ -156,17 +181,50 @@ void children(benchmark::State& state) {
   for (auto _ : state) {
     kelm::KelmDoc doc(2);
     std::size_t heard = 0;
-    doc.subscribe([&](const kelm::DocEvent& e) { heard += e.diffs.size(); });
+    if (state.range(1) != 0) doc.subscribe([&](const kelm::DocEvent& e) { heard += e.diffs.size(); });
     if (!doc.import(*blob)) return state.SkipWithError("the update does not import");
     benchmark::DoNotOptimize(heard);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
+// One change that nests n maps, each the only entry of the one above it, imported with a
+// subscriber listening or not: each level's event carries its path, which shares its parent's steps
+// (linear: the time per level stays flat from 1,000 to 100,000).
+void nested(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  kelm::KelmDoc author(1);
+  auto made = author.edit([&](kelm::Transaction& t) -> base::Result<void, kelm::KelmError> {
+    kelm::MapHandler at = author.get_map("show");
+    for (std::size_t i = 0; i < n; ++i) {
+      WF_TRY(kelm::Handler child, at.insert_container(&t, "k", kelm::Handler(kelm::MapHandler())));
+      at = *child.get_if<kelm::MapHandler>();
+    }
+    return {};
+  });
+  if (!made) return state.SkipWithError("the nested maps were not made");
+  auto blob = author.export_updates({});
+  if (!blob) return state.SkipWithError("the update does not export");
+  for (auto _ : state) {
+    kelm::KelmDoc doc(2);
+    std::size_t steps = 0;
+    if (state.range(1) != 0) {
+      doc.subscribe([&](const kelm::DocEvent& e) {
+        for (const auto& d : e.diffs) steps += d.path.size();
+      });
+    }
+    if (!doc.import(*blob)) return state.SkipWithError("the update does not import");
+    benchmark::DoNotOptimize(steps);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+
 }  // namespace
 
-BENCHMARK(incremental)->Name("incremental/2000")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(incremental)->Name("incremental/2000")->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(checkout)->Name("checkout/100")->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(children)->Name("children")->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(children)->Name("children")->ArgNames({"n", "heard"})->ArgsProduct({{2000, 20000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+BENCHMARK(nested)->Name("nested")->ArgNames({"n", "heard"})->ArgsProduct({{1000, 10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

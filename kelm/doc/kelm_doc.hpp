@@ -88,6 +88,10 @@ class KelmDoc {
   // a container decodes it again from its record. The containers of keep stay decoded.
   CompactionOutcome compact_state(std::uint64_t target_bytes, const std::vector<ContainerID>& keep = {},
                                   CompactionMode mode = CompactionMode::Adaptive) const;
+  // What the undo managers following the document hold, and a trim of each (not in use) to its
+  // memory limit, oldest steps first: the bytes freed.
+  std::uint64_t undo_manager_memory() const { return core_->undo_registry().memory(); }
+  std::uint64_t trim_all_undo_managers() const { return core_->undo_registry().trim_all(); }
 
   DocCore::SubscriptionId subscribe(DocCore::EventSubscriber subscriber) const;
   // The events of one container and of every container below it.

@@ -36,8 +36,9 @@ bool trims_anything(const VersionVector& start_vv) {
 // view with its whole content, parents first.
 base::Result<DocEvent, KelmError> whole_document_event(DocumentState& state, const Frontiers& to) {
   DocEvent event{TriggerKind::Import, "", {}, to, {}};
+  ContainerPathCache paths;
   for (ContainerIdx idx : state.container_indexes()) {
-    std::optional<ContainerPath> path = container_path(state, idx);
+    std::optional<ContainerPath> path = container_path(state, idx, &paths);
     if (!path) continue;
     WF_TRY(ContainerState * held, state.state_mut(idx));
     if (state_is_empty(*held)) continue;

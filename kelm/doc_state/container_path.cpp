@@ -48,30 +48,113 @@ std::optional<PathIndex> child_index(DocumentState& state, ContainerIdx parent, 
   return std::nullopt;
 }
 
-std::optional<ContainerPath> container_path(DocumentState& state, ContainerIdx idx) {
+ContainerPath::ContainerPath(std::initializer_list<PathStep> steps) {
+  for (const PathStep& step : steps) *this = child(step.first, step.second);
+}
+
+ContainerPath::ContainerPath(const std::vector<PathStep>& steps) {
+  for (const PathStep& step : steps) *this = child(step.first, step.second);
+}
+
+ContainerPath& ContainerPath::operator=(const ContainerPath& other) {
+  std::shared_ptr<Node> kept = other.leaf_;
+  release();
+  leaf_ = std::move(kept);
+  return *this;
+}
+
+ContainerPath& ContainerPath::operator=(ContainerPath&& other) noexcept {
+  if (this != &other) {
+    release();
+    leaf_ = std::move(other.leaf_);
+  }
+  return *this;
+}
+
+ContainerPath::~ContainerPath() { release(); }
+
+// A chain of 100,000 steps held by this path alone is let go one step at a time: the nodes'
+// own destructors would recurse once per step.
+void ContainerPath::release() noexcept {
+  std::shared_ptr<Node> n = std::move(leaf_);
+  while (n && n.use_count() == 1) n = std::move(n->up);
+}
+
+ContainerPath ContainerPath::child(ContainerID id, PathIndex index) const {
+  ContainerPath out;
+  out.leaf_ = std::make_shared<Node>(Node{PathStep(std::move(id), std::move(index)), leaf_, size() + 1});
+  return out;
+}
+
+std::vector<PathStep> ContainerPath::steps() const {
+  std::vector<PathStep> out;
+  out.reserve(size());
+  walk_up([&](const PathStep& step, const void*) {
+    out.push_back(step);
+    return true;
+  });
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+bool operator==(const ContainerPath& a, const ContainerPath& b) {
+  if (a.size() != b.size()) return false;
+  const ContainerPath::Node* x = a.leaf_.get();
+  const ContainerPath::Node* y = b.leaf_.get();
+  for (; x && x != y; x = x->up.get(), y = y->up.get()) {
+    if (!(x->step == y->step)) return false;
+  }
+  return true;
+}
+
+std::optional<ContainerPath> container_path(DocumentState& state, ContainerIdx idx, ContainerPathCache* cache) {
   const SharedArena& arena = state.arena();
+  if (cache) {
+    auto known = cache->find(idx);
+    if (known != cache->end()) return known->second;
+  }
   std::optional<ContainerID> id = arena.idx_to_id(idx);
   if (!id) return std::nullopt;
-  if (id->is_root() && !is_mergeable_child_id(*id)) return ContainerPath{{*id, PathIndex(id->name())}};
-  ContainerPath path;
+  // The steps below the first container whose path is known (or the root), bottom first.
+  struct Below {
+    ContainerIdx idx;
+    ContainerID id;
+    PathIndex at;
+  };
+  std::vector<Below> below;
+  ContainerPath top;
   ContainerIdx current = idx;
   while (true) {
-    ParentLookup parent = arena.get_parent(current);
-    if (parent.kind != ParentLookup::Kind::Parent) {
-      // Only a root ends the walk well; a normal container without a parent is deleted, and a
-      // mergeable child without one is no longer in use.
-      if (!id->is_root() || is_mergeable_child_id(*id)) return std::nullopt;
-      path.emplace_back(*id, PathIndex(id->name()));
-      std::reverse(path.begin(), path.end());
-      return path;
+    if (id->is_root() && !is_mergeable_child_id(*id)) {
+      top = ContainerPath{{*id, PathIndex(id->name())}};
+      if (cache) cache->emplace(current, top);
+      break;
     }
+    ParentLookup parent = arena.get_parent(current);
+    // Only a root ends the walk well; a normal container without a parent is deleted, and a
+    // mergeable child without one is no longer in use.
+    if (parent.kind != ParentLookup::Kind::Parent) return std::nullopt;
     std::optional<PathIndex> at = child_index(state, parent.parent, *id);
     if (!at) return std::nullopt;
-    path.emplace_back(std::move(*id), std::move(*at));
+    below.push_back(Below{current, std::move(*id), std::move(*at)});
     current = parent.parent;
+    if (cache) {
+      auto known = cache->find(current);
+      if (known != cache->end()) {
+        top = known->second;
+        break;
+      }
+    }
+    // A chain longer than the arena loops.
+    if (below.size() > arena.container_count()) return std::nullopt;
     id = arena.idx_to_id(current);
     if (!id) return std::nullopt;
   }
+  for (std::size_t i = below.size(); i-- > 0;) {
+    top = top.child(std::move(below[i].id), std::move(below[i].at));
+    if (cache) cache->emplace(below[i].idx, top);
+  }
+  return top;
 }
 
 }  // namespace kelm

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kelm/container_state/container_state.hpp"
@@ -37,6 +38,10 @@ struct ContainerDiffEvent {
   // Set only for a container brought back into view.
   std::optional<OwnChange> own_change;
 };
+
+// A batch's events grow one by one: a move that may throw would make the vector copy each
+// container's whole content as it grows.
+static_assert(std::is_nothrow_move_constructible_v<ContainerDiffEvent>);
 
 struct DocEvent {
   TriggerKind by = TriggerKind::Local;

@@ -345,7 +345,7 @@ base::Result<JournalEntry, KelmError> DocumentState::journal_entry_for(Container
 // is every child that content holds, layer by layer: a subscriber that saw it go never saw what it
 // held, and the child may have no diff of its own in the batch (its content did not change). A
 // child that also changed in the batch is reported whole in place of that change.
-void DocumentState::report_brought_back(DocEvent& event) {
+void DocumentState::report_brought_back(DocEvent& event, ContainerPathCache& paths) {
   std::vector<ContainerID> layer;
   auto gather = [&](const ExternalDiff& diff) {
     for_each_brought_child(diff, [&](const ContainerID& child) { layer.push_back(child); });
@@ -366,7 +366,7 @@ void DocumentState::report_brought_back(DocEvent& event) {
       if (!idx || !has_container(*idx)) continue;
       auto state = state_for_read(*idx);
       if (!state || state_is_empty(**state)) continue;
-      std::optional<ContainerPath> path = container_path(*this, *idx);
+      std::optional<ContainerPath> path = container_path(*this, *idx, &paths);
       if (!path) continue;
       ExternalDiff whole = whole_state_diff(**state);
       // The batch's own change of the container stays beside its whole content.
@@ -428,6 +428,8 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   DocEvent event{batch.by, batch.origin, frontiers_, batch.new_version, {}};
+  event.diffs.reserve(batch.diffs.size());
+  ContainerPathCache paths;
   for (const auto& [depth, i] : order) {
     ContainerDiff& d = batch.diffs[i];
     register_diff_children(d.idx, d.diff);
@@ -459,12 +461,13 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
     finish_journal();
     std::optional<ContainerID> id = arena_.idx_to_id(d.idx);
     if (!id || external_diff_is_empty(converted)) continue;
-    // Parents are applied first, so the path reads every parent as the batch leaves it.
-    if (std::optional<ContainerPath> path = container_path(*this, d.idx)) {
+    // Parents are applied first, so the path reads every parent as the batch leaves it; the
+    // parents of a container of unknown depth may come later, so its path is not kept.
+    if (std::optional<ContainerPath> path = container_path(*this, d.idx, depth == 0 ? nullptr : &paths)) {
       event.diffs.push_back(ContainerDiffEvent{*id, std::move(converted), std::move(*path), std::nullopt});
     }
   }
-  if (recording_) report_brought_back(event);
+  if (recording_) report_brought_back(event, paths);
   frontiers_ = std::move(batch.new_version);
   if (recording_ && !event.diffs.empty()) {
     event.to = frontiers_;

@@ -209,7 +209,7 @@ class DocumentState {
   base::Result<JournalEntry, KelmError> journal_entry_for(ContainerIdx idx, ContainerState& state,
                                                           const InternalDiff& diff);
   void register_diff_children(ContainerIdx idx, const InternalDiff& diff);
-  void report_brought_back(DocEvent& event);
+  void report_brought_back(DocEvent& event, ContainerPathCache& paths);
 
   SharedArena arena_;
   PeerID peer_;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <unordered_map>
 
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/core/panic.hpp"
@@ -150,12 +152,33 @@ void DocCore::unsubscribe(SubscriptionId id) {
 DocCore::EventKeys DocCore::keys_of(const DocEvent& event) const {
   EventKeys keys;
   if (!per_container_.load(std::memory_order_acquire)) return keys;
+  // Paths share their parents' steps: each step's subscribed containers (itself and above) are
+  // found once per event, so a deep batch costs its steps plus what the subscribers hear.
+  struct KeyLink {
+    ContainerIdx idx;
+    const KeyLink* up;
+  };
+  std::deque<KeyLink> links;
+  std::unordered_map<const void*, const KeyLink*> heard_from;
+  std::vector<std::pair<const void*, const PathStep*>> fresh;
   for (const ContainerDiffEvent& diff : event.diffs) {
-    // The path runs from the root down to the container itself.
-    for (const auto& [id, index] : diff.path) {
-      std::optional<ContainerIdx> idx = arena_.id_to_idx(id);
-      if (idx && event_subscribers_.has_key(*idx)) keys[*idx].push_back(&diff);
+    fresh.clear();
+    const KeyLink* above = nullptr;
+    diff.path.walk_up([&](const PathStep& step, const void* shared) {
+      auto known = heard_from.find(shared);
+      if (known != heard_from.end()) {
+        above = known->second;
+        return false;
+      }
+      fresh.emplace_back(shared, &step);
+      return true;
+    });
+    for (std::size_t i = fresh.size(); i-- > 0;) {
+      std::optional<ContainerIdx> idx = arena_.id_to_idx(fresh[i].second->first);
+      if (idx && event_subscribers_.has_key(*idx)) above = &links.emplace_back(KeyLink{*idx, above});
+      heard_from.emplace(fresh[i].first, above);
     }
+    for (const KeyLink* link = above; link; link = link->up) keys[link->idx].push_back(&diff);
   }
   return keys;
 }

@@ -32,6 +32,7 @@
 #include "kelm/doc_state/document_state.hpp"
 #include "kelm/oplog/oplog.hpp"
 #include "kelm/subscriber/queued_subscriber_set.hpp"
+#include "kelm/txn/undo_registry.hpp"
 
 namespace kelm {
 
@@ -130,6 +131,9 @@ class DocCore {
   std::vector<Op> take_spare_ops_locked() { return std::move(spare_ops_); }
   void keep_spare_ops_locked(std::vector<Op> ops);
 
+  // The undo managers following this document.
+  UndoRegistry& undo_registry() { return undo_registry_; }
+
   // ---- subscribers ----
   SubscriptionId subscribe_events(EventSubscriber subscriber);
   // The events of idx and of the containers below it.
@@ -168,6 +172,7 @@ class DocCore {
   std::optional<Bytes> shallow_root_table_;
   std::shared_ptr<DiffCalculator> checkout_calculator_;
   std::shared_ptr<ShallowRootSeed> shallow_root_seed_;
+  UndoRegistry undo_registry_;
 
   // Hands one event to the event subscribers, or queues it while this thread is delivering to
   // a key it concerns (or to the whole document).

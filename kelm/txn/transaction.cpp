@@ -230,11 +230,13 @@ CommitResult Transaction::commit_undelivered() {
       event->origin = origin_;
       event->from = state.frontiers();
       event->to = Frontiers::from_id(last);
-      // Hints of one container are in op order.
+      // Hints of one container are in op order. The state is as the commit leaves it, so the
+      // paths found share their parents' steps.
+      ContainerPathCache paths;
       for (auto& [idx, hints] : hints_) {
         std::optional<ContainerID> id = core_->id_of(idx);
         if (!id) continue;
-        std::optional<ContainerPath> path = container_path(state, idx);
+        std::optional<ContainerPath> path = container_path(state, idx, &paths);
         if (!path) continue;
         // A container's hints compose into its one diff of the commit.
         std::optional<ExternalDiff> composed;
@@ -247,7 +249,7 @@ CommitResult Transaction::commit_undelivered() {
             composed = std::move(*diff);
           }
         }
-        if (composed) event->diffs.push_back(ContainerDiffEvent{*id, std::move(*composed), *path, std::nullopt});
+        if (composed) event->diffs.push_back(ContainerDiffEvent{*id, std::move(*composed), std::move(*path), std::nullopt});
       }
     }
     core_->note_local_stamp_locked(last, core_->oplog_locked().append_local_change(change));

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "kelm/container/movable_list/movable_list_state.hpp"
+#include "kelm/core/size_estimate.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/txn/transaction.hpp"
 
@@ -189,10 +190,18 @@ base::Result<void, KelmError> apply_movable_edit(Transaction& txn, MovableListHa
 
 UndoManager::UndoManager(KelmDoc doc, UndoOptions options) : doc_(std::move(doc)), options_(std::move(options)) {
   for (const auto& id : root_ids(doc_.core())) remember(id);
-  subscription_ = doc_.subscribe([this](const DocEvent& event) { on_event(event); });
+  subscription_ = doc_.subscribe([this](const DocEvent& event) {
+    std::lock_guard guard(busy_);
+    on_event(event);
+    if (applying_ == Applying::None) trim_to_limit();
+  });
+  doc_.core()->undo_registry().add(this);
 }
 
-UndoManager::~UndoManager() { doc_.unsubscribe(subscription_); }
+UndoManager::~UndoManager() {
+  doc_.core()->undo_registry().remove(this);
+  doc_.unsubscribe(subscription_);
+}
 
 // Reads a container's entries into the shadow, and those of the maps and lists below it.
 void UndoManager::remember(const ContainerID& id, std::set<ContainerID>* read) {
@@ -420,6 +429,7 @@ void UndoManager::on_event(const DocEvent& event) {
     for (const auto& [id, edit] : others) {
       ListEdit& since = stack->back().since[id];
       since = compose(since, edit);
+      stack->back().bytes.reset();
     }
   }
   if (!recorded || step.empty()) return;
@@ -448,6 +458,7 @@ void UndoManager::on_event(const DocEvent& event) {
 }
 
 void UndoManager::merge_into_top(Recorded recorded) {
+  undo_.back().bytes.reset();
   Recorded& top = undo_.back().recorded;
   // The step keeps the earliest value of each entry it already holds.
   for (auto& entry : recorded.entries) {
@@ -488,9 +499,9 @@ KelmValue UndoManager::remembered_content(const ContainerID& id) const {
   return KelmValue::list(std::move(out));
 }
 
-void UndoManager::push(std::vector<Step>& stack, bool is_undo, Recorded recorded) {
+void UndoManager::push(Stack& stack, bool is_undo, Recorded recorded) {
   KelmValue value = options_.on_push ? options_.on_push(is_undo) : KelmValue();
-  stack.push_back(Step{std::move(recorded), {}, std::move(value), options_.now()});
+  stack.push_back(Step{std::move(recorded), {}, std::move(value), options_.now(), std::nullopt});
 }
 
 UndoManager::Held UndoManager::held() const {
@@ -509,10 +520,81 @@ std::optional<KelmValue> UndoManager::top_undo_value() const {
   return undo_.back().value;
 }
 
-base::Result<bool, KelmError> UndoManager::undo() { return apply(undo_, redo_, true); }
-base::Result<bool, KelmError> UndoManager::redo() { return apply(redo_, undo_, false); }
+base::Result<bool, KelmError> UndoManager::undo() {
+  std::lock_guard guard(busy_);
+  auto done = apply(undo_, redo_, true);
+  trim_to_limit();
+  return done;
+}
 
-base::Result<bool, KelmError> UndoManager::apply(std::vector<Step>& from, std::vector<Step>& to, bool is_undo) {
+base::Result<bool, KelmError> UndoManager::redo() {
+  std::lock_guard guard(busy_);
+  auto done = apply(redo_, undo_, false);
+  trim_to_limit();
+  return done;
+}
+
+std::uint64_t UndoManager::step_memory(const Step& step) {
+  if (step.bytes) return *step.bytes;
+  SizeEstimate e;
+  e.add_record<Step>().add_vector(step.recorded.entries).add(estimate_value_size(step.value));
+  for (const Entry& entry : step.recorded.entries) {
+    e.add_container_id(entry.map).add(entry.key.capacity());
+    if (entry.before) e.add(estimate_value_size(*entry.before));
+    if (entry.after) e.add(estimate_value_size(*entry.after));
+  }
+  for (const ListEdits* edits : {&step.recorded.lists, &step.since}) {
+    for (const auto& [id, edit] : *edits) {
+      // A tree node of the map: its links, the key and the edit.
+      e.add(SizeEstimate::kTreeNodeLinks).add_record<std::pair<const ContainerID, ListEdit>>().add_container_id(id);
+      e.add_vector(edit.items());
+      for (const ListEditItem& item : edit.items()) {
+        e.add_vector(item.values);
+        for (const ListEditValue& v : item.values) e.add(estimate_value_size(v.value));
+      }
+    }
+  }
+  step.bytes = e.total();
+  return *step.bytes;
+}
+
+std::uint64_t UndoManager::memory() const {
+  std::lock_guard guard(busy_);
+  std::uint64_t total = 0;
+  for (const Stack* stack : {&undo_, &redo_})
+    for (const Step& step : *stack) total = saturating_add(total, step_memory(step));
+  return total;
+}
+
+std::uint64_t UndoManager::trim_to_limit() {
+  std::lock_guard guard(busy_);
+  if (options_.max_memory_bytes == std::numeric_limits<std::uint64_t>::max()) return 0;
+  std::uint64_t total = memory(), freed = 0;
+  while (total > options_.max_memory_bytes) {
+    Stack* stack = !undo_.empty() ? &undo_ : !redo_.empty() ? &redo_ : nullptr;
+    if (!stack) break;
+    const std::uint64_t bytes = step_memory(stack->front());
+    stack->pop_front();
+    total -= std::min(total, bytes);
+    freed = saturating_add(freed, bytes);
+  }
+  return freed;
+}
+
+void UndoManager::set_max_memory_bytes(std::uint64_t limit) {
+  std::lock_guard guard(busy_);
+  options_.max_memory_bytes = limit;
+}
+
+std::uint64_t UndoManager::undo_memory() { return memory(); }
+
+std::optional<std::uint64_t> UndoManager::trim_if_idle() {
+  std::unique_lock guard(busy_, std::try_to_lock);
+  if (!guard.owns_lock() || applying_ != Applying::None) return std::nullopt;
+  return trim_to_limit();
+}
+
+base::Result<bool, KelmError> UndoManager::apply(Stack& from, Stack& to, bool is_undo) {
   while (!from.empty()) {
     Step step = std::move(from.back());
     from.pop_back();
@@ -530,6 +612,7 @@ base::Result<bool, KelmError> UndoManager::apply(std::vector<Step>& from, std::v
       for (const auto& [id, edit] : passed) {
         ListEdit& below = from.back().since[id];
         below = compose(below, edit);
+        from.back().bytes.reset();
       }
     applying_ = is_undo ? Applying::Undo : Applying::Redo;
     applied_ = {};

@@ -14,6 +14,10 @@
 //     A removed child container comes back as a new container with the content it had. An
 //     element a movable list moved (or set) is moved back as itself, and gets its old value
 //     back only where no one has set it since.
+// Memory: each step's estimate (its entries, inverse edits and kept copies) is kept with it; when
+// both stacks together pass `max_memory_bytes`, the oldest undo steps go first, and the redo
+// steps (oldest first) only once no undo step is left. The document's undo_manager_memory and
+// trim_all_undo_managers reach every manager that follows it.
 // Steps of commits whose origin begins with an excluded prefix, imports and checkouts are not
 // recorded. Texts, and child containers replaced in a map, are not taken back.
 //
@@ -24,6 +28,9 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
+#include <limits>
+#include <mutex>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -37,12 +44,15 @@
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/core/kelm_value.hpp"
 #include "kelm/doc/kelm_doc.hpp"
+#include "kelm/txn/undo_registry.hpp"
 #include "kelm/undo/list_edit.hpp"
 
 namespace kelm {
 
 struct UndoOptions {
   std::size_t max_undo_steps = 100;
+  // The bytes both stacks may hold; the maximum means no limit.
+  std::uint64_t max_memory_bytes = std::numeric_limits<std::uint64_t>::max();
   // A commit within this time of the newest undo step joins it.
   std::chrono::milliseconds merge_interval{0};
   std::vector<std::string> exclude_origin_prefixes;
@@ -53,7 +63,7 @@ struct UndoOptions {
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
 };
 
-class UndoManager {
+class UndoManager final : private UndoMemoryHolder {
  public:
   UndoManager(KelmDoc doc, UndoOptions options);
   ~UndoManager();
@@ -77,6 +87,15 @@ class UndoManager {
   };
   Held held() const;
 
+  // The estimate of what the undo and redo steps hold, in bytes.
+  std::uint64_t memory() const;
+  // Drops the oldest steps until memory() is at most the limit; the bytes freed.
+  std::uint64_t trim_to_limit();
+  // A new limit applies from the next trim (the next step, undo, redo or document trim).
+  void set_max_memory_bytes(std::uint64_t limit);
+  std::size_t undo_count() const { return undo_.size(); }
+  std::size_t redo_count() const { return redo_.size(); }
+
  private:
   struct Entry {
     ContainerID map;
@@ -96,7 +115,10 @@ class UndoManager {
     ListEdits since;
     KelmValue value;
     std::chrono::steady_clock::time_point at;
+    // Its estimate, until the step changes.
+    mutable std::optional<std::uint64_t> bytes;
   };
+  using Stack = std::deque<Step>;
   enum class Applying { None, Undo, Redo };
 
   void on_event(const DocEvent& event);
@@ -119,8 +141,11 @@ class UndoManager {
   ListEditValue keep(const KelmValue& removed) const;
   KelmValue remembered_content(const ContainerID& id) const;
   void merge_into_top(Recorded recorded);
-  void push(std::vector<Step>& stack, bool is_undo, Recorded recorded);
-  base::Result<bool, KelmError> apply(std::vector<Step>& from, std::vector<Step>& to, bool is_undo);
+  void push(Stack& stack, bool is_undo, Recorded recorded);
+  base::Result<bool, KelmError> apply(Stack& from, Stack& to, bool is_undo);
+  static std::uint64_t step_memory(const Step& step);
+  std::uint64_t undo_memory() override;
+  std::optional<std::uint64_t> trim_if_idle() override;
   base::Result<void, KelmError> apply_list(Transaction& txn, const ContainerID& id, const ListEdit& edit);
 
   KelmDoc doc_;
@@ -133,8 +158,11 @@ class UndoManager {
   // And the identities of a movable list's elements, in the same order, to tell a move from a
   // removal.
   std::map<ContainerID, std::vector<IdLp>> element_shadow_;
-  std::vector<Step> undo_;
-  std::vector<Step> redo_;
+  Stack undo_;
+  Stack redo_;
+  // Held while the manager follows an event, undoes, redoes or trims; the document's trim skips
+  // a manager another thread holds.
+  mutable std::recursive_mutex busy_;
   Applying applying_ = Applying::None;
   Recorded applied_;  // the inverse of what the running undo or redo wrote
 };

@@ -58,6 +58,39 @@ TEST(HostileInput, DeeplyNestedMapsImportReadAndExportWithoutExhaustingTheStack)
   EXPECT_EQ(deeper.get_map("show").get_deep_value(), deeper.get_deep_value()->as_map().at("show"));
 }
 
+// Heard by subscribers, each level's event carries its path: the paths share their parents'
+// steps, so the events of 30,000 levels hold 30,000 steps, not 450 million.
+TEST(HostileInput, DeeplyNestedMapsHeardBySubscribersShareTheirPathSteps) {
+  constexpr std::size_t kDepth = 30'000;
+  const Bytes update = *nested_maps(kDepth).export_blob(ExportUpdates{VersionVector()});
+  KelmDoc doc(2);
+  std::vector<DocEvent> heard;
+  std::size_t heard_under_show = 0;
+  doc.subscribe([&](const DocEvent& e) { heard.push_back(e); });
+  doc.subscribe_container(ContainerID::root("show", ContainerType::map()),
+                          [&](const SubscriberEvent& e) { heard_under_show += e.container_events.size(); });
+  ASSERT_TRUE(doc.import(update).ok());
+  ASSERT_EQ(heard.size(), 1u);
+  const std::vector<ContainerDiffEvent>& diffs = heard[0].diffs;
+  ASSERT_EQ(diffs.size(), kDepth + 1);
+  EXPECT_EQ(heard_under_show, kDepth + 1);
+  // Parents first: each path is its parent's with one step more, held in the same memory.
+  std::size_t shared = 0;
+  for (std::size_t i = 1; i < diffs.size(); ++i) {
+    ASSERT_EQ(diffs[i].path.size(), i + 1);
+    const void* parent_leaf = nullptr;
+    diffs[i - 1].path.walk_up([&](const PathStep&, const void* at) { parent_leaf = at; return false; });
+    std::size_t seen = 0;
+    diffs[i].path.walk_up([&](const PathStep&, const void* at) {
+      if (seen++ == 1 && at == parent_leaf) ++shared;
+      return seen < 2;
+    });
+  }
+  EXPECT_EQ(shared, kDepth);
+  EXPECT_EQ(diffs.back().path.back().second, PathIndex(InternalString("k")));
+  EXPECT_EQ(diffs.back().path.steps().front().first, ContainerID::root("show", ContainerType::map()));
+}
+
 // A snapshot whose state section files the record of `from` under the key of `to`.
 Bytes with_record_moved(const Bytes& snapshot, const ContainerID& from, const ContainerID& to) {
   auto parts = split_blob(snapshot, true);

@@ -76,7 +76,7 @@ TEST(ShallowSnapshot, AContainerCreatedBeforeTheRootIsStillReportedWithItsPath) 
                }).ok());
   ASSERT_EQ(paths.size(), 1u);
   ASSERT_EQ(paths[0].size(), 2u);
-  EXPECT_EQ(paths[0][0].first, ContainerID::root("cues", ContainerType::list()));
+  EXPECT_EQ(paths[0].steps()[0].first, ContainerID::root("cues", ContainerType::list()));
   EXPECT_EQ(b.get_deep_value()->as_map().at("cues").as_list()[0].as_map().at("label"), KelmValue::string("LX 1A"));
 }
 

@@ -11,7 +11,7 @@ namespace {
 std::string describe(const std::optional<ContainerPath>& path) {
   if (!path) return "none";
   std::string out;
-  for (const auto& [id, at] : *path) {
+  for (const auto& [id, at] : path->steps()) {
     if (!out.empty()) out += " / ";
     out += to_string(id) + "@";
     if (const auto* key = std::get_if<InternalString>(&at)) out += key->str();

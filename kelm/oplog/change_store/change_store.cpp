@@ -84,7 +84,15 @@ void ChangeStore::mark_cleared() {
 ChangesBlock& ChangeStore::writable(BlockMap::iterator it, BlockJournal* journal) {
   const ID key = it->first;
   if (journal && key.counter < journal->base_vv.get_or_zero(key.peer) && !journal->saved_blocks.count(key)) {
-    journal->saved_blocks.emplace(key, std::make_shared<ChangesBlock>(*it->second));
+    SavedBlock saved;
+    auto header = std::make_shared<ChangesBlock>(*it->second);
+    if (header->changes && !header->changes->empty()) {
+      saved.change_count = header->changes->size();
+      saved.last = header->changes->back();
+      header->changes.reset();
+    }
+    saved.block = std::move(header);
+    journal->saved_blocks.emplace(key, std::move(saved));
   }
   if (it->second.use_count() > 1) it->second = std::make_shared<ChangesBlock>(*it->second);
   // The caller changes the block: its encoded form and the table's copy no longer match.
@@ -265,8 +273,27 @@ void ChangeStore::rollback(BlockJournal journal) {
   // only up to the scope's start, and a restored block not at all until the next flush
   // rewrites it under its key.
   VersionVector table_ends = journal.base_vv;
-  for (auto& [key, block] : journal.saved_blocks) {
-    auto restored = std::make_shared<ChangesBlock>(*block);
+  for (auto& [key, saved] : journal.saved_blocks) {
+    auto restored = std::make_shared<ChangesBlock>(*saved.block);
+    if (saved.change_count) {
+      // The scope appended to the list or extended its last change: the list's first changes
+      // are still the block's own.
+      auto now = inner_.blocks.find(key);
+      if (now == inner_.blocks.end()) panic("internal error: a journalled block left the store");
+      // A flush inside the scope may have left the block as bytes only.
+      std::shared_ptr<const ChangesBlock> held = now->second;
+      if (!held->parsed()) {
+        auto parsed = std::make_shared<ChangesBlock>(*held);
+        if (!arena_ || !ensure_block_parsed(*parsed, *arena_)) panic("internal error: a journalled block does not parse");
+        held = std::move(parsed);
+      }
+      const std::vector<Change>& current = held->change_list();
+      if (current.size() < *saved.change_count) panic("internal error: a journalled block lost the changes it held");
+      auto list = std::make_shared<std::vector<Change>>(current.begin(),
+                                                        current.begin() + static_cast<std::ptrdiff_t>(*saved.change_count - 1));
+      list->push_back(*saved.last);
+      restored->changes = std::move(list);
+    }
     restored->flushed = false;
     inner_.blocks[key] = std::move(restored);
     if (key.counter < table_ends.get_or_zero(key.peer)) table_ends.insert(key.peer, key.counter);

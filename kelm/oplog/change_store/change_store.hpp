@@ -126,11 +126,20 @@ struct OpRef {
   const Op& op() const { return change().ops[op_index]; }
 };
 
+// A block as it was before a scope's first change to it. A scope only appends to a block or
+// extends its last change, so a parsed block keeps its change count and a copy of its last
+// change, not its whole list: copying the list made each import into a long block cost the block.
+struct SavedBlock {
+  std::shared_ptr<const ChangesBlock> block;  // its change list left out when `change_count` is set
+  std::optional<std::size_t> change_count;
+  std::optional<Change> last;
+};
+
 // What a rollback scope needs to put the store back.
 struct BlockJournal {
   VersionVector base_vv;
   // Blocks that existed when the scope began, as they were before their first change.
-  std::map<ID, std::shared_ptr<const ChangesBlock>> saved_blocks;
+  std::map<ID, SavedBlock> saved_blocks;
 };
 
 // A bound on block keys.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -540,6 +541,68 @@ TEST(UndoManager, AMovableListSetIsTakenBackUnlessSetAgainSince) {
   // Their value stays, and nothing of the step is left to take back.
   EXPECT_FALSE(w.undo.undo().value());
   EXPECT_EQ(MovableWindows::order(w.mine), R"(["a","their B","c"])");
+}
+
+// Steps that each hold a long value fill a small memory limit: the manager stays under it by
+// dropping its oldest steps, so what can still be undone is the newest run of them.
+TEST(UndoManagerMemory, AFullManagerDropsItsOldestStepsFirst) {
+  KelmDoc doc(1);
+  Clock clock;
+  UndoManager unbounded(doc, {.max_undo_steps = 1000, .now = clock.fn()});
+  UndoManager bounded(doc, {.max_undo_steps = 1000, .max_memory_bytes = 20'000, .now = clock.fn()});
+  const std::string filler(1'000, 'x');
+  for (int i = 0; i < 60; ++i) {
+    clock.now += 2s;
+    set(doc, "note", KelmValue::string(filler + std::to_string(i)));
+    EXPECT_LE(bounded.memory(), 20'000u) << i;
+  }
+  EXPECT_EQ(unbounded.undo_count(), 60u);  // the maximum is no limit
+  EXPECT_GT(unbounded.memory(), 60'000u);
+  const std::size_t kept = bounded.undo_count();
+  ASSERT_GT(kept, 2u);
+  ASSERT_LT(kept, 30u);
+  EXPECT_EQ(doc.undo_manager_memory(), unbounded.memory() + bounded.memory());
+  // The newest steps are the ones kept: undoing all of them reaches the value of step 59 - kept.
+  for (std::size_t i = 0; i < kept; ++i) ASSERT_TRUE(bounded.undo().value());
+  EXPECT_FALSE(bounded.can_undo());
+  EXPECT_EQ(get(doc, "note"), KelmValue::string(filler + std::to_string(59 - kept)));
+}
+
+// Trimming takes the undo steps (oldest first) before any redo step, and the document's trim
+// reaches every manager that follows it.
+TEST(UndoManagerMemory, TrimmingEmptiesTheUndoStackBeforeTheRedoStack) {
+  constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    const char* name;
+    int undone;            // of five steps
+    bool just_under;       // the limit: one byte under the estimate, else 0 (or none)
+    std::uint64_t limit_if_not;
+    std::size_t undo_left, redo_left;
+  };
+  const Case cases[] = {
+      {"no limit keeps everything", 2, false, kNoLimit, 3, 2},
+      {"a limit of 0 empties both stacks", 2, false, 0, 0, 0},
+      {"one byte too many drops the oldest undo step", 2, true, 0, 2, 2},
+      {"with no undo step left, the oldest redo step goes", 5, true, 0, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KelmDoc doc(1);
+    Clock clock;
+    UndoManager undo(doc, {.now = clock.fn()});
+    for (int i = 0; i < 5; ++i) {
+      clock.now += 2s;
+      set(doc, "fps", KelmValue(24 + i));
+    }
+    for (int i = 0; i < c.undone; ++i) ASSERT_TRUE(undo.undo().value());
+    const std::uint64_t before = undo.memory();
+    undo.set_max_memory_bytes(c.just_under ? before - 1 : c.limit_if_not);
+    const std::uint64_t freed = doc.trim_all_undo_managers();
+    EXPECT_EQ(undo.undo_count(), c.undo_left);
+    EXPECT_EQ(undo.redo_count(), c.redo_left);
+    EXPECT_EQ(freed, before - undo.memory());
+    EXPECT_LE(undo.memory(), c.just_under ? before - 1 : c.limit_if_not);
+  }
 }
 
 }  // namespace

@@ -61,6 +61,15 @@ export function linkTrunkX(sourceX: number, destinationX: number, tabLeft: numbe
   return Math.min((sourceX + destinationX) / 2, (tabLeft ?? sourceX) - 12);
 }
 
+// Black or white, whichever reads better on a category colour.
+export function readableText(colour: string): string {
+  const match = /^#([0-9a-f]{6})/i.exec(colour);
+  if (!match) return "#000000";
+  const n = parseInt(match[1], 16);
+  const luminance = (0.299 * ((n >> 16) & 255) + 0.587 * ((n >> 8) & 255) + 0.114 * (n & 255)) / 255;
+  return luminance > 0.55 ? "#000000" : "#ffffff";
+}
+
 function cut(text: string, length: number): string {
   return text.length > length ? `${text.slice(0, length)}...` : text;
 }

@@ -5,17 +5,20 @@ import { useAppEvent } from "../../foundation/useAppEvent";
 import { uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
 import { MergeDialog } from "../merge/MergeDialog";
 import { CsvExportModal } from "./CsvExportModal";
+import { PdfExportModal } from "./pdfExport/PdfExportModal";
 
 export function DocumentExportModals({ documentName }: { documentName: string }) {
   const dispatch = useAppDispatch();
   const modal = useAppSelector((state) => state.window.currentFullscreenModal);
   const target = { kind: "Window" as const, label: currentWindowLabel() };
   useAppEvent("ExportTable", () => dispatch(uiActions.setFullscreenModal({ modal: "exportTable" })), { target });
+  useAppEvent("ExportPdf", () => dispatch(uiActions.setFullscreenModal({ modal: "printSettings" })), { target });
   useAppEvent("MergeShowFile", () => dispatch(uiActions.setFullscreenModal({ modal: "merge" })), { target });
   const close = () => dispatch(uiActions.setFullscreenModal({ modal: "none" }));
   return (
     <>
       <CsvExportModal open={modal === "exportTable"} onClose={close} documentName={documentName} />
+      {modal === "printSettings" && <PdfExportModal open onClose={close} documentName={documentName} />}
       <MergeDialog open={modal === "merge"} onClose={close} />
     </>
   );

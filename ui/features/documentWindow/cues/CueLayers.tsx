@@ -5,7 +5,7 @@
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { createPortal } from "react-dom";
 import { cueOverlayTheme } from "../../../foundation/theme/palettes";
-import { cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelPart, MOUNTED_PAGE_DISTANCE, type LabelPart } from "../cueDrawing";
+import { cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelPart, MOUNTED_PAGE_DISTANCE, readableText, type LabelPart } from "../cueDrawing";
 import { createArrowPainter, createArrowResolver } from "./arrowLayer";
 import { categoryOf, standbyOf, type DocumentModel } from "../documentModel";
 import { POINT_TO_PIXEL } from "../geometry";
@@ -23,14 +23,6 @@ const STANDBY_COLOUR = "#f5c542";
 const MAX_ARROW_RETRIES = 120;
 const paper = cueOverlayTheme.palette.background.paper;
 const dim = (colour: string) => `color-mix(in srgb, ${colour} 50%, ${paper} 50%)`;
-
-function readableText(colour: string): string {
-  const match = /^#([0-9a-f]{6})/i.exec(colour);
-  if (!match) return "#000000";
-  const n = parseInt(match[1], 16);
-  const luminance = (0.299 * ((n >> 16) & 255) + 0.587 * ((n >> 8) & 255) + 0.114 * (n & 255)) / 255;
-  return luminance > 0.55 ? "#000000" : "#ffffff";
-}
 
 interface CueBodyProps {
   cue: Cue;

@@ -1,0 +1,274 @@
+// The PDF export of the document window in headless Chromium, its bridge carried into the real
+// core (`wrenfold --headless`), one browser and one core for every case. Scripts are made with
+// pdf-lib (page 2 turned a quarter, with a square annotation) and encrypted with qpdf:
+// - the core's "Export PDF..." menu item opens the dialog with its live preview;
+// - each layout is exported through the core's save dialog; every output passes `qpdf --check`,
+//   `pdfinfo` gives 1 + 2N pages for separate pages with the title page, 2N − 1 without, and N
+//   pages of twice the width for landscape pages (the turned page upright);
+//   "No Cues" (exported with Enter) writes the script byte for byte;
+// - a landscape page is pictured with `pdftoppm` (kept in OUT_DIR with screenshots of the dialog)
+//   and its cue labels read back with `pdftotext`;
+// - a long export shows its progress and stops on "Cancel Export" without writing anything;
+// - an encrypted script gets a clear error and nothing is written.
+//
+//   node e2e/pdf_export_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { check, finishChecks } from "./checks.mjs";
+import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+
+const require = createRequire(import.meta.url);
+const { PDFDocument, StandardFonts, degrees } = require("pdf-lib");
+const [server, wrenfold, templateShow, outDir] = process.argv.slice(2);
+const root = mkdtempSync(join(tmpdir(), "wrenfold-pdf-export-"));
+mkdirSync(outDir, { recursive: true });
+const PAGES = 6;
+const LETTER = [612, 792];
+const LX = "00000000-0000-4000-8000-000000000101";
+const SX = "00000000-0000-4000-8000-000000000102";
+const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
+
+async function scriptPdf(pages) {
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont(StandardFonts.Helvetica);
+  for (let p = 1; p <= pages; p += 1) {
+    const page = pdf.addPage(LETTER);
+    page.drawText(`Script page ${p}`, { x: 72, y: 720, size: 18, font });
+    if (p === 2) {
+      page.setRotation(degrees(90));
+      page.node.addAnnot(pdf.context.register(pdf.context.obj({ Type: "Annot", Subtype: "Square", Rect: [100, 200, 160, 260], C: [1, 0, 0] })));
+    }
+  }
+  return Buffer.from(await pdf.save());
+}
+
+const cue = (n, page, category, number) => ({
+  id: uuid(n), cueNumber: number, cueCategory: category, cueNotes: `Notes ${n}`, cueDescription: "",
+  cuePosition: { x: 30, y: 560 - 7 * (n % 70), page },
+  cueDestination: { pagePosition: { x: 150, y: 520 - 7 * (n % 70), page }, highlightPosition: null },
+  cueDestinationShape: "none", cueDestinationStrikethrough: false, cueExtensions: [], ignoredWarningTypes: [],
+});
+
+const template = JSON.parse(readFileSync(templateShow, "utf8"));
+function show(pdf, cues) {
+  const s = structuredClone(template);
+  const file = s.showFile;
+  file.cues = cues;
+  file.settings.cueScale = 1;
+  file.settings.cueDestinationScale = 1;
+  const settings = structuredClone(Object.values(file.userSettingsByUsername)[0]);
+  settings.viewSettings.cueCategoryVisibility = {};
+  settings.viewSettings.zoomLevel = 1;
+  settings.viewSettings.showViewMode = "editMode";
+  file.userSettingsByUsername = { __default__: settings };
+  file.defaultUsername = null;
+  s.pdf = pdf.toString("base64");
+  return JSON.stringify(s);
+}
+
+const script = await scriptPdf(PAGES);
+const scriptCues = Array.from({ length: PAGES }, (_, i) => cue(i + 1, i + 1, i % 2 ? SX : LX, `Q${i + 1}`));
+const showPath = join(root, "Hamlet.wfx");
+writeFileSync(showPath, show(script, scriptCues));
+// A long script for watching progress and stopping.
+const LONG = 300;
+const longCues = Array.from({ length: 2000 }, (_, i) => cue(i + 1, 1 + (i % LONG), LX, String(i + 1)));
+const longPath = join(root, "Long.wfx");
+writeFileSync(longPath, show(await scriptPdf(LONG), longCues));
+// An encrypted script: readable without a password, but its pages cannot be copied as they are.
+const plain = join(root, "plain.pdf");
+writeFileSync(plain, script);
+const encrypted = join(root, "encrypted.pdf");
+execFileSync("qpdf", ["--encrypt", "", "owner", "256", "--", plain, encrypted]);
+const lockedPath = join(root, "Locked.wfx");
+writeFileSync(lockedPath, show(readFileSync(encrypted), scriptCues));
+
+const bridge = await startBridge(server, {
+  core: wrenfold,
+  seconds: 300,
+  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
+});
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const started = Date.now();
+const elapsed = (what) => console.log(`${what} after ${((Date.now() - started) / 1000).toFixed(1)} s`);
+let callId = 900000;
+const opened = new Set();
+async function openShow(path) {
+  const id = ++callId;
+  bridge.toCore({ window: "Welcome", command: "new_window_with_file", args: { file: path }, id });
+  const result = await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core opens ${path}`);
+  check(result.ok, `the core opens ${path} (${JSON.stringify(result.error ?? null)})`);
+  const created = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && /^Document:\d+-Pdf$/.test(r.label) && !opened.has(r.label), "a document window");
+  opened.add(created.label);
+  const { page, problems } = await openBridgedPage(browser, bridge, created.label, "/wrenfold.html", { width: 1400, height: 1000 });
+  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
+  return { label: created.label, page, problems };
+}
+
+// The dialog through the core's menu item.
+async function openDialog({ label, page }) {
+  const dialog = page.getByRole("dialog", { name: "PDF Export Options" });
+  // The page may still be subscribing to the core's events when it first reports ready: the
+  // item is chosen again until the dialog shows (a second open of the same modal changes nothing).
+  for (let attempt = 1; ; attempt += 1) {
+    bridge.toCore({ window: label, menu: `Document:ExportPDF:${label}` });
+    try {
+      await dialog.waitFor({ timeout: 8000 });
+      break;
+    } catch (error) {
+      if (attempt === 4) throw error;
+    }
+  }
+  await dialog.getByTestId("pdf-export-script-page").or(dialog.getByTestId("pdf-export-title-page")).first().waitFor({ timeout: 20000 });
+  return dialog;
+}
+async function choose(page, dialog, label, option) {
+  await dialog.getByRole("combobox", { name: label }).click();
+  await page.getByRole("option", { name: option, exact: true }).click();
+  await page.getByRole("listbox").waitFor({ state: "hidden" });
+}
+const pdfPages = (file) => Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [file], { encoding: "utf8" }))[1]);
+const pageSizes = (file, count) =>
+  [...execFileSync("pdfinfo", ["-f", "1", "-l", String(count), file], { encoding: "utf8" }).matchAll(/Page\s+\d+ size:\s+([\d.]+) x ([\d.]+)/g)].map((m) => [Number(m[1]), Number(m[2])]);
+const qpdfCheck = (file) => {
+  try {
+    execFileSync("qpdf", ["--check", file], { encoding: "utf8" });
+    return true;
+  } catch {
+    return false;
+  }
+};
+// Exports with the dialog's current settings into `file` through the core's save dialog.
+async function exportTo(dialog, file, viaEnter = false) {
+  const mark = bridge.seen.length;
+  bridge.toCore({ answer: file });
+  if (viaEnter) {
+    await dialog.page().evaluate(() => document.activeElement?.blur?.());
+    await dialog.page().keyboard.press("Enter");
+  } else await dialog.getByRole("button", { name: "Export", exact: true }).click();
+  await bridge.coreSays((r) => bridge.seen.indexOf(r) >= mark && r.kind === "dialog" && r.dialog === "save", "the save dialog", 60000);
+  await dialog.waitFor({ state: "hidden", timeout: 60000 });
+  for (let i = 0; i < 200 && !existsSync(file); i += 1) await sleep(50);
+  await sleep(200);
+}
+
+try {
+  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  const doc = await openShow(showPath);
+  const N = PAGES;
+  const cases = [
+    ["seperatePageEven", "Include Cues (Separate Page, Even)", "Generate Title Page", 1 + 2 * N],
+    ["seperatePageEven", "Include Cues (Separate Page, Even)", "Skip adding Title Page", 2 * N - 1],
+    ["landscapePages", "Include Cues (Landscape Pages)", null, N],
+    ["none", "No Cues", null, N],
+  ];
+  const outputs = {};
+  for (const [layout, option, titleChoice, expected] of cases) {
+    const dialog = await openDialog(doc);
+    await choose(doc.page, dialog, "Include Cues", option);
+    if (titleChoice) await choose(doc.page, dialog, "Title Page", titleChoice);
+    const name = `${layout}${titleChoice?.startsWith("Skip") ? "_untitled" : ""}`;
+    if (layout === "landscapePages") {
+      // The second page, turned in the script, upright beside its cue sheet.
+      await dialog.getByRole("button", { name: "Next page" }).click();
+      await dialog.locator("#PdfCuesRender2\\.5").waitFor({ timeout: 10000 });
+      await sleep(600);
+      await doc.page.screenshot({ path: join(outDir, "pdf_export_landscape_preview.png") });
+      const bodies = await dialog.locator("#PdfCuesRender2\\.5 [data-cue-id]").count();
+      check(bodies === 1, `the preview's cue sheet of page 2 holds its cue (${bodies})`);
+    }
+    if (layout === "seperatePageEven" && !titleChoice?.startsWith("Skip")) {
+      await dialog.getByRole("button", { name: "Previous page" }).click();
+      check((await dialog.getByTestId("pdf-export-position").textContent()) === "Title Page", "the preview opens on the title page");
+      await doc.page.screenshot({ path: join(outDir, "pdf_export_title_preview.png") });
+    }
+    const file = join(root, `${name}.pdf`);
+    await exportTo(dialog, file, layout === "none");
+    elapsed(name);
+    outputs[name] = file;
+    const count = existsSync(file) ? pdfPages(file) : -1;
+    check(count === expected, `${name}: ${expected} pages (${count})`);
+    check(existsSync(file) && qpdfCheck(file), `${name}: qpdf --check passes`);
+  }
+  check(readFileSync(outputs.none).equals(script), '"No Cues" writes the script byte for byte');
+  const sizes = pageSizes(outputs.landscapePages, N);
+  check(sizes.length === N && sizes.every(([w, h], i) => (i === 1 ? w === 2 * 792 && h === 612 : w === 2 * 612 && h === 792)),
+    `landscape pages are twice as wide, the turned page upright (${JSON.stringify(sizes)})`);
+  const rotations = execFileSync("qpdf", ["--json", "--json-key=pages", outputs.landscapePages], { encoding: "utf8" });
+  check(!/"\/Rotate":\s*(90|180|270)/.test(rotations), "no landscape page is left turned");
+  const evenSizes = pageSizes(outputs.seperatePageEven, 1 + 2 * N);
+  // pdfinfo gives a page's unturned size: the turned page 2 is copied as it is, its cue sheet upright.
+  check(JSON.stringify(evenSizes.slice(0, 5)) === JSON.stringify([[612, 792], [612, 792], [612, 792], [612, 792], [792, 612]]), `separate pages keep the script's sizes (${JSON.stringify(evenSizes.slice(0, 5))})`);
+
+  // A picture of the turned page and its cue sheet, and its words read back.
+  execFileSync("pdftoppm", ["-f", "2", "-l", "2", "-r", "60", "-png", "-singlefile", outputs.landscapePages, join(outDir, "pdf_export_landscape_page2")]);
+  check(existsSync(join(outDir, "pdf_export_landscape_page2.png")), "pdftoppm pictures the landscape page");
+  const text = execFileSync("pdftotext", ["-f", "2", "-l", "2", "-layout", outputs.landscapePages, "-"], { encoding: "utf8" });
+  check(text.includes("SX-Q2") && text.includes("Notes 2") && text.includes("Script page 2"), `the landscape page holds its script, cue body and label (${text.replace(/\s+/g, " ").trim()})`);
+  // The label alone on the script page of the separate-page layout (title, page 1, its sheet, page 2).
+  const labels = execFileSync("pdftotext", ["-f", "4", "-l", "4", outputs.seperatePageEven, "-"], { encoding: "utf8" });
+  check(labels.includes("SX-Q2") && !labels.includes("Notes 2"), `a script page holds the label, its cue sheet the body (${labels.replace(/\s+/g, " ").trim()})`);
+  execFileSync("pdftoppm", ["-f", "3", "-l", "3", "-r", "60", "-png", "-singlefile", outputs.seperatePageEven, join(outDir, "pdf_export_cue_sheet")]);
+  check(doc.problems.length === 0, `no page errors (${doc.problems.join("; ")})`);
+  await doc.page.close();
+
+  // A long export shows its progress and stops without writing.
+  const long = await openShow(longPath);
+  elapsed("the long script open");
+  let dialog = await openDialog(long);
+  await choose(long.page, dialog, "Include Cues", "Include Cues (Landscape Pages)");
+  // A whole export of the long script, watched while it runs.
+  const longFile = join(root, "long.pdf");
+  bridge.toCore({ answer: longFile });
+  await dialog.getByRole("button", { name: "Export", exact: true }).click();
+  await long.page.getByTestId("pdf-export-progress").waitFor({ timeout: 20000 });
+  const progress = await long.page.getByTestId("pdf-export-progress").textContent().catch(() => "");
+  check(/^Rendering Page \d+ of 300$/.test(progress ?? ""), `the export shows its progress (${progress})`);
+  await long.page.screenshot({ path: join(outDir, "pdf_export_progress.png") });
+  await dialog.waitFor({ state: "hidden", timeout: 120000 });
+  for (let i = 0; i < 200 && !existsSync(longFile); i += 1) await sleep(50);
+  await sleep(300);
+  check(existsSync(longFile) && pdfPages(longFile) === 300 && qpdfCheck(longFile), "the long export writes its 300 landscape pages");
+  elapsed("the long export");
+  // Closing while it runs asks first; "Cancel Export" stops it and nothing is asked or written.
+  dialog = await openDialog(long);
+  const savesBefore = bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
+  await dialog.getByRole("button", { name: "Export", exact: true }).click();
+  await dialog.getByRole("button", { name: "Close PDF Export Options" }).click();
+  const confirm = long.page.getByRole("dialog", { name: "Cancel PDF Export?" });
+  await confirm.getByRole("button", { name: "Cancel Export" }).click();
+  await dialog.waitFor({ state: "hidden", timeout: 10000 });
+  await sleep(1500);
+  const savesAfter = bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
+  check(savesAfter === savesBefore, `a stopped export asks for no file (${JSON.stringify(bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").slice(savesBefore))})`);
+  check(long.problems.length === 0, `no page errors on the long script (${long.problems.join("; ")})`);
+  await long.page.close();
+
+  elapsed("the long export stopped");
+  // An encrypted script: a clear error, nothing written.
+  const locked = await openShow(lockedPath);
+  dialog = await openDialog(locked);
+  await choose(locked.page, dialog, "Include Cues", "Include Cues (Landscape Pages)");
+  const before = bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
+  await dialog.getByRole("button", { name: "Export", exact: true }).click();
+  const error = await dialog.getByTestId("pdf-export-error").textContent({ timeout: 20000 });
+  check(/encrypted/.test(error ?? ""), `an encrypted script is refused clearly (${error})`);
+  check(bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length === before, "and nothing is written");
+  await locked.page.screenshot({ path: join(outDir, "pdf_export_encrypted.png") });
+  await locked.page.close();
+} catch (error) {
+  check(false, `the PDF export run failed: ${error.stack ?? error}`);
+  for (const [i, open] of browser.contexts().flatMap((c) => c.pages()).entries()) {
+    await open.screenshot({ path: join(outDir, `failure_${i}.png`) }).catch(() => undefined);
+  }
+} finally {
+  await browser.close();
+  await bridge.close();
+  rmSync(root, { recursive: true, force: true });
+}
+finishChecks();

@@ -1,0 +1,42 @@
+// The PDF export dialog on the document window's show: the user's export settings and the cues
+// from the stores, the script from the viewer (annotation edits included), the file written by
+// the core after its save dialog.
+import { useCallback } from "react";
+import { appEmitTo, appInvoke, currentWindowLabel, FAILURE_MESSAGE_EVENT } from "../../../foundation/appInvoke";
+import { useShowSelector } from "../../show/hooks";
+import { userSettingsSelectors } from "../../show/selectors";
+import { userSettingsActions } from "../../show/userSettingsActions";
+import { useDocumentModel } from "../../documentWindow/useDocumentState";
+import { pdfjs } from "../../documentWindow/viewer/pdfjsAdapter";
+import { useViewer } from "../../documentWindow/viewer/ViewerContext";
+import { uiActions, useAppDispatch, useAppSelector } from "../../uiStore/uiStore";
+import { PdfExportDialog } from "./PdfExportDialog";
+
+export function PdfExportModal({ open, onClose, documentName }: { open: boolean; onClose(): void; documentName: string }) {
+  const dispatch = useAppDispatch();
+  const viewer = useViewer();
+  const model = useDocumentModel();
+  const settings = useShowSelector((state) => userSettingsSelectors.pdfExportSettings(state));
+  const pending = useAppSelector((state) => state.window.pendingFullscreenModal !== null);
+  const readPdf = useCallback(() => pdfjs.getPDFDataPromise(viewer), [viewer]);
+  return (
+    <PdfExportDialog
+      open={open}
+      onClose={onClose}
+      onFinished={() => dispatch(uiActions.forceCloseFullscreenModal())}
+      documentName={documentName}
+      settings={settings}
+      actions={userSettingsActions}
+      cues={model.cues}
+      categories={[...model.categories.values()]}
+      cueScale={model.cueScale}
+      cueDestinationScale={model.cueDestinationScale}
+      readPdf={readPdf}
+      savePdf={(bytes) => appInvoke("save_pdf_file", { data: Array.from(bytes) })}
+      setBusy={(busy) => dispatch(uiActions.setFullscreenModalBusy(busy))}
+      pendingModal={pending}
+      clearPendingModal={() => dispatch(uiActions.clearPendingFullscreenModal())}
+      showFailure={(text) => void appEmitTo(currentWindowLabel(), FAILURE_MESSAGE_EVENT, text)}
+    />
+  );
+}

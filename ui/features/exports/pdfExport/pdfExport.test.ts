@@ -1,0 +1,157 @@
+import { PDFDocument, degrees } from "pdf-lib";
+import { describe, expect, it } from "vitest";
+import type { CueState, VisibleCueCategory } from "../../cues/cueTypes";
+import { POINT_TO_PIXEL } from "../../documentWindow/geometry";
+import { displayBox, outputPages, sourcePage, type PrintWithCues } from "./exportLayout";
+import { exportLayerBuilder, type LayerInputs } from "./exportLayer";
+import { DAMAGED_PDF_TEXT, ENCRYPTED_PDF_TEXT, PdfExportError, standardTextMetrics, writeExportPdf, type PdfExportRequest } from "./pdfExportWriter";
+
+const category: VisibleCueCategory = {
+  id: "lx", fullName: "Lighting", shortHand: "LX", color: "#2196f3",
+  settings: { arrowsHidden: false, hidePageLabel: false, notesHidden: false, pageLabelNumber: true, pageLabelCategory: true },
+  defaultCueExtensions: [], visibility: "visible", visible: true,
+};
+const hidden: VisibleCueCategory = { ...category, id: "snd", shortHand: "SND", color: "#ff9800", visibility: "hidden", visible: false };
+const cue = (id: string, page: number, over: Partial<CueState> = {}): CueState => ({
+  id, cueNumber: id, cueCategory: "lx", cueNotes: null, cueDescription: "", cuePosition: { x: 20, y: 400, page },
+  cueDestination: { pagePosition: { x: 100, y: 500, page }, highlightPosition: null }, cueExtensions: [], ignoredWarningTypes: [],
+  cueDestinationShape: "none", cueDestinationStrikethrough: false, ...over,
+});
+
+// N letter pages, the second turned by a quarter.
+async function script(n: number, rotated = 1): Promise<Uint8Array> {
+  const pdf = await PDFDocument.create();
+  for (let i = 0; i < n; i += 1) {
+    const page = pdf.addPage([612, 792]);
+    page.drawText(`Page ${i + 1}`, { x: 72, y: 720, size: 24 });
+    if (i === rotated) page.setRotation(degrees(90));
+  }
+  return pdf.save();
+}
+
+const request = (layout: PrintWithCues, generateTitlePage = true, cues: CueState[] = [cue("1", 1), cue("2", 2)]): PdfExportRequest => ({
+  layout, generateTitlePage, documentName: "Hamlet",
+  layers: { cues, categories: [category, hidden], includeOnlyVisibleCues: true, cueScale: 1, cueDestinationScale: 1 },
+});
+
+const sizes = async (bytes: Uint8Array) => (await PDFDocument.load(bytes)).getPages().map((p) => {
+  const { width, height } = p.getSize();
+  return p.getRotation().angle % 180 === 0 ? [width, height] : [height, width];
+});
+
+describe("the exported pages per layout", () => {
+  const letter = { width: 612, height: 792 };
+  const turned = { width: 792, height: 612 };
+  it.each<[PrintWithCues, boolean, string[]]>([
+    ["seperatePageEven", true, ["title", "script1", "cueSheet1", "script2", "cueSheet2", "script3", "cueSheet3"]],
+    ["seperatePageEven", false, ["script1", "script2", "cueSheet2", "script3", "cueSheet3"]],
+    ["seperatePageOdd", true, ["script1", "cueSheet1", "script2", "cueSheet2", "script3", "cueSheet3"]],
+    ["pageLabelsOnly", true, ["script1", "script2", "script3"]],
+    ["landscapePages", true, ["landscape1", "landscape2", "landscape3"]],
+    ["none", true, []],
+  ])("%s, title page asked %s", (layout, title, order) => {
+    const plan = outputPages(layout, title, [letter, turned, letter]);
+    expect(plan.map((p) => (p.kind === "title" ? "title" : `${p.kind}${p.source + 1}`))).toEqual(order);
+    for (const page of plan) {
+      const source = page.kind === "title" ? letter : [letter, turned, letter][page.source];
+      expect([page.width, page.height]).toEqual([page.kind === "landscape" ? 2 * source.width : source.width, source.height]);
+    }
+  });
+
+  it.each<[PrintWithCues, boolean, number]>([
+    ["seperatePageEven", true, 1 + 2 * 4],
+    ["seperatePageEven", false, 2 * 4 - 1],
+    ["seperatePageOdd", false, 2 * 4],
+    ["pageLabelsOnly", false, 4],
+    ["landscapePages", true, 4],
+  ])("a written %s export (title %s) has %i pages of the right sizes", async (layout, title, count) => {
+    const out = await writeExportPdf(await script(4), request(layout, title));
+    const got = await sizes(out);
+    expect(got).toHaveLength(count);
+    const wide = layout === "landscapePages";
+    // The turned page keeps its turn on copies; on landscape pages it is upright.
+    expect(got).toContainEqual(wide ? [2 * 792, 612] : [792, 612]);
+    if (wide) expect(got.filter(([w, h]) => w === 2 * 612 && h === 792)).toHaveLength(3);
+  });
+
+  it("saves the script untouched without cues", async () => {
+    const bytes = await script(3);
+    expect(await writeExportPdf(bytes, request("none"))).toBe(bytes);
+  });
+
+  it("lays a rotated page upright on the left of its landscape page, annotations turned along", async () => {
+    const pdf = await PDFDocument.create();
+    const page = pdf.addPage([600, 800]);
+    page.setRotation(degrees(90));
+    const annot = pdf.context.obj({ Type: "Annot", Subtype: "Square", Rect: [100, 200, 150, 260], C: [1, 0, 0] });
+    page.node.addAnnot(pdf.context.register(annot));
+    const out = await PDFDocument.load(await writeExportPdf(await pdf.save(), request("landscapePages", true, [])));
+    const only = out.getPage(0);
+    expect([only.getWidth(), only.getHeight(), only.getRotation().angle]).toEqual([1600, 600, 0]);
+    // A quarter turn clockwise: (x, y) -> (y, 600 - x).
+    expect(String(only.node.Annots()?.lookup(0)?.toString())).toContain("/Rect [ 200 450 260 500 ]");
+  });
+
+  it.each([
+    ["a damaged file", async () => new TextEncoder().encode("%PDF-1.7 not really"), DAMAGED_PDF_TEXT],
+    ["an encrypted file", async () => {
+      const pdf = await PDFDocument.load(await script(1));
+      pdf.context.trailerInfo.Encrypt = pdf.context.register(pdf.context.obj({ Filter: "Standard", V: 2, R: 3 }));
+      return pdf.save({ useObjectStreams: false });
+    }, ENCRYPTED_PDF_TEXT],
+  ])("refuses %s with a clear error", async (_what, make, text) => {
+    const failure = writeExportPdf(await make(), request("landscapePages"));
+    await expect(failure).rejects.toBeInstanceOf(PdfExportError);
+    await expect(failure).rejects.toThrow(text);
+  });
+});
+
+describe("the display box", () => {
+  it.each([
+    [{ left: 0, bottom: 0, right: 612, top: 792 }, { left: 10, bottom: 20, right: 600, top: 900 }, 90, [772, 590]],
+    [{ left: 0, bottom: 0, right: 612, top: 792 }, null, 0, [612, 792]],
+    [{ left: 0, bottom: 0, right: 612, top: 792 }, { left: 700, bottom: 0, right: 800, top: 100 }, 270, [792, 612]],
+  ])("media %o cut by crop %o at %i degrees is %o", (media, crop, rotation, [w, h]) => {
+    expect(displayBox(media, crop).right - displayBox(media, crop).left).toBe(rotation % 180 === 0 ? w : h);
+    const page = sourcePage(media, crop, rotation);
+    expect([page.width, page.height]).toEqual([w, h]);
+  });
+});
+
+describe("the export layers", () => {
+  const pages = [{ width: 612, height: 792 }, { width: 612, height: 792 }, { width: 612, height: 792 }];
+  const inputs = (over: Partial<LayerInputs> = {}): LayerInputs => ({
+    cues: [], categories: [category, hidden], includeOnlyVisibleCues: true, cueScale: 1, cueDestinationScale: 1,
+    layout: "seperatePageOdd", titlePage: false, pages, ...over,
+  });
+  const metrics = standardTextMetrics();
+  const summary = (over: Partial<LayerInputs>, layer: number) => {
+    const l = exportLayerBuilder(inputs(over), metrics)(layer);
+    return { arrows: l.arrows.length, bodies: l.bodies.map((b) => b.cueId), labels: l.labels.map((x) => x.texts.map((t) => t.text).join("")), highlights: l.highlights.length };
+  };
+  const withHighlight = cue("h", 2, { cueDestination: { pagePosition: { x: 100, y: 500, page: 2 }, highlightPosition: { x: 300, y: 480, page: 2 } } });
+  const across = cue("x", 1, { cueDestination: { pagePosition: { x: 100, y: 500, page: 3 }, highlightPosition: null } });
+  const quiet = cue("q", 2, { cueCategory: "snd" });
+  it.each<[string, Partial<LayerInputs>, number, ReturnType<typeof summary>]>([
+    ["a script page: arrow end, label and highlight", { cues: [withHighlight] }, 2, { arrows: 1, bodies: [], labels: ["LX-h"], highlights: 1 }],
+    ["its cue sheet: the body and the arrow's start", { cues: [withHighlight] }, 2.5, { arrows: 1, bodies: ["h"], labels: [], highlights: 0 }],
+    ["page labels only: no arrows", { cues: [withHighlight], layout: "pageLabelsOnly" }, 2, { arrows: 0, bodies: [], labels: ["LX-h"], highlights: 1 }],
+    ["an arrow crossing a page passes through it", { cues: [across] }, 2.5, { arrows: 1, bodies: [], labels: [], highlights: 0 }],
+    ["and none reaches pages outside its span", { cues: [cue("3", 3)] }, 2, { arrows: 0, bodies: [], labels: [], highlights: 0 }],
+    ["a hidden category is left out when following visibility", { cues: [quiet] }, 2.5, { arrows: 0, bodies: [], labels: [], highlights: 0 }],
+    ["and drawn with all cues visible", { cues: [quiet], includeOnlyVisibleCues: false }, 2.5, { arrows: 1, bodies: ["q"], labels: [], highlights: 0 }],
+    ["page 1 without a cue sheet draws no bodies", { cues: [cue("1", 1)], layout: "seperatePageEven" }, 1.5, { arrows: 0, bodies: [], labels: [], highlights: 0 }],
+  ])("%s", (_what, over, layer, expected) => {
+    expect(summary(over, layer)).toEqual(expected);
+  });
+
+  it("puts a body's centre at the cue's height and its arrow trunk right of the script page's text", () => {
+    const one = cue("1", 1);
+    const build = exportLayerBuilder(inputs({ cues: [one] }), metrics);
+    const body = build(1.5).bodies[0];
+    expect(body.y + body.height / 2).toBeCloseTo((792 - 400) * POINT_TO_PIXEL, 5);
+    const trunk = Number(build(1).arrows[0].d.split(" ")[4]);
+    expect(trunk / (612 * POINT_TO_PIXEL)).toBeGreaterThanOrEqual(0.9);
+    expect(trunk / (612 * POINT_TO_PIXEL)).toBeLessThan(1);
+  });
+});
