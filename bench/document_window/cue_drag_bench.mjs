@@ -7,36 +7,13 @@
 //   node cue_drag_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
 //        [--pages 100] [--cues 2000] [--frames 400] [--runs 3]
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { parseArgs } from "node:util";
+import { join } from "node:path";
+import { benchOptions, chromium, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const ui = join(here, "..", "..", "ui");
-const require = createRequire(join(ui, "package.json"));
-const { chromium } = require("playwright-core");
-const { PDFDocument, StandardFonts } = require("pdf-lib");
-const { openBridgedPage, startBridge } = await import(join(ui, "e2e", "test_bridge.mjs"));
-
-const { values: opt } = parseArgs({
-  options: {
-    bridge: { type: "string" },
-    wrenfold: { type: "string" },
-    template: { type: "string" },
-    pages: { type: "string", default: "100" },
-    cues: { type: "string", default: "2000" },
-    frames: { type: "string", default: "400" },
-    runs: { type: "string", default: "3" },
-  },
-});
+const opt = benchOptions({ pages: 100, cues: 2000, frames: 400, runs: 3 });
 const PAGES = Number(opt.pages), CUES = Number(opt.cues), FRAMES = Number(opt.frames), RUNS = Number(opt.runs);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-bench-drag-"));
-const quantile = (values, q) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-};
 
 async function scriptPdf() {
   const pdf = await PDFDocument.create();

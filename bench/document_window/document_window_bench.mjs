@@ -6,43 +6,16 @@
 //   node document_window_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
 //        [--pages 300] [--cues 2000] [--go-cues 500] [--gos 100] [--runs 3] [--frames 400] [--settle 1000]
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { createSocket } from "node:dgram";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { parseArgs } from "node:util";
+import { join } from "node:path";
+import { benchOptions, chromium, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const ui = join(here, "..", "..", "ui");
-const require = createRequire(join(ui, "package.json"));
-const { chromium } = require("playwright-core");
-const { PDFDocument, StandardFonts } = require("pdf-lib");
-const { openBridgedPage, startBridge } = await import(join(ui, "e2e", "test_bridge.mjs"));
-
-const { values: opt } = parseArgs({
-  options: {
-    bridge: { type: "string" },
-    wrenfold: { type: "string" },
-    template: { type: "string" },
-    pages: { type: "string", default: "300" },
-    cues: { type: "string", default: "2000" },
-    "go-cues": { type: "string", default: "500" },
-    gos: { type: "string", default: "100" },
-    runs: { type: "string", default: "3" },
-    frames: { type: "string", default: "400" },
-    // How long a freshly opened window settles before it is scrolled.
-    settle: { type: "string", default: "1000" },
-  },
-});
+// --settle: how long a freshly opened window settles before it is scrolled.
+const opt = benchOptions({ pages: 300, cues: 2000, "go-cues": 500, gos: 100, runs: 3, frames: 400, settle: 1000 });
 const FRAMES = Number(opt.frames), SETTLE_MS = Number(opt.settle);
 const PAGES = Number(opt.pages), CUES = Number(opt.cues), GO_CUES = Number(opt["go-cues"]), GOS = Number(opt.gos), RUNS = Number(opt.runs);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-bench-document-"));
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const quantile = (values, q) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-};
 const median = (values) => quantile(values, 0.5);
 
 async function scriptPdf() {

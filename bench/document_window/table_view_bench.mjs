@@ -6,37 +6,13 @@
 //   node table_view_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
 //        [--cues 2000] [--pages 100] [--runs 5] [--frames 400]
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { parseArgs } from "node:util";
+import { join } from "node:path";
+import { benchOptions, chromium, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const ui = join(here, "..", "..", "ui");
-const require = createRequire(join(ui, "package.json"));
-const { chromium } = require("playwright-core");
-const { PDFDocument, StandardFonts } = require("pdf-lib");
-const { openBridgedPage, startBridge } = await import(join(ui, "e2e", "test_bridge.mjs"));
-
-const { values: opt } = parseArgs({
-  options: {
-    bridge: { type: "string" },
-    wrenfold: { type: "string" },
-    template: { type: "string" },
-    cues: { type: "string", default: "2000" },
-    pages: { type: "string", default: "100" },
-    runs: { type: "string", default: "5" },
-    frames: { type: "string", default: "400" },
-  },
-});
+const opt = benchOptions({ cues: 2000, pages: 100, runs: 5, frames: 400 });
 const CUES = Number(opt.cues), PAGES = Number(opt.pages), RUNS = Number(opt.runs), FRAMES = Number(opt.frames);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-bench-table-"));
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const quantile = (values, q) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-};
 
 async function scriptPdf() {
   const pdf = await PDFDocument.create();

@@ -1,0 +1,26 @@
+// What the document window's browser benchmarks share: the page tools from ui/ (Playwright, pdf-lib
+// and the test bridge), their command-line options (the bridge, the program and the show template
+// every one of them takes, beside its own sizes) and the statistics they print.
+import { createRequire } from "node:module";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { parseArgs } from "node:util";
+
+const ui = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "ui");
+const require = createRequire(join(ui, "package.json"));
+export const { chromium } = require("playwright-core");
+export const { PDFDocument, StandardFonts } = require("pdf-lib");
+export const { openBridgedPage, startBridge } = await import(join(ui, "e2e", "test_bridge.mjs"));
+
+/** The options: --bridge, --wrenfold and --template, and `sizes` ({name: default}) as text. */
+export function benchOptions(sizes) {
+  const options = { bridge: { type: "string" }, wrenfold: { type: "string" }, template: { type: "string" } };
+  for (const [name, fallback] of Object.entries(sizes)) options[name] = { type: "string", default: String(fallback) };
+  return parseArgs({ options }).values;
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+export const quantile = (values, q) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+};
