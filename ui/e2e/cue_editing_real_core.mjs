@@ -20,7 +20,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+import { launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -128,23 +128,11 @@ writeFileSync(showPath, show(pdfBytes, CUES));
 const otherPath = join(root, "Other.wfx");
 writeFileSync(otherPath, show(pdfBytes, []));
 
-const bridge = await startBridge(server, {
-  core: wrenfold,
-  seconds: 300,
-  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
-});
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const browser = await launchBrowser(chromium);
 let callId = 800000;
 const opened = new Set();
-async function openShow(path) {
-  const id = ++callId;
-  bridge.toCore({ window: "Welcome", command: "new_window_with_file", args: { file: path }, id });
-  const result = await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core opens ${path}`);
-  check(result.ok, `the core opens ${path} (${JSON.stringify(result.error ?? null)})`);
-  const created = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && /^Document:\d+-Pdf$/.test(r.label) && !opened.has(r.label), "a document window");
-  opened.add(created.label);
-  return created.label;
-}
+const openShow = (path) => openShowWindow(bridge, path, opened, check);
 // The native menu's item for a key (the headless shell has no menu bar to catch the key).
 async function menuShortcut(label, item) {
   const id = ++callId;

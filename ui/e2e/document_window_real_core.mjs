@@ -21,7 +21,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+import { launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -121,25 +121,10 @@ const oscdump = spawn("oscdump", ["-L", String(oscPort)], { stdio: ["ignore", "p
 const datagrams = [];
 oscdump.stdout.on("data", (chunk) => datagrams.push(...String(chunk).split("\n").filter((l) => l.trim() !== "")));
 
-const bridge = await startBridge(server, {
-  core: wrenfold,
-  seconds: 300,
-  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
-});
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const browser = await launchBrowser(chromium);
 let callId = 900000;
-async function openShow(path) {
-  const id = ++callId;
-  bridge.toCore({ window: "Welcome", command: "new_window_with_file", args: { file: path }, id });
-  const result = await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core opens ${path}`);
-  check(result.ok, `the core opens ${path} (${JSON.stringify(result.error ?? null)})`);
-  const created = await bridge.coreSays(
-    (r) => r.kind === "window" && r.op === "create" && /^Document:\d+-Pdf$/.test(r.label) && !opened.has(r.label),
-    "a document window",
-  );
-  opened.add(created.label);
-  return created.label;
-}
+const openShow = (path) => openShowWindow(bridge, path, opened, check);
 const opened = new Set();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const frameOf = (page) => page.frameLocator("#iframe");

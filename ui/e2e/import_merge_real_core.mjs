@@ -20,7 +20,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { chooseMenuItem } from "./menus.mjs";
-import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+import { launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
 
 const [server, wrenfold, templateShow, makeScript, outDir] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-import-merge-"));
@@ -126,24 +126,14 @@ const incomingShow = writeShow("Incoming.wfx", [
   file.cueCategories = [lighting, { ...file.cueCategories[0], id: PYRO, fullName: "Pyro", shortHand: "PY", color: "#ff5500" }];
 });
 
-const bridge = await startBridge(server, {
-  core: wrenfold,
-  seconds: 300,
-  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
-});
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
-let callId = 900000;
+const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const browser = await launchBrowser(chromium);
 const opened = new Set();
 async function openShow(path) {
-  const id = ++callId;
-  bridge.toCore({ window: "Welcome", command: "new_window_with_file", args: { file: path }, id });
-  const result = await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core opens ${path}`);
-  check(result.ok, `the core opens ${path} (${JSON.stringify(result.error ?? null)})`);
-  const created = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && /^Document:\d+-Pdf$/.test(r.label) && !opened.has(r.label), "a document window");
-  opened.add(created.label);
-  const page = await openBridgedPage(browser, bridge, created.label, "/wrenfold.html", { width: 1100, height: 800 });
+  const label = await openShowWindow(bridge, path, opened, check);
+  const page = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1100, height: 800 });
   await page.page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
-  return { label: created.label, ...page };
+  return { label, ...page };
 }
 const state = (page) => page.evaluate(() => window.wrenfoldState.getShowState());
 function chooseMenu(label, text) {

@@ -19,7 +19,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+import { launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts, degrees } = require("pdf-lib");
@@ -87,27 +87,17 @@ execFileSync("qpdf", ["--encrypt", "", "owner", "256", "--", plain, encrypted]);
 const lockedPath = join(root, "Locked.wfx");
 writeFileSync(lockedPath, show(readFileSync(encrypted), scriptCues));
 
-const bridge = await startBridge(server, {
-  core: wrenfold,
-  seconds: 300,
-  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
-});
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const browser = await launchBrowser(chromium);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const started = Date.now();
 const elapsed = (what) => console.log(`${what} after ${((Date.now() - started) / 1000).toFixed(1)} s`);
-let callId = 900000;
 const opened = new Set();
 async function openShow(path) {
-  const id = ++callId;
-  bridge.toCore({ window: "Welcome", command: "new_window_with_file", args: { file: path }, id });
-  const result = await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core opens ${path}`);
-  check(result.ok, `the core opens ${path} (${JSON.stringify(result.error ?? null)})`);
-  const created = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && /^Document:\d+-Pdf$/.test(r.label) && !opened.has(r.label), "a document window");
-  opened.add(created.label);
-  const { page, problems } = await openBridgedPage(browser, bridge, created.label, "/wrenfold.html", { width: 1400, height: 1000 });
+  const label = await openShowWindow(bridge, path, opened, check);
+  const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 1000 });
   await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
-  return { label: created.label, page, problems };
+  return { label, page, problems };
 }
 
 // The dialog through the core's menu item.

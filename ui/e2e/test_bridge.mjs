@@ -2,6 +2,7 @@
 // records it passes on, and opens pages whose shell bridge is its loopback WebSocket.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
+import { join } from "node:path";
 import { createInterface } from "node:readline";
 
 // `core`: the wrenfold program to carry the pages into (none: the pages run outside the shell),
@@ -69,4 +70,35 @@ export async function openBridgedPage(browser, bridge, label, path, viewport = {
   }, { label, url: `ws://127.0.0.1:${bridge.port}/bridge?window=${encodeURIComponent(label)}` });
   await page.goto(bridge.base + path, { timeout: 20000 });
   return { page, problems };
+}
+
+// The bridge into one `wrenfold --headless` whose settings and state live under `root`.
+export function startCoreBridge(program, wrenfold, root, { seconds = 300, coreArgs = [] } = {}) {
+  return startBridge(program, {
+    core: wrenfold,
+    coreArgs,
+    seconds,
+    env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
+  });
+}
+
+// Headless Chromium as the browser tests run it (`CHROMIUM` names another build).
+export function launchBrowser(chromium) {
+  return chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+}
+
+// Opens the show file at `path` as the welcome window would, and answers the label of the
+// document window the core makes for it (one not in `opened`, which then holds it).
+let openCall = 0;
+export async function openShowWindow(bridge, path, opened, check) {
+  const id = `open-${++openCall}`; // apart from the numbered calls of the tests themselves
+  bridge.toCore({ window: "Welcome", command: "new_window_with_file", args: { file: path }, id });
+  const result = await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core opens ${path}`);
+  check(result.ok, `the core opens ${path} (${JSON.stringify(result.error ?? null)})`);
+  const created = await bridge.coreSays(
+    (r) => r.kind === "window" && r.op === "create" && /^Document:\d+-Pdf$/.test(r.label) && !opened.has(r.label),
+    "a document window",
+  );
+  opened.add(created.label);
+  return created.label;
 }
