@@ -28,7 +28,7 @@ try {
   });
   await page.goto(bridge.base + "/wrenfold.html", { timeout: 20000 });
   await page.waitForFunction(() => !!window.wrenfoldState, null, { timeout: 20000 });
-  await page.evaluate(({ cues, pages }) => {
+  const result = await page.evaluate(({ cues, pages, keystrokes }) => {
     const state = window.wrenfoldState;
     const categories = state.getShowState().cueCategories.map((c) => c.id);
     const batch = [];
@@ -37,13 +37,10 @@ try {
       batch.push({ cueCategory: categories[i % categories.length], cueNumber: String(i + 1), cuePosition: { x: 50 + (i % 5) * 90, y: 780 - (i % 7) * 100, page } });
     }
     state.showActions.addNewCues(batch);
-  }, { cues, pages });
-  // The page draws the new show before anyone types.
-  await page.waitForTimeout(2000);
-  const result = await page.evaluate(async ({ cues, keystrokes }) => {
-    const state = window.wrenfoldState;
     const show = state.getShowState();
     const target = show.cues[Math.floor(cues / 2)].id;
+    // The first edits after the show was made compile the action's path; they are not timed.
+    for (let i = 0; i < 20; i++) state.showActions.updateCueNote(show.cues[0].id, `warm-up ${i}`);
     const sizes = [];
     // Each update carries the whole notes text (a cue's notes are one value in the stored
     // layout), so the size is kept with the text's length at that keystroke: what the change
@@ -58,9 +55,6 @@ try {
       const start = performance.now();
       state.showActions.updateCueNote(target, text);
       times.push(performance.now() - start);
-      // Keystrokes come as separate input events, with the event loop (and its idle-time
-      // collection) running between them; a fast typist's interval is far longer than this.
-      await new Promise((r) => setTimeout(r, 4));
     }
     stop();
     // The first runs compile the detectors; the median is of the runs after them.
@@ -84,7 +78,7 @@ try {
       sortRuns.push(performance.now() - start);
     }
     return { times, sizes, warningRuns, sortRuns, moveAction, count: state.getShowState().cues.length };
-  }, { cues, keystrokes });
+  }, { cues, pages, keystrokes });
   const sorted = (v) => [...v].sort((a, b) => a - b);
   const at = (v, q) => sorted(v)[Math.min(v.length - 1, Math.floor(q * v.length))];
   const ms = (v) => `${v.toFixed(3)} ms`;
