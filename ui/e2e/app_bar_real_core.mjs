@@ -116,7 +116,13 @@ const settle = async (page) => {
     return last === c.scrollTop;
   }, null, { timeout: 5000, polling: 200 }).catch(() => undefined);
 };
-const closePopovers = (page) => page.keyboard.press("Escape");
+// Escape closes a popover that holds the focus; one whose focused row went away (a flag cleared
+// from the flagged list) is closed as a user would, by a click beside it.
+async function closePopovers(page) {
+  await page.keyboard.press("Escape");
+  for (const backdrop of await page.locator(".MuiPopover-root .MuiBackdrop-root").all()) await backdrop.click({ position: { x: 2, y: 2 }, timeout: 2000 }).catch(() => {});
+  await page.locator(".MuiPopover-root").first().waitFor({ state: "detached", timeout: 2000 }).catch(() => {});
+}
 // A cue's button by its label (its tooltip, the flag's note, names it for assistive technology).
 const labelled = (list, text) => list.locator("button").filter({ hasText: new RegExp(`^${text}$`) });
 
