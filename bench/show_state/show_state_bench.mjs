@@ -27,7 +27,8 @@ try {
     console.error(String(e));
   });
   await page.goto(bridge.base + "/wrenfold.html", { timeout: 20000 });
-  await page.waitForFunction(() => !!window.wrenfoldState, null, { timeout: 20000 });
+  // The actions take effect once the page has loaded its replicas and drawn the window.
+  await page.waitForFunction(() => !!window.wrenfoldState && !!document.querySelector("[data-testid=viewer-state]"), null, { timeout: 60000 });
   const result = await page.evaluate(({ cues, pages, keystrokes }) => {
     const state = window.wrenfoldState;
     const categories = state.getShowState().cueCategories.map((c) => c.id);
