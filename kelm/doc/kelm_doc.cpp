@@ -6,10 +6,12 @@
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/diff_calc/diff_calculator.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
+#include "kelm/doc/direct_import_state.hpp"
 #include "kelm/doc_state/deep_value.hpp"
 #include "kelm/doc/state_trimming.hpp"
 #include "kelm/encoding/blob_header.hpp"
 #include "kelm/oplog/change_store/imported_blocks.hpp"
+#include "kelm/oplog/import_checks.hpp"
 #include "kelm/snapshot/fast_snapshot.hpp"
 #include "kelm/snapshot/state_section.hpp"
 #include "kelm/subscriber/panic_slot.hpp"
@@ -182,7 +184,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_changes_locked(std::vector
   }
   // A detached state stays at its version; checkout_to_latest brings the new changes in.
   if (!core_->detached_locked()) {
-    auto moved = move_state_locked(log.frontiers(), TriggerKind::Import);
+    auto moved = apply_imported_locked();
     if (!moved) {
       log.abandon_scope();
       return base::Err(moved.error());
@@ -190,6 +192,19 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_changes_locked(std::vector
   }
   log.commit_scope();
   return std::move(*imported);
+}
+
+base::Result<void, KelmError> KelmDoc::apply_imported_locked() {
+  OpLog& log = core_->oplog_locked();
+  DocumentState& state = core_->doc_state_locked();
+  // Changes that continue the state's version in a line are written straight into the
+  // containers; only while nobody waits for their events, which that path does not build.
+  if (!state.recording()) {
+    DocDirectImport target(state);
+    WF_TRY(bool applied, try_apply_directly(log, target, state.frontiers(), /*emit=*/false, /*scope_is_callers=*/true));
+    if (applied) return {};
+  }
+  return move_state_locked(log.frontiers(), TriggerKind::Import);
 }
 
 base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView body) {

@@ -113,6 +113,8 @@ class KelmDoc {
   base::Result<void, KelmError> move_state_locked(const Frontiers& to, TriggerKind by);
   base::Result<ImportStatus, KelmError> import_parts_locked(const BlobParts& parts);
   base::Result<ImportStatus, KelmError> import_changes_locked(std::vector<Change> changes);
+  // Moves the state to the op log's new head after an import, directly where it can.
+  base::Result<void, KelmError> apply_imported_locked();
   base::Result<ImportStatus, KelmError> import_snapshot_locked(BytesView body);
   // With trim_to_version, the state table keeps only the containers the version's roots reach
   // or that were created within the version.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kelm/core/range_check.hpp"
+#include "kelm/handler/container_reads.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/txn/transaction.hpp"
 
@@ -76,6 +77,25 @@ std::uint64_t ListHandler::len() const {
   }
   std::lock_guard lock(shared_->mutex);
   return content_->items.size();
+}
+
+std::optional<ValueOrHandler> list_get(const ListHandler& list, std::uint64_t index) {
+  if (!list.is_attached()) {
+    std::lock_guard lock(list.detached_mutex());
+    const auto& items = list.detached_content().items;
+    if (index >= items.size()) return std::nullopt;
+    return items[index];
+  }
+  const AttachedRef& ref = list.attached();
+  std::optional<KelmValue> value;
+  {
+    std::lock_guard lock(ref.doc->state_lock());
+    const auto* state = std::get_if<ListState>(&ref.doc->state_locked(ref.idx));
+    const ListElem* elem = state ? state->get(index) : nullptr;
+    if (!elem) return std::nullopt;
+    value = elem->v;
+  }
+  return with_arena_read(*value, ref.doc);
 }
 
 base::Result<void, KelmError> ListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {

@@ -4,6 +4,8 @@
 #include <map>
 #include <vector>
 
+#include "kelm/core/mergeable_child.hpp"
+#include "kelm/handler/container_reads.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/txn/transaction.hpp"
 
@@ -22,7 +24,54 @@ base::Result<void, KelmError> apply_map_set(Transaction& txn, ContainerIdx idx, 
   return txn.apply_local_op(idx, MapOp{std::move(set)}, std::move(hint));
 }
 
+// The stored value under key with a mergeable child's marker read as that child; none when the
+// key holds nothing. Under the state lock.
+std::optional<KelmValue> stored_value_locked(const AttachedRef& ref, const std::string& key) {
+  const auto* map = std::get_if<MapState>(&ref.doc->state_locked(ref.idx));
+  const KelmValue* value = map ? map->get(key) : nullptr;
+  if (!value) return std::nullopt;
+  return resolve_map_value(ref.id, key, *value);
+}
+
 }  // namespace
+
+std::optional<ValueOrHandler> map_get(const MapHandler& map, const std::string& key) {
+  if (!map.is_attached()) {
+    std::lock_guard lock(map.detached_mutex());
+    const auto& entries = map.detached_content().entries;
+    auto it = entries.find(key);
+    if (it == entries.end()) return std::nullopt;
+    return it->second;
+  }
+  const AttachedRef& ref = map.attached();
+  std::optional<KelmValue> value;
+  {
+    std::lock_guard lock(ref.doc->state_lock());
+    value = stored_value_locked(ref, key);
+  }
+  if (!value) return std::nullopt;
+  return with_arena_read(*value, ref.doc);
+}
+
+void map_for_each(const MapHandler& map, const std::function<void(const std::string&, const ValueOrHandler&)>& visit) {
+  if (!map.is_attached()) {
+    std::lock_guard lock(map.detached_mutex());
+    for (const auto& [key, entry] : map.detached_content().entries) visit(key, entry);
+    return;
+  }
+  const AttachedRef& ref = map.attached();
+  std::vector<std::pair<std::string, KelmValue>> entries;
+  {
+    std::lock_guard lock(ref.doc->state_lock());
+    if (const auto* state = std::get_if<MapState>(&ref.doc->state_locked(ref.idx))) {
+      state->for_each_entry([&](const InternalString& key, const MapValue& entry) {
+        if (entry.value) entries.emplace_back(key.str(), resolve_map_value(ref.id, key.str(), *entry.value));
+      });
+    }
+  }
+  // No lock is held from here on: the callback may edit the document.
+  for (const auto& [key, value] : entries) visit(key, with_arena_read(value, ref.doc));
+}
 
 MapHandler::MapHandler() = default;
 MapHandler::MapHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
@@ -37,6 +86,11 @@ base::Result<void, KelmError> MapHandler::insert(Transaction* txn, const std::st
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return insert(&t, key, std::move(value)); });
   WF_TRY_VOID(need_txn(txn));
+  {
+    // Writing the value a key already holds records nothing: no op, no event, no undo step.
+    std::lock_guard lock(attached_->doc->state_lock());
+    if (std::optional<KelmValue> current = stored_value_locked(*attached_, key); current && *current == value) return {};
+  }
   return apply_map_set(*txn, attached_->idx, key, std::move(value));
 }
 

@@ -117,9 +117,10 @@ base::Result<ImportBatchSummary, KelmError> analyse_import_batch(const OpLog& lo
 }
 
 base::Result<bool, KelmError> try_apply_directly(OpLog& log, DirectImportState& state,
-                                                 const Frontiers& previous_latest, bool emit) {
+                                                 const Frontiers& previous_latest, bool emit,
+                                                 bool scope_is_callers) {
   // A rollback scope could undo the op log's part of the import but not the state's.
-  if (log.scope_open()) return false;
+  if (log.scope_open() && !scope_is_callers) return false;
   if (!(state.frontiers() == previous_latest)) return false;
   if (!log.dag().shallow_start_vv().empty()) return false;
   if (!log.frontiers().as_single()) return false;

@@ -57,8 +57,10 @@ namespace kelm {
 // After an import: applies the new changes straight to the state when they continue its version
 // in a line (the state was at the op log's head, no trimmed history, no open rollback scope, a
 // single new head). False leaves the state untouched; the caller then goes through the diff
-// calculator.
+// calculator. A caller that opened the scope itself and commits it right after a success may
+// say so (scope_is_callers): an error still comes before any write, for it to abandon the scope.
 base::Result<bool, KelmError> try_apply_directly(OpLog& log, DirectImportState& state,
-                                                 const Frontiers& previous_latest, bool emit);
+                                                 const Frontiers& previous_latest, bool emit,
+                                                 bool scope_is_callers = false);
 
 }  // namespace kelm
