@@ -28,6 +28,20 @@ VersionVector start_version_of(VersionVector root_vv, const Frontiers& start) {
   return root_vv;
 }
 
+// A kept history this short is replayed onto the root by the importer: the state section is left
+// out (written "E") rather than repeating every container it touches.
+constexpr std::uint64_t kStateSectionMinKeptOps = 257;
+
+// The ops of the exported history: per peer, what `end` holds beyond the start version.
+std::uint64_t kept_op_count(const VersionVector& end_vv, const VersionVector& start_vv) {
+  std::uint64_t kept = 0;
+  for (const auto& [peer, end] : end_vv.sorted_entries()) {
+    const Counter from = std::max<Counter>(start_vv.get_or_zero(peer), 0);
+    if (end > from) kept += std::uint64_t(end - from);
+  }
+  return kept;
+}
+
 bool trims_anything(const VersionVector& start_vv) {
   return std::any_of(start_vv.begin(), start_vv.end(), [](const auto& entry) { return entry.second > 0; });
 }
@@ -187,7 +201,7 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   auto changed = table_difference(kept_end, kept_root);
   if (!changed) return base::Err(as_encode(changed.error()));
   sections.shallow_root_state_bytes = std::move(kept_root);
-  sections.state_bytes = std::move(*changed);
+  if (kept_op_count(*end_vv, start_vv) >= kStateSectionMinKeptOps) sections.state_bytes = std::move(*changed);
   return write_fast_snapshot_blob(sections);
 }
 
@@ -214,27 +228,40 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_shallow_snapshot_locked(By
     return base::Err(std::move(error));
   };
   if (!loaded) return refuse(loaded.error());
-  // Without a state table the kept history would have to be replayed onto the root.
-  if (!sections.state_bytes && !(log.frontiers() == root.frontiers)) {
-    return refuse(KelmError::not_implemented("a shallow snapshot without its state, whose history goes on after its root"));
-  }
+  // Without a state table the state is the root's, and the kept history is replayed onto it.
+  const bool replay = !sections.state_bytes && !(log.frontiers() == root.frontiers);
   if (auto state_loaded = load_state_section(state, whole); !state_loaded) return refuse(state_loaded.error());
-  state.set_frontiers(log.frontiers());
+  state.set_frontiers(replay ? root.frontiers : log.frontiers());
   if (auto linked = link_loaded_children(state, core_->arena()); !linked) return refuse(linked.error());
-  if (state.recording()) {
-    auto event = whole_document_event(state, log.frontiers());
-    if (!event) return refuse(event.error());
-    loaded_events_.push_back(std::move(*event));
-  }
   auto seed = seed_at_root(*core_, log.dag(), root);
   if (!seed) return refuse(seed.error());
-  {
+  auto set_root = [&](std::shared_ptr<ShallowRootSeed> at_root) {
     // Indexes built before now would lack what was set before the root.
     auto history = log.history_cache().lock();
     history->clear();
-    history->set_shallow_root_state((*seed)->reads);
+    if (at_root) history->set_shallow_root_state(at_root->reads);
+    core_->set_shallow_root_seed_locked(std::move(at_root));
+  };
+  set_root(std::move(*seed));
+  if (replay) {
+    // Subscribers see the loaded document whole below, not the replay's steps.
+    const bool recording = state.recording();
+    state.set_recording(false);
+    auto moved = move_state_locked(log.frontiers(), TriggerKind::Import);
+    state.set_recording(recording);
+    if (!moved) {
+      set_root(nullptr);
+      return refuse(moved.error());
+    }
   }
-  core_->set_shallow_root_seed_locked(std::move(*seed));
+  if (state.recording()) {
+    auto event = whole_document_event(state, log.frontiers());
+    if (!event) {
+      set_root(nullptr);
+      return refuse(event.error());
+    }
+    loaded_events_.push_back(std::move(*event));
+  }
   core_->set_shallow_root_table_locked(Bytes(sections.shallow_root_state_bytes.begin(),
                                              sections.shallow_root_state_bytes.end()));
   log.commit_scope();

@@ -65,7 +65,7 @@ Answer yes() { return {true, ""}; }
 Answer no() { return {false, ""}; }
 Answer fails(std::string text) { return {std::nullopt, std::move(text)}; }
 
-struct Run {
+struct OpRun {
   const char* name;
   std::vector<std::pair<Op, Answer>> ops;  // checked in order, one run
 };
@@ -82,7 +82,7 @@ TEST(DirectImportCheck, AnswersAndRefusalsOfOneRunOfOps) {
   const ContainerIdx tree = root_idx(doc, "tr", ContainerType::tree());
   const ContainerIdx ml = root_idx(doc, "ml", ContainerType::movable_list());
   const std::string list_at = " at kelm/doc/direct_import_state.cpp:";
-  const std::vector<Run> runs = {
+  const std::vector<OpRun> runs = {
       {"inserts at the end, then at the new end", {{text_insert(t, 3, "de"), yes()}, {text_insert(t, 5, "f"), yes()}}},
       {"the tracked length grows by characters, not bytes",
        {{text_insert(t, 3, "\xC3\xA9\xC3\xA9"), yes()}, {text_insert(t, 5, "!"), yes()}, {text_insert(t, 7, "?"), fails("Decode error: (text diff retains 7 items but state only has 6)")}}},
@@ -111,7 +111,7 @@ TEST(DirectImportCheck, AnswersAndRefusalsOfOneRunOfOps) {
   };
   std::lock_guard lock(doc.core()->state_lock());
   DocumentState& state = doc.core()->doc_state_locked();
-  for (const Run& run : runs) {
+  for (const OpRun& run : runs) {
     DocDirectImport target(state);
     DirectCheckScratch scratch;
     for (std::size_t i = 0; i < run.ops.size(); ++i) {
@@ -159,7 +159,8 @@ TEST(DirectImportCheck, ImportsWithAndWithoutTheShortPathAgree) {
                               default: {
                                 // A child container now and then: those ops take the diff path.
                                 WF_TRY(Handler child, source.get_map("settings").insert_container(&t, "child", Handler(MapHandler())));
-                                return child.get_if<MapHandler>()->insert(&t, "x", KelmValue(1));
+                                MapHandler child_map = *child.get_if<MapHandler>();
+                                return child_map.insert(&t, "x", KelmValue(1));
                               }
                             }
                           }).ok());

@@ -1,0 +1,140 @@
+// Entry reads of maps and lists as handlers, the walk over a map, and what writing a key's
+// current value records (nothing).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kelm/doc/kelm_doc.hpp"
+#include "kelm/handler/container_reads.hpp"
+
+namespace kelm {
+namespace {
+
+std::int64_t ops_of(const KelmDoc& doc) {
+  std::int64_t n = 0;
+  for (const auto& [peer, end] : doc.oplog_vv().sorted_entries()) n += end;
+  return n;
+}
+
+TEST(MapWrites, TheValueAKeyHoldsRecordsNothingAndADifferentOneRecordsOneOp) {
+  KelmDoc doc(1);
+  int events = 0;
+  doc.subscribe([&](const DocEvent&) { ++events; });
+  MapHandler m = doc.get_map("settings");
+  const KelmValue list = KelmValue::list({KelmValue(1), KelmValue::string("x")});
+  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                   WF_TRY_VOID(m.insert(&t, "n", KelmValue(1)));
+                   WF_TRY_VOID(m.insert(&t, "l", list));
+                   return m.insert(&t, "z", KelmValue::null());
+                 }).ok());
+  ASSERT_EQ(ops_of(doc), 3);
+  ASSERT_EQ(events, 1);
+  struct Case {
+    const char* name;
+    const char* key;
+    KelmValue value;
+    std::int64_t new_ops;
+  };
+  const Case cases[] = {
+      {"the same number", "n", KelmValue(1), 0},
+      {"an equal list", "l", KelmValue::list({KelmValue(1), KelmValue::string("x")}), 0},
+      {"null over null", "z", KelmValue::null(), 0},
+      {"a number of another kind", "n", KelmValue(1.0), 1},
+      {"another value", "n", KelmValue(2), 1},
+      {"a new key", "fresh", KelmValue(2), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int64_t before = ops_of(doc);
+    const int events_before = events;
+    ASSERT_TRUE(doc.edit([&](Transaction& t) { return m.insert(&t, c.key, c.value); }).ok());
+    EXPECT_EQ(ops_of(doc) - before, c.new_ops);
+    EXPECT_EQ(events - events_before, c.new_ops == 0 ? 0 : 1);
+  }
+  // Within one transaction the second write of a value sees the first.
+  const std::int64_t before = ops_of(doc);
+  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                   WF_TRY_VOID(m.insert(&t, "twice", KelmValue(7)));
+                   return m.insert(&t, "twice", KelmValue(7));
+                 }).ok());
+  EXPECT_EQ(ops_of(doc) - before, 1);
+}
+
+TEST(ContainerReads, MapAndListEntriesAsValuesOrHandlers) {
+  KelmDoc doc(1);
+  MapHandler m = doc.get_map("show");
+  ListHandler l = doc.get_list("cues");
+  ContainerID child_id = ContainerID::root("x", ContainerType::map());
+  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                   WF_TRY_VOID(m.insert(&t, "title", KelmValue::string("Hamlet")));
+                   WF_TRY_VOID(m.insert(&t, "gone", KelmValue(1)));
+                   WF_TRY_VOID(m.remove(&t, "gone"));
+                   WF_TRY(Handler child, m.insert_container(&t, "cast", Handler(MapHandler())));
+                   child_id = handler_container_id(child);
+                   WF_TRY_VOID(l.insert(&t, 0, KelmValue(5)));
+                   WF_TRY(Handler in_list, l.insert_container(&t, 1, Handler(ListHandler())));
+                   (void)in_list;
+                   return {};
+                 }).ok());
+  std::optional<ValueOrHandler> title = map_get(m, "title");
+  ASSERT_TRUE(title && title->is_value());
+  EXPECT_EQ(title->value(), KelmValue::string("Hamlet"));
+  EXPECT_FALSE(map_get(m, "gone"));
+  EXPECT_FALSE(map_get(m, "never"));
+  std::optional<ValueOrHandler> cast = map_get(m, "cast");
+  ASSERT_TRUE(cast && !cast->is_value());
+  ASSERT_TRUE(cast->handler().get_if<MapHandler>());
+  MapHandler cast_map = *cast->handler().get_if<MapHandler>();
+  ASSERT_TRUE(cast_map.is_attached());
+  EXPECT_EQ(handler_container_id(cast->handler()), child_id);
+  // Writing through it adds to the document.
+  ASSERT_TRUE(doc.edit([&](Transaction& t) { return cast_map.insert(&t, "lead", KelmValue::string("Dane")); }).ok());
+  EXPECT_EQ(doc.get_deep_value()->as_map().at("show").as_map().at("cast").as_map().at("lead"), KelmValue::string("Dane"));
+
+  ASSERT_TRUE(list_get(l, 0) && list_get(l, 0)->is_value());
+  EXPECT_EQ(list_get(l, 0)->value(), KelmValue(5));
+  ASSERT_TRUE(list_get(l, 1));
+  EXPECT_TRUE(list_get(l, 1)->handler().get_if<ListHandler>());
+  EXPECT_FALSE(list_get(l, 2));
+
+  // Detached handlers read their own entries.
+  MapHandler detached;
+  ASSERT_TRUE(detached.insert(nullptr, "k", KelmValue(3)).ok());
+  ASSERT_TRUE(map_get(detached, "k"));
+  EXPECT_EQ(map_get(detached, "k")->value(), KelmValue(3));
+  EXPECT_FALSE(map_get(detached, "other"));
+  ListHandler detached_list;
+  ASSERT_TRUE(detached_list.insert(nullptr, 0, KelmValue(4)).ok());
+  EXPECT_EQ(list_get(detached_list, 0)->value(), KelmValue(4));
+  EXPECT_FALSE(list_get(detached_list, 1));
+}
+
+TEST(ContainerReads, MapForEachWalksPresentKeysInOrderAndLetsTheCallbackEdit) {
+  KelmDoc doc(1);
+  MapHandler m = doc.get_map("show");
+  int calls = 0;
+  map_for_each(m, [&](const std::string&, const ValueOrHandler&) { ++calls; });
+  EXPECT_EQ(calls, 0);
+  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                   WF_TRY_VOID(m.insert(&t, "b", KelmValue(2)));
+                   WF_TRY_VOID(m.insert(&t, "a", KelmValue(1)));
+                   WF_TRY_VOID(m.insert(&t, "gone", KelmValue(0)));
+                   WF_TRY_VOID(m.remove(&t, "gone"));
+                   WF_TRY(Handler child, m.insert_container(&t, "c", Handler(MapHandler())));
+                   (void)child;
+                   return {};
+                 }).ok());
+  std::vector<std::string> keys;
+  map_for_each(m, [&](const std::string& key, const ValueOrHandler& entry) {
+    keys.push_back(key);
+    if (key == "c") EXPECT_TRUE(entry.handler().get_if<MapHandler>());
+    // No engine lock is held: the callback edits the same map.
+    EXPECT_TRUE(doc.edit([&](Transaction& t) { return m.insert(&t, "seen_" + key, KelmValue(true)); }).ok());
+  });
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(doc.get_map("show").len(), 6u);
+}
+
+}  // namespace
+}  // namespace kelm
