@@ -348,7 +348,7 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMod
           return shallow_blob_locked(m.frontiers, log.frontiers(), "export_shallow_snapshot");
         } else if constexpr (std::is_same_v<M, ExportStateOnly>) {
           const Frontiers at = m.frontiers ? *m.frontiers : log.frontiers();
-          return shallow_blob_locked(at, at, "export_state_only_snapshot");
+          return shallow_blob_locked(at, at, "export_state_only_snapshot", /*with_state=*/true);
         } else {  // ExportSnapshotAt
           for (const ID& id : m.version.ids()) {
             if (!log.vv().includes_id(id)) return base::Err(KelmEncodeError::frontiers_not_found(debug_string(m.version)));

@@ -121,8 +121,10 @@ class KelmDoc {
   base::Result<Bytes, KelmEncodeError> snapshot_blob_locked(const Frontiers& version, bool trim_to_version = false) const;
   // A snapshot whose history starts at the op the op log derives from `start` and ends at `end`
   // (the latest version for a shallow snapshot, the requested one for a state-only snapshot).
+  // A shallow snapshot of a short kept history leaves its state section out; a state-only
+  // snapshot (with_state) always writes one.
   base::Result<Bytes, KelmEncodeError> shallow_blob_locked(const Frontiers& start, const Frontiers& end,
-                                                           const char* name) const;
+                                                           const char* name, bool with_state = false) const;
   // The state table at a version: the document's own state when it shows that version, else one
   // computed from the history beside it.
   base::Result<Bytes, KelmError> state_table_at_locked(const VersionVector& vv, const Frontiers& version) const;

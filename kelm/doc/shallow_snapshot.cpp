@@ -42,6 +42,28 @@ std::uint64_t kept_op_count(const VersionVector& end_vv, const VersionVector& st
   return kept;
 }
 
+// Whether every kept change stands on the root (holds a start op or depends on all of the root):
+// only then can an importer replay the kept history onto the root's state. A change beside the
+// root needs history from before it.
+bool kept_history_stands_on_root(const OpLog& log, const VersionVector& start_vv, const VersionVector& root_vv,
+                                 const VersionVector& end_vv) {
+  for (const auto& [peer, end] : end_vv.sorted_entries()) {
+    for (Counter at = std::max<Counter>(start_vv.get_or_zero(peer), 0); at < end;) {
+      auto ref = log.store().get_change(ID{peer, at});
+      if (!ref) return false;
+      const Change& change = ref->change();
+      const bool holds_start = root_vv.includes_id(ID{peer, at});
+      if (!holds_start) {
+        std::optional<VersionVector> deps = log.dag().frontiers_to_vv(change.deps);
+        auto order = deps ? deps->partial_cmp(root_vv) : std::nullopt;
+        if (!order || *order == VersionOrder::Less) return false;
+      }
+      at = change.ctr_end();
+    }
+  }
+  return true;
+}
+
 bool trims_anything(const VersionVector& start_vv) {
   return std::any_of(start_vv.begin(), start_vv.end(), [](const auto& entry) { return entry.second > 0; });
 }
@@ -144,7 +166,7 @@ base::Result<Bytes, KelmError> KelmDoc::state_table_at_locked(const VersionVecto
 }
 
 base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontiers& requested, const Frontiers& end,
-                                                                  const char* name) const {
+                                                                  const char* name, bool with_state) const {
   const OpLog& log = core_->oplog_locked();
   const ChangeDag& dag = log.dag();
   auto as_encode = [](const KelmError& e) { return encode_error_from_engine_error(e); };
@@ -201,7 +223,10 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   auto changed = table_difference(kept_end, kept_root);
   if (!changed) return base::Err(as_encode(changed.error()));
   sections.shallow_root_state_bytes = std::move(kept_root);
-  if (kept_op_count(*end_vv, start_vv) >= kStateSectionMinKeptOps) sections.state_bytes = std::move(*changed);
+  if (with_state || kept_op_count(*end_vv, start_vv) >= kStateSectionMinKeptOps ||
+      !kept_history_stands_on_root(log, start_vv, *root_vv, *end_vv)) {
+    sections.state_bytes = std::move(*changed);
+  }
   return write_fast_snapshot_blob(sections);
 }
 

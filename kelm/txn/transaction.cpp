@@ -33,9 +33,26 @@ void compose_in_place(ExternalDiff& first, ExternalDiff& second) {
 }  // namespace
 
 
+namespace {
+
+// The new ops of peer start at the op log's next counter for it; a change of the same peer that
+// waits for its deps may already hold those counters (another device with this id, or a peer
+// posing as it), and ops of ours under the same ids could never merge with it.
+base::Result<void, KelmError> check_new_counter(const OpLog& log, PeerID peer) {
+  const Counter next = log.vv().get_or_zero(peer);
+  auto waiting = log.pending().index.find(peer);
+  if (waiting == log.pending().index.end() || waiting->second.empty()) return {};
+  const Counter last = std::prev(waiting->second.end())->second.end - 1;
+  if (last >= next) return base::Err(KelmError::concurrent_ops_with_same_peer_id(peer, last, next));
+  return {};
+}
+
+}  // namespace
+
 base::Result<Transaction, KelmError> Transaction::start(DocCoreRef doc, std::string origin) {
   std::unique_lock lock(doc->state_lock());
   if (doc->detached_locked()) return base::Err(KelmError::edit_when_detached());
+  WF_TRY_VOID(check_new_counter(doc->oplog_locked(), doc->peer()));
   WF_TRY_VOID(doc->doc_state_locked().start_txn());
   Transaction txn(std::move(doc), std::move(origin));
   return txn;

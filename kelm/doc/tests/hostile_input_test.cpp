@@ -2,6 +2,7 @@
 // records filed under a container of another kind, and subscribers that throw.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "kelm/doc/kelm_doc.hpp"
@@ -150,6 +151,35 @@ TEST(HostileInput, AThrowingSubscriberIsRethrownAfterTheImportOrExportFinished) 
   ASSERT_TRUE(doc.get_map("settings").insert(nullptr, "fps", KelmValue(30)).ok());
   EXPECT_THROW(doc.commit(), std::runtime_error);
   EXPECT_EQ(doc.oplog_vv().get_or_zero(2), 2);
+}
+
+// A change under our own peer id that waits for its deps holds counters our next ops would take:
+// edits are refused until the wait ends, and then go on after it.
+TEST(HostileInput, AWaitingChangeUnderOurPeerIdRefusesEditsThatWouldReuseItsCounters) {
+  KelmDoc other_device(1);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(other_device.edit([&](Transaction& t) { return other_device.get_map("m").insert(&t, "k", KelmValue(i)); }).ok());
+  }
+  auto second = other_device.export_blob(ExportUpdatesInRange{{IdSpan(1, 1, 2)}});
+  auto first = other_device.export_blob(ExportUpdatesInRange{{IdSpan(1, 0, 1)}});
+  ASSERT_TRUE(second.ok() && first.ok());
+  KelmDoc doc(1);
+  doc.start_auto_commit();
+  ASSERT_TRUE(doc.import(*second).ok());
+  MapHandler m = doc.get_map("m");
+  for (auto edit : {std::function<base::Result<void, KelmError>()>([&] { return m.insert(nullptr, "mine", KelmValue(1)); }),
+                    std::function<base::Result<void, KelmError>()>([&] { return doc.edit([&](Transaction& t) { return m.insert(&t, "mine", KelmValue(1)); }); })}) {
+    auto refused = edit();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().to_string(),
+              "Concurrent ops with the same peer id is not allowed. PeerID: 1, LastCounter: 1, CurrentCounter: 0");
+  }
+  EXPECT_TRUE(doc.oplog_vv().empty());
+  ASSERT_TRUE(doc.import(*first).ok());
+  ASSERT_TRUE(m.insert(nullptr, "mine", KelmValue(1)).ok());
+  doc.commit();
+  EXPECT_EQ(doc.oplog_vv().get_or_zero(1), 3);
+  EXPECT_EQ(doc.get_deep_value()->as_map().at("m").as_map().at("mine"), KelmValue(1));
 }
 
 }  // namespace

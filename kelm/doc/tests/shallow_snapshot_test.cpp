@@ -236,3 +236,49 @@ TEST(ShallowSnapshot, RefusedExportsAndMalformedRootTables) {
 
 }  // namespace
 }  // namespace kelm
+
+namespace kelm {
+namespace {
+
+// A root map written 10 times (counters 0..9), then `after` more single-op commits.
+KelmDoc map_history(int after) {
+  KelmDoc doc(1);
+  for (int i = 0; i < 10 + after; ++i) {
+    EXPECT_TRUE(doc.edit([&](Transaction& t) { return doc.get_map("m").insert(&t, "k" + std::to_string(i % 7), KelmValue(i)); }).ok());
+  }
+  return doc;
+}
+
+TEST(ShallowSnapshot, AKeptHistoryOf256OpsOrFewerIsReplayedOntoTheRootByTheImporter) {
+  struct Case {
+    int after;
+    bool state_section;
+  };
+  for (const Case c : {Case{0, false}, Case{255, false}, Case{256, true}}) {
+    SCOPED_TRACE("kept ops " + std::to_string(c.after + 1));
+    KelmDoc source = map_history(c.after);
+    const Frontiers root = Frontiers::from_id(ID{1, 9});
+    auto blob = source.export_blob(ExportShallowSnapshot{root});
+    ASSERT_TRUE(blob.ok());
+    auto sections = split_fast_snapshot(BytesView(*blob).subspan(kBlobHeaderSize));
+    ASSERT_TRUE(sections.ok());
+    EXPECT_EQ(sections->state_bytes.has_value(), c.state_section);
+    int events = 0;
+    KelmDoc b(2);
+    b.subscribe([&](const DocEvent& e) { events += int(e.diffs.size()); });
+    ASSERT_TRUE(b.import(*blob).ok());
+    EXPECT_EQ(*b.get_deep_value(), *source.get_deep_value());
+    EXPECT_EQ(b.state_frontiers(), source.oplog_frontiers());
+    EXPECT_EQ(events, 1) << "one whole-document report of the root map";
+    // The kept history is there to check out, and the document edits on from its latest version.
+    ASSERT_TRUE(b.checkout(root).ok());
+    ASSERT_TRUE(b.checkout_to_latest().ok());
+    EXPECT_EQ(*b.get_deep_value(), *source.get_deep_value());
+    ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_map("m").insert(&t, "after", KelmValue(true)); }).ok());
+    ASSERT_TRUE(source.import(*b.export_updates(source.oplog_vv())).ok());
+    EXPECT_EQ(*b.get_deep_value(), *source.get_deep_value());
+  }
+}
+
+}  // namespace
+}  // namespace kelm
