@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "kelm/change_block/container_table.hpp"
+#include "kelm/core/random_peer.hpp"
 #include "kelm/diff_calc/diff_calculator.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
 #include "kelm/doc/direct_import_state.hpp"
@@ -88,6 +89,28 @@ Frontiers KelmDoc::state_frontiers() const {
   return core_->doc_state_locked().frontiers();
 }
 
+VersionVector KelmDoc::state_version_vector() const {
+  std::lock_guard lock(core_->state_lock());
+  const OpLog& log = core_->oplog_locked();
+  // The state only ever shows versions the op log holds.
+  std::optional<VersionVector> vv = log.dag().frontiers_to_vv(core_->doc_state_locked().frontiers());
+  return vv ? std::move(*vv) : log.vv();
+}
+
+base::Result<void, KelmError> KelmDoc::renew_peer_id() {
+  return after_commit([&](std::vector<DocEvent>&) -> base::Result<void, KelmError> {
+    std::lock_guard lock(core_->state_lock());
+    if (core_->doc_state_locked().in_txn()) {
+      return base::Err(KelmError::transaction_error("Cannot change peer id during transaction"));
+    }
+    PeerID next = core_->peer();
+    // The all-ones id marks detached containers.
+    while (next == core_->peer()) next = random_peer_id(0, kPeerIdMax - 1);
+    core_->set_peer_locked(next);
+    return {};
+  });
+}
+
 base::Result<Bytes, KelmError> KelmDoc::export_updates(const VersionVector& from) const {
   return after_commit([&](std::vector<DocEvent>&) -> base::Result<Bytes, KelmError> {
     std::lock_guard lock(core_->state_lock());
@@ -120,7 +143,7 @@ auto KelmDoc::after_commit(Step step) const -> decltype(step(std::declval<std::v
   return std::move(*result);
 }
 
-base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob) {
+base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::string_view origin) {
   if (core_->txn_owner().load() == std::this_thread::get_id()) return base::Err(KelmError::import_when_in_txn());
   return after_commit([&](std::vector<DocEvent>& events) -> base::Result<ImportStatus, KelmError> {
     std::lock_guard lock(core_->state_lock());
@@ -136,6 +159,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob) {
     events.insert(events.end(), std::make_move_iterator(loaded_events_.begin()),
                   std::make_move_iterator(loaded_events_.end()));
     loaded_events_.clear();
+    for (DocEvent& event : events) event.origin = std::string(origin);
     return status;
   });
 }
@@ -385,6 +409,11 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontie
 base::Result<KelmValue, KelmError> KelmDoc::get_deep_value() const {
   std::lock_guard lock(core_->state_lock());
   return roots_deep_value(core_->doc_state_locked(), /*held_only=*/true);
+}
+
+base::Result<KelmValue, KelmError> KelmDoc::get_deep_value_with_id() const {
+  std::lock_guard lock(core_->state_lock());
+  return roots_deep_value(core_->doc_state_locked(), /*held_only=*/true, /*with_ids=*/true);
 }
 
 DocCore::SubscriptionId KelmDoc::subscribe(DocCore::EventSubscriber subscriber) const {

@@ -63,6 +63,12 @@ class KelmDoc {
   VersionVector oplog_vv() const;
   Frontiers oplog_frontiers() const;
   Frontiers state_frontiers() const;
+  // The version the state shows, as a version vector (the op log's own while attached).
+  VersionVector state_version_vector() const;
+  // A new random peer id for the edits from now on; what is pending commits under the old one
+  // first. TransactionError "Cannot change peer id during transaction" while a transaction of
+  // this thread or an explicit one is open.
+  base::Result<void, KelmError> renew_peer_id();
 
   // Every change `from` lacks, as one update blob.
   base::Result<Bytes, KelmError> export_updates(const VersionVector& from) const;
@@ -71,7 +77,8 @@ class KelmDoc {
   // Imports an update or snapshot blob: changes whose dependencies are missing wait
   // (status.pending) and are applied when the dependencies arrive. ImportWhenInTxn while a
   // transaction is open. While detached the op log takes the changes and the state stays.
-  base::Result<ImportStatus, KelmError> import(BytesView blob);
+  // origin: what the import's events carry as their origin (where the blob came from).
+  base::Result<ImportStatus, KelmError> import(BytesView blob, std::string_view origin = {});
 
   // Moves the state to an older (or any known) version without touching the op log; events
   // report the move. FrontiersNotFound for a version the op log does not hold.
@@ -81,6 +88,9 @@ class KelmDoc {
 
   // The root containers by name, every child container resolved.
   base::Result<KelmValue, KelmError> get_deep_value() const;
+  // The same with every container as {"cid": its id, "value": its deep value} (tree node
+  // metadata plain).
+  base::Result<KelmValue, KelmError> get_deep_value_with_id() const;
 
   // The memory estimate of the document's container states (doc_memory.cpp).
   std::uint64_t state_memory() const;

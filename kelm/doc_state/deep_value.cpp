@@ -38,6 +38,8 @@ struct Frame {
   std::vector<KelmValue> meta_slots;
   std::optional<ChildPosition> position;
   bool tree_mode = false;
+  // Its result is wrapped as {"cid": its id, "value": the deep value}.
+  bool with_ids = false;
 };
 
 // The nodes of a tree value in pre-order (a node, its children, then its next sibling); each
@@ -68,11 +70,11 @@ void for_each_tree_node(Value& top, Visit&& visit) {
 
 class DeepWalk {
  public:
-  explicit DeepWalk(DocumentState& state) : state_(state), arena_(state.arena()) {}
+  DeepWalk(DocumentState& state, bool with_ids) : state_(state), arena_(state.arena()), with_ids_(with_ids) {}
 
   base::Result<KelmValue, KelmError> run(ContainerIdx top) {
-    WF_TRY(Frame first, build(top, std::nullopt));
-    if (first.pending.empty()) return finish(first);
+    WF_TRY(Frame first, build(top, std::nullopt, with_ids_));
+    if (first.pending.empty()) return wrapped(first.idx, first.with_ids, finish(first));
     on_path_.insert(top);
     stack_.push_back(std::move(first));
     for (;;) {
@@ -80,19 +82,21 @@ class DeepWalk {
       if (!frame.pending.empty()) {
         PendingChild child = std::move(frame.pending.back());
         frame.pending.pop_back();
+        // A tree node's metadata, and all below it, reads without ids.
+        const bool child_ids = frame.with_ids && child.position.kind != ChildPosition::Kind::MetaSlot;
         if (on_path_.count(child.idx)) {
           return base::Err(KelmError::decode_error("container " + debug_string(*arena_.idx_to_id(child.idx)) +
                                                    " is stored inside itself"));
         }
         if (auto known = done_.find(child.idx); known != done_.end()) {
-          insert(frame, child.position, known->second);
+          insert(frame, child.position, wrapped(child.idx, child_ids, known->second));
           continue;
         }
-        WF_TRY(Frame next, build(child.idx, std::move(child.position)));
+        WF_TRY(Frame next, build(child.idx, std::move(child.position), child_ids));
         if (next.pending.empty()) {
           KelmValue result = finish(next);
           done_.emplace(next.idx, result);
-          insert(stack_.back(), *next.position, std::move(result));
+          insert(stack_.back(), *next.position, wrapped(next.idx, next.with_ids, std::move(result)));
           continue;
         }
         on_path_.insert(next.idx);
@@ -103,15 +107,15 @@ class DeepWalk {
       stack_.pop_back();
       on_path_.erase(finished.idx);
       KelmValue result = finish(finished);
-      if (stack_.empty() || !finished.position) return result;
+      if (stack_.empty() || !finished.position) return wrapped(finished.idx, finished.with_ids, std::move(result));
       done_.emplace(finished.idx, result);
-      insert(stack_.back(), *finished.position, std::move(result));
+      insert(stack_.back(), *finished.position, wrapped(finished.idx, finished.with_ids, std::move(result)));
     }
   }
 
  private:
-  base::Result<Frame, KelmError> build(ContainerIdx idx, std::optional<ChildPosition> position) {
-    Frame frame{idx, KelmValue(), {}, {}, std::move(position), false};
+  base::Result<Frame, KelmError> build(ContainerIdx idx, std::optional<ChildPosition> position, bool with_ids) {
+    Frame frame{idx, KelmValue(), {}, {}, std::move(position), false, with_ids};
     // A container the store does not hold reads as empty, and the read leaves the store as it was.
     if (!state_.has_container(idx)) {
       frame.value = empty_value_of_kind(idx.container_type());
@@ -155,6 +159,16 @@ class DeepWalk {
     return frame;
   }
 
+  // Results are kept unwrapped (done_): one container may be met with and without ids.
+  KelmValue wrapped(ContainerIdx idx, bool with_ids, KelmValue value) const {
+    if (!with_ids) return value;
+    std::optional<ContainerID> id = arena_.idx_to_id(idx);
+    KelmMap out;
+    out.emplace("cid", KelmValue::string(id ? to_string(*id) : std::string()));
+    out.emplace("value", std::move(value));
+    return KelmValue::map(std::move(out));
+  }
+
   static void insert(Frame& parent, const ChildPosition& at, KelmValue child) {
     switch (at.kind) {
       case ChildPosition::Kind::ListIndex: parent.value.list_value().make_mut()[at.index] = std::move(child); break;
@@ -189,6 +203,7 @@ class DeepWalk {
 
   DocumentState& state_;
   const SharedArena& arena_;
+  const bool with_ids_;
   std::vector<Frame> stack_;
   std::unordered_set<ContainerIdx> on_path_;
   // Children already read in this walk: bytes from outside may name one container many times.
@@ -208,11 +223,11 @@ bool reads_empty(const KelmValue& value) {
 
 }  // namespace
 
-base::Result<KelmValue, KelmError> deep_value_of_container(DocumentState& state, ContainerIdx idx) {
-  return DeepWalk(state).run(idx);
+base::Result<KelmValue, KelmError> deep_value_of_container(DocumentState& state, ContainerIdx idx, bool with_ids) {
+  return DeepWalk(state, with_ids).run(idx);
 }
 
-base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool held_only) {
+base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool held_only, bool with_ids) {
   // Names in the order each first appears.
   std::vector<std::string> names;
   std::unordered_map<std::string, ContainerIdx> chosen;
@@ -238,7 +253,7 @@ base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool h
   }
   KelmMap out;
   for (const std::string& name : names) {
-    WF_TRY(KelmValue deep, deep_value_of_container(state, chosen.at(name)));
+    WF_TRY(KelmValue deep, deep_value_of_container(state, chosen.at(name), with_ids));
     out.emplace(name, std::move(deep));
   }
   return KelmValue::map(std::move(out));

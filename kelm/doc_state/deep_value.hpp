@@ -8,6 +8,8 @@
 // marks a mergeable child reads as that child's deep value; a container the store does not hold
 // reads as the empty value of its kind. Stored bytes can name a container twice or inside itself:
 // a second mention reuses the first result, and a container inside itself is a decode error.
+// With ids, every container's result is the map {"cid": its id's text, "value": its deep value},
+// except a tree node's metadata and what lies below it, which read plain.
 #pragma once
 
 #include "base/result.hpp"
@@ -19,13 +21,13 @@ namespace kelm {
 
 class DocumentState;
 
-base::Result<KelmValue, KelmError> deep_value_of_container(DocumentState& state, ContainerIdx idx);
+base::Result<KelmValue, KelmError> deep_value_of_container(DocumentState& state, ContainerIdx idx, bool with_ids = false);
 
 // The deep values of the root containers by name. Roots of different kinds may share a name
 // (two peers chose it for different things): the name shows the last of them, in the order they
 // were registered, that holds something, or the last when none does. With held_only, a root
 // that was only registered (by a handler, or by a blob that was refused after naming it) and
 // holds no state is no part of the value.
-base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool held_only);
+base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool held_only, bool with_ids = false);
 
 }  // namespace kelm

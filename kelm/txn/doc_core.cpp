@@ -57,7 +57,7 @@ KelmValue DocCore::read_value(ContainerIdx idx, bool deep) {
 ContainerState& DocCore::state_locked(ContainerIdx idx) {
   auto state = state_.state_mut(idx);
   if (state) return **state;
-  fallback_ = empty_container_state(idx.container_type(), peer_);
+  fallback_ = empty_container_state(idx.container_type(), peer());
   return *fallback_;
 }
 

@@ -69,7 +69,12 @@ class DocCore {
   DocCore(const DocCore&) = delete;
   DocCore& operator=(const DocCore&) = delete;
 
-  PeerID peer() const { return peer_; }
+  PeerID peer() const { return peer_.load(); }
+  // Under the transaction slot, with no transaction open: later transactions take the new id.
+  void set_peer_locked(PeerID peer) {
+    peer_.store(peer);
+    state_.set_peer(peer);
+  }
   const SharedArena& arena() const { return arena_; }
   std::mutex& state_lock() const { return state_lock_; }
   // The transaction slot: held by with_transaction around one transaction at a time.
@@ -153,7 +158,7 @@ class DocCore {
  private:
   explicit DocCore(PeerID peer);
 
-  PeerID peer_;
+  std::atomic<PeerID> peer_;
   SharedArena arena_;
   mutable std::mutex state_lock_;
   mutable std::mutex txn_slot_;

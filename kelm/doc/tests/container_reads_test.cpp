@@ -136,5 +136,44 @@ TEST(ContainerReads, MapForEachWalksPresentKeysInOrderAndLetsTheCallbackEdit) {
   EXPECT_EQ(doc.get_map("show").len(), 6u);
 }
 
+TEST(DeepValueWithIds, EveryContainerIsWrappedWithItsIdButTreeMetadataReadsPlain) {
+  KelmDoc doc(1);
+  std::string cast_cid;
+  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                   MapHandler show = doc.get_map("show");
+                   WF_TRY_VOID(show.insert(&t, "title", KelmValue::string("Hamlet")));
+                   WF_TRY(Handler cast, show.insert_container(&t, "cast", Handler(MapHandler())));
+                   cast_cid = to_string(handler_container_id(cast));
+                   MapHandler cast_map = *cast.get_if<MapHandler>();
+                   WF_TRY_VOID(cast_map.insert(&t, "lead", KelmValue::string("Dane")));
+                   TreeHandler outline = doc.get_tree("outline");
+                   WF_TRY(TreeID act, outline.create(&t, TreeParentId::root(), 0));
+                   WF_TRY(MapHandler meta, outline.get_meta(act));
+                   return meta.insert(&t, "name", KelmValue::string("Act 1"));
+                 }).ok());
+  auto with_ids = doc.get_deep_value_with_id();
+  ASSERT_TRUE(with_ids.ok()) << with_ids.error().to_string();
+  const KelmMap& roots = with_ids->as_map();
+  const KelmMap& show = roots.at("show").as_map();
+  EXPECT_EQ(show.size(), 2u);
+  EXPECT_EQ(show.at("cid"), KelmValue::string("cid:root-show:Map"));
+  const KelmMap& show_value = show.at("value").as_map();
+  EXPECT_EQ(show_value.at("title"), KelmValue::string("Hamlet"));
+  KelmMap cast_value;
+  cast_value.emplace("lead", KelmValue::string("Dane"));
+  KelmMap cast;
+  cast.emplace("cid", KelmValue::string(cast_cid));
+  cast.emplace("value", KelmValue::map(cast_value));
+  EXPECT_EQ(show_value.at("cast"), KelmValue::map(cast));
+  const KelmMap& outline = roots.at("outline").as_map();
+  EXPECT_EQ(outline.at("cid"), KelmValue::string("cid:root-outline:Tree"));
+  const KelmMap& node = outline.at("value").as_list().at(0).as_map();
+  KelmMap meta;
+  meta.emplace("name", KelmValue::string("Act 1"));
+  EXPECT_EQ(node.at("meta"), KelmValue::map(meta));
+  // Without ids the same document reads plain.
+  EXPECT_EQ(doc.get_deep_value()->as_map().at("show").as_map().at("cast"), KelmValue::map(cast_value));
+}
+
 }  // namespace
 }  // namespace kelm
