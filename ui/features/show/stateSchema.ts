@@ -24,6 +24,21 @@ export const list = (item: Schema, fallback?: unknown): Schema => ({ kind: "list
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const clone = <T>(v: T): T => (v === undefined ? v : structuredClone(v));
 
+// Up to this many items that left their place are looked at again one by one; past it a set of
+// the old items tells which of them merely moved (a re-sort).
+const FEW_MOVED = 8;
+
+// The indices of the items of `next` that are not items of `prev` (identity), wherever they
+// stand. A write that changed one item of a long list finds it without a set of the whole list.
+function changedItems(next: readonly unknown[], prev: unknown): number[] {
+  const before = Array.isArray(prev) ? prev : [];
+  const moved: number[] = [];
+  for (let i = 0; i < next.length; i++) if (next[i] !== before[i]) moved.push(i);
+  if (moved.length <= FEW_MOVED) return moved;
+  const unchanged = new Set(before);
+  return moved.filter((i) => !unchanged.has(next[i]));
+}
+
 // A value with every missing field that has a default filled in (new objects only where
 // something was added, so unchanged parts keep their identity). With `prev`, only the parts that
 // differ from it (identity) are looked at: they alone can lack a default.
@@ -52,12 +67,10 @@ export function withDefaults(schema: Schema, value: unknown, prev?: unknown): un
   }
   if (schema.kind === "list" && Array.isArray(value)) {
     let out: unknown[] | null = null;
-    const unchanged = new Set(Array.isArray(prev) ? prev : []);
-    value.forEach((before, i) => {
-      if (unchanged.has(before)) return;
-      const after = withDefaults(schema.item, before);
-      if (after !== before) (out ??= [...value])[i] = after;
-    });
+    for (const i of changedItems(value, prev)) {
+      const after = withDefaults(schema.item, value[i]);
+      if (after !== value[i]) (out ??= [...value])[i] = after;
+    }
     return out ?? value;
   }
   return value;
@@ -107,12 +120,8 @@ export function schemaProblems(schema: Schema, next: unknown, prev: unknown, pat
         out.push(`${path} must be a list`);
         return out;
       }
-      const before = Array.isArray(prev) ? prev : [];
       // Items are matched by identity wherever they stand, so a re-sort checks nothing again.
-      const unchanged = new Set(before);
-      next.forEach((item, i) => {
-        if (!unchanged.has(item)) schemaProblems(schema.item, item, undefined, `${path}[${i}]`, out);
-      });
+      for (const i of changedItems(next, prev)) schemaProblems(schema.item, next[i], undefined, `${path}[${i}]`, out);
       return out;
     }
   }
