@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { list, number, record, schemaProblems, text, withDefaults } from "./stateSchema";
+import { dict, list, number, record, schemaProblems, text, withDefaults } from "./stateSchema";
 
 const item = record({ id: text(), count: number(0) });
 const schema = record({ items: list(item) });
@@ -30,5 +30,16 @@ describe("schema checks of long lists", () => {
     const next = write(old).map((v) => (v.id === "new" ? { id: 7 as unknown as string } : v));
     const at = next.findIndex((v) => typeof v.id !== "string");
     expect(schemaProblems(schema, { items: next }, { items: old })).toEqual([`state.items[${at}].id must be a text`]);
+  });
+});
+
+describe("schema checks of maps and records", () => {
+  const users = record({ byName: dict(record({ zoom: number(1) })), title: text() });
+  it("reports the changed entries alone, at their paths", () => {
+    const kept = { zoom: "old" };
+    const prev = { byName: { a: kept, b: { zoom: 2 } }, title: "t" };
+    const next = { byName: { a: kept, b: { zoom: "no" }, c: { zoom: 3 } }, title: 5 };
+    expect(schemaProblems(users, next, prev)).toEqual(["state.byName.b.zoom must be a number", "state.title must be a text"]);
+    expect(schemaProblems(users, prev, prev)).toEqual([]);
   });
 });

@@ -24,6 +24,14 @@ export const list = (item: Schema, fallback?: unknown): Schema => ({ kind: "list
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const clone = <T>(v: T): T => (v === undefined ? v : structuredClone(v));
 
+// The fields of a record schema as pairs, made once per schema (every write walks them).
+const fieldLists = new WeakMap<Schema, [string, Schema][]>();
+function fieldsOf(schema: Schema & { kind: "record" }): [string, Schema][] {
+  let fields = fieldLists.get(schema);
+  if (!fields) fieldLists.set(schema, (fields = Object.entries(schema.fields)));
+  return fields;
+}
+
 // Up to this many items that left their place are looked at again one by one; past it a set of
 // the old items tells which of them merely moved (a re-sort).
 const FEW_MOVED = 8;
@@ -48,7 +56,7 @@ export function withDefaults(schema: Schema, value: unknown, prev?: unknown): un
   if (schema.kind === "record" && isObject(value)) {
     let out: Record<string, unknown> | null = null;
     const old = isObject(prev) ? prev : undefined;
-    for (const [key, field] of Object.entries(schema.fields)) {
+    for (const [key, field] of fieldsOf(schema)) {
       const before = value[key];
       const after = withDefaults(field, before, old?.[key]);
       if (after !== before) (out ??= { ...value })[key] = after;
@@ -98,8 +106,9 @@ export function schemaProblems(schema: Schema, next: unknown, prev: unknown, pat
         return out;
       }
       const before = isObject(prev) ? prev : {};
-      for (const [key, field] of Object.entries(schema.fields)) {
-        schemaProblems(field, next[key], before[key], `${path}.${key}`, out);
+      // Unchanged fields are passed over before their path is made.
+      for (const [key, field] of fieldsOf(schema)) {
+        if (next[key] !== before[key]) schemaProblems(field, next[key], before[key], `${path}.${key}`, out);
       }
       if (!schema.open) {
         for (const key of Object.keys(next)) if (!(key in schema.fields)) out.push(`${path}.${key} is not allowed`);
@@ -112,7 +121,7 @@ export function schemaProblems(schema: Schema, next: unknown, prev: unknown, pat
         return out;
       }
       const before = isObject(prev) ? prev : {};
-      for (const [key, item] of Object.entries(next)) schemaProblems(schema.value, item, before[key], `${path}.${key}`, out);
+      for (const key in next) if (next[key] !== before[key]) schemaProblems(schema.value, next[key], before[key], `${path}.${key}`, out);
       return out;
     }
     case "list": {
