@@ -4,7 +4,12 @@
 // to its commit (median and p99) and the size of the update it makes; the five warning detectors
 // over the show; a full re-sort of the cue list after moving one cue.
 //
-//   node show_state_bench.mjs TEST_BRIDGE [--cues N] [--pages N] [--keystrokes N]
+//   node show_state_bench.mjs TEST_BRIDGE [--cues N] [--pages N] [--keystrokes N] [--profile PREFIX]
+//
+// --profile writes what the timed keystrokes cost: PREFIX.cpuprofile (a CPU profile of them, the
+// collector's time included) and PREFIX.heapprofile (sampled allocations of the whole run,
+// collected ones included), both readable in Chromium's DevTools.
+import { writeFileSync } from "node:fs";
 import { chromium } from "../../ui/node_modules/playwright-core/index.mjs";
 import { startBridge } from "../../ui/e2e/test_bridge.mjs";
 
@@ -16,6 +21,8 @@ const option = (name, fallback) => {
 const cues = option("cues", 2000);
 const pages = option("pages", 300);
 const keystrokes = option("keystrokes", 400);
+const profileAt = rest.indexOf("--profile");
+const profile = profileAt >= 0 ? rest[profileAt + 1] : null;
 
 const bridge = await startBridge(server, { seconds: 300 });
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
@@ -29,7 +36,17 @@ try {
   await page.goto(bridge.base + "/wrenfold.html", { timeout: 20000 });
   // The actions take effect once the page has loaded its replicas and drawn the window.
   await page.waitForFunction(() => !!window.wrenfoldState && !!document.querySelector("[data-testid=viewer-state]"), null, { timeout: 60000 });
-  const result = await page.evaluate(({ cues, pages, keystrokes }) => {
+  // The page starts and stops the CPU profile itself (console.profile): the show is built and
+  // typed into in one run of the page, with no pause in which it could re-sync.
+  const devtools = profile ? await page.context().newCDPSession(page) : null;
+  const cpuProfile = devtools ? new Promise((resolve) => devtools.once("Profiler.consoleProfileFinished", (e) => resolve(e.profile))) : null;
+  if (devtools) {
+    await devtools.send("Profiler.enable");
+    await devtools.send("Profiler.setSamplingInterval", { interval: 100 });
+    await devtools.send("HeapProfiler.enable");
+    await devtools.send("HeapProfiler.startSampling", { samplingInterval: 1024, includeObjectsCollectedByMajorGC: true, includeObjectsCollectedByMinorGC: true });
+  }
+  const result = await page.evaluate(({ cues, pages, keystrokes, profiling }) => {
     const state = window.wrenfoldState;
     const categories = state.getShowState().cueCategories.map((c) => c.id);
     const batch = [];
@@ -50,6 +67,7 @@ try {
     const stop = state.showDoc().subscribeLocalUpdates((update) => sizes.push([update.length, typed]));
     const times = [];
     let text = "";
+    if (profiling) console.profile("keystrokes");
     for (let i = 0; i < keystrokes; i++) {
       text += "abcdefghij"[i % 10];
       typed = new TextEncoder().encode(text).length;
@@ -57,6 +75,7 @@ try {
       state.showActions.updateCueNote(target, text);
       times.push(performance.now() - start);
     }
+    if (profiling) console.profileEnd("keystrokes");
     stop();
     // The first runs compile the detectors; the median is of the runs after them.
     const warningRuns = [];
@@ -79,7 +98,12 @@ try {
       sortRuns.push(performance.now() - start);
     }
     return { times, sizes, warningRuns, sortRuns, moveAction, count: state.getShowState().cues.length };
-  }, { cues, pages, keystrokes });
+  }, { cues, pages, keystrokes, profiling: !!devtools });
+  if (devtools) {
+    writeFileSync(`${profile}.cpuprofile`, JSON.stringify(await cpuProfile));
+    const { profile: heap } = await devtools.send("HeapProfiler.stopSampling");
+    writeFileSync(`${profile}.heapprofile`, JSON.stringify(heap));
+  }
   const sorted = (v) => [...v].sort((a, b) => a - b);
   const at = (v, q) => sorted(v)[Math.min(v.length - 1, Math.floor(q * v.length))];
   const ms = (v) => `${v.toFixed(3)} ms`;

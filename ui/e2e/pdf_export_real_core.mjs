@@ -74,9 +74,10 @@ const script = await scriptPdf(PAGES);
 const scriptCues = Array.from({ length: PAGES }, (_, i) => cue(i + 1, i + 1, i % 2 ? SX : LX, `Q${i + 1}`));
 const showPath = join(root, "Hamlet.wfx");
 writeFileSync(showPath, show(script, scriptCues));
-// A long script for watching progress and stopping.
-const LONG = 300;
-const longCues = Array.from({ length: 2000 }, (_, i) => cue(i + 1, 1 + (i % LONG), LX, String(i + 1)));
+// A script long enough to watch the progress and to stop the export while it runs (the full
+// size is the benchmark's: bench/pdf_export).
+const LONG = 80;
+const longCues = Array.from({ length: 5 * LONG }, (_, i) => cue(i + 1, 1 + (i % LONG), LX, String(i + 1)));
 const longPath = join(root, "Long.wfx");
 writeFileSync(longPath, show(await scriptPdf(LONG), longCues));
 // An encrypted script: readable without a password, but its pages cannot be copied as they are.
@@ -218,12 +219,12 @@ try {
   await dialog.getByRole("button", { name: "Export", exact: true }).click();
   await long.page.getByTestId("pdf-export-progress").waitFor({ timeout: 20000 });
   const progress = await long.page.getByTestId("pdf-export-progress").textContent().catch(() => "");
-  check(/^Rendering Page \d+ of 300$/.test(progress ?? ""), `the export shows its progress (${progress})`);
+  check(new RegExp(`^Rendering Page \\d+ of ${LONG}$`).test(progress ?? ""), `the export shows its progress (${progress})`);
   await long.page.screenshot({ path: join(outDir, "pdf_export_progress.png") });
   await dialog.waitFor({ state: "hidden", timeout: 120000 });
   for (let i = 0; i < 200 && !existsSync(longFile); i += 1) await sleep(50);
   await sleep(300);
-  check(existsSync(longFile) && pdfPages(longFile) === 300 && qpdfCheck(longFile), "the long export writes its 300 landscape pages");
+  check(existsSync(longFile) && pdfPages(longFile) === LONG && qpdfCheck(longFile), `the long export writes its ${LONG} landscape pages`);
   elapsed("the long export");
   // Closing while it runs asks first; "Cancel Export" stops it and nothing is asked or written.
   dialog = await openDialog(long);

@@ -21,7 +21,8 @@ export function memoised<I, O>(compute: (input: I) => O, equal: Equality<O> = id
   return (input) => {
     if (last && last.input === input) return last.output;
     const output = compute(input);
-    if (last && equal(last.output, output)) {
+    // The same output needs no comparison (some equalities serialise both sides).
+    if (last && (last.output === output || equal(last.output, output))) {
       last = { input, output: last.output };
       return last.output;
     }

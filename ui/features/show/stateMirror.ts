@@ -110,13 +110,15 @@ class DiffWriter {
 
   map(shadow: MapShadow, prev: Record<string, Json>, next: Record<string, Json>): void {
     const map = this.doc.editContainer(shadow.id) as EngineMap;
-    for (const key of Object.keys(prev)) {
+    // for...in: a write of one field of a cue makes no arrays of its keys.
+    for (const key in prev) {
       if (next[key] === undefined && prev[key] !== undefined && shadow.entries.has(key)) {
         map.delete(key);
         shadow.entries.delete(key);
       }
     }
-    for (const [key, after] of Object.entries(next)) {
+    for (const key in next) {
+      const after = next[key];
       const before = prev[key];
       if (after === before || after === undefined) continue;
       const child = shadow.entries.get(key);

@@ -24,6 +24,29 @@ export const list = (item: Schema, fallback?: unknown): Schema => ({ kind: "list
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const clone = <T>(v: T): T => (v === undefined ? v : structuredClone(v));
 
+// The fields of a record schema as pairs, made once per schema (every write walks them).
+const fieldLists = new WeakMap<Schema, [string, Schema][]>();
+function fieldsOf(schema: Schema & { kind: "record" }): [string, Schema][] {
+  let fields = fieldLists.get(schema);
+  if (!fields) fieldLists.set(schema, (fields = Object.entries(schema.fields)));
+  return fields;
+}
+
+// Up to this many items that left their place are looked at again one by one; past it a set of
+// the old items tells which of them merely moved (a re-sort).
+const FEW_MOVED = 8;
+
+// The indices of the items of `next` that are not items of `prev` (identity), wherever they
+// stand. A write that changed one item of a long list finds it without a set of the whole list.
+function changedItems(next: readonly unknown[], prev: unknown): number[] {
+  const before = Array.isArray(prev) ? prev : [];
+  const moved: number[] = [];
+  for (let i = 0; i < next.length; i++) if (next[i] !== before[i]) moved.push(i);
+  if (moved.length <= FEW_MOVED) return moved;
+  const unchanged = new Set(before);
+  return moved.filter((i) => !unchanged.has(next[i]));
+}
+
 // A value with every missing field that has a default filled in (new objects only where
 // something was added, so unchanged parts keep their identity). With `prev`, only the parts that
 // differ from it (identity) are looked at: they alone can lack a default.
@@ -33,7 +56,7 @@ export function withDefaults(schema: Schema, value: unknown, prev?: unknown): un
   if (schema.kind === "record" && isObject(value)) {
     let out: Record<string, unknown> | null = null;
     const old = isObject(prev) ? prev : undefined;
-    for (const [key, field] of Object.entries(schema.fields)) {
+    for (const [key, field] of fieldsOf(schema)) {
       const before = value[key];
       const after = withDefaults(field, before, old?.[key]);
       if (after !== before) (out ??= { ...value })[key] = after;
@@ -52,12 +75,10 @@ export function withDefaults(schema: Schema, value: unknown, prev?: unknown): un
   }
   if (schema.kind === "list" && Array.isArray(value)) {
     let out: unknown[] | null = null;
-    const unchanged = new Set(Array.isArray(prev) ? prev : []);
-    value.forEach((before, i) => {
-      if (unchanged.has(before)) return;
-      const after = withDefaults(schema.item, before);
-      if (after !== before) (out ??= [...value])[i] = after;
-    });
+    for (const i of changedItems(value, prev)) {
+      const after = withDefaults(schema.item, value[i]);
+      if (after !== value[i]) (out ??= [...value])[i] = after;
+    }
     return out ?? value;
   }
   return value;
@@ -85,8 +106,9 @@ export function schemaProblems(schema: Schema, next: unknown, prev: unknown, pat
         return out;
       }
       const before = isObject(prev) ? prev : {};
-      for (const [key, field] of Object.entries(schema.fields)) {
-        schemaProblems(field, next[key], before[key], `${path}.${key}`, out);
+      // Unchanged fields are passed over before their path is made.
+      for (const [key, field] of fieldsOf(schema)) {
+        if (next[key] !== before[key]) schemaProblems(field, next[key], before[key], `${path}.${key}`, out);
       }
       if (!schema.open) {
         for (const key of Object.keys(next)) if (!(key in schema.fields)) out.push(`${path}.${key} is not allowed`);
@@ -99,7 +121,7 @@ export function schemaProblems(schema: Schema, next: unknown, prev: unknown, pat
         return out;
       }
       const before = isObject(prev) ? prev : {};
-      for (const [key, item] of Object.entries(next)) schemaProblems(schema.value, item, before[key], `${path}.${key}`, out);
+      for (const key in next) if (next[key] !== before[key]) schemaProblems(schema.value, next[key], before[key], `${path}.${key}`, out);
       return out;
     }
     case "list": {
@@ -107,12 +129,8 @@ export function schemaProblems(schema: Schema, next: unknown, prev: unknown, pat
         out.push(`${path} must be a list`);
         return out;
       }
-      const before = Array.isArray(prev) ? prev : [];
       // Items are matched by identity wherever they stand, so a re-sort checks nothing again.
-      const unchanged = new Set(before);
-      next.forEach((item, i) => {
-        if (!unchanged.has(item)) schemaProblems(schema.item, item, undefined, `${path}[${i}]`, out);
-      });
+      for (const i of changedItems(next, prev)) schemaProblems(schema.item, next[i], undefined, `${path}[${i}]`, out);
       return out;
     }
   }
