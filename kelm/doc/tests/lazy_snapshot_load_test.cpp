@@ -151,7 +151,8 @@ TEST(LazySnapshotLoad, ASubscribedDocumentHearsTheLoadedStateAsTheReplayedHistor
   (void)origin.edit([&](Transaction& t) -> base::Result<void, KelmError> {
     MapHandler settings = origin.get_map("settings");
     WF_TRY(Handler nested, settings.insert_container(&t, "timers", Handler(ListHandler())));
-    return nested.get_if<ListHandler>()->insert(&t, 0, KelmValue::string("house"));
+    ListHandler timers = *nested.get_if<ListHandler>();
+    return timers.insert(&t, 0, KelmValue::string("house"));
   });
   struct Heard {
     KelmDoc doc{7};
@@ -196,7 +197,8 @@ TEST(LazySnapshotLoad, ASubscribedDocumentHearsTheLoadedStateAsTheReplayedHistor
   ASSERT_TRUE(timers.is_container());
   Handler timers_handler = handler_for(lazy.doc.core(), timers.as_container());
   ASSERT_NE(timers_handler.get_if<ListHandler>(), nullptr);
-  auto edited = lazy.doc.edit([&](Transaction& t) { return timers_handler.get_if<ListHandler>()->insert(&t, 1, KelmValue::string("stage")); });
+  ListHandler timers_list = *timers_handler.get_if<ListHandler>();
+  auto edited = lazy.doc.edit([&](Transaction& t) { return timers_list.insert(&t, 1, KelmValue::string("stage")); });
   ASSERT_TRUE(edited.ok()) << edited.error().to_string();
   EXPECT_EQ(depths, std::vector<std::size_t>{2});
 }
