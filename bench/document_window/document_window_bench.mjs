@@ -111,13 +111,17 @@ try {
 
   // Open to first rendered page: the document window with its cues, and the viewer page alone.
   // The last window opened stays open for the scrolling with cues (one page start less).
-  const windowTimes = [], viewerTimes = [];
+  const windowTimes = [], viewerTimes = [], replicaTimes = [], firstPageTimes = [];
   let cuesPage = null;
   for (let run = 0; run < RUNS; run += 1) {
     const start = Date.now();
     const { page } = await openBridgedPage(browser, bridge, cuesLabel, "/wrenfold.html", viewport);
     await ready(page);
     windowTimes.push(Date.now() - start);
+    // Where the open's time went: the replicas and the viewer load side by side.
+    const marks = await page.evaluate(() => Object.fromEntries(["replicas-loaded", "viewer-first-page"].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime ?? null])));
+    replicaTimes.push(marks["replicas-loaded"]);
+    firstPageTimes.push(marks["viewer-first-page"]);
     if (run === RUNS - 1) cuesPage = page;
     else await page.close();
     const bare = await browser.newPage({ viewport });
@@ -135,6 +139,8 @@ try {
   figures.openWindowMs = median(windowTimes);
   figures.openViewerMs = median(viewerTimes);
   figures.openRatio = figures.openWindowMs / figures.openViewerMs;
+  figures.openReplicasLoadedMs = median(replicaTimes);
+  figures.openViewerFirstPageMs = median(firstPageTimes);
 
   // Scrolling: frame times while the script scrolls steadily, with the cues and without.
   async function scrollFrames(label, opened = null) {

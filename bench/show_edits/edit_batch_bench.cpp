@@ -100,6 +100,21 @@ void edit_batch(benchmark::State& bench) {
 
 BENCHMARK(edit_batch)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
+// A window's replica starting from the core's snapshot and reading it whole, heard (the pages'
+// state stores subscribe before the snapshot comes) or not: the two should cost about the same.
+void replica_load(benchmark::State& bench) {
+  OpenShow show(static_cast<int>(bench.range(0)));
+  const kelm::Bytes snapshot = *show.state->show_doc->doc().export_blob(kelm::ExportSnapshot{});
+  for (auto _ : bench) {
+    kelm::KelmDoc replica{9};
+    if (bench.range(1)) replica.subscribe([](const kelm::DocEvent& event) { benchmark::DoNotOptimize(event.diffs.size()); });
+    if (!replica.import(snapshot)) std::abort();
+    benchmark::DoNotOptimize(replica.get_deep_value());
+  }
+}
+
+BENCHMARK(replica_load)->ArgsProduct({{2000}, {0, 1}})->ArgNames({"cues", "heard"})->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace wrenfold::app
 

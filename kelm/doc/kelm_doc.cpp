@@ -9,6 +9,7 @@
 #include "kelm/diff_calc/document_diff.hpp"
 #include "kelm/doc/direct_import_state.hpp"
 #include "kelm/doc_state/deep_value.hpp"
+#include "kelm/doc/loaded_state.hpp"
 #include "kelm/doc/state_trimming.hpp"
 #include "kelm/encoding/blob_header.hpp"
 #include "kelm/oplog/change_store/imported_blocks.hpp"
@@ -239,11 +240,18 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
   // The history stays encoded; its blocks are parsed when a change in them is first needed.
   WF_TRY(ImportStatus status, log.load_snapshot_history(sections.oplog_bytes));
   auto placed = [&]() -> base::Result<void, KelmError> {
-    // Without a state section, or with subscribers waiting for the events of the import, the
-    // state is computed from the history like any import.
-    if (!sections.state_bytes || state.recording()) return move_state_locked(log.frontiers(), TriggerKind::Import);
+    // Without a state section the state is computed from the history like any import.
+    if (!sections.state_bytes) return move_state_locked(log.frontiers(), TriggerKind::Import);
     WF_TRY_VOID(load_state_section(state, *sections.state_bytes));
     state.set_frontiers(log.frontiers());
+    // Subscribers hear the loaded state as one whole-document event, which needs every
+    // container's path now: the state names the parents, so no history is replayed for them
+    // (replaying a large show's history cost many times the load itself).
+    if (state.recording()) {
+      WF_TRY_VOID(link_loaded_children(state, core_->arena()));
+      WF_TRY(DocEvent event, whole_document_event(state, log.frontiers()));
+      loaded_events_.push_back(std::move(event));
+    }
     return {};
   }();
   if (!placed) {

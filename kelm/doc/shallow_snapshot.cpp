@@ -7,9 +7,8 @@
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
 #include "kelm/doc/kelm_doc.hpp"
+#include "kelm/doc/loaded_state.hpp"
 #include "kelm/doc/state_trimming.hpp"
-#include "kelm/doc_state/container_path.hpp"
-#include "kelm/doc_state/whole_state.hpp"
 #include "kelm/oplog/change_store/change_store_queries.hpp"
 #include "kelm/oplog/change_store/imported_blocks.hpp"
 #include "kelm/snapshot/shallow_sections.hpp"
@@ -66,52 +65,6 @@ bool kept_history_stands_on_root(const OpLog& log, const VersionVector& start_vv
 
 bool trims_anything(const VersionVector& start_vv) {
   return std::any_of(start_vv.begin(), start_vv.end(), [](const auto& entry) { return entry.second > 0; });
-}
-
-// What loading a whole state into an empty document shows its subscribers: every container in
-// view with its whole content, parents first.
-base::Result<DocEvent, KelmError> whole_document_event(DocumentState& state, const Frontiers& to) {
-  DocEvent event{TriggerKind::Import, "", {}, to, {}};
-  ContainerPathCache paths;
-  for (ContainerIdx idx : state.container_indexes()) {
-    std::optional<ContainerPath> path = container_path(state, idx, &paths);
-    if (!path) continue;
-    WF_TRY(ContainerState * held, state.state_mut(idx));
-    if (state_is_empty(*held)) continue;
-    event.diffs.push_back(ContainerDiffEvent{path->back().first, whole_state_diff(*held), std::move(*path), std::nullopt});
-  }
-  std::stable_sort(event.diffs.begin(), event.diffs.end(), [](const ContainerDiffEvent& a, const ContainerDiffEvent& b) {
-    return a.path.size() < b.path.size();
-  });
-  return event;
-}
-
-// The ops that created the containers before the root are gone, and with them the arena's way to
-// learn their parents: the loaded state names them instead, from the roots down.
-base::Result<void, KelmError> link_loaded_children(DocumentState& state, const SharedArena& arena) {
-  std::vector<ContainerIdx> layer;
-  for (ContainerIdx root : arena.root_containers()) {
-    if (state.has_container(root)) layer.push_back(root);
-  }
-  while (!layer.empty()) {
-    std::vector<ContainerIdx> next;
-    for (ContainerIdx parent : layer) {
-      const ContainerKind kind = parent.container_type().kind();
-      if (kind == ContainerKind::Text || kind == ContainerKind::Counter) continue;
-      WF_TRY(ContainerState * held, state.state_mut(parent));
-      std::vector<ContainerID> children;
-      for_each_brought_child(whole_state_diff(*held), [&](const ContainerID& child) { children.push_back(child); });
-      if (!arena.register_children(parent, children)) {
-        return base::Err(KelmError::decode_error("decode_snapshot: a container of the state holds one of its ancestors"));
-      }
-      for (const ContainerID& child : children) {
-        std::optional<ContainerIdx> idx = arena.id_to_idx(child);
-        if (idx && state.has_container(*idx)) next.push_back(*idx);
-      }
-    }
-    layer = std::move(next);
-  }
-  return {};
 }
 
 // The containers at the root of a trimmed history, for its diffs and its history cache.

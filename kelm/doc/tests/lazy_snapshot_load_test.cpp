@@ -4,6 +4,7 @@
 // decode is found on first use, and a history that contradicts itself is refused at import.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "kelm/change_block/change_block.hpp"
@@ -138,6 +139,68 @@ TEST(LazySnapshotLoad, ANestedContainerOfTheLoadedStateTakesEditsWithItsPath) {
   relabel(lazy);
   relabel(eager);
   EXPECT_EQ(*lazy.get_deep_value(), *eager.get_deep_value());
+}
+
+// A document that is already heard (a window's replica, subscribed before its first snapshot)
+// takes the snapshot's state as it stands too: its subscribers get one event with every
+// container the replayed history would have reported, under the same paths, and the loaded
+// containers know their parents for later edits.
+TEST(LazySnapshotLoad, ASubscribedDocumentHearsTheLoadedStateAsTheReplayedHistoryTellsIt) {
+  KelmDoc origin(1);
+  fill_show(origin);
+  (void)origin.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+    MapHandler settings = origin.get_map("settings");
+    WF_TRY(Handler nested, settings.insert_container(&t, "timers", Handler(ListHandler())));
+    ListHandler timers = *nested.get_if<ListHandler>();
+    return timers.insert(&t, 0, KelmValue::string("house"));
+  });
+  struct Heard {
+    KelmDoc doc{7};
+    std::vector<DocEvent> events;
+    std::vector<std::vector<ContainerID>> paths() const {
+      std::vector<std::vector<ContainerID>> out;
+      for (const DocEvent& e : events)
+        for (const ContainerDiffEvent& d : e.diffs) {
+          std::vector<ContainerID> steps;
+          for (const auto& step : d.path.steps()) steps.push_back(step.first);
+          out.push_back(std::move(steps));
+        }
+      std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return debug_string_of(a) < debug_string_of(b); });
+      return out;
+    }
+    static std::string debug_string_of(const std::vector<ContainerID>& steps) {
+      std::string text;
+      for (const ContainerID& id : steps) text += to_string(id) + "/";
+      return text;
+    }
+  };
+  auto heard = [](Heard& h, const Bytes& blob) {
+    h.doc.subscribe([&h](const DocEvent& e) { h.events.push_back(e); });
+    auto status = h.doc.import(blob);
+    ASSERT_TRUE(status.ok()) << status.error().to_string();
+  };
+  Heard lazy, eager;
+  heard(lazy, *origin.export_blob(ExportSnapshot{}));
+  heard(eager, *origin.export_updates({}));
+  ASSERT_EQ(lazy.events.size(), 1u);
+  EXPECT_EQ(lazy.events[0].by, TriggerKind::Import);
+  EXPECT_EQ(lazy.events[0].to, origin.oplog_frontiers());
+  EXPECT_EQ(lazy.paths(), eager.paths());
+  EXPECT_EQ(*lazy.doc.get_deep_value(), *origin.get_deep_value());
+
+  // A nested container of the loaded state reports its whole path when edited.
+  std::vector<std::size_t> depths;
+  lazy.doc.subscribe([&](const DocEvent& e) {
+    for (const ContainerDiffEvent& d : e.diffs) depths.push_back(d.path.size());
+  });
+  const KelmValue timers = lazy.doc.get_map("settings").get_value().as_map().at("timers");
+  ASSERT_TRUE(timers.is_container());
+  Handler timers_handler = handler_for(lazy.doc.core(), timers.as_container());
+  ASSERT_NE(timers_handler.get_if<ListHandler>(), nullptr);
+  ListHandler timers_list = *timers_handler.get_if<ListHandler>();
+  auto edited = lazy.doc.edit([&](Transaction& t) { return timers_list.insert(&t, 1, KelmValue::string("stage")); });
+  ASSERT_TRUE(edited.ok()) << edited.error().to_string();
+  EXPECT_EQ(depths, std::vector<std::size_t>{2});
 }
 
 // A snapshot rebuilt around an edited op-log table, with a valid checksum.

@@ -1,7 +1,8 @@
 // The document window: the script PDF in the viewer with the show's cues beside its pages,
 // the app bar, the window's events, and running the show in performance mode.
 import { Box, CircularProgress, Typography } from "@mui/material";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { createPortal } from "react-dom";
 import { DocumentAppBar } from "../appBar/DocumentAppBar";
 import { useWarningsCheck } from "../appBar/AppBarLists";
 import { DocumentWindowEvents } from "../appBar/DocumentWindowEvents";
@@ -24,6 +25,7 @@ import { usePerformanceMode } from "./performance/usePerformanceMode";
 import { CORRUPTED_PDF_TEXT, loadScriptPdfOnce, type ScriptPdf } from "./scriptPdf";
 import { useDocumentModel } from "./useDocumentState";
 import { userSettingsActions } from "../show/userSettingsActions";
+import { useReplicasLoaded } from "../show/replicasLoaded";
 import { useAnnotationGate } from "./viewer/useAnnotationGate";
 import { ViewerHost } from "./viewer/ViewerHost";
 import { PerformanceWidgetLayer } from "../widgets/PerformanceWidgetLayer";
@@ -36,9 +38,43 @@ import { useCurrentWindow } from "../tableView/DocumentTableLayer";
 
 export const LOADING_TEXT = "Loading document";
 
-function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mode: ShowViewMode; setMode(mode: ShowViewMode): void; pdf: ScriptPdf }) {
-  const viewer = useViewer();
+// Where the parts that need the document go in the window's layout.
+interface DocumentSlots {
+  bar: HTMLElement;
+  view: HTMLElement;
+  column: HTMLElement;
+}
+
+// The window's layout with the viewer in it. The viewer starts with the page, while the replicas
+// load, so that the script's first page does not wait for the cues; until they are loaded the
+// loading text covers everything below the title bar, and what needs the document comes into
+// the slots once it is there.
+function DocumentFrame({ pdf, zoomLevel, loaded, content }: { pdf: ScriptPdf; zoomLevel: number; loaded: boolean; content(slots: DocumentSlots): ReactNode }) {
   const pdfContentDark = usePdfContentIsDark();
+  const [bar, setBar] = useState<HTMLElement | null>(null);
+  const [view, setView] = useState<HTMLElement | null>(null);
+  const [column, setColumn] = useState<HTMLElement | null>(null);
+  const onDocumentError = useCallback(() => {
+    void appInvoke("corrupted_pdf_message", {}, { suppressFailureMessage: true });
+    void appEmitTo(currentWindowLabel(), FAILURE_MESSAGE_EVENT, CORRUPTED_PDF_TEXT);
+  }, []);
+  return (
+    <>
+      <div ref={setBar} style={{ display: "contents" }} />
+      <Box sx={{ flex: 1, display: "flex", minHeight: 0, position: "relative" }}>
+        <Box ref={setView} sx={{ position: "relative", flex: 1, minWidth: 0 }}>
+          <ViewerHost address={pdf.address} zoomLevel={zoomLevel} pdfContentDark={pdfContentDark} hidden={false} onDocumentError={onDocumentError} />
+        </Box>
+        <div ref={setColumn} style={{ display: "contents" }} />
+        {!loaded && <LoadingText cover />}
+      </Box>
+      {loaded && bar && view && column && content({ bar, view, column })}
+    </>
+  );
+}
+
+function DocumentBody({ model, mode, setMode, pdf, slots }: { model: DocumentModel; mode: ShowViewMode; setMode(mode: ShowViewMode): void; pdf: ScriptPdf; slots: DocumentSlots }) {
+  const viewer = useViewer();
   const effective = useMemo(() => ({ ...model, mode }), [model, mode]);
   const linkedGroup = useMemo(() => (ids: readonly string[]) => linkedGroupClosure(effective.cues, ids), [effective.cues]);
   const performance = usePerformanceMode(effective, linkedGroup);
@@ -48,16 +84,23 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
   useEffect(() => {
     for (const id of model.missingCategories) repairDanglingCategory(id, false);
   }, [model.missingCategories]);
-  // The zoom is the user's: written whenever the viewer's scale changes.
+  // The zoom is the user's. A viewer that opened before the replicas held the stored zoom takes
+  // it first; after that every change of the viewer's scale is written.
+  const storedZoomApplied = useRef(false);
   useEffect(() => {
-    if (viewer.ready && Math.abs(viewer.zoom - model.zoomLevel) > 1e-6) userSettingsActions.setPdfZoomLevel(viewer.zoom);
+    if (!viewer.ready) return;
+    const differs = Math.abs(viewer.zoom - model.zoomLevel) > 1e-6;
+    if (!storedZoomApplied.current) {
+      storedZoomApplied.current = true;
+      if (differs) {
+        pdfjs.setZoomLevel(viewer, model.zoomLevel);
+        return;
+      }
+    }
+    if (differs) userSettingsActions.setPdfZoomLevel(viewer.zoom);
     // Only the viewer's changes are written back.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [viewer.ready, viewer.zoom]);
-  const onDocumentError = useCallback(() => {
-    void appInvoke("corrupted_pdf_message", {}, { suppressFailureMessage: true });
-    void appEmitTo(currentWindowLabel(), FAILURE_MESSAGE_EVENT, CORRUPTED_PDF_TEXT);
-  }, []);
   const performing = mode !== "editMode";
   const navigation = useCueNavigation(effective, linkedGroup);
   // Page widths in points, for the warning about cues covered by others.
@@ -68,18 +111,23 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
   const refreshWarnings = useWarningsCheck(pageWidths);
   return (
     <>
-      <DocumentAppBar model={effective} mode={mode} setMode={setMode} navigation={navigation} refreshWarnings={refreshWarnings} />
-      <DocumentWindowEvents model={effective} navigation={navigation} performance={performance} setMode={setMode} recheckWarnings={refreshWarnings} isSamplePdf={pdf.isSample} />
-      <Box sx={{ flex: 1, display: "flex", minHeight: 0 }}>
-        <Box sx={{ position: "relative", flex: 1, minWidth: 0 }}>
-          <ViewerHost address={pdf.address} zoomLevel={model.zoomLevel} pdfContentDark={pdfContentDark} hidden={false} onDocumentError={onDocumentError} />
+      {createPortal(
+        <>
+          <DocumentAppBar model={effective} mode={mode} setMode={setMode} navigation={navigation} refreshWarnings={refreshWarnings} />
+          <DocumentWindowEvents model={effective} navigation={navigation} performance={performance} setMode={setMode} recheckWarnings={refreshWarnings} isSamplePdf={pdf.isSample} />
+        </>,
+        slots.bar,
+      )}
+      {createPortal(
+        <>
           <CueLayers model={shown} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
           <DocumentTableLayer model={shown} onGo={performance.go} />
           {performing && <PerformanceWidgetLayer model={effective} performance={performance} linkedGroup={linkedGroup} />}
           <ScriptEditingLayers model={shown} tableShown={tableShown} linkedGroup={linkedGroup} />
-        </Box>
-        <AddCueColumn model={shown} tableShown={tableShown} />
-      </Box>
+        </>,
+        slots.view,
+      )}
+      {createPortal(<AddCueColumn model={shown} tableShown={tableShown} />, slots.column)}
       <DimOverlay />
       <ResetShowDialog />
       {performance.lastSkipped.length > 0 && (
@@ -92,12 +140,32 @@ function DocumentBody({ model, mode, setMode, pdf }: { model: DocumentModel; mod
   );
 }
 
+// The spinner above the loading text; `cover`: laid over the viewer that loads beneath it.
+function LoadingText({ cover = false }: { cover?: boolean }) {
+  return (
+    <Box
+      sx={{
+        ...(cover ? { position: "absolute", inset: 0, zIndex: 1 } : { flex: 1 }),
+        display: "flex",
+        flexDirection: "column",
+        alignItems: "center",
+        justifyContent: "center",
+        gap: 2,
+        bgcolor: "background.default",
+        color: "text.primary",
+      }}
+    >
+      <CircularProgress size={36} />
+      <Typography>{LOADING_TEXT}</Typography>
+    </Box>
+  );
+}
+
 // Until the replicas hold the document and the script's address is known.
 export function DocumentLoading() {
   return (
-    <Box sx={{ height: "100vh", display: "flex", flexDirection: "column", alignItems: "center", justifyContent: "center", gap: 2, bgcolor: "background.default", color: "text.primary" }}>
-      <CircularProgress size={36} />
-      <Typography>{LOADING_TEXT}</Typography>
+    <Box sx={{ height: "100vh", display: "flex", flexDirection: "column" }}>
+      <LoadingText />
     </Box>
   );
 }
@@ -112,6 +180,7 @@ function changeMode(mode: ShowViewMode): void {
 export function PdfViewMain() {
   useBlockContextMenu();
   const title = useWindowTitle("Wrenfold");
+  const loaded = useReplicasLoaded();
   const model = useDocumentModel();
   const [pdf, setPdf] = useState<ScriptPdf | null>(null);
   useEffect(() => {
@@ -122,17 +191,18 @@ export function PdfViewMain() {
       <Box sx={{ height: "100vh", display: "flex", flexDirection: "column", bgcolor: "background.default", color: "text.primary", overflow: "hidden" }}>
         <SeamlessTitleBar title={title} height={28} backgroundColor="additionalLayers.layer1" />
         {!pdf ? (
-          <Box sx={{ flex: 1, display: "flex", flexDirection: "column", alignItems: "center", justifyContent: "center", gap: 2 }}>
-            <CircularProgress size={36} />
-            <Typography>{LOADING_TEXT}</Typography>
-          </Box>
+          <LoadingText />
         ) : (
           <>
-            <DocumentBody model={model} mode={model.mode} setMode={changeMode} pdf={pdf} />
-            <DocumentExportModals documentName={pdf.fileName ?? "Cues"} />
-            <SettingsDialog />
-            <DocumentPdfImport />
-            <DocumentQlabPaste />
+            <DocumentFrame pdf={pdf} zoomLevel={model.zoomLevel} loaded={loaded} content={(slots) => <DocumentBody model={model} mode={model.mode} setMode={changeMode} pdf={pdf} slots={slots} />} />
+            {loaded && (
+              <>
+                <DocumentExportModals documentName={pdf.fileName ?? "Cues"} />
+                <SettingsDialog />
+                <DocumentPdfImport />
+                <DocumentQlabPaste />
+              </>
+            )}
           </>
         )}
       </Box>

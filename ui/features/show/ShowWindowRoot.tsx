@@ -13,6 +13,7 @@ import { sortCuesByPosition } from "../cues/cueOrder";
 import { computeWarnings } from "../warnings/computeWarnings";
 import { createUiStore } from "../uiStore/uiStore";
 import { attachStoresToReplicas } from "./pageStores";
+import { ReplicasLoaded } from "./replicasLoaded";
 import { showActions } from "./showActions";
 import { editSelectionActions, performanceSelectionActions, standbyActions, timerRuntimeActions } from "./sessionActions";
 import { networkDestinationActions, timerDefinitionActions, warningActions } from "./definitionActions";
@@ -46,13 +47,15 @@ Object.assign(globalThis, {
   },
 });
 
-export function ShowWindowRoot({ children, loading }: { children: ReactNode; loading: ReactNode }) {
+// `early`: the children render at once and hold back what needs the document themselves
+// (useReplicasLoaded); otherwise `loading` stands in for them until the replicas are loaded.
+export function ShowWindowRoot({ children, loading, early = false }: { children: ReactNode; loading: ReactNode; early?: boolean }) {
   const [store] = useState(createUiStore);
   const [initialized, setInitialized] = useState(false);
   return (
     <Provider store={store}>
       <WindowCrdtSync setCrdtInitialized={setInitialized} ensureActiveUser={ensureActiveUser} />
-      {initialized ? children : loading}
+      <ReplicasLoaded.Provider value={initialized}>{initialized || early ? children : loading}</ReplicasLoaded.Provider>
     </Provider>
   );
 }

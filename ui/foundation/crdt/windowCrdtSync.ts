@@ -314,6 +314,8 @@ export function startWindowCrdtSync(
       cleanups.push(user.subscribeUsername(() => ensureActiveUser()));
       ensureActiveUser();
     }
+    // For the benchmarks: when the replicas came to hold the document (a user timing mark).
+    performance.mark("replicas-loaded");
     setCrdtInitialized(true);
   })();
 

@@ -10,7 +10,7 @@ import { createArrowPainter, createArrowResolver } from "./arrowLayer";
 import { categoryOf, standbyOf, type DocumentModel } from "../documentModel";
 import { POINT_TO_PIXEL } from "../geometry";
 import { isLinkDestination, isPageDestination, type Cue, type DisplayCategory } from "../showTypes";
-import { ensureDocumentContainer, measurePages, type PageBox } from "../viewer/pageLayout";
+import { ensureDocumentContainer, measureCueColumnLeft, measurePages, type PageBox } from "../viewer/pageLayout";
 import { useViewer } from "../viewer/ViewerContext";
 import { pdfjs } from "../viewer/pdfjsAdapter";
 import { sanitizeGeometry } from "../geometrySanitiser";
@@ -115,17 +115,31 @@ interface LayerProps {
   onSelectCue(cueId: string, keys: ClickModifiers): void;
 }
 
-function useMeasuredPages(): PageBox[] {
+interface MeasuredLayout {
+  pages: PageBox[];
+  // The cue column's left edge inside the container (null until laid out).
+  columnLeft: number | null;
+}
+
+// The pages and the cue column, measured together once per layout change: the layers draw from
+// these figures and read no layout themselves.
+function useMeasuredLayout(): MeasuredLayout {
   const viewer = useViewer();
-  const [pages, setPages] = useState<PageBox[]>([]);
+  const [layout, setLayout] = useState<MeasuredLayout>({ pages: [], columnLeft: null });
   useEffect(() => {
     const doc = viewer.document;
     if (!doc || !viewer.ready) return;
     // Boxes that did not move stay the same objects, so that what was drawn from them is kept.
-    const frame = requestAnimationFrame(() => setPages((old) => keepUnmovedPages(old, measurePages(doc, viewer.zoom))));
+    const frame = requestAnimationFrame(() =>
+      setLayout((old) => {
+        const pages = keepUnmovedPages(old.pages, measurePages(doc, viewer.zoom));
+        const columnLeft = measureCueColumnLeft(doc);
+        return pages === old.pages && columnLeft === old.columnLeft ? old : { pages, columnLeft };
+      }),
+    );
     return () => cancelAnimationFrame(frame);
   }, [viewer.document, viewer.ready, viewer.layoutVersion, viewer.zoom]);
-  return pages;
+  return layout;
 }
 
 function samePageBox(a: PageBox, b: PageBox): boolean {
@@ -142,7 +156,7 @@ function keepUnmovedPages(old: PageBox[], measured: PageBox[]): PageBox[] {
 }
 
 // The arrow layer, drawn into the frame by hand: its paths are many and change one by one.
-function ArrowLayer({ host, model, pages, zoom, doc, mounted }: { host: { container: HTMLElement; column: HTMLElement }; model: DocumentModel; pages: PageBox[]; zoom: number; doc: Document; mounted: unknown }) {
+function ArrowLayer({ host, model, pages, columnLeft, zoom, doc, mounted }: { host: { container: HTMLElement; column: HTMLElement }; model: DocumentModel; pages: PageBox[]; columnLeft: number | null; zoom: number; doc: Document; mounted: unknown }) {
   const layer = useRef<SVGSVGElement>(null);
   const resolve = useMemo(createArrowResolver, []);
   const paint = useMemo(createArrowPainter, []);
@@ -155,7 +169,6 @@ function ArrowLayer({ host, model, pages, zoom, doc, mounted }: { host: { contai
       // How long a redraw takes, from resolving the points to the paths being in the frame, for
       // the benchmarks (a user timing measure, "cue-arrow-redraw").
       const start = performance.now();
-      const columnLeft = host.column.getBoundingClientRect().left - host.container.getBoundingClientRect().left;
       const drawings = resolve(model, { pages, zoom, columnLeft, doc });
       paint(svg, drawings);
       performance.measure("cue-arrow-redraw", { start, end: performance.now() });
@@ -164,7 +177,7 @@ function ArrowLayer({ host, model, pages, zoom, doc, mounted }: { host: { contai
     };
     frame = requestAnimationFrame(redraw);
     return () => cancelAnimationFrame(frame);
-  }, [host, model, pages, zoom, doc, mounted, resolve, paint]);
+  }, [host, model, pages, columnLeft, zoom, doc, mounted, resolve, paint]);
   return <svg ref={layer} id="cue-arrow-layer" width={host.container.scrollWidth} height={host.container.scrollHeight} style={{ position: "absolute", left: 0, top: 0, pointerEvents: "none", zIndex: 2, overflow: "visible" }} />;
 }
 
@@ -184,7 +197,7 @@ export interface CueLayersProps extends LayerProps {
 export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayersProps) {
   const viewer = useViewer();
   const doc = viewer.document;
-  const pages = useMeasuredPages();
+  const { pages, columnLeft } = useMeasuredLayout();
   const [host, setHost] = useState<{ container: HTMLElement; column: HTMLElement } | null>(null);
   useEffect(() => {
     if (doc && viewer.ready) setHost(ensureDocumentContainer(doc));
@@ -203,6 +216,10 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
     if (!host) return;
     host.column.style.width = `${Math.max(300, widest) + 9 + 20}px`;
     host.column.style.height = `${lowest}px`;
+    // The page list gives way to the column: where the column starts is measured again.
+    viewer.bumpLayout();
+    // The context's setters are stable; only the sizes decide.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [host, widest, lowest]);
 
   // Geometry that no longer fits the script is corrected once the pages of this very PDF are
@@ -310,7 +327,7 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
       )}
       {createPortal(
         <>
-          <ArrowLayer host={host} model={model} pages={pages} zoom={zoom} doc={doc} mounted={byPage} />
+          <ArrowLayer host={host} model={model} pages={pages} columnLeft={columnLeft} zoom={zoom} doc={doc} mounted={byPage} />
           {labels.map((label) => (
             <DestinationLabel
               key={label.cue.id}

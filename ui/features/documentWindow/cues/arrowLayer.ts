@@ -27,7 +27,10 @@ interface Inputs {
   x: number;
   y: number;
   page: number;
-  destination: unknown;
+  // The destination point (a link's target id when the arrow runs to a cue; null when none).
+  toPage: number | string | null;
+  toX: number | null;
+  toY: number | null;
   category: string;
   color: string;
   visible: boolean;
@@ -42,20 +45,11 @@ interface Inputs {
 
 function sameInputs(a: Inputs, b: Inputs): boolean {
   return (
-    a.x === b.x && a.y === b.y && a.page === b.page && a.destination === b.destination && a.category === b.category && a.color === b.color &&
+    a.x === b.x && a.y === b.y && a.page === b.page && a.toPage === b.toPage && a.toX === b.toX && a.toY === b.toY &&
+    a.category === b.category && a.color === b.color &&
     a.visible === b.visible && a.arrowsHidden === b.arrowsHidden && a.done === b.done && a.source === b.source && a.target === b.target &&
     a.columnLeft === b.columnLeft && a.zoom === b.zoom && a.cueScale === b.cueScale
   );
-}
-
-// Value equality of two stored points, so that a re-read show with equal points keeps its paths.
-function destinationKey(cue: Cue): unknown {
-  const d = cue.cueDestination;
-  if (isPageDestination(d)) {
-    const p = d.pagePosition;
-    return `${p.page}:${p.x}:${p.y}`;
-  }
-  return isLinkDestination(d) ? `cue:${d.cueId}` : null;
 }
 
 export interface ArrowGeometry {
@@ -133,7 +127,10 @@ export function createArrowResolver() {
         x: cue.cuePosition.x,
         y: cue.cuePosition.y,
         page: cue.cuePosition.page,
-        destination: point ? `${point.page}:${point.x}:${point.y}` : destinationKey(cue),
+        // Compared by value, so that a re-read show with equal points keeps its paths.
+        toPage: point ? point.page : isLinkDestination(cue.cueDestination) ? cue.cueDestination.cueId : null,
+        toX: point ? point.x : null,
+        toY: point ? point.y : null,
         category: cue.cueCategory,
         color: category.color,
         visible: category.visible,

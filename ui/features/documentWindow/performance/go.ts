@@ -78,7 +78,10 @@ export interface GoActions {
   now(): number;
 }
 
+// The OSC messages go out first, in the order of their extensions, so that nothing the window
+// does to its own state delays them; the other extensions follow in their order.
 export function runGoEffects(plan: GoPlan, actions: GoActions): void {
+  for (const effect of plan.effects) if (effect.kind === "osc") actions.sendOsc(effect.oscString, effect.ip, effect.port);
   for (const effect of plan.effects) {
     switch (effect.kind) {
       case "timerStart":
@@ -102,8 +105,6 @@ export function runGoEffects(plan: GoPlan, actions: GoActions): void {
         actions.setExtensionDisplayTime(effect.cueId, "clock", effect.index, actions.now());
         break;
       case "osc":
-        actions.sendOsc(effect.oscString, effect.ip, effect.port);
-        break;
       case "oscSkipped":
         break;
     }

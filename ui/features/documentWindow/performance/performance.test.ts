@@ -90,7 +90,7 @@ describe("OSC destinations", () => {
 describe("Go", () => {
   const osc = (dest: string | null) => ({ osc: { sendString: "/go", networkDestinationId: dest } });
   const cues = [
-    mk("1", "lx", { cueExtensions: [osc("d1"), { timer: { command: "pause", displayTime: null, timerId: "t" } }, osc("missing"), { clock: { displayTime: null } }] }),
+    mk("1", "lx", { cueExtensions: [{ timer: { command: "pause", displayTime: null, timerId: "t" } }, osc("d1"), osc("missing"), { clock: { displayTime: null } }] }),
     mk("2", "lx", { cueDestination: { cueId: "1" } }),
     mk("3", "sk"),
     mk("4"),
@@ -109,7 +109,9 @@ describe("Go", () => {
       now: () => 99,
     };
   }
-  it("fires the linked group's extensions in order, skips a missing destination and selects the next group", () => {
+  // The messages leave before the window's own state is written (a timer written first would
+  // hold them back by its store's work).
+  it("sends the linked group's OSC messages first, then runs its other extensions in order, skips a missing destination and selects the next group", () => {
     const plan = planGo(state(cues, { visibility: { sk: "skipped" } }));
     expect(plan.fired).toEqual(["1", "2"]);
     expect(plan.effects.find((e) => e.kind === "oscSkipped")).toMatchObject({ reason: "No network destination selected", index: 1 });

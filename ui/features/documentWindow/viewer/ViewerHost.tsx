@@ -120,6 +120,8 @@ export function ViewerHost({ address, zoomLevel, pdfContentDark, hidden, onDocum
         bus.on("pagerendered", () => {
           if (first) {
             first = false;
+            // For the benchmarks: when the script's first page was drawn (a user timing mark).
+            performance.mark("viewer-first-page");
             viewer.setReady(true);
           }
           viewer.bumpLayout();

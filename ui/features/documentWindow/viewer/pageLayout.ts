@@ -41,6 +41,14 @@ export function ensureDocumentContainer(doc: Document): { container: HTMLElement
   return { container, column };
 }
 
+// The cue column's left edge inside the container, or null while either is not laid out.
+export function measureCueColumnLeft(doc: Document): number | null {
+  const container = doc.getElementById(CONTAINER_ID);
+  const column = doc.getElementById(CUE_COLUMN_ID);
+  if (!container || !column) return null;
+  return column.getBoundingClientRect().left - container.getBoundingClientRect().left;
+}
+
 export function measurePages(doc: Document, zoom: number): PageBox[] {
   const container = doc.getElementById(CONTAINER_ID);
   if (!container) return [];

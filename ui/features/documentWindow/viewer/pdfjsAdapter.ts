@@ -47,6 +47,10 @@ export const pdfjs = {
     const app = application(context);
     if (app && (app.pdfViewer.annotationEditorMode as unknown as number) > 0) app.pdfViewer.annotationEditorMode = { mode: 0 };
   },
+  setZoomLevel(context: ViewerContextValue, zoom: number): void {
+    const app = application(context);
+    if (app && zoom > 0) app.pdfViewer.currentScale = zoom;
+  },
   zoomIn: (context: ViewerContextValue) => application(context)?.zoomIn(),
   zoomOut: (context: ViewerContextValue) => application(context)?.zoomOut(),
   changeScrollMode(context: ViewerContextValue, mode: "PAGE" | "VERTICAL"): void {
