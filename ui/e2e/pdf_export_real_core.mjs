@@ -7,8 +7,8 @@
 //   pages of twice the width for landscape pages (the turned page upright);
 //   "No Cues" (exported with Enter) writes the script byte for byte;
 // - a landscape page is pictured with `pdftoppm` (kept in OUT_DIR with screenshots of the dialog)
-//   and its cue labels read back with `pdftotext`;
-// - a long export shows its progress and stops on "Cancel Export" without writing anything;
+//   and its cue labels and the "Fires with" tab of a linked cue read back with `pdftotext`;
+// - an export shows its progress; a longer one stops on "Cancel Export" without writing anything;
 // - an encrypted script gets a clear error and nothing is written.
 //
 //   node e2e/pdf_export_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
@@ -71,12 +71,17 @@ function show(pdf, cues) {
 }
 
 const script = await scriptPdf(PAGES);
-const scriptCues = Array.from({ length: PAGES }, (_, i) => cue(i + 1, i + 1, i % 2 ? SX : LX, `Q${i + 1}`));
+// One cue per page, and on page 2 a second one that fires with the first.
+const scriptCues = [
+  ...Array.from({ length: PAGES }, (_, i) => cue(i + 1, i + 1, i % 2 ? SX : LX, `Q${i + 1}`)),
+  { ...cue(PAGES + 1, 2, LX, `Q${PAGES + 1}`), cueDestination: { cueId: uuid(2) } },
+];
 const showPath = join(root, "Hamlet.wfx");
 writeFileSync(showPath, show(script, scriptCues));
-// A long script for watching progress and stopping.
-const LONG = 300;
-const longCues = Array.from({ length: 2000 }, (_, i) => cue(i + 1, 1 + (i % LONG), LX, String(i + 1)));
+// A script long enough to be stopped while it is written (a few seconds on two cores); the page
+// count itself is not under test.
+const LONG = 60;
+const longCues = Array.from({ length: 400 }, (_, i) => cue(i + 1, 1 + (i % LONG), LX, String(i + 1)));
 const longPath = join(root, "Long.wfx");
 writeFileSync(longPath, show(await scriptPdf(LONG), longCues));
 // An encrypted script: readable without a password, but its pages cannot be copied as they are.
@@ -133,15 +138,20 @@ const qpdfCheck = (file) => {
     return false;
   }
 };
-// Exports with the dialog's current settings into `file` through the core's save dialog.
-async function exportTo(dialog, file, viaEnter = false) {
+// Exports with the dialog's current settings into `file` through the core's save dialog;
+// `whileAsked` runs while that dialog waits for its answer (the export's progress still shown).
+async function exportTo(dialog, file, { viaEnter = false, whileAsked = null } = {}) {
   const mark = bridge.seen.length;
-  bridge.toCore({ answer: file });
+  if (!whileAsked) bridge.toCore({ answer: file });
   if (viaEnter) {
     await dialog.page().evaluate(() => document.activeElement?.blur?.());
     await dialog.page().keyboard.press("Enter");
   } else await dialog.getByRole("button", { name: "Export", exact: true }).click();
   await bridge.coreSays((r) => bridge.seen.indexOf(r) >= mark && r.kind === "dialog" && r.dialog === "save", "the save dialog", 60000);
+  if (whileAsked) {
+    await whileAsked();
+    bridge.toCore({ answer: file });
+  }
   await dialog.waitFor({ state: "hidden", timeout: 60000 });
   for (let i = 0; i < 200 && !existsSync(file); i += 1) await sleep(50);
   await sleep(200);
@@ -170,7 +180,9 @@ try {
       await sleep(600);
       await doc.page.screenshot({ path: join(outDir, "pdf_export_landscape_preview.png") });
       const bodies = await dialog.locator("#PdfCuesRender2\\.5 [data-cue-id]").count();
-      check(bodies === 1, `the preview's cue sheet of page 2 holds its cue (${bodies})`);
+      check(bodies === 2, `the preview's cue sheet of page 2 holds its two cues (${bodies})`);
+      const tabs = await dialog.locator("#PdfCuesRender2\\.5").getByRole("img", { name: `Fires with SX-Q2` }).count();
+      check(tabs === 1, `the linked cue's body carries its "Fires with" tab in the preview (${tabs})`);
     }
     if (layout === "seperatePageEven" && !titleChoice?.startsWith("Skip")) {
       await dialog.getByRole("button", { name: "Previous page" }).click();
@@ -178,7 +190,11 @@ try {
       await doc.page.screenshot({ path: join(outDir, "pdf_export_title_preview.png") });
     }
     const file = join(root, `${name}.pdf`);
-    await exportTo(dialog, file, layout === "none");
+    // The landscape export's progress, read while the core asks where to write it.
+    let progress = null;
+    const whileAsked = layout === "landscapePages" ? async () => (progress = await doc.page.getByTestId("pdf-export-progress").textContent()) : null;
+    await exportTo(dialog, file, { viaEnter: layout === "none", whileAsked });
+    if (whileAsked) check(progress === `Rendering Page ${N} of ${N}`, `the export shows its progress (${progress})`);
     elapsed(name);
     outputs[name] = file;
     const count = existsSync(file) ? pdfPages(file) : -1;
@@ -200,6 +216,7 @@ try {
   check(existsSync(join(outDir, "pdf_export_landscape_page2.png")), "pdftoppm pictures the landscape page");
   const text = execFileSync("pdftotext", ["-f", "2", "-l", "2", "-layout", outputs.landscapePages, "-"], { encoding: "utf8" });
   check(text.includes("SX-Q2") && text.includes("Notes 2") && text.includes("Script page 2"), `the landscape page holds its script, cue body and label (${text.replace(/\s+/g, " ").trim()})`);
+  check(text.includes("Fires with SX-Q2"), `the linked cue's tab is named in the written PDF (${text.replace(/\s+/g, " ").trim()})`);
   // The label alone on the script page of the separate-page layout (title, page 1, its sheet, page 2).
   const labels = execFileSync("pdftotext", ["-f", "4", "-l", "4", outputs.seperatePageEven, "-"], { encoding: "utf8" });
   check(labels.includes("SX-Q2") && !labels.includes("Notes 2"), `a script page holds the label, its cue sheet the body (${labels.replace(/\s+/g, " ").trim()})`);
@@ -207,26 +224,12 @@ try {
   check(doc.problems.length === 0, `no page errors (${doc.problems.join("; ")})`);
   await doc.page.close();
 
-  // A long export shows its progress and stops without writing.
+  // A longer export stops without writing.
   const long = await openShow(longPath);
   elapsed("the long script open");
   let dialog = await openDialog(long);
   await choose(long.page, dialog, "Include Cues", "Include Cues (Landscape Pages)");
-  // A whole export of the long script, watched while it runs.
-  const longFile = join(root, "long.pdf");
-  bridge.toCore({ answer: longFile });
-  await dialog.getByRole("button", { name: "Export", exact: true }).click();
-  await long.page.getByTestId("pdf-export-progress").waitFor({ timeout: 20000 });
-  const progress = await long.page.getByTestId("pdf-export-progress").textContent().catch(() => "");
-  check(/^Rendering Page \d+ of 300$/.test(progress ?? ""), `the export shows its progress (${progress})`);
-  await long.page.screenshot({ path: join(outDir, "pdf_export_progress.png") });
-  await dialog.waitFor({ state: "hidden", timeout: 120000 });
-  for (let i = 0; i < 200 && !existsSync(longFile); i += 1) await sleep(50);
-  await sleep(300);
-  check(existsSync(longFile) && pdfPages(longFile) === 300 && qpdfCheck(longFile), "the long export writes its 300 landscape pages");
-  elapsed("the long export");
   // Closing while it runs asks first; "Cancel Export" stops it and nothing is asked or written.
-  dialog = await openDialog(long);
   const savesBefore = bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
   await dialog.getByRole("button", { name: "Export", exact: true }).click();
   await dialog.getByRole("button", { name: "Close PDF Export Options" }).click();
