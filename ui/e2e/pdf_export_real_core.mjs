@@ -8,7 +8,7 @@
 //   "No Cues" (exported with Enter) writes the script byte for byte;
 // - a landscape page is pictured with `pdftoppm` (kept in OUT_DIR with screenshots of the dialog)
 //   and its cue labels and the "Fires with" tab of a linked cue read back with `pdftotext`;
-// - an export shows its progress; a longer one stops on "Cancel Export" without writing anything;
+// - a longer export shows its progress and stops on "Cancel Export" without writing anything;
 // - an encrypted script gets a clear error and nothing is written.
 //
 //   node e2e/pdf_export_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
@@ -78,10 +78,10 @@ const scriptCues = [
 ];
 const showPath = join(root, "Hamlet.wfx");
 writeFileSync(showPath, show(script, scriptCues));
-// A script long enough to be stopped while it is written (a few seconds on two cores); the page
-// count itself is not under test.
-const LONG = 60;
-const longCues = Array.from({ length: 400 }, (_, i) => cue(i + 1, 1 + (i % LONG), LX, String(i + 1)));
+// A script long enough to be still writing when the stop is pressed on a busy machine (a 60-page
+// one was done before the confirmation had shown); it is stopped early, never written whole.
+const LONG = 300;
+const longCues = Array.from({ length: 2000 }, (_, i) => cue(i + 1, 1 + (i % LONG), LX, String(i + 1)));
 const longPath = join(root, "Long.wfx");
 writeFileSync(longPath, show(await scriptPdf(LONG), longCues));
 // An encrypted script: readable without a password, but its pages cannot be copied as they are.
@@ -138,20 +138,15 @@ const qpdfCheck = (file) => {
     return false;
   }
 };
-// Exports with the dialog's current settings into `file` through the core's save dialog;
-// `whileAsked` runs while that dialog waits for its answer (the export's progress still shown).
-async function exportTo(dialog, file, { viaEnter = false, whileAsked = null } = {}) {
+// Exports with the dialog's current settings into `file` through the core's save dialog.
+async function exportTo(dialog, file, viaEnter = false) {
   const mark = bridge.seen.length;
-  if (!whileAsked) bridge.toCore({ answer: file });
+  bridge.toCore({ answer: file });
   if (viaEnter) {
     await dialog.page().evaluate(() => document.activeElement?.blur?.());
     await dialog.page().keyboard.press("Enter");
   } else await dialog.getByRole("button", { name: "Export", exact: true }).click();
   await bridge.coreSays((r) => bridge.seen.indexOf(r) >= mark && r.kind === "dialog" && r.dialog === "save", "the save dialog", 60000);
-  if (whileAsked) {
-    await whileAsked();
-    bridge.toCore({ answer: file });
-  }
   await dialog.waitFor({ state: "hidden", timeout: 60000 });
   for (let i = 0; i < 200 && !existsSync(file); i += 1) await sleep(50);
   await sleep(200);
@@ -190,11 +185,7 @@ try {
       await doc.page.screenshot({ path: join(outDir, "pdf_export_title_preview.png") });
     }
     const file = join(root, `${name}.pdf`);
-    // The landscape export's progress, read while the core asks where to write it.
-    let progress = null;
-    const whileAsked = layout === "landscapePages" ? async () => (progress = await doc.page.getByTestId("pdf-export-progress").textContent()) : null;
-    await exportTo(dialog, file, { viaEnter: layout === "none", whileAsked });
-    if (whileAsked) check(progress === `Rendering Page ${N} of ${N}`, `the export shows its progress (${progress})`);
+    await exportTo(dialog, file, layout === "none");
     elapsed(name);
     outputs[name] = file;
     const count = existsSync(file) ? pdfPages(file) : -1;
@@ -224,7 +215,7 @@ try {
   check(doc.problems.length === 0, `no page errors (${doc.problems.join("; ")})`);
   await doc.page.close();
 
-  // A longer export stops without writing.
+  // A longer export shows its progress and stops without writing.
   const long = await openShow(longPath);
   elapsed("the long script open");
   let dialog = await openDialog(long);
@@ -232,6 +223,8 @@ try {
   // Closing while it runs asks first; "Cancel Export" stops it and nothing is asked or written.
   const savesBefore = bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
   await dialog.getByRole("button", { name: "Export", exact: true }).click();
+  const progress = await long.page.getByTestId("pdf-export-progress").textContent({ timeout: 20000 }).catch(() => "");
+  check(new RegExp(`^Rendering Page \\d+ of ${LONG}$`).test(progress ?? ""), `the export shows its progress (${progress})`);
   await dialog.getByRole("button", { name: "Close PDF Export Options" }).click();
   const confirm = long.page.getByRole("dialog", { name: "Cancel PDF Export?" });
   await confirm.getByRole("button", { name: "Cancel Export" }).click();
