@@ -4,7 +4,10 @@
 // is the old one with lines inserted on page 3, so every later cue has to move.
 //
 //   node replace_migration_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
-//        --make-script MAKE_SCRIPT_PDF [--pages 300] [--cues 600] [--runs 3]
+//        --make-script MAKE_SCRIPT_PDF [--pages 300] [--cues 600] [--runs 3] [--profile FILE]
+//
+// --profile keeps a DevTools CPU profile of the first run's timed part in FILE and prints where
+// the page spent its time.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -19,6 +22,7 @@ const require = createRequire(join(ui, "package.json"));
 const { chromium } = require("playwright-core");
 const { openBridgedPage, startBridge } = await import(join(ui, "e2e", "test_bridge.mjs"));
 const { chooseMenuItem } = await import(join(ui, "e2e", "menus.mjs"));
+const { startCpuProfile } = await import(join(here, "cpu_profile.mjs"));
 
 const { values: opt } = parseArgs({
   options: {
@@ -29,6 +33,7 @@ const { values: opt } = parseArgs({
     pages: { type: "string", default: "300" },
     cues: { type: "string", default: "600" },
     runs: { type: "string", default: "3" },
+    profile: { type: "string" },
   },
 });
 const PAGES = Number(opt.pages), CUES = Number(opt.cues), RUNS = Number(opt.runs);
@@ -92,6 +97,7 @@ try {
     // Both scans answered, the new script's count beside the old one's.
     await dialog.getByRole("row", { name: /^Pages/ }).filter({ hasText: new RegExp(`^Pages\\s*${PAGES}\\s*\\d+$`) }).waitFor({ timeout: 120000 });
     await dialog.getByRole("row", { name: /^Words/ }).filter({ hasNotText: "…" }).waitFor({ timeout: 120000 });
+    const profiler = run === 1 && opt.profile ? await startCpuProfile(page) : null;
     const started = performance.now();
     await dialog.getByRole("button", { name: "Confirm Import" }).click();
     // When each working step became active, to tell the stages' shares apart.
@@ -106,6 +112,7 @@ try {
     await complete.waitFor({ timeout: 120000 });
     const elapsed = performance.now() - started;
     clearInterval(watch);
+    if (profiler) console.log((await profiler.stop(opt.profile)).join("\n"));
     console.log(`  steps: ${timeline.map((t) => `${t.active} from ${(t.at / 1000).toFixed(2)} s`).join(", ")}`);
     const report = await complete.getByTestId("pdf-import-report").innerText();
     if (!report.includes(`of ${CUES} cue(s) were successfully mapped`)) throw new Error(`unexpected report: ${report}`);

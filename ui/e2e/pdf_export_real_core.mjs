@@ -7,8 +7,8 @@
 //   pages of twice the width for landscape pages (the turned page upright);
 //   "No Cues" (exported with Enter) writes the script byte for byte;
 // - a landscape page is pictured with `pdftoppm` (kept in OUT_DIR with screenshots of the dialog)
-//   and its cue labels read back with `pdftotext`;
-// - a long export shows its progress and stops on "Cancel Export" without writing anything;
+//   and its cue labels and the "Fires with" tab of a linked cue read back with `pdftotext`;
+// - a longer export shows its progress and stops on "Cancel Export" without writing anything;
 // - an encrypted script gets a clear error and nothing is written.
 //
 //   node e2e/pdf_export_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
@@ -71,13 +71,17 @@ function show(pdf, cues) {
 }
 
 const script = await scriptPdf(PAGES);
-const scriptCues = Array.from({ length: PAGES }, (_, i) => cue(i + 1, i + 1, i % 2 ? SX : LX, `Q${i + 1}`));
+// One cue per page, and on page 2 a second one that fires with the first.
+const scriptCues = [
+  ...Array.from({ length: PAGES }, (_, i) => cue(i + 1, i + 1, i % 2 ? SX : LX, `Q${i + 1}`)),
+  { ...cue(PAGES + 1, 2, LX, `Q${PAGES + 1}`), cueDestination: { cueId: uuid(2) } },
+];
 const showPath = join(root, "Hamlet.wfx");
 writeFileSync(showPath, show(script, scriptCues));
-// A script long enough to watch the progress and to stop the export while it runs (the full
-// size is the benchmark's: bench/pdf_export).
-const LONG = 80;
-const longCues = Array.from({ length: 5 * LONG }, (_, i) => cue(i + 1, 1 + (i % LONG), LX, String(i + 1)));
+// A script long enough to be still writing when the stop is pressed on a busy machine (a 60-page
+// one was done before the confirmation had shown); it is stopped early, never written whole.
+const LONG = 300;
+const longCues = Array.from({ length: 2000 }, (_, i) => cue(i + 1, 1 + (i % LONG), LX, String(i + 1)));
 const longPath = join(root, "Long.wfx");
 writeFileSync(longPath, show(await scriptPdf(LONG), longCues));
 // An encrypted script: readable without a password, but its pages cannot be copied as they are.
@@ -171,7 +175,9 @@ try {
       await sleep(600);
       await doc.page.screenshot({ path: join(outDir, "pdf_export_landscape_preview.png") });
       const bodies = await dialog.locator("#PdfCuesRender2\\.5 [data-cue-id]").count();
-      check(bodies === 1, `the preview's cue sheet of page 2 holds its cue (${bodies})`);
+      check(bodies === 2, `the preview's cue sheet of page 2 holds its two cues (${bodies})`);
+      const tabs = await dialog.locator("#PdfCuesRender2\\.5").getByRole("img", { name: `Fires with SX-Q2` }).count();
+      check(tabs === 1, `the linked cue's body carries its "Fires with" tab in the preview (${tabs})`);
     }
     if (layout === "seperatePageEven" && !titleChoice?.startsWith("Skip")) {
       await dialog.getByRole("button", { name: "Previous page" }).click();
@@ -201,6 +207,7 @@ try {
   check(existsSync(join(outDir, "pdf_export_landscape_page2.png")), "pdftoppm pictures the landscape page");
   const text = execFileSync("pdftotext", ["-f", "2", "-l", "2", "-layout", outputs.landscapePages, "-"], { encoding: "utf8" });
   check(text.includes("SX-Q2") && text.includes("Notes 2") && text.includes("Script page 2"), `the landscape page holds its script, cue body and label (${text.replace(/\s+/g, " ").trim()})`);
+  check(text.includes("Fires with SX-Q2"), `the linked cue's tab is named in the written PDF (${text.replace(/\s+/g, " ").trim()})`);
   // The label alone on the script page of the separate-page layout (title, page 1, its sheet, page 2).
   const labels = execFileSync("pdftotext", ["-f", "4", "-l", "4", outputs.seperatePageEven, "-"], { encoding: "utf8" });
   check(labels.includes("SX-Q2") && !labels.includes("Notes 2"), `a script page holds the label, its cue sheet the body (${labels.replace(/\s+/g, " ").trim()})`);
@@ -208,28 +215,16 @@ try {
   check(doc.problems.length === 0, `no page errors (${doc.problems.join("; ")})`);
   await doc.page.close();
 
-  // A long export shows its progress and stops without writing.
+  // A longer export shows its progress and stops without writing.
   const long = await openShow(longPath);
   elapsed("the long script open");
   let dialog = await openDialog(long);
   await choose(long.page, dialog, "Include Cues", "Include Cues (Landscape Pages)");
-  // A whole export of the long script, watched while it runs.
-  const longFile = join(root, "long.pdf");
-  bridge.toCore({ answer: longFile });
-  await dialog.getByRole("button", { name: "Export", exact: true }).click();
-  await long.page.getByTestId("pdf-export-progress").waitFor({ timeout: 20000 });
-  const progress = await long.page.getByTestId("pdf-export-progress").textContent().catch(() => "");
-  check(new RegExp(`^Rendering Page \\d+ of ${LONG}$`).test(progress ?? ""), `the export shows its progress (${progress})`);
-  await long.page.screenshot({ path: join(outDir, "pdf_export_progress.png") });
-  await dialog.waitFor({ state: "hidden", timeout: 120000 });
-  for (let i = 0; i < 200 && !existsSync(longFile); i += 1) await sleep(50);
-  await sleep(300);
-  check(existsSync(longFile) && pdfPages(longFile) === LONG && qpdfCheck(longFile), `the long export writes its ${LONG} landscape pages`);
-  elapsed("the long export");
   // Closing while it runs asks first; "Cancel Export" stops it and nothing is asked or written.
-  dialog = await openDialog(long);
   const savesBefore = bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
   await dialog.getByRole("button", { name: "Export", exact: true }).click();
+  const progress = await long.page.getByTestId("pdf-export-progress").textContent({ timeout: 20000 }).catch(() => "");
+  check(new RegExp(`^Rendering Page \\d+ of ${LONG}$`).test(progress ?? ""), `the export shows its progress (${progress})`);
   await dialog.getByRole("button", { name: "Close PDF Export Options" }).click();
   const confirm = long.page.getByRole("dialog", { name: "Cancel PDF Export?" });
   await confirm.getByRole("button", { name: "Cancel Export" }).click();

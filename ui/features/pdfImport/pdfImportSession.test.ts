@@ -200,6 +200,10 @@ describe("replace mode", () => {
     const [args] = run.called("migrate_cue_positions_from_pdfs");
     expect(JSON.parse(args.cuesJson as string)).toEqual(cues);
     expect(args.oldPdfData).toEqual([1, 2, 3]);
+    // The new script stays in the core: the migration reads it from the import job, which goes
+    // once the run is past it.
+    expect([args.newPdfData, args.newPdfJobId]).toEqual([null, "import-1"]);
+    expect(run.called("clear_pdf_import_job")).toContainEqual({ importJobId: "import-1" });
     expect(ok.state.cues[0].cuePosition).toEqual({ x: 40, y: 300, page: 3 });
     expect(run.session.snapshot()).toMatchObject({ step: "done", report });
 

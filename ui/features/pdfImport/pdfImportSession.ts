@@ -344,13 +344,15 @@ export class PdfImportSession {
         }
         return;
       }
-      // The job is consumed: nothing is left to clear in the core from here on.
+      // The core keeps the job's bytes after handing them over: the migration reads the new PDF
+      // from there rather than from the page, and the job goes once the run is past it.
       this.state = { ...this.state, importJobId: null };
+      const release = () => void this.env.invoke("clear_pdf_import_job", { importJobId }, { suppressFailureMessage: true });
       const scan = this.pendingScan ? await this.pendingScan : null;
-      if (run.cancelled) return;
+      if (run.cancelled) return release();
       const migrate = effectiveMigrate(this.state) && !scan?.isScanned && (scan === null || scan.totalWords >= 500);
       this.set({ showMigrationSteps: migrate && document.cues().length > 0 });
-      const loaded = await this.loadIntoDocument(document, Uint8Array.from(bytes), migrate, run, warnings);
+      const loaded = await this.loadIntoDocument(document, Uint8Array.from(bytes), importJobId, migrate, run, warnings).finally(release);
       if (run.cancelled) return;
       this.finishRun();
       if (loaded.loaded) {
@@ -379,7 +381,7 @@ export class PdfImportSession {
   // is open in the viewer; the changes after that are synchronous, so a cancel cannot split
   // them. A cancel while the new PDF opens puts the old one back.
   private async loadIntoDocument(
-    document: ReplaceDocument, bytes: Uint8Array, migrate: boolean, run: Run, warnings: string[],
+    document: ReplaceDocument, bytes: Uint8Array, importJobId: string, migrate: boolean, run: Run, warnings: string[],
   ): Promise<{ loaded: boolean; report: MigrationReport | null }> {
     const notLoaded = { loaded: false, report: null };
     const cues = document.cues();
@@ -406,8 +408,8 @@ export class PdfImportSession {
       let error: string | null = null;
       const answer = await this.env.invoke<string>("migrate_cue_positions_from_pdfs", {
         oldPdfData: oldBytes ? Array.from(oldBytes) : [],
-        newPdfData: Array.from(bytes),
-        newPdfJobId: null,
+        newPdfData: null,
+        newPdfJobId: importJobId,
         cuesJson: JSON.stringify(cues),
         jobId: this.env.newJobId(),
       }, { suppressFailureMessage: true, onError: (text) => (error = text) });

@@ -41,6 +41,11 @@ export function LayerSvg({ layer }: { layer: ExportLayer }) {
       {layer.bodies.map((b) => (
         <g key={b.cueId} data-cue-id={b.cueId}>
           <path d={roundedRectPath(b.x, b.y, b.width, b.height, b.radius)} fill={b.fill} />
+          {b.tab && (
+            <path className="cue-link-tab" role="img" aria-label={b.tab.label} d={roundedRectPath(b.tab.x, b.tab.y, b.tab.width, b.tab.height, b.tab.radius, 0)} fill={b.fill}>
+              <title>{b.tab.label}</title>
+            </path>
+          )}
           {b.texts.map((t, i) => <Text key={i} run={t} />)}
         </g>
       ))}

@@ -4,7 +4,7 @@
 // same shapes into the PDF, so the two cannot drift apart.
 import { cueArrowPlan, groupDisplayColor, groupShowsLabelOrArrow } from "../../cues/cueRelations";
 import { linkedGroupClosure } from "../../cues/linkGroups";
-import { isPageDestination, type CueState, type VisibleCueCategory } from "../../cues/cueTypes";
+import { isCueLink, isPageDestination, type CueState, type VisibleCueCategory } from "../../cues/cueTypes";
 import { arrowPath, arrowSourcePoint, arrowTrunkFraction, cueBodyNotes, cueBodyPlacement, cueBodyTitle, labelPart, linkTrunkX, readableText } from "../../documentWindow/cueDrawing";
 import { POINT_TO_PIXEL } from "../../documentWindow/geometry";
 import { hasCueSheet, type PrintWithCues } from "./exportLayout";
@@ -31,6 +31,16 @@ export interface ArrowShape {
   colour: string;
   width: number;
 }
+// The "Fires with" tab on the left edge of a body linked to another cue's body: rounded on its
+// outer side, in the body's colour, named after the linked cue.
+export interface LinkTabShape {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  radius: number;
+  label: string;
+}
 export interface BodyShape {
   cueId: string;
   x: number;
@@ -40,6 +50,7 @@ export interface BodyShape {
   radius: number;
   fill: string;
   texts: TextRun[];
+  tab: LinkTabShape | null;
 }
 export type HighlightShape =
   | { kind: "line"; x: number; y: number; height: number; colour: string }
@@ -99,8 +110,17 @@ function placeholder(id: string): VisibleCueCategory {
   };
 }
 
-// The body of a cue on its cue sheet, laid out as the document window lays it out.
-function bodyShape(cue: CueState, category: VisibleCueCategory, inputs: LayerInputs, metrics: TextMetrics): BodyShape {
+// The document window's tab: 18 px left of the body's padding edge (inside its 4 px border),
+// 55 % of the padding box high within 14 to 24 px, 14 / 20 as wide as high, centred on the body.
+function linkTab(x: number, y: number, height: number, label: string, s: number): LinkTabShape {
+  const tabHeight = Math.min(24, Math.max(14, 0.55 * (height - 2 * 4)));
+  const tabWidth = (tabHeight * 14) / 20;
+  return { x: x + (4 - 18) * s, y: y + ((height - tabHeight) / 2) * s, width: tabWidth * s, height: tabHeight * s, radius: 6 * s, label };
+}
+
+// The body of a cue on its cue sheet, laid out as the document window lays it out; `linked` is
+// the cue it fires with, when its destination is another cue.
+function bodyShape(cue: CueState, category: VisibleCueCategory, linked: { cue: CueState; category: VisibleCueCategory } | null, inputs: LayerInputs, metrics: TextMetrics): BodyShape {
   const page = inputs.pages[cue.cuePosition.page - 1];
   const s = inputs.cueScale;
   const title = metrics.clean(cueBodyTitle(cue, category));
@@ -117,7 +137,8 @@ function bodyShape(cue: CueState, category: VisibleCueCategory, inputs: LayerInp
   const baseline = y + (4 + 2 + baselineOf(BODY_FONT)) * s;
   const texts: TextRun[] = [{ text: title, x: x + 12 * s, y: baseline, size: BODY_FONT * s, bold: true, colour: textColour }];
   if (notes !== null) texts.push({ text: notes, x: x + (12 + titleWidth + 20) * s, y: baseline, size: BODY_FONT * s, bold: false, colour: textColour });
-  return { cueId: cue.id, x, y, width: shapeWidth * s, height: shapeHeight * s, radius: 10 * s, fill: category.color, texts };
+  const tab = linked ? linkTab(x, y, shapeHeight, metrics.clean(`Fires with ${linked.category.shortHand}-${linked.cue.cueNumber}`), s) : null;
+  return { cueId: cue.id, x, y, width: shapeWidth * s, height: shapeHeight * s, radius: 10 * s, fill: category.color, texts, tab };
 }
 
 // The page label of a destination point on its page, and the mark between it and its highlight.
@@ -173,9 +194,13 @@ export function exportLayerBuilder(inputs: LayerInputs, metrics: TextMetrics): (
   const bodyDrawn = (cue: CueState) =>
     !labelsOnly && categoryOf(cue.cueCategory).visible && !!inputs.pages[cue.cuePosition.page - 1] && hasCueSheet(inputs.layout, inputs.titlePage, cue.cuePosition.page - 1);
   const bodies = new Map<string, BodyShape>();
+  const linkedTo = (cue: CueState) => {
+    const target = isCueLink(cue.cueDestination) ? byId.get(cue.cueDestination.cueId) : undefined;
+    return target ? { cue: target, category: categoryOf(target.cueCategory) } : null;
+  };
   const body = (cue: CueState) => {
     let shape = bodies.get(cue.id);
-    if (!shape) bodies.set(cue.id, (shape = bodyShape(cue, categoryOf(cue.cueCategory), inputs, metrics)));
+    if (!shape) bodies.set(cue.id, (shape = bodyShape(cue, categoryOf(cue.cueCategory), linkedTo(cue), inputs, metrics)));
     return shape;
   };
   const arrowed = labelsOnly ? [] : cues.filter(bodyDrawn).flatMap((cue) => {
@@ -228,7 +253,7 @@ export function exportLayerBuilder(inputs: LayerInputs, metrics: TextMetrics): (
       const other = body(target);
       const start = q === p ? { x: own.x + 2, y: own.y + own.height / 2 } : null;
       const end = d === p ? { x: other.x + other.width, y: other.y + other.height / 2 } : null;
-      const t = linkTrunkX(start?.x ?? end?.x ?? 0, end?.x ?? start?.x ?? 0, null);
+      const t = linkTrunkX(start?.x ?? end?.x ?? 0, end?.x ?? start?.x ?? 0, start ? (own.tab?.x ?? null) : null);
       out.arrows.push({ d: arrowPath(start ?? { x: t, y: anchorY(q) }, end ?? { x: t, y: anchorY(d) }, t), colour, width: 4 });
     }
 

@@ -1,9 +1,13 @@
-import { PDFDocument, degrees } from "pdf-lib";
+import { render, screen } from "@testing-library/react";
+import { inflate } from "pako";
+import { createElement } from "react";
+import { PDFArray, PDFDocument, PDFName, PDFRawStream, degrees } from "pdf-lib";
 import { describe, expect, it } from "vitest";
 import type { CueState, VisibleCueCategory } from "../../cues/cueTypes";
 import { POINT_TO_PIXEL } from "../../documentWindow/geometry";
 import { displayBox, outputPages, sourcePage, type PrintWithCues } from "./exportLayout";
 import { exportLayerBuilder, type LayerInputs } from "./exportLayer";
+import { LayerSvg } from "./PdfExportPreview";
 import { DAMAGED_PDF_TEXT, ENCRYPTED_PDF_TEXT, PdfExportError, standardTextMetrics, writeExportPdf, type PdfExportRequest } from "./pdfExportWriter";
 
 const category: VisibleCueCategory = {
@@ -153,5 +157,64 @@ describe("the export layers", () => {
     const trunk = Number(build(1).arrows[0].d.split(" ")[4]);
     expect(trunk / (612 * POINT_TO_PIXEL)).toBeGreaterThanOrEqual(0.9);
     expect(trunk / (612 * POINT_TO_PIXEL)).toBeLessThan(1);
+  });
+});
+
+describe("the \"Fires with\" tab of a linked cue's body", () => {
+  const pages = [{ width: 612, height: 792 }, { width: 612, height: 792 }];
+  const metrics = standardTextMetrics();
+  const target = cue("7", 1, { cuePosition: { x: 20, y: 300, page: 1 } });
+  const linked = (to: string, over: Partial<CueState> = {}) =>
+    cue("L", 1, { cuePosition: { x: 200, y: 500, page: 1 }, cueDestination: { cueId: to } as unknown as CueState["cueDestination"], ...over });
+  const layer = (cues: CueState[], cueScale = 1, includeOnlyVisibleCues = true) =>
+    exportLayerBuilder({ cues, categories: [category, hidden], includeOnlyVisibleCues, cueScale, cueDestinationScale: 1, layout: "seperatePageOdd", titlePage: false, pages }, metrics)(1.5);
+  const tabOf = (cues: CueState[], cueScale = 1) => layer(cues, cueScale).bodies.find((b) => b.cueId === "L")?.tab ?? null;
+
+  it.each<[string, CueState[], number, { label: string; scale: number } | null]>([
+    ["names the cue it fires with", [target, linked("7")], 1, { label: "Fires with LX-7", scale: 1 }],
+    ["grows with the cue scale", [target, linked("7")], 2, { label: "Fires with LX-7", scale: 2 }],
+    ["names a cue of a hidden category by its own short hand", [cue("9", 2, { cueCategory: "snd" }), linked("9")], 1, { label: "Fires with SND-9", scale: 1 }],
+    ["is absent for a link to a cue that is gone", [linked("missing")], 1, null],
+    ["is absent for a page destination", [target, cue("L", 1)], 1, null],
+  ])("%s", (_what, cues, scale, expected) => {
+    const tab = tabOf(cues, scale);
+    if (expected === null) return expect(tab).toBeNull();
+    const body = layer(cues, scale).bodies.find((b) => b.cueId === "L")!;
+    // As the document window draws it: 14 px high (55 % of the 20.8 px padding box, raised to the
+    // minimum), 14 / 20 as wide, 14 px left of the body's outer edge, centred on the body.
+    expect(tab?.label).toBe(expected.label);
+    expect(tab!.height).toBeCloseTo(14 * expected.scale, 5);
+    expect(tab!.width).toBeCloseTo(9.8 * expected.scale, 5);
+    expect(tab!.x).toBeCloseTo(body.x - 14 * expected.scale, 5);
+    expect(tab!.y + tab!.height / 2).toBeCloseTo(body.y + body.height / 2, 5);
+  });
+
+  it("turns the link's arrow 12 px left of the tab when the linked body lies to the right", () => {
+    const sheet = layer([cue("7", 1, { cuePosition: { x: 300, y: 300, page: 1 } }), linked("7", { cuePosition: { x: 100, y: 500, page: 1 } })]);
+    const tab = sheet.bodies.find((b) => b.cueId === "L")!.tab!;
+    const link = sheet.arrows.find((a) => a.width === 4)!;
+    expect(Number(link.d.split(" ")[4])).toBeCloseTo(tab.x - 12, 1);
+  });
+
+  it("shows in the preview with its label as tooltip and name", () => {
+    render(createElement(LayerSvg, { layer: layer([target, linked("7")]) }));
+    const tab = screen.getByRole("img", { name: "Fires with LX-7" });
+    expect(tab.querySelector("title")?.textContent).toBe("Fires with LX-7");
+    expect(tab.getAttribute("fill")).toBe(category.color);
+  });
+
+  it("is written into the PDF as its shape with the label as text found but not seen", async () => {
+    const cues = [target, linked("7")];
+    const out = await PDFDocument.load(await writeExportPdf(await script(1, -1), request("seperatePageOdd", false, cues)));
+    const sheet = out.getPage(1);
+    const contents = sheet.node.Contents();
+    const streams = contents instanceof PDFArray ? Array.from({ length: contents.size() }, (_, i) => contents.lookup(i)) : [contents];
+    const text = streams.map((stream) => {
+      const raw = stream as PDFRawStream;
+      return new TextDecoder("latin1").decode(raw.dict.get(PDFName.of("Filter")) ? inflate(raw.getContents()) : raw.getContents());
+    }).join("\n");
+    const hex = Array.from("Fires with LX-7", (c) => c.charCodeAt(0).toString(16).padStart(2, "0").toUpperCase()).join("");
+    // Invisible in a saved state of its own, so that the body's words after it still show.
+    expect(text).toMatch(new RegExp(`q\\s+BT\\s[^Q]*3 Tr\\s[^Q]*<${hex}> Tj\\s+ET\\s+Q`));
   });
 });

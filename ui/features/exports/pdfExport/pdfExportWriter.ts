@@ -2,12 +2,12 @@
 // left half of a landscape page), blank cue sheets and the title page, each with its export
 // layer drawn as vector shapes and text.
 import {
-  clip, concatTransformationMatrix, degrees, endPath, PDFArray, PDFDict, PDFDocument, PDFName, PDFNumber,
-  PDFRef, PDFStream, popGraphicsState, pushGraphicsState, rectangle, rgb, StandardFontEmbedder, StandardFonts,
-  type PDFFont, type PDFObject, type PDFPage,
+  beginText, clip, concatTransformationMatrix, degrees, endPath, endText, moveText, PDFArray, PDFDict, PDFDocument, PDFName,
+  PDFNumber, PDFRef, PDFStream, popGraphicsState, pushGraphicsState, rectangle, rgb, setFontAndSize, setTextRenderingMode,
+  showText, StandardFontEmbedder, StandardFonts, TextRenderingMode, type PDFFont, type PDFObject, type PDFPage,
 } from "pdf-lib";
 import { effectiveTitlePage, outputPages, sourcePage, type OutputPage, type PrintWithCues, type SourcePage } from "./exportLayout";
-import { exportLayerBuilder, isEmptyLayer, type ExportLayer, type LayerInputs, type TextMetrics } from "./exportLayer";
+import { exportLayerBuilder, isEmptyLayer, type ExportLayer, type LayerInputs, type LinkTabShape, type TextMetrics } from "./exportLayer";
 import { POINT_TO_PIXEL } from "../../documentWindow/geometry";
 import { roundedRectPath } from "./layerPaths";
 
@@ -188,6 +188,19 @@ interface Fonts {
   bold: PDFFont;
 }
 
+// What the preview's tooltip says, as text a reader finds and copies but does not see (render
+// mode 3), squeezed into the tab so that it never runs into the body's own words.
+function invisibleLabel(page: PDFPage, tab: LinkTabShape, offsetX: number, height: number, font: PDFFont): void {
+  const F = POINT_TO_PIXEL;
+  const size = Math.min(tab.height / F / 2, tab.width / F / Math.max(0.01, font.widthOfTextAtSize(tab.label, 1)));
+  const key = page.node.newFontDictionary(font.name, font.ref);
+  // The rendering mode outlives the text object: the saved state keeps it from later text.
+  page.pushOperators(
+    pushGraphicsState(), beginText(), setFontAndSize(key, size), setTextRenderingMode(TextRenderingMode.Invisible),
+    moveText(offsetX + tab.x / F, height - (tab.y + tab.height / 2) / F), showText(font.encodeText(tab.label)), endText(), popGraphicsState(),
+  );
+}
+
 // One layer on the page, `offsetX` points from the display space's left edge, clipped to its
 // page; `toPage` maps display space to the page's own space (turned pages).
 function drawLayer(page: PDFPage, layer: ExportLayer, offsetX: number, height: number, toPage: Matrix | null, fonts: Fonts): void {
@@ -215,6 +228,11 @@ function drawLayer(page: PDFPage, layer: ExportLayer, offsetX: number, height: n
   for (const body of layer.bodies) {
     const { color, opacity } = colourOf(body.fill);
     page.drawSvgPath(roundedRectPath(body.x, body.y, body.width, body.height, body.radius), { ...inPixels, color, opacity });
+    const tab = body.tab;
+    if (tab) {
+      page.drawSvgPath(roundedRectPath(tab.x, tab.y, tab.width, tab.height, tab.radius, 0), { ...inPixels, color, opacity });
+      invisibleLabel(page, tab, offsetX, height, fonts.regular);
+    }
     body.texts.forEach(text);
   }
   for (const label of layer.labels) {
