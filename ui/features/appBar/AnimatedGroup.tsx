@@ -27,7 +27,8 @@ export function AnimatedGroup({ shown, children }: { shown: boolean; children: R
     if (prefersReducedMotion() || typeof element.animate !== "function") return settle();
     // From wherever an interrupted animation left the group.
     const from = element.getBoundingClientRect().width;
-    const fromOpacity = Number(getComputedStyle(element).opacity);
+    const opacity = parseFloat(getComputedStyle(element).opacity);
+    const fromOpacity = Number.isFinite(opacity) ? opacity : 1;
     element.getAnimations().forEach((a) => a.cancel());
     const to = shown ? element.getBoundingClientRect().width : 0;
     const start = shown && from === to ? 0 : from;

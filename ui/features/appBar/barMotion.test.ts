@@ -8,9 +8,10 @@ describe("the app bar's motion", () => {
     [154, 280],
     [220, 400],
     [-220, 400],
+    [300, 545],
     [357.5, 650],
     [1000, 650],
-  ])("a group growing or shrinking by %d px takes %d ms", (distance, ms) => expect(groupDuration(distance)).toBeCloseTo(ms, 6));
+  ])("a group growing or shrinking by %d px takes %d ms", (distance, ms) => expect(groupDuration(distance)).toBe(ms));
 
   it("moves only rows that were there before and moved by more than 2 px", () => {
     const before = new Map([["a", 0], ["b", 40], ["c", 80], ["d", 120]]);

@@ -6,9 +6,9 @@ export const GROUP_EASING = "cubic-bezier(0.32, 0.72, 0, 1)";
 // browser said so (a hidden window may never finish it).
 export const GROUP_SETTLE_GRACE_MS = 120;
 
-/** How long a group takes to grow or shrink by `distance` px: slower for longer ways, within bounds. */
+/** How long a group takes to grow or shrink by `distance` px (whole ms): slower for longer ways, within bounds. */
 export function groupDuration(distance: number): number {
-  return Math.min(650, Math.max(280, Math.abs(distance) / 0.55));
+  return Math.round(Math.min(650, Math.max(280, Math.abs(distance) / 0.55)));
 }
 
 export const ROW_MOVE_MS = 350;

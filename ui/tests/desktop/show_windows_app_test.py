@@ -22,6 +22,9 @@ WRENFOLD, SHOW, SHOTS = sys.argv[1:4]
 SCRIPT_TITLE = "Show.wfx"
 WIDGETS_TITLE = "Show.wfx - Widgets"
 LOG_TITLE = "OSC Log"
+CHOOSER_TITLE = "Select Color"
+# A colour of GTK's palette, far from the show's own category colours.
+PICKED_NAME, PICKED = "Sky Blue", "#3465a4"
 check = Checks()
 
 
@@ -125,18 +128,42 @@ def drive(port, lighting):
     pick_colour(lighting)
 
 
-def pick_colour(lighting):
+def script_pixels(path, colour):
+    """Pixels of the script window's view in that colour (cue bodies and page labels are drawn in
+    their category's colour)."""
     raise_window(SCRIPT_TITLE)
+    time.sleep(0.5)
+    screenshot(path)
+    return pixels_near(path, extents(window(SCRIPT_TITLE)), colour, distance=24)
+
+
+def dump(node):
+    for n in walk(node):
+        print("   ", n.getRoleName(), repr(n.name), repr(text_of(n))[:60])
+
+
+def pick_colour(lighting):
+    before = script_pixels(f"{SHOTS}/script_window_before.png", lighting["color"])
+    check(before > 0, f"the script window draws the Lighting cues in their colour {lighting['color']} ({before} pixels)")
+    check(script_pixels(f"{SHOTS}/script_window_before.png", PICKED) == 0, f"nothing in the script is {PICKED} yet")
     dialog = in_window(SCRIPT_TITLE, "the settings dialog", lambda w: find(w, "dialog", name="Settings"))
     click(find(dialog, "page tab", name="Cue Categories"), SCRIPT_TITLE)
-    swatch = in_window(SCRIPT_TITLE, "the Lighting colour", lambda w: find(w, None, name="Colour of Lighting"))
-    click(swatch, SCRIPT_TITLE)
-    time.sleep(2)
-    for name, f in frames().items():
-        print("FRAME", repr(name), f.getRoleName())
-        if name not in (SCRIPT_TITLE, WIDGETS_TITLE, LOG_TITLE):
-            for n in walk(f):
-                print("  ", n.getRoleName(), repr(n.name), repr(text_of(n))[:60])
+    picker = in_window(SCRIPT_TITLE, "the Lighting colour", lambda w: find(w, None, name="Colour of Lighting"))
+    click(picker, SCRIPT_TITLE)
+    # WebKitGTK answers a colour field with GTK's colour chooser, a dialog of the program.
+    chooser = wait_for("the colour chooser", lambda: window(CHOOSER_TITLE), timeout=15)
+    swatch = find(chooser, None, name=PICKED_NAME)
+    if swatch is None:
+        dump(chooser)
+    click(swatch, CHOOSER_TITLE)
+    click(find(chooser, "push button", name="Select"), CHOOSER_TITLE)
+    wait_for("the colour chooser to close", lambda: CHOOSER_TITLE not in frames(), timeout=10)
+    click(in_window(SCRIPT_TITLE, "the close button", lambda w: find(w, "push button", name="Close settings")), SCRIPT_TITLE)
+    wait_for("the settings dialog to close", lambda: find(window(SCRIPT_TITLE), "dialog", name="Settings") is None or None)
+    shot = f"{SHOTS}/script_window.png"
+    after = wait_for("the picked colour in the script", lambda: script_pixels(shot, PICKED) or None, timeout=15)
+    check(after > 0, f"the script window draws the Lighting cues in the picked colour {PICKED} ({after} pixels)")
+    check(script_pixels(shot, lighting["color"]) < before, "and less in the old one")
 
 
 if __name__ == "__main__":
