@@ -133,3 +133,19 @@ def pixels_near(path, box, colour, distance=40):
         got = [int(m.group(1)[i:i + 2], 16) for i in (0, 2, 4)]
         count += all(abs(a - b) <= distance for a, b in zip(got, want))
     return count
+
+
+def run_program(argv, env, drive, check):
+    """Starts the program, runs `drive` against it (a wait that runs out is a failed check) and
+    stops it again."""
+    app = subprocess.Popen(argv, env=env)
+    try:
+        drive()
+    except TimeoutError as timeout:
+        check(False, f"timed out waiting for {timeout}")
+    finally:
+        app.terminate()
+        try:
+            app.wait(10)
+        except subprocess.TimeoutExpired:
+            app.kill()

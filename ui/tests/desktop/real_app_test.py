@@ -21,8 +21,8 @@ import json, os, re, shutil, subprocess, sys, tempfile, time
 
 import pyatspi
 
-from atspi_desktop import (Checks, brightness_at, click, find, frames, message_box, page_text, text_of, wait_for,
-                          walk)
+from atspi_desktop import (Checks, brightness_at, click, find, frames, message_box, page_text, run_program, text_of,
+                          wait_for, walk)
 
 RUN, BUILD_FOLDER, SHOW, SCREENSHOT = sys.argv[1:5]
 # The document window's screenshot, beside the welcome window's.
@@ -51,17 +51,8 @@ def main():
     env = {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}  # the pages' tree is how we see them
     env.update(XDG_CONFIG_HOME=f"{root}/config", XDG_STATE_HOME=f"{root}/state",
                WF_RUN_NO_BUILD="1", WF_BUILD_DIR=BUILD_FOLDER)
-    app = subprocess.Popen([RUN], env=env)  # the script execs the program: this is its process
-    try:
-        drive(hamlet, tempest, lear)
-    except TimeoutError as timeout:
-        check(False, f"timed out waiting for {timeout}")
-    finally:
-        app.terminate()
-        try:
-            app.wait(10)
-        except subprocess.TimeoutExpired:
-            app.kill()
+    # The script execs the program: its process is the program's.
+    run_program([RUN], env, lambda: drive(hamlet, tempest, lear), check)
     shutil.rmtree(root, ignore_errors=True)
     return check.summary()
 

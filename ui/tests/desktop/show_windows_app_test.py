@@ -15,8 +15,8 @@ Screenshots of the log, widgets and script windows are kept in the folder of the
 """
 import json, os, re, shutil, socket, subprocess, sys, tempfile, time
 
-from atspi_desktop import (Checks, click, extents, find, frames, page_text, pixels_near, raise_window, screenshot,
-                           text_of, wait_for, walk)
+from atspi_desktop import (Checks, click, extents, find, frames, page_text, pixels_near, raise_window, run_program,
+                           screenshot, text_of, wait_for, walk)
 
 WRENFOLD, SHOW, SHOTS = sys.argv[1:4]
 SCRIPT_TITLE = "Show.wfx"
@@ -78,17 +78,9 @@ def main():
     lighting = write_show(show, port)
     env = {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}  # the pages' tree is how we see them
     env.update(XDG_CONFIG_HOME=f"{root}/config", XDG_STATE_HOME=f"{root}/state")
-    app = subprocess.Popen([WRENFOLD, show], env=env)
     try:
-        drive(port, lighting)
-    except TimeoutError as timeout:
-        check(False, f"timed out waiting for {timeout}")
+        run_program([WRENFOLD, show], env, lambda: drive(port, lighting), check)
     finally:
-        app.terminate()
-        try:
-            app.wait(10)
-        except subprocess.TimeoutExpired:
-            app.kill()
         shutil.rmtree(root, ignore_errors=True)
     return check.summary()
 
