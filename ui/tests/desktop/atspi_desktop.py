@@ -89,10 +89,14 @@ def find(root, role, name=None, contains=None):
     return None
 
 
+# What a window's title gains while its show has changes that are not saved.
+EDITED = " - edited"
+
+
 def raise_window(window_title):
     """The virtual display has no window manager: windows lie where they were made, one over the
-    other, and the one to look at or click is raised first."""
-    windows = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(window_title)}$"],
+    other, and the one to look at or click is raised first (by its title, edited or not)."""
+    windows = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(window_title)}({re.escape(EDITED)})?$"],
                              capture_output=True, text=True).stdout.split()
     for window in windows:
         subprocess.run(["xdotool", "windowraise", window], check=True)

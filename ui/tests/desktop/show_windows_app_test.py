@@ -15,7 +15,7 @@ Screenshots of the log, widgets and script windows are kept in the folder of the
 """
 import json, os, re, shutil, socket, subprocess, sys, tempfile, time
 
-from atspi_desktop import (Checks, click, extents, find, frames, page_text, pixels_near, raise_window, run_program,
+from atspi_desktop import (EDITED, Checks, click, extents, find, frames, page_text, pixels_near, raise_window, run_program,
                            screenshot, text_of, wait_for, walk)
 
 WRENFOLD, SHOW, SHOTS = sys.argv[1:4]
@@ -35,13 +35,15 @@ def free_udp_port():
 
 
 def activate(node):
-    """Runs a node's first action: a native menu item is chosen as by a click on it, without the
-    menu having to be open."""
+    """Runs a native menu item's action: it is chosen as by a click on it, without the menu having
+    to be open. (The pages' elements take real clicks: their actions wait on the web process.)"""
     node.queryAction().doAction(0)
 
 
 def window(title):
-    return frames().get(title)
+    """A window by its title, also while its show has unsaved changes."""
+    shown = frames()
+    return shown.get(title) or shown.get(title + EDITED)
 
 
 def in_window(title, what, lookup, timeout=30.0):
@@ -92,9 +94,11 @@ def drive(port, lighting):
 
     # The settings dialog from the native menu; its Networking section opens the incoming log.
     activate(menu_item(SCRIPT_TITLE, "File", "Show File Settings"))
-    dialog = in_window(SCRIPT_TITLE, "the settings dialog", lambda w: find(w, "dialog", name="Settings"))
+    dialog = in_window(SCRIPT_TITLE, "the settings dialog", lambda w: find(w, "dialog", contains="Settings"))
     click(find(dialog, "page tab", name="Networking"), SCRIPT_TITLE)
-    incoming = in_window(SCRIPT_TITLE, "the Incoming button", lambda w: find(find(w, "dialog", name="Settings"), "push button", name="Incoming"))
+    time.sleep(1)
+    dump(find(window(SCRIPT_TITLE), "dialog", contains="Settings"))
+    incoming = in_window(SCRIPT_TITLE, "the Incoming button", lambda w: find(find(w, "dialog", contains="Settings"), "push button", name="Incoming"))
     click(incoming, SCRIPT_TITLE)
     wait_for("the incoming log window", lambda: window(LOG_TITLE))
     in_window(LOG_TITLE, "the empty log", lambda w: "No OSC messages received yet." in page_text(w) or None)
@@ -138,7 +142,7 @@ def pick_colour(lighting):
     before = script_pixels(f"{SHOTS}/script_window_before.png", lighting["color"])
     check(before > 0, f"the script window draws the Lighting cues in their colour {lighting['color']} ({before} pixels)")
     check(script_pixels(f"{SHOTS}/script_window_before.png", PICKED) == 0, f"nothing in the script is {PICKED} yet")
-    dialog = in_window(SCRIPT_TITLE, "the settings dialog", lambda w: find(w, "dialog", name="Settings"))
+    dialog = in_window(SCRIPT_TITLE, "the settings dialog", lambda w: find(w, "dialog", contains="Settings"))
     click(find(dialog, "page tab", name="Cue Categories"), SCRIPT_TITLE)
     picker = in_window(SCRIPT_TITLE, "the Lighting colour", lambda w: find(w, None, name="Colour of Lighting"))
     click(picker, SCRIPT_TITLE)
@@ -149,9 +153,9 @@ def pick_colour(lighting):
         dump(chooser)
     click(swatch, CHOOSER_TITLE)
     click(find(chooser, "push button", name="Select"), CHOOSER_TITLE)
-    wait_for("the colour chooser to close", lambda: CHOOSER_TITLE not in frames(), timeout=10)
+    wait_for("the colour chooser to close", lambda: window(CHOOSER_TITLE) is None, timeout=10)
     click(in_window(SCRIPT_TITLE, "the close button", lambda w: find(w, "push button", name="Close settings")), SCRIPT_TITLE)
-    wait_for("the settings dialog to close", lambda: find(window(SCRIPT_TITLE), "dialog", name="Settings") is None or None)
+    wait_for("the settings dialog to close", lambda: find(window(SCRIPT_TITLE), "dialog", contains="Settings") is None or None)
     shot = f"{SHOTS}/script_window.png"
     after = wait_for("the picked colour in the script", lambda: script_pixels(shot, PICKED) or None, timeout=15)
     check(after > 0, f"the script window draws the Lighting cues in the picked colour {PICKED} ({after} pixels)")
