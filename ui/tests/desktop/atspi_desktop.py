@@ -81,7 +81,8 @@ def find(root, role, name=None, contains=None):
     for n in walk(root):
         if role is not None and n.getRoleName() != role:
             continue
-        if name is not None and n.name.replace("\u200b", "").strip() != name:
+        # WebKit names a button by its shown text, upper case where the page's style says so.
+        if name is not None and n.name.replace("\u200b", "").strip().casefold() != name.casefold():
             continue
         if contains is not None and contains not in (n.name + text_of(n)):
             continue

@@ -96,8 +96,6 @@ def drive(port, lighting):
     activate(menu_item(SCRIPT_TITLE, "File", "Show File Settings"))
     dialog = in_window(SCRIPT_TITLE, "the settings dialog", lambda w: find(w, "dialog", contains="Settings"))
     click(find(dialog, "page tab", name="Networking"), SCRIPT_TITLE)
-    time.sleep(1)
-    dump(find(window(SCRIPT_TITLE), "dialog", contains="Settings"))
     incoming = in_window(SCRIPT_TITLE, "the Incoming button", lambda w: find(find(w, "dialog", contains="Settings"), "push button", name="Incoming"))
     click(incoming, SCRIPT_TITLE)
     wait_for("the incoming log window", lambda: window(LOG_TITLE))
