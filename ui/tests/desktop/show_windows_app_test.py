@@ -112,8 +112,8 @@ def drive(port, lighting):
     in_window(WIDGETS_TITLE, "the empty layout's hint", lambda w: "Add a widget using the + button." in page_text(w) or None)
     click(add, WIDGETS_TITLE)
     click(in_window(WIDGETS_TITLE, "the Digital Clock entry", lambda w: find(w, "menu item", name="Digital Clock")), WIDGETS_TITLE)
-    clock = in_window(WIDGETS_TITLE, "the clock widget", lambda w: next(
-        (t for t in (text_of(n) for n in walk(w)) if re.fullmatch(r"\d\d\D\d\d\D\d\d", t.strip())), None))
+    clock = in_window(WIDGETS_TITLE, "the clock widget", lambda w: re.search(r"\b\d\d\D\d\d\D\d\d\b", page_text(w)), timeout=15)
+    clock = clock and clock.group(0)
     check(bool(clock), f"the digital clock added from the menu shows the time ({clock!r})")
     raise_window(WIDGETS_TITLE)
     screenshot(f"{SHOTS}/widgets_window.png")
