@@ -336,7 +336,21 @@ try {
   }
   await chooseMenu("ToggleEditPerformanceMode", "ToggleEditPerformanceMode");
   await until(page, () => document.getElementById("MyAppBar")?.dataset.mode === "performanceMode", null, "Toggle Edit/Performance Mode switches to performance mode");
-  await sleep(400);
+  // The edit tools shrink away (at most 650 ms, settled 120 ms later) and are then removed.
+  const widths = await page.evaluate(() => new Promise((resolve) => {
+    const start = performance.now();
+    const seen = [];
+    const sample = () => {
+      const group = document.getElementById("AppBarEditTools")?.closest("[data-app-bar-group]");
+      seen.push(group ? Math.round(group.getBoundingClientRect().width) : null);
+      if (performance.now() - start < 1000) requestAnimationFrame(sample);
+      else resolve(seen);
+    };
+    sample();
+  }));
+  const shrinking = widths.filter((w) => w !== null);
+  check(shrinking.length > 1 && shrinking[0] > shrinking.at(-1) && shrinking.every((w, i) => i === 0 || w <= shrinking[i - 1]) && widths.at(-1) === null,
+    `the edit tools shrink in width and are then removed (${widths.join(" ")})`);
   await page.screenshot({ path: join(outDir, "app_bar_performance.png") });
   await page.locator("#MyAppBar").screenshot({ path: join(outDir, "app_bar_performance_bar.png") });
   await chooseMenu("ToggleEditPerformanceMode", "ToggleEditPerformanceMode");

@@ -7,7 +7,7 @@ import VisibilityIcon from "@mui/icons-material/Visibility";
 import VisibilityOffIcon from "@mui/icons-material/VisibilityOff";
 import DoNotDisturbIcon from "@mui/icons-material/DoNotDisturb";
 import RestoreIcon from "@mui/icons-material/Restore";
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { CueExtension, CueState, WarningType } from "../cues/cueTypes";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { warningText } from "../cueEditing/warningTexts";
@@ -17,6 +17,7 @@ import { showActions } from "../show/showActions";
 import { getShowState } from "../show/stores";
 import { currentWarningsCheck, uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
 import type { CueNavigation } from "./useCueNavigation";
+import { useRowMoves } from "./useRowMoves";
 
 const badgeSx = { "& .MuiBadge-badge": { fontSize: 8, minWidth: 16, height: 16, padding: "0 4px" } };
 const label = (model: DocumentModel, cue: { cueCategory: string; cueNumber: string }) => `${model.categories.get(cue.cueCategory)?.shortHand ?? ""}${cue.cueNumber}`;
@@ -108,6 +109,8 @@ export function WarningsButton({ model, navigation, refresh }: { model: Document
   const [anchor, setAnchor] = useState<HTMLElement | null>(null);
   const dispatch = useAppDispatch();
   const warnings = useAppSelector((s) => s.file.warnings);
+  const list = useRef<HTMLDivElement | null>(null);
+  useRowMoves(list);
   const rows = useMemo(() => {
     const byCue = new Map<string, WarningRow>();
     const order = new Map((model.cues as CueState[]).map((cue, i) => [cue.id, i]));
@@ -150,14 +153,14 @@ export function WarningsButton({ model, navigation, refresh }: { model: Document
         </IconButton>
       </Tooltip>
       <Popover open={anchor !== null} anchorEl={anchor} onClose={() => setAnchor(null)} anchorOrigin={{ vertical: "bottom", horizontal: "right" }} transformOrigin={{ vertical: "top", horizontal: "right" }} slotProps={{ paper: { id: "WarningsPopover" } }}>
-        <Stack gap={0.5} sx={{ p: 1.5, minWidth: 220, maxHeight: 420, overflowY: "auto" }}>
+        <Stack ref={list} gap={0.5} sx={{ p: 1.5, minWidth: 220, maxHeight: 420, overflowY: "auto", position: "relative" }}>
           {rows.length === 0 && <Typography variant="body2">No warnings</Typography>}
           {rows.map((row) => {
             const ignoredAll = row.active.length === 0;
             const plural = row.types.length === 1 ? "Warning" : "Warnings";
             const action = `${ignoredAll ? "Restore" : "Ignore"} ${plural}`;
             return (
-              <Box key={row.cue.id} sx={{ display: "flex", alignItems: "center", gap: 1 }} data-warning-cue={row.cue.id}>
+              <Box key={row.cue.id} sx={{ display: "flex", alignItems: "center", gap: 1 }} data-warning-cue={row.cue.id} data-row-key={row.cue.id}>
                 <Tooltip title={row.types.map((t) => warningText(t, row.cue, textContext())).join("\n")} slotProps={{ tooltip: { sx: { whiteSpace: "pre-line" } } }}>
                   <Button size="small" variant="contained" onClick={() => open(row)} sx={{ bgcolor: colorOf(model, row.cue), opacity: ignoredAll ? 0.5 : 1, flex: 1, textTransform: "none" }}>
                     {label(model, row.cue)}

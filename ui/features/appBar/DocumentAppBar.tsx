@@ -24,6 +24,7 @@ import { SearchPopover } from "./SearchPopover";
 import { canRedo, canUndo, redo, subscribeToUndo, undo } from "./undoRedo";
 import type { CueNavigation } from "./useCueNavigation";
 import { slideTarget, SLIDE_EASING } from "./panelSwipe";
+import { AnimatedGroup } from "./AnimatedGroup";
 
 function useWindowWidth(): number {
   const [width, setWidth] = useState(() => window.innerWidth);
@@ -77,7 +78,7 @@ function Clock() {
 }
 
 const Group = ({ children, id }: { children: ReactNode; id?: string }) => (
-  <Box id={id} sx={{ display: "flex", alignItems: "center", gap: 0.25, "@keyframes appBarGroupIn": { from: { opacity: 0 }, to: { opacity: 1 } }, animation: "appBarGroupIn 280ms cubic-bezier(0.32, 0.72, 0, 1)", "@media (prefers-reduced-motion: reduce)": { animation: "none" } }}>
+  <Box id={id} sx={{ display: "flex", alignItems: "center", gap: 0.25 }}>
     {children}
   </Box>
 );
@@ -276,27 +277,36 @@ export function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnin
     <Box id="MyAppBar" data-mode={mode} sx={bar}>
       <Box sx={{ display: "flex", alignItems: "center", gap: 1.5, flex: 1, minWidth: 0 }}>
         <ViewSwitchButton />
-        {!editing && <Clock />}
+        <AnimatedGroup shown={!editing}>
+          <Clock />
+        </AnimatedGroup>
       </Box>
-      {!customizing && (
+      <AnimatedGroup shown={!customizing}>
         <Box sx={{ display: "flex", alignItems: "center", gap: 1 }}>
-          {width > 1000 && <VisibleCuesSelect model={model} />}
+          <AnimatedGroup shown={width > 1000}>
+            <VisibleCuesSelect model={model} />
+          </AnimatedGroup>
           <NavigationTools />
-          {mode === "performanceMode" && <ResetShowButton />}
+          <AnimatedGroup shown={mode === "performanceMode"}>
+            <ResetShowButton />
+          </AnimatedGroup>
         </Box>
-      )}
+      </AnimatedGroup>
       <Box sx={{ display: "flex", alignItems: "center", gap: 1, flex: 1, justifyContent: "flex-end", minWidth: 0 }}>
-        {editing && <EditTools model={model} refreshWarnings={refreshWarnings} />}
-        {editing && lists}
-        {editing && width <= 799 && <SettingsTools />}
-        {customizing ? (
+        <AnimatedGroup shown={editing}>
+          <EditTools model={model} refreshWarnings={refreshWarnings} />
+        </AnimatedGroup>
+        <AnimatedGroup shown={editing}>{lists}</AnimatedGroup>
+        <AnimatedGroup shown={editing && width <= 799}>
+          <SettingsTools />
+        </AnimatedGroup>
+        <AnimatedGroup shown={customizing}>
           <CustomizeControls onDone={() => setMode("performanceMode")} />
-        ) : (
-          <>
-            {modeSwitch}
-            <PerformanceModeOptions onEditLayout={() => setMode("customizeViewMode")} />
-          </>
-        )}
+        </AnimatedGroup>
+        <AnimatedGroup shown={!customizing}>
+          {modeSwitch}
+          <PerformanceModeOptions onEditLayout={() => setMode("customizeViewMode")} />
+        </AnimatedGroup>
       </Box>
       {popovers}
     </Box>

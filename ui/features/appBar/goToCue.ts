@@ -1,6 +1,6 @@
 // Going to a cue: the script scrolls so that the cue's destination and body are in view (the
 // destination about 100 px below the top), or the table scrolls its row to the top.
-import type { CueState } from "../cues/cueTypes";
+import { isPageDestination, type CueState } from "../cues/cueTypes";
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
 import type { ViewerContextValue } from "../documentWindow/viewer/pdfjsAdapter";
 
@@ -65,6 +65,22 @@ function boxInViewer(element: Element | null, container: HTMLElement): Box | nul
   return { left, top, right: left + r.width, bottom: top + r.height };
 }
 
+type PagePoint = { x: number; y: number; page: number };
+
+/** The box the destination's highlight mark spans (destination point to highlight point), in the
+ * viewer's scrolled content; null without a highlight on the destination's own page, which is
+ * the only one the mark is drawn for. */
+export function highlightBox(cue: Pick<CueState, "cueDestination">, toViewer: (point: PagePoint) => { x: number; y: number } | null): Box | null {
+  const destination = cue.cueDestination;
+  if (!isPageDestination(destination)) return null;
+  const { pagePosition, highlightPosition } = destination;
+  if (!highlightPosition || highlightPosition.page !== pagePosition.page) return null;
+  const from = toViewer(pagePosition);
+  const to = toViewer(highlightPosition);
+  if (!from || !to) return null;
+  return { left: Math.min(from.x, to.x), top: Math.min(from.y, to.y), right: Math.max(from.x, to.x), bottom: Math.max(from.y, to.y) };
+}
+
 /** Scrolls the script to the cue; false when the viewer cannot place it. */
 export function scrollScriptToCue(viewer: ViewerContextValue, zoom: number, cue: CueState): boolean {
   const doc = viewer.document;
@@ -74,12 +90,17 @@ export function scrollScriptToCue(viewer: ViewerContextValue, zoom: number, cue:
   if (cueY === null) return false;
   const body = boxInViewer(doc.getElementById(`CueBody${cue.id}`), container);
   const destination = boxInViewer(doc.getElementById(`CueDestination${cue.id}`), container);
+  const toViewer = ({ x, y, page }: PagePoint) => {
+    const left = pdfjs.getViewerXFromPDFXPageOffset(doc, x, page, zoom);
+    const top = pdfjs.getViewerYFromPDFYPageOffset(doc, y, page, zoom);
+    return left === null || top === null ? null : { x: left, y: top };
+  };
   const target = body
     ? cueScrollTarget({
         view: { left: container.scrollLeft, top: container.scrollTop, width: container.clientWidth, height: container.clientHeight },
         body,
         destination,
-        highlight: null,
+        highlight: destination && highlightBox(cue, toViewer),
         cueY,
       })
     : { left: Math.max(0, (pdfjs.getViewerXFromPDFXPageOffset(doc, cue.cuePosition.x, cue.cuePosition.page, zoom) ?? 0) - container.clientWidth / 2), top: Math.max(0, cueY - TOP_INSET) };

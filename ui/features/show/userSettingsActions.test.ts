@@ -106,4 +106,17 @@ describe("user settings actions", () => {
     expect(viewOf().performanceLayout.widgets).toHaveLength(2);
     expect(viewOf().widgetsWindowLayout.widgets).toHaveLength(3);
   });
+
+  it("widgets: a record of a kind this build does not know is kept, whole, through edits of its layout", async () => {
+    await createTestStores();
+    const at = { x: 1, y: 2, horizontalAnchor: "left", verticalAnchor: "top" };
+    const odd = { id: "odd", widgetType: { rocketLauncher: { fuel: 3, stages: ["a", "b"] } }, position: at, size: { width: 10, height: 20 } };
+    userSettingsActions.addWidget(odd.widgetType, odd.id, odd.position, odd.size, "widgetsWindow");
+    userSettingsActions.addWidget("digitalClock", "clock", at, { width: 115, height: 60 }, "widgetsWindow");
+    userSettingsActions.setWidgetPosition("clock", { ...at, x: 300 }, "widgetsWindow");
+    userSettingsActions.setWidgetSize("clock", { width: 200, height: 90 }, "widgetsWindow");
+    userSettingsActions.bringWidgetToFront("odd", "widgetsWindow");
+    userSettingsActions.deleteWidget("clock", "widgetsWindow");
+    expect(viewOf().widgetsWindowLayout.widgets).toEqual([odd]);
+  });
 });

@@ -21,94 +21,13 @@ import json, os, re, shutil, subprocess, sys, tempfile, time
 
 import pyatspi
 
+from atspi_desktop import (Checks, brightness_at, click, find, frames, message_box, page_text, run_program, text_of,
+                          wait_for, walk)
+
 RUN, BUILD_FOLDER, SHOW, SCREENSHOT = sys.argv[1:5]
 # The document window's screenshot, beside the welcome window's.
 DOCUMENT_SCREENSHOT = re.sub(r"(\.png)?$", "_document.png", SCREENSHOT, count=1)
-FAILURES, PASSED = [], []
-
-
-def check(ok, what):
-    print(("ok: " if ok else "FAILED: ") + what, flush=True)
-    (PASSED if ok else FAILURES).append(what)
-
-
-def wait_for(what, probe, timeout=30.0):
-    """Polls `probe` until it answers something true; that answer, or a failure after `timeout`."""
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            found = probe()
-        except Exception:  # the tree changes under us while pages load
-            found = None
-        if found:
-            return found
-        time.sleep(0.25)
-    raise TimeoutError(what)
-
-
-def walk(node, depth=0):
-    if node is None or depth > 60:
-        return
-    yield node
-    for child in node:
-        yield from walk(child, depth + 1)
-
-
-def text_of(node):
-    try:
-        t = node.queryText()
-        return t.getText(0, t.characterCount)
-    except NotImplementedError:
-        return ""
-
-
-def application():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "wrenfold":
-            return app
-    return None
-
-
-def frames():
-    app = application()
-    return {f.name: f for f in app if f is not None and f.getRoleName() in ("frame", "dialog", "alert", "file chooser")} if app else {}
-
-
-def message_box(text):
-    """The native message box of the program that shows `text`, if one is open."""
-    app = application()
-    for box in app or []:
-        if box is not None and box.getRoleName() == "alert" and any(n.name == text for n in walk(box)):
-            return box
-    return None
-
-
-def page_text(frame):
-    return "\n".join(t for t in (text_of(n) for n in walk(frame)) if t)
-
-
-def find(root, role, name=None, contains=None):
-    for n in walk(root):
-        if n.getRoleName() != role:
-            continue
-        if name is not None and n.name.replace("\u200b", "").strip() != name:
-            continue
-        if contains is not None and contains not in (n.name + text_of(n)):
-            continue
-        return n
-    return None
-
-
-def click(node, window_title):
-    """A pointer click on the middle of `node`, its window raised first: the virtual display has no
-    window manager, so windows lie where they were made, one over the other."""
-    windows = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(window_title)}$"],
-                             capture_output=True, text=True).stdout.split()
-    for window in windows:
-        subprocess.run(["xdotool", "windowraise", window], check=True)
-    time.sleep(0.3)
-    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+check = Checks()
 
 
 def main():
@@ -132,20 +51,10 @@ def main():
     env = {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}  # the pages' tree is how we see them
     env.update(XDG_CONFIG_HOME=f"{root}/config", XDG_STATE_HOME=f"{root}/state",
                WF_RUN_NO_BUILD="1", WF_BUILD_DIR=BUILD_FOLDER)
-    app = subprocess.Popen([RUN], env=env)  # the script execs the program: this is its process
-    try:
-        drive(hamlet, tempest, lear)
-    except TimeoutError as timeout:
-        check(False, f"timed out waiting for {timeout}")
-    finally:
-        app.terminate()
-        try:
-            app.wait(10)
-        except subprocess.TimeoutExpired:
-            app.kill()
+    # The script execs the program: its process is the program's.
+    run_program([RUN], env, lambda: drive(hamlet, tempest, lear), check)
     shutil.rmtree(root, ignore_errors=True)
-    print(f"{len(PASSED)} passed, {len(FAILURES)} failed")
-    return 1 if FAILURES else 0
+    return check.summary()
 
 
 def rows_of(welcome):
@@ -155,13 +64,6 @@ def rows_of(welcome):
 def row_path(row):
     panel = find(row, "panel")
     return panel.name if panel else ""
-
-
-def brightness_at(path, x, y):
-    """The mean of the red, green and blue values of one pixel of a PNG."""
-    out = subprocess.run(["convert", path, "-format", f"%[fx:int(255*(r+g+b)/3)]", "-crop", f"1x1+{x}+{y}", "info:"],
-                         capture_output=True, text=True, check=True).stdout
-    return int(out.strip())
 
 
 def in_welcome(what, lookup):

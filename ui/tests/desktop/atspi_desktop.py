@@ -1,0 +1,156 @@
+"""What the desktop tests of the program share: finding its windows and the pages' elements in
+the accessibility tree that WebKitGTK exposes (AT-SPI), pressing them with real pointer clicks
+(xdotool), and reading pixels of screenshots (ImageMagick)."""
+import re, subprocess, time
+
+import pyatspi
+
+
+class Checks:
+    """Named checks that are counted and printed as they are made."""
+
+    def __init__(self):
+        self.passed, self.failed = [], []
+
+    def __call__(self, ok, what):
+        print(("ok: " if ok else "FAILED: ") + what, flush=True)
+        (self.passed if ok else self.failed).append(what)
+        return ok
+
+    def summary(self):
+        print(f"{len(self.passed)} passed, {len(self.failed)} failed")
+        return 1 if self.failed else 0
+
+
+def wait_for(what, probe, timeout=30.0):
+    """Polls `probe` until it answers something true; that answer, or a failure after `timeout`."""
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            found = probe()
+        except Exception:  # the tree changes under us while pages load
+            found = None
+        if found:
+            return found
+        time.sleep(0.25)
+    raise TimeoutError(what)
+
+
+def walk(node, depth=0):
+    if node is None or depth > 60:
+        return
+    yield node
+    for child in node:
+        yield from walk(child, depth + 1)
+
+
+def text_of(node):
+    try:
+        t = node.queryText()
+        return t.getText(0, t.characterCount)
+    except NotImplementedError:
+        return ""
+
+
+def application():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "wrenfold":
+            return app
+    return None
+
+
+def frames():
+    app = application()
+    return {f.name: f for f in app if f is not None and f.getRoleName() in ("frame", "dialog", "alert", "file chooser")} if app else {}
+
+
+def message_box(text):
+    """The native message box of the program that shows `text`, if one is open."""
+    app = application()
+    for box in app or []:
+        if box is not None and box.getRoleName() == "alert" and any(n.name == text for n in walk(box)):
+            return box
+    return None
+
+
+def page_text(frame):
+    return "\n".join(t for t in (text_of(n) for n in walk(frame)) if t)
+
+
+def find(root, role, name=None, contains=None):
+    for n in walk(root):
+        if role is not None and n.getRoleName() != role:
+            continue
+        # WebKit names a button by its shown text, upper case where the page's style says so.
+        if name is not None and n.name.replace("\u200b", "").strip().casefold() != name.casefold():
+            continue
+        if contains is not None and contains not in (n.name + text_of(n)):
+            continue
+        return n
+    return None
+
+
+# What a window's title gains while its show has changes that are not saved.
+EDITED = " - edited"
+
+
+def raise_window(window_title):
+    """The virtual display has no window manager: windows lie where they were made, one over the
+    other, and the one to look at or click is raised first (by its title, edited or not)."""
+    windows = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(window_title)}({re.escape(EDITED)})?$"],
+                             capture_output=True, text=True).stdout.split()
+    for window in windows:
+        subprocess.run(["xdotool", "windowraise", window], check=True)
+    time.sleep(0.3)
+
+
+def extents(node):
+    return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+
+def click(node, window_title):
+    """A pointer click on the middle of `node`, its window raised first."""
+    raise_window(window_title)
+    x, y, w, h = extents(node)
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+
+
+def screenshot(path):
+    subprocess.run(["import", "-window", "root", path], check=True)
+
+
+def brightness_at(path, x, y):
+    """The mean of the red, green and blue values of one pixel of a PNG."""
+    out = subprocess.run(["convert", path, "-format", f"%[fx:int(255*(r+g+b)/3)]", "-crop", f"1x1+{x}+{y}", "info:"],
+                         capture_output=True, text=True, check=True).stdout
+    return int(out.strip())
+
+
+def pixels_near(path, box, colour, distance=40):
+    """How many pixels of the box (x, y, width, height) of a PNG lie within `distance` (per channel)
+    of the colour "#rrggbb"."""
+    x, y, w, h = box
+    out = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "txt:-"],
+                         capture_output=True, text=True, check=True).stdout
+    want = [int(colour[i:i + 2], 16) for i in (1, 3, 5)]
+    count = 0
+    for m in re.finditer(r"#([0-9A-Fa-f]{6})", out):
+        got = [int(m.group(1)[i:i + 2], 16) for i in (0, 2, 4)]
+        count += all(abs(a - b) <= distance for a, b in zip(got, want))
+    return count
+
+
+def run_program(argv, env, drive, check):
+    """Starts the program, runs `drive` against it (a wait that runs out is a failed check) and
+    stops it again."""
+    app = subprocess.Popen(argv, env=env)
+    try:
+        drive()
+    except TimeoutError as timeout:
+        check(False, f"timed out waiting for {timeout}")
+    finally:
+        app.terminate()
+        try:
+            app.wait(10)
+        except subprocess.TimeoutExpired:
+            app.kill()

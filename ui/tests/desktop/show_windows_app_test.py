@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""A show's other windows in the wrenfold program on its desktop shell, under a virtual display
+(run inside xvfb-run and dbus-run-session), driven through the accessibility tree that WebKitGTK
+exposes (AT-SPI), real pointer clicks (xdotool) and liblo's oscsend. One program start for all:
+
+- the settings dialog, opened from the native menu, opens the incoming OSC log window; a message
+  sent by oscsend to the show's OSC server shows as a row there;
+- a widget added from the widgets window's add-widget menu shows in that window;
+- a category colour picked in the settings dialog (in the native colour chooser) is the colour
+  the script window then draws that category's cues in.
+
+Screenshots of the log, widgets and script windows are kept in the folder of the third argument.
+
+    show_windows_app_test.py WRENFOLD SHOW_FILE SCREENSHOT_FOLDER
+"""
+import json, os, re, shutil, socket, subprocess, sys, tempfile, time
+
+from atspi_desktop import (EDITED, Checks, click, extents, find, frames, page_text, pixels_near, raise_window, run_program,
+                           screenshot, text_of, wait_for, walk)
+
+WRENFOLD, SHOW, SHOTS = sys.argv[1:4]
+SCRIPT_TITLE = "Show.wfx"
+WIDGETS_TITLE = "Show.wfx - Widgets"
+LOG_TITLE = "OSC Log"
+CHOOSER_TITLE = "Select Color"
+# A colour of GTK's palette, far from the show's own category colours.
+PICKED_NAME, PICKED = "Sky Blue", "#3465a4"
+check = Checks()
+
+
+def free_udp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def activate(node):
+    """Runs a native menu item's action: it is chosen as by a click on it, without the menu having
+    to be open. (The pages' elements take real clicks: their actions wait on the web process.)"""
+    node.queryAction().doAction(0)
+
+
+def window(title):
+    """A window by its title, also while its show has unsaved changes."""
+    shown = frames()
+    return shown.get(title) or shown.get(title + EDITED)
+
+
+def in_window(title, what, lookup, timeout=30.0):
+    """An element of a window, looked up afresh until it is there: a window's tree is rebuilt
+    while its page loads, and a node held from before then answers nothing."""
+    return wait_for(what, lambda: lookup(window(title)), timeout)
+
+
+def menu_item(title, menu, item):
+    bar = in_window(title, "the menu bar", lambda w: find(w, "menu bar"))
+    return find(find(bar, "menu", name=menu), "menu item", name=item)
+
+
+def write_show(path, port):
+    with open(SHOW) as f:
+        show = json.load(f)
+    # A server on loopback starts with the show without asking (nothing off this machine reaches it).
+    show["backendData"]["networking"] = {"osc_server_socket": f"127.0.0.1:{port}", "osc_server_state": "Enabled"}
+    data = show["showFile"]
+    user = data["userSettingsByUsername"][data["defaultUsername"]]
+    user["viewSettings"]["showViewMode"] = "editMode"
+    user["widgetsWindowLayout"] = {"widgets": []}
+    with open(path, "w") as f:
+        json.dump(show, f)
+    lighting = next(c for c in data["cueCategories"] if c["fullName"] == "Lighting")
+    return lighting
+
+
+def main():
+    os.makedirs(SHOTS, exist_ok=True)
+    root = tempfile.mkdtemp(prefix="wrenfold-show-windows-")
+    port = free_udp_port()
+    show = f"{root}/{SCRIPT_TITLE}"
+    lighting = write_show(show, port)
+    env = {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}  # the pages' tree is how we see them
+    env.update(XDG_CONFIG_HOME=f"{root}/config", XDG_STATE_HOME=f"{root}/state")
+    try:
+        run_program([WRENFOLD, show], env, lambda: drive(port, lighting), check)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    return check.summary()
+
+
+def drive(port, lighting):
+    # The page draws the script once its show-model module is compiled, the slowest step on a
+    # busy machine.
+    wait_for("the script with its cues", lambda: "LX-1" in page_text(window(SCRIPT_TITLE)) or None, timeout=120)
+
+    # The settings dialog from the native menu; its Networking section opens the incoming log.
+    activate(menu_item(SCRIPT_TITLE, "File", "Show File Settings"))
+    dialog = in_window(SCRIPT_TITLE, "the settings dialog", lambda w: find(w, "dialog", contains="Settings"))
+    click(find(dialog, "page tab", name="Networking"), SCRIPT_TITLE)
+    incoming = in_window(SCRIPT_TITLE, "the Incoming button", lambda w: find(find(w, "dialog", contains="Settings"), "push button", name="Incoming"))
+    click(incoming, SCRIPT_TITLE)
+    wait_for("the incoming log window", lambda: window(LOG_TITLE))
+    in_window(LOG_TITLE, "the empty log", lambda w: "No OSC messages received yet." in page_text(w) or None)
+    subprocess.run(["oscsend", "127.0.0.1", str(port), "/desktop/hello", "si", "from xvfb", "7"], check=True)
+    row = in_window(LOG_TITLE, "the message's row", lambda w: find(w, None, contains="/desktop/hello from xvfb, 7"), timeout=15)
+    check(row is not None, "a message sent by oscsend shows as a row in the incoming log window")
+    raise_window(LOG_TITLE)
+    screenshot(f"{SHOTS}/osc_log_window.png")
+
+    # A widget added in the widgets window, opened from the native Window menu.
+    activate(menu_item(SCRIPT_TITLE, "Window", "Open Widgets Window"))
+    add = in_window(WIDGETS_TITLE, "the add-widget button", lambda w: find(w, "push button", name="Add Widget"), timeout=90)
+    in_window(WIDGETS_TITLE, "the empty layout's hint", lambda w: "Add a widget using the + button." in page_text(w) or None)
+    click(add, WIDGETS_TITLE)
+    click(in_window(WIDGETS_TITLE, "the Digital Clock entry", lambda w: find(w, "menu item", name="Digital Clock")), WIDGETS_TITLE)
+    clock = in_window(WIDGETS_TITLE, "the clock widget", lambda w: re.search(r"\b\d\d\D\d\d\D\d\d\b", page_text(w)), timeout=15)
+    clock = clock and clock.group(0)
+    check(bool(clock), f"the digital clock added from the menu shows the time ({clock!r})")
+    raise_window(WIDGETS_TITLE)
+    screenshot(f"{SHOTS}/widgets_window.png")
+
+    # A category colour picked in the native colour chooser, drawn by the script window.
+    pick_colour(lighting)
+
+
+def script_pixels(path, colour):
+    """Pixels of the script window's view in that colour (cue bodies and page labels are drawn in
+    their category's colour)."""
+    raise_window(SCRIPT_TITLE)
+    time.sleep(0.5)
+    screenshot(path)
+    return pixels_near(path, extents(window(SCRIPT_TITLE)), colour, distance=24)
+
+
+def dump(node):
+    for n in walk(node):
+        print("   ", n.getRoleName(), repr(n.name), repr(text_of(n))[:60])
+
+
+def pick_colour(lighting):
+    before = script_pixels(f"{SHOTS}/script_window_before.png", lighting["color"])
+    check(before > 0, f"the script window draws the Lighting cues in their colour {lighting['color']} ({before} pixels)")
+    check(script_pixels(f"{SHOTS}/script_window_before.png", PICKED) == 0, f"nothing in the script is {PICKED} yet")
+    dialog = in_window(SCRIPT_TITLE, "the settings dialog", lambda w: find(w, "dialog", contains="Settings"))
+    click(find(dialog, "page tab", name="Cue Categories"), SCRIPT_TITLE)
+    picker = in_window(SCRIPT_TITLE, "the Lighting colour", lambda w: find(w, None, name="Colour of Lighting"))
+    click(picker, SCRIPT_TITLE)
+    # WebKitGTK answers a colour field with GTK's colour chooser, a dialog of the program.
+    chooser = wait_for("the colour chooser", lambda: window(CHOOSER_TITLE), timeout=15)
+    swatch = find(chooser, None, name=PICKED_NAME)
+    if swatch is None:
+        dump(chooser)
+    click(swatch, CHOOSER_TITLE)
+    click(find(chooser, "push button", name="Select"), CHOOSER_TITLE)
+    wait_for("the colour chooser to close", lambda: window(CHOOSER_TITLE) is None, timeout=10)
+    click(in_window(SCRIPT_TITLE, "the close button", lambda w: find(w, "push button", name="Close settings")), SCRIPT_TITLE)
+    wait_for("the settings dialog to close", lambda: find(window(SCRIPT_TITLE), "dialog", contains="Settings") is None or None)
+    shot = f"{SHOTS}/script_window.png"
+    after = wait_for("the picked colour in the script", lambda: script_pixels(shot, PICKED) or None, timeout=15)
+    check(after > 0, f"the script window draws the Lighting cues in the picked colour {PICKED} ({after} pixels)")
+    check(script_pixels(shot, lighting["color"]) < before, "and less in the old one")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
