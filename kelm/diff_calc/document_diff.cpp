@@ -37,9 +37,14 @@ base::Result<OpsByContainer, KelmError> walk_ops(const OpLog& oplog, const Versi
     if (!*item) return base::Err((*item).error());
     const CausalChangeItem& it = **item;
     const Change& change = it.change.change();
-    for (const Op& op : change.ops) {
+    // A run of single-op updates merges into one long change: find the first op of the range
+    // by its counter rather than walking every op before it.
+    auto first = std::partition_point(change.ops.begin(), change.ops.end(),
+                                      [&](const Op& op) { return op_end(op) <= it.start; });
+    for (auto op_it = first; op_it != change.ops.end() && op_it->counter < it.end; ++op_it) {
+      const Op& op = *op_it;
       Counter end = op_end(op);
-      if (end <= it.start || op.counter >= it.end) continue;
+      if (end <= it.start) continue;
       if (filter && op.container != *filter) continue;
       auto from_atom = static_cast<std::uint32_t>(std::max(op.counter, it.start) - op.counter);
       auto to_atom = static_cast<std::uint32_t>(std::min(end, it.end) - op.counter);

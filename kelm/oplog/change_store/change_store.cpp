@@ -88,7 +88,9 @@ ChangesBlock& ChangeStore::writable(BlockMap::iterator it, BlockJournal* journal
     auto header = std::make_shared<ChangesBlock>(*it->second);
     if (header->changes && !header->changes->empty()) {
       saved.change_count = header->changes->size();
-      saved.last = header->changes->back();
+      const std::vector<Op>& ops = header->changes->back().ops;
+      saved.last_op_count = ops.size();
+      if (!ops.empty()) saved.last_op = ops.back();
       header->changes.reset();
     }
     saved.block = std::move(header);
@@ -290,8 +292,11 @@ void ChangeStore::rollback(BlockJournal journal) {
       const std::vector<Change>& current = held->change_list();
       if (current.size() < *saved.change_count) panic("internal error: a journalled block lost the changes it held");
       auto list = std::make_shared<std::vector<Change>>(current.begin(),
-                                                        current.begin() + static_cast<std::ptrdiff_t>(*saved.change_count - 1));
-      list->push_back(*saved.last);
+                                                        current.begin() + static_cast<std::ptrdiff_t>(*saved.change_count));
+      std::vector<Op>& ops = list->back().ops;
+      if (ops.size() < saved.last_op_count) panic("internal error: a journalled change lost the ops it held");
+      ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(saved.last_op_count), ops.end());
+      if (saved.last_op) ops.back() = *saved.last_op;
       restored->changes = std::move(list);
     }
     restored->flushed = false;
