@@ -88,9 +88,17 @@ ChangesBlock& ChangeStore::writable(BlockMap::iterator it, BlockJournal* journal
     auto header = std::make_shared<ChangesBlock>(*it->second);
     if (header->changes && !header->changes->empty()) {
       saved.change_count = header->changes->size();
-      const std::vector<Op>& ops = header->changes->back().ops;
-      saved.last_op_count = ops.size();
-      if (!ops.empty()) saved.last_op = ops.back();
+      // Its header and last op only: a run of single-op updates merges into one long change,
+      // and copying all its ops made each import cost the history before it.
+      const Change& last = header->changes->back();
+      Change kept;
+      kept.id = last.id;
+      kept.lamport = last.lamport;
+      kept.deps = last.deps;
+      kept.timestamp = last.timestamp;
+      kept.commit_msg = last.commit_msg;
+      if (!last.ops.empty()) kept.ops.push_back(last.ops.back());
+      saved.last = std::move(kept);
       header->changes.reset();
     }
     saved.block = std::move(header);
@@ -293,10 +301,18 @@ void ChangeStore::rollback(BlockJournal journal) {
       if (current.size() < *saved.change_count) panic("internal error: a journalled block lost the changes it held");
       auto list = std::make_shared<std::vector<Change>>(current.begin(),
                                                         current.begin() + static_cast<std::ptrdiff_t>(*saved.change_count));
+      // The scope appended ops to the last change or merged into its last op: the ops up to
+      // that one (found by its counter) are still the change's own.
       std::vector<Op>& ops = list->back().ops;
-      if (ops.size() < saved.last_op_count) panic("internal error: a journalled change lost the ops it held");
-      ops.erase(ops.begin() + static_cast<std::ptrdiff_t>(saved.last_op_count), ops.end());
-      if (saved.last_op) ops.back() = *saved.last_op;
+      if (saved.last->ops.empty()) {
+        ops.clear();
+      } else {
+        const Op& was_last = saved.last->ops.front();
+        auto at = std::partition_point(ops.begin(), ops.end(), [&](const Op& op) { return op.counter < was_last.counter; });
+        if (at == ops.end() || at->counter != was_last.counter) panic("internal error: a journalled change lost the ops it held");
+        *at = was_last;
+        ops.erase(at + 1, ops.end());
+      }
       restored->changes = std::move(list);
     }
     restored->flushed = false;

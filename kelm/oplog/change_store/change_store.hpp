@@ -127,15 +127,12 @@ struct OpRef {
 };
 
 // A block as it was before a scope's first change to it. A scope only appends to a block or
-// extends its last change (appending ops, or merging into its last op), so a parsed block keeps
-// its change count, its last change's op count and a copy of that change's last op: copying the
-// list, or the last change (into which a run of single-op updates merges), made each import cost
-// the history before it.
+// extends its last change, so a parsed block keeps its change count and a copy of its last
+// change, not its whole list: copying the list made each import into a long block cost the block.
 struct SavedBlock {
   std::shared_ptr<const ChangesBlock> block;  // its change list left out when `change_count` is set
   std::optional<std::size_t> change_count;
-  std::size_t last_op_count = 0;
-  std::optional<Op> last_op;
+  std::optional<Change> last;
 };
 
 // What a rollback scope needs to put the store back.
