@@ -57,17 +57,12 @@ base::Result<OpsByContainer, KelmError> walk_ops(const OpLog& oplog, const Versi
         if (set && !(from_vv.includes_id(id) && to_vv.includes_id(id))) out.map_keys[raw].insert(set->op->key.str());
         continue;
       }
-      // A tree's diff walks all of its ops (every move may take effect), not these.
-      if (kind == ContainerKind::Tree) {
-        (void)out.ops[raw];
-        continue;
-      }
       auto from_atom = static_cast<std::uint32_t>(std::max(op.counter, it.start) - op.counter);
       auto to_atom = static_cast<std::uint32_t>(std::min(end, it.end) - op.counter);
       Op part = (from_atom == 0 && to_atom == atom_len(op)) ? op : op_slice(op, from_atom, to_atom);
       // Only a sequence's replay checks its tracker out at the version each op was made at.
       VersionVector before;
-      if (kind != ContainerKind::Counter) {
+      if (kind != ContainerKind::Counter && kind != ContainerKind::Tree) {
         before = *it.vv_before;
         if (part.counter > before.get_or_zero(change.peer())) before.insert(change.peer(), part.counter);
       }

@@ -81,6 +81,21 @@ void ChangeStore::mark_cleared() {
   inner_.cleared = true;
 }
 
+namespace {
+
+// A change's id, causal place, time and message, without its ops.
+Change header_of(const Change& change) {
+  Change header;
+  header.id = change.id;
+  header.lamport = change.lamport;
+  header.deps = change.deps;
+  header.timestamp = change.timestamp;
+  header.commit_msg = change.commit_msg;
+  return header;
+}
+
+}  // namespace
+
 ChangesBlock& ChangeStore::writable(BlockMap::iterator it, BlockJournal* journal) {
   const ID key = it->first;
   if (journal && key.counter < journal->base_vv.get_or_zero(key.peer) && !journal->saved_blocks.count(key)) {
@@ -91,12 +106,7 @@ ChangesBlock& ChangeStore::writable(BlockMap::iterator it, BlockJournal* journal
       // Its header and last op only: a run of single-op updates merges into one long change,
       // and copying all its ops made each import cost the history before it.
       const Change& last = header->changes->back();
-      Change kept;
-      kept.id = last.id;
-      kept.lamport = last.lamport;
-      kept.deps = last.deps;
-      kept.timestamp = last.timestamp;
-      kept.commit_msg = last.commit_msg;
+      Change kept = header_of(last);
       if (!last.ops.empty()) kept.ops.push_back(last.ops.back());
       saved.last = std::move(kept);
       header->changes.reset();
@@ -215,12 +225,7 @@ std::int64_t ChangeStore::insert_split(Change& change, bool is_local, BlockJourn
   const std::uint32_t total_len = atom_len(change);
   std::uint32_t inserted = 0;
   std::int64_t last_ts = change.timestamp;
-  Change piece;
-  piece.id = change.id;
-  piece.deps = change.deps;
-  piece.lamport = change.lamport;
-  piece.timestamp = change.timestamp;
-  piece.commit_msg = change.commit_msg;
+  Change piece = header_of(change);
   std::uint64_t used = piece_estimate(piece);
   bool first_piece = true;
 
