@@ -37,20 +37,37 @@ base::Result<OpsByContainer, KelmError> walk_ops(const OpLog& oplog, const Versi
     if (!*item) return base::Err((*item).error());
     const CausalChangeItem& it = **item;
     const Change& change = it.change.change();
-    for (const Op& op : change.ops) {
+    // A run of single-op updates merges into one long change: find the first op of the range
+    // by its counter rather than walking every op before it.
+    auto first = std::partition_point(change.ops.begin(), change.ops.end(),
+                                      [&](const Op& op) { return op_end(op) <= it.start; });
+    for (auto op_it = first; op_it != change.ops.end() && op_it->counter < it.end; ++op_it) {
+      const Op& op = *op_it;
       Counter end = op_end(op);
-      if (end <= it.start || op.counter >= it.end) continue;
+      if (end <= it.start) continue;
       if (filter && op.container != *filter) continue;
+      const std::uint32_t raw = op.container.to_u32();
+      const ContainerKind kind = op.container.container_type().kind();
+      // A map's diff reads its changed keys' winners from the history cache: it needs the keys
+      // only, and not those of ops both versions hold (their winner is the same at both).
+      if (kind == ContainerKind::Map) {
+        (void)out.ops[raw];
+        const auto* set = std::get_if<MapOp>(&op.content);
+        const ID id{change.peer(), op.counter};
+        if (set && !(from_vv.includes_id(id) && to_vv.includes_id(id))) out.map_keys[raw].insert(set->op->key.str());
+        continue;
+      }
       auto from_atom = static_cast<std::uint32_t>(std::max(op.counter, it.start) - op.counter);
       auto to_atom = static_cast<std::uint32_t>(std::min(end, it.end) - op.counter);
       Op part = (from_atom == 0 && to_atom == atom_len(op)) ? op : op_slice(op, from_atom, to_atom);
-      VersionVector before = *it.vv_before;
-      if (part.counter > before.get_or_zero(change.peer())) before.insert(change.peer(), part.counter);
-      IdFull id{change.peer(), change.lamport + static_cast<Lamport>(part.counter - change.id.counter), part.counter};
-      if (const auto* set = std::get_if<MapOp>(&part.content)) {
-        out.map_keys[part.container.to_u32()].insert(set->op->key.str());
+      // Only a sequence's replay checks its tracker out at the version each op was made at.
+      VersionVector before;
+      if (kind != ContainerKind::Counter && kind != ContainerKind::Tree) {
+        before = *it.vv_before;
+        if (part.counter > before.get_or_zero(change.peer())) before.insert(change.peer(), part.counter);
       }
-      out.ops[part.container.to_u32()].push_back(WalkedOp{std::move(part), id, std::move(before)});
+      IdFull id{change.peer(), change.lamport + static_cast<Lamport>(part.counter - change.id.counter), part.counter};
+      out.ops[raw].push_back(WalkedOp{std::move(part), id, std::move(before)});
     }
   }
   return out;

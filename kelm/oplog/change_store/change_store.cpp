@@ -81,6 +81,21 @@ void ChangeStore::mark_cleared() {
   inner_.cleared = true;
 }
 
+namespace {
+
+// A change's id, causal place, time and message, without its ops.
+Change header_of(const Change& change) {
+  Change header;
+  header.id = change.id;
+  header.lamport = change.lamport;
+  header.deps = change.deps;
+  header.timestamp = change.timestamp;
+  header.commit_msg = change.commit_msg;
+  return header;
+}
+
+}  // namespace
+
 ChangesBlock& ChangeStore::writable(BlockMap::iterator it, BlockJournal* journal) {
   const ID key = it->first;
   if (journal && key.counter < journal->base_vv.get_or_zero(key.peer) && !journal->saved_blocks.count(key)) {
@@ -88,7 +103,12 @@ ChangesBlock& ChangeStore::writable(BlockMap::iterator it, BlockJournal* journal
     auto header = std::make_shared<ChangesBlock>(*it->second);
     if (header->changes && !header->changes->empty()) {
       saved.change_count = header->changes->size();
-      saved.last = header->changes->back();
+      // Its header and last op only: a run of single-op updates merges into one long change,
+      // and copying all its ops made each import cost the history before it.
+      const Change& last = header->changes->back();
+      Change kept = header_of(last);
+      if (!last.ops.empty()) kept.ops.push_back(last.ops.back());
+      saved.last = std::move(kept);
       header->changes.reset();
     }
     saved.block = std::move(header);
@@ -205,12 +225,7 @@ std::int64_t ChangeStore::insert_split(Change& change, bool is_local, BlockJourn
   const std::uint32_t total_len = atom_len(change);
   std::uint32_t inserted = 0;
   std::int64_t last_ts = change.timestamp;
-  Change piece;
-  piece.id = change.id;
-  piece.deps = change.deps;
-  piece.lamport = change.lamport;
-  piece.timestamp = change.timestamp;
-  piece.commit_msg = change.commit_msg;
+  Change piece = header_of(change);
   std::uint64_t used = piece_estimate(piece);
   bool first_piece = true;
 
@@ -290,8 +305,19 @@ void ChangeStore::rollback(BlockJournal journal) {
       const std::vector<Change>& current = held->change_list();
       if (current.size() < *saved.change_count) panic("internal error: a journalled block lost the changes it held");
       auto list = std::make_shared<std::vector<Change>>(current.begin(),
-                                                        current.begin() + static_cast<std::ptrdiff_t>(*saved.change_count - 1));
-      list->push_back(*saved.last);
+                                                        current.begin() + static_cast<std::ptrdiff_t>(*saved.change_count));
+      // The scope appended ops to the last change or merged into its last op: the ops up to
+      // that one (found by its counter) are still the change's own.
+      std::vector<Op>& ops = list->back().ops;
+      if (saved.last->ops.empty()) {
+        ops.clear();
+      } else {
+        const Op& was_last = saved.last->ops.front();
+        auto at = std::partition_point(ops.begin(), ops.end(), [&](const Op& op) { return op.counter < was_last.counter; });
+        if (at == ops.end() || at->counter != was_last.counter) panic("internal error: a journalled change lost the ops it held");
+        *at = was_last;
+        ops.erase(at + 1, ops.end());
+      }
       restored->changes = std::move(list);
     }
     restored->flushed = false;

@@ -104,6 +104,26 @@ TEST(ChangeStore, RollbackRestoresBlocks) {
   EXPECT_EQ(store.dump(), before);
 }
 
+// A scope's remote changes that continue the block's last change merge into it: one extends
+// its last op (typing on at the end), the next adds an op of its own. Rollback gives the change
+// back as it was, ops and last op.
+TEST(ChangeStore, RollbackRestoresALastChangeTheScopeExtended) {
+  ChangeStore store;
+  store.insert_change(text_change({P, 0}, 0, {}, "ab"), true, false, nullptr);
+  const std::string before = store.dump();
+  BlockJournal journal{VersionVector{{P, 2}}, {}};
+  Change typed_on = text_change({P, 2}, 2, Frontiers::from_id({P, 1}), "cd");
+  std::get<ListInsertText>(typed_on.ops[0].content).pos = 2;
+  store.insert_change(std::move(typed_on), true, false, &journal);
+  store.insert_change(map_change({P, 4}, 4, Frontiers::from_id({P, 3}), 2), true, false, &journal);
+  const std::string extended = store.dump();
+  EXPECT_NE(extended, before);
+  // Both merged into the one change of the block.
+  EXPECT_EQ(store.changes_in_span(P, 0, 6).size(), 1u);
+  store.rollback(std::move(journal));
+  EXPECT_EQ(store.dump(), before);
+}
+
 TEST(ChangeStore, ChangesInSpanAreCut) {
   ChangeStore store;
   store.insert_change(map_change({P, 0}, 0, {}, 4), true, false, nullptr);
