@@ -323,7 +323,7 @@ try {
   await sleep(300);
   const during = await page.evaluate((id) => {
     const doc = document.getElementById("iframe").contentDocument;
-    const visible = (s) => { const e = doc.querySelector(s); return !!e && getComputedStyle(e).display !== "none"; };
+    const visible = (s) => { const e = doc.querySelector(s); return !!e && getComputedStyle(e).visibility === "visible"; };
     return { overlay: !!doc.getElementById(`CueOverlay${id}`), guideX: visible(".cue-snap-guide-x"), guideY: visible(".cue-snap-guide-y"), hidden: getComputedStyle(doc.getElementById(`CueBody${id}`)).visibility };
   }, DRAGGED);
   check(during.overlay && during.guideX && during.guideY && during.hidden === "hidden", `during the drag the body moves in the overlay with both snap guides (${JSON.stringify(during)})`);

@@ -19,6 +19,7 @@ import { DRAG_HANDLE_ATTRIBUTE } from "./CueEditHandles";
 import { listenAll } from "./listenAll";
 import { autoScrollStep, keepOnScript, snapBody, type SnapCandidate } from "./dragSnapping";
 import { pageAtHeight, scriptLayout, storedBodyPoint, type ScriptLayout } from "./scriptGeometry";
+import { followDrag, liftArrows } from "./dragArrows";
 
 const START_DISTANCE_PX = 5;
 const HOLD_MS = 200;
@@ -57,13 +58,17 @@ interface Drag {
   at: { left: number; centreY: number };
   shift: boolean;
   frame: number;
+  arrows: ReturnType<typeof liftArrows>;
+  /** The container's box in the frame's viewport, measured again only when the view scrolls. */
+  origin: { left: number; top: number };
 }
 
 function guide(doc: Document, vertical: boolean): HTMLElement {
   const line = doc.createElement("div");
   Object.assign(line.style, {
     position: "absolute",
-    display: "none",
+    visibility: "hidden",
+    willChange: "translate",
     pointerEvents: "none",
     [vertical ? "borderLeft" : "borderTop"]: `1px dashed ${GUIDE_COLOUR}`,
     [vertical ? "top" : "left"]: "0",
@@ -86,14 +91,17 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
     let pending: Pending | null = null;
     let drag: Drag | null = null;
 
-    const contentPoint = (x: number, y: number) => {
-      const origin = doc.getElementById(CONTAINER_ID)!.getBoundingClientRect();
-      return { x: x - origin.left, y: y - origin.top };
+    const measureOrigin = () => {
+      const box = doc.getElementById(CONTAINER_ID)!.getBoundingClientRect();
+      return { left: box.left, top: box.top };
     };
+    const contentPoint = (x: number, y: number, origin = measureOrigin()) => ({ x: x - origin.left, y: y - origin.top });
 
+    // A pointer move costs no layout: the container's box is kept from the last scroll, and the
+    // moving copies and guides are moved by transforms on their own layers.
     const place = (d: Drag) => {
       const began = performance.now();
-      const p = contentPoint(d.pointer.x, d.pointer.y);
+      const p = contentPoint(d.pointer.x, d.pointer.y, d.origin);
       const rawLeft = p.x - d.grab.x;
       const rawCentre = p.y - d.grab.y;
       const page = pageAtHeight(d.layout.pages, rawCentre);
@@ -110,12 +118,13 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
       const dx = kept.left - d.start.left;
       const dy = kept.centreY - d.start.centreY;
       for (const mover of d.movers) mover.style.translate = `${dx}px ${dy}px`;
+      followDrag(d.arrows.arrows, { x: dx, y: dy }, d.shift, d.zoom);
       const showX = snapped.guideX !== null && kept.left === snapped.left;
       const showY = snapped.guideY !== null && kept.centreY === snapped.centreY;
-      d.guideX.style.display = showX ? "block" : "none";
-      if (showX) d.guideX.style.left = `${kept.left}px`;
-      d.guideY.style.display = showY ? "block" : "none";
-      if (showY) d.guideY.style.top = `${kept.centreY}px`;
+      d.guideX.style.visibility = showX ? "visible" : "hidden";
+      if (showX) d.guideX.style.translate = `${kept.left}px 0`;
+      d.guideY.style.visibility = showY ? "visible" : "hidden";
+      if (showY) d.guideY.style.translate = `0 ${kept.centreY}px`;
       // For the benchmarks: the work of one pointer move (a user timing measure).
       performance.measure("cue-drag-move", { start: began, end: performance.now() });
     };
@@ -128,6 +137,7 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
         const step = autoScrollStep(drag.pointer, { left: box.left, top: box.top, width: box.width, height: box.height });
         if (step.dx || step.dy) {
           view.scrollBy(step.dx, step.dy);
+          drag.origin = measureOrigin();
           place(drag);
         }
       }
@@ -169,7 +179,7 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
         if (!original || !page) continue;
         // A copy of the body in a box laid out like its cue layer (unzoomed pixels, scaled).
         const mover = doc.createElement("div");
-        Object.assign(mover.style, { position: "absolute", left: `${layout.cuePageLeft}px`, top: `${page.top}px`, width: `${page.width / zoom}px`, height: `${page.height / zoom}px`, transform: `scale(${zoom})`, transformOrigin: "top left" });
+        Object.assign(mover.style, { position: "absolute", left: `${layout.cuePageLeft}px`, top: `${page.top}px`, width: `${page.width / zoom}px`, height: `${page.height / zoom}px`, transform: `scale(${zoom})`, transformOrigin: "top left", willChange: "translate" });
         const copy = original.cloneNode(true) as HTMLElement;
         copy.id = `CueOverlay${id}`;
         copy.style.zIndex = "30";
@@ -180,6 +190,7 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
       const guideX = guide(doc, true);
       const guideY = guide(doc, false);
       overlay.append(guideX, guideY);
+      const arrows = liftArrows(doc, overlay, m.cues, new Set(ids));
       container.appendChild(overlay);
       const hidden = doc.createElement("style");
       hidden.id = HIDE_STYLE_ID;
@@ -187,6 +198,7 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
       doc.head.appendChild(hidden);
       const box = body.getBoundingClientRect();
       const pointer = contentPoint(x, y);
+
       drag = {
         cueId: cue.id,
         ids,
@@ -209,6 +221,8 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
         at: start,
         shift: false,
         frame: 0,
+        arrows,
+        origin: measureOrigin(),
       };
       store.dispatch(uiActions.setDraggingCues(ids));
       store.dispatch(uiActions.setOffsetMap(Object.fromEntries(ids.map((id) => [id, offsetFrom(m, cue.id, id)]))));
@@ -221,6 +235,7 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
       drag = null;
       if (!d) return;
       cancelAnimationFrame(d.frame);
+      d.arrows.drop();
       d.overlay.remove();
       doc.getElementById(HIDE_STYLE_ID)?.remove();
       store.dispatch(uiActions.setDraggingCues([]));
