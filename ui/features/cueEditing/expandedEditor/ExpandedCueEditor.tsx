@@ -125,40 +125,40 @@ function Editor({ cue, category, field, selection, annotating }: EditorProps) {
   return (
     <Box ref={root} id={`EditContent${cue.id}`} onMouseDown={(e) => e.stopPropagation()} sx={{ position: "relative", zIndex: 1000 }} style={frameStyle}>
       <Box ref={contentRef} sx={{ display: "flex", alignItems: "center", gap: "4px", width: "max-content" }}>
-      <Tooltip title={arrowTip} slotProps={{ popper: { container } }}>
-        <span>
-          <IconButton id="ArrowButton" size="small" aria-label="Page Position" disabled={arrowsOff || annotating} onClick={() => dispatch(uiActions.startFollowingCursor(cue.id))} sx={{ color: "inherit" }}>
-            <NorthEastIcon fontSize="small" />
-          </IconButton>
-        </span>
-      </Tooltip>
-      <CategorySelector cue={cue} categories={categories} selection={selection} />
-      <InputBase
-        inputRef={number}
-        value={cue.cueNumber}
-        onChange={(event) => showActions.updateCueNumber(cue.id, event.target.value)}
-        onKeyDown={enterLeaves}
-        onBlur={recheck}
-        inputProps={{ "aria-label": "Cue number", id: `CueNumberField${cue.id}` }}
-        sx={{ width: 75, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
-      />
-      <Checkbox size="small" checked={selection.includes(cue.id)} onClick={(e) => toggleCueSelection(cue.id, e.shiftKey)} slotProps={{ input: { "aria-label": `Select cue ${cue.cueNumber}` } }} sx={{ color: "inherit" }} />
-      {!category?.settings.notesHidden && (
+        <Tooltip title={arrowTip} slotProps={{ popper: { container } }}>
+          <span>
+            <IconButton id="ArrowButton" size="small" aria-label="Page Position" disabled={arrowsOff || annotating} onClick={() => dispatch(uiActions.startFollowingCursor(cue.id))} sx={{ color: "inherit" }}>
+              <NorthEastIcon fontSize="small" />
+            </IconButton>
+          </span>
+        </Tooltip>
+        <CategorySelector cue={cue} categories={categories} selection={selection} />
         <InputBase
-          inputRef={notes}
-          value={cue.cueNotes ?? ""}
-          onChange={(event) => showActions.updateCueNote(cue.id, event.target.value)}
+          inputRef={number}
+          value={cue.cueNumber}
+          onChange={(event) => showActions.updateCueNumber(cue.id, event.target.value)}
           onKeyDown={enterLeaves}
-          placeholder="Notes"
-          inputProps={{ "aria-label": "Cue notes", id: `CueNotesField${cue.id}` }}
-          sx={{ width: 140, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
+          onBlur={recheck}
+          inputProps={{ "aria-label": "Cue number", id: `CueNumberField${cue.id}` }}
+          sx={{ width: 75, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
         />
-      )}
-      <Box sx={{ bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, color: "#000", display: "flex", alignItems: "center" }}>
-        <ExtensionControls cue={cue} onPopoverChange={(open) => (popovers.current = Math.max(0, popovers.current + (open ? 1 : -1)))} />
-        <AddExtensionButton cue={cue} />
-      </Box>
-      <DragHandle cue={cue} width={44} />
+        <Checkbox size="small" checked={selection.includes(cue.id)} onClick={(e) => toggleCueSelection(cue.id, e.shiftKey)} slotProps={{ input: { "aria-label": `Select cue ${cue.cueNumber}` } }} sx={{ color: "inherit" }} />
+        {!category?.settings.notesHidden && (
+          <InputBase
+            inputRef={notes}
+            value={cue.cueNotes ?? ""}
+            onChange={(event) => showActions.updateCueNote(cue.id, event.target.value)}
+            onKeyDown={enterLeaves}
+            placeholder="Notes"
+            inputProps={{ "aria-label": "Cue notes", id: `CueNotesField${cue.id}` }}
+            sx={{ width: 140, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
+          />
+        )}
+        <Box sx={{ bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, color: "#000", display: "flex", alignItems: "center" }}>
+          <ExtensionControls cue={cue} onPopoverChange={(open) => (popovers.current = Math.max(0, popovers.current + (open ? 1 : -1)))} />
+          <AddExtensionButton cue={cue} />
+        </Box>
+        <DragHandle cue={cue} width={44} />
       </Box>
     </Box>
   );
