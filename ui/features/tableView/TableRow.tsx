@@ -80,7 +80,12 @@ function markEdges(strip: HTMLElement) {
 function TextCell({ cue, column }: { cue: CueState; column: "cueNotes" | "cueDescription" }) {
   const text = (column === "cueNotes" ? cue.cueNotes : cue.cueDescription) ?? "";
   return (
-    <span className="TableCellText" title={text} style={{ display: "block", whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}>
+    <span
+      className="TableCellText"
+      // The full text as tooltip only when the cell cuts it.
+      onPointerEnter={(event) => (event.currentTarget.title = event.currentTarget.scrollWidth > event.currentTarget.clientWidth ? text : "")}
+      style={{ display: "block", whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}
+    >
       {text}
     </span>
   );
