@@ -61,6 +61,8 @@ interface Drag {
   arrows: ReturnType<typeof liftArrows>;
   /** The container's box in the frame's viewport, measured again only when the view scrolls. */
   origin: { left: number; top: number };
+  /** The viewer's box, for the automatic scrolling at its edges. */
+  view: { left: number; top: number; width: number; height: number } | null;
 }
 
 function guide(doc: Document, vertical: boolean): HTMLElement {
@@ -129,19 +131,25 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
       performance.measure("cue-drag-move", { start: began, end: performance.now() });
     };
 
+    const measureView = () => {
+      const box = doc.getElementById("viewerContainer")?.getBoundingClientRect();
+      return box ? { left: box.left, top: box.top, width: box.width, height: box.height } : null;
+    };
     const tick = () => {
       if (!drag) return;
-      const view = doc.getElementById("viewerContainer");
-      if (view) {
-        const box = view.getBoundingClientRect();
-        const step = autoScrollStep(drag.pointer, { left: box.left, top: box.top, width: box.width, height: box.height });
-        if (step.dx || step.dy) {
-          view.scrollBy(step.dx, step.dy);
-          drag.origin = measureOrigin();
-          place(drag);
-        }
+      const step = drag.view ? autoScrollStep(drag.pointer, drag.view) : { dx: 0, dy: 0 };
+      if (step.dx || step.dy) {
+        doc.getElementById("viewerContainer")?.scrollBy(step.dx, step.dy);
+        drag.origin = measureOrigin();
+        place(drag);
       }
       drag.frame = requestAnimationFrame(tick);
+    };
+    // Any scroll of the view (the wheel as well) moves the container under the pointer.
+    const onScroll = () => {
+      if (!drag) return;
+      drag.origin = measureOrigin();
+      place(drag);
     };
 
     const begin = (p: Pending, x: number, y: number) => {
@@ -198,7 +206,6 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
       doc.head.appendChild(hidden);
       const box = body.getBoundingClientRect();
       const pointer = contentPoint(x, y);
-
       drag = {
         cueId: cue.id,
         ids,
@@ -223,6 +230,7 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
         frame: 0,
         arrows,
         origin: measureOrigin(),
+        view: measureView(),
       };
       store.dispatch(uiActions.setDraggingCues(ids));
       store.dispatch(uiActions.setOffsetMap(Object.fromEntries(ids.map((id) => [id, offsetFrom(m, cue.id, id)]))));
@@ -328,7 +336,7 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
         finish(false);
       }
     };
-    const stopFrame = listenAll([doc], { pointerdown: onDown, pointermove: onMove, pointerup: onUp, pointercancel: onCancel, keydown: onKey }, true);
+    const stopFrame = listenAll([doc], { pointerdown: onDown, pointermove: onMove, pointerup: onUp, pointercancel: onCancel, keydown: onKey, scroll: onScroll }, true);
     const stopPage = listenAll([window], { keydown: onKey }, true);
     return () => {
       clearPending();

@@ -42,6 +42,8 @@ export function FlagControl({ cue, extension, index, onPopoverChange }: { cue: C
           aria-label={flag.flagged ? "Flagged" : "Flag cue"}
           data-extension="flag"
           onClick={(event) => {
+            // The flag's click is its own, not the row's or the body's.
+            event.stopPropagation();
             if (event.shiftKey || anchor) {
               store({ flagged: false, note: null });
               return close();
