@@ -323,10 +323,16 @@ try {
   await sleep(300);
   const during = await page.evaluate((id) => {
     const doc = document.getElementById("iframe").contentDocument;
-    const visible = (s) => { const e = doc.querySelector(s); return !!e && getComputedStyle(e).display !== "none"; };
-    return { overlay: !!doc.getElementById(`CueOverlay${id}`), guideX: visible(".cue-snap-guide-x"), guideY: visible(".cue-snap-guide-y"), hidden: getComputedStyle(doc.getElementById(`CueBody${id}`)).visibility };
+    const visible = (s) => { const e = doc.querySelector(s); return !!e && getComputedStyle(e).visibility === "visible"; };
+    // The arrow of the cue linked to the dragged one ends at the moving copy: lifted into the
+    // overlay, moved there, its original hidden.
+    const lifted = doc.querySelector("#cueDragOverlay path.cue-arrow");
+    const original = lifted && doc.querySelector(`#cue-arrow-layer path[data-cue-id="${lifted.dataset.cueId}"]`);
+    const arrowFollows = !!original && lifted.getAttribute("d") !== original.getAttribute("d") && getComputedStyle(original).visibility === "hidden";
+    return { overlay: !!doc.getElementById(`CueOverlay${id}`), guideX: visible(".cue-snap-guide-x"), guideY: visible(".cue-snap-guide-y"), hidden: getComputedStyle(doc.getElementById(`CueBody${id}`)).visibility, arrowFollows };
   }, DRAGGED);
   check(during.overlay && during.guideX && during.guideY && during.hidden === "hidden", `during the drag the body moves in the overlay with both snap guides (${JSON.stringify(during)})`);
+  check(during.arrowFollows, "during the drag the arrow linked to the dragged cue follows its copy");
   await page.screenshot({ path: join(outDir, "cue_editing_drag_in_progress.png") });
   const unchanged = await cueOf(page, DRAGGED);
   check(samePoint(unchanged.cuePosition, dragged.cuePosition), "nothing is written before the drop");

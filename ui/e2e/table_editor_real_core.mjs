@@ -194,6 +194,22 @@ try {
   }, uuid(4));
   check(scriptBorder === "rgb(102, 187, 106)", `the table's selection shows in the script (${scriptBorder})`);
 
+  // Outside edit mode cue bodies and rows show read-only badges: cue 1's OSC message and timer,
+  // the timer over a bar in its colour.
+  const badges = (root) => root.locator(".CueExtensionBadges [data-extension]").evaluateAll((els) => els.map((e) => e.dataset.extension));
+  await page.getByRole("switch", { name: "Performance mode" }).check();
+  const inBody = frame.locator(`#CueBody${one}`);
+  await inBody.locator(".CueExtensionBadges").waitFor({ timeout: 5000 });
+  check(same(await badges(inBody), ["osc", "timer"]), `the cue body shows its extension badges outside edit mode (${await badges(inBody)})`);
+  await page.locator("#ViewSwitchButton").click();
+  const row = page.locator(`#TableViewRow${one}`);
+  await row.locator(".CueExtensionBadges").waitFor({ timeout: 5000 });
+  check(same(await badges(row), ["osc", "timer"]) && (await row.locator(".wf-pill").count()) === 2, `the row shows the badges in pills (${await badges(row)})`);
+  await page.screenshot({ path: join(outDir, "table_view_badges.png") });
+  await page.locator("#ViewSwitchButton").click();
+  await page.getByRole("switch", { name: "Performance mode" }).uncheck();
+  await sleep(300);
+
   // Save, then open the saved file as a new document: the same show, with the edits.
   await sleep(400);
   const { pdfData } = (await call(label, "get_document_pdf")).value;

@@ -19,6 +19,7 @@ import { DRAG_HANDLE_ATTRIBUTE } from "./CueEditHandles";
 import { listenAll } from "./listenAll";
 import { autoScrollStep, keepOnScript, snapBody, type SnapCandidate } from "./dragSnapping";
 import { pageAtHeight, scriptLayout, storedBodyPoint, type ScriptLayout } from "./scriptGeometry";
+import { followDrag, liftArrows } from "./dragArrows";
 
 const START_DISTANCE_PX = 5;
 const HOLD_MS = 200;
@@ -57,13 +58,19 @@ interface Drag {
   at: { left: number; centreY: number };
   shift: boolean;
   frame: number;
+  arrows: ReturnType<typeof liftArrows>;
+  /** The container's box in the frame's viewport, measured again only when the view scrolls. */
+  origin: { left: number; top: number };
+  /** The viewer's box, for the automatic scrolling at its edges. */
+  view: { left: number; top: number; width: number; height: number } | null;
 }
 
 function guide(doc: Document, vertical: boolean): HTMLElement {
   const line = doc.createElement("div");
   Object.assign(line.style, {
     position: "absolute",
-    display: "none",
+    visibility: "hidden",
+    willChange: "translate",
     pointerEvents: "none",
     [vertical ? "borderLeft" : "borderTop"]: `1px dashed ${GUIDE_COLOUR}`,
     [vertical ? "top" : "left"]: "0",
@@ -86,14 +93,17 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
     let pending: Pending | null = null;
     let drag: Drag | null = null;
 
-    const contentPoint = (x: number, y: number) => {
-      const origin = doc.getElementById(CONTAINER_ID)!.getBoundingClientRect();
-      return { x: x - origin.left, y: y - origin.top };
+    const measureOrigin = () => {
+      const box = doc.getElementById(CONTAINER_ID)!.getBoundingClientRect();
+      return { left: box.left, top: box.top };
     };
+    const contentPoint = (x: number, y: number, origin = measureOrigin()) => ({ x: x - origin.left, y: y - origin.top });
 
+    // A pointer move costs no layout: the container's box is kept from the last scroll, and the
+    // moving copies and guides are moved by transforms on their own layers.
     const place = (d: Drag) => {
       const began = performance.now();
-      const p = contentPoint(d.pointer.x, d.pointer.y);
+      const p = contentPoint(d.pointer.x, d.pointer.y, d.origin);
       const rawLeft = p.x - d.grab.x;
       const rawCentre = p.y - d.grab.y;
       const page = pageAtHeight(d.layout.pages, rawCentre);
@@ -110,28 +120,36 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
       const dx = kept.left - d.start.left;
       const dy = kept.centreY - d.start.centreY;
       for (const mover of d.movers) mover.style.translate = `${dx}px ${dy}px`;
+      followDrag(d.arrows.arrows, { x: dx, y: dy }, d.shift, d.zoom);
       const showX = snapped.guideX !== null && kept.left === snapped.left;
       const showY = snapped.guideY !== null && kept.centreY === snapped.centreY;
-      d.guideX.style.display = showX ? "block" : "none";
-      if (showX) d.guideX.style.left = `${kept.left}px`;
-      d.guideY.style.display = showY ? "block" : "none";
-      if (showY) d.guideY.style.top = `${kept.centreY}px`;
+      d.guideX.style.visibility = showX ? "visible" : "hidden";
+      if (showX) d.guideX.style.translate = `${kept.left}px 0`;
+      d.guideY.style.visibility = showY ? "visible" : "hidden";
+      if (showY) d.guideY.style.translate = `0 ${kept.centreY}px`;
       // For the benchmarks: the work of one pointer move (a user timing measure).
       performance.measure("cue-drag-move", { start: began, end: performance.now() });
     };
 
+    const measureView = () => {
+      const box = doc.getElementById("viewerContainer")?.getBoundingClientRect();
+      return box ? { left: box.left, top: box.top, width: box.width, height: box.height } : null;
+    };
     const tick = () => {
       if (!drag) return;
-      const view = doc.getElementById("viewerContainer");
-      if (view) {
-        const box = view.getBoundingClientRect();
-        const step = autoScrollStep(drag.pointer, { left: box.left, top: box.top, width: box.width, height: box.height });
-        if (step.dx || step.dy) {
-          view.scrollBy(step.dx, step.dy);
-          place(drag);
-        }
+      const step = drag.view ? autoScrollStep(drag.pointer, drag.view) : { dx: 0, dy: 0 };
+      if (step.dx || step.dy) {
+        doc.getElementById("viewerContainer")?.scrollBy(step.dx, step.dy);
+        drag.origin = measureOrigin();
+        place(drag);
       }
       drag.frame = requestAnimationFrame(tick);
+    };
+    // Any scroll of the view (the wheel as well) moves the container under the pointer.
+    const onScroll = () => {
+      if (!drag) return;
+      drag.origin = measureOrigin();
+      place(drag);
     };
 
     const begin = (p: Pending, x: number, y: number) => {
@@ -169,7 +187,7 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
         if (!original || !page) continue;
         // A copy of the body in a box laid out like its cue layer (unzoomed pixels, scaled).
         const mover = doc.createElement("div");
-        Object.assign(mover.style, { position: "absolute", left: `${layout.cuePageLeft}px`, top: `${page.top}px`, width: `${page.width / zoom}px`, height: `${page.height / zoom}px`, transform: `scale(${zoom})`, transformOrigin: "top left" });
+        Object.assign(mover.style, { position: "absolute", left: `${layout.cuePageLeft}px`, top: `${page.top}px`, width: `${page.width / zoom}px`, height: `${page.height / zoom}px`, transform: `scale(${zoom})`, transformOrigin: "top left", willChange: "translate" });
         const copy = original.cloneNode(true) as HTMLElement;
         copy.id = `CueOverlay${id}`;
         copy.style.zIndex = "30";
@@ -180,6 +198,7 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
       const guideX = guide(doc, true);
       const guideY = guide(doc, false);
       overlay.append(guideX, guideY);
+      const arrows = liftArrows(doc, overlay, m.cues, new Set(ids));
       container.appendChild(overlay);
       const hidden = doc.createElement("style");
       hidden.id = HIDE_STYLE_ID;
@@ -209,6 +228,9 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
         at: start,
         shift: false,
         frame: 0,
+        arrows,
+        origin: measureOrigin(),
+        view: measureView(),
       };
       store.dispatch(uiActions.setDraggingCues(ids));
       store.dispatch(uiActions.setOffsetMap(Object.fromEntries(ids.map((id) => [id, offsetFrom(m, cue.id, id)]))));
@@ -221,6 +243,7 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
       drag = null;
       if (!d) return;
       cancelAnimationFrame(d.frame);
+      d.arrows.drop();
       d.overlay.remove();
       doc.getElementById(HIDE_STYLE_ID)?.remove();
       store.dispatch(uiActions.setDraggingCues([]));
@@ -313,7 +336,7 @@ export function CueDragLayer({ model, linkedGroup }: { model: DocumentModel; lin
         finish(false);
       }
     };
-    const stopFrame = listenAll([doc], { pointerdown: onDown, pointermove: onMove, pointerup: onUp, pointercancel: onCancel, keydown: onKey }, true);
+    const stopFrame = listenAll([doc], { pointerdown: onDown, pointermove: onMove, pointerup: onUp, pointercancel: onCancel, keydown: onKey, scroll: onScroll }, true);
     const stopPage = listenAll([window], { keydown: onKey }, true);
     return () => {
       clearPending();

@@ -8,11 +8,12 @@ import type { DocumentModel } from "../documentWindow/documentModel";
 import { categoryOf } from "../documentWindow/documentModel";
 import { CONTAINER_ID } from "../documentWindow/viewer/pageLayout";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
-import { isPageDestination, type CuePosition } from "../cues/cueTypes";
+import { isPageDestination, type CuePosition, type CueState } from "../cues/cueTypes";
 import { showActions } from "../show/showActions";
 import { currentWarningsCheck, uiActions, type UiStore } from "../uiStore/uiStore";
 import { POINT_TO_PIXEL } from "../documentWindow/geometry";
-import { scriptLayout, scriptPointAt } from "./scriptGeometry";
+import { scriptLayout, scriptPointAt, type ScriptLayout } from "./scriptGeometry";
+import { movedDestination, RECENT_HANDLE_MS } from "./recentDestination";
 
 export const MARK_REACH_PX = 56;
 const HANDLE_SIZE = 36;
@@ -47,6 +48,36 @@ const button: CSSProperties = {
   whiteSpace: "nowrap",
 };
 
+// The marks of a destination found from the page layout (no pointer near it).
+function nearFromLayout(cue: CueState, layout: ScriptLayout | null, zoom: number): Near | null {
+  const d = cue.cueDestination;
+  if (!layout || !isPageDestination(d)) return null;
+  const at = (p: CuePosition) => {
+    const page = layout.pages[p.page - 1];
+    return page ? { x: page.left + p.x * POINT_TO_PIXEL * zoom, y: page.top + (page.heightPoints - p.y) * POINT_TO_PIXEL * zoom } : null;
+  };
+  const point = at(d.pagePosition);
+  if (!point) return null;
+  return { cueId: cue.id, point, highlight: d.highlightPosition ? at(d.highlightPosition) : null, labelTop: point.y - 20 };
+}
+
+// The cue whose destination was just moved or added, for RECENT_HANDLE_MS.
+function useRecentDestination(cues: readonly CueState[], editing: boolean): string | null {
+  const [recent, setRecent] = useState<string | null>(null);
+  const previous = useRef(cues);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => {
+    const moved = editing ? movedDestination(previous.current, cues) : null;
+    previous.current = cues;
+    if (!moved) return;
+    clearTimeout(timer.current);
+    setRecent(moved);
+    timer.current = setTimeout(() => setRecent(null), RECENT_HANDLE_MS);
+  }, [cues, editing]);
+  useEffect(() => () => clearTimeout(timer.current), []);
+  return recent;
+}
+
 export function DestinationMarks({ model }: { model: DocumentModel }) {
   const viewer = useViewer();
   const store = useStore() as UiStore;
@@ -57,6 +88,7 @@ export function DestinationMarks({ model }: { model: DocumentModel }) {
   const editing = model.mode === "editMode";
   const doc = viewer.document;
   const container = doc?.getElementById(CONTAINER_ID) ?? null;
+  const recent = useRecentDestination(model.cues, editing);
 
   useEffect(() => {
     if (!doc || !editing) return setNear(null);
@@ -100,13 +132,15 @@ export function DestinationMarks({ model }: { model: DocumentModel }) {
   }, [doc, editing, store]);
 
   // The marks follow the show: a cleared destination loses them.
-  const cue = near ? model.cues.find((c) => c.id === near.cueId) : undefined;
-  if (!doc || !container || !editing || !near || !cue || !isPageDestination(cue.cueDestination)) return null;
+  const recentCue = !near && recent ? model.cues.find((c) => c.id === recent) : undefined;
+  const shown = near ?? (recentCue && doc ? nearFromLayout(recentCue, scriptLayout(doc, viewer.zoom), viewer.zoom) : null);
+  const cue = shown ? model.cues.find((c) => c.id === shown.cueId) : undefined;
+  if (!doc || !container || !editing || !shown || !cue || !isPageDestination(cue.cueDestination)) return null;
   const destination = cue.cueDestination;
   const colour = categoryOf(model, cue.cueCategory).color;
   const circled = cue.cueDestinationShape === "circle";
   const struck = cue.cueDestinationStrikethrough;
-  const handleAt = dragging ?? near.highlight ?? near.point;
+  const handleAt = dragging ?? shown.highlight ?? shown.point;
 
   const onHandleDown = (event: ReactPointerEvent<HTMLDivElement>) => {
     event.preventDefault();
@@ -131,7 +165,7 @@ export function DestinationMarks({ model }: { model: DocumentModel }) {
 
   return createPortal(
     <>
-      <div className="CueDestinationFloatingControlsAnchor" style={{ position: "absolute", left: near.point.x, top: near.labelTop, width: 0, height: 0, zIndex: 45 }}>
+      <div className="CueDestinationFloatingControlsAnchor" style={{ position: "absolute", left: shown.point.x, top: shown.labelTop, width: 0, height: 0, zIndex: 45 }}>
         <div className="CueDestinationFloatingControls" style={{ position: "absolute", left: 0, bottom: 6, display: "flex", gap: 4, padding: 4, borderRadius: 8, background: "rgba(15, 23, 42, 0.85)", boxShadow: "0 2px 8px rgba(0,0,0,0.3)" }}>
           <button type="button" style={button} aria-label={circled ? "Remove circle" : "Circle destination"} title={circled ? "Remove circle" : "Circle destination"} onClick={() => showActions.cycleCueDestinationShape(cue.id)}>
             ◯

@@ -67,9 +67,9 @@ describe("the clipboard", () => {
       { timer: { command: "start", displayTime: null, timerId: "t-9" } },
       { osc: { sendString: "/go", networkDestinationId: "d-9" } },
     ]);
-    // Pasting into the same show gives the same cues back (with the schema's defaults filled in).
+    // Pasting into the same show gives the same cues back (no member laid in that the file lacks).
     const same = parseClipboardText(text, source);
-    expect(same.kind === "cues" && same.cues).toEqual(linked.map((c) => ({ ...c, pageNumber: null })));
+    expect(same.kind === "cues" && same.cues).toEqual(linked);
   });
 
   it("gives pasted cues new ids and keeps their links among themselves", () => {

@@ -20,7 +20,9 @@ export const cueSchema = record(
     cueNumber: text(),
     cueCategory: text(),
     cueNotes: any(null),
-    pageNumber: any(null),
+    // Older cues' page number: kept when present, never laid in (the show file leaves it out, so a
+    // null here would be written into the replica with the cue's next edit and differ from the file).
+    pageNumber: any(),
     cueDestination: any(null),
     cueDestinationShape: text("none"),
     cueDestinationStrikethrough: boolean(false),

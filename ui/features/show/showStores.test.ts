@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { CueState } from "../cues/cueTypes";
 import { showActions } from "./showActions";
 import { initialShowState, SHOW_TIMER_ID } from "./showDefaults";
-import { getSessionState, getShowState, setShowSetting, writeShowState } from "./stores";
+import { getSessionState, getShowState, setShowSetting, showFileOfState, writeShowState } from "./stores";
 import { createTestStores, showModelForTests, writeShow, type TestStores } from "./testStores";
 import { userSettingsActions } from "./userSettingsActions";
 import { timerDefinitionActions } from "./definitionActions";
@@ -71,6 +71,18 @@ describe("state mirror", () => {
     ).toThrow("State validation failed: state.cues[0].cueNumber must be a text, state.settings.cueScale must be a number");
     expect(stores.show.edits).toEqual([]);
     expect(getShowState().cues[0].cueNumber).toBe("1");
+  });
+
+  it("lays no pageNumber into a cue that the file wrote without one, also when the cue is edited", async () => {
+    stores = await showWith([cue(1, 1, 700)]);
+    expect("pageNumber" in getShowState().cues[0]).toBe(false);
+    showActions.addCueExtensionData([cueId(1)], "flag");
+    showActions.updateCueNote(cueId(1), "Go");
+    const stored = (stores.show.treeValue().cues as Record<string, unknown>[])[0];
+    expect(stored.cueExtensions).toEqual([{ flag: { flagged: false, note: null } }]);
+    expect("pageNumber" in stored).toBe(false);
+    expect("pageNumber" in getShowState().cues[0]).toBe(false);
+    expect(showFileOfState(getShowState()).cues).toEqual([expect.not.objectContaining({ pageNumber: null })]);
   });
 
   it("takes over changes that reach the replica from elsewhere and fills schema defaults", async () => {

@@ -16,6 +16,7 @@ import { addCueInTable, viewerPageGeometry } from "./tableAdd";
 import type { TableTarget } from "./tablePlacement";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { useAppDispatch } from "../uiStore/uiStore";
+import { scrollScriptToCue } from "../appBar/goToCue";
 
 export function useCurrentWindow(): "pdf" | "table" {
   return useShowSelector(useCallback((state) => (userSettingsSelectors.currentWindow(state) === "table" ? "table" : "pdf"), []));
@@ -44,6 +45,16 @@ export function DocumentTableLayer({ model, onGo }: { model: DocumentModel; onGo
     (ids: string[]) => (editing ? editSelectionActions : performanceSelectionActions).setSelectedCues(ids),
     [editing],
   );
+  const viewer = useViewer();
+  // Go To: the script, scrolled to the cue (the viewer stayed loaded under the table).
+  const goTo = useCallback(
+    (cueId: string) => {
+      const cue = model.cues.find((c) => c.id === cueId);
+      userSettingsActions.setCurrentWindow("pdf");
+      if (cue) requestAnimationFrame(() => scrollScriptToCue(viewer, viewer.zoom, cue));
+    },
+    [model.cues, viewer],
+  );
   const go = useCallback(
     (cueId: string) => {
       performanceSelectionActions.setSelectedCues([cueId]);
@@ -62,6 +73,8 @@ export function DocumentTableLayer({ model, onGo }: { model: DocumentModel; onGo
           selection={model.selection}
           onSelect={select}
           onGo={go}
+          onGoTo={goTo}
+          standbyStates={model.standbyStates}
           followMode={model.followMode}
           followPosition={model.followPosition}
         />

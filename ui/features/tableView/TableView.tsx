@@ -1,24 +1,24 @@
 // The table view: one 48 px row per cue of a visible category, in cue order, virtualised so that
 // only the rows near the visible band are mounted. Edit mode edits the cue's fields in place;
 // performance mode is read-only with a Go button per row.
-import { Box, Button, Checkbox, IconButton, InputBase } from "@mui/material";
-import DeleteIcon from "@mui/icons-material/Delete";
+import { Box, useTheme } from "@mui/material";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { CueState, VisibleCueCategory } from "../cues/cueTypes";
+import { ensurePlainStyles, themeVariables } from "../cueEditing/plainControls/plainStyles";
+import type { FollowMode } from "../documentWindow/showTypes";
 import { useShowSelector } from "../show/hooks";
 import { userSettingsSelectors } from "../show/selectors";
 import { editSelectionActions, standbyActions } from "../show/sessionActions";
 import { showActions } from "../show/showActions";
 import { userSettingsActions } from "../show/userSettingsActions";
-import { columnWidthsFor, resizeAtDivider, type ColumnSpec } from "./columnWidths";
+import { uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
+import { columnWidthsFor, resizeAtDivider } from "./columnWidths";
 import { EDIT_COLUMNS, PERFORMANCE_COLUMNS, TABLE_ROW_HEIGHT } from "./columns";
 import { clickSelection } from "./rowSelection";
-import type { FollowMode } from "../documentWindow/showTypes";
-import { AddExtensionButton, ExtensionControls } from "../cueEditing/expandedEditor/ExtensionControls";
-import { CategorySelector, useEditingContext } from "../cueEditing/expandedEditor/ExpandedCueEditor";
-import { uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
 import { tableFollowScrollTop } from "./tableFollow";
+import { TableRow, type RowHandlers } from "./TableRow";
+import { tableRowStyles } from "./tableRowStyles";
 
 export interface TableViewProps {
   cues: readonly CueState[];
@@ -27,6 +27,10 @@ export interface TableViewProps {
   selection: readonly string[];
   onSelect(ids: string[]): void;
   onGo?(cueId: string): void;
+  /** The Go To button: the script, at the cue. */
+  onGoTo?(cueId: string): void;
+  /** Standby states: a complete cue's row is dimmed in performance mode. */
+  standbyStates?: Readonly<Record<string, string>>;
   followMode?: FollowMode;
   followPosition?: number;
 }
@@ -41,23 +45,6 @@ export function insertionMarkerTop(insertion: { position: unknown; cueId: string
   const index = rows.findIndex((row) => row.id === insertion.cueId);
   if (index < 0) return null;
   return insertion.position === "before" ? Math.max(0, index * TABLE_ROW_HEIGHT - 2) : (index + 1) * TABLE_ROW_HEIGHT - 2;
-}
-
-function NewRowFlash({ colour }: { colour: string }) {
-  return (
-    <Box
-      aria-hidden
-      className="TableNewCueFlash"
-      sx={{
-        position: "absolute",
-        inset: 0,
-        pointerEvents: "none",
-        bgcolor: `color-mix(in srgb, ${colour} 30%, transparent)`,
-        animation: "tableNewCueRowFade 1200ms ease-out forwards",
-        "@keyframes tableNewCueRowFade": { from: { opacity: 1 }, to: { opacity: 0 } },
-      }}
-    />
-  );
 }
 
 function useContainerWidth(element: HTMLElement | null): number {
@@ -100,172 +87,19 @@ function Divider({ column, onDrag, onKey }: { column: string; onDrag(event: Poin
   );
 }
 
-function EditingCategory({ cue, selection }: { cue: CueState; selection: readonly string[] }) {
-  const { categories } = useEditingContext();
-  return <CategorySelector cue={cue} categories={categories} selection={selection} />;
+const NO_STATES: Readonly<Record<string, string>> = {};
+
+// Deleting a cue from its row: deselected, its standby state gone.
+function deleteRowCue(cueId: string) {
+  showActions.deleteCue(cueId);
+  editSelectionActions.deselectCues([cueId]);
+  standbyActions.deleteCueStandbyStates([cueId]);
 }
 
-// The extension controls in compact pills, then "Add Cue Extension" at the right; the pills
-// scroll sideways without a scroll bar and come to their end when an extension is added.
-function EditingExtensions({ cue, selection }: { cue: CueState; selection: readonly string[] }) {
-  const { timers, destinations } = useEditingContext();
-  const strip = useRef<HTMLDivElement>(null);
-  const count = cue.cueExtensions.length;
-  const previous = useRef(count);
-  useEffect(() => {
-    if (count > previous.current) strip.current?.scrollTo?.({ left: strip.current.scrollWidth, behavior: "smooth" });
-    previous.current = count;
-  }, [count]);
-  return (
-    <Box sx={{ display: "flex", alignItems: "center", minWidth: 0 }}>
-      <Box ref={strip} sx={{ flex: 1, minWidth: 0, overflowX: "auto", scrollbarWidth: "none", "&::-webkit-scrollbar": { display: "none" } }}>
-        <ExtensionControls cue={cue} selection={selection} timers={timers} destinations={destinations} compact />
-      </Box>
-      <AddExtensionButton cue={cue} selection={selection} timers={timers} />
-    </Box>
-  );
-}
-
-function Cell({ column, cue, category, editing, selection, onGo }: { column: ColumnSpec; cue: CueState; category: VisibleCueCategory | undefined; editing: boolean; selection: readonly string[]; onGo?(id: string): void }) {
-  const tint = `${category?.color ?? "#888888"}60`;
-  switch (column.id) {
-    case "cueType":
-      return (
-        <Box sx={{ bgcolor: tint, borderRadius: "4px", px: 1, mr: "20px", py: 0.5, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}>
-          {editing ? <EditingCategory cue={cue} selection={selection} /> : (category?.shortHand ?? "??")}
-        </Box>
-      );
-    case "cueNumber":
-      return editing ? (
-        <InputBase
-          value={cue.cueNumber}
-          inputProps={{ "aria-label": "Cue number", id: `TableCueNumber${cue.id}` }}
-          onChange={(event) => showActions.updateCueNumber(cue.id, event.target.value)}
-          onKeyDown={(event) => event.key === "Enter" && !event.nativeEvent.isComposing && (event.target as HTMLElement).blur()}
-          sx={{ width: "100%" }}
-        />
-      ) : (
-        <span>{cue.cueNumber}</span>
-      );
-    case "cueNotes":
-    case "cueDescription": {
-      const text = (column.id === "cueNotes" ? cue.cueNotes : cue.cueDescription) ?? "";
-      if (!editing) {
-        return (
-          <Box component="span" title={text} sx={{ whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis", display: "block" }}>
-            {text}
-          </Box>
-        );
-      }
-      const store = column.id === "cueNotes" ? showActions.updateCueNote : showActions.updateCueDescription;
-      return (
-        <InputBase
-          value={text}
-          inputProps={{ "aria-label": column.header, id: `Table${column.id}${cue.id}` }}
-          onChange={(event) => store(cue.id, event.target.value)}
-          onKeyDown={(event) => event.key === "Enter" && !event.nativeEvent.isComposing && (event.target as HTMLElement).blur()}
-          sx={{ width: "100%" }}
-        />
-      );
-    }
-    case "pageNumber":
-      return <span>{cue.cuePosition?.page ?? "?"}</span>;
-    case "cueExtensions":
-      return editing ? (
-        <EditingExtensions cue={cue} selection={selection} />
-      ) : (
-        <span>{cue.cueExtensions.map((e) => Object.keys(e).find((k) => ["flag", "timer", "osc", "clock"].includes(k))).filter(Boolean).join(" · ")}</span>
-      );
-    case "goToButton":
-      return (
-        <Button variant="outlined" size="small" sx={{ minWidth: 36, width: 36, height: 36 }} aria-label={`Go to cue ${cue.cueNumber}`}>
-          ↗
-        </Button>
-      );
-    case "delete":
-      return (
-        <IconButton
-          color="error"
-          sx={{ width: 36, height: 36 }}
-          aria-label={`Delete cue ${cue.cueNumber}`}
-          onClick={() => {
-            showActions.deleteCue(cue.id);
-            editSelectionActions.deselectCues([cue.id]);
-            standbyActions.deleteCueStandbyStates([cue.id]);
-          }}
-        >
-          <DeleteIcon fontSize="small" />
-        </IconButton>
-      );
-    case "executeCues":
-      return (
-        <Button variant="outlined" color="success" size="small" aria-label={`Go cue ${cue.cueNumber}`} onClick={() => onGo?.(cue.id)}>
-          Go
-        </Button>
-      );
-    default:
-      return null;
-  }
-}
-
-interface RowHandlers {
-  clickRow(cue: CueState, event: { shiftKey: boolean; metaKey: boolean }): void;
-  toggleInEdit(cue: CueState, shift: boolean): void;
-  go(cueId: string): void;
-}
-
-interface TableRowProps {
-  cue: CueState;
-  index: number;
-  start: number;
-  isSelected: boolean;
-  isNew: boolean;
-  template: string;
-  columns: readonly ColumnSpec[];
-  category: VisibleCueCategory | undefined;
-  editing: boolean;
-  selection: readonly string[];
-  handlers: RowHandlers;
-}
-
-const TableRow = memo(function TableRow({ cue, index, start, isSelected, isNew, template, columns, category, editing, selection, handlers }: TableRowProps) {
-  return (
-    <Box
-      id={`TableViewRow${cue.id}`}
-      className="TableViewRow"
-      data-index={index}
-      onClick={(event) => handlers.clickRow(cue, event)}
-      sx={{
-        position: "absolute",
-        top: 0,
-        left: 0,
-        right: 0,
-        height: TABLE_ROW_HEIGHT,
-        transform: `translateY(${start}px)`,
-        display: "grid",
-        gridTemplateColumns: template,
-        alignItems: "center",
-        boxSizing: "border-box",
-        border: "2px solid",
-        borderColor: isSelected ? "success.main" : "transparent",
-        bgcolor: index % 2 === 0 ? "action.hover" : "background.default",
-      }}
-    >
-      {isNew && <NewRowFlash colour={category?.color ?? "#888888"} />}
-      {columns.map((column) => (
-        <Box key={column.id} sx={{ px: 1, minWidth: 0 }} onClick={column.id === "select" ? (e) => (e.stopPropagation(), handlers.toggleInEdit(cue, e.shiftKey)) : undefined}>
-          {column.id === "select" ? (
-            <Checkbox size="small" checked={isSelected} readOnly slotProps={{ input: { "aria-label": `Select cue ${cue.cueNumber}` } }} />
-          ) : (
-            <Cell column={column} cue={cue} category={category} editing={editing} selection={selection} onGo={handlers.go} />
-          )}
-        </Box>
-      ))}
-    </Box>
-  );
-});
-
-export function TableView({ cues, categories, mode, selection, onSelect, onGo, followMode = "alwaysFollow", followPosition = 0 }: TableViewProps) {
+export function TableView({ cues, categories, mode, selection, onSelect, onGo, onGoTo, standbyStates = NO_STATES, followMode = "alwaysFollow", followPosition = 0 }: TableViewProps) {
+  const theme = useTheme();
+  const variables = useMemo(() => themeVariables(theme), [theme]);
+  useLayoutEffect(() => ensurePlainStyles(document), []);
   const editing = mode === "editMode";
   const columns = editing ? EDIT_COLUMNS : PERFORMANCE_COLUMNS;
   const rows = useMemo(() => cues.filter((cue) => categories.get(cue.cueCategory)?.visible !== false), [cues, categories]);
@@ -360,29 +194,32 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, f
   const insertion = useAppSelector((state) => state.window.tableDropInsertion);
   const markerTop = insertionMarkerTop(insertion, rows);
 
-  // Rows are memoised (scrolling re-renders the table, not its rows): their handlers read the
-  // latest selection and rows through a ref.
-  const latest = useRef({ editing, selection, rows, onSelect, onGo });
-  latest.current = { editing, selection, rows, onSelect, onGo };
+  // Rows are memoised (scrolling or a selection elsewhere re-renders the table, not its rows):
+  // their handlers read the latest selection and rows through a ref.
+  const latest = useRef({ editing, selection, rows, onSelect, onGo, onGoTo });
+  latest.current = { editing, selection, rows, onSelect, onGo, onGoTo };
   const handlers = useMemo<RowHandlers>(
     () => ({
-      clickRow: (cue, event) => {
+      clickRow: (cueId, event) => {
         const { editing, selection, rows, onSelect } = latest.current;
         if (editing) return;
-        onSelect(clickSelection(selection, cue.id, rows.map((r) => r.id), event));
+        onSelect(clickSelection(selection, cueId, rows.map((r) => r.id), event));
       },
-      toggleInEdit: (cue, shift) => {
+      toggleInEdit: (cueId, shift) => {
         const { selection, rows, onSelect } = latest.current;
-        if (shift) onSelect(clickSelection(selection, cue.id, rows.map((r) => r.id), { shiftKey: true, metaKey: false }));
-        else onSelect(selection.includes(cue.id) ? selection.filter((id) => id !== cue.id) : [...selection, cue.id]);
+        if (shift) onSelect(clickSelection(selection, cueId, rows.map((r) => r.id), { shiftKey: true, metaKey: false }));
+        else onSelect(selection.includes(cueId) ? selection.filter((id) => id !== cueId) : [...selection, cueId]);
       },
       go: (cueId) => latest.current.onGo?.(cueId),
+      goTo: (cueId) => latest.current.onGoTo?.(cueId),
+      remove: deleteRowCue,
     }),
     [],
   );
+  const performing = !editing;
 
   return (
-    <Box ref={setOuter} id="TableView" sx={{ position: "absolute", inset: 0, overflowX: "auto", overflowY: "hidden", zoom, zIndex: 20, bgcolor: "background.default" }}>
+    <Box ref={setOuter} id="TableView" style={variables} sx={{ position: "absolute", inset: 0, overflowX: "auto", overflowY: "hidden", zoom, zIndex: 20, bgcolor: "background.default" }}>
       <Box sx={{ display: "flex", flexDirection: "column", height: "100%", width: totalWidth }}>
         <Box
           id="TableViewHeader"
@@ -397,13 +234,14 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, f
             </Box>
           ))}
         </Box>
-        <Box id="TableViewScrollView" ref={scrollRef} onDragStart={(e) => e.preventDefault()} sx={{ flex: 1, overflowY: "auto", overflowX: "hidden", position: "relative" }}>
+        <Box id="TableViewScrollView" ref={scrollRef} onDragStart={(e) => e.preventDefault()} sx={{ flex: 1, overflowY: "auto", overflowX: "hidden", position: "relative", ...tableRowStyles }}>
           <Box sx={{ height: virtualizer.getTotalSize(), position: "relative" }}>
             {markerTop !== null && (
               <Box id="TableInsertionMarker" sx={{ position: "absolute", left: 0, right: 0, top: markerTop, height: 4, borderRadius: "2px", bgcolor: "primary.main", zIndex: 3, pointerEvents: "none" }} />
             )}
             {virtualizer.getVirtualItems().map((item) => {
               const cue = rows[item.index];
+              const category = categories.get(cue.cueCategory);
               return (
                 <TableRow
                   key={cue.id}
@@ -412,11 +250,12 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, f
                   start={item.start}
                   isSelected={selected.has(cue.id)}
                   isNew={cue.id === newCueId}
+                  done={performing && standbyStates[cue.id] === "complete"}
                   template={template}
                   columns={columns}
-                  category={categories.get(cue.cueCategory)}
+                  colour={category?.color ?? "#888888"}
+                  shortHand={category?.shortHand ?? "??"}
                   editing={editing}
-                  selection={selection}
                   handlers={handlers}
                 />
               );

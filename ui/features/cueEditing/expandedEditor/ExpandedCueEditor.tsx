@@ -11,20 +11,17 @@ import { useSessionSelector, useShowSelector } from "../../show/hooks";
 import { shallowListEqual, showSelectors } from "../../show/selectors";
 import { editSelectionActions } from "../../show/sessionActions";
 import { showActions } from "../../show/showActions";
-import type { NetworkDestination, TimerDefinition } from "../../show/stateTypes";
 import { currentWarningsCheck, uiActions, useAppDispatch, useAppSelector } from "../../uiStore/uiStore";
-import { AddExtensionButton, ExtensionControls } from "./ExtensionControls";
+import { AddExtensionButton, ExtensionControls } from "../extensions/ExtensionControls";
+import { useAnimatedSize } from "./animatedSize";
+import { changeCueCategory } from "../categoryChange";
 import { expandedCues, useExpandedField, type EditorField } from "./expandedRegistry";
 import { usePopupContainer } from "./FrameStyles";
 
-const EMPTY: readonly never[] = [];
 const POPUP_SELECTOR = ".MuiPopover-root, .MuiMenu-root, .MuiPopper-root, .MuiModal-root";
 
-export function useEditingContext() {
-  const categories = useShowSelector(useCallback((state) => showSelectors.cueCategories(state), []));
-  const timers = useShowSelector(useCallback((state) => (state.settings?.timers ?? EMPTY) as readonly TimerDefinition[], []));
-  const destinations = useShowSelector(useCallback((state) => (state.settings?.networkDestinations ?? EMPTY) as readonly NetworkDestination[], []));
-  return { categories, timers, destinations };
+export function useCueCategories() {
+  return useShowSelector(useCallback((state) => showSelectors.cueCategories(state), []));
 }
 
 /** The selection checkbox rule of edit mode: toggle, or with Shift add the range in cue order. */
@@ -38,11 +35,7 @@ export function CategorySelector({ cue, categories, selection }: { cue: CueState
       variant="standard"
       disableUnderline
       value={categories.some((c) => c.id === cue.cueCategory) ? cue.cueCategory : ""}
-      onChange={(event) => {
-        const id = String(event.target.value);
-        if (selection.includes(cue.id)) showActions.updateCueCategories([...selection], id);
-        else showActions.updateCueCategory(cue.id, id);
-      }}
+      onChange={(event) => changeCueCategory(cue.id, String(event.target.value), selection)}
       inputProps={{ "aria-label": "Cue category" }}
       MenuProps={{ container }}
       sx={{ minWidth: 56, fontWeight: 600 }}
@@ -82,8 +75,9 @@ interface EditorProps {
 function Editor({ cue, category, field, selection, annotating }: EditorProps) {
   const dispatch = useAppDispatch();
   const container = usePopupContainer();
-  const { categories, timers, destinations } = useEditingContext();
+  const categories = useCueCategories();
   const root = useRef<HTMLDivElement>(null);
+  const { contentRef, frameStyle } = useAnimatedSize<HTMLDivElement>();
   const number = useRef<HTMLInputElement>(null);
   const notes = useRef<HTMLInputElement>(null);
   const popovers = useRef(0);
@@ -129,52 +123,43 @@ function Editor({ cue, category, field, selection, annotating }: EditorProps) {
     }
   };
   return (
-    <Box
-      ref={root}
-      id={`EditContent${cue.id}`}
-      onMouseDown={(e) => e.stopPropagation()}
-      sx={{ position: "relative", zIndex: 1000, display: "flex", alignItems: "center", gap: "4px", transition: "all 200ms cubic-bezier(0.4, 0, 0.2, 1)" }}
-    >
-      <Tooltip title={arrowTip} slotProps={{ popper: { container } }}>
-        <span>
-          <IconButton id="ArrowButton" size="small" aria-label="Page Position" disabled={arrowsOff || annotating} onClick={() => dispatch(uiActions.startFollowingCursor(cue.id))} sx={{ color: "inherit" }}>
-            <NorthEastIcon fontSize="small" />
-          </IconButton>
-        </span>
-      </Tooltip>
-      <CategorySelector cue={cue} categories={categories} selection={selection} />
-      <InputBase
-        inputRef={number}
-        value={cue.cueNumber}
-        onChange={(event) => showActions.updateCueNumber(cue.id, event.target.value)}
-        onKeyDown={enterLeaves}
-        onBlur={recheck}
-        inputProps={{ "aria-label": "Cue number", id: `CueNumberField${cue.id}` }}
-        sx={{ width: 75, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
-      />
-      <Checkbox size="small" checked={selection.includes(cue.id)} onClick={(e) => toggleCueSelection(cue.id, e.shiftKey)} slotProps={{ input: { "aria-label": `Select cue ${cue.cueNumber}` } }} sx={{ color: "inherit" }} />
-      {!category?.settings.notesHidden && (
+    <Box ref={root} id={`EditContent${cue.id}`} onMouseDown={(e) => e.stopPropagation()} sx={{ position: "relative", zIndex: 1000 }} style={frameStyle}>
+      <Box ref={contentRef} sx={{ display: "flex", alignItems: "center", gap: "4px", width: "max-content" }}>
+        <Tooltip title={arrowTip} slotProps={{ popper: { container } }}>
+          <span>
+            <IconButton id="ArrowButton" size="small" aria-label="Page Position" disabled={arrowsOff || annotating} onClick={() => dispatch(uiActions.startFollowingCursor(cue.id))} sx={{ color: "inherit" }}>
+              <NorthEastIcon fontSize="small" />
+            </IconButton>
+          </span>
+        </Tooltip>
+        <CategorySelector cue={cue} categories={categories} selection={selection} />
         <InputBase
-          inputRef={notes}
-          value={cue.cueNotes ?? ""}
-          onChange={(event) => showActions.updateCueNote(cue.id, event.target.value)}
+          inputRef={number}
+          value={cue.cueNumber}
+          onChange={(event) => showActions.updateCueNumber(cue.id, event.target.value)}
           onKeyDown={enterLeaves}
-          placeholder="Notes"
-          inputProps={{ "aria-label": "Cue notes", id: `CueNotesField${cue.id}` }}
-          sx={{ width: 140, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
+          onBlur={recheck}
+          inputProps={{ "aria-label": "Cue number", id: `CueNumberField${cue.id}` }}
+          sx={{ width: 75, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
         />
-      )}
-      <Box sx={{ bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, color: "#000", display: "flex", alignItems: "center" }}>
-        <ExtensionControls
-          cue={cue}
-          selection={selection}
-          timers={timers}
-          destinations={destinations}
-          onPopoverChange={(open) => (popovers.current = Math.max(0, popovers.current + (open ? 1 : -1)))}
-        />
-        <AddExtensionButton cue={cue} selection={selection} timers={timers} />
+        <Checkbox size="small" checked={selection.includes(cue.id)} onClick={(e) => toggleCueSelection(cue.id, e.shiftKey)} slotProps={{ input: { "aria-label": `Select cue ${cue.cueNumber}` } }} sx={{ color: "inherit" }} />
+        {!category?.settings.notesHidden && (
+          <InputBase
+            inputRef={notes}
+            value={cue.cueNotes ?? ""}
+            onChange={(event) => showActions.updateCueNote(cue.id, event.target.value)}
+            onKeyDown={enterLeaves}
+            placeholder="Notes"
+            inputProps={{ "aria-label": "Cue notes", id: `CueNotesField${cue.id}` }}
+            sx={{ width: 140, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
+          />
+        )}
+        <Box sx={{ bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, color: "#000", display: "flex", alignItems: "center" }}>
+          <ExtensionControls cue={cue} onPopoverChange={(open) => (popovers.current = Math.max(0, popovers.current + (open ? 1 : -1)))} />
+          <AddExtensionButton cue={cue} />
+        </Box>
+        <DragHandle cue={cue} width={44} />
       </Box>
-      <DragHandle cue={cue} width={44} />
     </Box>
   );
 }

@@ -1,8 +1,10 @@
-// MUI controls inside the viewer's frame: their styles go into the frame's own head and their
-// popovers, menus and tooltips open in the frame's body, where their anchors are.
+// MUI controls inside the viewer's frame: their styles (and the plain controls' sheet) go into the
+// frame's own head and their popovers, menus and tooltips open in the frame's body, where their
+// anchors are.
 import createCache, { type EmotionCache } from "@emotion/cache";
 import { CacheProvider } from "@emotion/react";
 import { createContext, useContext, type ReactNode } from "react";
+import { ensurePlainStyles } from "../plainControls/plainStyles";
 
 const caches = new WeakMap<Document, EmotionCache>();
 
@@ -11,6 +13,7 @@ function frameCache(doc: Document): EmotionCache {
   if (!cache) {
     cache = createCache({ key: "wf-frame", container: doc.head, prepend: true });
     caches.set(doc, cache);
+    ensurePlainStyles(doc);
   }
   return cache;
 }

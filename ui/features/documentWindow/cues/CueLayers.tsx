@@ -17,6 +17,7 @@ import { sanitizeGeometry } from "../geometrySanitiser";
 import { showActions } from "../../show/showActions";
 import type { ClickModifiers } from "../../cueEditing/clickSelection";
 import { EditableCueContent } from "../../cueEditing/expandedEditor/EditableCueContent";
+import { BodyExtensionBadges } from "../../cueEditing/extensions/BodyExtensionBadges";
 
 const SELECTED_BORDER = "#66bb6a"; // the overlay theme's success.light
 const STANDBY_COLOUR = "#f5c542";
@@ -103,6 +104,7 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
           <>
             <span>{cueBodyTitle(cue, category)}</span>
             {notes && <span style={{ marginLeft: 20, marginRight: 10, fontWeight: 400 }}>{notes}</span>}
+            <BodyExtensionBadges cue={cue as never} dimmed={dimmed} />
           </>
         )}
       </div>

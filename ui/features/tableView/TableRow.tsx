@@ -1,0 +1,220 @@
+// One 48 px row of the table. Rows are memoised on plain values (the cue object, its category's
+// colour and short hand, its selected and done flags, the column layout): a store change, a scroll
+// or a selection elsewhere re-renders only the rows whose own values changed. Their cells are
+// plain fields and buttons styled like the MUI ones; menus and popovers mount when opened, and the
+// selection a control applies to is read when it acts.
+import { memo, useEffect, useRef, type ReactNode } from "react";
+import type { CueState } from "../cues/cueTypes";
+import { ExtensionBadges } from "../cueEditing/extensions/ExtensionBadges";
+import { AddExtensionButton, ExtensionControls } from "../cueEditing/extensions/ExtensionControls";
+import { HoverTip } from "../cueEditing/plainControls/HoverTip";
+import { PlainIcon } from "../cueEditing/plainControls/plainIcons";
+import { showActions } from "../show/showActions";
+import { CategoryButton } from "./CategoryButton";
+import type { ColumnSpec } from "./columnWidths";
+import { TABLE_ROW_HEIGHT } from "./columns";
+
+export interface RowHandlers {
+  clickRow(cueId: string, event: { shiftKey: boolean; metaKey: boolean }): void;
+  toggleInEdit(cueId: string, shift: boolean): void;
+  go(cueId: string): void;
+  goTo(cueId: string): void;
+  remove(cueId: string): void;
+}
+
+export interface TableRowProps {
+  cue: CueState;
+  index: number;
+  start: number;
+  isSelected: boolean;
+  isNew: boolean;
+  /** Performance mode: the cue's standby state is "complete". */
+  done: boolean;
+  template: string;
+  columns: readonly ColumnSpec[];
+  colour: string;
+  shortHand: string;
+  editing: boolean;
+  handlers: RowHandlers;
+}
+
+const leaveOnEnter = (event: React.KeyboardEvent<HTMLInputElement>) => {
+  if (event.key === "Enter" && !event.nativeEvent.isComposing) event.currentTarget.blur();
+};
+
+function NewRowFlash({ colour }: { colour: string }) {
+  return (
+    <div
+      aria-hidden
+      className="TableNewCueFlash"
+      style={{ position: "absolute", inset: 0, pointerEvents: "none", background: `color-mix(in srgb, ${colour} 30%, transparent)`, animation: "tableNewCueRowFade 1200ms ease-out forwards" }}
+    />
+  );
+}
+
+/** The row of pills: scrolls sideways without a scroll bar, fades at an edge with more beyond it. */
+function PillStrip({ count, children }: { count: number; children: ReactNode }) {
+  const strip = useRef<HTMLDivElement>(null);
+  const previous = useRef(count);
+  useEffect(() => {
+    const element = strip.current;
+    if (!element) return;
+    if (count > previous.current) element.scrollTo?.({ left: element.scrollWidth, behavior: "smooth" });
+    previous.current = count;
+    markEdges(element);
+  }, [count]);
+  return (
+    <div ref={strip} className="TablePillStrip" onScroll={(e) => markEdges(e.currentTarget)} style={{ flex: 1, minWidth: 0, overflowX: "auto", scrollbarWidth: "none" }}>
+      {children}
+    </div>
+  );
+}
+
+// The strip's fade: a mask over 20 px at each edge that has more content beyond it.
+function markEdges(strip: HTMLElement) {
+  const left = strip.scrollLeft > 0;
+  const right = strip.scrollLeft + strip.clientWidth < strip.scrollWidth - 1;
+  strip.dataset.fade = `${left ? "l" : ""}${right ? "r" : ""}`;
+}
+
+function TextCell({ cue, column }: { cue: CueState; column: "cueNotes" | "cueDescription" }) {
+  const text = (column === "cueNotes" ? cue.cueNotes : cue.cueDescription) ?? "";
+  return (
+    <span
+      className="TableCellText"
+      // The full text as tooltip only when the cell cuts it.
+      onPointerEnter={(event) => (event.currentTarget.title = event.currentTarget.scrollWidth > event.currentTarget.clientWidth ? text : "")}
+      style={{ display: "block", whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}
+    >
+      {text}
+    </span>
+  );
+}
+
+function EditCell({ column, cue, handlers }: { column: ColumnSpec; cue: CueState; handlers: RowHandlers }) {
+  switch (column.id) {
+    case "cueNumber":
+      return (
+        <input
+          className="wf-input"
+          id={`TableCueNumber${cue.id}`}
+          aria-label="Cue number"
+          value={cue.cueNumber}
+          onChange={(event) => showActions.updateCueNumber(cue.id, event.target.value)}
+          onKeyDown={leaveOnEnter}
+        />
+      );
+    case "cueNotes":
+    case "cueDescription": {
+      const store = column.id === "cueNotes" ? showActions.updateCueNote : showActions.updateCueDescription;
+      return (
+        <input
+          className="wf-input"
+          id={`Table${column.id}${cue.id}`}
+          aria-label={column.header}
+          value={(column.id === "cueNotes" ? cue.cueNotes : cue.cueDescription) ?? ""}
+          onChange={(event) => store(cue.id, event.target.value)}
+          onKeyDown={leaveOnEnter}
+        />
+      );
+    }
+    case "cueExtensions":
+      return (
+        <span style={{ display: "flex", alignItems: "center", minWidth: 0 }}>
+          <PillStrip count={cue.cueExtensions.length}>
+            <ExtensionControls cue={cue} compact />
+          </PillStrip>
+          <AddExtensionButton cue={cue} />
+        </span>
+      );
+    case "goToButton":
+      return (
+        <HoverTip title="Go to cue">
+          <button type="button" className="wf-outlined" aria-label={`Go to cue ${cue.cueNumber}`} onClick={() => handlers.goTo(cue.id)} style={{ width: 36, padding: 0 }}>
+            <PlainIcon name="goTo" />
+          </button>
+        </HoverTip>
+      );
+    case "delete":
+      return (
+        <button type="button" className="wf-icon-button wf-error" aria-label={`Delete cue ${cue.cueNumber}`} onClick={() => handlers.remove(cue.id)} style={{ width: 36, height: 36 }}>
+          <PlainIcon name="delete" />
+        </button>
+      );
+    default:
+      return null;
+  }
+}
+
+function ReadCell({ column, cue, handlers }: { column: ColumnSpec; cue: CueState; handlers: RowHandlers }) {
+  switch (column.id) {
+    case "cueNumber":
+      return <span>{cue.cueNumber}</span>;
+    case "cueNotes":
+    case "cueDescription":
+      return <TextCell cue={cue} column={column.id} />;
+    case "cueExtensions":
+      return (
+        <PillStrip count={cue.cueExtensions.length}>
+          <ExtensionBadges cue={cue} compact />
+        </PillStrip>
+      );
+    case "executeCues":
+      return (
+        <button
+          type="button"
+          className="wf-outlined wf-success"
+          aria-label={`Go cue ${cue.cueNumber}`}
+          onClick={(event) => {
+            event.stopPropagation();
+            handlers.go(cue.id);
+          }}
+        >
+          Go
+        </button>
+      );
+    default:
+      return null;
+  }
+}
+
+export const TableRow = memo(function TableRow({ cue, index, start, isSelected, isNew, done, template, columns, colour, shortHand, editing, handlers }: TableRowProps) {
+  return (
+    <div
+      id={`TableViewRow${cue.id}`}
+      className={`TableViewRow ${index % 2 === 0 ? "TableViewRowEven" : "TableViewRowOdd"}${isSelected ? " TableViewRowSelected" : ""}`}
+      data-index={index}
+      onClick={(event) => !editing && handlers.clickRow(cue.id, event)}
+      style={{ transform: `translateY(${start}px)`, gridTemplateColumns: template, height: TABLE_ROW_HEIGHT, opacity: done ? 0.5 : undefined }}
+    >
+      {isNew && <NewRowFlash colour={colour} />}
+      {columns.map((column) => (
+        <div key={column.id} className="TableViewCell">
+          {column.id === "select" ? (
+            <input
+              type="checkbox"
+              className="wf-checkbox"
+              aria-label={`Select cue ${cue.cueNumber}`}
+              checked={isSelected}
+              onChange={() => undefined}
+              onClick={(event) => {
+                event.stopPropagation();
+                handlers.toggleInEdit(cue.id, event.shiftKey);
+              }}
+            />
+          ) : column.id === "cueType" ? (
+            <div className="TableCategoryTint" style={{ background: `${colour}60` }}>
+              {editing ? <CategoryButton cue={cue} shortHand={shortHand} /> : shortHand}
+            </div>
+          ) : column.id === "pageNumber" ? (
+            <span>{cue.cuePosition?.page ?? "?"}</span>
+          ) : editing ? (
+            <EditCell column={column} cue={cue} handlers={handlers} />
+          ) : (
+            <ReadCell column={column} cue={cue} handlers={handlers} />
+          )}
+        </div>
+      ))}
+    </div>
+  );
+});
