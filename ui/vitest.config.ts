@@ -1,25 +1,10 @@
 import react from "@vitejs/plugin-react";
-import { configDefaults, defineConfig } from "vitest/config";
+import { defineConfig } from "vitest/config";
 
-// The logic tests that still need a document: the page's bridge and window events live on
-// `window`, the PDF code reads the DOM's file types, and the store tables run the pages' startup.
-// Every rendering test (.tsx) needs one too; all other files run without, as setting up a
-// document for each file costs more than most of them take to run.
-const DOCUMENT_LOGIC_TESTS = [
-  "features/appBar/windowEvents.test.ts",
-  "features/documentWindow/reset/resetShow.test.ts",
-  "features/documentWindow/scriptPdf.test.ts",
-  "features/exports/pdfExport/pdfExport.test.ts",
-  "features/pdfImport/storeModalHost.test.ts",
-  "features/show/showStores.test.ts",
-  "features/show/userSettingsActions.test.ts",
-  "features/widgets/widgetCommands.test.ts",
-  "foundation/appInvoke.test.ts",
-  "foundation/coreEvents.test.ts",
-  "foundation/crdt/windowCrdtSync.test.ts",
-  "foundation/frontendLogger.test.ts",
-  "foundation/platform.test.ts",
-];
+// Rendering tests (.tsx) run in a document; the other files run without one, as setting up a
+// document for each file costs more than most of them take to run. A logic test that needs
+// `window` (the page's bridge, window events, the DOM's file types) says so in its first line:
+// `// @vitest-environment jsdom`.
 const FOLDERS = ["foundation", "features"];
 
 export default defineConfig({
@@ -35,7 +20,7 @@ export default defineConfig({
         test: {
           name: "document",
           environment: "jsdom",
-          include: [...FOLDERS.map((folder) => `${folder}/**/*.test.tsx`), ...DOCUMENT_LOGIC_TESTS],
+          include: FOLDERS.map((folder) => `${folder}/**/*.test.tsx`),
         },
       },
       {
@@ -44,7 +29,6 @@ export default defineConfig({
           name: "logic",
           environment: "node",
           include: FOLDERS.map((folder) => `${folder}/**/*.test.ts`),
-          exclude: [...configDefaults.exclude, ...DOCUMENT_LOGIC_TESTS],
         },
       },
     ],

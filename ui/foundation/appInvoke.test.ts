@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { appEmitTo, appInvoke, appListen, currentWindowLabel, resetWebStub, webStubInvoke } from "./appInvoke";
 import { installFakeShell, type FakeShell } from "./testing/fakeShell";

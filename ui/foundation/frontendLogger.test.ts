@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createFrontendLogger, formatLogLine, RATE_LIMIT_NOTICE } from "./frontendLogger";
 

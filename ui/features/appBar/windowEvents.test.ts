@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
 import { listen } from "../../bridge/bridge";
 import { documentWindowEventHandlers, listenToWindowEvents, type DocumentWindowCommands } from "./windowEvents";

@@ -1,10 +1,11 @@
 // The show and session state the window draws, from the page's state stores (which follow the
 // window's replicas: local edits, other windows and collaborators alike).
-import { useMemo } from "react";
+import { useMemo, useRef } from "react";
 import { sortCuesByPosition } from "../cues/cueOrder";
 import { useSessionSelector, useShowSelector } from "../show/hooks";
 import { sessionUserKey, showUserKey } from "../show/stores";
 import { documentModelFromState, sessionModel, type DocumentModel } from "./documentModel";
+import type { DisplayCategory } from "./showTypes";
 
 const whole = <T,>(state: T) => state;
 
@@ -16,15 +17,16 @@ export function useDocumentModel(): DocumentModel {
   // The show's part (sorted cues, categories) keeps its objects while only the session changes,
   // so that a Go re-renders only the cues whose state it changed.
   const user = showUserKey(show);
+  const previous = useRef<DocumentModel | undefined>(undefined);
   const showPart = useMemo(
     () =>
-      documentModelFromState({
+      (previous.current = keepUnchangedParts(previous.current, documentModelFromState({
         show: show as unknown as Record<string, unknown>,
         session: NO_SESSION,
         user,
         sessionUser: undefined,
         sortCues: (cues) => sortCuesByPosition([...cues]),
-      }),
+      }))),
     [show, user],
   );
   const sessionUser = sessionUserKey();
@@ -32,4 +34,28 @@ export function useDocumentModel(): DocumentModel {
     () => ({ ...showPart, ...sessionModel(session as unknown as Record<string, unknown>, showPart.mode, sessionUser) }),
     [showPart, session, sessionUser],
   );
+}
+
+// A notes keystroke changes one cue: the categories and the cue order stay the objects they were,
+// so that the memoised cue bodies and rows of the other cues are left alone.
+export function keepUnchangedParts(previous: DocumentModel | undefined, next: DocumentModel): DocumentModel {
+  if (!previous) return next;
+  const categories = new Map<string, DisplayCategory>();
+  let sameCategories = previous.categories.size === next.categories.size;
+  const previousIds = [...previous.categories.keys()];
+  let index = 0;
+  for (const [id, category] of next.categories) {
+    const old = previous.categories.get(id);
+    const kept = old && JSON.stringify(old) === JSON.stringify(category) ? old : category;
+    if (kept !== old || previousIds[index] !== id) sameCategories = false;
+    categories.set(id, kept);
+    index += 1;
+  }
+  const sameItems = <T,>(a: readonly T[], b: readonly T[]) => a.length === b.length && a.every((x, i) => x === b[i]);
+  return {
+    ...next,
+    categories: sameCategories ? previous.categories : categories,
+    cues: sameItems(previous.cues, next.cues) ? previous.cues : next.cues,
+    missingCategories: sameItems(previous.missingCategories, next.missingCategories) ? previous.missingCategories : next.missingCategories,
+  };
 }

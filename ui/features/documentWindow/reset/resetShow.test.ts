@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
 import { initialShowState, SHOW_TIMER_ID } from "../../show/showDefaults";
 import { performanceSelectionActions, standbyActions, timerRuntimeActions } from "../../show/sessionActions";
