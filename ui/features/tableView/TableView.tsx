@@ -13,7 +13,7 @@ import { showActions } from "../show/showActions";
 import { userSettingsActions } from "../show/userSettingsActions";
 import { columnWidthsFor, resizeAtDivider, type ColumnSpec } from "./columnWidths";
 import { EDIT_COLUMNS, PERFORMANCE_COLUMNS, TABLE_ROW_HEIGHT } from "./columns";
-import { clickSelection } from "./rowSelection";
+import { selectionAfterClick } from "../cueEditing/clickSelection";
 import type { FollowMode } from "../documentWindow/showTypes";
 import { AddExtensionButton, ExtensionControls } from "../cueEditing/expandedEditor/ExtensionControls";
 import { CategorySelector, useEditingContext } from "../cueEditing/expandedEditor/ExpandedCueEditor";
@@ -209,7 +209,7 @@ function Cell({ column, cue, category, editing, selection, onGo }: { column: Col
 }
 
 interface RowHandlers {
-  clickRow(cue: CueState, event: { shiftKey: boolean; metaKey: boolean }): void;
+  clickRow(cue: CueState, event: { shiftKey: boolean; metaKey: boolean; ctrlKey: boolean }): void;
   toggleInEdit(cue: CueState, shift: boolean): void;
   go(cueId: string): void;
 }
@@ -369,11 +369,11 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, f
       clickRow: (cue, event) => {
         const { editing, selection, rows, onSelect } = latest.current;
         if (editing) return;
-        onSelect(clickSelection(selection, cue.id, rows.map((r) => r.id), event));
+        onSelect(selectionAfterClick(selection, rows.map((r) => r.id), cue.id, { shift: event.shiftKey, command: event.metaKey || event.ctrlKey }));
       },
       toggleInEdit: (cue, shift) => {
         const { selection, rows, onSelect } = latest.current;
-        if (shift) onSelect(clickSelection(selection, cue.id, rows.map((r) => r.id), { shiftKey: true, metaKey: false }));
+        if (shift) onSelect(selectionAfterClick(selection, rows.map((r) => r.id), cue.id, { shift: true, command: false }));
         else onSelect(selection.includes(cue.id) ? selection.filter((id) => id !== cue.id) : [...selection, cue.id]);
       },
       go: (cueId) => latest.current.onGo?.(cueId),
