@@ -1,3 +1,4 @@
+import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 
@@ -5,10 +6,15 @@ import { defineConfig } from "vitest/config";
 // document for each file costs more than most of them take to run. A logic test that needs
 // `window` (the page's bridge, window events, the DOM's file types) says so in its first line:
 // `// @vitest-environment jsdom`.
+//
+// The acknowledgements page shows the licence file packaged with the program, which lies in the
+// project folder above this one.
+const project = fileURLToPath(new URL("..", import.meta.url));
 const FOLDERS = ["foundation", "features"];
 
 export default defineConfig({
   plugins: [react()],
+  server: { fs: { allow: [project] } },
   test: {
     globals: true,
     restoreMocks: true,

@@ -11,12 +11,12 @@
 //
 //   node e2e/app_bar_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
 import { createRequire } from "node:module";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+import { closeRun, cueRecord, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -43,20 +43,7 @@ const SX = "00000000-0000-4000-8000-000000000102";
 const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
 const flag = (note) => ({ flag: { flagged: true, note } });
 function cue(n, number, page, category, extra = {}) {
-  return {
-    id: uuid(n),
-    cueNumber: number,
-    cueCategory: category,
-    cueNotes: null,
-    cueDescription: "",
-    cuePosition: { x: 20, y: 700 - 40 * n, page },
-    cueDestination: null,
-    cueDestinationShape: "none",
-    cueDestinationStrikethrough: false,
-    cueExtensions: [],
-    ignoredWarningTypes: [],
-    ...extra,
-  };
+  return cueRecord({ id: uuid(n), cueNumber: number, cueCategory: category, cuePosition: { x: 20, y: 700 - 40 * n, page }, ...extra });
 }
 const cues = [
   cue(1, "1", 1, LX),
@@ -81,13 +68,8 @@ s.pdf = (await scriptPdf()).toString("base64");
 const showPath = join(root, "Show.wfx");
 writeFileSync(showPath, JSON.stringify(s));
 
-const bridge = await startBridge(server, {
-  core: wrenfold,
-  coreArgs: [showPath],
-  seconds: 200,
-  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
-});
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [showPath], seconds: 200 });
+const browser = await launchBrowser(chromium);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let nextId = 1;
 async function until(page, test, arg, what, ms = 10000) {
@@ -378,12 +360,8 @@ try {
   await bridge.coreSays((r) => r.kind === "event" && r.event === "SaveSuccess" && bridge.seen.filter((x) => x.event === "SaveSuccess").length >= 3, "the last save", 8000).catch(() => undefined);
   check(doc.problems.length === 0, `no page errors (${doc.problems.join(" | ")})`);
 } catch (error) {
-  check(false, `browser run: ${error?.stack ?? error}`);
-  for (const { problems } of opened) if (problems.length) console.log(`page errors: ${problems.join(" | ")}`);
-  for (const p of browser.contexts().flatMap((c) => c.pages())) await p.screenshot({ path: join(outDir, "app_bar_failure.png") }).catch(() => undefined);
+  await reportFailedRun(error, browser, outDir, opened);
 } finally {
-  await browser.close();
-  await bridge.close();
-  rmSync(root, { recursive: true, force: true });
+  await closeRun(browser, [bridge], root);
 }
 finishChecks();

@@ -14,13 +14,13 @@
 //
 //   node e2e/cue_editing_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
+import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -77,20 +77,7 @@ const TARGET = uuid(2);
 const LINKED = [uuid(11), uuid(12), uuid(13)];
 
 function cue(n, id, position, extra = {}) {
-  return {
-    id,
-    cueNumber: String(n),
-    cueCategory: LX,
-    cueNotes: null,
-    cueDescription: "",
-    cuePosition: position,
-    cueDestination: null,
-    cueDestinationShape: "none",
-    cueDestinationStrikethrough: false,
-    cueExtensions: [],
-    ignoredWarningTypes: [],
-    ...extra,
-  };
+  return cueRecord({ id, cueNumber: String(n), cueCategory: LX, cuePosition: position, ...extra });
 }
 const CUES = [
   cue(1, DRAGGED, { x: 20, y: 150, page: 1 }),
@@ -403,8 +390,6 @@ try {
 } catch (error) {
   check(false, `the cue editing run failed: ${error.stack ?? error}`);
 } finally {
-  await browser.close();
-  await bridge.close();
-  rmSync(root, { recursive: true, force: true });
+  await closeRun(browser, [bridge], root);
 }
 finishChecks();

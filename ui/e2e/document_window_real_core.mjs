@@ -16,12 +16,11 @@
 import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { createSocket } from "node:dgram";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
+import { cueRecord, freeUdpPort, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -46,38 +45,23 @@ async function scriptPdf() {
   return Buffer.from(await pdf.save());
 }
 
-// A free UDP port for oscdump.
-async function freePort() {
-  const socket = createSocket("udp4");
-  await new Promise((r) => socket.bind(0, "127.0.0.1", r));
-  const { port } = socket.address();
-  await new Promise((r) => socket.close(r));
-  return port;
-}
-
 const template = JSON.parse(readFileSync(templateShow, "utf8"));
 const LX = "00000000-0000-4000-8000-000000000101";
 const SX = "00000000-0000-4000-8000-000000000102";
 const HIDDEN = "00000000-0000-4000-8000-0000000001ff";
 const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
-const oscPort = await freePort();
+const oscPort = await freeUdpPort(); // for oscdump
 const DESTINATION = "00000000-0000-4000-8000-000000000002";
 
 function cue(n, page, category, extra = {}) {
-  return {
+  return cueRecord({
     id: uuid(n),
     cueNumber: String(n),
     cueCategory: category,
-    cueNotes: null,
-    cueDescription: "",
     cuePosition: { x: 20, y: 640 - 45 * n, page },
     cueDestination: { pagePosition: wordAt(page), highlightPosition: null },
-    cueDestinationShape: "none",
-    cueDestinationStrikethrough: false,
-    cueExtensions: [],
-    ignoredWarningTypes: [],
     ...extra,
-  };
+  });
 }
 const osc = (text, destination = DESTINATION) => ({ osc: { sendString: text, networkDestinationId: destination } });
 const cues = [

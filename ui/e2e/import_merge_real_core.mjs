@@ -14,13 +14,13 @@
 //
 //   node e2e/import_merge_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW MAKE_SCRIPT_PDF OUT_DIR
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { chooseMenuItem } from "./menus.mjs";
-import { launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
+import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
 
 const [server, wrenfold, templateShow, makeScript, outDir] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-import-merge-"));
@@ -69,11 +69,7 @@ const LX = "00000000-0000-4000-8000-000000000101";
 const SX = "00000000-0000-4000-8000-000000000102";
 const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
 function cue(n, position, extra = {}) {
-  return {
-    id: uuid(n), cueNumber: String(n), cueCategory: LX, cueNotes: null, cueDescription: "", cuePosition: position,
-    cueDestination: null, cueDestinationShape: "none", cueDestinationStrikethrough: false, cueExtensions: [], ignoredWarningTypes: [],
-    ...extra,
-  };
+  return cueRecord({ id: uuid(n), cueNumber: String(n), cueCategory: LX, cuePosition: position, ...extra });
 }
 function writeShow(name, cues, script, edit = () => undefined) {
   const s = structuredClone(template);
@@ -312,13 +308,8 @@ try {
   check(worst <= 2, `every cue and arrow point follows its word to within 2 pt (worst ${worst.toFixed(2)} pt)`);
   check(show.problems.length === 0, `no page errors in the migrated show's window (${show.problems.join(" | ")})`);
 } catch (error) {
-  check(false, `browser run: ${error}`);
-  for (const [i, open] of browser.contexts().flatMap((c) => c.pages()).entries()) {
-    await open.screenshot({ path: join(outDir, `failure_${i}.png`) }).catch(() => undefined);
-  }
+  await reportFailedRun(error, browser, outDir);
 } finally {
-  await browser.close();
-  await bridge.close();
-  rmSync(root, { recursive: true, force: true });
+  await closeRun(browser, [bridge], root);
 }
 finishChecks();

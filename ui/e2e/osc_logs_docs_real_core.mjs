@@ -5,14 +5,13 @@
 //
 //   node e2e/osc_logs_docs_real_core.mjs TEST_BRIDGE WRENFOLD SHOW_FILE ARTEFACT_DIR
 import { execFileSync } from "node:child_process";
-import { createSocket } from "node:dgram";
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { sleep } from "./headless_core.mjs";
-import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+import { closeRun, freeUdpPort, launchBrowser, openBridgedPage, startCoreBridge } from "./test_bridge.mjs";
 
 const [server, wrenfold, showFile, artefacts] = process.argv.slice(2);
 mkdirSync(artefacts, { recursive: true });
@@ -21,13 +20,9 @@ const show = join(root, "Hamlet.wfx");
 copyFileSync(showFile, show);
 mkdirSync(join(root, "config"), { recursive: true });
 
-const bridge = await startBridge(server, {
-  core: wrenfold,
-  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
-  seconds: 240,
-});
+const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 240 });
 const { coreSays, toCore, seen } = bridge;
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const browser = await launchBrowser(chromium);
 
 let nextId = 1;
 // A command of the test itself, posted as the given window; its result record.
@@ -35,16 +30,6 @@ async function call(window, command, args = {}) {
   const id = `t${nextId++}`;
   toCore({ window, command, args, id });
   return coreSays((r) => r.kind === "result" && r.id === id, `the answer to ${command}`, 30000);
-}
-
-function freeUdpPort() {
-  return new Promise((resolve) => {
-    const socket = createSocket("udp4");
-    socket.bind(0, "127.0.0.1", () => {
-      const { port } = socket.address();
-      socket.close(() => resolve(port));
-    });
-  });
 }
 
 // Waits for an asynchronous test to hold; a failed check when it never does.
@@ -222,8 +207,6 @@ try {
 } catch (error) {
   check(false, `browser run: ${error}`);
 } finally {
-  await browser.close();
-  await bridge.close();
-  rmSync(root, { recursive: true, force: true });
+  await closeRun(browser, [bridge], root);
 }
 finishChecks();

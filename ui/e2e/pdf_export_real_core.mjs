@@ -13,13 +13,13 @@
 //
 //   node e2e/pdf_export_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
+import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts, degrees } = require("pdf-lib");
@@ -46,11 +46,10 @@ async function scriptPdf(pages) {
   return Buffer.from(await pdf.save());
 }
 
-const cue = (n, page, category, number) => ({
-  id: uuid(n), cueNumber: number, cueCategory: category, cueNotes: `Notes ${n}`, cueDescription: "",
+const cue = (n, page, category, number) => cueRecord({
+  id: uuid(n), cueNumber: number, cueCategory: category, cueNotes: `Notes ${n}`,
   cuePosition: { x: 30, y: 560 - 7 * (n % 70), page },
   cueDestination: { pagePosition: { x: 150, y: 520 - 7 * (n % 70), page }, highlightPosition: null },
-  cueDestinationShape: "none", cueDestinationStrikethrough: false, cueExtensions: [], ignoredWarningTypes: [],
 });
 
 const template = JSON.parse(readFileSync(templateShow, "utf8"));
@@ -248,13 +247,8 @@ try {
   await locked.page.screenshot({ path: join(outDir, "pdf_export_encrypted.png") });
   await locked.page.close();
 } catch (error) {
-  check(false, `the PDF export run failed: ${error.stack ?? error}`);
-  for (const [i, open] of browser.contexts().flatMap((c) => c.pages()).entries()) {
-    await open.screenshot({ path: join(outDir, `failure_${i}.png`) }).catch(() => undefined);
-  }
+  await reportFailedRun(error, browser, outDir);
 } finally {
-  await browser.close();
-  await bridge.close();
-  rmSync(root, { recursive: true, force: true });
+  await closeRun(browser, [bridge], root);
 }
 finishChecks();

@@ -7,11 +7,11 @@
 //
 //   node e2e/pdf_import_real_core.mjs TEST_BRIDGE WRENFOLD MAKE_SCRIPT_PDF OUT_DIR
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
-import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+import { closeRun, launchBrowser, openBridgedPage, reportFailedRun, startBridge } from "./test_bridge.mjs";
 import { check, finishChecks } from "./checks.mjs";
 
 const [server, wrenfold, makeScript, outDir] = process.argv.slice(2);
@@ -27,7 +27,7 @@ execFileSync("convert", ["-size", "3000x4000", "gradient:white-navy", "-seed", "
 execFileSync("convert", ["-size", "3000x4000", "gradient:white-black", "-colorspace", "Gray", "-quality", "92", join(root, "page2.jpg")]);
 execFileSync("img2pdf", ["-o", scan, join(root, "page1.jpg"), join(root, "page2.jpg")]);
 
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const browser = await launchBrowser(chromium);
 
 // Calls a core command from a bridged page as that page's window.
 function invokeFrom(page, command, args = {}) {
@@ -114,13 +114,8 @@ try {
   check(titles.at(-1)?.title === "Hamlet - unsaved", `the show's window is named after the script (${titles.at(-1)?.title})`);
   check(second.problems.length === 0, `no errors on the second welcome page (${second.problems.join(" | ")})`);
 } catch (error) {
-  check(false, `browser run: ${error}`);
-  for (const [i, open] of browser.contexts().flatMap((c) => c.pages()).entries()) {
-    await open.screenshot({ path: join(outDir, `failure_${i}.png`) }).catch(() => undefined);
-  }
+  await reportFailedRun(error, browser, outDir);
 } finally {
-  await browser.close();
-  for (const core of cores) await core.bridge.close();
-  rmSync(root, { recursive: true, force: true });
+  await closeRun(browser, cores.map((core) => core.bridge), root);
 }
 finishChecks();

@@ -6,12 +6,12 @@
 //
 //   node e2e/settings_real_core.mjs TEST_BRIDGE WRENFOLD SHOW_FILE SCREENSHOT_FOLDER
 import { createSocket } from "node:dgram";
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+import { closeRun, freeUdpPort, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
 
 const [server, wrenfold, showFile, shots] = process.argv.slice(2);
 mkdirSync(shots, { recursive: true });
@@ -24,13 +24,8 @@ const SHOW_TIMER = "00000000-0000-4000-8000-000000000001";
 const PDF = "Document:1-Pdf";
 const WIDGETS = "Document:1-Widgets";
 
-const bridge = await startBridge(server, {
-  core: wrenfold,
-  coreArgs: [show],
-  seconds: 150,
-  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
-});
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [show], seconds: 150 });
+const browser = await launchBrowser(chromium);
 const opened = [];
 let nextId = 1;
 async function call(label, command, args = {}) {
@@ -68,15 +63,6 @@ async function stateHolds(page, test, arg, what, ms = 15000) {
   return false;
 }
 
-function freeUdpPort() {
-  return new Promise((resolve) => {
-    const socket = createSocket("udp4");
-    socket.bind(0, "127.0.0.1", () => {
-      const { port } = socket.address();
-      socket.close(() => resolve(port));
-    });
-  });
-}
 // An OSC message without arguments: its address and an empty type tag, each padded to 4 bytes.
 function sendOsc(port, address) {
   const pad = (text) => {
@@ -268,14 +254,8 @@ try {
     check(page.problems.length === 0, `no page errors in the ${name} page (${page.problems.join(" | ")})`);
   }
 } catch (error) {
-  check(false, `browser run: ${error?.stack ?? error}`);
-  for (const { problems } of opened) if (problems.length) console.log(`page errors: ${problems.join(" | ")}`);
-  for (const p of browser.contexts().flatMap((c) => c.pages())) {
-    await p.screenshot({ path: join(shots, `failure_${p.url().split("/").pop()}.png`) }).catch(() => undefined);
-  }
+  await reportFailedRun(error, browser, shots, opened);
 } finally {
-  await browser.close();
-  await bridge.close();
-  rmSync(root, { recursive: true, force: true });
+  await closeRun(browser, [bridge], root);
 }
 finishChecks();

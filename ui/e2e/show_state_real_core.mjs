@@ -14,22 +14,17 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+import { launchBrowser, openBridgedPage, startBridge, startCoreBridge } from "./test_bridge.mjs";
 
 const [server, wrenfold, wftool, showFile, shots] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-show-state-"));
 const show = join(root, "Show.wfx");
 copyFileSync(showFile, show);
 
-const bridge = await startBridge(server, {
-  core: wrenfold,
-  coreArgs: [show],
-  seconds: 150,
-  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
-});
+const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [show], seconds: 150 });
 // Further bridges (a collaborating second core), closed with the first.
 const bridges = [];
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const browser = await launchBrowser(chromium);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let nextId = 1;
 async function call(label, command, args = {}) {

@@ -11,13 +11,13 @@
 //
 //   node e2e/table_editor_real_core.mjs TEST_BRIDGE WRENFOLD WFTOOL TEMPLATE_SHOW OUT_DIR
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+import { closeRun, cueRecord, launchBrowser, openBridgedPage, startCoreBridge } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -41,11 +41,7 @@ const LX = "00000000-0000-4000-8000-000000000101";
 const SX = "00000000-0000-4000-8000-000000000102";
 const DESTINATION = "00000000-0000-4000-8000-000000000002";
 const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
-const cue = (n, x, y, page, category = LX) => ({
-  id: uuid(n), cueNumber: String(n), cueCategory: category, cueNotes: null, cueDescription: "",
-  cuePosition: { x, y, page }, cueDestination: null, cueDestinationShape: "none", cueDestinationStrikethrough: false,
-  cueExtensions: [], ignoredWarningTypes: [],
-});
+const cue = (n, x, y, page, category = LX) => cueRecord({ id: uuid(n), cueNumber: String(n), cueCategory: category, cuePosition: { x, y, page } });
 
 function showText(cues, pdf, currentWindow) {
   const s = structuredClone(template);
@@ -72,12 +68,8 @@ writeFileSync(showPath, showText(cues, await scriptPdf(3), "pdf"));
 const bigPath = join(root, "Big.wfx");
 writeFileSync(bigPath, showText(Array.from({ length: 2000 }, (_, i) => cue(1000 + i, 20, 800 - (i % 20) * 40, 1 + Math.floor(i / 20))), await scriptPdf(100), "table"));
 
-const bridge = await startBridge(server, {
-  core: wrenfold,
-  seconds: 240,
-  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
-});
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 240 });
+const browser = await launchBrowser(chromium);
 let callId = 700000;
 const opened = new Set();
 async function call(label, command, args = {}) {
@@ -255,8 +247,6 @@ try {
 } catch (error) {
   check(false, `the table and editor run failed: ${error.stack ?? error}`);
 } finally {
-  await browser.close();
-  await bridge.close();
-  rmSync(root, { recursive: true, force: true });
+  await closeRun(browser, [bridge], root);
 }
 finishChecks();

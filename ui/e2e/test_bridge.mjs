@@ -1,9 +1,12 @@
 // The browser tests' side of the test bridge (ui_test_bridge): starts it, reads the core's
 // records it passes on, and opens pages whose shell bridge is its loopback WebSocket.
 import { spawn } from "node:child_process";
+import { createSocket } from "node:dgram";
 import { once } from "node:events";
+import { rmSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
+import { check } from "./checks.mjs";
 
 // `core`: the wrenfold program to carry the pages into (none: the pages run outside the shell),
 // `coreArgs` what follows its --headless (a show to open);
@@ -101,4 +104,55 @@ export async function openShowWindow(bridge, path, opened, check) {
   );
   opened.add(created.label);
   return created.label;
+}
+
+// A browser run that threw: the failed check with its stack, the errors the pages reported
+// (`opened`: pages of openBridgedPage) and a screenshot of every page still open.
+export async function reportFailedRun(error, browser, folder, opened = []) {
+  check(false, `browser run: ${error?.stack ?? error}`);
+  for (const { problems } of opened) if (problems.length) console.log(`page errors: ${problems.join(" | ")}`);
+  await screenshotOpenPages(browser, folder);
+}
+
+// The end of a browser run, passed or failed: the browser, the bridges (each core told to quit)
+// and the test's folder.
+export async function closeRun(browser, bridges, root) {
+  await browser.close();
+  for (const bridge of bridges) await bridge.close();
+  rmSync(root, { recursive: true, force: true });
+}
+
+// After a failed run: a screenshot of every page still open (`failure_<n>_<page>.png` in
+// `folder`), passing over a page that can no longer be shot.
+export async function screenshotOpenPages(browser, folder) {
+  for (const [i, page] of browser.contexts().flatMap((c) => c.pages()).entries()) {
+    const name = new URL(page.url(), "http://page/").pathname.split("/").pop() || "blank";
+    await page.screenshot({ path: join(folder, `failure_${i}_${name}.png`) }).catch(() => undefined);
+  }
+}
+
+// A UDP port on loopback that nothing listens on, for the core's OSC server or a test's receiver.
+export function freeUdpPort() {
+  return new Promise((resolve) => {
+    const socket = createSocket("udp4");
+    socket.bind(0, "127.0.0.1", () => {
+      const { port } = socket.address();
+      socket.close(() => resolve(port));
+    });
+  });
+}
+
+// A cue of a show file: `fields` (at least id, cueNumber, cueCategory and cuePosition) over the
+// values of a plain cue.
+export function cueRecord(fields) {
+  return {
+    cueNotes: null,
+    cueDescription: "",
+    cueDestination: null,
+    cueDestinationShape: "none",
+    cueDestinationStrikethrough: false,
+    cueExtensions: [],
+    ignoredWarningTypes: [],
+    ...fields,
+  };
 }

@@ -8,11 +8,11 @@
 //
 //   node e2e/welcome_real_core.mjs TEST_BRIDGE WRENFOLD SHOW_FILE
 import { connect } from "node:net";
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, statSync, writeFileSync } from "node:fs";
 import { networkInterfaces, tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
-import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+import { closeRun, launchBrowser, openBridgedPage, startCoreBridge } from "./test_bridge.mjs";
 import { check, finishChecks } from "./checks.mjs";
 
 const [server, wrenfold, showFile] = process.argv.slice(2);
@@ -25,12 +25,9 @@ mkdirSync(join(root, "config", "org.wrenfold.desktop"), { recursive: true });
 writeFileSync(join(root, "config", "org.wrenfold.desktop", "wrenfold-settings.json"),
   JSON.stringify({ "theme-preference": JSON.stringify("dark"), recent_files: [tempest, lear, hamlet] }));
 
-const bridge = await startBridge(server, {
-  core: wrenfold,
-  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
-});
+const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 120 });
 const { coreSays, toCore, seen } = bridge;
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const browser = await launchBrowser(chromium);
 
 // The first line of the bridge's answer to a hand-made request, or the socket's error.
 function rawRequest(host, port, text) {
@@ -125,8 +122,6 @@ try {
 } catch (error) {
   check(false, `browser run: ${error}`);
 } finally {
-  await browser.close();
-  await bridge.close();
-  rmSync(root, { recursive: true, force: true });
+  await closeRun(browser, [bridge], root);
 }
 finishChecks();

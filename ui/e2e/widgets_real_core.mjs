@@ -5,12 +5,12 @@
 // windows; the go widget of the widgets window firing Go; screenshots of both windows.
 //
 //   node e2e/widgets_real_core.mjs TEST_BRIDGE WRENFOLD SHOW_FILE SCREENSHOT_FOLDER
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { openBridgedPage, startBridge } from "./test_bridge.mjs";
+import { closeRun, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
 
 const [server, wrenfold, showFile, shots] = process.argv.slice(2);
 mkdirSync(shots, { recursive: true });
@@ -18,13 +18,8 @@ const root = mkdtempSync(join(tmpdir(), "wrenfold-widgets-"));
 const show = join(root, "Show.wfx");
 copyFileSync(showFile, show);
 
-const bridge = await startBridge(server, {
-  core: wrenfold,
-  coreArgs: [show],
-  seconds: 150,
-  env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
-});
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [show], seconds: 150 });
+const browser = await launchBrowser(chromium);
 const opened = [];
 let nextId = 1;
 async function call(label, command, args = {}) {
@@ -200,14 +195,8 @@ try {
     check(page.problems.length === 0, `no page errors in the ${name} page (${page.problems.join(" | ")})`);
   }
 } catch (error) {
-  check(false, `browser run: ${error?.stack ?? error}`);
-  for (const { problems } of opened) if (problems.length) console.log(`page errors: ${problems.join(" | ")}`);
-  for (const p of browser.contexts().flatMap((c) => c.pages())) {
-    await p.screenshot({ path: join(shots, `failure_${p.url().split("/").pop()}.png`) }).catch(() => undefined);
-  }
+  await reportFailedRun(error, browser, shots, opened);
 } finally {
-  await browser.close();
-  await bridge.close();
-  rmSync(root, { recursive: true, force: true });
+  await closeRun(browser, [bridge], root);
 }
 finishChecks();

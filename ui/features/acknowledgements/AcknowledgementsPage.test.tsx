@@ -6,6 +6,17 @@ import { Markdown } from "./Markdown";
 import { parseInline, parseMarkdown } from "./markdownParser";
 import { pdfJsNotice } from "./texts";
 
+// The licence file beside the program's configuration, read from disk (the pages' types know no
+// Node modules, hence the untyped import).
+async function packagedLicence(): Promise<string> {
+  const nodeFs = "node:fs";
+  const { readFileSync } = (await import(/* @vite-ignore */ nodeFs)) as { readFileSync(path: string, encoding: "utf8"): string };
+  // A path, not the URL (the page environment's URL class is not Node's), and the module's URL
+  // through a variable, which keeps the build from taking the file for an asset of the page.
+  const here = import.meta.url;
+  return readFileSync(decodeURIComponent(new URL("../../../LICENSE.txt", here).pathname), "utf8");
+}
+
 const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 
 describe("markdown", () => {
@@ -69,6 +80,7 @@ describe("AcknowledgementsPage", () => {
   });
 
   it("copies the agreement and says so for two seconds", async () => {
+    const licence = await packagedLicence();
     vi.stubGlobal("fetch", vi.fn(() => Promise.resolve(new Response("x"))));
     const writeText = vi.fn((_text: string) => Promise.resolve());
     Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
@@ -78,7 +90,8 @@ describe("AcknowledgementsPage", () => {
     vi.useFakeTimers();
     fireEvent.click(screen.getAllByText("Copy")[0]);
     await act(async () => { await Promise.resolve(); });
-    expect(writeText.mock.calls[0][0]).toContain("END USER LICENSE AGREEMENT");
+    // The agreement shown and copied is the licence file packaged with the program.
+    expect(writeText.mock.calls[0][0]).toBe(licence);
     expect(screen.getByText("Copied")).toBeTruthy();
     act(() => vi.advanceTimersByTime(2000));
     expect(screen.queryByText("Copied")).toBeNull();

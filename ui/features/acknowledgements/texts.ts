@@ -8,30 +8,9 @@ export const credits: string[] = [
   "Wrenfold is built on the work of many open-source projects; their licences are listed under \"JavaScript Libraries\" and \"Native Libraries\".",
 ];
 
-export const eulaText = `WRENFOLD END USER LICENSE AGREEMENT
-
-1. Grant of licence. You may install and use Wrenfold on any number of computers that you
-   own or control, for your own productions and those of the organisations you work for.
-
-2. Your files. Show files, scripts and other documents you create or open with Wrenfold are
-   yours. Wrenfold claims no right to them.
-
-3. Restrictions. You may not sell, rent or sublicense Wrenfold itself, or remove its notices.
-   The open-source components it contains stay under their own licences, which are listed in
-   this window.
-
-4. Updates. Wrenfold can check for and install updates. Each update is verified against the
-   maker's signing key before it is installed.
-
-5. No warranty. Wrenfold is provided "as is", without warranty of any kind. Keep copies of
-   your show files: no software replaces a backup before a performance.
-
-6. Limitation of liability. To the extent the law allows, the maker is not liable for any
-   damage arising from the use of Wrenfold, including lost data or a disrupted performance.
-
-7. Termination. This licence ends when you stop using Wrenfold or break its terms; sections 5
-   and 6 survive it.
-`;
+// The agreement is the licence file packaged with the program, read at build time, so that the
+// two never differ.
+export { default as eulaText } from "../../../LICENSE.txt?raw";
 
 export const privacyPolicy = `## Privacy Policy
 

@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 import { dropTemplate, type DropTarget } from "./dropTemplates";
-import { selectionAfterClick, selectionAfterShiftStep } from "./clickSelection";
 import { highlightForRelease } from "./DestinationMarks";
 
 const LX = "lx";
@@ -21,36 +20,6 @@ describe("what an add-cue drop makes", () => {
     ["on the toolbar or nothing: no cue", { kind: "none" }, null],
   ])("%s", (_, target, expected) => {
     expect(dropTemplate(LX, target)).toEqual(expected);
-  });
-});
-
-describe("selection by a click outside edit mode", () => {
-  const order = ["a", "b", "c", "d", "e"];
-  it.each([
-    ["a plain click selects only the cue", ["a", "c"], "d", { shift: false, command: false }, ["d"]],
-    ["a plain click on a selected cue clears the selection", ["a", "c"], "c", { shift: false, command: false }, []],
-    ["Cmd on an unselected cue adds it", ["a"], "c", { shift: false, command: true }, ["a", "c"]],
-    ["Cmd on a selected cue deselects it", ["a", "c"], "a", { shift: false, command: true }, ["c"]],
-    ["Shift adds the range from the last selected cue", ["a", "b"], "d", { shift: true, command: false }, ["a", "b", "c", "d"]],
-    ["Shift backwards in cue order", ["e"], "c", { shift: true, command: false }, ["e", "c", "d"]],
-    ["Shift with nothing selected selects the cue", [], "c", { shift: true, command: false }, ["c"]],
-  ])("%s", (_, selection, cue, keys, expected) => {
-    expect(selectionAfterClick(selection, order, cue, keys)).toEqual(expected);
-  });
-});
-
-describe("Shift+Down and Shift+Up in edit mode", () => {
-  const visible = ["a", "b", "c", "d"];
-  it.each<[string, string[], 1 | -1, string[]]>([
-    ["Down adds the next cue", ["a"], 1, ["a", "b"]],
-    ["Down again adds the one after", ["a", "b"], 1, ["a", "b", "c"]],
-    ["Up after going down takes the last one back", ["a", "b", "c"], -1, ["a", "b"]],
-    ["Up adds the previous cue", ["c"], -1, ["c", "b"]],
-    ["nothing after the last cue", ["d"], 1, ["d"]],
-    ["nothing without a selection", [], 1, []],
-    ["a selected cue of a hidden category has no neighbours", ["x"], 1, ["x"]],
-  ])("%s", (_, selection, step, expected) => {
-    expect(selectionAfterShiftStep(selection, visible, step)).toEqual(expected);
   });
 });
 

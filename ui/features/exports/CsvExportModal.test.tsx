@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { ensureActiveUser } from "../show/stores";
+import type { CsvExportSettings } from "../show/stateTypes";
+import { ensureActiveUser, writeShowState } from "../show/stores";
 import { createTestStores, writeShow } from "../show/testStores";
 import { CsvExportModal } from "./CsvExportModal";
 
@@ -10,9 +11,10 @@ const cue = (n: number, cueNumber: string, cueNotes: string | null) => ({
   cuePosition: { x: 10, y: 500, page: n }, cueDescription: n === 1 ? "Sunrise, slow" : "",
 });
 
-async function openDialog(cues: unknown[]) {
+async function openDialog(cues: unknown[], csvExportSettings?: CsvExportSettings) {
   await createTestStores((show) => writeShow(show, { cues, cueCategories: [{ id: LX, fullName: "Lighting", shortHand: "LX", color: "#f5b342" }] }));
   ensureActiveUser();
+  if (csvExportSettings) writeShowState((draft) => void (Object.values(draft.userSettingsByUsername)[0].csvExportSettings = csvExportSettings));
   const chooseSavePath = vi.fn(async (name: string) => `/tmp/${name}`);
   const saveString = vi.fn(async (_text: string, _path: string) => null);
   render(<CsvExportModal open onClose={() => undefined} documentName="Hamlet" chooseSavePath={chooseSavePath} saveString={saveString} />);
@@ -29,6 +31,24 @@ describe("the CSV export dialog on the show's stores", () => {
     await waitFor(() => expect(saveString).toHaveBeenCalled());
     expect(chooseSavePath).toHaveBeenCalledWith("Hamlet.csv");
     expect(saveString).toHaveBeenCalledWith('Description,Page Number\n"Sunrise, slow",1\n,2\n', "/tmp/Hamlet.csv");
+  });
+
+  it("shows and writes a file's column order and repeats as the table's order, and ticks one column after none", async () => {
+    const { saveString } = await openDialog([cue(1, "1", "Go")], {
+      format: "standardTable",
+      standardTable: { selectedColumns: ["notes", "cueNumber", "notes"], visibilityOption: "allCues" },
+      etcEos: { cueListNumber: "1", visibilityOption: "allCues" },
+    });
+    const ticked = () => ["Cue Number", "Category", "Notes", "Description", "Page Number"].filter((label) => (screen.getByLabelText(label) as HTMLInputElement).checked);
+    expect(ticked()).toEqual(["Cue Number", "Notes"]);
+    await act(async () => fireEvent.click(exportButton()));
+    await waitFor(() => expect(saveString).toHaveBeenCalled());
+    expect(saveString.mock.calls[0][0]).toBe("Cue Number,Notes\n1,Go\n");
+    for (const label of ["Cue Number", "Notes"]) fireEvent.click(screen.getByLabelText(label));
+    expect(ticked()).toEqual([]);
+    expect((exportButton() as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByLabelText("Page Number"));
+    expect(ticked()).toEqual(["Page Number"]);
   });
 
   it("holds the ETC export back on a cue problem or a bad list number", async () => {

@@ -1,7 +1,9 @@
 // The CSV export dialog on the document window's show: its cues and the user's settings from the
 // stores, the text from the show-model module, the file through the shell's save dialog.
+import { useMemo } from "react";
 import { save } from "../../bridge/bridge";
 import { appInvoke } from "../../foundation/appInvoke";
+import { editedCsvExportSettings } from "../show/csvExportSettings";
 import { useShowSelector } from "../show/hooks";
 import { showSelectors, userSettingsSelectors } from "../show/selectors";
 import { showModel } from "../show/stores";
@@ -23,7 +25,10 @@ export function CsvExportModal({ open, onClose, documentName, chooseSavePath = c
   const cues = useShowSelector(showSelectors.cues);
   const categories = useShowSelector((state) => state.cueCategories);
   const user = useShowSelector((state) => userSettingsSelectors.userSettings(state));
-  const settings = useShowSelector((state) => userSettingsSelectors.csvExportSettings(state));
+  // As the settings actions read them (known columns once each, in the table's order), so that
+  // the dialog shows and exports what its next change keeps, whatever order a file stored.
+  const stored = useShowSelector((state) => userSettingsSelectors.csvExportSettings(state));
+  const settings = useMemo(() => editedCsvExportSettings(stored), [stored]);
   return (
     <CsvExportDialog
       open={open}

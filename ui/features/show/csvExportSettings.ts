@@ -13,13 +13,24 @@ function columns(given: unknown, emptyMeansAll: boolean): string[] {
 const cueListNumber = (section: unknown) => (isObject(section) && typeof section.cueListNumber === "string" ? section.cueListNumber : "1");
 
 export function normaliseCsvExportSettings(value: unknown): CsvExportSettings {
+  return normalised(value, true);
+}
+
+// The settings as the CSV dialog shows them and its actions change them: normalised, except that
+// a stored empty column list stays empty (the user unticked every column, and ticking one then
+// selects that one alone).
+export function editedCsvExportSettings(value: unknown): CsvExportSettings {
+  return normalised(value, false);
+}
+
+function normalised(value: unknown, emptyColumnsMeanAll: boolean): CsvExportSettings {
   if (!isObject(value)) return defaultCsvExportSettings(null);
   const { standardTable, etcEos } = value;
   if ("format" in value || ("standardTable" in value && "etcEos" in value)) {
     return {
       format: value.format === "etcEos" ? "etcEos" : "standardTable",
       standardTable: {
-        selectedColumns: columns(isObject(standardTable) ? standardTable.selectedColumns : undefined, true),
+        selectedColumns: columns(isObject(standardTable) ? standardTable.selectedColumns : undefined, emptyColumnsMeanAll),
         visibilityOption: visibility(standardTable),
       },
       etcEos: { cueListNumber: cueListNumber(etcEos), visibilityOption: visibility(etcEos) },

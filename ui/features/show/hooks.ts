@@ -8,7 +8,7 @@ import type { VisibleCueCategory } from "../cues/cueTypes";
 import { repairShowReferences } from "./repair";
 import { identity, showSelectors, type Equality } from "./selectors";
 import { editSelectionActions, performanceSelectionActions } from "./sessionActions";
-import { DEFAULT_USER_KEY } from "./showDefaults";
+import { DEFAULT_USER_KEY, placeholderCategory } from "./showDefaults";
 import type { SessionState, ShowState } from "./stateTypes";
 import { getSessionState, getShowState, subscribeStores, writeShowState } from "./stores";
 
@@ -60,19 +60,6 @@ export function useCueSelection() {
     deselectCues: actions.deselectCues,
     toggleSelectCue: actions.toggleSelectCue,
     deselectAllCuesExcept: actions.deselectAllCuesExcept,
-  };
-}
-
-export function placeholderCategory(id: string): VisibleCueCategory {
-  return {
-    id,
-    fullName: `Cue category ${id}`,
-    shortHand: "??",
-    color: "#f44336",
-    settings: { arrowsHidden: false, hidePageLabel: false, notesHidden: false, pageLabelNumber: false, pageLabelCategory: false },
-    defaultCueExtensions: [],
-    visibility: "visible",
-    visible: true,
   };
 }
 

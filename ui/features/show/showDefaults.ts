@@ -1,6 +1,7 @@
 // The fixed identifiers and the defaults of a show and a session before the replica's content
 // arrives, and the defaults of a user's settings.
 import type { JsonValue } from "../../foundation/srcCommonModule";
+import type { VisibleCueCategory } from "../cues/cueTypes";
 
 export const SHOW_TIMER_ID = "00000000-0000-4000-8000-000000000001";
 export const FIRST_NETWORK_DESTINATION_ID = "00000000-0000-4000-8000-000000000002";
@@ -102,6 +103,20 @@ export const BUILT_IN_CATEGORY_SETTINGS = {
 export function defaultCueCategorySettings(source: DefaultsSource | null): Record<string, unknown> {
   const given = attempt<unknown>(source?.get_default_cue_category_settings?.bind(source));
   return isObject(given) ? structuredClone(given) : { ...BUILT_IN_CATEGORY_SETTINGS };
+}
+// A category that is missing from the show: screens draw its cues with this until the
+// reference is repaired.
+export function placeholderCategory(id: string): VisibleCueCategory {
+  return {
+    id,
+    fullName: `Cue category ${id}`,
+    shortHand: "??",
+    color: "#f44336",
+    settings: { arrowsHidden: false, hidePageLabel: false, notesHidden: false, pageLabelNumber: false, pageLabelCategory: false },
+    defaultCueExtensions: [],
+    visibility: "visible",
+    visible: true,
+  };
 }
 
 export const defaultViewSettings = () => ({

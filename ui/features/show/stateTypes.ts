@@ -15,7 +15,7 @@ export interface NetworkDestination {
   id: string;
   name: string;
   ipAddress: string | null;
-  port: number | null;
+  port: number | string | null; // as the show holds it: a number or the text typed
   [key: string]: unknown;
 }
 
@@ -103,6 +103,9 @@ export interface ShowState {
   root: { defaultUsername: string | null; [key: string]: unknown };
   [key: string]: unknown;
 }
+
+// How the script and the table follow the performance selection.
+export type FollowMode = "manualScrolling" | "jumpWhenOffScreen" | "pageByPage" | "alwaysFollow";
 
 export interface TimerRuntime {
   running: boolean;

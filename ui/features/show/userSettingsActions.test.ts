@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 
 import { DEFAULT_USER_KEY } from "./showDefaults";
-import { getShowState, ensureActiveUser } from "./stores";
+import { getShowState, ensureActiveUser, writeShowState } from "./stores";
 import { createTestStores } from "./testStores";
 import { userSettingsActions } from "./userSettingsActions";
 
@@ -89,6 +89,25 @@ describe("user settings actions", () => {
     await createTestStores();
     userSettingsActions.setCsvExportSettings(given);
     expect(viewOf().csvExportSettings).toEqual(stored);
+  });
+
+  // The dialog's checkboxes edit the list as it shows it: the known columns once each, in the
+  // table's order, an unticked-all list staying empty.
+  it.each<[string, unknown[], () => void, string[]]>([
+    ["a column ticked joins at its place in the table's order", ["cueNumber", "notes"], () => userSettingsActions.toggleCsvExportColumn("category"), ["cueNumber", "category", "notes"]],
+    ["a column unticked leaves", ["cueNumber", "notes"], () => userSettingsActions.toggleCsvExportColumn("notes"), ["cueNumber"]],
+    ["a stored order and repeats give way to the table's order", ["notes", "cueNumber", "notes"], () => userSettingsActions.toggleCsvExportColumn("pageNumber"), ["cueNumber", "notes", "pageNumber"]],
+    ["the last column unticked leaves none", ["notes"], () => userSettingsActions.toggleCsvExportColumn("notes"), []],
+    ["ticking one with none ticked selects that one", [], () => userSettingsActions.toggleCsvExportColumn("notes"), ["notes"]],
+    ["choosing the format keeps an empty list empty", [], () => userSettingsActions.setCsvExportFormat("etcEos"), []],
+    ["a chosen list is stored in the table's order", [], () => userSettingsActions.setCsvExportSelectedColumns(["pageNumber", "notes"]), ["notes", "pageNumber"]],
+  ])("CSV columns: %s", async (_name, stored, change, expected) => {
+    await createTestStores();
+    userSettingsActions.setCsvExportSettings({ format: "standardTable", standardTable: { selectedColumns: [] }, etcEos: {} });
+    // As a file may hold them: the settings readers keep a stored order and repeats.
+    writeShowState((draft) => void (draft.userSettingsByUsername[DEFAULT_USER_KEY].csvExportSettings.standardTable.selectedColumns = stored as string[]));
+    change();
+    expect(viewOf().csvExportSettings.standardTable.selectedColumns).toEqual(expected);
   });
 
   it("widgets: add to a layout, bring to front, reset the performance layout only", async () => {

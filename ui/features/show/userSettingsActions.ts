@@ -1,5 +1,5 @@
 // The active user's settings actions: never undone (origin "exclude-undo:userSettings:…").
-import { normaliseCsvExportSettings } from "./csvExportSettings";
+import { editedCsvExportSettings, normaliseCsvExportSettings } from "./csvExportSettings";
 import { uniqueId } from "../cues/cueRelations";
 import { CSV_COLUMNS, DEFAULT_USER_KEY, defaultPdfExportSettings, defaultUserSettings, defaultWidgets } from "./showDefaults";
 import type { Layout, ShowState, UserSettings, Widget, WidgetPosition, WidgetSize } from "./stateTypes";
@@ -44,7 +44,7 @@ export function claimDefaultUserIn(state: ShowState, given: string): void {
   delete all[DEFAULT_USER_KEY];
 }
 
-const csv = (user: UserSettings) => normaliseCsvExportSettings(user.csvExportSettings);
+const csv = (user: UserSettings) => editedCsvExportSettings(user.csvExportSettings);
 
 export const userSettingsActions = {
   // Runs the claim without the normalisation first making an entry for a not-yet-cached name.

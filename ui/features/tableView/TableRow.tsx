@@ -15,7 +15,7 @@ import type { ColumnSpec } from "./columnWidths";
 import { TABLE_ROW_HEIGHT } from "./columns";
 
 export interface RowHandlers {
-  clickRow(cueId: string, event: { shiftKey: boolean; metaKey: boolean }): void;
+  clickRow(cueId: string, event: { shiftKey: boolean; metaKey: boolean; ctrlKey: boolean }): void;
   toggleInEdit(cueId: string, shift: boolean): void;
   go(cueId: string): void;
   goTo(cueId: string): void;

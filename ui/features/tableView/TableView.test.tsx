@@ -5,7 +5,6 @@ import { initialShowState } from "../show/showDefaults";
 import { getShowState } from "../show/stores";
 import { createTestStores, showModelForTests, writeShow } from "../show/testStores";
 import { userSettingsSelectors } from "../show/selectors";
-import { clickSelection } from "./rowSelection";
 import { TableView } from "./TableView";
 import { Provider } from "react-redux";
 import { useShowSelector } from "../show/hooks";
@@ -145,20 +144,4 @@ describe("the table's extension column and marks", () => {
     await act(() => new Promise((r) => setTimeout(r, 1600)));
     expect(uiStore.getState().window.tableNewCueId).toBeNull();
   }, 60_000);
-});
-
-describe("row clicks outside edit mode", () => {
-  const order = ["a", "b", "c", "d", "e"];
-  it.each([
-    [[], "c", {}, ["c"]],
-    [["a"], "c", {}, ["c"]],
-    [["c"], "c", {}, []],
-    [["a"], "c", { metaKey: true }, ["a", "c"]],
-    [["a", "c"], "c", { metaKey: true }, ["a"]],
-    [["b"], "d", { shiftKey: true }, ["b", "c", "d"]],
-    [["d"], "b", { shiftKey: true }, ["d", "c", "b"]],
-    [[], "b", { shiftKey: true }, ["b"]],
-  ])("selection %j, click on %s with %j gives %j", (selection, id, modifiers, expected) => {
-    expect(clickSelection(selection, id, order, { shiftKey: false, metaKey: false, ...modifiers })).toEqual(expected);
-  });
 });

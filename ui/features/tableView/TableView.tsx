@@ -15,7 +15,7 @@ import { userSettingsActions } from "../show/userSettingsActions";
 import { uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
 import { columnWidthsFor, resizeAtDivider } from "./columnWidths";
 import { EDIT_COLUMNS, PERFORMANCE_COLUMNS, TABLE_ROW_HEIGHT } from "./columns";
-import { clickSelection } from "./rowSelection";
+import { selectionAfterClick } from "../cueEditing/clickSelection";
 import { tableFollowScrollTop } from "./tableFollow";
 import { TableRow, type RowHandlers } from "./TableRow";
 import { tableRowStyles } from "./tableRowStyles";
@@ -203,11 +203,11 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, o
       clickRow: (cueId, event) => {
         const { editing, selection, rows, onSelect } = latest.current;
         if (editing) return;
-        onSelect(clickSelection(selection, cueId, rows.map((r) => r.id), event));
+        onSelect(selectionAfterClick(selection, rows.map((r) => r.id), cueId, { shift: event.shiftKey, command: event.metaKey || event.ctrlKey }));
       },
       toggleInEdit: (cueId, shift) => {
         const { selection, rows, onSelect } = latest.current;
-        if (shift) onSelect(clickSelection(selection, cueId, rows.map((r) => r.id), { shiftKey: true, metaKey: false }));
+        if (shift) onSelect(selectionAfterClick(selection, rows.map((r) => r.id), cueId, { shift: true, command: false }));
         else onSelect(selection.includes(cueId) ? selection.filter((id) => id !== cueId) : [...selection, cueId]);
       },
       go: (cueId) => latest.current.onGo?.(cueId),

@@ -148,6 +148,12 @@ def drive(hamlet, tempest, lear):
         return text if "Act one, scene one" in text and "LX-1" in text else None
 
     shown = wait_for("the script's first page with its cues", script_page, timeout=120)
+    # Without a window manager the acknowledgements window, open since the start, lies over the
+    # script window whatever is raised: closed first, with its title bar's Close button.
+    legal_title = "Wrenfold - Acknowledgements & Legal"
+    click(wait_for("the acknowledgements window's Close button",
+                   lambda: find(frames()[legal_title], "push button", name="Close")), legal_title)
+    wait_for("the acknowledgements window to close", lambda: legal_title not in frames())
     time.sleep(1.5)  # the arrows follow the bodies by a frame or two
     subprocess.run(["xdotool", "search", "--name", "^Hamlet", "windowraise"], check=False)
     subprocess.run(["import", "-window", "root", DOCUMENT_SCREENSHOT], check=True)

@@ -1,7 +1,7 @@
 // The value a timer shows at a moment, from its definition and its running state.
 import type { TimerDefinition, TimerRuntime } from "../showTypes";
 
-export function timerShownValue(definition: TimerDefinition | undefined, runtime: TimerRuntime | undefined, now: number): number {
+export function timerShownValue(definition: Partial<TimerDefinition> | undefined, runtime: TimerRuntime | undefined, now: number): number {
   const direction = definition?.direction ?? "countUp";
   const startingAt = definition?.startingAt ?? 0;
   const allowNegative = definition?.allowNegative ?? false;

@@ -1,6 +1,5 @@
 // @vitest-environment jsdom
 import { render, screen } from "@testing-library/react";
-import { inflate } from "pako";
 import { createElement } from "react";
 import { PDFArray, PDFDocument, PDFName, PDFRawStream, degrees } from "pdf-lib";
 import { describe, expect, it } from "vitest";
@@ -210,9 +209,12 @@ describe("the \"Fires with\" tab of a linked cue's body", () => {
     const sheet = out.getPage(1);
     const contents = sheet.node.Contents();
     const streams = contents instanceof PDFArray ? Array.from({ length: contents.size() }, (_, i) => contents.lookup(i)) : [contents];
+    // Node's zlib through an untyped import: the pages' types know no Node modules.
+    const nodeZlib = "node:zlib";
+    const { inflateSync } = (await import(/* @vite-ignore */ nodeZlib)) as { inflateSync(bytes: Uint8Array): Uint8Array };
     const text = streams.map((stream) => {
       const raw = stream as PDFRawStream;
-      return new TextDecoder("latin1").decode(raw.dict.get(PDFName.of("Filter")) ? inflate(raw.getContents()) : raw.getContents());
+      return new TextDecoder("latin1").decode(raw.dict.get(PDFName.of("Filter")) ? inflateSync(raw.getContents()) : raw.getContents());
     }).join("\n");
     const hex = Array.from("Fires with LX-7", (c) => c.charCodeAt(0).toString(16).padStart(2, "0").toUpperCase()).join("");
     // Invisible in a saved state of its own, so that the body's words after it still show.
