@@ -20,6 +20,7 @@ export default defineConfig({
     restoreMocks: true,
     // Rendering tests share the machine with the native suites under ctest.
     testTimeout: 30000,
+    hookTimeout: 30000,
     projects: [
       {
         extends: true,
