@@ -94,14 +94,24 @@ def find(root, role, name=None, contains=None):
 EDITED = " - edited"
 
 
+def x_windows(window_title):
+    """The X windows of that title, edited or not."""
+    return subprocess.run(["xdotool", "search", "--name", f"^{re.escape(window_title)}({re.escape(EDITED)})?$"],
+                          capture_output=True, text=True).stdout.split()
+
+
 def raise_window(window_title):
     """The virtual display has no window manager: windows lie where they were made, one over the
-    other, and the one to look at or click is raised first (by its title, edited or not)."""
-    windows = subprocess.run(["xdotool", "search", "--name", f"^{re.escape(window_title)}({re.escape(EDITED)})?$"],
-                             capture_output=True, text=True).stdout.split()
-    for window in windows:
+    other, and the one to look at or click is raised first."""
+    for window in x_windows(window_title):
         subprocess.run(["xdotool", "windowraise", window], check=True)
     time.sleep(0.3)
+
+
+def resize_window(window_title, width, height):
+    """Sets a window's size, as a user dragging its corner would."""
+    for window in x_windows(window_title):
+        subprocess.run(["xdotool", "windowsize", window, str(width), str(height)], check=True)
 
 
 def extents(node):

@@ -6,8 +6,8 @@ exposes (AT-SPI), real pointer clicks (xdotool) and liblo's oscsend. One program
 - the settings dialog, opened from the native menu, opens the incoming OSC log window; a message
   sent by oscsend to the show's OSC server shows as a row there;
 - a widget added from the widgets window's add-widget menu shows in that window;
-- a category colour picked in the settings dialog (in the native colour chooser) is the colour
-  the script window then draws that category's cues in.
+- a category colour picked in the settings dialog (in GTK's colour chooser, by its custom
+  editor) is the colour the script window then draws that category's cues in.
 
 Screenshots of the log, widgets and script windows are kept in the folder of the third argument.
 
@@ -15,16 +15,16 @@ Screenshots of the log, widgets and script windows are kept in the folder of the
 """
 import json, os, re, shutil, socket, subprocess, sys, tempfile, time
 
-from atspi_desktop import (EDITED, Checks, click, extents, find, frames, page_text, pixels_near, raise_window, run_program,
-                           screenshot, text_of, wait_for, walk)
+from atspi_desktop import (EDITED, Checks, click, extents, find, frames, page_text, pixels_near, raise_window, resize_window,
+                           run_program, screenshot, wait_for)
 
 WRENFOLD, SHOW, SHOTS = sys.argv[1:4]
 SCRIPT_TITLE = "Show.wfx"
 WIDGETS_TITLE = "Show.wfx - Widgets"
 LOG_TITLE = "OSC Log"
 CHOOSER_TITLE = "Select Color"
-# A colour of GTK's palette, far from the show's own category colours.
-PICKED_NAME, PICKED = "Sky Blue", "#3465a4"
+# A colour far from the show's own category colours.
+PICKED = "#3465a4"
 check = Checks()
 
 
@@ -91,6 +91,10 @@ def drive(port, lighting):
     # The page draws the script once its show-model module is compiled, the slowest step on a
     # busy machine.
     wait_for("the script with its cues", lambda: "LX-1" in page_text(window(SCRIPT_TITLE)) or None, timeout=120)
+    # The script's colours before any other window or dialog covers it.
+    before, picked = script_pixels(f"{SHOTS}/script_window_before.png", lighting["color"], PICKED)
+    check(before > 0, f"the script window draws the Lighting cues in their colour {lighting['color']} ({before} pixels)")
+    check(picked == 0, f"nothing in the script is {PICKED} yet")
 
     # The settings dialog from the native menu; its Networking section opens the incoming log.
     activate(menu_item(SCRIPT_TITLE, "File", "Show File Settings"))
@@ -110,6 +114,11 @@ def drive(port, lighting):
     activate(menu_item(SCRIPT_TITLE, "Window", "Open Widgets Window"))
     add = in_window(WIDGETS_TITLE, "the add-widget button", lambda w: find(w, "push button", name="Add Widget"), timeout=90)
     in_window(WIDGETS_TITLE, "the empty layout's hint", lambda w: "Add a widget using the + button." in page_text(w) or None)
+    # The window opens small (the add-widget list scrolls, its lower entries out of sight): it is
+    # made large enough for the whole list and a widget.
+    resize_window(WIDGETS_TITLE, 640, 480)
+    wait_for("the widgets window's new size", lambda: tuple(extents(window(WIDGETS_TITLE)))[2:] == (640, 480), timeout=10)
+    add = in_window(WIDGETS_TITLE, "the add-widget button", lambda w: find(w, "push button", name="Add Widget"))
     click(add, WIDGETS_TITLE)
     click(in_window(WIDGETS_TITLE, "the Digital Clock entry", lambda w: find(w, "menu item", name="Digital Clock")), WIDGETS_TITLE)
     clock = in_window(WIDGETS_TITLE, "the clock widget", lambda w: re.search(r"\b\d\d\D\d\d\D\d\d\b", page_text(w)), timeout=15)
@@ -119,45 +128,40 @@ def drive(port, lighting):
     screenshot(f"{SHOTS}/widgets_window.png")
 
     # A category colour picked in the native colour chooser, drawn by the script window.
-    pick_colour(lighting)
+    pick_colour(lighting, before)
 
 
-def script_pixels(path, colour):
-    """Pixels of the script window's view in that colour (cue bodies and page labels are drawn in
-    their category's colour)."""
+def script_pixels(path, *colours):
+    """Pixels of the script window's view in each of the colours, from one screenshot (cue bodies
+    and page labels are drawn in their category's colour)."""
     raise_window(SCRIPT_TITLE)
     time.sleep(0.5)
     screenshot(path)
-    return pixels_near(path, extents(window(SCRIPT_TITLE)), colour, distance=24)
+    box = extents(window(SCRIPT_TITLE))
+    return [pixels_near(path, box, colour, distance=24) for colour in colours]
 
 
-def dump(node):
-    for n in walk(node):
-        print("   ", n.getRoleName(), repr(n.name), repr(text_of(n))[:60])
-
-
-def pick_colour(lighting):
-    before = script_pixels(f"{SHOTS}/script_window_before.png", lighting["color"])
-    check(before > 0, f"the script window draws the Lighting cues in their colour {lighting['color']} ({before} pixels)")
-    check(script_pixels(f"{SHOTS}/script_window_before.png", PICKED) == 0, f"nothing in the script is {PICKED} yet")
+def pick_colour(lighting, before):
     dialog = in_window(SCRIPT_TITLE, "the settings dialog", lambda w: find(w, "dialog", contains="Settings"))
     click(find(dialog, "page tab", name="Cue Categories"), SCRIPT_TITLE)
     picker = in_window(SCRIPT_TITLE, "the Lighting colour", lambda w: find(w, None, name="Colour of Lighting"))
     click(picker, SCRIPT_TITLE)
     # WebKitGTK answers a colour field with GTK's colour chooser, a dialog of the program.
     chooser = wait_for("the colour chooser", lambda: window(CHOOSER_TITLE), timeout=15)
-    swatch = find(chooser, None, name=PICKED_NAME)
-    if swatch is None:
-        dump(chooser)
-    click(swatch, CHOOSER_TITLE)
+    # Its custom editor takes the colour by its hexadecimal name, entered in its name field.
+    click(find(chooser, "push button", name="Custom color"), CHOOSER_TITLE)
+    name = wait_for("the colour name field", lambda: find(chooser, "text", name="Color Name"), timeout=10)
+    name.queryEditableText().setTextContents(PICKED)
+    name.queryAction().doAction(0)
     click(find(chooser, "push button", name="Select"), CHOOSER_TITLE)
     wait_for("the colour chooser to close", lambda: window(CHOOSER_TITLE) is None, timeout=10)
     click(in_window(SCRIPT_TITLE, "the close button", lambda w: find(w, "push button", name="Close settings")), SCRIPT_TITLE)
     wait_for("the settings dialog to close", lambda: find(window(SCRIPT_TITLE), "dialog", contains="Settings") is None or None)
     shot = f"{SHOTS}/script_window.png"
-    after = wait_for("the picked colour in the script", lambda: script_pixels(shot, PICKED) or None, timeout=15)
+    after, old = wait_for("the picked colour in the script", lambda: (counts := script_pixels(shot, PICKED, lighting["color"]))[0] and counts,
+                          timeout=15)
     check(after > 0, f"the script window draws the Lighting cues in the picked colour {PICKED} ({after} pixels)")
-    check(script_pixels(shot, lighting["color"]) < before, "and less in the old one")
+    check(old < before, f"and less in the old one ({old} pixels)")
 
 
 if __name__ == "__main__":
