@@ -70,8 +70,10 @@ function DigitalClock() {
     return () => clearTimeout(timer);
   }, []);
   return (
-    <Box sx={{ ...panel, alignItems: "center", justifyContent: "center", userSelect: "none" }}>
-      <Typography variant="h4" data-testid="digital-clock" sx={{ fontVariantNumeric: "tabular-nums" }}>
+    // The clock cannot be resized and is 115 px wide at its minimum: the heading shrinks with
+    // the panel's width (eight characters come to about 4.4 em) rather than being cut.
+    <Box sx={{ ...panel, alignItems: "center", justifyContent: "center", userSelect: "none", containerType: "inline-size" }}>
+      <Typography variant="h4" data-testid="digital-clock" sx={{ fontVariantNumeric: "tabular-nums", fontSize: "min(2.125rem, 20cqw)", whiteSpace: "nowrap" }}>
         {now.toLocaleTimeString(undefined, { hour12: false, hour: "2-digit", minute: "2-digit", second: "2-digit" })}
       </Typography>
     </Box>
