@@ -89,8 +89,31 @@ struct SharedArena::Inner {
     return idx;
   }
 
-  void set_parent_locked(ContainerIdx child, std::optional<ContainerIdx> parent) {
+  // Whether linking `child` under `parent` would make the child its own ancestor. A known
+  // depth means the chain above reaches a root through known depths only, so a child of
+  // unknown depth cannot be on it and the climb is skipped on the common path.
+  bool link_would_loop(ContainerIdx child, ContainerIdx parent) {
+    if (parent == child) return true;
+    if (depth_of(parent) != 0 && depth_of(child) == 0) return false;
+    std::optional<ContainerIdx> cur = parent;
+    for (std::uint32_t steps = 0; cur && steps <= count(); ++steps) {
+      if (*cur == child) return true;
+      auto it = parents.find(*cur);
+      cur = it == parents.end() ? std::nullopt : it->second;
+    }
+    return false;
+  }
+
+  // False, and nothing recorded, when the link would close a loop of parents: only forged
+  // bytes can claim one, and a loop would make every later climb endless.
+  bool set_parent_locked(ContainerIdx child, std::optional<ContainerIdx> parent) {
     check_index(child);
+    auto known = parents.find(child);
+    if (known != parents.end() && known->second == parent) return true;
+    if (parent && link_would_loop(child, *parent)) return false;
+    // Moving a placed container leaves its descendants' cached depths stale: forget them all
+    // (only forged histories move containers, so this stays off the common path).
+    if (known != parents.end() || depth_of(child) != 0) std::fill(depth.begin(), depth.end(), 0u);
     parents[child] = parent;
     std::uint32_t d = 1;
     if (parent) {
@@ -99,6 +122,7 @@ struct SharedArena::Inner {
       d = pd == 0 ? 0 : pd + 1;
     }
     depth_of(child) = d;
+    return true;
   }
 
   bool is_real_root_id(const ContainerID& id) const { return id.is_root() && !is_mergeable_child_id(id); }
@@ -151,6 +175,13 @@ ContainerIdx SharedArena::register_with_parent(const ContainerID& id, ContainerI
   return idx;
 }
 
+std::optional<ContainerIdx> SharedArena::register_child_link(const ContainerID& child, ContainerIdx parent) const {
+  std::unique_lock guard(inner_->lock);
+  ContainerIdx idx = inner_->register_locked(child);
+  if (!inner_->set_parent_locked(idx, parent)) return std::nullopt;
+  return idx;
+}
+
 void SharedArena::register_stored_containers(const std::vector<Bytes>& keys) const {
   std::unique_lock guard(inner_->lock);
   for (const Bytes& key : keys) {
@@ -161,17 +192,7 @@ void SharedArena::register_stored_containers(const std::vector<Bytes>& keys) con
 
 bool SharedArena::register_children(ContainerIdx parent, const std::vector<ContainerID>& children) const {
   for (const ContainerID& child : children) {
-    std::unique_lock guard(inner_->lock);
-    Inner& in = *inner_;
-    ContainerIdx idx = in.register_locked(child);
-    // Walk the recorded links above the parent; the walk is bounded in case they already loop.
-    std::optional<ContainerIdx> cur = parent;
-    for (std::uint32_t steps = 0; cur && steps <= in.count(); ++steps) {
-      if (*cur == idx) return false;
-      auto it = in.parents.find(*cur);
-      cur = it == in.parents.end() ? std::nullopt : it->second;
-    }
-    in.set_parent_locked(idx, parent);
+    if (!register_child_link(child, parent)) return false;
   }
   return true;
 }
@@ -194,9 +215,9 @@ std::uint32_t SharedArena::container_count() const {
   return inner_->count();
 }
 
-void SharedArena::set_parent(ContainerIdx child, std::optional<ContainerIdx> parent) const {
+bool SharedArena::set_parent(ContainerIdx child, std::optional<ContainerIdx> parent) const {
   std::unique_lock guard(inner_->lock);
-  inner_->set_parent_locked(child, parent);
+  return inner_->set_parent_locked(child, parent);
 }
 
 ParentLookup SharedArena::get_parent(ContainerIdx idx) const {
@@ -399,9 +420,11 @@ void SharedArena::rollback_to(const ArenaCheckpoint& checkpoint) const {
 void SharedArena::forget_parents(const std::vector<ContainerIdx>& containers) const {
   std::unique_lock guard(inner_->lock);
   for (ContainerIdx idx : containers) {
+    inner_->check_index(idx);
     inner_->parents.erase(idx);
-    inner_->depth_of(idx) = 0;
   }
+  // The descendants' cached depths went through these links.
+  std::fill(inner_->depth.begin(), inner_->depth.end(), 0u);
 }
 
 void SharedArena::shrink_to_fit() const {
