@@ -229,23 +229,31 @@ TEST(HostileInput, AnUpdateThatMakesAContainerItsOwnAncestorIsRefusedWhole) {
          create_map_in(c, t, 2, 3, "c");
        }},
   };
-  for (const Case& c : cases) {
-    KelmDoc doc(2);
-    testing::fill_show(doc);
-    const KelmValue before = *doc.get_deep_value();
-    const VersionVector vv = doc.oplog_vv();
-    auto status = doc.import(forged_update(c.fill));
-    ASSERT_FALSE(status.ok()) << c.name;
-    EXPECT_EQ(status.error().kind(), KelmErrorKind::DecodeError) << c.name;
-    EXPECT_NE(status.error().to_string().find("its own ancestor"), std::string::npos) << status.error().to_string();
-    // Nothing was half-applied: history and state are as before, and honest work still flows.
-    EXPECT_EQ(doc.oplog_vv(), vv) << c.name;
-    EXPECT_EQ(*doc.get_deep_value(), before) << c.name;
-    KelmDoc peer(3);
-    ASSERT_TRUE(peer.import(*doc.export_blob(ExportSnapshot{})).ok());
-    ASSERT_TRUE(testing::add_cue(peer, "FS 3").ok());
-    ASSERT_TRUE(doc.import(*peer.export_blob(ExportUpdates{doc.oplog_vv()})).ok()) << c.name;
-    EXPECT_EQ(*doc.get_deep_value(), *peer.get_deep_value()) << c.name;
+  // Without a subscriber the changes are written straight into the containers; with one the
+  // state goes through the diff that builds the events.
+  for (const bool heard : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (heard ? ", heard" : ""));
+      KelmDoc doc(2);
+      testing::fill_show(doc);
+      std::size_t events = 0;
+      if (heard) doc.subscribe([&](const DocEvent&) { ++events; });
+      const KelmValue before = *doc.get_deep_value();
+      const VersionVector vv = doc.oplog_vv();
+      auto status = doc.import(forged_update(c.fill));
+      ASSERT_FALSE(status.ok());
+      EXPECT_EQ(status.error().kind(), KelmErrorKind::DecodeError);
+      EXPECT_NE(status.error().to_string().find("its own ancestor"), std::string::npos) << status.error().to_string();
+      // Nothing was half-applied: history and state are as before, and honest work still flows.
+      EXPECT_EQ(doc.oplog_vv(), vv);
+      EXPECT_EQ(*doc.get_deep_value(), before);
+      EXPECT_EQ(events, 0u);
+      KelmDoc peer(3);
+      ASSERT_TRUE(peer.import(*doc.export_blob(ExportSnapshot{})).ok());
+      ASSERT_TRUE(testing::add_cue(peer, "FS 3").ok());
+      ASSERT_TRUE(doc.import(*peer.export_blob(ExportUpdates{doc.oplog_vv()})).ok());
+      EXPECT_EQ(*doc.get_deep_value(), *peer.get_deep_value());
+    }
   }
 }
 
