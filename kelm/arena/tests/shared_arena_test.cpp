@@ -115,8 +115,9 @@ TEST(SharedArena, DepthsAfterRollback) {
   arena.set_parent(a, root);
   arena.set_parent(b, a);
   arena.rollback_to(arena.checkpoint());  // nothing newer: depths stay
+  // The depths cached below a forgotten link went through it, so none is kept.
   arena.forget_parents({root});
-  EXPECT_EQ(arena.known_depth(b), 3u);
+  EXPECT_EQ(arena.known_depth(b), 0u);
   arena.rollback_to(ArenaCheckpoint{{}, 3});
   EXPECT_EQ(arena.get_depth(b), 3u);
   EXPECT_EQ(arena.known_depth(a), 2u);
