@@ -222,6 +222,24 @@ TEST(SharedArena, RefusesLinksThatCloseALoop) {
   EXPECT_EQ(arena.get_depth(d), 2u);
 }
 
+TEST(SharedArena, AnUnrootedChainIsClimbedOnceUntilALinkChanges) {
+  SharedArena arena;
+  ContainerIdx root = arena.register_container(kRoot);
+  int loads = 0;
+  arena.set_parent_loader([&](const SharedArena&, PeerID, Counter) {
+    ++loads;
+    return true;  // the op that created the top container has not arrived
+  });
+  std::vector<ContainerIdx> chain{arena.register_container(normal(0))};
+  for (Counter c = 1; c < 50; ++c) chain.push_back(arena.register_with_parent(normal(c), chain.back()));
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) EXPECT_EQ(arena.get_depth(*it), 0u);
+  EXPECT_EQ(loads, 1);
+  // The missing op arrives: the chain reaches the root.
+  EXPECT_TRUE(arena.set_parent(chain.front(), root));
+  EXPECT_EQ(arena.get_depth(chain.back()), 51u);
+  EXPECT_EQ(arena.get_depth(chain.front()), 2u);
+}
+
 TEST(SharedArena, StringArenaThroughTheHandle) {
   SharedArena arena;
   SharedArena same = arena;
