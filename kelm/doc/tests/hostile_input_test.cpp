@@ -204,7 +204,8 @@ Bytes forged_update(const std::function<void(Change&, SimpleContainerTable&)>& f
 void create_map_in(Change& change, SimpleContainerTable& table, Counter in, Counter op_counter, const char* key) {
   ContainerIdx parent = table.register_container(ContainerID::normal(ID{9, in}, ContainerType::map()));
   ASSERT_EQ(change.ctr_end(), op_counter);
-  testing::add_op(change, parent, testing::map_set(key, KelmValue::container(ContainerID::normal(ID{9, op_counter}, ContainerType::map()))));
+  const ContainerID created = ContainerID::normal(ID{9, op_counter}, ContainerType::map());
+  testing::add_op(change, parent, testing::map_set(key, KelmValue::container(created)));
 }
 
 TEST(HostileInput, AnUpdateThatMakesAContainerItsOwnAncestorIsRefusedWhole) {
