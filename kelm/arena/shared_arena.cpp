@@ -16,6 +16,12 @@ struct SharedArena::Inner {
   mutable std::shared_mutex lock;
   std::vector<ContainerID> idx_to_id;
   std::vector<std::uint32_t> depth;
+  // The links' generation (bumped whenever a container or a link is added or dropped), and per
+  // container the generation at which its chain was last found not to reach a root: asking
+  // again before anything changed answers at once instead of climbing the chain again, which
+  // made a batch over a long unrooted chain quadratic.
+  std::uint64_t generation = 1;
+  std::vector<std::uint64_t> unrooted_at;
   std::vector<ContainerIdx> all_root_form;
   std::vector<ContainerIdx> real_roots;
   std::unordered_map<ContainerID, ContainerIdx> id_to_idx;
@@ -54,6 +60,8 @@ struct SharedArena::Inner {
     ContainerIdx idx = ContainerIdx::from_parts(id.container_type(), count());
     idx_to_id.push_back(id);
     id_to_idx.emplace(id, idx);
+    unrooted_at.push_back(0);
+    ++generation;
     if (id.is_normal()) {
       depth.push_back(0);
       return {idx, std::nullopt};
@@ -89,9 +97,33 @@ struct SharedArena::Inner {
     return idx;
   }
 
-  void set_parent_locked(ContainerIdx child, std::optional<ContainerIdx> parent) {
+  // Whether linking `child` under `parent` would make the child its own ancestor. A known
+  // depth means the chain above reaches a root through known depths only, so a child of
+  // unknown depth cannot be on it and the climb is skipped on the common path.
+  bool link_would_loop(ContainerIdx child, ContainerIdx parent) {
+    if (parent == child) return true;
+    if (depth_of(parent) != 0 && depth_of(child) == 0) return false;
+    std::optional<ContainerIdx> cur = parent;
+    for (std::uint32_t steps = 0; cur && steps <= count(); ++steps) {
+      if (*cur == child) return true;
+      auto it = parents.find(*cur);
+      cur = it == parents.end() ? std::nullopt : it->second;
+    }
+    return false;
+  }
+
+  // False, and nothing recorded, when the link would close a loop of parents: only forged
+  // bytes can claim one, and a loop would make every later climb endless.
+  bool set_parent_locked(ContainerIdx child, std::optional<ContainerIdx> parent) {
     check_index(child);
+    auto known = parents.find(child);
+    if (known != parents.end() && known->second == parent) return true;
+    if (parent && link_would_loop(child, *parent)) return false;
+    // Moving a placed container leaves its descendants' cached depths stale: forget them all
+    // (only forged histories move containers, so this stays off the common path).
+    if (known != parents.end() || depth_of(child) != 0) std::fill(depth.begin(), depth.end(), 0u);
     parents[child] = parent;
+    ++generation;
     std::uint32_t d = 1;
     if (parent) {
       std::uint32_t pd = depth_of(*parent);
@@ -99,6 +131,7 @@ struct SharedArena::Inner {
       d = pd == 0 ? 0 : pd + 1;
     }
     depth_of(child) = d;
+    return true;
   }
 
   bool is_real_root_id(const ContainerID& id) const { return id.is_root() && !is_mergeable_child_id(id); }
@@ -151,6 +184,13 @@ ContainerIdx SharedArena::register_with_parent(const ContainerID& id, ContainerI
   return idx;
 }
 
+std::optional<ContainerIdx> SharedArena::register_child_link(const ContainerID& child, ContainerIdx parent) const {
+  std::unique_lock guard(inner_->lock);
+  ContainerIdx idx = inner_->register_locked(child);
+  if (!inner_->set_parent_locked(idx, parent)) return std::nullopt;
+  return idx;
+}
+
 void SharedArena::register_stored_containers(const std::vector<Bytes>& keys) const {
   std::unique_lock guard(inner_->lock);
   for (const Bytes& key : keys) {
@@ -161,17 +201,7 @@ void SharedArena::register_stored_containers(const std::vector<Bytes>& keys) con
 
 bool SharedArena::register_children(ContainerIdx parent, const std::vector<ContainerID>& children) const {
   for (const ContainerID& child : children) {
-    std::unique_lock guard(inner_->lock);
-    Inner& in = *inner_;
-    ContainerIdx idx = in.register_locked(child);
-    // Walk the recorded links above the parent; the walk is bounded in case they already loop.
-    std::optional<ContainerIdx> cur = parent;
-    for (std::uint32_t steps = 0; cur && steps <= in.count(); ++steps) {
-      if (*cur == idx) return false;
-      auto it = in.parents.find(*cur);
-      cur = it == in.parents.end() ? std::nullopt : it->second;
-    }
-    in.set_parent_locked(idx, parent);
+    if (!register_child_link(child, parent)) return false;
   }
   return true;
 }
@@ -194,9 +224,9 @@ std::uint32_t SharedArena::container_count() const {
   return inner_->count();
 }
 
-void SharedArena::set_parent(ContainerIdx child, std::optional<ContainerIdx> parent) const {
+bool SharedArena::set_parent(ContainerIdx child, std::optional<ContainerIdx> parent) const {
   std::unique_lock guard(inner_->lock);
-  inner_->set_parent_locked(child, parent);
+  return inner_->set_parent_locked(child, parent);
 }
 
 ParentLookup SharedArena::get_parent(ContainerIdx idx) const {
@@ -246,13 +276,17 @@ std::uint32_t SharedArena::known_depth(ContainerIdx idx) const {
 }
 
 std::uint32_t SharedArena::get_depth(ContainerIdx idx) const {
-  if (std::uint32_t d = known_depth(idx); d != 0) return d;
+  {
+    std::shared_lock guard(inner_->lock);
+    if (std::uint32_t d = inner_->depth_of(idx); d != 0) return d;
+    if (inner_->unrooted_at[idx.to_index()] == inner_->generation) return 0;
+  }
   // Climb mostly under the read lock, letting get_parent resolve unknown links through hooks.
   ContainerIdx cur = idx;
   for (std::uint32_t steps = 0;; ++steps) {
     std::shared_lock guard(inner_->lock);
     if (steps > inner_->count()) inner_->cycle(idx);
-    if (inner_->depth_of(cur) != 0) break;
+    if (inner_->depth_of(cur) != 0 || inner_->unrooted_at[cur.to_index()] == inner_->generation) break;
     auto it = inner_->parents.find(cur);
     if (it != inner_->parents.end()) {
       if (!it->second) break;
@@ -277,6 +311,10 @@ std::uint32_t SharedArena::get_depth(ContainerIdx idx) const {
     }
     chain.push_back(cur);
     if (chain.size() > in.count()) in.cycle(idx);
+    if (in.unrooted_at[cur.to_index()] == in.generation) {
+      for (ContainerIdx unrooted : chain) in.unrooted_at[unrooted.to_index()] = in.generation;
+      return 0;
+    }
     auto it = in.parents.find(cur);
     if (it != in.parents.end() && it->second) {
       cur = *it->second;
@@ -292,11 +330,17 @@ std::uint32_t SharedArena::get_depth(ContainerIdx idx) const {
     // The resolver may call back into the arena, so it runs without the lock.
     auto resolver = in.resolver;
     ContainerID cur_id = id;
+    const std::uint64_t generation = in.generation;
     guard.unlock();
     std::optional<ContainerID> parent_id;
     if (resolver && *resolver) parent_id = (*resolver)(cur_id);
-    if (!parent_id) return 0;
     guard.lock();
+    if (!parent_id) {
+      if (in.generation == generation) {
+        for (ContainerIdx unrooted : chain) in.unrooted_at[unrooted.to_index()] = generation;
+      }
+      return 0;
+    }
     ContainerIdx p = in.register_locked(*parent_id);
     if (in.is_real_root_id(*parent_id)) {
       in.parents.emplace(p, std::nullopt);
@@ -356,6 +400,7 @@ std::uint64_t arena_estimate_memory(const SharedArena& arena) {
     std::shared_lock guard(in.lock);
     add(24, in.idx_to_id.capacity());
     add(4, in.depth.capacity());
+    add(8, in.unrooted_at.capacity());
     add(4, in.all_root_form.capacity());
     add(4, in.real_roots.capacity());
     add(36, std::max<std::uint64_t>(in.id_to_idx.bucket_count(), in.id_to_idx.size()));
@@ -390,6 +435,7 @@ void SharedArena::rollback_to(const ArenaCheckpoint& checkpoint) const {
         }
       }
       std::fill(in.depth.begin(), in.depth.end(), 0u);
+      ++in.generation;
     }
   }
   std::lock_guard str_guard(inner_->str_lock);
@@ -399,9 +445,12 @@ void SharedArena::rollback_to(const ArenaCheckpoint& checkpoint) const {
 void SharedArena::forget_parents(const std::vector<ContainerIdx>& containers) const {
   std::unique_lock guard(inner_->lock);
   for (ContainerIdx idx : containers) {
+    inner_->check_index(idx);
     inner_->parents.erase(idx);
-    inner_->depth_of(idx) = 0;
   }
+  // The descendants' cached depths went through these links.
+  std::fill(inner_->depth.begin(), inner_->depth.end(), 0u);
+  ++inner_->generation;
 }
 
 void SharedArena::shrink_to_fit() const {
@@ -410,6 +459,7 @@ void SharedArena::shrink_to_fit() const {
     Inner& in = *inner_;
     in.idx_to_id.shrink_to_fit();
     in.depth.shrink_to_fit();
+    in.unrooted_at.shrink_to_fit();
     in.all_root_form.shrink_to_fit();
     in.real_roots.shrink_to_fit();
     in.id_to_idx.rehash(0);
@@ -422,11 +472,13 @@ void SharedArena::shrink_to_fit() const {
 void SharedArena::set_parent_resolver(ParentResolver resolver) const {
   std::unique_lock guard(inner_->lock);
   inner_->resolver = std::make_shared<const ParentResolver>(std::move(resolver));
+  ++inner_->generation;
 }
 
 void SharedArena::set_parent_loader(ParentLoader loader) const {
   std::unique_lock guard(inner_->lock);
   inner_->loader = std::make_shared<const ParentLoader>(std::move(loader));
+  ++inner_->generation;
 }
 
 StrSlice SharedArena::alloc_str(std::string_view text) const {

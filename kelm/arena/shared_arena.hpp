@@ -29,6 +29,9 @@
 
 namespace kelm {
 
+// The decode error of bytes that link a container below itself.
+inline constexpr std::string_view kContainerOwnAncestor = "a container would become its own ancestor";
+
 struct ArenaCheckpoint {
   StrArenaCheckpoint str;
   std::uint32_t container_count = 0;
@@ -65,7 +68,11 @@ class SharedArena {
   // For identifiers read from outside bytes: none, and nothing registered, when the container
   // (with the mergeable parents its name brings) would not fit.
   std::optional<ContainerIdx> try_register_container(const ContainerID& id) const;
+  // Links are never recorded when they would make a container its own ancestor.
   ContainerIdx register_with_parent(const ContainerID& id, ContainerIdx parent) const;
+  // For links read from outside bytes: none, with the link not recorded, when `parent` is
+  // `child` itself or one of its descendants.
+  std::optional<ContainerIdx> register_child_link(const ContainerID& child, ContainerIdx parent) const;
   // The indexes of many containers in input order: one read pass when all are known, else one
   // write pass that registers the new ones.
   std::vector<ContainerIdx> register_containers(const std::vector<ContainerID>& ids) const;
@@ -82,8 +89,9 @@ class SharedArena {
   std::optional<ContainerID> idx_to_id(ContainerIdx idx) const;
   std::uint32_t container_count() const;
 
-  // Records a parent link (none: a root) and derives the child's depth from the parent's.
-  void set_parent(ContainerIdx child, std::optional<ContainerIdx> parent) const;
+  // Records a parent link (none: a root) and derives the child's depth from the parent's; false,
+  // with nothing recorded, when the link would close a loop.
+  bool set_parent(ContainerIdx child, std::optional<ContainerIdx> parent) const;
   ParentLookup get_parent(ContainerIdx idx) const;
   // Unknown is no parent when a loader is installed and "InternalError: Parent is not registered"
   // otherwise.

@@ -333,12 +333,17 @@ base::Result<std::vector<Change>, KelmError> decode_block_changes(const ChangeBl
   return changes;
 }
 
-void register_op_children(std::span<const Change> changes, ContainerTable& table) {
+base::Result<void, KelmError> register_op_children(std::span<const Change> changes, ContainerTable& table) {
+  bool loops = false;
   for (const Change& c : changes) {
     for (const Op& op : c.ops) {
-      for_each_op_container(op.content, [&](const ContainerID& child) { table.register_child(child, op.container); });
+      for_each_op_container(op.content, [&](const ContainerID& child) {
+        loops = loops || !table.register_child(child, op.container);
+      });
+      if (loops) return base::Err(KelmError::decode_error(std::string(kContainerOwnAncestor)));
     }
   }
+  return {};
 }
 
 }  // namespace kelm

@@ -75,7 +75,8 @@ base::Result<std::vector<Change>, KelmError> decode_block_changes(const ChangeBl
                                                                   ContainerTable& table,
                                                                   DecodedBlockHeader& header);
 
-// Registers the containers the ops introduce (child containers, tree nodes' maps).
-void register_op_children(std::span<const Change> changes, ContainerTable& table);
+// Registers the containers the ops introduce (child containers, tree nodes' maps). A decode
+// error when an op would make a container its own ancestor (only forged bytes can).
+base::Result<void, KelmError> register_op_children(std::span<const Change> changes, ContainerTable& table);
 
 }  // namespace kelm

@@ -34,10 +34,12 @@ class ContainerTable {
   virtual std::optional<ContainerID> id_of(ContainerIdx idx) const = 0;
   // The index of a container, registering it when absent.
   virtual ContainerIdx register_container(const ContainerID& id) = 0;
-  // A container introduced by an op of `parent` (a child container value, a tree node's map).
-  virtual void register_child(const ContainerID& child, ContainerIdx parent) {
+  // A container introduced by an op of `parent` (a child container value, a tree node's map);
+  // false when the link would make the child its own ancestor.
+  virtual bool register_child(const ContainerID& child, ContainerIdx parent) {
     (void)parent;
     register_container(child);
+    return true;
   }
   virtual ArenaExtent extent() const { return {}; }
 };
@@ -60,8 +62,8 @@ class SharedArenaTable : public ContainerTable {
   explicit SharedArenaTable(SharedArena arena) : arena_(std::move(arena)) {}
   std::optional<ContainerID> id_of(ContainerIdx idx) const override { return arena_.idx_to_id(idx); }
   ContainerIdx register_container(const ContainerID& id) override { return arena_.register_container(id); }
-  void register_child(const ContainerID& child, ContainerIdx parent) override {
-    arena_.register_with_parent(child, parent);
+  bool register_child(const ContainerID& child, ContainerIdx parent) override {
+    return arena_.register_child_link(child, parent).has_value();
   }
   ArenaExtent extent() const override {
     auto [containers, str_bytes] = arena_.sizes();

@@ -289,9 +289,11 @@ void DocumentState::commit_txn(Frontiers new_version, std::optional<DocEvent> ev
 
 // ---- batches ----
 
-void DocumentState::register_diff_children(ContainerIdx idx, const InternalDiff& diff) {
+base::Result<void, KelmError> DocumentState::register_diff_children(ContainerIdx idx, const InternalDiff& diff) {
+  bool loops = false;
+  auto link = [&](const ContainerID& child) { loops = loops || !arena_.register_child_link(child, idx); };
   auto child = [&](const KelmValue& v) {
-    if (v.is_container()) arena_.register_with_parent(v.as_container(), idx);
+    if (v.is_container()) link(v.as_container());
   };
   std::visit(
       [&](const auto& d) {
@@ -312,12 +314,14 @@ void DocumentState::register_diff_children(ContainerIdx idx, const InternalDiff&
         } else if constexpr (std::is_same_v<D, TreeDelta>) {
           for (const TreeDeltaItem& item : d) {
             if (std::holds_alternative<tree_delta::Create>(item.action)) {
-              arena_.register_with_parent(ContainerID::normal(item.target.id(), ContainerType::map()), idx);
+              link(ContainerID::normal(item.target.id(), ContainerType::map()));
             }
           }
         }
       },
       diff);
+  if (loops) return base::Err(KelmError::decode_error(std::string(kContainerOwnAncestor)));
+  return {};
 }
 
 base::Result<JournalEntry, KelmError> DocumentState::journal_entry_for(ContainerIdx idx, ContainerState& state,
@@ -419,7 +423,7 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
   }
   // Tree nodes' metadata maps get their parent before the depths are read.
   for (const ContainerDiff& d : batch.diffs) {
-    if (std::holds_alternative<TreeDelta>(d.diff)) register_diff_children(d.idx, d.diff);
+    if (std::holds_alternative<TreeDelta>(d.diff)) WF_TRY_VOID(register_diff_children(d.idx, d.diff));
   }
   // Parents before children; containers of unknown depth first, ties in input order.
   std::vector<std::pair<std::uint32_t, std::size_t>> order;
@@ -432,7 +436,7 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
   ContainerPathCache paths;
   for (const auto& [depth, i] : order) {
     ContainerDiff& d = batch.diffs[i];
-    register_diff_children(d.idx, d.diff);
+    WF_TRY_VOID(register_diff_children(d.idx, d.diff));
     WF_TRY(ContainerState * state, state_mut(d.idx));
     if (journal_) {
       WF_TRY(JournalEntry entry, journal_entry_for(d.idx, *state, d.diff));

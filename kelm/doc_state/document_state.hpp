@@ -208,7 +208,8 @@ class DocumentState {
   static Stored copy_of(const Stored& stored);
   base::Result<JournalEntry, KelmError> journal_entry_for(ContainerIdx idx, ContainerState& state,
                                                           const InternalDiff& diff);
-  void register_diff_children(ContainerIdx idx, const InternalDiff& diff);
+  // A decode error when the diff would place a container below itself.
+  base::Result<void, KelmError> register_diff_children(ContainerIdx idx, const InternalDiff& diff);
   void report_brought_back(DocEvent& event, ContainerPathCache& paths);
 
   SharedArena arena_;

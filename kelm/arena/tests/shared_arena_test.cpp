@@ -115,8 +115,9 @@ TEST(SharedArena, DepthsAfterRollback) {
   arena.set_parent(a, root);
   arena.set_parent(b, a);
   arena.rollback_to(arena.checkpoint());  // nothing newer: depths stay
+  // The depths cached below a forgotten link went through it, so none is kept.
   arena.forget_parents({root});
-  EXPECT_EQ(arena.known_depth(b), 3u);
+  EXPECT_EQ(arena.known_depth(b), 0u);
   arena.rollback_to(ArenaCheckpoint{{}, 3});
   EXPECT_EQ(arena.get_depth(b), 3u);
   EXPECT_EQ(arena.known_depth(a), 2u);
@@ -194,6 +195,51 @@ TEST(SharedArena, ContainersOfALoadedSnapshot) {
   EXPECT_EQ(arena.get_depth(two), 2u);
 }
 
+TEST(SharedArena, RefusesLinksThatCloseALoop) {
+  SharedArena arena;
+  ContainerIdx root = arena.register_container(kRoot);
+  ContainerIdx a = arena.register_container(normal(1));
+  ContainerIdx b = arena.register_container(normal(2));
+  ContainerIdx c = arena.register_container(normal(3));
+  EXPECT_FALSE(arena.set_parent(a, a));
+  // Below a parent of unknown depth (the chain waits for the op that created it) and below one
+  // already placed under the root.
+  EXPECT_TRUE(arena.set_parent(b, a));
+  EXPECT_TRUE(arena.set_parent(c, b));
+  EXPECT_FALSE(arena.set_parent(a, c));
+  EXPECT_EQ(arena.register_child_link(normal(1), c), std::nullopt);
+  EXPECT_EQ(arena.get_parent(a), ParentLookup::unknown());
+  EXPECT_TRUE(arena.set_parent(a, root));
+  EXPECT_EQ(arena.get_depth(c), 4u);
+  EXPECT_FALSE(arena.set_parent(a, c));
+  // Moving a placed container forgets the depths cached below it.
+  ContainerIdx d = arena.register_container(normal(4));
+  EXPECT_TRUE(arena.set_parent(d, root));
+  EXPECT_EQ(arena.register_child_link(normal(2), d), b);
+  EXPECT_EQ(arena.get_depth(c), 4u);
+  EXPECT_EQ(arena.get_depth(b), 3u);
+  EXPECT_FALSE(arena.set_parent(d, c));
+  EXPECT_EQ(arena.get_depth(d), 2u);
+}
+
+TEST(SharedArena, AnUnrootedChainIsClimbedOnceUntilALinkChanges) {
+  SharedArena arena;
+  ContainerIdx root = arena.register_container(kRoot);
+  int loads = 0;
+  arena.set_parent_loader([&](const SharedArena&, PeerID, Counter) {
+    ++loads;
+    return true;  // the op that created the top container has not arrived
+  });
+  std::vector<ContainerIdx> chain{arena.register_container(normal(0))};
+  for (Counter c = 1; c < 50; ++c) chain.push_back(arena.register_with_parent(normal(c), chain.back()));
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) EXPECT_EQ(arena.get_depth(*it), 0u);
+  EXPECT_EQ(loads, 1);
+  // The missing op arrives: the chain reaches the root.
+  EXPECT_TRUE(arena.set_parent(chain.front(), root));
+  EXPECT_EQ(arena.get_depth(chain.back()), 51u);
+  EXPECT_EQ(arena.get_depth(chain.front()), 2u);
+}
+
 TEST(SharedArena, StringArenaThroughTheHandle) {
   SharedArena arena;
   SharedArena same = arena;
@@ -219,10 +265,6 @@ TEST(SharedArenaDeathTest, BrokenLinksStop) {
   std::map<ContainerIdx, std::vector<int>> seen;
   EXPECT_DEATH(arena.visit_ancestors(a, [](ContainerIdx) { return true; }, seen, 1),
                "InternalError: Parent is not registered");
-  arena.set_parent(a, b);
-  arena.set_parent(b, a);
-  EXPECT_DEATH(arena.get_depth(a), "InternalError: the parent links of Some\\(Normal\\(Map 1@7\\)\\) form a cycle");
-  EXPECT_DEATH(arena.visit_ancestors(a, [](ContainerIdx) { return true; }, seen, 1), "form a cycle");
   EXPECT_DEATH(arena.get_parent(ContainerIdx::from_parts(ContainerType::map(), 9)), "index out of bounds");
 }
 #endif

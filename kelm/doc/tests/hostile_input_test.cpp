@@ -1,12 +1,15 @@
 // What a peer or a file can send that our own edits never make: nesting deeper than any stack,
-// records filed under a container of another kind, and subscribers that throw.
+// records filed under a container of another kind, containers placed below themselves, and
+// subscribers that throw.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
 
+#include "kelm/change_block/tests/block_test_support.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
+#include "kelm/encoding/blob_header.hpp"
 #include "kelm/kvstore/mem_store.hpp"
 #include "kelm/snapshot/fast_snapshot.hpp"
 
@@ -180,6 +183,79 @@ TEST(HostileInput, AWaitingChangeUnderOurPeerIdRefusesEditsThatWouldReuseItsCoun
   doc.commit();
   EXPECT_EQ(doc.oplog_vv().get_or_zero(1), 3);
   EXPECT_EQ(doc.get_deep_value()->as_map().at("m").as_map().at("mine"), KelmValue(1));
+}
+
+// An updates blob of one forged change by peer 9 whose ops are given by `fill`.
+Bytes forged_update(const std::function<void(Change&, SimpleContainerTable&)>& fill) {
+  SimpleContainerTable table;
+  Change change = testing::make_change({9, 0}, 0, {}, 0);
+  fill(change, table);
+  auto block = encode_change_block(std::span<const Change>(&change, 1), table, false);
+  EXPECT_TRUE(block.ok());
+  auto blob = write_blob_with_header(EncodeMode::FastUpdates, 64, [&](Bytes& out) -> base::Result<void, KelmError> {
+    write_uleb128(out, block->bytes.size());
+    out.insert(out.end(), block->bytes.begin(), block->bytes.end());
+    return {};
+  });
+  return *blob;
+}
+
+// Sets `key` of `in` to a new map container, created by the op at `op_counter` of peer 9.
+void create_map_in(Change& change, SimpleContainerTable& table, Counter in, Counter op_counter, const char* key) {
+  ContainerIdx parent = table.register_container(ContainerID::normal(ID{9, in}, ContainerType::map()));
+  ASSERT_EQ(change.ctr_end(), op_counter);
+  const ContainerID created = ContainerID::normal(ID{9, op_counter}, ContainerType::map());
+  testing::add_op(change, parent, testing::map_set(key, KelmValue::container(created)));
+}
+
+TEST(HostileInput, AnUpdateThatMakesAContainerItsOwnAncestorIsRefusedWhole) {
+  struct Case {
+    const char* name;
+    std::function<void(Change&, SimpleContainerTable&)> fill;
+  };
+  const Case cases[] = {
+      // The map created by op 0@9 is set inside itself.
+      {"own parent", [](Change& c, SimpleContainerTable& t) { create_map_in(c, t, 0, 0, "a"); }},
+      // Each of two maps is created inside the other.
+      {"two maps", [](Change& c, SimpleContainerTable& t) {
+         create_map_in(c, t, 1, 0, "a");
+         create_map_in(c, t, 0, 1, "b");
+       }},
+      // A loop of three, closed by the last op, below an honest root entry.
+      {"three maps", [](Change& c, SimpleContainerTable& t) {
+         ContainerIdx show = t.register_container(ContainerID::root("show", ContainerType::map()));
+         testing::add_op(c, show, testing::map_set("title", KelmValue::string("forged")));
+         create_map_in(c, t, 3, 1, "a");
+         create_map_in(c, t, 1, 2, "b");
+         create_map_in(c, t, 2, 3, "c");
+       }},
+  };
+  // Without a subscriber the changes are written straight into the containers; with one the
+  // state goes through the diff that builds the events.
+  for (const bool heard : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (heard ? ", heard" : ""));
+      KelmDoc doc(2);
+      testing::fill_show(doc);
+      std::size_t events = 0;
+      if (heard) doc.subscribe([&](const DocEvent&) { ++events; });
+      const KelmValue before = *doc.get_deep_value();
+      const VersionVector vv = doc.oplog_vv();
+      auto status = doc.import(forged_update(c.fill));
+      ASSERT_FALSE(status.ok());
+      EXPECT_EQ(status.error().kind(), KelmErrorKind::DecodeError);
+      EXPECT_NE(status.error().to_string().find("its own ancestor"), std::string::npos) << status.error().to_string();
+      // Nothing was half-applied: history and state are as before, and honest work still flows.
+      EXPECT_EQ(doc.oplog_vv(), vv);
+      EXPECT_EQ(*doc.get_deep_value(), before);
+      EXPECT_EQ(events, 0u);
+      KelmDoc peer(3);
+      ASSERT_TRUE(peer.import(*doc.export_blob(ExportSnapshot{})).ok());
+      ASSERT_TRUE(testing::add_cue(peer, "FS 3").ok());
+      ASSERT_TRUE(doc.import(*peer.export_blob(ExportUpdates{doc.oplog_vv()})).ok());
+      EXPECT_EQ(*doc.get_deep_value(), *peer.get_deep_value());
+    }
+  }
 }
 
 }  // namespace

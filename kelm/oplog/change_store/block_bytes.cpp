@@ -19,7 +19,7 @@ bool BlockBytes::has_header() const {
 base::Result<std::vector<Change>, KelmError> parse_block_bytes(const BlockBytes& bytes, ContainerTable& arena) {
   WF_TRY(DecodedBlockHeader * header, bytes.header());
   WF_TRY(auto changes, decode_block(bytes.bytes(), arena, header));
-  register_op_children(changes, arena);
+  WF_TRY_VOID(register_op_children(changes, arena));
   bytes.mark_checked();
   return changes;
 }

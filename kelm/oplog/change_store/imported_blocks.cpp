@@ -23,7 +23,7 @@ base::Result<void, KelmError> rebuild_in(std::vector<Change>& changes, const Con
       op.container = to.register_container(*id);
     }
   }
-  register_op_children(changes, to);
+  WF_TRY_VOID(register_op_children(changes, to));
   return {};
 }
 
@@ -41,7 +41,7 @@ base::Result<std::optional<std::vector<Change>>, KelmError> decode_block_into_ch
     return std::optional<std::vector<Change>>();
   }
   WF_TRY(auto changes, decode_block_changes(envelope, table, header));
-  register_op_children(changes, table);
+  WF_TRY_VOID(register_op_children(changes, table));
   return std::optional<std::vector<Change>>(std::move(changes));
 }
 
