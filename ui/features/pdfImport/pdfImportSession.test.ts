@@ -280,6 +280,33 @@ describe("replace mode", () => {
     }
   });
 
+  it("a long scan of the current script outlives choosing a file, and only closing the dialog cancels it", async () => {
+    const current = deferred<TextScan>();
+    const { document } = fakeDocument(300, []);
+    const { session, called } = newSession({ scan_pdf_text_content: (a) => (a.pdfData ? current.promise : scan(301, 9000)) }, document);
+    await session.openFromEvent(null);
+    await flush();
+    expect(session.snapshot().currentScanning).toBe(true);
+    session.choose({ jobId: "import-1", fileName: "Revised.wfx" });
+    session.clearSelection();
+    session.choose({ jobId: "import-2", fileName: "Revised.wfx" });
+    current.resolve(scan(300, 9000));
+    await flush();
+    expect(session.snapshot()).toMatchObject({ currentScanning: false, currentScan: scan(300, 9000), textScan: scan(301, 9000) });
+    const [{ jobId: scanJob }] = called("scan_pdf_text_content");
+    expect(called("cancel_pdf_inspection_command").map((a) => a.jobId)).not.toContain(scanJob);
+
+    const again = deferred<TextScan>();
+    const reopened = newSession({ scan_pdf_text_content: () => again.promise }, document);
+    await reopened.session.openFromEvent(null);
+    await flush();
+    reopened.session.requestClose();
+    again.resolve(scan(1, 1));
+    await flush();
+    expect(reopened.called("cancel_pdf_inspection_command")).toContainEqual({ jobId: reopened.called("scan_pdf_text_content")[0].jobId });
+    expect(reopened.session.snapshot()).toMatchObject({ currentScan: null, currentScanning: false });
+  });
+
   it("no bytes without an error goes back to choosing; with one, the error step", async () => {
     const { document } = fakeDocument(5, []);
     const quiet = newSession({ get_pdf_import_bytes: () => null }, document);

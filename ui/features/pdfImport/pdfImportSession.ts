@@ -89,6 +89,9 @@ export class PdfImportSession {
   private optimisationJobId: string | null = null;
   private pendingScan: Promise<TextScan | null> | null = null;
   private currentScanStarted = false;
+  private currentScanJobId: string | null = null;
+  // Full resets so far: answers of the current script's scan from before the last one are dropped.
+  private resets = 0;
   private run: Run | null = null;
   private latestProgress: { stage: MigrationStage; progress: number } | null = null;
 
@@ -133,21 +136,24 @@ export class PdfImportSession {
     await this.loadPath(path);
   }
 
-  // Replace mode: the current script's statistics, once per full reset.
+  // Replace mode: the current script's statistics, once per full reset. The scan belongs to the
+  // document, not to the chosen file: choosing or clearing a file leaves it running (else a
+  // choice made while a long script is scanned would leave the comparison at "…" for good), and
+  // only a full reset cancels it.
   scanCurrentPdf(): void {
     const document = this.env.document;
     if (!document || this.currentScanStarted) return;
     this.currentScanStarted = true;
-    const generation = this.generation;
+    const resets = this.resets;
     void (async () => {
       const bytes = await document.currentPdfBytes();
-      if (!bytes || generation !== this.generation) return;
+      if (!bytes || resets !== this.resets) return;
       const jobId = this.env.newJobId();
-      this.inspectionJobs.add(jobId);
+      this.currentScanJobId = jobId;
       this.set({ currentScanning: true });
       const scan = await this.env.invoke<TextScan>("scan_pdf_text_content", { pdfData: encodeBase64(bytes), jobId });
-      this.inspectionJobs.delete(jobId);
-      if (generation !== this.generation) return;
+      if (resets !== this.resets) return;
+      this.currentScanJobId = null;
       this.set({ currentScanning: false, currentScan: scan ?? null });
     })();
   }
@@ -223,6 +229,9 @@ export class PdfImportSession {
 
   private resetFully(): void {
     this.clearSelection();
+    this.resets++;
+    if (this.currentScanJobId) void this.env.invoke("cancel_pdf_inspection_command", { jobId: this.currentScanJobId });
+    this.currentScanJobId = null;
     this.currentScanStarted = false;
     this.optimisationJobId = null;
     this.state = { ...initialPdfImportState };
