@@ -11,6 +11,7 @@
 #include "app/state/document_windows.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "common/json/text_reader.hpp"
+#include "common/showfile/base64.hpp"
 
 namespace wrenfold::app {
 
@@ -33,6 +34,16 @@ json::value bytes_json(const Bytes& bytes) {
   out.reserve(bytes.size());
   for (std::uint8_t b : bytes) out.emplace_back(static_cast<std::uint64_t>(b));
   return out;
+}
+
+// A PDF from the page: one base64 text (a long script crosses the bridge in a third of the
+// characters of an array of byte values, and is decoded without a number per byte) or, as
+// older callers send it, an array of byte values.
+ArgResult<std::string> decode_pdf_data(const json::value& v) {
+  if (!v.is_string()) return decode_bytes(v);
+  auto bytes = base64_decode(std::string_view(v.get_string()));
+  if (!bytes) return base::Err("invalid base64 PDF data: " + bytes.error());
+  return std::move(*bytes);
 }
 
 // A result written as JSON text by the bodies, as the value the page receives.
@@ -102,7 +113,10 @@ awaitable<CommandResult> pick_pdf_import_file(CommandCall call) {
 CommandResult get_pdf_import_bytes_command(CommandCall& call) {
   Args args(call);
   WF_TRY(auto id, args.required<std::string>("importJobId", decode_text));
+  WF_TRY(auto encoding, args.optional<std::string>("encoding", decode_text));
+  if (encoding && *encoding != "base64") return failed("Unknown encoding: " + *encoding);
   WF_TRY(auto bytes, get_pdf_import_bytes(pdf_import_jobs(), id));
+  if (encoding) return json::value(base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   return bytes_json(bytes);
 }
 
@@ -163,7 +177,7 @@ CommandResult cancel_pdf_inspection_command(CommandCall& call) {
 
 awaitable<CommandResult> scan_pdf_text_content_command(CommandCall call) {
   Args args(call);
-  WF_CO_TRY(auto pdf_data, args.optional<std::string>("pdfData", decode_bytes));
+  WF_CO_TRY(auto pdf_data, args.optional<std::string>("pdfData", decode_pdf_data));
   WF_CO_TRY(auto import_id, args.optional<std::string>("importJobId", decode_text));
   WF_CO_TRY(auto job_id, args.optional<std::string>("jobId", decode_text));
   auto count_words = [pdf = to_bytes(pdf_data), import_id, job_id] {
@@ -178,8 +192,8 @@ awaitable<CommandResult> scan_pdf_text_content_command(CommandCall call) {
 
 awaitable<CommandResult> migrate_cue_positions_from_pdfs_command(CommandCall call) {
   Args args(call);
-  WF_CO_TRY(auto old_pdf, args.required<std::string>("oldPdfData", decode_bytes));
-  WF_CO_TRY(auto new_pdf, args.optional<std::string>("newPdfData", decode_bytes));
+  WF_CO_TRY(auto old_pdf, args.required<std::string>("oldPdfData", decode_pdf_data));
+  WF_CO_TRY(auto new_pdf, args.optional<std::string>("newPdfData", decode_pdf_data));
   WF_CO_TRY(auto new_job, args.optional<std::string>("newPdfJobId", decode_text));
   WF_CO_TRY(auto cues, args.required<std::string>("cuesJson", decode_text));
   WF_CO_TRY(auto job_id, args.optional<std::string>("jobId", decode_text));

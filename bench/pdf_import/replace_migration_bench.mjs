@@ -78,6 +78,7 @@ const bridge = await startBridge(opt.bridge, {
 });
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
 let failed = false;
+let lastPage = null;
 try {
   await bridge.coreSays((r) => r.kind === "ready", "ready");
   const times = [];
@@ -88,6 +89,7 @@ try {
     const label = `Document:${run}-Pdf`;
     await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && r.label === label, "its window");
     const { page } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1100, height: 800 });
+    lastPage = page;
     await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 60000 });
     if (!chooseMenuItem(bridge, label, "Import PDF")) throw new Error("no Import PDF menu item");
     const dialog = page.getByRole("dialog", { name: "Import PDF" });
@@ -123,6 +125,9 @@ try {
   console.log(`replace-mode migration, ${PAGES} pages, ${CUES} cues: median ${(median(times) / 1000).toFixed(2)} s over ${RUNS} run(s) (target under 5 s)`);
 } catch (error) {
   console.error(`benchmark failed: ${error}`);
+  // What the dialog showed when it stopped, to tell a slow core from a changed screen.
+  const shown = await lastPage?.getByRole("dialog").first().innerText({ timeout: 2000 }).catch(() => null);
+  if (shown) console.error(`the dialog showed:\n${shown}`);
   failed = true;
 } finally {
   await browser.close();

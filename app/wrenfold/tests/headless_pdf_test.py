@@ -132,13 +132,18 @@ try:
     check(steps == ["Scanning", "Finished"], steps)
     check(app.call(WELCOME, "get_pdf_import_bytes", {"importJobId": old_job})["value"] == read_bytes(old),
           "a PDF without large images stays byte-identical")
+    encoded = app.call(WELCOME, "get_pdf_import_bytes", {"importJobId": old_job, "encoding": "base64"})["value"]
+    check(base64.b64decode(encoded, validate=True) == bytes(read_bytes(old)), "the job's bytes as one base64 text")
 
     # The text scan: words counted as drawn; an image-only script reports itself scanned.
     info = app.call(WELCOME, "scan_pdf_text_content", {"importJobId": old_job})["value"]
     check(info == {"pageCount": 10, "pagesWithText": 10, "totalWords": words, "isScanned": False}, info)
     check(list(info) == ["pageCount", "pagesWithText", "totalWords", "isScanned"], list(info))
-    info = app.call(WELCOME, "scan_pdf_text_content", {"pdfData": read_bytes(images)})["value"]
-    check(info == {"pageCount": 10, "pagesWithText": 0, "totalWords": 0, "isScanned": True}, info)
+    for pdf_data in (read_bytes(images), base64.b64encode(bytes(read_bytes(images))).decode()):
+        info = app.call(WELCOME, "scan_pdf_text_content", {"pdfData": pdf_data})["value"]
+        check(info == {"pageCount": 10, "pagesWithText": 0, "totalWords": 0, "isScanned": True}, info)
+    r = app.call(WELCOME, "scan_pdf_text_content", {"pdfData": "not base64!"})
+    check("invalid base64 PDF data" in r.get("error", ""), r)
     r = app.call(WELCOME, "scan_pdf_text_content", {})
     check(r.get("error") == "Missing PDF data", r)
     # Cancelling a 300-page scan resolves null (cancels are repeated until the run has registered).
@@ -185,9 +190,10 @@ try:
     check(sync.get("ok") and same_numbers(report, json.loads(sync["value"])), (report, sync))
     r = app.call(WELCOME, "migrate_cue_positions", {"oldDocJson": "{", "newDocJson": "{}", "cuesJson": "[]"})
     check(r.get("error", "").startswith("Failed to parse original document model: "), r)
-    # Identical scripts migrate every cue fully.
+    # Identical scripts migrate every cue fully; the page sends them as base64 texts.
+    old_text = base64.b64encode(bytes(read_bytes(old))).decode()
     same = json.loads(app.call(WELCOME, "migrate_cue_positions_from_pdfs",
-                               {"oldPdfData": read_bytes(old), "newPdfData": read_bytes(old),
+                               {"oldPdfData": old_text, "newPdfData": old_text,
                                 "cuesJson": json.dumps(cues)})["value"])
     check(all(c["fullyMigrated"] for c in same["cues"]) and
           [c["cuePosition"] for c in same["cues"]] == [c["cuePosition"] for c in cues], same)

@@ -3,6 +3,9 @@
 // sample script among the web assets when the show has none.
 import sampleScriptAddress from "../../assets/Romeo and Juliet.pdf?url";
 import { appEmitTo, appInvoke, currentWindowLabel } from "../../foundation/appInvoke";
+import { decodeBase64 } from "../../foundation/base64";
+
+export { decodeBase64 };
 
 export const SAMPLE_SCRIPT_ADDRESS = sampleScriptAddress;
 export const CORRUPTED_PDF_TEXT = "Error, incomplete or corrupted PDF";
@@ -30,21 +33,6 @@ export interface ScriptPdf {
   address: string;
   fileName: string | null;
   isSample: boolean;
-}
-
-// The script's bytes come as one base64 text (far cheaper over the bridge than an array of
-// numbers); a text that does not decode counts as no PDF.
-export function decodeBase64(text: string): Uint8Array | null {
-  const native = (Uint8Array as unknown as { fromBase64?: (text: string) => Uint8Array }).fromBase64;
-  try {
-    if (native) return native(text);
-    const binary = atob(text);
-    const bytes = new Uint8Array(binary.length);
-    for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-    return bytes;
-  } catch {
-    return null;
-  }
 }
 
 function pdfBytesOf(data: unknown): Uint8Array {

@@ -1,6 +1,7 @@
 // The PDF import dialog in the document window (replace mode): its modal is the page's modal
 // field, the script it replaces is the viewer's, and the cues it moves are the show's.
 import { useCallback, useEffect, useMemo, useRef } from "react";
+import type { PDFDocumentProxy } from "pdfjs-dist";
 import { useStore } from "react-redux";
 import { isPageDestination } from "../cues/cueTypes";
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
@@ -10,7 +11,7 @@ import { showActions } from "../show/showActions";
 import { getShowState } from "../show/stores";
 import { createWarningsScheduler, currentWarningsCheck, uiActions, type UiStore } from "../uiStore/uiStore";
 import { PdfImportDialog } from "./PdfImportDialog";
-import type { ImportCue, ModalHost, PdfImportSession, ReplaceDocument } from "./pdfImportSession";
+import type { ImportCue, ModalHost, PageSize, PdfImportSession, ReplaceDocument } from "./pdfImportSession";
 
 type Viewer = ReturnType<typeof useViewer>;
 
@@ -40,6 +41,16 @@ export function importCuesOfShow(): ImportCue[] {
   });
 }
 
+// The viewer's document already holds every page's box: asking it spares parsing the script
+// again in the page. A viewport at scale 1 is in PDF units with the page's rotation applied.
+async function pageSizesOf(pdf: PDFDocumentProxy): Promise<PageSize[]> {
+  const numbers = Array.from({ length: pdf.numPages }, (_, i) => i + 1);
+  return Promise.all(numbers.map(async (n) => {
+    const { width, height } = (await pdf.getPage(n)).getViewport({ scale: 1 });
+    return { width, height };
+  }));
+}
+
 // Reads the viewer through a ref: the dialog's session lives as long as the page, while the
 // viewer's context value changes with every zoom and page.
 function viewerDocument(viewer: { current: Viewer }, store: UiStore): ReplaceDocument {
@@ -53,6 +64,9 @@ function viewerDocument(viewer: { current: Viewer }, store: UiStore): ReplaceDoc
       if (!application) throw new Error("the script viewer is not ready");
       await application.open({ data: bytes.slice() });
       viewer.current.bumpLayout();
+      const pdf = application.pdfDocument;
+      if (!pdf) throw new Error(application.loadError ?? "the new script did not open");
+      return pageSizesOf(pdf);
     },
     hasViewerFrame: () => document.getElementById("iframe") !== null,
     zoomOut: () => pdfjs.zoomOut(viewer.current),

@@ -1,8 +1,9 @@
 import { PDFDocument } from "pdf-lib";
 import { describe, expect, it, vi } from "vitest";
+import { decodeBase64, encodeBase64 } from "../../foundation/base64";
 import { LocalModalHost } from "./localModalHost";
 import type { MigratedCue, PagePosition, TextScan } from "./pdfImportModel";
-import { PdfImportSession, type ImportCue, type Invoke, type ReplaceDocument } from "./pdfImportSession";
+import { PdfImportSession, type ImportCue, type Invoke, type PageSize, type ReplaceDocument } from "./pdfImportSession";
 
 type Handler = (args: Record<string, unknown>, fail: (text: string) => null) => unknown;
 
@@ -135,21 +136,35 @@ describe("new-document mode", () => {
   });
 });
 
-async function pdfOfPages(count: number, size: [number, number] = [612, 792]): Promise<number[]> {
+async function pdfOfPages(count: number, size: [number, number] = [612, 792]): Promise<Uint8Array> {
   const pdf = await PDFDocument.create();
   for (let i = 0; i < count; i++) pdf.addPage(size);
-  return Array.from(await pdf.save());
+  return pdf.save();
+}
+
+// What the viewer reads of an opened PDF: its page sizes, rotation applied.
+async function pageSizesOf(bytes: Uint8Array): Promise<PageSize[]> {
+  const pdf = await PDFDocument.load(bytes, { updateMetadata: false });
+  return pdf.getPages().map((page) => {
+    const { width, height } = page.getSize();
+    return page.getRotation().angle % 180 === 0 ? { width, height } : { width: height, height: width };
+  });
 }
 
 // An open document whose cues the show actions really move.
 function fakeDocument(pageCount: number, cues: ImportCue[]) {
-  const state = { cues: cues.map((c) => ({ ...c })), opened: null as Uint8Array | null, zoomedOut: 0 };
+  const state = { cues: cues.map((c) => ({ ...c })), opened: null as Uint8Array | null, zoomedOut: 0, pageCount };
   const find = (id: string) => state.cues.find((c) => c.id === id)!;
   const document: ReplaceDocument = {
     currentPdfBytes: async () => Uint8Array.from([1, 2, 3]),
-    currentPageCount: () => pageCount,
+    currentPageCount: () => state.pageCount,
     cues: () => state.cues,
-    openPdf: async (bytes) => void (state.opened = bytes),
+    openPdf: async (bytes) => {
+      state.opened = bytes;
+      const pages = await pageSizesOf(bytes);
+      state.pageCount = pages.length;
+      return pages;
+    },
     hasViewerFrame: () => true,
     zoomOut: () => void state.zoomedOut++,
     migrateCuePositions: (migrated: MigratedCue[]) => {
@@ -174,7 +189,7 @@ describe("replace mode", () => {
   it("without migration, cues of removed pages land on the last page and cues above a page's top come under it", async () => {
     const bytes = await pdfOfPages(15, [612, 600]);
     const { document, state } = fakeDocument(20, [cueAt("a", 3, 700, { x: 900, y: 10, page: 3 }), cueAt("b", 17), cueAt("c", 20, 100)]);
-    const { session, called } = newSession({ get_pdf_import_bytes: () => bytes, scan_pdf_text_content: (a) => (a.pdfData ? scan(20, 9000) : scan(15, 7000)) }, document);
+    const { session, called } = newSession({ get_pdf_import_bytes: () => encodeBase64(bytes), scan_pdf_text_content: (a) => (a.pdfData ? scan(20, 9000) : scan(15, 7000)) }, document);
     await session.openFromEvent(null);
     session.choose({ jobId: "import-1", fileName: "short.wfx" });
     await flush();
@@ -193,13 +208,13 @@ describe("replace mode", () => {
     const cues = [cueAt("a", 2), cueAt("b", 5)];
     const report = { cues: [{ id: "a", cuePosition: { x: 40, y: 300, page: 3 }, pagePosition: null, pagePosition2: null }], totalCues: 2, successfullyMapped: 1, nulledCueNumbers: ["b"] };
     const ok = fakeDocument(20, cues);
-    const run = newSession({ get_pdf_import_bytes: () => bytes, scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: () => JSON.stringify(report) }, ok.document);
+    const run = newSession({ get_pdf_import_bytes: () => encodeBase64(bytes), scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: () => JSON.stringify(report) }, ok.document);
     await run.session.openFromEvent(null);
     run.session.choose({ jobId: "import-1", fileName: "new.wfx" });
     await run.session.confirm();
     const [args] = run.called("migrate_cue_positions_from_pdfs");
     expect(JSON.parse(args.cuesJson as string)).toEqual(cues);
-    expect(args.oldPdfData).toEqual([1, 2, 3]);
+    expect(decodeBase64(args.oldPdfData as string)).toEqual(Uint8Array.from([1, 2, 3]));
     // The new script stays in the core: the migration reads it from the import job, which goes
     // once the run is past it.
     expect([args.newPdfData, args.newPdfJobId]).toEqual([null, "import-1"]);
@@ -208,7 +223,7 @@ describe("replace mode", () => {
     expect(run.session.snapshot()).toMatchObject({ step: "done", report });
 
     const failing = fakeDocument(20, cues);
-    const broken = newSession({ get_pdf_import_bytes: () => bytes, scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: (_a, fail) => fail("no words") }, failing.document);
+    const broken = newSession({ get_pdf_import_bytes: () => encodeBase64(bytes), scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: (_a, fail) => fail("no words") }, failing.document);
     await broken.session.openFromEvent(null);
     broken.session.choose({ jobId: "import-1", fileName: "new.wfx" });
     await broken.session.confirm();
@@ -220,7 +235,7 @@ describe("replace mode", () => {
     const bytes = await pdfOfPages(20);
     const migrating = deferred<string>();
     const { document, state } = fakeDocument(20, [cueAt("a", 2)]);
-    const { session, modal } = newSession({ get_pdf_import_bytes: () => bytes, scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: () => migrating.promise }, document);
+    const { session, modal } = newSession({ get_pdf_import_bytes: () => encodeBase64(bytes), scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: () => migrating.promise }, document);
     await session.openFromEvent(null);
     session.choose({ jobId: "import-1", fileName: "new.wfx" });
     const run = session.confirm();
@@ -247,8 +262,9 @@ describe("replace mode", () => {
           if (ending === "refuse") throw new Error("Invalid PDF structure");
         }
         state.opened = pdf;
+        return [];
       };
-      const { session, modal } = newSession({ get_pdf_import_bytes: () => bytes, scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: () => report }, document);
+      const { session, modal } = newSession({ get_pdf_import_bytes: () => encodeBase64(bytes), scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: () => report }, document);
       await session.openFromEvent(null);
       session.choose({ jobId: "import-1", fileName: "new.wfx" });
       const run = session.confirm();
@@ -262,6 +278,33 @@ describe("replace mode", () => {
       if (ending === "refuse") expect(session.snapshot()).toMatchObject({ step: "error", errorMessage: "PDF import failed: Invalid PDF structure" });
       else expect(modal.isOpen()).toBe(false);
     }
+  });
+
+  it("a long scan of the current script outlives choosing a file, and only closing the dialog cancels it", async () => {
+    const current = deferred<TextScan>();
+    const { document } = fakeDocument(300, []);
+    const { session, called } = newSession({ scan_pdf_text_content: (a) => (a.pdfData ? current.promise : scan(301, 9000)) }, document);
+    await session.openFromEvent(null);
+    await flush();
+    expect(session.snapshot().currentScanning).toBe(true);
+    session.choose({ jobId: "import-1", fileName: "Revised.wfx" });
+    session.clearSelection();
+    session.choose({ jobId: "import-2", fileName: "Revised.wfx" });
+    current.resolve(scan(300, 9000));
+    await flush();
+    expect(session.snapshot()).toMatchObject({ currentScanning: false, currentScan: scan(300, 9000), textScan: scan(301, 9000) });
+    const [{ jobId: scanJob }] = called("scan_pdf_text_content");
+    expect(called("cancel_pdf_inspection_command").map((a) => a.jobId)).not.toContain(scanJob);
+
+    const again = deferred<TextScan>();
+    const reopened = newSession({ scan_pdf_text_content: () => again.promise }, document);
+    await reopened.session.openFromEvent(null);
+    await flush();
+    reopened.session.requestClose();
+    again.resolve(scan(1, 1));
+    await flush();
+    expect(reopened.called("cancel_pdf_inspection_command")).toContainEqual({ jobId: reopened.called("scan_pdf_text_content")[0].jobId });
+    expect(reopened.session.snapshot()).toMatchObject({ currentScan: null, currentScanning: false });
   });
 
   it("no bytes without an error goes back to choosing; with one, the error step", async () => {

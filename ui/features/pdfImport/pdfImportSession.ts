@@ -20,7 +20,7 @@ import {
   type PdfImportState,
   type TextScan,
 } from "./pdfImportModel";
-import { readPdfPages, type PageSize } from "./pdfPages";
+import { decodeBase64, encodeBase64 } from "../../foundation/base64";
 
 export type Invoke = <T>(command: string, args?: Args, options?: InvokeOptions) => Promise<T | null>;
 
@@ -32,6 +32,12 @@ export interface ModalHost {
   setBusy(busy: boolean): void;
   clearPending(): void;
   forceClose(): void;
+}
+
+// A page's size in PDF units, its rotation applied.
+export interface PageSize {
+  width: number;
+  height: number;
 }
 
 export interface ImportCue {
@@ -48,7 +54,9 @@ export interface ReplaceDocument {
   currentPdfBytes(): Promise<Uint8Array | null>;
   currentPageCount(): number;
   cues(): ImportCue[];
-  openPdf(bytes: Uint8Array): Promise<void>;
+  // Opens the PDF in the viewer and answers its pages' sizes (as the viewer read them, so that
+  // the page never parses a script a second time).
+  openPdf(bytes: Uint8Array): Promise<PageSize[]>;
   hasViewerFrame(): boolean;
   zoomOut(): void;
   migrateCuePositions(cues: MigratedCue[]): void;
@@ -81,6 +89,9 @@ export class PdfImportSession {
   private optimisationJobId: string | null = null;
   private pendingScan: Promise<TextScan | null> | null = null;
   private currentScanStarted = false;
+  private currentScanJobId: string | null = null;
+  // Full resets so far: answers of the current script's scan from before the last one are dropped.
+  private resets = 0;
   private run: Run | null = null;
   private latestProgress: { stage: MigrationStage; progress: number } | null = null;
 
@@ -125,21 +136,24 @@ export class PdfImportSession {
     await this.loadPath(path);
   }
 
-  // Replace mode: the current script's statistics, once per full reset.
+  // Replace mode: the current script's statistics, once per full reset. The scan belongs to the
+  // document, not to the chosen file: choosing or clearing a file leaves it running (else a
+  // choice made while a long script is scanned would leave the comparison at "…" for good), and
+  // only a full reset cancels it.
   scanCurrentPdf(): void {
     const document = this.env.document;
     if (!document || this.currentScanStarted) return;
     this.currentScanStarted = true;
-    const generation = this.generation;
+    const resets = this.resets;
     void (async () => {
       const bytes = await document.currentPdfBytes();
-      if (!bytes || generation !== this.generation) return;
+      if (!bytes || resets !== this.resets) return;
       const jobId = this.env.newJobId();
-      this.inspectionJobs.add(jobId);
+      this.currentScanJobId = jobId;
       this.set({ currentScanning: true });
-      const scan = await this.env.invoke<TextScan>("scan_pdf_text_content", { pdfData: Array.from(bytes), jobId });
-      this.inspectionJobs.delete(jobId);
-      if (generation !== this.generation) return;
+      const scan = await this.env.invoke<TextScan>("scan_pdf_text_content", { pdfData: encodeBase64(bytes), jobId });
+      if (resets !== this.resets) return;
+      this.currentScanJobId = null;
       this.set({ currentScanning: false, currentScan: scan ?? null });
     })();
   }
@@ -215,6 +229,9 @@ export class PdfImportSession {
 
   private resetFully(): void {
     this.clearSelection();
+    this.resets++;
+    if (this.currentScanJobId) void this.env.invoke("cancel_pdf_inspection_command", { jobId: this.currentScanJobId });
+    this.currentScanJobId = null;
     this.currentScanStarted = false;
     this.optimisationJobId = null;
     this.state = { ...initialPdfImportState };
@@ -333,8 +350,9 @@ export class PdfImportSession {
       }
 
       error = null;
-      const bytes = await this.env.invoke<number[]>("get_pdf_import_bytes", { importJobId }, quiet);
+      const encoded = await this.env.invoke<string>("get_pdf_import_bytes", { importJobId, encoding: "base64" }, quiet);
       if (run.cancelled) return;
+      const bytes = typeof encoded === "string" ? decodeBase64(encoded) : null;
       if (!bytes) {
         if (error !== null) {
           this.fail(`Failed to load the imported PDF: ${error}`);
@@ -352,7 +370,7 @@ export class PdfImportSession {
       if (run.cancelled) return release();
       const migrate = effectiveMigrate(this.state) && !scan?.isScanned && (scan === null || scan.totalWords >= 500);
       this.set({ showMigrationSteps: migrate && document.cues().length > 0 });
-      const loaded = await this.loadIntoDocument(document, Uint8Array.from(bytes), importJobId, migrate, run, warnings).finally(release);
+      const loaded = await this.loadIntoDocument(document, bytes, importJobId, migrate, run, warnings).finally(release);
       if (run.cancelled) return;
       this.finishRun();
       if (loaded.loaded) {
@@ -387,27 +405,26 @@ export class PdfImportSession {
     const cues = document.cues();
     const oldBytes = await document.currentPdfBytes();
     if (run.cancelled) return notLoaded;
-    const opened = async () => {
+    const current = document.currentPageCount();
+    // The new script's page sizes once it is open; null when the run was cancelled meanwhile.
+    const opened = async (): Promise<PageSize[] | null> => {
+      let pages: PageSize[];
       try {
-        await document.openPdf(bytes);
+        pages = await document.openPdf(bytes);
       } catch (thrown) {
         if (oldBytes) await document.openPdf(oldBytes).catch(() => undefined);
         throw thrown;
       }
-      if (!run.cancelled) return true;
+      if (!run.cancelled) return pages;
       if (oldBytes) await document.openPdf(oldBytes).catch(() => undefined);
-      return false;
+      return null;
     };
     if (cues.length === 0) return (await opened()) ? { loaded: true, report: null } : notLoaded;
-    const pages = await readPdfPages(bytes);
-    const next = pages.length;
-    const current = document.currentPageCount();
-    const beyond = next < current && cues.some((c) => [c.cuePosition, c.pagePosition, c.pagePosition2].some((p) => p !== null && p.page > next));
     let report: MigrationReport | null = null;
     if (migrate) {
       let error: string | null = null;
       const answer = await this.env.invoke<string>("migrate_cue_positions_from_pdfs", {
-        oldPdfData: oldBytes ? Array.from(oldBytes) : [],
+        oldPdfData: oldBytes ? encodeBase64(oldBytes) : "",
         newPdfData: null,
         newPdfJobId: importJobId,
         cuesJson: JSON.stringify(cues),
@@ -420,7 +437,11 @@ export class PdfImportSession {
         report = JSON.parse(answer) as MigrationReport;
       }
     }
-    if (!(await opened())) return notLoaded;
+    const pages = await opened();
+    if (!pages) return notLoaded;
+    // Whether cues lie beyond the new last page is told by their places before the migration.
+    const next = pages.length;
+    const beyond = next < current && cues.some((c) => [c.cuePosition, c.pagePosition, c.pagePosition2].some((p) => p !== null && p.page > next));
     if (report) document.migrateCuePositions(report.cues);
     if (beyond) {
       document.clearCueSelections();
