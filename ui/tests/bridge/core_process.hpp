@@ -2,6 +2,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,9 +26,14 @@ class CoreProcess {
     argv.push_back(nullptr);
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return false;
+    const pid_t bridge = getpid();
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
+      // A bridge that is killed takes its core with it: a core left running would keep the
+      // test's output open, and the test runner would wait on it for good.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != bridge) _exit(127);
       dup2(in[0], 0);
       dup2(out[1], 1);
       close(in[0]), close(in[1]), close(out[0]), close(out[1]);
