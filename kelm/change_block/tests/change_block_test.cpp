@@ -467,7 +467,7 @@ TEST(ChangeBlock, DecodesIntoTheDocumentsSharedArena) {
   SharedArenaTable arena{SharedArena()};
   auto back = decode_block(bytes, arena, nullptr);
   ASSERT_TRUE(back.ok());
-  register_op_children(*back, arena);
+  ASSERT_TRUE(register_op_children(*back, arena).ok());
   auto map = arena.arena().id_to_idx(ContainerID::root("cues", ContainerType::map()));
   auto child = arena.arena().id_to_idx(ContainerID::normal(ID{6, 0}, ContainerType::text()));
   ASSERT_TRUE(map && child);
