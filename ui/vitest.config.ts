@@ -16,6 +16,10 @@ export default defineConfig({
   plugins: [react()],
   server: { fs: { allow: [project] } },
   test: {
+    // Each test file runs in a fresh VM context of a long-lived worker thread: its modules and
+    // globals are its own, as with a process per file, but the workers and their module cache
+    // are set up once (a whole run took a fifth of the time it took with a process per file).
+    pool: "vmThreads",
     globals: true,
     restoreMocks: true,
     // Rendering tests share the machine with the native suites under ctest.
