@@ -9,6 +9,13 @@
 // --profile writes what the timed keystrokes cost: PREFIX.cpuprofile (a CPU profile of them, the
 // collector's time included) and PREFIX.heapprofile (sampled allocations of the whole run,
 // collected ones included), both readable in Chromium's DevTools.
+//
+// The keystrokes above run in one synchronous loop, so the window renders only after the last
+// one; and their wall times also count the time the page's thread waited for a processor, which
+// on a loaded machine sets the p99. The same number of keystrokes is then typed one per task, as a
+// person types, under a Chromium trace: each keystroke's action with its wall time and its
+// thread's CPU time (the trace's thread clock), and the CPU time of the rest of its task (the
+// window rendering the change).
 import { writeFileSync } from "node:fs";
 import { chromium } from "../../ui/node_modules/playwright-core/index.mjs";
 import { startBridge } from "../../ui/e2e/test_bridge.mjs";
@@ -104,6 +111,7 @@ try {
     const { profile: heap } = await devtools.send("HeapProfiler.stopSampling");
     writeFileSync(`${profile}.heapprofile`, JSON.stringify(heap));
   }
+  const tasks = await typedKeystrokes(browser, page, keystrokes);
   const sorted = (v) => [...v].sort((a, b) => a - b);
   const at = (v, q) => sorted(v)[Math.min(v.length - 1, Math.floor(q * v.length))];
   const ms = (v) => `${v.toFixed(3)} ms`;
@@ -117,9 +125,69 @@ try {
     `with notes of up to 40 characters: largest ${Math.max(...shortNotes)} bytes`);
   console.log(`computeWarnings: median ${ms(at(result.warningRuns, 0.5))}`);
   console.log(`moving one cue (action with its re-sort): ${ms(result.moveAction)}; full re-sort: median ${ms(at(result.sortRuns, 0.5))}`);
+  if (tasks) {
+    console.log(`notes keystrokes one per task (the window renders between them): action median ${ms(at(tasks.wall, 0.5))}, ` +
+      `p99 ${ms(at(tasks.wall, 0.99))}; its thread's CPU time median ${ms(at(tasks.cpu, 0.5))}, p99 ${ms(at(tasks.cpu, 0.99))}; ` +
+      `the rest of its task (rendering) CPU median ${ms(at(tasks.rest, 0.5))}, p99 ${ms(at(tasks.rest, 0.99))} (${tasks.wall.length} keystrokes)`);
+  } else {
+    console.log("notes keystrokes one per task: the trace held no keystroke tasks");
+  }
   if (result.count !== cues || result.sizes.length !== keystrokes) failed = true;
 } finally {
   await browser.close();
   await bridge.close();
 }
 process.exit(failed ? 1 : 0);
+
+// Types `count` keystrokes into another cue's notes, each in its own task (a timer), under a
+// trace. Each keystroke's task and its action's call are found by the marks around the action;
+// the rest of the task's CPU time is mostly the microtasks that render the window. Null when the
+// trace lacks the events.
+async function typedKeystrokes(browser, page, count) {
+  await browser.startTracing(page, { categories: ["toplevel", "blink.user_timing", "v8"] });
+  const wall = await page.evaluate((count) => new Promise((resolve) => {
+    const state = window.wrenfoldState;
+    const cues = state.getShowState().cues;
+    const target = cues[Math.floor(cues.length / 4)].id;
+    const times = [];
+    let text = "";
+    // The action runs as an event listener: the browser's call into it is a trace event of its
+    // own, whose thread time is the action's.
+    const keys = new EventTarget();
+    keys.addEventListener("keystroke", () => {
+      const start = performance.now();
+      state.showActions.updateCueNote(target, text);
+      times.push(performance.now() - start);
+    });
+    const type = () => {
+      const i = times.length;
+      text += "abcdefghij"[i % 10];
+      performance.mark(`keystroke-${i}`);
+      keys.dispatchEvent(new Event("keystroke"));
+      performance.mark(`keystroke-done-${i}`);
+      if (times.length < count) setTimeout(type, 0);
+      else setTimeout(() => resolve(times), 0);
+    };
+    setTimeout(type, 0);
+  }), count);
+  const trace = JSON.parse((await browser.stopTracing()).toString());
+  const events = trace.traceEvents ?? trace;
+  const marks = new Map(events.filter((e) => /^keystroke-(done-)?\d+$/.test(e.name)).map((e) => [e.name, e]));
+  const first = marks.get("keystroke-0");
+  if (!first) return null;
+  const thread = events.filter((e) => e.ph === "X" && e.pid === first.pid && e.tid === first.tid && e.tdur !== undefined);
+  const runs = thread.filter((e) => e.name === "ThreadControllerImpl::RunTask" || e.name === "RunTask");
+  const calls = thread.filter((e) => e.name === "v8.callFunction").sort((a, b) => a.ts - b.ts);
+  const out = { wall: [], cpu: [], rest: [] };
+  for (let i = 0; i < wall.length; i++) {
+    const begin = marks.get(`keystroke-${i}`);
+    const done = marks.get(`keystroke-done-${i}`);
+    const task = begin && done && runs.find((t) => t.ts <= begin.ts && done.ts <= t.ts + t.dur);
+    const action = task && calls.find((c) => begin.ts <= c.ts && c.ts + c.dur <= done.ts);
+    if (!action) return null;
+    out.wall.push(wall[i]);
+    out.cpu.push(action.tdur / 1000);
+    out.rest.push((task.tdur - action.tdur) / 1000);
+  }
+  return out;
+}
