@@ -18,12 +18,11 @@ endif()
 if(WF_SANITIZE)
   add_compile_options(-fsanitize=${WF_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${WF_SANITIZE})
-  if(CMAKE_BUILD_TYPE STREQUAL "Release" AND WF_SANITIZE STREQUAL "thread")
-    # The threaded suites run in seconds unoptimised too, and -O0 compiles the libraries they
-    # pull in about 40% faster than -O1.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    # Unoptimised: -O0 compiles the libraries about 40% faster than -O1, and the flavours' runs
+    # are short (the threaded suites take seconds, each fuzz target a bounded time; a longer
+    # fuzz run is its own command).
     add_compile_options(-O0 -g1)
-  elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
-    add_compile_options(-O1 -g1)
   endif()
 endif()
 
