@@ -11,6 +11,7 @@
 #include "kelm/txn/transaction.hpp"
 
 namespace kelm {
+namespace change_summary_build {
 namespace {
 
 constexpr PeerID kPeer = 1;
@@ -267,4 +268,5 @@ TEST(ChangeSummaryBuild, TheSummarySpansTheCommitAndADiscardedEditLeavesNone) {
 }
 
 }  // namespace
+}  // namespace change_summary_build
 }  // namespace kelm
