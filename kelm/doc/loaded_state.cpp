@@ -8,7 +8,7 @@
 namespace kelm {
 
 base::Result<DocEvent, KelmError> whole_document_event(DocumentState& state, const Frontiers& to) {
-  DocEvent event{TriggerKind::Import, "", {}, to, {}};
+  DocEvent event{TriggerKind::Import, "", {}, to, {}, nullptr};
   ContainerPathCache paths;
   for (ContainerIdx idx : state.container_indexes()) {
     std::optional<ContainerPath> path = container_path(state, idx, &paths);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -20,6 +21,9 @@
 #include "kelm/version/frontiers.hpp"
 
 namespace kelm {
+
+// How to take a local commit back (made only for a document that keeps change summaries).
+struct ChangeSummaryValue;
 
 enum class TriggerKind : std::uint8_t { Local = 0, Import = 1, Checkout = 2 };
 
@@ -49,6 +53,7 @@ struct DocEvent {
   Frontiers from;
   Frontiers to;
   std::vector<ContainerDiffEvent> diffs;
+  std::shared_ptr<const ChangeSummaryValue> summary;
 };
 
 // Whether a converted diff changes nothing (an empty delta, map or item list, a zero increment).

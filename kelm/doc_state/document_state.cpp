@@ -431,7 +431,7 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
   for (std::size_t i = 0; i < batch.diffs.size(); ++i) order.emplace_back(arena_.get_depth(batch.diffs[i].idx), i);
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  DocEvent event{batch.by, batch.origin, frontiers_, batch.new_version, {}};
+  DocEvent event{batch.by, batch.origin, frontiers_, batch.new_version, {}, nullptr};
   event.diffs.reserve(batch.diffs.size());
   ContainerPathCache paths;
   for (const auto& [depth, i] : order) {

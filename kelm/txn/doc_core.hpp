@@ -114,6 +114,11 @@ class DocCore {
   // so slices already handed out stay valid and readable from other threads.
   TextSlice append_text_locked(std::string_view text);
 
+  // Not 0: local transactions keep a change summary (none by default). A transaction decides at
+  // its first op.
+  void set_change_summary_switch(std::uint64_t on) { change_summary_switch_.store(on); }
+  std::uint64_t change_summary_switch() const { return change_summary_switch_.load(); }
+
   // Wall-clock timestamps on commits without an explicit one; off when created.
   void set_record_timestamp(bool on) { record_timestamp_ = on; }
   bool record_timestamp() const { return record_timestamp_; }
@@ -172,6 +177,7 @@ class DocCore {
   std::uint32_t text_used_ = 0;
   std::optional<ContainerState> fallback_;
   std::atomic<bool> record_timestamp_ = false;
+  std::atomic<std::uint64_t> change_summary_switch_ = 0;
   std::optional<std::pair<ID, std::int64_t>> last_stamp_;
   std::vector<Op> spare_ops_;
   std::optional<Bytes> shallow_root_table_;

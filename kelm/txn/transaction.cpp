@@ -5,6 +5,8 @@
 
 #include "kelm/core/panic.hpp"
 #include "kelm/delta/delta_compose.hpp"
+#include "kelm/txn/change_summary_build.hpp"
+#include "kelm/txn/change_summary_capture.hpp"
 
 namespace kelm {
 namespace {
@@ -82,6 +84,7 @@ Transaction::Transaction(Transaction&& other) noexcept
       ops_(std::move(other.ops_)),
       hints_(std::move(other.hints_)),
       hint_slots_(std::move(other.hint_slots_)),
+      summary_(std::move(other.summary_)),
       open_(other.open_),
       undo_(std::move(other.undo_)),
       undo_depth_(other.undo_depth_) {
@@ -118,8 +121,16 @@ base::Result<void, KelmError> Transaction::apply_local_op_locked(ContainerIdx co
   DocumentState& state = core_->doc_state_locked();
   if (state.is_dead(container)) return base::Err(KelmError::container_deleted(*core_->id_of(container)));
   IdFull id = next_id();
+  summary_.decide(core_->change_summary_switch() != 0);
+  std::optional<ChangeSummaryRecord> record;
+  // An op without a hint continues the op before it (the pieces of one text delete, a mark's
+  // end), whose record covers it.
+  const bool summarizing =
+      summary_.kind() != ChangeSummaryState::Kind::Off && !std::holds_alternative<std::monostate>(hint);
+  if (summarizing) record = capture_change_summary_record(core_->state_locked(container), container, hint);
   Op op{id.counter, container, std::move(content)};
   WF_TRY_VOID(state.apply_local_op(op, id));
+  if (summarizing) record ? push_change_summary_record(summary_, std::move(*record)) : summary_.turn_off();
   std::uint32_t len = atom_len(op);
   next_counter_ = saturating_counter_add(next_counter_, len);
   next_lamport_ += len;
@@ -162,6 +173,8 @@ void Transaction::end_undo(bool take_back) {
     }
     state.roll_back_local_undo();
   }
+  // The records cannot be cut back to the rollback's start.
+  summary_.turn_off();
   next_counter_ = point.next_counter;
   next_lamport_ = point.next_lamport;
   ops_.erase(ops_.begin() + static_cast<std::ptrdiff_t>(point.op_count), ops_.end());
@@ -238,6 +251,7 @@ CommitResult Transaction::commit_undelivered() {
       modifier->apply_to(change);
     }
     ID last{core_->peer(), next_counter_ - 1};
+    const TxnRange range{core_->peer(), start_counter_, next_counter_};
     std::optional<DocEvent> event;
     // Hints are kept whether or not anyone listens: in auto-commit mode a transaction is always
     // open, and a subscriber that arrived while it was open must hear its whole commit.
@@ -268,6 +282,8 @@ CommitResult Transaction::commit_undelivered() {
         }
         if (composed) event->diffs.push_back(ContainerDiffEvent{*id, std::move(*composed), std::move(*path), std::nullopt});
       }
+      auto summary = summarize(summary_, range, change.deps, [this](ContainerIdx idx) { return core_->id_of(idx); });
+      if (summary) event->summary = std::make_shared<const ChangeSummaryValue>(std::move(*summary));
     }
     core_->note_local_stamp_locked(last, core_->oplog_locked().append_local_change(change));
     core_->keep_spare_ops_locked(std::move(change.ops));

@@ -27,6 +27,7 @@
 #include "base/result.hpp"
 #include "kelm/change/op.hpp"
 #include "kelm/core/kelm_error.hpp"
+#include "kelm/txn/change_summary.hpp"
 #include "kelm/txn/commit_options.hpp"
 #include "kelm/txn/doc_core.hpp"
 #include "kelm/txn/event_hint.hpp"
@@ -134,6 +135,8 @@ class Transaction {
   // Where each container's hints are in hints_: a transaction that builds a large document
   // touches thousands of containers.
   std::unordered_map<ContainerIdx, std::size_t> hint_slots_;
+  // How to take the ops back, for a document that keeps change summaries.
+  ChangeSummaryState summary_ = ChangeSummaryState::undecided();
   bool open_ = true;
   // Where an all-or-nothing edit started: the counters, the op list (its last op kept whole,
   // as later ops may merge into it) and, for each container hinted before it whose hints the

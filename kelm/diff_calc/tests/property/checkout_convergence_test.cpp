@@ -1,14 +1,16 @@
 // Three documents edit every container kind (marked text, a map with child texts, a list, a
 // movable list, a tree, a counter), exchange updates at random and check themselves out at
-// random versions of their past and back, over 20 seeds. Every checkout shows the value the
-// document had at that version, the way back shows the latest again, and once all have
-// everything they show the same value.
+// random versions of their past and back, over 20 seeds. Every checkout shows the value and the
+// marks the document had at that version, the way back shows the latest again, and once all
+// have everything they show the same value and marks.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 
+#include "kelm/container/richtext/state/richtext_state.hpp"
 #include "kelm/doc/kelm_doc.hpp"
+#include "kelm/handler/handler.hpp"
 
 namespace kelm {
 namespace checkout_convergence {
@@ -26,14 +28,50 @@ KelmValue shown(const KelmValue& value) {
   return KelmValue::map(std::move(roots));
 }
 
+// The script with the winning styles of its runs, e.g. "ab{bold=I64(1);}c": the deep value
+// shows no marks. Neighbouring runs of equal styles are joined, as peers may split them apart.
+std::string marked_text(KelmDoc& doc) {
+  const AttachedRef& ref = doc.get_text("script").attached();
+  std::lock_guard lock(ref.doc->state_lock());
+  auto* text = std::get_if<RichtextState>(&ref.doc->state_locked(ref.idx));
+  if (!text) return "";
+  const RichtextRope& rope = text->rope();
+  auto runs = rope.slice_delta(0, rope.len_unicode(), IndexKind::Unicode);
+  if (!runs) return "unreadable";
+  std::vector<std::pair<std::string, std::string>> joined;  // text, styles
+  for (const StyledText& run : *runs) {
+    std::string styles;
+    for (const auto& [key, set] : run.styles)
+      if (!set.empty() && !set.winner()->value.is_null()) styles += key + "=" + debug_string(set.winner()->value) + ";";
+    if (!joined.empty() && joined.back().second == styles) joined.back().first += run.text;
+    else joined.emplace_back(run.text, styles);
+  }
+  std::string out;
+  for (const auto& [part, styles] : joined) out += styles.empty() ? part : part + "{" + styles + "}";
+  return out;
+}
+
+// What a peer shows at one version: its value and its marks.
+struct Shown {
+  KelmValue value;
+  std::string marks;
+  friend bool operator==(const Shown& a, const Shown& b) { return shown(a.value) == shown(b.value) && a.marks == b.marks; }
+};
+std::string describe(const Shown& s) { return debug_string(s.value) + " " + s.marks; }
+
+base::Result<Shown, KelmError> shown_by(KelmDoc& doc) {
+  WF_TRY(KelmValue value, doc.get_deep_value());
+  return Shown{std::move(value), marked_text(doc)};
+}
+
 struct Peer {
   explicit Peer(PeerID id) : doc(id) {}
   KelmDoc doc;
-  std::vector<std::pair<Frontiers, KelmValue>> seen;  // each version the document was at
+  std::vector<std::pair<Frontiers, Shown>> seen;  // each version the document was at
 
   base::Result<void, KelmError> remember() {
-    WF_TRY(KelmValue value, doc.get_deep_value());
-    seen.emplace_back(doc.oplog_frontiers(), std::move(value));
+    WF_TRY(Shown now, shown_by(doc));
+    seen.emplace_back(doc.oplog_frontiers(), std::move(now));
     return {};
   }
 };
@@ -123,25 +161,24 @@ TEST(CheckoutConvergence, ThreePeersCheckOutTheirPastAndBackAndConverge) {
       } else if (!p.seen.empty()) {
         const auto& [version, value] = p.seen[random() % p.seen.size()];
         ASSERT_TRUE(p.doc.checkout(version).ok());
-        auto there = p.doc.get_deep_value();
+        auto there = shown_by(p.doc);
         ASSERT_TRUE(there.ok());
-        ASSERT_TRUE(shown(*there) == shown(value)) << "step " << step << ": " << debug_string(*there) << " vs "
-                                                    << debug_string(value);
+        ASSERT_TRUE(*there == value) << "step " << step << ": " << describe(*there) << " vs " << describe(value);
         ASSERT_TRUE(p.doc.checkout_to_latest().ok());
-        auto back = p.doc.get_deep_value();
+        auto back = shown_by(p.doc);
         ASSERT_TRUE(back.ok());
-        ASSERT_TRUE(shown(*back) == shown(p.seen.back().second)) << "step " << step << ": " << debug_string(*back);
+        ASSERT_TRUE(*back == p.seen.back().second) << "step " << step << ": " << describe(*back);
       }
     }
     for (int round = 0; round < 2; ++round) {
       for (std::size_t i = 0; i < 3; ++i) ASSERT_TRUE(sync(*peers[i], *peers[(i + 1) % 3]).ok());
     }
-    auto first = peers[0]->doc.get_deep_value();
+    auto first = shown_by(peers[0]->doc);
     ASSERT_TRUE(first.ok());
     for (auto& p : peers) {
-      auto value = p->doc.get_deep_value();
-      ASSERT_TRUE(value.ok());
-      EXPECT_TRUE(shown(*value) == shown(*first)) << debug_string(*value) << " vs " << debug_string(*first);
+      auto now = shown_by(p->doc);
+      ASSERT_TRUE(now.ok());
+      EXPECT_TRUE(*now == *first) << describe(*now) << " vs " << describe(*first);
     }
   }
 }

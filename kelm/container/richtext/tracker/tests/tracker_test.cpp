@@ -115,7 +115,8 @@ TEST(Tracker, MovesRetreatAndForward) {
   EXPECT_EQ(t.rope().active_len(), 3u + Tracker::kUnknownLen);
 }
 
-struct Op {
+// One edit of a peer, replayed by every tracker (its own name: kelm::Op is the stored op).
+struct ReplayedOp {
   IdFull id;
   bool insert;
   std::uint64_t pos;
@@ -131,18 +132,18 @@ TEST(Tracker, ReplayAtOwnVersionsConvergesAcrossOrders) {
   std::mt19937 rng(4242);
   for (int round = 0; round < 15; ++round) {
     std::string store;
-    std::vector<std::unique_ptr<Op>> ops;
+    std::vector<std::unique_ptr<ReplayedOp>> ops;
     const int peers = 3 + static_cast<int>(rng() % 3);
     std::vector<std::unique_ptr<Tracker>> replicas;
-    std::vector<std::vector<const Op*>> known(static_cast<std::size_t>(peers));
+    std::vector<std::vector<const ReplayedOp*>> known(static_cast<std::size_t>(peers));
     for (int p = 0; p < peers; ++p) replicas.push_back(std::make_unique<Tracker>());
-    auto can_apply = [](const Tracker& t, const Op& op) {
+    auto can_apply = [](const Tracker& t, const ReplayedOp& op) {
       for (auto& [peer, end] : op.version.sorted_entries()) {
         if (t.applied_version().get_or_zero(peer) < end) return false;
       }
       return t.applied_version().get_or_zero(op.id.peer) == op.id.counter;
     };
-    auto apply = [](Tracker& t, const Op& op) {
+    auto apply = [](Tracker& t, const ReplayedOp& op) {
       t.checkout(op.version, false);
       if (op.insert) {
         t.insert(op.id, op.pos, RichtextChunk::text(op.text_start, op.text_start + op.len));
@@ -169,7 +170,7 @@ TEST(Tracker, ReplayAtOwnVersionsConvergesAcrossOrders) {
       auto p = rng() % static_cast<unsigned>(peers);
       Tracker& t = *replicas[p];
       PeerID peer = 10 + p;
-      auto op = std::make_unique<Op>();
+      auto op = std::make_unique<ReplayedOp>();
       op->version = t.applied_version();
       op->id = IdFull{peer, lamport++, t.applied_version().get_or_zero(peer)};
       std::uint64_t len = t.rope().active_len() - Tracker::kUnknownLen;
@@ -197,7 +198,7 @@ TEST(Tracker, ReplayAtOwnVersionsConvergesAcrossOrders) {
     }
     for (int order = 0; order < 4; ++order) {
       Tracker fresh;
-      std::vector<Op*> pending;
+      std::vector<ReplayedOp*> pending;
       for (auto& op : ops) pending.push_back(op.get());
       VersionVector all;
       while (!pending.empty()) {
