@@ -3,8 +3,8 @@ import { frontendLogger } from "./frontendLogger";
 import { loadSrcCommonModule } from "./showModel";
 
 // Renders its children once the shared show-model module runs; until then, and after a failed
-// load (which is logged), `waiting` ("Initializing..." unless given).
-export function SrcCommonModuleGate({ children, waiting = <div data-testid="module-gate">Initializing...</div> }: { children: ReactNode; waiting?: ReactNode }) {
+// load (which is logged), "Initializing...".
+export function SrcCommonModuleGate({ children }: { children: ReactNode }) {
   const [ready, setReady] = useState(false);
   useEffect(() => {
     let mounted = true;
@@ -16,5 +16,5 @@ export function SrcCommonModuleGate({ children, waiting = <div data-testid="modu
       mounted = false;
     };
   }, []);
-  return ready ? <>{children}</> : <>{waiting}</>;
+  return ready ? <>{children}</> : <div data-testid="module-gate">Initializing...</div>;
 }

@@ -7,7 +7,6 @@ import { useState, type ReactNode } from "react";
 import { Provider } from "react-redux";
 
 import { WindowCrdtSync } from "../../foundation/crdt/CrdtSyncComponent";
-import { SrcCommonModuleGate } from "../../foundation/SrcCommonModuleGate";
 import { showDoc, showUndoManager } from "../../foundation/crdt/replicas";
 import { redoInOrder, undoInOrder } from "../../foundation/crdt/pageUndoCoordinator";
 import { sortCuesByPosition } from "../cues/cueOrder";
@@ -49,15 +48,14 @@ Object.assign(globalThis, {
 });
 
 // `early`: the children render at once, before the show-model module is loaded, and hold back
-// what needs the document themselves (useReplicasLoaded); the replicas start loading once the
-// module runs. Otherwise `loading` stands in for them until the replicas are loaded.
+// what needs the document themselves (useReplicasLoaded); otherwise `loading` stands in for
+// them until the replicas are loaded.
 export function ShowWindowRoot({ children, loading, early = false }: { children: ReactNode; loading: ReactNode; early?: boolean }) {
   const [store] = useState(createUiStore);
   const [initialized, setInitialized] = useState(false);
-  const sync = <WindowCrdtSync setCrdtInitialized={setInitialized} ensureActiveUser={ensureActiveUser} />;
   return (
     <Provider store={store}>
-      {early ? <SrcCommonModuleGate waiting={null}>{sync}</SrcCommonModuleGate> : sync}
+      <WindowCrdtSync setCrdtInitialized={setInitialized} ensureActiveUser={ensureActiveUser} />
       <ReplicasLoaded.Provider value={initialized}>{initialized || early ? children : loading}</ReplicasLoaded.Provider>
     </Provider>
   );

@@ -159,6 +159,22 @@ describe("window replicas start", () => {
     expect((showDoc() as FakeDoc).value()).toEqual({ cues: { c1: { cueNumber: "1" }, c2: { cueNumber: "2" } } });
   });
 
+  it.each([
+    ["runs", true],
+    ["fails to load", false],
+  ])("ask for the snapshots before the show-model module runs, and report initialized only once it %s", async (_, loads) => {
+    const core = fakeCore();
+    let settle: (ok: boolean) => void = () => undefined;
+    core.deps.showModelReady = () => new Promise((resolve, reject) => (settle = (ok) => (ok ? resolve(undefined) : reject(new Error("no module")))));
+    const initialized = await start(core);
+    expect(core.sent("get_crdt_snapshot_command")).toHaveLength(2);
+    expect(initialized).toEqual([false]);
+    settle(loads);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(initialized).toEqual(loads ? [false, true] : [false]);
+    expect(core.warnings.some((w) => w.startsWith("Failed to load WASM:"))).toBe(!loads);
+  });
+
   it("keep fetching a snapshot that failed and report initialized only once it came", async () => {
     const core = fakeCore();
     core.errors.get_crdt_snapshot_command = "Failed to get document actor: busy";

@@ -48,6 +48,9 @@ export interface SyncDeps {
   // core to sync with, and the show gets the default cue categories of the show-model module.
   inShell?: boolean;
   defaultCueCategories?: () => unknown[];
+  // Settles once the show-model module runs, which the stores made on the loaded replicas and
+  // the active user's settings need: the snapshots load meanwhile.
+  showModelReady?: () => Promise<unknown>;
   user?: {
     loadEffectiveUsername(): Promise<unknown>;
     subscribeUsername(listener: () => void): () => void;
@@ -101,10 +104,25 @@ export function startWindowCrdtSync(
 ): WindowCrdtSync {
   setCrdtInitialized(false);
   const documentNumber = documentNumberOfLabel(label);
+  // The module's loss is logged once, and the window then never reports its replicas loaded.
+  const showModelRuns = (): Promise<boolean> | boolean =>
+    deps.showModelReady?.().then(
+      () => true,
+      (error) => {
+        deps.log.error("Failed to load WASM:", error);
+        return false;
+      },
+    ) ?? true;
   if (deps.inShell === false) {
-    ensureDefaultCueCategories(deps.defaultCueCategories?.() ?? []);
-    setCrdtInitialized(true);
-    return { ready: Promise.resolve(), stop: () => undefined };
+    let stopped = false;
+    const start = (runs: boolean) => {
+      if (stopped || !runs) return;
+      ensureDefaultCueCategories(deps.defaultCueCategories?.() ?? []);
+      setCrdtInitialized(true);
+    };
+    const runs = showModelRuns();
+    const ready = typeof runs === "boolean" ? Promise.resolve(start(runs)) : runs.then(start);
+    return { ready, stop: () => void (stopped = true) };
   }
   let live = true;
   resetCrdtReplicas();
@@ -321,8 +339,8 @@ export function startWindowCrdtSync(
         deps.log.error("Failed to load the user name:", error);
       }
     };
-    const [, show, session] = await Promise.all([loadUsername(), initialLoad("show"), initialLoad("session")]);
-    if (!live || !show || !session) return;
+    const [, show, session, modelRuns] = await Promise.all([loadUsername(), initialLoad("show"), initialLoad("session"), showModelRuns()]);
+    if (!live || !show || !session || !modelRuns) return;
     installLoadedReplicas(show, session);
     const waiting = early ?? [];
     early = null;
