@@ -5,6 +5,10 @@
 //
 //   node document_window_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
 //        [--pages 300] [--cues 2000] [--go-cues 500] [--gos 100] [--runs 3] [--frames 400] [--settle 1000]
+//        [--profile FILE]
+// --profile: the Chromium CPU profile of the first window open (its main thread, the viewer's
+// frame included) is written to FILE, for Chromium's developer tools (that open then counts the
+// profiler's cost too).
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createSocket } from "node:dgram";
 import { tmpdir } from "node:os";
@@ -12,7 +16,7 @@ import { join } from "node:path";
 import { benchOptions, chromium, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
 // --settle: how long a freshly opened window settles before it is scrolled.
-const opt = benchOptions({ pages: 300, cues: 2000, "go-cues": 500, gos: 100, runs: 3, frames: 400, settle: 1000 });
+const opt = benchOptions({ pages: 300, cues: 2000, "go-cues": 500, gos: 100, runs: 3, frames: 400, settle: 1000, profile: "" });
 const FRAMES = Number(opt.frames), SETTLE_MS = Number(opt.settle);
 const PAGES = Number(opt.pages), CUES = Number(opt.cues), GO_CUES = Number(opt["go-cues"]), GOS = Number(opt.gos), RUNS = Number(opt.runs);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-bench-document-"));
@@ -114,10 +118,17 @@ try {
   const windowTimes = [], viewerTimes = [], replicaTimes = [], firstPageTimes = [];
   let cuesPage = null;
   for (let run = 0; run < RUNS; run += 1) {
+    const profiler = run === 0 && opt.profile ? { session: null } : null;
+    const beforeLoad = profiler && (async (page) => {
+      profiler.session = await page.context().newCDPSession(page);
+      await profiler.session.send("Profiler.enable");
+      await profiler.session.send("Profiler.start");
+    });
     const start = Date.now();
-    const { page } = await openBridgedPage(browser, bridge, cuesLabel, "/wrenfold.html", viewport);
+    const { page } = await openBridgedPage(browser, bridge, cuesLabel, "/wrenfold.html", viewport, { beforeLoad });
     await ready(page);
     windowTimes.push(Date.now() - start);
+    if (profiler) writeFileSync(opt.profile, JSON.stringify((await profiler.session.send("Profiler.stop")).profile));
     // Where the open's time went: the replicas and the viewer load side by side.
     const marks = await page.evaluate(() => Object.fromEntries(["replicas-loaded", "viewer-first-page"].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime ?? null])));
     replicaTimes.push(marks["replicas-loaded"]);

@@ -55,8 +55,9 @@ export async function startBridge(program, { core = null, coreArgs = [], serve =
 }
 
 // A page of the window `label`: before its own scripts run, its shell bridge is set up as the
-// window shell sets it up, with the bridge's WebSocket as the message handler.
-export async function openBridgedPage(browser, bridge, label, path, viewport = { width: 1000, height: 620 }) {
+// window shell sets it up, with the bridge's WebSocket as the message handler. `beforeLoad(page)`
+// runs just before the page is loaded (a benchmark starts its profiler there).
+export async function openBridgedPage(browser, bridge, label, path, viewport = { width: 1000, height: 620 }, { beforeLoad } = {}) {
   const page = await browser.newPage({ viewport });
   const problems = [];
   page.on("pageerror", (e) => problems.push(String(e)));
@@ -71,6 +72,7 @@ export async function openBridgedPage(browser, bridge, label, path, viewport = {
     const postMessage = (text) => (socket.readyState === WebSocket.OPEN ? socket.send(text) : queued.push(text));
     window.webkit = { messageHandlers: { wrenfold: { postMessage } } };
   }, { label, url: `ws://127.0.0.1:${bridge.port}/bridge?window=${encodeURIComponent(label)}` });
+  await beforeLoad?.(page);
   await page.goto(bridge.base + path, { timeout: 20000 });
   return { page, problems };
 }
