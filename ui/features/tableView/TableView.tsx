@@ -18,7 +18,7 @@ import { selectionAfterClick } from "../cueEditing/clickSelection";
 import { tableFollowScrollTop } from "./tableFollow";
 import type { RowHandlers } from "./TableRow";
 import { TableRows, type TableVirtualizer } from "./TableRows";
-import { tableRowStyles } from "./tableRowStyles";
+import { scrollViewStyles } from "./tableRowStyles";
 
 export interface TableViewProps {
   cues: readonly CueState[];
@@ -228,7 +228,7 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, o
             </Box>
           ))}
         </Box>
-        <Box id="TableViewScrollView" ref={setScrollView} onDragStart={(e) => e.preventDefault()} sx={{ flex: 1, overflowY: "auto", overflowX: "hidden", position: "relative", ...tableRowStyles }}>
+        <Box id="TableViewScrollView" ref={setScrollView} onDragStart={(e) => e.preventDefault()} sx={{ flex: 1, overflowY: "auto", overflowX: "hidden", position: "relative", ...scrollViewStyles }}>
           <TableRows
             scrollElement={scrollView}
             rows={rows}

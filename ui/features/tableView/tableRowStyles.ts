@@ -5,7 +5,7 @@
 // into view is laid out and painted alone, not the list around it.
 const FADE = "20px";
 
-export const tableRowStyles = {
+const tableRowStyles = {
   "& .TableViewRow": {
     position: "absolute",
     top: 0,
@@ -29,3 +29,7 @@ export const tableRowStyles = {
   "& #TableInsertionMarker": { position: "absolute", left: 0, right: 0, height: 4, borderRadius: "2px", bgcolor: "primary.main", zIndex: 3, pointerEvents: "none" },
   "@keyframes tableNewCueRowFade": { from: { opacity: 1 }, to: { opacity: 0 } },
 } as const;
+
+// The scroll view is opaque and asks for its own scrolling layer: the browser then scrolls it on
+// the compositor, where a see-through one would have every row painted again on every frame.
+export const scrollViewStyles = { bgcolor: "background.default", willChange: "scroll-position", ...tableRowStyles } as const;
