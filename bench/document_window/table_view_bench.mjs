@@ -1,7 +1,9 @@
 // The table view's speed in headless Chromium, bridged into the real core, on a show with many
 // cues: opening the table view (the view switch clicked until its rows are painted) and the
-// frame times while its rows scroll steadily, in edit mode (editing cells) and in performance
-// mode (read-only cells).
+// frame times while its rows scroll steadily (60 px a frame), in edit mode (editing cells) and in
+// performance mode (read-only cells), beside the frames of the table at rest. Frames are not held
+// to the display's rate (as in the cue drag benchmark), so each frame's time is the work of that
+// frame; held to 60 Hz no frame could take less than 16.7 ms.
 //
 //   node table_view_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
 //        [--cues 2000] [--pages 100] [--runs 5] [--frames 400]
@@ -62,7 +64,7 @@ const bridge = await startBridge(opt.bridge, {
   seconds: 1800,
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox", "--disable-frame-rate-limit", "--disable-gpu-vsync"], timeout: 30000 });
 const figures = { cues: CUES };
 try {
   await bridge.coreSays((r) => r.kind === "ready", "ready");
@@ -97,17 +99,28 @@ try {
       const view = document.getElementById("TableViewScrollView");
       view.scrollTop = 0;
       const times = [];
+      const rest = [];
       let last = performance.now();
       let count = 0;
+      const still = () => {
+        const now = performance.now();
+        rest.push(now - last);
+        last = now;
+        if (++count < 30) requestAnimationFrame(still);
+        else {
+          count = 0;
+          requestAnimationFrame(step);
+        }
+      };
       const step = () => {
         const now = performance.now();
         times.push(now - last);
         last = now;
         view.scrollTop += 60;
         if (++count < total) requestAnimationFrame(step);
-        else resolve({ times: times.slice(5), mounted: document.querySelectorAll(".TableViewRow").length });
+        else resolve({ times: times.slice(5), rest: rest.slice(3), mounted: document.querySelectorAll(".TableViewRow").length });
       };
-      requestAnimationFrame(step);
+      requestAnimationFrame(still);
     }), FRAMES);
     await page.evaluate(() => document.getElementById("ViewSwitchButton").click());
     await sleep(300);
@@ -115,11 +128,14 @@ try {
   }
   const edit = await scrollFrames();
   figures.scrollP95EditMs = quantile(edit.times, 0.95);
+  figures.scrollMedianEditMs = quantile(edit.times, 0.5);
+  figures.restP95Ms = quantile(edit.rest, 0.95);
   figures.rowsMountedWhileScrolling = edit.mounted;
   await page.getByRole("switch", { name: "Performance mode" }).check();
   await sleep(500);
   const perform = await scrollFrames();
   figures.scrollP95PerformanceMs = quantile(perform.times, 0.95);
+  figures.scrollMedianPerformanceMs = quantile(perform.times, 0.5);
   console.log(JSON.stringify(figures, null, 2));
   const ok = Number.isFinite(figures.openTableP50Ms) && Number.isFinite(figures.scrollP95EditMs);
   if (!ok) process.exitCode = 1;

@@ -1,9 +1,11 @@
 // The table over the script when the user's current window is "table"; the viewer stays loaded
-// beneath it so that its page geometry remains at hand.
+// beneath it so that its page geometry remains at hand, but hidden: a hidden frame keeps its
+// layout and is neither painted nor run through the browser's frame updates, so the script's
+// pages and cue layers cost nothing while the table scrolls.
 import { IconButton, Tooltip } from "@mui/material";
 import TableRowsIcon from "@mui/icons-material/TableRows";
 import ArticleIcon from "@mui/icons-material/Article";
-import { useCallback, useEffect } from "react";
+import { useCallback, useEffect, useLayoutEffect } from "react";
 import { expandedCues } from "../cueEditing/expandedEditor/expandedRegistry";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { useShowSelector } from "../show/hooks";
@@ -34,6 +36,19 @@ export function ViewSwitchButton() {
   );
 }
 
+/** Hides the viewer's frame while `hidden` holds. */
+function useViewerHidden(frameWindow: Window | null, hidden: boolean) {
+  useLayoutEffect(() => {
+    const frame = frameWindow?.frameElement as HTMLElement | null | undefined;
+    if (!hidden || !frame) return;
+    const before = frame.style.visibility;
+    frame.style.visibility = "hidden";
+    return () => {
+      frame.style.visibility = before;
+    };
+  }, [frameWindow, hidden]);
+}
+
 export function DocumentTableLayer({ model, onGo }: { model: DocumentModel; onGo(): void }) {
   const current = useCurrentWindow();
   const editing = model.mode === "editMode";
@@ -46,6 +61,7 @@ export function DocumentTableLayer({ model, onGo }: { model: DocumentModel; onGo
     [editing],
   );
   const viewer = useViewer();
+  useViewerHidden(viewer.window, current === "table");
   // Go To: the script, scrolled to the cue (the viewer stayed loaded under the table).
   const goTo = useCallback(
     (cueId: string) => {

@@ -58,7 +58,11 @@ function PillStrip({ count, children }: { count: number; children: ReactNode }) 
   const previous = useRef(count);
   useEffect(() => {
     const element = strip.current;
-    if (!element) return;
+    return element ? watchEdges(element) : undefined;
+  }, []);
+  useEffect(() => {
+    const element = strip.current;
+    if (!element || count === previous.current) return;
     if (count > previous.current) element.scrollTo?.({ left: element.scrollWidth, behavior: "smooth" });
     previous.current = count;
     markEdges(element);
@@ -74,7 +78,18 @@ function PillStrip({ count, children }: { count: number; children: ReactNode }) 
 function markEdges(strip: HTMLElement) {
   const left = strip.scrollLeft > 0;
   const right = strip.scrollLeft + strip.clientWidth < strip.scrollWidth - 1;
-  strip.dataset.fade = `${left ? "l" : ""}${right ? "r" : ""}`;
+  const fade = `${left ? "l" : ""}${right ? "r" : ""}`;
+  if (strip.dataset.fade !== fade) strip.dataset.fade = fade;
+}
+
+// A strip's edges are first marked (and marked again when its column is resized) by one observer
+// for every strip: it reports after the frame's layout, so a row coming into view while the table
+// scrolls reads no layout of its own.
+let edgeObserver: ResizeObserver | null = null;
+function watchEdges(strip: HTMLElement): () => void {
+  edgeObserver ??= new ResizeObserver((entries) => entries.forEach((entry) => markEdges(entry.target as HTMLElement)));
+  edgeObserver.observe(strip);
+  return () => edgeObserver?.unobserve(strip);
 }
 
 function TextCell({ cue, column }: { cue: CueState; column: "cueNotes" | "cueDescription" }) {

@@ -18,10 +18,25 @@ const inWindow = (children: ReactNode) => {
   return <Provider store={uiStore}>{children}</Provider>;
 };
 
+// jsdom has no resize observer: this one reports only when a test says an element was resized.
 class NoResize {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
+  static all = new Set<NoResize>();
+  private targets = new Set<Element>();
+  constructor(private readonly callback: (entries: { target: Element }[]) => void) {
+    NoResize.all.add(this);
+  }
+  observe(target: Element) {
+    this.targets.add(target);
+  }
+  unobserve(target: Element) {
+    this.targets.delete(target);
+  }
+  disconnect() {
+    this.targets.clear();
+  }
+  static resized(target: Element) {
+    for (const observer of NoResize.all) if (observer.targets.has(target)) observer.callback([{ target }]);
+  }
 }
 
 // jsdom lays nothing out: the scroll view reports a 480 px tall band.
@@ -62,7 +77,7 @@ async function showOf(count: number) {
 
 describe("the table view", () => {
   beforeAll(() => {
-    (globalThis as unknown as { ResizeObserver: unknown }).ResizeObserver ??= NoResize;
+    (globalThis as unknown as { ResizeObserver: unknown }).ResizeObserver = NoResize;
     fakeLayout();
   });
 
@@ -106,7 +121,7 @@ describe("the table view", () => {
 
 describe("the table's extension column and marks", () => {
   beforeAll(() => {
-    (globalThis as unknown as { ResizeObserver: unknown }).ResizeObserver ??= NoResize;
+    (globalThis as unknown as { ResizeObserver: unknown }).ResizeObserver = NoResize;
     fakeLayout();
   });
 
@@ -144,4 +159,21 @@ describe("the table's extension column and marks", () => {
     await act(() => new Promise((r) => setTimeout(r, 1600)));
     expect(uiStore.getState().window.tableNewCueId).toBeNull();
   }, 60_000);
+
+  it("fades a pill strip at the edges with more pills beyond them, marked when the strip is laid out", async () => {
+    const categories = await showOf(1);
+    render(inWindow(<TableView cues={getShowState().cues} categories={categories} mode="editMode" selection={[]} onSelect={() => undefined} />));
+    const strip = document.querySelector<HTMLElement>(".TablePillStrip")!;
+    const cases: [left: number, width: number, content: number, fade: string][] = [
+      [0, 100, 100, ""],
+      [0, 100, 180, "r"],
+      [40, 100, 180, "lr"],
+      [80, 100, 180, "l"],
+    ];
+    for (const [left, width, content, fade] of cases) {
+      for (const [key, value] of [["scrollLeft", left], ["clientWidth", width], ["scrollWidth", content]] as const) Object.defineProperty(strip, key, { configurable: true, value });
+      NoResize.resized(strip);
+      expect([left, width, content, strip.dataset.fade]).toEqual([left, width, content, fade]);
+    }
+  });
 });

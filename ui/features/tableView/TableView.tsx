@@ -2,7 +2,6 @@
 // only the rows near the visible band are mounted. Edit mode edits the cue's fields in place;
 // performance mode is read-only with a Go button per row.
 import { Box, useTheme } from "@mui/material";
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { CueState, VisibleCueCategory } from "../cues/cueTypes";
 import { ensurePlainStyles, themeVariables } from "../cueEditing/plainControls/plainStyles";
@@ -17,8 +16,9 @@ import { columnWidthsFor, resizeAtDivider } from "./columnWidths";
 import { EDIT_COLUMNS, PERFORMANCE_COLUMNS, TABLE_ROW_HEIGHT } from "./columns";
 import { selectionAfterClick } from "../cueEditing/clickSelection";
 import { tableFollowScrollTop } from "./tableFollow";
-import { TableRow, type RowHandlers } from "./TableRow";
-import { tableRowStyles } from "./tableRowStyles";
+import type { RowHandlers } from "./TableRow";
+import { TableRows, type TableVirtualizer } from "./TableRows";
+import { scrollViewStyles } from "./tableRowStyles";
 
 export interface TableViewProps {
   cues: readonly CueState[];
@@ -106,7 +106,9 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, o
   const stored = useShowSelector(useCallback((state) => userSettingsSelectors.tableViewOptions(state).columnWidths ?? EMPTY_WIDTHS, []));
   const zoom = useShowSelector(useCallback((state) => userSettingsSelectors.tableViewZoomLevel(state), []));
   const [outer, setOuter] = useState<HTMLDivElement | null>(null);
-  const scrollRef = useRef<HTMLDivElement | null>(null);
+  // The scroll view as state: the rows' virtualiser, below it, needs it on their first render.
+  const [scrollView, setScrollView] = useState<HTMLDivElement | null>(null);
+  const virtualizerRef = useRef<TableVirtualizer | null>(null);
   const containerWidth = useContainerWidth(outer);
   const fitted = useMemo(() => columnWidthsFor(columns, containerWidth / (zoom || 1), stored), [columns, containerWidth, zoom, stored]);
   // Widths while a divider is dragged; stored on release.
@@ -115,14 +117,6 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, o
   const template = widths.map((w) => `${w}px`).join(" ");
   const totalWidth = Math.max(containerWidth / (zoom || 1), widths.reduce((a, b) => a + b, 0));
   const selected = useMemo(() => new Set(selection), [selection]);
-
-  const virtualizer = useVirtualizer({
-    count: rows.length,
-    getScrollElement: () => scrollRef.current,
-    estimateSize: () => TABLE_ROW_HEIGHT,
-    overscan: 4,
-    getItemKey: (index) => rows[index]?.id ?? index,
-  });
 
   const storeWidths = (next: number[]) => {
     const merged = { ...stored };
@@ -158,15 +152,15 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, o
   useEffect(() => {
     if (!editing || !lastSelected) return;
     const index = rows.findIndex((row) => row.id === lastSelected);
-    if (index >= 0) virtualizer.scrollToIndex(index, { align: "auto" });
+    if (index >= 0) virtualizerRef.current?.scrollToIndex(index, { align: "auto" });
     // Rows changing alone does not move the view.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [lastSelected, editing]);
+  }, [lastSelected, editing, scrollView]);
   useEffect(() => {
-    const view = scrollRef.current;
+    const view = scrollView;
     if (editing || !view) return;
     const index = new Map(rows.map((row, i) => [row.id, i]));
-    const rendered = new Set(virtualizer.getVirtualItems().map((item) => item.index));
+    const rendered = new Set(virtualizerRef.current?.getVirtualItems().map((item) => item.index));
     const next = tableFollowScrollTop({
       mode: followMode,
       position: followPosition,
@@ -178,7 +172,7 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, o
     if (next !== null) view.scrollTop = next;
     // The scroll position is read, not followed.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [selection, rows, editing, followMode, followPosition]);
+  }, [selection, rows, editing, followMode, followPosition, scrollView]);
 
   // A row just added from the table flashes, then its mark is cleared.
   const dispatch = useAppDispatch();
@@ -186,7 +180,7 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, o
   useEffect(() => {
     if (!newCueId) return;
     const index = rows.findIndex((row) => row.id === newCueId);
-    if (index >= 0) virtualizer.scrollToIndex(index, { align: "auto" });
+    if (index >= 0) virtualizerRef.current?.scrollToIndex(index, { align: "auto" });
     const timer = setTimeout(() => dispatch(uiActions.setTableNewCueId(null)), 1500);
     return () => clearTimeout(timer);
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -216,7 +210,7 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, o
     }),
     [],
   );
-  const performing = !editing;
+  const done = useMemo(() => new Set(editing ? [] : Object.keys(standbyStates).filter((id) => standbyStates[id] === "complete")), [editing, standbyStates]);
 
   return (
     <Box ref={setOuter} id="TableView" style={variables} sx={{ position: "absolute", inset: 0, overflowX: "auto", overflowY: "hidden", zoom, zIndex: 20, bgcolor: "background.default" }}>
@@ -234,33 +228,21 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, o
             </Box>
           ))}
         </Box>
-        <Box id="TableViewScrollView" ref={scrollRef} onDragStart={(e) => e.preventDefault()} sx={{ flex: 1, overflowY: "auto", overflowX: "hidden", position: "relative", ...tableRowStyles }}>
-          <Box sx={{ height: virtualizer.getTotalSize(), position: "relative" }}>
-            {markerTop !== null && (
-              <Box id="TableInsertionMarker" sx={{ position: "absolute", left: 0, right: 0, top: markerTop, height: 4, borderRadius: "2px", bgcolor: "primary.main", zIndex: 3, pointerEvents: "none" }} />
-            )}
-            {virtualizer.getVirtualItems().map((item) => {
-              const cue = rows[item.index];
-              const category = categories.get(cue.cueCategory);
-              return (
-                <TableRow
-                  key={cue.id}
-                  cue={cue}
-                  index={item.index}
-                  start={item.start}
-                  isSelected={selected.has(cue.id)}
-                  isNew={cue.id === newCueId}
-                  done={performing && standbyStates[cue.id] === "complete"}
-                  template={template}
-                  columns={columns}
-                  colour={category?.color ?? "#888888"}
-                  shortHand={category?.shortHand ?? "??"}
-                  editing={editing}
-                  handlers={handlers}
-                />
-              );
-            })}
-          </Box>
+        <Box id="TableViewScrollView" ref={setScrollView} onDragStart={(e) => e.preventDefault()} sx={{ flex: 1, overflowY: "auto", overflowX: "hidden", position: "relative", ...scrollViewStyles }}>
+          <TableRows
+            scrollElement={scrollView}
+            rows={rows}
+            categories={categories}
+            columns={columns}
+            template={template}
+            selected={selected}
+            newCueId={newCueId}
+            editing={editing}
+            done={done}
+            markerTop={markerTop}
+            handlers={handlers}
+            virtualizerRef={virtualizerRef}
+          />
         </Box>
       </Box>
     </Box>

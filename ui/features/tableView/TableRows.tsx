@@ -1,0 +1,70 @@
+// The table's virtualised rows: fixed 48 px rows, nothing measured, only the rows near the
+// visible band mounted. A scroll re-renders this list alone (the table around it, its header
+// and its styled boxes, stays as it is), and of the list only the rows that come into view.
+import { useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
+import { memo, type MutableRefObject } from "react";
+import type { CueState, VisibleCueCategory } from "../cues/cueTypes";
+import type { ColumnSpec } from "./columnWidths";
+import { TABLE_ROW_HEIGHT } from "./columns";
+import { TableRow, type RowHandlers } from "./TableRow";
+
+/** Rows mounted beyond each edge of the band: enough that a fast scroll never shows a gap. */
+export const TABLE_OVERSCAN = 4;
+
+export type TableVirtualizer = Virtualizer<HTMLDivElement, Element>;
+
+export interface TableRowsProps {
+  scrollElement: HTMLDivElement | null;
+  rows: readonly CueState[];
+  categories: ReadonlyMap<string, VisibleCueCategory>;
+  columns: readonly ColumnSpec[];
+  template: string;
+  selected: ReadonlySet<string>;
+  newCueId: string | null;
+  editing: boolean;
+  /** The cues whose row is dimmed ("complete" outside edit mode). */
+  done: ReadonlySet<string>;
+  markerTop: number | null;
+  handlers: RowHandlers;
+  /** Given the virtualiser, for the table's scrolling to a row. */
+  virtualizerRef: MutableRefObject<TableVirtualizer | null>;
+}
+
+const rowHeight = () => TABLE_ROW_HEIGHT;
+
+export const TableRows = memo(function TableRows({ scrollElement, rows, categories, columns, template, selected, newCueId, editing, done, markerTop, handlers, virtualizerRef }: TableRowsProps) {
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scrollElement,
+    estimateSize: rowHeight,
+    overscan: TABLE_OVERSCAN,
+    getItemKey: (index) => rows[index]?.id ?? index,
+  });
+  virtualizerRef.current = virtualizer;
+  return (
+    <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
+      {markerTop !== null && <div id="TableInsertionMarker" style={{ top: markerTop }} />}
+      {virtualizer.getVirtualItems().map((item) => {
+        const cue = rows[item.index];
+        const category = categories.get(cue.cueCategory);
+        return (
+          <TableRow
+            key={cue.id}
+            cue={cue}
+            index={item.index}
+            start={item.start}
+            isSelected={selected.has(cue.id)}
+            isNew={cue.id === newCueId}
+            done={done.has(cue.id)}
+            template={template}
+            columns={columns}
+            colour={category?.color ?? "#888888"}
+            shortHand={category?.shortHand ?? "??"}
+            editing={editing}
+            handlers={handlers}
+          />
+        );
+      })}
+    </div>
+  );
+});
