@@ -116,7 +116,7 @@ function DocumentBody({ model, mode, setMode, pdf, slots }: { model: DocumentMod
       {createPortal(
         <>
           <DocumentAppBar model={barModel} mode={mode} setMode={setMode} navigation={navigation} refreshWarnings={refreshWarnings} />
-          <DocumentWindowEvents model={effective} navigation={navigation} performance={performance} setMode={setMode} recheckWarnings={refreshWarnings} isSamplePdf={pdf.isSample} />
+          <DocumentWindowEvents model={barModel} navigation={navigation} performance={performance} setMode={setMode} recheckWarnings={refreshWarnings} isSamplePdf={pdf.isSample} />
         </>,
         slots.bar,
       )}

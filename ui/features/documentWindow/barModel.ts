@@ -1,7 +1,7 @@
-// The model the app bar is given: the show's part, the mode, and the edit selection while
-// editing, which is all it reads. A Go changes only the rest of the session (standby states, the
-// performance selection, timers), and the bar then keeps the model it had instead of rendering
-// its many controls again while the show runs.
+// The model the app bar and the window's event handlers are given: the show's part, the mode,
+// and the edit selection while editing, which is all they read. A Go changes only the rest of the
+// session (standby states, the performance selection, timers), and they then keep the model they
+// had instead of rendering their many controls and dialogs again while the show runs.
 import { useRef } from "react";
 import type { DocumentModel } from "./documentModel";
 

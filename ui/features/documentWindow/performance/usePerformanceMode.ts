@@ -174,5 +174,5 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
     [performing, applySelection, linkedGroup],
   );
 
-  return { go: goOnce, back, selectCue, lastSkipped };
+  return useMemo(() => ({ go: goOnce, back, selectCue, lastSkipped }), [goOnce, back, selectCue, lastSkipped]);
 }
