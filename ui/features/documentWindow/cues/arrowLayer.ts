@@ -129,9 +129,8 @@ export function createArrowResolver() {
       const previous = kept.get(cue.id);
       if (far(cue.cuePosition.page, toBody ? linked.cuePosition.page : (point?.page ?? cue.cuePosition.page))) {
         const same = previous?.drawing.reason === FAR_AWAY && previous.drawing.color === category.color && previous.drawing.opacity === opacity;
-        const made = same ? previous.drawing : drawing(cue, category, opacity, null, FAR_AWAY);
-        kept.set(cue.id, { inputs: null, drawing: made });
-        drawings.push(made);
+        if (!same) kept.set(cue.id, { inputs: null, drawing: drawing(cue, category, opacity, null, FAR_AWAY) });
+        drawings.push(kept.get(cue.id)!.drawing);
         continue;
       }
       if (toBody) {
