@@ -28,6 +28,14 @@ const CommandTable& command_table() {
   return table;
 }
 
+namespace {
+
+asio::awaitable<void> answer_when_done(asio::awaitable<CommandResult> task, shell::CommandResponder responder) {
+  responder.answer(co_await std::move(task));
+}
+
+}  // namespace
+
 bool dispatch_command(CommandCall call, const shell::CommandResponder& responder) {
   const auto& table = command_table();
   auto it = table.find(call.command);
@@ -36,11 +44,12 @@ bool dispatch_command(CommandCall call, const shell::CommandResponder& responder
     responder.answer((*sync)(call));
     return true;
   }
+  // The body is called here and its task run on the runtime: a coroutine body starts only there,
+  // but a body that does an urgent part before its first suspension (an OSC send of a Go) does it
+  // on this thread at once, not after whatever the runtime's workers are busy with.
   const AsyncBody& body = std::get<AsyncBody>(it->second);
   auto app = call.app;
-  app->spawn([body, call = std::move(call), responder]() mutable -> asio::awaitable<void> {
-    responder.answer(co_await body(std::move(call)));
-  });
+  asio::co_spawn(app->executor, answer_when_done(body(std::move(call)), responder), asio::detached);
   return true;
 }
 

@@ -160,14 +160,11 @@ awaitable<CommandResult> set_osc_network_settings(CommandCall call) {
   co_return ok_null();
 }
 
-// Sends one hand-typed message from this task, then has the document record it. The datagram
-// goes out before the document is looked up, and the answer is always the send's text: a window
-// whose document cannot be reached still sends, its message is only not in a log.
-awaitable<CommandResult> send_osc_command(CommandCall call) {
-  Args args(call);
-  WF_CO_TRY(auto send, args.required<SendArguments>("args", decode_send_arguments));
-  osc::UdpOscSender sender;
-  osc::SendOscCommandResult outcome = osc::send_osc_command(sender, send.ip, send.port, send.osc_string);
+awaitable<CommandResult> answered(CommandResult result) { co_return result; }
+
+// Has the document record a message that was sent; the answer is always the send's text: a
+// window whose document cannot be reached still sent, its message is only not in a log.
+awaitable<CommandResult> record_send(CommandCall call, osc::SendOscCommandResult outcome) {
   if (outcome.sent) {
     if (auto document = co_await calling_document(call)) {
       RecordOscSend record{std::move(*outcome.sent), outcome.failure, outcome.destination};
@@ -175,6 +172,17 @@ awaitable<CommandResult> send_osc_command(CommandCall call) {
     }
   }
   co_return json::value(outcome.result);
+}
+
+// Sends one hand-typed message before it returns its task (not a coroutine itself): the datagram
+// leaves on the thread the command arrived on, before the document is looked up, so that a Go's
+// message waits for neither the runtime's workers nor the document actor.
+awaitable<CommandResult> send_osc_command(CommandCall call) {
+  auto send = Args(call).required<SendArguments>("args", decode_send_arguments);
+  if (!send) return answered(base::Err(std::move(send).error()));
+  osc::UdpOscSender sender;
+  osc::SendOscCommandResult outcome = osc::send_osc_command(sender, send->ip, send->port, send->osc_string);
+  return record_send(std::move(call), std::move(outcome));
 }
 
 }  // namespace

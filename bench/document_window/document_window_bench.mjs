@@ -5,22 +5,27 @@
 //
 //   node document_window_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
 //        [--pages 300] [--cues 2000] [--go-cues 500] [--gos 100] [--runs 3] [--frames 400] [--settle 1000]
-//        [--profile FILE]
-// --profile: the Chromium CPU profile of the first window open (its main thread, the viewer's
-// frame included) is written to FILE, for Chromium's developer tools (that open then counts the
-// profiler's cost too).
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+//        [--phases open,scroll,go] [--profile PREFIX]
+// --phases: the parts to run (scrolling opens its own windows when the open is left out);
+// --profile: writes the page's CPU profiles of the first window open (its main thread, the
+// viewer's frame included; that open then counts the profiler's cost too), of the scroll and of
+// the Gos to PREFIX-open.cpuprofile, PREFIX-scroll-*.cpuprofile and PREFIX-go.cpuprofile (for
+// Chromium's performance panel).
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createSocket } from "node:dgram";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { benchOptions, chromium, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
 // --settle: how long a freshly opened window settles before it is scrolled.
-const opt = benchOptions({ pages: 300, cues: 2000, "go-cues": 500, gos: 100, runs: 3, frames: 400, settle: 1000, profile: "" });
+const opt = benchOptions({ pages: 300, cues: 2000, "go-cues": 500, gos: 100, runs: 3, frames: 400, settle: 1000, phases: "open,scroll,go", profile: "" });
+const PHASES = new Set(opt.phases.split(","));
 const FRAMES = Number(opt.frames), SETTLE_MS = Number(opt.settle);
 const PAGES = Number(opt.pages), CUES = Number(opt.cues), GO_CUES = Number(opt["go-cues"]), GOS = Number(opt.gos), RUNS = Number(opt.runs);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-bench-document-"));
 const median = (values) => quantile(values, 0.5);
+// A quantile of the samples taken, or null when there are none.
+const figure = (values, q) => (values.length ? quantile(values, q) : null);
 
 async function scriptPdf() {
   const pdf = await PDFDocument.create();
@@ -104,17 +109,29 @@ async function openShow(path) {
   return created.label;
 }
 const viewport = { width: 1400, height: 900 };
+
+// Runs `work` under the page's CPU profiler when --profile asks for it.
+async function profiled(page, name, work) {
+  if (!opt.profile) return work();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Profiler.enable");
+  await cdp.send("Profiler.setSamplingInterval", { interval: 250 });
+  await cdp.send("Profiler.start");
+  try {
+    return await work();
+  } finally {
+    const { profile } = await cdp.send("Profiler.stop");
+    writeFileSync(`${opt.profile}-${name}.cpuprofile`, JSON.stringify(profile));
+    await cdp.detach();
+  }
+}
 const ready = (page) => page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 120000 });
 
 const figures = {};
-try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
-  const cuesLabel = await openShow(shows.cues);
-  const bareLabel = await openShow(shows.bare);
-  const goLabel = await openShow(shows.go);
 
-  // Open to first rendered page: the document window with its cues, and the viewer page alone.
-  // The last window opened stays open for the scrolling with cues (one page start less).
+// Open to first rendered page: the document window with its cues, and the viewer page alone.
+// Answers the last window opened, for the scrolling with cues (one page start less).
+async function measureOpen(cuesLabel) {
   const windowTimes = [], viewerTimes = [], replicaTimes = [], firstPageTimes = [];
   let cuesPage = null;
   for (let run = 0; run < RUNS; run += 1) {
@@ -128,7 +145,7 @@ try {
     const { page } = await openBridgedPage(browser, bridge, cuesLabel, "/wrenfold.html", viewport, { beforeLoad });
     await ready(page);
     windowTimes.push(Date.now() - start);
-    if (profiler) writeFileSync(opt.profile, JSON.stringify((await profiler.session.send("Profiler.stop")).profile));
+    if (profiler) writeFileSync(`${opt.profile}-open.cpuprofile`, JSON.stringify((await profiler.session.send("Profiler.stop")).profile));
     // Where the open's time went: the replicas and the viewer load side by side.
     const marks = await page.evaluate(() => Object.fromEntries(["replicas-loaded", "viewer-first-page"].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime ?? null])));
     replicaTimes.push(marks["replicas-loaded"]);
@@ -152,42 +169,91 @@ try {
   figures.openRatio = figures.openWindowMs / figures.openViewerMs;
   figures.openReplicasLoadedMs = median(replicaTimes);
   figures.openViewerFirstPageMs = median(firstPageTimes);
+  return cuesPage;
+}
 
-  // Scrolling: frame times while the script scrolls steadily, with the cues and without.
-  async function scrollFrames(label, opened = null) {
-    const page = opened ?? (await openBridgedPage(browser, bridge, label, "/wrenfold.html", viewport)).page;
-    await ready(page);
+const redrawTimes = (page) => page.evaluate(() => performance.getEntriesByName("cue-arrow-redraw").map((e) => e.duration));
+
+// Frame times while the script scrolls steadily; the arrow layer's redraws since the window
+// opened, during the scroll, and after each of a few zoom changes (every path drawn anew).
+async function scrollFrames(label, opened = null, zooms = 0) {
+  const page = opened ?? (await openBridgedPage(browser, bridge, label, "/wrenfold.html", viewport)).page;
+  await ready(page);
+  await sleep(SETTLE_MS);
+  const sinceOpen = await redrawTimes(page);
+  await page.evaluate(() => performance.clearMeasures("cue-arrow-redraw"));
+  const frames = await profiled(page, `scroll-${label.replace(/\W/g, "")}`, () => page.evaluate((total) => new Promise((resolve) => {
+    const frame = document.getElementById("iframe");
+    const container = frame.contentDocument.getElementById("viewerContainer");
+    const times = [];
+    let last = performance.now();
+    let count = 0;
+    const step = () => {
+      const now = performance.now();
+      times.push(now - last);
+      last = now;
+      container.scrollTop += 60;
+      if (++count < total) requestAnimationFrame(step);
+      else resolve(times.slice(5));
+    };
+    requestAnimationFrame(step);
+  }), FRAMES));
+  const duringScroll = await redrawTimes(page);
+  const afterZoom = [];
+  for (let i = 0; i < zooms; i += 1) {
+    await page.evaluate(() => performance.clearMeasures("cue-arrow-redraw"));
+    await page.evaluate((scale) => (document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.currentScale = scale), i % 2 === 0 ? 1.25 : 1);
     await sleep(SETTLE_MS);
-    const frames = await page.evaluate((total) => new Promise((resolve) => {
-      const frame = document.getElementById("iframe");
-      const container = frame.contentDocument.getElementById("viewerContainer");
-      const times = [];
-      let last = performance.now();
-      let count = 0;
-      const step = () => {
-        const now = performance.now();
-        times.push(now - last);
-        last = now;
-        container.scrollTop += 60;
-        if (++count < total) requestAnimationFrame(step);
-        else resolve(times.slice(5));
-      };
-      requestAnimationFrame(step);
-    }), FRAMES);
-    // The arrow layer's redraws during the scroll and after a zoom.
-    const redraws = await page.evaluate(() => performance.getEntriesByName("cue-arrow-redraw").map((e) => e.duration));
-    await page.close();
-    return { p95: quantile(frames, 0.95), redraws };
+    const times = await redrawTimes(page);
+    if (times.length > 0) afterZoom.push(Math.max(...times));
   }
-  const withCues = await scrollFrames(cuesLabel, cuesPage);
+  await page.close();
+  return { p95: quantile(frames, 0.95), redraws: [...sinceOpen, ...duringScroll, ...afterZoom], duringScroll, afterZoom };
+}
+
+async function measureScroll(cuesLabel, bareLabel, cuesPage) {
+  const withCues = await scrollFrames(cuesLabel, cuesPage, 6);
   const without = await scrollFrames(bareLabel);
   figures.scrollP95WithCuesMs = withCues.p95;
   figures.scrollP95WithoutMs = without.p95;
   figures.scrollRatio = withCues.p95 / without.p95;
-  figures.arrowRedrawMedianMs = withCues.redraws.length ? median(withCues.redraws) : null;
-  figures.arrowRedrawP95Ms = withCues.redraws.length ? quantile(withCues.redraws, 0.95) : null;
+  figures.arrowRedrawMedianMs = figure(withCues.redraws, 0.5);
+  figures.arrowRedrawP95Ms = figure(withCues.redraws, 0.95);
+  figures.arrowRedrawCount = withCues.redraws.length;
+  figures.arrowScrollRedrawMedianMs = figure(withCues.duringScroll, 0.5);
+  figures.arrowScrollRedrawCount = withCues.duringScroll.length;
+  figures.arrowZoomRedrawMedianMs = figure(withCues.afterZoom, 0.5);
+}
 
-  // Go to the datagram: each Go a key press, timed until its message arrives at the socket.
+// CPU seconds a process has used (user and system), from /proc (clock ticks of 1/100 s).
+function processCpuSeconds(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+  return (Number(fields[11]) + Number(fields[12])) / 100;
+}
+// The core: the bridge's child.
+function corePid() {
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      if (Number(readFileSync(`/proc/${name}/stat`, "utf8").split(") ")[1].split(" ")[1]) === bridge.pid) return Number(name);
+    } catch {
+      // a process that ended meanwhile
+    }
+  }
+  return null;
+}
+// CPU seconds of the browser's renderers (the pages and their frames).
+async function rendererCpuSeconds() {
+  const cdp = await browser.newBrowserCDPSession();
+  const { processInfo } = await cdp.send("SystemInfo.getProcessInfo");
+  await cdp.detach();
+  return processInfo.filter((p) => p.type === "renderer").reduce((sum, p) => sum + p.cpuTime, 0);
+}
+
+// Go to the datagram: each Go a key press, timed until its message arrives at the socket; and
+// the CPU time a Go costs the page and the core, the measure that the machine's load does not
+// swing.
+async function measureGo(goLabel) {
   const { page } = await openBridgedPage(browser, bridge, goLabel, "/wrenfold.html", viewport);
   await ready(page);
   await page.getByRole("switch", { name: "Performance mode" }).check();
@@ -211,29 +277,47 @@ try {
     };
   });
   const latencies = [], inPage = [], toCore = [];
-  for (let i = 0; i < Math.min(GOS, GO_CUES); i += 1) {
-    arrivals.clear();
-    const sent = Date.now();
-    await page.keyboard.press(" ");
-    const end = Date.now() + 2000;
-    while (arrivals.size === 0 && Date.now() < end) await sleep(0.2);
-    if (arrivals.size > 0) {
-      const arrived = [...arrivals.values()][0];
-      latencies.push(arrived - sent);
-      const [keyAt, postedAt] = await page.evaluate(() => [window.__goKeyTimes.at(-1), window.__goPostTimes.at(-1)]);
-      inPage.push(arrived - keyAt);
-      toCore.push(arrived - postedAt);
+  const core = corePid();
+  const cpuBefore = { page: await rendererCpuSeconds(), core: core ? processCpuSeconds(core) : 0 };
+  await profiled(page, "go", async () => {
+    for (let i = 0; i < Math.min(GOS, GO_CUES); i += 1) {
+      arrivals.clear();
+      const sent = Date.now();
+      await page.keyboard.press(" ");
+      const end = Date.now() + 2000;
+      while (arrivals.size === 0 && Date.now() < end) await sleep(0.2);
+      if (arrivals.size > 0) {
+        const arrived = [...arrivals.values()][0];
+        latencies.push(arrived - sent);
+        const [keyAt, postedAt] = await page.evaluate(() => [window.__goKeyTimes.at(-1), window.__goPostTimes.at(-1)]);
+        inPage.push(arrived - keyAt);
+        toCore.push(arrived - postedAt);
+      }
+      await sleep(40);
     }
-    await sleep(40);
-  }
+  });
+  const cpuPerGoMs = (used) => (latencies.length ? (used * 1000) / latencies.length : null);
+  figures.goPageCpuMs = cpuPerGoMs((await rendererCpuSeconds()) - cpuBefore.page);
+  figures.goCoreCpuMs = core ? cpuPerGoMs(processCpuSeconds(core) - cpuBefore.core) : null;
   await page.close();
   figures.goSamples = latencies.length;
-  figures.goP50Ms = latencies.length ? quantile(latencies, 0.5) : null;
-  figures.goP99Ms = latencies.length ? quantile(latencies, 0.99) : null;
-  figures.goFromKeyEventP50Ms = inPage.length ? quantile(inPage, 0.5) : null;
-  figures.goFromKeyEventP99Ms = inPage.length ? quantile(inPage, 0.99) : null;
-  figures.goFromSendP50Ms = toCore.length ? quantile(toCore, 0.5) : null;
-  figures.goFromSendP99Ms = toCore.length ? quantile(toCore, 0.99) : null;
+  figures.goP50Ms = figure(latencies, 0.5);
+  figures.goP99Ms = figure(latencies, 0.99);
+  figures.goFromKeyEventP50Ms = figure(inPage, 0.5);
+  figures.goFromKeyEventP99Ms = figure(inPage, 0.99);
+  figures.goFromSendP50Ms = figure(toCore, 0.5);
+  figures.goFromSendP99Ms = figure(toCore, 0.99);
+}
+
+try {
+  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  const cuesLabel = await openShow(shows.cues);
+  const bareLabel = await openShow(shows.bare);
+  const goLabel = await openShow(shows.go);
+  const cuesPage = PHASES.has("open") ? await measureOpen(cuesLabel) : null;
+  if (PHASES.has("scroll")) await measureScroll(cuesLabel, bareLabel, cuesPage);
+  else await cuesPage?.close();
+  if (PHASES.has("go")) await measureGo(goLabel);
   console.log(JSON.stringify({ pages: PAGES, cues: CUES, goCues: GO_CUES, runs: RUNS, ...figures }, null, 1));
 } finally {
   await browser.close();
@@ -242,4 +326,5 @@ try {
   rmSync(root, { recursive: true, force: true });
 }
 // A benchmark that could not take its figures fails; the targets themselves are read, not enforced.
-process.exit(figures.goSamples > 0 && figures.openRatio > 0 ? 0 : 1);
+const taken = (!PHASES.has("open") || figures.openRatio > 0) && (!PHASES.has("scroll") || figures.scrollRatio > 0) && (!PHASES.has("go") || figures.goSamples > 0);
+process.exit(taken ? 0 : 1);

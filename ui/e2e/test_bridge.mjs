@@ -33,6 +33,7 @@ export async function startBridge(program, { core = null, coreArgs = [], serve =
   const exited = once(child, "exit");
   return {
     port,
+    pid: child.pid,
     base: `http://127.0.0.1:${port}`,
     seen,
     // The first record of the core that matches, waiting for it when it has not come yet.

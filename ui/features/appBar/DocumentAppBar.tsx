@@ -9,7 +9,7 @@ import SearchIcon from "@mui/icons-material/Search";
 import MyLocationIcon from "@mui/icons-material/MyLocation";
 import SettingsIcon from "@mui/icons-material/Settings";
 import AddBoxIcon from "@mui/icons-material/AddBox";
-import { useEffect, useReducer, useRef, useState, type ReactNode } from "react";
+import { memo, useEffect, useReducer, useRef, useState, type ReactNode } from "react";
 import type { DocumentModel, ShowViewMode } from "../documentWindow/documentModel";
 import { ResetShowButton } from "../documentWindow/reset/ResetShow";
 import { useShowSelector } from "../show/hooks";
@@ -59,6 +59,9 @@ function ModeSwitch({ mode, onChange, wide }: { mode: ShowViewMode; onChange(mod
   );
 }
 
+// Made once: a formatter per tick cost milliseconds each second, time a Go's key then waited for.
+const CLOCK_FORMAT = new Intl.DateTimeFormat(undefined, { hour12: false, hour: "2-digit", minute: "2-digit", second: "2-digit" });
+
 function Clock() {
   const [now, setNow] = useState(() => new Date());
   useEffect(() => {
@@ -72,7 +75,7 @@ function Clock() {
   }, []);
   return (
     <Typography data-testid="performance-clock" sx={{ fontVariantNumeric: "tabular-nums", fontSize: 14 }}>
-      {now.toLocaleTimeString(undefined, { hour12: false, hour: "2-digit", minute: "2-digit", second: "2-digit" })}
+      {CLOCK_FORMAT.format(now)}
     </Typography>
   );
 }
@@ -232,7 +235,9 @@ export interface DocumentAppBarProps {
   refreshWarnings(): void;
 }
 
-export function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnings }: DocumentAppBarProps) {
+// Memoised: a Go changes the session, not what the bar shows (the window gives it a model that
+// keeps its identity then), and the bar's many controls are the window's heaviest to render.
+export const DocumentAppBar = memo(function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnings }: DocumentAppBarProps) {
   const width = useWindowWidth();
   const editing = mode === "editMode";
   const customizing = mode === "customizeViewMode";
@@ -311,4 +316,4 @@ export function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnin
       {popovers}
     </Box>
   );
-}
+});

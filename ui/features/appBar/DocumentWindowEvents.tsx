@@ -1,7 +1,7 @@
 // The document window's answers to its menu, the core, the widgets window and the OSC server
 // (the table of `documentWindowEventHandlers`), with the snackbars and alerts they raise.
 import { Alert, Snackbar } from "@mui/material";
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { useStore } from "react-redux";
 import type { JsonValue } from "../../bridge/bridge";
 import { appInvoke, appListen, currentWindowLabel } from "../../foundation/appInvoke";
@@ -48,7 +48,8 @@ function WindowUiState() {
   return <span hidden data-testid="window-ui" data-modal={state.currentFullscreenModal} data-settings-section={state.activeSettingsSection ?? ""} data-go-to-cue={String(state.goToCuePopover)} data-search={String(state.searchPopover)} data-flag-popover={String(state.flagPopoverTrigger ?? "")} data-warning-popover={String(state.warningPopoverTrigger ?? "")} />;
 }
 
-export function DocumentWindowEvents({ model, navigation, performance, setMode, recheckWarnings, isSamplePdf }: DocumentWindowEventsProps) {
+// Memoised: given the app bar's model, a Go does not render its dialog and snackbars again.
+export const DocumentWindowEvents = memo(function DocumentWindowEvents({ model, navigation, performance, setMode, recheckWarnings, isSamplePdf }: DocumentWindowEventsProps) {
   const viewer = useViewer();
   const dispatch = useAppDispatch();
   const store = useStore() as UiStore;
@@ -181,4 +182,4 @@ export function DocumentWindowEvents({ model, navigation, performance, setMode, 
       </Snackbar>
     </>
   );
-}
+});

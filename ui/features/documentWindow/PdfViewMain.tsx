@@ -1,7 +1,7 @@
 // The document window: the script PDF in the viewer with the show's cues beside its pages,
 // the app bar, the window's events, and running the show in performance mode.
 import { Box, CircularProgress, Typography } from "@mui/material";
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { DocumentAppBar } from "../appBar/DocumentAppBar";
 import { useWarningsCheck } from "../appBar/AppBarLists";
@@ -24,6 +24,7 @@ import { ResetShowDialog } from "./reset/ResetShow";
 import { usePerformanceMode } from "./performance/usePerformanceMode";
 import { CORRUPTED_PDF_TEXT, loadScriptPdfOnce, type ScriptPdf } from "./scriptPdf";
 import { useDocumentModel } from "./useDocumentState";
+import { useBarModel } from "./barModel";
 import { userSettingsActions } from "../show/userSettingsActions";
 import { useReplicasLoaded } from "../show/replicasLoaded";
 import { useAnnotationGate } from "./viewer/useAnnotationGate";
@@ -103,6 +104,7 @@ function DocumentBody({ model, mode, setMode, pdf, slots }: { model: DocumentMod
   }, [viewer.ready, viewer.zoom]);
   const performing = mode !== "editMode";
   const navigation = useCueNavigation(effective, linkedGroup);
+  const barModel = useBarModel(effective);
   // Page widths in points, for the warning about cues covered by others.
   const pageWidths = useCallback(() => {
     const count = pdfjs.getPageCount(viewer);
@@ -113,8 +115,8 @@ function DocumentBody({ model, mode, setMode, pdf, slots }: { model: DocumentMod
     <>
       {createPortal(
         <>
-          <DocumentAppBar model={effective} mode={mode} setMode={setMode} navigation={navigation} refreshWarnings={refreshWarnings} />
-          <DocumentWindowEvents model={effective} navigation={navigation} performance={performance} setMode={setMode} recheckWarnings={refreshWarnings} isSamplePdf={pdf.isSample} />
+          <DocumentAppBar model={barModel} mode={mode} setMode={setMode} navigation={navigation} refreshWarnings={refreshWarnings} />
+          <DocumentWindowEvents model={barModel} navigation={navigation} performance={performance} setMode={setMode} recheckWarnings={refreshWarnings} isSamplePdf={pdf.isSample} />
         </>,
         slots.bar,
       )}
@@ -170,6 +172,19 @@ export function DocumentLoading() {
   );
 }
 
+// The window's dialogs, closed most of the time: they read the stores themselves, so a change of
+// the show or the session (every Go) does not render them again.
+const WindowDialogs = memo(function WindowDialogs({ documentName }: { documentName: string }) {
+  return (
+    <>
+      <DocumentExportModals documentName={documentName} />
+      <SettingsDialog />
+      <DocumentPdfImport />
+      <DocumentQlabPaste />
+    </>
+  );
+});
+
 // Every mode change first blurs an input focused in the viewer, then stores the user's mode.
 function changeMode(mode: ShowViewMode): void {
   const frame = document.getElementById("iframe") as HTMLIFrameElement | null;
@@ -195,14 +210,7 @@ export function PdfViewMain() {
         ) : (
           <>
             <DocumentFrame pdf={pdf} zoomLevel={model.zoomLevel} loaded={loaded} content={(slots) => <DocumentBody model={model} mode={model.mode} setMode={changeMode} pdf={pdf} slots={slots} />} />
-            {loaded && (
-              <>
-                <DocumentExportModals documentName={pdf.fileName ?? "Cues"} />
-                <SettingsDialog />
-                <DocumentPdfImport />
-                <DocumentQlabPaste />
-              </>
-            )}
+            {loaded && <WindowDialogs documentName={pdf.fileName ?? "Cues"} />}
           </>
         )}
       </Box>

@@ -158,7 +158,7 @@ function keepUnmovedPages(old: PageBox[], measured: PageBox[]): PageBox[] {
 }
 
 // The arrow layer, drawn into the frame by hand: its paths are many and change one by one.
-function ArrowLayer({ host, model, pages, columnLeft, zoom, doc, mounted }: { host: { container: HTMLElement; column: HTMLElement }; model: DocumentModel; pages: PageBox[]; columnLeft: number | null; zoom: number; doc: Document; mounted: unknown }) {
+function ArrowLayer({ host, model, pages, columnLeft, zoom, currentPage, doc, mounted }: { host: { container: HTMLElement; column: HTMLElement }; model: DocumentModel; pages: PageBox[]; columnLeft: number | null; zoom: number; currentPage: number; doc: Document; mounted: unknown }) {
   const layer = useRef<SVGSVGElement>(null);
   const resolve = useMemo(createArrowResolver, []);
   const paint = useMemo(createArrowPainter, []);
@@ -171,7 +171,7 @@ function ArrowLayer({ host, model, pages, columnLeft, zoom, doc, mounted }: { ho
       // How long a redraw takes, from resolving the points to the paths being in the frame, for
       // the benchmarks (a user timing measure, "cue-arrow-redraw").
       const start = performance.now();
-      const drawings = resolve(model, { pages, zoom, columnLeft, doc });
+      const drawings = resolve(model, { pages, zoom, columnLeft, currentPage, doc });
       paint(svg, drawings);
       performance.measure("cue-arrow-redraw", { start, end: performance.now() });
       // Bodies an arrow runs to may mount a few frames later.
@@ -179,7 +179,7 @@ function ArrowLayer({ host, model, pages, columnLeft, zoom, doc, mounted }: { ho
     };
     frame = requestAnimationFrame(redraw);
     return () => cancelAnimationFrame(frame);
-  }, [host, model, pages, columnLeft, zoom, doc, mounted, resolve, paint]);
+  }, [host, model, pages, columnLeft, zoom, currentPage, doc, mounted, resolve, paint]);
   return <svg ref={layer} id="cue-arrow-layer" width={host.container.scrollWidth} height={host.container.scrollHeight} style={{ position: "absolute", left: 0, top: 0, pointerEvents: "none", zIndex: 2, overflow: "visible" }} />;
 }
 
@@ -329,7 +329,7 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
       )}
       {createPortal(
         <>
-          <ArrowLayer host={host} model={model} pages={pages} columnLeft={columnLeft} zoom={zoom} doc={doc} mounted={byPage} />
+          <ArrowLayer host={host} model={model} pages={pages} columnLeft={columnLeft} zoom={zoom} currentPage={current} doc={doc} mounted={byPage} />
           {labels.map((label) => (
             <DestinationLabel
               key={label.cue.id}

@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { DocumentModel } from "../documentModel";
 import type { Cue, DisplayCategory } from "../showTypes";
 import type { PageBox } from "../viewer/pageLayout";
-import { createArrowPainter, createArrowResolver, type ArrowGeometry } from "./arrowLayer";
+import { createArrowPainter, createArrowResolver, FAR_AWAY, type ArrowGeometry } from "./arrowLayer";
 
 const category: DisplayCategory = {
   id: "lx",
@@ -16,14 +16,14 @@ const category: DisplayCategory = {
   visible: true,
 };
 
-const cue = (id: string, y: number, to: { x: number; y: number } | null): Cue => ({
+const cue = (id: string, y: number, to: { x: number; y: number; page?: number } | null, page = 1): Cue => ({
   id,
   cueNumber: id,
   cueCategory: "lx",
   cueNotes: null,
   cueDescription: "",
-  cuePosition: { x: 20, y, page: 1 },
-  cueDestination: to ? { pagePosition: { ...to, page: 1 }, highlightPosition: null } : null,
+  cuePosition: { x: 20, y, page },
+  cueDestination: to ? { pagePosition: { page: 1, ...to }, highlightPosition: null } : null,
   cueExtensions: [],
   ignoredWarningTypes: [],
   cueDestinationShape: "none",
@@ -47,8 +47,16 @@ const model = (cues: Cue[]): DocumentModel => ({
   missingCategories: [],
 });
 
-const page: PageBox = { page: 1, left: 9, top: 9, width: 794, height: 1123, offsetTop: 0, heightPoints: 842, widthPoints: 595 };
-const geometry = (columnLeft: number | null): ArrowGeometry => ({ pages: [page], zoom: 1, columnLeft, doc: document });
+const pageBox = (n: number, zoom = 1): PageBox => ({ page: n, left: 9, top: 9 + (n - 1) * 1141 * zoom, width: 794 * zoom, height: 1123 * zoom, offsetTop: 0, heightPoints: 842, widthPoints: 595 });
+const page = pageBox(1);
+const geometry = (columnLeft: number | null): ArrowGeometry => ({ pages: [page], zoom: 1, currentPage: 1, columnLeft, doc: document });
+const manyPages = (currentPage: number, zoom = 1): ArrowGeometry => ({
+  pages: Array.from({ length: 50 }, (_, i) => pageBox(i + 1, zoom)),
+  zoom,
+  currentPage,
+  columnLeft: 820,
+  doc: document,
+});
 
 function layer(): SVGSVGElement {
   const svg = document.createElementNS("http://www.w3.org/2000/svg", "svg");
@@ -93,5 +101,46 @@ describe("the arrow layer's redraw", () => {
     paint(svg, resolve(model([cue("a", 700, { x: 100, y: 600 }), cue("b", 500, { x: 200, y: 400 })]), geometry(820)));
     paint(svg, resolve(model([cue("a", 700, { x: 100, y: 600 }), cue("b", 500, null)]), geometry(820)));
     expect([...svg.querySelectorAll("path")].map((p) => p.dataset.cueId)).toEqual(["a"]);
+  });
+
+  // Source page, destination page, current page: drawn when the arrow's pages meet the six pages
+  // either side of the current one, as the bodies are.
+  it.each([
+    [1, 1, 1, true],
+    [1, 1, 7, true],
+    [1, 1, 8, false],
+    [1, 20, 10, true],
+    [20, 1, 10, true],
+    [30, 40, 10, false],
+    [30, 40, 46, true],
+  ])("an arrow from page %i to page %i with page %i current: drawn %s", (from, to, current, drawn) => {
+    const [arrow] = createArrowResolver()(model([cue("a", 700, { x: 100, y: 600, page: to }, from)]), manyPages(current));
+    expect(arrow.reason).toBe(drawn ? "" : FAR_AWAY);
+    expect(arrow.d !== null).toBe(drawn);
+  });
+
+  it("leaves an arrow far away alone through a zoom and draws it once its pages come near", () => {
+    const resolve = createArrowResolver();
+    const cues = model([cue("a", 700, { x: 100, y: 600, page: 30 }, 30)]);
+    const away = resolve(cues, manyPages(1))[0];
+    expect(resolve(cues, manyPages(1, 2))[0]).toBe(away);
+    const near = resolve(cues, manyPages(28, 2))[0];
+    expect(near.d).toBe(resolve(cues, manyPages(30, 2))[0].d);
+    expect(Number(near.d!.split(" ")[2])).toBeCloseTo(9 + 29 * 1141 * 2 + (842 - 700) * (1123 / 842) * 2, 2);
+  });
+
+  it("writes into a path only what its new drawing changed", () => {
+    const resolve = createArrowResolver();
+    const paint = createArrowPainter();
+    const svg = layer();
+    const cues = model([cue("a", 700, { x: 100, y: 600 })]);
+    paint(svg, resolve(cues, manyPages(1)));
+    const path = svg.querySelector("path")!;
+    const writes = vi.spyOn(path, "setAttribute");
+    paint(svg, resolve(cues, manyPages(1, 2)));
+    expect(writes.mock.calls.map(([name]) => name)).toEqual(["d"]);
+    paint(svg, resolve(cues, manyPages(20, 2)));
+    expect(path.dataset.arrowState).toBe(FAR_AWAY);
+    expect(path.getAttribute("d")).toBe("");
   });
 });

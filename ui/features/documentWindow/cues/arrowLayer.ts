@@ -2,14 +2,18 @@
 // A redraw runs after every change of the show, the session, the pages or the zoom, so each
 // cue's path is kept with the inputs it was made from and made again only when one of them
 // changed (its cue, its category, its state, the boxes of its two pages, the zoom); the frame's
-// paths are touched only where their drawing changed.
-import { arrowPath, arrowSourcePoint, arrowTrunkX, linkTrunkX } from "../cueDrawing";
+// paths are touched only where their drawing changed. Like the cue bodies, arrows are drawn only
+// where they can be seen: an arrow whose pages all lie further than the bodies' distance from the
+// current page is left empty, so that a zoom draws a few dozen paths, not every cue's.
+import { arrowPath, arrowSourcePoint, arrowTrunkX, linkTrunkX, MOUNTED_PAGE_DISTANCE } from "../cueDrawing";
 import { categoryOf, standbyOf, type DocumentModel } from "../documentModel";
 import { POINT_TO_PIXEL } from "../geometry";
 import { isLinkDestination, isPageDestination, type Cue, type DisplayCategory } from "../showTypes";
 import type { PageBox } from "../viewer/pageLayout";
 
 const STROKE = "var(--cue-arrow-stroke-width, 2px)";
+// The reason on the path of an arrow that lies away from the pages around the current page.
+export const FAR_AWAY = "away from the current page";
 const LINK_STROKE = "calc(var(--cue-arrow-stroke-width, 2px) * 2)";
 
 export interface ArrowDrawing {
@@ -55,6 +59,8 @@ function sameInputs(a: Inputs, b: Inputs): boolean {
 export interface ArrowGeometry {
   pages: readonly PageBox[];
   zoom: number;
+  // The viewer's current page: arrows are drawn on the pages around it.
+  currentPage: number;
   // The cue column's left edge inside the container, or null while it is not laid out.
   columnLeft: number | null;
   doc: Document | null;
@@ -95,9 +101,11 @@ function pageArrow(cue: Cue, category: DisplayCategory, opacity: number, point: 
 
 /** Resolves every cue's arrow, reusing the drawings whose inputs did not change. */
 export function createArrowResolver() {
-  const kept = new Map<string, { inputs: Inputs; drawing: ArrowDrawing }>();
+  const kept = new Map<string, { inputs: Inputs | null; drawing: ArrowDrawing }>();
   return (model: DocumentModel, geometry: ArrowGeometry): ArrowDrawing[] => {
-    const { pages, zoom, columnLeft, doc } = geometry;
+    const { pages, zoom, columnLeft, doc, currentPage } = geometry;
+    const far = (from: number, to: number) =>
+      Math.max(from, to) < currentPage - MOUNTED_PAGE_DISTANCE || Math.min(from, to) > currentPage + MOUNTED_PAGE_DISTANCE;
     const performing = model.mode !== "editMode";
     let byId: Map<string, Cue> | null = null;
     const cueById = (id: string) => (byId ??= new Map(model.cues.map((c) => [c.id, c]))).get(id);
@@ -114,14 +122,20 @@ export function createArrowResolver() {
         continue;
       }
       let point = isPageDestination(cue.cueDestination) ? cue.cueDestination.pagePosition : null;
-      if (isLinkDestination(cue.cueDestination)) {
-        const linked = cueById(cue.cueDestination.cueId);
-        if (linked && !(!categoryOf(model, linked.cueCategory).visible && isPageDestination(linked.cueDestination))) {
-          drawings.push(linkArrow(cue, linked, category, opacity, doc));
-          continue;
-        }
-        // A link to a cue of a hidden category points at that cue's own page point.
-        point = linked && isPageDestination(linked.cueDestination) ? linked.cueDestination.pagePosition : null;
+      const linked = isLinkDestination(cue.cueDestination) ? cueById(cue.cueDestination.cueId) : undefined;
+      const toBody = linked && !(!categoryOf(model, linked.cueCategory).visible && isPageDestination(linked.cueDestination));
+      // A link to a cue of a hidden category points at that cue's own page point.
+      if (isLinkDestination(cue.cueDestination) && !toBody) point = linked && isPageDestination(linked.cueDestination) ? linked.cueDestination.pagePosition : null;
+      const previous = kept.get(cue.id);
+      if (far(cue.cuePosition.page, toBody ? linked.cuePosition.page : (point?.page ?? cue.cuePosition.page))) {
+        const same = previous?.drawing.reason === FAR_AWAY && previous.drawing.color === category.color && previous.drawing.opacity === opacity;
+        if (!same) kept.set(cue.id, { inputs: null, drawing: drawing(cue, category, opacity, null, FAR_AWAY) });
+        drawings.push(kept.get(cue.id)!.drawing);
+        continue;
+      }
+      if (toBody) {
+        drawings.push(linkArrow(cue, linked, category, opacity, doc));
+        continue;
       }
       const inputs: Inputs = {
         x: cue.cuePosition.x,
@@ -142,8 +156,7 @@ export function createArrowResolver() {
         zoom,
         cueScale: model.cueScale,
       };
-      const previous = kept.get(cue.id);
-      if (previous && sameInputs(previous.inputs, inputs)) {
+      if (previous?.inputs && sameInputs(previous.inputs, inputs)) {
         drawings.push(previous.drawing);
         continue;
       }
@@ -176,11 +189,7 @@ export function createArrowPainter() {
         path.dataset.cueId = d.cueId;
         layer.appendChild(path);
       }
-      path.dataset.arrowState = d.d ? "drawn" : d.reason;
-      path.setAttribute("d", d.d ?? "");
-      path.setAttribute("stroke", d.color);
-      path.style.strokeWidth = d.width;
-      path.style.opacity = String(d.opacity);
+      writeChanges(path, present?.drawing, d);
       painted.set(d.cueId, { path, drawing: d });
     }
     for (const [id, { path }] of painted)
@@ -189,4 +198,15 @@ export function createArrowPainter() {
         painted.delete(id);
       }
   };
+}
+
+// Only what differs from the path's last drawing is written: a zoom changes every path's points
+// and nothing else, and each write into the frame's DOM costs more than the comparison.
+function writeChanges(path: SVGPathElement, was: ArrowDrawing | undefined, d: ArrowDrawing): void {
+  const state = d.d ? "drawn" : d.reason;
+  if (!was || (was.d ? "drawn" : was.reason) !== state) path.dataset.arrowState = state;
+  if (!was || was.d !== d.d) path.setAttribute("d", d.d ?? "");
+  if (!was || was.color !== d.color) path.setAttribute("stroke", d.color);
+  if (!was || was.width !== d.width) path.style.strokeWidth = d.width;
+  if (!was || was.opacity !== d.opacity) path.style.opacity = String(d.opacity);
 }

@@ -1,6 +1,6 @@
 // Dims the window around the script's pages while an arrow is placed or the PDF is annotated.
 import { useTheme } from "@mui/material";
-import { useEffect, useRef } from "react";
+import { memo, useEffect, useRef } from "react";
 import { uiActions, useAppDispatch, useAppSelector } from "../../uiStore/uiStore";
 import { pdfjs } from "../viewer/pdfjsAdapter";
 import { useViewer } from "../viewer/ViewerContext";
@@ -11,7 +11,8 @@ const rectOf = (el: Element): Rect => {
   return { left: r.left, top: r.top, width: r.width, height: r.height };
 };
 
-export function DimOverlay() {
+// Memoised: it reads the stores itself, and the window renders on every Go.
+export const DimOverlay = memo(function DimOverlay() {
   const mode = useAppSelector((s) => s.window.pdfInteractionMode);
   const dispatch = useAppDispatch();
   const viewer = useViewer();
@@ -87,4 +88,4 @@ export function DimOverlay() {
       style={{ position: "fixed", inset: 0, width: "100vw", height: "100vh", zIndex: 10000, pointerEvents: "none", opacity: active ? 1 : 0, transition: "opacity 200ms ease-out" }}
     />
   );
-}
+});

@@ -99,7 +99,8 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
 
   const runGo = useCallback(() => {
     const plan = runGoWith(goState(), actions);
-    setLastSkipped(plan.effects.flatMap((e) => (e.kind === "oscSkipped" ? [e.reason] : [])));
+    const skipped = plan.effects.flatMap((e) => (e.kind === "oscSkipped" ? [e.reason] : []));
+    setLastSkipped((old) => (old.length === skipped.length && old.every((reason, i) => reason === skipped[i]) ? old : skipped));
   }, [goState, actions]);
   const goOnce = useMemo(() => oncePerFrame(() => runGoRef.current()), []);
   const runGoRef = useRef(runGo);
@@ -173,5 +174,5 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
     [performing, applySelection, linkedGroup],
   );
 
-  return { go: goOnce, back, selectCue, lastSkipped };
+  return useMemo(() => ({ go: goOnce, back, selectCue, lastSkipped }), [goOnce, back, selectCue, lastSkipped]);
 }

@@ -1,7 +1,7 @@
 // The app bar's "Reset Show" control and its confirmation dialog.
 import RestartAltIcon from "@mui/icons-material/RestartAlt";
 import { Button, Dialog, DialogActions, DialogContent, DialogContentText, DialogTitle, IconButton, Tooltip, useMediaQuery } from "@mui/material";
-import { useEffect } from "react";
+import { memo, useEffect } from "react";
 import { uiActions, useAppDispatch, useAppSelector } from "../../uiStore/uiStore";
 import { resetShow } from "./resetShow";
 
@@ -32,7 +32,8 @@ export function ResetShowButton() {
   );
 }
 
-export function ResetShowDialog() {
+// Memoised: it reads the stores itself, and the window renders on every Go.
+export const ResetShowDialog = memo(function ResetShowDialog() {
   const dispatch = useAppDispatch();
   const open = useAppSelector((s) => s.window.currentFullscreenModal === "resetShow");
   const close = () => dispatch(uiActions.setFullscreenModal({ modal: "none" }));
@@ -66,4 +67,4 @@ export function ResetShowDialog() {
       </DialogActions>
     </Dialog>
   );
-}
+});
