@@ -40,6 +40,15 @@ export interface PageSize {
   height: number;
 }
 
+// A new script parsed by the viewer, not yet shown.
+export interface PreparedPdf {
+  pages: PageSize[];
+  // Puts it in the viewer in place of the current script, at once.
+  show(): void;
+  // Lets it go unseen.
+  discard(): void;
+}
+
 export interface ImportCue {
   id: string;
   cueNumber: string;
@@ -54,9 +63,9 @@ export interface ReplaceDocument {
   currentPdfBytes(): Promise<Uint8Array | null>;
   currentPageCount(): number;
   cues(): ImportCue[];
-  // Opens the PDF in the viewer and answers its pages' sizes (as the viewer read them, so that
-  // the page never parses a script a second time).
-  openPdf(bytes: Uint8Array): Promise<PageSize[]>;
+  // Parses the PDF in the viewer without showing it yet (so that the parse runs beside the
+  // migration, and the page never parses a script a second time).
+  preparePdf(bytes: Uint8Array): Promise<PreparedPdf>;
   hasViewerFrame(): boolean;
   zoomOut(): void;
   migrateCuePositions(cues: MigratedCue[]): void;
@@ -80,6 +89,9 @@ export interface PdfImportEnvironment {
 interface Run {
   cancelled: boolean;
 }
+
+// For the benchmarks: where an import run stands, as user timing marks of the page.
+const mark = (step: string) => void globalThis.performance?.mark?.(`pdf-import:${step}`);
 
 export class PdfImportSession {
   private state: PdfImportState = initialPdfImportState;
@@ -316,6 +328,7 @@ export class PdfImportSession {
     const run: Run = { cancelled: false };
     this.run = run;
     const started = this.env.now();
+    mark("confirmed");
     const warnings: string[] = [];
     this.set({ step: "working", migrationProgress: null, optimizeDone: false, showMigrationSteps: false, warnings: [], cancelled: false });
     this.env.modal.setBusy(true);
@@ -332,6 +345,7 @@ export class PdfImportSession {
         await this.env.invoke("optimize_pdf_for_import", { importJobId, fileName }, quiet);
         if (error !== null) warnings.push(`PDF optimization failed: ${error}. The PDF was imported without optimization.`);
       }
+      mark("optimized");
       if (!run.cancelled) this.set({ optimizeDone: true });
       if (stopped()) return;
 
@@ -353,6 +367,7 @@ export class PdfImportSession {
       const encoded = await this.env.invoke<string>("get_pdf_import_bytes", { importJobId, encoding: "base64" }, quiet);
       if (run.cancelled) return;
       const bytes = typeof encoded === "string" ? decodeBase64(encoded) : null;
+      mark("new-bytes");
       if (!bytes) {
         if (error !== null) {
           this.fail(`Failed to load the imported PDF: ${error}`);
@@ -372,6 +387,7 @@ export class PdfImportSession {
       this.set({ showMigrationSteps: migrate && document.cues().length > 0 });
       const loaded = await this.loadIntoDocument(document, bytes, importJobId, migrate, run, warnings).finally(release);
       if (run.cancelled) return;
+      mark("applied");
       this.finishRun();
       if (loaded.loaded) {
         this.set({ step: "done", warnings, report: loaded.report, durationMs: this.env.now() - started });
@@ -396,8 +412,8 @@ export class PdfImportSession {
   }
 
   // Nothing of the show or its script changes until the migration has answered and the new PDF
-  // is open in the viewer; the changes after that are synchronous, so a cancel cannot split
-  // them. A cancel while the new PDF opens puts the old one back.
+  // is parsed; the viewer parses it while the core migrates. Showing it and the changes after
+  // that are synchronous, so a cancel cannot split them.
   private async loadIntoDocument(
     document: ReplaceDocument, bytes: Uint8Array, importJobId: string, migrate: boolean, run: Run, warnings: string[],
   ): Promise<{ loaded: boolean; report: MigrationReport | null }> {
@@ -406,22 +422,12 @@ export class PdfImportSession {
     const oldBytes = await document.currentPdfBytes();
     if (run.cancelled) return notLoaded;
     const current = document.currentPageCount();
-    // The new script's page sizes once it is open; null when the run was cancelled meanwhile.
-    const opened = async (): Promise<PageSize[] | null> => {
-      let pages: PageSize[];
-      try {
-        pages = await document.openPdf(bytes);
-      } catch (thrown) {
-        if (oldBytes) await document.openPdf(oldBytes).catch(() => undefined);
-        throw thrown;
-      }
-      if (!run.cancelled) return pages;
-      if (oldBytes) await document.openPdf(oldBytes).catch(() => undefined);
-      return null;
-    };
-    if (cues.length === 0) return (await opened()) ? { loaded: true, report: null } : notLoaded;
+    const preparing = document.preparePdf(bytes);
+    // A script that does not open fails the run when it is awaited, not before.
+    preparing.catch(() => undefined);
+    mark("old-bytes");
     let report: MigrationReport | null = null;
-    if (migrate) {
+    if (migrate && cues.length > 0) {
       let error: string | null = null;
       const answer = await this.env.invoke<string>("migrate_cue_positions_from_pdfs", {
         oldPdfData: oldBytes ? encodeBase64(oldBytes) : "",
@@ -430,25 +436,38 @@ export class PdfImportSession {
         cuesJson: JSON.stringify(cues),
         jobId: this.env.newJobId(),
       }, { suppressFailureMessage: true, onError: (text) => (error = text) });
-      if (run.cancelled) return notLoaded;
+      mark("migrated");
+      if (run.cancelled) {
+        void preparing.then((prepared) => prepared.discard(), () => undefined);
+        return notLoaded;
+      }
       if (error !== null || typeof answer !== "string") {
         warnings.push(`Cue position migration failed: ${error ?? "no answer"}. Cue positions were left unchanged.`);
       } else {
         report = JSON.parse(answer) as MigrationReport;
       }
     }
-    const pages = await opened();
-    if (!pages) return notLoaded;
+    const prepared = await preparing;
+    mark("opened");
+    if (run.cancelled) {
+      prepared.discard();
+      return notLoaded;
+    }
+    prepared.show();
+    if (cues.length === 0) return { loaded: true, report: null };
     // Whether cues lie beyond the new last page is told by their places before the migration.
+    const { pages } = prepared;
     const next = pages.length;
     const beyond = next < current && cues.some((c) => [c.cuePosition, c.pagePosition, c.pagePosition2].some((p) => p !== null && p.page > next));
     if (report) document.migrateCuePositions(report.cues);
+    mark("moved");
     if (beyond) {
       document.clearCueSelections();
       document.moveCuesAfterPage(next);
       document.scheduleCueWarningCheck();
     }
     if (document.hasViewerFrame()) fitCuesOnPages(document, pages);
+    mark("fitted");
     document.zoomOut();
     return { loaded: true, report };
   }
