@@ -309,13 +309,16 @@ describe("replace mode", () => {
     expect(reopened.session.snapshot()).toMatchObject({ currentScan: null, currentScanning: false });
   });
 
-  it("no bytes without an error goes back to choosing; with one, the error step", async () => {
-    const { document } = fakeDocument(5, []);
-    const quiet = newSession({ get_pdf_import_bytes: () => null }, document);
+  it("no bytes without an error goes back to choosing; with one, the error step; the migration begun beside them is cancelled", async () => {
+    const { document, state } = fakeDocument(5, [cueAt("a", 2)]);
+    const quiet = newSession({ get_pdf_import_bytes: () => null, scan_pdf_text_content: () => scan(5, 9000), migrate_cue_positions_from_pdfs: () => deferred<string>().promise }, document);
     await quiet.session.openFromEvent(null);
     quiet.session.choose({ jobId: "import-1", fileName: "a.wfx" });
     await quiet.session.confirm();
     expect(quiet.session.snapshot().step).toBe("select");
+    const [{ jobId: migrationJob }] = quiet.called("migrate_cue_positions_from_pdfs");
+    expect(quiet.called("cancel_pdf_inspection_command")).toContainEqual({ jobId: migrationJob });
+    expect([state.opened, state.cues[0].cuePosition.page]).toEqual([null, 2]);
     const loud = newSession({ get_pdf_import_bytes: (_a, fail) => fail("PDF import job not found or already consumed") }, document);
     await loud.session.openFromEvent(null);
     loud.session.choose({ jobId: "import-1", fileName: "a.wfx" });

@@ -90,6 +90,11 @@ interface Run {
   cancelled: boolean;
 }
 
+interface Migration {
+  answer: Promise<{ text: string; error: null } | { text: null; error: string }>;
+  cancel(): void;
+}
+
 // For the benchmarks: where an import run stands, as user timing marks of the page.
 const mark = (step: string) => void globalThis.performance?.mark?.(`pdf-import:${step}`);
 
@@ -363,11 +368,23 @@ export class PdfImportSession {
         return;
       }
 
+      // The chosen file's scan (long answered, mostly) decides whether to migrate.
+      const scan = this.pendingScan ? await this.pendingScan : null;
+      if (run.cancelled) return;
+      const migrate = effectiveMigrate(this.state) && !scan?.isScanned && (scan === null || scan.totalWords >= 500);
+      const cues = document.cues();
+      this.set({ showMigrationSteps: migrate && cues.length > 0 });
+      const oldBytes = await document.currentPdfBytes();
+      if (run.cancelled) return;
+      mark("old-bytes");
+      // The core migrates from the import job while the page fetches the job's bytes for the viewer.
+      const migration = migrate && cues.length > 0 ? this.startMigration(oldBytes, importJobId, cues) : null;
       error = null;
       const encoded = await this.env.invoke<string>("get_pdf_import_bytes", { importJobId, encoding: "base64" }, quiet);
-      if (run.cancelled) return;
-      const bytes = typeof encoded === "string" ? decodeBase64(encoded) : null;
+      const bytes = typeof encoded === "string" && !run.cancelled ? decodeBase64(encoded) : null;
       mark("new-bytes");
+      if (!bytes) migration?.cancel();
+      if (run.cancelled) return;
       if (!bytes) {
         if (error !== null) {
           this.fail(`Failed to load the imported PDF: ${error}`);
@@ -381,11 +398,7 @@ export class PdfImportSession {
       // from there rather than from the page, and the job goes once the run is past it.
       this.state = { ...this.state, importJobId: null };
       const release = () => void this.env.invoke("clear_pdf_import_job", { importJobId }, { suppressFailureMessage: true });
-      const scan = this.pendingScan ? await this.pendingScan : null;
-      if (run.cancelled) return release();
-      const migrate = effectiveMigrate(this.state) && !scan?.isScanned && (scan === null || scan.totalWords >= 500);
-      this.set({ showMigrationSteps: migrate && document.cues().length > 0 });
-      const loaded = await this.loadIntoDocument(document, bytes, importJobId, migrate, run, warnings).finally(release);
+      const loaded = await this.loadIntoDocument(document, cues, bytes, migration, run, warnings).finally(release);
       if (run.cancelled) return;
       mark("applied");
       this.finishRun();
@@ -411,41 +424,50 @@ export class PdfImportSession {
     this.set({ step: "error", errorMessage: message });
   }
 
+  // The migration of the cues, asked of the core; its answer is the report's text, or null
+  // with the error.
+  private startMigration(oldBytes: Uint8Array | null, importJobId: string, cues: ImportCue[]): Migration {
+    const jobId = this.env.newJobId();
+    let error: string | null = null;
+    const answer = this.env.invoke<string>("migrate_cue_positions_from_pdfs", {
+      oldPdfData: oldBytes ? encodeBase64(oldBytes) : "",
+      newPdfData: null,
+      newPdfJobId: importJobId,
+      cuesJson: JSON.stringify(cues),
+      jobId,
+    }, { suppressFailureMessage: true, onError: (text) => (error = text) });
+    const result: Migration["answer"] = answer.then((text) =>
+      error === null && typeof text === "string" ? { text, error: null } : { text: null, error: error ?? "no answer" });
+    // A run that stops before it waits for the answer leaves no rejection behind.
+    result.catch(() => undefined);
+    return {
+      answer: result,
+      cancel: () => void this.env.invoke("cancel_pdf_inspection_command", { jobId }, { suppressFailureMessage: true }),
+    };
+  }
+
   // Nothing of the show or its script changes until the migration has answered and the new PDF
   // is parsed; the viewer parses it while the core migrates. Showing it and the changes after
   // that are synchronous, so a cancel cannot split them.
   private async loadIntoDocument(
-    document: ReplaceDocument, bytes: Uint8Array, importJobId: string, migrate: boolean, run: Run, warnings: string[],
+    document: ReplaceDocument, cues: ImportCue[], bytes: Uint8Array, migration: Migration | null, run: Run, warnings: string[],
   ): Promise<{ loaded: boolean; report: MigrationReport | null }> {
     const notLoaded = { loaded: false, report: null };
-    const cues = document.cues();
-    const oldBytes = await document.currentPdfBytes();
-    if (run.cancelled) return notLoaded;
     const current = document.currentPageCount();
     const preparing = document.preparePdf(bytes);
     // A script that does not open fails the run when it is awaited, not before.
     preparing.catch(() => undefined);
-    mark("old-bytes");
     let report: MigrationReport | null = null;
-    if (migrate && cues.length > 0) {
-      let error: string | null = null;
-      const answer = await this.env.invoke<string>("migrate_cue_positions_from_pdfs", {
-        oldPdfData: oldBytes ? encodeBase64(oldBytes) : "",
-        newPdfData: null,
-        newPdfJobId: importJobId,
-        cuesJson: JSON.stringify(cues),
-        jobId: this.env.newJobId(),
-      }, { suppressFailureMessage: true, onError: (text) => (error = text) });
+    if (migration) {
+      const { text, error } = await migration.answer;
       mark("migrated");
       if (run.cancelled) {
+        migration.cancel();
         void preparing.then((prepared) => prepared.discard(), () => undefined);
         return notLoaded;
       }
-      if (error !== null || typeof answer !== "string") {
-        warnings.push(`Cue position migration failed: ${error ?? "no answer"}. Cue positions were left unchanged.`);
-      } else {
-        report = JSON.parse(answer) as MigrationReport;
-      }
+      if (text === null) warnings.push(`Cue position migration failed: ${error}. Cue positions were left unchanged.`);
+      else report = JSON.parse(text) as MigrationReport;
     }
     const prepared = await preparing;
     mark("opened");
