@@ -114,7 +114,14 @@ try {
     await complete.waitFor({ timeout: 120000 });
     const elapsed = performance.now() - started;
     clearInterval(watch);
-    if (profiler) console.log((await profiler.stop(opt.profile)).join("\n"));
+    // The page's own marks of the run's steps (page times from the last "confirmed" on).
+    const marks = await page.evaluate(() => {
+      const all = performance.getEntriesByType("mark").filter((m) => m.name.startsWith("pdf-import:"));
+      const from = all.findLastIndex((m) => m.name === "pdf-import:confirmed");
+      return all.slice(Math.max(0, from)).map((m) => ({ name: m.name.slice("pdf-import:".length), at: m.startTime }));
+    });
+    if (profiler) console.log((await profiler.stop(opt.profile, { marks })).join("\n"));
+    console.log(`  marks: ${marks.map((m) => `${m.name} ${((m.at - marks[0].at) / 1000).toFixed(2)} s`).join(", ")}`);
     console.log(`  steps: ${timeline.map((t) => `${t.active} from ${(t.at / 1000).toFixed(2)} s`).join(", ")}`);
     const report = await complete.getByTestId("pdf-import-report").innerText();
     if (!report.includes(`of ${CUES} cue(s) were successfully mapped`)) throw new Error(`unexpected report: ${report}`);

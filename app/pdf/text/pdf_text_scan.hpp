@@ -2,6 +2,7 @@
 // and the words of every page as the cue migration's document model wants them.
 //
 //   scan_pdf_text(bytes, &cancel)   {pageCount, pagesWithText, totalWords, isScanned}
+//   scan_of_pages(pages)            the same of extracted pages
 //   extract_pdf_page_text(bytes, &progress, &cancel)   one list of ExtractedLine per page
 //
 // Errors: "Failed to open PDF: …", "Failed to read page count: …", "Failed to extract text
@@ -32,6 +33,8 @@ base::Result<PdfTextScanResult, std::string> scan_pdf_text(std::span<const std::
 
 base::Result<std::vector<std::vector<ExtractedLine>>, std::string> extract_pdf_page_text(
     std::span<const std::uint8_t> bytes, const PageProgress* progress, const std::atomic<bool>* cancel);
+
+PdfTextScanResult scan_of_pages(const std::vector<std::vector<ExtractedLine>>& pages);
 
 // The document model of a PDF: its pages' lines, as the migration engine reads them.
 DocumentModel document_model_from_pages(std::vector<std::vector<ExtractedLine>> pages);

@@ -59,14 +59,26 @@ function viewerDocument(viewer: { current: Viewer }, store: UiStore): ReplaceDoc
     currentPdfBytes: () => pdfjs.getPDFDataPromise(viewer.current),
     currentPageCount: () => pdfjs.getPageCount(viewer.current),
     cues: importCuesOfShow,
-    async openPdf(bytes) {
+    async preparePdf(bytes) {
       const application = viewer.current.window?.PDFViewerApplication;
       if (!application) throw new Error("the script viewer is not ready");
-      await application.open({ data: bytes.slice() });
-      viewer.current.bumpLayout();
-      const pdf = application.pdfDocument;
-      if (!pdf) throw new Error(application.loadError ?? "the new script did not open");
-      return pageSizesOf(pdf);
+      // The viewer's display library takes the bytes over: it gets a copy.
+      const loaded = await application.load({ data: bytes.slice() });
+      let pages: PageSize[];
+      try {
+        pages = await pageSizesOf(loaded.pdfDocument);
+      } catch (thrown) {
+        void loaded.destroy();
+        throw thrown;
+      }
+      return {
+        pages,
+        show() {
+          application.show(loaded);
+          viewer.current.bumpLayout();
+        },
+        discard: () => void loaded.destroy(),
+      };
     },
     hasViewerFrame: () => document.getElementById("iframe") !== null,
     zoomOut: () => pdfjs.zoomOut(viewer.current),

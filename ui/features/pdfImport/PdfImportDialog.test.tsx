@@ -18,7 +18,7 @@ function openDocument(): ReplaceDocument {
     currentPdfBytes: async () => Uint8Array.from([37, 80, 68, 70]),
     currentPageCount: () => 20,
     cues: () => [cue("1", 17), cue("2", 18), cue("3", 20)],
-    openPdf: async () => [],
+    preparePdf: async () => ({ pages: [], show: nothing, discard: nothing }),
     hasViewerFrame: () => false,
     zoomOut: nothing, migrateCuePositions: nothing, moveCuesAfterPage: nothing, clearCueSelections: nothing,
     scheduleCueWarningCheck: nothing, updateCuePosition: nothing, updateCueArrowPosition: nothing, updateCueHighlightPosition: nothing,

@@ -153,17 +153,22 @@ async function pageSizesOf(bytes: Uint8Array): Promise<PageSize[]> {
 
 // An open document whose cues the show actions really move.
 function fakeDocument(pageCount: number, cues: ImportCue[]) {
-  const state = { cues: cues.map((c) => ({ ...c })), opened: null as Uint8Array | null, zoomedOut: 0, pageCount };
+  const state = { cues: cues.map((c) => ({ ...c })), opened: null as Uint8Array | null, discarded: 0, zoomedOut: 0, pageCount };
   const find = (id: string) => state.cues.find((c) => c.id === id)!;
   const document: ReplaceDocument = {
     currentPdfBytes: async () => Uint8Array.from([1, 2, 3]),
     currentPageCount: () => state.pageCount,
     cues: () => state.cues,
-    openPdf: async (bytes) => {
-      state.opened = bytes;
+    preparePdf: async (bytes) => {
       const pages = await pageSizesOf(bytes);
-      state.pageCount = pages.length;
-      return pages;
+      return {
+        pages,
+        show: () => {
+          state.opened = bytes;
+          state.pageCount = pages.length;
+        },
+        discard: () => void state.discarded++,
+      };
     },
     hasViewerFrame: () => true,
     zoomOut: () => void state.zoomedOut++,
@@ -243,26 +248,24 @@ describe("replace mode", () => {
     session.cancelImport();
     migrating.resolve(JSON.stringify({ cues: [{ id: "a", cuePosition: { x: 1, y: 1, page: 9 }, pagePosition: null, pagePosition2: null }], totalCues: 1, successfullyMapped: 1, nulledCueNumbers: [] }));
     await run;
+    await flush();
     expect(state.cues[0].cuePosition.page).toBe(2);
-    expect(state.opened).toBeNull();
+    // The new script, parsed meanwhile, is let go unseen.
+    expect([state.opened, state.discarded]).toEqual([null, 1]);
     expect(modal.isOpen()).toBe(false);
   });
 
-  it("a cancel while the new script opens, or a script the viewer refuses, puts the old one back and moves no cue", async () => {
+  it("a cancel while the new script is parsed, or a script the viewer refuses, shows nothing and moves no cue", async () => {
     const bytes = await pdfOfPages(15);
     const report = JSON.stringify({ cues: [{ id: "a", cuePosition: { x: 1, y: 1, page: 9 }, pagePosition: null, pagePosition2: null }], totalCues: 1, successfullyMapped: 1, nulledCueNumbers: [] });
     for (const ending of ["cancel", "refuse"] as const) {
       const { document, state } = fakeDocument(20, [cueAt("a", 18)]);
-      const opening = deferred<void>();
-      const opens: number[] = [];
-      document.openPdf = async (pdf) => {
-        opens.push(pdf.length);
-        if (pdf.length === bytes.length) {
-          await opening.promise;
-          if (ending === "refuse") throw new Error("Invalid PDF structure");
-        }
-        state.opened = pdf;
-        return [];
+      const parsing = deferred<void>();
+      const prepare = document.preparePdf;
+      document.preparePdf = async (pdf) => {
+        await parsing.promise;
+        if (ending === "refuse") throw new Error("Invalid PDF structure");
+        return prepare(pdf);
       };
       const { session, modal } = newSession({ get_pdf_import_bytes: () => encodeBase64(bytes), scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: () => report }, document);
       await session.openFromEvent(null);
@@ -270,13 +273,12 @@ describe("replace mode", () => {
       const run = session.confirm();
       await new Promise((r) => setTimeout(r, 50));
       if (ending === "cancel") session.cancelImport();
-      opening.resolve();
+      parsing.resolve();
       await run;
-      expect(opens).toEqual([bytes.length, 3]);
-      expect(Array.from(state.opened ?? [])).toEqual([1, 2, 3]);
+      expect(state.opened).toBeNull();
       expect(state.cues[0].cuePosition).toEqual({ x: 10, y: 500, page: 18 });
       if (ending === "refuse") expect(session.snapshot()).toMatchObject({ step: "error", errorMessage: "PDF import failed: Invalid PDF structure" });
-      else expect(modal.isOpen()).toBe(false);
+      else expect([modal.isOpen(), state.discarded]).toEqual([false, 1]);
     }
   });
 
@@ -307,13 +309,16 @@ describe("replace mode", () => {
     expect(reopened.session.snapshot()).toMatchObject({ currentScan: null, currentScanning: false });
   });
 
-  it("no bytes without an error goes back to choosing; with one, the error step", async () => {
-    const { document } = fakeDocument(5, []);
-    const quiet = newSession({ get_pdf_import_bytes: () => null }, document);
+  it("no bytes without an error goes back to choosing; with one, the error step; the migration begun beside them is cancelled", async () => {
+    const { document, state } = fakeDocument(5, [cueAt("a", 2)]);
+    const quiet = newSession({ get_pdf_import_bytes: () => null, scan_pdf_text_content: () => scan(5, 9000), migrate_cue_positions_from_pdfs: () => deferred<string>().promise }, document);
     await quiet.session.openFromEvent(null);
     quiet.session.choose({ jobId: "import-1", fileName: "a.wfx" });
     await quiet.session.confirm();
     expect(quiet.session.snapshot().step).toBe("select");
+    const [{ jobId: migrationJob }] = quiet.called("migrate_cue_positions_from_pdfs");
+    expect(quiet.called("cancel_pdf_inspection_command")).toContainEqual({ jobId: migrationJob });
+    expect([state.opened, state.cues[0].cuePosition.page]).toEqual([null, 2]);
     const loud = newSession({ get_pdf_import_bytes: (_a, fail) => fail("PDF import job not found or already consumed") }, document);
     await loud.session.openFromEvent(null);
     loud.session.choose({ jobId: "import-1", fileName: "a.wfx" });

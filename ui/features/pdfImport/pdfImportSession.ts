@@ -40,6 +40,15 @@ export interface PageSize {
   height: number;
 }
 
+// A new script parsed by the viewer, not yet shown.
+export interface PreparedPdf {
+  pages: PageSize[];
+  // Puts it in the viewer in place of the current script, at once.
+  show(): void;
+  // Lets it go unseen.
+  discard(): void;
+}
+
 export interface ImportCue {
   id: string;
   cueNumber: string;
@@ -54,9 +63,9 @@ export interface ReplaceDocument {
   currentPdfBytes(): Promise<Uint8Array | null>;
   currentPageCount(): number;
   cues(): ImportCue[];
-  // Opens the PDF in the viewer and answers its pages' sizes (as the viewer read them, so that
-  // the page never parses a script a second time).
-  openPdf(bytes: Uint8Array): Promise<PageSize[]>;
+  // Parses the PDF in the viewer without showing it yet (so that the parse runs beside the
+  // migration, and the page never parses a script a second time).
+  preparePdf(bytes: Uint8Array): Promise<PreparedPdf>;
   hasViewerFrame(): boolean;
   zoomOut(): void;
   migrateCuePositions(cues: MigratedCue[]): void;
@@ -80,6 +89,14 @@ export interface PdfImportEnvironment {
 interface Run {
   cancelled: boolean;
 }
+
+interface Migration {
+  answer: Promise<{ text: string; error: null } | { text: null; error: string }>;
+  cancel(): void;
+}
+
+// For the benchmarks: where an import run stands, as user timing marks of the page.
+const mark = (step: string) => void globalThis.performance?.mark?.(`pdf-import:${step}`);
 
 export class PdfImportSession {
   private state: PdfImportState = initialPdfImportState;
@@ -316,6 +333,7 @@ export class PdfImportSession {
     const run: Run = { cancelled: false };
     this.run = run;
     const started = this.env.now();
+    mark("confirmed");
     const warnings: string[] = [];
     this.set({ step: "working", migrationProgress: null, optimizeDone: false, showMigrationSteps: false, warnings: [], cancelled: false });
     this.env.modal.setBusy(true);
@@ -332,6 +350,7 @@ export class PdfImportSession {
         await this.env.invoke("optimize_pdf_for_import", { importJobId, fileName }, quiet);
         if (error !== null) warnings.push(`PDF optimization failed: ${error}. The PDF was imported without optimization.`);
       }
+      mark("optimized");
       if (!run.cancelled) this.set({ optimizeDone: true });
       if (stopped()) return;
 
@@ -349,10 +368,23 @@ export class PdfImportSession {
         return;
       }
 
+      // The chosen file's scan (long answered, mostly) decides whether to migrate.
+      const scan = this.pendingScan ? await this.pendingScan : null;
+      if (run.cancelled) return;
+      const migrate = effectiveMigrate(this.state) && !scan?.isScanned && (scan === null || scan.totalWords >= 500);
+      const cues = document.cues();
+      this.set({ showMigrationSteps: migrate && cues.length > 0 });
+      const oldBytes = await document.currentPdfBytes();
+      if (run.cancelled) return;
+      mark("old-bytes");
+      // The core migrates from the import job while the page fetches the job's bytes for the viewer.
+      const migration = migrate && cues.length > 0 ? this.startMigration(oldBytes, importJobId, cues) : null;
       error = null;
       const encoded = await this.env.invoke<string>("get_pdf_import_bytes", { importJobId, encoding: "base64" }, quiet);
+      const bytes = typeof encoded === "string" && !run.cancelled ? decodeBase64(encoded) : null;
+      mark("new-bytes");
+      if (!bytes) migration?.cancel();
       if (run.cancelled) return;
-      const bytes = typeof encoded === "string" ? decodeBase64(encoded) : null;
       if (!bytes) {
         if (error !== null) {
           this.fail(`Failed to load the imported PDF: ${error}`);
@@ -366,12 +398,9 @@ export class PdfImportSession {
       // from there rather than from the page, and the job goes once the run is past it.
       this.state = { ...this.state, importJobId: null };
       const release = () => void this.env.invoke("clear_pdf_import_job", { importJobId }, { suppressFailureMessage: true });
-      const scan = this.pendingScan ? await this.pendingScan : null;
-      if (run.cancelled) return release();
-      const migrate = effectiveMigrate(this.state) && !scan?.isScanned && (scan === null || scan.totalWords >= 500);
-      this.set({ showMigrationSteps: migrate && document.cues().length > 0 });
-      const loaded = await this.loadIntoDocument(document, bytes, importJobId, migrate, run, warnings).finally(release);
+      const loaded = await this.loadIntoDocument(document, cues, bytes, migration, run, warnings).finally(release);
       if (run.cancelled) return;
+      mark("applied");
       this.finishRun();
       if (loaded.loaded) {
         this.set({ step: "done", warnings, report: loaded.report, durationMs: this.env.now() - started });
@@ -395,60 +424,72 @@ export class PdfImportSession {
     this.set({ step: "error", errorMessage: message });
   }
 
+  // The migration of the cues, asked of the core; its answer is the report's text, or null
+  // with the error.
+  private startMigration(oldBytes: Uint8Array | null, importJobId: string, cues: ImportCue[]): Migration {
+    const jobId = this.env.newJobId();
+    let error: string | null = null;
+    const answer = this.env.invoke<string>("migrate_cue_positions_from_pdfs", {
+      oldPdfData: oldBytes ? encodeBase64(oldBytes) : "",
+      newPdfData: null,
+      newPdfJobId: importJobId,
+      cuesJson: JSON.stringify(cues),
+      jobId,
+    }, { suppressFailureMessage: true, onError: (text) => (error = text) });
+    const result: Migration["answer"] = answer.then((text) =>
+      error === null && typeof text === "string" ? { text, error: null } : { text: null, error: error ?? "no answer" });
+    // A run that stops before it waits for the answer leaves no rejection behind.
+    result.catch(() => undefined);
+    return {
+      answer: result,
+      cancel: () => void this.env.invoke("cancel_pdf_inspection_command", { jobId }, { suppressFailureMessage: true }),
+    };
+  }
+
   // Nothing of the show or its script changes until the migration has answered and the new PDF
-  // is open in the viewer; the changes after that are synchronous, so a cancel cannot split
-  // them. A cancel while the new PDF opens puts the old one back.
+  // is parsed; the viewer parses it while the core migrates. Showing it and the changes after
+  // that are synchronous, so a cancel cannot split them.
   private async loadIntoDocument(
-    document: ReplaceDocument, bytes: Uint8Array, importJobId: string, migrate: boolean, run: Run, warnings: string[],
+    document: ReplaceDocument, cues: ImportCue[], bytes: Uint8Array, migration: Migration | null, run: Run, warnings: string[],
   ): Promise<{ loaded: boolean; report: MigrationReport | null }> {
     const notLoaded = { loaded: false, report: null };
-    const cues = document.cues();
-    const oldBytes = await document.currentPdfBytes();
-    if (run.cancelled) return notLoaded;
     const current = document.currentPageCount();
-    // The new script's page sizes once it is open; null when the run was cancelled meanwhile.
-    const opened = async (): Promise<PageSize[] | null> => {
-      let pages: PageSize[];
-      try {
-        pages = await document.openPdf(bytes);
-      } catch (thrown) {
-        if (oldBytes) await document.openPdf(oldBytes).catch(() => undefined);
-        throw thrown;
-      }
-      if (!run.cancelled) return pages;
-      if (oldBytes) await document.openPdf(oldBytes).catch(() => undefined);
-      return null;
-    };
-    if (cues.length === 0) return (await opened()) ? { loaded: true, report: null } : notLoaded;
+    const preparing = document.preparePdf(bytes);
+    // A script that does not open fails the run when it is awaited, not before.
+    preparing.catch(() => undefined);
     let report: MigrationReport | null = null;
-    if (migrate) {
-      let error: string | null = null;
-      const answer = await this.env.invoke<string>("migrate_cue_positions_from_pdfs", {
-        oldPdfData: oldBytes ? encodeBase64(oldBytes) : "",
-        newPdfData: null,
-        newPdfJobId: importJobId,
-        cuesJson: JSON.stringify(cues),
-        jobId: this.env.newJobId(),
-      }, { suppressFailureMessage: true, onError: (text) => (error = text) });
-      if (run.cancelled) return notLoaded;
-      if (error !== null || typeof answer !== "string") {
-        warnings.push(`Cue position migration failed: ${error ?? "no answer"}. Cue positions were left unchanged.`);
-      } else {
-        report = JSON.parse(answer) as MigrationReport;
+    if (migration) {
+      const { text, error } = await migration.answer;
+      mark("migrated");
+      if (run.cancelled) {
+        migration.cancel();
+        void preparing.then((prepared) => prepared.discard(), () => undefined);
+        return notLoaded;
       }
+      if (text === null) warnings.push(`Cue position migration failed: ${error}. Cue positions were left unchanged.`);
+      else report = JSON.parse(text) as MigrationReport;
     }
-    const pages = await opened();
-    if (!pages) return notLoaded;
+    const prepared = await preparing;
+    mark("opened");
+    if (run.cancelled) {
+      prepared.discard();
+      return notLoaded;
+    }
+    prepared.show();
+    if (cues.length === 0) return { loaded: true, report: null };
     // Whether cues lie beyond the new last page is told by their places before the migration.
+    const { pages } = prepared;
     const next = pages.length;
     const beyond = next < current && cues.some((c) => [c.cuePosition, c.pagePosition, c.pagePosition2].some((p) => p !== null && p.page > next));
     if (report) document.migrateCuePositions(report.cues);
+    mark("moved");
     if (beyond) {
       document.clearCueSelections();
       document.moveCuesAfterPage(next);
       document.scheduleCueWarningCheck();
     }
     if (document.hasViewerFrame()) fitCuesOnPages(document, pages);
+    mark("fitted");
     document.zoomOut();
     return { loaded: true, report };
   }

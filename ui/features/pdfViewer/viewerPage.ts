@@ -37,6 +37,10 @@ export interface ViewerApplication {
   readonly pagesCount: number;
   page: number;
   open(source: { data?: Uint8Array; url?: string }): Promise<void>;
+  // Parses a PDF without showing it (the shown one stays, and so do its error and bytes);
+  // `show` then puts it in the viewer at once. A document that does not open rejects.
+  load(source: { data?: Uint8Array; url?: string }): Promise<LoadedPdf>;
+  show(loaded: LoadedPdf): void;
   zoomIn(): void;
   zoomOut(): void;
   openFindBar(): void;
@@ -44,6 +48,17 @@ export interface ViewerApplication {
   pdfData(): Promise<Uint8Array | null>;
   // The annotation editor of the open document (its undo journal is the window's to order).
   annotationEditorUIManager: unknown;
+}
+
+// A parsed document that is not shown: `destroy` lets it go when it will never be.
+export interface LoadedPdf {
+  readonly pdfDocument: PDFDocumentProxy;
+  destroy(): Promise<void>;
+}
+
+interface LoadedDocument extends LoadedPdf {
+  task: pdfjsLib.PDFDocumentLoadingTask;
+  bytes: Uint8Array;
 }
 
 // "#zoom=150" -> 1.5; anything else leaves the viewer's own choice.
@@ -133,7 +148,10 @@ export async function startViewerPage(): Promise<ViewerApplication> {
   });
   pdfLinkService.setViewer(pdfViewer);
 
-  let loadingTask: pdfjsLib.PDFDocumentLoadingTask | null = null;
+  // The shown document's task, and a count of opens and shows (an open that another one
+  // overtook shows nothing).
+  let shownTask: pdfjsLib.PDFDocumentLoadingTask | null = null;
+  let opened = 0;
   let loadedBytes: Uint8Array | null = null;
   const initialZoom = zoomFromHash(location.hash);
   const app: ViewerApplication = {
@@ -157,7 +175,18 @@ export async function startViewerPage(): Promise<ViewerApplication> {
       pdfViewer.currentPageNumber = value;
     },
     async open(source) {
-      await loadingTask?.destroy();
+      const opening = ++opened;
+      let loaded: LoadedPdf;
+      try {
+        loaded = await app.load(source);
+      } catch (error) {
+        if (opening === opened) app.loadError = error instanceof Error ? error.message : String(error);
+        throw error;
+      }
+      if (opening === opened) app.show(loaded);
+      else void loaded.destroy();
+    },
+    async load(source) {
       const task = pdfjsLib.getDocument({
         ...source,
         isEvalSupported: false,
@@ -166,27 +195,38 @@ export async function startViewerPage(): Promise<ViewerApplication> {
         cMapUrl: `${RUNTIME_FOLDER}cmaps/`,
         wasmUrl: `${RUNTIME_FOLDER}wasm/`,
       });
-      loadingTask = task;
-      app.loadError = null;
-      let pdfDocument: PDFDocumentProxy;
       try {
-        pdfDocument = await task.promise;
+        const pdfDocument = await task.promise;
+        const loaded: LoadedDocument = { pdfDocument, task, bytes: await pdfDocument.getData(), destroy: () => task.destroy() };
+        return loaded;
       } catch (error) {
-        if (loadingTask !== task) return;
-        app.loadError = error instanceof Error ? error.message : String(error);
-        eventBus.dispatch("documenterror", { source: app, reason: app.loadError });
+        void task.destroy();
+        eventBus.dispatch("documenterror", { source: app, reason: error instanceof Error ? error.message : String(error) });
         throw error;
       }
-      if (loadingTask !== task) return;
-      loadedBytes = await pdfDocument.getData();
+    },
+    show(loaded) {
+      const { pdfDocument, task, bytes } = loaded as LoadedDocument;
+      opened++;
+      const previous = shownTask;
+      shownTask = task;
+      loadedBytes = bytes;
+      app.loadError = null;
       app.pdfDocument = pdfDocument;
       pdfViewer.setDocument(pdfDocument);
       pdfLinkService.setDocument(pdfDocument, null);
       findController.setDocument(pdfDocument);
+      // The viewer has let the previous document go: its worker side may go too.
+      void previous?.destroy();
       eventBus.dispatch("documentloaded", { source: app });
     },
     zoomIn: () => pdfViewer.increaseScale(),
-    zoomOut: () => pdfViewer.decreaseScale(),
+    // A document just shown takes its first scale when its pages are laid out: a zoom asked for
+    // before then follows that scale instead of being overwritten by it.
+    zoomOut() {
+      if (app.pdfDocument && pdfViewer.pagesCount === 0) eventBus.on("pagesinit", () => pdfViewer.decreaseScale(), { once: true });
+      else pdfViewer.decreaseScale();
+    },
     openFindBar() {
       element("findbar").classList.remove("hidden");
       element("findInput").focus();
