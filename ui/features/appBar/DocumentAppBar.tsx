@@ -9,10 +9,10 @@ import SearchIcon from "@mui/icons-material/Search";
 import MyLocationIcon from "@mui/icons-material/MyLocation";
 import SettingsIcon from "@mui/icons-material/Settings";
 import AddBoxIcon from "@mui/icons-material/AddBox";
-import { useEffect, useReducer, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import type { DocumentModel, ShowViewMode } from "../documentWindow/documentModel";
 import { ResetShowButton } from "../documentWindow/reset/ResetShow";
-import { useShowSelector } from "../show/hooks";
+import { subscribeStores } from "../show/stores";
 import { openSettingsDialog } from "../settings/openSettings";
 import { ViewSwitchButton } from "../tableView/DocumentTableLayer";
 import { uiActions, uiOperations, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
@@ -36,7 +36,9 @@ function useWindowWidth(): number {
   return width;
 }
 
-function ModeSwitch({ mode, onChange, wide }: { mode: ShowViewMode; onChange(mode: ShowViewMode): void; wide: boolean }) {
+// The bar renders again with every change of the show: the parts that do not show the change are
+// memoised.
+const ModeSwitch = memo(function ModeSwitch({ mode, onChange, wide }: { mode: ShowViewMode; onChange(mode: ShowViewMode): void; wide: boolean }) {
   const editing = mode === "editMode";
   const word = (text: string, active: boolean, target: ShowViewMode) =>
     wide && (
@@ -57,9 +59,9 @@ function ModeSwitch({ mode, onChange, wide }: { mode: ShowViewMode; onChange(mod
       {word("Performance", !editing, "performanceMode")}
     </Box>
   );
-}
+});
 
-function Clock() {
+const Clock = memo(function Clock() {
   const [now, setNow] = useState(() => new Date());
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout>;
@@ -75,7 +77,7 @@ function Clock() {
       {now.toLocaleTimeString(undefined, { hour12: false, hour: "2-digit", minute: "2-digit", second: "2-digit" })}
     </Typography>
   );
-}
+});
 
 const Group = ({ children, id }: { children: ReactNode; id?: string }) => (
   <Box id={id} sx={{ display: "flex", alignItems: "center", gap: 0.25 }}>
@@ -95,11 +97,21 @@ function Tool({ title, id, disabled, onClick, children, ariaLabel }: { title: st
   );
 }
 
-function EditTools({ model, refreshWarnings }: { model: DocumentModel; refreshWarnings(): void }) {
-  const [, rerender] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => subscribeToUndo(rerender), []);
-  useShowSelector((s) => s);
-  const selected = model.mode === "editMode" ? model.selection : [];
+// Whether undo and redo can step, read again after every change of the show or of the PDF's steps.
+function subscribeUndoAndShow(listener: () => void): () => void {
+  const undo = subscribeToUndo(listener);
+  const show = subscribeStores(listener);
+  return () => {
+    undo();
+    show();
+  };
+}
+const undoAvailability = () => `${canUndo()} ${canRedo()}`;
+
+const NOTHING_SELECTED: string[] = [];
+
+const EditTools = memo(function EditTools({ selected, refreshWarnings }: { selected: string[]; refreshWarnings(): void }) {
+  useSyncExternalStore(subscribeUndoAndShow, undoAvailability);
   return (
     <Group id="AppBarEditTools">
       <Tool title="Undo" id="UndoButton" disabled={!canUndo()} onClick={() => undo(refreshWarnings)}>
@@ -115,9 +127,9 @@ function EditTools({ model, refreshWarnings }: { model: DocumentModel; refreshWa
       </Tool>
     </Group>
   );
-}
+});
 
-function SettingsTools() {
+const SettingsTools = memo(function SettingsTools() {
   const dispatch = useAppDispatch();
   const open = useAppSelector((s) => s.window.addCueColumnOpen);
   return (
@@ -130,9 +142,9 @@ function SettingsTools() {
       </Tool>
     </Group>
   );
-}
+});
 
-function NavigationTools() {
+const NavigationTools = memo(function NavigationTools() {
   const dispatch = useAppDispatch();
   const state = useAppSelector((s) => s.window);
   return (
@@ -145,7 +157,12 @@ function NavigationTools() {
       </Tool>
     </Group>
   );
-}
+});
+const ViewSwitch = memo(ViewSwitchButton);
+const ResetShow = memo(ResetShowButton);
+const Customize = memo(CustomizeControls);
+const PerformanceOptions = memo(PerformanceModeOptions);
+const GoToCue = memo(GoToCuePopover);
 
 // Two panels side by side on narrow windows: a swipe ends on the nearer one.
 function SlidingPanels({ first, second }: { first: ReactNode; second: ReactNode }) {
@@ -234,6 +251,9 @@ export interface DocumentAppBarProps {
 
 export function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnings }: DocumentAppBarProps) {
   const width = useWindowWidth();
+  const editLayout = useCallback(() => setMode("customizeViewMode"), [setMode]);
+  const doneCustomizing = useCallback(() => setMode("performanceMode"), [setMode]);
+  const selected = model.mode === "editMode" ? model.selection : NOTHING_SELECTED;
   const editing = mode === "editMode";
   const customizing = mode === "customizeViewMode";
   const lists = (
@@ -246,7 +266,7 @@ export function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnin
   const bar = { height: 48, minHeight: 48, px: "12px", display: "flex", alignItems: "center", gap: 1.5, bgcolor: "additionalLayers.layer1", color: "text.primary" };
   const popovers = (
     <>
-      <GoToCuePopover navigation={navigation} />
+      <GoToCue navigation={navigation} />
       <SearchPopover model={model} navigation={navigation} />
     </>
   );
@@ -256,13 +276,13 @@ export function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnin
         <SlidingPanels
           first={
             <>
-              <ViewSwitchButton />
+              <ViewSwitch />
               <NavigationTools />
             </>
           }
           second={
             <>
-              <EditTools model={model} refreshWarnings={refreshWarnings} />
+              <EditTools selected={selected} refreshWarnings={refreshWarnings} />
               {lists}
               <SettingsTools />
             </>
@@ -276,7 +296,7 @@ export function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnin
   return (
     <Box id="MyAppBar" data-mode={mode} sx={bar}>
       <Box sx={{ display: "flex", alignItems: "center", gap: 1.5, flex: 1, minWidth: 0 }}>
-        <ViewSwitchButton />
+        <ViewSwitch />
         <AnimatedGroup shown={!editing}>
           <Clock />
         </AnimatedGroup>
@@ -284,28 +304,28 @@ export function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnin
       <AnimatedGroup shown={!customizing}>
         <Box sx={{ display: "flex", alignItems: "center", gap: 1 }}>
           <AnimatedGroup shown={width > 1000}>
-            <VisibleCuesSelect model={model} />
+            <VisibleCuesSelect categories={model.categories} />
           </AnimatedGroup>
           <NavigationTools />
           <AnimatedGroup shown={mode === "performanceMode"}>
-            <ResetShowButton />
+            <ResetShow />
           </AnimatedGroup>
         </Box>
       </AnimatedGroup>
       <Box sx={{ display: "flex", alignItems: "center", gap: 1, flex: 1, justifyContent: "flex-end", minWidth: 0 }}>
         <AnimatedGroup shown={editing}>
-          <EditTools model={model} refreshWarnings={refreshWarnings} />
+          <EditTools selected={selected} refreshWarnings={refreshWarnings} />
         </AnimatedGroup>
         <AnimatedGroup shown={editing}>{lists}</AnimatedGroup>
         <AnimatedGroup shown={editing && width <= 799}>
           <SettingsTools />
         </AnimatedGroup>
         <AnimatedGroup shown={customizing}>
-          <CustomizeControls onDone={() => setMode("performanceMode")} />
+          <Customize onDone={doneCustomizing} />
         </AnimatedGroup>
         <AnimatedGroup shown={!customizing}>
           {modeSwitch}
-          <PerformanceModeOptions onEditLayout={() => setMode("customizeViewMode")} />
+          <PerformanceOptions onEditLayout={editLayout} />
         </AnimatedGroup>
       </Box>
       {popovers}

@@ -1,6 +1,6 @@
 // Going to a cue from the app bar's lists, search results, the OSC server and the widgets
 // window: in the view the user has open, selecting it in performance mode when asked.
-import { useCallback, useRef } from "react";
+import { useCallback, useMemo, useRef } from "react";
 import { cuesForQuery } from "./cueLookup";
 import { scrollScriptToCue, scrollTableToRow } from "./goToCue";
 import type { DocumentModel } from "../documentWindow/documentModel";
@@ -61,7 +61,8 @@ export function useCueNavigation(model: DocumentModel, linkedGroup: (ids: readon
     [cuesByNumber, dispatch, goToCue],
   );
 
-  return { goToCue, cuesByNumber, goToCueNumber };
+  // One object for the window's life: the bar and the lists that take it stay memoised.
+  return useMemo(() => ({ goToCue, cuesByNumber, goToCueNumber }), [goToCue, cuesByNumber, goToCueNumber]);
 }
 
 export type CueNavigation = ReturnType<typeof useCueNavigation>;
