@@ -5,7 +5,7 @@
 import { useMemo } from "react";
 import { isCueLink, type CueState } from "./cueTypes";
 import { linkedGroupClosure } from "./linkGroups";
-import { useStableValue } from "../show/hooks";
+import { useStableValue } from "../show/useStableValue";
 import { shallowListEqual } from "../show/selectors";
 
 type LinkedCue = Pick<CueState, "id" | "cueDestination">;

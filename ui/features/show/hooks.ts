@@ -32,13 +32,6 @@ function useSelected<S, T>(read: () => S, selector: (state: S) => T, equality: E
   return useSyncExternalStore(subscribeAll, snapshot, snapshot);
 }
 
-// The value of the previous render while the equality holds, so that what is memoised on it stays.
-export function useStableValue<T>(value: T, equality: Equality<T>): T {
-  const last = useRef(value);
-  if (last.current !== value && !equality(last.current, value)) last.current = value;
-  return last.current;
-}
-
 export function useShowSelector<T>(selector: (state: ShowState) => T, equality: Equality<T> = identity): T {
   return useSelected(getShowState, selector, equality);
 }
