@@ -19,6 +19,7 @@ import { showActions } from "../show/showActions";
 import { getShowState } from "../show/stores";
 import { currentWarningsCheck, uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
 import type { CueNavigation } from "./useCueNavigation";
+import { useBarModel } from "./barModel";
 import { useRowMoves } from "./useRowMoves";
 import { activeWarningCount, warningRows, type WarningRow } from "./warningRows";
 
@@ -42,7 +43,8 @@ function useShiftHeld(): boolean {
 
 const flagOf = (cue: CueState) => cue.cueExtensions.findIndex((e) => e.flag);
 
-export function FlaggedCuesButton({ model, navigation }: { model: DocumentModel; navigation: CueNavigation }) {
+export function FlaggedCuesButton({ navigation }: { navigation: CueNavigation }) {
+  const model = useBarModel();
   const [anchor, setAnchor] = useState<HTMLElement | null>(null);
   const dispatch = useAppDispatch();
   const shift = useShiftHeld();
@@ -171,7 +173,8 @@ function useCueOrder(cues: readonly { id: string }[]): ReadonlyMap<string, numbe
   return useMemo(() => new Map(ids.map((id, i) => [id, i])), [ids]);
 }
 
-export function WarningsButton({ model, navigation, refresh }: { model: DocumentModel; navigation: CueNavigation; refresh(): void }) {
+export function WarningsButton({ navigation, refresh }: { navigation: CueNavigation; refresh(): void }) {
+  const model = useBarModel();
   const [anchor, setAnchor] = useState<HTMLElement | null>(null);
   // The list stays mounted until the popover's closing transition has ended.
   const [listShown, setListShown] = useState(false);

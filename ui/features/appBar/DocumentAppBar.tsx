@@ -25,6 +25,7 @@ import { canRedo, canUndo, redo, subscribeToUndo, undo } from "./undoRedo";
 import type { CueNavigation } from "./useCueNavigation";
 import { slideTarget, SLIDE_EASING } from "./panelSwipe";
 import { AnimatedGroup } from "./AnimatedGroup";
+import { BarModel } from "./barModel";
 
 function useWindowWidth(): number {
   const [width, setWidth] = useState(() => window.innerWidth);
@@ -250,16 +251,29 @@ export interface DocumentAppBarProps {
 }
 
 export function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnings }: DocumentAppBarProps) {
+  const selected = model.mode === "editMode" ? model.selection : NOTHING_SELECTED;
+  return (
+    <BarModel.Provider value={model}>
+      <BarLayout categories={model.categories} selected={selected} mode={mode} setMode={setMode} navigation={navigation} refreshWarnings={refreshWarnings} />
+    </BarModel.Provider>
+  );
+}
+
+interface BarLayoutProps extends Omit<DocumentAppBarProps, "model"> {
+  categories: DocumentModel["categories"];
+  selected: string[];
+}
+
+const BarLayout = memo(function BarLayout({ categories, selected, mode, setMode, navigation, refreshWarnings }: BarLayoutProps) {
   const width = useWindowWidth();
   const editLayout = useCallback(() => setMode("customizeViewMode"), [setMode]);
   const doneCustomizing = useCallback(() => setMode("performanceMode"), [setMode]);
-  const selected = model.mode === "editMode" ? model.selection : NOTHING_SELECTED;
   const editing = mode === "editMode";
   const customizing = mode === "customizeViewMode";
   const lists = (
     <Group id="AppBarLists">
-      <FlaggedCuesButton model={model} navigation={navigation} />
-      <WarningsButton model={model} navigation={navigation} refresh={refreshWarnings} />
+      <FlaggedCuesButton navigation={navigation} />
+      <WarningsButton navigation={navigation} refresh={refreshWarnings} />
     </Group>
   );
   const modeSwitch = !customizing && <ModeSwitch mode={mode} onChange={setMode} wide={width > 799} />;
@@ -267,7 +281,7 @@ export function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnin
   const popovers = (
     <>
       <GoToCue navigation={navigation} />
-      <SearchPopover model={model} navigation={navigation} />
+      <SearchPopover navigation={navigation} />
     </>
   );
   if (editing && width <= 600) {
@@ -304,7 +318,7 @@ export function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnin
       <AnimatedGroup shown={!customizing}>
         <Box sx={{ display: "flex", alignItems: "center", gap: 1 }}>
           <AnimatedGroup shown={width > 1000}>
-            <VisibleCuesSelect categories={model.categories} />
+            <VisibleCuesSelect categories={categories} />
           </AnimatedGroup>
           <NavigationTools />
           <AnimatedGroup shown={mode === "performanceMode"}>
@@ -331,4 +345,4 @@ export function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnin
       {popovers}
     </Box>
   );
-}
+});

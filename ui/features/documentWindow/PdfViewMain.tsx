@@ -1,7 +1,7 @@
 // The document window: the script PDF in the viewer with the show's cues beside its pages,
 // the app bar, the window's events, and running the show in performance mode.
 import { Box, CircularProgress, Typography } from "@mui/material";
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { DocumentAppBar } from "../appBar/DocumentAppBar";
 import { useWarningsCheck } from "../appBar/AppBarLists";
@@ -37,6 +37,15 @@ import { ScriptEditingLayers } from "../cueEditing/ScriptEditingLayers";
 import { useCurrentWindow } from "../tableView/DocumentTableLayer";
 
 export const LOADING_TEXT = "Loading document";
+
+// The window renders again with every change of the show; the dialogs that read the show
+// themselves, and the overlays, only with their own props.
+const ExportModals = memo(DocumentExportModals);
+const Settings = memo(SettingsDialog);
+const PdfImport = memo(DocumentPdfImport);
+const QlabPaste = memo(DocumentQlabPaste);
+const Dim = memo(DimOverlay);
+const ResetDialog = memo(ResetShowDialog);
 
 // Where the parts that need the document go in the window's layout.
 interface DocumentSlots {
@@ -128,8 +137,8 @@ function DocumentBody({ model, mode, setMode, pdf, slots }: { model: DocumentMod
         slots.view,
       )}
       {createPortal(<AddCueColumn model={shown} tableShown={tableShown} />, slots.column)}
-      <DimOverlay />
-      <ResetShowDialog />
+      <Dim />
+      <ResetDialog />
       {performance.lastSkipped.length > 0 && (
         <Box data-testid="osc-skipped" sx={{ display: "none" }}>
           {performance.lastSkipped.join("\n")}
@@ -197,10 +206,10 @@ export function PdfViewMain() {
             <DocumentFrame pdf={pdf} zoomLevel={model.zoomLevel} loaded={loaded} content={(slots) => <DocumentBody model={model} mode={model.mode} setMode={changeMode} pdf={pdf} slots={slots} />} />
             {loaded && (
               <>
-                <DocumentExportModals documentName={pdf.fileName ?? "Cues"} />
-                <SettingsDialog />
-                <DocumentPdfImport />
-                <DocumentQlabPaste />
+                <ExportModals documentName={pdf.fileName ?? "Cues"} />
+                <Settings />
+                <PdfImport />
+                <QlabPaste />
               </>
             )}
           </>
