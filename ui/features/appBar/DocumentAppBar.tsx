@@ -99,9 +99,11 @@ function Tool({ title, id, disabled, onClick, children, ariaLabel }: { title: st
 }
 
 // Whether undo and redo can step, read again after every change of the show or of the PDF's steps.
+// A show change is heard while an undo or redo is still running, before its manager has moved the
+// step to the other stack: it is read once the running task's code is done.
 function subscribeUndoAndShow(listener: () => void): () => void {
   const undo = subscribeToUndo(listener);
-  const show = subscribeStores(listener);
+  const show = subscribeStores(() => queueMicrotask(listener));
   return () => {
     undo();
     show();
