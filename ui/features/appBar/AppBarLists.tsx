@@ -11,6 +11,7 @@ import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { CueExtension, CueState } from "../cues/cueTypes";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { warningText } from "../cueEditing/warningTexts";
+import { sameWarningInputs } from "../warnings/warningInputs";
 import { warningActions } from "../show/definitionActions";
 import { useShowSelector } from "../show/hooks";
 import { useStableValue } from "../show/useStableValue";
@@ -100,7 +101,8 @@ export function FlaggedCuesButton({ navigation }: { navigation: CueNavigation })
 // The warnings are found again whenever what they depend on changes.
 export function useWarningsCheck(pageWidths: () => number[] | undefined) {
   const dispatch = useAppDispatch();
-  const cues = useShowSelector(useCallback((s) => s.cues, []));
+  // A change the detectors do not read (a cue's notes) keeps the last list: no new check.
+  const cues = useShowSelector(useCallback((s) => s.cues, []), sameWarningInputs);
   const categories = useShowSelector(useCallback((s) => s.cueCategories, []));
   const settings = useShowSelector(useCallback((s) => s.settings, []));
   const refresh = useCallback(() => dispatch(uiActions.checkWarnings({ ...currentWarningsCheck(), pageWidths: pageWidths() })), [dispatch, pageWidths]);
