@@ -3,7 +3,7 @@
 // load the show from the core and stay in step. Named actions in one page (a new cue, a notes
 // edit, a category colour, a standby state) reach the other page's stores and the core's
 // document, and saving writes them to the file; undo in a page takes back that page's last
-// show action alone; two pages moving the same cue past different neighbours at once, while a
+// show action alone, and redo brings it back; two pages moving the same cue past different neighbours at once, while a
 // third edits its notes, leave that cue once, at one place everywhere, with the notes; and
 // again with the notes edit coming from a second core that collaborates over the WebSocket.
 //
@@ -89,6 +89,7 @@ try {
   const coreShow = (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" })).value;
   check(coreShow.cues.filter((c) => c.id === added).length === 1 && coreShow.cues.find((c) => c.id === target).cueNotes === "Wait for the bell",
     "the core's show holds the new cue once and the notes");
+  check(coreShow.cueCategories.find((c) => c.id === category)?.color === "#12ab34", "the core's show holds the category colour");
   const coreSession = (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "session" })).value;
   check(coreSession.cueStandbyStates?.[target] === "standby", "the core's session holds the standby state");
 
@@ -107,6 +108,10 @@ try {
   check(afterUndo.cues.find((c) => c.id === target).cueDescription === "from widgets", "the widgets page's edit stays");
   check(afterUndo.cues.find((c) => c.id === target).cueNotes === "Wait for the bell", "the document page's earlier notes edit stays (one step)");
   check(Object.values(afterUndo.userSettingsByUsername).some((u) => u.viewSettings.zoomLevel === 1.5), "the per-user setting stays");
+  // Redo brings the colour back, so that the saved file shows it.
+  check(await pdf.page.evaluate(() => window.wrenfoldState.redo()) === true, "the document page has a step to redo");
+  await until(widgets.page, ({ category }) => window.wrenfoldState.getShowState().cueCategories.find((c) => c.id === category)?.color === "#12ab34",
+    { category }, "redo in the document page brings the colour change back everywhere");
 
   // Two pages move one cue past different neighbours at the same moment; a third edits its notes.
   check((await call("Document:1-Pdf", "open_osc_log_window_command")).ok, "the OSC log window opens");
@@ -143,6 +148,8 @@ try {
   const order = file.cues.map((c) => c.id);
   check(JSON.stringify(order) === JSON.stringify(JSON.parse(views[0])[1]), "the saved file lists the cues in the pages' cue order");
   check(file.cues.find((c) => c.id === target)?.cueDescription === "from widgets", "the saved file holds the widgets page's edit");
+  check(file.cues.find((c) => c.id === target)?.cueNotes === "Wait for the bell", "the saved file holds the document page's notes edit");
+  check(file.cueCategories.find((c) => c.id === category)?.color === "#12ab34", "the saved file holds the category colour");
   await pdf.page.screenshot({ path: join(shots, "show_state_document_after.png") });
 
   // The same race with the notes edit coming from a collaborator: a second core joins this one

@@ -7,21 +7,26 @@ import VisibilityIcon from "@mui/icons-material/Visibility";
 import VisibilityOffIcon from "@mui/icons-material/VisibilityOff";
 import DoNotDisturbIcon from "@mui/icons-material/DoNotDisturb";
 import RestoreIcon from "@mui/icons-material/Restore";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import type { CueExtension, CueState, WarningType } from "../cues/cueTypes";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import type { CueExtension, CueState } from "../cues/cueTypes";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { warningText } from "../cueEditing/warningTexts";
+import { sameWarningInputs } from "../warnings/warningInputs";
 import { warningActions } from "../show/definitionActions";
 import { useShowSelector } from "../show/hooks";
+import { useStableValue } from "../show/useStableValue";
+import { shallowListEqual } from "../show/selectors";
 import { showActions } from "../show/showActions";
 import { getShowState } from "../show/stores";
 import { currentWarningsCheck, uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
 import type { CueNavigation } from "./useCueNavigation";
+import { useBarListsModel } from "./barListsModel";
 import { useRowMoves } from "./useRowMoves";
+import { activeWarningCount, warningRows, type WarningRow } from "./warningRows";
 
 const badgeSx = { "& .MuiBadge-badge": { fontSize: 8, minWidth: 16, height: 16, padding: "0 4px" } };
-const label = (model: DocumentModel, cue: { cueCategory: string; cueNumber: string }) => `${model.categories.get(cue.cueCategory)?.shortHand ?? ""}${cue.cueNumber}`;
-const colorOf = (model: DocumentModel, cue: { cueCategory: string }) => model.categories.get(cue.cueCategory)?.color ?? "#888888";
+const label = (model: Pick<DocumentModel, "categories">, cue: { cueCategory: string; cueNumber: string }) => `${model.categories.get(cue.cueCategory)?.shortHand ?? ""}${cue.cueNumber}`;
+const colorOf = (model: Pick<DocumentModel, "categories">, cue: { cueCategory: string }) => model.categories.get(cue.cueCategory)?.color ?? "#888888";
 
 function useShiftHeld(): boolean {
   const [held, setHeld] = useState(false);
@@ -39,17 +44,22 @@ function useShiftHeld(): boolean {
 
 const flagOf = (cue: CueState) => cue.cueExtensions.findIndex((e) => e.flag);
 
-export function FlaggedCuesButton({ model, navigation }: { model: DocumentModel; navigation: CueNavigation }) {
+export function FlaggedCuesButton({ navigation }: { navigation: CueNavigation }) {
+  const model = useBarListsModel();
   const [anchor, setAnchor] = useState<HTMLElement | null>(null);
   const dispatch = useAppDispatch();
   const shift = useShiftHeld();
-  const flagged = useMemo(
-    () => (model.cues as CueState[]).filter((cue) => model.categories.get(cue.cueCategory)?.visible !== false && cue.cueExtensions.some((e) => e.flag?.flagged)),
-    [model.cues, model.categories],
+  const flagged = useStableValue(
+    useMemo(
+      () => (model.cues as CueState[]).filter((cue) => model.categories.get(cue.cueCategory)?.visible !== false && cue.cueExtensions.some((e) => e.flag?.flagged)),
+      [model.cues, model.categories],
+    ),
+    shallowListEqual,
   );
   useEffect(() => {
     if (flagged.length === 0) setAnchor(null);
   }, [flagged.length]);
+  const categories = model.categories;
   const choose = (cue: CueState, shiftKey: boolean) => {
     if (shiftKey) {
       showActions.setCueExtensionData(cue.id, { flag: { flagged: false, note: null } } as CueExtension, flagOf(cue));
@@ -59,7 +69,8 @@ export function FlaggedCuesButton({ model, navigation }: { model: DocumentModel;
     setAnchor(null);
     if (cue.cueExtensions[flagOf(cue)]?.flag?.note) dispatch(uiActions.setFlagPopoverTrigger(cue.id));
   };
-  return (
+  // The same elements while the flagged cues stay the same objects (an edit of another cue).
+  return useMemo(() => (
     <>
       <Tooltip title="Flagged Cues">
         <span>
@@ -74,21 +85,24 @@ export function FlaggedCuesButton({ model, navigation }: { model: DocumentModel;
         <Stack direction="row" flexWrap="wrap" gap={1} sx={{ p: 1.5, maxWidth: 320 }}>
           {flagged.map((cue) => (
             <Tooltip key={cue.id} title={shift ? "Hold shift and click to clear flag" : (cue.cueExtensions[flagOf(cue)]?.flag?.note ?? "")}>
-              <Button size="small" variant="contained" data-cue-id={cue.id} onClick={(e) => choose(cue, e.shiftKey)} sx={{ bgcolor: colorOf(model, cue), minWidth: 48, textTransform: "none" }}>
-                {label(model, cue)}
+              <Button size="small" variant="contained" data-cue-id={cue.id} onClick={(e) => choose(cue, e.shiftKey)} sx={{ bgcolor: colorOf({ categories }, cue), minWidth: 48, textTransform: "none" }}>
+                {label({ categories }, cue)}
               </Button>
             </Tooltip>
           ))}
         </Stack>
       </Popover>
     </>
-  );
+    // `choose` reads only what is listed.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  ), [anchor, flagged, shift, categories, navigation, dispatch]);
 }
 
 // The warnings are found again whenever what they depend on changes.
 export function useWarningsCheck(pageWidths: () => number[] | undefined) {
   const dispatch = useAppDispatch();
-  const cues = useShowSelector(useCallback((s) => s.cues, []));
+  // A change the detectors do not read (a cue's notes) keeps the last list: no new check.
+  const cues = useShowSelector(useCallback((s) => s.cues, []), sameWarningInputs);
   const categories = useShowSelector(useCallback((s) => s.cueCategories, []));
   const settings = useShowSelector(useCallback((s) => s.settings, []));
   const refresh = useCallback(() => dispatch(uiActions.checkWarnings({ ...currentWarningsCheck(), pageWidths: pageWidths() })), [dispatch, pageWidths]);
@@ -99,95 +113,119 @@ export function useWarningsCheck(pageWidths: () => number[] | undefined) {
   return refresh;
 }
 
-interface WarningRow {
-  cue: CueState;
-  types: WarningType[];
-  active: WarningType[];
-}
-
-export function WarningsButton({ model, navigation, refresh }: { model: DocumentModel; navigation: CueNavigation; refresh(): void }) {
-  const [anchor, setAnchor] = useState<HTMLElement | null>(null);
+// The warnings popover's list, mounted only while the popover is open (or closing): the rows'
+// cues are looked up by id, and their tooltip texts (which search the cue list) are built here.
+function WarningsList({ rows, model, navigation, refresh, close }: { rows: WarningRow[]; model: DocumentModel; navigation: CueNavigation; refresh(): void; close(): void }) {
   const dispatch = useAppDispatch();
-  const warnings = useAppSelector((s) => s.file.warnings);
   const list = useRef<HTMLDivElement | null>(null);
   useRowMoves(list);
-  const rows = useMemo(() => {
-    const byCue = new Map<string, WarningRow>();
-    const order = new Map((model.cues as CueState[]).map((cue, i) => [cue.id, i]));
-    for (const warning of Object.values(warnings)) {
-      const cue = (model.cues as CueState[]).find((c) => c.id === warning.cueId);
-      if (!cue) continue;
-      const row = byCue.get(cue.id) ?? { cue, types: [], active: [] };
-      row.types.push(warning.warningType);
-      if (!warning.ignored) row.active.push(warning.warningType);
-      byCue.set(cue.id, row);
-    }
-    const all = [...byCue.values()].sort((a, b) => (order.get(a.cue.id) ?? 0) - (order.get(b.cue.id) ?? 0));
-    return [...all.filter((r) => r.active.length > 0), ...all.filter((r) => r.active.length === 0)];
-  }, [warnings, model.cues]);
-  const count = rows.reduce((n, r) => n + r.active.length, 0);
-  const textContext = () => {
+  const byId = useMemo(() => new Map((model.cues as CueState[]).map((cue) => [cue.id, cue])), [model.cues]);
+  const titles = useMemo(() => {
     const state = getShowState();
-    return { cues: model.cues as CueState[], cueCategories: state.cueCategories, independentNumbers: state.settings.independantNumbersForCueCategories, timers: state.settings.timers, cueScale: state.settings.cueScale || 1 };
-  };
+    const context = { cues: model.cues as CueState[], cueCategories: state.cueCategories, independentNumbers: state.settings.independantNumbersForCueCategories, timers: state.settings.timers, cueScale: state.settings.cueScale || 1 };
+    return new Map(rows.map((row) => [row.cueId, byId.has(row.cueId) ? row.types.map((t) => warningText(t, byId.get(row.cueId)!, context)).join("\n") : ""]));
+  }, [rows, byId, model.cues]);
   const setIgnored = (row: WarningRow, ignored: boolean) => {
     for (const type of row.types) {
-      if (ignored) warningActions.ignore(row.cue.id, type);
-      else warningActions.unignore(row.cue.id, type);
-      dispatch(uiActions.setWarningIgnored({ cueId: row.cue.id, warningType: type, ignored }));
+      if (ignored) warningActions.ignore(row.cueId, type);
+      else warningActions.unignore(row.cueId, type);
+      dispatch(uiActions.setWarningIgnored({ cueId: row.cueId, warningType: type, ignored }));
     }
   };
   const open = (row: WarningRow) => {
     if (row.active.length === 0) return setIgnored(row, false);
-    navigation.goToCue(row.cue.id);
-    setAnchor(null);
-    dispatch(uiActions.setWarningPopoverTrigger(row.cue.id));
+    navigation.goToCue(row.cueId);
+    close();
+    dispatch(uiActions.setWarningPopoverTrigger(row.cueId));
   };
   return (
-    <>
-      <Tooltip title="Warnings">
-        <IconButton id="WarningsButton" aria-label="Warnings" onClick={(e) => setAnchor(e.currentTarget)}>
-          <Badge badgeContent={count} color="error" sx={badgeSx}>
-            <WarningAmberIcon />
-          </Badge>
-        </IconButton>
-      </Tooltip>
-      <Popover open={anchor !== null} anchorEl={anchor} onClose={() => setAnchor(null)} anchorOrigin={{ vertical: "bottom", horizontal: "right" }} transformOrigin={{ vertical: "top", horizontal: "right" }} slotProps={{ paper: { id: "WarningsPopover" } }}>
-        <Stack ref={list} gap={0.5} sx={{ p: 1.5, minWidth: 220, maxHeight: 420, overflowY: "auto", position: "relative" }}>
-          {rows.length === 0 && <Typography variant="body2">No warnings</Typography>}
-          {rows.map((row) => {
-            const ignoredAll = row.active.length === 0;
-            const plural = row.types.length === 1 ? "Warning" : "Warnings";
-            const action = `${ignoredAll ? "Restore" : "Ignore"} ${plural}`;
-            return (
-              <Box key={row.cue.id} sx={{ display: "flex", alignItems: "center", gap: 1 }} data-warning-cue={row.cue.id} data-row-key={row.cue.id}>
-                <Tooltip title={row.types.map((t) => warningText(t, row.cue, textContext())).join("\n")} slotProps={{ tooltip: { sx: { whiteSpace: "pre-line" } } }}>
-                  <Button size="small" variant="contained" onClick={() => open(row)} sx={{ bgcolor: colorOf(model, row.cue), opacity: ignoredAll ? 0.5 : 1, flex: 1, textTransform: "none" }}>
-                    {label(model, row.cue)}
-                  </Button>
-                </Tooltip>
-                <Tooltip title={action}>
-                  <IconButton size="small" aria-label={action} onClick={() => setIgnored(row, !ignoredAll)}>
-                    {ignoredAll ? <RestoreIcon fontSize="small" /> : <DoNotDisturbIcon fontSize="small" />}
-                  </IconButton>
-                </Tooltip>
-              </Box>
-            );
-          })}
-          <Button size="small" onClick={refresh} sx={{ mt: 1 }}>
-            Refresh Warnings
-          </Button>
-        </Stack>
-      </Popover>
-    </>
+    <Stack ref={list} gap={0.5} sx={{ p: 1.5, minWidth: 220, maxHeight: 420, overflowY: "auto", position: "relative" }}>
+      {rows.length === 0 && <Typography variant="body2">No warnings</Typography>}
+      {rows.map((row) => {
+        const cue = byId.get(row.cueId);
+        if (!cue) return null;
+        const ignoredAll = row.active.length === 0;
+        const plural = row.types.length === 1 ? "Warning" : "Warnings";
+        const action = `${ignoredAll ? "Restore" : "Ignore"} ${plural}`;
+        return (
+          <Box key={row.cueId} sx={{ display: "flex", alignItems: "center", gap: 1 }} data-warning-cue={row.cueId} data-row-key={row.cueId}>
+            <Tooltip title={titles.get(row.cueId)} slotProps={{ tooltip: { sx: { whiteSpace: "pre-line" } } }}>
+              <Button size="small" variant="contained" onClick={() => open(row)} sx={{ bgcolor: colorOf(model, cue), opacity: ignoredAll ? 0.5 : 1, flex: 1, textTransform: "none" }}>
+                {label(model, cue)}
+              </Button>
+            </Tooltip>
+            <Tooltip title={action}>
+              <IconButton size="small" aria-label={action} onClick={() => setIgnored(row, !ignoredAll)}>
+                {ignoredAll ? <RestoreIcon fontSize="small" /> : <DoNotDisturbIcon fontSize="small" />}
+              </IconButton>
+            </Tooltip>
+          </Box>
+        );
+      })}
+      <Button size="small" onClick={refresh} sx={{ mt: 1 }}>
+        Refresh Warnings
+      </Button>
+    </Stack>
+  );
+}
+
+// The ids of the cues in cue order, the same list while they stay the same (a notes edit).
+function useCueOrder(cues: readonly { id: string }[]): ReadonlyMap<string, number> {
+  const ids = useStableValue(useMemo(() => cues.map((cue) => cue.id), [cues]), shallowListEqual);
+  return useMemo(() => new Map(ids.map((id, i) => [id, i])), [ids]);
+}
+
+export function WarningsButton({ navigation, refresh }: { navigation: CueNavigation; refresh(): void }) {
+  const model = useBarListsModel();
+  const [anchor, setAnchor] = useState<HTMLElement | null>(null);
+  // The list stays mounted until the popover's closing transition has ended.
+  const [listShown, setListShown] = useState(false);
+  const warnings = useAppSelector((s) => s.file.warnings);
+  const order = useCueOrder(model.cues);
+  const rows = useMemo(() => warningRows(warnings, order), [warnings, order]);
+  const count = activeWarningCount(rows);
+  const close = useCallback(() => setAnchor(null), []);
+  const listModel = listShown || anchor !== null ? model : null;
+  // While the list is not shown, the same elements as before: a change of the show that leaves
+  // the rows alone renders nothing below this button.
+  return useMemo(
+    () => (
+      <>
+        <Tooltip title="Warnings">
+          <IconButton
+            id="WarningsButton"
+            aria-label="Warnings"
+            onClick={(e) => {
+              setAnchor(e.currentTarget);
+              setListShown(true);
+            }}
+          >
+            <Badge badgeContent={count} color="error" sx={badgeSx}>
+              <WarningAmberIcon />
+            </Badge>
+          </IconButton>
+        </Tooltip>
+        <Popover
+          open={anchor !== null}
+          anchorEl={anchor}
+          onClose={close}
+          anchorOrigin={{ vertical: "bottom", horizontal: "right" }}
+          transformOrigin={{ vertical: "top", horizontal: "right" }}
+          slotProps={{ paper: { id: "WarningsPopover" }, transition: { onExited: () => setListShown(false) } }}
+        >
+          {listModel && <WarningsList rows={rows} model={listModel} navigation={navigation} refresh={refresh} close={close} />}
+        </Popover>
+      </>
+    ),
+    [anchor, count, close, listModel, rows, navigation, refresh],
   );
 }
 
 const NEXT_VISIBILITY = { visible: "hidden", hidden: "skipped", skipped: "visible" } as const;
 const VISIBILITY_LABEL = { visible: "Visible", hidden: "Hidden", skipped: "Skipped" } as const;
 
-export function VisibleCuesSelect({ model }: { model: DocumentModel }) {
-  const categories = [...model.categories.values()];
+export const VisibleCuesSelect = memo(function VisibleCuesSelect({ categories: byId }: { categories: DocumentModel["categories"] }) {
+  const categories = [...byId.values()];
   const shown = categories.filter((c) => c.visibility !== "hidden");
   return (
     <Select
@@ -228,4 +266,4 @@ export function VisibleCuesSelect({ model }: { model: DocumentModel }) {
       ))}
     </Select>
   );
-}
+});

@@ -9,10 +9,10 @@ import SearchIcon from "@mui/icons-material/Search";
 import MyLocationIcon from "@mui/icons-material/MyLocation";
 import SettingsIcon from "@mui/icons-material/Settings";
 import AddBoxIcon from "@mui/icons-material/AddBox";
-import { memo, useEffect, useReducer, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 import type { DocumentModel, ShowViewMode } from "../documentWindow/documentModel";
 import { ResetShowButton } from "../documentWindow/reset/ResetShow";
-import { useShowSelector } from "../show/hooks";
+import { subscribeStores } from "../show/stores";
 import { openSettingsDialog } from "../settings/openSettings";
 import { ViewSwitchButton } from "../tableView/DocumentTableLayer";
 import { uiActions, uiOperations, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
@@ -25,6 +25,7 @@ import { canRedo, canUndo, redo, subscribeToUndo, undo } from "./undoRedo";
 import type { CueNavigation } from "./useCueNavigation";
 import { slideTarget, SLIDE_EASING } from "./panelSwipe";
 import { AnimatedGroup } from "./AnimatedGroup";
+import { BarListsModel } from "./barListsModel";
 
 function useWindowWidth(): number {
   const [width, setWidth] = useState(() => window.innerWidth);
@@ -36,7 +37,9 @@ function useWindowWidth(): number {
   return width;
 }
 
-function ModeSwitch({ mode, onChange, wide }: { mode: ShowViewMode; onChange(mode: ShowViewMode): void; wide: boolean }) {
+// The bar renders again with every change of the show: the parts that do not show the change are
+// memoised.
+const ModeSwitch = memo(function ModeSwitch({ mode, onChange, wide }: { mode: ShowViewMode; onChange(mode: ShowViewMode): void; wide: boolean }) {
   const editing = mode === "editMode";
   const word = (text: string, active: boolean, target: ShowViewMode) =>
     wide && (
@@ -57,12 +60,12 @@ function ModeSwitch({ mode, onChange, wide }: { mode: ShowViewMode; onChange(mod
       {word("Performance", !editing, "performanceMode")}
     </Box>
   );
-}
+});
 
 // Made once: a formatter per tick cost milliseconds each second, time a Go's key then waited for.
 const CLOCK_FORMAT = new Intl.DateTimeFormat(undefined, { hour12: false, hour: "2-digit", minute: "2-digit", second: "2-digit" });
 
-function Clock() {
+const Clock = memo(function Clock() {
   const [now, setNow] = useState(() => new Date());
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout>;
@@ -78,7 +81,7 @@ function Clock() {
       {CLOCK_FORMAT.format(now)}
     </Typography>
   );
-}
+});
 
 const Group = ({ children, id }: { children: ReactNode; id?: string }) => (
   <Box id={id} sx={{ display: "flex", alignItems: "center", gap: 0.25 }}>
@@ -98,11 +101,23 @@ function Tool({ title, id, disabled, onClick, children, ariaLabel }: { title: st
   );
 }
 
-function EditTools({ model, refreshWarnings }: { model: DocumentModel; refreshWarnings(): void }) {
-  const [, rerender] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => subscribeToUndo(rerender), []);
-  useShowSelector((s) => s);
-  const selected = model.mode === "editMode" ? model.selection : [];
+// Whether undo and redo can step, read again after every change of the show or of the PDF's steps.
+// A show change is heard while an undo or redo is still running, before its manager has moved the
+// step to the other stack: it is read once the running task's code is done.
+function subscribeUndoAndShow(listener: () => void): () => void {
+  const undo = subscribeToUndo(listener);
+  const show = subscribeStores(() => queueMicrotask(listener));
+  return () => {
+    undo();
+    show();
+  };
+}
+const undoAvailability = () => `${canUndo()} ${canRedo()}`;
+
+const NOTHING_SELECTED: string[] = [];
+
+const EditTools = memo(function EditTools({ selected, refreshWarnings }: { selected: string[]; refreshWarnings(): void }) {
+  useSyncExternalStore(subscribeUndoAndShow, undoAvailability);
   return (
     <Group id="AppBarEditTools">
       <Tool title="Undo" id="UndoButton" disabled={!canUndo()} onClick={() => undo(refreshWarnings)}>
@@ -118,9 +133,9 @@ function EditTools({ model, refreshWarnings }: { model: DocumentModel; refreshWa
       </Tool>
     </Group>
   );
-}
+});
 
-function SettingsTools() {
+const SettingsTools = memo(function SettingsTools() {
   const dispatch = useAppDispatch();
   const open = useAppSelector((s) => s.window.addCueColumnOpen);
   return (
@@ -133,9 +148,9 @@ function SettingsTools() {
       </Tool>
     </Group>
   );
-}
+});
 
-function NavigationTools() {
+const NavigationTools = memo(function NavigationTools() {
   const dispatch = useAppDispatch();
   const state = useAppSelector((s) => s.window);
   return (
@@ -148,7 +163,12 @@ function NavigationTools() {
       </Tool>
     </Group>
   );
-}
+});
+const ViewSwitch = memo(ViewSwitchButton);
+const ResetShow = memo(ResetShowButton);
+const Customize = memo(CustomizeControls);
+const PerformanceOptions = memo(PerformanceModeOptions);
+const GoToCue = memo(GoToCuePopover);
 
 // Two panels side by side on narrow windows: a swipe ends on the nearer one.
 function SlidingPanels({ first, second }: { first: ReactNode; second: ReactNode }) {
@@ -236,23 +256,39 @@ export interface DocumentAppBarProps {
 }
 
 // Memoised: a Go changes the session, not what the bar shows (the window gives it a model that
-// keeps its identity then), and the bar's many controls are the window's heaviest to render.
+// keeps its identity then); its layout renders again only when what that shows changes.
 export const DocumentAppBar = memo(function DocumentAppBar({ model, mode, setMode, navigation, refreshWarnings }: DocumentAppBarProps) {
+  const selected = model.mode === "editMode" ? model.selection : NOTHING_SELECTED;
+  return (
+    <BarListsModel.Provider value={model}>
+      <BarLayout categories={model.categories} selected={selected} mode={mode} setMode={setMode} navigation={navigation} refreshWarnings={refreshWarnings} />
+    </BarListsModel.Provider>
+  );
+});
+
+interface BarLayoutProps extends Omit<DocumentAppBarProps, "model"> {
+  categories: DocumentModel["categories"];
+  selected: string[];
+}
+
+const BarLayout = memo(function BarLayout({ categories, selected, mode, setMode, navigation, refreshWarnings }: BarLayoutProps) {
   const width = useWindowWidth();
+  const editLayout = useCallback(() => setMode("customizeViewMode"), [setMode]);
+  const doneCustomizing = useCallback(() => setMode("performanceMode"), [setMode]);
   const editing = mode === "editMode";
   const customizing = mode === "customizeViewMode";
   const lists = (
     <Group id="AppBarLists">
-      <FlaggedCuesButton model={model} navigation={navigation} />
-      <WarningsButton model={model} navigation={navigation} refresh={refreshWarnings} />
+      <FlaggedCuesButton navigation={navigation} />
+      <WarningsButton navigation={navigation} refresh={refreshWarnings} />
     </Group>
   );
   const modeSwitch = !customizing && <ModeSwitch mode={mode} onChange={setMode} wide={width > 799} />;
   const bar = { height: 48, minHeight: 48, px: "12px", display: "flex", alignItems: "center", gap: 1.5, bgcolor: "additionalLayers.layer1", color: "text.primary" };
   const popovers = (
     <>
-      <GoToCuePopover navigation={navigation} />
-      <SearchPopover model={model} navigation={navigation} />
+      <GoToCue navigation={navigation} />
+      <SearchPopover navigation={navigation} />
     </>
   );
   if (editing && width <= 600) {
@@ -261,13 +297,13 @@ export const DocumentAppBar = memo(function DocumentAppBar({ model, mode, setMod
         <SlidingPanels
           first={
             <>
-              <ViewSwitchButton />
+              <ViewSwitch />
               <NavigationTools />
             </>
           }
           second={
             <>
-              <EditTools model={model} refreshWarnings={refreshWarnings} />
+              <EditTools selected={selected} refreshWarnings={refreshWarnings} />
               {lists}
               <SettingsTools />
             </>
@@ -281,7 +317,7 @@ export const DocumentAppBar = memo(function DocumentAppBar({ model, mode, setMod
   return (
     <Box id="MyAppBar" data-mode={mode} sx={bar}>
       <Box sx={{ display: "flex", alignItems: "center", gap: 1.5, flex: 1, minWidth: 0 }}>
-        <ViewSwitchButton />
+        <ViewSwitch />
         <AnimatedGroup shown={!editing}>
           <Clock />
         </AnimatedGroup>
@@ -289,28 +325,28 @@ export const DocumentAppBar = memo(function DocumentAppBar({ model, mode, setMod
       <AnimatedGroup shown={!customizing}>
         <Box sx={{ display: "flex", alignItems: "center", gap: 1 }}>
           <AnimatedGroup shown={width > 1000}>
-            <VisibleCuesSelect model={model} />
+            <VisibleCuesSelect categories={categories} />
           </AnimatedGroup>
           <NavigationTools />
           <AnimatedGroup shown={mode === "performanceMode"}>
-            <ResetShowButton />
+            <ResetShow />
           </AnimatedGroup>
         </Box>
       </AnimatedGroup>
       <Box sx={{ display: "flex", alignItems: "center", gap: 1, flex: 1, justifyContent: "flex-end", minWidth: 0 }}>
         <AnimatedGroup shown={editing}>
-          <EditTools model={model} refreshWarnings={refreshWarnings} />
+          <EditTools selected={selected} refreshWarnings={refreshWarnings} />
         </AnimatedGroup>
         <AnimatedGroup shown={editing}>{lists}</AnimatedGroup>
         <AnimatedGroup shown={editing && width <= 799}>
           <SettingsTools />
         </AnimatedGroup>
         <AnimatedGroup shown={customizing}>
-          <CustomizeControls onDone={() => setMode("performanceMode")} />
+          <Customize onDone={doneCustomizing} />
         </AnimatedGroup>
         <AnimatedGroup shown={!customizing}>
           {modeSwitch}
-          <PerformanceModeOptions onEditLayout={() => setMode("customizeViewMode")} />
+          <PerformanceOptions onEditLayout={editLayout} />
         </AnimatedGroup>
       </Box>
       {popovers}

@@ -3,7 +3,6 @@
 // find highlights the query on the pages.
 import { Box, List, ListItemButton, ListItemText, Paper, Popover, TextField, Typography } from "@mui/material";
 import { useEffect, useMemo, useRef, useState } from "react";
-import type { DocumentModel } from "../documentWindow/documentModel";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
 import type { CueState, VisibleCueCategory } from "../cues/cueTypes";
@@ -11,6 +10,7 @@ import { userSettingsActions } from "../show/userSettingsActions";
 import { uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
 import { MAX_RESULTS, mergeResults, resultsFooter, searchCues, searchScript, stepResult, viewerFindQuery, type PageText, type SearchResult, type Snippet } from "./search";
 import type { CueNavigation } from "./useCueNavigation";
+import { useBarListsModel } from "./barListsModel";
 
 type Viewer = ReturnType<typeof useViewer>;
 type ViewerApp = NonNullable<NonNullable<Viewer["window"]>["PDFViewerApplication"]>;
@@ -83,7 +83,8 @@ function Marked({ snippet }: { snippet: Snippet }) {
   );
 }
 
-export function SearchPopover({ model, navigation }: { model: DocumentModel; navigation: CueNavigation }) {
+export function SearchPopover({ navigation }: { navigation: CueNavigation }) {
+  const model = useBarListsModel();
   const open = useAppSelector((s) => s.window.searchPopover);
   const dispatch = useAppDispatch();
   const viewer = useViewer();

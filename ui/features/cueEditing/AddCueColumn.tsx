@@ -3,7 +3,7 @@
 // button onto the script adds one where it drops (linked to a cue body, pointing at a script
 // point, or in a cue page's gutter).
 import { Box, ButtonBase, Tooltip, Typography, useMediaQuery } from "@mui/material";
-import { useCallback, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+import { memo, useCallback, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { useStore } from "react-redux";
 import { appEmitTo, currentWindowLabel } from "../../foundation/appInvoke";
 import { currentPlatform } from "../../foundation/platform";
@@ -60,7 +60,8 @@ function firstVisibleRowId(): string | null {
   return rows[0]?.id ?? null;
 }
 
-function AddCueButton({ category, position, onTableClick }: { category: DisplayCategory; position: number; onTableClick: ((categoryId: string) => void) | null }) {
+// Memoised: the column renders again with every change of the show, a button only with its category.
+const AddCueButton = memo(function AddCueButton({ category, position, onTableClick }: { category: DisplayCategory; position: number; onTableClick: ((categoryId: string) => void) | null }) {
   const store = useStore() as UiStore;
   const drag = useRef<DragState | null>(null);
   const [ghost, setGhost] = useState<{ x: number; y: number } | null>(null);
@@ -152,7 +153,7 @@ function AddCueButton({ category, position, onTableClick }: { category: DisplayC
       )}
     </>
   );
-}
+});
 
 export function AddCueColumn({ model, tableShown }: { model: DocumentModel; tableShown: boolean }) {
   const store = useStore() as UiStore;

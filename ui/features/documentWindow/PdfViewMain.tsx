@@ -16,7 +16,7 @@ import { DocumentExportModals } from "../exports/DocumentExportModals";
 import { DocumentPdfImport } from "../pdfImport/DocumentPdfImport";
 import { DocumentQlabPaste } from "../qlabPaste/DocumentQlabPaste";
 import { DocumentTableLayer } from "../tableView/DocumentTableLayer";
-import { linkedGroupClosure } from "../cues/linkGroups";
+import { useLinkedGroup } from "../cues/useLinkedGroup";
 import { repairDanglingCategory } from "../show/hooks";
 import type { DocumentModel, ShowViewMode } from "./documentModel";
 import { DimOverlay } from "./dimOverlay/DimOverlay";
@@ -77,7 +77,7 @@ function DocumentFrame({ pdf, zoomLevel, loaded, content }: { pdf: ScriptPdf; zo
 function DocumentBody({ model, mode, setMode, pdf, slots }: { model: DocumentModel; mode: ShowViewMode; setMode(mode: ShowViewMode): void; pdf: ScriptPdf; slots: DocumentSlots }) {
   const viewer = useViewer();
   const effective = useMemo(() => ({ ...model, mode }), [model, mode]);
-  const linkedGroup = useMemo(() => (ids: readonly string[]) => linkedGroupClosure(effective.cues, ids), [effective.cues]);
+  const linkedGroup = useLinkedGroup(effective.cues);
   const performance = usePerformanceMode(effective, linkedGroup);
   useAnnotationGate(mode);
   const tableShown = useCurrentWindow() === "table";

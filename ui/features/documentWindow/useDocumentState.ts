@@ -5,6 +5,7 @@ import { sortCuesByPosition } from "../cues/cueOrder";
 import { useSessionSelector, useShowSelector } from "../show/hooks";
 import { sessionUserKey, showUserKey } from "../show/stores";
 import { documentModelFromState, sessionModel, type DocumentModel } from "./documentModel";
+import { keptCueOrder, type SortedCues } from "./keptCueOrder";
 import type { DisplayCategory } from "./showTypes";
 
 const whole = <T,>(state: T) => state;
@@ -18,6 +19,7 @@ export function useDocumentModel(): DocumentModel {
   // so that a Go re-renders only the cues whose state it changed.
   const user = showUserKey(show);
   const previous = useRef<DocumentModel | undefined>(undefined);
+  const order = useRef<SortedCues | undefined>(undefined);
   const showPart = useMemo(
     () =>
       (previous.current = keepUnchangedParts(previous.current, documentModelFromState({
@@ -25,7 +27,7 @@ export function useDocumentModel(): DocumentModel {
         session: NO_SESSION,
         user,
         sessionUser: undefined,
-        sortCues: (cues) => sortCuesByPosition([...cues]),
+        sortCues: (cues) => (order.current = keptCueOrder(order.current, cues, sortCuesByPosition)).sorted,
       }))),
     [show, user],
   );

@@ -39,6 +39,7 @@ Object.assign(globalThis, {
     getSessionState,
     showFile: () => showFileOfState(getShowState()),
     undo: () => showUndoManager()?.undo() ?? false,
+    redo: () => showUndoManager()?.redo() ?? false,
     undoInOrder,
     redoInOrder,
     showDoc,

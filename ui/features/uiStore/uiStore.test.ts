@@ -83,4 +83,22 @@ describe("warnings", () => {
     store.dispatch(uiActions.setWarningIgnored({ cueId: "zz", warningType: "duplicateCueNumber", ignored: true }));
     expect(Object.values(store.getState().file.warnings).map((w) => w.ignored)).toEqual([true, true]);
   });
+
+  it("a check that finds the same warnings keeps the object; a changed one replaces it", () => {
+    const store = createUiStore();
+    const check = (cues: ReturnType<typeof cue>[]) =>
+      store.dispatch(uiActions.checkWarnings({ cuesState: { cues: cues as never, cueCategories: [] }, independantNumbersForCueCategories: false, warningTypesToCheck: ["duplicateCueNumber"] }));
+    const rows: [string, ReturnType<typeof cue>[], boolean][] = [
+      ["the same cues", [cue("a", "1", 700), cue("b", "1", 300)], true],
+      ["a change the detector does not read", [{ ...cue("a", "1", 700), cueNotes: "new" } as ReturnType<typeof cue>, cue("b", "1", 300)], true],
+      ["a warning gone", [cue("a", "1", 700), cue("b", "2", 300)], false],
+      ["one ignored", [cue("b", "2", 300), { ...cue("c", "2", 200), ignoredWarningTypes: ["duplicateCueNumber"] }], false],
+    ];
+    check([cue("a", "1", 700), cue("b", "1", 300)]);
+    for (const [what, cues, kept] of rows) {
+      const before = store.getState().file.warnings;
+      check(cues);
+      expect(store.getState().file.warnings === before, what).toBe(kept);
+    }
+  });
 });
