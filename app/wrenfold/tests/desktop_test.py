@@ -34,12 +34,14 @@ def visible_windows():
     return found
 
 
-def start(root, *args, count=1):
+def start(root, *args, count=1, title=None):
+    """Starts the program and waits for `count` visible windows, and for one titled `title` when
+    given (a show's window is shown as "New File" until its show has loaded)."""
     env = dict(os.environ, XDG_STATE_HOME=f"{root}/state", XDG_CONFIG_HOME=f"{root}/config")
     p = subprocess.Popen([BINARY, *args], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     end = time.time() + 30
     windows = []
-    while time.time() < end and len(windows) < count:
+    while time.time() < end and (len(windows) < count or (title and all(w[1] != title for w in windows))):
         time.sleep(0.2)
         windows = visible_windows()
     return p, windows
@@ -86,7 +88,7 @@ try:
     user["viewSettings"]["documentWindowStates"] = {"Pdf": {"x": -5000, "y": 4000, "width": 900, "height": 600, "isOpen": True}}
     with open(f"{shows}/offscreen.wfx", "w", encoding="utf-8") as f:
         json.dump(wfx, f)
-    p, windows = start(root, f"{shows}/offscreen.wfx")
+    p, windows = start(root, f"{shows}/offscreen.wfx", title="offscreen.wfx")
     placed = [w for w in windows if w[1] == "offscreen.wfx"]
     screen_w, screen_h = map(int, tool("xdotool", "getdisplaygeometry").split())
     if placed:
