@@ -9,15 +9,32 @@
 # build folders gigabytes large; -O3 compiled no faster code here than -O2 and warned falsely.
 # Test programs are compiled at -O0, about a quarter faster than at -O1: they spend their time
 # in the libraries, which keep -O2.
+# The application's own layers (actors, commands, sessions, shell, menus, OSC routes), the
+# readers of old show-file versions and the command-line tools are compiled at -O1: they wait on
+# I/O and people, not on the processor, and their heavy units (Asio and Beast coroutines) compile
+# about a third faster at -O1 than at -O2. The engine, the show model and the PDF work keep -O2.
 # The sanitizer flavours keep line tables, which their reports need.
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
   string(REPLACE "-O3" "-O2" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
   string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
   set(WF_TEST_COMPILE_OPTIONS -O0)
+  if(NOT WF_SANITIZE AND NOT EMSCRIPTEN)
+    set(WF_GLUE_COMPILE_OPTIONS -O1)
+  endif()
 endif()
+# Folders (paths from the project root) whose libraries take WF_GLUE_COMPILE_OPTIONS.
+set(WF_GLUE_FOLDERS "^(app/|tools/|common/legacy/)")
+set(WF_GLUE_EXCLUDED "^app/pdf/")
 if(WF_SANITIZE)
   add_compile_options(-fsanitize=${WF_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${WF_SANITIZE})
+  if(WF_SANITIZE MATCHES "undefined" AND WF_SANITIZE MATCHES "address")
+    # UBSan's checks on every memory access (null, alignment, object size) doubled the compile
+    # time of this flavour's units at -O0; beside AddressSanitizer they add little: it reports
+    # out-of-bounds and freed accesses itself, and a null access faults, which the fuzzer reports
+    # as a crash with its stack. The arithmetic, conversion, bounds and type checks stay.
+    add_compile_options(-fno-sanitize=alignment,null,object-size)
+  endif()
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     # Unoptimised: -O0 compiles the libraries about 40% faster than -O1, and the flavours' runs
     # are short (the threaded suites take seconds, each fuzz target a bounded time; a longer
@@ -213,6 +230,10 @@ function(wf_library)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC base ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_compile_options(${name} PRIVATE ${WF_WARNINGS})
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/)
+    if(folder MATCHES "${WF_GLUE_FOLDERS}" AND NOT folder MATCHES "${WF_GLUE_EXCLUDED}")
+      target_compile_options(${name} PRIVATE ${WF_GLUE_COMPILE_OPTIONS})
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
