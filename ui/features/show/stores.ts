@@ -135,7 +135,14 @@ function ensureSessionSelections(state: SessionState): SessionState {
     return state;
   }
   const next = { ...state };
-  applySessionTransform(next, "ensureActiveSessionSelections", [user]);
+  if (context.showModel()) applySessionTransform(next, "ensureActiveSessionSelections", [user]);
+  else {
+    // A window renders while the show-model module still loads (its replicas are not loaded
+    // yet either): the user has selected nothing there. The read writes nothing.
+    const withList = (lists: Record<string, string[]> | undefined) => ({ ...lists, [user]: Array.isArray(lists?.[user]) ? lists[user] : [] });
+    next.selectedCuesEditByUsername = withList(state.selectedCuesEditByUsername);
+    next.selectedCuesPerformanceByUsername = withList(state.selectedCuesPerformanceByUsername);
+  }
   return next;
 }
 

@@ -110,8 +110,23 @@ export function onReplicasReset(listener: () => void): () => void {
 
 export function resetCrdtReplicas(): void {
   replicas.generation += 1;
-  replicas.show = new (engine().KelmDoc)();
-  replicas.session = new (engine().KelmDoc)();
+  installLoadedReplicas(newReplica(), newReplica());
+}
+
+// A document of the page's engine that nothing hears yet. A first load imports its snapshot
+// into one of these: an import into a heard document builds an event for every container of
+// the show (for the undo manager and the stores), many times the load itself, while both read
+// the loaded state whole anyway when they start on it.
+export function newReplica(): EngineDoc {
+  return new (engine().KelmDoc)();
+}
+
+// Puts loaded documents in the place of the replicas, in the same generation (the core heard
+// nothing from the empty ones they replace); the undo managers and the reset listeners (the
+// state stores) start anew on them.
+export function installLoadedReplicas(show: EngineDoc, session: EngineDoc): void {
+  replicas.show = show;
+  replicas.session = session;
   makeUndoManagers();
   replicas.performanceUndoCueIds = [];
   for (const listener of replicas.resetListeners) listener();
