@@ -19,6 +19,8 @@ export interface StoreContext {
   sessionDoc(): MirrorDoc;
   showModel(): SrcCommonModule | null;
   cachedUsername(): string | null;
+  // Told before each write with its commit origin (the page's undo managers start on demand).
+  prepareUndo?(kind: "show" | "session", origin: string | undefined): void;
 }
 
 const noContext = (): never => {
@@ -122,6 +124,7 @@ export function getShowState(): ShowState {
 }
 
 export function writeShowState(mutator: (draft: ShowState) => void, options: WriteOptions = {}): void {
+  context.prepareUndo?.("show", options.origin);
   show().setState((draft) => {
     ensureActiveUserSettings(draft);
     mutator(draft);
@@ -157,6 +160,7 @@ export function getSessionState(): SessionState {
 }
 
 export function writeSessionState(mutator: (draft: SessionState) => void, options: WriteOptions = { origin: SESSION_ORIGIN }): void {
+  context.prepareUndo?.("session", options.origin);
   session().setState((draft) => {
     const user = sessionUserKey();
     if (!Array.isArray(draft.selectedCuesEditByUsername?.[user]) || !Array.isArray(draft.selectedCuesPerformanceByUsername?.[user])) {

@@ -4,7 +4,17 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createUsernameCache } from "../state/usernameCache";
 import { FakeDoc, fakeEngine } from "../testing/fakeEngine";
 import { bytesToJson, type DocKind } from "./engine";
-import { getSyncGeneration, installEngine, onReplicasReset, replicaOf, resetCrdtReplicas, sessionDoc, showDoc } from "./replicas";
+import {
+  getSyncGeneration,
+  installEngine,
+  onReplicasReset,
+  prepareUndoFor,
+  replicaOf,
+  resetCrdtReplicas,
+  sessionDoc,
+  showDoc,
+  showUndoManager,
+} from "./replicas";
 import {
   MAX_REPAIR_BYTES,
   RESYNC_TEXT,
@@ -140,6 +150,43 @@ describe("window replicas start", () => {
       expect(seen.at(-1)).toEqual({ cues: { c1: { cueNumber: "1" } } });
     } finally {
       stop();
+    }
+  });
+
+  it("make the undo managers of the loaded replicas when idle, or at once for an undoable edit or a question", async () => {
+    // An undo manager reads its whole document when it starts: the loaded show's costs more
+    // than its import, and waits until the window is idle or needs it.
+    const madeOn: unknown[] = [];
+    class CountedUndoManager {
+      constructor(doc: unknown) {
+        madeOn.push(doc);
+      }
+      canUndo = () => false;
+    }
+    installEngine({ ...fakeEngine, UndoManager: CountedUndoManager } as never);
+    const managersOfShow = () => madeOn.filter((doc) => doc === showDoc()).length;
+    const cases: [string, () => void, number][] = [
+      ["nothing asks", () => undefined, 0],
+      ["an excluded show edit", () => prepareUndoFor("show", "exclude-undo:userSettings:x"), 0],
+      ["an excluded session edit", () => prepareUndoFor("session", "exclude-performance-undo:session-state"), 0],
+      ["an undoable show edit", () => prepareUndoFor("show", undefined), 1],
+      ["a performance Go", () => prepareUndoFor("session", "performance-execute"), 1],
+      ["the undo buttons' question", () => void showUndoManager()?.canUndo(), 1],
+    ];
+    for (const [what, act, made] of cases) {
+      sync?.stop();
+      const core = fakeCore();
+      core.snapshots.show.set("cues", "c1", { cueNumber: "1" });
+      core.snapshots.show.commit();
+      madeOn.length = 0;
+      sync = startWindowCrdtSync(core.deps, "Document:2-Pdf", () => undefined);
+      await sync.ready;
+      act();
+      expect([what, managersOfShow()]).toEqual([what, made]);
+      await vi.advanceTimersByTimeAsync(2000);
+      expect([what, managersOfShow()]).toEqual([what, 1]);
+      prepareUndoFor("show", undefined);
+      expect([what, managersOfShow()]).toEqual([what, 1]);
     }
   });
 
