@@ -48,8 +48,9 @@ Object.assign(globalThis, {
   },
 });
 
-// `early`: the children render at once and hold back what needs the document themselves
-// (useReplicasLoaded); otherwise `loading` stands in for them until the replicas are loaded.
+// `early`: the children render at once, before the show-model module is loaded, and hold back
+// what needs the document themselves (useReplicasLoaded); otherwise `loading` stands in for
+// them until the replicas are loaded.
 export function ShowWindowRoot({ children, loading, early = false }: { children: ReactNode; loading: ReactNode; early?: boolean }) {
   const [store] = useState(createUiStore);
   const [initialized, setInitialized] = useState(false);

@@ -1,5 +1,5 @@
 // The page's state stores on the page's replica set: created again at every reset of the set.
-import { onReplicasReset, sessionDoc, showDoc } from "../../foundation/crdt/replicas";
+import { onReplicasReset, prepareUndoFor, sessionDoc, showDoc } from "../../foundation/crdt/replicas";
 import { currentShowModel } from "../../foundation/showModel";
 import { cachedUsername } from "../../foundation/state/usernameCache";
 import type { MirrorDoc } from "./stateMirror";
@@ -10,6 +10,7 @@ const pageContext: StoreContext = {
   sessionDoc: () => sessionDoc() as unknown as MirrorDoc,
   showModel: currentShowModel,
   cachedUsername,
+  prepareUndo: prepareUndoFor,
 };
 
 let attached = false;

@@ -4,7 +4,10 @@ import { beforeEach, describe, expect, it } from "vitest";
 import type { CueState } from "../cues/cueTypes";
 import { showActions } from "./showActions";
 import { initialShowState, SHOW_TIMER_ID } from "./showDefaults";
-import { getSessionState, getShowState, setShowSetting, showFileOfState, writeShowState } from "./stores";
+import { MemoryTree } from "../../foundation/testing/memoryTree";
+import type { SrcCommonModule } from "../../foundation/srcCommonModule";
+import type { MirrorDoc } from "./stateMirror";
+import { createStateStores, getSessionState, getShowState, setShowSetting, showFileOfState, writeShowState } from "./stores";
 import { createTestStores, showModelForTests, writeShow, type TestStores } from "./testStores";
 import { userSettingsActions } from "./userSettingsActions";
 import { timerDefinitionActions } from "./definitionActions";
@@ -177,5 +180,26 @@ describe("show actions", () => {
     expect(state.cues[0].cueExtensions).toHaveLength(extensions);
     expect(state.userSettingsByUsername.__default__.widgetsWindowLayout.widgets).toHaveLength(stopwatches);
     expect(getSessionState().cueStandbyStates).toEqual({ [cueId(1)]: "ready" });
+  });
+});
+
+describe("reads before the show-model module runs", () => {
+  // The document window renders its viewer while the module and the replicas still load; a
+  // named user's session read threw there, which took the whole page down (a collaborator's
+  // window, whose core has a user name, never showed its show).
+  it.each([["Ana"], [null]])("the session of user %s reads with empty selections, as the module's transform gives them", async (user) => {
+    const context = (showModel: () => SrcCommonModule | null) => ({
+      showDoc: () => new MemoryTree() as unknown as MirrorDoc,
+      sessionDoc: () => new MemoryTree() as unknown as MirrorDoc,
+      showModel,
+      cachedUsername: () => user,
+    });
+    createStateStores(context(() => null));
+    const early = getSessionState();
+    expect(getShowState().cues).toEqual([]);
+    const model = await showModelForTests();
+    createStateStores(context(() => model));
+    expect(early).toEqual(getSessionState());
+    expect(early.selectedCuesEditByUsername[user ?? "__default__"]).toEqual([]);
   });
 });

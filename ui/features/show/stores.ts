@@ -19,6 +19,8 @@ export interface StoreContext {
   sessionDoc(): MirrorDoc;
   showModel(): SrcCommonModule | null;
   cachedUsername(): string | null;
+  // Told before each write with its commit origin (the page's undo managers start on demand).
+  prepareUndo?(kind: "show" | "session", origin: string | undefined): void;
 }
 
 const noContext = (): never => {
@@ -122,6 +124,7 @@ export function getShowState(): ShowState {
 }
 
 export function writeShowState(mutator: (draft: ShowState) => void, options: WriteOptions = {}): void {
+  context.prepareUndo?.("show", options.origin);
   show().setState((draft) => {
     ensureActiveUserSettings(draft);
     mutator(draft);
@@ -135,7 +138,14 @@ function ensureSessionSelections(state: SessionState): SessionState {
     return state;
   }
   const next = { ...state };
-  applySessionTransform(next, "ensureActiveSessionSelections", [user]);
+  if (context.showModel()) applySessionTransform(next, "ensureActiveSessionSelections", [user]);
+  else {
+    // A window renders while the show-model module still loads (its replicas are not loaded
+    // yet either): the user has selected nothing there. The read writes nothing.
+    const withList = (lists: Record<string, string[]> | undefined) => ({ ...lists, [user]: Array.isArray(lists?.[user]) ? lists[user] : [] });
+    next.selectedCuesEditByUsername = withList(state.selectedCuesEditByUsername);
+    next.selectedCuesPerformanceByUsername = withList(state.selectedCuesPerformanceByUsername);
+  }
   return next;
 }
 
@@ -150,6 +160,7 @@ export function getSessionState(): SessionState {
 }
 
 export function writeSessionState(mutator: (draft: SessionState) => void, options: WriteOptions = { origin: SESSION_ORIGIN }): void {
+  context.prepareUndo?.("session", options.origin);
   session().setState((draft) => {
     const user = sessionUserKey();
     if (!Array.isArray(draft.selectedCuesEditByUsername?.[user]) || !Array.isArray(draft.selectedCuesPerformanceByUsername?.[user])) {

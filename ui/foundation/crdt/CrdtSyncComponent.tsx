@@ -6,7 +6,7 @@ import { useEffect } from "react";
 import { appEmitTo, appInvoke, appListen, currentWindowLabel, FAILURE_MESSAGE_EVENT } from "../appInvoke";
 import { frontendLogger } from "../frontendLogger";
 import { currentPlatform } from "../platform";
-import { defaultCueCategoriesSafe } from "../showModel";
+import { defaultCueCategoriesSafe, loadSrcCommonModule } from "../showModel";
 import { loadEffectiveUsername, subscribeUsername } from "../state/usernameCache";
 import { startWindowCrdtSync, type SyncDeps } from "./windowCrdtSync";
 
@@ -16,6 +16,7 @@ const pageDeps: SyncDeps = {
   showFailure: (text) => void appEmitTo(currentWindowLabel(), FAILURE_MESSAGE_EVENT, text).catch(() => undefined),
   log: frontendLogger,
   user: { loadEffectiveUsername, subscribeUsername },
+  showModelReady: loadSrcCommonModule,
 };
 
 // ensureActiveUser: the show store's normalisation of the active user, run once the replicas hold

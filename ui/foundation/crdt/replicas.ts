@@ -56,13 +56,40 @@ export function replicaOf(kind: DocKind): EngineDoc {
 
 // The undo managers of the current replicas; none while the engine offers no undo.
 export function showUndoManager(): EngineUndoManager | null {
+  makePendingUndoManagers();
   return replicas.showUndo;
 }
 export function sessionUndoManager(): EngineUndoManager | null {
+  makePendingUndoManagers();
   return replicas.sessionUndo;
 }
 export function setShowUndoHooks(hooks: ShowUndoHooks | null): void {
   replicas.showUndoHooks = hooks;
+}
+
+// Commits with these origins are never undone.
+const UNDO_EXCLUDED: Record<DocKind, readonly string[]> = {
+  show: ["initial-load:", "exclude-undo:"],
+  session: ["initial-load:", "exclude-performance-undo:"],
+};
+
+// An undo manager starts by reading its whole document, which for a loaded show takes longer
+// than the import did: the managers of loaded replicas are made once the window is idle, or
+// before anything asks for them or makes an undoable edit, whichever comes first. What was
+// committed before is their starting state, as it would be after their excluded commits.
+let undoManagersPending = false;
+function makePendingUndoManagers(): void {
+  if (!undoManagersPending) return;
+  undoManagersPending = false;
+  makeUndoManagers();
+}
+const whenIdle = (work: () => void) =>
+  typeof globalThis.requestIdleCallback === "function" ? globalThis.requestIdleCallback(work, { timeout: 2000 }) : setTimeout(work, 0);
+
+// Called before a local commit of `kind` with `origin`: one that is undone needs the undo
+// manager to follow it.
+export function prepareUndoFor(kind: DocKind, origin: string | undefined): void {
+  if (origin === undefined || !UNDO_EXCLUDED[kind].some((prefix) => origin.startsWith(prefix))) makePendingUndoManagers();
 }
 
 function makeUndoManagers(): void {
@@ -74,14 +101,14 @@ function makeUndoManagers(): void {
   replicas.showUndo = new UndoManager(replicas.show, {
     maxUndoSteps: 100,
     mergeInterval: 1000,
-    excludeOriginPrefixes: ["initial-load:", "exclude-undo:"],
+    excludeOriginPrefixes: [...UNDO_EXCLUDED.show],
     onPush: (isUndo) => ({ value: replicas.showUndoHooks?.pushed(isUndo) ?? 0 }),
     onPop: (isUndo) => replicas.showUndoHooks?.popped(isUndo),
   });
   replicas.sessionUndo = new UndoManager(replicas.session, {
     maxUndoSteps: 100,
     mergeInterval: 0,
-    excludeOriginPrefixes: ["initial-load:", "exclude-performance-undo:"],
+    excludeOriginPrefixes: [...UNDO_EXCLUDED.session],
     onPush: () => ({ value: [...replicas.performanceUndoCueIds] }),
   });
 }
@@ -110,9 +137,31 @@ export function onReplicasReset(listener: () => void): () => void {
 
 export function resetCrdtReplicas(): void {
   replicas.generation += 1;
-  replicas.show = new (engine().KelmDoc)();
-  replicas.session = new (engine().KelmDoc)();
-  makeUndoManagers();
+  installReplicas(newReplica(), newReplica(), false);
+}
+
+// A document of the page's engine that nothing hears yet. A first load imports its snapshot
+// into one of these: an import into a heard document builds an event for every container of
+// the show (for the undo manager and the stores), many times the load itself, while both read
+// the loaded state whole anyway when they start on it.
+export function newReplica(): EngineDoc {
+  return new (engine().KelmDoc)();
+}
+
+// Puts loaded documents in the place of the replicas, in the same generation (the core heard
+// nothing from the empty ones they replace); the undo managers and the reset listeners (the
+// state stores) start anew on them.
+export function installLoadedReplicas(show: EngineDoc, session: EngineDoc): void {
+  installReplicas(show, session, true);
+}
+
+function installReplicas(show: EngineDoc, session: EngineDoc, loaded: boolean): void {
+  replicas.show = show;
+  replicas.session = session;
+  replicas.showUndo = replicas.sessionUndo = null;
+  undoManagersPending = true;
+  if (loaded) whenIdle(makePendingUndoManagers);
+  else makePendingUndoManagers();
   replicas.performanceUndoCueIds = [];
   for (const listener of replicas.resetListeners) listener();
 }

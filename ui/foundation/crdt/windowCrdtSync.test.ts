@@ -4,7 +4,17 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createUsernameCache } from "../state/usernameCache";
 import { FakeDoc, fakeEngine } from "../testing/fakeEngine";
 import { bytesToJson, type DocKind } from "./engine";
-import { getSyncGeneration, installEngine, replicaOf, resetCrdtReplicas, sessionDoc, showDoc } from "./replicas";
+import {
+  getSyncGeneration,
+  installEngine,
+  onReplicasReset,
+  prepareUndoFor,
+  replicaOf,
+  resetCrdtReplicas,
+  sessionDoc,
+  showDoc,
+  showUndoManager,
+} from "./replicas";
 import {
   MAX_REPAIR_BYTES,
   RESYNC_TEXT,
@@ -104,6 +114,112 @@ describe("window replicas start", () => {
     // The removal is a local change: it reaches the core after the show batch delay.
     await vi.advanceTimersByTimeAsync(100);
     expect(core.sent("process_internal_crdt_event_command")).toHaveLength(1);
+  });
+
+  it("import each snapshot before anything hears the replica; what starts on the replicas starts on the loaded ones", async () => {
+    // A document that counts its event subscribers at each import (the stores and the undo
+    // manager subscribe when the replicas are reset).
+    class HeardDoc extends FakeDoc {
+      heard = 0;
+      heardAtImport: number[] = [];
+      override subscribe(callback: Parameters<FakeDoc["subscribe"]>[0]) {
+        this.heard += 1;
+        const off = super.subscribe(callback);
+        return () => {
+          this.heard -= 1;
+          off();
+        };
+      }
+      override import(bytes: Uint8Array) {
+        this.heardAtImport.push(this.heard);
+        return super.import(bytes);
+      }
+    }
+    installEngine({ ...fakeEngine, KelmDoc: HeardDoc });
+    const seen: unknown[] = [];
+    const stop = onReplicasReset(() => {
+      showDoc().subscribe(() => undefined);
+      seen.push((showDoc() as FakeDoc).value());
+    });
+    try {
+      const core = fakeCore();
+      core.snapshots.show.set("cues", "c1", { cueNumber: "1" });
+      core.snapshots.show.commit();
+      expect(await start(core)).toEqual([false, true]);
+      expect((showDoc() as HeardDoc).heardAtImport).toEqual([0]);
+      expect(seen.at(-1)).toEqual({ cues: { c1: { cueNumber: "1" } } });
+    } finally {
+      stop();
+    }
+  });
+
+  it("make the undo managers of the loaded replicas when idle, or at once for an undoable edit or a question", async () => {
+    // An undo manager reads its whole document when it starts: the loaded show's costs more
+    // than its import, and waits until the window is idle or needs it.
+    const madeOn: unknown[] = [];
+    class CountedUndoManager {
+      constructor(doc: unknown) {
+        madeOn.push(doc);
+      }
+      canUndo = () => false;
+    }
+    installEngine({ ...fakeEngine, UndoManager: CountedUndoManager } as never);
+    const managersOfShow = () => madeOn.filter((doc) => doc === showDoc()).length;
+    const cases: [string, () => void, number][] = [
+      ["nothing asks", () => undefined, 0],
+      ["an excluded show edit", () => prepareUndoFor("show", "exclude-undo:userSettings:x"), 0],
+      ["an excluded session edit", () => prepareUndoFor("session", "exclude-performance-undo:session-state"), 0],
+      ["an undoable show edit", () => prepareUndoFor("show", undefined), 1],
+      ["a performance Go", () => prepareUndoFor("session", "performance-execute"), 1],
+      ["the undo buttons' question", () => void showUndoManager()?.canUndo(), 1],
+    ];
+    for (const [what, act, made] of cases) {
+      sync?.stop();
+      const core = fakeCore();
+      core.snapshots.show.set("cues", "c1", { cueNumber: "1" });
+      core.snapshots.show.commit();
+      madeOn.length = 0;
+      sync = startWindowCrdtSync(core.deps, "Document:2-Pdf", () => undefined);
+      await sync.ready;
+      act();
+      expect([what, managersOfShow()]).toEqual([what, made]);
+      await vi.advanceTimersByTimeAsync(2000);
+      expect([what, managersOfShow()]).toEqual([what, 1]);
+      prepareUndoFor("show", undefined);
+      expect([what, managersOfShow()]).toEqual([what, 1]);
+    }
+  });
+
+  it("apply the updates that come while the snapshots load once they are loaded", async () => {
+    const core = fakeCore();
+    core.snapshots.show.set("cues", "c1", { cueNumber: "1" });
+    core.snapshots.show.commit();
+    const other = new FakeDoc();
+    other.set("cues", "c2", { cueNumber: "2" });
+    other.commit();
+    const snapshot = core.answers.get_crdt_snapshot_command;
+    core.answers.get_crdt_snapshot_command = (args) => {
+      if (args.docKind === "show") core.emit(event("show", other.export({ mode: "update" }), other.version().encode()));
+      return snapshot(args);
+    };
+    expect(await start(core)).toEqual([false, true]);
+    expect((showDoc() as FakeDoc).value()).toEqual({ cues: { c1: { cueNumber: "1" }, c2: { cueNumber: "2" } } });
+  });
+
+  it.each([
+    ["runs", true],
+    ["fails to load", false],
+  ])("ask for the snapshots before the show-model module runs, and report initialized only once it %s", async (_, loads) => {
+    const core = fakeCore();
+    let settle: (ok: boolean) => void = () => undefined;
+    core.deps.showModelReady = () => new Promise((resolve, reject) => (settle = (ok) => (ok ? resolve(undefined) : reject(new Error("no module")))));
+    const initialized = await start(core);
+    expect(core.sent("get_crdt_snapshot_command")).toHaveLength(2);
+    expect(initialized).toEqual([false]);
+    settle(loads);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(initialized).toEqual(loads ? [false, true] : [false]);
+    expect(core.warnings.some((w) => w.startsWith("Failed to load WASM:"))).toBe(!loads);
   });
 
   it("keep fetching a snapshot that failed and report initialized only once it came", async () => {

@@ -2,14 +2,15 @@
 // sent as updates (show edits gathered for 100 ms), the version report every 10 s, the update
 // events of the document, the repairs they ask for and re-syncs from a snapshot.
 import { insertValue } from "./containerValues";
-import { bytesToJson, DOC_KINDS, jsonToBytes, type DocKind, type EngineVersionVector } from "./engine";
+import { bytesToJson, DOC_KINDS, jsonToBytes, type DocKind, type EngineDoc, type EngineVersionVector } from "./engine";
 import {
   advanceSyncGeneration,
   decodeVersionVector,
   getSyncGeneration,
+  installLoadedReplicas,
+  newReplica,
   replicaOf,
   resetCrdtReplicas,
-  sessionDoc,
   showDoc,
 } from "./replicas";
 
@@ -47,6 +48,9 @@ export interface SyncDeps {
   // core to sync with, and the show gets the default cue categories of the show-model module.
   inShell?: boolean;
   defaultCueCategories?: () => unknown[];
+  // Settles once the show-model module runs, which the stores made on the loaded replicas and
+  // the active user's settings need: the snapshots load meanwhile.
+  showModelReady?: () => Promise<unknown>;
   user?: {
     loadEffectiveUsername(): Promise<unknown>;
     subscribeUsername(listener: () => void): () => void;
@@ -100,10 +104,25 @@ export function startWindowCrdtSync(
 ): WindowCrdtSync {
   setCrdtInitialized(false);
   const documentNumber = documentNumberOfLabel(label);
+  // The module's loss is logged once, and the window then never reports its replicas loaded.
+  const showModelRuns = (): Promise<boolean> | boolean =>
+    deps.showModelReady?.().then(
+      () => true,
+      (error) => {
+        deps.log.error("Failed to load WASM:", error);
+        return false;
+      },
+    ) ?? true;
   if (deps.inShell === false) {
-    ensureDefaultCueCategories(deps.defaultCueCategories?.() ?? []);
-    setCrdtInitialized(true);
-    return { ready: Promise.resolve(), stop: () => undefined };
+    let stopped = false;
+    const start = (runs: boolean) => {
+      if (stopped || !runs) return;
+      ensureDefaultCueCategories(deps.defaultCueCategories?.() ?? []);
+      setCrdtInitialized(true);
+    };
+    const runs = showModelRuns();
+    const ready = typeof runs === "boolean" ? Promise.resolve(start(runs)) : runs.then(start);
+    return { ready, stop: () => void (stopped = true) };
   }
   let live = true;
   resetCrdtReplicas();
@@ -176,8 +195,14 @@ export function startWindowCrdtSync(
     sendUpdate(kind, missing, doc.version().encode());
   };
 
+  // Updates that come while the first snapshots load wait for the loaded replicas.
+  let early: UpdateEventPayload[] | null = [];
   const onUpdateEvent = (payload: UpdateEventPayload) => {
     if (!live) return;
+    if (early) {
+      early.push(payload);
+      return;
+    }
     const kind = payload.docKind;
     if (kind !== "show" && kind !== "session") return;
     if (payload.protocolVersion !== PROTOCOL_VERSION) {
@@ -221,36 +246,35 @@ export function startWindowCrdtSync(
     repair(kind, coreVersion);
   };
 
-  // Outgoing local edits.
+  // Outgoing local edits of a replica: show edits gathered for a while, session edits at once.
   let showOutbox: Uint8Array[] = [];
   let showFlush: ReturnType<typeof setTimeout> | undefined;
-  const flushShow = () => {
+  const flushShow = (doc: EngineDoc) => {
     showFlush = undefined;
     const queued = showOutbox;
     showOutbox = [];
     if (!live || queued.length === 0) return;
-    const vv = showDoc().version().encode();
+    const vv = doc.version().encode();
     for (const update of queued) sendUpdate("show", update, vv);
   };
-  cleanups.push(
-    showDoc().subscribeLocalUpdates((update) => {
+  const sendLocalUpdates = (kind: DocKind, doc: EngineDoc): (() => void) =>
+    doc.subscribeLocalUpdates((update) => {
+      if (kind === "session") return sendUpdate("session", update, doc.version().encode());
       showOutbox.push(update);
       if (showFlush !== undefined) clearTimeout(showFlush);
-      showFlush = setTimeout(flushShow, SHOW_BATCH_MS);
-    }),
-  );
+      showFlush = setTimeout(() => flushShow(doc), SHOW_BATCH_MS);
+    });
   cleanups.push(() => {
     if (showFlush !== undefined) clearTimeout(showFlush);
   });
-  cleanups.push(
-    sessionDoc().subscribeLocalUpdates((update) => sendUpdate("session", update, sessionDoc().version().encode())),
-  );
   const heartbeat = setInterval(() => {
     for (const kind of DOC_KINDS) reportVersion(kind);
   }, VERSION_REPORT_MS);
   cleanups.push(() => clearInterval(heartbeat));
 
-  async function initialLoad(kind: DocKind): Promise<void> {
+  // The replica of `kind` loaded from the core's snapshot (none once stopped), sending its local
+  // edits; it is imported before anything but that hears it.
+  async function initialLoad(kind: DocKind): Promise<EngineDoc | null> {
     // A failed fetch or import is tried again: a window that reported itself ready on an empty
     // replica would show (and write back) a document it never read. Only the first failure is
     // shown; while the core keeps refusing, the retries stay quiet.
@@ -269,28 +293,36 @@ export function startWindowCrdtSync(
         failed = true;
       }
       attempts += 1;
-      if (!live) return;
+      if (!live) return null;
       if (!failed) {
+        const doc = newReplica();
         // A successful empty answer: the core's document is empty.
         const bytes = jsonToBytes(snapshot);
-        if (bytes.length === 0) return;
+        if (bytes.length === 0) {
+          cleanups.push(sendLocalUpdates(kind, doc));
+          return doc;
+        }
+        let unlisten: (() => void) | undefined;
         try {
-          const doc = replicaOf(kind);
           doc.import(bytes);
+          unlisten = sendLocalUpdates(kind, doc);
           const roots = doc.getShallowValue();
           for (const name of LEGACY_ROOTS[kind]) {
             const id = roots[name];
             if (typeof id === "string") doc.deleteRootContainer(id);
           }
           doc.commit({ origin: `initial-load:${kind}` });
-          return;
+          cleanups.push(unlisten);
+          return doc;
         } catch (error) {
+          unlisten?.();
           deps.log.error(`Failed to import initial ${kind} CRDT snapshot:`, error);
           if (attempts === 1) deps.showFailure(RESYNC_TEXT);
         }
       }
       await new Promise((resolve) => setTimeout(resolve, SNAPSHOT_RETRY_MS));
     }
+    return null;
   }
 
   const ready = (async () => {
@@ -307,8 +339,12 @@ export function startWindowCrdtSync(
         deps.log.error("Failed to load the user name:", error);
       }
     };
-    await Promise.all([loadUsername(), ...DOC_KINDS.map(initialLoad)]);
-    if (!live) return;
+    const [, show, session, modelRuns] = await Promise.all([loadUsername(), initialLoad("show"), initialLoad("session"), showModelRuns()]);
+    if (!live || !show || !session || !modelRuns) return;
+    installLoadedReplicas(show, session);
+    const waiting = early ?? [];
+    early = null;
+    for (const payload of waiting) onUpdateEvent(payload);
     const ensureActiveUser = user?.ensureActiveUser;
     if (user && ensureActiveUser) {
       cleanups.push(user.subscribeUsername(() => ensureActiveUser()));
