@@ -3,7 +3,11 @@
 // frame times while its rows scroll steadily (60 px a frame), in edit mode (editing cells) and in
 // performance mode (read-only cells), beside the frames of the table at rest. Frames are not held
 // to the display's rate (as in the cue drag benchmark), so each frame's time is the work of that
-// frame; held to 60 Hz no frame could take less than 16.7 ms.
+// frame; held to 60 Hz no frame could take less than 16.7 ms. That holds only for frames that
+// draw something: a frame that changes nothing is not drawn, and the browser then waits for its
+// 60 Hz tick. So the frames at rest move a one-pixel marker each (a compositor change that asks
+// for no layout or paint), and each then shows what the table costs while nothing happens in it.
+// Each mode scrolls --runs times; a figure is the median of the runs' own.
 //
 //   node table_view_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
 //        [--cues 2000] [--pages 100] [--runs 5] [--frames 400]
@@ -98,6 +102,8 @@ try {
     const frames = await page.evaluate((total) => new Promise((resolve) => {
       const view = document.getElementById("TableViewScrollView");
       view.scrollTop = 0;
+      const marker = document.body.appendChild(document.createElement("div"));
+      marker.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;will-change:transform;pointer-events:none";
       const times = [];
       const rest = [];
       let last = performance.now();
@@ -106,8 +112,10 @@ try {
         const now = performance.now();
         rest.push(now - last);
         last = now;
-        if (++count < 30) requestAnimationFrame(still);
+        marker.style.transform = `translateX(${count % 2}px)`;
+        if (++count < 100) requestAnimationFrame(still);
         else {
+          marker.remove();
           count = 0;
           requestAnimationFrame(step);
         }
@@ -118,7 +126,7 @@ try {
         last = now;
         view.scrollTop += 60;
         if (++count < total) requestAnimationFrame(step);
-        else resolve({ times: times.slice(5), rest: rest.slice(3), mounted: document.querySelectorAll(".TableViewRow").length });
+        else resolve({ times: times.slice(5), rest: rest.slice(5), mounted: document.querySelectorAll(".TableViewRow").length });
       };
       requestAnimationFrame(still);
     }), FRAMES);
@@ -126,16 +134,24 @@ try {
     await sleep(300);
     return frames;
   }
-  const edit = await scrollFrames();
-  figures.scrollP95EditMs = quantile(edit.times, 0.95);
-  figures.scrollMedianEditMs = quantile(edit.times, 0.5);
-  figures.restP95Ms = quantile(edit.rest, 0.95);
+  // The figures of one mode: each of the given quantiles over each run's frames, the median of the runs.
+  async function scrollRuns() {
+    const runs = [];
+    for (let run = 0; run < RUNS; run += 1) runs.push(await scrollFrames());
+    const median = (pick, q) => quantile(runs.map((r) => quantile(pick(r), q)), 0.5);
+    return { p95: median((r) => r.times, 0.95), p50: median((r) => r.times, 0.5), restP95: median((r) => r.rest, 0.95), restP50: median((r) => r.rest, 0.5), mounted: runs[0].mounted };
+  }
+  const edit = await scrollRuns();
+  figures.scrollP95EditMs = edit.p95;
+  figures.scrollMedianEditMs = edit.p50;
+  figures.restP95Ms = edit.restP95;
+  figures.restMedianMs = edit.restP50;
   figures.rowsMountedWhileScrolling = edit.mounted;
   await page.getByRole("switch", { name: "Performance mode" }).check();
   await sleep(500);
-  const perform = await scrollFrames();
-  figures.scrollP95PerformanceMs = quantile(perform.times, 0.95);
-  figures.scrollMedianPerformanceMs = quantile(perform.times, 0.5);
+  const perform = await scrollRuns();
+  figures.scrollP95PerformanceMs = perform.p95;
+  figures.scrollMedianPerformanceMs = perform.p50;
   console.log(JSON.stringify(figures, null, 2));
   const ok = Number.isFinite(figures.openTableP50Ms) && Number.isFinite(figures.scrollP95EditMs);
   if (!ok) process.exitCode = 1;

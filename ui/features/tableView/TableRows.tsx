@@ -2,7 +2,7 @@
 // visible band mounted. A scroll re-renders this list alone (the table around it, its header
 // and its styled boxes, stays as it is), and of the list only the rows that come into view.
 import { useVirtualizer, type Virtualizer } from "@tanstack/react-virtual";
-import { memo, type MutableRefObject } from "react";
+import { memo, useCallback, type MutableRefObject } from "react";
 import type { CueState, VisibleCueCategory } from "../cues/cueTypes";
 import type { ColumnSpec } from "./columnWidths";
 import { TABLE_ROW_HEIGHT } from "./columns";
@@ -33,12 +33,15 @@ export interface TableRowsProps {
 const rowHeight = () => TABLE_ROW_HEIGHT;
 
 export const TableRows = memo(function TableRows({ scrollElement, rows, categories, columns, template, selected, newCueId, editing, done, markerTop, handlers, virtualizerRef }: TableRowsProps) {
+  // The virtualiser lays out every row again (2,000 of them in a large show) whenever the key
+  // function is a new one, so it changes only with the rows, not on every scroll.
+  const rowKey = useCallback((index: number) => rows[index]?.id ?? index, [rows]);
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scrollElement,
     estimateSize: rowHeight,
     overscan: TABLE_OVERSCAN,
-    getItemKey: (index) => rows[index]?.id ?? index,
+    getItemKey: rowKey,
   });
   virtualizerRef.current = virtualizer;
   return (
