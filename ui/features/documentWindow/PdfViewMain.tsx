@@ -106,10 +106,16 @@ function DocumentBody({ model, mode, setMode, pdf, slots }: { model: DocumentMod
   const navigation = useCueNavigation(effective, linkedGroup);
   const barModel = useBarModel(effective);
   // Page widths in points, for the warning about cues covered by others.
+  // A new function only when the pages' layout can have changed, not at each page turned, so
+  // that scrolling starts no warnings check.
+  const viewerNow = useRef(viewer);
+  viewerNow.current = viewer;
   const pageWidths = useCallback(() => {
-    const count = pdfjs.getPageCount(viewer);
-    return count ? Array.from({ length: count }, (_, i) => (pdfjs.getPageWidth(viewer.document, i + 1, viewer.zoom) ?? 0) / (1123 / 842)) : undefined;
-  }, [viewer]);
+    const now = viewerNow.current;
+    const count = pdfjs.getPageCount(now);
+    return count ? Array.from({ length: count }, (_, i) => (pdfjs.getPageWidth(now.document, i + 1, now.zoom) ?? 0) / (1123 / 842)) : undefined;
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [viewer.document, viewer.ready, viewer.layoutVersion, viewer.zoom]);
   const refreshWarnings = useWarningsCheck(pageWidths);
   return (
     <>

@@ -2,6 +2,7 @@
 // two replicas by state mirrors, re-created whenever the replica set is reset. Every change of
 // the show goes through writeShowState (one commit; no origin: undoable), every change of the
 // session through writeSessionState.
+import { current, isDraft } from "immer";
 import type { SrcCommonModule } from "../../foundation/srcCommonModule";
 import { sortCuesByPosition } from "../cues/cueOrder";
 import type { CueState } from "../cues/cueTypes";
@@ -177,7 +178,9 @@ const SESSION_KEYS = ["selectedCuesEditByUsername", "selectedCuesPerformanceByUs
 export function applySessionTransform(working: SessionState, name: string, args: unknown[]): void {
   const module = context.showModel();
   if (!module) throw new Error("the show-model module is not loaded");
-  const plain = JSON.parse(JSON.stringify(working)) as Record<string, unknown>;
+  // A draft read through its proxies makes a draft of every object it reaches; its current
+  // value is a plain copy of it.
+  const plain = JSON.parse(JSON.stringify(isDraft(working) ? current(working) : working)) as Record<string, unknown>;
   const result = module.apply_session_state_transform(name, plain, args);
   const target = working as unknown as Record<string, unknown>;
   for (const key of SESSION_KEYS) {

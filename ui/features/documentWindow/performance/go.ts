@@ -48,20 +48,37 @@ function extensionEffects(cue: Cue, destinations: readonly NetworkDestination[])
   return effects;
 }
 
-export function planGo(state: GoState): GoPlan {
+// What a Go fires: the cues and their extensions' effects. The OSC messages are known from
+// this alone, so that they can leave before the next cue is looked for.
+export interface FirePlan {
+  fired: string[];
+  effects: ExtensionEffect[];
+}
+
+export function planFire(state: GoState): FirePlan {
   let fired: string[];
   if (state.selection.length > 0) fired = state.linkedGroup(state.selection);
   else {
     const next = nextCueToRun(state);
     fired = next ? state.linkedGroup([next.id]) : [];
   }
-  const byId = new Map(state.cues.map((c) => [c.id, c]));
+  const wanted = new Set(fired);
+  const byId = new Map(state.cues.filter((c) => wanted.has(c.id)).map((c) => [c.id, c]));
   const effects = fired.flatMap((id) => {
     const cue = byId.get(id);
     return cue ? extensionEffects(cue, state.networkDestinations) : [];
   });
-  const next = nextCueToRun(state, fired);
-  return { fired, effects, next, nextGroup: next ? state.linkedGroup([next.id]) : [] };
+  return { fired, effects };
+}
+
+/** The rest of the plan: the next cue to run after what `fire` fires, and its group. */
+export function completePlan(state: GoState, fire: FirePlan): GoPlan {
+  const next = nextCueToRun(state, fire.fired);
+  return { ...fire, next, nextGroup: next ? state.linkedGroup([next.id]) : [] };
+}
+
+export function planGo(state: GoState): GoPlan {
+  return completePlan(state, planFire(state));
 }
 
 // What running a Go needs from the window: the stores' actions and the core.
@@ -78,10 +95,14 @@ export interface GoActions {
   now(): number;
 }
 
-// The OSC messages go out first, in the order of their extensions, so that nothing the window
-// does to its own state delays them; the other extensions follow in their order.
-export function runGoEffects(plan: GoPlan, actions: GoActions): void {
-  for (const effect of plan.effects) if (effect.kind === "osc") actions.sendOsc(effect.oscString, effect.ip, effect.port);
+// The OSC messages of a Go, in the order of their extensions.
+export function sendGoOsc(effects: readonly ExtensionEffect[], actions: Pick<GoActions, "sendOsc">): void {
+  for (const effect of effects) if (effect.kind === "osc") actions.sendOsc(effect.oscString, effect.ip, effect.port);
+}
+
+// Everything of a Go after its OSC messages: the other extensions in their order, then the
+// session change.
+export function runGoFollowUp(plan: GoPlan, actions: GoActions): void {
   for (const effect of plan.effects) {
     switch (effect.kind) {
       case "timerStart":
@@ -112,14 +133,30 @@ export function runGoEffects(plan: GoPlan, actions: GoActions): void {
   if (plan.fired.length > 0) actions.completeAndSelect(plan.fired, plan.nextGroup);
 }
 
+// The OSC messages go out first, so that nothing the window does to its own state delays them.
+export function runGoEffects(plan: GoPlan, actions: GoActions): void {
+  sendGoOsc(plan.effects, actions);
+  runGoFollowUp(plan, actions);
+}
+
+/** The state as it is once `plan` has been carried out: its cues complete, its next group selected. */
+export function stateAfterGo(state: GoState, plan: GoPlan): GoState {
+  if (plan.fired.length === 0) return state;
+  const fired = new Set(plan.fired);
+  return { ...state, selection: plan.nextGroup, standbyOf: (id) => (fired.has(id) ? "complete" : state.standbyOf(id)) };
+}
+
 // Keeps one Go per animation frame however often the key repeats or the button is pressed.
 export function oncePerFrame(run: () => void, requestFrame: (callback: () => void) => void = (cb) => requestAnimationFrame(() => cb())): () => boolean {
   let armed = true;
   return () => {
     if (!armed) return false;
     armed = false;
-    requestFrame(() => (armed = true));
-    run();
+    try {
+      run();
+    } finally {
+      requestFrame(() => (armed = true));
+    }
     return true;
   };
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { CategoryVisibility, Cue, StandbyState } from "../showTypes";
 import { followScrollTop } from "./follow";
-import { oncePerFrame, planGo, runGoEffects, type GoActions, type GoState } from "./go";
+import { oncePerFrame, planGo, runGoEffects, stateAfterGo, type GoActions, type GoState } from "./go";
 import { nextCueToRun } from "./nextCue";
 import { oscRunResultText, resolveOscDestination } from "./oscDestination";
 import { extendOrShrink, selectNext, selectPrevious, type SelectionState } from "./selectionMoves";
@@ -128,6 +128,28 @@ describe("Go", () => {
     runGoEffects(plan, a);
     expect(plan.fired).toEqual([]);
     expect(a.calls).toEqual([]);
+  });
+  // A second Go that comes before the first one's session change has been rendered plans on the
+  // state the first left: it fires the next group, never the first one again.
+  it("plans a following Go on the state the previous Go leaves", () => {
+    const chain = [mk("1"), mk("2"), mk("3", "lx", { cueDestination: { cueId: "4" } as Cue["cueDestination"] }), mk("4")];
+    const before = state(chain, { selection: ["2"] });
+    const first = planGo(before);
+    expect([first.fired, first.nextGroup]).toEqual([["2"], ["3", "4"]]);
+    const after = stateAfterGo(before, first);
+    expect([after.selection, after.standbyOf("2"), after.standbyOf("1")]).toEqual([["3", "4"], "complete", "ready"]);
+    const second = planGo(after);
+    expect([second.fired, second.next]).toEqual([["3", "4"], null]);
+    expect(stateAfterGo(before, planGo(state([], {})))).toBe(before);
+  });
+  it("runs once per frame however often it is asked, and again after a Go that threw", () => {
+    const frames: (() => void)[] = [];
+    const failing = oncePerFrame(() => {
+      throw new Error("no show");
+    }, (cb) => frames.push(cb));
+    expect(() => failing()).toThrow("no show");
+    frames.shift()!();
+    expect(() => failing()).toThrow("no show");
   });
   it("runs once per frame however often it is asked", () => {
     const frames: (() => void)[] = [];

@@ -10,8 +10,8 @@ import type { DocumentModel } from "../documentModel";
 import { useViewer } from "../viewer/ViewerContext";
 import { pdfjs } from "../viewer/pdfjsAdapter";
 import { followScrollTop } from "./follow";
-import { oncePerFrame, type GoState } from "./go";
-import { backInThisWindow, createGoActions, goStateOf, runGo as runGoWith, setPerformanceSelection } from "./goActions";
+import { completePlan, oncePerFrame, planFire, runGoFollowUp, sendGoOsc, stateAfterGo, type GoPlan, type GoState } from "./go";
+import { backInThisWindow, createGoActions, goStateOf, setPerformanceSelection } from "./goActions";
 import { planCircle, planFlag, planStrikethrough, type KeyState } from "./destinationKeys";
 import { extendOrShrink, selectNext, selectPrevious } from "./selectionMoves";
 import { useAppSelector } from "../../uiStore/uiStore";
@@ -29,6 +29,16 @@ function isEditable(target: EventTarget | null): boolean {
 function isInDialog(target: EventTarget | null): boolean {
   const element = target as Element | null;
   return typeof element?.closest === "function" && element.closest("[role=dialog]") !== null;
+}
+
+// Runs `task` as a task of its own, after the current event and its rendering.
+function nextTask(task: () => void): void {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    task();
+  };
+  channel.port2.postMessage(null);
 }
 
 function flagFirstSelected(state: KeyState): void {
@@ -55,7 +65,27 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
   // While a dialog is open the show is not run from behind it.
   const modalOpen = useAppSelector((s) => s.window.currentFullscreenModal !== "none");
 
-  const goState = useCallback((): GoState => goStateOf(latest.current, linkedGroup), [linkedGroup]);
+  // A Go sends its OSC messages in its key event and does the rest (the other extensions, the
+  // session change, and with it the rendering and following) in a task of its own. Whatever
+  // comes before that task runs it first, and until the window has rendered its outcome,
+  // reads the state as that Go left it.
+  const pendingGo = useRef<(() => GoPlan) | null>(null);
+  const settledGo = useRef<GoPlan | null>(null);
+  const settle = useCallback(() => {
+    const run = pendingGo.current;
+    if (!run) return;
+    pendingGo.current = null;
+    settledGo.current = run();
+    // The session change's rendering is a microtask queued before this one.
+    queueMicrotask(() => (settledGo.current = null));
+  }, []);
+  useEffect(() => settle, [settle]);
+
+  const goState = useCallback((): GoState => {
+    settle();
+    const state = goStateOf(latest.current, linkedGroup);
+    return settledGo.current ? stateAfterGo(state, settledGo.current) : state;
+  }, [linkedGroup, settle]);
 
   const follow = useCallback(
     (ids: readonly string[], mode: FollowMode = latest.current.followMode) => {
@@ -98,19 +128,30 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
   const actions = useMemo(() => createGoActions(() => latest.current), []);
 
   const runGo = useCallback(() => {
-    const plan = runGoWith(goState(), actions);
-    const skipped = plan.effects.flatMap((e) => (e.kind === "oscSkipped" ? [e.reason] : []));
-    setLastSkipped((old) => (old.length === skipped.length && old.every((reason, i) => reason === skipped[i]) ? old : skipped));
-  }, [goState, actions]);
+    const state = goState();
+    const fire = planFire(state);
+    sendGoOsc(fire.effects, actions);
+    pendingGo.current = () => {
+      const plan = completePlan(state, fire);
+      runGoFollowUp(plan, actions);
+      const skipped = plan.effects.flatMap((e) => (e.kind === "oscSkipped" ? [e.reason] : []));
+      setLastSkipped((old) => (old.length === skipped.length && old.every((reason, i) => reason === skipped[i]) ? old : skipped));
+      return plan;
+    };
+    nextTask(settle);
+  }, [goState, actions, settle]);
   const goOnce = useMemo(() => oncePerFrame(() => runGoRef.current()), []);
   const runGoRef = useRef(runGo);
   runGoRef.current = runGo;
 
-  const back = useCallback(() => backInThisWindow(), []);
+  const back = useCallback(() => {
+    settle();
+    backInThisWindow();
+  }, [settle]);
 
   const keyState = useCallback(
-    (): KeyState => ({ cues: latest.current.cues, selection: latest.current.selection, categories: [...latest.current.categories.values()] }),
-    [],
+    (): KeyState => ({ cues: latest.current.cues, selection: goState().selection, categories: [...latest.current.categories.values()] }),
+    [goState],
   );
 
   const onKey = useCallback(
@@ -123,10 +164,15 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
         event.preventDefault();
         return;
       }
+      // Go first: nothing that can wait runs before its messages are sent.
+      if (key === " " && !event.shiftKey) {
+        goOnce();
+        event.preventDefault();
+        return;
+      }
       const state = { ...goState(), linkedGroup };
       let handled = true;
-      if (key === " " && !event.shiftKey) goOnce();
-      else if ((key === " " && event.shiftKey) || (key === "b" && !modified)) back();
+      if ((key === " " && event.shiftKey) || (key === "b" && !modified)) back();
       else if (key === "ArrowDown" && event.shiftKey) {
         const id = extendOrShrink(state, true);
         if (id) applySelection(state.selection.includes(id) ? state.selection.filter((x) => x !== id) : [...state.selection, id]);
@@ -167,11 +213,11 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
     (cueId: string, keys: ClickModifiers) => {
       if (!performing) return;
       const now = latest.current;
-      const next = selectionAfterClick(now.selection, now.cues.map((c) => c.id), cueId, keys);
+      const next = selectionAfterClick(goState().selection, now.cues.map((c) => c.id), cueId, keys);
       // A plain click takes the cue's link group with it.
       applySelection(next.length === 1 && next[0] === cueId ? linkedGroup([cueId]) : next);
     },
-    [performing, applySelection, linkedGroup],
+    [performing, applySelection, linkedGroup, goState],
   );
 
   return useMemo(() => ({ go: goOnce, back, selectCue, lastSkipped }), [goOnce, back, selectCue, lastSkipped]);

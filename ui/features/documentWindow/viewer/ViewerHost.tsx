@@ -90,6 +90,12 @@ export interface ViewerHostProps {
   onDocumentError(reason: string): void;
 }
 
+// What the viewer tells of a drawn page: its number and its view, at the size it was drawn.
+interface PageRendered {
+  pageNumber: number;
+  source?: { viewport?: { width: number; height: number } };
+}
+
 export function ViewerHost({ address, zoomLevel, pdfContentDark, hidden, onDocumentError }: ViewerHostProps) {
   const viewer = useViewer();
   const theme = useTheme();
@@ -117,12 +123,25 @@ export function ViewerHost({ address, zoomLevel, pdfContentDark, hidden, onDocum
         adjustViewer(doc, win);
         const bus = app.eventBus;
         let first = true;
-        bus.on("pagerendered", () => {
+        // A page drawn at the size it had changes no layout: pages come in and out of view all
+        // through a scroll, and every layout change re-measures and redraws the cue layers. A
+        // page not drawn before stood at the size of the page drawn last (the viewer lays out
+        // unloaded pages at the first one's size).
+        const drawnSizes = new Map<number, string>();
+        let lastDrawn: string | null = null;
+        bus.on("pagerendered", ({ pageNumber, source }: PageRendered) => {
           if (first) {
             first = false;
             // For the benchmarks: when the script's first page was drawn (a user timing mark).
             performance.mark("viewer-first-page");
             viewer.setReady(true);
+          }
+          const size = source?.viewport ? `${source.viewport.width}x${source.viewport.height}` : null;
+          const before = drawnSizes.get(pageNumber) ?? lastDrawn;
+          if (size !== null) {
+            drawnSizes.set(pageNumber, size);
+            lastDrawn = size;
+            if (before === size) return;
           }
           viewer.bumpLayout();
         });
@@ -132,7 +151,11 @@ export function ViewerHost({ address, zoomLevel, pdfContentDark, hidden, onDocum
         });
         bus.on("pagechanging", ({ pageNumber }: { pageNumber: number }) => viewer.setCurrentPage(pageNumber));
         bus.on("documentloaded", () => (app.pdfLinkService.externalLinkEnabled = false));
-        bus.on("pagesloaded", () => (app.pdfLinkService.externalLinkEnabled = false));
+        bus.on("pagesloaded", () => {
+          app.pdfLinkService.externalLinkEnabled = false;
+          // Pages take their own sizes once all are loaded, drawn or not.
+          viewer.bumpLayout();
+        });
         bus.on("documenterror", ({ reason }: { reason: string }) => errorRef.current(reason));
         viewer.setViewer(doc, win);
         if (app.loadError !== null) errorRef.current(app.loadError);

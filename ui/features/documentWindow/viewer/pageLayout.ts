@@ -35,7 +35,10 @@ export function ensureDocumentContainer(doc: Document): { container: HTMLElement
   if (!column) {
     column = doc.createElement("div");
     column.id = CUE_COLUMN_ID;
-    Object.assign(column.style, { position: "relative", flexShrink: "0", alignSelf: "stretch" });
+    // A layer of its own, above the arrow layer (which runs over the pages' canvases): the cue
+    // bodies inside it are drawn into it, not each into a layer of its own for lying over the
+    // arrow layer, which made every scrolled frame composite scores of layers.
+    Object.assign(column.style, { position: "relative", flexShrink: "0", alignSelf: "stretch", zIndex: "3", willChange: "transform" });
     container.appendChild(column);
   }
   return { container, column };
