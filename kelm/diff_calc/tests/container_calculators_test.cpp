@@ -111,10 +111,12 @@ TEST(ContainerCalculator, EachKindGetsItsCalculatorAndAResetLeavesItFresh) {
   ASSERT_TRUE(apply_change(counter, OpLog{}, SlicedOp::whole(plus5, plus5.ops[0]), nullptr).ok());
   reset(counter, kCounter);
   EXPECT_EQ(std::get<CounterCalculator>(counter).increments(), 0u);
+#if GTEST_HAS_DEATH_TEST
   // A text fed before it started is a broken invariant of the caller.
   ContainerCalculator text = new_container_calculator(ContainerIdx::from_parts(ContainerType::text(), 3));
   EXPECT_DEATH((void)apply_change(text, OpLog{}, SlicedOp::whole(plus5, plus5.ops[0]), nullptr),
                "internal error: entered unreachable code: apply_change before start_tracking");
+#endif
 }
 
 }  // namespace
