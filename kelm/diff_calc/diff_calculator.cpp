@@ -1,120 +1,252 @@
 #include "kelm/diff_calc/diff_calculator.hpp"
 
-#include <variant>
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
 
 #include "kelm/core/panic.hpp"
+#include "kelm/oplog/changes_between.hpp"
 
 namespace kelm {
-namespace {
 
-struct KeptTracker {
-  VersionVector version;  // every op of the container up to here is replayed
-  std::variant<TextReplay, ListReplay> replay;
-};
+// The working state of one pass, dropped at its end.
+struct DiffCalculator::Pass {
+  DiffCalculator& calc;
+  const OpLog& oplog;
+  const VersionVector& from_vv;
+  const VersionVector& to_vv;
+  const SharedArena* arena;
+  const ContainerFilter& filter;
+  CalcMode base_mode = CalcMode::Checkout;
+  TrackingContext tracking;
+  std::vector<ContainerIdx> started;
+  std::unordered_set<ContainerIdx> started_set;
 
-bool covers(const VersionVector& a, const VersionVector& b) {
-  auto order = a.partial_cmp(b);
-  return order && *order != VersionOrder::Less;
-}
+  std::uint32_t depth_of(ContainerIdx idx) const { return arena ? arena->get_depth(idx) : 0; }
 
-}  // namespace
-
-class DiffCalculator::Kept final : public KeptSequenceDiffs {
- public:
-  base::Result<std::optional<InternalDiff>, KelmError> sequence_diff(const OpLog& oplog, ContainerIdx idx,
-                                                                    const DiffCalcVersionInfo& info) override {
-    VersionVector both = info.from_vv;
-    both.merge(info.to_vv);
-    auto found = trackers_.find(idx);
-    // An op log that no longer holds what the tracker replayed (emptied, or a rolled-back import)
-    // invalidates it.
-    if (found != trackers_.end() && !covers(oplog.vv(), found->second.version)) {
-      trackers_.erase(found);
-      found = trackers_.end();
-    }
-    if (found == trackers_.end()) {
-      KeptTracker fresh;
-      if (idx.container_type().kind() == ContainerKind::Text) {
-        fresh.replay.emplace<TextReplay>();
-      } else {
-        fresh.replay.emplace<ListReplay>();
+  // Feeds every op of the walk's changes that passes `skip`, each container started at `start`
+  // in its mode the first time.
+  template <class Skip>
+  base::Result<void, KelmError> feed(CausalChangeIter& walk, const VersionVector& start, const Skip& skip,
+                                     CalcMode mode) {
+    std::unordered_set<ContainerIdx> visited;
+    while (auto item = walk.next()) {
+      if (!*item) return base::Err((*item).error());
+      const CausalChangeItem& it = **item;
+      const Change& change = it.change.change();
+      VersionVector& cell = *it.vv_before;
+      visited.clear();
+      // A run of single-op updates merges into one long change: the first op of the range is
+      // found by its counter rather than by walking every op before it.
+      auto first = std::partition_point(change.ops.begin(), change.ops.end(),
+                                        [&](const Op& op) { return op_end(op) <= it.start; });
+      for (auto op_it = first; op_it != change.ops.end() && op_it->counter < it.end; ++op_it) {
+        const Op& op = *op_it;
+        if (skip(op.container)) continue;
+        if (filter && !filter(op.container)) continue;
+        const Counter end = op_end(op);
+        if (end <= it.start) continue;
+        const bool cut = op.counter < it.start || end > it.end;
+        Op part;
+        if (cut) {
+          auto from_atom = static_cast<std::uint32_t>(std::max(op.counter, it.start) - op.counter);
+          auto to_atom = static_cast<std::uint32_t>(std::min(end, it.end) - op.counter);
+          part = op_slice(op, from_atom, to_atom);
+        }
+        const Op& fed = cut ? part : op;
+        if (fed.counter > 0 && cell.get_or_zero(change.peer()) < fed.counter) cell.insert(change.peer(), fed.counter);
+        CalculatorEntry& entry = calc.get_or_create_calculator(op.container, 0);
+        // A known depth never changes: only an unknown one is asked for again.
+        if (entry.depth == 0) entry.depth = depth_of(op.container);
+        if (started_set.insert(op.container).second) {
+          started.push_back(op.container);
+          WF_TRY_VOID(start_tracking(entry.calculator, oplog, start, mode, tracking));
+        }
+        // An op made beside `from` or below it: the kept tracker may not serve as it is.
+        auto order = cell.partial_cmp(from_vv);
+        if (!order || *order == VersionOrder::Less) set_rebuild_flag(entry.calculator);
+        // Both versions hold the op: the map's winner is the same at both.
+        if (std::holds_alternative<MapCalculator>(entry.calculator)) {
+          const Counter last = op_end(fed) - 1;
+          if (last >= 0 && from_vv.get_or_zero(change.peer()) > last && to_vv.get_or_zero(change.peer()) > last) {
+            continue;
+          }
+        }
+        SlicedOp slice = SlicedOp::whole(change, fed);
+        const bool first_of_change = visited.insert(op.container).second;
+        WF_TRY_VOID(apply_change(entry.calculator, oplog, slice, first_of_change ? &cell : nullptr));
       }
-      found = trackers_.emplace(idx, std::move(fresh)).first;
     }
-    KeptTracker& kept = found->second;
-    std::optional<InternalDiff> diff = extend_and_diff(oplog, idx, kept, std::move(both), info);
-    // What the kept tracker cannot answer (a history it refuses), a fresh calculation does.
-    if (!diff) trackers_.erase(idx);
-    return diff;
+    return {};
   }
-
-  std::size_t size() const { return trackers_.size(); }
-  void clear() { trackers_.clear(); }
-
- private:
-  static std::optional<InternalDiff> extend_and_diff(const OpLog& oplog, ContainerIdx idx, KeptTracker& kept,
-                                                     VersionVector both, const DiffCalcVersionInfo& info) {
-    if (!covers(kept.version, both)) {
-      both.merge(kept.version);
-      auto start = oplog.dag().vv_to_frontiers(kept.version);
-      auto end = oplog.dag().vv_to_frontiers(both);
-      if (!start || !end) return std::nullopt;
-      auto ops = container_ops_between(oplog, kept.version, *start, both, *end, idx);
-      if (!ops) return std::nullopt;
-      const bool whole = std::visit(
-          [&](auto& replay) {
-            auto applied = replay.apply(*ops, true);
-            if constexpr (std::is_same_v<std::decay_t<decltype(applied)>, base::Result<bool, KelmError>>) {
-              return applied && *applied;
-            } else {
-              return applied.ok();
-            }
-          },
-          kept.replay);
-      if (!whole) return std::nullopt;
-      kept.version = std::move(both);
-    }
-    return std::visit(
-        [&](auto& replay) -> std::optional<InternalDiff> {
-          auto diff = replay.diff(info.from_vv, info.to_vv, SequenceWalk::ChangedSpans);
-          if (!diff) return std::nullopt;
-          return InternalDiff(std::move(*diff));
-        },
-        kept.replay);
-  }
-
-  std::unordered_map<ContainerIdx, KeptTracker> trackers_;
 };
 
-DiffCalculator::DiffCalculator(RetainMode mode) : mode_(mode) {
-  if (mode_ == RetainMode::Persistent) kept_ = std::make_unique<Kept>();
+DiffCalculator::DiffCalculator(RetainMode mode) : retain_(mode == RetainMode::Persistent ? kPersistent : kOnceUnused) {}
+
+CalculatorEntry& DiffCalculator::get_or_create_calculator(ContainerIdx idx, std::uint32_t depth) {
+  if (uses_ != std::numeric_limits<std::uint64_t>::max()) ++uses_;
+  auto found = table_.find(idx);
+  if (found != table_.end()) {
+    found->second.last_use = uses_;
+    return found->second;
+  }
+  return table_.emplace(idx, CalculatorEntry{depth, new_container_calculator(idx), uses_}).first->second;
 }
 
-DiffCalculator::~DiffCalculator() = default;
+const CalculatorEntry* DiffCalculator::calculator(ContainerIdx idx) const {
+  auto found = table_.find(idx);
+  return found == table_.end() ? nullptr : &found->second;
+}
+
+std::size_t DiffCalculator::kept_trackers() const {
+  std::size_t n = 0;
+  for (const auto& [_, entry] : table_) {
+    if (const auto* list = std::get_if<ListCalculator>(&entry.calculator)) n += list->kept_version() != nullptr;
+    if (const auto* text = std::get_if<RichtextCalculator>(&entry.calculator)) n += text->kept_version() != nullptr;
+  }
+  return n;
+}
 
 base::Result<CalculatedDiff, KelmError> DiffCalculator::calculate(const OpLog& oplog, const VersionVector& from_vv,
                                                                   const Frontiers& from, const VersionVector& to_vv,
-                                                                  const Frontiers& to, const ShallowRootSeed* root) {
-  if (from_vv == to_vv) {
-    CalculatedDiff same;
-    same.batch.new_version = to;
-    same.batch.by = TriggerKind::Import;
-    return same;
-  }
-  if (mode_ == RetainMode::Once) {
-    if (used_) panic("DiffCalculator with retain_mode Once can only be used once");
-    WF_TRY(CalculatedDiff calculated, calc_document_diff_with(oplog, from_vv, from, to_vv, to, root, nullptr));
-    used_ = true;
-    return calculated;
-  }
-  // A trimmed history replays onto its root's states, which the seed holds, not a kept tracker.
-  return calc_document_diff_with(oplog, from_vv, from, to_vv, to, root, root ? nullptr : kept_.get());
+                                                                  const Frontiers& to, const ShallowRootSeed* root,
+                                                                  const SharedArena* arena,
+                                                                  const ContainerFilter& filter) {
+  WF_TRY(CalculatedResults results, calculate_results(oplog, from_vv, from, to_vv, to, root, arena, filter));
+  CalculatedDiff out;
+  out.mode = results.mode;
+  out.batch = to_document_diff(std::move(results), to);
+  return out;
 }
 
-std::size_t DiffCalculator::kept_trackers() const { return kept_ ? kept_->size() : 0; }
+base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
+    const OpLog& oplog, const VersionVector& from_vv, const Frontiers& from, const VersionVector& to_vv,
+    const Frontiers& to, const ShallowRootSeed* root, const SharedArena* arena, const ContainerFilter& filter) {
+  CalculatedResults out;
+  if (from_vv == to_vv) return out;
+  WF_TRY(ChangesBetween between, oplog_changes_between(oplog, from_vv, from, to_vv, to, std::nullopt));
+  Pass pass{*this, oplog, from_vv, to_vv, arena, filter};
+  bool reset_after_use = false;
+  switch (retain_) {
+    case kPersistent: pass.base_mode = CalcMode::Checkout; break;
+    case kOnceUnused:
+      retain_ = kOnceUsed;
+      pass.base_mode = between.mode;
+      reset_after_use = true;
+      break;
+    default: panic("DiffCalculator with retain_mode Once can only be used once");
+  }
+  out.mode = between.mode;
+  pass.tracking.root = root;
+  pass.tracking.seed_from_root = root && between.start_vv == root->vv;
+  pass.tracking.from_start = from_vv.empty();
+  pass.tracking.keep_history = retain_ == kPersistent;
+  // Where the start was narrowed to the source, the containers the source changed beside it are
+  // fed their whole history afterwards: the narrowed walk holds only the target's side of them.
+  if (between.touched_containers) out.narrowed = std::move(*between.touched_containers);
+  const ContainerIdxSet& narrowed = out.narrowed;
+  WF_TRY_VOID(pass.feed(between.iter, between.start_vv, [&](ContainerIdx c) { return narrowed.count(c) != 0; },
+                        pass.base_mode));
+  if (!narrowed.empty()) {
+    std::vector<ContainerIdx> sorted(narrowed.begin(), narrowed.end());
+    std::sort(sorted.begin(), sorted.end(), [](ContainerIdx a, ContainerIdx b) { return a.to_u32() < b.to_u32(); });
+    VersionVector both = from_vv;
+    both.merge(to_vv);
+    WF_TRY(Frontiers heads, oplog.dag().vv_to_frontiers(both));
+    const VersionVector empty;
+    const Frontiers none;
+    for (ContainerIdx idx : sorted) {
+      WF_TRY(ChangesBetween whole, root ? oplog_changes_between(oplog, root->vv, root->frontiers, both, heads, idx)
+                                        : oplog_changes_between(oplog, empty, none, both, heads, idx));
+      if (!pass.started_set.count(idx)) {
+        // Started even without an op: the source's side may hold none of the container's ops.
+        CalculatorEntry& entry = get_or_create_calculator(idx, 0);
+        if (entry.depth == 0) entry.depth = pass.depth_of(idx);
+        pass.started_set.insert(idx);
+        pass.started.push_back(idx);
+        WF_TRY_VOID(start_tracking(entry.calculator, oplog, whole.start_vv, CalcMode::Import, pass.tracking));
+      }
+      WF_TRY_VOID(pass.feed(whole.iter, whole.start_vv, [&](ContainerIdx c) { return c != idx; }, CalcMode::Import));
+    }
+  }
+  if (uses_ != std::numeric_limits<std::uint64_t>::max()) ++uses_;
 
-void DiffCalculator::clear() {
-  if (kept_) kept_->clear();
+  std::vector<std::pair<std::uint32_t, ContainerIdx>> rounds;
+  rounds.reserve(pass.started.size());
+  for (ContainerIdx idx : pass.started) {
+    auto found = table_.find(idx);
+    if (found == table_.end()) panic(kUnwrapNone);
+    found->second.last_use = uses_;
+    rounds.emplace_back(found->second.depth, idx);
+  }
+  const DiffCalcVersionInfo info{from_vv, to_vv, from, to, between.start_vv, between.no_branch_below_start};
+  std::unordered_set<ContainerID> bring_back;
+  std::unordered_map<ContainerID, std::uint32_t> depths;
+  ContainerDiffResults results;
+  while (!rounds.empty()) {
+    std::stable_sort(rounds.begin(), rounds.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto round = std::move(rounds);
+    rounds.clear();
+    for (const auto& [_, idx] : round) {
+      if (results.count(idx)) continue;
+      auto found = table_.find(idx);
+      if (found == table_.end()) panic(kUnwrapNone);
+      CalculatorEntry& entry = found->second;
+      std::uint32_t depth = entry.depth;
+      if (depth == 0) {
+        const std::uint32_t now = pass.depth_of(idx);
+        if (now != 0) {
+          // Known by now (a parent's diff registered it): taken in the next round, in depth order.
+          entry.depth = now;
+          rounds.emplace_back(now, idx);
+          continue;
+        }
+      }
+      bool brought = false;
+      if (arena) {
+        std::optional<ContainerID> id = arena->idx_to_id(idx);
+        if (!id) panic(kUnwrapNone);
+        brought = bring_back.erase(*id) != 0;
+      }
+      NewContainerContext ctx{bring_back, depths, depth, arena};
+      entry.last_use = uses_;
+      WF_TRY_VOID(calculate_container_diff(entry.calculator, idx, oplog, info, ctx, root, reset_after_use, brought,
+                                           results));
+    }
+  }
+  // Children the diffs hold that received no op: listed, with no diff of their own.
+  while (arena && !bring_back.empty()) {
+    auto left = std::move(bring_back);
+    bring_back.clear();
+    for (const ContainerID& id : left) {
+      const ContainerIdx idx = arena->register_container(id);
+      if (results.count(idx)) continue;
+      auto depth = depths.find(id);
+      if (depth == depths.end()) panic(kUnwrapNone);
+      results.emplace(idx, DepthAndResult{depth->second, ContainerDiffResult{std::nullopt, idx, true, CalcMode::Checkout}});
+      depths.erase(depth);
+    }
+  }
+  out.results.reserve(results.size());
+  for (auto& [_, record] : results) out.results.push_back(std::move(record.result));
+  return out;
+}
+
+DocumentDiff to_document_diff(CalculatedResults&& results, const Frontiers& to) {
+  DocumentDiff batch;
+  batch.new_version = to;
+  batch.by = TriggerKind::Import;
+  std::vector<ContainerDiffResult*> kept;
+  for (ContainerDiffResult& r : results.results) {
+    if (r.diff && !raw_diff_is_empty(*r.diff)) kept.push_back(&r);
+  }
+  auto key = [&](const ContainerDiffResult* r) { return std::pair(results.narrowed.count(r->idx) != 0, r->idx.to_u32()); };
+  std::sort(kept.begin(), kept.end(), [&](const auto* a, const auto* b) { return key(a) < key(b); });
+  batch.diffs.reserve(kept.size());
+  for (ContainerDiffResult* r : kept) {
+    batch.diffs.push_back(ContainerDiff{r->idx, to_internal_diff(std::move(*r->diff)), DiffApplyMode::Checkout});
+  }
+  return batch;
 }
 
 }  // namespace kelm

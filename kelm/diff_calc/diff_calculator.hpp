@@ -1,60 +1,102 @@
 // DiffCalculator: the per-container differences between two versions, as a fresh calculator for
 // one import or commit (`Once`) or as the document's own calculator for its checkouts
-// (`Persistent`), which keeps each text's and list's tracker between calculations.
+// (`Persistent`), which keeps each container's calculator, and each text's and list's tracker
+// over its history, from one calculation to the next.
 //
 //   kelm::DiffCalculator calc(kelm::RetainMode::Persistent);
-//   WF_TRY(kelm::CalculatedDiff d, calc.calculate(oplog, from_vv, from, to_vv, to));
+//   WF_TRY(kelm::CalculatedDiff d, calc.calculate(oplog, from_vv, from, to_vv, to, nullptr, &arena));
 //   WF_TRY_VOID(state.apply_diff(std::move(d.batch)));   // d.mode: how `to` relates to `from`
 //
-// A kept tracker holds every op of its container up to the union of the versions it served; a
-// later calculation replays only the ops beyond that and walks only the spans that change, so a
-// checkout costs the ops between its two versions, not the history. The first calculation that
-// touches a text or list replays its whole history once.
+// One pass walks the changes between the versions in causal order and feeds each op, by
+// reference unless it must be cut, to its container's calculator (created on first use, from
+// the container's kind); the first op of a container in each change carries the version just
+// before it. Map ops both versions hold are not fed. The diffs are then taken in rounds by
+// container depth, parents first (a depth still unknown is asked for again and, once known,
+// taken in the next round); the children a diff brings into view are collected and listed,
+// without a diff of their own when they received no op.
 //
-// Our design in place of a table of calculators with one phase each per kind (tracking, feeding,
-// calculating): maps, counters, movable lists and trees are computed as calc_document_diff does,
-// and the kept trackers answer texts and lists through its KeptSequenceDiffs hook. The results
-// are those of calc_document_diff, the list deltas in their normal form (normalize_list_diff); a
-// trimmed history (a shallow-root seed) and whatever a kept tracker cannot answer (a history it
-// refuses) fall back to calc_document_diff itself.
+// Our design in two places: where the walk narrowed its start to `from` (the target only adds
+// beside what the source changed), the containers the source changed are fed their whole
+// history in Import mode, as calc_document_diff computes them; and a trimmed history passes its
+// shallow-root seed, whose states the sequence trackers start from. The batches are those of
+// calc_document_diff; the counters sum what one version holds beyond the other per peer in
+// counter order.
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "base/result.hpp"
+#include "kelm/diff_calc/container_calculator.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
+#include "kelm/oplog/change_store/change_store_queries.hpp"
 
 namespace kelm {
 
 enum class RetainMode : std::uint8_t { Once, Persistent };
 
+struct CalculatorEntry {
+  std::uint32_t depth = 0;  // as last seen; 0: not known
+  ContainerCalculator calculator;
+  std::uint64_t last_use = 0;
+};
+
+// Answers false for a container whose ops are not fed.
+using ContainerFilter = std::function<bool(ContainerIdx)>;
+
+struct CalculatedResults {
+  std::vector<ContainerDiffResult> results;  // at most one per container, in no order
+  CalcMode mode = CalcMode::Linear;
+  // The containers the source changed beside a start narrowed to it.
+  ContainerIdxSet narrowed;
+};
+
 class DiffCalculator {
  public:
   explicit DiffCalculator(RetainMode mode);
-  ~DiffCalculator();
   DiffCalculator(const DiffCalculator&) = delete;
   DiffCalculator& operator=(const DiffCalculator&) = delete;
 
   // Equal versions answer an empty batch with mode Linear and leave a Once calculator unused. A
   // second calculation on a used Once calculator stops the program ("DiffCalculator with
-  // retain_mode Once can only be used once"); one that failed does not count as a use.
+  // retain_mode Once can only be used once"); one whose walk failed does not count as a use.
+  // `arena` gives depths and registers the children the diffs bring in (none: depths unknown).
   base::Result<CalculatedDiff, KelmError> calculate(const OpLog& oplog, const VersionVector& from_vv,
                                                     const Frontiers& from, const VersionVector& to_vv,
-                                                    const Frontiers& to, const ShallowRootSeed* root = nullptr);
+                                                    const Frontiers& to, const ShallowRootSeed* root = nullptr,
+                                                    const SharedArena* arena = nullptr,
+                                                    const ContainerFilter& filter = nullptr);
+  // The same pass with every container's record, brought-back ones included.
+  base::Result<CalculatedResults, KelmError> calculate_results(const OpLog& oplog, const VersionVector& from_vv,
+                                                               const Frontiers& from, const VersionVector& to_vv,
+                                                               const Frontiers& to,
+                                                               const ShallowRootSeed* root = nullptr,
+                                                               const SharedArena* arena = nullptr,
+                                                               const ContainerFilter& filter = nullptr);
 
-  RetainMode retain_mode() const { return mode_; }
-  // The texts and lists whose trackers are kept.
+  CalculatorEntry& get_or_create_calculator(ContainerIdx idx, std::uint32_t depth);
+  const CalculatorEntry* calculator(ContainerIdx idx) const;
+
+  RetainMode retain_mode() const { return retain_ == kPersistent ? RetainMode::Persistent : RetainMode::Once; }
+  // The texts and lists whose trackers hold their history.
   std::size_t kept_trackers() const;
-  // Drops every kept tracker (the op log was emptied or replaced).
-  void clear();
+  // Drops every calculator (the op log was emptied or replaced).
+  void clear() { table_.clear(); }
 
  private:
-  class Kept;
-  RetainMode mode_;
-  bool used_ = false;
-  std::unique_ptr<Kept> kept_;
+  static constexpr std::uint8_t kOnceUnused = 0, kOnceUsed = 1, kPersistent = 2;
+  struct Pass;
+
+  std::unordered_map<ContainerIdx, CalculatorEntry> table_;
+  std::uint64_t uses_ = 0;
+  std::uint8_t retain_;
 };
+
+// The batch the document state applies: every recorded diff that changes something, the
+// containers of the walk in index order, then the narrowed ones in index order.
+DocumentDiff to_document_diff(CalculatedResults&& results, const Frontiers& to);
 
 }  // namespace kelm

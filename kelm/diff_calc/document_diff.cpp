@@ -96,6 +96,17 @@ base::Result<std::vector<WalkedOp>, KelmError> container_ops_between(const OpLog
   return out;
 }
 
+base::Result<std::vector<WalkedOp>, KelmError> container_history(const OpLog& oplog, const VersionVector& from_vv,
+                                                                 const VersionVector& to_vv,
+                                                                 const ShallowRootSeed* root, ContainerIdx idx) {
+  VersionVector both = from_vv;
+  both.merge(to_vv);
+  WF_TRY(Frontiers heads, oplog.dag().vv_to_frontiers(both));
+  WF_TRY(OpsByContainer all, root ? walk_ops(oplog, root->vv, root->frontiers, both, heads, idx)
+                                  : walk_ops(oplog, {}, {}, both, heads, idx));
+  return std::move(all.ops[idx.to_u32()]);
+}
+
 std::string debug_string(const DiffCalcVersionInfo& info) {
   return "DiffCalcVersionInfo { from_vv: " + debug_string(info.from_vv) + ", to_vv: " + debug_string(info.to_vv) +
          ", from_frontiers: " + debug_string(info.from_frontiers) + ", to_frontiers: " +

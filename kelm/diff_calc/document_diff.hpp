@@ -58,6 +58,13 @@ base::Result<std::vector<WalkedOp>, KelmError> container_ops_between(const OpLog
                                                                      const Frontiers& from, const VersionVector& to_vv,
                                                                      const Frontiers& to, ContainerIdx idx);
 
+// Every op of one container from the empty version (from the root of a trimmed history) up to
+// from ∪ to, in causal order, each with the version it was made at: what a diff replays when
+// the ops since the walk's start do not suffice.
+base::Result<std::vector<WalkedOp>, KelmError> container_history(const OpLog& oplog, const VersionVector& from_vv,
+                                                                 const VersionVector& to_vv,
+                                                                 const ShallowRootSeed* root, ContainerIdx idx);
+
 // calc_document_diff with the walk's mode, and the kept trackers consulted for texts and lists.
 base::Result<CalculatedDiff, KelmError> calc_document_diff_with(const OpLog& oplog, const VersionVector& from_vv,
                                                                 const Frontiers& from, const VersionVector& to_vv,

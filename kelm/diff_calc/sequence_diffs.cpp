@@ -23,8 +23,8 @@ std::uint32_t insert_pos(const OpContent& c) {
   return std::get<ListInsert>(c).pos;
 }
 
-KelmError beyond_sequence_end(const WalkedOp& w, std::string_view what, std::uint64_t pos, std::uint64_t len) {
-  return KelmError::decode_error("op " + std::to_string(w.id.counter) + "@" + std::to_string(w.id.peer) + " " +
+KelmError beyond_sequence_end(IdFull id, std::string_view what, std::uint64_t pos, std::uint64_t len) {
+  return KelmError::decode_error("op " + std::to_string(id.counter) + "@" + std::to_string(id.peer) + " " +
                                  std::string(what) + " position " + std::to_string(pos) +
                                  ", past the end of its sequence (length " + std::to_string(len) + ")");
 }
@@ -59,33 +59,39 @@ void seed_root_units(Tracker& tracker, const std::vector<RootUnits>& runs) {
   }
 }
 
-// Replays a sequence container's ops, each at the version it was made at: deletes here, every
-// other op through place(op), which inserts what the op puts into the sequence. From the
-// container's first op (check_ends), every plain insert and delete must lie within what the ops
-// before it inserted.
+// Replays one op of a sequence container onto a tracker checked out at the version the op was
+// made at: deletes here, every other op through place(op, id), which inserts what the op puts
+// into the sequence. From the container's first op (check_ends), every plain insert and delete
+// must lie within what the ops before it inserted.
+template <class Place>
+base::Result<void, KelmError> replay_op(Tracker& tracker, const Op& op, IdFull id, bool check_ends,
+                                        const Place& place) {
+  const std::uint64_t known_len = tracker.rope().active_len() - Tracker::kUnknownLen;
+  if (const auto* del = std::get_if<ListDelete>(&op.content)) {
+    const CompactDeleteSpan& span = del->span;
+    std::int64_t start = span.signed_len > 0 ? span.pos : std::int64_t{span.pos} + span.signed_len + 1;
+    if (start < 0) return base::Err(KelmError::decode_error("a delete before the start of its sequence"));
+    if (check_ends && static_cast<std::uint64_t>(start) + span.len() > known_len) {
+      return base::Err(beyond_sequence_end(id, "deletes up to", static_cast<std::uint64_t>(start) + span.len(), known_len));
+    }
+    tracker.remove(id.id(), span.id_start, static_cast<std::uint64_t>(start), span.len(), span.signed_len < -1);
+    return {};
+  }
+  const bool plain_insert = std::holds_alternative<ListInsertText>(op.content) ||
+                            std::holds_alternative<ListInsert>(op.content);
+  if (check_ends && plain_insert && insert_pos(op.content) > known_len) {
+    return base::Err(beyond_sequence_end(id, "inserts at", insert_pos(op.content), known_len));
+  }
+  return place(op, id);
+}
+
+// Every op at the version it was made at.
 template <class Place>
 base::Result<void, KelmError> replay(Tracker& tracker, const std::vector<WalkedOp>& ops, bool check_ends,
                                      const Place& place) {
   for (const WalkedOp& w : ops) {
     tracker.checkout(w.before, false);
-    const std::uint64_t known_len = tracker.rope().active_len() - Tracker::kUnknownLen;
-    if (const auto* del = std::get_if<ListDelete>(&w.op.content)) {
-      const CompactDeleteSpan& span = del->span;
-      std::int64_t start = span.signed_len > 0 ? span.pos : std::int64_t{span.pos} + span.signed_len + 1;
-      if (start < 0) return base::Err(KelmError::decode_error("a delete before the start of its sequence"));
-      if (check_ends && static_cast<std::uint64_t>(start) + span.len() > known_len) {
-        return base::Err(beyond_sequence_end(w, "deletes up to", static_cast<std::uint64_t>(start) + span.len(), known_len));
-      }
-      tracker.remove(w.id.id(), span.id_start, static_cast<std::uint64_t>(start), span.len(),
-                     span.signed_len < -1);
-      continue;
-    }
-    const bool plain_insert = std::holds_alternative<ListInsertText>(w.op.content) ||
-                              std::holds_alternative<ListInsert>(w.op.content);
-    if (check_ends && plain_insert && insert_pos(w.op.content) > known_len) {
-      return base::Err(beyond_sequence_end(w, "inserts at", insert_pos(w.op.content), known_len));
-    }
-    WF_TRY_VOID(place(w));
+    WF_TRY_VOID(replay_op(tracker, w.op, w.id, check_ends, place));
   }
   return {};
 }
@@ -196,38 +202,44 @@ base::Result<void, KelmError> TextReplay::seed(const ContainerState* root) {
   return seed_text(tracker_, texts_, styles_, root);
 }
 
-base::Result<bool, KelmError> TextReplay::apply(const std::vector<WalkedOp>& ops, bool check_ends) {
-  bool lone_end = false;
-  WF_TRY_VOID(replay(tracker_, ops, check_ends, [&](const WalkedOp& w) -> base::Result<void, KelmError> {
-    if (const auto* insert = std::get_if<ListInsertText>(&w.op.content)) {
+base::Result<void, KelmError> TextReplay::apply_one(const Op& op, IdFull id, bool check_ends) {
+  return replay_op(tracker_, op, id, check_ends, [&](const Op& o, IdFull at) -> base::Result<void, KelmError> {
+    if (const auto* insert = std::get_if<ListInsertText>(&o.content)) {
       WF_TRY(auto range, texts_.insert(insert->slice, insert->unicode_len));
-      tracker_.insert(w.id, insert->pos, RichtextChunk::text(range.first, range.second));
-    } else if (const auto* start = std::get_if<StyleStart>(&w.op.content)) {
-      auto op = std::make_shared<RichtextStyleOp>();
-      op->key = start->op->key.str();
-      op->value = start->op->value;
-      op->info = start->op->info;
-      op->peer = w.id.peer;
-      op->lamport = w.id.lamport;
-      op->counter = w.id.counter;
+      tracker_.insert(at, insert->pos, RichtextChunk::text(range.first, range.second));
+    } else if (const auto* start = std::get_if<StyleStart>(&o.content)) {
+      auto style = std::make_shared<RichtextStyleOp>();
+      style->key = start->op->key.str();
+      style->value = start->op->value;
+      style->info = start->op->info;
+      style->peer = at.peer;
+      style->lamport = at.lamport;
+      style->counter = at.counter;
       auto index = static_cast<std::uint32_t>(styles_.ops.size());
-      styles_.ops.push_back(std::move(op));
+      styles_.ops.push_back(std::move(style));
       styles_.ends.push_back(start->op->end);
-      tracker_.insert(w.id, start->op->start, RichtextChunk::style_anchor(index, AnchorType::Start));
-    } else if (std::holds_alternative<StyleEnd>(w.op.content)) {
-      std::optional<std::uint32_t> index = styles_.find(w.id.peer, w.id.counter - 1);
+      tracker_.insert(at, start->op->start, RichtextChunk::style_anchor(index, AnchorType::Start));
+    } else if (std::holds_alternative<StyleEnd>(o.content)) {
+      std::optional<std::uint32_t> index = styles_.find(at.peer, at.counter - 1);
       if (!index) {
-        lone_end = true;
+        lone_end_ = true;
         return {};
       }
       std::uint64_t pos = std::min<std::uint64_t>(std::uint64_t{styles_.ends[*index]} + 1, tracker_.rope().active_len());
-      tracker_.insert(w.id, pos, RichtextChunk::style_anchor(*index, AnchorType::End));
-    } else if (!std::holds_alternative<ListSet>(w.op.content)) {
+      tracker_.insert(at, pos, RichtextChunk::style_anchor(*index, AnchorType::End));
+    } else if (!std::holds_alternative<ListSet>(o.content)) {
       return base::Err(KelmError::decode_error("a text holds an op of another container kind"));
     }
     return {};
-  }));
-  return !lone_end;
+  });
+}
+
+base::Result<bool, KelmError> TextReplay::apply(const std::vector<WalkedOp>& ops, bool check_ends) {
+  for (const WalkedOp& w : ops) {
+    tracker_.checkout(w.before, false);
+    WF_TRY_VOID(apply_one(w.op, w.id, check_ends));
+  }
+  return !lone_end_;
 }
 
 std::optional<ChunkDelta> TextReplay::diff(const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk) {
@@ -286,14 +298,22 @@ base::Result<void, KelmError> ListReplay::seed(const ContainerState* root) {
   return {};
 }
 
-base::Result<void, KelmError> ListReplay::apply(const std::vector<WalkedOp>& ops, bool check_ends) {
-  return replay(tracker_, ops, check_ends, [&](const WalkedOp& w) -> base::Result<void, KelmError> {
-    const auto* insert = std::get_if<ListInsert>(&w.op.content);
+base::Result<void, KelmError> ListReplay::apply_one(const Op& op, IdFull id, bool check_ends) {
+  return replay_op(tracker_, op, id, check_ends, [&](const Op& o, IdFull at) -> base::Result<void, KelmError> {
+    const auto* insert = std::get_if<ListInsert>(&o.content);
     if (!insert) return base::Err(KelmError::decode_error("a list holds an op of another container kind"));
     WF_TRY(RichtextChunk chunk, values_.add(*insert));
-    tracker_.insert(w.id, insert_pos(w.op.content), chunk);
+    tracker_.insert(at, insert_pos(o.content), chunk);
     return {};
   });
+}
+
+base::Result<void, KelmError> ListReplay::apply(const std::vector<WalkedOp>& ops, bool check_ends) {
+  for (const WalkedOp& w : ops) {
+    tracker_.checkout(w.before, false);
+    WF_TRY_VOID(apply_one(w.op, w.id, check_ends));
+  }
+  return {};
 }
 
 std::optional<ListRawDiff> ListReplay::diff(const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk) {
@@ -349,58 +369,58 @@ base::Result<std::optional<ListRawDiff>, KelmError> list_diff(const OpLog&, cons
   return replayed.diff(from_vv, to_vv, SequenceWalk::AllSpans);
 }
 
-base::Result<std::optional<MovableListInnerDelta>, KelmError> movable_list_diff(const OpLog& oplog,
-                                                                                const std::vector<WalkedOp>& ops,
-                                                                                bool /*from_start: moves place
-                                                                                        elements anywhere*/,
-                                                                                const VersionVector& from_vv,
-                                                                                const VersionVector& to_vv,
-                                                                                ContainerState* root) {
-  Tracker tracker;
-  // The tracker holds positions only; the values come from the history cache at the end.
-  std::uint32_t next_unit = 0;
-  // The element each replayed move placed, by the move's id.
-  std::map<std::pair<PeerID, Counter>, CompactIdLp> move_targets;
+void MovableListReplay::seed(const ContainerState* root) {
   // The places the elements held at the shallow root, each under the op that put it there; they
   // read like moves, whose element the walk looks up.
-  if (const auto* at_root = root ? std::get_if<MovableListState>(root) : nullptr) {
-    std::vector<RootUnits> runs;
-    at_root->for_each_item([&](const MovableListItem& item) {
-      if (!item.pointed_by) return;
-      runs.push_back(RootUnits{item.id, RichtextChunk::move_anchor()});
-      move_targets.insert_or_assign({item.id.peer, item.id.counter}, *item.pointed_by);
-    });
-    seed_root_units(tracker, runs);
-  }
-  MovableListInnerDelta diff;
-  auto touch = [&](CompactIdLp elem) { diff.elements.try_emplace(elem); };
-  auto history = oplog.history_cache().lock();
-  WF_TRY_VOID(replay(tracker, ops, false, [&](const WalkedOp& w) -> base::Result<void, KelmError> {
-    if (const auto* insert = std::get_if<ListInsert>(&w.op.content)) {
+  const auto* at_root = root ? std::get_if<MovableListState>(root) : nullptr;
+  if (!at_root) return;
+  std::vector<RootUnits> runs;
+  at_root->for_each_item([&](const MovableListItem& item) {
+    if (!item.pointed_by) return;
+    runs.push_back(RootUnits{item.id, RichtextChunk::move_anchor()});
+    move_targets_.insert_or_assign({item.id.peer, item.id.counter}, *item.pointed_by);
+  });
+  seed_root_units(tracker_, runs);
+}
+
+base::Result<void, KelmError> MovableListReplay::apply_one(const OpLog& oplog, const Op& op, IdFull id) {
+  auto touch = [&](CompactIdLp elem) { touched_.try_emplace(elem); };
+  return replay_op(tracker_, op, id, false, [&](const Op& o, IdFull at) -> base::Result<void, KelmError> {
+    if (const auto* insert = std::get_if<ListInsert>(&o.content)) {
       std::uint32_t n = 0;
       insert->slice.for_each([&](const KelmValue&) {
-        touch(CompactIdLp::make(w.id.peer, w.id.lamport + n));
+        touch(CompactIdLp::make(at.peer, at.lamport + n));
         ++n;
       });
       if (n == 0) return {};
-      if (next_unit > TrackerTexts::kMaxTotal - n) return base::Err(KelmError::decode_error("too many list values"));
-      tracker.insert(w.id, insert->pos, RichtextChunk::text(next_unit, next_unit + n));
-      next_unit += n;
-    } else if (const auto* move = std::get_if<ListMove>(&w.op.content)) {
+      if (next_unit_ > TrackerTexts::kMaxTotal - n) return base::Err(KelmError::decode_error("too many list values"));
+      tracker_.insert(at, insert->pos, RichtextChunk::text(next_unit_, next_unit_ + n));
+      next_unit_ += n;
+    } else if (const auto* move = std::get_if<ListMove>(&o.content)) {
       CompactIdLp elem = CompactIdLp::make(move->elem_id.peer, move->elem_id.lamport);
       touch(elem);
-      move_targets.insert_or_assign({w.id.peer, w.id.counter}, elem);
+      move_targets_.insert_or_assign({at.peer, at.counter}, elem);
+      auto history = oplog.history_cache().lock();
       WF_TRY(std::optional<IdFull> source,
-             history->element_position_at(oplog.store(), elem, tracker.current_version()));
+             history->element_position_at(oplog.store(), elem, tracker_.current_version()));
       if (!source) return base::Err(KelmError::decode_error("a moved element has no position before its move"));
-      tracker.move_item(w.id, source->id(), move->from, move->to);
-    } else if (const auto* set = std::get_if<ListSet>(&w.op.content)) {
+      tracker_.move_item(at, source->id(), move->from, move->to);
+    } else if (const auto* set = std::get_if<ListSet>(&o.content)) {
       touch(CompactIdLp::make(set->op->elem_id.peer, set->op->elem_id.lamport));
     } else {
       return base::Err(KelmError::decode_error("a movable list holds an op of another container kind"));
     }
     return {};
-  }));
+  });
+}
+
+base::Result<std::optional<MovableListInnerDelta>, KelmError> MovableListReplay::diff(
+    const OpLog& oplog, const VersionVector& from_vv, const VersionVector& to_vv,
+    const std::function<void(const KelmValue&)>& on_new_value) {
+  MovableListInnerDelta diff;
+  diff.elements = std::move(touched_);
+  touched_.clear();
+  auto touch = [&](CompactIdLp elem) { diff.elements.try_emplace(elem); };
   auto push_item = [&](MovableListItemDelta::Kind kind, std::uint32_t n) {
     if (!diff.list.empty() && diff.list.back().kind == kind) {
       diff.list.back().n += n;
@@ -416,7 +436,7 @@ base::Result<std::optional<MovableListInnerDelta>, KelmError> movable_list_diff(
     touch(shown);
   };
   const bool known = walk_sequence(
-      tracker, from_vv, to_vv, SequenceWalk::AllSpans,
+      tracker_, from_vv, to_vv, SequenceWalk::AllSpans,
       [&](const FugueSpan& s) {
         if (s.content.is_text()) {
           for (std::uint32_t k = 0; k < s.content.len(); ++k) {
@@ -426,8 +446,8 @@ base::Result<std::optional<MovableListInnerDelta>, KelmError> movable_list_diff(
           return true;
         }
         if (s.content.start() != RichtextChunk::kMoveAnchor) return false;
-        auto target = move_targets.find({s.id.peer, s.id.counter});
-        if (target == move_targets.end()) return false;
+        auto target = move_targets_.find({s.id.peer, s.id.counter});
+        if (target == move_targets_.end()) return false;
         push_position(s.id, target->second);
         return true;
       },
@@ -435,6 +455,7 @@ base::Result<std::optional<MovableListInnerDelta>, KelmError> movable_list_diff(
       [&](std::uint64_t n) { push_item(MovableListItemDelta::Kind::Delete, static_cast<std::uint32_t>(n)); });
   if (!known) return std::optional<MovableListInnerDelta>();
   // Where every touched element stands at the end and what it holds there.
+  auto history = oplog.history_cache().lock();
   for (auto it = diff.elements.begin(); it != diff.elements.end();) {
     WF_TRY(std::optional<IdFull> pos_to, history->element_position_at(oplog.store(), it->first, to_vv));
     if (!pos_to) {
@@ -448,10 +469,34 @@ base::Result<std::optional<MovableListInnerDelta>, KelmError> movable_list_diff(
     d.pos = pos_to->idlp();
     d.value_id = value_to->idlp;
     d.value_updated = !value_from || !(value_from->value == value_to->value);
+    // An element new at the end brings the container it holds into view.
+    if (!value_from && !element_placed(history, oplog, it->first, from_vv) && on_new_value) on_new_value(value_to->value);
     d.value = std::move(value_to->value);
     ++it;
   }
   return std::optional<MovableListInnerDelta>(std::move(diff));
+}
+
+bool MovableListReplay::element_placed(SharedHistoryCache::Guard& history, const OpLog& oplog, CompactIdLp elem,
+                                       const VersionVector& v) {
+  auto pos = history->element_position_at(oplog.store(), elem, v);
+  return pos && pos->has_value();
+}
+
+base::Result<std::optional<MovableListInnerDelta>, KelmError> movable_list_diff(const OpLog& oplog,
+                                                                                const std::vector<WalkedOp>& ops,
+                                                                                bool /*from_start: moves place
+                                                                                        elements anywhere*/,
+                                                                                const VersionVector& from_vv,
+                                                                                const VersionVector& to_vv,
+                                                                                ContainerState* root) {
+  MovableListReplay replayed;
+  replayed.seed(root);
+  for (const WalkedOp& w : ops) {
+    replayed.checkout(w.before);
+    WF_TRY_VOID(replayed.apply_one(oplog, w.op, w.id));
+  }
+  return replayed.diff(oplog, from_vv, to_vv, nullptr);
 }
 
 bool changes_nothing(const ChunkDelta& d) { return d.is_empty(); }

@@ -9,6 +9,8 @@
 //   if (!d) …  // the diff shows content from before the walk's start: walk again from nothing
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -70,6 +72,13 @@ class TextReplay {
   // Each op at its own version (see text_diff for check_ends); false when a mark's end met no
   // start among the replayed ops.
   base::Result<bool, KelmError> apply(const std::vector<WalkedOp>& ops, bool check_ends);
+  // One op onto the tracker as it is checked out (see checkout); a mark's end without its start
+  // is noted in whole().
+  base::Result<void, KelmError> apply_one(const Op& op, IdFull id, bool check_ends);
+  void checkout(const VersionVector& version) { tracker_.checkout(version, false); }
+  const VersionVector& current_version() const { return tracker_.current_version(); }
+  // No mark's end so far missed its start.
+  bool whole() const { return !lone_end_; }
   // None when the diff shows content the replay never saw.
   std::optional<ChunkDelta> diff(const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk);
 
@@ -77,6 +86,7 @@ class TextReplay {
   Tracker tracker_;
   TrackerTexts texts_;
   ReplayedStyles styles_;
+  bool lone_end_ = false;
 };
 
 // List values by the tracker's unit index: an insert becomes a run of indexes.
@@ -89,12 +99,42 @@ class ListReplay {
  public:
   base::Result<void, KelmError> seed(const ContainerState* root);
   base::Result<void, KelmError> apply(const std::vector<WalkedOp>& ops, bool check_ends);
+  base::Result<void, KelmError> apply_one(const Op& op, IdFull id, bool check_ends);
+  void checkout(const VersionVector& version) { tracker_.checkout(version, false); }
+  const VersionVector& current_version() const { return tracker_.current_version(); }
+  bool whole() const { return true; }
   // A changed-spans walk answers the normal form (normalize_list_diff).
   std::optional<ListRawDiff> diff(const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk);
 
  private:
   Tracker tracker_;
   ReplayedValues values_;
+};
+
+// A movable list's ops replayed into a tracker of positions; the values come from the history
+// cache when the diff is taken.
+class MovableListReplay {
+ public:
+  void seed(const ContainerState* root);
+  void checkout(const VersionVector& version) { tracker_.checkout(version, false); }
+  // A move reads, under the history cache's lock, where its element stood before it.
+  base::Result<void, KelmError> apply_one(const OpLog& oplog, const Op& op, IdFull id);
+  // Every element the ops touched or the diff shows, resolved at to_vv; on_new_value hears the
+  // value of each element that to_vv holds and from_vv does not. None when the diff shows a
+  // position the replay never saw.
+  base::Result<std::optional<MovableListInnerDelta>, KelmError> diff(
+      const OpLog& oplog, const VersionVector& from_vv, const VersionVector& to_vv,
+      const std::function<void(const KelmValue&)>& on_new_value);
+
+ private:
+  static bool element_placed(SharedHistoryCache::Guard& history, const OpLog& oplog, CompactIdLp elem,
+                             const VersionVector& v);
+
+  Tracker tracker_;
+  std::uint32_t next_unit_ = 0;
+  // The element each replayed move placed, by the move's id.
+  std::map<std::pair<PeerID, Counter>, CompactIdLp> move_targets_;
+  decltype(MovableListInnerDelta::elements) touched_;
 };
 
 // Joins neighbouring retains, neighbouring deletes and inserts whose elements continue each

@@ -290,11 +290,16 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     if (!order || *order == VersionOrder::Less) return base::Err(KelmError::switch_to_version_before_shallow_root());
   }
   auto calculated = [&]() -> base::Result<DocumentDiff, KelmError> {
-    if (by != TriggerKind::Checkout) return calc_document_diff(log, *from_vv, from, *to_vv, to, root);
+    if (by != TriggerKind::Checkout) {
+      DiffCalculator once(RetainMode::Once);
+      WF_TRY(CalculatedDiff d, once.calculate(log, *from_vv, from, *to_vv, to, root, &core_->arena()));
+      return std::move(d.batch);
+    }
     if (!core_->checkout_calculator_locked()) {
       core_->set_checkout_calculator_locked(std::make_shared<DiffCalculator>(RetainMode::Persistent));
     }
-    WF_TRY(CalculatedDiff d, core_->checkout_calculator_locked()->calculate(log, *from_vv, from, *to_vv, to, root));
+    WF_TRY(CalculatedDiff d, core_->checkout_calculator_locked()->calculate(log, *from_vv, from, *to_vv, to, root,
+                                                                            &core_->arena()));
     return std::move(d.batch);
   }();
   if (!calculated) {

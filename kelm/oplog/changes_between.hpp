@@ -44,8 +44,10 @@ struct CausalChangeItem {
   ChangeRef change;
   Counter start = 0;
   Counter end = 0;
-  // Shared by every item of one walk: holds the version before the latest item only.
-  std::shared_ptr<const VersionVector> vv_before;
+  // Shared by every item of one walk: holds the version before the latest item only. The diff
+  // calculator raises it op by op to the version just before each op it feeds; the next step
+  // fills it afresh.
+  std::shared_ptr<VersionVector> vv_before;
 };
 
 class CausalChangeIter {

@@ -5,7 +5,8 @@
 #include "kelm/delta/tests/delta_test_support.hpp"
 
 namespace kelm {
-namespace {
+// Named: the helpers it takes in must not reach other tests batched into one unit with it.
+namespace delta_compose_test {
 using namespace kelm::testing;
 
 Styles st(const std::string& key, int v) { return Styles{{{key, v}}}; }
@@ -167,5 +168,5 @@ TEST(DeltaCompose, AgreesWithApplyingInTurn) {
   }
 }
 
-}  // namespace
+}  // namespace delta_compose_test
 }  // namespace kelm

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "diff_compare.hpp"
 
 namespace kelm {
@@ -270,6 +272,46 @@ TEST(DiffCalculator, KeptTrackersAnswerWhatAFreshCalculationAnswers) {
   DocumentDiff on_b = reference_diff(b, shared, merged);
   EXPECT_EQ(test::canonical(*container_diff<ChunkDelta>(on_a, a.text.attached().idx)),
             test::canonical(*container_diff<ChunkDelta>(on_b, b.text.attached().idx)));
+}
+
+
+// A list inserts a child map that gets no op of its own and a child text that does: the list is
+// calculated first (its depth is lower), both children come back brought back, the map with no
+// diff of its own; neither reaches the state's batch without a diff.
+TEST(DiffCalculator, ChildrenADiffInsertsAreBroughtBackBelowTheirParent) {
+  DiffPeer a(1);
+  ContainerIdx map_idx, text_idx;
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY(Handler map, a.cues.insert_container(&t, 0, Handler(MapHandler())));
+                WF_TRY(Handler text, a.cues.insert_container(&t, 1, Handler(TextHandler())));
+                map_idx = map.attached()->idx;
+                text_idx = text.attached()->idx;
+                TextHandler typed = *text.get_if<TextHandler>();
+                return typed.insert(&t, 0, "GO");
+              }).ok());
+  std::lock_guard lock(a.doc->state_lock());
+  const OpLog& log = a.doc->oplog_locked();
+  DiffCalculator once(RetainMode::Once);
+  auto calculated = once.calculate_results(log, {}, {}, log.vv(), log.frontiers(), nullptr, &a.doc->arena());
+  ASSERT_TRUE(calculated.ok());
+  std::map<std::uint32_t, const ContainerDiffResult*> by_idx;
+  for (const ContainerDiffResult& r : calculated->results) by_idx[r.idx.to_u32()] = &r;
+  ASSERT_EQ(by_idx.size(), 3u);
+  const ContainerDiffResult& list = *by_idx.at(a.cues.attached().idx.to_u32());
+  const ContainerDiffResult& map = *by_idx.at(map_idx.to_u32());
+  const ContainerDiffResult& text = *by_idx.at(text_idx.to_u32());
+  EXPECT_FALSE(list.bring_back);
+  ASSERT_TRUE(list.diff.has_value());
+  EXPECT_EQ(raw_diff_name(*list.diff), "ListRaw");
+  EXPECT_TRUE(map.bring_back);
+  EXPECT_FALSE(map.diff.has_value());
+  EXPECT_EQ(map.mode, CalcMode::Checkout);
+  EXPECT_TRUE(text.bring_back);
+  ASSERT_TRUE(text.diff.has_value());
+  EXPECT_EQ(raw_diff_name(*text.diff), "RichtextRaw");
+  EXPECT_EQ(a.doc->arena().get_depth(text_idx), a.doc->arena().get_depth(a.cues.attached().idx) + 1);
+  DocumentDiff batch = to_document_diff(std::move(*calculated), log.frontiers());
+  EXPECT_EQ(batch.diffs.size(), 2u);  // the list and the text
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ bool SharedHistoryCache::touches_indexed_kinds(const Change& change) {
 }
 
 void HistoryCache::record_op(const SlicedOp& op, bool for_checkout, bool for_import) {
-  ContainerIdx c = op.op.container;
+  ContainerIdx c = op.op().container;
   if (c.to_u32() >> 31) return;
   switch (c.kind_code()) {
     case kMapCode:
@@ -132,7 +132,7 @@ void HistoryCache::record_op(const SlicedOp& op, bool for_checkout, bool for_imp
       return;
     case kTreeCode:
       if (for_import && import_index_) {
-        const auto* tree_op = std::get_if<TreeOp>(&op.op.content);
+        const auto* tree_op = std::get_if<TreeOp>(&op.op().content);
         if (!tree_op) panic(kUnreachable);
         auto tree = import_index_->get_or_create(c);
         std::lock_guard<std::mutex> tree_lock(tree->mutex);

@@ -29,12 +29,12 @@ std::optional<std::uint32_t> MapOpIndex::key_index(const InternalString& key) co
 }
 
 void MapOpIndex::insert(const SlicedOp& op) {
-  const auto* map_op = std::get_if<MapOp>(&op.op.content);
+  const auto* map_op = std::get_if<MapOp>(&op.op().content);
   if (!map_op) panic(kUnreachable);
   MapOpRecord record;
   record.value = MapValueInStore{op.counter_start()};
   record.peer = op.peer;
-  record.container = op.op.container;
+  record.container = op.op().container;
   record.key = intern_key(map_op->op->key);
   record.lamport = op.lamport_start();
   ops_.insert(std::move(record));

@@ -1,0 +1,158 @@
+#include "kelm/diff_calc/sequence_calculator.hpp"
+
+#include <string>
+
+#include "kelm/core/panic.hpp"
+
+namespace kelm {
+namespace {
+
+bool covers(const VersionVector& a, const VersionVector& b) {
+  auto order = a.partial_cmp(b);
+  return order && *order != VersionOrder::Less;
+}
+
+
+void report_list_children(const ListRawDiff& diff, NewContainerContext& ctx) {
+  for (const ListRawItem& item : diff) {
+    if (item.kind != ListRawItem::Kind::Insert) continue;
+    for (std::uint32_t i = item.start; i < item.end; ++i) {
+      const KelmValue& v = (*item.values)[i];
+      if (v.is_container()) report_new_container(ctx, v.as_container());
+    }
+  }
+}
+
+template <class Replay>
+std::optional<RawDiff> diff_of(Replay& replay, const VersionVector& from_vv, const VersionVector& to_vv,
+                               SequenceWalk walk) {
+  if (!replay.whole()) return std::nullopt;
+  auto diff = replay.diff(from_vv, to_vv, walk);
+  if (!diff) return std::nullopt;
+  return RawDiff{std::move(*diff)};
+}
+
+}  // namespace
+
+template <class Replay>
+base::Result<void, KelmError> SequenceCalculator<Replay>::start_tracking(const OpLog& oplog, const VersionVector& start,
+                                                                        CalcMode, const TrackingContext& tracking) {
+  rebuild_ = false;
+  root_ = tracking.root;
+  if (tracking.keep_history && !tracking.root) {
+    // A tracker whose ops the op log no longer holds all of (emptied, a rolled-back import) is
+    // dropped.
+    if (!replay_ || !kept_ || kept_failed_ || !covers(oplog.vv(), held_)) {
+      replay_.emplace();
+      kept_ = true;
+      kept_failed_ = false;
+      held_ = VersionVector();
+    }
+    if (covers(held_, start)) return {};
+    // The ops below the walk's start that the tracker lacks.
+    VersionVector up_to = held_;
+    up_to.merge(start);
+    auto from_f = oplog.dag().vv_to_frontiers(held_);
+    auto to_f = oplog.dag().vv_to_frontiers(up_to);
+    if (!from_f || !to_f) {
+      kept_failed_ = true;
+      return {};
+    }
+    WF_TRY(std::vector<WalkedOp> ops, container_ops_between(oplog, held_, *from_f, up_to, *to_f, idx_));
+    if (!replay_->apply(ops, true)) {
+      kept_failed_ = true;
+      return {};
+    }
+    held_ = std::move(up_to);
+    return {};
+  }
+  replay_.emplace();
+  kept_ = false;
+  kept_failed_ = false;
+  from_start_ = tracking.from_start;
+  if (tracking.seed_from_root) {
+    WF_TRY(const ContainerState* at_root, container_state_at_root(tracking.root, idx_));
+    WF_TRY_VOID(replay_->seed(at_root));
+    from_start_ = true;
+  }
+  return {};
+}
+
+template <class Replay>
+base::Result<void, KelmError> SequenceCalculator<Replay>::apply_change(const OpLog&, const SlicedOp& slice,
+                                                                      const VersionVector* version) {
+  if (!replay_) panic(std::string(kUnreachable) + ": apply_change before start_tracking");
+  const Op& op = slice.op();
+  if (!kept_) {
+    if (version) {
+      WF_TRY_VOID(check_placeable(root_, *version));
+      replay_->checkout(*version);
+    }
+    return replay_->apply_one(op, slice.id_full_start(), from_start_);
+  }
+  if (kept_failed_) return {};
+  // Only the part the kept tracker does not hold yet.
+  const Counter known = held_.get_or_zero(slice.peer);
+  const Counter first = slice.counter_start();
+  const Counter end = saturating_counter_add(first, slice.end - slice.start);
+  if (end <= known) {
+    // The change's version still places its later ops that the tracker lacks.
+    if (version) skipped_version_ = *version;
+    return {};
+  }
+  const auto cut = static_cast<std::uint32_t>(std::max(known, first) - op.counter);
+  const Counter at = op.counter + static_cast<Counter>(cut);
+  if (version && cut == slice.start) {
+    replay_->checkout(*version);
+  } else if (version || skipped_version_) {
+    VersionVector before = version ? *version : *skipped_version_;
+    if (before.get_or_zero(slice.peer) < at) before.insert(slice.peer, at);
+    replay_->checkout(before);
+  }
+  skipped_version_.reset();
+  const bool whole_op = cut == 0 && slice.end == atom_len(op);
+  auto applied = whole_op ? replay_->apply_one(op, slice.id_full_start(), true)
+                          : replay_->apply_one(op_slice(op, cut, slice.end), IdFull{slice.peer, slice.lamport + cut, at}, true);
+  if (!applied) kept_failed_ = true;
+  held_.extend_to_include_end(slice.peer, end);
+  return {};
+}
+
+template <class Replay>
+base::Result<std::optional<RawDiff>, KelmError> SequenceCalculator<Replay>::replayed_from_first_op(
+    const OpLog& oplog, const DiffCalcVersionInfo& info) {
+  WF_TRY(std::vector<WalkedOp> all, container_history(oplog, info.from_vv, info.to_vv, root_, idx_));
+  for (const WalkedOp& w : all) WF_TRY_VOID(check_placeable(root_, w.before));
+  WF_TRY(const ContainerState* at_root, container_state_at_root(root_, idx_));
+  Replay fresh;
+  WF_TRY_VOID(fresh.seed(at_root));
+  WF_TRY_VOID(fresh.apply(all, true));
+  return diff_of(fresh, info.from_vv, info.to_vv, SequenceWalk::AllSpans);
+}
+
+template <class Replay>
+base::Result<std::pair<RawDiff, CalcMode>, KelmError> SequenceCalculator<Replay>::calculate_diff(
+    const OpLog& oplog, const DiffCalcVersionInfo& info, NewContainerContext& ctx) {
+  if (!replay_) panic(std::string(kUnreachable) + ": calculate_diff before start_tracking");
+  std::optional<RawDiff> diff;
+  if (kept_ && !kept_failed_) {
+    diff = diff_of(*replay_, info.from_vv, info.to_vv, SequenceWalk::ChangedSpans);
+  } else if (!kept_) {
+    diff = diff_of(*replay_, info.from_vv, info.to_vv, SequenceWalk::AllSpans);
+  }
+  if (!diff) {
+    // What the tracker cannot answer, the container's whole history does.
+    if (kept_) replay_.reset();
+    WF_TRY(diff, replayed_from_first_op(oplog, info));
+    // Walked from nothing, every unit has its op: a history that still shows content no op
+    // inserted (a delete past the end, a mark's end without its start) is corrupt.
+    if (!diff) return base::Err(KelmError::decode_error("a sequence's history shows content no op of it inserted"));
+  }
+  if (const auto* list = std::get_if<ListRawDiff>(&diff->value)) report_list_children(*list, ctx);
+  return std::pair(std::move(*diff), CalcMode::Checkout);
+}
+
+template class SequenceCalculator<TextReplay>;
+template class SequenceCalculator<ListReplay>;
+
+}  // namespace kelm

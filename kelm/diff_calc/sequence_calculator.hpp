@@ -1,0 +1,74 @@
+// The calculators of texts (RichtextCalculator) and lists (ListCalculator): each replays its
+// container's ops into a sequence tracker, op by op as the main pass feeds them, and reads the
+// diff off the tracker checked out at `from` and then at `to`.
+//
+//   kelm::ListCalculator calc(list_idx);
+//   WF_TRY_VOID(calc.start_tracking(oplog, replay_base, mode, tracking));
+//   WF_TRY_VOID(calc.apply_change(oplog, slice, &version_before));   // the first op of a change
+//   WF_TRY_VOID(calc.apply_change(oplog, next_slice, nullptr));      // its later ops
+//   WF_TRY(auto diff, calc.calculate_diff(oplog, info, ctx));         // (ListRaw, Checkout)
+//
+// Our design in place of the tracker's own bookkeeping of start and replay versions, rebuild
+// marks and a Linear mode: a calculator either replays from the walk's start into a fresh
+// tracker whose unknown run stands for all earlier content (a Once calculation), or keeps one
+// tracker over the container's whole history (a Persistent calculation) that takes only the
+// ops it lacks. When the diff shows content the fresh tracker never saw (unknown units, a mark's
+// end without its start), the container's history is replayed from its first op instead of
+// fetching that content span by span. Both give the batches of calc_document_diff, which keeps
+// the same replay; trackers always answer in Checkout mode. Malformed histories are errors
+// (the op at fault named), never stops: they come from outside.
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "base/result.hpp"
+#include "kelm/diff_calc/calculator_context.hpp"
+#include "kelm/diff_calc/document_diff.hpp"
+#include "kelm/diff_calc/raw_diff.hpp"
+#include "kelm/diff_calc/sequence_diffs.hpp"
+#include "kelm/oplog/history_cache/sliced_op.hpp"
+
+namespace kelm {
+
+template <class Replay>
+class SequenceCalculator {
+ public:
+  explicit SequenceCalculator(ContainerIdx idx) : idx_(idx) {}
+
+  base::Result<void, KelmError> start_tracking(const OpLog& oplog, const VersionVector& start, CalcMode mode,
+                                               const TrackingContext& tracking);
+  // version: the causal version just before the op, given with a container's first op of each
+  // change; its later ops follow on the tracker as it is.
+  base::Result<void, KelmError> apply_change(const OpLog& oplog, const SlicedOp& op, const VersionVector* version);
+  base::Result<std::pair<RawDiff, CalcMode>, KelmError> calculate_diff(const OpLog& oplog,
+                                                                      const DiffCalcVersionInfo& info,
+                                                                      NewContainerContext& ctx);
+  // The main pass found an op made beside `from`: the tracker may not be used as it is.
+  void set_rebuild_flag() { rebuild_ = true; }
+  bool rebuild_flag() const { return rebuild_; }
+  // The tracker kept over the whole history (a Persistent calculation), or none.
+  const VersionVector* kept_version() const { return replay_ && kept_ ? &held_ : nullptr; }
+
+ private:
+  base::Result<std::optional<RawDiff>, KelmError> replayed_from_first_op(const OpLog& oplog,
+                                                                          const DiffCalcVersionInfo& info);
+
+  ContainerIdx idx_;
+  std::optional<Replay> replay_;
+  const ShallowRootSeed* root_ = nullptr;
+  bool from_start_ = false;
+  bool rebuild_ = false;
+  // The tracker holds every op of the container up to held_ (keep_history).
+  bool kept_ = false;
+  VersionVector held_;
+  // The version of a change whose first ops the kept tracker held already.
+  std::optional<VersionVector> skipped_version_;
+  // An op the kept tracker refused: the diff is replayed afresh, and the tracker dropped.
+  bool kept_failed_ = false;
+};
+
+using RichtextCalculator = SequenceCalculator<TextReplay>;
+using ListCalculator = SequenceCalculator<ListReplay>;
+
+}  // namespace kelm

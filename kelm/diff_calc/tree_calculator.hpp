@@ -1,0 +1,28 @@
+// TreeCalculator: a movable tree's diff. Which moves take effect depends on every move of the
+// tree, so the diff checks a cache of all of them (from the root of a trimmed history on) out
+// from one version to the other; the ops fed between the versions only mark the tree as changed.
+//
+//   kelm::TreeCalculator calc(tree_idx);
+//   WF_TRY(auto diff, calc.calculate_diff(oplog, info, root));   // (Tree, Checkout)
+#pragma once
+
+#include <utility>
+
+#include "base/result.hpp"
+#include "kelm/diff_calc/document_diff.hpp"
+#include "kelm/diff_calc/raw_diff.hpp"
+
+namespace kelm {
+
+class TreeCalculator {
+ public:
+  explicit TreeCalculator(ContainerIdx idx) : idx_(idx) {}
+  base::Result<std::pair<RawDiff, CalcMode>, KelmError> calculate_diff(const OpLog& oplog,
+                                                                      const DiffCalcVersionInfo& info,
+                                                                      const ShallowRootSeed* root) const;
+
+ private:
+  ContainerIdx idx_;
+};
+
+}  // namespace kelm
