@@ -99,7 +99,8 @@ VersionVector KelmDoc::state_version_vector() const {
 }
 
 base::Result<void, KelmError> KelmDoc::renew_peer_id() {
-  return after_commit([&](std::vector<DocEvent>&) -> base::Result<void, KelmError> {
+  std::optional<ID> renewed;
+  auto done = after_commit([&](std::vector<DocEvent>&) -> base::Result<void, KelmError> {
     std::lock_guard lock(core_->state_lock());
     if (core_->doc_state_locked().in_txn()) {
       return base::Err(KelmError::transaction_error("Cannot change peer id during transaction"));
@@ -108,8 +109,11 @@ base::Result<void, KelmError> KelmDoc::renew_peer_id() {
     // The all-ones id marks detached containers.
     while (next == core_->peer()) next = random_peer_id(0, kPeerIdMax - 1);
     core_->set_peer_locked(next);
+    renewed = ID{next, core_->oplog_locked().vv().get_or_zero(next)};
     return {};
   });
+  if (renewed) core_->emit_peer_id(*renewed);
+  return done;
 }
 
 base::Result<Bytes, KelmError> KelmDoc::export_updates(const VersionVector& from) const {
@@ -328,7 +332,7 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
 }
 
 base::Result<void, KelmError> KelmDoc::checkout(const Frontiers& version) {
-  return after_commit([&](std::vector<DocEvent>& events) -> base::Result<void, KelmError> {
+  auto moved = after_commit([&](std::vector<DocEvent>& events) -> base::Result<void, KelmError> {
     std::lock_guard lock(core_->state_lock());
     DocumentState& state = core_->doc_state_locked();
     if (state.in_txn()) return base::Err(KelmError::transaction_error("Cannot checkout while a transaction is open"));
@@ -341,6 +345,10 @@ base::Result<void, KelmError> KelmDoc::checkout(const Frontiers& version) {
     events = state.take_events();
     return {};
   });
+  if (!moved || !core_->config().detached_editing.load()) return moved;
+  // Edits at an old version must not continue this peer's counters, whose latest ops are not
+  // among their deps.
+  return renew_peer_id();
 }
 
 base::Result<void, KelmError> KelmDoc::checkout_to_latest() { return checkout(oplog_frontiers()); }
@@ -348,6 +356,11 @@ base::Result<void, KelmError> KelmDoc::checkout_to_latest() { return checkout(op
 bool KelmDoc::is_detached() const {
   std::lock_guard lock(core_->state_lock());
   return core_->detached_locked();
+}
+
+bool KelmDoc::is_editable() const {
+  std::lock_guard lock(core_->state_lock());
+  return core_->editable_locked();
 }
 
 base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob(const ExportMode& mode) const {

@@ -7,7 +7,7 @@ namespace {
 
 bool editable(DocCore& doc) {
   std::lock_guard lock(doc.state_lock());
-  return !doc.detached_locked();
+  return doc.editable_locked();
 }
 
 // Under the held slot: a new pending transaction, or none when the state refuses one.

@@ -123,6 +123,18 @@ std::exception_ptr DocCore::emit_pre_commit(const PreCommitNotice& notice) {
   return nullptr;
 }
 
+DocCore::SubscriptionId DocCore::subscribe_peer_id(PeerIdSubscriber subscriber) {
+  std::lock_guard lock(subscribers_lock_);
+  SubscriptionId id = next_subscription_++;
+  subscriptions_.emplace(id, peer_id_.subscribe({}, [f = std::move(subscriber)](const ID& next) {
+    f(next);
+    return true;
+  }));
+  return id;
+}
+
+void DocCore::emit_peer_id(const ID& next) { peer_id_.emit({}, next); }
+
 DocCore::SubscriptionId DocCore::subscribe_local_commits(CommitSubscriber subscriber) {
   std::lock_guard lock(subscribers_lock_);
   SubscriptionId id = next_subscription_++;

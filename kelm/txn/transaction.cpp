@@ -49,12 +49,29 @@ base::Result<void, KelmError> check_new_counter(const OpLog& log, PeerID peer) {
   return {};
 }
 
+// A change on a checked-out version depends on that version only: the peer's own ops past it
+// would not be among its deps, and a peer's ops must follow each other. The peer id is renewed
+// on checkout while detached editing is on; one kept from before it is refused here.
+base::Result<void, KelmError> check_detached_counter(DocCore& doc) {
+  OpLog& log = doc.oplog_locked();
+  const Counter next = log.vv().get_or_zero(doc.peer());
+  if (next == 0) return {};
+  std::optional<VersionVector> at = log.dag().frontiers_to_vv(doc.doc_state_locked().frontiers());
+  if (at && at->get_or_zero(doc.peer()) == next) return {};
+  return base::Err(KelmError::concurrent_ops_with_same_peer_id(doc.peer(), next - 1, next));
+}
+
 }  // namespace
 
 base::Result<Transaction, KelmError> Transaction::start(DocCoreRef doc, std::string origin) {
   std::unique_lock lock(doc->state_lock());
-  if (doc->detached_locked()) return base::Err(KelmError::edit_when_detached());
+  if (!doc->editable_locked()) {
+    return base::Err(KelmError::transaction_error(
+        "KelmDoc is in readonly detached mode. To make it writable in detached mode, call "
+        "`set_detached_editing(true)`."));
+  }
   WF_TRY_VOID(check_new_counter(doc->oplog_locked(), doc->peer()));
+  if (doc->detached_locked()) WF_TRY_VOID(check_detached_counter(*doc));
   WF_TRY_VOID(doc->doc_state_locked().start_txn());
   Transaction txn(std::move(doc), std::move(origin));
   return txn;
@@ -65,8 +82,9 @@ Transaction::Transaction(DocCoreRef doc, std::string origin)
     : core_(doc.get()), keep_(std::move(doc)), origin_(std::move(origin)) {
   OpLog& oplog = core_->oplog_locked();
   start_counter_ = next_counter_ = oplog.vv().get_or_zero(core_->peer());
-  start_lamport_ = next_lamport_ = oplog.next_lamport();
-  deps_ = oplog.frontiers();
+  // A document being edited at a checked-out version branches off that version.
+  deps_ = core_->detached_locked() ? core_->doc_state_locked().frontiers() : oplog.frontiers();
+  start_lamport_ = next_lamport_ = oplog.next_lamport_after(deps_);
   ops_ = core_->take_spare_ops_locked();
 }
 

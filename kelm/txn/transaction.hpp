@@ -12,6 +12,10 @@
 //
 // A document has at most one open transaction. An op that its state refuses is not recorded
 // and uses no counter. A transaction dropped without commit commits what it holds.
+//
+// Design note: nested rollback scopes with ids (for commits held to a byte budget) are replaced
+// by all_or_nothing's one undo point, which takes back the ops, counters and hints the same way;
+// no document here sets a budget, and an all-or-nothing edit is what callers need of a scope.
 #pragma once
 
 #include <cstdint>
