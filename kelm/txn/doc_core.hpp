@@ -206,6 +206,9 @@ class DocCore {
   bool busy_here(const EventKeys& keys) const;
   // Delivers one event to its container keys, then to the whole document's.
   void deliver_to_keys(const DocEvent& event, const EventKeys& keys);
+  // A subscriber of one of the sets without keys, removed by unsubscribe like the others.
+  template <class Payload, class Subscriber>
+  SubscriptionId add_plain_subscription(QueuedSubscriberSet<std::monostate, Payload>& set, Subscriber subscriber);
   SubscriptionId add_event_subscription(std::optional<ContainerIdx> key, ContainerSubscriber subscriber);
 
   std::mutex subscribers_lock_;
