@@ -86,6 +86,16 @@ class KelmDoc {
   // the document a new peer id, so that edits made there form a branch of their own.
   base::Result<void, KelmError> checkout(const Frontiers& version);
   base::Result<void, KelmError> checkout_to_latest();
+  // The move itself, for a caller that holds the transaction slot (TransactionError
+  // "checkout requires the transaction mutex to be held" otherwise; "cannot check out while a
+  // transaction is open; commit it first" inside one). With to_shrink_frontiers the state ends
+  // at the heads of version (ids in the history of another id left out). The events it records
+  // wait in the state for the caller. No new peer id.
+  base::Result<void, KelmError> checkout_held(const Frontiers& version, bool to_shrink_frontiers);
+  // Moves the state to version unless it stands there, delivering no events; with reattach the
+  // document counts as attached (editable) afterwards, also when it did not move. Errors in the
+  // export's form.
+  base::Result<void, KelmEncodeError> checkout_frontiers_quiet(const Frontiers& version, bool reattach);
   bool is_detached() const;
   // Whether a checked-out document accepts edits (off when created).
   void set_detached_editing(bool on) const { core_->config().detached_editing.store(on); }

@@ -129,6 +129,19 @@ std::exception_ptr DocCore::emit_pre_commit(const PreCommitNotice& notice) {
   return nullptr;
 }
 
+DocCore::SubscriptionId DocCore::subscribe_first_commit_from_peer(FirstCommitSubscriber subscriber) {
+  return add_plain_subscription(first_commit_, std::move(subscriber));
+}
+
+std::exception_ptr DocCore::emit_first_commit(PeerID peer) {
+  try {
+    first_commit_.emit({}, peer);
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
 DocCore::SubscriptionId DocCore::subscribe_peer_id(PeerIdSubscriber subscriber) {
   return add_plain_subscription(peer_id_, std::move(subscriber));
 }

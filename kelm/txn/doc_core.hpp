@@ -159,6 +159,12 @@ class DocCore {
   SubscriptionId subscribe_peer_id(PeerIdSubscriber subscriber);
   // With no lock of the document held; a subscriber's exception is rethrown once all heard it.
   void emit_peer_id(const ID& next);
+  // Told the peer id before a commit of a peer that has no change in the op log yet (once per
+  // transaction), with no lock of the document held.
+  using FirstCommitSubscriber = std::function<void(PeerID)>;
+  SubscriptionId subscribe_first_commit_from_peer(FirstCommitSubscriber subscriber);
+  // The first exception a subscriber threw is returned, not thrown: the commit goes on first.
+  std::exception_ptr emit_first_commit(PeerID peer);
   // Called before a change goes into the op log, with no lock of the document held.
   SubscriptionId subscribe_pre_commit(PreCommitSubscriber subscriber);
   bool has_pre_commit_subscribers() const { return pre_commit_.has_subscribers(); }
@@ -222,6 +228,7 @@ class DocCore {
   QueuedSubscriberSet<std::monostate, LocalCommit> commit_subscribers_;
   QueuedSubscriberSet<std::monostate, PreCommitNotice> pre_commit_;
   QueuedSubscriberSet<std::monostate, ID> peer_id_;
+  QueuedSubscriberSet<std::monostate, PeerID> first_commit_;
 };
 
 using DocCoreRef = std::shared_ptr<DocCore>;
