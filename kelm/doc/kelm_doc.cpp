@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "kelm/change_block/container_table.hpp"
+#include "kelm/core/mergeable_child.hpp"
+#include "kelm/core/panic.hpp"
 #include "kelm/core/random_peer.hpp"
 #include "kelm/diff_calc/diff_calculator.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
@@ -42,6 +44,22 @@ base::Result<Bytes, KelmError> updates_blob(const OpLog& log, const SharedArena&
     out.insert(out.end(), body.begin(), body.end());
     return {};
   });
+}
+
+// Roots that only changes waiting for a dependency use get an empty state now, so that the
+// document holds them (empty) before their ops can be applied.
+void ensure_pending_root_states(DocumentState& state, const OpLog& log) {
+  for (const auto& [peer, ranges] : log.pending().index) {
+    for (const auto& [start, entry] : ranges) {
+      for (const Op& op : entry.change->ops) {
+        if (state.has_container(op.container)) continue;
+        std::optional<ContainerID> id = state.arena().idx_to_id(op.container);
+        if (!id) panic("decoded op container should be registered");
+        if (!id->is_root() || is_mergeable_child_id(*id)) continue;
+        (void)state.state_for_read(op.container);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -99,7 +117,8 @@ VersionVector KelmDoc::state_version_vector() const {
 }
 
 base::Result<void, KelmError> KelmDoc::renew_peer_id() {
-  return after_commit([&](std::vector<DocEvent>&) -> base::Result<void, KelmError> {
+  std::optional<ID> renewed;
+  auto done = after_commit([&](std::vector<DocEvent>&) -> base::Result<void, KelmError> {
     std::lock_guard lock(core_->state_lock());
     if (core_->doc_state_locked().in_txn()) {
       return base::Err(KelmError::transaction_error("Cannot change peer id during transaction"));
@@ -108,8 +127,11 @@ base::Result<void, KelmError> KelmDoc::renew_peer_id() {
     // The all-ones id marks detached containers.
     while (next == core_->peer()) next = random_peer_id(0, kPeerIdMax - 1);
     core_->set_peer_locked(next);
+    renewed = ID{next, core_->oplog_locked().vv().get_or_zero(next)};
     return {};
   });
+  if (renewed) core_->emit_peer_id(*renewed);
+  return done;
 }
 
 base::Result<Bytes, KelmError> KelmDoc::export_updates(const VersionVector& from) const {
@@ -126,20 +148,13 @@ auto KelmDoc::after_commit(Step step) const -> decltype(step(std::declval<std::v
   // transaction is open again, then rethrown: nothing is skipped on its account.
   PanicSlot panic;
   std::vector<DocEvent> events;
-  std::optional<CommitOptions> carried;
   std::optional<decltype(step(events))> result;
-  {
-    // From inside an edit or a commit subscriber the slot is this thread's already.
-    auto slot = HeldSlot::take(core_);
-    if (slot) {
-      CommitResult committed = commit_pending_held(core_, {});
-      carried = committed.carried;
-      panic.guard([&] { committed.deliver(*core_); });
-    }
-    panic.guard([&] { result.emplace(step(events)); });
-  }
+  // From inside an edit or a commit subscriber the slot is this thread's already.
+  HeldAfterCommit held = commit_then_hold(core_, panic);
+  panic.guard([&] { result.emplace(step(events)); });
+  if (held.slot) held.slot->release();
   panic.guard([&] { core_->deliver(events, std::nullopt); });
-  panic.guard([&] { renew_txn_if_auto_commit(core_, std::move(carried)); });
+  panic.guard([&] { renew_txn_if_auto_commit(core_, std::move(held.carried)); });
   panic.raise();
   return std::move(*result);
 }
@@ -216,6 +231,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_changes_locked(std::vector
     }
   }
   log.commit_scope();
+  if (!imported->pending.empty()) ensure_pending_root_states(core_->doc_state_locked(), log);
   return std::move(*imported);
 }
 
@@ -333,19 +349,55 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
 }
 
 base::Result<void, KelmError> KelmDoc::checkout(const Frontiers& version) {
-  return after_commit([&](std::vector<DocEvent>& events) -> base::Result<void, KelmError> {
+  auto moved = after_commit([&](std::vector<DocEvent>& events) -> base::Result<void, KelmError> {
+    WF_TRY_VOID(checkout_held(version, /*to_shrink_frontiers=*/false));
     std::lock_guard lock(core_->state_lock());
-    DocumentState& state = core_->doc_state_locked();
-    if (state.in_txn()) return base::Err(KelmError::transaction_error("Cannot checkout while a transaction is open"));
-    const OpLog& log = core_->oplog_locked();
-    for (const ID& id : version.ids()) {
-      if (!log.vv().includes_id(id)) return base::Err(KelmError::frontiers_not_found(id));
-    }
-    WF_TRY_VOID(move_state_locked(version, TriggerKind::Checkout));
-    core_->set_detached_locked(!(version == log.frontiers()));
-    events = state.take_events();
+    events = core_->doc_state_locked().take_events();
     return {};
   });
+  if (!moved || !core_->config().detached_editing.load()) return moved;
+  // Edits at an old version must not continue this peer's counters, whose latest ops are not
+  // among their deps.
+  return renew_peer_id();
+}
+
+base::Result<void, KelmError> KelmDoc::checkout_held(const Frontiers& version, bool to_shrink_frontiers) {
+  // Only HeldSlot takes the slot, and it names its thread while it holds it.
+  if (core_->txn_owner().load() == std::thread::id()) {
+    return base::Err(KelmError::transaction_error("checkout requires the transaction mutex to be held"));
+  }
+  std::lock_guard lock(core_->state_lock());
+  DocumentState& state = core_->doc_state_locked();
+  if (state.in_txn()) {
+    return base::Err(KelmError::transaction_error("cannot check out while a transaction is open; commit it first"));
+  }
+  if (state.frontiers() == version) return {};
+  const OpLog& log = core_->oplog_locked();
+  if (log.dag().is_before_shallow_start(version)) return base::Err(KelmError::switch_to_version_before_shallow_root());
+  Frontiers target = version;
+  if (to_shrink_frontiers) {
+    WF_TRY(Frontiers heads, log.dag().shrink_frontiers(version));
+    target = std::move(heads);
+  }
+  for (const ID& id : target.ids()) {
+    if (!log.vv().includes_id(id)) return base::Err(KelmError::frontiers_not_found(id));
+  }
+  WF_TRY_VOID(move_state_locked(target, TriggerKind::Checkout));
+  core_->set_detached_locked(!(target == log.frontiers()));
+  return {};
+}
+
+base::Result<void, KelmEncodeError> KelmDoc::checkout_frontiers_quiet(const Frontiers& version, bool reattach) {
+  auto moved = after_commit([&](std::vector<DocEvent>&) -> base::Result<void, KelmError> {
+    WF_TRY_VOID(checkout_held(version, /*to_shrink_frontiers=*/false));
+    std::lock_guard lock(core_->state_lock());
+    // Quiet: what the move recorded is dropped, not delivered.
+    (void)core_->doc_state_locked().take_events();
+    if (reattach) core_->set_detached_locked(false);
+    return {};
+  });
+  if (!moved) return base::Err(encode_error_from_engine_error(moved.error()));
+  return {};
 }
 
 base::Result<void, KelmError> KelmDoc::checkout_to_latest() { return checkout(oplog_frontiers()); }
@@ -353,6 +405,11 @@ base::Result<void, KelmError> KelmDoc::checkout_to_latest() { return checkout(op
 bool KelmDoc::is_detached() const {
   std::lock_guard lock(core_->state_lock());
   return core_->detached_locked();
+}
+
+bool KelmDoc::is_editable() const {
+  std::lock_guard lock(core_->state_lock());
+  return core_->editable_locked();
 }
 
 base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob(const ExportMode& mode) const {

@@ -82,9 +82,32 @@ class KelmDoc {
 
   // Moves the state to an older (or any known) version without touching the op log; events
   // report the move. FrontiersNotFound for a version the op log does not hold.
+  // With detached editing on, a checkout away from the latest version and the return to it give
+  // the document a new peer id, so that edits made there form a branch of their own.
   base::Result<void, KelmError> checkout(const Frontiers& version);
   base::Result<void, KelmError> checkout_to_latest();
+  // The move itself, for a caller that holds the transaction slot (TransactionError
+  // "checkout requires the transaction mutex to be held" otherwise; "cannot check out while a
+  // transaction is open; commit it first" inside one). With to_shrink_frontiers the state ends
+  // at the heads of version (ids in the history of another id left out). The events it records
+  // wait in the state for the caller. No new peer id.
+  base::Result<void, KelmError> checkout_held(const Frontiers& version, bool to_shrink_frontiers);
+  // Moves the state to version unless it stands there, delivering no events; with reattach the
+  // document counts as attached (editable) afterwards, also when it did not move. Errors in the
+  // export's form.
+  base::Result<void, KelmEncodeError> checkout_frontiers_quiet(const Frontiers& version, bool reattach);
   bool is_detached() const;
+  // Whether a checked-out document accepts edits (off when created).
+  void set_detached_editing(bool on) const { core_->config().detached_editing.store(on); }
+  bool is_editable() const;
+
+  // The document's settings: style rules of text marks, timestamps, decoded-state limits.
+  DocConfig& config() const { return core_->config(); }
+  // Marks of key follow rule from now on (keys without a rule are refused: StyleConfigMissing).
+  void config_text_style(std::string_view key, ExpandRule rule) const { core_->config().set_text_style(key, rule); }
+  // The live handles of this document: KelmDoc copies and attached handlers (each holds one);
+  // the last to go commits what is pending.
+  std::uint64_t handle_count() const { return static_cast<std::uint64_t>(core_.use_count()); }
 
   // The root containers by name, every child container resolved.
   base::Result<KelmValue, KelmError> get_deep_value() const;
@@ -108,6 +131,10 @@ class KelmDoc {
   DocCore::SubscriptionId subscribe_container(const ContainerID& id, DocCore::ContainerSubscriber subscriber) const;
   // Called after every local commit with the update blob of the committed change.
   DocCore::SubscriptionId subscribe_local_update(LocalUpdateSubscriber subscriber) const;
+  // Called after every change of the peer id with {new peer, its next counter}.
+  DocCore::SubscriptionId subscribe_peer_id(DocCore::PeerIdSubscriber subscriber) const {
+    return core_->subscribe_peer_id(std::move(subscriber));
+  }
   void unsubscribe(DocCore::SubscriptionId id) const { core_->unsubscribe(id); }
 
  private:

@@ -8,6 +8,7 @@
 #include "kelm/container_state/container_record.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/doc_state/deep_value.hpp"
+#include "kelm/doc_state/diff_recorder.hpp"
 #include "kelm/doc_state/whole_state.hpp"
 
 namespace kelm {
@@ -527,7 +528,7 @@ std::vector<DocEvent> DocumentState::take_events() {
   std::vector<DocEvent> out = std::move(events_);
   events_.clear();
   events_at_journal_start_ = 0;
-  return out;
+  return convert_diffs_to_events(std::move(out));
 }
 
 }  // namespace kelm

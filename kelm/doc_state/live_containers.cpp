@@ -43,6 +43,22 @@ base::Result<void, KelmError> check_parent_link(const SharedArena& arena, Contai
                                            named(expected) + ", but its registered parent is " + named(found)));
 }
 
+// A record never decoded names the parent it was written under, which must be the container
+// the walk came through. A record that names none says nothing: records of containers whose
+// parent the writer's arena had not learned yet are written so (record_bytes).
+base::Result<void, KelmError> check_recorded_parent(DocumentState& state, ContainerIdx child,
+                                                    std::optional<ContainerIdx> expected) {
+  const Bytes* record = state.undecoded_record(child);
+  if (!record) return {};
+  WF_TRY(ContainerFrameHeader header, read_container_frame_header(*record));
+  const SharedArena& arena = state.arena();
+  std::optional<ContainerID> expected_id = expected ? arena.idx_to_id(*expected) : std::nullopt;
+  if (!header.parent || header.parent == expected_id) return {};
+  return base::Err(KelmError::decode_error("container " + debug_string(id_of(arena, child)) + " expects parent " +
+                                           debug_of(expected_id) + ", but its snapshot state encodes parent " +
+                                           debug_of(header.parent)));
+}
+
 using ChildVisit = std::function<void(const ContainerID&)>;
 
 void visit_container_values(const KelmValue& section, const ChildVisit& visit) {
@@ -100,6 +116,7 @@ base::Result<std::unordered_set<ContainerIdx>, KelmError> collect_live(DocumentS
   while (!stack.empty()) {
     Entry entry = stack.back();
     stack.pop_back();
+    WF_TRY_VOID(check_recorded_parent(state, entry.idx, entry.expected_parent));
     WF_TRY_VOID(check_parent_link(arena, entry.idx, entry.expected_parent));
     if (!visited.insert(entry.idx).second || !state.has_container(entry.idx)) continue;
     WF_TRY_VOID(for_each_child(state, entry.idx, [&](const ContainerID& child) {

@@ -1,7 +1,8 @@
 // The containers alive at the state's version: those reachable from the root containers the
-// state holds through the containers' contents. The walk checks that each container's parent as
-// the arena knows it is the container it was reached through (registering it where the arena
-// knows none), so a snapshot that names a child under two parents is refused. Of the records
+// state holds through the containers' contents. The walk checks that each container's parent,
+// as a record never decoded encodes it and as the arena knows it, is the container it was
+// reached through (registering it where the arena knows none), so a snapshot that names a
+// child under two parents is refused. Of the records
 // never decoded, only a tree's or an unknown kind's is decoded for it: texts and counters hold
 // no children, and a map, list or movable list is read from its record's value section.
 //

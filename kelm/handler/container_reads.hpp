@@ -22,7 +22,15 @@
 namespace kelm {
 
 std::optional<ValueOrHandler> map_get(const MapHandler& map, const std::string& key);
+// The document interface's name for map_get: none for an absent key, Null for a key holding Null.
+inline std::optional<ValueOrHandler> kelm_map_get(const MapHandler& map, const std::string& key) {
+  return map_get(map, key);
+}
 std::optional<ValueOrHandler> list_get(const ListHandler& list, std::uint64_t index);
+// What the document interface reads as the deep value at one place of a container: a plain
+// value as it is, a tree as its value (node metadata as container values), a counter as a
+// Double, an unknown container as Null, every other container as its deep value.
+KelmValue handler_value_deep_value(const ValueOrHandler& value);
 // Entries in key order (attached) or in the detached map's order; deleted keys are skipped.
 void map_for_each(const MapHandler& map, const std::function<void(const std::string&, const ValueOrHandler&)>& visit);
 

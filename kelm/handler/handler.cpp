@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "kelm/core/panic.hpp"
+#include "kelm/handler/container_reads.hpp"
 #include "kelm/txn/transaction.hpp"
 
 namespace kelm {
@@ -89,6 +90,13 @@ KelmValue handler_deep_value(const Handler& handler) {
       handler.variant());
 }
 
+KelmValue handler_value_deep_value(const ValueOrHandler& value) {
+  if (value.is_value()) return value.value();
+  const Handler& handler = value.handler();
+  if (const auto* tree = handler.get_if<TreeHandler>()) return tree->get_value();
+  return handler_deep_value(handler);
+}
+
 Handler handler_kind_switch(const Handler& handler) { return handler; }
 
 ValueOrHandler with_arena_read(const KelmValue& value, const DocCoreRef& doc) {
@@ -156,7 +164,8 @@ base::Result<void, KelmError> check_transferable_descendants(const Handler& hand
       case ContainerKind::Counter: break;
       case ContainerKind::Unknown:
         return base::Err(KelmError::arg_err("Cannot create a container of type " +
-                                            to_string(handler_container_id(h).container_type())));
+                                            to_string(handler_container_id(h).container_type()) +
+                                            ": the type is unknown to this version of Kelm"));
     }
   }
   return {};
@@ -216,7 +225,8 @@ namespace kelm {
 
 base::Result<void, KelmError> check_edit_txn(const Transaction* txn, const AttachedRef& ref) {
   if (!txn) return base::Err(KelmError::auto_commit_not_started());
-  if (txn->doc() != ref.doc.get()) return base::Err(KelmError::arg_err("The transaction belongs to another KelmDoc"));
+  // Named by their peers: the transaction's document, then the handler's.
+  if (txn->doc() != ref.doc.get()) return base::Err(KelmError::unmatched_context(txn->peer(), ref.doc->peer()));
   return {};
 }
 

@@ -17,7 +17,7 @@ namespace kelm {
 
 class Transaction;
 
-// ArgErr for a transaction of another document.
+// UnmatchedContext {the transaction's peer, the handler's} for a transaction of another document.
 base::Result<void, KelmError> check_edit_txn(const Transaction* txn, const AttachedRef& ref);
 
 // What every copy of one detached handler shares besides its content.

@@ -10,53 +10,86 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "kelm/handler/handler_base.hpp"
 #include "kelm/handler/text_delta_item.hpp"
+#include "kelm/handler/text_units.hpp"
 
 namespace kelm {
 
-class RichtextState;
+// A detached text's content: a rich-text state of its own, edited with the same ops an attached
+// text records (their ids those of the detached peer), so that styles work without a document.
+struct DetachedText {
+  RichtextState state;
+  Counter next_counter = 0;
+  // Applies one op under the next free ids.
+  void apply(const OpContent& content);
+};
 
-class TextHandler : public HandlerBase<std::string> {
+// Where one text edit reads the state and puts its ops (text_handler.cpp).
+struct TextEditTarget;
+
+class TextHandler : public HandlerBase<DetachedText> {
  public:
   TextHandler();
   explicit TextHandler(AttachedRef ref);
 
-  // pos counts Unicode scalar values; OutOfBound beyond the text's length.
-  base::Result<void, KelmError> insert(Transaction* txn, std::uint64_t pos, std::string_view text);
+  // Edits given a transaction record into it (attached only: a detached text refuses one with
+  // MisuseDetachedContainer "inner_state"); given none, an attached text records into the
+  // document's pending transaction and a detached one edits its own content.
+  //
+  // pos counts `unit`; OutOfBound beyond the text's length in it, UTF8InUnicodeCodePoint or
+  // UTF16InUnicodeCodePoint for a Bytes or Utf16 position inside a code point. Entity positions
+  // are not checked.
+  base::Result<void, KelmError> insert(Transaction* txn, std::uint64_t pos, std::string_view text,
+                                       PosUnit unit = PosUnit::Unicode);
   // Inserts text that is to carry exactly the given styles, and answers the style changes it
   // still needs: (key, value) for a given style the text does not inherit at pos with that
   // value, (key, null) for an inherited style the attributes do not name. Records the insert
-  // only; apply_delta marks. MisuseDetachedContainer on a detached text.
+  // only; apply_delta marks.
   base::Result<std::vector<std::pair<std::string, KelmValue>>, KelmError> insert_with_attributes(
-      Transaction* txn, std::uint64_t pos, std::string_view text, const TextAttributes& attributes);
-  // Applies a delta from position 0; inserted text carries exactly the item's attributes and a
-  // retain with attributes marks its range. A mark that starts at or past the end first pads the
-  // text with newlines. The whole delta is taken back when one item fails.
+      Transaction* txn, std::uint64_t pos, std::string_view text, const TextAttributes& attributes,
+      PosUnit unit = PosUnit::Event);
+  // Applies a delta from position 0 (Event units); inserted text carries exactly the item's
+  // attributes and a retain with attributes marks its range. A mark that starts at or past the
+  // end first pads the text with newlines. With a transaction the whole delta is taken back
+  // when one item fails.
   base::Result<void, KelmError> apply_delta(Transaction* txn, const std::vector<TextDeltaItem>& delta);
-  // Deletes len scalar values from pos; OutOfBound when the range passes the end.
-  base::Result<void, KelmError> delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len);
-  // Marks [start, end) (Unicode positions) with the style key; a null value takes the style off.
+  // Deletes len units from pos; OutOfBound when the range passes the end (pos: its end, or the
+  // largest value when it overflows), the code-point errors for either end inside a code point.
+  base::Result<void, KelmError> delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len,
+                                             PosUnit unit = PosUnit::Unicode);
+  // Marks [start, end) (Event positions) with the style key; a null value takes the style off.
   // ArgErr "Start must be less than end" for an empty range, OutOfBound past the end,
-  // StyleConfigMissing for a key without an expand rule. A mark the range already carries, or an
-  // unmark where nothing carries the key, records nothing.
+  // StyleConfigMissing for a key the document's style configuration (the default one for a
+  // detached text) has no rule for. A mark the range already carries, or an unmark where
+  // nothing carries the key, records nothing.
   base::Result<void, KelmError> mark(Transaction* txn, std::uint64_t start, std::uint64_t end, const std::string& key,
                                      KelmValue value);
+
   std::string to_string() const;
-  std::uint64_t len_unicode() const;
+  // The text as insert runs {text, styles}, adjacent runs of equal styles joined; null-valued
+  // styles are left out and unstyled text has no attributes.
+  std::vector<TextDeltaItem> to_delta() const;
+  std::uint64_t len_unicode() const { return text_len(PosUnit::Unicode); }
+  std::uint64_t text_len(PosUnit unit) const;
+  // index in `from` as a position in `to`: itself when the units are equal; none with Entity on
+  // either side or beyond the end.
+  std::optional<std::uint64_t> convert_pos(std::uint64_t index, PosUnit from, PosUnit to) const;
   KelmValue get_value() const { return KelmValue::string(to_string()); }
 
   base::Result<void, KelmError> transfer_into(Transaction& txn, const TextHandler& target) const;
 
  private:
-  // The insert of an attached text; `inherited` receives the styles in force at pos.
-  base::Result<void, KelmError> insert_attached(Transaction& txn, std::uint64_t pos, std::string_view text,
-                                                TextAttributes* inherited);
-  base::Result<void, KelmError> delete_beside_marks(Transaction& txn, RichtextState& state, std::uint64_t pos,
-                                                    std::uint64_t len);
+  // Runs edit on the text's state and op target: the transaction's (attached), or the detached
+  // content's own; the locks are held while it runs.
+  template <class Edit>
+  base::Result<void, KelmError> edit(Transaction* txn, Edit&& edit);
+  template <class Read>
+  auto read(Read&& read) const;
 };
 
 class CounterHandler : public HandlerBase<double> {

@@ -1,4 +1,4 @@
-// Text inserts that carry given styles, and deltas applied to a text.
+// Deltas applied to a text: inserts that carry exactly their attributes, and marks.
 #include <limits>
 
 #include "kelm/core/range_check.hpp"
@@ -10,23 +10,6 @@ namespace kelm {
 namespace {
 
 using StyleChanges = std::vector<std::pair<std::string, KelmValue>>;
-
-// What turns the inherited styles into exactly the wanted ones.
-StyleChanges style_changes(const TextAttributes& inherited, const TextAttributes& wanted) {
-  StyleChanges out;
-  for (const auto& [key, value] : inherited) {
-    auto it = wanted.find(key);
-    if (it == wanted.end()) {
-      out.emplace_back(key, KelmValue::null());
-    } else if (!(it->second == value)) {
-      out.emplace_back(key, it->second);
-    }
-  }
-  for (const auto& [key, value] : wanted) {
-    if (!inherited.count(key)) out.emplace_back(key, value);
-  }
-  return out;
-}
 
 base::Result<std::uint64_t, KelmError> checked_end(std::uint64_t start, std::uint64_t n, std::uint64_t len) {
   if (n > std::numeric_limits<std::uint64_t>::max() - start) {
@@ -43,28 +26,11 @@ struct PendingMark {
 
 }  // namespace
 
-base::Result<StyleChanges, KelmError> TextHandler::insert_with_attributes(Transaction* txn, std::uint64_t pos,
-                                                                          std::string_view text,
-                                                                          const TextAttributes& attributes) {
-  if (text.empty()) return StyleChanges{};
-  if (!attached_) return base::Err(KelmError::misuse_detached_container("inner_state"));
-  WF_TRY_VOID(need_txn(txn));
-  TextAttributes inherited;
-  WF_TRY_VOID(insert_attached(*txn, pos, text, &inherited));
-  return style_changes(inherited, attributes);
-}
-
 base::Result<void, KelmError> TextHandler::apply_delta(Transaction* txn, const std::vector<TextDeltaItem>& delta) {
-  if (!attached_) {
-    // A detached text holds no styles and no op record: only plain retains apply to it.
-    for (const TextDeltaItem& item : delta) {
-      bool plain = item.kind == TextDeltaItem::Kind::Retain && (!item.attributes || item.attributes->empty());
-      if (!plain) return base::Err(KelmError::misuse_detached_container("inner_state"));
-    }
-    return {};
-  }
-  WF_TRY_VOID(need_txn(txn));
-  return txn->all_or_nothing([&]() -> base::Result<void, KelmError> {
+  if (attached_ && !txn) return in_pending_txn([&](Transaction& t) { return apply_delta(&t, delta); });
+  if (!attached_ && txn) return base::Err(KelmError::misuse_detached_container("inner_state"));
+  if (attached_) WF_TRY_VOID(need_txn(txn));
+  auto apply = [&]() -> base::Result<void, KelmError> {
     std::vector<PendingMark> marks;
     std::uint64_t index = 0;
     for (const TextDeltaItem& item : delta) {
@@ -101,7 +67,9 @@ base::Result<void, KelmError> TextHandler::apply_delta(Transaction* txn, const s
       for (const auto& [key, value] : pending.styles) WF_TRY_VOID(mark(txn, pending.start, pending.end, key, value));
     }
     return {};
-  });
+  };
+  // A detached text has no transaction to take a half-applied delta back from.
+  return txn ? txn->all_or_nothing(apply) : apply();
 }
 
 }  // namespace kelm

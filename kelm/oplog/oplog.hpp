@@ -67,6 +67,8 @@ class OpLog {
 
   // The lamport the next local change on top of the latest version gets.
   Lamport next_lamport() { return dag_.next_lamport(dag_.frontiers()); }
+  // The Lamport time of an op whose change depends on deps.
+  Lamport next_lamport_after(const Frontiers& deps) { return dag_.next_lamport(deps); }
   // Inserts a change this document made (its counter continues the peer's, its deps are held).
   // Returns the timestamp the change is stored under (an earlier change's when merged into it).
   std::int64_t insert_local_change(Change change);

@@ -7,7 +7,7 @@ namespace {
 
 bool editable(DocCore& doc) {
   std::lock_guard lock(doc.state_lock());
-  return !doc.detached_locked();
+  return doc.editable_locked();
 }
 
 // Under the held slot: a new pending transaction, or none when the state refuses one.
@@ -79,19 +79,53 @@ CommitResult commit_pending_held(const DocCoreRef& doc, const CommitOptions& opt
   return result;
 }
 
+base::Result<HeldSlot, KelmError> take_slot_for_commit(const DocCoreRef& doc, PanicSlot& panic) {
+  WF_TRY(HeldSlot slot, HeldSlot::take(doc));
+  Transaction* pending = doc->pending_txn_slot().get();
+  if (!pending || !pending->take_peer_first_commit() || pending->ops().empty()) return slot;
+  slot.release();
+  panic.keep(doc->emit_first_commit(doc->peer()));
+  return HeldSlot::take(doc);
+}
+
 std::optional<CommitOptions> commit_pending(const DocCoreRef& doc, const CommitOptions& options,
                                             bool keep_carried) {
   if (!doc->auto_commit()) return std::nullopt;
-  auto slot = HeldSlot::take(doc);
-  // From inside an edit or a commit subscriber: the commit under way takes these ops.
-  if (!slot) return std::nullopt;
-  CommitResult result = commit_pending_held(doc, options);
-  if (!keep_carried) result.carried.reset();
-  if (options.immediate_renew && editable(*doc)) open_pending(doc, result.carried);
-  slot->release();
-  std::optional<CommitOptions> carried = std::move(result.carried);
-  result.deliver(*doc);
+  // The first exception of a subscriber waits until the commit is done and the slot free.
+  PanicSlot panic;
+  std::optional<CommitOptions> carried;
+  for (;;) {
+    auto slot = take_slot_for_commit(doc, panic);
+    // From inside an edit or a commit subscriber: the commit under way takes these ops.
+    if (!slot || !doc->pending_txn_slot()) break;
+    CommitResult result = commit_pending_held(doc, options);
+    if (!keep_carried) result.carried.reset();
+    if (options.immediate_renew && editable(*doc)) open_pending(doc, result.carried);
+    slot->release();
+    carried = std::move(result.carried);
+    panic.guard([&] { result.deliver(*doc); });
+    // Without a renewed transaction, one that a subscriber opened during the delivery is
+    // committed by this call too.
+    if (options.immediate_renew) break;
+  }
+  panic.raise();
   return carried;
+}
+
+HeldAfterCommit commit_then_hold(const DocCoreRef& doc, PanicSlot& panic) {
+  HeldAfterCommit held;
+  for (;;) {
+    auto slot = take_slot_for_commit(doc, panic);
+    if (!slot) return held;
+    if (!doc->pending_txn_slot()) {
+      held.slot.emplace(std::move(*slot));
+      return held;
+    }
+    CommitResult committed = commit_pending_held(doc, {});
+    held.carried = std::move(committed.carried);
+    slot->release();
+    panic.guard([&] { committed.deliver(*doc); });
+  }
 }
 
 void renew_txn_if_auto_commit(const DocCoreRef& doc, std::optional<CommitOptions> carried) {
@@ -113,9 +147,12 @@ base::Result<void, KelmError> with_transaction(const DocCoreRef& doc,
   }
   Transaction& txn = pending ? *pending : *own;
   base::Result<void, KelmError> result = edit(txn);
-  // The events are delivered with the slot held: an edit from a subscriber is refused.
-  std::optional<CommitOptions> carried = txn.commit();
-  if (doc->auto_commit() && editable(*doc)) open_pending(doc, carried);
+  CommitResult committed = txn.commit_undelivered();
+  // The pending transaction opens before the delivery, so that a subscriber that throws leaves
+  // the document as one that does not. The events are delivered with the slot held: an edit
+  // from a subscriber is refused.
+  if (doc->auto_commit() && editable(*doc)) open_pending(doc, committed.carried);
+  committed.deliver(*doc);
   return result;
 }
 

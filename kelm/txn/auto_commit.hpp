@@ -17,6 +17,7 @@
 
 #include "base/result.hpp"
 #include "kelm/core/kelm_error.hpp"
+#include "kelm/subscriber/panic_slot.hpp"
 #include "kelm/txn/commit_options.hpp"
 #include "kelm/txn/transaction.hpp"
 
@@ -68,6 +69,20 @@ std::optional<CommitOptions> commit_pending(const DocCoreRef& doc, const CommitO
 // Under the held slot: commits the pending transaction and leaves the slot empty; the events
 // and the carried options are the caller's (deliver after releasing the slot).
 CommitResult commit_pending_held(const DocCoreRef& doc, const CommitOptions& options);
+
+// Takes the slot to commit the pending transaction (LockError when this thread holds it). A
+// peer's first commit is announced before, with the slot free, so that a subscriber may still
+// add ops to the transaction; what a subscriber throws is kept in panic.
+base::Result<HeldSlot, KelmError> take_slot_for_commit(const DocCoreRef& doc, PanicSlot& panic);
+
+// The slot held with no transaction in it, after the pending one was committed and its events
+// delivered with the slot free; a transaction a subscriber opened meanwhile is committed too.
+// No slot when this thread holds it already (the caller runs inside an edit or a subscriber).
+struct HeldAfterCommit {
+  std::optional<HeldSlot> slot;
+  std::optional<CommitOptions> carried;
+};
+HeldAfterCommit commit_then_hold(const DocCoreRef& doc, PanicSlot& panic);
 
 // After an import, export or checkout: in auto-commit mode, opens the pending transaction
 // again (when the slot is empty and the document editable) with the carried options.

@@ -9,7 +9,7 @@
 //
 // No document of this application switches summaries on (a transaction goes from Undecided to
 // Off at its first op); the records, their push rules and sizes serve one that does. Movable-list
-// records are left to the movable list's own undo records and are not kept here.
+// and tree ops are kept as DiffRecords (see change_summary_capture.hpp).
 #pragma once
 
 #include <cstdint>

@@ -5,9 +5,13 @@
 //   WF_TRY_VOID(state_apply(op));
 //   record ? push_change_summary_record(summary, *record) : summary.turn_off();
 //
-// Only list, text, map and counter ops are summed up; a style op, a movable-list or tree op, or
-// a map entry holding a child container or bytes has no record, and the transaction then keeps
-// no summary.
+// List, movable-list, text, map, counter and tree ops are summed up; a style op, or a map entry
+// holding a child container or bytes, has no record, and the transaction then keeps no summary.
+//
+// Design note: a movable-list op is recorded as the list delta that takes it back on the list's
+// visible sequence (an insert deleted, a deleted range or an old value inserted again, a moved
+// element put back where it was) rather than as a record of element ids completed by the list
+// state: the summary then reverts a movable list as it reverts a list, with the same folding.
 #pragma once
 
 #include <optional>

@@ -104,14 +104,20 @@ void DocCore::keep_spare_ops_locked(std::vector<Op> ops) {
   if (ops.capacity() <= kLargestSpareOps) spare_ops_ = std::move(ops);
 }
 
-DocCore::SubscriptionId DocCore::subscribe_pre_commit(PreCommitSubscriber subscriber) {
+template <class Payload, class Subscriber>
+DocCore::SubscriptionId DocCore::add_plain_subscription(QueuedSubscriberSet<std::monostate, Payload>& set,
+                                                        Subscriber subscriber) {
   std::lock_guard lock(subscribers_lock_);
   SubscriptionId id = next_subscription_++;
-  subscriptions_.emplace(id, pre_commit_.subscribe({}, [f = std::move(subscriber)](const PreCommitNotice& n) {
-    f(n);
+  subscriptions_.emplace(id, set.subscribe({}, [f = std::move(subscriber)](const Payload& payload) {
+    f(payload);
     return true;
   }));
   return id;
+}
+
+DocCore::SubscriptionId DocCore::subscribe_pre_commit(PreCommitSubscriber subscriber) {
+  return add_plain_subscription(pre_commit_, std::move(subscriber));
 }
 
 std::exception_ptr DocCore::emit_pre_commit(const PreCommitNotice& notice) {
@@ -123,14 +129,27 @@ std::exception_ptr DocCore::emit_pre_commit(const PreCommitNotice& notice) {
   return nullptr;
 }
 
+DocCore::SubscriptionId DocCore::subscribe_first_commit_from_peer(FirstCommitSubscriber subscriber) {
+  return add_plain_subscription(first_commit_, std::move(subscriber));
+}
+
+std::exception_ptr DocCore::emit_first_commit(PeerID peer) {
+  try {
+    first_commit_.emit({}, peer);
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+DocCore::SubscriptionId DocCore::subscribe_peer_id(PeerIdSubscriber subscriber) {
+  return add_plain_subscription(peer_id_, std::move(subscriber));
+}
+
+void DocCore::emit_peer_id(const ID& next) { peer_id_.emit({}, next); }
+
 DocCore::SubscriptionId DocCore::subscribe_local_commits(CommitSubscriber subscriber) {
-  std::lock_guard lock(subscribers_lock_);
-  SubscriptionId id = next_subscription_++;
-  subscriptions_.emplace(id, commit_subscribers_.subscribe({}, [f = std::move(subscriber)](const LocalCommit& c) {
-    f(c);
-    return true;
-  }));
-  return id;
+  return add_plain_subscription(commit_subscribers_, std::move(subscriber));
 }
 
 void DocCore::unsubscribe(SubscriptionId id) {

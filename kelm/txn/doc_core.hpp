@@ -28,6 +28,7 @@
 
 #include "kelm/arena/shared_arena.hpp"
 #include "kelm/txn/commit_options.hpp"
+#include "kelm/txn/doc_config.hpp"
 #include "kelm/change/op.hpp"
 #include "kelm/doc_state/document_state.hpp"
 #include "kelm/oplog/oplog.hpp"
@@ -107,6 +108,8 @@ class DocCore {
   // edits are refused then.
   bool detached_locked() const { return detached_; }
   void set_detached_locked(bool detached) { detached_ = detached; }
+  // Local edits are accepted: attached, or detached with detached editing on.
+  bool editable_locked() const { return !detached_ || config_.detached_editing.load(); }
   // The state of a container of this document for the handlers' reads and checks; a stored
   // record that does not decode stands as an empty state of its kind (try_read_value reports it).
   ContainerState& state_locked(ContainerIdx idx);
@@ -119,9 +122,11 @@ class DocCore {
   void set_change_summary_switch(std::uint64_t on) { change_summary_switch_.store(on); }
   std::uint64_t change_summary_switch() const { return change_summary_switch_.load(); }
 
+  // The document's settings (style rules, detached editing, timestamps, decoded-state limits).
+  DocConfig& config() const { return config_; }
   // Wall-clock timestamps on commits without an explicit one; off when created.
-  void set_record_timestamp(bool on) { record_timestamp_ = on; }
-  bool record_timestamp() const { return record_timestamp_; }
+  void set_record_timestamp(bool on) { config_.stamp_commit_time.store(on); }
+  bool record_timestamp() const { return config_.stamp_commit_time.load(); }
   // Under state_lock(): the largest timestamp of the changes deps names, and the stamp a local
   // commit left (the usual deps of the next one, so typing asks the store nothing).
   std::int64_t latest_timestamp_locked(const Frontiers& deps);
@@ -149,6 +154,17 @@ class DocCore {
   // The events of idx and of the containers below it.
   SubscriptionId subscribe_container(ContainerIdx idx, ContainerSubscriber subscriber);
   SubscriptionId subscribe_local_commits(CommitSubscriber subscriber);
+  // Told the new peer id and that peer's next counter whenever the peer id changes.
+  using PeerIdSubscriber = std::function<void(const ID&)>;
+  SubscriptionId subscribe_peer_id(PeerIdSubscriber subscriber);
+  // With no lock of the document held; a subscriber's exception is rethrown once all heard it.
+  void emit_peer_id(const ID& next);
+  // Told the peer id before a commit of a peer that has no change in the op log yet (once per
+  // transaction), with no lock of the document held.
+  using FirstCommitSubscriber = std::function<void(PeerID)>;
+  SubscriptionId subscribe_first_commit_from_peer(FirstCommitSubscriber subscriber);
+  // The first exception a subscriber threw is returned, not thrown: the commit goes on first.
+  std::exception_ptr emit_first_commit(PeerID peer);
   // Called before a change goes into the op log, with no lock of the document held.
   SubscriptionId subscribe_pre_commit(PreCommitSubscriber subscriber);
   bool has_pre_commit_subscribers() const { return pre_commit_.has_subscribers(); }
@@ -176,7 +192,7 @@ class DocCore {
   std::shared_ptr<std::string> text_buffer_;
   std::uint32_t text_used_ = 0;
   std::optional<ContainerState> fallback_;
-  std::atomic<bool> record_timestamp_ = false;
+  mutable DocConfig config_;
   std::atomic<std::uint64_t> change_summary_switch_ = 0;
   std::optional<std::pair<ID, std::int64_t>> last_stamp_;
   std::vector<Op> spare_ops_;
@@ -196,6 +212,9 @@ class DocCore {
   bool busy_here(const EventKeys& keys) const;
   // Delivers one event to its container keys, then to the whole document's.
   void deliver_to_keys(const DocEvent& event, const EventKeys& keys);
+  // A subscriber of one of the sets without keys, removed by unsubscribe like the others.
+  template <class Payload, class Subscriber>
+  SubscriptionId add_plain_subscription(QueuedSubscriberSet<std::monostate, Payload>& set, Subscriber subscriber);
   SubscriptionId add_event_subscription(std::optional<ContainerIdx> key, ContainerSubscriber subscriber);
 
   std::mutex subscribers_lock_;
@@ -208,6 +227,8 @@ class DocCore {
   std::vector<DocEvent> queued_events_;
   QueuedSubscriberSet<std::monostate, LocalCommit> commit_subscribers_;
   QueuedSubscriberSet<std::monostate, PreCommitNotice> pre_commit_;
+  QueuedSubscriberSet<std::monostate, ID> peer_id_;
+  QueuedSubscriberSet<std::monostate, PeerID> first_commit_;
 };
 
 using DocCoreRef = std::shared_ptr<DocCore>;

@@ -4,37 +4,12 @@
 #include <exception>
 
 #include "kelm/core/panic.hpp"
-#include "kelm/delta/delta_compose.hpp"
+#include "kelm/doc_state/diff_recorder.hpp"
 #include "kelm/txn/change_summary_build.hpp"
 #include "kelm/txn/change_summary_capture.hpp"
+#include "kelm/txn/id_lookup_context.hpp"
 
 namespace kelm {
-namespace {
-
-// `second` applied after `first`, two diffs of one container in op order: deltas compose, a map
-// key keeps its later write, tree items follow each other, counters add.
-void compose_in_place(ExternalDiff& first, ExternalDiff& second) {
-  std::visit(
-      [&](auto& a) {
-        using D = std::decay_t<decltype(a)>;
-        auto* b = std::get_if<D>(&second);
-        if (!b) panic("internal error: one container's hints give diffs of two kinds");
-        if constexpr (std::is_same_v<D, ListDelta> || std::is_same_v<D, TextDelta>) {
-          delta_rope_compose(a, *b);
-        } else if constexpr (std::is_same_v<D, ResolvedMapDelta>) {
-          for (auto& [key, entry] : *b) a.insert_or_assign(key, std::move(entry));
-        } else if constexpr (std::is_same_v<D, TreeDiff>) {
-          a.insert(a.end(), std::make_move_iterator(b->begin()), std::make_move_iterator(b->end()));
-        } else if constexpr (std::is_same_v<D, CounterDiff>) {
-          a.delta += b->delta;
-        }
-      },
-      first);
-}
-
-}  // namespace
-
-
 namespace {
 
 // The new ops of peer start at the op log's next counter for it; a change of the same peer that
@@ -49,12 +24,29 @@ base::Result<void, KelmError> check_new_counter(const OpLog& log, PeerID peer) {
   return {};
 }
 
+// A change on a checked-out version depends on that version only: the peer's own ops past it
+// would not be among its deps, and a peer's ops must follow each other. The peer id is renewed
+// on checkout while detached editing is on; one kept from before it is refused here.
+base::Result<void, KelmError> check_detached_counter(DocCore& doc) {
+  OpLog& log = doc.oplog_locked();
+  const Counter next = log.vv().get_or_zero(doc.peer());
+  if (next == 0) return {};
+  std::optional<VersionVector> at = log.dag().frontiers_to_vv(doc.doc_state_locked().frontiers());
+  if (at && at->get_or_zero(doc.peer()) == next) return {};
+  return base::Err(KelmError::concurrent_ops_with_same_peer_id(doc.peer(), next - 1, next));
+}
+
 }  // namespace
 
 base::Result<Transaction, KelmError> Transaction::start(DocCoreRef doc, std::string origin) {
   std::unique_lock lock(doc->state_lock());
-  if (doc->detached_locked()) return base::Err(KelmError::edit_when_detached());
+  if (!doc->editable_locked()) {
+    return base::Err(KelmError::transaction_error(
+        "KelmDoc is in readonly detached mode. To make it writable in detached mode, call "
+        "`set_detached_editing(true)`."));
+  }
   WF_TRY_VOID(check_new_counter(doc->oplog_locked(), doc->peer()));
+  if (doc->detached_locked()) WF_TRY_VOID(check_detached_counter(*doc));
   WF_TRY_VOID(doc->doc_state_locked().start_txn());
   Transaction txn(std::move(doc), std::move(origin));
   return txn;
@@ -65,8 +57,9 @@ Transaction::Transaction(DocCoreRef doc, std::string origin)
     : core_(doc.get()), keep_(std::move(doc)), origin_(std::move(origin)) {
   OpLog& oplog = core_->oplog_locked();
   start_counter_ = next_counter_ = oplog.vv().get_or_zero(core_->peer());
-  start_lamport_ = next_lamport_ = oplog.next_lamport();
-  deps_ = oplog.frontiers();
+  // A document being edited at a checked-out version branches off that version.
+  deps_ = core_->detached_locked() ? core_->doc_state_locked().frontiers() : oplog.frontiers();
+  start_lamport_ = next_lamport_ = oplog.next_lamport_after(deps_);
   ops_ = core_->take_spare_ops_locked();
 }
 
@@ -86,6 +79,7 @@ Transaction::Transaction(Transaction&& other) noexcept
       hint_slots_(std::move(other.hint_slots_)),
       summary_(std::move(other.summary_)),
       open_(other.open_),
+      peer_first_commit_(other.peer_first_commit_),
       undo_(std::move(other.undo_)),
       undo_depth_(other.undo_depth_) {
   other.open_ = false;
@@ -130,6 +124,7 @@ base::Result<void, KelmError> Transaction::apply_local_op_locked(ContainerIdx co
   if (summarizing) record = capture_change_summary_record(core_->state_locked(container), container, hint);
   Op op{id.counter, container, std::move(content)};
   WF_TRY_VOID(state.apply_local_op(op, id));
+  if (ops_.empty() && start_counter_ == 0 && next_counter_ == 0) peer_first_commit_ = true;
   if (summarizing) record ? push_change_summary_record(summary_, std::move(*record)) : summary_.turn_off();
   std::uint32_t len = atom_len(op);
   next_counter_ = saturating_counter_add(next_counter_, len);
@@ -223,6 +218,9 @@ CommitResult Transaction::commit_undelivered() {
   open_ = false;
   // A pre-commit subscriber that threw does not stop the commit; its exception follows it.
   std::exception_ptr& pre_commit_failure = result.pre_commit_failure;
+  // The pending transaction's first commit was announced with the slot free (auto_commit.cpp);
+  // an explicit transaction's is announced here, with no lock of the state held.
+  if (take_peer_first_commit() && !ops_.empty()) pre_commit_failure = core_->emit_first_commit(core_->peer());
   {
     std::unique_lock lock(core_->state_lock());
     DocumentState& state = core_->doc_state_locked();
@@ -246,7 +244,8 @@ CommitResult Transaction::commit_undelivered() {
       auto modifier = std::make_shared<CommitModifier>();
       PreCommitNotice notice{change_header_of(change), origin_, modifier};
       lock.unlock();
-      pre_commit_failure = core_->emit_pre_commit(notice);
+      std::exception_ptr failed = core_->emit_pre_commit(notice);
+      if (!pre_commit_failure) pre_commit_failure = failed;
       lock.lock();
       modifier->apply_to(change);
     }
@@ -275,14 +274,16 @@ CommitResult Transaction::commit_undelivered() {
           std::optional<ExternalDiff> diff = hint_to_diff(hint, core_->peer());
           if (!diff) continue;
           if (composed) {
-            compose_in_place(*composed, *diff);
+            compose_external_diff(*composed, std::move(*diff));
           } else {
             composed = std::move(*diff);
           }
         }
         if (composed) event->diffs.push_back(ContainerDiffEvent{*id, std::move(*composed), std::move(*path), std::nullopt});
       }
-      auto summary = summarize(summary_, range, change.deps, [this](ContainerIdx idx) { return core_->id_of(idx); });
+      const bool single = summary_.kind() == ChangeSummaryState::Kind::Records && summary_.records().size() == 1;
+      IdLookupContext ids(core_->arena(), single);
+      auto summary = summarize(summary_, range, change.deps, [&ids](ContainerIdx idx) { return ids.lookup(idx); });
       if (summary) event->summary = std::make_shared<const ChangeSummaryValue>(std::move(*summary));
     }
     core_->note_local_stamp_locked(last, core_->oplog_locked().append_local_change(change));

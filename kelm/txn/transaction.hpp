@@ -12,6 +12,10 @@
 //
 // A document has at most one open transaction. An op that its state refuses is not recorded
 // and uses no counter. A transaction dropped without commit commits what it holds.
+//
+// Design note: nested rollback scopes with ids (for commits held to a byte budget) are replaced
+// by all_or_nothing's one undo point, which takes back the ops, counters and hints the same way;
+// no document here sets a budget, and an all-or-nothing edit is what callers need of a scope.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +44,7 @@ struct CommitResult {
   std::optional<CommitOptions> carried;
   std::vector<DocEvent> events;
   std::optional<LocalCommit> done;
-  // A pre-commit subscriber's exception: it follows the delivery.
+  // A first-commit or pre-commit subscriber's exception: it follows the delivery.
   std::exception_ptr pre_commit_failure;
   // Hands the events and the local commit to the subscribers, then rethrows what one threw.
   void deliver(DocCore& doc);
@@ -66,6 +70,9 @@ class Transaction {
   void release_document_ref() { keep_.reset(); }
   void hold_document_ref(DocCoreRef doc) { keep_ = std::move(doc); }
   bool is_open() const { return open_; }
+  // Set by the first op when the op log holds no change of this peer yet; taken by the one who
+  // announces the peer's first commit, so that it is announced once.
+  bool take_peer_first_commit() { return std::exchange(peer_first_commit_, false); }
   // The pending ops (consecutive ops that continue each other joined) and each container's hints.
   const std::vector<Op>& ops() const { return ops_; }
   const std::vector<EventHint>* hints_of(ContainerIdx idx) const;
@@ -138,6 +145,7 @@ class Transaction {
   // How to take the ops back, for a document that keeps change summaries.
   ChangeSummaryState summary_ = ChangeSummaryState::undecided();
   bool open_ = true;
+  bool peer_first_commit_ = false;
   // Where an all-or-nothing edit started: the counters, the op list (its last op kept whole,
   // as later ops may merge into it) and, for each container hinted before it whose hints the
   // edit then changed, the hint list's length and last hint at the start (taken on that change,

@@ -175,5 +175,48 @@ TEST(DeepValueWithIds, EveryContainerIsWrappedWithItsIdButTreeMetadataReadsPlain
   EXPECT_EQ(doc.get_deep_value()->as_map().at("show").as_map().at("cast"), KelmValue::map(cast_value));
 }
 
+TEST(FacadeReads, MapGetAndTheDeepValueOfWhatAPlaceHolds) {
+  KelmDoc doc(1);
+  MapHandler show = doc.get_map("show");
+  std::optional<TreeID> act;
+  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                   WF_TRY_VOID(show.insert(&t, "nothing", KelmValue::null()));
+                   WF_TRY_VOID(show.insert(&t, "title", KelmValue::string("Hamlet")));
+                   WF_TRY(Handler count, show.insert_container(&t, "standbys", Handler(CounterHandler())));
+                   CounterHandler counter = *count.get_if<CounterHandler>();
+                   WF_TRY_VOID(counter.increment(&t, 2));
+                   WF_TRY(Handler outline, show.insert_container(&t, "outline", Handler(TreeHandler())));
+                   TreeHandler tree = *outline.get_if<TreeHandler>();
+                   WF_TRY(act, tree.create(&t, TreeParentId::root(), 0));
+                   WF_TRY(MapHandler meta, tree.get_meta(*act));
+                   return meta.insert(&t, "name", KelmValue::string("Act 1"));
+                 }).ok());
+  // An absent key is nothing; a key holding Null holds the value Null.
+  EXPECT_FALSE(kelm_map_get(show, "absent").has_value());
+  auto nothing = kelm_map_get(show, "nothing");
+  ASSERT_TRUE(nothing.has_value());
+  EXPECT_EQ(handler_value_deep_value(*nothing), KelmValue::null());
+  EXPECT_EQ(handler_value_deep_value(*kelm_map_get(show, "title")), KelmValue::string("Hamlet"));
+  // A counter's whole number reads as a Double.
+  const KelmValue standbys = handler_value_deep_value(*kelm_map_get(show, "standbys"));
+  EXPECT_TRUE(standbys.is_double());
+  EXPECT_EQ(standbys, KelmValue(2.0));
+  // A tree reads as its value: node metadata stays a container, unlike in its deep value.
+  auto outline = kelm_map_get(show, "outline");
+  ASSERT_TRUE(outline.has_value() && !outline->is_value());
+  const TreeHandler& tree = *outline->handler().get_if<TreeHandler>();
+  const KelmValue read = handler_value_deep_value(*outline);
+  EXPECT_EQ(read, tree.get_value());
+  EXPECT_TRUE(read.as_list().at(0).as_map().at("meta").is_container());
+  EXPECT_FALSE(tree.get_deep_value().as_list().at(0).as_map().at("meta").is_container());
+  const Handler odd = handler_for(doc.core(), ContainerID::root("odd", ContainerType::from_code(9)));
+  EXPECT_EQ(handler_value_deep_value(odd), KelmValue::null());
+  // A detached map reads what was put into it, through every copy of its handler.
+  MapHandler detached;
+  MapHandler copy = detached;
+  ASSERT_TRUE(copy.insert(nullptr, "k", KelmValue(1)).ok());
+  EXPECT_EQ(handler_value_deep_value(*kelm_map_get(detached, "k")), KelmValue(1));
+}
+
 }  // namespace
 }  // namespace kelm

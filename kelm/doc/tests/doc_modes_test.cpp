@@ -370,7 +370,7 @@ TEST(DocumentCheckout, OldVersionAndBackWithEditsRefusedWhileDetached) {
   EXPECT_EQ(seen[0].by, TriggerKind::Checkout);
   auto refused = add_cue(a, "X");
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().kind(), KelmErrorKind::EditWhenDetached);
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::TransactionError);
 
   // A detached document takes imports into its history; its state stays where it was.
   KelmDoc b(2);

@@ -228,10 +228,18 @@ TEST_F(MarkFixture, InsertsWithAttributesAnswerTheStyleChangesTheyNeed) {
                 return {};
               }).ok());
   EXPECT_TRUE(events.empty());
+  // A detached text edits its own content, and refuses a transaction, which it cannot record into.
   TextHandler detached;
-  auto refused = detached.insert_with_attributes(nullptr, 0, "x", {});
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().kind(), KelmErrorKind::MisuseDetachedContainer);
+  auto inserted = detached.insert_with_attributes(nullptr, 0, "x", {});
+  ASSERT_TRUE(inserted.ok());
+  EXPECT_TRUE(inserted->empty());
+  EXPECT_EQ(detached.to_string(), "x");
+  ASSERT_TRUE(edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                auto refused = detached.insert_with_attributes(&t, 0, "y", {});
+                EXPECT_FALSE(refused.ok());
+                if (!refused.ok()) EXPECT_EQ(refused.error().kind(), KelmErrorKind::MisuseDetachedContainer);
+                return {};
+              }).ok());
 }
 
 TEST_F(MarkFixture, DeltasInsertStyledTextMarkRetainsAndPadPastTheEnd) {
@@ -293,9 +301,11 @@ TEST_F(MarkFixture, ADeltaThatFailsPartWayRecordsNothing) {
     EXPECT_EQ(runs(), "cue") << c.what;
     EXPECT_TRUE(events.empty()) << c.what;
   }
+  // A detached text takes a delta into its own content.
   TextHandler detached;
   EXPECT_TRUE(detached.apply_delta(nullptr, {Item::retain(3)}).ok());
-  EXPECT_FALSE(detached.apply_delta(nullptr, {Item::insert("x")}).ok());
+  EXPECT_TRUE(detached.apply_delta(nullptr, {Item::insert("x")}).ok());
+  EXPECT_EQ(detached.to_string(), "x");
 }
 
 TEST_F(MarkFixture, MovableListSetsTakeChildContainersButRefuseContainerValues) {

@@ -143,7 +143,8 @@ TEST_F(TreeFixture, EditsNeedAnAttachedTreeAndATransaction) {
   Transaction foreign = std::move(Transaction::start(other).value());
   auto wrong_doc = tree.create(&foreign, TreeParentId::root(), 0);
   ASSERT_FALSE(wrong_doc.ok());
-  EXPECT_EQ(wrong_doc.error().to_string(), "Invalid argument (The transaction belongs to another KelmDoc)");
+  EXPECT_EQ(wrong_doc.error().to_string(),
+            "Context's client_id(" + std::to_string(kPeer) + ") does not match Container's client_id(8)");
   EXPECT_TRUE(foreign.ops().empty());
   auto second = Transaction::start(doc);
   ASSERT_FALSE(second.ok());
@@ -314,7 +315,7 @@ TEST_F(TreeFixture, ContainersOfUnknownKindAreNotTransferred) {
 
   auto refused = root.insert_container(&txn, "copy", Handler(holder));
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().to_string(), "Invalid argument (Cannot create a container of type Unknown(9))");
+  EXPECT_EQ(refused.error().to_string(), "Invalid argument (Cannot create a container of type Unknown(9): the type is unknown to this version of Kelm)");
   EXPECT_EQ(txn.ops().size(), before);
   EXPECT_EQ(root.len(), 0u);
 

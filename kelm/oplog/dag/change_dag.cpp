@@ -297,6 +297,23 @@ std::optional<bool> ChangeDag::id_in_history(ID x, ID y) const {
   return node_vv(*node)->includes_id(y);
 }
 
+base::Result<Frontiers, KelmError> ChangeDag::shrink_frontiers(const Frontiers& f) const {
+  std::vector<ID> ids = f.ids();
+  for (ID id : ids) {
+    if (!vv_.includes_id(id)) return base::Err(KelmError::frontiers_not_found(id));
+  }
+  if (ids.size() < 2) return f;
+  // Heads are few: each is tested against the others.
+  std::vector<ID> heads;
+  for (ID candidate : ids) {
+    bool covered = std::any_of(ids.begin(), ids.end(), [&](ID other) {
+      return other != candidate && id_in_history(other, candidate).value_or(false);
+    });
+    if (!covered) heads.push_back(candidate);
+  }
+  return Frontiers::from_ids(heads);
+}
+
 bool ChangeDag::contains_version(const Frontiers& f) const {
   for (ID id : f.ids()) {
     if (id.counter < 0 || vv_.empty() || id.counter >= vv_.get_or_zero(id.peer)) return false;

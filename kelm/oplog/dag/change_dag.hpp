@@ -73,6 +73,9 @@ class ChangeDag {
   // Whether y is in the history of x (x included); none when x is not in the graph.
   std::optional<bool> id_in_history(ID x, ID y) const;
   bool contains_version(const Frontiers& f) const;
+  // The ids of f that are in the history of no other id of f; FrontiersNotFound for an id the
+  // graph does not hold.
+  base::Result<Frontiers, KelmError> shrink_frontiers(const Frontiers& f) const;
   bool is_before_shallow_start(const Frontiers& f) const;
   bool has_ops_of(PeerID peer) const { return vv_.get_or_zero(peer) > 0; }
   // Smallest lamport at which two versions differ; none when they hold the same ops.

@@ -79,6 +79,18 @@ std::string describe(const Diff& diff) {
     for (const auto& [key, entry] : *map) out += key + "=" + (entry.value ? debug_string(*entry.value) : "deleted") + ";";
     return "{" + out + "}";
   }
+  if (const TreeDiff* tree = diff.as_tree()) {
+    std::string out;
+    for (const TreeDiffItem& item : *tree) {
+      if (!out.empty()) out += " ";
+      switch (item.kind) {
+        case TreeDiffItem::Kind::Create: out += "create " + std::to_string(item.index); break;
+        case TreeDiffItem::Kind::Move: out += "move " + std::to_string(item.old_index) + ">" + std::to_string(item.index); break;
+        case TreeDiffItem::Kind::Delete: out += "delete " + std::to_string(item.old_index); break;
+      }
+    }
+    return out;
+  }
   return diff_kind_name(diff.kind());
 }
 
@@ -204,6 +216,8 @@ TEST(ChangeSummaryBuild, ALocalCommitsEventCarriesItsSummaryWhenTheDocumentKeeps
   auto cues = d.root<ListHandler>("cues", ContainerType::list());
   auto meta = d.root<MapHandler>("meta", ContainerType::map());
   auto order = d.root<MovableListHandler>("order", ContainerType::movable_list());
+  auto outline = d.root<TreeHandler>("outline", ContainerType::tree());
+  std::optional<TreeID> act, scene;
   // Off by default: the commit's event has no summary.
   EXPECT_EQ(d.commit([&](Transaction& t) { return text.insert(&t, 0, "abcdef"); }), "none");
   d.doc->set_change_summary_switch(1);
@@ -235,8 +249,29 @@ TEST(ChangeSummaryBuild, ALocalCommitsEventCarriesItsSummaryWhenTheDocumentKeeps
        }, " map: {fps=deleted;}; after fps=I64(25);"},
       {"a map write over a value", [&](Transaction& t) { return meta.insert(&t, "fps", KelmValue(30)); },
        " map: {fps=I64(25);}; after fps=I64(30);"},
-      {"a movable-list op is not summed up", [&](Transaction& t) { return order.insert(&t, 0, KelmValue(1)); },
-       "none"},
+      // A movable list is taken back on its visible sequence.
+      {"a movable-list insert", [&](Transaction& t) { return order.insert(&t, 0, KelmValue(1)); },
+       " cid:root-order:MovableList: -1;"},
+      {"a movable-list insert at the end", [&](Transaction& t) { return order.insert(&t, 1, KelmValue(2)); },
+       " cid:root-order:MovableList: r1 -1;"},
+      {"a new value gives the old one back", [&](Transaction& t) { return order.set(&t, 0, KelmValue(9)); },
+       " cid:root-order:MovableList: +[I64(1)]-1;"},
+      {"a move forwards is moved back", [&](Transaction& t) { return order.mov(&t, 0, 1); },
+       " cid:root-order:MovableList: +[I64(9)] r1 -1;"},
+      {"a move backwards is moved back", [&](Transaction& t) { return order.mov(&t, 1, 0); },
+       " cid:root-order:MovableList: -1 r1 +[I64(9)];"},
+      {"a movable-list delete gives the values back", [&](Transaction& t) { return order.delete_range(&t, 0, 2); },
+       " cid:root-order:MovableList: +[I64(9),I64(2)];"},
+      // A tree op is taken back by the opposite one.
+      {"tree creations are deleted, the latest first", [&](Transaction& t) -> base::Result<void, KelmError> {
+         WF_TRY(act, outline.create(&t, TreeParentId::root(), 0));
+         WF_TRY(scene, outline.create(&t, TreeParentId::root(), 1));
+         return {};
+       }, " cid:root-outline:Tree: delete 1 delete 0;"},
+      {"a tree move is moved back", [&](Transaction& t) { return outline.move_to(&t, *scene, TreeParentId::root(), 0); },
+       " cid:root-outline:Tree: move 0>1;"},
+      {"a deleted node is created where it stood", [&](Transaction& t) { return outline.delete_node(&t, *act); },
+       " cid:root-outline:Tree: create 1;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,265 @@
+// TextHandler: every edit is worked out on a rich-text state as the ops a transaction records.
+// An attached text records them in the transaction, which applies them to the document's state;
+// a detached text applies them to its own state under ids of the detached peer, so both forms
+// share one set of checks, conversions and style rules.
+#include <functional>
+#include <limits>
+#include <utility>
+
+#include "kelm/core/bytes.hpp"
+#include "kelm/core/range_check.hpp"
+#include "kelm/delta/string_slice.hpp"
+#include "kelm/handler/scalar_handlers.hpp"
+#include "kelm/txn/transaction.hpp"
+
+namespace kelm {
+
+struct TextEditTarget {
+  RichtextState& state;
+  // Copies inserted text where the op's slice can point at it.
+  std::function<TextSlice(std::string_view)> append;
+  std::function<base::Result<void, KelmError>(OpContent, EventHint)> record;
+  std::function<std::optional<TextStyleInfo>(std::string_view key, bool is_unmark)> style_info;
+};
+
+namespace {
+
+using StyleChanges = std::vector<std::pair<std::string, KelmValue>>;
+
+constexpr PeerID kDetachedTextPeer = ~PeerID{0};
+
+// pos in `unit` as a code-point position (checked to be within the text by the caller).
+std::uint64_t to_unicode(RichtextState& state, std::uint64_t pos, PosUnit unit) {
+  if (counts_code_points(unit)) return pos;
+  return state.rope().index_convert(pos, unit);
+}
+
+base::Result<void, KelmError> insert_text(TextEditTarget& target, std::uint64_t pos, std::string_view text,
+                                          PosUnit unit, TextAttributes* inherited_out) {
+  if (!is_valid_utf8(as_bytes_view(text))) return base::Err(KelmError::arg_err("Invalid UTF-8 text"));
+  if (text.empty()) return {};
+  RichtextState& state = target.state;
+  if (unit != PosUnit::Entity) {
+    std::uint64_t len = text_len_in(state, unit);
+    if (pos > len) return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, __LINE__)));
+    WF_TRY_VOID(check_code_point_boundary(state, pos, unit));
+  }
+  std::uint64_t event_pos = to_unicode(state, pos, unit);
+  std::uint64_t n = utf8_scalar_count(text);
+  // Positions of the state count the anchors of marks too; the marks' expand rules decide on
+  // which side of an anchor at the position the text lands.
+  std::uint64_t entity_pos = event_pos;
+  TextMeta inherited;
+  if (unit == PosUnit::Entity) entity_pos = pos;
+  if (state.len_entity() != state.len_unicode()) {
+    const RichtextRope& rope = state.rope();
+    if (unit != PosUnit::Entity) entity_pos = rope.entity_index_for_text_insert(event_pos, IndexKind::Unicode);
+    if (rope.style_map()) {
+      for (const auto& [key, set] : rope.style_map()->styles_for_insert(entity_pos)) {
+        if (!set.empty() && !set.winner()->value.is_null()) inherited.styles.emplace(key, set.winner()->value);
+      }
+    }
+  }
+  if (inherited_out) *inherited_out = inherited.styles;
+  TextSlice slice = target.append(text);
+  EventHint hint =
+      TextInsertHint{event_pos, StringSlice::shared(slice.buffer, slice.start, slice.end), n, std::move(inherited)};
+  ListInsertText insert{std::move(slice), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(entity_pos)};
+  return target.record(std::move(insert), std::move(hint));
+}
+
+// The anchors of marks stay: each run of text in the range is deleted by an op of its own, the
+// last first so that the entity positions of the others still hold. The event deletes the
+// Unicode range once.
+base::Result<void, KelmError> delete_beside_marks(TextEditTarget& target, std::uint64_t pos, std::uint64_t len) {
+  std::vector<EntityIdSpan> runs = target.state.rope().id_spans_in_range(pos, len, IndexKind::Unicode);
+  EventHint hint = TextDeleteHint{DeleteSpan{static_cast<std::int64_t>(pos), static_cast<std::int64_t>(len)}};
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    std::uint64_t at = run->entity_start;
+    ID first{run->peer, run->counter};
+    std::uint64_t left = run->entity_end - run->entity_start;
+    while (left > 0) {
+      // A signed 32-bit length carries at most INT32_MAX units; the tail goes first.
+      std::uint64_t piece = std::min<std::uint64_t>(left, INT32_MAX);
+      std::uint64_t offset = left - piece;
+      CompactDeleteSpan span{ID{first.peer, first.counter + static_cast<Counter>(offset)},
+                             static_cast<std::int32_t>(at + offset), static_cast<std::int32_t>(piece)};
+      WF_TRY_VOID(target.record(ListDelete{span}, std::exchange(hint, EventHint{})));
+      left = offset;
+    }
+  }
+  return {};
+}
+
+base::Result<void, KelmError> delete_text(TextEditTarget& target, std::uint64_t pos, std::uint64_t len, PosUnit unit) {
+  if (len == 0) return {};
+  RichtextState& state = target.state;
+  WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, text_len_in(state, unit)));
+  WF_TRY_VOID(check_code_point_boundary(state, pos, unit));
+  WF_TRY_VOID(check_code_point_boundary(state, pos + len, unit));
+  std::uint64_t from = to_unicode(state, pos, unit);
+  std::uint64_t count = to_unicode(state, pos + len, unit) - from;
+  if (count == 0) return {};
+  if (state.len_entity() != state.len_unicode()) return delete_beside_marks(target, from, count);
+  // One op per run that a signed 32-bit length can carry.
+  while (count > 0) {
+    std::optional<ID> first = state.id_at_entity(from);
+    if (!first) return base::Err(KelmError::out_of_bound(from, count, range_check_position(__FILE__, __LINE__)));
+    std::uint64_t run = std::min<std::uint64_t>(count, INT32_MAX);
+    CompactDeleteSpan span{*first, static_cast<std::int32_t>(from), static_cast<std::int32_t>(run)};
+    EventHint hint = TextDeleteHint{DeleteSpan{static_cast<std::int64_t>(from), span.signed_len}};
+    WF_TRY_VOID(target.record(ListDelete{span}, std::move(hint)));
+    count -= run;
+  }
+  return {};
+}
+
+base::Result<void, KelmError> mark_text(TextEditTarget& target, std::uint64_t start, std::uint64_t end,
+                                        const std::string& key, const KelmValue& value) {
+  RichtextState& state = target.state;
+  std::uint64_t n = state.len_unicode();
+  if (end > n) return base::Err(KelmError::out_of_bound(end, n, range_check_position(__FILE__, __LINE__)));
+  const RichtextRope& rope = state.rope();
+  EntityRangeWithStyles range = rope.entity_range_with_styles(start, end, IndexKind::Unicode);
+  // A mark the whole range already carries, or an unmark where no part carries the key, is no edit.
+  auto shows = [&](const Styles& styles) {
+    auto it = styles.find(key);
+    return it != styles.end() && !it->second.empty() && !it->second.winner()->value.is_null() ? &it->second.winner()->value
+                                                                                             : nullptr;
+  };
+  if (!value.is_null()) {
+    const KelmValue* over_all = range.styles ? shows(*range.styles) : nullptr;
+    if (over_all && *over_all == value) return {};
+  } else {
+    bool anywhere = false;
+    rope.for_each_with_styles(range.entity_start, range.entity_end, [&](const RichtextElement& e, const Styles& styles) {
+      if (e.is_text() && shows(styles)) anywhere = true;
+    });
+    if (!anywhere) return {};
+  }
+  std::optional<TextStyleInfo> info = target.style_info(key, value.is_null());
+  if (!info) return base::Err(KelmError::style_config_missing(InternalString(key)));
+  auto op = std::make_shared<const StyleOp>(StyleOp{static_cast<std::uint32_t>(range.entity_start),
+                                                    static_cast<std::uint32_t>(range.entity_end), InternalString(key),
+                                                    value, *info});
+  WF_TRY_VOID(target.record(StyleStart{std::move(op)}, MarkHint{start, end, key, value}));
+  return target.record(StyleEnd{}, EventHint{});
+}
+
+// What turns the inherited styles into exactly the wanted ones.
+StyleChanges style_changes(const TextAttributes& inherited, const TextAttributes& wanted) {
+  StyleChanges out;
+  for (const auto& [key, value] : inherited) {
+    auto it = wanted.find(key);
+    if (it == wanted.end()) {
+      out.emplace_back(key, KelmValue::null());
+    } else if (!(it->second == value)) {
+      out.emplace_back(key, it->second);
+    }
+  }
+  for (const auto& [key, value] : wanted) {
+    if (!inherited.count(key)) out.emplace_back(key, value);
+  }
+  return out;
+}
+
+}  // namespace
+
+void DetachedText::apply(const OpContent& content) {
+  state.apply_local_op(IdFull{kDetachedTextPeer, static_cast<Lamport>(next_counter), next_counter}, content);
+  next_counter += static_cast<Counter>(atom_len(content));
+}
+
+TextHandler::TextHandler() = default;
+TextHandler::TextHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
+
+template <class Read>
+auto TextHandler::read(Read&& read) const {
+  if (attached_) {
+    std::lock_guard lock(attached_->doc->state_lock());
+    return read(std::get<RichtextState>(attached_->doc->state_locked(attached_->idx)));
+  }
+  std::lock_guard lock(shared_->mutex);
+  return read(content_->state);
+}
+
+template <class Edit>
+base::Result<void, KelmError> TextHandler::edit(Transaction* txn, Edit&& edit) {
+  if (!attached_) {
+    if (txn) return base::Err(KelmError::misuse_detached_container("inner_state"));
+    std::lock_guard lock(shared_->mutex);
+    DetachedText& text = *content_;
+    TextEditTarget target{
+        text.state, [](std::string_view bytes) { return TextSlice::from_text(bytes); },
+        [&text](OpContent content, EventHint) -> base::Result<void, KelmError> {
+          text.apply(content);
+          return {};
+        },
+        [](std::string_view key, bool unmark) { return style_info_for_key(text_style_config_defaults(), key, unmark); }};
+    return edit(target);
+  }
+  if (!txn) return in_pending_txn([&](Transaction& t) { return this->edit(&t, edit); });
+  WF_TRY_VOID(need_txn(txn));
+  DocCore& doc = *attached_->doc;
+  // One hold of the lock from the checks to the applied ops: a keystroke is the hot path.
+  std::lock_guard lock(doc.state_lock());
+  ContainerIdx idx = attached_->idx;
+  TextEditTarget target{
+      std::get<RichtextState>(doc.state_locked(idx)), [&doc](std::string_view bytes) { return doc.append_text_locked(bytes); },
+      [txn, idx](OpContent content, EventHint hint) { return txn->apply_local_op_locked(idx, std::move(content), std::move(hint)); },
+      [&doc](std::string_view key, bool unmark) { return doc.config().style_info(key, unmark); }};
+  return edit(target);
+}
+
+std::string TextHandler::to_string() const {
+  return read([](RichtextState& state) { return state.to_string(); });
+}
+
+std::vector<TextDeltaItem> TextHandler::to_delta() const {
+  return read([](RichtextState& state) { return richtext_delta_runs(state); });
+}
+
+std::uint64_t TextHandler::text_len(PosUnit unit) const {
+  return read([unit](RichtextState& state) { return text_len_in(state, unit); });
+}
+
+std::optional<std::uint64_t> TextHandler::convert_pos(std::uint64_t index, PosUnit from, PosUnit to) const {
+  return read([&](RichtextState& state) { return convert_text_pos(state, index, from, to); });
+}
+
+base::Result<void, KelmError> TextHandler::insert(Transaction* txn, std::uint64_t pos, std::string_view text,
+                                                  PosUnit unit) {
+  return edit(txn, [&](TextEditTarget& target) { return insert_text(target, pos, text, unit, nullptr); });
+}
+
+base::Result<StyleChanges, KelmError> TextHandler::insert_with_attributes(Transaction* txn, std::uint64_t pos,
+                                                                          std::string_view text,
+                                                                          const TextAttributes& attributes,
+                                                                          PosUnit unit) {
+  if (text.empty()) return StyleChanges{};
+  TextAttributes inherited;
+  WF_TRY_VOID(edit(txn, [&](TextEditTarget& target) { return insert_text(target, pos, text, unit, &inherited); }));
+  return style_changes(inherited, attributes);
+}
+
+base::Result<void, KelmError> TextHandler::delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len,
+                                                        PosUnit unit) {
+  return edit(txn, [&](TextEditTarget& target) { return delete_text(target, pos, len, unit); });
+}
+
+base::Result<void, KelmError> TextHandler::mark(Transaction* txn, std::uint64_t start, std::uint64_t end,
+                                                const std::string& key, KelmValue value) {
+  if (start >= end) return base::Err(KelmError::arg_err("Start must be less than end"));
+  if (value.is_container()) return base::Err(KelmError::arg_err("A mark's value cannot be a container"));
+  return edit(txn, [&](TextEditTarget& target) { return mark_text(target, start, end, key, value); });
+}
+
+base::Result<void, KelmError> TextHandler::transfer_into(Transaction& txn, const TextHandler& target) const {
+  TextHandler out = target;
+  // The copy carries the styles of every run, not only its characters.
+  std::vector<TextDeltaItem> delta{TextDeltaItem::retain(out.len_unicode())};
+  for (TextDeltaItem& run : to_delta()) delta.push_back(std::move(run));
+  return out.apply_delta(&txn, delta);
+}
+
+}  // namespace kelm

@@ -1,0 +1,50 @@
+// DocConfig: the settings of one document, each readable and changeable from any thread.
+//
+//   doc->config().set_text_style("shout", kelm::ExpandRule::After);   // marks of "shout" allowed
+//   doc->config().detached_editing.store(true);                        // edits on a checkout
+//   doc->config().stamp_commit_time.store(true);                       // wall-clock timestamps
+//
+// Two settings of the engine this was modelled on (a set of root ids and a switch that the
+// document's deep value consults) have no reader here: the deep value lists every root, so they
+// are left out.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <shared_mutex>
+#include <string_view>
+
+#include "kelm/container/richtext/text_style_config.hpp"
+
+namespace kelm {
+
+class DocConfig {
+ public:
+  DocConfig() : text_styles_(text_style_config_defaults()) {}
+
+  // The style rules that text marks follow (the default rules when created).
+  void set_text_style(std::string_view key, ExpandRule rule);
+  void set_default_text_style(std::optional<ExpandRule> rule);
+  void replace_text_styles(TextStyleConfig config);
+  // The info byte a mark (or unmark) of key records; none when no rule covers the key.
+  std::optional<TextStyleInfo> style_info(std::string_view key, bool is_unmark) const;
+
+  // Commits without an explicit timestamp take the wall clock's (in whole seconds).
+  std::atomic<bool> stamp_commit_time = false;
+  // The change store's block size parameter, read when the op log is created.
+  std::atomic<std::int64_t> change_store_param = 1000;
+  // A document checked out to an older version accepts edits (they branch off that version).
+  std::atomic<bool> detached_editing = false;
+  // How many decoded container states the state keeps, and their byte allowance (-1: none);
+  // beyond either, the least recently used decoded states go back to their stored records.
+  std::atomic<std::int64_t> decoded_state_limit = 2048;
+  std::atomic<std::int64_t> decoded_bytes_limit = -1;
+
+ private:
+  mutable std::shared_mutex text_styles_lock_;
+  TextStyleConfig text_styles_;
+};
+
+}  // namespace kelm
