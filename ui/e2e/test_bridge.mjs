@@ -74,7 +74,9 @@ export async function openBridgedPage(browser, bridge, label, path, viewport = {
     window.webkit = { messageHandlers: { wrenfold: { postMessage } } };
   }, { label, url: `ws://127.0.0.1:${bridge.port}/bridge?window=${encodeURIComponent(label)}` });
   await beforeLoad?.(page);
-  await page.goto(bridge.base + path, { timeout: 20000 });
+  // A page's load compiles the engine module synchronously; a run on a busy two-core machine
+  // (the builds of the other flavours beside the tests) took over 20 s for a first page.
+  await page.goto(bridge.base + path, { timeout: 60000 });
   return { page, problems };
 }
 
