@@ -393,7 +393,11 @@ base::Result<void, KelmEncodeError> KelmDoc::checkout_frontiers_quiet(const Fron
     std::lock_guard lock(core_->state_lock());
     // Quiet: what the move recorded is dropped, not delivered.
     (void)core_->doc_state_locked().take_events();
-    if (reattach) core_->set_detached_locked(false);
+    // Reattached only at the latest version: a transaction there builds on the op log's
+    // latest version, which a state at an older one would contradict.
+    if (reattach && core_->doc_state_locked().frontiers() == core_->oplog_locked().frontiers()) {
+      core_->set_detached_locked(false);
+    }
     return {};
   });
   if (!moved) return base::Err(encode_error_from_engine_error(moved.error()));

@@ -92,9 +92,9 @@ class KelmDoc {
   // at the heads of version (ids in the history of another id left out). The events it records
   // wait in the state for the caller. No new peer id.
   base::Result<void, KelmError> checkout_held(const Frontiers& version, bool to_shrink_frontiers);
-  // Moves the state to version unless it stands there, delivering no events; with reattach the
-  // document counts as attached (editable) afterwards, also when it did not move. Errors in the
-  // export's form.
+  // Moves the state to version unless it stands there, delivering no events; with reattach a
+  // state at the latest version counts as attached (editable) afterwards, also when it did not
+  // move (at an older version it stays detached). Errors in the export's form.
   base::Result<void, KelmEncodeError> checkout_frontiers_quiet(const Frontiers& version, bool reattach);
   bool is_detached() const;
   // Whether a checked-out document accepts edits (off when created).

@@ -160,7 +160,8 @@ class DocCore {
   // With no lock of the document held; a subscriber's exception is rethrown once all heard it.
   void emit_peer_id(const ID& next);
   // Told the peer id before a commit of a peer that has no change in the op log yet (once per
-  // transaction), with no lock of the document held.
+  // transaction), with no lock of the state held; the pending transaction's notice goes out with
+  // the transaction slot free too, an explicit edit's while the edit holds it.
   using FirstCommitSubscriber = std::function<void(PeerID)>;
   SubscriptionId subscribe_first_commit_from_peer(FirstCommitSubscriber subscriber);
   // The first exception a subscriber threw is returned, not thrown: the commit goes on first.

@@ -88,6 +88,11 @@ TEST(CheckoutQuiet, MovesWithoutEventsAndReattachesWhenAsked) {
   ASSERT_TRUE(doc.checkout_frontiers_quiet(first, /*reattach=*/false).ok());
   EXPECT_EQ(doc.state_frontiers(), first);
   EXPECT_TRUE(doc.is_detached());
+  // At an older version it stays detached even when asked to reattach: an edit there would
+  // claim to build on the latest version.
+  ASSERT_TRUE(doc.checkout_frontiers_quiet(first, /*reattach=*/true).ok());
+  EXPECT_TRUE(doc.is_detached());
+  EXPECT_FALSE(doc.is_editable());
   ASSERT_TRUE(doc.checkout_frontiers_quiet(latest, /*reattach=*/true).ok());
   EXPECT_EQ(doc.state_frontiers(), latest);
   EXPECT_FALSE(doc.is_detached());

@@ -90,6 +90,8 @@ TEST(CommitDelivery, ATransactionASubscriberOpensIsCommittedByTheSameCall) {
 
 // The exception of a subscriber reaches the caller once the commit is stored, the slot free
 // and the pending transaction open again: the document goes on as if nothing had thrown.
+// (The WebAssembly build compiles without exception catching.)
+#ifndef __EMSCRIPTEN__
 TEST(CommitDelivery, AThrowingSubscriberLeavesTheDocumentUsable) {
   KelmDoc doc(1);
   doc.start_auto_commit();
@@ -113,6 +115,7 @@ TEST(CommitDelivery, AThrowingSubscriberLeavesTheDocumentUsable) {
   EXPECT_EQ(notes.to_string(), "abc");
   EXPECT_EQ(doc.oplog_vv().get_or_zero(1), 3);
 }
+#endif
 
 // The last handle commits what is pending, and its events reach the subscribers like any
 // commit's.
