@@ -18,9 +18,9 @@ struct DiffCalculator::Pass {
   const SharedArena* arena;
   const ContainerFilter& filter;
   CalcMode base_mode = CalcMode::Checkout;
-  TrackingContext tracking;
-  std::vector<ContainerIdx> started;
-  std::unordered_set<ContainerIdx> started_set;
+  TrackingContext tracking{};
+  std::vector<ContainerIdx> started{};
+  std::unordered_set<ContainerIdx> started_set{};
 
   std::uint32_t depth_of(ContainerIdx idx) const { return arena ? arena->get_depth(idx) : 0; }
 
