@@ -55,8 +55,8 @@ inline std::string canonical(const ChunkDelta& delta) {
   return out;
 }
 
-inline std::string canonical(ListRawDiff diff) {
-  normalize_list_diff(diff);
+// A list diff's items as they stand, values included.
+inline std::string list_items_text(const ListRawDiff& diff) {
   std::string out;
   for (const ListRawItem& item : diff) {
     if (item.kind == ListRawItem::Kind::Retain) {
@@ -72,8 +72,15 @@ inline std::string canonical(ListRawDiff diff) {
   return out;
 }
 
-// One line per container, in index order.
-inline std::string canonical(const DocumentDiff& batch) {
+inline std::string canonical(ListRawDiff diff) {
+  normalize_list_diff(diff);
+  return list_items_text(diff);
+}
+
+// One line per container in index order: texts and lists in their normal form, every other
+// container as `other` writes it.
+template <class Other>
+std::string normal_lines(const DocumentDiff& batch, Other other) {
   std::vector<const ContainerDiff*> diffs;
   for (const ContainerDiff& d : batch.diffs) diffs.push_back(&d);
   std::sort(diffs.begin(), diffs.end(),
@@ -86,11 +93,16 @@ inline std::string canonical(const DocumentDiff& batch) {
     } else if (const auto* list = std::get_if<ListRawDiff>(&d->diff)) {
       out += canonical(*list);
     } else {
-      out += "kind " + std::to_string(d->diff.index());
+      out += other(*d);
     }
     out += "\n";
   }
   return out;
+}
+
+// Every container but texts and lists by kind only.
+inline std::string canonical(const DocumentDiff& batch) {
+  return normal_lines(batch, [](const ContainerDiff& d) { return "kind " + std::to_string(d.diff.index()); });
 }
 
 }  // namespace kelm::test

@@ -33,21 +33,7 @@ inline std::string exact(const ChunkDelta& delta) {
   return out;
 }
 
-inline std::string exact(const ListRawDiff& diff) {
-  std::string out;
-  for (const ListRawItem& item : diff) {
-    if (item.kind == ListRawItem::Kind::Retain) {
-      out += "r" + std::to_string(item.n) + " ";
-    } else if (item.kind == ListRawItem::Kind::Delete) {
-      out += "d" + std::to_string(item.n) + " ";
-    } else {
-      out += "i" + id_text(item.id) + "[";
-      for (std::uint32_t i = item.start; i < item.end; ++i) out += debug_string((*item.values)[i]) + ",";
-      out += "] ";
-    }
-  }
-  return out;
-}
+inline std::string exact(const ListRawDiff& diff) { return list_items_text(diff); }
 
 inline std::string exact(const MapDelta& delta) {
   std::vector<std::string> keys;
@@ -87,23 +73,7 @@ inline std::string exact(const DocumentDiff& batch) {
 // Texts and lists in their normal form (a kept tracker cuts its spans differently), the rest
 // exactly, one line per container in index order.
 inline std::string normal_else_exact(const DocumentDiff& batch) {
-  std::vector<const ContainerDiff*> diffs;
-  for (const ContainerDiff& d : batch.diffs) diffs.push_back(&d);
-  std::sort(diffs.begin(), diffs.end(),
-            [](const ContainerDiff* a, const ContainerDiff* b) { return a->idx.to_u32() < b->idx.to_u32(); });
-  std::string out;
-  for (const ContainerDiff* d : diffs) {
-    out += std::to_string(d->idx.to_u32()) + ": ";
-    if (const auto* text = std::get_if<ChunkDelta>(&d->diff)) {
-      out += canonical(*text);
-    } else if (const auto* list = std::get_if<ListRawDiff>(&d->diff)) {
-      out += canonical(*list);
-    } else {
-      out += std::visit([](const auto& x) { return exact(x); }, d->diff);
-    }
-    out += "\n";
-  }
-  return out;
+  return normal_lines(batch, [](const ContainerDiff& d) { return std::visit([](const auto& x) { return exact(x); }, d.diff); });
 }
 
 }  // namespace kelm::test

@@ -7,7 +7,7 @@
 #include <rapidcheck/gtest.h>
 
 #include "../diff_exact.hpp"
-#include "random_edits.hpp"
+#include "random_history.hpp"
 
 namespace kelm {
 namespace {
@@ -15,33 +15,8 @@ namespace {
 using test::DiffPeer;
 using test::Version;
 
-struct History {
-  std::vector<DiffPeer> peers;
-  std::vector<Version> versions{Version{}};
-};
-
-std::unique_ptr<History> random_history() {
-  auto h = std::make_unique<History>();
-  auto steps = *test::random_steps(40);
-  for (PeerID id : {1, 2, 3}) h->peers.emplace_back(id);
-  for (const test::Step& s : steps) {
-    RC_ASSERT(test::run(h->peers, s).ok());
-    // A key set and then taken away, now and then.
-    if (s.action == test::kMapSet && s.b % 4 == 0) {
-      DiffPeer& p = h->peers[static_cast<std::size_t>(s.peer)];
-      RC_ASSERT(with_transaction(p.doc, [&](Transaction& t) {
-                  return p.meta.remove(&t, std::string(1, char('k' + s.a % 3)));
-                }).ok());
-    }
-    h->versions.push_back(test::version_of(h->peers[static_cast<std::size_t>(s.peer)]));
-  }
-  RC_ASSERT(h->peers[0].take_from(h->peers[1]).ok());
-  RC_ASSERT(h->peers[0].take_from(h->peers[2]).ok());
-  return h;
-}
-
 RC_GTEST_PROP(CalculatorTableProperties, OnceGivesTheReferenceBatchExactly, ()) {
-  auto h = random_history();
+  auto h = test::random_history(true);
   DiffPeer& p = h->peers[0];
   const std::size_t n = h->versions.size();
   for (int round = 0; round < 6; ++round) {
@@ -61,31 +36,8 @@ RC_GTEST_PROP(CalculatorTableProperties, OnceGivesTheReferenceBatchExactly, ()) 
 }
 
 RC_GTEST_PROP(CalculatorTableProperties, PersistentGivesTheReferenceBatchMoveAfterMove, ()) {
-  auto h = random_history();
-  DiffPeer& p = h->peers[0];
-  auto moves = *rc::gen::container<std::vector<std::size_t>>(
-      *rc::gen::inRange(2, 12), rc::gen::inRange<std::size_t>(0, h->versions.size()));
-  DiffCalculator kept(RetainMode::Persistent);
-  const Version* at = &h->versions[moves[0]];
-  auto state = test::state_at(p, at->vv, at->f);
-  RC_ASSERT(state.ok());
-  for (std::size_t i = 1; i < moves.size(); ++i) {
-    const Version& to = h->versions[moves[i]];
-    std::lock_guard lock(p.doc->state_lock());
-    const OpLog& log = p.doc->oplog_locked();
-    auto reference = calc_document_diff(log, at->vv, at->f, to.vv, to.f);
-    auto calculated = kept.calculate(log, at->vv, at->f, to.vv, to.f, nullptr, &p.doc->arena());
-    RC_ASSERT(reference.ok());
-    RC_ASSERT(calculated.ok());
-    RC_LOG() << debug_string(at->vv) << " -> " << debug_string(to.vv) << "\n"
-             << test::normal_else_exact(*reference) << "vs\n" << test::normal_else_exact(calculated->batch);
-    RC_ASSERT(test::normal_else_exact(*reference) == test::normal_else_exact(calculated->batch));
-    RC_ASSERT(state->apply_diff(std::move(calculated->batch)).ok());
-    at = &to;
-  }
-  auto expected = test::state_at(p, at->vv, at->f);
-  RC_ASSERT(expected.ok());
-  RC_ASSERT(*state->get_root_deep_value() == *expected->get_root_deep_value());
+  auto h = test::random_history(true);
+  test::check_persistent_moves(*h, [](const DocumentDiff& d) { return test::normal_else_exact(d); }, true);
 }
 
 }  // namespace
