@@ -52,12 +52,28 @@ const MENU = [
   ["OSC Log", null],
 ];
 
+const inside = (box, view) => box.x >= 0 && box.y >= 0 && box.x + box.width <= view.width && box.y + box.height <= view.height;
+const apart = (a, b) => a.x + a.width <= b.x || b.x + b.width <= a.x;
+
+// The open list and a group's side panel: both inside the window, side by side, the entries
+// one under another.
+async function checkMenuGeometry(page, target) {
+  const view = page.viewportSize();
+  const list = await page.getByTestId("add-widget-list").boundingBox();
+  const group = await page.getByTestId("add-widget-group").boundingBox();
+  const [first, second] = await Promise.all(MENU.slice(0, 2).map(([entry]) => page.getByRole("menuitem", { name: entry, exact: true }).boundingBox()));
+  check(inside(list, view) && inside(group, view), `${target}: the widget list and its group panel lie inside the window`);
+  check(apart(list, group), `${target}: the group panel opens beside the list, not over it`);
+  check(second.y >= first.y + first.height && second.x === first.x, `${target}: the list's entries stand one under another`);
+}
+
 // Adds every kind the menu offers, then collaboration users (not offered) through the action.
 async function addEveryKind(page, target) {
   for (const [entry, items] of MENU) {
     for (const item of items ?? [null]) {
       await page.getByRole("button", { name: "Add Widget" }).click();
       await page.getByRole("menuitem", { name: entry, exact: true }).click();
+      if (item === MENU[0][1][0]) await checkMenuGeometry(page, target);
       if (item) await page.getByTestId("add-widget-group").getByRole("menuitem", { name: item, exact: true }).click();
     }
   }

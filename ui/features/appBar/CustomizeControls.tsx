@@ -7,7 +7,7 @@ import { AddWidgetMenu } from "../widgets/AddWidgetMenu";
 export function CustomizeControls({ onDone }: { onDone(): void }) {
   return (
     <Box sx={{ display: "flex", alignItems: "center", gap: 1 }}>
-      <AddWidgetMenu layoutTarget="performance" />
+      <AddWidgetMenu layoutTarget="performance" opens="left" />
       <Button variant="outlined" onClick={() => userSettingsActions.resetWidgets()}>
         Reset Layout
       </Button>

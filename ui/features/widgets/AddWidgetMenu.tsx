@@ -1,4 +1,6 @@
-// The plus button and its list of widget kinds; a group opens its items in a side panel.
+// The plus button and its list of widget kinds; a group opens its items in a side panel. Near
+// the window's right edge (the app bar) the list opens leftwards, with the side panel to its
+// left, so that neither leaves the window.
 import { Add, ChevronRight } from "@mui/icons-material";
 import { Box, Button, Paper, Tooltip } from "@mui/material";
 import { useEffect, useRef, useState } from "react";
@@ -6,8 +8,11 @@ import { userSettingsActions, type LayoutTarget } from "../show/userSettingsActi
 import { ADD_WIDGET_MENU, widgetDefinition, type MenuItem } from "./widgetKinds";
 
 const entrySx = { justifyContent: "flex-start", textTransform: "none", color: "text.primary", width: "100%", "&:hover": { color: "primary.main" } } as const;
+// A column whatever the surroundings say (the app bar keeps its contents on one line).
+const columnSx = { display: "flex", flexDirection: "column", whiteSpace: "nowrap" } as const;
+const LIST_WIDTH = 180;
 
-export function AddWidgetMenu({ layoutTarget = "performance", compact = false }: { layoutTarget?: LayoutTarget; compact?: boolean }) {
+export function AddWidgetMenu({ layoutTarget = "performance", compact = false, opens = "right" }: { layoutTarget?: LayoutTarget; compact?: boolean; opens?: "right" | "left" }) {
   const [open, setOpen] = useState(false);
   const [group, setGroup] = useState<number | null>(null);
   const root = useRef<HTMLDivElement>(null);
@@ -53,7 +58,7 @@ export function AddWidgetMenu({ layoutTarget = "performance", compact = false }:
         </Button>
       </Tooltip>
       {open && (
-        <Paper role="menu" data-testid="add-widget-list" onPointerLeave={leave} onPointerEnter={keep} sx={{ position: "absolute", top: "100%", left: 0, mt: 0.5, minWidth: 180, maxHeight: "60vh", overflowY: "auto", overflowX: "visible", zIndex: 1400, py: 0.5 }}>
+        <Paper role="menu" data-testid="add-widget-list" onPointerLeave={leave} onPointerEnter={keep} sx={{ ...columnSx, position: "absolute", top: "100%", [opens === "right" ? "left" : "right"]: 0, mt: 0.5, width: LIST_WIDTH, maxHeight: "60vh", overflowY: "auto", overflowX: "hidden", zIndex: 1400, py: 0.5 }}>
           {ADD_WIDGET_MENU.map((entry, index) =>
             entry.group ? (
               <Button key={entry.label} role="menuitem" sx={entrySx} endIcon={<ChevronRight />} onPointerEnter={() => (keep(), setGroup(index))} onClick={() => setGroup(index)}>
@@ -68,7 +73,7 @@ export function AddWidgetMenu({ layoutTarget = "performance", compact = false }:
         </Paper>
       )}
       {open && group !== null && (
-        <Paper role="menu" data-testid="add-widget-group" onPointerEnter={keep} onPointerLeave={leave} elevation={8} sx={{ position: "absolute", top: "100%", left: 184, mt: 0.5 + group * 4.5, minWidth: 180, zIndex: 1401, py: 0.5 }}>
+        <Paper role="menu" data-testid="add-widget-group" onPointerEnter={keep} onPointerLeave={leave} elevation={8} sx={{ ...columnSx, position: "absolute", top: "100%", [opens === "right" ? "left" : "right"]: LIST_WIDTH + 4, mt: 0.5 + group * 4.5, minWidth: LIST_WIDTH, zIndex: 1401, py: 0.5 }}>
           {ADD_WIDGET_MENU[group].items.map((item) => (
             <Button key={item.label} role="menuitem" sx={entrySx} onClick={() => choose(item)}>
               {item.label}
