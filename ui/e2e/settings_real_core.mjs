@@ -34,9 +34,9 @@ async function call(label, command, args = {}) {
   return bridge.coreSays((r) => r.kind === "result" && r.id === id, `the answer to ${command}`, 30000);
 }
 async function until(page, test, arg, what, ms = 15000) {
-  const held = await page.waitForFunction(test, arg, { timeout: ms, polling: 50 }).then(() => true, () => false);
-  check(held, what);
-  return held;
+  const failure = await page.waitForFunction(test, arg, { timeout: ms, polling: 50 }).then(() => null, (e) => String(e).split("\n")[0]);
+  check(failure === null, failure === null ? what : `${what} (${failure})`);
+  return failure === null;
 }
 async function coreUntil(test, what, ms = 15000) {
   const end = Date.now() + ms;
@@ -205,16 +205,18 @@ try {
   await until(pdf.page, () => document.querySelector('[data-warning-type="duplicateCueNumber"] [data-testid="warning-cue-count"]')?.textContent === "2", null,
     "the warnings section counts two cues with duplicate numbers");
   const toggle = duplicates.getByLabel("Duplicate Cue Number enabled");
-  const listedDuplicates = () => Object.values(window.wrenfoldSettings.uiState().file.warnings).filter((w) => w.warningType === "duplicateCueNumber").length;
+  // A function, not a string: a string predicate that is false at first is polled again by
+  // evaluating its text, which the page's content security policy refuses.
+  const listedDuplicates = (n) => Object.values(window.wrenfoldSettings.uiState().file.warnings).filter((w) => w.warningType === "duplicateCueNumber").length === n;
   await toggle.uncheck();
   await stateHolds(widgets.page, (s) => s.settings.disabledWarningTypes.includes("duplicateCueNumber"), null, "the widgets window sees the type disabled");
   await toggle.check();
-  await until(pdf.page, `(${listedDuplicates})() === 2`, null, "enabled again, both cues' duplicate warnings are listed at once");
+  await until(pdf.page, listedDuplicates, 2, "enabled again, both cues' duplicate warnings are listed at once");
   await toggle.uncheck();
-  await until(pdf.page, `(${listedDuplicates})() === 0`, null, "disabled, the page lists no duplicate warnings");
+  await until(pdf.page, listedDuplicates, 0, "disabled, the page lists no duplicate warnings");
   check(await duplicates.getByTestId("warning-cue-count").textContent() === "2", "while the section still counts the two cues");
   await toggle.check();
-  await until(pdf.page, `(${listedDuplicates})() === 2`, null, "and enabled, lists them again");
+  await until(pdf.page, listedDuplicates, 2, "and enabled, lists them again");
   await coreUntil(async () => (await coreShow()).settings.disabledWarningTypes.join() === "cueNumberOutOfOrder", "the core's show keeps only the other disabled type");
 
   // Display, and on a narrow window the section list as a rail that opens under the pointer.
