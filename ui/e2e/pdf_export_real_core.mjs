@@ -112,13 +112,13 @@ async function openDialog({ label, page }) {
   for (let attempt = 1; ; attempt += 1) {
     bridge.toCore({ window: label, menu: `Document:ExportPDF:${label}` });
     try {
-      await dialog.waitFor({ timeout: 8000 });
+      await dialog.waitFor({ timeout: 15000 });
       break;
     } catch (error) {
       if (attempt === 4) throw error;
     }
   }
-  await dialog.getByTestId("pdf-export-script-page").or(dialog.getByTestId("pdf-export-title-page")).first().waitFor({ timeout: 20000 });
+  await dialog.getByTestId("pdf-export-script-page").or(dialog.getByTestId("pdf-export-title-page")).first().waitFor({ timeout: 45000 });
   return dialog;
 }
 async function choose(page, dialog, label, option) {
@@ -221,12 +221,35 @@ try {
   await choose(long.page, dialog, "Include Cues", "Include Cues (Landscape Pages)");
   // Closing while it runs asks first; "Cancel Export" stops it and nothing is asked or written.
   const savesBefore = bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
+  // The page itself watches for the first progress, closes the window and presses the stop as
+  // soon as each shows (a DOM observer runs right after each render): a 300-page export takes a
+  // few seconds, less than the browser's own waits for settled buttons take on a loaded machine.
+  const stopping = long.page.evaluate(() => new Promise((resolve) => {
+    const confirmSelector = '[role="dialog"][aria-label="Cancel PDF Export?"]';
+    const buttonIn = (selector, name) => [...(document.querySelector(selector)?.querySelectorAll("button") ?? [])].find((b) => b.textContent === name || b.getAttribute("aria-label") === name);
+    let progress = null;
+    const finish = (pressed) => {
+      observer.disconnect();
+      resolve({ progress, pressed });
+    };
+    const step = () => {
+      progress ??= document.querySelector('[data-testid="pdf-export-progress"]')?.textContent ?? null;
+      if (progress === null) return;
+      const stop = buttonIn(confirmSelector, "Cancel Export");
+      if (stop) {
+        stop.click();
+        return finish(true);
+      }
+      if (!document.querySelector(confirmSelector)) buttonIn('[role="dialog"]', "Close PDF Export Options")?.click();
+    };
+    const observer = new MutationObserver(step);
+    observer.observe(document.body, { childList: true, subtree: true, characterData: true });
+    setTimeout(() => finish(false), 20000);
+  }));
   await dialog.getByRole("button", { name: "Export", exact: true }).click();
-  const progress = await long.page.getByTestId("pdf-export-progress").textContent({ timeout: 20000 }).catch(() => "");
+  const { progress, pressed } = await stopping;
   check(new RegExp(`^Rendering Page \\d+ of ${LONG}$`).test(progress ?? ""), `the export shows its progress (${progress})`);
-  await dialog.getByRole("button", { name: "Close PDF Export Options" }).click();
-  const confirm = long.page.getByRole("dialog", { name: "Cancel PDF Export?" });
-  await confirm.getByRole("button", { name: "Cancel Export" }).click();
+  check(pressed, "closing while it runs asks first, and offers \"Cancel Export\"");
   await dialog.waitFor({ state: "hidden", timeout: 10000 });
   await sleep(1500);
   const savesAfter = bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
