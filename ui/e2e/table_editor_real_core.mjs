@@ -197,6 +197,9 @@ try {
   const row = page.locator(`#TableViewRow${one}`);
   await row.locator(".CueExtensionBadges").waitFor({ timeout: 5000 });
   check(same(await badges(row), ["osc", "timer"]) && (await row.locator(".wf-pill").count()) === 2, `the row shows the badges in pills (${await badges(row)})`);
+  // The pointer leaves the view switch, so that its tooltip does not cover the header.
+  await page.mouse.move(700, 600);
+  await page.getByRole("tooltip").waitFor({ state: "hidden", timeout: 5000 }).catch(() => undefined);
   await page.screenshot({ path: join(outDir, "table_view_badges.png") });
   await page.locator("#ViewSwitchButton").click();
   await page.getByRole("switch", { name: "Performance mode" }).uncheck();
