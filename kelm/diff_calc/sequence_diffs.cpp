@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kelm/container/richtext/tracker/tracker.hpp"
+#include "kelm/diff_calc/linear_deltas.hpp"
 #include "kelm/diff_calc/tracker_texts.hpp"
 
 namespace kelm {
@@ -21,12 +22,6 @@ bool visible_at_end(const FugueSpan& s) {
 std::uint32_t insert_pos(const OpContent& c) {
   if (const auto* text = std::get_if<ListInsertText>(&c)) return text->pos;
   return std::get<ListInsert>(c).pos;
-}
-
-KelmError beyond_sequence_end(IdFull id, std::string_view what, std::uint64_t pos, std::uint64_t len) {
-  return KelmError::decode_error("op " + std::to_string(id.counter) + "@" + std::to_string(id.peer) + " " +
-                                 std::string(what) + " position " + std::to_string(pos) +
-                                 ", past the end of its sequence (length " + std::to_string(len) + ")");
 }
 
 // A run of units a container held at the shallow root, under the id of the op that made it.
@@ -69,7 +64,7 @@ base::Result<void, KelmError> replay_op(Tracker& tracker, const Op& op, IdFull i
   const std::uint64_t known_len = tracker.rope().active_len() - Tracker::kUnknownLen;
   if (const auto* del = std::get_if<ListDelete>(&op.content)) {
     const CompactDeleteSpan& span = del->span;
-    std::int64_t start = span.signed_len > 0 ? span.pos : std::int64_t{span.pos} + span.signed_len + 1;
+    std::int64_t start = delete_start(span);
     if (start < 0) return base::Err(KelmError::decode_error("a delete before the start of its sequence"));
     if (check_ends && static_cast<std::uint64_t>(start) + span.len() > known_len) {
       return base::Err(beyond_sequence_end(id, "deletes up to", static_cast<std::uint64_t>(start) + span.len(), known_len));
@@ -208,15 +203,8 @@ base::Result<void, KelmError> TextReplay::apply_one(const Op& op, IdFull id, boo
       WF_TRY(auto range, texts_.insert(insert->slice, insert->unicode_len));
       tracker_.insert(at, insert->pos, RichtextChunk::text(range.first, range.second));
     } else if (const auto* start = std::get_if<StyleStart>(&o.content)) {
-      auto style = std::make_shared<RichtextStyleOp>();
-      style->key = start->op->key.str();
-      style->value = start->op->value;
-      style->info = start->op->info;
-      style->peer = at.peer;
-      style->lamport = at.lamport;
-      style->counter = at.counter;
       auto index = static_cast<std::uint32_t>(styles_.ops.size());
-      styles_.ops.push_back(std::move(style));
+      styles_.ops.push_back(shared_style_op(*start->op, at));
       styles_.ends.push_back(start->op->end);
       tracker_.insert(at, start->op->start, RichtextChunk::style_anchor(index, AnchorType::Start));
     } else if (std::holds_alternative<StyleEnd>(o.content)) {

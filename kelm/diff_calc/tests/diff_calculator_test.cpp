@@ -5,6 +5,7 @@
 #include <map>
 
 #include "diff_compare.hpp"
+#include "diff_exact.hpp"
 
 namespace kelm {
 namespace diff_calculator_test {
@@ -185,6 +186,24 @@ TEST(DiffCalculator, ListOpsOfOneChangeComposeIntoOneDelta) {
   const ListRawDiff* d = container_diff<ListRawDiff>(batch, a.cues.attached().idx);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(test::canonical(*d), "i0@1L0[String(\"a\"),] ");
+}
+
+// A version that holds a mark's start but not its end (the two are consecutive ops of one change):
+// the Linear diff from there takes the start from the change store and puts the end after "b".
+TEST(DiffCalculator, ALinearTextDiffFindsAMarksStartBeforeTheSource) {
+  DiffPeer a(1);
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(a.text.insert(&t, 0, "abc"));
+                return a.text.mark(&t, 1, 2, "bold", KelmValue(true));
+              }).ok());
+  DiffCalculator once(RetainMode::Once);
+  auto calculated = calculate_on(a, once, version({{1, 4}}), version({{1, 5}}));
+  ASSERT_TRUE(calculated.ok());
+  EXPECT_EQ(calculated->mode, CalcMode::Linear);
+  const ChunkDelta* d = container_diff<ChunkDelta>(calculated->batch, a.text.attached().idx);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(test::exact(*d), "r3 e(bold@3/1=Bool(true)) ");
+  diff_on_every_path(a, version({{1, 4}}), version({{1, 5}}));
 }
 
 // a and b share [0, 1, 2, 3] and then edit element 0 concurrently.
