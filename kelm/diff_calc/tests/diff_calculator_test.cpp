@@ -206,6 +206,27 @@ TEST(DiffCalculator, ALinearTextDiffFindsAMarksStartBeforeTheSource) {
   diff_on_every_path(a, version({{1, 4}}), version({{1, 5}}));
 }
 
+// a's tree node is in both versions, but b's "y" was made on the version before it: the walk
+// starts below the node and replays it, yet the tree is the same at both ends and has no diff
+// (its cache would take the node out and put it back).
+TEST(DiffCalculator, AContainerTheVersionsShareUnchangedHasNoDiff) {
+  DiffPeer a(1), b(2), c(3);
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.text.insert(&t, 0, "x"); }).ok());
+  ASSERT_TRUE(b.take_from(a).ok());
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(a.outline.create(&t, TreeParentId::root(), 0));
+                return {};
+              }).ok());
+  ASSERT_TRUE(c.take_from(a).ok());
+  ASSERT_TRUE(change_on(c, [&](Transaction& t) { return c.text.insert(&t, 1, "z"); }).ok());
+  ASSERT_TRUE(change_on(b, [&](Transaction& t) { return b.text.insert(&t, 0, "y"); }).ok());
+  ASSERT_TRUE(a.take_from(b).ok());
+  ASSERT_TRUE(a.take_from(c).ok());
+  DocumentDiff batch = diff_on_every_path(a, version({{1, 2}, {3, 1}}), version({{1, 2}, {2, 1}}));
+  EXPECT_EQ(container_diff<TreeDelta>(batch, a.outline.attached().idx), nullptr) << test::exact(batch);
+  EXPECT_NE(container_diff<ChunkDelta>(batch, a.text.attached().idx), nullptr);
+}
+
 // a and b share [0, 1, 2, 3] and then edit element 0 concurrently.
 TEST(DiffCalculator, MovableListElementsResolveByTheLargerOp) {
   struct Case {
