@@ -240,6 +240,15 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
   return out;
 }
 
+base::Result<DocumentDiff, KelmError> calculate_once(const OpLog& oplog, const VersionVector& from_vv,
+                                                     const Frontiers& from, const VersionVector& to_vv,
+                                                     const Frontiers& to, const ShallowRootSeed* root,
+                                                     const SharedArena* arena) {
+  DiffCalculator once(RetainMode::Once);
+  WF_TRY(CalculatedDiff calculated, once.calculate(oplog, from_vv, from, to_vv, to, root, arena));
+  return std::move(calculated.batch);
+}
+
 DocumentDiff to_document_diff(CalculatedResults&& results, const Frontiers& to) {
   DocumentDiff batch;
   batch.new_version = to;

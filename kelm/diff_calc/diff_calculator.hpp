@@ -95,6 +95,13 @@ class DiffCalculator {
   std::uint8_t retain_;
 };
 
+// One pass of a fresh Once calculator: the batch of an import or a commit, or of a state built
+// from the empty version (or a trimmed history's root) up to a version.
+base::Result<DocumentDiff, KelmError> calculate_once(const OpLog& oplog, const VersionVector& from_vv,
+                                                     const Frontiers& from, const VersionVector& to_vv,
+                                                     const Frontiers& to, const ShallowRootSeed* root,
+                                                     const SharedArena* arena);
+
 // The batch the document state applies: every recorded diff that changes something, the
 // containers of the walk in index order, then the narrowed ones in index order.
 DocumentDiff to_document_diff(CalculatedResults&& results, const Frontiers& to);
