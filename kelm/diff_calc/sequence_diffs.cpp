@@ -24,6 +24,9 @@ std::uint32_t insert_pos(const OpContent& c) {
   return std::get<ListInsert>(c).pos;
 }
 
+// More values than a tracker's 32-bit unit indexes reach: a history no peer of ours writes.
+KelmError too_many_list_values() { return KelmError::decode_error("list tracker values exceed the u32 index space"); }
+
 // A run of units a container held at the shallow root, under the id of the op that made it.
 struct RootUnits {
   IdFull id;
@@ -267,7 +270,7 @@ base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const OpLog&, const
 base::Result<RichtextChunk, KelmError> ReplayedValues::add(const ListInsert& insert) {
   auto start = static_cast<std::uint32_t>(values.size());
   insert.slice.for_each([&](const KelmValue& v) { values.push_back(v); });
-  if (values.size() > TrackerTexts::kMaxTotal) return base::Err(KelmError::decode_error("too many list values"));
+  if (values.size() > TrackerTexts::kMaxTotal) return base::Err(too_many_list_values());
   return RichtextChunk::text(start, static_cast<std::uint32_t>(values.size()));
 }
 
@@ -281,7 +284,7 @@ base::Result<void, KelmError> ListReplay::seed(const ContainerState* root) {
     values_.values.push_back(e.v);
     runs.push_back(RootUnits{e.id, RichtextChunk::text(unit, unit + 1)});
   });
-  if (values_.values.size() > TrackerTexts::kMaxTotal) return base::Err(KelmError::decode_error("too many list values"));
+  if (values_.values.size() > TrackerTexts::kMaxTotal) return base::Err(too_many_list_values());
   seed_root_units(tracker_, runs);
   return {};
 }
@@ -381,7 +384,7 @@ base::Result<void, KelmError> MovableListReplay::apply_one(const OpLog& oplog, c
         ++n;
       });
       if (n == 0) return {};
-      if (next_unit_ > TrackerTexts::kMaxTotal - n) return base::Err(KelmError::decode_error("too many list values"));
+      if (next_unit_ > TrackerTexts::kMaxTotal - n) return base::Err(too_many_list_values());
       tracker_.insert(at, insert->pos, RichtextChunk::text(next_unit_, next_unit_ + n));
       next_unit_ += n;
     } else if (const auto* move = std::get_if<ListMove>(&o.content)) {
@@ -391,7 +394,7 @@ base::Result<void, KelmError> MovableListReplay::apply_one(const OpLog& oplog, c
       auto history = oplog.history_cache().lock();
       WF_TRY(std::optional<IdFull> source,
              history->element_position_at(oplog.store(), elem, tracker_.current_version()));
-      if (!source) return base::Err(KelmError::decode_error("a moved element has no position before its move"));
+      if (!source) return base::Err(KelmError::decode_error("moved element should have a visible source position"));
       tracker_.move_item(at, source->id(), move->from, move->to);
     } else if (const auto* set = std::get_if<ListSet>(&o.content)) {
       touch(CompactIdLp::make(set->op->elem_id.peer, set->op->elem_id.lamport));

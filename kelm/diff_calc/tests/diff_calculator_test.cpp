@@ -227,6 +227,25 @@ TEST(DiffCalculator, AContainerTheVersionsShareUnchangedHasNoDiff) {
   EXPECT_NE(container_diff<ChunkDelta>(batch, a.text.attached().idx), nullptr);
 }
 
+// The document's checkout calculator holds "ab" of the op that typed "abcd" when a calculation
+// from nothing feeds the whole op: only "cd" goes into its tracker, and the diff shows the four
+// characters once.
+TEST(DiffCalculator, AKeptTrackerTakesOnlyTheCharactersItLacks) {
+  DiffPeer a(1);
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.text.insert(&t, 0, "abcd"); }).ok());
+  DiffCalculator kept(RetainMode::Persistent);
+  for (const VersionVector& to : {version({{1, 2}}), version({{1, 4}})}) {
+    auto calculated = calculate_on(a, kept, {}, to);
+    ASSERT_TRUE(calculated.ok());
+    EXPECT_EQ(test::canonical(calculated->batch), test::canonical(reference_diff(a, {}, to)));
+  }
+  auto again = calculate_on(a, kept, {}, version({{1, 4}}));
+  ASSERT_TRUE(again.ok());
+  const ChunkDelta* d = container_diff<ChunkDelta>(again->batch, a.text.attached().idx);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(test::exact(*d), "i0@1L0'abcd' ");
+}
+
 // a and b share [0, 1, 2, 3] and then edit element 0 concurrently.
 TEST(DiffCalculator, MovableListElementsResolveByTheLargerOp) {
   struct Case {
