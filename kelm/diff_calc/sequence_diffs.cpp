@@ -407,7 +407,7 @@ base::Result<void, KelmError> MovableListReplay::apply_one(const OpLog& oplog, c
 
 base::Result<std::optional<MovableListInnerDelta>, KelmError> MovableListReplay::diff(
     const OpLog& oplog, const VersionVector& from_vv, const VersionVector& to_vv,
-    const std::function<void(const KelmValue&)>& on_new_value) {
+    const std::function<void(const KelmValue&)>& on_new_value, const ElementChanges* linear) {
   MovableListInnerDelta diff;
   diff.elements = std::move(touched_);
   touched_.clear();
@@ -445,9 +445,26 @@ base::Result<std::optional<MovableListInnerDelta>, KelmError> MovableListReplay:
       [&](std::uint64_t n) { push_item(MovableListItemDelta::Kind::Retain, static_cast<std::uint32_t>(n)); },
       [&](std::uint64_t n) { push_item(MovableListItemDelta::Kind::Delete, static_cast<std::uint32_t>(n)); });
   if (!known) return std::optional<MovableListInnerDelta>();
+  // In one chain, the latest ops of an element created between the versions are its state at
+  // the end, as the history cache would answer it.
+  auto resolved_by_ops = [&](CompactIdLp elem, ElementDelta& d) {
+    if (!linear) return false;
+    auto rec = linear->find(elem);
+    if (rec == linear->end() || !rec->second.inserted) return false;
+    d.pos = rec->second.pos;
+    d.value_id = rec->second.value_id;
+    d.value_updated = true;
+    d.value = *rec->second.value;
+    if (on_new_value) on_new_value(d.value);
+    return true;
+  };
   // Where every touched element stands at the end and what it holds there.
   auto history = oplog.history_cache().lock();
   for (auto it = diff.elements.begin(); it != diff.elements.end();) {
+    if (resolved_by_ops(it->first, it->second)) {
+      ++it;
+      continue;
+    }
     WF_TRY(std::optional<IdFull> pos_to, history->element_position_at(oplog.store(), it->first, to_vv));
     if (!pos_to) {
       it = diff.elements.erase(it);
@@ -466,6 +483,28 @@ base::Result<std::optional<MovableListInnerDelta>, KelmError> MovableListReplay:
     ++it;
   }
   return std::optional<MovableListInnerDelta>(std::move(diff));
+}
+
+void record_element_change(ElementChanges& elements, const Op& op, IdFull id) {
+  const IdLp x = id.idlp();
+  auto later = [&](const std::optional<IdLp>& held) { return !held || !(*held > x); };
+  if (const auto* move = std::get_if<ListMove>(&op.content)) {
+    ElementChange& e = elements[CompactIdLp::make(move->elem_id.peer, move->elem_id.lamport)];
+    if (later(e.pos)) e.pos = x;
+  } else if (const auto* set = std::get_if<ListSet>(&op.content)) {
+    ElementChange& e = elements[CompactIdLp::make(set->op->elem_id.peer, set->op->elem_id.lamport)];
+    if (later(e.value_id)) {
+      e.value_id = x;
+      e.value = set->op->value;
+      e.value_changed = true;
+    }
+  } else if (const auto* insert = std::get_if<ListInsert>(&op.content)) {
+    Lamport k = 0;
+    insert->slice.for_each([&](const KelmValue& v) {
+      const IdLp own{id.peer, id.lamport + k++};
+      elements.insert_or_assign(CompactIdLp::make(own.peer, own.lamport), ElementChange{own, own, v, true, true});
+    });
+  }
 }
 
 bool MovableListReplay::element_placed(SharedHistoryCache::Guard& history, const OpLog& oplog, CompactIdLp elem,

@@ -1,9 +1,10 @@
 // The list and text calculators in Linear mode, on ops made by hand: each op's own delta composed
-// onto the ones before it.
+// onto the ones before it; and the movable list's table of what the ops did to each element.
 #include <gtest/gtest.h>
 
 #include "diff_exact.hpp"
 #include "kelm/diff_calc/container_calculator.hpp"
+#include "kelm/diff_calc/sequence_diffs.hpp"
 
 namespace kelm {
 namespace {
@@ -106,6 +107,44 @@ TEST(RichtextCalculator, LinearModeRefusesAMarkEndThatFollowsNoStart) {
     auto diff = linear_diff(kText, log, c.changes);
     ASSERT_FALSE(diff.ok());
     EXPECT_NE(diff.error().to_string().find(c.diff), std::string::npos) << diff.error().to_string();
+  }
+}
+
+// Ops on elements 0@1 and 1@1 (two values inserted at Lamport time 0), arriving in either order.
+TEST(MovableListCalculator, ElementChangesKeepTheLatestOpByIdLp) {
+  const ContainerIdx list = ContainerIdx::from_parts(ContainerType::movable_list(), 2);
+  const IdLp first{1, 0};
+  auto move = [&](PeerID peer, Lamport lamport) {
+    return std::pair(Op{0, list, ListMove{0, first, 1}}, IdFull{peer, lamport, 0});
+  };
+  auto set = [&](PeerID peer, Lamport lamport, int value) {
+    return std::pair(Op{0, list, ListSet{std::make_shared<SetListOp>(SetListOp{first, KelmValue(value)})}},
+                     IdFull{peer, lamport, 0});
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Op, IdFull>> ops;
+    IdLp pos, value_id;
+    int value;
+  };
+  const Case cases[] = {
+      {"two moves at one Lamport time: the larger peer", {move(2, 7), move(3, 7)}, IdLp{3, 7}, first, 0},
+      {"the same, the other way round", {move(3, 7), move(2, 7)}, IdLp{3, 7}, first, 0},
+      {"a later set wins over an earlier one that arrives after it", {set(1, 9, 5), set(2, 4, 6)}, first, IdLp{1, 9}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ElementChanges elements;
+    auto arena = std::make_shared<ValueArena>(std::vector<KelmValue>{KelmValue(0), KelmValue(1)});
+    record_element_change(elements, Op{0, list, ListInsert{ValueSlice::range(arena, 0, 2), 0}}, IdFull{1, 0, 0});
+    for (const auto& [op, id] : c.ops) record_element_change(elements, op, id);
+    ASSERT_EQ(elements.size(), 2u);
+    const ElementChange& e = elements.at(CompactIdLp::make(1, 0));
+    EXPECT_EQ(e.pos, c.pos);
+    EXPECT_EQ(e.value_id, c.value_id);
+    EXPECT_EQ(e.value, KelmValue(c.value));
+    EXPECT_TRUE(e.value_changed && e.inserted);
+    EXPECT_EQ(elements.at(CompactIdLp::make(1, 1)).value, KelmValue(1));
   }
 }
 
