@@ -19,7 +19,10 @@
 // ops it lacks. When the diff shows content the fresh tracker never saw (unknown units, a mark's
 // end without its start), the container's history is replayed from its first op instead of
 // fetching that content span by span. Both give the batches of calc_document_diff, which keeps
-// the same replay; trackers always answer in Checkout mode. Malformed histories are errors
+// the same replay; trackers always answer in Checkout mode. The rebuild flag the main pass sets
+// (an op made beside `from` or below it) therefore changes nothing here: a tracker that cannot
+// answer says so itself, and replaying from the first op whenever the flag is set would give the
+// same change with its deletes and inserts in another order. Malformed histories are errors
 // (the op at fault named), never stops: they come from outside.
 #pragma once
 
