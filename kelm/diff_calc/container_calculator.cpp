@@ -47,7 +47,7 @@ base::Result<void, KelmError> start_tracking(ContainerCalculator& calc, const Op
         } else if constexpr (std::is_same_v<T, ListCalculator> || std::is_same_v<T, RichtextCalculator>) {
           return c.start_tracking(oplog, start, mode, tracking);
         } else if constexpr (std::is_same_v<T, MovableListCalculator>) {
-          return c.start_tracking(tracking);
+          return c.start_tracking(mode, tracking);
         }
         return {};
       },

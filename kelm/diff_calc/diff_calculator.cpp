@@ -125,6 +125,13 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
   CalculatedResults out;
   if (from_vv == to_vv) return out;
   WF_TRY(ChangesBetween between, oplog_changes_between(oplog, from_vv, from, to_vv, to, std::nullopt));
+  // A walk that starts below `from` replays history both versions hold: only the containers that
+  // differ between the versions are fed.
+  std::optional<ContainerIdxSet> affected;
+  if (!(between.start_vv == from_vv)) {
+    WF_TRY(ContainerIdxSet touched, containers_touched_between(oplog.store(), from_vv, to_vv));
+    affected = std::move(touched);
+  }
   Pass pass{*this, oplog, from_vv, to_vv, arena, filter};
   bool reset_after_use = false;
   switch (retain_) {
@@ -145,8 +152,9 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
   // fed their whole history afterwards: the narrowed walk holds only the target's side of them.
   if (between.touched_containers) out.narrowed = std::move(*between.touched_containers);
   const ContainerIdxSet& narrowed = out.narrowed;
-  WF_TRY_VOID(pass.feed(between.iter, between.start_vv, [&](ContainerIdx c) { return narrowed.count(c) != 0; },
-                        pass.base_mode));
+  WF_TRY_VOID(pass.feed(
+      between.iter, between.start_vv,
+      [&](ContainerIdx c) { return narrowed.count(c) != 0 || (affected && affected->count(c) == 0); }, pass.base_mode));
   if (!narrowed.empty()) {
     std::vector<ContainerIdx> sorted(narrowed.begin(), narrowed.end());
     std::sort(sorted.begin(), sorted.end(), [](ContainerIdx a, ContainerIdx b) { return a.to_u32() < b.to_u32(); });
@@ -230,6 +238,15 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
   out.results.reserve(results.size());
   for (auto& [_, record] : results) out.results.push_back(std::move(record.result));
   return out;
+}
+
+base::Result<DocumentDiff, KelmError> calculate_once(const OpLog& oplog, const VersionVector& from_vv,
+                                                     const Frontiers& from, const VersionVector& to_vv,
+                                                     const Frontiers& to, const ShallowRootSeed* root,
+                                                     const SharedArena* arena) {
+  DiffCalculator once(RetainMode::Once);
+  WF_TRY(CalculatedDiff calculated, once.calculate(oplog, from_vv, from, to_vv, to, root, arena));
+  return std::move(calculated.batch);
 }
 
 DocumentDiff to_document_diff(CalculatedResults&& results, const Frontiers& to) {

@@ -10,7 +10,8 @@
 // One pass walks the changes between the versions in causal order and feeds each op, by
 // reference unless it must be cut, to its container's calculator (created on first use, from
 // the container's kind); the first op of a container in each change carries the version just
-// before it. Map ops both versions hold are not fed. The diffs are then taken in rounds by
+// before it. Map ops both versions hold are not fed, and where the walk starts below `from` only
+// the containers that differ between the two versions are fed at all. The diffs are then taken in rounds by
 // container depth, parents first (a depth still unknown is asked for again and, once known,
 // taken in the next round); the children a diff brings into view are collected and listed,
 // without a diff of their own when they received no op.
@@ -94,6 +95,13 @@ class DiffCalculator {
   std::uint64_t uses_ = 0;
   std::uint8_t retain_;
 };
+
+// One pass of a fresh Once calculator: the batch of an import or a commit, or of a state built
+// from the empty version (or a trimmed history's root) up to a version.
+base::Result<DocumentDiff, KelmError> calculate_once(const OpLog& oplog, const VersionVector& from_vv,
+                                                     const Frontiers& from, const VersionVector& to_vv,
+                                                     const Frontiers& to, const ShallowRootSeed* root,
+                                                     const SharedArena* arena);
 
 // The batch the document state applies: every recorded diff that changes something, the
 // containers of the walk in index order, then the narrowed ones in index order.

@@ -258,8 +258,18 @@ base::Result<CalculatedDiff, KelmError> calc_document_diff_with(const OpLog& opl
   auto is_touched = [&](std::uint32_t raw) {
     return walked.touched && walked.touched->count(ContainerIdx::from_u32(raw)) != 0;
   };
+  // A walk that starts below `from` replays history both versions hold: a container that does
+  // not differ between them is left out (a tree's cache would otherwise take its nodes out and
+  // put them back).
+  std::optional<ContainerIdxSet> affected;
+  if (!(walked.start_vv == from_vv)) {
+    WF_TRY(ContainerIdxSet differing, containers_touched_between(oplog.store(), from_vv, to_vv));
+    affected = std::move(differing);
+  }
   for (auto& [raw, ops] : by_container) {
-    if (!is_touched(raw)) WF_TRY_VOID(add_diff(ContainerIdx::from_u32(raw), ops, map_keys[raw]));
+    const ContainerIdx idx = ContainerIdx::from_u32(raw);
+    if (affected && !affected->count(idx)) continue;
+    if (!is_touched(raw)) WF_TRY_VOID(add_diff(idx, ops, map_keys[raw]));
   }
   if (walked.touched) {
     std::vector<ContainerIdx> rest(walked.touched->begin(), walked.touched->end());

@@ -6,8 +6,10 @@
 
 namespace kelm {
 
-base::Result<void, KelmError> MovableListCalculator::start_tracking(const TrackingContext& tracking) {
+base::Result<void, KelmError> MovableListCalculator::start_tracking(CalcMode mode, const TrackingContext& tracking) {
   rebuild_ = false;
+  mode_ = mode;
+  elements_.clear();
   root_ = tracking.root;
   replay_.emplace();
   if (tracking.seed_from_root) {
@@ -24,6 +26,7 @@ base::Result<void, KelmError> MovableListCalculator::apply_change(const OpLog& o
     WF_TRY_VOID(check_placeable(root_, *version));
     replay_->checkout(*version);
   }
+  if (mode_ == CalcMode::Linear) record_element_change(elements_, slice.op(), slice.id_full_start());
   return replay_->apply_one(oplog, slice.op(), slice.id_full_start());
 }
 
@@ -33,7 +36,8 @@ base::Result<std::pair<RawDiff, CalcMode>, KelmError> MovableListCalculator::cal
   auto report = [&](const KelmValue& v) {
     if (v.is_container()) report_new_container(ctx, v.as_container());
   };
-  WF_TRY(std::optional<MovableListInnerDelta> diff, replay_->diff(oplog, info.from_vv, info.to_vv, report));
+  const ElementChanges* linear = mode_ == CalcMode::Linear ? &elements_ : nullptr;
+  WF_TRY(std::optional<MovableListInnerDelta> diff, replay_->diff(oplog, info.from_vv, info.to_vv, report, linear));
   replay_.reset();
   if (!diff) {
     // Positions from before the walk's start: the whole history places them.
@@ -46,10 +50,11 @@ base::Result<std::pair<RawDiff, CalcMode>, KelmError> MovableListCalculator::cal
       fresh.checkout(w.before);
       WF_TRY_VOID(fresh.apply_one(oplog, w.op, w.id));
     }
-    WF_TRY(diff, fresh.diff(oplog, info.from_vv, info.to_vv, report));
+    WF_TRY(diff, fresh.diff(oplog, info.from_vv, info.to_vv, report, linear));
     if (!diff) return base::Err(KelmError::decode_error("a sequence's history shows content no op of it inserted"));
   }
-  return std::pair(RawDiff{std::move(*diff)}, CalcMode::Checkout);
+  elements_.clear();
+  return std::pair(RawDiff{std::move(*diff)}, linear ? CalcMode::Linear : CalcMode::Checkout);
 }
 
 }  // namespace kelm

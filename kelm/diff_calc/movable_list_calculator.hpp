@@ -3,13 +3,19 @@
 // value at `to`, and whether the value changed.
 //
 //   kelm::MovableListCalculator calc(idx);
-//   WF_TRY_VOID(calc.start_tracking(tracking));
+//   WF_TRY_VOID(calc.start_tracking(mode, tracking));
 //   WF_TRY_VOID(calc.apply_change(oplog, slice, &version_before));
-//   WF_TRY(auto diff, calc.calculate_diff(oplog, info, ctx));   // (MovableList, Checkout)
+//   WF_TRY(auto diff, calc.calculate_diff(oplog, info, ctx));   // (MovableList, Checkout or Linear)
 //
-// Our design in place of per-op element records kept by IdLp in the ImportGreaterUpdates and
-// Linear modes: every mode resolves the touched elements from the history cache at the end, as
-// calc_document_diff does, and answers Checkout; the tracker lives for one calculation.
+// In Linear mode (`to` continues `from` in one chain) each op is also recorded into a table of
+// element changes, the latest position and value op of every element by IdLp: an element one of
+// them created is resolved from that table alone, the others from the history cache, and the
+// diff comes back in Linear mode.
+//
+// Our design in place of the per-op table in ImportGreaterUpdates mode: there an op beside the
+// source may carry a smaller IdLp than the source's own op on an element, which then still wins,
+// so that mode resolves every touched element from the history cache, as Checkout and Import do
+// (and as calc_document_diff does), and answers Checkout; the tracker lives for one calculation.
 #pragma once
 
 #include <optional>
@@ -28,7 +34,7 @@ class MovableListCalculator {
  public:
   explicit MovableListCalculator(ContainerIdx idx) : idx_(idx) {}
 
-  base::Result<void, KelmError> start_tracking(const TrackingContext& tracking);
+  base::Result<void, KelmError> start_tracking(CalcMode mode, const TrackingContext& tracking);
   base::Result<void, KelmError> apply_change(const OpLog& oplog, const SlicedOp& op, const VersionVector* version);
   base::Result<std::pair<RawDiff, CalcMode>, KelmError> calculate_diff(const OpLog& oplog,
                                                                       const DiffCalcVersionInfo& info,
@@ -41,6 +47,9 @@ class MovableListCalculator {
   std::optional<MovableListReplay> replay_;
   const ShallowRootSeed* root_ = nullptr;
   bool rebuild_ = false;
+  CalcMode mode_ = CalcMode::Checkout;
+  // Linear mode: what the ops did to each element, for one calculation.
+  ElementChanges elements_;
 };
 
 }  // namespace kelm

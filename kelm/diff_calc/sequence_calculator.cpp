@@ -1,6 +1,7 @@
 #include "kelm/diff_calc/sequence_calculator.hpp"
 
 #include <string>
+#include <type_traits>
 
 #include "kelm/core/panic.hpp"
 
@@ -36,9 +37,18 @@ std::optional<RawDiff> diff_of(Replay& replay, const VersionVector& from_vv, con
 
 template <class Replay>
 base::Result<void, KelmError> SequenceCalculator<Replay>::start_tracking(const OpLog& oplog, const VersionVector& start,
-                                                                        CalcMode, const TrackingContext& tracking) {
+                                                                        CalcMode mode, const TrackingContext& tracking) {
   rebuild_ = false;
   root_ = tracking.root;
+  if (mode == CalcMode::Linear && !tracking.keep_history) {
+    linear_.emplace();
+    replay_.reset();
+    kept_ = false;
+    // Started on a trimmed history's root state, the delta does not know the sequence's length.
+    from_start_ = tracking.from_start && !tracking.seed_from_root;
+    return {};
+  }
+  linear_.reset();
   if (tracking.keep_history && !tracking.root) {
     // A tracker whose ops the op log no longer holds all of (emptied, a rolled-back import) is
     // dropped.
@@ -79,8 +89,16 @@ base::Result<void, KelmError> SequenceCalculator<Replay>::start_tracking(const O
 }
 
 template <class Replay>
-base::Result<void, KelmError> SequenceCalculator<Replay>::apply_change(const OpLog&, const SlicedOp& slice,
+base::Result<void, KelmError> SequenceCalculator<Replay>::apply_change(const OpLog& oplog, const SlicedOp& slice,
                                                                       const VersionVector* version) {
+  if (linear_) {
+    if (version) WF_TRY_VOID(check_placeable(root_, *version));
+    if constexpr (std::is_same_v<Replay, TextReplay>) {
+      return linear_->apply(oplog, slice, from_start_);
+    } else {
+      return linear_->apply(slice, from_start_);
+    }
+  }
   if (!replay_) panic(std::string(kUnreachable) + ": apply_change before start_tracking");
   const Op& op = slice.op();
   if (!kept_) {
@@ -133,6 +151,11 @@ base::Result<std::optional<RawDiff>, KelmError> SequenceCalculator<Replay>::repl
 template <class Replay>
 base::Result<std::pair<RawDiff, CalcMode>, KelmError> SequenceCalculator<Replay>::calculate_diff(
     const OpLog& oplog, const DiffCalcVersionInfo& info, NewContainerContext& ctx) {
+  if (linear_) {
+    RawDiff composed{linear_->take()};
+    if (const auto* list = std::get_if<ListRawDiff>(&composed.value)) report_list_children(*list, ctx);
+    return std::pair(std::move(composed), CalcMode::Linear);
+  }
   if (!replay_) panic(std::string(kUnreachable) + ": calculate_diff before start_tracking");
   std::optional<RawDiff> diff;
   if (kept_ && !kept_failed_) {

@@ -8,14 +8,21 @@
 //   WF_TRY_VOID(calc.apply_change(oplog, next_slice, nullptr));      // its later ops
 //   WF_TRY(auto diff, calc.calculate_diff(oplog, info, ctx));         // (ListRaw, Checkout)
 //
-// Our design in place of the tracker's own bookkeeping of start and replay versions, rebuild
-// marks and a Linear mode: a calculator either replays from the walk's start into a fresh
+// In Linear mode (`to` continues `from` in one chain) no op is concurrent with another: each op's
+// own delta is composed onto the ones before it, in arrival order, and the diff comes back in
+// Linear mode; no tracker is built.
+//
+// Our design in place of the tracker's own bookkeeping of start and replay versions and rebuild
+// marks: in the other modes a calculator either replays from the walk's start into a fresh
 // tracker whose unknown run stands for all earlier content (a Once calculation), or keeps one
 // tracker over the container's whole history (a Persistent calculation) that takes only the
 // ops it lacks. When the diff shows content the fresh tracker never saw (unknown units, a mark's
 // end without its start), the container's history is replayed from its first op instead of
 // fetching that content span by span. Both give the batches of calc_document_diff, which keeps
-// the same replay; trackers always answer in Checkout mode. Malformed histories are errors
+// the same replay; trackers always answer in Checkout mode. The rebuild flag the main pass sets
+// (an op made beside `from` or below it) therefore changes nothing here: a tracker that cannot
+// answer says so itself, and replaying from the first op whenever the flag is set would give the
+// same change with its deletes and inserts in another order. Malformed histories are errors
 // (the op at fault named), never stops: they come from outside.
 #pragma once
 
@@ -25,11 +32,24 @@
 #include "base/result.hpp"
 #include "kelm/diff_calc/calculator_context.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
+#include "kelm/diff_calc/linear_deltas.hpp"
 #include "kelm/diff_calc/raw_diff.hpp"
 #include "kelm/diff_calc/sequence_diffs.hpp"
 #include "kelm/oplog/history_cache/sliced_op.hpp"
 
 namespace kelm {
+
+// The delta a calculation in Linear mode composes in place of a replay.
+template <class Replay>
+struct LinearDeltaOf;
+template <>
+struct LinearDeltaOf<TextReplay> {
+  using type = TextLinearDelta;
+};
+template <>
+struct LinearDeltaOf<ListReplay> {
+  using type = ListLinearDelta;
+};
 
 template <class Replay>
 class SequenceCalculator {
@@ -56,6 +76,8 @@ class SequenceCalculator {
 
   ContainerIdx idx_;
   std::optional<Replay> replay_;
+  // Linear mode: the ops' own deltas composed; no tracker.
+  std::optional<typename LinearDeltaOf<Replay>::type> linear_;
   const ShallowRootSeed* root_ = nullptr;
   bool from_start_ = false;
   bool rebuild_ = false;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kelm/container/richtext/tracker/tracker.hpp"
+#include "kelm/diff_calc/linear_deltas.hpp"
 #include "kelm/diff_calc/tracker_texts.hpp"
 
 namespace kelm {
@@ -23,11 +24,8 @@ std::uint32_t insert_pos(const OpContent& c) {
   return std::get<ListInsert>(c).pos;
 }
 
-KelmError beyond_sequence_end(IdFull id, std::string_view what, std::uint64_t pos, std::uint64_t len) {
-  return KelmError::decode_error("op " + std::to_string(id.counter) + "@" + std::to_string(id.peer) + " " +
-                                 std::string(what) + " position " + std::to_string(pos) +
-                                 ", past the end of its sequence (length " + std::to_string(len) + ")");
-}
+// More values than a tracker's 32-bit unit indexes reach: a history no peer of ours writes.
+KelmError too_many_list_values() { return KelmError::decode_error("list tracker values exceed the u32 index space"); }
 
 // A run of units a container held at the shallow root, under the id of the op that made it.
 struct RootUnits {
@@ -69,7 +67,7 @@ base::Result<void, KelmError> replay_op(Tracker& tracker, const Op& op, IdFull i
   const std::uint64_t known_len = tracker.rope().active_len() - Tracker::kUnknownLen;
   if (const auto* del = std::get_if<ListDelete>(&op.content)) {
     const CompactDeleteSpan& span = del->span;
-    std::int64_t start = span.signed_len > 0 ? span.pos : std::int64_t{span.pos} + span.signed_len + 1;
+    std::int64_t start = delete_start(span);
     if (start < 0) return base::Err(KelmError::decode_error("a delete before the start of its sequence"));
     if (check_ends && static_cast<std::uint64_t>(start) + span.len() > known_len) {
       return base::Err(beyond_sequence_end(id, "deletes up to", static_cast<std::uint64_t>(start) + span.len(), known_len));
@@ -208,15 +206,8 @@ base::Result<void, KelmError> TextReplay::apply_one(const Op& op, IdFull id, boo
       WF_TRY(auto range, texts_.insert(insert->slice, insert->unicode_len));
       tracker_.insert(at, insert->pos, RichtextChunk::text(range.first, range.second));
     } else if (const auto* start = std::get_if<StyleStart>(&o.content)) {
-      auto style = std::make_shared<RichtextStyleOp>();
-      style->key = start->op->key.str();
-      style->value = start->op->value;
-      style->info = start->op->info;
-      style->peer = at.peer;
-      style->lamport = at.lamport;
-      style->counter = at.counter;
       auto index = static_cast<std::uint32_t>(styles_.ops.size());
-      styles_.ops.push_back(std::move(style));
+      styles_.ops.push_back(shared_style_op(*start->op, at));
       styles_.ends.push_back(start->op->end);
       tracker_.insert(at, start->op->start, RichtextChunk::style_anchor(index, AnchorType::Start));
     } else if (std::holds_alternative<StyleEnd>(o.content)) {
@@ -279,7 +270,7 @@ base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const OpLog&, const
 base::Result<RichtextChunk, KelmError> ReplayedValues::add(const ListInsert& insert) {
   auto start = static_cast<std::uint32_t>(values.size());
   insert.slice.for_each([&](const KelmValue& v) { values.push_back(v); });
-  if (values.size() > TrackerTexts::kMaxTotal) return base::Err(KelmError::decode_error("too many list values"));
+  if (values.size() > TrackerTexts::kMaxTotal) return base::Err(too_many_list_values());
   return RichtextChunk::text(start, static_cast<std::uint32_t>(values.size()));
 }
 
@@ -293,7 +284,7 @@ base::Result<void, KelmError> ListReplay::seed(const ContainerState* root) {
     values_.values.push_back(e.v);
     runs.push_back(RootUnits{e.id, RichtextChunk::text(unit, unit + 1)});
   });
-  if (values_.values.size() > TrackerTexts::kMaxTotal) return base::Err(KelmError::decode_error("too many list values"));
+  if (values_.values.size() > TrackerTexts::kMaxTotal) return base::Err(too_many_list_values());
   seed_root_units(tracker_, runs);
   return {};
 }
@@ -393,7 +384,7 @@ base::Result<void, KelmError> MovableListReplay::apply_one(const OpLog& oplog, c
         ++n;
       });
       if (n == 0) return {};
-      if (next_unit_ > TrackerTexts::kMaxTotal - n) return base::Err(KelmError::decode_error("too many list values"));
+      if (next_unit_ > TrackerTexts::kMaxTotal - n) return base::Err(too_many_list_values());
       tracker_.insert(at, insert->pos, RichtextChunk::text(next_unit_, next_unit_ + n));
       next_unit_ += n;
     } else if (const auto* move = std::get_if<ListMove>(&o.content)) {
@@ -403,7 +394,7 @@ base::Result<void, KelmError> MovableListReplay::apply_one(const OpLog& oplog, c
       auto history = oplog.history_cache().lock();
       WF_TRY(std::optional<IdFull> source,
              history->element_position_at(oplog.store(), elem, tracker_.current_version()));
-      if (!source) return base::Err(KelmError::decode_error("a moved element has no position before its move"));
+      if (!source) return base::Err(KelmError::decode_error("moved element should have a visible source position"));
       tracker_.move_item(at, source->id(), move->from, move->to);
     } else if (const auto* set = std::get_if<ListSet>(&o.content)) {
       touch(CompactIdLp::make(set->op->elem_id.peer, set->op->elem_id.lamport));
@@ -416,7 +407,7 @@ base::Result<void, KelmError> MovableListReplay::apply_one(const OpLog& oplog, c
 
 base::Result<std::optional<MovableListInnerDelta>, KelmError> MovableListReplay::diff(
     const OpLog& oplog, const VersionVector& from_vv, const VersionVector& to_vv,
-    const std::function<void(const KelmValue&)>& on_new_value) {
+    const std::function<void(const KelmValue&)>& on_new_value, const ElementChanges* linear) {
   MovableListInnerDelta diff;
   diff.elements = std::move(touched_);
   touched_.clear();
@@ -454,9 +445,26 @@ base::Result<std::optional<MovableListInnerDelta>, KelmError> MovableListReplay:
       [&](std::uint64_t n) { push_item(MovableListItemDelta::Kind::Retain, static_cast<std::uint32_t>(n)); },
       [&](std::uint64_t n) { push_item(MovableListItemDelta::Kind::Delete, static_cast<std::uint32_t>(n)); });
   if (!known) return std::optional<MovableListInnerDelta>();
+  // In one chain, the latest ops of an element created between the versions are its state at
+  // the end, as the history cache would answer it.
+  auto resolved_by_ops = [&](CompactIdLp elem, ElementDelta& d) {
+    if (!linear) return false;
+    auto rec = linear->find(elem);
+    if (rec == linear->end() || !rec->second.inserted) return false;
+    d.pos = rec->second.pos;
+    d.value_id = rec->second.value_id;
+    d.value_updated = true;
+    d.value = *rec->second.value;
+    if (on_new_value) on_new_value(d.value);
+    return true;
+  };
   // Where every touched element stands at the end and what it holds there.
   auto history = oplog.history_cache().lock();
   for (auto it = diff.elements.begin(); it != diff.elements.end();) {
+    if (resolved_by_ops(it->first, it->second)) {
+      ++it;
+      continue;
+    }
     WF_TRY(std::optional<IdFull> pos_to, history->element_position_at(oplog.store(), it->first, to_vv));
     if (!pos_to) {
       it = diff.elements.erase(it);
@@ -475,6 +483,28 @@ base::Result<std::optional<MovableListInnerDelta>, KelmError> MovableListReplay:
     ++it;
   }
   return std::optional<MovableListInnerDelta>(std::move(diff));
+}
+
+void record_element_change(ElementChanges& elements, const Op& op, IdFull id) {
+  const IdLp x = id.idlp();
+  auto later = [&](const std::optional<IdLp>& held) { return !held || !(*held > x); };
+  if (const auto* move = std::get_if<ListMove>(&op.content)) {
+    ElementChange& e = elements[CompactIdLp::make(move->elem_id.peer, move->elem_id.lamport)];
+    if (later(e.pos)) e.pos = x;
+  } else if (const auto* set = std::get_if<ListSet>(&op.content)) {
+    ElementChange& e = elements[CompactIdLp::make(set->op->elem_id.peer, set->op->elem_id.lamport)];
+    if (later(e.value_id)) {
+      e.value_id = x;
+      e.value = set->op->value;
+      e.value_changed = true;
+    }
+  } else if (const auto* insert = std::get_if<ListInsert>(&op.content)) {
+    Lamport k = 0;
+    insert->slice.for_each([&](const KelmValue& v) {
+      const IdLp own{id.peer, id.lamport + k++};
+      elements.insert_or_assign(CompactIdLp::make(own.peer, own.lamport), ElementChange{own, own, v, true, true});
+    });
+  }
 }
 
 bool MovableListReplay::element_placed(SharedHistoryCache::Guard& history, const OpLog& oplog, CompactIdLp elem,

@@ -111,6 +111,21 @@ class ListReplay {
   ReplayedValues values_;
 };
 
+// What the ops between two versions did to one movable-list element: the op that gives it its
+// position and the one that gives it its value, each the latest by IdLp (Lamport time, then
+// peer), with that value.
+struct ElementChange {
+  std::optional<IdLp> pos;
+  std::optional<IdLp> value_id;
+  std::optional<KelmValue> value;
+  bool value_changed = false;
+  bool inserted = false;  // an insert between the versions created the element
+};
+using ElementChanges = std::map<CompactIdLp, ElementChange, CompactIdLpLess>;
+
+// Records one op of a movable list (cut to the slice) into the element table.
+void record_element_change(ElementChanges& elements, const Op& op, IdFull id);
+
 // A movable list's ops replayed into a tracker of positions; the values come from the history
 // cache when the diff is taken.
 class MovableListReplay {
@@ -121,10 +136,11 @@ class MovableListReplay {
   base::Result<void, KelmError> apply_one(const OpLog& oplog, const Op& op, IdFull id);
   // Every element the ops touched or the diff shows, resolved at to_vv; on_new_value hears the
   // value of each element that to_vv holds and from_vv does not. None when the diff shows a
-  // position the replay never saw.
+  // position the replay never saw. `linear`: the ops' own element table when `to` continues
+  // `from` in one chain; an element one of them created is resolved from it alone.
   base::Result<std::optional<MovableListInnerDelta>, KelmError> diff(
       const OpLog& oplog, const VersionVector& from_vv, const VersionVector& to_vv,
-      const std::function<void(const KelmValue&)>& on_new_value);
+      const std::function<void(const KelmValue&)>& on_new_value, const ElementChanges* linear = nullptr);
 
  private:
   static bool element_placed(SharedHistoryCache::Guard& history, const OpLog& oplog, CompactIdLp elem,

@@ -1,6 +1,8 @@
 // TreeCalculator: a movable tree's diff. Which moves take effect depends on every move of the
 // tree, so the diff checks a cache of all of them (from the root of a trimmed history on) out
 // from one version to the other; the ops fed between the versions only mark the tree as changed.
+// The moves come from the op log's history cache, which indexes every tree op as it is accepted,
+// so a calculation reads no change block.
 //
 //   kelm::TreeCalculator calc(tree_idx);
 //   WF_TRY(auto diff, calc.calculate_diff(oplog, info, root));   // (Tree, Checkout)

@@ -306,11 +306,7 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     if (!order || *order == VersionOrder::Less) return base::Err(KelmError::switch_to_version_before_shallow_root());
   }
   auto calculated = [&]() -> base::Result<DocumentDiff, KelmError> {
-    if (by != TriggerKind::Checkout) {
-      DiffCalculator once(RetainMode::Once);
-      WF_TRY(CalculatedDiff d, once.calculate(log, *from_vv, from, *to_vv, to, root, &core_->arena()));
-      return std::move(d.batch);
-    }
+    if (by != TriggerKind::Checkout) return calculate_once(log, *from_vv, from, *to_vv, to, root, &core_->arena());
     if (!core_->checkout_calculator_locked()) {
       core_->set_checkout_calculator_locked(std::make_shared<DiffCalculator>(RetainMode::Persistent));
     }
@@ -337,11 +333,13 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     // before the start, and the state only sees a diff that does not fit. Replayed from the
     // first op, the history names the op at fault; otherwise the state's own refusal stands.
     if (root && !(*from_vv == root->vv)) {
-      if (auto whole = calc_document_diff(log, root->vv, root->frontiers, *to_vv, to, root); !whole) {
+      if (auto whole = calculate_once(log, root->vv, root->frontiers, *to_vv, to, root, &core_->arena()); !whole) {
         return base::Err(whole.error());
       }
     } else if (!root && !from_vv->empty()) {
-      if (auto whole = calc_document_diff(log, {}, {}, *to_vv, to); !whole) return base::Err(whole.error());
+      if (auto whole = calculate_once(log, {}, {}, *to_vv, to, nullptr, &core_->arena()); !whole) {
+        return base::Err(whole.error());
+      }
     }
     return base::Err(applied.error());
   }

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "kelm/change_block/container_table.hpp"
-#include "kelm/diff_calc/document_diff.hpp"
+#include "kelm/diff_calc/diff_calculator.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/loaded_state.hpp"
 #include "kelm/doc/state_trimming.hpp"
@@ -98,7 +98,7 @@ base::Result<Bytes, KelmError> trimmed_state_table_at(const DocCore& core, const
   DocumentState at(core.arena(), core.peer());
   WF_TRY_VOID(load_state_section(at, root.state_table));
   at.set_frontiers(seed.frontiers);
-  WF_TRY(DocumentDiff diff, calc_document_diff(log, seed.vv, seed.frontiers, vv, version, &seed));
+  WF_TRY(DocumentDiff diff, calculate_once(log, seed.vv, seed.frontiers, vv, version, &seed, &core.arena()));
   WF_TRY_VOID(at.apply_diff(std::move(diff)));
   at.set_frontiers(version);
   return encode_state_section(at);
@@ -112,7 +112,7 @@ base::Result<Bytes, KelmError> KelmDoc::state_table_at_locked(const VersionVecto
   if (own.frontiers() == version) return encode_state_section(own);
   if (const auto& seed = core_->shallow_root_seed_locked()) return trimmed_state_table_at(*core_, log, *seed, vv, version);
   DocumentState at(core_->arena(), core_->peer());
-  WF_TRY(DocumentDiff diff, calc_document_diff(log, {}, {}, vv, version));
+  WF_TRY(DocumentDiff diff, calculate_once(log, {}, {}, vv, version, nullptr, &core_->arena()));
   WF_TRY_VOID(at.apply_diff(std::move(diff)));
   at.set_frontiers(version);
   return encode_state_section(at);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "diff_compare.hpp"
+#include "diff_exact.hpp"
 
 namespace kelm {
 namespace diff_calculator_test {
@@ -185,6 +186,64 @@ TEST(DiffCalculator, ListOpsOfOneChangeComposeIntoOneDelta) {
   const ListRawDiff* d = container_diff<ListRawDiff>(batch, a.cues.attached().idx);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(test::canonical(*d), "i0@1L0[String(\"a\"),] ");
+}
+
+// A version that holds a mark's start but not its end (the two are consecutive ops of one change):
+// the Linear diff from there takes the start from the change store and puts the end after "b".
+TEST(DiffCalculator, ALinearTextDiffFindsAMarksStartBeforeTheSource) {
+  DiffPeer a(1);
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(a.text.insert(&t, 0, "abc"));
+                return a.text.mark(&t, 1, 2, "bold", KelmValue(true));
+              }).ok());
+  DiffCalculator once(RetainMode::Once);
+  auto calculated = calculate_on(a, once, version({{1, 4}}), version({{1, 5}}));
+  ASSERT_TRUE(calculated.ok());
+  EXPECT_EQ(calculated->mode, CalcMode::Linear);
+  const ChunkDelta* d = container_diff<ChunkDelta>(calculated->batch, a.text.attached().idx);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(test::exact(*d), "r3 e(bold@3/1=Bool(true)) ");
+  diff_on_every_path(a, version({{1, 4}}), version({{1, 5}}));
+}
+
+// a's tree node is in both versions, but b's "y" was made on the version before it: the walk
+// starts below the node and replays it, yet the tree is the same at both ends and has no diff
+// (its cache would take the node out and put it back).
+TEST(DiffCalculator, AContainerTheVersionsShareUnchangedHasNoDiff) {
+  DiffPeer a(1), b(2), c(3);
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.text.insert(&t, 0, "x"); }).ok());
+  ASSERT_TRUE(b.take_from(a).ok());
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY_VOID(a.outline.create(&t, TreeParentId::root(), 0));
+                return {};
+              }).ok());
+  ASSERT_TRUE(c.take_from(a).ok());
+  ASSERT_TRUE(change_on(c, [&](Transaction& t) { return c.text.insert(&t, 1, "z"); }).ok());
+  ASSERT_TRUE(change_on(b, [&](Transaction& t) { return b.text.insert(&t, 0, "y"); }).ok());
+  ASSERT_TRUE(a.take_from(b).ok());
+  ASSERT_TRUE(a.take_from(c).ok());
+  DocumentDiff batch = diff_on_every_path(a, version({{1, 2}, {3, 1}}), version({{1, 2}, {2, 1}}));
+  EXPECT_EQ(container_diff<TreeDelta>(batch, a.outline.attached().idx), nullptr) << test::exact(batch);
+  EXPECT_NE(container_diff<ChunkDelta>(batch, a.text.attached().idx), nullptr);
+}
+
+// The document's checkout calculator holds "ab" of the op that typed "abcd" when a calculation
+// from nothing feeds the whole op: only "cd" goes into its tracker, and the diff shows the four
+// characters once.
+TEST(DiffCalculator, AKeptTrackerTakesOnlyTheCharactersItLacks) {
+  DiffPeer a(1);
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.text.insert(&t, 0, "abcd"); }).ok());
+  DiffCalculator kept(RetainMode::Persistent);
+  for (const VersionVector& to : {version({{1, 2}}), version({{1, 4}})}) {
+    auto calculated = calculate_on(a, kept, {}, to);
+    ASSERT_TRUE(calculated.ok());
+    EXPECT_EQ(test::canonical(calculated->batch), test::canonical(reference_diff(a, {}, to)));
+  }
+  auto again = calculate_on(a, kept, {}, version({{1, 4}}));
+  ASSERT_TRUE(again.ok());
+  const ChunkDelta* d = container_diff<ChunkDelta>(again->batch, a.text.attached().idx);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(test::exact(*d), "i0@1L0'abcd' ");
 }
 
 // a and b share [0, 1, 2, 3] and then edit element 0 concurrently.
