@@ -103,7 +103,7 @@ bool DocumentState::is_decoded(ContainerIdx idx) const {
 
 bool DocumentState::is_flushed(ContainerIdx idx) const {
   auto it = store_.find(idx);
-  return it != store_.end() && it->second.record.has_value();
+  return it != store_.end() && it->second.record != nullptr;
 }
 
 // ---- the pass ----
@@ -186,7 +186,7 @@ CompactionOutcome DocumentState::compact(std::uint64_t target_bytes, const std::
         Bytes record = record_bytes(idx);
         if (record.capacity() >= after) continue;
         gain -= record.capacity();
-        slot.record = std::move(record);
+        slot.record = std::make_shared<const Bytes>(std::move(record));
       }
       slot.state.reset();
       slot.state_size.reset();

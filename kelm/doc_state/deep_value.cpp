@@ -116,12 +116,13 @@ class DeepWalk {
  private:
   base::Result<Frame, KelmError> build(ContainerIdx idx, std::optional<ChildPosition> position, bool with_ids) {
     Frame frame{idx, KelmValue(), {}, {}, std::move(position), false, with_ids};
-    // A container the store does not hold reads as empty, and the read leaves the store as it was.
-    if (!state_.has_container(idx)) {
+    // A container the store does not hold reads as empty; every read leaves the store as it was.
+    WF_TRY(std::optional<KelmValue> value, state_.peek_value(idx));
+    if (!value) {
       frame.value = empty_value_of_kind(idx.container_type());
       return frame;
     }
-    WF_TRY(frame.value, state_.get_value(idx));
+    frame.value = std::move(*value);
     const ContainerKind kind = idx.container_type().kind();
     if (kind == ContainerKind::Tree && frame.value.is_list()) {
       frame.tree_mode = true;
@@ -236,11 +237,8 @@ base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool h
     std::optional<ContainerID> id = state.arena().idx_to_id(root);
     if (!id || (held_only && !state.has_container(root))) continue;
     std::string name(id->name().str());
-    KelmValue shallow;
-    if (state.has_container(root)) {
-      WF_TRY(shallow, state.get_value(root));
-    }
-    const bool holds = !reads_empty(shallow);
+    WF_TRY(std::optional<KelmValue> shallow, state.peek_value(root));
+    const bool holds = shallow && !reads_empty(*shallow);
     auto [at, fresh] = chosen.emplace(name, root);
     if (fresh) {
       names.push_back(name);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "kelm/container_state/container_record.hpp"
+#include "kelm/container_state/container_wrapper.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/doc_state/deep_value.hpp"
 #include "kelm/doc_state/diff_recorder.hpp"
@@ -68,6 +69,11 @@ base::Result<ContainerState*, KelmError> DocumentState::state_mut(ContainerIdx i
 
 base::Result<ContainerState*, KelmError> DocumentState::state_for_read(ContainerIdx idx) { return serve<false>(idx); }
 
+base::Result<ContainerState*, KelmError> DocumentState::held_state_for_read(ContainerIdx idx) {
+  if (!has_container(idx)) return static_cast<ContainerState*>(nullptr);
+  return serve<false>(idx);
+}
+
 base::Result<void, KelmError> DocumentState::set_record(ContainerIdx idx, Bytes record) {
   WF_TRY(ContainerFrameHeader header, read_container_frame_header(record));
   // Stored bytes may file a record of one kind under a container of another; decoded, it would
@@ -82,7 +88,7 @@ base::Result<void, KelmError> DocumentState::set_record(ContainerIdx idx, Bytes 
   dead_.forget_alive();
   slot.state.reset();
   slot.state_size.reset();
-  slot.record = std::move(record);
+  slot.record = std::make_shared<const Bytes>(std::move(record));
   return {};
 }
 
@@ -128,22 +134,17 @@ void DocumentState::clear() {
 
 base::Result<KelmValue, KelmError> DocumentState::get_value(ContainerIdx idx) {
   WF_TRY(ContainerState * state, state_for_read(idx));
-  return std::visit(
-      [](auto& s) -> KelmValue {
-        using S = std::decay_t<decltype(s)>;
-        if constexpr (std::is_same_v<S, RichtextState>) {
-          return KelmValue::string(s.to_string());
-        } else if constexpr (std::is_same_v<S, MapState>) {
-          return s.to_value();
-        } else if constexpr (std::is_same_v<S, CounterState>) {
-          return KelmValue(s.value);
-        } else if constexpr (std::is_same_v<S, UnknownState>) {
-          return KelmValue::null();
-        } else {
-          return s.get_value();
-        }
-      },
-      *state);
+  return container_state_get_value(*state);
+}
+
+base::Result<std::optional<KelmValue>, KelmError> DocumentState::peek_value(ContainerIdx idx) const {
+  auto it = store_.find(idx);
+  if (it == store_.end()) return std::optional<KelmValue>();
+  const Stored& slot = it->second;
+  if (slot.state) return std::optional<KelmValue>(container_state_get_value(*slot.state));
+  if (!slot.record) return std::optional<KelmValue>(empty_value_of_kind(idx.container_type()));
+  WF_TRY(KelmValue value, peek_record_value(slot.record, peer_));
+  return std::optional<KelmValue>(std::move(value));
 }
 
 base::Result<KelmValue, KelmError> DocumentState::get_deep_value(ContainerIdx idx) {

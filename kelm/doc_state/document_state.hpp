@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -87,6 +88,9 @@ class DocumentState {
   // The same state for reading only (a state's own lazy caches may still fill): a record it was
   // decoded from stays beside it, so that compaction can drop the state without writing it.
   base::Result<ContainerState*, KelmError> state_for_read(ContainerIdx idx);
+  // As state_for_read for a container the store holds; null, with nothing made, for one it
+  // does not.
+  base::Result<ContainerState*, KelmError> held_state_for_read(ContainerIdx idx);
   // A container record read from outside (a snapshot): its frame is checked now, its body is
   // decoded on first use. DecodeError when the header does not read or names another kind than
   // the container's.
@@ -134,6 +138,10 @@ class DocumentState {
   // ---- values ----
   // Child containers stay container values.
   base::Result<KelmValue, KelmError> get_value(ContainerIdx idx);
+  // The same for readers that leave the store as it is: a record is read into a temporary and
+  // stays encoded, nothing is decoded into the store, no slot is made and nothing is marked
+  // used. None when the store does not hold the container.
+  base::Result<std::optional<KelmValue>, KelmError> peek_value(ContainerIdx idx) const;
   // Every child container replaced by its own deep value; tree nodes carry their metadata.
   base::Result<KelmValue, KelmError> get_deep_value(ContainerIdx idx);
   // The deep values of the root containers by name.
@@ -186,8 +194,9 @@ class DocumentState {
 
  private:
   struct Stored {
-    // Beside a decoded state, a record is present only while it describes that state.
-    std::optional<Bytes> record;
+    // Beside a decoded state, a record is present only while it describes that state. Shared
+    // with the readers that peek at it.
+    std::shared_ptr<const Bytes> record;
     std::optional<ContainerState> state;
     // Compaction's bookkeeping: the access epoch of the last use; used since compaction looked;
     // the size estimate of the decoded state, dropped on every use.

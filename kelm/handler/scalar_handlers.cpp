@@ -12,7 +12,7 @@ CounterHandler::CounterHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
 double CounterHandler::value() const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
-    return std::get<CounterState>(attached_->doc->state_locked(attached_->idx)).value;
+    return std::get<CounterState>(attached_->doc->read_state_locked(attached_->idx)).value;
   }
   std::lock_guard lock(shared_->mutex);
   return *content_;

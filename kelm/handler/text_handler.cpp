@@ -177,7 +177,7 @@ template <class Read>
 auto TextHandler::read(Read&& read) const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
-    return read(std::get<RichtextState>(attached_->doc->state_locked(attached_->idx)));
+    return read(std::get<RichtextState>(attached_->doc->read_state_locked(attached_->idx)));
   }
   std::lock_guard lock(shared_->mutex);
   return read(content_->state);

@@ -61,6 +61,13 @@ ContainerState& DocCore::state_locked(ContainerIdx idx) {
   return *fallback_;
 }
 
+ContainerState& DocCore::read_state_locked(ContainerIdx idx) {
+  auto state = state_.held_state_for_read(idx);
+  if (state && *state) return **state;
+  fallback_ = empty_container_state(idx.container_type(), peer());
+  return *fallback_;
+}
+
 TextSlice DocCore::append_text_locked(std::string_view text) {
   auto n = static_cast<std::uint32_t>(text.size());
   if (!text_buffer_ || text_buffer_->size() - text_used_ < n) {

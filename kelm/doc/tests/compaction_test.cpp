@@ -76,6 +76,9 @@ TEST(Compaction, StatesReadFromASnapshotAreDroppedWithoutWriting) {
   ASSERT_TRUE(doc.import(snapshot_of(source)).ok());
   const KelmValue value = *doc.get_deep_value();
   const ContainerIdx notes = *doc.get_text("notes").idx();
+  // A deep read decodes nothing into the store; a plain read decodes the state.
+  EXPECT_FALSE(decoded(doc, notes));
+  (void)doc.get_text("notes").to_string();
   // Read, not changed: each record stays beside its state.
   with_state(doc, [&](DocumentState& s) {
     EXPECT_TRUE(s.is_decoded(notes));
@@ -112,7 +115,7 @@ TEST(Compaction, TheKeepSetTheOpenTransactionAndEmptyContainersStay) {
   EXPECT_FALSE(decoded(doc, notes));
 
   // Within an open transaction the container it changed is not taken away under it.
-  (void)doc.get_deep_value();
+  (void)doc.get_movable_list("order").get_value();
   ASSERT_TRUE(decoded(doc, order));
   auto started = Transaction::start(doc.core());
   ASSERT_TRUE(started.ok());
@@ -154,7 +157,9 @@ TEST(Compaction, AReloadSoonAfterEvictionIsProtectedAndReported) {
   ASSERT_FALSE(decoded(doc, m));
   const std::uint64_t evicted_at = with_state(doc, [](DocumentState& s) { return s.compaction_book().pass_epoch; });
 
-  (void)doc.get_deep_value();  // reloaded at once
+  (void)doc.get_deep_value();  // a deep read reloads nothing
+  ASSERT_FALSE(decoded(doc, m));
+  (void)doc.get_map("m").get_value();  // reloaded at once
   with_state(doc, [&](DocumentState& s) {
     EXPECT_EQ(s.compaction_book().protection.get(m), evicted_at + CompactionBook::kProtectionSpan);
     EXPECT_FALSE(s.compaction_book().eviction_log.get(m).has_value());
@@ -174,7 +179,7 @@ TEST(Compaction, AReloadSoonAfterEvictionIsProtectedAndReported) {
   KelmDoc plain(2);
   ASSERT_TRUE(plain.edit([&](Transaction& t) { return plain.get_map("m").insert(&t, "k", KelmValue(1)); }).ok());
   plain.compact_state(0, {}, CompactionMode::Plain);
-  (void)plain.get_deep_value();
+  (void)plain.get_map("m").get_value();
   with_state(plain, [&](DocumentState& s) {
     EXPECT_FALSE(s.compaction_book().protection.get(*plain.get_map("m").idx()).has_value());
     EXPECT_FALSE(s.compaction_book().thrash_detected);
