@@ -21,20 +21,6 @@ bool decoded(const KelmDoc& doc, ContainerIdx idx) {
   return with_state(doc, [&](DocumentState& s) { return s.is_decoded(idx); });
 }
 
-// The show fixture plus a tree and a movable list, so that every stored kind is evicted.
-void fill_every_kind(KelmDoc& doc) {
-  testing::fill_show(doc);
-  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
-                   TreeHandler outline = doc.get_tree("outline");
-                   WF_TRY(TreeID act, outline.create(&t, TreeParentId::root(), 0));
-                   WF_TRY(MapHandler meta, outline.get_meta(act));
-                   WF_TRY_VOID(meta.insert(&t, "title", KelmValue::string("Act 1")));
-                   MovableListHandler order = doc.get_movable_list("order");
-                   WF_TRY_VOID(order.push(&t, KelmValue::string("LX 1")));
-                   return order.push(&t, KelmValue::string("SQ 2"));
-                 }).ok());
-}
-
 Bytes snapshot_of(const KelmDoc& doc) {
   auto blob = doc.export_blob(ExportSnapshot{});
   EXPECT_TRUE(blob.ok());
@@ -44,7 +30,7 @@ Bytes snapshot_of(const KelmDoc& doc) {
 TEST(Compaction, EvictedStatesAreWrittenFirstAndReadAndEditTheSame) {
   KelmDoc doc(1);
   KelmDoc twin(2);
-  fill_every_kind(doc);
+  testing::fill_every_kind(doc);
   ASSERT_TRUE(twin.import(snapshot_of(doc)).ok());
   const KelmValue before = *doc.get_deep_value();
   const Bytes snapshot_before = snapshot_of(doc);
@@ -71,7 +57,7 @@ TEST(Compaction, EvictedStatesAreWrittenFirstAndReadAndEditTheSame) {
 
 TEST(Compaction, StatesReadFromASnapshotAreDroppedWithoutWriting) {
   KelmDoc source(1);
-  fill_every_kind(source);
+  testing::fill_every_kind(source);
   KelmDoc doc(2);
   ASSERT_TRUE(doc.import(snapshot_of(source)).ok());
   const KelmValue value = *doc.get_deep_value();
@@ -103,7 +89,7 @@ TEST(Compaction, StatesReadFromASnapshotAreDroppedWithoutWriting) {
 
 TEST(Compaction, TheKeepSetTheOpenTransactionAndEmptyContainersStay) {
   KelmDoc doc(1);
-  fill_every_kind(doc);
+  testing::fill_every_kind(doc);
   (void)doc.get_map("unused").get_value();  // held, and empty
   const ContainerIdx settings = *doc.get_map("settings").idx();
   const ContainerIdx notes = *doc.get_text("notes").idx();

@@ -1,5 +1,5 @@
 // A small show-like document for the document tests: cues in a list of maps, notes text, a
-// settings map and a counter.
+// settings map and a counter; with every kind, also a tree and a movable list.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,6 +40,20 @@ inline void fill_show(KelmDoc& doc) {
   (void)doc.edit([&](Transaction& t) { return doc.get_counter("standbys").increment(&t, 3); });
   (void)add_cue(doc, "SQ 2");
   (void)doc.edit([&](Transaction& t) { return doc.get_text("notes").delete_range(&t, 3, 5); });
+}
+
+// The show fixture plus a tree and a movable list, so that the store holds every kind.
+inline void fill_every_kind(KelmDoc& doc) {
+  fill_show(doc);
+  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                   TreeHandler outline = doc.get_tree("outline");
+                   WF_TRY(TreeID act, outline.create(&t, TreeParentId::root(), 0));
+                   WF_TRY(MapHandler meta, outline.get_meta(act));
+                   WF_TRY_VOID(meta.insert(&t, "title", KelmValue::string("Act 1")));
+                   MovableListHandler order = doc.get_movable_list("order");
+                   WF_TRY_VOID(order.push(&t, KelmValue::string("LX 1")));
+                   return order.push(&t, KelmValue::string("SQ 2"));
+                 }).ok());
 }
 
 }  // namespace kelm::testing
