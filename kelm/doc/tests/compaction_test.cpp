@@ -3,19 +3,13 @@
 // the eviction log keep their bounds.
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 
 namespace kelm {
 namespace {
 
-template <class F>
-auto with_state(const KelmDoc& doc, F f) {
-  std::lock_guard lock(doc.core()->state_lock());
-  return f(doc.core()->doc_state_locked());
-}
+using testing::with_state;
 
 bool decoded(const KelmDoc& doc, ContainerIdx idx) {
   return with_state(doc, [&](DocumentState& s) { return s.is_decoded(idx); });

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 
 #include "kelm/doc/kelm_doc.hpp"
@@ -22,6 +23,13 @@ inline base::Result<void, KelmError> add_cue(KelmDoc& doc, const std::string& la
 
 inline base::Result<void, KelmError> write_notes(KelmDoc& doc, const std::string& text) {
   return doc.edit([&](Transaction& t) { return doc.get_text("notes").insert(&t, 0, text); });
+}
+
+// Runs f on the document's state under its lock.
+template <class F>
+auto with_state(const KelmDoc& doc, F f) {
+  std::lock_guard lock(doc.core()->state_lock());
+  return f(doc.core()->doc_state_locked());
 }
 
 // A document loaded from a blob, which must import.

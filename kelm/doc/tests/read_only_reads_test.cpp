@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <mutex>
-
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/handler/container_reads.hpp"
@@ -13,11 +11,7 @@
 namespace kelm {
 namespace {
 
-template <class F>
-auto with_state(const KelmDoc& doc, F f) {
-  std::lock_guard lock(doc.core()->state_lock());
-  return f(doc.core()->doc_state_locked());
-}
+using testing::with_state;
 
 KelmDoc every_kind_from_a_snapshot() {
   KelmDoc source(1);
