@@ -214,6 +214,12 @@ base::Result<KelmValue, KelmError> ContainerWrapper::peek_value(PeerID tree_seed
   return peek_record_value(encoded.bytes, tree_seed);
 }
 
+base::Result<LazyValue, KelmError> decode_record_lazy_value(BytesView record) {
+  WF_TRY(ContainerFrameHeader header, read_container_frame_header(record));
+  WF_TRY(DecodedLazyValue part, decode_lazy_value(header.type, record.subspan(header.header_len)));
+  return std::move(part.value);
+}
+
 base::Result<KelmValue, KelmError> peek_record_value(std::shared_ptr<const Bytes> record, PeerID tree_seed) {
   WF_TRY(ContainerWrapper reader, ContainerWrapper::from_bytes(std::move(record)));
   return reader.get_value(tree_seed);

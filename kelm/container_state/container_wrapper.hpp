@@ -113,6 +113,8 @@ class ContainerWrapper {
 // The value of a decoded state: lists their element values, a map its map value, a text its
 // string, a tree its nested node list, a counter its double, an unknown container null.
 KelmValue container_state_get_value(const ContainerState& state);
+// The value part of a record (not a tree's: its record holds only its state).
+base::Result<LazyValue, KelmError> decode_record_lazy_value(BytesView record);
 // The value of a record without keeping anything of it.
 base::Result<KelmValue, KelmError> peek_record_value(std::shared_ptr<const Bytes> record, PeerID tree_seed);
 // The length of a record's header, where its value part starts.

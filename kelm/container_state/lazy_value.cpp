@@ -47,7 +47,9 @@ std::uint64_t heap_size(const KelmValue& value) {
   return e > SizeEstimate::kValueRecord ? e - SizeEstimate::kValueRecord : 0;
 }
 
-std::uint64_t measure(const LazyValue& value) {
+}  // namespace
+
+std::uint64_t lazy_value_estimate(const LazyValue& value) {
   return std::visit(
       [](const auto& v) -> std::uint64_t {
         using V = std::decay_t<decltype(v)>;
@@ -66,11 +68,9 @@ std::uint64_t measure(const LazyValue& value) {
       value);
 }
 
-}  // namespace
-
 std::uint64_t lazy_value_size(EncodedContainer& encoded) {
   if (!encoded.value) return 0;
-  if (!encoded.value_size) encoded.value_size = measure(*encoded.value);
+  if (!encoded.value_size) encoded.value_size = lazy_value_estimate(*encoded.value);
   return *encoded.value_size;
 }
 

@@ -70,6 +70,8 @@ struct EncodedContainer {
 // or a text its heap size plus 48, a map 72 plus per entry its key, its value's heap size and
 // 32, plus the built map's heap size once built. Sums saturate.
 std::uint64_t lazy_value_size(EncodedContainer& encoded);
+// The same measure, uncached.
+std::uint64_t lazy_value_estimate(const LazyValue& value);
 
 struct DecodedLazyValue {
   LazyValue value;

@@ -81,6 +81,7 @@ std::uint64_t DocumentState::estimated_memory() {
   e.add(saturating_mul(store_.size(), sizeof(std::pair<const ContainerIdx, Stored>) + kStoreNodeLinks));
   for (auto& [idx, slot] : store_) {
     if (slot.record) e.add(slot.record->capacity());
+    e.add(slot.cached.counted_size);
     if (!slot.state) continue;
     if (!slot.state_size) slot.state_size = estimated_state_size(*slot.state);
     e.add(*slot.state_size);

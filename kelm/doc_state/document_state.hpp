@@ -40,6 +40,7 @@
 #include "kelm/doc_state/dead_containers.hpp"
 #include "kelm/doc_state/doc_event.hpp"
 #include "kelm/doc_state/live_containers.hpp"
+#include "kelm/doc_state/value_cache.hpp"
 #include "kelm/version/frontiers.hpp"
 
 namespace kelm {
@@ -74,6 +75,14 @@ class DocumentState {
  public:
   DocumentState(SharedArena arena, PeerID peer) : arena_(std::move(arena)), peer_(peer) {}
 
+  // The limits of the cached-value queue: the document configuration's, read at every check
+  // (it must outlive the state); the defaults until set.
+  void set_value_cache_limits(const ValueCacheLimits* limits) { limits_ = limits; }
+  const ValueCache& value_cache() const { return value_cache_; }
+  // Gives back cached values until at most max_count stay and they hold at most max_bytes
+  // (both 0: every one). The number left when none went, else 0.
+  std::size_t evict_cached_values(std::uint64_t max_count, std::uint64_t max_bytes);
+
   const SharedArena& arena() const { return arena_; }
   PeerID peer() const { return peer_; }
   void set_peer(PeerID peer) { peer_ = peer; }
@@ -89,8 +98,12 @@ class DocumentState {
   // decoded from stays beside it, so that compaction can drop the state without writing it.
   base::Result<ContainerState*, KelmError> state_for_read(ContainerIdx idx);
   // As state_for_read for a container the store holds; null, with nothing made, for one it
-  // does not.
+  // does not, unless reads make it (made_by_reads).
   base::Result<ContainerState*, KelmError> held_state_for_read(ContainerIdx idx);
+  // A root container has a state as soon as it is read by name (the document's value lists it
+  // from then on); a normal or mergeable child container that the store does not hold is read
+  // as empty and not made.
+  bool made_by_reads(ContainerIdx idx) const;
   // A container record read from outside (a snapshot): its frame is checked now, its body is
   // decoded on first use. DecodeError when the header does not read or names another kind than
   // the container's.
@@ -136,7 +149,10 @@ class DocumentState {
   base::Result<std::vector<std::pair<ContainerIdx, ExternalDiff>>, KelmError> whole_state_diffs();
 
   // ---- values ----
-  // Child containers stay container values.
+  // Child containers stay container values. A record never decoded answers from its value part
+  // alone, which stays cached beside it in the cached-value queue; a tree decodes its state.
+  // A container the store does not hold reads as the empty value of its kind and is not made,
+  // unless reads make it (made_by_reads).
   base::Result<KelmValue, KelmError> get_value(ContainerIdx idx);
   // The same for readers that leave the store as it is: a record is read into a temporary and
   // stays encoded, nothing is decoded into the store, no slot is made and nothing is marked
@@ -203,7 +219,13 @@ class DocumentState {
     std::uint64_t last_access = 0;
     bool touched = false;
     std::optional<std::uint64_t> state_size;
+    // The record's value part, read while the state is not decoded.
+    CachedValue cached;
   };
+  CachedValue* cached_value_of(ContainerIdx idx);
+  // Every entry of the store goes through these, so that the queue's total stays right.
+  void drop_slot(ContainerIdx idx);
+  void replace_slot(ContainerIdx idx, Stored stored);
   // Finds or decodes the container's slot and makes it the last one served.
   base::Result<Stored*, KelmError> load_slot(ContainerIdx idx);
   // The state for state_mut (the record is dropped) or state_for_read.
@@ -248,6 +270,9 @@ class DocumentState {
   // the container was not in the store.
   std::optional<std::vector<std::pair<ContainerIdx, std::optional<Stored>>>> local_undo_;
   CompactionBook book_;
+  ValueCache value_cache_;
+  const ValueCacheLimits* limits_ = &kDefaultValueCacheLimits;
+  static const ValueCacheLimits kDefaultValueCacheLimits;
   DeadContainersCache dead_;
   std::optional<LiveContainersCache> live_cache_;
   bool in_txn_ = false;

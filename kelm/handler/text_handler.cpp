@@ -211,6 +211,13 @@ base::Result<void, KelmError> TextHandler::edit(Transaction* txn, Edit&& edit) {
   return edit(target);
 }
 
+KelmValue TextHandler::get_value() const {
+  if (!attached_) return KelmValue::string(to_string());
+  // A record that does not decode reads as the empty text.
+  KelmValue v = attached_->doc->read_value(attached_->idx, false);
+  return v.is_string() ? v : KelmValue::string("");
+}
+
 std::string TextHandler::to_string() const {
   return read([](RichtextState& state) { return state.to_string(); });
 }

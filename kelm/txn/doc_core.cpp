@@ -25,6 +25,7 @@ std::shared_ptr<DocCore> DocCore::create(PeerID peer) { return std::shared_ptr<D
 DocCore::DocCore(PeerID peer)
     : peer_(peer), oplog_(OpLogConfig{}, std::make_shared<SharedArenaTable>(arena_)), state_(arena_, peer) {
   // Commits record their events only while someone listens; the recording flag follows that.
+  state_.set_value_cache_limits(&config_.value_cache);
 }
 
 DocCore::~DocCore() {

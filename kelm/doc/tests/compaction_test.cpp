@@ -95,7 +95,7 @@ TEST(Compaction, TheKeepSetTheOpenTransactionAndEmptyContainersStay) {
   EXPECT_FALSE(decoded(doc, notes));
 
   // Within an open transaction the container it changed is not taken away under it.
-  (void)doc.get_movable_list("order").get_value();
+  (void)doc.get_movable_list("order").len();  // needs the state
   ASSERT_TRUE(decoded(doc, order));
   auto started = Transaction::start(doc.core());
   ASSERT_TRUE(started.ok());
@@ -139,7 +139,7 @@ TEST(Compaction, AReloadSoonAfterEvictionIsProtectedAndReported) {
 
   (void)doc.get_deep_value();  // a deep read reloads nothing
   ASSERT_FALSE(decoded(doc, m));
-  (void)doc.get_map("m").get_value();  // reloaded at once
+  (void)doc.get_map("m").len();  // reloaded at once
   with_state(doc, [&](DocumentState& s) {
     EXPECT_EQ(s.compaction_book().protection.get(m), evicted_at + CompactionBook::kProtectionSpan);
     EXPECT_FALSE(s.compaction_book().eviction_log.get(m).has_value());
@@ -159,7 +159,7 @@ TEST(Compaction, AReloadSoonAfterEvictionIsProtectedAndReported) {
   KelmDoc plain(2);
   ASSERT_TRUE(plain.edit([&](Transaction& t) { return plain.get_map("m").insert(&t, "k", KelmValue(1)); }).ok());
   plain.compact_state(0, {}, CompactionMode::Plain);
-  (void)plain.get_map("m").get_value();
+  (void)plain.get_map("m").len();
   with_state(plain, [&](DocumentState& s) {
     EXPECT_FALSE(s.compaction_book().protection.get(*plain.get_map("m").idx()).has_value());
     EXPECT_FALSE(s.compaction_book().thrash_detected);
