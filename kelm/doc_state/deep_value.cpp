@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kelm/core/mergeable_child.hpp"
+#include "kelm/doc_state/child_containers.hpp"
 #include "kelm/doc_state/document_state.hpp"
 
 namespace kelm {
@@ -144,15 +145,14 @@ class DeepWalk {
         frame.pending.push_back({{ChildPosition::Kind::ListIndex, i, {}}, arena_.register_with_parent(items[i].as_container(), idx)});
       }
     } else if (frame.value.is_map()) {
-      std::optional<ContainerID> id = arena_.idx_to_id(idx);
       for (const auto& [key, v] : frame.value.as_map()) {
         if (v.is_container()) {
           frame.pending.push_back({{ChildPosition::Kind::MapKey, 0, key}, arena_.register_with_parent(v.as_container(), idx)});
-        } else if (id && v.is_binary()) {
-          if (std::optional<ContainerType> child = mergeable_marker_kind(*id, key, v)) {
-            ContainerIdx child_idx = arena_.register_container(mergeable_child_id(*id, key, *child));
-            frame.pending.push_back({{ChildPosition::Kind::MapKey, 0, key}, child_idx});
-          }
+        }
+      }
+      if (std::optional<ContainerID> id = arena_.idx_to_id(idx)) {
+        for (auto& [key, child] : mergeable_children_of_map(*id, frame.value)) {
+          frame.pending.push_back({{ChildPosition::Kind::MapKey, 0, std::string(key.view())}, arena_.register_container(child)});
         }
       }
     }
