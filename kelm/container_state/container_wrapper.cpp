@@ -39,7 +39,7 @@ base::Result<ContainerState, KelmError> decode_state_part(ContainerType kind, co
 // A tree's record body is its whole state.
 base::Result<ContainerState, KelmError> decode_tree_record(const EncodedContainer& encoded, PeerID tree_seed) {
   const BytesView record(*encoded.bytes);
-  return as_state(decode_tree_state(record.subspan(*encoded.value_offset), tree_seed));
+  return as_state(decode_tree_state(record.subspan(static_cast<std::size_t>(*encoded.value_offset)), tree_seed));
 }
 
 }  // namespace
@@ -164,7 +164,8 @@ base::Result<void, KelmError> ContainerWrapper::decode_value(PeerID tree_seed) {
     touched = true;
     return {};
   }
-  WF_TRY(DecodedLazyValue part, decode_lazy_value(kind_, record.subspan(*encoded->value_offset)));
+  const BytesView value_part = record.subspan(static_cast<std::size_t>(*encoded->value_offset));
+  WF_TRY(DecodedLazyValue part, decode_lazy_value(kind_, value_part));
   encoded->value = std::move(part.value);
   encoded->state_offset = *encoded->value_offset + part.consumed;
   encoded->value_size.reset();
@@ -179,7 +180,8 @@ base::Result<void, KelmError> ContainerWrapper::decode_state(PeerID tree_seed) {
   if (!encoded->bytes || !encoded->state_offset) panic("lazy container should have its record to decode");
   const BytesView record(*encoded->bytes);
   const KelmValue value = lazy_value_peek(*encoded->value);
-  WF_TRY(ContainerState state, decode_state_part(kind_, value, record.subspan(*encoded->state_offset)));
+  const BytesView state_part = record.subspan(static_cast<std::size_t>(*encoded->state_offset));
+  WF_TRY(ContainerState state, decode_state_part(kind_, value, state_part));
   form_ = std::move(state);
   touched = true;
   return {};
@@ -320,7 +322,9 @@ base::Result<std::optional<std::uint64_t>, KelmError> ContainerWrapper::text_len
 }
 
 bool ContainerWrapper::value_is_empty() {
-  if (const ContainerState* state = decoded_state()) return container_value_is_empty(kind_, container_state_get_value(*state));
+  if (const ContainerState* state = decoded_state()) {
+    return container_value_is_empty(kind_, container_state_get_value(*state));
+  }
   if (kind_.is_unknown()) return false;
   EncodedContainer& encoded = *this->encoded();
   if (!encoded.value) return false;

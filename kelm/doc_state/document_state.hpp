@@ -16,7 +16,16 @@
 //   if (!applied) state.roll_back_journal(std::move(journal), old_frontiers);
 //
 // Containers read from a snapshot stay encoded until first used; a record that does not decode
-// is refused with its decode error wherever it is first needed and stays as it was.
+// is refused with its decode error wherever it is first needed and stays as it was. Plain value
+// reads decode only a record's value part, kept in the cached-value queue (value_cache.hpp);
+// deep reads (peek_value) and handlers' reads leave the store as it is.
+//
+// The store is one hash map of slots, each holding a container's record beside its decoded
+// state or cached value, where a two-level table of wrappers over a separate key-value table of
+// records would hold the same: the record in the slot is what that table would hold for the
+// container, so there is no table to keep in step, no pages to free, and an eviction drops the
+// decoded part and keeps the record. The snapshot section is written from the slots
+// (kelm/snapshot/state_section.hpp) and read into them undecoded.
 // The state has no lock of its own: the document's lock guards it.
 #pragma once
 
