@@ -115,6 +115,17 @@ void replica_load(benchmark::State& bench) {
 
 BENCHMARK(replica_load)->ArgsProduct({{2000}, {0, 1}})->ArgNames({"cues", "heard"})->Unit(benchmark::kMillisecond);
 
+// A loaded replica read whole again and again, as a window re-reads the show after each change
+// it hears of elsewhere: records never decoded are read from their value parts each time.
+void replica_reread(benchmark::State& bench) {
+  OpenShow show(static_cast<int>(bench.range(0)));
+  kelm::KelmDoc replica{9};
+  if (!replica.import(*show.state->show_doc->doc().export_blob(kelm::ExportSnapshot{}))) std::abort();
+  for (auto _ : bench) benchmark::DoNotOptimize(replica.get_deep_value());
+}
+
+BENCHMARK(replica_reread)->Arg(2000)->ArgNames({"cues"})->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace wrenfold::app
 

@@ -81,6 +81,7 @@ std::uint64_t DocumentState::estimated_memory() {
   e.add(saturating_mul(store_.size(), sizeof(std::pair<const ContainerIdx, Stored>) + kStoreNodeLinks));
   for (auto& [idx, slot] : store_) {
     if (slot.record) e.add(slot.record->capacity());
+    e.add(slot.cached.counted_size);
     if (!slot.state) continue;
     if (!slot.state_size) slot.state_size = estimated_state_size(*slot.state);
     e.add(*slot.state_size);
@@ -103,7 +104,7 @@ bool DocumentState::is_decoded(ContainerIdx idx) const {
 
 bool DocumentState::is_flushed(ContainerIdx idx) const {
   auto it = store_.find(idx);
-  return it != store_.end() && it->second.record.has_value();
+  return it != store_.end() && it->second.record != nullptr;
 }
 
 // ---- the pass ----
@@ -186,7 +187,7 @@ CompactionOutcome DocumentState::compact(std::uint64_t target_bytes, const std::
         Bytes record = record_bytes(idx);
         if (record.capacity() >= after) continue;
         gain -= record.capacity();
-        slot.record = std::move(record);
+        slot.record = std::make_shared<const Bytes>(std::move(record));
       }
       slot.state.reset();
       slot.state_size.reset();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kelm/core/mergeable_child.hpp"
+#include "kelm/doc_state/child_containers.hpp"
 #include "kelm/doc_state/document_state.hpp"
 
 namespace kelm {
@@ -116,12 +117,13 @@ class DeepWalk {
  private:
   base::Result<Frame, KelmError> build(ContainerIdx idx, std::optional<ChildPosition> position, bool with_ids) {
     Frame frame{idx, KelmValue(), {}, {}, std::move(position), false, with_ids};
-    // A container the store does not hold reads as empty, and the read leaves the store as it was.
-    if (!state_.has_container(idx)) {
+    // A container the store does not hold reads as empty; every read leaves the store as it was.
+    WF_TRY(std::optional<KelmValue> value, state_.peek_value(idx));
+    if (!value) {
       frame.value = empty_value_of_kind(idx.container_type());
       return frame;
     }
-    WF_TRY(frame.value, state_.get_value(idx));
+    frame.value = std::move(*value);
     const ContainerKind kind = idx.container_type().kind();
     if (kind == ContainerKind::Tree && frame.value.is_list()) {
       frame.tree_mode = true;
@@ -143,15 +145,14 @@ class DeepWalk {
         frame.pending.push_back({{ChildPosition::Kind::ListIndex, i, {}}, arena_.register_with_parent(items[i].as_container(), idx)});
       }
     } else if (frame.value.is_map()) {
-      std::optional<ContainerID> id = arena_.idx_to_id(idx);
       for (const auto& [key, v] : frame.value.as_map()) {
         if (v.is_container()) {
           frame.pending.push_back({{ChildPosition::Kind::MapKey, 0, key}, arena_.register_with_parent(v.as_container(), idx)});
-        } else if (id && v.is_binary()) {
-          if (std::optional<ContainerType> child = mergeable_marker_kind(*id, key, v)) {
-            ContainerIdx child_idx = arena_.register_container(mergeable_child_id(*id, key, *child));
-            frame.pending.push_back({{ChildPosition::Kind::MapKey, 0, key}, child_idx});
-          }
+        }
+      }
+      if (std::optional<ContainerID> id = arena_.idx_to_id(idx)) {
+        for (auto& [key, child] : mergeable_children_of_map(*id, frame.value)) {
+          frame.pending.push_back({{ChildPosition::Kind::MapKey, 0, std::string(key.view())}, arena_.register_container(child)});
         }
       }
     }
@@ -236,11 +237,8 @@ base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool h
     std::optional<ContainerID> id = state.arena().idx_to_id(root);
     if (!id || (held_only && !state.has_container(root))) continue;
     std::string name(id->name().str());
-    KelmValue shallow;
-    if (state.has_container(root)) {
-      WF_TRY(shallow, state.get_value(root));
-    }
-    const bool holds = !reads_empty(shallow);
+    WF_TRY(std::optional<KelmValue> shallow, state.peek_value(root));
+    const bool holds = shallow && !reads_empty(*shallow);
     auto [at, fresh] = chosen.emplace(name, root);
     if (fresh) {
       names.push_back(name);

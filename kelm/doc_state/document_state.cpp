@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "kelm/container_state/container_record.hpp"
+#include "kelm/container_state/container_wrapper.hpp"
+#include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/doc_state/deep_value.hpp"
 #include "kelm/doc_state/diff_recorder.hpp"
@@ -38,6 +40,7 @@ base::Result<DocumentState::Stored*, KelmError> DocumentState::load_slot(Contain
     if (slot->record) {
       WF_TRY(DecodedContainerRecord decoded, decode_container_record(*slot->record, peer_));
       slot->state = std::move(decoded.state);
+      value_cache_.forget(slot->cached);
       book_.note_reload(idx);
     } else {
       slot->state = empty_container_state(idx.container_type(), peer_);
@@ -68,6 +71,16 @@ base::Result<ContainerState*, KelmError> DocumentState::state_mut(ContainerIdx i
 
 base::Result<ContainerState*, KelmError> DocumentState::state_for_read(ContainerIdx idx) { return serve<false>(idx); }
 
+bool DocumentState::made_by_reads(ContainerIdx idx) const {
+  std::optional<ContainerID> id = arena_.idx_to_id(idx);
+  return id && id->is_root() && !is_mergeable_child_id(*id);
+}
+
+base::Result<ContainerState*, KelmError> DocumentState::held_state_for_read(ContainerIdx idx) {
+  if (!has_container(idx) && !made_by_reads(idx)) return static_cast<ContainerState*>(nullptr);
+  return serve<false>(idx);
+}
+
 base::Result<void, KelmError> DocumentState::set_record(ContainerIdx idx, Bytes record) {
   WF_TRY(ContainerFrameHeader header, read_container_frame_header(record));
   // Stored bytes may file a record of one kind under a container of another; decoded, it would
@@ -82,7 +95,8 @@ base::Result<void, KelmError> DocumentState::set_record(ContainerIdx idx, Bytes 
   dead_.forget_alive();
   slot.state.reset();
   slot.state_size.reset();
-  slot.record = std::move(record);
+  value_cache_.forget(slot.cached);
+  slot.record = std::make_shared<const Bytes>(std::move(record));
   return {};
 }
 
@@ -119,6 +133,7 @@ const Bytes* DocumentState::undecoded_record(ContainerIdx idx) const {
 void DocumentState::clear() {
   last_.slot = nullptr;
   store_.clear();
+  value_cache_.clear();
   book_.reset();
   dead_.clear();
   live_cache_.reset();
@@ -126,24 +141,64 @@ void DocumentState::clear() {
 
 // ---- values ----
 
+const ValueCacheLimits DocumentState::kDefaultValueCacheLimits;
+
+CachedValue* DocumentState::cached_value_of(ContainerIdx idx) {
+  auto it = store_.find(idx);
+  return it == store_.end() ? nullptr : &it->second.cached;
+}
+
+void DocumentState::drop_slot(ContainerIdx idx) {
+  auto it = store_.find(idx);
+  if (it == store_.end()) return;
+  if (last_.slot == &it->second) last_.slot = nullptr;
+  value_cache_.forget(it->second.cached);
+  store_.erase(it);
+}
+
+void DocumentState::replace_slot(ContainerIdx idx, Stored stored) {
+  Stored& slot = store_[idx];
+  if (last_.slot == &slot) last_.slot = nullptr;
+  value_cache_.forget(slot.cached);
+  // The queue may still list the container: its entry stays the slot's.
+  stored.cached.queued = slot.cached.queued;
+  slot = std::move(stored);
+}
+
+std::size_t DocumentState::evict_cached_values(std::uint64_t max_count, std::uint64_t max_bytes) {
+  return value_cache_.evict(max_count, max_bytes, [this](ContainerIdx i) { return cached_value_of(i); });
+}
+
 base::Result<KelmValue, KelmError> DocumentState::get_value(ContainerIdx idx) {
-  WF_TRY(ContainerState * state, state_for_read(idx));
-  return std::visit(
-      [](auto& s) -> KelmValue {
-        using S = std::decay_t<decltype(s)>;
-        if constexpr (std::is_same_v<S, RichtextState>) {
-          return KelmValue::string(s.to_string());
-        } else if constexpr (std::is_same_v<S, MapState>) {
-          return s.to_value();
-        } else if constexpr (std::is_same_v<S, CounterState>) {
-          return KelmValue(s.value);
-        } else if constexpr (std::is_same_v<S, UnknownState>) {
-          return KelmValue::null();
-        } else {
-          return s.get_value();
-        }
-      },
-      *state);
+  auto it = store_.find(idx);
+  if (it == store_.end() && !made_by_reads(idx)) return empty_value_of_kind(idx.container_type());
+  if (it == store_.end()) {
+    WF_TRY(ContainerState * state, state_for_read(idx));
+    return container_state_get_value(*state);
+  }
+  Stored& slot = it->second;
+  if (slot.state || !slot.record || idx.container_type().kind() == ContainerKind::Tree) {
+    WF_TRY(ContainerState * state, state_for_read(idx));
+    return container_state_get_value(*state);
+  }
+  if (!slot.cached.value) {
+    WF_TRY(LazyValue value, decode_record_lazy_value(*slot.record));
+    slot.cached.value = std::move(value);
+  }
+  KelmValue value = lazy_value_take(*slot.cached.value);
+  value_cache_.touch(idx, slot.cached, *limits_, [this](ContainerIdx i) { return cached_value_of(i); });
+  return value;
+}
+
+base::Result<std::optional<KelmValue>, KelmError> DocumentState::peek_value(ContainerIdx idx) const {
+  auto it = store_.find(idx);
+  if (it == store_.end()) return std::optional<KelmValue>();
+  const Stored& slot = it->second;
+  if (slot.state) return std::optional<KelmValue>(container_state_get_value(*slot.state));
+  if (slot.cached.value) return std::optional<KelmValue>(lazy_value_peek(*slot.cached.value));
+  if (!slot.record) return std::optional<KelmValue>(empty_value_of_kind(idx.container_type()));
+  WF_TRY(KelmValue value, peek_record_value(slot.record, peer_));
+  return std::optional<KelmValue>(std::move(value));
 }
 
 base::Result<KelmValue, KelmError> DocumentState::get_deep_value(ContainerIdx idx) {
@@ -204,9 +259,9 @@ void DocumentState::roll_back_local_undo() {
   live_cache_.reset();
   for (auto it = local_undo_->rbegin(); it != local_undo_->rend(); ++it) {
     if (it->second) {
-      store_[it->first] = std::move(*it->second);
+      replace_slot(it->first, std::move(*it->second));
     } else {
-      store_.erase(it->first);
+      drop_slot(it->first);
     }
   }
   local_undo_.reset();
@@ -492,9 +547,7 @@ void DocumentState::roll_back_journal(std::vector<JournalEntry> entries, Frontie
     JournalEntry& entry = entries[i];
     // Its undo entries come later in the journal and have been undone by now.
     if (entry.created) {
-      // The last state served may be the container dropped here.
-      if (last_.idx == entry.idx) last_.slot = nullptr;
-      store_.erase(entry.idx);
+      drop_slot(entry.idx);
       continue;
     }
     auto state = state_mut(entry.idx);

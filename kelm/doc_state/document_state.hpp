@@ -16,11 +16,21 @@
 //   if (!applied) state.roll_back_journal(std::move(journal), old_frontiers);
 //
 // Containers read from a snapshot stay encoded until first used; a record that does not decode
-// is refused with its decode error wherever it is first needed and stays as it was.
+// is refused with its decode error wherever it is first needed and stays as it was. Plain value
+// reads decode only a record's value part, kept in the cached-value queue (value_cache.hpp);
+// deep reads (peek_value) and handlers' reads leave the store as it is.
+//
+// The store is one hash map of slots, each holding a container's record beside its decoded
+// state or cached value, where a two-level table of wrappers over a separate key-value table of
+// records would hold the same: the record in the slot is what that table would hold for the
+// container, so there is no table to keep in step, no pages to free, and an eviction drops the
+// decoded part and keeps the record. The snapshot section is written from the slots
+// (kelm/snapshot/state_section.hpp) and read into them undecoded.
 // The state has no lock of its own: the document's lock guards it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -39,6 +49,7 @@
 #include "kelm/doc_state/dead_containers.hpp"
 #include "kelm/doc_state/doc_event.hpp"
 #include "kelm/doc_state/live_containers.hpp"
+#include "kelm/doc_state/value_cache.hpp"
 #include "kelm/version/frontiers.hpp"
 
 namespace kelm {
@@ -73,6 +84,14 @@ class DocumentState {
  public:
   DocumentState(SharedArena arena, PeerID peer) : arena_(std::move(arena)), peer_(peer) {}
 
+  // The limits of the cached-value queue: the document configuration's, read at every check
+  // (it must outlive the state); the defaults until set.
+  void set_value_cache_limits(const ValueCacheLimits* limits) { limits_ = limits; }
+  const ValueCache& value_cache() const { return value_cache_; }
+  // Gives back cached values until at most max_count stay and they hold at most max_bytes
+  // (both 0: every one). The number left when none went, else 0.
+  std::size_t evict_cached_values(std::uint64_t max_count, std::uint64_t max_bytes);
+
   const SharedArena& arena() const { return arena_; }
   PeerID peer() const { return peer_; }
   void set_peer(PeerID peer) { peer_ = peer; }
@@ -87,6 +106,13 @@ class DocumentState {
   // The same state for reading only (a state's own lazy caches may still fill): a record it was
   // decoded from stays beside it, so that compaction can drop the state without writing it.
   base::Result<ContainerState*, KelmError> state_for_read(ContainerIdx idx);
+  // As state_for_read for a container the store holds; null, with nothing made, for one it
+  // does not, unless reads make it (made_by_reads).
+  base::Result<ContainerState*, KelmError> held_state_for_read(ContainerIdx idx);
+  // A root container has a state as soon as it is read by name (the document's value lists it
+  // from then on); a normal or mergeable child container that the store does not hold is read
+  // as empty and not made.
+  bool made_by_reads(ContainerIdx idx) const;
   // A container record read from outside (a snapshot): its frame is checked now, its body is
   // decoded on first use. DecodeError when the header does not read or names another kind than
   // the container's.
@@ -132,8 +158,15 @@ class DocumentState {
   base::Result<std::vector<std::pair<ContainerIdx, ExternalDiff>>, KelmError> whole_state_diffs();
 
   // ---- values ----
-  // Child containers stay container values.
+  // Child containers stay container values. A record never decoded answers from its value part
+  // alone, which stays cached beside it in the cached-value queue; a tree decodes its state.
+  // A container the store does not hold reads as the empty value of its kind and is not made,
+  // unless reads make it (made_by_reads).
   base::Result<KelmValue, KelmError> get_value(ContainerIdx idx);
+  // The same for readers that leave the store as it is: a record is read into a temporary and
+  // stays encoded, nothing is decoded into the store, no slot is made and nothing is marked
+  // used. None when the store does not hold the container.
+  base::Result<std::optional<KelmValue>, KelmError> peek_value(ContainerIdx idx) const;
   // Every child container replaced by its own deep value; tree nodes carry their metadata.
   base::Result<KelmValue, KelmError> get_deep_value(ContainerIdx idx);
   // The deep values of the root containers by name.
@@ -186,15 +219,22 @@ class DocumentState {
 
  private:
   struct Stored {
-    // Beside a decoded state, a record is present only while it describes that state.
-    std::optional<Bytes> record;
+    // Beside a decoded state, a record is present only while it describes that state. Shared
+    // with the readers that peek at it.
+    std::shared_ptr<const Bytes> record;
     std::optional<ContainerState> state;
     // Compaction's bookkeeping: the access epoch of the last use; used since compaction looked;
     // the size estimate of the decoded state, dropped on every use.
     std::uint64_t last_access = 0;
     bool touched = false;
     std::optional<std::uint64_t> state_size;
+    // The record's value part, read while the state is not decoded.
+    CachedValue cached;
   };
+  CachedValue* cached_value_of(ContainerIdx idx);
+  // Every entry of the store goes through these, so that the queue's total stays right.
+  void drop_slot(ContainerIdx idx);
+  void replace_slot(ContainerIdx idx, Stored stored);
   // Finds or decodes the container's slot and makes it the last one served.
   base::Result<Stored*, KelmError> load_slot(ContainerIdx idx);
   // The state for state_mut (the record is dropped) or state_for_read.
@@ -239,6 +279,9 @@ class DocumentState {
   // the container was not in the store.
   std::optional<std::vector<std::pair<ContainerIdx, std::optional<Stored>>>> local_undo_;
   CompactionBook book_;
+  ValueCache value_cache_;
+  const ValueCacheLimits* limits_ = &kDefaultValueCacheLimits;
+  static const ValueCacheLimits kDefaultValueCacheLimits;
   DeadContainersCache dead_;
   std::optional<LiveContainersCache> live_cache_;
   bool in_txn_ = false;

@@ -72,7 +72,7 @@ ListHandler::ListHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
 std::uint64_t ListHandler::len() const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
-    const auto* list = std::get_if<ListState>(&attached_->doc->state_locked(attached_->idx));
+    const auto* list = std::get_if<ListState>(&attached_->doc->read_state_locked(attached_->idx));
     return list ? list->len() : 0;
   }
   std::lock_guard lock(shared_->mutex);
@@ -90,7 +90,7 @@ std::optional<ValueOrHandler> list_get(const ListHandler& list, std::uint64_t in
   std::optional<KelmValue> value;
   {
     std::lock_guard lock(ref.doc->state_lock());
-    const auto* state = std::get_if<ListState>(&ref.doc->state_locked(ref.idx));
+    const auto* state = std::get_if<ListState>(&ref.doc->read_state_locked(ref.idx));
     const ListElem* elem = state ? state->get(index) : nullptr;
     if (!elem) return std::nullopt;
     value = elem->v;
@@ -140,7 +140,7 @@ base::Result<void, KelmError> ListHandler::delete_range(Transaction* txn, std::u
   std::optional<ID> first_id;
   {
     std::lock_guard lock(attached_->doc->state_lock());
-    const auto& list = std::get<ListState>(attached_->doc->state_locked(attached_->idx));
+    const auto& list = std::get<ListState>(attached_->doc->read_state_locked(attached_->idx));
     WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, list.len()));
     if (len == 0) return {};
     first_id = list.get_id(pos)->id();
@@ -154,7 +154,7 @@ base::Result<void, KelmError> ListHandler::delete_range(Transaction* txn, std::u
     len -= run;
     if (len > 0) {
       std::lock_guard lock(attached_->doc->state_lock());
-      first_id = std::get<ListState>(attached_->doc->state_locked(attached_->idx)).get_id(pos)->id();
+      first_id = std::get<ListState>(attached_->doc->read_state_locked(attached_->idx)).get_id(pos)->id();
     }
   }
   return {};
@@ -188,7 +188,7 @@ MovableListHandler::MovableListHandler(AttachedRef ref) : HandlerBase(std::move(
 std::uint64_t MovableListHandler::len() const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
-    const auto* list = std::get_if<MovableListState>(&attached_->doc->state_locked(attached_->idx));
+    const auto* list = std::get_if<MovableListState>(&attached_->doc->read_state_locked(attached_->idx));
     return list ? list->user_len() : 0;
   }
   std::lock_guard lock(shared_->mutex);
@@ -203,7 +203,7 @@ base::Result<void, KelmError> apply_movable_push(Transaction& txn, const Attache
   std::uint64_t user_len = 0;
   {
     std::lock_guard lock(ref.doc->state_lock());
-    const auto& list = std::get<MovableListState>(ref.doc->state_locked(ref.idx));
+    const auto& list = std::get<MovableListState>(ref.doc->read_state_locked(ref.idx));
     item_end = list.item_len();
     user_len = list.user_len();
   }
@@ -245,7 +245,7 @@ namespace {
 template <class F>
 auto with_movable_state(const AttachedRef& ref, F&& f) {
   std::lock_guard lock(ref.doc->state_lock());
-  return f(std::get<MovableListState>(ref.doc->state_locked(ref.idx)));
+  return f(std::get<MovableListState>(ref.doc->read_state_locked(ref.idx)));
 }
 
 base::Result<void, KelmError> check_element_index(std::uint64_t pos, std::uint64_t len) {

@@ -27,7 +27,7 @@ base::Result<void, KelmError> apply_map_set(Transaction& txn, ContainerIdx idx, 
 // The stored value under key with a mergeable child's marker read as that child; none when the
 // key holds nothing. Under the state lock.
 std::optional<KelmValue> stored_value_locked(const AttachedRef& ref, const std::string& key) {
-  const auto* map = std::get_if<MapState>(&ref.doc->state_locked(ref.idx));
+  const auto* map = std::get_if<MapState>(&ref.doc->read_state_locked(ref.idx));
   const KelmValue* value = map ? map->get(key) : nullptr;
   if (!value) return std::nullopt;
   return resolve_map_value(ref.id, key, *value);
@@ -63,7 +63,7 @@ void map_for_each(const MapHandler& map, const std::function<void(const std::str
   std::vector<std::pair<std::string, KelmValue>> entries;
   {
     std::lock_guard lock(ref.doc->state_lock());
-    if (const auto* state = std::get_if<MapState>(&ref.doc->state_locked(ref.idx))) {
+    if (const auto* state = std::get_if<MapState>(&ref.doc->read_state_locked(ref.idx))) {
       state->for_each_entry([&](const InternalString& key, const MapValue& entry) {
         if (entry.value) entries.emplace_back(key.str(), resolve_map_value(ref.id, key.str(), *entry.value));
       });
@@ -139,7 +139,7 @@ KelmValue MapHandler::read(bool deep) const {
 std::size_t MapHandler::len() const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
-    const auto* map = std::get_if<MapState>(&attached_->doc->state_locked(attached_->idx));
+    const auto* map = std::get_if<MapState>(&attached_->doc->read_state_locked(attached_->idx));
     return map ? static_cast<std::size_t>(map->present_len()) : 0;
   }
   std::lock_guard lock(shared_->mutex);

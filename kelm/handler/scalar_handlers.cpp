@@ -11,8 +11,9 @@ CounterHandler::CounterHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
 
 double CounterHandler::value() const {
   if (attached_) {
-    std::lock_guard lock(attached_->doc->state_lock());
-    return std::get<CounterState>(attached_->doc->state_locked(attached_->idx)).value;
+    // A record that does not decode reads as 0, as an empty counter.
+    const KelmValue v = attached_->doc->read_value(attached_->idx, false);
+    return v.is_double() ? v.as_double() : 0.0;
   }
   std::lock_guard lock(shared_->mutex);
   return *content_;

@@ -79,7 +79,8 @@ class TextHandler : public HandlerBase<DetachedText> {
   // index in `from` as a position in `to`: itself when the units are equal; none with Entity on
   // either side or beyond the end.
   std::optional<std::uint64_t> convert_pos(std::uint64_t index, PosUnit from, PosUnit to) const;
-  KelmValue get_value() const { return KelmValue::string(to_string()); }
+  // Attached, from the stored record's value part while its state is not needed.
+  KelmValue get_value() const;
 
   base::Result<void, KelmError> transfer_into(Transaction& txn, const TextHandler& target) const;
 
@@ -98,6 +99,7 @@ class CounterHandler : public HandlerBase<double> {
   explicit CounterHandler(AttachedRef ref);
 
   base::Result<void, KelmError> increment(Transaction* txn, double delta);
+  // Attached, from the stored record's value part while its state is not needed.
   double value() const;
   KelmValue get_value() const { return KelmValue(value()); }
 

@@ -177,7 +177,7 @@ template <class Read>
 auto TextHandler::read(Read&& read) const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
-    return read(std::get<RichtextState>(attached_->doc->state_locked(attached_->idx)));
+    return read(std::get<RichtextState>(attached_->doc->read_state_locked(attached_->idx)));
   }
   std::lock_guard lock(shared_->mutex);
   return read(content_->state);
@@ -209,6 +209,13 @@ base::Result<void, KelmError> TextHandler::edit(Transaction* txn, Edit&& edit) {
       [txn, idx](OpContent content, EventHint hint) { return txn->apply_local_op_locked(idx, std::move(content), std::move(hint)); },
       [&doc](std::string_view key, bool unmark) { return doc.config().style_info(key, unmark); }};
   return edit(target);
+}
+
+KelmValue TextHandler::get_value() const {
+  if (!attached_) return KelmValue::string(to_string());
+  // A record that does not decode reads as the empty text.
+  KelmValue v = attached_->doc->read_value(attached_->idx, false);
+  return v.is_string() ? v : KelmValue::string("");
 }
 
 std::string TextHandler::to_string() const {

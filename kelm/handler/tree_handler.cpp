@@ -160,7 +160,7 @@ base::Result<MapHandler, KelmError> TreeHandler::get_meta(TreeID target) const {
 std::optional<TreeParentId> TreeHandler::node_parent(TreeID target) const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
-    return std::get<TreeState>(attached_->doc->state_locked(attached_->idx)).parent_of(target);
+    return std::get<TreeState>(attached_->doc->read_state_locked(attached_->idx)).parent_of(target);
   }
   std::lock_guard lock(shared_->mutex);
   auto it = content_->parents.find(target);
@@ -171,7 +171,7 @@ std::optional<TreeParentId> TreeHandler::node_parent(TreeID target) const {
 bool TreeHandler::lacks_node(TreeID target) const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
-    return !std::get<TreeState>(attached_->doc->state_locked(attached_->idx)).contains(target);
+    return !std::get<TreeState>(attached_->doc->read_state_locked(attached_->idx)).contains(target);
   }
   std::lock_guard lock(shared_->mutex);
   return content_->nodes.count(target) == 0;
@@ -221,7 +221,7 @@ KelmValue TreeHandler::read(bool deep) const {
 std::vector<TreeID> TreeHandler::children(TreeParentId parent) const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
-    return ids_of(std::get<TreeState>(attached_->doc->state_locked(attached_->idx)).children(parent));
+    return ids_of(std::get<TreeState>(attached_->doc->read_state_locked(attached_->idx)).children(parent));
   }
   if (parent.kind() == TreeParentId::Kind::Unexist) return {};
   std::lock_guard lock(shared_->mutex);
@@ -246,7 +246,7 @@ base::Result<TreeID, KelmError> TreeHandler::create(Transaction* txn, TreeParent
   WF_TRY_VOID(need_txn(txn));
   {
     std::lock_guard lock(attached_->doc->state_lock());
-    const auto& tree = std::get<TreeState>(attached_->doc->state_locked(attached_->idx));
+    const auto& tree = std::get<TreeState>(attached_->doc->read_state_locked(attached_->idx));
     WF_TRY_VOID(check_parent(
         parent, [&](TreeID id) { return tree.is_node_deleted(id) == std::optional<bool>(false); },
         [&](TreeID id) { return tree.contains(id); }));
@@ -322,7 +322,7 @@ base::Result<void, KelmError> TreeHandler::delete_node(Transaction* txn, TreeID 
   std::size_t old_index = 0;
   {
     std::lock_guard lock(attached_->doc->state_lock());
-    const auto& tree = std::get<TreeState>(attached_->doc->state_locked(attached_->idx));
+    const auto& tree = std::get<TreeState>(attached_->doc->read_state_locked(attached_->idx));
     if (tree.is_node_deleted(target) != std::optional<bool>(false)) {
       return tree_err(KelmTreeError::tree_node_deleted_or_not_exist(target));
     }
@@ -360,7 +360,7 @@ base::Result<void, KelmError> TreeHandler::transfer_into(Transaction& txn, const
     }
   } else {
     std::lock_guard lock(attached_->doc->state_lock());
-    const auto& tree = std::get<TreeState>(attached_->doc->state_locked(attached_->idx));
+    const auto& tree = std::get<TreeState>(attached_->doc->read_state_locked(attached_->idx));
     std::vector<Planned> stack;
     auto push_children = [&](const TreeParentId& parent) {
       const auto& set = tree.children(parent);

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "kelm/container/richtext/text_style_config.hpp"
+#include "kelm/doc_state/value_cache.hpp"
 
 namespace kelm {
 
@@ -37,10 +38,9 @@ class DocConfig {
   std::atomic<std::int64_t> change_store_param = 1000;
   // A document checked out to an older version accepts edits (they branch off that version).
   std::atomic<bool> detached_editing = false;
-  // How many decoded container states the state keeps, and their byte allowance (-1: none);
-  // beyond either, the least recently used decoded states go back to their stored records.
-  std::atomic<std::int64_t> decoded_state_limit = 2048;
-  std::atomic<std::int64_t> decoded_bytes_limit = -1;
+  // How many values read from stored records the state keeps cached, and their byte allowance
+  // (-1: none); beyond either, the least recently read go (their records stay).
+  ValueCacheLimits value_cache;
 
  private:
   mutable std::shared_mutex text_styles_lock_;

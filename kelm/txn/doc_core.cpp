@@ -25,6 +25,7 @@ std::shared_ptr<DocCore> DocCore::create(PeerID peer) { return std::shared_ptr<D
 DocCore::DocCore(PeerID peer)
     : peer_(peer), oplog_(OpLogConfig{}, std::make_shared<SharedArenaTable>(arena_)), state_(arena_, peer) {
   // Commits record their events only while someone listens; the recording flag follows that.
+  state_.set_value_cache_limits(&config_.value_cache);
 }
 
 DocCore::~DocCore() {
@@ -57,6 +58,13 @@ KelmValue DocCore::read_value(ContainerIdx idx, bool deep) {
 ContainerState& DocCore::state_locked(ContainerIdx idx) {
   auto state = state_.state_mut(idx);
   if (state) return **state;
+  fallback_ = empty_container_state(idx.container_type(), peer());
+  return *fallback_;
+}
+
+ContainerState& DocCore::read_state_locked(ContainerIdx idx) {
+  auto state = state_.held_state_for_read(idx);
+  if (state && *state) return **state;
   fallback_ = empty_container_state(idx.container_type(), peer());
   return *fallback_;
 }

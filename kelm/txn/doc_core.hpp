@@ -110,9 +110,14 @@ class DocCore {
   void set_detached_locked(bool detached) { detached_ = detached; }
   // Local edits are accepted: attached, or detached with detached editing on.
   bool editable_locked() const { return !detached_ || config_.detached_editing.load(); }
-  // The state of a container of this document for the handlers' reads and checks; a stored
-  // record that does not decode stands as an empty state of its kind (try_read_value reports it).
+  // The state of a container of this document for the checks before an edit, made empty when
+  // the store has none; a stored record that does not decode stands as an empty state of its
+  // kind (try_read_value reports it).
   ContainerState& state_locked(ContainerIdx idx);
+  // The same for the handlers' reads: a decoded record stays beside its state (compaction can
+  // drop the state without writing it), and a container the store does not hold reads as an
+  // empty state of its kind without being made.
+  ContainerState& read_state_locked(ContainerIdx idx);
   // Copies text into the append-only buffer of local inserts. The buffer never grows in place,
   // so slices already handed out stay valid and readable from other threads.
   TextSlice append_text_locked(std::string_view text);

@@ -99,7 +99,7 @@ base::Result<void, KelmError> apply_list_edit(Transaction& txn, ListHandler& lis
 std::vector<MovableListElemView> movable_elements(const MovableListHandler& list) {
   const AttachedRef& ref = list.attached();
   std::lock_guard lock(ref.doc->state_lock());
-  const auto& state = std::get<MovableListState>(ref.doc->state_locked(ref.idx));
+  const auto& state = std::get<MovableListState>(ref.doc->read_state_locked(ref.idx));
   return state.elems(0, 1, state.user_len());
 }
 
@@ -309,7 +309,7 @@ void UndoManager::follow_list(const ContainerID& id, const ListEdit& edit, std::
           if (movable) {
             const AttachedRef& ref = movable->attached();
             std::lock_guard lock(ref.doc->state_lock());
-            const auto& state = std::get<MovableListState>(ref.doc->state_locked(ref.idx));
+            const auto& state = std::get<MovableListState>(ref.doc->read_state_locked(ref.idx));
             for (std::size_t i = 0; i < item.values.size(); ++i)
               if (auto element = state.element_at(static_cast<std::uint32_t>(pos + i), ListIndexKind::User))
                 added.push_back(element->to_idlp());
@@ -367,7 +367,7 @@ std::optional<MovedElement> UndoManager::still_standing(const ContainerID& list,
   if (!movable) return std::nullopt;
   const AttachedRef& ref = movable->attached();
   std::lock_guard lock(ref.doc->state_lock());
-  const auto& state = std::get<MovableListState>(ref.doc->state_locked(ref.idx));
+  const auto& state = std::get<MovableListState>(ref.doc->read_state_locked(ref.idx));
   const auto compact = CompactIdLp::try_new(element.peer, element.lamport);
   const MovableListElement* found = compact ? state.element(*compact) : nullptr;
   // A removed element is gone from the state; one not yet placed has no position.

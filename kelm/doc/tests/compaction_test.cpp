@@ -3,36 +3,16 @@
 // the eviction log keep their bounds.
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 
 namespace kelm {
 namespace {
 
-template <class F>
-auto with_state(const KelmDoc& doc, F f) {
-  std::lock_guard lock(doc.core()->state_lock());
-  return f(doc.core()->doc_state_locked());
-}
+using testing::with_state;
 
 bool decoded(const KelmDoc& doc, ContainerIdx idx) {
   return with_state(doc, [&](DocumentState& s) { return s.is_decoded(idx); });
-}
-
-// The show fixture plus a tree and a movable list, so that every stored kind is evicted.
-void fill_every_kind(KelmDoc& doc) {
-  testing::fill_show(doc);
-  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
-                   TreeHandler outline = doc.get_tree("outline");
-                   WF_TRY(TreeID act, outline.create(&t, TreeParentId::root(), 0));
-                   WF_TRY(MapHandler meta, outline.get_meta(act));
-                   WF_TRY_VOID(meta.insert(&t, "title", KelmValue::string("Act 1")));
-                   MovableListHandler order = doc.get_movable_list("order");
-                   WF_TRY_VOID(order.push(&t, KelmValue::string("LX 1")));
-                   return order.push(&t, KelmValue::string("SQ 2"));
-                 }).ok());
 }
 
 Bytes snapshot_of(const KelmDoc& doc) {
@@ -44,7 +24,7 @@ Bytes snapshot_of(const KelmDoc& doc) {
 TEST(Compaction, EvictedStatesAreWrittenFirstAndReadAndEditTheSame) {
   KelmDoc doc(1);
   KelmDoc twin(2);
-  fill_every_kind(doc);
+  testing::fill_every_kind(doc);
   ASSERT_TRUE(twin.import(snapshot_of(doc)).ok());
   const KelmValue before = *doc.get_deep_value();
   const Bytes snapshot_before = snapshot_of(doc);
@@ -71,11 +51,14 @@ TEST(Compaction, EvictedStatesAreWrittenFirstAndReadAndEditTheSame) {
 
 TEST(Compaction, StatesReadFromASnapshotAreDroppedWithoutWriting) {
   KelmDoc source(1);
-  fill_every_kind(source);
+  testing::fill_every_kind(source);
   KelmDoc doc(2);
   ASSERT_TRUE(doc.import(snapshot_of(source)).ok());
   const KelmValue value = *doc.get_deep_value();
   const ContainerIdx notes = *doc.get_text("notes").idx();
+  // A deep read decodes nothing into the store; a plain read decodes the state.
+  EXPECT_FALSE(decoded(doc, notes));
+  (void)doc.get_text("notes").to_string();
   // Read, not changed: each record stays beside its state.
   with_state(doc, [&](DocumentState& s) {
     EXPECT_TRUE(s.is_decoded(notes));
@@ -100,7 +83,7 @@ TEST(Compaction, StatesReadFromASnapshotAreDroppedWithoutWriting) {
 
 TEST(Compaction, TheKeepSetTheOpenTransactionAndEmptyContainersStay) {
   KelmDoc doc(1);
-  fill_every_kind(doc);
+  testing::fill_every_kind(doc);
   (void)doc.get_map("unused").get_value();  // held, and empty
   const ContainerIdx settings = *doc.get_map("settings").idx();
   const ContainerIdx notes = *doc.get_text("notes").idx();
@@ -112,7 +95,7 @@ TEST(Compaction, TheKeepSetTheOpenTransactionAndEmptyContainersStay) {
   EXPECT_FALSE(decoded(doc, notes));
 
   // Within an open transaction the container it changed is not taken away under it.
-  (void)doc.get_deep_value();
+  (void)doc.get_movable_list("order").len();  // needs the state
   ASSERT_TRUE(decoded(doc, order));
   auto started = Transaction::start(doc.core());
   ASSERT_TRUE(started.ok());
@@ -154,7 +137,9 @@ TEST(Compaction, AReloadSoonAfterEvictionIsProtectedAndReported) {
   ASSERT_FALSE(decoded(doc, m));
   const std::uint64_t evicted_at = with_state(doc, [](DocumentState& s) { return s.compaction_book().pass_epoch; });
 
-  (void)doc.get_deep_value();  // reloaded at once
+  (void)doc.get_deep_value();  // a deep read reloads nothing
+  ASSERT_FALSE(decoded(doc, m));
+  (void)doc.get_map("m").len();  // reloaded at once
   with_state(doc, [&](DocumentState& s) {
     EXPECT_EQ(s.compaction_book().protection.get(m), evicted_at + CompactionBook::kProtectionSpan);
     EXPECT_FALSE(s.compaction_book().eviction_log.get(m).has_value());
@@ -174,7 +159,7 @@ TEST(Compaction, AReloadSoonAfterEvictionIsProtectedAndReported) {
   KelmDoc plain(2);
   ASSERT_TRUE(plain.edit([&](Transaction& t) { return plain.get_map("m").insert(&t, "k", KelmValue(1)); }).ok());
   plain.compact_state(0, {}, CompactionMode::Plain);
-  (void)plain.get_deep_value();
+  (void)plain.get_map("m").len();
   with_state(plain, [&](DocumentState& s) {
     EXPECT_FALSE(s.compaction_book().protection.get(*plain.get_map("m").idx()).has_value());
     EXPECT_FALSE(s.compaction_book().thrash_detected);

@@ -1,9 +1,10 @@
 // A small show-like document for the document tests: cues in a list of maps, notes text, a
-// settings map and a counter.
+// settings map and a counter; with every kind, also a tree and a movable list.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 
 #include "kelm/doc/kelm_doc.hpp"
@@ -24,6 +25,13 @@ inline base::Result<void, KelmError> write_notes(KelmDoc& doc, const std::string
   return doc.edit([&](Transaction& t) { return doc.get_text("notes").insert(&t, 0, text); });
 }
 
+// Runs f on the document's state under its lock.
+template <class F>
+auto with_state(const KelmDoc& doc, F f) {
+  std::lock_guard lock(doc.core()->state_lock());
+  return f(doc.core()->doc_state_locked());
+}
+
 // A document loaded from a blob, which must import.
 inline KelmDoc loaded(PeerID peer, const Bytes& blob) {
   KelmDoc doc(peer);
@@ -40,6 +48,20 @@ inline void fill_show(KelmDoc& doc) {
   (void)doc.edit([&](Transaction& t) { return doc.get_counter("standbys").increment(&t, 3); });
   (void)add_cue(doc, "SQ 2");
   (void)doc.edit([&](Transaction& t) { return doc.get_text("notes").delete_range(&t, 3, 5); });
+}
+
+// The show fixture plus a tree and a movable list, so that the store holds every kind.
+inline void fill_every_kind(KelmDoc& doc) {
+  fill_show(doc);
+  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                   TreeHandler outline = doc.get_tree("outline");
+                   WF_TRY(TreeID act, outline.create(&t, TreeParentId::root(), 0));
+                   WF_TRY(MapHandler meta, outline.get_meta(act));
+                   WF_TRY_VOID(meta.insert(&t, "title", KelmValue::string("Act 1")));
+                   MovableListHandler order = doc.get_movable_list("order");
+                   WF_TRY_VOID(order.push(&t, KelmValue::string("LX 1")));
+                   return order.push(&t, KelmValue::string("SQ 2"));
+                 }).ok());
 }
 
 }  // namespace kelm::testing
