@@ -40,7 +40,7 @@ base::Result<void, KelmError> SequenceCalculator<Replay>::start_tracking(const O
                                                                         CalcMode mode, const TrackingContext& tracking) {
   rebuild_ = false;
   root_ = tracking.root;
-  if (mode == CalcMode::Linear && !tracking.keep_history) {
+  if (mode == CalcMode::Linear && !tracking.keep_history && !std::is_same_v<Replay, TextReplay>) {
     linear_.emplace();
     replay_.reset();
     kept_ = false;
@@ -93,11 +93,7 @@ base::Result<void, KelmError> SequenceCalculator<Replay>::apply_change(const OpL
                                                                       const VersionVector* version) {
   if (linear_) {
     if (version) WF_TRY_VOID(check_placeable(root_, *version));
-    if constexpr (std::is_same_v<Replay, TextReplay>) {
-      return linear_->apply(oplog, slice, from_start_);
-    } else {
-      return linear_->apply(slice, from_start_);
-    }
+    if constexpr (!std::is_same_v<Replay, TextReplay>) return linear_->apply(slice, from_start_);
   }
   if (!replay_) panic(std::string(kUnreachable) + ": apply_change before start_tracking");
   const Op& op = slice.op();
@@ -151,10 +147,12 @@ base::Result<std::optional<RawDiff>, KelmError> SequenceCalculator<Replay>::repl
 template <class Replay>
 base::Result<std::pair<RawDiff, CalcMode>, KelmError> SequenceCalculator<Replay>::calculate_diff(
     const OpLog& oplog, const DiffCalcVersionInfo& info, NewContainerContext& ctx) {
-  if (linear_) {
-    RawDiff composed{linear_->take()};
-    if (const auto* list = std::get_if<ListRawDiff>(&composed.value)) report_list_children(*list, ctx);
-    return std::pair(std::move(composed), CalcMode::Linear);
+  if constexpr (!std::is_same_v<Replay, TextReplay>) {
+    if (linear_) {
+      RawDiff composed{linear_->take()};
+      if (const auto* list = std::get_if<ListRawDiff>(&composed.value)) report_list_children(*list, ctx);
+      return std::pair(std::move(composed), CalcMode::Linear);
+    }
   }
   if (!replay_) panic(std::string(kUnreachable) + ": calculate_diff before start_tracking");
   std::optional<RawDiff> diff;

@@ -28,6 +28,7 @@
 
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "base/result.hpp"
 #include "kelm/diff_calc/calculator_context.hpp"
@@ -42,9 +43,10 @@ namespace kelm {
 // The delta a calculation in Linear mode composes in place of a replay.
 template <class Replay>
 struct LinearDeltaOf;
+// A text has none: it always replays (see linear_deltas.hpp).
 template <>
 struct LinearDeltaOf<TextReplay> {
-  using type = TextLinearDelta;
+  using type = std::monostate;
 };
 template <>
 struct LinearDeltaOf<ListReplay> {

@@ -86,30 +86,6 @@ TEST(ListCalculator, LinearModeComposesEachOpsDelta) {
   });
 }
 
-TEST(RichtextCalculator, LinearModeComposesTextAndMarks) {
-  expect_linear_diffs<ChunkDelta>(kText, {
-      {"a mark over b puts its end after b", {change_of(1, 0, {text_insert(0, 0, "abc"), style_start(3, 1, 2), Op{4, kText, StyleEnd{}}})},
-       "i0@1L0'a' s(bold@3/1=Bool(true)) i1@1L1'b' e(bold@3/1=Bool(true)) i2@1L2'c' "},
-      {"a delete backwards over typed text", {change_of(1, 0, {text_insert(0, 2, "xyz"), remove(kText, 3, 4, -2)})},
-       "r2 i0@1L0'x' "},
-  });
-}
-
-TEST(RichtextCalculator, LinearModeRefusesAMarkEndThatFollowsNoStart) {
-  const OpLog log;
-  const Case cases[] = {
-      {"its start is nowhere", {change_of(1, 0, {text_insert(0, 0, "ab"), Op{2, kText, StyleEnd{}}})}, "Unhandled checkout case"},
-      {"another mark's start came between",
-       {change_of(1, 0, {style_start(0, 0, 1)}), change_of(2, 0, {Op{1, kText, StyleEnd{}}})}, "does not follow its start"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto diff = linear_diff(kText, log, c.changes);
-    ASSERT_FALSE(diff.ok());
-    EXPECT_NE(diff.error().to_string().find(c.diff), std::string::npos) << diff.error().to_string();
-  }
-}
-
 // Ops on elements 0@1 and 1@1 (two values inserted at Lamport time 0), arriving in either order.
 TEST(MovableListCalculator, ElementChangesKeepTheLatestOpByIdLp) {
   const ContainerIdx list = ContainerIdx::from_parts(ContainerType::movable_list(), 2);
