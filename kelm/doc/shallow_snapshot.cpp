@@ -188,13 +188,11 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_shallow_snapshot_locked(By
   OpLog& log = core_->oplog_locked();
   DocumentState& state = core_->doc_state_locked();
   SharedArenaTable table(core_->arena());
+  WF_TRY(ShallowRootTable root, read_root_table(sections.shallow_root_state_bytes));
   WF_TRY(DecodedOplog decoded, decode_oplog_with_start(body, log.store(), table));
-  if (!decoded.start_version) {
+  if (!decoded.start_version || !(decoded.start_version->second == root.frontiers)) {
     return base::Err(KelmError::decode_error("decode_snapshot: the shallow root does not match the start of the history"));
   }
-  // The history names the root; a root table that names another, or none, is kept with it.
-  WF_TRY(KeptRootTable kept, keep_root_table(sections.shallow_root_state_bytes, decoded.start_version->second));
-  WF_TRY(ShallowRootTable root, read_root_table(kept.table));
   // The whole state comes with the snapshot: the root table, overlaid by what changed since.
   Bytes whole = root.state_table;
   if (sections.state_bytes) {
@@ -242,7 +240,8 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_shallow_snapshot_locked(By
     }
     loaded_events_.push_back(std::move(*event));
   }
-  core_->set_shallow_root_table_locked(std::move(kept.table));
+  core_->set_shallow_root_table_locked(Bytes(sections.shallow_root_state_bytes.begin(),
+                                             sections.shallow_root_state_bytes.end()));
   log.commit_scope();
   return std::move(*loaded);
 }

@@ -28,16 +28,6 @@ struct ShallowRootTable {
 // DecodeError "decode_snapshot: shallow root frontiers are missing" without the key.
 base::Result<ShallowRootTable, KelmError> read_root_table(BytesView root_table);
 
-// A received root table as a document keeps it, given the root frontiers its op log names: the
-// bytes as received when their "fr" entry equals them, else the table exported again with "fr"
-// set to them. `found` is the table's own "fr" (none without one); a bad "fr" value is
-// "Decode Frontiers error".
-struct KeptRootTable {
-  Bytes table;
-  std::optional<Frontiers> found;
-};
-base::Result<KeptRootTable, KelmError> keep_root_table(BytesView root_table, const Frontiers& given);
-
 // The entries of `table` whose key `base` lacks or holds with other bytes.
 base::Result<Bytes, KelmError> table_difference(BytesView table, BytesView base);
 
