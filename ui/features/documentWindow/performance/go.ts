@@ -89,22 +89,15 @@ export interface GoActions {
   // The shown value, or null for a timer that never started.
   timerValue(timerId: string): number | null;
   setExtensionDisplayTime(cueId: string, kind: "timer" | "clock", index: number, value: number | null): void;
-  // Settles once the message has left (or failed to), where the sender can tell.
-  sendOsc(oscString: string, ip: string, port: number): Promise<unknown> | void;
+  sendOsc(oscString: string, ip: string, port: number): void;
   // One session change, origin "performance-execute", recorded with the fired ids.
   completeAndSelect(fired: readonly string[], nextSelection: readonly string[]): void;
   now(): number;
 }
 
-// The OSC messages of a Go, in the order of their extensions; answers the sends still under way.
-export function sendGoOsc(effects: readonly ExtensionEffect[], actions: Pick<GoActions, "sendOsc">): Promise<unknown>[] {
-  const sends: Promise<unknown>[] = [];
-  for (const effect of effects) {
-    if (effect.kind !== "osc") continue;
-    const sent = actions.sendOsc(effect.oscString, effect.ip, effect.port);
-    if (sent) sends.push(sent);
-  }
-  return sends;
+// The OSC messages of a Go, in the order of their extensions.
+export function sendGoOsc(effects: readonly ExtensionEffect[], actions: Pick<GoActions, "sendOsc">): void {
+  for (const effect of effects) if (effect.kind === "osc") actions.sendOsc(effect.oscString, effect.ip, effect.port);
 }
 
 // Everything of a Go after its OSC messages: the other extensions in their order, then the

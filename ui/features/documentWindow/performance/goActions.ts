@@ -45,7 +45,7 @@ export function createGoActions(latest: () => DocumentModel): GoActions {
       if (!current) return;
       showActions.setCueExtensionData(cueId, { ...current, [kind]: { ...(current[kind] as object), displayTime: value } } as CueExtension, index);
     },
-    sendOsc: (oscString, ip, port) => appInvoke("send_osc_command", { args: { oscString, ip, port } }),
+    sendOsc: (oscString, ip, port) => void appInvoke("send_osc_command", { args: { oscString, ip, port } }),
     completeAndSelect: (fired, next) => {
       setPerformanceUndoCueIds(fired);
       writeSessionState(

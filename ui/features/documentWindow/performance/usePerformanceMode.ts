@@ -41,25 +41,6 @@ function nextTask(task: () => void): void {
   channel.port2.postMessage(null);
 }
 
-// How long a Go's own work in the window waits at most for its OSC messages to leave.
-const OSC_SEND_WAIT_MS = 50;
-
-// Runs `task` in a task of its own once the sends have settled (or after OSC_SEND_WAIT_MS):
-// the window's work for a Go, its rendering above all, would otherwise take the processor from
-// the core while it sends the Go's messages.
-function afterSends(sends: readonly Promise<unknown>[], task: () => void): void {
-  if (sends.length === 0) return nextTask(task);
-  let ran = false;
-  const once = () => {
-    if (ran) return;
-    ran = true;
-    clearTimeout(timer);
-    task();
-  };
-  const timer = setTimeout(once, OSC_SEND_WAIT_MS);
-  void Promise.allSettled(sends).then(() => nextTask(once));
-}
-
 function flagFirstSelected(state: KeyState): void {
   const plan = planFlag(state);
   if (plan?.setFlag) showActions.setCueExtensionData(plan.cueId, { flag: { flagged: true, note: null } } as CueExtension);
@@ -85,9 +66,9 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
   const modalOpen = useAppSelector((s) => s.window.currentFullscreenModal !== "none");
 
   // A Go sends its OSC messages in its key event and does the rest (the other extensions, the
-  // session change, and with it the rendering and following) in a task of its own, once the
-  // messages have left. Whatever comes before that task runs it first, and until the window has
-  // rendered its outcome, reads the state as that Go left it.
+  // session change, and with it the rendering and following) in a task of its own. Whatever
+  // comes before that task runs it first, and until the window has rendered its outcome,
+  // reads the state as that Go left it.
   const pendingGo = useRef<(() => GoPlan) | null>(null);
   const settledGo = useRef<GoPlan | null>(null);
   const settle = useCallback(() => {
@@ -149,7 +130,7 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
   const runGo = useCallback(() => {
     const state = goState();
     const fire = planFire(state);
-    const sends = sendGoOsc(fire.effects, actions);
+    sendGoOsc(fire.effects, actions);
     pendingGo.current = () => {
       const plan = completePlan(state, fire);
       runGoFollowUp(plan, actions);
@@ -157,7 +138,7 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
       setLastSkipped((old) => (old.length === skipped.length && old.every((reason, i) => reason === skipped[i]) ? old : skipped));
       return plan;
     };
-    afterSends(sends, settle);
+    nextTask(settle);
   }, [goState, actions, settle]);
   const goOnce = useMemo(() => oncePerFrame(() => runGoRef.current()), []);
   const runGoRef = useRef(runGo);
