@@ -68,13 +68,17 @@ function PillStrip({ count, children }: { count: number; children: ReactNode }) 
     markEdges(element);
   }, [count]);
   return (
-    <div ref={strip} className="TablePillStrip" onScroll={(e) => markEdges(e.currentTarget)} style={{ flex: 1, minWidth: 0, overflowX: "auto", scrollbarWidth: "none" }}>
-      {children}
+    <div className="TablePillStripFrame">
+      <div ref={strip} className="TablePillStrip" onScroll={(e) => markEdges(e.currentTarget)} style={{ flex: 1, minWidth: 0, overflowX: "auto", scrollbarWidth: "none" }}>
+        {children}
+      </div>
+      <div className="TablePillFade" aria-hidden />
     </div>
   );
 }
 
-// The strip's fade: a mask over 20 px at each edge that has more content beyond it.
+// The strip's fade: a veil in the row's colour over 20 px at each edge that has more content
+// beyond it (tableRowStyles draws it).
 function markEdges(strip: HTMLElement) {
   const left = strip.scrollLeft > 0;
   const right = strip.scrollLeft + strip.clientWidth < strip.scrollWidth - 1;

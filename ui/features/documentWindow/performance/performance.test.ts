@@ -104,7 +104,7 @@ describe("Go", () => {
       resetTimer: (t) => calls.push(`reset ${t}`),
       timerValue: () => 1234,
       setExtensionDisplayTime: (id, kind, i, v) => calls.push(`display ${id} ${kind}${i} ${v}`),
-      sendOsc: (s, ip, port) => calls.push(`osc ${s} ${ip}:${port}`),
+      sendOsc: (s, ip, port) => void calls.push(`osc ${s} ${ip}:${port}`),
       completeAndSelect: (fired, next) => calls.push(`complete ${fired.join(",")} select ${next.join(",")}`),
       now: () => 99,
     };
