@@ -13,6 +13,17 @@
 namespace kelm {
 namespace {
 
+// What a subscriber threw, held for the caller to raise once its step is done (none: nothing).
+template <class Emit>
+std::exception_ptr thrown_by(Emit emit) {
+  try {
+    emit();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
 constexpr std::uint32_t kFirstTextBuffer = 1024;
 constexpr std::uint32_t kLargestTextBuffer = 1u << 20;
 // A list grown by one large transaction is let go rather than held for typing.
@@ -129,12 +140,7 @@ DocCore::SubscriptionId DocCore::subscribe_pre_commit(PreCommitSubscriber subscr
 }
 
 std::exception_ptr DocCore::emit_pre_commit(const PreCommitNotice& notice) {
-  try {
-    pre_commit_.emit({}, notice);
-  } catch (...) {
-    return std::current_exception();
-  }
-  return nullptr;
+  return thrown_by([&] { pre_commit_.emit({}, notice); });
 }
 
 DocCore::SubscriptionId DocCore::subscribe_first_commit_from_peer(FirstCommitSubscriber subscriber) {
@@ -142,12 +148,7 @@ DocCore::SubscriptionId DocCore::subscribe_first_commit_from_peer(FirstCommitSub
 }
 
 std::exception_ptr DocCore::emit_first_commit(PeerID peer) {
-  try {
-    first_commit_.emit({}, peer);
-  } catch (...) {
-    return std::current_exception();
-  }
-  return nullptr;
+  return thrown_by([&] { first_commit_.emit({}, peer); });
 }
 
 DocCore::SubscriptionId DocCore::subscribe_peer_id(PeerIdSubscriber subscriber) {
