@@ -316,20 +316,28 @@ try {
     console.log(`snackbar: ${await page.locator("#DocumentSnackbar").innerText().catch(() => "none")}`);
     console.log(bridge.seen.filter((r) => r.kind === "dialog" || (r.kind === "event" && /Save/.test(r.event))).slice(-6).map((r) => JSON.stringify(r)).join("\n"));
   }
+  // The edit tools shrink away (at most 650 ms, settled 120 ms later) and are then removed. The
+  // page samples their width from the first frame in performance mode: on a busy machine the
+  // switch can be seen from here only after the shrinking is over.
+  await page.evaluate(() => {
+    window.editToolWidths = null;
+    const waitForMode = () => {
+      if (document.getElementById("MyAppBar")?.dataset.mode !== "performanceMode") return requestAnimationFrame(waitForMode);
+      const start = performance.now();
+      const seen = [];
+      const sample = () => {
+        const group = document.getElementById("AppBarEditTools")?.closest("[data-app-bar-group]");
+        seen.push(group ? Math.round(group.getBoundingClientRect().width) : null);
+        if (performance.now() - start < 1000) requestAnimationFrame(sample);
+        else window.editToolWidths = seen;
+      };
+      sample();
+    };
+    requestAnimationFrame(waitForMode);
+  });
   await chooseMenu("ToggleEditPerformanceMode", "ToggleEditPerformanceMode");
   await until(page, () => document.getElementById("MyAppBar")?.dataset.mode === "performanceMode", null, "Toggle Edit/Performance Mode switches to performance mode");
-  // The edit tools shrink away (at most 650 ms, settled 120 ms later) and are then removed.
-  const widths = await page.evaluate(() => new Promise((resolve) => {
-    const start = performance.now();
-    const seen = [];
-    const sample = () => {
-      const group = document.getElementById("AppBarEditTools")?.closest("[data-app-bar-group]");
-      seen.push(group ? Math.round(group.getBoundingClientRect().width) : null);
-      if (performance.now() - start < 1000) requestAnimationFrame(sample);
-      else resolve(seen);
-    };
-    sample();
-  }));
+  const widths = await (await page.waitForFunction(() => window.editToolWidths, null, { timeout: 30000 })).jsonValue();
   const shrinking = widths.filter((w) => w !== null);
   check(shrinking.length > 1 && shrinking[0] > shrinking.at(-1) && shrinking.every((w, i) => i === 0 || w <= shrinking[i - 1]) && widths.at(-1) === null,
     `the edit tools shrink in width and are then removed (${widths.join(" ")})`);
