@@ -56,7 +56,7 @@ void ensure_pending_root_states(DocumentState& state, const OpLog& log) {
         std::optional<ContainerID> id = state.arena().idx_to_id(op.container);
         if (!id) panic("decoded op container should be registered");
         if (!id->is_root() || is_mergeable_child_id(*id)) continue;
-        (void)state.state_for_read(op.container);
+        state.ensure_wrapper(op.container);
       }
     }
   }
