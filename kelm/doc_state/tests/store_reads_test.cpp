@@ -208,6 +208,8 @@ TEST(StoreEmptiness, OnlyAStoreOfEmptyContainersWithNoRecordReadIsEmpty) {
          std::get<ListState>(*s.state_mut(idx).value()).insert(0, KelmValue(1), IdFull{7, 0, 0});
          s.compact(0, {}, CompactionMode::Plain);
          ASSERT_FALSE(s.is_decoded(idx));
+         // Long enough that telling emptiness by the record's length would call it empty.
+         ASSERT_GT(s.record_bytes(idx).size(), 10u);
        }, false},
   };
   for (const Row& r : rows) {
