@@ -259,6 +259,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
     // Without a state section the state is computed from the history like any import.
     if (!sections.state_bytes) return move_state_locked(log.frontiers(), TriggerKind::Import);
     WF_TRY_VOID(load_state_section(state, *sections.state_bytes));
+    state.note_state_section_read();
     state.set_frontiers(log.frontiers());
     // Subscribers hear the loaded state as one whole-document event, which needs every
     // container's path now: the state names the parents, so no history is replayed for them

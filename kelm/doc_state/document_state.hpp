@@ -171,7 +171,9 @@ class DocumentState {
   void load_all();
   // The roots among the records read are in the arena (level 0 -> 1).
   void register_table_roots();
-  // A state section's records were read in: the parent resolver is installed, level 0.
+  // The document's own state section was read in: the parent resolver is installed on the
+  // arena, level 0. Not for the scratch states read at other versions over the same arena: the
+  // resolver serves the document's store.
   void note_state_section_read();
   // False while any record read from a state section is held; else true when every held
   // container is empty by its kind's rule. One held only as a record (compaction gave its state

@@ -43,7 +43,6 @@ base::Result<void, KelmError> load_state_section(DocumentState& state, BytesView
     if (!idx) return base::Err(KelmError::decode_error("decode_snapshot: too many containers in the state"));
     WF_TRY_VOID(state.set_record(*idx, std::move(item->value)));
   }
-  state.note_state_section_read();
   return {};
 }
 
