@@ -56,7 +56,7 @@ void ensure_pending_root_states(DocumentState& state, const OpLog& log) {
         std::optional<ContainerID> id = state.arena().idx_to_id(op.container);
         if (!id) panic("decoded op container should be registered");
         if (!id->is_root() || is_mergeable_child_id(*id)) continue;
-        (void)state.state_for_read(op.container);
+        state.ensure_wrapper(op.container);
       }
     }
   }
@@ -259,6 +259,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
     // Without a state section the state is computed from the history like any import.
     if (!sections.state_bytes) return move_state_locked(log.frontiers(), TriggerKind::Import);
     WF_TRY_VOID(load_state_section(state, *sections.state_bytes));
+    state.note_state_section_read();
     state.set_frontiers(log.frontiers());
     // Subscribers hear the loaded state as one whole-document event, which needs every
     // container's path now: the state names the parents, so no history is replayed for them

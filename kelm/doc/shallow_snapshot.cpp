@@ -209,6 +209,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_shallow_snapshot_locked(By
   // Without a state table the state is the root's, and the kept history is replayed onto it.
   const bool replay = !sections.state_bytes && !(log.frontiers() == root.frontiers);
   if (auto state_loaded = load_state_section(state, whole); !state_loaded) return refuse(state_loaded.error());
+  state.note_state_section_read();
   state.set_frontiers(replay ? root.frontiers : log.frontiers());
   if (auto linked = link_loaded_children(state, core_->arena()); !linked) return refuse(linked.error());
   auto seed = seed_at_root(*core_, log.dag(), root);

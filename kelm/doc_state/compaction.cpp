@@ -200,6 +200,7 @@ CompactionOutcome DocumentState::compact(std::uint64_t target_bytes, const std::
     if (remaining <= target_bytes) reached = true;
   }
 
+  if (!evicted.empty()) book_.evicted_since_load_all = true;
   if (mode == CompactionMode::Plain) {
     for (ContainerIdx idx : evicted) {
       book_.eviction_log.erase(idx);

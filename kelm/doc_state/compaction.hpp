@@ -86,6 +86,8 @@ struct CompactionBook {
   // in use.
   std::uint64_t access_epoch = 1;
   bool thrash_detected = false;
+  // A pass gave a state back since the store's load_all last ran.
+  bool evicted_since_load_all = false;
 
   void begin_txn() { access_epoch += access_epoch != std::numeric_limits<std::uint64_t>::max(); }
   // A container's state decoded again from its record.

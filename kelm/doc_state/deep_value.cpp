@@ -229,6 +229,7 @@ base::Result<KelmValue, KelmError> deep_value_of_container(DocumentState& state,
 }
 
 base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool held_only, bool with_ids) {
+  state.register_table_roots();
   // Names in the order each first appears.
   std::vector<std::string> names;
   std::unordered_map<std::string, ContainerIdx> chosen;

@@ -90,6 +90,7 @@ base::Result<void, KelmError> DocumentState::set_record(ContainerIdx idx, Bytes 
     return base::Err(KelmError::decode_error("Decode container state failed: a " + to_string(header.type) +
                                              " record is stored for " + (id ? to_string(*id) : std::string("?"))));
   }
+  record_parents_->add(*id, std::move(header.parent));
   Stored& slot = store_[idx];
   last_.slot = nullptr;
   dead_.forget_alive();
@@ -137,6 +138,8 @@ void DocumentState::clear() {
   book_.reset();
   dead_.clear();
   live_cache_.reset();
+  record_parents_->clear();
+  load_level_ = 2;
 }
 
 // ---- values ----

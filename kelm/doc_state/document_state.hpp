@@ -49,6 +49,7 @@
 #include "kelm/doc_state/dead_containers.hpp"
 #include "kelm/doc_state/doc_event.hpp"
 #include "kelm/doc_state/live_containers.hpp"
+#include "kelm/doc_state/record_parents.hpp"
 #include "kelm/doc_state/value_cache.hpp"
 #include "kelm/version/frontiers.hpp"
 
@@ -127,6 +128,75 @@ class DocumentState {
   // Drops every container (before a snapshot is loaded afresh).
   void clear();
 
+  // ---- the store's lookups, peeks and load bookkeeping (store_reads.cpp) ----
+  // A store over a key-value table loads a record into a wrapper on first use, so it tracks how
+  // much of its table it has loaded and finds parents in records it has not. Ours takes every
+  // record of a state section into its slot at once, registering the container in the arena
+  // (kelm/snapshot/state_section.cpp), and an eviction keeps the record: "loading" only moves
+  // the level below, and a container's encoded record is at hand in its slot.
+
+  // The store holds the container: its slot, or a record read for it.
+  bool contains_id(const ContainerID& id) const;
+  // The parent the container's record names (the arena's for a container changed since it was
+  // read or made here). Outer none: the store does not hold it. A header that does not read is
+  // its decode error. Nothing is decoded or marked used.
+  base::Result<std::optional<std::optional<ContainerID>>, KelmError> peek_parent(ContainerIdx idx) const;
+  struct ParentAndValue {
+    std::optional<ContainerID> parent;
+    KelmValue value;
+  };
+  // peek_parent and peek_value together.
+  base::Result<std::optional<ParentAndValue>, KelmError> peek_value_and_parent(ContainerIdx idx) const;
+  struct ParentAndChildren {
+    std::optional<ContainerID> parent;
+    // The containers among a list's, movable list's or map's values, a tree's node metadata
+    // maps, in the state's order; none for other kinds.
+    std::vector<ContainerID> children;
+  };
+  // A container held only as its record is decoded into a temporary for its children and stays
+  // encoded; a decoded one is read in place. A header or body that does not decode is its error.
+  base::Result<std::optional<ParentAndChildren>, KelmError> peek_parent_and_children(ContainerIdx idx);
+  // The id of every held container, by arena index. A held index the arena does not know is a
+  // broken invariant.
+  std::vector<ContainerID> visit_container_ids() const;
+  // 0: records were read that the arena may not know; 1: their roots are registered; 2: every
+  // record has its slot. A new or reset store is at 2; reading a state section puts it at 0.
+  // Ours registers each record's container as it reads it, so the level only tells which of the
+  // steps ran.
+  std::uint8_t load_level() const { return load_level_; }
+  // A cached value or decoded state was given back since load_all last ran.
+  bool evicted_since_load_all() const;
+  // Brings every record into its slot: nothing to do in ours beyond the bookkeeping, since
+  // every record has its slot already.
+  void load_all();
+  // The roots among the records read are in the arena (level 0 -> 1).
+  void register_table_roots();
+  // The document's own state section was read in: the parent resolver is installed on the
+  // arena, level 0. Not for the scratch states read at other versions over the same arena: the
+  // resolver serves the document's store.
+  void note_state_section_read();
+  // False while any record read from a state section is held; else true when every held
+  // container is empty by its kind's rule. One held only as a record (compaction gave its state
+  // back) is decoded into a temporary to tell; one that does not decode counts as not empty.
+  bool is_all_empty();
+  // The test a snapshot import makes. The states at a trimmed history's root live with the
+  // document core, and such a document never takes a snapshot into its state, so this is
+  // is_all_empty.
+  bool store_is_empty() { return is_all_empty(); }
+  // Every held tree and movable list (root and normal ids, loaded or still encoded): the
+  // containers whose history the op log keeps apart.
+  std::unordered_set<ContainerIdx> history_kind_ids() const;
+  // Once in the store's life: the arena asks the records read for the parents it does not know.
+  void install_parent_resolver();
+  // Registers the id and ensures its container (ensure_wrapper); its index.
+  ContainerIdx ensure_container(const ContainerID& id);
+  // After it the store holds the container: a slot it had stays as it was, unmarked; else an
+  // empty state of its kind is made, and an open all-or-nothing edit or journal drops it again
+  // when undone. What a wrapper's creation context carries (the index, arena, configuration
+  // and tree seed) is this state's own: its arena, and its peer as the tree seed; our states
+  // keep no parent or depth of their own, the arena does.
+  void ensure_wrapper(ContainerIdx idx);
+
   // ---- memory (compaction.cpp) ----
   // What the store's records, decoded states and table take, in bytes.
   std::uint64_t estimated_memory();
@@ -146,9 +216,9 @@ class DocumentState {
   bool is_flushed(ContainerIdx idx) const;
 
   // ---- snapshot import ----
-  // ImportWhenInTxn inside a transaction; a DecodeError when the state holds a container or the
-  // arena holds text: a snapshot loads only into a state that holds nothing.
-  base::Result<void, KelmError> can_import_snapshot() const;
+  // ImportWhenInTxn inside a transaction; a DecodeError when the arena holds text or the store
+  // is not empty (store_is_empty): a snapshot loads only into a state that holds nothing.
+  base::Result<void, KelmError> can_import_snapshot();
   // Back to empty, as made, with the same arena: no containers, the empty version, no journal
   // or undo point, nothing recorded (recording keeps its setting), the caches emptied.
   void reset_state();
@@ -284,6 +354,10 @@ class DocumentState {
   static const ValueCacheLimits kDefaultValueCacheLimits;
   DeadContainersCache dead_;
   std::optional<LiveContainersCache> live_cache_;
+  // The records read from state sections, shared with the parent resolver.
+  std::shared_ptr<RecordParents> record_parents_ = std::make_shared<RecordParents>();
+  bool parent_resolver_installed_ = false;
+  std::uint8_t load_level_ = 2;
   bool in_txn_ = false;
   bool recording_ = false;
   std::optional<std::vector<JournalEntry>> journal_;

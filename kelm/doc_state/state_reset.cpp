@@ -8,9 +8,9 @@
 
 namespace kelm {
 
-base::Result<void, KelmError> DocumentState::can_import_snapshot() const {
+base::Result<void, KelmError> DocumentState::can_import_snapshot() {
   if (in_txn_) return base::Err(KelmError::import_when_in_txn());
-  if (!store_.empty() || arena_.sizes().second != 0) {
+  if (arena_.sizes().second != 0 || !store_is_empty()) {
     return base::Err(KelmError::decode_error("State is not empty, cannot import snapshot directly"));
   }
   return {};
@@ -20,6 +20,11 @@ void DocumentState::reset_state() {
   frontiers_ = Frontiers();
   last_ = LastState{};
   std::unordered_map<ContainerIdx, Stored>().swap(store_);
+  // The queue's entries and total were the old slots'.
+  value_cache_.clear();
+  record_parents_->clear();
+  parent_resolver_installed_ = false;
+  load_level_ = 2;
   book_.reset();
   in_txn_ = false;
   local_undo_.reset();

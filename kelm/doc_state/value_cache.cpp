@@ -44,6 +44,7 @@ std::size_t ValueCache::evict(std::uint64_t max_count, std::uint64_t max_bytes, 
     cached_bytes_ = saturating_sub(cached_bytes_, cached->counted_size);
     cached->counted_size = 0;
   }
+  evicted_since_mark_ = evicted_since_mark_ || evicted;
   return evicted ? 0 : queue_.size();
 }
 

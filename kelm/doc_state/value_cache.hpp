@@ -60,14 +60,19 @@ class ValueCache {
 
   std::uint64_t cached_bytes() const { return cached_bytes_; }
   std::size_t queue_size() const { return queue_.size(); }
+  // A value was given back since the last mark (the store's load_all).
+  bool evicted_since_mark() const { return evicted_since_mark_; }
+  void mark() { evicted_since_mark_ = false; }
   void clear() {
     queue_.clear();
     cached_bytes_ = 0;
+    evicted_since_mark_ = false;
   }
 
  private:
   std::deque<ContainerIdx> queue_;
   std::uint64_t cached_bytes_ = 0;
+  bool evicted_since_mark_ = false;
 };
 
 }  // namespace kelm
