@@ -41,7 +41,7 @@ bool created_before(const ContainerID& id, const VersionVector& vv) {
 base::Result<ContainerKeySet, KelmEncodeError> live_container_keys(const SharedArena& arena, PeerID peer,
                                                                   BytesView state_table) {
   DocumentState scratch(arena, peer);
-  auto loaded = load_state_section(scratch, state_table);
+  auto loaded = decode_state_bytes(scratch, state_table);
   if (!loaded) return base::Err(encode_error_from_engine_error(loaded.error()));
   auto live = scratch.live_containers();
   if (!live) return base::Err(encode_error_from_engine_error(live.error()));
