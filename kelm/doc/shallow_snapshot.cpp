@@ -154,7 +154,8 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   sections.oplog_bytes = std::move(*oplog);
 
   base::Result<Bytes, KelmError> root = base::Err(KelmError::unknown(""));
-  if (trimmed && core_->shallow_root_table_locked()) {
+  const bool reuses_kept_root = trimmed && core_->shallow_root_table_locked();
+  if (reuses_kept_root) {
     root = *core_->shallow_root_table_locked();
   } else {
     auto at_root = state_table_at_locked(*root_vv, start);
@@ -168,7 +169,11 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   // was not created since: nothing can reach it again.
   auto root_state = read_root_table(*root);
   if (!root_state) return base::Err(as_encode(root_state.error()));
-  WF_TRY(ContainerKeySet keys, live_container_keys(core_->arena(), core_->peer(), root_state->state_table));
+  // A root kept from the snapshot this document was loaded from is checked before it is
+  // written again; the live walk runs only when it holds containers no root reaches.
+  WF_TRY(ContainerKeySet keys,
+         reuses_kept_root ? kept_root_keys(core_->arena(), core_->peer(), root_state->state_table, *root_vv)
+                          : live_container_keys(core_->arena(), core_->peer(), root_state->state_table));
   WF_TRY_VOID(add_keys_created_since(*at_end, *root_vv, keys));
   WF_TRY(Bytes kept_root, retain_keys(*root, keys));
   WF_TRY(Bytes kept_end, retain_keys(*at_end, keys));
