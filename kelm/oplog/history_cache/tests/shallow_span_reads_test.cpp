@@ -81,14 +81,16 @@ class ShallowSpanReadsTest : public ::testing::Test {
   HistoryCache cache;
 };
 
+// A span read of one container and what it answers, rendered.
+struct SpanCase {
+  const char* name;
+  ContainerIdx container;
+  ShallowSpan span;
+  std::vector<std::string> rendered;
+};
+
 TEST_F(ShallowSpanReadsTest, ListElementsOfASpanInCounterOrder) {
-  struct Case {
-    const char* name;
-    ContainerIdx list;
-    ShallowSpan span;
-    std::vector<std::string> items;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<SpanCase> cases = {
       {"a list", kListIdx, {7, 3, 5}, {"10@7:3", "11@7:4"}},
       {"the span given end first", kListIdx, {7, 5, 3}, {"10@7:3", "11@7:4"}},
       {"another peer's element first in the list", kListIdx, {8, 0, 9}, {"20@8:0"}},
@@ -96,21 +98,15 @@ TEST_F(ShallowSpanReadsTest, ListElementsOfASpanInCounterOrder) {
       {"a peer that inserted nothing", kListIdx, {5, 0, 9}, {}},
       {"a list the root does not hold", ContainerIdx::from_parts(ContainerType::list(), 9), {7, 0, 9}, {}},
   };
-  for (const Case& c : cases) {
-    auto got = cache.shallow_list_elements_in_span(c.list, c.span);
+  for (const SpanCase& c : cases) {
+    auto got = cache.shallow_list_elements_in_span(c.container, c.span);
     ASSERT_TRUE(got) << c.name << ": " << got.error().to_string();
-    EXPECT_EQ(render(*got), c.items) << c.name;
+    EXPECT_EQ(render(*got), c.rendered) << c.name;
   }
 }
 
 TEST_F(ShallowSpanReadsTest, TextOfASpanHoldsEachCounterOnceWalkedFromItsStart) {
-  struct Case {
-    const char* name;
-    ContainerIdx text;
-    ShallowSpan span;
-    std::vector<std::string> chunks;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<SpanCase> cases = {
       {"inside one chunk, the repeated counters given once", kTextIdx, {7, 11, 14}, {"éll@7:11"}},
       {"chunks and both anchors", kTextIdx, {7, 10, 22}, {"héllo@7:10", "yz@7:15", "start 7:20", "end 7:20"}},
       {"the span given end first", kTextIdx, {7, 14, 11}, {}},
@@ -118,10 +114,10 @@ TEST_F(ShallowSpanReadsTest, TextOfASpanHoldsEachCounterOnceWalkedFromItsStart) 
       {"a peer that typed nothing", kTextIdx, {5, 0, 9}, {}},
       {"a text the root does not hold", kOtherTextIdx, {7, 0, 30}, {}},
   };
-  for (const Case& c : cases) {
-    auto got = cache.shallow_text_chunks_in_span(c.text, c.span);
+  for (const SpanCase& c : cases) {
+    auto got = cache.shallow_text_chunks_in_span(c.container, c.span);
     ASSERT_TRUE(got) << c.name << ": " << got.error().to_string();
-    EXPECT_EQ(render(*got), c.chunks) << c.name;
+    EXPECT_EQ(render(*got), c.rendered) << c.name;
   }
   auto whole = cache.shallow_text_chunks(kTextIdx);
   ASSERT_TRUE(whole);
