@@ -4,7 +4,7 @@
 //
 //   auto seed = std::make_shared<kelm::ShallowRootSeed>();
 //   seed->frontiers = root; seed->vv = root_vv;
-//   WF_TRY_VOID(kelm::load_state_section(*seed->states, root_table));   // then
+//   WF_TRY_VOID(kelm::decode_state_bytes(*seed->states, root_table));   // then
 //   WF_TRY(auto batch, kelm::calc_document_diff(oplog, from_vv, from, to_vv, to, seed.get()));
 #pragma once
 

@@ -258,7 +258,10 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
   auto placed = [&]() -> base::Result<void, KelmError> {
     // Without a state section the state is computed from the history like any import.
     if (!sections.state_bytes) return move_state_locked(log.frontiers(), TriggerKind::Import);
-    WF_TRY_VOID(load_state_section(state, *sections.state_bytes));
+    // The op log names the state's version: a section that names another under "fr", or none,
+    // is taken at the op log's. Its records are kept as they are, and every export writes "fr"
+    // from the state's version, so nothing else carries the name the section gave.
+    WF_TRY_VOID(decode_state_bytes(state, *sections.state_bytes));
     state.note_state_section_read();
     state.set_frontiers(log.frontiers());
     // Subscribers hear the loaded state as one whole-document event, which needs every

@@ -2,7 +2,7 @@
 // parents of its containers taken from the state itself, and the one event that tells its
 // subscribers what the document now holds.
 //
-//   WF_TRY_VOID(load_state_section(state, table));
+//   WF_TRY_VOID(decode_state_bytes(state, table));
 //   WF_TRY_VOID(link_loaded_children(state, arena));
 //   if (state.recording()) WF_TRY(DocEvent event, whole_document_event(state, frontiers));
 #pragma once

@@ -69,15 +69,15 @@ bool trims_anything(const VersionVector& start_vv) {
 
 // The containers at the root of a trimmed history, for its diffs and its history cache.
 base::Result<std::shared_ptr<ShallowRootSeed>, KelmError> seed_at_root(const DocCore& core, const ChangeDag& dag,
-                                                                       const ShallowRootTable& root) {
+                                                                       const Frontiers& root, BytesView root_table) {
   auto seed = std::make_shared<ShallowRootSeed>();
-  seed->frontiers = root.frontiers;
-  std::optional<VersionVector> vv = dag.frontiers_to_vv(root.frontiers);
-  if (!vv) return base::Err(KelmError::frontiers_not_found(root.frontiers.ids().front()));
+  seed->frontiers = root;
+  std::optional<VersionVector> vv = dag.frontiers_to_vv(root);
+  if (!vv) return base::Err(KelmError::frontiers_not_found(root.ids().front()));
   seed->vv = std::move(*vv);
   seed->states = std::make_unique<DocumentState>(core.arena(), core.peer());
-  WF_TRY_VOID(load_state_section(*seed->states, root.state_table));
-  seed->states->set_frontiers(root.frontiers);
+  WF_TRY_VOID(decode_state_bytes(*seed->states, root_table));
+  seed->states->set_frontiers(root);
   seed->reads = std::make_shared<ContainerStatesAtRoot>();
   for (ContainerIdx idx : seed->states->container_indexes()) {
     // Texts and lists stay encoded until a diff replays onto them.
@@ -94,9 +94,8 @@ base::Result<std::shared_ptr<ShallowRootSeed>, KelmError> seed_at_root(const Doc
 // The state at `version` of a trimmed history: its root, moved there.
 base::Result<Bytes, KelmError> trimmed_state_table_at(const DocCore& core, const OpLog& log, const ShallowRootSeed& seed,
                                                       const VersionVector& vv, const Frontiers& version) {
-  WF_TRY(ShallowRootTable root, read_root_table(*core.shallow_root_table_locked()));
   DocumentState at(core.arena(), core.peer());
-  WF_TRY_VOID(load_state_section(at, root.state_table));
+  WF_TRY_VOID(decode_state_bytes(at, *core.shallow_root_table_locked()));
   at.set_frontiers(seed.frontiers);
   WF_TRY(DocumentDiff diff, calculate_once(log, seed.vv, seed.frontiers, vv, version, &seed, &core.arena()));
   WF_TRY_VOID(at.apply_diff(std::move(diff)));
@@ -155,7 +154,8 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   sections.oplog_bytes = std::move(*oplog);
 
   base::Result<Bytes, KelmError> root = base::Err(KelmError::unknown(""));
-  if (trimmed && core_->shallow_root_table_locked()) {
+  const bool reuses_kept_root = trimmed && core_->shallow_root_table_locked();
+  if (reuses_kept_root) {
     root = *core_->shallow_root_table_locked();
   } else {
     auto at_root = state_table_at_locked(*root_vv, start);
@@ -169,7 +169,11 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   // was not created since: nothing can reach it again.
   auto root_state = read_root_table(*root);
   if (!root_state) return base::Err(as_encode(root_state.error()));
-  WF_TRY(ContainerKeySet keys, live_container_keys(core_->arena(), core_->peer(), root_state->state_table));
+  // A root kept from the snapshot this document was loaded from is checked before it is
+  // written again; the live walk runs only when it holds containers no root reaches.
+  WF_TRY(ContainerKeySet keys,
+         reuses_kept_root ? kept_root_keys(core_->arena(), core_->peer(), root_state->state_table, *root_vv)
+                          : live_container_keys(core_->arena(), core_->peer(), root_state->state_table));
   WF_TRY_VOID(add_keys_created_since(*at_end, *root_vv, keys));
   WF_TRY(Bytes kept_root, retain_keys(*root, keys));
   WF_TRY(Bytes kept_end, retain_keys(*at_end, keys));
@@ -188,18 +192,15 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_shallow_snapshot_locked(By
   OpLog& log = core_->oplog_locked();
   DocumentState& state = core_->doc_state_locked();
   SharedArenaTable table(core_->arena());
-  WF_TRY(ShallowRootTable root, read_root_table(sections.shallow_root_state_bytes));
   WF_TRY(DecodedOplog decoded, decode_oplog_with_start(body, log.store(), table));
-  if (!decoded.start_version || !(decoded.start_version->second == root.frontiers)) {
+  if (!decoded.start_version) {
     return base::Err(KelmError::decode_error("decode_snapshot: the shallow root does not match the start of the history"));
   }
-  // The whole state comes with the snapshot: the root table, overlaid by what changed since.
-  Bytes whole = root.state_table;
-  if (sections.state_bytes) {
-    WF_TRY(whole, overlay_tables(whole, *sections.state_bytes));
-  }
+  // The history names the root; a root table that names another, or none, is kept with it.
+  const Frontiers root = decoded.start_version->second;
+  WF_TRY(KeptRootTable kept, keep_root_table(sections.shallow_root_state_bytes, root));
   log.begin_scope();
-  auto loaded = log.load_trimmed_history(decoded.start_version->first, root.frontiers, std::move(decoded.changes));
+  auto loaded = log.load_trimmed_history(decoded.start_version->first, root, std::move(decoded.changes));
   auto refuse = [&](KelmError error) -> base::Result<ImportStatus, KelmError> {
     state.clear();
     log.abandon_scope();
@@ -207,12 +208,16 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_shallow_snapshot_locked(By
   };
   if (!loaded) return refuse(loaded.error());
   // Without a state table the state is the root's, and the kept history is replayed onto it.
-  const bool replay = !sections.state_bytes && !(log.frontiers() == root.frontiers);
-  if (auto state_loaded = load_state_section(state, whole); !state_loaded) return refuse(state_loaded.error());
+  const bool replay = !sections.state_bytes && !(log.frontiers() == root);
+  // The whole state comes with the snapshot: the root table, overlaid by what changed since.
+  const BytesView since = sections.state_bytes ? *sections.state_bytes : BytesView();
+  if (auto state_loaded = load_state_layers(state, since, kept.table); !state_loaded) {
+    return refuse(state_loaded.error());
+  }
   state.note_state_section_read();
-  state.set_frontiers(replay ? root.frontiers : log.frontiers());
+  state.set_frontiers(replay ? root : log.frontiers());
   if (auto linked = link_loaded_children(state, core_->arena()); !linked) return refuse(linked.error());
-  auto seed = seed_at_root(*core_, log.dag(), root);
+  auto seed = seed_at_root(*core_, log.dag(), root, kept.table);
   if (!seed) return refuse(seed.error());
   auto set_root = [&](std::shared_ptr<ShallowRootSeed> at_root) {
     // Indexes built before now would lack what was set before the root.
@@ -241,8 +246,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_shallow_snapshot_locked(By
     }
     loaded_events_.push_back(std::move(*event));
   }
-  core_->set_shallow_root_table_locked(Bytes(sections.shallow_root_state_bytes.begin(),
-                                             sections.shallow_root_state_bytes.end()));
+  core_->set_shallow_root_table_locked(std::move(kept.table));
   log.commit_scope();
   return std::move(*loaded);
 }

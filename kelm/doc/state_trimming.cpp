@@ -4,6 +4,7 @@
 
 #include "kelm/doc/export_mode.hpp"
 #include "kelm/doc_state/document_state.hpp"
+#include "kelm/doc_state/shallow_root_check.hpp"
 #include "kelm/kvstore/mem_store.hpp"
 #include "kelm/snapshot/state_section.hpp"
 
@@ -32,6 +33,18 @@ base::Result<void, KelmEncodeError> for_each_container(BytesView table,
   return {};
 }
 
+// The keys of the containers of a loaded state that its roots reach.
+base::Result<ContainerKeySet, KelmEncodeError> live_keys_of(DocumentState& scratch) {
+  auto live = scratch.live_containers();
+  if (!live) return base::Err(encode_error_from_engine_error(live.error()));
+  ContainerKeySet keys;
+  for (ContainerIdx idx : **live) {
+    if (idx.is_unknown()) return base::Err(KelmEncodeError::unknown_container());
+    if (std::optional<ContainerID> id = scratch.arena().idx_to_id(idx)) keys.insert(container_id_to_bytes(*id));
+  }
+  return keys;
+}
+
 bool created_before(const ContainerID& id, const VersionVector& vv) {
   return id.is_normal() && id.counter() >= 0 && !vv.empty() && id.counter() < vv.get_or_zero(id.peer());
 }
@@ -41,15 +54,26 @@ bool created_before(const ContainerID& id, const VersionVector& vv) {
 base::Result<ContainerKeySet, KelmEncodeError> live_container_keys(const SharedArena& arena, PeerID peer,
                                                                   BytesView state_table) {
   DocumentState scratch(arena, peer);
-  auto loaded = load_state_section(scratch, state_table);
+  auto loaded = decode_state_bytes(scratch, state_table);
   if (!loaded) return base::Err(encode_error_from_engine_error(loaded.error()));
-  auto live = scratch.live_containers();
-  if (!live) return base::Err(encode_error_from_engine_error(live.error()));
+  return live_keys_of(scratch);
+}
+
+base::Result<ContainerKeySet, KelmEncodeError> kept_root_keys(const SharedArena& arena, PeerID peer,
+                                                             BytesView root_state_table, const VersionVector& root_vv) {
+  DocumentState scratch(arena, peer);
+  auto loaded = decode_state_bytes(scratch, root_state_table);
+  if (!loaded) return base::Err(encode_error_from_engine_error(loaded.error()));
+  auto unreached = check_shallow_root_table(scratch, root_vv);
+  if (!unreached) return base::Err(encode_error_from_engine_error(unreached.error()));
+  if (!unreached->empty()) return live_keys_of(scratch);
   ContainerKeySet keys;
-  for (ContainerIdx idx : **live) {
-    if (idx.is_unknown()) return base::Err(KelmEncodeError::unknown_container());
-    if (std::optional<ContainerID> id = arena.idx_to_id(idx)) keys.insert(container_id_to_bytes(*id));
-  }
+  bool unknown = false;
+  WF_TRY_VOID(for_each_container(root_state_table, [&](const Bytes& key, const ContainerID& id) {
+    unknown = unknown || id.container_type().is_unknown();
+    keys.insert(key);
+  }));
+  if (unknown) return base::Err(KelmEncodeError::unknown_container());
   return keys;
 }
 

@@ -25,6 +25,13 @@ using ContainerKeySet = std::set<Bytes>;
 base::Result<ContainerKeySet, KelmEncodeError> live_container_keys(const SharedArena& arena, PeerID peer,
                                                                   BytesView state_table);
 
+// The keys a kept shallow root's table is written again with: every container of it when each
+// one that existed at the root (inside root_vv) is reached from a root, else those its roots
+// reach. DecodeError when a record names another parent than the container holding it;
+// UnknownContainer as above.
+base::Result<ContainerKeySet, KelmEncodeError> kept_root_keys(const SharedArena& arena, PeerID peer,
+                                                             BytesView root_state_table, const VersionVector& root_vv);
+
 // Adds the keys of the table's root containers and of the containers created at or after vv.
 base::Result<void, KelmEncodeError> add_keys_created_since(BytesView state_table, const VersionVector& vv,
                                                            ContainerKeySet& keys);

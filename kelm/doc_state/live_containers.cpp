@@ -59,8 +59,6 @@ base::Result<void, KelmError> check_recorded_parent(DocumentState& state, Contai
                                            debug_of(header.parent)));
 }
 
-using ChildVisit = std::function<void(const ContainerID&)>;
-
 void visit_container_values(const KelmValue& section, const ChildVisit& visit) {
   auto one = [&](const KelmValue& v) {
     if (v.is_container()) visit(v.as_container());
@@ -87,8 +85,9 @@ std::optional<base::Result<void, KelmError>> children_in_record(BytesView record
   return base::Result<void, KelmError>();
 }
 
-// Every container idx holds as a value. Texts and counters hold none and are not decoded.
-base::Result<void, KelmError> for_each_child(DocumentState& state, ContainerIdx idx, const ChildVisit& visit) {
+}  // namespace
+
+base::Result<void, KelmError> for_each_child_container(DocumentState& state, ContainerIdx idx, const ChildVisit& visit) {
   if (!can_hold_children(idx)) return {};
   if (const Bytes* record = state.undecoded_record(idx)) {
     if (auto read = children_in_record(*record, idx, visit)) return std::move(*read);
@@ -97,6 +96,8 @@ base::Result<void, KelmError> for_each_child(DocumentState& state, ContainerIdx 
   for_each_brought_child(whole_state_diff(*held), visit);
   return {};
 }
+
+namespace {
 
 base::Result<std::unordered_set<ContainerIdx>, KelmError> collect_live(DocumentState& state,
                                                                        const std::vector<ContainerIdx>& roots) {
@@ -119,7 +120,7 @@ base::Result<std::unordered_set<ContainerIdx>, KelmError> collect_live(DocumentS
     WF_TRY_VOID(check_recorded_parent(state, entry.idx, entry.expected_parent));
     WF_TRY_VOID(check_parent_link(arena, entry.idx, entry.expected_parent));
     if (!visited.insert(entry.idx).second || !state.has_container(entry.idx)) continue;
-    WF_TRY_VOID(for_each_child(state, entry.idx, [&](const ContainerID& child) {
+    WF_TRY_VOID(for_each_child_container(state, entry.idx, [&](const ContainerID& child) {
       stack.push_back({arena.register_container(child), entry.idx});
     }));
   }

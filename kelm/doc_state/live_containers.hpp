@@ -10,6 +10,7 @@
 //   live->count(idx);
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -17,6 +18,7 @@
 
 #include "base/result.hpp"
 #include "kelm/arena/container_idx.hpp"
+#include "kelm/core/container_id.hpp"
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/version/frontiers.hpp"
 
@@ -32,6 +34,12 @@ struct LiveContainersCache {
   std::vector<ContainerIdx> roots;
   LiveSet live;
 };
+
+using ChildVisit = std::function<void(const ContainerID&)>;
+// Every container that idx holds in its content, without loading what it need not: a map's,
+// list's or movable list's record never decoded is read from its value section; texts and
+// counters hold none and are not decoded; other kinds are decoded.
+base::Result<void, KelmError> for_each_child_container(DocumentState& state, ContainerIdx idx, const ChildVisit& visit);
 
 // Answers the cached set while the version and roots are the same; inside a transaction it is
 // computed afresh and not kept; a set larger than 4 MiB is not kept either. DecodeError when a

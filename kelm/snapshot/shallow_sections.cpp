@@ -37,6 +37,23 @@ base::Result<ShallowRootTable, KelmError> read_root_table(BytesView root_table) 
   return out;
 }
 
+base::Result<KeptRootTable, KelmError> keep_root_table(BytesView root_table, const Frontiers& given) {
+  WF_TRY(MemKvStore kv, load_table(root_table));
+  KeptRootTable out;
+  if (std::optional<Bytes> encoded = kv.get(as_bytes_view(kShallowRootFrontiersKey))) {
+    auto found = Frontiers::decode(*encoded);
+    if (!found) return base::Err(KelmError::decode_error("Decode Frontiers error"));
+    out.found = std::move(*found);
+  }
+  if (out.found && *out.found == given) {
+    out.table.assign(root_table.begin(), root_table.end());
+    return out;
+  }
+  kv.set(as_bytes_view(kShallowRootFrontiersKey), given.encode());
+  WF_TRY(out.table, kv.export_bytes());
+  return out;
+}
+
 base::Result<Bytes, KelmError> table_difference(BytesView table, BytesView base) {
   WF_TRY(MemKvStore all, load_table(table));
   WF_TRY(MemKvStore known, load_table(base));
@@ -44,13 +61,6 @@ base::Result<Bytes, KelmError> table_difference(BytesView table, BytesView base)
   for_each_entry(all, [&](const Bytes& key, const Bytes& value) {
     if (known.get(key) != value) out.set(key, value);
   });
-  return out.export_bytes();
-}
-
-base::Result<Bytes, KelmError> overlay_tables(BytesView base, BytesView top) {
-  WF_TRY(MemKvStore out, load_table(base));
-  WF_TRY(MemKvStore over, load_table(top));
-  for_each_entry(over, [&](const Bytes& key, const Bytes& value) { out.set(key, value); });
   return out.export_bytes();
 }
 

@@ -5,7 +5,6 @@
 //   WF_TRY(kelm::Bytes root, kelm::root_table_with_frontiers(root_state, start));
 //   WF_TRY(kelm::Bytes state, kelm::table_difference(latest_state, root_state));
 //   WF_TRY(kelm::ShallowRootTable read, kelm::read_root_table(sections.shallow_root_state_bytes));
-//   WF_TRY(kelm::Bytes whole, kelm::overlay_tables(read.state_table, state));  // the latest state
 #pragma once
 
 #include "base/result.hpp"
@@ -28,10 +27,17 @@ struct ShallowRootTable {
 // DecodeError "decode_snapshot: shallow root frontiers are missing" without the key.
 base::Result<ShallowRootTable, KelmError> read_root_table(BytesView root_table);
 
+// A received root table as a document keeps it, given the root frontiers its op log names: the
+// bytes as received when their "fr" entry equals them, else the table exported again with "fr"
+// set to them. `found` is the table's own "fr" (none without one); a bad "fr" value is
+// "Decode Frontiers error".
+struct KeptRootTable {
+  Bytes table;
+  std::optional<Frontiers> found;
+};
+base::Result<KeptRootTable, KelmError> keep_root_table(BytesView root_table, const Frontiers& given);
+
 // The entries of `table` whose key `base` lacks or holds with other bytes.
 base::Result<Bytes, KelmError> table_difference(BytesView table, BytesView base);
-
-// Every entry of base, replaced or joined by those of top.
-base::Result<Bytes, KelmError> overlay_tables(BytesView base, BytesView top);
 
 }  // namespace kelm

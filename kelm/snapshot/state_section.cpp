@@ -25,24 +25,34 @@ base::Result<Bytes, KelmError> encode_state_section(const DocumentState& state) 
   return kv.export_bytes();
 }
 
-base::Result<void, KelmError> load_state_section(DocumentState& state, BytesView table) {
+base::Result<std::optional<Frontiers>, KelmError> decode_state_bytes(DocumentState& state, BytesView table) {
   MemKvStore kv;
   if (auto error = kv.import_bytes_verified(Bytes(table.begin(), table.end()))) {
     return base::Err(KelmError::decode_error("decode_snapshot: " + *error));
   }
+  std::optional<Frontiers> named;
+  if (std::optional<Bytes> encoded = kv.remove(as_bytes_view(kFrontiersKey))) {
+    auto decoded = Frontiers::decode(*encoded);
+    if (!decoded) return base::Err(KelmError::decode_error("Decode Frontiers error"));
+    named = std::move(*decoded);
+  }
   auto it = kv.scan(KvBound::unbounded(), KvBound::unbounded());
   while (auto item = it->next()) {
     if (item->value.empty()) continue;
-    if (as_string_view(item->key) == kFrontiersKey) {
-      if (!Frontiers::decode(item->value)) return base::Err(KelmError::decode_error("Decode Frontiers error"));
-      continue;
-    }
     auto id = read_container_id(item->key);
     if (!id) return base::Err(KelmError::decode_error("decode_snapshot: invalid container id in the state"));
     std::optional<ContainerIdx> idx = state.arena().try_register_container(*id);
     if (!idx) return base::Err(KelmError::decode_error("decode_snapshot: too many containers in the state"));
     WF_TRY_VOID(state.set_record(*idx, std::move(item->value)));
   }
+  return named;
+}
+
+base::Result<void, KelmError> load_state_layers(DocumentState& state, BytesView state_bytes,
+                                                BytesView shallow_root_bytes) {
+  // The state holds one record per container, so the layer on top is simply loaded last.
+  WF_TRY_VOID(decode_state_bytes(state, shallow_root_bytes));
+  WF_TRY_VOID(decode_state_bytes(state, state_bytes));
   return {};
 }
 

@@ -4,7 +4,8 @@
 //
 //   WF_TRY(kelm::Bytes oplog, kelm::encode_oplog_section(log, arena, vv, frontiers));
 //   WF_TRY(kelm::Bytes state, kelm::encode_state_section(doc_state));
-//   WF_TRY_VOID(kelm::load_state_section(empty_state, state_bytes));   // records stay encoded
+//   WF_TRY(std::optional<kelm::Frontiers> named, kelm::decode_state_bytes(empty_state, state_bytes));
+//   WF_TRY_VOID(kelm::load_state_layers(empty_state, state_bytes, shallow_root_bytes));  // records stay encoded
 #pragma once
 
 #include "base/result.hpp"
@@ -25,7 +26,14 @@ base::Result<Bytes, KelmError> encode_state_section(const DocumentState& state);
 
 // Registers every container the table names and hands its record to the state undecoded; a
 // table, key or record header that does not read is a DecodeError and the state keeps only
-// the containers set before it (the caller clears the state on failure).
-base::Result<void, KelmError> load_state_section(DocumentState& state, BytesView table);
+// the containers set before it (the caller clears the state on failure). Answers the version the
+// table names under "fr", none without it; "Decode Frontiers error" when that does not read.
+base::Result<std::optional<Frontiers>, KelmError> decode_state_bytes(DocumentState& state, BytesView table);
+
+// The two tables of a snapshot with a shallow root, loaded as layers: every container at the
+// root, then what changed since on top (a container both hold takes the state table's record).
+// The root table's "fr" is dropped; an empty state table adds nothing. Errors as above.
+base::Result<void, KelmError> load_state_layers(DocumentState& state, BytesView state_bytes,
+                                                BytesView shallow_root_bytes);
 
 }  // namespace kelm

@@ -2,6 +2,7 @@
 
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
+#include "kelm/kvstore/mem_store.hpp"
 #include "kelm/snapshot/fast_snapshot.hpp"
 #include "kelm/snapshot/shallow_sections.hpp"
 
@@ -198,7 +199,7 @@ TEST(ShallowSnapshot, AHistoryThatDoesNotNarrowToOneOpIsKeptWhole) {
   }
 }
 
-TEST(ShallowSnapshot, RefusedExportsAndMalformedRootTables) {
+TEST(ShallowSnapshot, RefusedExportsAndRootTablesKeptWithTheHistorysRoot) {
   TwoPartHistory h;
   auto unknown = h.doc.export_blob(ExportShallowSnapshot{Frontiers::from_id({9, 0})});
   ASSERT_FALSE(unknown.ok());
@@ -207,31 +208,44 @@ TEST(ShallowSnapshot, RefusedExportsAndMalformedRootTables) {
   Bytes good = *h.doc.export_blob(ExportShallowSnapshot{h.root});
   auto views = *split_fast_snapshot(BytesView(good).subspan(kBlobHeaderSize));
   auto rebuilt = [&](Bytes root) {
-    FastSnapshotSections s{Bytes(views.oplog_bytes.begin(), views.oplog_bytes.end()),
-                           Bytes(views.state_bytes->begin(), views.state_bytes->end()), std::move(root)};
+    // The state section as the export wrote it: this short kept history carries none.
+    std::optional<Bytes> state;
+    if (views.state_bytes) state.emplace(views.state_bytes->begin(), views.state_bytes->end());
+    FastSnapshotSections s{Bytes(views.oplog_bytes.begin(), views.oplog_bytes.end()), std::move(state), std::move(root)};
     return *write_fast_snapshot_blob(s);
   };
   ShallowRootTable root = *read_root_table(views.shallow_root_state_bytes);
+  // The history's start names the root: a root table without its frontiers, or naming another
+  // version, loads with the history's, and a re-export carries those.
   struct Case {
     const char* name;
     Bytes blob;
-    std::string text;
   };
   const Case cases[] = {
-      {"no root frontiers", rebuilt(root.state_table), "Decode error: (decode_snapshot: shallow root frontiers are missing)"},
-      {"root elsewhere", rebuilt(*root_table_with_frontiers(root.state_table, Frontiers::from_id({1, 0}))),
-       "Decode error: (decode_snapshot: the shallow root does not match the start of the history)"},
+      {"no root frontiers", rebuilt(root.state_table)},
+      {"root elsewhere", rebuilt(*root_table_with_frontiers(root.state_table, Frontiers::from_id({1, 0})))},
   };
   for (const Case& c : cases) {
     KelmDoc b(2);
-    auto refused = b.import(c.blob);
-    ASSERT_FALSE(refused.ok()) << c.name;
-    EXPECT_EQ(refused.error().to_string(), c.text) << c.name;
-    EXPECT_TRUE(b.get_deep_value()->as_map().empty()) << c.name;
-    EXPECT_TRUE(b.oplog_vv().empty()) << c.name;
-    ASSERT_TRUE(b.import(good).ok()) << c.name << ": a good blob still loads";
+    auto loaded_blob = b.import(c.blob);
+    ASSERT_TRUE(loaded_blob.ok()) << c.name << ": " << loaded_blob.error().to_string();
     EXPECT_EQ(*b.get_deep_value(), *h.doc.get_deep_value()) << c.name;
+    Bytes again = *b.export_blob(ExportShallowSnapshot{h.root});
+    auto again_views = *split_fast_snapshot(BytesView(again).subspan(kBlobHeaderSize));
+    EXPECT_EQ(read_root_table(again_views.shallow_root_state_bytes)->frontiers, h.root) << c.name;
   }
+  // A root table whose frontiers do not decode is refused, and the document stays empty.
+  KelmDoc b(2);
+  MemKvStore bad_fr;
+  ASSERT_FALSE(bad_fr.import_bytes_verified(root.state_table).has_value());
+  bad_fr.set(as_bytes_view(kShallowRootFrontiersKey), Bytes{5, 1});
+  auto refused = b.import(rebuilt(*bad_fr.export_bytes()));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().to_string(), "Decode error: (Decode Frontiers error)");
+  EXPECT_TRUE(b.get_deep_value()->as_map().empty());
+  EXPECT_TRUE(b.oplog_vv().empty());
+  ASSERT_TRUE(b.import(good).ok()) << "a good blob still loads";
+  EXPECT_EQ(*b.get_deep_value(), *h.doc.get_deep_value());
 }
 
 }  // namespace

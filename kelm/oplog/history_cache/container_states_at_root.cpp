@@ -1,8 +1,13 @@
 #include "kelm/oplog/history_cache/container_states_at_root.hpp"
 
+#include <algorithm>
+
+#include "kelm/container/list/list_state_codec.hpp"
 #include "kelm/container/map/map_state_codec.hpp"
 #include "kelm/container/movable_list/movable_list_state_codec.hpp"
+#include "kelm/container/richtext/state/richtext_encoding.hpp"
 #include "kelm/container/tree/tree_state_codec.hpp"
+#include "kelm/core/panic.hpp"
 
 namespace kelm {
 
@@ -27,6 +32,36 @@ base::Result<MovableListState, KelmError> decode_body(const Bytes& body, const M
 }
 // The decoded tree only answers reads here, so its position generator's seed does not matter.
 base::Result<TreeState, KelmError> decode_body(const Bytes& body, const TreeState*) { return decode_tree_state(body, 0); }
+base::Result<ListState, KelmError> decode_body(const Bytes& body, const ListState*) { return decode_list_state_body(body); }
+base::Result<RichtextState, KelmError> decode_body(const Bytes& body, const RichtextState*) {
+  return decode_richtext_body(body);
+}
+
+// The counters [lo, hi) a span asks for, whichever way round it is given.
+Counter lo_of(ShallowSpan span) { return std::min(span.start, span.end); }
+Counter hi_of(ShallowSpan span) { return std::max(span.start, span.end); }
+
+// The op that made a text chunk's first unit or a mark's anchor (an end anchor is the op after
+// its mark's start).
+ID first_id_of(const RichtextElement& e) {
+  if (e.is_text()) return ID{e.text().id.peer, e.text().id.counter};
+  const StyleAnchor& a = e.anchor();
+  return ID{a.style->peer, a.style->counter + (a.anchor_type == AnchorType::End ? 1 : 0)};
+}
+
+// The part [from, to) of the element's counters, which must lie inside them.
+RichtextElement cut(const RichtextElement& e, Counter from, Counter to) {
+  const Counter first = first_id_of(e).counter;
+  if (from == first && to == first + static_cast<Counter>(e.entity_len())) return e;
+  if (!e.is_text()) panic("internal error: a mark's anchor is cut");
+  return RichtextElement{e.text().slice(static_cast<std::uint32_t>(from - first), static_cast<std::uint32_t>(to - first))};
+}
+
+void sort_by_counter(std::vector<RichtextElement>& elements) {
+  std::stable_sort(elements.begin(), elements.end(), [](const RichtextElement& a, const RichtextElement& b) {
+    return first_id_of(a).counter < first_id_of(b).counter;
+  });
+}
 
 }  // namespace
 
@@ -78,6 +113,80 @@ base::Result<std::vector<ShallowTreeNode>, KelmError> ContainerStatesAtRoot::tre
     }
   }
   return out;
+}
+
+base::Result<std::vector<ShallowListItem>, KelmError> ContainerStatesAtRoot::list_items_in_span(
+    ContainerIdx list, ShallowSpan span) const {
+  const Counter lo = lo_of(span), hi = hi_of(span);
+  auto in_span = [&](const IdFull& id) { return id.peer == span.peer && id.counter >= lo && id.counter < hi; };
+  std::vector<ShallowListItem> out;
+  out.reserve(static_cast<std::size_t>(std::int64_t(hi) - lo));
+  if (list.container_type().kind() == ContainerKind::MovableList) {
+    WF_TRY(const MovableListState* state, decoded<MovableListState>(list));
+    if (!state) return out;
+    state->for_each_item([&](const MovableListItem& item) {
+      if (!item.pointed_by || !in_span(item.id)) return;
+      if (const MovableListElement* e = state->element(*item.pointed_by)) out.push_back(ShallowListItem{e->value, item.id});
+    });
+  } else {
+    WF_TRY(const ListState* state, decoded<ListState>(list));
+    if (!state) return out;
+    state->for_each([&](const ListElem& e) {
+      if (in_span(e.id)) out.push_back(ShallowListItem{e.v, e.id});
+    });
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const ShallowListItem& a, const ShallowListItem& b) { return a.id.counter < b.id.counter; });
+  return out;
+}
+
+base::Result<std::vector<RichtextElement>, KelmError> ContainerStatesAtRoot::text_chunks_in_span(ContainerIdx text,
+                                                                                               ShallowSpan span) const {
+  WF_TRY(const RichtextState* state, decoded<RichtextState>(text));
+  std::vector<RichtextElement> out;
+  if (!state) return out;
+  const Counter lo = lo_of(span), hi = hi_of(span);
+  std::vector<RichtextElement> found;
+  state->for_each_element([&](const RichtextElement& e) {
+    const ID first = first_id_of(e);
+    const Counter end = first.counter + static_cast<Counter>(e.entity_len());
+    if (first.peer != span.peer || end <= lo || first.counter >= hi) return;
+    found.push_back(cut(e, std::max(first.counter, lo), std::min(end, hi)));
+  });
+  sort_by_counter(found);
+  // Two chunks that both hold a counter (text typed again over a concurrent edit) give it once.
+  Counter cursor = span.start;
+  for (const RichtextElement& e : found) {
+    const Counter first = first_id_of(e).counter;
+    const Counter from = std::max(cursor, first);
+    const Counter to = std::min(first + static_cast<Counter>(e.entity_len()), span.end);
+    if (from >= to) continue;
+    out.push_back(cut(e, from, to));
+    cursor = to;
+  }
+  return out;
+}
+
+base::Result<std::vector<RichtextElement>, KelmError> ContainerStatesAtRoot::text_chunks(ContainerIdx text) const {
+  WF_TRY(const RichtextState* state, decoded<RichtextState>(text));
+  std::vector<RichtextElement> out;
+  if (state) state->for_each_element([&](const RichtextElement& e) { out.push_back(e); });
+  return out;
+}
+
+base::Result<std::optional<std::pair<SharedStyleOp, std::uint64_t>>, KelmError> ContainerStatesAtRoot::style_start(
+    ContainerIdx text, ID anchor) const {
+  WF_TRY(const RichtextState* state, decoded<RichtextState>(text));
+  std::optional<std::pair<SharedStyleOp, std::uint64_t>> found;
+  if (!state) return found;
+  std::uint64_t at = 0;
+  state->for_each_element([&](const RichtextElement& e) {
+    if (!found && !e.is_text() && e.anchor().anchor_type == AnchorType::Start && first_id_of(e) == anchor) {
+      found.emplace(e.anchor().style, at);
+    }
+    at += e.entity_len();
+  });
+  return found;
 }
 
 }  // namespace kelm

@@ -159,6 +159,41 @@ void HistoryCache::movable_list_index_insert(const SlicedOp& op) {
   checkout_index_->movable_list.insert(op);
 }
 
+namespace {
+
+// A read of the shallow-root state under its lock; the empty answer without one.
+template <class Answer, class Read>
+base::Result<Answer, KelmError> read_at_root(const std::shared_ptr<ShallowRootState>& root, Read&& read) {
+  if (!root) return Answer{};
+  std::lock_guard<std::mutex> root_lock(root->mutex());
+  return read(*root);
+}
+
+}  // namespace
+
+base::Result<std::vector<ShallowListItem>, KelmError> HistoryCache::shallow_list_elements_in_span(
+    ContainerIdx list, ShallowSpan span) const {
+  return read_at_root<std::vector<ShallowListItem>>(
+      shallow_root_state_, [&](const ShallowRootState& root) { return root.list_items_in_span(list, span); });
+}
+
+base::Result<std::vector<RichtextElement>, KelmError> HistoryCache::shallow_text_chunks_in_span(
+    ContainerIdx text, ShallowSpan span) const {
+  return read_at_root<std::vector<RichtextElement>>(
+      shallow_root_state_, [&](const ShallowRootState& root) { return root.text_chunks_in_span(text, span); });
+}
+
+base::Result<std::vector<RichtextElement>, KelmError> HistoryCache::shallow_text_chunks(ContainerIdx text) const {
+  return read_at_root<std::vector<RichtextElement>>(shallow_root_state_,
+                                                    [&](const ShallowRootState& root) { return root.text_chunks(text); });
+}
+
+base::Result<std::optional<std::pair<SharedStyleOp, std::uint64_t>>, KelmError> HistoryCache::shallow_style_start(
+    ContainerIdx text, ID anchor) const {
+  return read_at_root<std::optional<std::pair<SharedStyleOp, std::uint64_t>>>(
+      shallow_root_state_, [&](const ShallowRootState& root) { return root.style_start(text, anchor); });
+}
+
 base::Result<void, KelmError> HistoryCache::seed_map(ContainerIdx map) {
   if (!shallow_root_state_ || seeded_maps_.count(map)) return {};
   std::lock_guard<std::mutex> root_lock(shallow_root_state_->mutex());

@@ -61,6 +61,15 @@ class HistoryCache {
  public:
   // Present only for a trimmed history.
   void set_shallow_root_state(std::shared_ptr<ShallowRootState> state) { shallow_root_state_ = std::move(state); }
+  // What the ops before the root made, read from the shallow-root state under its lock (see
+  // ShallowRootState); empty without a shallow root, or for a container it does not hold.
+  base::Result<std::vector<ShallowListItem>, KelmError> shallow_list_elements_in_span(ContainerIdx list,
+                                                                                     ShallowSpan span) const;
+  base::Result<std::vector<RichtextElement>, KelmError> shallow_text_chunks_in_span(ContainerIdx text,
+                                                                                    ShallowSpan span) const;
+  base::Result<std::vector<RichtextElement>, KelmError> shallow_text_chunks(ContainerIdx text) const;
+  base::Result<std::optional<std::pair<SharedStyleOp, std::uint64_t>>, KelmError> shallow_style_start(
+      ContainerIdx text, ID anchor) const;
 
   bool has_checkout_index() const { return checkout_index_.has_value(); }
   bool has_import_index() const { return import_index_.has_value(); }

@@ -1,7 +1,8 @@
 // ShallowRootState: what the history cache reads of the document state at the shallow root of
-// a trimmed history — the entries of maps, the elements of movable lists and the nodes of
-// trees that were set before the history starts. It has its own lock, taken inside the
-// history-cache lock; reading a container decodes it on demand and may fail on corrupt bytes.
+// a trimmed history — the entries of maps, the elements of lists and movable lists, the text and
+// marks of texts and the nodes of trees that were set before the history starts. It has its own
+// lock, taken inside the history-cache lock; reading a container decodes it on demand and may
+// fail on corrupt bytes. A container it does not hold reads as empty.
 #pragma once
 
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "kelm/core/internal_string.hpp"
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/core/kelm_value.hpp"
+#include "kelm/container/richtext/richtext_rope.hpp"
 
 namespace kelm {
 
@@ -39,6 +41,21 @@ struct ShallowTreeNode {
   IdFull last_move;
 };
 
+// An element of a list or movable list at the root, with the id of the op that inserted it.
+struct ShallowListItem {
+  KelmValue value;
+  IdFull id;
+  friend bool operator==(const ShallowListItem&, const ShallowListItem&) = default;
+};
+
+// The counters of one peer that a span read asks for: from the smaller to the larger of start
+// and end, the larger excluded.
+struct ShallowSpan {
+  PeerID peer = 0;
+  Counter start = 0;
+  Counter end = 0;
+};
+
 class ShallowRootState {
  public:
   virtual ~ShallowRootState() = default;
@@ -51,6 +68,18 @@ class ShallowRootState {
   virtual base::Result<std::vector<ShallowListElement>, KelmError> movable_list_elements(ContainerIdx list) const = 0;
   // The live nodes, then the deleted ones.
   virtual base::Result<std::vector<ShallowTreeNode>, KelmError> tree_nodes(ContainerIdx tree) const = 0;
+  // The elements of a list or movable list inserted by the span's ops, in counter order.
+  virtual base::Result<std::vector<ShallowListItem>, KelmError> list_items_in_span(ContainerIdx list,
+                                                                                  ShallowSpan span) const = 0;
+  // The text and marks the span's ops made, walked from its start counter to its end counter:
+  // each counter once, text cut to the span, in counter order.
+  virtual base::Result<std::vector<RichtextElement>, KelmError> text_chunks_in_span(ContainerIdx text,
+                                                                                    ShallowSpan span) const = 0;
+  // Every text chunk and mark anchor of the text in document order.
+  virtual base::Result<std::vector<RichtextElement>, KelmError> text_chunks(ContainerIdx text) const = 0;
+  // The mark whose start anchor the op `anchor` made, with the anchor's entity position.
+  virtual base::Result<std::optional<std::pair<SharedStyleOp, std::uint64_t>>, KelmError> style_start(
+      ContainerIdx text, ID anchor) const = 0;
 
  private:
   std::mutex mutex_;
