@@ -144,12 +144,17 @@ async function measureOpen(cuesLabel) {
     const start = Date.now();
     const { page } = await openBridgedPage(browser, bridge, cuesLabel, "/wrenfold.html", viewport, { beforeLoad });
     await ready(page);
-    // From the start to the moment the first page was drawn (the viewer's own event, not when
-    // the window's state caught up with it), as for the viewer alone below.
-    windowTimes.push((await page.evaluate(() => performance.timeOrigin + performance.getEntriesByName("viewer-first-page")[0].startTime)) - start);
+    // From the start to the moment the first page could be seen: drawn (the viewer's own event,
+    // as for the viewer alone below) and no longer under the loading text.
+    const shown = await page.waitForFunction(() => {
+      const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
+      const drawn = at("viewer-first-page"), uncovered = at("document-shown");
+      return drawn !== undefined && uncovered !== undefined && performance.timeOrigin + Math.max(drawn, uncovered);
+    }, null, { timeout: 120000 });
+    windowTimes.push((await shown.jsonValue()) - start);
     if (profiler) writeFileSync(`${opt.profile}-open.cpuprofile`, JSON.stringify((await profiler.session.send("Profiler.stop")).profile));
     // Where the open's time went: the replicas and the viewer load side by side.
-    const marks = await page.evaluate(() => Object.fromEntries(["replicas-loaded", "viewer-first-page"].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime ?? null])));
+    const marks = await page.evaluate(() => Object.fromEntries(["replicas-loaded", "viewer-first-page", "document-shown"].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime ?? null])));
     replicaTimes.push(marks["replicas-loaded"]);
     firstPageTimes.push(marks["viewer-first-page"]);
     if (run === RUNS - 1) cuesPage = page;
