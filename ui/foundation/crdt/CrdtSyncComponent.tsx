@@ -19,6 +19,7 @@ const pageDeps: SyncDeps = {
   user: { loadEffectiveUsername, subscribeUsername },
   showModelReady: loadSrcCommonModule,
   loadGate: () => startGate("replicaLoads"),
+  nextTask: () => new Promise((resolve) => setTimeout(resolve, 0)),
 };
 
 // ensureActiveUser: the show store's normalisation of the active user, run once the replicas hold

@@ -63,6 +63,9 @@ export interface SyncDeps {
   showModelReady?: () => Promise<unknown>;
   // Settles when the page lets a fetched first snapshot be imported (see pageStartGates).
   loadGate?: () => Promise<void>;
+  // Settles in a later task: between the imports and the state stores' first read, so that work
+  // queued meanwhile (the script viewer's) does not wait for both.
+  nextTask?: () => Promise<void>;
   user?: {
     loadEffectiveUsername(): Promise<unknown>;
     subscribeUsername(listener: () => void): () => void;
@@ -356,6 +359,8 @@ export function startWindowCrdtSync(
     };
     const [, show, session, modelRuns] = await Promise.all([loadUsername(), initialLoad("show"), initialLoad("session"), showModelRuns()]);
     if (!live || !show || !session || !modelRuns) return;
+    await deps.nextTask?.();
+    if (!live) return;
     installLoadedReplicas(show, session);
     const waiting = early ?? [];
     early = null;
