@@ -6,6 +6,7 @@
 #include "app/commands/command_table.hpp"
 #include "app/state/document_actor.hpp"
 #include "app/state/global_state_actor.hpp"
+#include "common/showfile/base64.hpp"
 
 namespace wrenfold::app {
 
@@ -29,14 +30,23 @@ CommandResult refused_generation(std::uint64_t generation) {
   return failed("Stale replica generation " + std::to_string(generation) + ": the window must re-sync");
 }
 
+// The snapshot's bytes, by default as a JSON array of byte values. With "encoding": "base64" they
+// come as one base64 text: a large show's snapshot then crosses the bridge in a third of the
+// characters, and the window decodes it without building an array of a number per byte.
 awaitable<CommandResult> get_crdt_snapshot(CommandCall call) {
   Args args(call);
   WF_CO_TRY(auto kind, args.required<CrdtDocKind>("docKind", decode_doc_kind));
+  WF_CO_TRY(auto encoding, args.optional<std::string>("encoding", decode_text));
+  if (encoding && *encoding != "base64") co_return failed("Unknown encoding: " + *encoding);
   auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
   if (!document) co_return failed("Failed to get document actor: " + document.error());
   auto snapshot = co_await document->ask(GetCrdtBinarySnapshot{kind});
   if (!snapshot) co_return failed("Failed to send message to actor: " + snapshot.error().text);
   if (!*snapshot) co_return failed(snapshot->error());
+  if (encoding) {
+    const kelm::Bytes& bytes = snapshot->value();
+    co_return json::value(base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  }
   co_return bytes_array(snapshot->value());
 }
 

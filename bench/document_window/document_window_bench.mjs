@@ -144,24 +144,38 @@ async function measureOpen(cuesLabel) {
     const start = Date.now();
     const { page } = await openBridgedPage(browser, bridge, cuesLabel, "/wrenfold.html", viewport, { beforeLoad });
     await ready(page);
-    windowTimes.push(Date.now() - start);
+    // From the start to the moment the first page could be seen: drawn (the viewer's own event,
+    // as for the viewer alone below) and no longer under the loading text.
+    const shown = await page.waitForFunction(() => {
+      const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
+      const drawn = at("viewer-first-page"), uncovered = at("document-shown");
+      return drawn !== undefined && uncovered !== undefined && performance.timeOrigin + Math.max(drawn, uncovered);
+    }, null, { timeout: 120000 });
+    windowTimes.push((await shown.jsonValue()) - start);
     if (profiler) writeFileSync(`${opt.profile}-open.cpuprofile`, JSON.stringify((await profiler.session.send("Profiler.stop")).profile));
     // Where the open's time went: the replicas and the viewer load side by side.
-    const marks = await page.evaluate(() => Object.fromEntries(["replicas-loaded", "viewer-first-page"].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime ?? null])));
+    const marks = await page.evaluate(() => Object.fromEntries(["replicas-loaded", "viewer-first-page", "document-shown"].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime ?? null])));
     replicaTimes.push(marks["replicas-loaded"]);
     firstPageTimes.push(marks["viewer-first-page"]);
     if (run === RUNS - 1) cuesPage = page;
     else await page.close();
-    const bare = await browser.newPage({ viewport });
     const begin = Date.now();
+    const bare = await browser.newPage({ viewport });
+    // The time of the viewer's first "pagerendered", heard from the moment its application exists.
+    await bare.addInitScript(() => {
+      let app;
+      Object.defineProperty(window, "PDFViewerApplication", {
+        configurable: true,
+        get: () => app,
+        set(value) {
+          app = value;
+          app.eventBus.on("pagerendered", () => (window.benchFirstPage ??= performance.timeOrigin + performance.now()));
+        },
+      });
+    });
     await bare.goto(`${bridge.base}/pdfjs/web/viewer.html?file=/bench/script.pdf`);
-    await bare.waitForFunction(() => new Promise((resolve) => {
-      const app = window.PDFViewerApplication;
-      if (!app) return resolve(false);
-      if (document.querySelector(".page canvas")) return resolve(true);
-      app.eventBus.on("pagerendered", () => resolve(true));
-    }), null, { timeout: 120000 });
-    viewerTimes.push(Date.now() - begin);
+    const drawn = await bare.waitForFunction(() => window.benchFirstPage, null, { timeout: 120000 });
+    viewerTimes.push((await drawn.jsonValue()) - begin);
     await bare.close();
   }
   figures.openWindowMs = median(windowTimes);

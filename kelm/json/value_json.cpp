@@ -74,20 +74,37 @@ void write_escaped(std::string& out, std::string_view s) {
 
 }  // namespace
 
+void append_json_string(std::string& out, std::string_view text) { write_escaped(out, text); }
+
 std::string to_json_text(const KelmValue& value, BinaryJsonForm binary) {
   std::string out;
   out.reserve(128);
-  // Pending work: a value to write, or a literal piece.
+  append_json_text(out, value, binary);
+  return out;
+}
+
+void append_json_text(std::string& out, const KelmValue& value, BinaryJsonForm binary) {
+  // Pending work: a value to write, a map key to write (after a comma unless it is the first),
+  // or a single character.
   struct Item {
-    const KelmValue* value;
-    std::string literal;
+    const KelmValue* value = nullptr;
+    const std::string* key = nullptr;
+    bool comma = false;
+    char literal = 0;
   };
-  std::vector<Item> stack{{&value, {}}};
+  std::vector<Item> stack{{&value}};
+  std::vector<const std::pair<const std::string, KelmValue>*> entries;
   while (!stack.empty()) {
-    Item item = std::move(stack.back());
+    Item item = stack.back();
     stack.pop_back();
+    if (item.key) {
+      if (item.comma) out.push_back(',');
+      write_escaped(out, *item.key);
+      out.push_back(':');
+      continue;
+    }
     if (!item.value) {
-      out += item.literal;
+      out.push_back(item.literal);
       continue;
     }
     const KelmValue& v = *item.value;
@@ -112,33 +129,28 @@ std::string to_json_text(const KelmValue& value, BinaryJsonForm binary) {
       case ValueKind::String: write_escaped(out, v.as_string()); break;
       case ValueKind::List: {
         out.push_back('[');
-        stack.push_back({nullptr, "]"});
+        stack.push_back({.literal = ']'});
         const auto& list = v.as_list();
         for (std::size_t i = list.size(); i-- > 0;) {
-          stack.push_back({&list[i], {}});
-          if (i) stack.push_back({nullptr, ","});
+          stack.push_back({.value = &list[i]});
+          if (i) stack.push_back({.literal = ','});
         }
         break;
       }
       case ValueKind::Map: {
         out.push_back('{');
-        stack.push_back({nullptr, "}"});
-        std::vector<const std::pair<const std::string, KelmValue>*> entries;
+        stack.push_back({.literal = '}'});
+        entries.clear();
         for (const auto& e : v.as_map()) entries.push_back(&e);
         for (std::size_t i = entries.size(); i-- > 0;) {
-          stack.push_back({&entries[i]->second, {}});
-          std::string key;
-          if (i) key.push_back(',');
-          write_escaped(key, entries[i]->first);
-          key.push_back(':');
-          stack.push_back({nullptr, std::move(key)});
+          stack.push_back({.value = &entries[i]->second});
+          stack.push_back({.key = &entries[i]->first, .comma = i > 0});
         }
         break;
       }
       case ValueKind::Container: write_escaped(out, container_to_tagged_text(v.as_container())); break;
     }
   }
-  return out;
 }
 
 boost::json::value to_json_value(const KelmValue& value, BinaryJsonForm binary) {

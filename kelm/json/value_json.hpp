@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <boost/json/value.hpp>
 
@@ -22,6 +23,10 @@ enum class BinaryJsonForm { ByteArray, TaggedText };
 
 boost::json::value to_json_value(const KelmValue& value, BinaryJsonForm binary = BinaryJsonForm::ByteArray);
 std::string to_json_text(const KelmValue& value, BinaryJsonForm binary = BinaryJsonForm::ByteArray);
+// The same text appended to out, and a string's JSON text (quoted and escaped) appended to out:
+// for writers that build one large text.
+void append_json_text(std::string& out, const KelmValue& value, BinaryJsonForm binary = BinaryJsonForm::ByteArray);
+void append_json_string(std::string& out, std::string_view text);
 // Tagged texts read back as Binary and Container values; integers that fit 64 signed bits as I64.
 KelmValue from_json_value(const boost::json::value& json);
 

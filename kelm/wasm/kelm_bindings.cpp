@@ -255,56 +255,72 @@ class WasmDoc {
   // node}], a list as ["l", id, [node]], a plain list or map value as ["v", value], a scalar as
   // itself. Walked with an explicit stack: a peer may have nested containers deeply.
   val deep_value_with_ids_json() const {
+    // The walk reads the store directly under one hold of its lock: through a handler per
+    // container, a 2,000-cue show took several times as long as the store's own deep read.
     struct Frame {
       KelmValue shallow;
-      std::vector<std::pair<std::string, KelmValue>> items;  // key (maps) and child, in order
+      ContainerIdx idx;
+      std::vector<const std::pair<const std::string, KelmValue>*> entries;  // maps, in read order
       std::size_t next = 0;
       bool is_map = false;
     };
+    const std::vector<ContainerID> roots = visible_roots();
+    const DocCoreRef& core = doc_.core();
+    std::lock_guard lock(core->state_lock());
+    DocumentState& state = core->doc_state_locked();
+    const SharedArena& arena = core->arena();
     std::string out = "{";
-    bool first_root = true;
     std::vector<Frame> stack;
-    auto open = [&](const ContainerID& id) {
+    auto open = [&](const ContainerID& id, ContainerIdx idx) {
       Frame frame;
-      frame.shallow = handler_kind_dispatch(handler_for(doc_.core(), id));
-      frame.is_map = frame.shallow.is_map();
+      frame.idx = idx;
+      frame.is_map = id.container_type() == ContainerType::map();
+      auto value = state.get_value(idx);
+      if (value && (frame.is_map ? value->is_map() : value->is_list())) frame.shallow = std::move(*value);
       out += frame.is_map ? "[\"m\"," : "[\"l\",";
-      out += to_json_text(KelmValue::string(to_string(id)));
+      append_json_string(out, to_string(id));
       out += frame.is_map ? ",{" : ",[";
-      if (frame.is_map) {
-        for (const auto& [k, v] : frame.shallow.as_map()) frame.items.emplace_back(k, v);
-      } else if (frame.shallow.is_list()) {
-        for (const auto& v : frame.shallow.as_list()) frame.items.emplace_back(std::string(), v);
+      if (frame.is_map && frame.shallow.is_map()) {
+        for (const auto& entry : frame.shallow.as_map()) frame.entries.push_back(&entry);
       }
       stack.push_back(std::move(frame));
     };
-    for (const ContainerID& id : visible_roots()) {
+    bool first_root = true;
+    for (const ContainerID& id : roots) {
       const ContainerType type = id.container_type();
       if (type != ContainerType::map() && type != ContainerType::list()) continue;
-      const std::string name = id.name().str();
       if (!first_root) out += ",";
       first_root = false;
-      out += to_json_text(KelmValue::string(name)) + ":";
-      open(id);
+      append_json_string(out, id.name().str());
+      out += ":";
+      open(id, arena.register_container(id));
       while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.next == top.items.size()) {
+        const std::size_t count = top.is_map ? top.entries.size() : top.shallow.is_list() ? top.shallow.as_list().size() : 0;
+        if (top.next == count) {
           out += top.is_map ? "}]" : "]]";
           stack.pop_back();
           continue;
         }
-        const auto& [key, child] = top.items[top.next];
-        if (top.next++ > 0) out += ",";
-        if (top.is_map) out += to_json_text(KelmValue::string(key)) + ":";
+        const std::size_t at = top.next++;
+        if (at > 0) out += ",";
+        const KelmValue& child = top.is_map ? top.entries[at]->second : top.shallow.as_list()[at];
+        if (top.is_map) {
+          append_json_string(out, top.entries[at]->first);
+          out += ":";
+        }
         const ContainerType child_type = child.is_container() ? child.as_container().container_type() : ContainerType();
         if (child.is_container() && (child_type == ContainerType::map() || child_type == ContainerType::list())) {
-          open(child.as_container());  // invalidates top
+          const ContainerID child_id = child.as_container();
+          open(child_id, arena.register_with_parent(child_id, top.idx));  // invalidates top
         } else if (child.is_container()) {
           out += "null";  // text, tree and counter children are not part of the show layout
         } else if (child.is_list() || child.is_map()) {
-          out += "[\"v\"," + to_json_text(child) + "]";
+          out += "[\"v\",";
+          append_json_text(out, child);
+          out += "]";
         } else {
-          out += to_json_text(child);
+          append_json_text(out, child);
         }
       }
     }

@@ -1,8 +1,8 @@
+import "../features/documentWindow/pageStart";
 import { mountPage } from "../foundation/AppRoot";
 import { currentPlatform } from "../foundation/platform";
 import { DocumentWindowMenuKeyboardShortcutsHandler } from "../foundation/ShortcutHandlers";
 import { DocumentLoading, PdfViewMain } from "../features/documentWindow/PdfViewMain";
-import { loadScriptPdfOnce } from "../features/documentWindow/scriptPdf";
 import { ShowWindowRoot } from "../features/show/ShowWindowRoot";
 import { WhenReplicasLoaded } from "../features/show/replicasLoaded";
 import { userSettingsActions } from "../features/show/userSettingsActions";
@@ -10,8 +10,7 @@ import { DocumentWindowStateTracker } from "../features/windowState/DocumentWind
 
 // Its screens need the shared show-model module and the document's replicas, so they wait for
 // both; the script's viewer starts as soon as the PDF is here, while the module and the replicas
-// load. The document window takes its menu's shortcuts, never the global ones.
-void loadScriptPdfOnce();
+// load (pageStart). The document window takes its menu's shortcuts, never the global ones.
 mountPage(() => (
   <>
     <ShowWindowRoot loading={<DocumentLoading />} early>

@@ -2,7 +2,7 @@
 version reports, the stale-generation refusal, records reset with the window, the minute metrics
 line. (Real edits of real replicas are driven from the engine's WebAssembly build by
 ui/e2e/window_sync_real_core.mjs.)"""
-import json, subprocess, sys, tempfile
+import base64, json, subprocess, sys, tempfile
 
 import headless_app
 from headless_app import App, check, finish
@@ -27,6 +27,10 @@ with tempfile.TemporaryDirectory() as root:
 
     snapshot = app.call(PDF, "get_crdt_snapshot_command", {"docKind": "show"})["value"]
     check(isinstance(snapshot, list) and len(snapshot) > 20, "the show snapshot comes as bytes")
+    encoded = app.call(PDF, "get_crdt_snapshot_command", {"docKind": "show", "encoding": "base64"})["value"]
+    check(isinstance(encoded, str) and list(base64.b64decode(encoded)) == snapshot, "the show snapshot as base64 holds the same bytes")
+    r = app.call(PDF, "get_crdt_snapshot_command", {"docKind": "show", "encoding": "hex"})
+    check(r.get("error") == "Unknown encoding: hex", f"an unknown encoding is refused: {r}")
     r = app.call("Welcome", "get_crdt_snapshot_command", {"docKind": "show"})
     check(r.get("error", "").startswith("Failed to get document actor: Failed to get the document instance actor: "),
           f"the welcome window has no document: {r}")

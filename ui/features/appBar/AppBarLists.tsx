@@ -8,6 +8,7 @@ import VisibilityOffIcon from "@mui/icons-material/VisibilityOff";
 import DoNotDisturbIcon from "@mui/icons-material/DoNotDisturb";
 import RestoreIcon from "@mui/icons-material/Restore";
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { startGate } from "../../foundation/pageStartGates";
 import type { CueExtension, CueState } from "../cues/cueTypes";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { warningText } from "../cueEditing/warningTexts";
@@ -107,8 +108,16 @@ export function useWarningsCheck(pageWidths: () => number[] | undefined) {
   const settings = useShowSelector(useCallback((s) => s.settings, []));
   const refresh = useCallback(() => dispatch(uiActions.checkWarnings({ ...currentWarningsCheck(), pageWidths: pageWidths() })), [dispatch, pageWidths]);
   useEffect(() => {
-    const timer = setTimeout(refresh, 50);
-    return () => clearTimeout(timer);
+    // Nobody waits for the window's first check: it comes after what the window shows first.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    let dropped = false;
+    void startGate("backgroundWork").then(() => {
+      if (!dropped) timer = setTimeout(refresh, 50);
+    });
+    return () => {
+      dropped = true;
+      clearTimeout(timer);
+    };
   }, [cues, categories, settings, refresh]);
   return refresh;
 }

@@ -1,12 +1,12 @@
 // Undo and redo across the app's show edits and the PDF annotation editor's steps, newest first.
-import { showUndoManager } from "../../foundation/crdt/replicas";
+import { showUndoManagerIfMade } from "../../foundation/crdt/replicas";
 import { redoStep, undoCoordinator, undoStep } from "../../foundation/crdt/pageUndoCoordinator";
 
 export function canUndo(): boolean {
-  return undoCoordinator.pdfCanUndo() || (showUndoManager()?.canUndo() ?? false);
+  return undoCoordinator.pdfCanUndo() || (showUndoManagerIfMade()?.canUndo() ?? false);
 }
 export function canRedo(): boolean {
-  return undoCoordinator.pdfCanRedo() || (showUndoManager()?.canRedo() ?? false);
+  return undoCoordinator.pdfCanRedo() || (showUndoManagerIfMade()?.canRedo() ?? false);
 }
 
 /** Takes back the newest step; `afterAppStep` runs when it was a show edit. */

@@ -1,7 +1,7 @@
 // The document window: the script PDF in the viewer with the show's cues beside its pages,
 // the app bar, the window's events, and running the show in performance mode.
 import { Box, CircularProgress, Typography } from "@mui/material";
-import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { DocumentAppBar } from "../appBar/DocumentAppBar";
 import { useWarningsCheck } from "../appBar/AppBarLists";
@@ -55,6 +55,10 @@ function DocumentFrame({ pdf, zoomLevel, loaded, content }: { pdf: ScriptPdf; zo
   const [bar, setBar] = useState<HTMLElement | null>(null);
   const [view, setView] = useState<HTMLElement | null>(null);
   const [column, setColumn] = useState<HTMLElement | null>(null);
+  // For the benchmarks: when the loading text gave way to the document (a user timing mark).
+  useLayoutEffect(() => {
+    if (loaded) performance.mark("document-shown");
+  }, [loaded]);
   const onDocumentError = useCallback(() => {
     void appInvoke("corrupted_pdf_message", {}, { suppressFailureMessage: true });
     void appEmitTo(currentWindowLabel(), FAILURE_MESSAGE_EVENT, CORRUPTED_PDF_TEXT);

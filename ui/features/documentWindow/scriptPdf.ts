@@ -12,12 +12,24 @@ export const CORRUPTED_PDF_TEXT = "Error, incomplete or corrupted PDF";
 
 const sources = new Map<string, Uint8Array>();
 
+// Settles when the viewer starts opening the script: when it asks for the bytes, or at once for
+// the sample script, which it fetches itself.
+let viewerOpens: () => void = () => undefined;
+export const viewerOpening = new Promise<void>((resolve) => (viewerOpens = resolve));
+// Settles once the viewer has drawn its first page and the window has drawn itself around it
+// (the first time the page is idle after that page).
+let firstPageDrawn: () => void = () => undefined;
+export const viewerDrewFirstPage = new Promise<void>((resolve) => (firstPageDrawn = resolve));
+export const markViewerFirstPage = () =>
+  typeof requestIdleCallback === "function" ? requestIdleCallback(() => firstPageDrawn(), { timeout: 1000 }) : setTimeout(firstPageDrawn, 0);
+
 declare global {
   interface Window {
     wrenfoldPdfSource?: (address: string) => Uint8Array | null;
   }
 }
 window.wrenfoldPdfSource = (address) => {
+  viewerOpens();
   const bytes = sources.get(address);
   // The viewer's worker takes the buffer over, so it gets a copy.
   return bytes ? bytes.slice() : null;
@@ -49,7 +61,10 @@ export async function loadScriptPdf(): Promise<ScriptPdf> {
   if (failure !== null) await appEmitTo(currentWindowLabel(), "SaveFailure", failure).catch(() => undefined);
   const fileName = reply && typeof reply.fileName === "string" ? reply.fileName : null;
   const bytes = pdfBytesOf(reply?.pdfData);
-  if (bytes.length === 0) return { address: SAMPLE_SCRIPT_ADDRESS, fileName, isSample: true };
+  if (bytes.length === 0) {
+    viewerOpens();
+    return { address: SAMPLE_SCRIPT_ADDRESS, fileName, isSample: true };
+  }
   return { address: pdfAddressOfBytes(bytes), fileName, isSample: false };
 }
 

@@ -16,6 +16,7 @@ import { schemaProblems, withDefaults, type Schema } from "./stateSchema";
 export interface MirrorDoc {
   getMap(name: string): EngineMap;
   getList(name: string): EngineList;
+  // A fresh tree on every call: the mirror keeps its values.
   getDeepValueWithIds(): Record<string, IdTreeNode>;
   editContainer(id: string): EngineMap | EngineList;
   commit(options?: { origin?: string }): void;
@@ -63,7 +64,8 @@ function readNode(root: IdTreeNode): Read {
       continue;
     }
     if (node[0] === "v") {
-      set({ value: structuredClone(node[1]), shadow: null });
+      // The tree is the mirror's own (each read parses a fresh one), so its values need no copy.
+      set({ value: node[1], shadow: null });
       continue;
     }
     if (node[0] === "m") {

@@ -5,6 +5,7 @@ import { useEffect } from "react";
 import type { JsonValue } from "../../bridge/bridge";
 import { appInvoke } from "../../foundation/appInvoke";
 import { currentPlatform } from "../../foundation/platform";
+import { startGate } from "../../foundation/pageStartGates";
 import { ownWindow } from "../../foundation/titleBar/windowActions";
 import type { DocumentWindowState } from "../show/stateTypes";
 
@@ -70,7 +71,8 @@ export function DocumentWindowStateTracker({ windowType, storeInShow }: Document
       void report(false);
     };
 
-    restart();
+    // The first report is work nobody waits for: it comes after what the window shows first.
+    void startGate("backgroundWork").then(restart);
     const window = ownWindow();
     for (const [kind, handle] of [["moved", restart], ["resized", restart], ["close-requested", closing]] as const)
       window.onWindowEvent(kind, handle).then((stop) => (ended ? stop() : stops.push(stop)), () => undefined);

@@ -7,6 +7,7 @@ import { appEmitTo, appInvoke, appListen, currentWindowLabel, FAILURE_MESSAGE_EV
 import { frontendLogger } from "../frontendLogger";
 import { currentPlatform } from "../platform";
 import { defaultCueCategoriesSafe, loadSrcCommonModule } from "../showModel";
+import { startGate } from "../pageStartGates";
 import { loadEffectiveUsername, subscribeUsername } from "../state/usernameCache";
 import { startWindowCrdtSync, type SyncDeps } from "./windowCrdtSync";
 
@@ -17,6 +18,8 @@ const pageDeps: SyncDeps = {
   log: frontendLogger,
   user: { loadEffectiveUsername, subscribeUsername },
   showModelReady: loadSrcCommonModule,
+  loadGate: () => startGate("replicaLoads"),
+  nextTask: () => new Promise((resolve) => setTimeout(resolve, 0)),
 };
 
 // ensureActiveUser: the show store's normalisation of the active user, run once the replicas hold

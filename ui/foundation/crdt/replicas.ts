@@ -1,6 +1,7 @@
 // The page's replica set: one engine document per shared document of the window's show, and
 // the generation that tells the core which replica set a message came from. Readers look the
 // replicas up each time; a reset replaces them.
+import { startGate } from "../pageStartGates";
 import type { DocKind, Engine, EngineDoc, EngineUndoManager } from "./engine";
 
 // What the show undo manager tells the undo coordinator (pageUndoCoordinator.ts).
@@ -59,6 +60,11 @@ export function showUndoManager(): EngineUndoManager | null {
   makePendingUndoManagers();
   return replicas.showUndo;
 }
+// The show's undo manager if it is made: one not made yet holds no steps (an undoable edit makes
+// it first), so whether there is anything to undo is answered without its first read.
+export function showUndoManagerIfMade(): EngineUndoManager | null {
+  return undoManagersPending ? null : replicas.showUndo;
+}
 export function sessionUndoManager(): EngineUndoManager | null {
   makePendingUndoManagers();
   return replicas.sessionUndo;
@@ -84,7 +90,9 @@ function makePendingUndoManagers(): void {
   makeUndoManagers();
 }
 const whenIdle = (work: () => void) =>
-  typeof globalThis.requestIdleCallback === "function" ? globalThis.requestIdleCallback(work, { timeout: 2000 }) : setTimeout(work, 0);
+  void startGate("backgroundWork").then(() =>
+    typeof globalThis.requestIdleCallback === "function" ? globalThis.requestIdleCallback(work, { timeout: 2000 }) : setTimeout(work, 0),
+  );
 
 // Called before a local commit of `kind` with `origin`: one that is undone needs the undo
 // manager to follow it.

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { encodeBase64 } from "../base64";
 import { createUsernameCache } from "../state/usernameCache";
 import { FakeDoc, fakeEngine } from "../testing/fakeEngine";
 import { bytesToJson, type DocKind } from "./engine";
@@ -14,7 +15,9 @@ import {
   sessionDoc,
   showDoc,
   showUndoManager,
+  showUndoManagerIfMade,
 } from "./replicas";
+import { holdUntil, startGate } from "../pageStartGates";
 import {
   MAX_REPAIR_BYTES,
   RESYNC_TEXT,
@@ -34,7 +37,10 @@ function fakeCore() {
   const snapshots: Record<DocKind, FakeDoc> = { show: new FakeDoc(), session: new FakeDoc() };
   let handler: ((payload: unknown) => void) | null = null;
   const answers: { [command: string]: (args: Record<string, unknown>) => unknown } = {
-    get_crdt_snapshot_command: (args) => bytesToJson(snapshots[args.docKind as DocKind].export({ mode: "update" })),
+    get_crdt_snapshot_command: (args) => {
+      const bytes = snapshots[args.docKind as DocKind].export({ mode: "update" });
+      return args.encoding === "base64" ? encodeBase64(bytes) : bytesToJson(bytes);
+    },
   };
   const errors: { [command: string]: string } = {};
   const deps: SyncDeps = {
@@ -109,6 +115,7 @@ describe("window replicas start", () => {
     const initialized = await start(core);
     expect(getSyncGeneration()).toBe(before + 1);
     expect(initialized).toEqual([false, true]);
+    expect(core.sent("get_crdt_snapshot_command").map((c) => c.args.encoding)).toEqual(["base64", "base64"]);
     expect((showDoc() as FakeDoc).value()).toEqual({ cues: { c1: { cueNumber: "1" } } });
     expect((showDoc() as FakeDoc).commits).toContain("initial-load:show");
     // The removal is a local change: it reaches the core after the show batch delay.
@@ -171,7 +178,8 @@ describe("window replicas start", () => {
       ["an excluded session edit", () => prepareUndoFor("session", "exclude-performance-undo:session-state"), 0],
       ["an undoable show edit", () => prepareUndoFor("show", undefined), 1],
       ["a performance Go", () => prepareUndoFor("session", "performance-execute"), 1],
-      ["the undo buttons' question", () => void showUndoManager()?.canUndo(), 1],
+      ["a question to the undo manager", () => void showUndoManager()?.canUndo(), 1],
+      ["the undo buttons' question, which a manager not made yet answers without its read", () => void showUndoManagerIfMade()?.canUndo(), 0],
     ];
     for (const [what, act, made] of cases) {
       sync?.stop();
@@ -187,6 +195,37 @@ describe("window replicas start", () => {
       expect([what, managersOfShow()]).toEqual([what, 1]);
       prepareUndoFor("show", undefined);
       expect([what, managersOfShow()]).toEqual([what, 1]);
+    }
+  });
+
+  it("hold the first imports and the idle undo managers while the page holds them, and never longer than it says", async () => {
+    const made: unknown[] = [];
+    installEngine({ ...fakeEngine, UndoManager: class { constructor(doc: unknown) { made.push(doc); } } } as never);
+    for (const opens of [true, false]) {
+      sync?.stop();
+      const core = fakeCore();
+      core.snapshots.show.set("cues", "c1", { cueNumber: "1" });
+      core.snapshots.show.commit();
+      let letLoad: () => void = () => undefined;
+      let letWork: () => void = () => undefined;
+      holdUntil("replicaLoads", new Promise<void>((resolve) => (letLoad = resolve)), 5000);
+      holdUntil("backgroundWork", new Promise<void>((resolve) => (letWork = resolve)), 8000);
+      core.deps.loadGate = () => startGate("replicaLoads");
+      const initialized = await start(core);
+      // The snapshots are asked for at once; only their import waits.
+      expect(core.sent("get_crdt_snapshot_command")).toHaveLength(2);
+      expect(initialized).toEqual([false]);
+      if (opens) letLoad();
+      await vi.advanceTimersByTimeAsync(opens ? 0 : 5000);
+      expect(initialized).toEqual([false, true]);
+      expect((showDoc() as FakeDoc).value()).toEqual({ cues: { c1: { cueNumber: "1" } } });
+      // Idle as the window is, its undo managers wait for the background work's turn (or its 8 s).
+      await vi.advanceTimersByTimeAsync(2500);
+      const ofLoadedShow = () => made.filter((doc) => doc === showDoc()).length;
+      expect(ofLoadedShow()).toBe(0);
+      if (opens) letWork();
+      await vi.advanceTimersByTimeAsync(2500);
+      expect(ofLoadedShow()).toBe(1);
     }
   });
 
@@ -253,11 +292,14 @@ describe("window replicas start", () => {
     expect(core.sent("get_crdt_snapshot_command")).toHaveLength(2);
   });
 
-  it("log a snapshot that does not import, say so, and fetch it again", async () => {
+  it.each([
+    ["bytes that do not import", [123, 1, 2]],
+    ["a text that is not base64", "not base64!"],
+  ])("log a snapshot of %s, say so, and fetch it again", async (_, bad) => {
     const core = fakeCore();
     let answers = 0;
     const good = core.answers.get_crdt_snapshot_command;
-    core.answers.get_crdt_snapshot_command = (args) => (args.docKind === "show" && answers++ === 0 ? [123, 1, 2] : good(args));
+    core.answers.get_crdt_snapshot_command = (args) => (args.docKind === "show" && answers++ === 0 ? bad : good(args));
     core.snapshots.show.set("cues", "c1", { cueNumber: "1" });
     core.snapshots.show.commit();
     const initialized = await start(core);
@@ -441,7 +483,7 @@ describe("update events", () => {
     core.emit(event("session", new Uint8Array([0xff]), new Uint8Array()));
     await vi.advanceTimersByTimeAsync(0);
     expect(core.warnings).toContain("CRDT snapshot re-sync for session: import-error");
-    expect(core.sent("get_crdt_snapshot_command").at(-1)?.args).toEqual({ docKind: "session" });
+    expect(core.sent("get_crdt_snapshot_command").at(-1)?.args).toEqual({ docKind: "session", encoding: "base64" });
   });
 });
 

@@ -1,6 +1,7 @@
 // The window side of synchronising the replicas with the core: initial snapshots, local edits
 // sent as updates (show edits gathered for 100 ms), the version report every 10 s, the update
 // events of the document, the repairs they ask for and re-syncs from a snapshot.
+import { decodeBase64 } from "../base64";
 import { insertValue } from "./containerValues";
 import { bytesToJson, DOC_KINDS, jsonToBytes, type DocKind, type EngineDoc, type EngineVersionVector } from "./engine";
 import {
@@ -31,6 +32,15 @@ const LEGACY_ROOTS: Record<DocKind, readonly string[]> = {
 
 type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 
+// Snapshots are asked for as one base64 text: a large show's crosses the bridge in a third of the
+// characters of an array of byte values, and is decoded without an array of a number per byte.
+const SNAPSHOT_ARGS = { encoding: "base64" } as const;
+// The bytes of a snapshot answer (an array of byte values from a core that ignores the
+// encoding), or null for a text that does not decode, which fails as a snapshot that does not
+// import.
+const snapshotBytes = (answer: Json): Uint8Array | null => (typeof answer === "string" ? decodeBase64(answer) : jsonToBytes(answer));
+const NOT_BASE64 = "The snapshot is not base64";
+
 export interface SyncDeps {
   // Resolves null for a command that failed, after handing its text to onError.
   invoke(
@@ -51,6 +61,11 @@ export interface SyncDeps {
   // Settles once the show-model module runs, which the stores made on the loaded replicas and
   // the active user's settings need: the snapshots load meanwhile.
   showModelReady?: () => Promise<unknown>;
+  // Settles when the page lets a fetched first snapshot be imported (see pageStartGates).
+  loadGate?: () => Promise<void>;
+  // Settles in a later task: between the imports and the state stores' first read, so that work
+  // queued meanwhile (the script viewer's) does not wait for both.
+  nextTask?: () => Promise<void>;
   user?: {
     loadEffectiveUsername(): Promise<unknown>;
     subscribeUsername(listener: () => void): () => void;
@@ -165,7 +180,8 @@ export function startWindowCrdtSync(
     deps.log.warn(`CRDT snapshot re-sync for ${kind}: ${reason}`);
     deps.showFailure(RESYNC_TEXT);
     try {
-      const snapshot = jsonToBytes(await deps.invoke("get_crdt_snapshot_command", { docKind: kind }));
+      const snapshot = snapshotBytes(await deps.invoke("get_crdt_snapshot_command", { docKind: kind, ...SNAPSHOT_ARGS }));
+      if (!snapshot) throw new Error(NOT_BASE64);
       if (!live) return;
       if (snapshot.length > 0) {
         const doc = replicaOf(kind);
@@ -285,7 +301,7 @@ export function startWindowCrdtSync(
       try {
         snapshot = await deps.invoke(
           "get_crdt_snapshot_command",
-          { docKind: kind },
+          { docKind: kind, ...SNAPSHOT_ARGS },
           { onError: () => (failed = true), suppressFailureMessage: attempts > 0 },
         );
       } catch (error) {
@@ -293,17 +309,19 @@ export function startWindowCrdtSync(
         failed = true;
       }
       attempts += 1;
+      if (!failed) await deps.loadGate?.();
       if (!live) return null;
       if (!failed) {
         const doc = newReplica();
         // A successful empty answer: the core's document is empty.
-        const bytes = jsonToBytes(snapshot);
-        if (bytes.length === 0) {
+        const bytes = snapshotBytes(snapshot);
+        if (bytes?.length === 0) {
           cleanups.push(sendLocalUpdates(kind, doc));
           return doc;
         }
         let unlisten: (() => void) | undefined;
         try {
+          if (!bytes) throw new Error(NOT_BASE64);
           doc.import(bytes);
           unlisten = sendLocalUpdates(kind, doc);
           const roots = doc.getShallowValue();
@@ -341,6 +359,8 @@ export function startWindowCrdtSync(
     };
     const [, show, session, modelRuns] = await Promise.all([loadUsername(), initialLoad("show"), initialLoad("session"), showModelRuns()]);
     if (!live || !show || !session || !modelRuns) return;
+    await deps.nextTask?.();
+    if (!live) return;
     installLoadedReplicas(show, session);
     const waiting = early ?? [];
     early = null;

@@ -5,6 +5,7 @@ import { useTheme, type Theme } from "@mui/material/styles";
 import { useEffect, useRef } from "react";
 import type { ViewerApplication } from "../../pdfViewer/viewerPage";
 import { PAGE_PADDING } from "../geometry";
+import { markViewerFirstPage } from "../scriptPdf";
 import { useViewer } from "./ViewerContext";
 
 export const HIDDEN_VIEWER_BUTTONS = ["printButton", "downloadButton", "secondaryOpenFile", "secondaryToolbarToggle", "viewFindButton"];
@@ -134,6 +135,7 @@ export function ViewerHost({ address, zoomLevel, pdfContentDark, hidden, onDocum
             first = false;
             // For the benchmarks: when the script's first page was drawn (a user timing mark).
             performance.mark("viewer-first-page");
+            markViewerFirstPage();
             viewer.setReady(true);
           }
           const size = source?.viewport ? `${source.viewport.width}x${source.viewport.height}` : null;

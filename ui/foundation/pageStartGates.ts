@@ -1,0 +1,23 @@
+// What a page's start-up work waits for. Importing a large show's snapshots and reading them
+// into the state stores holds the page's one thread for a second or more; the document window
+// lets its script viewer (a frame on the same thread) start opening the PDF first, so that the
+// viewer's worker parses the script while the replicas load, and keeps work nobody waits for
+// (the undo managers' first read, the first window-geometry report) until its first page is
+// drawn. Pages that hold nothing back pass at once.
+export type StartGate = "replicaLoads" | "backgroundWork";
+
+const gates: Record<StartGate, Promise<void>> = { replicaLoads: Promise.resolve(), backgroundWork: Promise.resolve() };
+
+/** Holds `gate` until `ready` settles, or for `atMostMs` at most. */
+export function holdUntil(gate: StartGate, ready: Promise<unknown>, atMostMs: number): void {
+  gates[gate] = new Promise<void>((resolve) => {
+    const timer = setTimeout(resolve, atMostMs);
+    const release = () => {
+      clearTimeout(timer);
+      resolve();
+    };
+    ready.then(release, release);
+  });
+}
+
+export const startGate = (gate: StartGate): Promise<void> => gates[gate];
