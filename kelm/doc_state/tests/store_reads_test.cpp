@@ -8,6 +8,8 @@
 #include "kelm/state_frame/container_frame.hpp"
 
 namespace kelm {
+// Named: the test programs are built from units that join several test files.
+namespace store_reads_test {
 namespace {
 
 const ContainerID kShow = ContainerID::root("show", ContainerType::map());
@@ -242,4 +244,5 @@ TEST_F(StoreFixture, EnsuringLeavesHeldContainersAsTheyAreAndIsUndoneWithItsEdit
 }
 
 }  // namespace
+}  // namespace store_reads_test
 }  // namespace kelm
