@@ -8,6 +8,7 @@
 
 #include "kelm/container/richtext/tracker/tracker.hpp"
 #include "kelm/diff_calc/linear_deltas.hpp"
+#include "kelm/diff_calc/text_delta_order.hpp"
 #include "kelm/diff_calc/tracker_texts.hpp"
 
 namespace kelm {
@@ -234,7 +235,7 @@ base::Result<bool, KelmError> TextReplay::apply(const std::vector<WalkedOp>& ops
 }
 
 std::optional<ChunkDelta> TextReplay::diff(const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk) {
-  ChunkDelta delta;
+  TextDeltaInOrder delta;
   const bool known = walk_sequence(
       tracker_, from_vv, to_vv, walk,
       [&](const FugueSpan& s) {
@@ -242,18 +243,18 @@ std::optional<ChunkDelta> TextReplay::diff(const VersionVector& from_vv, const V
         if (c.is_anchor()) {
           if (c.start() == RichtextChunk::kMoveAnchor) return false;
           AnchorType type = c.start() == RichtextChunk::kStartAnchor ? AnchorType::Start : AnchorType::End;
-          delta.append_insert(ChunkValue::anchor(styles_.ops[c.end()], type));
+          delta.insert(ChunkValue::anchor(styles_.ops[c.end()], type));
           return true;
         }
         texts_.slices(c.start(), c.end(), [&](std::uint32_t offset, const TextSlice& slice) {
           IdFull id{s.id.peer, s.id.lamport + offset, s.id.counter + static_cast<Counter>(offset)};
-          delta.append_insert(ChunkValue::text(TextChunk::make(slice.buffer, slice.start, slice.end, id)));
+          delta.insert(ChunkValue::text(TextChunk::make(slice.buffer, slice.start, slice.end, id)));
         });
         return true;
       },
-      [&](std::uint64_t n) { delta.append_retain(n); }, [&](std::uint64_t n) { delta.append_delete(n); });
+      [&](std::uint64_t n) { delta.retain(n); }, [&](std::uint64_t n) { delta.remove(n); });
   if (!known) return std::nullopt;
-  return delta;
+  return delta.take();
 }
 
 base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const OpLog&, const std::vector<WalkedOp>& ops, bool from_start,

@@ -1,0 +1,38 @@
+// A text diff in one order, whatever order its parts arrive in: between two retains the deleted
+// units come first, as one delete, and then the inserts in document order. Two ways of reading
+// the same change (a tracker replayed from the walk's start or from the text's first op, or the
+// ops' own deltas composed one after another) place a deletion on either side of an insert at
+// its place; what the change does is the same, and it reads the same way.
+//
+//   kelm::TextDeltaInOrder out;
+//   out.retain(3); out.insert(ChunkValue::text(chunk)); out.remove(1);
+//   kelm::ChunkDelta d = out.take();   // r3 d1 i…; trailing retains dropped
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kelm/container/richtext/state/chunk_delta.hpp"
+
+namespace kelm {
+
+class TextDeltaInOrder {
+ public:
+  void retain(std::uint64_t n);
+  void remove(std::uint64_t n);
+  void insert(ChunkValue value);
+  ChunkDelta take();
+
+ private:
+  void flush();
+
+  ChunkDelta delta_;
+  std::uint64_t retained_ = 0;
+  std::uint64_t deleted_ = 0;
+  std::vector<ChunkValue> inserted_;
+};
+
+// The same delta in that order.
+ChunkDelta in_text_order(const ChunkDelta& delta);
+
+}  // namespace kelm
