@@ -43,10 +43,9 @@ namespace kelm {
 // The delta a calculation in Linear mode composes in place of a replay.
 template <class Replay>
 struct LinearDeltaOf;
-// A text has none: it always replays (see linear_deltas.hpp).
 template <>
 struct LinearDeltaOf<TextReplay> {
-  using type = std::monostate;
+  using type = TextLinearDelta;
 };
 template <>
 struct LinearDeltaOf<ListReplay> {
@@ -73,8 +72,10 @@ class SequenceCalculator {
   const VersionVector* kept_version() const { return replay_ && kept_ ? &held_ : nullptr; }
 
  private:
-  base::Result<std::optional<RawDiff>, KelmError> replayed_from_first_op(const OpLog& oplog,
-                                                                          const DiffCalcVersionInfo& info);
+  // Whether the tracker replayed from the walk's start may not answer the diff as it is.
+  bool must_rebuild(const DiffCalcVersionInfo& info) const;
+  // The diff off a tracker rebuilt from the container's first op, which then replaces this one.
+  base::Result<std::optional<RawDiff>, KelmError> rebuilt_diff(const OpLog& oplog, const DiffCalcVersionInfo& info);
 
   ContainerIdx idx_;
   std::optional<Replay> replay_;
@@ -91,6 +92,11 @@ class SequenceCalculator {
   // An op the kept tracker refused: the diff is replayed afresh, and the tracker dropped.
   bool kept_failed_ = false;
 };
+
+// A text's tracker holding every op of it up to `to`, replayed from its first op (from its state
+// at a trimmed history's root).
+base::Result<TextReplay, KelmError> rebuild_text_tracker(const OpLog& oplog, ContainerIdx idx, const VersionVector& to,
+                                                         const ShallowRootSeed* root);
 
 using RichtextCalculator = SequenceCalculator<TextReplay>;
 using ListCalculator = SequenceCalculator<ListReplay>;

@@ -8,7 +8,7 @@
 
 #include "kelm/container/richtext/tracker/tracker.hpp"
 #include "kelm/diff_calc/linear_deltas.hpp"
-#include "kelm/diff_calc/text_delta_order.hpp"
+#include "kelm/diff_calc/delta_order.hpp"
 #include "kelm/diff_calc/tracker_texts.hpp"
 
 namespace kelm {
@@ -212,8 +212,19 @@ base::Result<void, KelmError> TextReplay::apply_one(const Op& op, IdFull id, boo
       styles_.ends.push_back(start->op->end);
       tracker_.insert(at, start->op->start, RichtextChunk::style_anchor(index, AnchorType::Start));
     } else if (std::holds_alternative<StyleEnd>(o.content)) {
-      std::optional<std::uint32_t> index = styles_.find(at.peer, at.counter - 1);
+      const ID start_id{at.peer, at.counter - 1};
+      std::optional<std::uint32_t> index = styles_.find(start_id.peer, start_id.counter);
+      // The mark's start lies before the replay's start: the change store may still hold it.
+      if (!index && history_) {
+        if (std::optional<StoredStyleStart> stored = style_start_in_store(*history_, start_id)) {
+          index = static_cast<std::uint32_t>(styles_.ops.size());
+          styles_.ops.push_back(std::move(stored->style));
+          styles_.ends.push_back(stored->end);
+        }
+      }
       if (!index) {
+        // Replayed from the first op, the start exists nowhere.
+        if (check_ends) return base::Err(KelmError::decode_error("Unhandled checkout case"));
         lone_end_ = true;
         return {};
       }
@@ -322,6 +333,7 @@ std::optional<ListRawDiff> ListReplay::diff(const VersionVector& from_vv, const 
       [&](std::uint64_t n) { diff.push_back(ListRawItem::retain(n)); },
       [&](std::uint64_t n) { diff.push_back(ListRawItem::remove(n)); });
   if (!known) return std::nullopt;
+  put_in_order(diff);
   // A kept tracker's spans are cut wherever the rest of the history touched them; the pieces of
   // one run read as one insert.
   if (walk == SequenceWalk::ChangedSpans) normalize_list_diff(diff);

@@ -77,6 +77,8 @@ class TextReplay {
   base::Result<void, KelmError> apply_one(const Op& op, IdFull id, bool check_ends);
   void checkout(const VersionVector& version) { tracker_.checkout(version, false); }
   const VersionVector& current_version() const { return tracker_.current_version(); }
+  // A mark's end whose start was not replayed looks the start up in this op log's change store.
+  void look_up_styles_in(const OpLog* history) { history_ = history; }
   // No mark's end so far missed its start.
   bool whole() const { return !lone_end_; }
   // None when the diff shows content the replay never saw.
@@ -86,6 +88,7 @@ class TextReplay {
   Tracker tracker_;
   TrackerTexts texts_;
   ReplayedStyles styles_;
+  const OpLog* history_ = nullptr;
   bool lone_end_ = false;
 };
 

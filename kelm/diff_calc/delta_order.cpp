@@ -1,4 +1,4 @@
-#include "kelm/diff_calc/text_delta_order.hpp"
+#include "kelm/diff_calc/delta_order.hpp"
 
 namespace kelm {
 
@@ -43,6 +43,31 @@ ChunkDelta in_text_order(const ChunkDelta& delta) {
     out.insert(item.value);
   }
   return out.take();
+}
+
+void put_in_order(ListRawDiff& diff) {
+  ListRawDiff out;
+  out.reserve(diff.size());
+  std::uint64_t deleted = 0;
+  std::vector<ListRawItem> inserted;
+  auto flush = [&] {
+    if (deleted > 0) out.push_back(ListRawItem::remove(deleted));
+    for (ListRawItem& item : inserted) out.push_back(std::move(item));
+    deleted = 0;
+    inserted.clear();
+  };
+  for (ListRawItem& item : diff) {
+    if (item.kind == ListRawItem::Kind::Retain) {
+      flush();
+      out.push_back(std::move(item));
+    } else if (item.kind == ListRawItem::Kind::Delete) {
+      deleted += item.n;
+    } else {
+      inserted.push_back(std::move(item));
+    }
+  }
+  flush();
+  diff = std::move(out);
 }
 
 }  // namespace kelm

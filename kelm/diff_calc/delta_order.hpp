@@ -1,17 +1,19 @@
-// A text diff in one order, whatever order its parts arrive in: between two retains the deleted
-// units come first, as one delete, and then the inserts in document order. Two ways of reading
-// the same change (a tracker replayed from the walk's start or from the text's first op, or the
-// ops' own deltas composed one after another) place a deletion on either side of an insert at
-// its place; what the change does is the same, and it reads the same way.
+// Text and list diffs in one order, whatever order their parts arrive in: between two retains
+// the deleted units come first, as one delete, and then the inserts in document order. Two ways
+// of reading the same change (a tracker replayed from the walk's start or from the sequence's
+// first op, or the ops' own deltas composed one after another) place a deletion on either side of
+// an insert at its place; what the change does is the same, and it reads the same way.
 //
 //   kelm::TextDeltaInOrder out;
 //   out.retain(3); out.insert(ChunkValue::text(chunk)); out.remove(1);
 //   kelm::ChunkDelta d = out.take();   // r3 d1 i…; trailing retains dropped
+//   kelm::put_in_order(list_diff);     // the same for a list's items
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "kelm/container/list/list_diff.hpp"
 #include "kelm/container/richtext/state/chunk_delta.hpp"
 
 namespace kelm {
@@ -34,5 +36,6 @@ class TextDeltaInOrder {
 
 // The same delta in that order.
 ChunkDelta in_text_order(const ChunkDelta& delta);
+void put_in_order(ListRawDiff& diff);
 
 }  // namespace kelm
