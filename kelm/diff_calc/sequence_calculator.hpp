@@ -10,20 +10,23 @@
 //
 // In Linear mode (`to` continues `from` in one chain) no op is concurrent with another: each op's
 // own delta is composed onto the ones before it, in arrival order, and the diff comes back in
-// Linear mode; no tracker is built.
+// Linear mode; no tracker is built (a text on a trimmed history replays: a mark's start may lie
+// in the root's state alone).
 //
-// Our design in place of the tracker's own bookkeeping of start and replay versions and rebuild
-// marks: in the other modes a calculator either replays from the walk's start into a fresh
-// tracker whose unknown run stands for all earlier content (a Once calculation), or keeps one
-// tracker over the container's whole history (a Persistent calculation) that takes only the
-// ops it lacks. When the diff shows content the fresh tracker never saw (unknown units, a mark's
-// end without its start), the container's history is replayed from its first op instead of
-// fetching that content span by span. Both give the batches of calc_document_diff, which keeps
-// the same replay; trackers always answer in Checkout mode. The rebuild flag the main pass sets
-// (an op made beside `from` or below it) therefore changes nothing here: a tracker that cannot
-// answer says so itself, and replaying from the first op whenever the flag is set would give the
-// same change with its deletes and inserts in another order. Malformed histories are errors
-// (the op at fault named), never stops: they come from outside.
+// Our design in place of the tracker's own bookkeeping of start and replay versions: in the other
+// modes a calculator either replays from the walk's start into a fresh tracker whose unknown run
+// stands for all earlier content (a Once calculation), or keeps one tracker over the container's
+// whole history (a Persistent calculation) that takes only the ops it lacks. A text's fresh
+// tracker is rebuilt from the text's first op (rebuild_text_tracker) before the diff is read when
+// it cannot answer: `from` holds ops `to` lacks (what `from` deleted may show at `to`), or the
+// walk starts below `from`, or the main pass set the rebuild flag (an op made beside `from`),
+// unless the walk says no change branches off below its start. A kept tracker, and one replayed
+// from the first op, answer as they are. A diff that still shows content the tracker never saw
+// is read off a tracker rebuilt from the first op too. Both give the batches of
+// calc_document_diff, in the order every sequence diff reads in (delta_order.hpp); trackers
+// always answer in Checkout mode. A list's tracker answers for itself in the same way and leaves
+// the flag as a record. Malformed histories are errors (the op at fault named), never stops: they
+// come from outside.
 #pragma once
 
 #include <optional>

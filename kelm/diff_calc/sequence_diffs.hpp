@@ -73,7 +73,8 @@ class TextReplay {
   // start among the replayed ops.
   base::Result<bool, KelmError> apply(const std::vector<WalkedOp>& ops, bool check_ends);
   // One op onto the tracker as it is checked out (see checkout); a mark's end without its start
-  // is noted in whole().
+  // is noted in whole(), or refused ("Unhandled checkout case") when the ops begin at the text's
+  // first op (check_ends).
   base::Result<void, KelmError> apply_one(const Op& op, IdFull id, bool check_ends);
   void checkout(const VersionVector& version) { tracker_.checkout(version, false); }
   const VersionVector& current_version() const { return tracker_.current_version(); }

@@ -1,6 +1,6 @@
 // Random three-peer histories over every container kind (a map also losing keys), compared with
 // calc_document_diff: a fresh Once calculator gives its batch exactly, between any two versions
-// any peer was at; the document's Persistent calculator, moving back and forth with the
+// any peer was at and forward from one to a later one; the document's Persistent calculator, moving back and forth with the
 // calculators it keeps, gives it too (texts and lists in their normal form).
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
@@ -21,7 +21,15 @@ RC_GTEST_PROP(CalculatorTableProperties, OnceGivesTheReferenceBatchExactly, ()) 
   const std::size_t n = h->versions.size();
   for (int round = 0; round < 6; ++round) {
     const Version& from = h->versions[*rc::gen::inRange<std::size_t>(0, n)];
-    const Version& to = h->versions[*rc::gen::inRange<std::size_t>(0, n)];
+    // Every other round goes forward, from a version to one that holds it (often one chain:
+    // Linear mode).
+    std::vector<const Version*> later;
+    for (const Version& v : h->versions) {
+      auto order = from.vv.partial_cmp(v.vv);
+      if (round % 2 == 1 && order && *order != VersionOrder::Greater) later.push_back(&v);
+    }
+    const Version& to = later.empty() ? h->versions[*rc::gen::inRange<std::size_t>(0, n)]
+                                      : *later[*rc::gen::inRange<std::size_t>(0, later.size())];
     std::lock_guard lock(p.doc->state_lock());
     const OpLog& log = p.doc->oplog_locked();
     auto reference = calc_document_diff(log, from.vv, from.f, to.vv, to.f);
