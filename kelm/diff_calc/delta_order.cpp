@@ -68,6 +68,32 @@ void put_in_order(ListRawDiff& diff) {
   }
   flush();
   diff = std::move(out);
+  normalize_list_diff(diff);
 }
+
+void normalize_list_diff(ListRawDiff& diff) {
+  ListRawDiff out;
+  out.reserve(diff.size());
+  for (ListRawItem& item : diff) {
+    if (!out.empty() && out.back().kind == item.kind) {
+      ListRawItem& last = out.back();
+      if (item.kind != ListRawItem::Kind::Insert) {
+        last.n += item.n;
+        continue;
+      }
+      const std::uint32_t n = last.insert_count();
+      if (last.id.peer == item.id.peer && last.id.counter + static_cast<Counter>(n) == item.id.counter &&
+          last.id.lamport + n == item.id.lamport) {
+        std::vector<KelmValue> joined(last.values->begin() + last.start, last.values->begin() + last.end);
+        joined.insert(joined.end(), item.values->begin() + item.start, item.values->begin() + item.end);
+        last = ListRawItem::insert(std::move(joined), last.id);
+        continue;
+      }
+    }
+    out.push_back(std::move(item));
+  }
+  diff = std::move(out);
+}
+
 
 }  // namespace kelm

@@ -7,7 +7,7 @@
 //   kelm::TextDeltaInOrder out;
 //   out.retain(3); out.insert(ChunkValue::text(chunk)); out.remove(1);
 //   kelm::ChunkDelta d = out.take();   // r3 d1 i…; trailing retains dropped
-//   kelm::put_in_order(list_diff);     // the same for a list's items
+//   kelm::put_in_order(list_diff);     // the same for a list's items, continuing runs joined
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,12 @@ class TextDeltaInOrder {
 
 // The same delta in that order.
 ChunkDelta in_text_order(const ChunkDelta& delta);
+// That order for a list's items, whose neighbouring inserts that continue each other's ids join
+// as well (normalize_list_diff), as a text's runs do.
 void put_in_order(ListRawDiff& diff);
+
+// Joins neighbouring retains, neighbouring deletes and inserts whose elements continue each
+// other's ids: one change, one form, however the tracker cut its spans.
+void normalize_list_diff(ListRawDiff& diff);
 
 }  // namespace kelm

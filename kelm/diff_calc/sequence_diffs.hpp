@@ -19,6 +19,7 @@
 #include "kelm/container/richtext/tracker/tracker.hpp"
 #include "kelm/container_state/container_state.hpp"
 #include "kelm/core/kelm_error.hpp"
+#include "kelm/diff_calc/delta_order.hpp"
 #include "kelm/diff_calc/tracker_texts.hpp"
 #include "kelm/oplog/oplog.hpp"
 
@@ -63,6 +64,9 @@ struct ReplayedStyles {
   std::optional<std::uint32_t> find(PeerID peer, Counter counter) const;
 };
 
+// A text's chunks at a shallow root by the id of their first character.
+using RootTexts = std::map<std::pair<PeerID, Counter>, TextChunk>;
+
 // One text's ops replayed into a tracker; a diff between any two versions the replayed ops cover
 // is read off it. text_diff uses one per diff; the diff calculator keeps one per text.
 class TextReplay {
@@ -88,6 +92,7 @@ class TextReplay {
  private:
   Tracker tracker_;
   TrackerTexts texts_;
+  RootTexts root_texts_;
   ReplayedStyles styles_;
   const OpLog* history_ = nullptr;
   bool lone_end_ = false;
@@ -107,7 +112,6 @@ class ListReplay {
   void checkout(const VersionVector& version) { tracker_.checkout(version, false); }
   const VersionVector& current_version() const { return tracker_.current_version(); }
   bool whole() const { return true; }
-  // A changed-spans walk answers the normal form (normalize_list_diff).
   std::optional<ListRawDiff> diff(const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk);
 
  private:
@@ -156,10 +160,6 @@ class MovableListReplay {
   std::map<std::pair<PeerID, Counter>, CompactIdLp> move_targets_;
   decltype(MovableListInnerDelta::elements) touched_;
 };
-
-// Joins neighbouring retains, neighbouring deletes and inserts whose elements continue each
-// other's ids: one change, one form, however the tracker cut its spans.
-void normalize_list_diff(ListRawDiff& diff);
 
 bool changes_nothing(const ChunkDelta& d);
 bool changes_nothing(const ListRawDiff& d);
