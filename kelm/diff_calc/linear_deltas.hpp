@@ -77,11 +77,10 @@ class TextLinearDelta {
  public:
   base::Result<void, KelmError> apply(const OpLog& oplog, const SlicedOp& slice, bool from_start);
   ChunkDelta take();
-  // The mark whose end is still to come.
-  const std::optional<StoredStyleStart>& pending_style() const { return pending_style_; }
 
  private:
   ChunkDelta delta_;
+  // The mark whose end is still to come.
   std::optional<StoredStyleStart> pending_style_;
 };
 

@@ -225,6 +225,7 @@ TEST(DiffCalculator, TextTrackersThatCannotAnswerAreRebuiltFromTheFirstOp) {
   const Case cases[] = {
       {"from deleted what to shows", version({{1, 4}}), version({{1, 3}, {2, 1}}), "r1 i1@1L1'b' r1 i0@2L3'X' "},
       {"an op made beside from", version({{1, 4}}), version({{1, 4}, {2, 1}}), "r2 i0@2L3'X' "},
+      {"and back: the inverse", version({{1, 4}, {2, 1}}), version({{1, 4}}), "r2 d1 "},
       {"back before the delete and the insert", version({{1, 4}, {2, 1}}), version({{1, 3}}), "r1 i1@1L1'b' r1 d1 "},
       {"forward along one chain", version({{1, 3}}), version({{1, 4}}), "r1 d1 "},
   };
