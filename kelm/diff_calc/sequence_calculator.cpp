@@ -154,8 +154,6 @@ base::Result<Replay, KelmError> rebuild_tracker(const OpLog& oplog, ContainerIdx
 
 template <class Replay>
 bool SequenceCalculator<Replay>::must_rebuild(const DiffCalcVersionInfo& info) const {
-  // A list's tracker always answers for itself (see the header).
-  if constexpr (!std::is_same_v<Replay, TextReplay>) return false;
   // Replayed from the first op (or the root), the tracker holds every op of both versions.
   if (kept_ || from_start_) return false;
   // A trimmed history keeps changes beside its root that a replay from the root cannot place;
@@ -164,12 +162,17 @@ bool SequenceCalculator<Replay>::must_rebuild(const DiffCalcVersionInfo& info) c
   if (root_) return false;
   // Otherwise the tracker's unknown run stands for the content at the walk's start: it tells
   // nothing of what `from` deleted and `to` shows, nor of content an op made beside `from` saw.
+  const bool suspect = !info.replay_base_is_critical && (!(info.replay_base_vv == info.from_vv) || rebuild_);
   bool from_not_in_to = false;
   for (const auto& [peer, counter] : info.from_vv.sorted_entries()) {
     if (counter > std::max<Counter>(0, info.to_vv.get_or_zero(peer))) from_not_in_to = true;
   }
-  const bool suspect = !info.replay_base_is_critical && (!(info.replay_base_vv == info.from_vv) || rebuild_);
-  return from_not_in_to || suspect;
+  if constexpr (std::is_same_v<Replay, TextReplay>) {
+    return suspect || from_not_in_to;
+  } else {
+    // A list's tracker also answers a step back, unless a delete of it took units it never saw.
+    return suspect || (from_not_in_to && replay_->deleted_unknown());
+  }
 }
 
 template <class Replay>

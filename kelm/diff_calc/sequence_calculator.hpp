@@ -16,17 +16,16 @@
 // Our design in place of the tracker's own bookkeeping of start and replay versions: in the other
 // modes a calculator either replays from the walk's start into a fresh tracker whose unknown run
 // stands for all earlier content (a Once calculation), or keeps one tracker over the container's
-// whole history (a Persistent calculation) that takes only the ops it lacks. A text's fresh
-// tracker is rebuilt from the text's first op (rebuild_text_tracker) before the diff is read when
-// it cannot answer: `from` holds ops `to` lacks (what `from` deleted may show at `to`), or the
-// walk starts below `from`, or the main pass set the rebuild flag (an op made beside `from`),
-// unless the walk says no change branches off below its start. A kept tracker, and one replayed
-// from the first op, answer as they are. A diff that still shows content the tracker never saw
-// is read off a tracker rebuilt from the first op too. Both give the batches of
-// calc_document_diff, in the order every sequence diff reads in (delta_order.hpp); trackers
-// always answer in Checkout mode. A list's tracker answers for itself in the same way and leaves
-// the flag as a record. Malformed histories are errors (the op at fault named), never stops: they
-// come from outside.
+// whole history (a Persistent calculation) that takes only the ops it lacks. A fresh tracker is
+// rebuilt from the container's first op (rebuild_text_tracker for a text) before the diff is read
+// when it cannot answer: the walk starts below `from`, or the main pass set the rebuild flag (an
+// op made beside `from`), unless the walk says no change branches off below its start; or `from`
+// holds ops `to` lacks, so that what `from` deleted may show at `to` (for a list only when one of
+// its deletes took units from before the walk's start). A kept tracker, and one replayed from the
+// first op, answer as they are. A diff that still shows content the tracker never saw is read off
+// a tracker rebuilt from the first op too. Both give the batches of calc_document_diff, in the
+// order every sequence diff reads in (delta_order.hpp); trackers always answer in Checkout mode.
+// Malformed histories are errors (the op at fault named), never stops: they come from outside.
 #pragma once
 
 #include <optional>

@@ -112,6 +112,8 @@ class ListReplay {
   void checkout(const VersionVector& version) { tracker_.checkout(version, false); }
   const VersionVector& current_version() const { return tracker_.current_version(); }
   bool whole() const { return true; }
+  // A delete took units from before the replay's start.
+  bool deleted_unknown() const { return tracker_.deleted_unknown(); }
   std::optional<ListRawDiff> diff(const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk);
 
  private:
