@@ -75,11 +75,13 @@ base::Result<OpsByContainer, KelmError> walk_ops(const OpLog& oplog, const Versi
 
 }  // namespace
 
-base::Result<std::vector<WalkedOp>, KelmError> container_ops_between(const OpLog& oplog, const VersionVector& from_vv,
-                                                                     const Frontiers& from, const VersionVector& to_vv,
-                                                                     const Frontiers& to, ContainerIdx idx) {
+namespace {
+
+// The container's ops of the walk between two versions (from <= to), less what `from` holds.
+base::Result<void, KelmError> replay_between(const OpLog& oplog, ContainerIdx idx, const VersionVector& from_vv,
+                                             const Frontiers& from, const VersionVector& to_vv, const Frontiers& to,
+                                             const ReplayedOpSink& apply) {
   WF_TRY(OpsByContainer walked, walk_ops(oplog, from_vv, from, to_vv, to, idx));
-  std::vector<WalkedOp> out;
   for (WalkedOp& w : walked.ops[idx.to_u32()]) {
     // A walk that starts below `from` yields ops `from` holds too: only the part beyond it.
     const Counter known = from_vv.get_or_zero(w.id.peer);
@@ -91,9 +93,25 @@ base::Result<std::vector<WalkedOp>, KelmError> container_ops_between(const OpLog
       w.id = IdFull{w.id.peer, w.id.lamport + cut, w.id.counter + static_cast<Counter>(cut)};
       w.before.insert(w.id.peer, w.id.counter);
     }
-    out.push_back(std::move(w));
+    WF_TRY_VOID(apply(w));
   }
-  return out;
+  return {};
+}
+
+}  // namespace
+
+base::Result<void, KelmError> replay_container_ops(const OpLog& oplog, ContainerIdx idx, const VersionVector& from_vv,
+                                                   const VersionVector& to_vv, const ReplayedOpSink& apply) {
+  WF_TRY(Frontiers from, oplog.dag().vv_to_frontiers(from_vv));
+  WF_TRY(Frontiers to, oplog.dag().vv_to_frontiers(to_vv));
+  return replay_between(oplog, idx, from_vv, from, to_vv, to, apply);
+}
+
+base::Result<void, KelmError> replay_container_history(const OpLog& oplog, ContainerIdx idx, const VersionVector& to_vv,
+                                                       const ShallowRootSeed* root, const ReplayedOpSink& apply) {
+  WF_TRY(Frontiers to, oplog.dag().vv_to_frontiers(to_vv));
+  if (root) return replay_between(oplog, idx, root->vv, root->frontiers, to_vv, to, apply);
+  return replay_between(oplog, idx, {}, {}, to_vv, to, apply);
 }
 
 base::Result<std::vector<WalkedOp>, KelmError> container_history(const OpLog& oplog, const VersionVector& from_vv,
@@ -101,10 +119,12 @@ base::Result<std::vector<WalkedOp>, KelmError> container_history(const OpLog& op
                                                                  const ShallowRootSeed* root, ContainerIdx idx) {
   VersionVector both = from_vv;
   both.merge(to_vv);
-  WF_TRY(Frontiers heads, oplog.dag().vv_to_frontiers(both));
-  WF_TRY(OpsByContainer all, root ? walk_ops(oplog, root->vv, root->frontiers, both, heads, idx)
-                                  : walk_ops(oplog, {}, {}, both, heads, idx));
-  return std::move(all.ops[idx.to_u32()]);
+  std::vector<WalkedOp> out;
+  WF_TRY_VOID(replay_container_history(oplog, idx, both, root, [&](const WalkedOp& w) -> base::Result<void, KelmError> {
+    out.push_back(w);
+    return {};
+  }));
+  return out;
 }
 
 std::string debug_string(const DiffCalcVersionInfo& info) {

@@ -15,6 +15,8 @@
 // starts at it, onto the containers as they were there.
 #pragma once
 
+#include <functional>
+
 #include "base/result.hpp"
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/diff_calc/sequence_diffs.hpp"
@@ -52,15 +54,18 @@ struct CalculatedDiff {
   CalcMode mode = CalcMode::Linear;  // how `to` relates to `from`, as the walk found it
 };
 
-// The ops of one container that `to` holds beyond `from` (from <= to), in causal order, each
-// with the version it was made at.
-base::Result<std::vector<WalkedOp>, KelmError> container_ops_between(const OpLog& oplog, const VersionVector& from_vv,
-                                                                     const Frontiers& from, const VersionVector& to_vv,
-                                                                     const Frontiers& to, ContainerIdx idx);
+// Hears each op of a container replayed, with the version it was made at.
+using ReplayedOpSink = std::function<base::Result<void, KelmError>(const WalkedOp&)>;
+
+// Every op of one container that `to` holds beyond `from` (from <= to), in causal order.
+base::Result<void, KelmError> replay_container_ops(const OpLog& oplog, ContainerIdx idx, const VersionVector& from_vv,
+                                                   const VersionVector& to_vv, const ReplayedOpSink& apply);
 
 // Every op of one container from the empty version (from the root of a trimmed history) up to
-// from ∪ to, in causal order, each with the version it was made at: what a diff replays when
-// the ops since the walk's start do not suffice.
+// `to`, in causal order: what a diff replays when the ops since the walk's start do not suffice.
+base::Result<void, KelmError> replay_container_history(const OpLog& oplog, ContainerIdx idx, const VersionVector& to_vv,
+                                                       const ShallowRootSeed* root, const ReplayedOpSink& apply);
+// The same ops up to from ∪ to, collected.
 base::Result<std::vector<WalkedOp>, KelmError> container_history(const OpLog& oplog, const VersionVector& from_vv,
                                                                  const VersionVector& to_vv,
                                                                  const ShallowRootSeed* root, ContainerIdx idx);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kelm/delta/delta_compose.hpp"
+#include "kelm/diff_calc/delta_order.hpp"
 
 namespace kelm {
 namespace {
@@ -100,6 +101,63 @@ ListRawDiff ListLinearDelta::take() {
     if (item.value.length() > 0) out.push_back(ListRawItem::insert(item.value.values.values(), item.value.elem_id));
   }
   delta_ = ListSliceDelta();
+  put_in_order(out);
+  return out;
+}
+
+std::optional<StoredStyleStart> style_start_in_store(const OpLog& oplog, ID start) {
+  std::optional<ChangeRef> change = oplog.store().get_change(start);
+  if (!change) return std::nullopt;
+  const Change& c = change->change();
+  for (const Op& o : c.ops) {
+    const auto* found = o.counter == start.counter ? std::get_if<StyleStart>(&o.content) : nullptr;
+    if (!found) continue;
+    const IdFull id{start.peer, c.lamport + static_cast<Lamport>(o.counter - c.id.counter), o.counter};
+    return StoredStyleStart{shared_style_op(*found->op, id), found->op->end};
+  }
+  return std::nullopt;
+}
+
+base::Result<void, KelmError> TextLinearDelta::apply(const OpLog& oplog, const SlicedOp& slice, bool from_start) {
+  const Op op = slice.content_op();
+  const IdFull id = slice.id_full_start();
+  if (const auto* insert = std::get_if<ListInsertText>(&op.content)) {
+    WF_TRY_VOID(check_insert(delta_, insert->pos, id, from_start));
+    if (insert->unicode_len == 0) return {};
+    delta_rope_insert_at(delta_, insert->pos,
+                         ChunkValue::text(TextChunk::make(insert->slice.buffer, insert->slice.start, insert->slice.end, id)));
+    return {};
+  }
+  if (const auto* del = std::get_if<ListDelete>(&op.content)) return compose_delete(delta_, *del, id, from_start);
+  if (const auto* start = std::get_if<StyleStart>(&op.content)) {
+    SharedStyleOp style = shared_style_op(*start->op, id);
+    pending_style_ = StoredStyleStart{style, start->op->end};
+    delta_rope_insert_at(delta_, start->op->start, ChunkValue::anchor(std::move(style), AnchorType::Start));
+    return {};
+  }
+  if (std::holds_alternative<StyleEnd>(op.content)) {
+    std::optional<StoredStyleStart> pending = std::move(pending_style_);
+    pending_style_.reset();
+    // The mark's start came before `from`: the change store still holds it.
+    if (!pending) pending = style_start_in_store(oplog, ID{id.peer, id.counter - 1});
+    // A peer's history can hold a lone end: refused, not a stop.
+    if (!pending) return base::Err(KelmError::decode_error("Unhandled checkout case"));
+    if (pending->style->peer != id.peer || pending->style->counter != id.counter - 1) {
+      return base::Err(KelmError::decode_error(
+          "assertion `left == right` failed: a mark's end follows its start\n  left: " +
+          std::to_string(pending->style->counter) + "@" + std::to_string(pending->style->peer) + "\n right: " +
+          std::to_string(id.counter - 1) + "@" + std::to_string(id.peer)));
+    }
+    delta_rope_insert_at(delta_, std::uint64_t{pending->end} + 1, ChunkValue::anchor(pending->style, AnchorType::End));
+    return {};
+  }
+  return base::Err(KelmError::decode_error("a text holds an op of another container kind"));
+}
+
+ChunkDelta TextLinearDelta::take() {
+  ChunkDelta out = in_text_order(delta_);
+  delta_ = ChunkDelta();
+  pending_style_.reset();
   return out;
 }
 

@@ -1,12 +1,17 @@
-// The diff of a list when `to` continues `from` in one chain (Linear mode): no op is concurrent
-// with another, so each op's own small delta, composed in arrival order onto what came before,
-// is the diff; no tracker is needed. A text always replays: composed by position, its delta
-// cannot tell on which side of a deleted character an insert at its place lies, and the
-// tracker's diffs are the ones the engine's events have always carried.
+// The diffs of a list and of a text when `to` continues `from` in one chain (Linear mode): no op
+// is concurrent with another, so each op's own small delta, composed in arrival order onto what
+// came before, is the diff; no tracker is needed. Composed by position, a text's delta may place
+// a deletion on the other side of an insert at its place than a tracker does; it is handed over
+// in the order every sequence diff reads in (delta_order.hpp), which tells them apart no more.
 //
 //   kelm::ListLinearDelta pending;
 //   WF_TRY_VOID(pending.apply(slice, from_start));   // each list op between the versions
 //   kelm::ListRawDiff diff = pending.take();          // retains, deletes, inserts with their ids
+//
+// A text keeps the mark whose start it met last until its end arrives (a mark's start and end
+// are consecutive ops of one change); an end whose start lies before `from` takes it from the
+// change store. from_start says the ops begin at the sequence's first op, so that an op reaching
+// past the sequence's end is refused by name, as a replay refuses it.
 #pragma once
 
 #include <optional>
@@ -59,6 +64,24 @@ class ListLinearDelta {
 
  private:
   ListSliceDelta delta_;
+};
+
+// A mark's start as the change store holds it, with the position its end anchor follows.
+struct StoredStyleStart {
+  SharedStyleOp style;
+  std::uint32_t end = 0;
+};
+std::optional<StoredStyleStart> style_start_in_store(const OpLog& oplog, ID start);
+
+class TextLinearDelta {
+ public:
+  base::Result<void, KelmError> apply(const OpLog& oplog, const SlicedOp& slice, bool from_start);
+  ChunkDelta take();
+
+ private:
+  ChunkDelta delta_;
+  // The mark whose end is still to come.
+  std::optional<StoredStyleStart> pending_style_;
 };
 
 // A mark's style as a text's anchors share it: the op's key, value and expansion under its id.

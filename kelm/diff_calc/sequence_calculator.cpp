@@ -40,7 +40,10 @@ base::Result<void, KelmError> SequenceCalculator<Replay>::start_tracking(const O
                                                                         CalcMode mode, const TrackingContext& tracking) {
   rebuild_ = false;
   root_ = tracking.root;
-  if (mode == CalcMode::Linear && !tracking.keep_history && !std::is_same_v<Replay, TextReplay>) {
+  // A trimmed history may hold a mark's start only in the root's state, which the tracker's
+  // seed reads: a text replays there.
+  const bool linear_allowed = !std::is_same_v<Replay, TextReplay> || !tracking.root;
+  if (mode == CalcMode::Linear && !tracking.keep_history && linear_allowed) {
     linear_.emplace();
     replay_.reset();
     kept_ = false;
@@ -62,14 +65,12 @@ base::Result<void, KelmError> SequenceCalculator<Replay>::start_tracking(const O
     // The ops below the walk's start that the tracker lacks.
     VersionVector up_to = held_;
     up_to.merge(start);
-    auto from_f = oplog.dag().vv_to_frontiers(held_);
-    auto to_f = oplog.dag().vv_to_frontiers(up_to);
-    if (!from_f || !to_f) {
-      kept_failed_ = true;
-      return {};
-    }
-    WF_TRY(std::vector<WalkedOp> ops, container_ops_between(oplog, held_, *from_f, up_to, *to_f, idx_));
-    if (!replay_->apply(ops, true)) {
+    auto replayed = replay_container_ops(oplog, idx_, held_, up_to, [&](const WalkedOp& w) {
+      replay_->checkout(w.before);
+      return replay_->apply_one(w.op, w.id, true);
+    });
+    // A tracker that cannot take them is built afresh when the diff is taken.
+    if (!replayed) {
       kept_failed_ = true;
       return {};
     }
@@ -77,6 +78,7 @@ base::Result<void, KelmError> SequenceCalculator<Replay>::start_tracking(const O
     return {};
   }
   replay_.emplace();
+  if constexpr (std::is_same_v<Replay, TextReplay>) replay_->look_up_styles_in(&oplog);
   kept_ = false;
   kept_failed_ = false;
   from_start_ = tracking.from_start;
@@ -93,7 +95,11 @@ base::Result<void, KelmError> SequenceCalculator<Replay>::apply_change(const OpL
                                                                       const VersionVector* version) {
   if (linear_) {
     if (version) WF_TRY_VOID(check_placeable(root_, *version));
-    if constexpr (!std::is_same_v<Replay, TextReplay>) return linear_->apply(slice, from_start_);
+    if constexpr (std::is_same_v<Replay, TextReplay>) {
+      return linear_->apply(oplog, slice, from_start_);
+    } else {
+      return linear_->apply(slice, from_start_);
+    }
   }
   if (!replay_) panic(std::string(kUnreachable) + ": apply_change before start_tracking");
   const Op& op = slice.op();
@@ -133,44 +139,87 @@ base::Result<void, KelmError> SequenceCalculator<Replay>::apply_change(const OpL
 }
 
 template <class Replay>
-base::Result<std::optional<RawDiff>, KelmError> SequenceCalculator<Replay>::replayed_from_first_op(
-    const OpLog& oplog, const DiffCalcVersionInfo& info) {
-  WF_TRY(std::vector<WalkedOp> all, container_history(oplog, info.from_vv, info.to_vv, root_, idx_));
-  for (const WalkedOp& w : all) WF_TRY_VOID(check_placeable(root_, w.before));
-  WF_TRY(const ContainerState* at_root, container_state_at_root(root_, idx_));
+base::Result<Replay, KelmError> rebuild_tracker(const OpLog& oplog, ContainerIdx idx, const VersionVector& to,
+                                                const ShallowRootSeed* root) {
+  WF_TRY(const ContainerState* at_root, container_state_at_root(root, idx));
   Replay fresh;
   WF_TRY_VOID(fresh.seed(at_root));
-  WF_TRY_VOID(fresh.apply(all, true));
-  return diff_of(fresh, info.from_vv, info.to_vv, SequenceWalk::AllSpans);
+  WF_TRY_VOID(replay_container_history(oplog, idx, to, root, [&](const WalkedOp& w) -> base::Result<void, KelmError> {
+    WF_TRY_VOID(check_placeable(root, w.before));
+    fresh.checkout(w.before);
+    return fresh.apply_one(w.op, w.id, true);
+  }));
+  return fresh;
+}
+
+template <class Replay>
+bool SequenceCalculator<Replay>::must_rebuild(const DiffCalcVersionInfo& info) const {
+  // Replayed from the first op (or the root), the tracker holds every op of both versions.
+  if (kept_ || from_start_) return false;
+  // A trimmed history keeps changes beside its root that a replay from the root cannot place;
+  // the walk starts at or above the root, and only a diff that shows content the tracker never
+  // saw is replayed from there.
+  if (root_) return false;
+  // Otherwise the tracker's unknown run stands for the content at the walk's start: it tells
+  // nothing of what `from` deleted and `to` shows, nor of content an op made beside `from` saw.
+  const bool suspect = !info.replay_base_is_critical && (!(info.replay_base_vv == info.from_vv) || rebuild_);
+  bool from_not_in_to = false;
+  for (const auto& [peer, counter] : info.from_vv.sorted_entries()) {
+    if (counter > std::max<Counter>(0, info.to_vv.get_or_zero(peer))) from_not_in_to = true;
+  }
+  if constexpr (std::is_same_v<Replay, TextReplay>) {
+    return suspect || from_not_in_to;
+  } else {
+    // A list's tracker also answers a step back, unless a delete of it took units it never saw.
+    return suspect || (from_not_in_to && replay_->deleted_unknown());
+  }
+}
+
+template <class Replay>
+base::Result<std::optional<RawDiff>, KelmError> SequenceCalculator<Replay>::rebuilt_diff(const OpLog& oplog,
+                                                                                         const DiffCalcVersionInfo& info) {
+  VersionVector both = info.from_vv;
+  both.merge(info.to_vv);
+  WF_TRY(Replay rebuilt, rebuild_tracker<Replay>(oplog, idx_, both, root_));
+  std::optional<RawDiff> diff = diff_of(rebuilt, info.from_vv, info.to_vv, SequenceWalk::AllSpans);
+  // The rebuilt tracker serves the calculations that follow.
+  replay_ = std::move(rebuilt);
+  kept_failed_ = false;
+  if (kept_) {
+    held_ = std::move(both);
+  } else {
+    from_start_ = true;
+  }
+  return diff;
 }
 
 template <class Replay>
 base::Result<std::pair<RawDiff, CalcMode>, KelmError> SequenceCalculator<Replay>::calculate_diff(
     const OpLog& oplog, const DiffCalcVersionInfo& info, NewContainerContext& ctx) {
-  if constexpr (!std::is_same_v<Replay, TextReplay>) {
-    if (linear_) {
-      RawDiff composed{linear_->take()};
-      if (const auto* list = std::get_if<ListRawDiff>(&composed.value)) report_list_children(*list, ctx);
-      return std::pair(std::move(composed), CalcMode::Linear);
-    }
+  if (linear_) {
+    RawDiff composed{linear_->take()};
+    if (const auto* list = std::get_if<ListRawDiff>(&composed.value)) report_list_children(*list, ctx);
+    return std::pair(std::move(composed), CalcMode::Linear);
   }
   if (!replay_) panic(std::string(kUnreachable) + ": calculate_diff before start_tracking");
   std::optional<RawDiff> diff;
-  if (kept_ && !kept_failed_) {
-    diff = diff_of(*replay_, info.from_vv, info.to_vv, SequenceWalk::ChangedSpans);
-  } else if (!kept_) {
-    diff = diff_of(*replay_, info.from_vv, info.to_vv, SequenceWalk::AllSpans);
+  if (!kept_failed_ && !must_rebuild(info)) {
+    diff = diff_of(*replay_, info.from_vv, info.to_vv, kept_ ? SequenceWalk::ChangedSpans : SequenceWalk::AllSpans);
   }
+  // What the tracker cannot answer, the container's whole history does.
   if (!diff) {
-    // What the tracker cannot answer, the container's whole history does.
-    if (kept_) replay_.reset();
-    WF_TRY(diff, replayed_from_first_op(oplog, info));
+    WF_TRY(diff, rebuilt_diff(oplog, info));
     // Walked from nothing, every unit has its op: a history that still shows content no op
-    // inserted (a delete past the end, a mark's end without its start) is corrupt.
+    // inserted (a delete past the end) is corrupt.
     if (!diff) return base::Err(KelmError::decode_error("a sequence's history shows content no op of it inserted"));
   }
   if (const auto* list = std::get_if<ListRawDiff>(&diff->value)) report_list_children(*list, ctx);
   return std::pair(std::move(*diff), CalcMode::Checkout);
+}
+
+base::Result<TextReplay, KelmError> rebuild_text_tracker(const OpLog& oplog, ContainerIdx idx, const VersionVector& to,
+                                                         const ShallowRootSeed* root) {
+  return rebuild_tracker<TextReplay>(oplog, idx, to, root);
 }
 
 template class SequenceCalculator<TextReplay>;

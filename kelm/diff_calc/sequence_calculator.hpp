@@ -10,20 +10,22 @@
 //
 // In Linear mode (`to` continues `from` in one chain) no op is concurrent with another: each op's
 // own delta is composed onto the ones before it, in arrival order, and the diff comes back in
-// Linear mode; no tracker is built.
+// Linear mode; no tracker is built (a text on a trimmed history replays: a mark's start may lie
+// in the root's state alone).
 //
-// Our design in place of the tracker's own bookkeeping of start and replay versions and rebuild
-// marks: in the other modes a calculator either replays from the walk's start into a fresh
-// tracker whose unknown run stands for all earlier content (a Once calculation), or keeps one
-// tracker over the container's whole history (a Persistent calculation) that takes only the
-// ops it lacks. When the diff shows content the fresh tracker never saw (unknown units, a mark's
-// end without its start), the container's history is replayed from its first op instead of
-// fetching that content span by span. Both give the batches of calc_document_diff, which keeps
-// the same replay; trackers always answer in Checkout mode. The rebuild flag the main pass sets
-// (an op made beside `from` or below it) therefore changes nothing here: a tracker that cannot
-// answer says so itself, and replaying from the first op whenever the flag is set would give the
-// same change with its deletes and inserts in another order. Malformed histories are errors
-// (the op at fault named), never stops: they come from outside.
+// Our design in place of the tracker's own bookkeeping of start and replay versions: in the other
+// modes a calculator either replays from the walk's start into a fresh tracker whose unknown run
+// stands for all earlier content (a Once calculation), or keeps one tracker over the container's
+// whole history (a Persistent calculation) that takes only the ops it lacks. A fresh tracker is
+// rebuilt from the container's first op (rebuild_text_tracker for a text) before the diff is read
+// when it cannot answer: the walk starts below `from`, or the main pass set the rebuild flag (an
+// op made beside `from`), unless the walk says no change branches off below its start; or `from`
+// holds ops `to` lacks, so that what `from` deleted may show at `to` (for a list only when one of
+// its deletes took units from before the walk's start). A kept tracker, and one replayed from the
+// first op, answer as they are. A diff that still shows content the tracker never saw is read off
+// a tracker rebuilt from the first op too. Both give the batches of calc_document_diff, in the
+// order every sequence diff reads in (delta_order.hpp); trackers always answer in Checkout mode.
+// Malformed histories are errors (the op at fault named), never stops: they come from outside.
 #pragma once
 
 #include <optional>
@@ -43,10 +45,9 @@ namespace kelm {
 // The delta a calculation in Linear mode composes in place of a replay.
 template <class Replay>
 struct LinearDeltaOf;
-// A text has none: it always replays (see linear_deltas.hpp).
 template <>
 struct LinearDeltaOf<TextReplay> {
-  using type = std::monostate;
+  using type = TextLinearDelta;
 };
 template <>
 struct LinearDeltaOf<ListReplay> {
@@ -73,8 +74,10 @@ class SequenceCalculator {
   const VersionVector* kept_version() const { return replay_ && kept_ ? &held_ : nullptr; }
 
  private:
-  base::Result<std::optional<RawDiff>, KelmError> replayed_from_first_op(const OpLog& oplog,
-                                                                          const DiffCalcVersionInfo& info);
+  // Whether the tracker replayed from the walk's start may not answer the diff as it is.
+  bool must_rebuild(const DiffCalcVersionInfo& info) const;
+  // The diff off a tracker rebuilt from the container's first op, which then replaces this one.
+  base::Result<std::optional<RawDiff>, KelmError> rebuilt_diff(const OpLog& oplog, const DiffCalcVersionInfo& info);
 
   ContainerIdx idx_;
   std::optional<Replay> replay_;
@@ -91,6 +94,11 @@ class SequenceCalculator {
   // An op the kept tracker refused: the diff is replayed afresh, and the tracker dropped.
   bool kept_failed_ = false;
 };
+
+// A text's tracker holding every op of it up to `to`, replayed from its first op (from its state
+// at a trimmed history's root).
+base::Result<TextReplay, KelmError> rebuild_text_tracker(const OpLog& oplog, ContainerIdx idx, const VersionVector& to,
+                                                         const ShallowRootSeed* root);
 
 using RichtextCalculator = SequenceCalculator<TextReplay>;
 using ListCalculator = SequenceCalculator<ListReplay>;

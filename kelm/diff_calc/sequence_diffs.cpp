@@ -8,6 +8,7 @@
 
 #include "kelm/container/richtext/tracker/tracker.hpp"
 #include "kelm/diff_calc/linear_deltas.hpp"
+#include "kelm/diff_calc/delta_order.hpp"
 #include "kelm/diff_calc/tracker_texts.hpp"
 
 namespace kelm {
@@ -120,7 +121,7 @@ bool walk_sequence(Tracker& tracker, const VersionVector& from_vv, const Version
       if (before) {
         on_delete(s.rle_len());
         emitted += s.rle_len();
-      } else if (s.content.is_unknown() || !on_insert(s)) {
+      } else if (s.is_unknown() || !on_insert(s)) {
         known = false;
       }
     });
@@ -139,7 +140,7 @@ bool walk_sequence(Tracker& tracker, const VersionVector& from_vv, const Version
     pending_retain = 0;
     if (before) {
       on_delete(s.rle_len());
-    } else if (s.content.is_unknown() || !on_insert(s)) {
+    } else if (s.is_unknown() || !on_insert(s)) {
       known_inserts = false;
     }
   });
@@ -150,23 +151,17 @@ bool walk_sequence(Tracker& tracker, const VersionVector& from_vv, const Version
 
 namespace {
 
-// The units a text held at the shallow root, each under the id of the op that made it.
-base::Result<void, KelmError> seed_text(Tracker& tracker, TrackerTexts& texts, ReplayedStyles& styles,
-                                        const ContainerState* root) {
+// The units a text held at the shallow root, each under the id of the op that made it: its
+// characters as unknown content, read from the root's chunks only when a diff shows them.
+void seed_text(Tracker& tracker, RootTexts& root_texts, ReplayedStyles& styles, const ContainerState* root) {
   const auto* text = root ? std::get_if<RichtextState>(root) : nullptr;
-  if (!text) return {};
+  if (!text) return;
   std::vector<RootUnits> runs;
-  std::optional<KelmError> failed;
   text->for_each_element([&](const RichtextElement& e) {
-    if (failed) return;
     if (e.is_text()) {
       const TextChunk& chunk = e.text();
-      auto range = texts.insert(TextSlice{chunk.buffer, chunk.start, chunk.end}, chunk.unicode_len);
-      if (!range) {
-        failed = range.error();
-        return;
-      }
-      runs.push_back(RootUnits{chunk.id, RichtextChunk::text(range->first, range->second)});
+      root_texts.insert_or_assign({chunk.id.peer, chunk.id.counter}, chunk);
+      runs.push_back(RootUnits{chunk.id, RichtextChunk::unknown(chunk.unicode_len)});
       return;
     }
     const StyleAnchor& anchor = e.anchor();
@@ -182,9 +177,29 @@ base::Result<void, KelmError> seed_text(Tracker& tracker, TrackerTexts& texts, R
     runs.push_back(RootUnits{IdFull{op.peer, op.lamport + step, op.counter + static_cast<Counter>(step)},
                              RichtextChunk::style_anchor(*index, anchor.anchor_type)});
   });
-  if (failed) return base::Err(std::move(*failed));
   seed_root_units(tracker, runs);
-  return {};
+}
+
+// Appends the characters (peer, counter) .. (peer, counter + n - 1) from the root's chunks;
+// false when the root holds not all of them.
+bool root_text(const RootTexts& root_texts, ID first, std::uint32_t n, TextDeltaInOrder& out) {
+  auto it = root_texts.upper_bound({first.peer, first.counter});
+  if (it == root_texts.begin()) return false;
+  --it;
+  Counter at = first.counter;
+  while (n > 0) {
+    if (it == root_texts.end() || it->first.first != first.peer) return false;
+    const TextChunk& chunk = it->second;
+    const Counter chunk_start = it->first.second;
+    if (at < chunk_start || at - chunk_start >= static_cast<std::int64_t>(chunk.unicode_len)) return false;
+    const auto from = static_cast<std::uint32_t>(at - chunk_start);
+    const std::uint32_t to = std::min(chunk.unicode_len, from + n);
+    out.insert(ChunkValue::text(chunk.slice(from, to)));
+    n -= to - from;
+    at += static_cast<Counter>(to - from);
+    ++it;
+  }
+  return true;
 }
 
 }  // namespace
@@ -197,7 +212,8 @@ std::optional<std::uint32_t> ReplayedStyles::find(PeerID peer, Counter counter) 
 }
 
 base::Result<void, KelmError> TextReplay::seed(const ContainerState* root) {
-  return seed_text(tracker_, texts_, styles_, root);
+  seed_text(tracker_, root_texts_, styles_, root);
+  return {};
 }
 
 base::Result<void, KelmError> TextReplay::apply_one(const Op& op, IdFull id, bool check_ends) {
@@ -211,8 +227,19 @@ base::Result<void, KelmError> TextReplay::apply_one(const Op& op, IdFull id, boo
       styles_.ends.push_back(start->op->end);
       tracker_.insert(at, start->op->start, RichtextChunk::style_anchor(index, AnchorType::Start));
     } else if (std::holds_alternative<StyleEnd>(o.content)) {
-      std::optional<std::uint32_t> index = styles_.find(at.peer, at.counter - 1);
+      const ID start_id{at.peer, at.counter - 1};
+      std::optional<std::uint32_t> index = styles_.find(start_id.peer, start_id.counter);
+      // The mark's start lies before the replay's start: the change store may still hold it.
+      if (!index && history_) {
+        if (std::optional<StoredStyleStart> stored = style_start_in_store(*history_, start_id)) {
+          index = static_cast<std::uint32_t>(styles_.ops.size());
+          styles_.ops.push_back(std::move(stored->style));
+          styles_.ends.push_back(stored->end);
+        }
+      }
       if (!index) {
+        // Replayed from the first op, the start exists nowhere.
+        if (check_ends) return base::Err(KelmError::decode_error("Unhandled checkout case"));
         lone_end_ = true;
         return {};
       }
@@ -234,26 +261,29 @@ base::Result<bool, KelmError> TextReplay::apply(const std::vector<WalkedOp>& ops
 }
 
 std::optional<ChunkDelta> TextReplay::diff(const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk) {
-  ChunkDelta delta;
+  TextDeltaInOrder delta;
   const bool known = walk_sequence(
       tracker_, from_vv, to_vv, walk,
       [&](const FugueSpan& s) {
         const RichtextChunk& c = s.content;
+        // Only the root's characters are unknown under their own ids: the tracker holds every
+        // op it replayed.
+        if (c.is_unknown()) return root_text(root_texts_, s.id.id(), c.len(), delta);
         if (c.is_anchor()) {
           if (c.start() == RichtextChunk::kMoveAnchor) return false;
           AnchorType type = c.start() == RichtextChunk::kStartAnchor ? AnchorType::Start : AnchorType::End;
-          delta.append_insert(ChunkValue::anchor(styles_.ops[c.end()], type));
+          delta.insert(ChunkValue::anchor(styles_.ops[c.end()], type));
           return true;
         }
         texts_.slices(c.start(), c.end(), [&](std::uint32_t offset, const TextSlice& slice) {
           IdFull id{s.id.peer, s.id.lamport + offset, s.id.counter + static_cast<Counter>(offset)};
-          delta.append_insert(ChunkValue::text(TextChunk::make(slice.buffer, slice.start, slice.end, id)));
+          delta.insert(ChunkValue::text(TextChunk::make(slice.buffer, slice.start, slice.end, id)));
         });
         return true;
       },
-      [&](std::uint64_t n) { delta.append_retain(n); }, [&](std::uint64_t n) { delta.append_delete(n); });
+      [&](std::uint64_t n) { delta.retain(n); }, [&](std::uint64_t n) { delta.remove(n); });
   if (!known) return std::nullopt;
-  return delta;
+  return delta.take();
 }
 
 base::Result<std::optional<ChunkDelta>, KelmError> text_diff(const OpLog&, const std::vector<WalkedOp>& ops, bool from_start,
@@ -322,33 +352,9 @@ std::optional<ListRawDiff> ListReplay::diff(const VersionVector& from_vv, const 
       [&](std::uint64_t n) { diff.push_back(ListRawItem::remove(n)); });
   if (!known) return std::nullopt;
   // A kept tracker's spans are cut wherever the rest of the history touched them; the pieces of
-  // one run read as one insert.
-  if (walk == SequenceWalk::ChangedSpans) normalize_list_diff(diff);
+  // one run read as one insert, as a composed delta reads them.
+  put_in_order(diff);
   return diff;
-}
-
-void normalize_list_diff(ListRawDiff& diff) {
-  ListRawDiff out;
-  out.reserve(diff.size());
-  for (ListRawItem& item : diff) {
-    if (!out.empty() && out.back().kind == item.kind) {
-      ListRawItem& last = out.back();
-      if (item.kind != ListRawItem::Kind::Insert) {
-        last.n += item.n;
-        continue;
-      }
-      const std::uint32_t n = last.insert_count();
-      if (last.id.peer == item.id.peer && last.id.counter + static_cast<Counter>(n) == item.id.counter &&
-          last.id.lamport + n == item.id.lamport) {
-        std::vector<KelmValue> joined(last.values->begin() + last.start, last.values->begin() + last.end);
-        joined.insert(joined.end(), item.values->begin() + item.start, item.values->begin() + item.end);
-        last = ListRawItem::insert(std::move(joined), last.id);
-        continue;
-      }
-    }
-    out.push_back(std::move(item));
-  }
-  diff = std::move(out);
 }
 
 base::Result<std::optional<ListRawDiff>, KelmError> list_diff(const OpLog&, const std::vector<WalkedOp>& ops, bool from_start,

@@ -19,6 +19,7 @@
 #include "kelm/container/richtext/tracker/tracker.hpp"
 #include "kelm/container_state/container_state.hpp"
 #include "kelm/core/kelm_error.hpp"
+#include "kelm/diff_calc/delta_order.hpp"
 #include "kelm/diff_calc/tracker_texts.hpp"
 #include "kelm/oplog/oplog.hpp"
 
@@ -63,6 +64,9 @@ struct ReplayedStyles {
   std::optional<std::uint32_t> find(PeerID peer, Counter counter) const;
 };
 
+// A text's chunks at a shallow root by the id of their first character.
+using RootTexts = std::map<std::pair<PeerID, Counter>, TextChunk>;
+
 // One text's ops replayed into a tracker; a diff between any two versions the replayed ops cover
 // is read off it. text_diff uses one per diff; the diff calculator keeps one per text.
 class TextReplay {
@@ -73,10 +77,13 @@ class TextReplay {
   // start among the replayed ops.
   base::Result<bool, KelmError> apply(const std::vector<WalkedOp>& ops, bool check_ends);
   // One op onto the tracker as it is checked out (see checkout); a mark's end without its start
-  // is noted in whole().
+  // is noted in whole(), or refused ("Unhandled checkout case") when the ops begin at the text's
+  // first op (check_ends).
   base::Result<void, KelmError> apply_one(const Op& op, IdFull id, bool check_ends);
   void checkout(const VersionVector& version) { tracker_.checkout(version, false); }
   const VersionVector& current_version() const { return tracker_.current_version(); }
+  // A mark's end whose start was not replayed looks the start up in this op log's change store.
+  void look_up_styles_in(const OpLog* history) { history_ = history; }
   // No mark's end so far missed its start.
   bool whole() const { return !lone_end_; }
   // None when the diff shows content the replay never saw.
@@ -85,7 +92,9 @@ class TextReplay {
  private:
   Tracker tracker_;
   TrackerTexts texts_;
+  RootTexts root_texts_;
   ReplayedStyles styles_;
+  const OpLog* history_ = nullptr;
   bool lone_end_ = false;
 };
 
@@ -103,7 +112,8 @@ class ListReplay {
   void checkout(const VersionVector& version) { tracker_.checkout(version, false); }
   const VersionVector& current_version() const { return tracker_.current_version(); }
   bool whole() const { return true; }
-  // A changed-spans walk answers the normal form (normalize_list_diff).
+  // A delete took units from before the replay's start.
+  bool deleted_unknown() const { return tracker_.deleted_unknown(); }
   std::optional<ListRawDiff> diff(const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk);
 
  private:
@@ -152,10 +162,6 @@ class MovableListReplay {
   std::map<std::pair<PeerID, Counter>, CompactIdLp> move_targets_;
   decltype(MovableListInnerDelta::elements) touched_;
 };
-
-// Joins neighbouring retains, neighbouring deletes and inserts whose elements continue each
-// other's ids: one change, one form, however the tracker cut its spans.
-void normalize_list_diff(ListRawDiff& diff);
 
 bool changes_nothing(const ChunkDelta& d);
 bool changes_nothing(const ListRawDiff& d);

@@ -318,11 +318,27 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
                                                                             &core_->arena()));
     return std::move(d.batch);
   }();
+  // A diff from a later start cannot tell an op placed past its sequence's end from content
+  // before the start, and a refusal there may name a later fault. Replayed from the first op,
+  // the history names the first op at fault.
+  auto fault_from_first_op = [&]() -> std::optional<KelmError> {
+    if (root && !(*from_vv == root->vv)) {
+      if (auto whole = calculate_once(log, root->vv, root->frontiers, *to_vv, to, root, &core_->arena()); !whole) {
+        return whole.error();
+      }
+    } else if (!root && !from_vv->empty()) {
+      if (auto whole = calculate_once(log, {}, {}, *to_vv, to, nullptr, &core_->arena()); !whole) return whole.error();
+    }
+    return std::nullopt;
+  };
   if (!calculated) {
     // Changes the trimmed history cannot replay onto its root are, for an import, changes on
     // its trimmed past.
     if (by == TriggerKind::Import && calculated.error().kind() == KelmErrorKind::SwitchToVersionBeforeShallowRoot) {
       return base::Err(KelmError::import_updates_that_depends_on_outdated_version());
+    }
+    if (calculated.error().kind() == KelmErrorKind::DecodeError) {
+      if (std::optional<KelmError> first = fault_from_first_op()) return base::Err(std::move(*first));
     }
     return base::Err(calculated.error());
   }
@@ -333,18 +349,9 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
   std::vector<JournalEntry> journal = state.take_journal();
   if (!applied) {
     state.roll_back_journal(std::move(journal), from);
-    // A diff from a later start cannot tell an op placed past its sequence's end from content
-    // before the start, and the state only sees a diff that does not fit. Replayed from the
-    // first op, the history names the op at fault; otherwise the state's own refusal stands.
-    if (root && !(*from_vv == root->vv)) {
-      if (auto whole = calculate_once(log, root->vv, root->frontiers, *to_vv, to, root, &core_->arena()); !whole) {
-        return base::Err(whole.error());
-      }
-    } else if (!root && !from_vv->empty()) {
-      if (auto whole = calculate_once(log, {}, {}, *to_vv, to, nullptr, &core_->arena()); !whole) {
-        return base::Err(whole.error());
-      }
-    }
+    // The state only sees a diff that does not fit; the history names the op at fault, else the
+    // state's own refusal stands.
+    if (std::optional<KelmError> first = fault_from_first_op()) return base::Err(std::move(*first));
     return base::Err(applied.error());
   }
   return {};

@@ -206,6 +206,42 @@ TEST(DiffCalculator, ALinearTextDiffFindsAMarksStartBeforeTheSource) {
   diff_on_every_path(a, version({{1, 4}}), version({{1, 5}}));
 }
 
+// a types "abc" and deletes "b"; b, holding "abc", types "X" after it; a takes b's change. A
+// calculation whose tracker replays from the walk's start knows a's earlier characters only as
+// unknown content, so where `from` deleted what `to` shows, or an op was made beside `from`, the
+// text's tracker is rebuilt from its first op.
+TEST(DiffCalculator, TextTrackersThatCannotAnswerAreRebuiltFromTheFirstOp) {
+  DiffPeer a(1), b(2);
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.text.insert(&t, 0, "abc"); }).ok());
+  ASSERT_TRUE(b.take_from(a).ok());
+  ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.text.delete_range(&t, 1, 1); }).ok());
+  ASSERT_TRUE(change_on(b, [&](Transaction& t) { return b.text.insert(&t, 3, "X"); }).ok());
+  ASSERT_TRUE(a.take_from(b).ok());
+  struct Case {
+    const char* what;
+    VersionVector from, to;
+    const char* diff;
+  };
+  const Case cases[] = {
+      {"from deleted what to shows", version({{1, 4}}), version({{1, 3}, {2, 1}}), "r1 i1@1L1'b' r1 i0@2L3'X' "},
+      {"an op made beside from", version({{1, 4}}), version({{1, 4}, {2, 1}}), "r2 i0@2L3'X' "},
+      {"and back: the inverse", version({{1, 4}, {2, 1}}), version({{1, 4}}), "r2 d1 "},
+      {"back before the delete and the insert", version({{1, 4}, {2, 1}}), version({{1, 3}}), "r1 i1@1L1'b' r1 d1 "},
+      {"forward along one chain", version({{1, 3}}), version({{1, 4}}), "r1 d1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiffCalculator once(RetainMode::Once);
+    auto calculated = calculate_on(a, once, c.from, c.to);
+    ASSERT_TRUE(calculated.ok());
+    const ChunkDelta* d = container_diff<ChunkDelta>(calculated->batch, a.text.attached().idx);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(test::exact(*d), c.diff);
+    EXPECT_EQ(test::exact(calculated->batch), test::exact(reference_diff(a, c.from, c.to)));
+    diff_on_every_path(a, c.from, c.to);
+  }
+}
+
 // a's tree node is in both versions, but b's "y" was made on the version before it: the walk
 // starts below the node and replays it, yet the tree is the same at both ends and has no diff
 // (its cache would take the node out and put it back).

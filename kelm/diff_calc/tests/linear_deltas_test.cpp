@@ -1,9 +1,13 @@
 // The list and text calculators in Linear mode, on ops made by hand: each op's own delta composed
-// onto the ones before it; and the movable list's table of what the ops did to each element.
+// onto the ones before it, read in the order every sequence diff reads in; and the movable list's
+// table of what the ops did to each element.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "diff_exact.hpp"
 #include "kelm/diff_calc/container_calculator.hpp"
+#include "kelm/diff_calc/delta_order.hpp"
 #include "kelm/diff_calc/sequence_diffs.hpp"
 
 namespace kelm {
@@ -38,6 +42,8 @@ Op style_start(Counter counter, std::uint32_t start, std::uint32_t end) {
   return Op{counter, kText, StyleStart{std::make_shared<StyleOp>(StyleOp{start, end, InternalString("bold"), KelmValue(true), 0})}};
 }
 
+Op style_end(Counter counter) { return Op{counter, kText, StyleEnd{}}; }
+
 // Feeds the changes in order to a fresh calculator started in Linear mode and takes its diff.
 base::Result<std::pair<RawDiff, CalcMode>, KelmError> linear_diff(ContainerIdx idx, const OpLog& log,
                                                                   const std::vector<Change>& changes) {
@@ -67,7 +73,10 @@ void expect_linear_diffs(ContainerIdx idx, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto diff = linear_diff(idx, log, c.changes);
-    ASSERT_TRUE(diff.ok()) << diff.error().to_string();
+    if (!diff) {
+      EXPECT_NE(diff.error().to_string().find(c.diff), std::string::npos) << diff.error().to_string();
+      continue;
+    }
     EXPECT_EQ(diff->second, CalcMode::Linear);
     EXPECT_EQ(test::exact(std::get<Diff>(diff->first.value)), c.diff);
   }
@@ -84,6 +93,46 @@ TEST(ListCalculator, LinearModeComposesEachOpsDelta) {
        "i0@1L0[String(\"a\"),] i2@1L2[String(\"b\"),] i1@1L1[String(\"a\"),] "},
       {"deletes beside an insert join", {change_of(1, 0, {list_insert(0, 3, {b}), remove(kList, 1, 2, 3)})}, "r2 d2 "},
   });
+}
+
+// The text's own content at `from` is known only by position: "x" stands for a character there.
+TEST(RichtextCalculator, LinearModeComposesEachOpsDelta) {
+  expect_linear_diffs<ChunkDelta>(kText, {
+      {"an insert where a deleted character stood reads after the delete, on either side of it",
+       {change_of(1, 0, {text_insert(0, 0, "P"), remove(kText, 1, 1, 1), text_insert(2, 1, "Q")})},
+       "d1 i0@1L0'P' i2@1L2'Q' "},
+      {"the same inserts made after the delete", {change_of(1, 0, {remove(kText, 0, 0, 1), text_insert(1, 0, "PQ")})},
+       "d1 i1@1L1'PQ' "},
+      {"a delete inside an earlier insert splits it", {change_of(1, 0, {text_insert(0, 0, "abc"), remove(kText, 3, 1, 1)})},
+       "i0@1L0'a' i2@1L2'c' "},
+      {"a mark's start at its start, its end after the character at its end",
+       {change_of(1, 0, {text_insert(0, 0, "abc"), style_start(3, 1, 2), style_end(4)})},
+       "i0@1L0'a' s(bold@3/1=Bool(true)) i1@1L1'b' e(bold@3/1=Bool(true)) i2@1L2'c' "},
+      {"a mark's end whose start exists nowhere", {change_of(1, 0, {style_end(5)})}, "Unhandled checkout case"},
+      {"a mark's end after another mark's start",
+       {change_of(1, 0, {text_insert(0, 0, "abc"), style_start(3, 0, 1)}), change_of(1, 9, {style_end(9)})},
+       "assertion `left == right` failed"},
+  });
+}
+
+TEST(SequenceDiffs, ReadInOneOrderWhicheverOrderTheyWereBuiltIn) {
+  auto chunk = [](const char* text, Counter counter) {
+    return ChunkValue::text(TextChunk::make(TextSlice::from_text(text).buffer, 0, static_cast<std::uint32_t>(std::strlen(text)),
+                                            IdFull{1, static_cast<Lamport>(counter), counter}));
+  };
+  TextDeltaInOrder text;
+  text.retain(2);
+  text.insert(chunk("P", 0));
+  text.remove(1);
+  text.insert(chunk("Q", 5));
+  text.retain(1);
+  text.remove(2);
+  text.retain(4);
+  EXPECT_EQ(test::exact(text.take()), "r2 d1 i0@1L0'P' i5@1L5'Q' r1 d2 ");
+  ListRawDiff list{ListRawItem::insert({KelmValue(1)}, IdFull{1, 0, 0}), ListRawItem::remove(1),
+                   ListRawItem::insert({KelmValue(2)}, IdFull{2, 0, 0}), ListRawItem::remove(2), ListRawItem::retain(3)};
+  put_in_order(list);
+  EXPECT_EQ(test::exact(list), "d3 i0@1L0[I64(1),] i0@2L0[I64(2),] r3 ");
 }
 
 // Ops on elements 0@1 and 1@1 (two values inserted at Lamport time 0), arriving in either order.
