@@ -2,7 +2,8 @@
 // from the asset table by the test bridge, outside the shell) with a show of CUES cues on PAGES
 // pages added through its own actions. Measured in the page: a notes keystroke from the action
 // to its commit (median and p99) and the size of the update it makes; the five warning detectors
-// over the show; a full re-sort of the cue list after moving one cue.
+// over the show; a full re-sort of the cue list after moving one cue; the state stores' full read
+// of a replica loaded from the show's snapshot.
 //
 //   node show_state_bench.mjs TEST_BRIDGE [--cues N] [--pages N] [--keystrokes N] [--profile PREFIX]
 //
@@ -104,7 +105,18 @@ try {
       state.sortCuesByPosition(list);
       sortRuns.push(performance.now() - start);
     }
-    return { times, sizes, warningRuns, sortRuns, moveAction, count: state.getShowState().cues.length };
+    // The state stores' full read of a replica (on opening, and again after each update that
+    // comes from elsewhere), of a replica loaded from the show's snapshot as a window loads it.
+    const loaded = new window.__wrenfoldEngine.KelmDoc();
+    loaded.import(state.showDoc().export({ mode: "snapshot" }));
+    const readRuns = [];
+    for (let i = 0; i < 6; i++) {
+      const start = performance.now();
+      loaded.getDeepValueWithIds();
+      readRuns.push(performance.now() - start);
+    }
+    loaded.free();
+    return { times, sizes, warningRuns, sortRuns, readRuns, moveAction, count: state.getShowState().cues.length };
   }, { cues, pages, keystrokes, profiling: !!devtools });
   if (devtools) {
     writeFileSync(`${profile}.cpuprofile`, JSON.stringify(await cpuProfile));
@@ -125,6 +137,7 @@ try {
     `with notes of up to 40 characters: largest ${Math.max(...shortNotes)} bytes`);
   console.log(`computeWarnings: median ${ms(at(result.warningRuns, 0.5))}`);
   console.log(`moving one cue (action with its re-sort): ${ms(result.moveAction)}; full re-sort: median ${ms(at(result.sortRuns, 0.5))}`);
+  console.log(`full read of a loaded replica: first ${ms(result.readRuns[0])}, again median ${ms(at(result.readRuns.slice(1), 0.5))}`);
   if (tasks) {
     console.log(`notes keystrokes one per task (the window renders between them): action median ${ms(at(tasks.wall, 0.5))}, ` +
       `p99 ${ms(at(tasks.wall, 0.99))}; its thread's CPU time median ${ms(at(tasks.cpu, 0.5))}, p99 ${ms(at(tasks.cpu, 0.99))}; ` +
