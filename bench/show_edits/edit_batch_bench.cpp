@@ -126,6 +126,14 @@ void replica_reread(benchmark::State& bench) {
 
 BENCHMARK(replica_reread)->Arg(2000)->ArgNames({"cues"})->Unit(benchmark::kMillisecond);
 
+// The core's own show document read whole (its states decoded by the edits that made them).
+void show_deep_value(benchmark::State& bench) {
+  OpenShow show(static_cast<int>(bench.range(0)));
+  for (auto _ : bench) benchmark::DoNotOptimize(show.state->show_doc->doc().get_deep_value());
+}
+
+BENCHMARK(show_deep_value)->Arg(2000)->ArgNames({"cues"})->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace wrenfold::app
 
