@@ -317,8 +317,9 @@ try {
     console.log(bridge.seen.filter((r) => r.kind === "dialog" || (r.kind === "event" && /Save/.test(r.event))).slice(-6).map((r) => JSON.stringify(r)).join("\n"));
   }
   // The edit tools shrink away (at most 650 ms, settled 120 ms later) and are then removed. The
-  // page samples their width from the first frame in performance mode: on a busy machine the
-  // switch can be seen from here only after the shrinking is over.
+  // page watches from its first frame in performance mode: on a busy machine the switch can be
+  // seen from here only after the shrinking is over, and frames can be too few to catch the
+  // width in between, so the running animation's target width is what shows the shrinking.
   await page.evaluate(() => {
     window.editToolWidths = null;
     const waitForMode = () => {
@@ -327,7 +328,8 @@ try {
       const seen = [];
       const sample = () => {
         const group = document.getElementById("AppBarEditTools")?.closest("[data-app-bar-group]");
-        seen.push(group ? Math.round(group.getBoundingClientRect().width) : null);
+        const toZero = group?.getAnimations().some((a) => a.effect?.getKeyframes().at(-1)?.width === "0px") ?? false;
+        seen.push(group ? { width: Math.round(group.getBoundingClientRect().width), toZero } : null);
         if (performance.now() - start < 1000) requestAnimationFrame(sample);
         else window.editToolWidths = seen;
       };
@@ -337,10 +339,10 @@ try {
   });
   await chooseMenu("ToggleEditPerformanceMode", "ToggleEditPerformanceMode");
   await until(page, () => document.getElementById("MyAppBar")?.dataset.mode === "performanceMode", null, "Toggle Edit/Performance Mode switches to performance mode");
-  const widths = await (await page.waitForFunction(() => window.editToolWidths, null, { timeout: 30000 })).jsonValue();
-  const shrinking = widths.filter((w) => w !== null);
-  check(shrinking.length > 1 && shrinking[0] > shrinking.at(-1) && shrinking.every((w, i) => i === 0 || w <= shrinking[i - 1]) && widths.at(-1) === null,
-    `the edit tools shrink in width and are then removed (${widths.join(" ")})`);
+  const samples = await (await page.waitForFunction(() => window.editToolWidths, null, { timeout: 30000 })).jsonValue();
+  const shrinking = samples.filter((s) => s !== null);
+  check(shrinking.some((s) => s.toZero) && shrinking.every((s, i) => i === 0 || s.width <= shrinking[i - 1].width) && samples.at(-1) === null,
+    `the edit tools shrink in width and are then removed (${samples.map((s) => (s ? `${s.width}${s.toZero ? "↓" : ""}` : "-")).join(" ")})`);
   await page.screenshot({ path: join(outDir, "app_bar_performance.png") });
   await page.locator("#MyAppBar").screenshot({ path: join(outDir, "app_bar_performance_bar.png") });
   await chooseMenu("ToggleEditPerformanceMode", "ToggleEditPerformanceMode");
