@@ -155,7 +155,8 @@ const AddCueButton = memo(function AddCueButton({ category, position, onTableCli
   );
 });
 
-export function AddCueColumn({ model, tableShown }: { model: DocumentModel; tableShown: boolean }) {
+// Memoised: it reads the show and the mode, which a Go leaves alone.
+export const AddCueColumn = memo(function AddCueColumn({ model, tableShown }: { model: DocumentModel; tableShown: boolean }) {
   const store = useStore() as UiStore;
   const wide = useMediaQuery("(min-width: 800px)");
   const open = useAppSelector((s) => s.window.addCueColumnOpen);
@@ -201,4 +202,4 @@ export function AddCueColumn({ model, tableShown }: { model: DocumentModel; tabl
       </Box>
     </Box>
   );
-}
+});

@@ -1,6 +1,6 @@
 // Everything edit mode adds to the script in the viewer's frame: the add entry points, dragging
 // cues, moving arrow ends, the destination marks and the hover border.
-import { useCallback } from "react";
+import { memo, useCallback } from "react";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { categoryOf } from "../documentWindow/documentModel";
 import { ArrowMoveLayer, HoverBorderStyle } from "./ArrowMoveLayer";
@@ -8,7 +8,8 @@ import { CueDragLayer } from "./CueDragLayer";
 import { DestinationMarks } from "./DestinationMarks";
 import { useScriptAdd } from "./useScriptAdd";
 
-export function ScriptEditingLayers({ model, tableShown, linkedGroup }: { model: DocumentModel; tableShown: boolean; linkedGroup(ids: readonly string[]): string[] }) {
+// Memoised: they read the show and the mode, which a Go leaves alone.
+export const ScriptEditingLayers = memo(function ScriptEditingLayers({ model, tableShown, linkedGroup }: { model: DocumentModel; tableShown: boolean; linkedGroup(ids: readonly string[]): string[] }) {
   const isHidden = useCallback((categoryId: string) => !categoryOf(model, categoryId).visible, [model]);
   useScriptAdd(tableShown || model.mode !== "editMode", isHidden);
   return (
@@ -19,4 +20,4 @@ export function ScriptEditingLayers({ model, tableShown, linkedGroup }: { model:
       <DestinationMarks model={model} />
     </>
   );
-}
+});

@@ -21,7 +21,8 @@ export function linkStructure(cues: readonly LinkedCue[]): string[] {
 }
 
 export function useLinkedGroup(cues: readonly LinkedCue[]): (ids: readonly string[]) => string[] {
-  const structure = useStableValue(linkStructure(cues), shallowListEqual);
+  // Read again only when the list is another (a Go renders with the same one).
+  const structure = useStableValue(useMemo(() => linkStructure(cues), [cues]), shallowListEqual);
   // The list the structure was first seen in has the current ids, order and links.
   // eslint-disable-next-line react-hooks/exhaustive-deps
   return useMemo(() => ((list) => (ids: readonly string[]) => linkedGroupClosure(list, ids))(cues), [structure]);

@@ -1,7 +1,7 @@
 // The document window: the script PDF in the viewer with the show's cues beside its pages,
 // the app bar, the window's events, and running the show in performance mode.
 import { Box, CircularProgress, Typography } from "@mui/material";
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { DocumentAppBar } from "../appBar/DocumentAppBar";
 import { useWarningsCheck } from "../appBar/AppBarLists";
@@ -18,12 +18,12 @@ import { DocumentQlabPaste } from "../qlabPaste/DocumentQlabPaste";
 import { DocumentTableLayer } from "../tableView/DocumentTableLayer";
 import { useLinkedGroup } from "../cues/useLinkedGroup";
 import { repairDanglingCategory } from "../show/hooks";
-import type { DocumentModel, ShowViewMode } from "./documentModel";
+import type { ShowViewMode } from "./documentModel";
 import { DimOverlay } from "./dimOverlay/DimOverlay";
 import { ResetShowDialog } from "./reset/ResetShow";
 import { usePerformanceMode } from "./performance/usePerformanceMode";
 import { CORRUPTED_PDF_TEXT, loadScriptPdfOnce, type ScriptPdf } from "./scriptPdf";
-import { useDocumentModel } from "./useDocumentState";
+import { useDocumentModel, useStoredZoomLevel } from "./useDocumentState";
 import { useBarModel } from "./barModel";
 import { userSettingsActions } from "../show/userSettingsActions";
 import { useReplicasLoaded } from "../show/replicasLoaded";
@@ -78,14 +78,16 @@ function DocumentFrame({ pdf, zoomLevel, loaded, content }: { pdf: ScriptPdf; zo
   );
 }
 
-function DocumentBody({ model, mode, setMode, pdf, slots }: { model: DocumentModel; mode: ShowViewMode; setMode(mode: ShowViewMode): void; pdf: ScriptPdf; slots: DocumentSlots }) {
+// The window's parts that draw the show and the session: this is where the state stores are read,
+// so that a Go renders what draws the session and leaves the frame around it alone.
+function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): void; pdf: ScriptPdf; slots: DocumentSlots }) {
   const viewer = useViewer();
-  const effective = useMemo(() => ({ ...model, mode }), [model, mode]);
-  const linkedGroup = useLinkedGroup(effective.cues);
-  const performance = usePerformanceMode(effective, linkedGroup);
+  const model = useDocumentModel();
+  const mode = model.mode;
+  const linkedGroup = useLinkedGroup(model.cues);
+  const performance = usePerformanceMode(model, linkedGroup);
   useAnnotationGate(mode);
   const tableShown = useCurrentWindow() === "table";
-  const shown = effective;
   useEffect(() => {
     for (const id of model.missingCategories) repairDanglingCategory(id, false);
   }, [model.missingCategories]);
@@ -107,8 +109,10 @@ function DocumentBody({ model, mode, setMode, pdf, slots }: { model: DocumentMod
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [viewer.ready, viewer.zoom]);
   const performing = mode !== "editMode";
-  const navigation = useCueNavigation(effective, linkedGroup);
-  const barModel = useBarModel(effective);
+  const navigation = useCueNavigation(model, linkedGroup);
+  // What reads only the show, the mode and the edit selection keeps this model while a Go
+  // changes the rest of the session.
+  const barModel = useBarModel(model);
   // Page widths in points, for the warning about cues covered by others.
   // A new function only when the pages' layout can have changed, not at each page turned, so
   // that scrolling starts no warnings check.
@@ -132,14 +136,14 @@ function DocumentBody({ model, mode, setMode, pdf, slots }: { model: DocumentMod
       )}
       {createPortal(
         <>
-          <CueLayers model={shown} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
-          <DocumentTableLayer model={shown} onGo={performance.go} />
-          {performing && <PerformanceWidgetLayer model={effective} performance={performance} linkedGroup={linkedGroup} />}
-          <ScriptEditingLayers model={shown} tableShown={tableShown} linkedGroup={linkedGroup} />
+          <CueLayers model={model} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
+          <DocumentTableLayer model={tableShown ? model : barModel} onGo={performance.go} />
+          {performing && <PerformanceWidgetLayer model={barModel} performance={performance} linkedGroup={linkedGroup} />}
+          <ScriptEditingLayers model={barModel} tableShown={tableShown} linkedGroup={linkedGroup} />
         </>,
         slots.view,
       )}
-      {createPortal(<AddCueColumn model={shown} tableShown={tableShown} />, slots.column)}
+      {createPortal(<AddCueColumn model={barModel} tableShown={tableShown} />, slots.column)}
       <DimOverlay />
       <ResetShowDialog />
       {performance.lastSkipped.length > 0 && (
@@ -206,7 +210,7 @@ export function PdfViewMain() {
   useBlockContextMenu();
   const title = useWindowTitle("Wrenfold");
   const loaded = useReplicasLoaded();
-  const model = useDocumentModel();
+  const zoomLevel = useStoredZoomLevel();
   const [pdf, setPdf] = useState<ScriptPdf | null>(null);
   useEffect(() => {
     void loadScriptPdfOnce().then(setPdf);
@@ -219,7 +223,7 @@ export function PdfViewMain() {
           <LoadingText />
         ) : (
           <>
-            <DocumentFrame pdf={pdf} zoomLevel={model.zoomLevel} loaded={loaded} content={(slots) => <DocumentBody model={model} mode={model.mode} setMode={changeMode} pdf={pdf} slots={slots} />} />
+            <DocumentFrame pdf={pdf} zoomLevel={zoomLevel} loaded={loaded} content={(slots) => <DocumentBody setMode={changeMode} pdf={pdf} slots={slots} />} />
             {loaded && <WindowDialogs documentName={pdf.fileName ?? "Cues"} />}
           </>
         )}

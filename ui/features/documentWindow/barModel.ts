@@ -1,7 +1,8 @@
-// The model the app bar and the window's event handlers are given: the show's part, the mode,
-// and the edit selection while editing, which is all they read. A Go changes only the rest of the
-// session (standby states, the performance selection, timers), and they then keep the model they
-// had instead of rendering their many controls and dialogs again while the show runs.
+// The model the app bar, the window's event handlers, the editing layers, the add-cue column and
+// the widget layer are given: the show's part, the mode, and the edit selection while editing,
+// which is all they read. A Go changes only the rest of the session (standby states, the
+// performance selection, timers), and they then keep the model they had instead of rendering
+// their many controls and dialogs again while the show runs.
 import { useRef } from "react";
 import type { DocumentModel } from "./documentModel";
 

@@ -70,9 +70,16 @@ export function sessionModel(session: Json, mode: string, user: string): Pick<Do
   };
 }
 
+const userSettingsOf = (show: Json, user: string): Json => obj(obj(show.userSettingsByUsername)[user]);
+
+/** The user's stored zoom of the script. */
+export function zoomLevelOf(show: Json, user: string): number {
+  return num(obj(userSettingsOf(show, user).viewSettings).zoomLevel, 1);
+}
+
 export function documentModelFromState({ show, session, user, sessionUser, sortCues }: ModelInputs): DocumentModel {
   const settings = obj(show.settings);
-  const userSettings = obj(obj(show.userSettingsByUsername)[user]);
+  const userSettings = userSettingsOf(show, user);
   const viewSettings = obj(userSettings.viewSettings);
   const visibility = obj(viewSettings.cueCategoryVisibility);
   const categories = new Map<string, DisplayCategory>();
@@ -107,7 +114,7 @@ export function documentModelFromState({ show, session, user, sessionUser, sortC
     mode: mode === "performanceMode" || mode === "customizeViewMode" ? mode : "editMode",
     followMode: (["manualScrolling", "jumpWhenOffScreen", "pageByPage", "alwaysFollow"].includes(follow) ? follow : "alwaysFollow") as FollowMode,
     followPosition: num(userSettings.performanceCueJumpPosition, 0),
-    zoomLevel: num(viewSettings.zoomLevel, 1),
+    zoomLevel: zoomLevelOf(show, user),
     missingCategories: missing,
   };
 }

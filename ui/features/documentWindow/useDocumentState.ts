@@ -1,10 +1,10 @@
 // The show and session state the window draws, from the page's state stores (which follow the
 // window's replicas: local edits, other windows and collaborators alike).
-import { useMemo, useRef } from "react";
+import { useCallback, useMemo, useRef } from "react";
 import { sortCuesByPosition } from "../cues/cueOrder";
 import { useSessionSelector, useShowSelector } from "../show/hooks";
 import { sessionUserKey, showUserKey } from "../show/stores";
-import { documentModelFromState, sessionModel, type DocumentModel } from "./documentModel";
+import { documentModelFromState, sessionModel, zoomLevelOf, type DocumentModel } from "./documentModel";
 import { keptCueOrder, type SortedCues } from "./keptCueOrder";
 import type { DisplayCategory } from "./showTypes";
 
@@ -36,6 +36,12 @@ export function useDocumentModel(): DocumentModel {
     () => ({ ...showPart, ...sessionModel(session as unknown as Record<string, unknown>, showPart.mode, sessionUser) }),
     [showPart, session, sessionUser],
   );
+}
+
+// The user's stored zoom alone, for what holds the viewer: a Go, which changes the session, does
+// not render it again.
+export function useStoredZoomLevel(): number {
+  return useShowSelector(useCallback((show) => zoomLevelOf(show as unknown as Record<string, unknown>, showUserKey(show)), []));
 }
 
 // A notes keystroke changes one cue: the categories and the cue order stay the objects they were,

@@ -5,7 +5,7 @@
 import { IconButton, Tooltip } from "@mui/material";
 import TableRowsIcon from "@mui/icons-material/TableRows";
 import ArticleIcon from "@mui/icons-material/Article";
-import { useCallback, useEffect, useLayoutEffect } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect } from "react";
 import { expandedCues } from "../cueEditing/expandedEditor/expandedRegistry";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { useShowSelector } from "../show/hooks";
@@ -49,7 +49,8 @@ function useViewerHidden(frameWindow: Window | null, hidden: boolean) {
   }, [frameWindow, hidden]);
 }
 
-export function DocumentTableLayer({ model, onGo }: { model: DocumentModel; onGo(): void }) {
+// Memoised: while the table is not shown the window gives it a model that a Go leaves alone.
+export const DocumentTableLayer = memo(function DocumentTableLayer({ model, onGo }: { model: DocumentModel; onGo(): void }) {
   const current = useCurrentWindow();
   const editing = model.mode === "editMode";
   // Leaving edit mode collapses every expanded cue.
@@ -97,7 +98,7 @@ export function DocumentTableLayer({ model, onGo }: { model: DocumentModel; onGo
       )}
     </>
   );
-}
+});
 
 /** Adds a cue from the table at a row (or the start or end), as the add-cue entry points ask. */
 export function useTableAdd(notify: (message: string) => void) {

@@ -112,6 +112,58 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
   );
 });
 
+// What one body is drawn from besides its page, the zoom and the click handler.
+type BodyState = Omit<CueBodyProps, "page" | "zoom" | "onSelect">;
+
+function sameBodies(a: readonly BodyState[], b: readonly BodyState[]): boolean {
+  if (a.length !== b.length) return false;
+  return a.every((body, i) => (Object.keys(body) as (keyof BodyState)[]).every((key) => body[key] === b[i][key]));
+}
+
+interface CuePageProps {
+  page: PageBox;
+  zoom: number;
+  bodies: BodyState[];
+  onSelect(cueId: string, keys: ClickModifiers): void;
+}
+
+// The blank cue page beside a script page and the bodies of its cues. A Go changes the bodies of
+// a page or two: the other pages are not rendered again, nor their elements' styles compared.
+const CuePage = memo(
+  function CuePage({ page: p, zoom, bodies, onSelect }: CuePageProps) {
+    return (
+      <div
+        id={`VirtualCuePage${p.page}`}
+        style={{
+          position: "absolute",
+          left: 9,
+          top: p.top,
+          width: p.width,
+          height: p.height,
+          boxSizing: "border-box",
+          background: cueOverlayTheme.palette.virtualCuePageBackground,
+          border: `1px solid ${cueOverlayTheme.palette.divider}`,
+          pointerEvents: "none",
+          // Above the arrow layer: arrows run behind the bodies they start from.
+          zIndex: 3,
+        }}
+      >
+        <div
+          id={`VirtualCuePageCueLayer${p.page}`}
+          style={{ position: "absolute", left: 0, top: 0, width: p.width / zoom, height: p.height / zoom, transform: "scale(var(--cue-scale, 1))", transformOrigin: "top left" }}
+        >
+          {bodies.map((body) => (
+            <CueBody key={body.cue.id} {...body} page={p} zoom={zoom} onSelect={onSelect} />
+          ))}
+        </div>
+      </div>
+    );
+  },
+  (a, b) => a.page === b.page && a.zoom === b.zoom && a.onSelect === b.onSelect && sameBodies(a.bodies, b.bodies),
+);
+
+const NO_CUES: Cue[] = [];
+
 interface LayerProps {
   model: DocumentModel;
   onSelectCue(cueId: string, keys: ClickModifiers): void;
@@ -237,16 +289,18 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
 
   const current = viewer.currentPage;
   const selected = useMemo(() => new Set(model.selection), [model.selection]);
+  // The show's part alone decides which cues are drawn: a Go keeps the lists.
+  const { cues, categories } = model;
   const byPage = useMemo(() => {
     const map = new Map<number, Cue[]>();
-    for (const cue of model.cues) {
-      if (!isCueDrawn(cue, categoryOf(model, cue.cueCategory), current)) continue;
+    for (const cue of cues) {
+      if (!isCueDrawn(cue, categoryOf({ categories }, cue.cueCategory), current)) continue;
       const list = map.get(cue.cuePosition.page) ?? [];
       list.push(cue);
       map.set(cue.cuePosition.page, list);
     }
     return map;
-  }, [model, current]);
+  }, [cues, categories, current]);
   const byId = useMemo(() => new Map(model.cues.map((c) => [c.id, c])), [model.cues]);
 
   // The labels' contents come from the show alone; only their faded parts follow the session.
@@ -272,57 +326,30 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
   }, [model.cues, model.categories, current, pages, linkedGroup, byId]);
   const isDone = (c: Cue) => standbyOf(model, c.id) === "complete" || categoryOf(model, c.cueCategory).visibility === "skipped";
 
-  if (!host || !doc) return null;
   const performing = model.mode !== "editMode";
+  const bodyState = (cue: Cue): BodyState => {
+    const category = categoryOf(model, cue.cueCategory);
+    const state = standbyOf(model, cue.id);
+    const link = isLinkDestination(cue.cueDestination) ? byId.get(cue.cueDestination.cueId) : undefined;
+    return {
+      cue,
+      category,
+      cueScale: model.cueScale,
+      selected: selected.has(cue.id),
+      dimmed: performing && (state === "complete" || category.visibility === "skipped"),
+      standby: performing && state === "standby",
+      linkedLabel: link ? `Fires with ${categoryOf(model, link.cueCategory).shortHand}-${link.cueNumber}` : null,
+      editing: !performing,
+    };
+  };
+
+  if (!host || !doc) return null;
   return (
     <>
       {createPortal(
         <>
           {pages.map((p) => (
-            <div
-              key={p.page}
-              id={`VirtualCuePage${p.page}`}
-              style={{
-                position: "absolute",
-                left: 9,
-                top: p.top,
-                width: p.width,
-                height: p.height,
-                boxSizing: "border-box",
-                background: cueOverlayTheme.palette.virtualCuePageBackground,
-                border: `1px solid ${cueOverlayTheme.palette.divider}`,
-                pointerEvents: "none",
-                // Above the arrow layer: arrows run behind the bodies they start from.
-                zIndex: 3,
-              }}
-            >
-              <div
-                id={`VirtualCuePageCueLayer${p.page}`}
-                style={{ position: "absolute", left: 0, top: 0, width: p.width / zoom, height: p.height / zoom, transform: "scale(var(--cue-scale, 1))", transformOrigin: "top left" }}
-              >
-                {(byPage.get(p.page) ?? []).map((cue) => {
-                  const category = categoryOf(model, cue.cueCategory);
-                  const state = standbyOf(model, cue.id);
-                  const link = isLinkDestination(cue.cueDestination) ? byId.get(cue.cueDestination.cueId) : undefined;
-                  return (
-                    <CueBody
-                      key={cue.id}
-                      cue={cue}
-                      category={category}
-                      page={p}
-                      zoom={zoom}
-                      cueScale={model.cueScale}
-                      selected={selected.has(cue.id)}
-                      dimmed={performing && (state === "complete" || category.visibility === "skipped")}
-                      standby={performing && state === "standby"}
-                      linkedLabel={link ? `Fires with ${categoryOf(model, link.cueCategory).shortHand}-${link.cueNumber}` : null}
-                      editing={!performing}
-                      onSelect={onSelectCue}
-                    />
-                  );
-                })}
-              </div>
-            </div>
+            <CuePage key={p.page} page={p} zoom={zoom} bodies={(byPage.get(p.page) ?? NO_CUES).map(bodyState)} onSelect={onSelectCue} />
           ))}
         </>,
         host.column,
