@@ -90,7 +90,10 @@ const pageTop = (page, n) =>
     const c = doc.getElementById("viewerContainer");
     return doc.getElementsByClassName("page")[n - 1].getBoundingClientRect().top - c.getBoundingClientRect().top + c.scrollTop;
   }, n);
+// Waits until the viewer's scroll position holds over one polling interval. Each wait takes its own
+// samples: a position left from an earlier wait would match a scroll that has not started yet.
 const settle = async (page) => {
+  await page.evaluate(() => delete document.getElementById("iframe").contentDocument.getElementById("viewerContainer").dataset.lastTop);
   await page.waitForFunction(() => {
     const c = document.getElementById("iframe").contentDocument.getElementById("viewerContainer");
     const last = Number(c.dataset.lastTop ?? NaN);
@@ -146,6 +149,8 @@ try {
   const flaggedList = page.locator("#FlaggedCuesPopover");
   await flaggedList.waitFor({ timeout: 5000 });
   check((await flaggedList.getByRole("button").allInnerTexts()).join(",") === "LX2,LX3", "the flagged list names LX2 and LX3 in cue order");
+  // The row is clicked once the window has been still a moment, as a person reading the list would.
+  await settle(page);
   await labelled(flaggedList, "LX3").click();
   await settle(page);
   const top6 = await pageTop(page, 6);
