@@ -121,10 +121,23 @@ async function openDialog({ label, page }) {
   await dialog.getByTestId("pdf-export-script-page").or(dialog.getByTestId("pdf-export-title-page")).first().waitFor({ timeout: 45000 });
   return dialog;
 }
+// The open list is placed again whenever the dialog's height changes (its preview is drawn in
+// the background), so on a busy machine a click aimed at an option can land beside it, on the
+// list's own padding, and the list stays open: the option is then clicked again where it now is.
 async function choose(page, dialog, label, option) {
-  await dialog.getByRole("combobox", { name: label }).click();
-  await page.getByRole("option", { name: option, exact: true }).click();
-  await page.getByRole("listbox").waitFor({ state: "hidden" });
+  const combobox = dialog.getByRole("combobox", { name: label });
+  await combobox.click();
+  const listbox = page.getByRole("listbox");
+  for (let attempt = 1; ; attempt += 1) {
+    await page.getByRole("option", { name: option, exact: true }).click();
+    try {
+      await listbox.waitFor({ state: "hidden", timeout: 10000 });
+      break;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
+  check((await combobox.textContent())?.includes(option), `${label}: ${option} is chosen`);
 }
 const pdfPages = (file) => Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [file], { encoding: "utf8" }))[1]);
 const pageSizes = (file, count) =>
