@@ -44,10 +44,22 @@ export default defineConfig({
       input: Object.fromEntries(entries.map((name) => [name.split("/").pop()!, resolve(pages, `${name}.html`)])),
       output: {
         // The libraries and the shared page layer each in one module every page loads; the PDF
-        // object library (loaded on first use by the pages that rewrite PDFs) in its own.
+        // object library (loaded on first use by the pages that rewrite PDFs) in its own, and so
+        // the PDF viewer's library (the viewer page's, and the export preview's on first use):
+        // the pages compile no viewer and the viewer no interface libraries. Its styles stay
+        // with the viewer page, the one page that shows its elements. The
+        // document window's first steps and the engine's synchronous load are modules of their
+        // own, so that the page asks for its script before the engine holds its thread (inside
+        // one module a page's imports all run before its own code).
         manualChunks: (id) =>
           /\/node_modules\/(pdf-lib|@pdf-lib|pako)\//.test(id) ? "pdf-lib"
-            : id.includes("/node_modules/") ? "vendor" : id.includes("/ui/foundation/") ? "foundation" : undefined,
+            : id.includes("/node_modules/pdfjs-dist/") ? (id.endsWith(".css") ? undefined : "pdfjs")
+            // The loader of modules imported on first use, which the viewer needs too.
+            : id.includes("vite/preload-helper") ? "preload"
+            : id.includes("/node_modules/") ? "vendor"
+            : /\/ui\/features\/documentWindow\/(pageStart|scriptPdf)\.ts$/.test(id) ? "documentStart"
+            : id.endsWith("/ui/foundation/crdt/pageEngine.ts") ? "engine"
+            : id.includes("/ui/foundation/") ? "foundation" : undefined,
       },
     },
   },

@@ -22,7 +22,7 @@ import type { ShowViewMode } from "./documentModel";
 import { DimOverlay } from "./dimOverlay/DimOverlay";
 import { ResetShowDialog } from "./reset/ResetShow";
 import { usePerformanceMode } from "./performance/usePerformanceMode";
-import { CORRUPTED_PDF_TEXT, loadScriptPdfOnce, type ScriptPdf } from "./scriptPdf";
+import { CORRUPTED_PDF_TEXT, loadScriptPdfOnce, scriptPdfArrived, type ScriptPdf } from "./scriptPdf";
 import { useDocumentModel, useStoredZoomLevel } from "./useDocumentState";
 import { useBarModel } from "./barModel";
 import { userSettingsActions } from "../show/userSettingsActions";
@@ -211,7 +211,7 @@ export function PdfViewMain() {
   const title = useWindowTitle("Wrenfold");
   const loaded = useReplicasLoaded();
   const zoomLevel = useStoredZoomLevel();
-  const [pdf, setPdf] = useState<ScriptPdf | null>(null);
+  const [pdf, setPdf] = useState<ScriptPdf | null>(scriptPdfArrived);
   useEffect(() => {
     void loadScriptPdfOnce().then(setPdf);
   }, []);

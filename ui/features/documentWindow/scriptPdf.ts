@@ -68,9 +68,13 @@ export async function loadScriptPdf(): Promise<ScriptPdf> {
   return { address: pdfAddressOfBytes(bytes), fileName, isSample: false };
 }
 
-// Asked for once, as soon as the page starts, so that the script crosses the bridge while the
-// replicas load.
+// Asked for once, as soon as the page starts (before the engine's synchronous load), so that
+// the script crosses the bridge while the engine and the replicas load.
 let early: Promise<ScriptPdf> | null = null;
+let arrived: ScriptPdf | null = null;
 export function loadScriptPdfOnce(): Promise<ScriptPdf> {
-  return (early ??= loadScriptPdf());
+  return (early ??= loadScriptPdf().then((pdf) => (arrived = pdf)));
 }
+// The script once its answer is in (null before): a window whose first render comes after it
+// opens the viewer in that render.
+export const scriptPdfArrived = (): ScriptPdf | null => arrived;
