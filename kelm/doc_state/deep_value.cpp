@@ -195,10 +195,11 @@ class DeepWalk {
   void open_map(Frame& frame, std::optional<MapEntries> entries) {
     frame.is_map = true;
     frame.first_slot = slots_.size();
+    auto in_slot_order = [&](auto&& visit) {
+      for (std::size_t i = frame.first_slot; i < slots_.size(); ++i) visit(i);
+    };
     const KelmMap* whole = entries ? entries->built() : &frame.value.as_map();
-    if (whole) {
-      for (const auto& [key, value] : *whole) slots_.emplace_back(key, value);
-    } else {
+    if (!whole) {
       keys_.clear();
       values_.clear();
       entries->for_each([&](std::string_view key, const KelmValue& value) {
@@ -206,23 +207,59 @@ class DeepWalk {
         values_.push_back(&value);
       });
       for (std::uint32_t i : read_order_.of(keys_)) slots_.emplace_back(keys_[i], *values_[i]);
+      frame.entries = std::move(entries);
+      add_map_children(frame, in_slot_order);
+      return;
     }
+    if (!entries && frame.value.map_value().use_count() == 1) {
+      for (const auto& [key, value] : frame.value.as_map()) slots_.emplace_back(key, value);
+      add_map_children(frame, in_slot_order);
+      return;
+    }
+    // A map value held elsewhere too is read through a copy, as it always was: a copy need not
+    // iterate in the same order (one standard library inserts the entries anew), and its
+    // children are still met in the order of the value read.
+    const KelmValue source = entries ? KelmValue() : frame.value;
+    const KelmMap& read = entries ? *whole : source.as_map();
+    frame.value = KelmValue::map(read);
     frame.entries = std::move(entries);
-    for (std::size_t i = frame.first_slot; i < slots_.size(); ++i) {
+    const KelmMap& copy = frame.value.as_map();
+    std::vector<std::pair<const KelmValue*, std::uint32_t>> slot_of;
+    for (const auto& [key, value] : copy) {
+      slot_of.emplace_back(&value, static_cast<std::uint32_t>(slots_.size()));
+      slots_.emplace_back(key, value);
+    }
+    std::sort(slot_of.begin(), slot_of.end());
+    add_map_children(frame, [&](auto&& visit) {
+      for (const auto& entry : read) {
+        const KelmValue* in_copy = &copy.find(entry.first)->second;
+        visit(std::lower_bound(slot_of.begin(), slot_of.end(), std::make_pair(in_copy, std::uint32_t(0)))->second);
+      }
+    });
+  }
+
+  // The children among a map's slots, met in the order `for_each_slot` gives them.
+  template <class ForEachSlot>
+  void add_map_children(const Frame& frame, ForEachSlot&& for_each_slot) {
+    for_each_slot([&](std::size_t i) {
       const KelmValue& value = *slots_[i].value;
       if (value.is_container()) found_child(value.as_container(), i);
-    }
+    });
     add_found_children(frame.idx, ChildPosition::Kind::MapSlot);
     std::optional<ContainerID> id;
-    for (std::size_t i = frame.first_slot; i < slots_.size(); ++i) {
+    bool parent_known = true;
+    for_each_slot([&](std::size_t i) {
       const MapSlot& slot = slots_[i];
-      if (!slot.value->is_binary()) continue;
-      if (!id && !(id = arena_.idx_to_id(frame.idx))) break;
+      if (!parent_known || !slot.value->is_binary()) return;
+      if (!id && !(id = arena_.idx_to_id(frame.idx))) {
+        parent_known = false;
+        return;
+      }
       if (std::optional<ContainerType> kind = mergeable_marker_kind(*id, slot.key, *slot.value)) {
         ChildPosition at{ChildPosition::Kind::MapSlot, static_cast<std::uint32_t>(i)};
         pending_.push_back({at, arena_.register_container(mergeable_child_id(*id, slot.key, *kind))});
       }
-    }
+    });
     std::reverse(pending_.begin() + static_cast<std::ptrdiff_t>(frame.first_pending), pending_.end());
   }
 
