@@ -184,6 +184,16 @@ ContainerIdx SharedArena::register_with_parent(const ContainerID& id, ContainerI
   return idx;
 }
 
+void SharedArena::register_with_parent(std::span<const ContainerID* const> ids, ContainerIdx parent,
+                                       std::vector<ContainerIdx>& out) const {
+  std::unique_lock guard(inner_->lock);
+  for (const ContainerID* id : ids) {
+    ContainerIdx idx = inner_->register_locked(*id);
+    inner_->set_parent_locked(idx, parent);
+    out.push_back(idx);
+  }
+}
+
 std::optional<ContainerIdx> SharedArena::register_child_link(const ContainerID& child, ContainerIdx parent) const {
   std::unique_lock guard(inner_->lock);
   ContainerIdx idx = inner_->register_locked(child);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -70,6 +71,10 @@ class SharedArena {
   std::optional<ContainerIdx> try_register_container(const ContainerID& id) const;
   // Links are never recorded when they would make a container its own ancestor.
   ContainerIdx register_with_parent(const ContainerID& id, ContainerIdx parent) const;
+  // The same for several children of one parent under one hold of the lock (a reader going
+  // through a container's children); their handles are appended to `out` in order.
+  void register_with_parent(std::span<const ContainerID* const> ids, ContainerIdx parent,
+                            std::vector<ContainerIdx>& out) const;
   // For links read from outside bytes: none, with the link not recorded, when `parent` is
   // `child` itself or one of its descendants.
   std::optional<ContainerIdx> register_child_link(const ContainerID& child, ContainerIdx parent) const;

@@ -222,6 +222,15 @@ base::Result<LazyValue, KelmError> decode_record_lazy_value(BytesView record) {
   return std::move(part.value);
 }
 
+base::Result<std::optional<LazyMap>, KelmError> decode_map_record_entries(BytesView record) {
+  WF_TRY(ContainerFrameHeader header, read_container_frame_header(record));
+  if (header.type.kind() != ContainerKind::Map) return std::optional<LazyMap>();
+  WF_TRY(DecodedLazyValue part, decode_lazy_value(header.type, record.subspan(header.header_len)));
+  auto* map = std::get_if<LazyMap>(&part.value);
+  if (!map) return std::optional<LazyMap>();
+  return std::optional<LazyMap>(std::move(*map));
+}
+
 base::Result<KelmValue, KelmError> peek_record_value(std::shared_ptr<const Bytes> record, PeerID tree_seed) {
   WF_TRY(ContainerWrapper reader, ContainerWrapper::from_bytes(std::move(record)));
   return reader.get_value(tree_seed);

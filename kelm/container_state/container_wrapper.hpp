@@ -115,6 +115,9 @@ class ContainerWrapper {
 KelmValue container_state_get_value(const ContainerState& state);
 // The value part of a record (not a tree's: its record holds only its state).
 base::Result<LazyValue, KelmError> decode_record_lazy_value(BytesView record);
+// A map record's entries from its value part, for readers that go through them without
+// building the value; none for a record of another kind.
+base::Result<std::optional<LazyMap>, KelmError> decode_map_record_entries(BytesView record);
 // The value of a record without keeping anything of it.
 base::Result<KelmValue, KelmError> peek_record_value(std::shared_ptr<const Bytes> record, PeerID tree_seed);
 // The length of a record's header, where its value part starts.

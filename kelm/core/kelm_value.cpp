@@ -8,15 +8,6 @@
 
 namespace kelm {
 
-std::size_t MapKeyHash::operator()(const std::string& key) const noexcept {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (unsigned char c : key) {
-    h ^= c;
-    h *= 0x100000001b3ULL;
-  }
-  return static_cast<std::size_t>(h ^ (h >> 32));
-}
-
 KelmValue& KelmValue::operator=(const KelmValue& other) {
   if (this != &other) {
     KelmValue copy(other);
@@ -24,16 +15,6 @@ KelmValue& KelmValue::operator=(const KelmValue& other) {
   }
   return *this;
 }
-
-KelmValue& KelmValue::operator=(KelmValue&& other) noexcept {
-  if (this != &other) {
-    drop_nested();
-    v_ = std::move(other.v_);
-  }
-  return *this;
-}
-
-KelmValue::~KelmValue() { drop_nested(); }
 
 namespace {
 
@@ -54,10 +35,21 @@ void take_children(KelmValue& value, std::vector<KelmValue>& work) {
   }
 }
 
+// Values being destroyed one inside another on this thread. Up to the limit a list or map goes
+// the ordinary way, its elements with it (no work list, nothing moved); below that, values are
+// taken apart on a work list, so any depth destroys in bounded stack.
+constexpr int kNestedDropLimit = 32;
+thread_local int nested_drops = 0;
+
 }  // namespace
 
 void KelmValue::drop_nested() noexcept {
-  if (!is_list() && !is_map()) return;
+  if (nested_drops < kNestedDropLimit) {
+    ++nested_drops;
+    v_.emplace<std::monostate>();
+    --nested_drops;
+    return;
+  }
   std::vector<KelmValue> work;
   take_children(*this, work);
   while (!work.empty()) {

@@ -7,7 +7,7 @@
 //   kelm::value_eq(a, b);                                          // deep, without recursion
 //
 // Values are immutable from outside and cheap to copy: text, bytes, lists and maps are shared
-// by reference counting. Destroying a deeply nested value never recurses.
+// by reference counting. Destroying a deeply nested value recurses a bounded few levels only.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,15 @@ class KelmValue;
 
 // Fixed-seed 64-bit FNV-1a of the key bytes: iteration order is the same in every build.
 struct MapKeyHash {
-  std::size_t operator()(const std::string& key) const noexcept;
+  std::size_t operator()(std::string_view key) const noexcept {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : key) {
+      h ^= c;
+      h *= 0x100000001b3ULL;
+    }
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+  std::size_t operator()(const std::string& key) const noexcept { return (*this)(std::string_view(key)); }
 };
 using KelmMap = std::unordered_map<std::string, KelmValue, MapKeyHash>;
 using KelmList = std::vector<KelmValue>;
@@ -85,8 +93,16 @@ class KelmValue {
   KelmValue(const KelmValue&) = default;
   KelmValue(KelmValue&&) noexcept = default;
   KelmValue& operator=(const KelmValue& other);
-  KelmValue& operator=(KelmValue&&) noexcept;
-  ~KelmValue();
+  KelmValue& operator=(KelmValue&& other) noexcept {
+    if (this != &other) {
+      if (is_list() || is_map()) drop_nested();
+      v_ = std::move(other.v_);
+    }
+    return *this;
+  }
+  ~KelmValue() {
+    if (is_list() || is_map()) drop_nested();
+  }
 
   static KelmValue null() { return KelmValue(); }
   static KelmValue string(std::string_view s) { return KelmValue(KelmStringValue(std::string(s))); }

@@ -2,27 +2,32 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include "kelm/core/map_read_order.hpp"
 #include "kelm/core/mergeable_child.hpp"
-#include "kelm/doc_state/child_containers.hpp"
 #include "kelm/doc_state/document_state.hpp"
 
 namespace kelm {
 namespace {
 
-// Where a child's deep value goes in its parent's value.
+// Where a child's deep value goes in the frame that names it.
 struct ChildPosition {
-  enum class Kind : std::uint8_t { ListIndex, MapKey, MetaSlot };
+  enum class Kind : std::uint8_t { ListIndex, MapSlot, MetaSlot };
   Kind kind = Kind::ListIndex;
-  std::size_t index = 0;  // list position or meta slot
-  std::string key;
+  std::uint32_t index = 0;  // list position, slot in the walk's slot stack, or meta slot
 };
 
 struct PendingChild {
@@ -30,17 +35,34 @@ struct PendingChild {
   ContainerIdx idx;
 };
 
+// One entry of a map being read, in the order readers see: its key and value where they are
+// held, and the deep value of the child it names once read.
+struct MapSlot {
+  MapSlot(std::string_view key, const KelmValue& value) : key(key), value(&value) {}
+  std::string_view key;
+  const KelmValue* value;
+  KelmValue child;
+  bool has_child = false;
+};
+
 struct Frame {
   ContainerIdx idx;
-  KelmValue value;
-  // Taken from the back: stored in reverse of the order found.
-  std::vector<PendingChild> pending;
-  // Trees only: the deep value of each node's meta map, in pre-order of the nodes.
-  std::vector<KelmValue> meta_slots;
   std::optional<ChildPosition> position;
-  bool tree_mode = false;
   // Its result is wrapped as {"cid": its id, "value": the deep value}.
   bool with_ids = false;
+  // Maps: the walk's slots from first_slot on; `entries` (or `value`, for a map read whole)
+  // holds what they point into.
+  bool is_map = false;
+  std::size_t first_slot = 0;
+  std::optional<MapEntries> entries;
+  // Other kinds: the shallow value, each child's deep value put in its place.
+  KelmValue value;
+  // Trees only: the deep value of each node's meta map, in pre-order of the nodes.
+  std::vector<KelmValue> meta_slots;
+  bool tree_mode = false;
+  // Its children still to read are the walk's pending ones from here on while it is on top,
+  // taken from the back.
+  std::size_t first_pending = 0;
 };
 
 // The nodes of a tree value in pre-order (a node, its children, then its next sibling); each
@@ -69,59 +91,75 @@ void for_each_tree_node(Value& top, Visit&& visit) {
   }
 }
 
+// Each map is built once, from its entries where the store holds them, straight in the order
+// its shallow value shows; the frames share one stack of map slots and one of pending children.
 class DeepWalk {
  public:
   DeepWalk(DocumentState& state, bool with_ids) : state_(state), arena_(state.arena()), with_ids_(with_ids) {}
 
   base::Result<KelmValue, KelmError> run(ContainerIdx top) {
-    WF_TRY(Frame first, build(top, std::nullopt, with_ids_));
-    if (first.pending.empty()) return wrapped(first.idx, first.with_ids, finish(first));
-    on_path_.insert(top);
-    stack_.push_back(std::move(first));
+    stack_.clear();
+    slots_.clear();
+    pending_.clear();
+    visited_.clear();
+    done_.clear();
+    WF_TRY_VOID(open(top, std::nullopt, with_ids_));
+    visited_.emplace(top.to_u32(), kOnPath);
     for (;;) {
       Frame& frame = stack_.back();
-      if (!frame.pending.empty()) {
-        PendingChild child = std::move(frame.pending.back());
-        frame.pending.pop_back();
+      if (pending_.size() > frame.first_pending) {
+        const PendingChild child = pending_.back();
+        pending_.pop_back();
         // A tree node's metadata, and all below it, reads without ids.
         const bool child_ids = frame.with_ids && child.position.kind != ChildPosition::Kind::MetaSlot;
-        if (on_path_.count(child.idx)) {
-          return base::Err(KelmError::decode_error("container " + debug_string(*arena_.idx_to_id(child.idx)) +
-                                                   " is stored inside itself"));
-        }
-        if (auto known = done_.find(child.idx); known != done_.end()) {
-          insert(frame, child.position, wrapped(child.idx, child_ids, known->second));
+        if (auto known = visited_.find(child.idx.to_u32()); known != visited_.end()) {
+          if (known->second == kOnPath) {
+            return base::Err(KelmError::decode_error("container " + debug_string(*arena_.idx_to_id(child.idx)) +
+                                                     " is stored inside itself"));
+          }
+          insert(frame, child.position, wrapped(child.idx, child_ids, done_[known->second]));
           continue;
         }
-        WF_TRY(Frame next, build(child.idx, std::move(child.position), child_ids));
-        if (next.pending.empty()) {
-          KelmValue result = finish(next);
-          done_.emplace(next.idx, result);
-          insert(stack_.back(), *next.position, wrapped(next.idx, next.with_ids, std::move(result)));
-          continue;
-        }
-        on_path_.insert(next.idx);
-        stack_.push_back(std::move(next));
+        WF_TRY_VOID(open(child.idx, child.position, child_ids));
+        visited_.emplace(child.idx.to_u32(), kOnPath);
         continue;
       }
-      Frame finished = std::move(stack_.back());
+      KelmValue result = finish(frame);
+      const ContainerIdx idx = frame.idx;
+      const bool with_ids = frame.with_ids;
+      const std::optional<ChildPosition> position = frame.position;
       stack_.pop_back();
-      on_path_.erase(finished.idx);
-      KelmValue result = finish(finished);
-      if (stack_.empty() || !finished.position) return wrapped(finished.idx, finished.with_ids, std::move(result));
-      done_.emplace(finished.idx, result);
-      insert(stack_.back(), *finished.position, wrapped(finished.idx, finished.with_ids, std::move(result)));
+      if (stack_.empty() || !position) return wrapped(idx, with_ids, std::move(result));
+      // Kept unwrapped for a second mention: it may be met with and without ids.
+      visited_.insert_or_assign(idx.to_u32(), static_cast<std::uint32_t>(done_.size()));
+      done_.push_back(result);
+      insert(stack_.back(), *position, wrapped(idx, with_ids, std::move(result)));
     }
   }
 
  private:
-  base::Result<Frame, KelmError> build(ContainerIdx idx, std::optional<ChildPosition> position, bool with_ids) {
-    Frame frame{idx, KelmValue(), {}, {}, std::move(position), false, with_ids};
+  static constexpr std::uint32_t kOnPath = std::numeric_limits<std::uint32_t>::max();
+
+  // A new frame on top of the stack, its children pending.
+  base::Result<void, KelmError> open(ContainerIdx idx, std::optional<ChildPosition> position, bool with_ids) {
+    Frame& frame = stack_.emplace_back();
+    frame.idx = idx;
+    frame.position = position;
+    frame.with_ids = with_ids;
+    frame.first_pending = pending_.size();
+    if (idx.container_type().kind() == ContainerKind::Map) {
+      WF_TRY(std::optional<MapEntries> entries, state_.peek_map_entries(idx));
+      if (entries) {
+        open_map(frame, std::move(entries));
+        return {};
+      }
+    }
     // A container the store does not hold reads as empty; every read leaves the store as it was.
     WF_TRY(std::optional<KelmValue> value, state_.peek_value(idx));
     if (!value) {
       frame.value = empty_value_of_kind(idx.container_type());
-      return frame;
+      if (frame.value.is_map()) open_map(frame, std::nullopt);
+      return {};
     }
     frame.value = std::move(*value);
     const ContainerKind kind = idx.container_type().kind();
@@ -131,8 +169,8 @@ class DeepWalk {
         const KelmMap& entries = node.as_map();
         auto meta = entries.find("meta");
         if (meta != entries.end() && meta->second.is_container()) {
-          ChildPosition at{ChildPosition::Kind::MetaSlot, frame.meta_slots.size(), {}};
-          frame.pending.push_back({std::move(at), arena_.register_with_parent(meta->second.as_container(), idx)});
+          ChildPosition at{ChildPosition::Kind::MetaSlot, static_cast<std::uint32_t>(frame.meta_slots.size())};
+          pending_.push_back({at, arena_.register_with_parent(meta->second.as_container(), idx)});
         }
         frame.meta_slots.emplace_back();
         auto children = entries.find("children");
@@ -141,26 +179,105 @@ class DeepWalk {
     } else if (frame.value.is_list()) {
       const KelmList& items = frame.value.as_list();
       for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!items[i].is_container()) continue;
-        frame.pending.push_back({{ChildPosition::Kind::ListIndex, i, {}}, arena_.register_with_parent(items[i].as_container(), idx)});
+        if (items[i].is_container()) found_child(items[i].as_container(), i);
       }
+      add_found_children(idx, ChildPosition::Kind::ListIndex);
     } else if (frame.value.is_map()) {
-      for (const auto& [key, v] : frame.value.as_map()) {
-        if (v.is_container()) {
-          frame.pending.push_back({{ChildPosition::Kind::MapKey, 0, key}, arena_.register_with_parent(v.as_container(), idx)});
-        }
-      }
-      if (std::optional<ContainerID> id = arena_.idx_to_id(idx)) {
-        for (auto& [key, child] : mergeable_children_of_map(*id, frame.value)) {
-          frame.pending.push_back({{ChildPosition::Kind::MapKey, 0, std::string(key.view())}, arena_.register_container(child)});
-        }
-      }
+      open_map(frame, std::nullopt);
+      return {};
     }
-    std::reverse(frame.pending.begin(), frame.pending.end());
-    return frame;
+    std::reverse(pending_.begin() + static_cast<std::ptrdiff_t>(frame.first_pending), pending_.end());
+    return {};
   }
 
-  // Results are kept unwrapped (done_): one container may be met with and without ids.
+  // The slots of a map in read order, from its held entries or else from its value read whole,
+  // and its children: the containers it names, then the mergeable children its markers stand for.
+  void open_map(Frame& frame, std::optional<MapEntries> entries) {
+    frame.is_map = true;
+    frame.first_slot = slots_.size();
+    auto in_slot_order = [&](auto&& visit) {
+      for (std::size_t i = frame.first_slot; i < slots_.size(); ++i) visit(i);
+    };
+    const KelmMap* whole = entries ? entries->built() : &frame.value.as_map();
+    if (!whole) {
+      keys_.clear();
+      values_.clear();
+      entries->for_each([&](std::string_view key, const KelmValue& value) {
+        keys_.push_back(key);
+        values_.push_back(&value);
+      });
+      for (std::uint32_t i : read_order_.of(keys_)) slots_.emplace_back(keys_[i], *values_[i]);
+      frame.entries = std::move(entries);
+      add_map_children(frame, in_slot_order);
+      return;
+    }
+    if (!entries && frame.value.map_value().use_count() == 1) {
+      for (const auto& [key, value] : frame.value.as_map()) slots_.emplace_back(key, value);
+      add_map_children(frame, in_slot_order);
+      return;
+    }
+    // A map value held elsewhere too is read through a copy, as it always was: a copy need not
+    // iterate in the same order (one standard library inserts the entries anew), and its
+    // children are still met in the order of the value read.
+    const KelmValue source = entries ? KelmValue() : frame.value;
+    const KelmMap& read = entries ? *whole : source.as_map();
+    frame.value = KelmValue::map(read);
+    frame.entries = std::move(entries);
+    const KelmMap& copy = frame.value.as_map();
+    std::vector<std::pair<const KelmValue*, std::uint32_t>> slot_of;
+    for (const auto& [key, value] : copy) {
+      slot_of.emplace_back(&value, static_cast<std::uint32_t>(slots_.size()));
+      slots_.emplace_back(key, value);
+    }
+    std::sort(slot_of.begin(), slot_of.end());
+    add_map_children(frame, [&](auto&& visit) {
+      for (const auto& entry : read) {
+        const KelmValue* in_copy = &copy.find(entry.first)->second;
+        visit(std::lower_bound(slot_of.begin(), slot_of.end(), std::make_pair(in_copy, std::uint32_t(0)))->second);
+      }
+    });
+  }
+
+  // The children among a map's slots, met in the order `for_each_slot` gives them.
+  template <class ForEachSlot>
+  void add_map_children(const Frame& frame, ForEachSlot&& for_each_slot) {
+    for_each_slot([&](std::size_t i) {
+      const KelmValue& value = *slots_[i].value;
+      if (value.is_container()) found_child(value.as_container(), i);
+    });
+    add_found_children(frame.idx, ChildPosition::Kind::MapSlot);
+    std::optional<ContainerID> id;
+    bool parent_known = true;
+    for_each_slot([&](std::size_t i) {
+      const MapSlot& slot = slots_[i];
+      if (!parent_known || !slot.value->is_binary()) return;
+      if (!id && !(id = arena_.idx_to_id(frame.idx))) {
+        parent_known = false;
+        return;
+      }
+      if (std::optional<ContainerType> kind = mergeable_marker_kind(*id, slot.key, *slot.value)) {
+        ChildPosition at{ChildPosition::Kind::MapSlot, static_cast<std::uint32_t>(i)};
+        pending_.push_back({at, arena_.register_container(mergeable_child_id(*id, slot.key, *kind))});
+      }
+    });
+    std::reverse(pending_.begin() + static_cast<std::ptrdiff_t>(frame.first_pending), pending_.end());
+  }
+
+  void found_child(const ContainerID& id, std::size_t at) {
+    found_ids_.push_back(&id);
+    found_at_.push_back(static_cast<std::uint32_t>(at));
+  }
+
+  // The children found so far become pending, registered under their parent all at once.
+  void add_found_children(ContainerIdx parent, ChildPosition::Kind kind) {
+    if (found_ids_.empty()) return;
+    registered_.clear();
+    arena_.register_with_parent(found_ids_, parent, registered_);
+    for (std::size_t k = 0; k < registered_.size(); ++k) pending_.push_back({{kind, found_at_[k]}, registered_[k]});
+    found_ids_.clear();
+    found_at_.clear();
+  }
+
   KelmValue wrapped(ContainerIdx idx, bool with_ids, KelmValue value) const {
     if (!with_ids) return value;
     std::optional<ContainerID> id = arena_.idx_to_id(idx);
@@ -170,15 +287,32 @@ class DeepWalk {
     return KelmValue::map(std::move(out));
   }
 
-  static void insert(Frame& parent, const ChildPosition& at, KelmValue child) {
+  void insert(Frame& parent, const ChildPosition& at, KelmValue child) {
     switch (at.kind) {
       case ChildPosition::Kind::ListIndex: parent.value.list_value().make_mut()[at.index] = std::move(child); break;
-      case ChildPosition::Kind::MapKey: parent.value.map_value().make_mut()[at.key] = std::move(child); break;
+      case ChildPosition::Kind::MapSlot:
+        slots_[at.index].child = std::move(child);
+        slots_[at.index].has_child = true;
+        break;
       case ChildPosition::Kind::MetaSlot: parent.meta_slots[at.index] = std::move(child); break;
     }
   }
 
-  static KelmValue finish(Frame& frame) {
+  KelmValue finish(Frame& frame) {
+    if (frame.is_map) {
+      // Entries go into a fresh map in the order read: the order every reader has seen so far.
+      KelmMap out;
+      for (std::size_t i = frame.first_slot; i < slots_.size(); ++i) {
+        MapSlot& slot = slots_[i];
+        if (slot.has_child) {
+          out.emplace(std::piecewise_construct, std::forward_as_tuple(slot.key), std::forward_as_tuple(std::move(slot.child)));
+        } else {
+          out.emplace(std::piecewise_construct, std::forward_as_tuple(slot.key), std::forward_as_tuple(*slot.value));
+        }
+      }
+      slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(frame.first_slot), slots_.end());
+      return KelmValue::map(std::move(out));
+    }
     if (frame.tree_mode) {
       std::size_t slot = 0;
       for_each_tree_node(frame.value, [&](KelmValue& node) -> KelmValue* {
@@ -193,12 +327,6 @@ class DeepWalk {
         return children == entries.end() ? nullptr : &children->second;
       });
     }
-    if (frame.value.is_map()) {
-      // Entries go into a fresh map in the order read: the order every reader has seen so far.
-      KelmMap out;
-      for (auto& [key, v] : frame.value.map_value().make_mut()) out.emplace(key, std::move(v));
-      return KelmValue::map(std::move(out));
-    }
     return std::move(frame.value);
   }
 
@@ -206,9 +334,19 @@ class DeepWalk {
   const SharedArena& arena_;
   const bool with_ids_;
   std::vector<Frame> stack_;
-  std::unordered_set<ContainerIdx> on_path_;
-  // Children already read in this walk: bytes from outside may name one container many times.
-  std::unordered_map<ContainerIdx, KelmValue> done_;
+  std::vector<MapSlot> slots_;
+  std::vector<PendingChild> pending_;
+  // Per container met: on the path down (kOnPath), or read, with its result in done_ (bytes
+  // from outside may name one container many times).
+  boost::unordered_flat_map<std::uint32_t, std::uint32_t> visited_;
+  std::deque<KelmValue> done_;
+  // Scratch: the children of the container being opened, and a map's entries in key order.
+  std::vector<const ContainerID*> found_ids_;
+  std::vector<std::uint32_t> found_at_;
+  std::vector<ContainerIdx> registered_;
+  std::vector<std::string_view> keys_;
+  std::vector<const KelmValue*> values_;
+  MapReadOrder read_order_;
 };
 
 bool reads_empty(const KelmValue& value) {
@@ -251,8 +389,10 @@ base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool h
     if (holds) chosen_holds.insert(name);
   }
   KelmMap out;
+  // One walk for every root: what it keeps from one to the next is scratch space only.
+  DeepWalk walk(state, with_ids);
   for (const std::string& name : names) {
-    WF_TRY(KelmValue deep, deep_value_of_container(state, chosen.at(name), with_ids));
+    WF_TRY(KelmValue deep, walk.run(chosen.at(name)));
     out.emplace(name, std::move(deep));
   }
   return KelmValue::map(std::move(out));

@@ -204,6 +204,24 @@ base::Result<std::optional<KelmValue>, KelmError> DocumentState::peek_value(Cont
   return std::optional<KelmValue>(std::move(value));
 }
 
+base::Result<std::optional<MapEntries>, KelmError> DocumentState::peek_map_entries(ContainerIdx idx) const {
+  auto it = store_.find(idx);
+  if (it == store_.end()) return std::optional<MapEntries>();
+  const Stored& slot = it->second;
+  if (slot.state) {
+    const auto* map = std::get_if<MapState>(&*slot.state);
+    return map ? std::optional<MapEntries>(MapEntries(*map)) : std::optional<MapEntries>();
+  }
+  if (slot.cached.value) {
+    const auto* map = std::get_if<LazyMap>(&*slot.cached.value);
+    return map ? std::optional<MapEntries>(MapEntries(*map)) : std::optional<MapEntries>();
+  }
+  if (!slot.record) return std::optional<MapEntries>();
+  WF_TRY(std::optional<LazyMap> read, decode_map_record_entries(*slot.record));
+  if (!read) return std::optional<MapEntries>();
+  return std::optional<MapEntries>(MapEntries(std::make_unique<const LazyMap>(std::move(*read))));
+}
+
 base::Result<KelmValue, KelmError> DocumentState::get_deep_value(ContainerIdx idx) {
   return deep_value_of_container(*this, idx);
 }

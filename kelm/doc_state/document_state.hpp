@@ -43,6 +43,7 @@
 #include "kelm/arena/shared_arena.hpp"
 #include "kelm/change/op.hpp"
 #include "kelm/container_state/container_state.hpp"
+#include "kelm/container_state/map_entries.hpp"
 #include "kelm/core/bytes.hpp"
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/doc_state/compaction.hpp"
@@ -237,6 +238,10 @@ class DocumentState {
   // stays encoded, nothing is decoded into the store, no slot is made and nothing is marked
   // used. None when the store does not hold the container.
   base::Result<std::optional<KelmValue>, KelmError> peek_value(ContainerIdx idx) const;
+  // What peek_value builds a map's value from, where it is held (or read from the record
+  // afresh), for readers that go through the entries without building the value. None when the
+  // store does not hold the container as a map.
+  base::Result<std::optional<MapEntries>, KelmError> peek_map_entries(ContainerIdx idx) const;
   // Every child container replaced by its own deep value; tree nodes carry their metadata.
   base::Result<KelmValue, KelmError> get_deep_value(ContainerIdx idx);
   // The deep values of the root containers by name.

@@ -127,12 +127,4 @@ std::optional<InternalString> MapEntryStore::key_of_child(const ContainerID& chi
   return std::nullopt;
 }
 
-void MapEntryStore::for_each(const std::function<void(const InternalString&, const MapValue&)>& visit) const {
-  if (large_) {
-    for (const auto& [key, entry] : tree_) visit(key, entry);
-  } else {
-    for (const auto& [key, entry] : small_) visit(key, entry);
-  }
-}
-
 }  // namespace kelm

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -52,7 +51,14 @@ class MapEntryStore {
   bool child_index_is_large() const { return children_large_; }
 
   // Every entry in ascending key order (unsigned bytes).
-  void for_each(const std::function<void(const InternalString&, const MapValue&)>& visit) const;
+  template <class Visit>
+  void for_each(Visit&& visit) const {
+    if (large_) {
+      for (const auto& [key, entry] : tree_) visit(key, entry);
+    } else {
+      for (const auto& [key, entry] : small_) visit(key, entry);
+    }
+  }
 
  private:
   struct KeyLess {

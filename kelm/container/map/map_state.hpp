@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,7 +53,8 @@ class MapState {
   KelmValue to_value() const;
   std::vector<ContainerID> child_containers() const;
   // Every entry in key order (encoders).
-  void for_each_entry(const std::function<void(const InternalString&, const MapValue&)>& visit) const {
+  template <class Visit>
+  void for_each_entry(Visit&& visit) const {
     store_.for_each(visit);
   }
   std::optional<std::string> key_of_child(const ContainerID& id) const;

@@ -21,6 +21,18 @@ KelmDoc every_kind_from_a_snapshot() {
   return testing::loaded(2, *blob);
 }
 
+// A map whose value a reader built, which the store keeps beside its record, reads deep alike.
+TEST(ReadOnlyReads, MapsReadBeforeReadDeepAlike) {
+  KelmDoc doc = every_kind_from_a_snapshot();
+  const KelmValue deep = *doc.get_deep_value();
+  with_state(doc, [](DocumentState& s) {
+    for (const ContainerID& id : s.visit_container_ids()) {
+      if (id.container_type() == ContainerType::map()) ASSERT_TRUE(s.get_value(*s.arena().id_to_idx(id)).ok());
+    }
+  });
+  EXPECT_EQ(*doc.get_deep_value(), deep);
+}
+
 TEST(ReadOnlyReads, ADeepReadDecodesNothingIntoTheStore) {
   KelmDoc doc = every_kind_from_a_snapshot();
   const std::vector<ContainerIdx> held = with_state(doc, [](DocumentState& s) { return s.container_indexes(); });
