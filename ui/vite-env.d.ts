@@ -14,3 +14,20 @@ declare module "@wrenfold/engine/kelm_wasm_bg.js" {
 declare module "@wrenfold/engine-api" {
   export const createKelmApi: import("./foundation/engineModule").CreateKelmApi;
 }
+
+// The address of a file packed as a raw DEFLATE stream (build/deflatedAssets.ts).
+declare module "*?deflated" {
+  const url: string;
+  export default url;
+}
+
+// The unpacking half of the DEFLATE library (CommonJS, without types of its own).
+declare module "pako/lib/inflate.js" {
+  export class Inflate {
+    constructor(options: { raw?: boolean; chunkSize?: number });
+    push(data: Uint8Array, last: boolean): boolean;
+    err: number;
+    msg: string;
+    result: Uint8Array;
+  }
+}

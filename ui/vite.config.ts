@@ -4,6 +4,7 @@ import { resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
+import { deflatedAssets } from "./build/deflatedAssets";
 import { jsLicenses } from "./build/jsLicenses";
 import { pdfViewerFiles } from "./build/pdfViewerFiles";
 
@@ -21,6 +22,9 @@ if (!showModel) throw new Error("WF_SHOW_MODEL_DIR must name the folder of the b
 const engine = resolve(showModel, "../../kelm/wasm/web");
 const engineApi = resolve(ui, "../kelm/wasm/kelm_api.cjs");
 
+// pako's files that its Inflate runs (the packing half stays with the PDF object library).
+const PAKO_INFLATE = /\/node_modules\/pako\/lib\/(inflate\.js|utils\/|zlib\/(inflate|inffast|inftrees|adler32|crc32|zstream|gzheader|messages|constants)\.js)/;
+
 // The PDF viewer page lies where the document window frames it, under /pdfjs/web/.
 const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "documentation", "acknowledgements", "update", "pdfjs/web/viewer"];
 
@@ -28,7 +32,7 @@ export default defineConfig({
   root: pages,
   base: "/",
   publicDir: resolve(ui, "public"),
-  plugins: [react(), jsLicenses(), pdfViewerFiles()],
+  plugins: [deflatedAssets(), react(), jsLicenses(), pdfViewerFiles()],
   resolve: { alias: { "@wrenfold/show-model": showModel, "@wrenfold/engine": engine, "@wrenfold/engine-api": engineApi } },
   build: {
     outDir: resolve(ui, "dist"),
@@ -52,7 +56,9 @@ export default defineConfig({
         // own, so that the page asks for its script before the engine holds its thread (inside
         // one module a page's imports all run before its own code).
         manualChunks: (id) =>
-          /\/node_modules\/(pdf-lib|@pdf-lib|pako)\//.test(id) ? "pdf-lib"
+          // The unpacking half of the DEFLATE library, which the engine's load needs at once.
+          PAKO_INFLATE.test(id) ? "inflate"
+            : /\/node_modules\/(pdf-lib|@pdf-lib|pako)\//.test(id) ? "pdf-lib"
             : id.includes("/node_modules/pdfjs-dist/") ? (id.endsWith(".css") ? undefined : "pdfjs")
             // The loader of modules imported on first use, which the viewer needs too.
             : id.includes("vite/preload-helper") ? "preload"

@@ -4,8 +4,9 @@
 // document window's page loads the shared show-model module (streamed, as application/wasm)
 // before it renders, and that module answers like the native build (the oracle program) for a
 // table of window labels and of session transforms. Under the page's policy, the engine's module
-// comes from the table by a synchronous request while the page's code is evaluated, and imports
-// a snapshot the native build made (kelmtool) to the same deep value.
+// comes from the table packed, by one synchronous request (and no other fetch of it) while the
+// page's code is evaluated, and imports a snapshot the native build made (kelmtool) to the same
+// deep value.
 //
 //   node e2e/pages.mjs TEST_BRIDGE BUILD_FOLDER SHOW_MODEL_ORACLE KELMTOOL
 import { execFileSync, spawn } from "node:child_process";
@@ -163,7 +164,7 @@ try {
     await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.categoryCount !== undefined, null, { timeout: 15000 });
     const loaded = await page.evaluate(() => {
       try {
-        const fetched = performance.getEntriesByType("resource").filter((e) => /\/kelm_wasm_bg-[^/]*\.wasm$/.test(e.name));
+        const fetched = performance.getEntriesByType("resource").filter((e) => /\/kelm_wasm_bg-[^/]*\.(wasm|deflate)$/.test(e.name));
         const request = new XMLHttpRequest();
         request.open("GET", "/engine/show.kelm", false);
         request.overrideMimeType("text/plain; charset=x-user-defined");

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { ENGINE_GLOBAL, fetchBytesSync, instantiateEngineSync, loadEngineSync, loadedEngine, type EngineFactory } from "./engineModule";
+import { ENGINE_GLOBAL, fetchBytesSync, instantiateEngineSync, loadEngineSync, loadedEngine, unpackModule, type EngineFactory } from "./engineModule";
 
 // The smallest WebAssembly module: the header, no sections.
 const EMPTY_MODULE = [0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00];
@@ -25,6 +25,12 @@ function fakeRequest(status: number, bytes: number[], statusText = "") {
     }
   }
   return { Request: Request as unknown as typeof XMLHttpRequest, opened };
+}
+
+// The bytes packed as the build packs the module: a raw DEFLATE stream.
+async function deflated(bytes: ArrayLike<number>): Promise<Uint8Array> {
+  const stream = new Blob([new Uint8Array(Array.from(bytes))]).stream().pipeThrough(new CompressionStream("deflate-raw"));
+  return new Uint8Array(await new Response(stream).arrayBuffer());
 }
 
 // The glue's way: it asks for the instance, then leaves its bindings on the object it was given.
@@ -67,8 +73,14 @@ describe("the engine module", () => {
     expect(given!.exportsSeen).toEqual({});
   });
 
-  it("loads once per page", () => {
-    const { Request } = fakeRequest(200, EMPTY_MODULE);
+  it("is unpacked from the raw DEFLATE stream it is served as, and a damaged stream fails naming its address", async () => {
+    const module = new Uint8Array(4096).map((_, i) => (i * 7) % 251);
+    expect(unpackModule(await deflated(module), "/e.deflate")).toEqual(module);
+    expect(() => unpackModule(new Uint8Array([0xff, 0xff, 0xff]), "/e.deflate")).toThrow("The engine module /e.deflate is damaged: invalid block type");
+  });
+
+  it("loads once per page", async () => {
+    const { Request } = fakeRequest(200, [...(await deflated(EMPTY_MODULE))]);
     const original = globalThis.XMLHttpRequest;
     globalThis.XMLHttpRequest = Request;
     try {

@@ -1,7 +1,10 @@
 // The engine's WebAssembly module (kelm_wasm_bg) as a page loads it from the asset table: its
-// WebAssembly file fetched by a synchronous request, compiled and instantiated at once and
+// WebAssembly file, packed as a raw DEFLATE stream (a synchronous answer becomes text far more
+// slowly than it unpacks), fetched by a synchronous request, unpacked, compiled and instantiated at once and
 // handed to the module's script factory, so the window replicas can exist before any screen
 // code runs. The JavaScript interface (kelm_api.cjs) is then built on the module's bindings.
+import { Inflate } from "pako/lib/inflate.js";
+
 import type { Engine } from "./crdt/engine";
 
 // Where the loaded interface is kept (the page's tests read it too).
@@ -28,6 +31,19 @@ export function fetchBytesSync(url: string, Request: typeof XMLHttpRequest = XML
   return bytes;
 }
 
+// A module packs to about 37% of its size: one output buffer of four times the packed size
+// holds it whole (a first unpacking, before the library's code is optimised, took about two
+// thirds of the time it took in the library's default 16 kB pieces joined at the end).
+const UNPACKED_SIZE_GUESS = 4;
+
+// The bytes of a raw DEFLATE stream; a damaged one fails naming where it came from.
+export function unpackModule(packed: Uint8Array, url: string): Uint8Array {
+  const inflator = new Inflate({ raw: true, chunkSize: Math.max(packed.length * UNPACKED_SIZE_GUESS, 1 << 16) });
+  inflator.push(packed, true);
+  if (inflator.err) throw new Error(`The engine module ${url} is damaged: ${inflator.msg}`);
+  return inflator.result;
+}
+
 // Compiles and instantiates the module synchronously and builds the interface on it.
 export function instantiateEngineSync(bytes: Uint8Array, factory: EngineFactory, createKelmApi: CreateKelmApi): Engine {
   const compiled = new WebAssembly.Module(bytes as BufferSource);
@@ -47,10 +63,11 @@ export function loadedEngine(): Engine | undefined {
   return (globalThis as Record<string, unknown>)[ENGINE_GLOBAL] as Engine | undefined;
 }
 
+// `url` answers the module's file packed as a raw DEFLATE stream.
 export function loadEngineSync(url: string, factory: EngineFactory, createKelmApi: CreateKelmApi): Engine {
   const already = loadedEngine();
   if (already) return already;
-  const engine = instantiateEngineSync(fetchBytesSync(url), factory, createKelmApi);
+  const engine = instantiateEngineSync(unpackModule(fetchBytesSync(url), url), factory, createKelmApi);
   (globalThis as Record<string, unknown>)[ENGINE_GLOBAL] = engine;
   return engine;
 }
