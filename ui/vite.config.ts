@@ -7,6 +7,7 @@ import { defineConfig } from "vite";
 import { deflatedAssets } from "./build/deflatedAssets";
 import { jsLicenses } from "./build/jsLicenses";
 import { pdfViewerFiles } from "./build/pdfViewerFiles";
+import { reachedOnlyBy } from "./build/reachedOnlyBy";
 
 const ui = fileURLToPath(new URL(".", import.meta.url));
 const pages = resolve(ui, "pages");
@@ -24,6 +25,9 @@ const engineApi = resolve(ui, "../kelm/wasm/kelm_api.cjs");
 
 // pako's files that its Inflate runs (the packing half stays with the PDF object library).
 const PAKO_INFLATE = /\/node_modules\/pako\/lib\/(inflate\.js|utils\/|zlib\/(inflate|inffast|inftrees|adler32|crc32|zstream|gzheader|messages|constants)\.js)/;
+
+// The manual's page, the one page that reads Markdown and searches its text.
+const isManualPage = (entry: string) => entry.endsWith("/pages/documentation.html");
 
 // The PDF viewer page lies where the document window frames it, under /pdfjs/web/.
 const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "documentation", "acknowledgements", "update", "pdfjs/web/viewer"];
@@ -54,15 +58,16 @@ export default defineConfig({
         // with the viewer page, the one page that shows its elements. The
         // document window's first steps and the engine's synchronous load are modules of their
         // own, so that the page asks for its script before the engine holds its thread (inside
-        // one module a page's imports all run before its own code).
-        manualChunks: (id) =>
+        // one module a page's imports all run before its own code). The libraries only the
+        // manual's page uses (Markdown, text search) are left out of the one every page loads.
+        manualChunks: (id, meta) =>
           // The unpacking half of the DEFLATE library, which the engine's load needs at once.
           PAKO_INFLATE.test(id) ? "inflate"
             : /\/node_modules\/(pdf-lib|@pdf-lib|pako)\//.test(id) ? "pdf-lib"
             : id.includes("/node_modules/pdfjs-dist/") ? (id.endsWith(".css") ? undefined : "pdfjs")
             // The loader of modules imported on first use, which the viewer needs too.
             : id.includes("vite/preload-helper") ? "preload"
-            : id.includes("/node_modules/") ? "vendor"
+            : id.includes("/node_modules/") ? (reachedOnlyBy(id, meta, isManualPage) ? "manualLibraries" : "vendor")
             : /\/ui\/features\/documentWindow\/(pageStart|scriptPdf)\.ts$/.test(id) ? "documentStart"
             : id.endsWith("/ui/foundation/crdt/pageEngine.ts") ? "engine"
             : id.includes("/ui/foundation/") ? "foundation" : undefined,

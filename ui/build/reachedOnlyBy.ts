@@ -1,0 +1,29 @@
+// Which modules of a build no page but one reaches, through its static imports or those it
+// makes on first use: a library only that page needs then goes into a module of its own, which
+// the other pages neither download nor evaluate.
+import type { ManualChunkMeta } from "rollup";
+
+const reachedByOthers = new WeakMap<ManualChunkMeta["getModuleInfo"], Set<string>>();
+
+function modulesReached(meta: ManualChunkMeta, skippedEntry: (id: string) => boolean): Set<string> {
+  const reached = new Set<string>();
+  const pending = [...meta.getModuleIds()].filter((id) => meta.getModuleInfo(id)?.isEntry && !skippedEntry(id));
+  while (pending.length > 0) {
+    const id = pending.pop()!;
+    if (reached.has(id)) continue;
+    reached.add(id);
+    const info = meta.getModuleInfo(id);
+    if (info) pending.push(...info.importedIds, ...info.dynamicallyImportedIds);
+  }
+  return reached;
+}
+
+/** Whether `id` is reached from the page entry that `isPage` names and from no other entry. */
+export function reachedOnlyBy(id: string, meta: ManualChunkMeta, isPage: (entryId: string) => boolean): boolean {
+  let others = reachedByOthers.get(meta.getModuleInfo);
+  if (!others) {
+    others = modulesReached(meta, isPage);
+    reachedByOthers.set(meta.getModuleInfo, others);
+  }
+  return !others.has(id);
+}
