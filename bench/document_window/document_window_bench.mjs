@@ -132,7 +132,7 @@ const figures = {};
 // Open to first rendered page: the document window with its cues, and the viewer page alone.
 // Answers the last window opened, for the scrolling with cues (one page start less).
 async function measureOpen(cuesLabel) {
-  const windowTimes = [], viewerTimes = [], replicaTimes = [], firstPageTimes = [];
+  const windowTimes = [], viewerTimes = [], replicaTimes = [], firstPageTimes = [], shownTimes = [];
   let cuesPage = null;
   for (let run = 0; run < RUNS; run += 1) {
     const profiler = run === 0 && opt.profile ? { session: null } : null;
@@ -157,6 +157,7 @@ async function measureOpen(cuesLabel) {
     const marks = await page.evaluate(() => Object.fromEntries(["replicas-loaded", "viewer-first-page", "document-shown"].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime ?? null])));
     replicaTimes.push(marks["replicas-loaded"]);
     firstPageTimes.push(marks["viewer-first-page"]);
+    shownTimes.push(marks["document-shown"]);
     if (run === RUNS - 1) cuesPage = page;
     else await page.close();
     const begin = Date.now();
@@ -183,6 +184,7 @@ async function measureOpen(cuesLabel) {
   figures.openRatio = figures.openWindowMs / figures.openViewerMs;
   figures.openReplicasLoadedMs = median(replicaTimes);
   figures.openViewerFirstPageMs = median(firstPageTimes);
+  figures.openDocumentShownMs = median(shownTimes);
   return cuesPage;
 }
 
