@@ -18,8 +18,7 @@
 
 #include <cstdint>
 #include <optional>
-
-#include <boost/unordered/unordered_flat_map.hpp>
+#include <unordered_map>
 
 #include "kelm/arena/container_idx.hpp"
 #include "kelm/arena/shared_arena.hpp"
@@ -41,7 +40,7 @@ class DeepValueCache {
   void drop_up(ContainerIdx idx, const SharedArena& arena);
   // Empties the cache when the arena's links changed since it last looked.
   void check_links(const SharedArena& arena);
-  void clear() { boost::unordered_flat_map<std::uint32_t, Entry>().swap(entries_); }
+  void clear() { std::unordered_map<std::uint32_t, Entry>().swap(entries_); }
   bool empty() const { return entries_.empty(); }
   std::size_t size() const { return entries_.size(); }
 
@@ -50,7 +49,7 @@ class DeepValueCache {
     std::optional<KelmValue> plain;
     std::optional<KelmValue> with_ids;
   };
-  boost::unordered_flat_map<std::uint32_t, Entry> entries_;
+  std::unordered_map<std::uint32_t, Entry> entries_;
   std::uint64_t relinks_seen_ = 0;
 };
 
