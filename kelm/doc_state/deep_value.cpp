@@ -50,6 +50,7 @@ struct MapSlot {
 struct Frame {
   ContainerIdx idx;
   std::optional<ChildPosition> position;
+  // As PendingChild::linked, for the container that named it.
   bool linked = true;
   // Its result may be kept in the cache: every child read has it as its arena parent and was
   // kept itself.
