@@ -48,6 +48,7 @@ set(WF_UNITY_GROUPS
   kelm/diff_calc/tests/property/diff_calculator_properties_test.cpp=1
   kelm/diff_calc/tests/property/document_diff_properties_test.cpp=1
   kelm/diff_calc/tests/property/three_peer_properties_test.cpp=2
+  kelm/doc_state/shallow_root_check.cpp=1
   kelm/handler/tests/document_edit_test.cpp=1
   kelm/handler/tests/handler_test.cpp=2
   kelm/handler/tests/tree_handler_test.cpp=3

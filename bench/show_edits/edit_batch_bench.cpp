@@ -134,6 +134,20 @@ void show_deep_value(benchmark::State& bench) {
 
 BENCHMARK(show_deep_value)->Arg(2000)->ArgNames({"cues"})->Unit(benchmark::kMillisecond);
 
+// The read the core makes on every show update: one cue's field changed through the path an
+// update from a window takes, then the whole show read; only the read is timed.
+void show_deep_value_after_edit(benchmark::State& bench) {
+  OpenShow show(static_cast<int>(bench.range(0)));
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    for (const auto& update : show.next_batch(1)) apply_crdt_update(*show.state, update, show.origin, CrdtDocKind::Show);
+    bench.ResumeTiming();
+    benchmark::DoNotOptimize(show.state->show_doc->doc().get_deep_value());
+  }
+}
+
+BENCHMARK(show_deep_value_after_edit)->Arg(2000)->ArgNames({"cues"})->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace wrenfold::app
 

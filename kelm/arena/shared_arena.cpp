@@ -21,6 +21,9 @@ struct SharedArena::Inner {
   // again before anything changed answers at once instead of climbing the chain again, which
   // made a batch over a long unrooted chain quadratic.
   std::uint64_t generation = 1;
+  // Bumped only when a recorded link changes or goes (or a rollback drops containers): readers
+  // that trust the links they saw must then look again.
+  std::uint64_t relinks = 0;
   std::vector<std::uint64_t> unrooted_at;
   std::vector<ContainerIdx> all_root_form;
   std::vector<ContainerIdx> real_roots;
@@ -122,6 +125,7 @@ struct SharedArena::Inner {
     // Moving a placed container leaves its descendants' cached depths stale: forget them all
     // (only forged histories move containers, so this stays off the common path).
     if (known != parents.end() || depth_of(child) != 0) std::fill(depth.begin(), depth.end(), 0u);
+    if (known != parents.end()) ++relinks;
     parents[child] = parent;
     ++generation;
     std::uint32_t d = 1;
@@ -184,14 +188,16 @@ ContainerIdx SharedArena::register_with_parent(const ContainerID& id, ContainerI
   return idx;
 }
 
-void SharedArena::register_with_parent(std::span<const ContainerID* const> ids, ContainerIdx parent,
+bool SharedArena::register_with_parent(std::span<const ContainerID* const> ids, ContainerIdx parent,
                                        std::vector<ContainerIdx>& out) const {
   std::unique_lock guard(inner_->lock);
+  bool linked = true;
   for (const ContainerID* id : ids) {
     ContainerIdx idx = inner_->register_locked(*id);
-    inner_->set_parent_locked(idx, parent);
+    linked = inner_->set_parent_locked(idx, parent) && linked;
     out.push_back(idx);
   }
+  return linked;
 }
 
 std::optional<ContainerIdx> SharedArena::register_child_link(const ContainerID& child, ContainerIdx parent) const {
@@ -237,6 +243,17 @@ std::uint32_t SharedArena::container_count() const {
 bool SharedArena::set_parent(ContainerIdx child, std::optional<ContainerIdx> parent) const {
   std::unique_lock guard(inner_->lock);
   return inner_->set_parent_locked(child, parent);
+}
+
+std::optional<ContainerIdx> SharedArena::known_parent(ContainerIdx idx) const {
+  std::shared_lock guard(inner_->lock);
+  auto it = inner_->parents.find(idx);
+  return it == inner_->parents.end() ? std::nullopt : it->second;
+}
+
+std::uint64_t SharedArena::relinks() const {
+  std::shared_lock guard(inner_->lock);
+  return inner_->relinks;
 }
 
 ParentLookup SharedArena::get_parent(ContainerIdx idx) const {
@@ -446,6 +463,7 @@ void SharedArena::rollback_to(const ArenaCheckpoint& checkpoint) const {
       }
       std::fill(in.depth.begin(), in.depth.end(), 0u);
       ++in.generation;
+      ++in.relinks;
     }
   }
   std::lock_guard str_guard(inner_->str_lock);
@@ -458,6 +476,7 @@ void SharedArena::forget_parents(const std::vector<ContainerIdx>& containers) co
     inner_->check_index(idx);
     inner_->parents.erase(idx);
   }
+  ++inner_->relinks;
   // The descendants' cached depths went through these links.
   std::fill(inner_->depth.begin(), inner_->depth.end(), 0u);
   ++inner_->generation;

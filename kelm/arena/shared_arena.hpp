@@ -72,8 +72,9 @@ class SharedArena {
   // Links are never recorded when they would make a container its own ancestor.
   ContainerIdx register_with_parent(const ContainerID& id, ContainerIdx parent) const;
   // The same for several children of one parent under one hold of the lock (a reader going
-  // through a container's children); their handles are appended to `out` in order.
-  void register_with_parent(std::span<const ContainerID* const> ids, ContainerIdx parent,
+  // through a container's children); their handles are appended to `out` in order. False when a
+  // link was refused.
+  bool register_with_parent(std::span<const ContainerID* const> ids, ContainerIdx parent,
                             std::vector<ContainerIdx>& out) const;
   // For links read from outside bytes: none, with the link not recorded, when `parent` is
   // `child` itself or one of its descendants.
@@ -98,6 +99,11 @@ class SharedArena {
   // with nothing recorded, when the link would close a loop.
   bool set_parent(ContainerIdx child, std::optional<ContainerIdx> parent) const;
   ParentLookup get_parent(ContainerIdx idx) const;
+  // The parent recorded in the table, asking no resolver or loader; none for a root or unknown.
+  std::optional<ContainerIdx> known_parent(ContainerIdx idx) const;
+  // Counts the changes of recorded links: a link moved or forgotten, containers rolled back.
+  // New links do not count.
+  std::uint64_t relinks() const;
   // Unknown is no parent when a loader is installed and "InternalError: Parent is not registered"
   // otherwise.
   std::optional<ContainerIdx> parent_of(ContainerIdx idx) const;

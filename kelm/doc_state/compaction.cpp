@@ -189,6 +189,8 @@ CompactionOutcome DocumentState::compact(std::uint64_t target_bytes, const std::
         gain -= record.capacity();
         slot.record = std::make_shared<const Bytes>(std::move(record));
       }
+      // What was read from the state goes with it, deep values kept above it included.
+      changed(idx);
       slot.state.reset();
       slot.state_size.reset();
       slot.touched = false;

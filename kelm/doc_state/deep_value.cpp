@@ -33,6 +33,8 @@ struct ChildPosition {
 struct PendingChild {
   ChildPosition position;
   ContainerIdx idx;
+  // The arena took the link to the container naming it (see deep_value_cache.hpp).
+  bool linked = true;
 };
 
 // One entry of a map being read, in the order readers see: its key and value where they are
@@ -48,6 +50,11 @@ struct MapSlot {
 struct Frame {
   ContainerIdx idx;
   std::optional<ChildPosition> position;
+  // As PendingChild::linked, for the container that named it.
+  bool linked = true;
+  // Its result may be kept in the cache: every child read has it as its arena parent and was
+  // kept itself.
+  bool keep = true;
   // Its result is wrapped as {"cid": its id, "value": the deep value}.
   bool with_ids = false;
   // Maps: the walk's slots from first_slot on; `entries` (or `value`, for a map read whole)
@@ -95,15 +102,30 @@ void for_each_tree_node(Value& top, Visit&& visit) {
 // its shallow value shows; the frames share one stack of map slots and one of pending children.
 class DeepWalk {
  public:
-  DeepWalk(DocumentState& state, bool with_ids) : state_(state), arena_(state.arena()), with_ids_(with_ids) {}
+  DeepWalk(DocumentState& state, bool with_ids)
+      : state_(state), arena_(state.arena()), cache_(state.deep_value_cache()), with_ids_(with_ids) {}
 
   base::Result<KelmValue, KelmError> run(ContainerIdx top) {
+    if (!cache_) return walk(top);
+    cache_->check_links(arena_);
+    if (const KelmValue* kept = cache_->find(top, with_ids_)) return wrapped(top, with_ids_, *kept);
+    auto result = walk(top);
+    // A link the walk moved (stored bytes naming a container twice) breaks what was kept on the way.
+    cache_->check_links(arena_);
+    return result;
+  }
+
+ private:
+  static constexpr std::uint32_t kOnPath = std::numeric_limits<std::uint32_t>::max();
+
+  base::Result<KelmValue, KelmError> walk(ContainerIdx top) {
     stack_.clear();
     slots_.clear();
     pending_.clear();
     visited_.clear();
     done_.clear();
-    WF_TRY_VOID(open(top, std::nullopt, with_ids_));
+    done_kept_.clear();
+    WF_TRY_VOID(open(top, std::nullopt, with_ids_, true));
     visited_.emplace(top.to_u32(), kOnPath);
     for (;;) {
       Frame& frame = stack_.back();
@@ -117,34 +139,51 @@ class DeepWalk {
             return base::Err(KelmError::decode_error("container " + debug_string(*arena_.idx_to_id(child.idx)) +
                                                      " is stored inside itself"));
           }
+          frame.keep = frame.keep && child.linked && done_kept_[known->second];
           insert(frame, child.position, wrapped(child.idx, child_ids, done_[known->second]));
           continue;
         }
-        WF_TRY_VOID(open(child.idx, child.position, child_ids));
+        if (const KelmValue* kept = cache_ ? cache_->find(child.idx, child_ids) : nullptr) {
+          frame.keep = frame.keep && child.linked;
+          // A later mention reuses it, as it would reuse a value read in this walk.
+          remember(child.idx, *kept, true);
+          insert(frame, child.position, wrapped(child.idx, child_ids, *kept));
+          continue;
+        }
+        WF_TRY_VOID(open(child.idx, child.position, child_ids, child.linked));
         visited_.emplace(child.idx.to_u32(), kOnPath);
         continue;
       }
       KelmValue result = finish(frame);
       const ContainerIdx idx = frame.idx;
       const bool with_ids = frame.with_ids;
+      const bool keep = frame.keep;
+      const bool linked = frame.linked;
       const std::optional<ChildPosition> position = frame.position;
       stack_.pop_back();
+      if (cache_ && keep) cache_->put(idx, with_ids, result);
       if (stack_.empty() || !position) return wrapped(idx, with_ids, std::move(result));
-      // Kept unwrapped for a second mention: it may be met with and without ids.
-      visited_.insert_or_assign(idx.to_u32(), static_cast<std::uint32_t>(done_.size()));
-      done_.push_back(result);
-      insert(stack_.back(), *position, wrapped(idx, with_ids, std::move(result)));
+      remember(idx, result, keep);
+      Frame& parent = stack_.back();
+      parent.keep = parent.keep && keep && linked;
+      insert(parent, *position, wrapped(idx, with_ids, std::move(result)));
     }
   }
 
- private:
-  static constexpr std::uint32_t kOnPath = std::numeric_limits<std::uint32_t>::max();
+  // Kept unwrapped for a second mention: it may be met with and without ids.
+  void remember(ContainerIdx idx, const KelmValue& result, bool kept) {
+    visited_.insert_or_assign(idx.to_u32(), static_cast<std::uint32_t>(done_.size()));
+    done_.push_back(result);
+    done_kept_.push_back(kept);
+  }
 
   // A new frame on top of the stack, its children pending.
-  base::Result<void, KelmError> open(ContainerIdx idx, std::optional<ChildPosition> position, bool with_ids) {
+  base::Result<void, KelmError> open(ContainerIdx idx, std::optional<ChildPosition> position, bool with_ids,
+                                     bool linked) {
     Frame& frame = stack_.emplace_back();
     frame.idx = idx;
     frame.position = position;
+    frame.linked = linked;
     frame.with_ids = with_ids;
     frame.first_pending = pending_.size();
     if (idx.container_type().kind() == ContainerKind::Map) {
@@ -170,7 +209,7 @@ class DeepWalk {
         auto meta = entries.find("meta");
         if (meta != entries.end() && meta->second.is_container()) {
           ChildPosition at{ChildPosition::Kind::MetaSlot, static_cast<std::uint32_t>(frame.meta_slots.size())};
-          pending_.push_back({at, arena_.register_with_parent(meta->second.as_container(), idx)});
+          pending_.push_back(linked_child(at, meta->second.as_container(), idx));
         }
         frame.meta_slots.emplace_back();
         auto children = entries.find("children");
@@ -257,7 +296,7 @@ class DeepWalk {
       }
       if (std::optional<ContainerType> kind = mergeable_marker_kind(*id, slot.key, *slot.value)) {
         ChildPosition at{ChildPosition::Kind::MapSlot, static_cast<std::uint32_t>(i)};
-        pending_.push_back({at, arena_.register_container(mergeable_child_id(*id, slot.key, *kind))});
+        pending_.push_back(linked_child(at, mergeable_child_id(*id, slot.key, *kind), frame.idx));
       }
     });
     std::reverse(pending_.begin() + static_cast<std::ptrdiff_t>(frame.first_pending), pending_.end());
@@ -272,10 +311,17 @@ class DeepWalk {
   void add_found_children(ContainerIdx parent, ChildPosition::Kind kind) {
     if (found_ids_.empty()) return;
     registered_.clear();
-    arena_.register_with_parent(found_ids_, parent, registered_);
-    for (std::size_t k = 0; k < registered_.size(); ++k) pending_.push_back({{kind, found_at_[k]}, registered_[k]});
+    const bool linked = arena_.register_with_parent(found_ids_, parent, registered_);
+    for (std::size_t k = 0; k < registered_.size(); ++k) {
+      pending_.push_back({{kind, found_at_[k]}, registered_[k], linked});
+    }
     found_ids_.clear();
     found_at_.clear();
+  }
+
+  PendingChild linked_child(ChildPosition at, const ContainerID& id, ContainerIdx parent) const {
+    if (std::optional<ContainerIdx> child = arena_.register_child_link(id, parent)) return {at, *child, true};
+    return {at, arena_.register_container(id), false};
   }
 
   KelmValue wrapped(ContainerIdx idx, bool with_ids, KelmValue value) const {
@@ -332,6 +378,7 @@ class DeepWalk {
 
   DocumentState& state_;
   const SharedArena& arena_;
+  DeepValueCache* const cache_;
   const bool with_ids_;
   std::vector<Frame> stack_;
   std::vector<MapSlot> slots_;
@@ -340,6 +387,7 @@ class DeepWalk {
   // from outside may name one container many times).
   boost::unordered_flat_map<std::uint32_t, std::uint32_t> visited_;
   std::deque<KelmValue> done_;
+  std::vector<bool> done_kept_;
   // Scratch: the children of the container being opened, and a map's entries in key order.
   std::vector<const ContainerID*> found_ids_;
   std::vector<std::uint32_t> found_at_;
@@ -368,6 +416,8 @@ base::Result<KelmValue, KelmError> deep_value_of_container(DocumentState& state,
 
 base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool held_only, bool with_ids) {
   state.register_table_roots();
+  DeepValueCache* cache = state.deep_value_cache();
+  if (cache) cache->check_links(state.arena());
   // Names in the order each first appears.
   std::vector<std::string> names;
   std::unordered_map<std::string, ContainerIdx> chosen;
@@ -376,8 +426,13 @@ base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool h
     std::optional<ContainerID> id = state.arena().idx_to_id(root);
     if (!id || (held_only && !state.has_container(root))) continue;
     std::string name(id->name().str());
-    WF_TRY(std::optional<KelmValue> shallow, state.peek_value(root));
-    const bool holds = shallow && !reads_empty(*shallow);
+    // A deep value kept for a held root is as empty as its shallow value, and at hand.
+    const KelmValue* kept = cache && state.has_container(root) ? cache->find(root, with_ids) : nullptr;
+    bool holds = kept && !reads_empty(*kept);
+    if (!kept) {
+      WF_TRY(std::optional<KelmValue> shallow, state.peek_value(root));
+      holds = shallow && !reads_empty(*shallow);
+    }
     auto [at, fresh] = chosen.emplace(name, root);
     if (fresh) {
       names.push_back(name);

@@ -10,6 +10,9 @@
 // a second mention reuses the first result, and a container inside itself is a decode error.
 // With ids, every container's result is the map {"cid": its id's text, "value": its deep value},
 // except a tree node's metadata and what lies below it, which read plain.
+// Each container's result is kept in the state's deep value cache (deep_value_cache.hpp) and
+// handed out again until it or a container below it changes: a read after one change walks only
+// the containers on the way down to it.
 #pragma once
 
 #include "base/result.hpp"

@@ -63,6 +63,7 @@ base::Result<ContainerState*, KelmError> DocumentState::serve(ContainerIdx idx) 
   mark_used(*slot);
   if constexpr (kForChange) {
     if (slot->record) slot->record.reset();
+    changed(idx);
   }
   return &*slot->state;
 }
@@ -93,6 +94,7 @@ base::Result<void, KelmError> DocumentState::set_record(ContainerIdx idx, Bytes 
   record_parents_->add(*id, std::move(header.parent));
   Stored& slot = store_[idx];
   last_.slot = nullptr;
+  changed(idx);
   dead_.forget_alive();
   slot.state.reset();
   slot.state_size.reset();
@@ -135,6 +137,7 @@ void DocumentState::clear() {
   last_.slot = nullptr;
   store_.clear();
   value_cache_.clear();
+  deep_cache_.clear();
   book_.reset();
   dead_.clear();
   live_cache_.reset();
@@ -155,6 +158,7 @@ void DocumentState::drop_slot(ContainerIdx idx) {
   auto it = store_.find(idx);
   if (it == store_.end()) return;
   if (last_.slot == &it->second) last_.slot = nullptr;
+  changed(idx);
   value_cache_.forget(it->second.cached);
   store_.erase(it);
 }
@@ -162,6 +166,7 @@ void DocumentState::drop_slot(ContainerIdx idx) {
 void DocumentState::replace_slot(ContainerIdx idx, Stored stored) {
   Stored& slot = store_[idx];
   if (last_.slot == &slot) last_.slot = nullptr;
+  changed(idx);
   value_cache_.forget(slot.cached);
   // The queue may still list the container: its entry stays the slot's.
   stored.cached.queued = slot.cached.queued;

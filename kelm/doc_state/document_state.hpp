@@ -48,6 +48,7 @@
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/doc_state/compaction.hpp"
 #include "kelm/doc_state/dead_containers.hpp"
+#include "kelm/doc_state/deep_value_cache.hpp"
 #include "kelm/doc_state/doc_event.hpp"
 #include "kelm/doc_state/live_containers.hpp"
 #include "kelm/doc_state/record_parents.hpp"
@@ -246,6 +247,10 @@ class DocumentState {
   base::Result<KelmValue, KelmError> get_deep_value(ContainerIdx idx);
   // The deep values of the root containers by name.
   base::Result<KelmValue, KelmError> get_root_deep_value();
+  // The deep values kept from earlier reads (deep_value_cache.hpp); null while switched off,
+  // when every deep read walks the whole document again. Changes keep it right either way.
+  DeepValueCache* deep_value_cache() { return deep_cache_on_ ? &deep_cache_ : nullptr; }
+  void set_deep_value_cache(bool on) { deep_cache_on_ = on; }
 
   // Whether the container is cut off from every root; dead answers are kept until a change
   // that can bring a container back (a checkout, a tree or movable-list change, a rollback).
@@ -307,6 +312,9 @@ class DocumentState {
     CachedValue cached;
   };
   CachedValue* cached_value_of(ContainerIdx idx);
+  // Every change of a container's state, and its coming into or going from the store, passes
+  // here: the deep values kept for it and above it go.
+  void changed(ContainerIdx idx) { deep_cache_.drop_up(idx, arena_); }
   // Every entry of the store goes through these, so that the queue's total stays right.
   void drop_slot(ContainerIdx idx);
   void replace_slot(ContainerIdx idx, Stored stored);
@@ -358,6 +366,8 @@ class DocumentState {
   const ValueCacheLimits* limits_ = &kDefaultValueCacheLimits;
   static const ValueCacheLimits kDefaultValueCacheLimits;
   DeadContainersCache dead_;
+  DeepValueCache deep_cache_;
+  bool deep_cache_on_ = true;
   std::optional<LiveContainersCache> live_cache_;
   // The records read from state sections, shared with the parent resolver.
   std::shared_ptr<RecordParents> record_parents_ = std::make_shared<RecordParents>();

@@ -22,6 +22,7 @@ void DocumentState::reset_state() {
   std::unordered_map<ContainerIdx, Stored>().swap(store_);
   // The queue's entries and total were the old slots'.
   value_cache_.clear();
+  deep_cache_.clear();
   record_parents_->clear();
   parent_resolver_installed_ = false;
   load_level_ = 2;

@@ -149,6 +149,7 @@ void DocumentState::ensure_wrapper(ContainerIdx idx) {
   if (has_container(idx)) return;
   if (local_undo_) local_undo_->emplace_back(idx, std::nullopt);
   if (journal_) journal_->push_back(JournalEntry{idx, std::monostate{}, true});
+  changed(idx);
   store_[idx].state = empty_container_state(idx.container_type(), peer_);
 }
 

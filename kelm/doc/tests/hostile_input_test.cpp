@@ -60,6 +60,10 @@ TEST(HostileInput, DeeplyNestedMapsImportReadAndExportWithoutExhaustingTheStack)
   KelmDoc deeper = testing::loaded(4, *nested_maps(100'000).export_blob(ExportUpdates{VersionVector()}));
   EXPECT_EQ(depth_of(*deeper.get_deep_value()), std::make_pair(std::size_t{100'000}, true));
   EXPECT_EQ(deeper.get_map("show").get_deep_value(), deeper.get_deep_value()->as_map().at("show"));
+  // The leaf's map is the last one made: taking the leaf out shows at the top of the next read.
+  MapHandler innermost = *handler_for(deeper.core(), ContainerID::normal(ID{1, 99'999}, ContainerType::map())).get_if<MapHandler>();
+  ASSERT_TRUE(deeper.edit([&](Transaction& t) { return innermost.remove(&t, "leaf"); }).ok());
+  EXPECT_EQ(depth_of(*deeper.get_deep_value()), std::make_pair(std::size_t{100'000}, false));
 }
 
 // Heard by subscribers, each level's event carries its path: the paths share their parents'
