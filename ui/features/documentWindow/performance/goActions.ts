@@ -5,7 +5,7 @@ import { sessionUndoManager, setPerformanceUndoCueIds } from "../../../foundatio
 import type { CueExtension } from "../../cues/cueTypes";
 import { showActions } from "../../show/showActions";
 import { standbyActions, timerRuntimeActions } from "../../show/sessionActions";
-import { applySessionTransform, getShowState, sessionUserKey, writeSessionState } from "../../show/stores";
+import { applySessionTransform, applySessionTransforms, getShowState, sessionUserKey, writeSessionState } from "../../show/stores";
 import { standbyOf, visibilityOf, type DocumentModel } from "../documentModel";
 import { planGo, runGoEffects, type GoActions, type GoPlan, type GoState } from "./go";
 import { timerShownValue } from "./timers";
@@ -49,10 +49,11 @@ export function createGoActions(latest: () => DocumentModel): GoActions {
     completeAndSelect: (fired, next) => {
       setPerformanceUndoCueIds(fired);
       writeSessionState(
-        (session) => {
-          applySessionTransform(session, "setCueStandbyState", [[...fired], "complete"]);
-          applySessionTransform(session, "setSelectedCuesPerformance", [[...next], sessionUserKey()]);
-        },
+        (session) =>
+          applySessionTransforms(session, [
+            ["setCueStandbyState", [[...fired], "complete"]],
+            ["setSelectedCuesPerformance", [[...next], sessionUserKey()]],
+          ]),
         { origin: PERFORMANCE_EXECUTE_ORIGIN },
       );
       setPerformanceUndoCueIds([]);
