@@ -34,6 +34,8 @@ export function rehearseGos(state: GoState): void {
     if (copy.undo?.canUndo()) copy.undo.undo();
   } finally {
     mirror.dispose();
+    copy.undo?.free?.();
+    copy.doc.free?.();
   }
 }
 
