@@ -303,7 +303,8 @@ try {
   const sessionId = ++callId;
   bridge.toCore({ window: label, command: "get_crdt_root_state_command", args: { docKind: "session" }, id: sessionId });
   const session = (await bridge.coreSays((r) => r.kind === "result" && r.id === sessionId, "the core's session")).value ?? {};
-  check(session.cueStandbyStates?.[uuid(1)] === "complete", `the core's session has the fired cue complete (${JSON.stringify(session.cueStandbyStates)})`);
+  // Only the Go itself: the window's rehearsal of its first Gos ran on a copy of the session.
+  check(JSON.stringify(session.cueStandbyStates) === JSON.stringify({ [uuid(1)]: "complete" }), `the core's session has the fired cue complete and no other (${JSON.stringify(session.cueStandbyStates)})`);
   check(JSON.stringify(session.selectedCuesPerformanceByUsername?.__default__) === JSON.stringify([uuid(2)]),
     `the core's session has the next cue selected (${JSON.stringify(session.selectedCuesPerformanceByUsername)})`);
 

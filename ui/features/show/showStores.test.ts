@@ -7,7 +7,7 @@ import { initialShowState, SHOW_TIMER_ID } from "./showDefaults";
 import { MemoryTree } from "../../foundation/testing/memoryTree";
 import type { SrcCommonModule } from "../../foundation/srcCommonModule";
 import type { MirrorDoc } from "./stateMirror";
-import { createStateStores, getSessionState, getShowState, setShowSetting, showFileOfState, writeShowState } from "./stores";
+import { applySessionTransform, applySessionTransforms, createStateStores, getSessionState, getShowState, sessionUserKey, setShowSetting, showFileOfState, writeShowState, type SessionTransformStep } from "./stores";
 import { createTestStores, showModelForTests, writeShow, type TestStores } from "./testStores";
 import { userSettingsActions } from "./userSettingsActions";
 import { timerDefinitionActions } from "./definitionActions";
@@ -180,6 +180,26 @@ describe("show actions", () => {
     expect(state.cues[0].cueExtensions).toHaveLength(extensions);
     expect(state.userSettingsByUsername.__default__.widgetsWindowLayout.widgets).toHaveLength(stopwatches);
     expect(getSessionState().cueStandbyStates).toEqual({ [cueId(1)]: "ready" });
+  });
+});
+
+describe("session transforms", () => {
+  it("run together, each reads what the one before left, as run one by one, and untouched keys keep their objects", async () => {
+    stores = await showWith([cue(1, 1, 700), cue(2, 1, 500)]);
+    const steps: SessionTransformStep[] = [
+      ["setCueStandbyState", [[cueId(1), cueId(2)], "complete"]],
+      ["deleteCueStandbyStates", [[cueId(1)]]],
+      ["setSelectedCuesPerformance", [[cueId(2)], sessionUserKey()]],
+    ];
+    const together = structuredClone(getSessionState());
+    const untouched = together.selectedCuesEditByUsername;
+    applySessionTransforms(together, steps);
+    const apart = structuredClone(getSessionState());
+    for (const [name, args] of steps) applySessionTransform(apart, name, args);
+    expect(together).toEqual(apart);
+    expect(together.cueStandbyStates).toEqual({ [cueId(2)]: "complete" });
+    expect(together.selectedCuesPerformanceByUsername[sessionUserKey()]).toEqual([cueId(2)]);
+    expect(together.selectedCuesEditByUsername).toBe(untouched);
   });
 });
 

@@ -173,15 +173,26 @@ export function writeSessionState(mutator: (draft: SessionState) => void, option
 
 const SESSION_KEYS = ["selectedCuesEditByUsername", "selectedCuesPerformanceByUsername", "cueStandbyStates", "root"] as const;
 
+// A shared session transform by name, with its arguments.
+export type SessionTransformStep = readonly [name: string, args: unknown[]];
+
 // Runs a shared session transform on a working state and takes over the top-level keys whose
 // content it changed (unchanged ones keep their identity).
 export function applySessionTransform(working: SessionState, name: string, args: unknown[]): void {
+  applySessionTransforms(working, [[name, args]]);
+}
+
+// Runs shared session transforms one after the other on one plain copy of the working state
+// (each reads what the one before it left), then takes over the changed keys once: a Go's two
+// transforms copy and compare the whole session once instead of twice.
+export function applySessionTransforms(working: SessionState, steps: readonly SessionTransformStep[]): void {
   const module = context.showModel();
   if (!module) throw new Error("the show-model module is not loaded");
   // A draft read through its proxies makes a draft of every object it reaches; its current
   // value is a plain copy of it.
   const plain = JSON.parse(JSON.stringify(isDraft(working) ? current(working) : working)) as Record<string, unknown>;
-  const result = module.apply_session_state_transform(name, plain, args);
+  // The module answers a fresh object, so `plain` stays as it was for the comparison below.
+  const result = steps.reduce((state, [name, args]) => module.apply_session_state_transform(name, state, args), plain);
   const target = working as unknown as Record<string, unknown>;
   for (const key of SESSION_KEYS) {
     const value = result[key];

@@ -23,6 +23,8 @@ export interface EngineDoc {
   editContainer(id: string): EngineMap | EngineList;
   // Told after every change of the state: local commits, imports, checkouts (undo included).
   subscribe(callback: (event: EngineEvent) => void): () => void;
+  // Gives the document's memory back to the engine (the test engines have nothing to give).
+  free?(): void;
 }
 
 export interface EngineEvent {
@@ -65,6 +67,7 @@ export interface EngineUndoManager {
   canUndo(): boolean;
   canRedo(): boolean;
   topUndoValue(): unknown;
+  free?(): void;
 }
 
 export interface UndoManagerOptions {

@@ -2,7 +2,7 @@
 // the generation that tells the core which replica set a message came from. Readers look the
 // replicas up each time; a reset replaces them.
 import { startGate } from "../pageStartGates";
-import type { DocKind, Engine, EngineDoc, EngineUndoManager } from "./engine";
+import type { DocKind, Engine, EngineDoc, EngineUndoManager, UndoManagerOptions } from "./engine";
 
 // What the show undo manager tells the undo coordinator (pageUndoCoordinator.ts).
 export interface ShowUndoHooks {
@@ -113,12 +113,26 @@ function makeUndoManagers(): void {
     onPush: (isUndo) => ({ value: replicas.showUndoHooks?.pushed(isUndo) ?? 0 }),
     onPop: (isUndo) => replicas.showUndoHooks?.popped(isUndo),
   });
-  replicas.sessionUndo = new UndoManager(replicas.session, {
+  replicas.sessionUndo = new UndoManager(replicas.session, sessionUndoOptions());
+}
+
+function sessionUndoOptions(): UndoManagerOptions {
+  return {
     maxUndoSteps: 100,
     mergeInterval: 0,
     excludeOriginPrefixes: [...UNDO_EXCLUDED.session],
     onPush: () => ({ value: [...replicas.performanceUndoCueIds] }),
-  });
+  };
+}
+
+// A copy of the session replica with an undo manager made as the session's is, which nothing
+// hears and nothing sends anywhere: what runs on it changes no replica of the show.
+export function sessionCopy(): { doc: EngineDoc; undo: EngineUndoManager | null } | null {
+  if (!replicas.session) return null;
+  const doc = newReplica();
+  doc.import(replicas.session.export({ mode: "update" }));
+  const { UndoManager } = engine();
+  return { doc, undo: UndoManager ? new UndoManager(doc, sessionUndoOptions()) : null };
 }
 
 export function getSyncGeneration(): number {

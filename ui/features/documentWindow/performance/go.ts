@@ -146,6 +146,18 @@ export function stateAfterGo(state: GoState, plan: GoPlan): GoState {
   return { ...state, selection: plan.nextGroup, standbyOf: (id) => (fired.has(id) ? "complete" : state.standbyOf(id)) };
 }
 
+/** The next Gos from `state`, as they would be planned. */
+export function nextGoPlans(state: GoState, count: number): GoPlan[] {
+  const plans: GoPlan[] = [];
+  for (let i = 0; i < count; i += 1) {
+    const plan = planGo(state);
+    if (plan.fired.length === 0) break;
+    plans.push(plan);
+    state = stateAfterGo(state, plan);
+  }
+  return plans;
+}
+
 // Keeps one Go per animation frame however often the key repeats or the button is pressed.
 export function oncePerFrame(run: () => void, requestFrame: (callback: () => void) => void = (cb) => requestAnimationFrame(() => cb())): () => boolean {
   let armed = true;

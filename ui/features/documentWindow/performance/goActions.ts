@@ -5,7 +5,7 @@ import { sessionUndoManager, setPerformanceUndoCueIds } from "../../../foundatio
 import type { CueExtension } from "../../cues/cueTypes";
 import { showActions } from "../../show/showActions";
 import { standbyActions, timerRuntimeActions } from "../../show/sessionActions";
-import { applySessionTransform, getShowState, sessionUserKey, writeSessionState } from "../../show/stores";
+import { applySessionTransform, applySessionTransforms, getShowState, sessionUserKey, writeSessionState, type SessionTransformStep } from "../../show/stores";
 import { standbyOf, visibilityOf, type DocumentModel } from "../documentModel";
 import { planGo, runGoEffects, type GoActions, type GoPlan, type GoState } from "./go";
 import { timerShownValue } from "./timers";
@@ -16,6 +16,14 @@ export const PERFORMANCE_EXECUTE_ORIGIN = "performance-execute";
 // The performance selection exactly as given (the moves decide its members themselves).
 export function setPerformanceSelection(ids: readonly string[]): void {
   writeSessionState((session) => applySessionTransform(session, "setSelectedCuesPerformance", [[...ids], sessionUserKey()]));
+}
+
+// The session change of a Go: its cues complete, the next group selected.
+export function goSessionSteps(fired: readonly string[], next: readonly string[]): SessionTransformStep[] {
+  return [
+    ["setCueStandbyState", [[...fired], "complete"]],
+    ["setSelectedCuesPerformance", [[...next], sessionUserKey()]],
+  ];
 }
 
 export function goStateOf(model: DocumentModel, linkedGroup: (ids: readonly string[]) => string[]): GoState {
@@ -49,10 +57,7 @@ export function createGoActions(latest: () => DocumentModel): GoActions {
     completeAndSelect: (fired, next) => {
       setPerformanceUndoCueIds(fired);
       writeSessionState(
-        (session) => {
-          applySessionTransform(session, "setCueStandbyState", [[...fired], "complete"]);
-          applySessionTransform(session, "setSelectedCuesPerformance", [[...next], sessionUserKey()]);
-        },
+        (session) => applySessionTransforms(session, goSessionSteps(fired, next)),
         { origin: PERFORMANCE_EXECUTE_ORIGIN },
       );
       setPerformanceUndoCueIds([]);

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { CategoryVisibility, Cue, StandbyState } from "../showTypes";
 import { followScrollTop } from "./follow";
-import { oncePerFrame, planGo, runGoEffects, stateAfterGo, type GoActions, type GoState } from "./go";
+import { nextGoPlans, oncePerFrame, planGo, runGoEffects, stateAfterGo, type GoActions, type GoState } from "./go";
 import { nextCueToRun } from "./nextCue";
 import { oscRunResultText, resolveOscDestination } from "./oscDestination";
 import { extendOrShrink, selectNext, selectPrevious, type SelectionState } from "./selectionMoves";
@@ -141,6 +141,8 @@ describe("Go", () => {
     const second = planGo(after);
     expect([second.fired, second.next]).toEqual([["3", "4"], null]);
     expect(stateAfterGo(before, planGo(state([], {})))).toBe(before);
+    // The rehearsal of the first Gos plans them the same way, and stops where nothing is left.
+    expect(nextGoPlans(before, 5).map((plan) => plan.fired)).toEqual([["2"], ["3", "4"]]);
   });
   it("runs once per frame however often it is asked, and again after a Go that threw", () => {
     const frames: (() => void)[] = [];

@@ -12,6 +12,7 @@ import { pdfjs } from "../viewer/pdfjsAdapter";
 import { followScrollTop } from "./follow";
 import { completePlan, oncePerFrame, planFire, runGoFollowUp, sendGoOsc, stateAfterGo, type GoPlan, type GoState } from "./go";
 import { backInThisWindow, createGoActions, goStateOf, setPerformanceSelection } from "./goActions";
+import { rehearseGosOnce } from "./goRehearsal";
 import { planCircle, planFlag, planStrikethrough, type KeyState } from "./destinationKeys";
 import { extendOrShrink, selectNext, selectPrevious } from "./selectionMoves";
 import { useAppSelector } from "../../uiStore/uiStore";
@@ -126,6 +127,9 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
   }, [performing, viewer.ready, selectionKey, model.followMode, model.followPosition, follow]);
 
   const actions = useMemo(() => createGoActions(() => latest.current), []);
+  useEffect(() => {
+    if (performing && viewer.ready) rehearseGosOnce(() => goStateOf(latest.current, linkedGroup));
+  }, [performing, viewer.ready, linkedGroup]);
 
   const runGo = useCallback(() => {
     const state = goState();
