@@ -123,9 +123,11 @@ try {
     widgets.page.evaluate(move, { id: added, y: 20 }),
     third.page.evaluate(({ id }) => window.wrenfoldState.showActions.updateCueNote(id, "moved twice"), { id: added }),
   ]);
+  // Positions are compared field by field: a page that wrote the winning move keeps its own
+  // object, the others read the engine's, and the two may list the fields in another order.
   const settled = ({ id }) => {
     const cues = window.wrenfoldState.getShowState().cues.filter((c) => c.id === id);
-    return cues.length === 1 && cues[0].cueNotes === "moved twice" ? JSON.stringify([cues[0].cuePosition, window.wrenfoldState.getShowState().cues.map((c) => c.id)]) : null;
+    return cues.length === 1 && cues[0].cueNotes === "moved twice" ? JSON.stringify([{ page: cues[0].cuePosition.page, x: cues[0].cuePosition.x, y: cues[0].cuePosition.y }, window.wrenfoldState.getShowState().cues.map((c) => c.id)]) : null;
   };
   for (const page of [pdf.page, widgets.page, third.page]) await until(page, settled, { id: added }, "the moved cue settles with the notes");
   await sleep(500);
@@ -184,7 +186,7 @@ try {
   const settledRemote = ({ id }) => {
     const cues = window.wrenfoldState.getShowState().cues.filter((c) => c.id === id);
     return cues.length === 1 && cues[0].cueNotes === "from the collaborator"
-      ? JSON.stringify([cues[0].cuePosition, window.wrenfoldState.getShowState().cues.map((c) => c.id)]) : null;
+      ? JSON.stringify([{ page: cues[0].cuePosition.page, x: cues[0].cuePosition.x, y: cues[0].cuePosition.y }, window.wrenfoldState.getShowState().cues.map((c) => c.id)]) : null;
   };
   const everyPage = [pdf.page, widgets.page, third.page, remote.page];
   for (const page of everyPage) await until(page, settledRemote, { id: raced }, "the raced cue settles with the collaborator's notes");
