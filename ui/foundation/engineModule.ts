@@ -1,8 +1,8 @@
 // The engine's WebAssembly module (kelm_wasm_bg) as a page loads it from the asset table: its
 // WebAssembly file, packed as a raw DEFLATE stream (a synchronous answer becomes text far more
 // slowly than it unpacks), fetched by a synchronous request, unpacked, compiled and instantiated at once and
-// handed to the module's script factory, so the window replicas can exist before any screen
-// code runs. The JavaScript interface (kelm_api.cjs) is then built on the module's bindings.
+// handed to the module's script factory, so that a window replica is made at once whenever it
+// is first needed. The JavaScript interface (kelm_api.cjs) is then built on the module's bindings.
 import { Inflate } from "pako/lib/inflate.js";
 
 import type { Engine } from "./crdt/engine";

@@ -1,13 +1,13 @@
 // The page's state stores on the page's replica set: created again at every reset of the set.
-import { onReplicasReset, prepareUndoFor, sessionDoc, showDoc } from "../../foundation/crdt/replicas";
+import { onReplicasReset, prepareUndoFor, replicaView } from "../../foundation/crdt/replicas";
 import { currentShowModel } from "../../foundation/showModel";
 import { cachedUsername } from "../../foundation/state/usernameCache";
 import type { MirrorDoc } from "./stateMirror";
 import { createStateStores, type StoreContext } from "./stores";
 
 const pageContext: StoreContext = {
-  showDoc: () => showDoc() as unknown as MirrorDoc,
-  sessionDoc: () => sessionDoc() as unknown as MirrorDoc,
+  showDoc: () => replicaView("show") as unknown as MirrorDoc,
+  sessionDoc: () => replicaView("session") as unknown as MirrorDoc,
   showModel: currentShowModel,
   cachedUsername,
   prepareUndo: prepareUndoFor,

@@ -2,7 +2,7 @@
 // the generation that tells the core which replica set a message came from. Readers look the
 // replicas up each time; a reset replaces them.
 import { startGate } from "../pageStartGates";
-import type { DocKind, Engine, EngineDoc, EngineUndoManager, UndoManagerOptions } from "./engine";
+import type { DocKind, Engine, EngineDoc, EngineUndoManager, IdTreeNode, UndoManagerOptions } from "./engine";
 
 // What the show undo manager tells the undo coordinator (pageUndoCoordinator.ts).
 export interface ShowUndoHooks {
@@ -10,10 +10,22 @@ export interface ShowUndoHooks {
   popped(fromUndoStack: boolean): void;
 }
 
+// A replica whose snapshot is fetched but not imported yet. Until something needs the replica
+// itself, the stores read the core's tree of the same state, so that a window can show a large
+// show before it has compiled the engine and imported the snapshot; `load` imports it.
+export interface PendingReplica {
+  tree: Record<string, IdTreeNode>;
+  load(): EngineDoc;
+}
+
 interface ReplicaSet {
   engine: Engine | null;
+  engineLoader: (() => Engine) | null;
   show: EngineDoc | null;
   session: EngineDoc | null;
+  pending: Partial<Record<DocKind, PendingReplica>>;
+  // Told when the replica of a kind comes to exist (the stores' subscriptions wait for it).
+  madeListeners: Set<(kind: DocKind, doc: EngineDoc) => void>;
   showUndo: EngineUndoManager | null;
   sessionUndo: EngineUndoManager | null;
   showUndoHooks: ShowUndoHooks | null;
@@ -24,8 +36,11 @@ interface ReplicaSet {
 
 const replicas: ReplicaSet = {
   engine: null,
+  engineLoader: null,
   show: null,
   session: null,
+  pending: {},
+  madeListeners: new Set(),
   showUndo: null,
   sessionUndo: null,
   showUndoHooks: null,
@@ -38,21 +53,83 @@ export function installEngine(engine: Engine): void {
   replicas.engine = engine;
 }
 
+// The engine is loaded (synchronously) the first time a replica needs it: a window that shows a
+// pending replica's tree first loads it only once it is idle or something edits. The loader
+// replaces an engine installed before.
+export function installEngineLoader(load: () => Engine): void {
+  replicas.engineLoader = load;
+  replicas.engine = null;
+}
+
 function engine(): Engine {
+  if (!replicas.engine && replicas.engineLoader) replicas.engine = replicas.engineLoader();
   if (!replicas.engine) throw new Error("The engine module is not loaded");
   return replicas.engine;
 }
 
-export function showDoc(): EngineDoc {
-  if (!replicas.show) replicas.show = new (engine().KelmDoc)();
-  return replicas.show;
-}
-export function sessionDoc(): EngineDoc {
-  if (!replicas.session) replicas.session = new (engine().KelmDoc)();
-  return replicas.session;
-}
+export const showDoc = (): EngineDoc => replicaOf("show");
+export const sessionDoc = (): EngineDoc => replicaOf("session");
+// The replica of `kind`: a pending one is imported here, a missing one made empty.
 export function replicaOf(kind: DocKind): EngineDoc {
-  return kind === "show" ? showDoc() : sessionDoc();
+  const held = replicas[kind];
+  if (held) return held;
+  const pending = replicas.pending[kind];
+  delete replicas.pending[kind];
+  const doc = pending ? pending.load() : newReplica();
+  replicas[kind] = doc;
+  for (const listener of [...replicas.madeListeners]) listener(kind, doc);
+  if (!replicas.pending.show && !replicas.pending.session) runLoadedCallbacks();
+  return doc;
+}
+
+// Whether a replica of `kind` waits to be imported.
+export const isReplicaPending = (kind: DocKind): boolean => replicas.pending[kind] !== undefined;
+
+// Runs `work` once no replica waits to be imported (at once when none does).
+let loadedCallbacks: (() => void)[] = [];
+export function whenReplicasLoaded(work: () => void): void {
+  loadedCallbacks.push(work);
+  if (!replicas.pending.show && !replicas.pending.session) runLoadedCallbacks();
+}
+function runLoadedCallbacks(): void {
+  for (const work of loadedCallbacks.splice(0)) work();
+}
+
+// What the state stores read and write through: the replica of `kind` as it is when each call is
+// made. A whole read of a replica not made yet is the tree of its pending snapshot, or empty;
+// nothing is imported or made for it. Any other call imports or makes it first, and
+// subscriptions start once it exists.
+export interface ReplicaView {
+  getMap: EngineDoc["getMap"];
+  getList: EngineDoc["getList"];
+  getDeepValueWithIds: EngineDoc["getDeepValueWithIds"];
+  editContainer: EngineDoc["editContainer"];
+  commit: EngineDoc["commit"];
+  subscribe: EngineDoc["subscribe"];
+}
+export function replicaView(kind: DocKind): ReplicaView {
+  return {
+    getMap: (name) => replicaOf(kind).getMap(name),
+    getList: (name) => replicaOf(kind).getList(name),
+    getDeepValueWithIds: () => replicas[kind]?.getDeepValueWithIds() ?? replicas.pending[kind]?.tree ?? {},
+    editContainer: (id) => replicaOf(kind).editContainer(id),
+    commit: (options) => replicaOf(kind).commit(options),
+    subscribe(callback) {
+      const held = replicas[kind];
+      if (held) return held.subscribe(callback);
+      let unsubscribe: (() => void) | null = null;
+      const attach = (made: DocKind, doc: EngineDoc) => {
+        if (made !== kind) return;
+        replicas.madeListeners.delete(attach);
+        unsubscribe = doc.subscribe(callback);
+      };
+      replicas.madeListeners.add(attach);
+      return () => {
+        replicas.madeListeners.delete(attach);
+        unsubscribe?.();
+      };
+    },
+  };
 }
 
 // The undo managers of the current replicas; none while the engine offers no undo.
@@ -94,6 +171,25 @@ const whenIdle = (work: () => void) =>
     typeof globalThis.requestIdleCallback === "function" ? globalThis.requestIdleCallback(work, { timeout: 2000 }) : setTimeout(work, 0),
   );
 
+// A loaded set's remaining work, a step per idle period so that none holds the window for long:
+// the engine (when a pending replica still needs it), each pending import, the undo managers.
+function loadInIdleSteps(): void {
+  const set = replicas.pending;
+  const steps = [
+    ...(set.show || set.session ? [() => void engine()] : []),
+    ...(["show", "session"] as const).filter((kind) => set[kind]).map((kind) => () => void replicaOf(kind)),
+    makePendingUndoManagers,
+  ];
+  // A step of a set that was replaced meanwhile is left out (the new set has steps of its own).
+  const next = () => {
+    const step = steps.shift();
+    if (!step || replicas.pending !== set) return;
+    step();
+    if (steps.length > 0) whenIdle(next);
+  };
+  whenIdle(next);
+}
+
 // Called before a local commit of `kind` with `origin`: one that is undone needs the undo
 // manager to follow it.
 export function prepareUndoFor(kind: DocKind, origin: string | undefined): void {
@@ -102,18 +198,18 @@ export function prepareUndoFor(kind: DocKind, origin: string | undefined): void 
 
 function makeUndoManagers(): void {
   const { UndoManager } = engine();
-  if (!UndoManager || !replicas.show || !replicas.session) {
+  if (!UndoManager) {
     replicas.showUndo = replicas.sessionUndo = null;
     return;
   }
-  replicas.showUndo = new UndoManager(replicas.show, {
+  replicas.showUndo = new UndoManager(replicaOf("show"), {
     maxUndoSteps: 100,
     mergeInterval: 1000,
     excludeOriginPrefixes: [...UNDO_EXCLUDED.show],
     onPush: (isUndo) => ({ value: replicas.showUndoHooks?.pushed(isUndo) ?? 0 }),
     onPop: (isUndo) => replicas.showUndoHooks?.popped(isUndo),
   });
-  replicas.sessionUndo = new UndoManager(replicas.session, sessionUndoOptions());
+  replicas.sessionUndo = new UndoManager(replicaOf("session"), sessionUndoOptions());
 }
 
 function sessionUndoOptions(): UndoManagerOptions {
@@ -127,10 +223,9 @@ function sessionUndoOptions(): UndoManagerOptions {
 
 // A copy of the session replica with an undo manager made as the session's is, which nothing
 // hears and nothing sends anywhere: what runs on it changes no replica of the show.
-export function sessionCopy(): { doc: EngineDoc; undo: EngineUndoManager | null } | null {
-  if (!replicas.session) return null;
+export function sessionCopy(): { doc: EngineDoc; undo: EngineUndoManager | null } {
   const doc = newReplica();
-  doc.import(replicas.session.export({ mode: "update" }));
+  doc.import(replicaOf("session").export({ mode: "update" }));
   const { UndoManager } = engine();
   return { doc, undo: UndoManager ? new UndoManager(doc, sessionUndoOptions()) : null };
 }
@@ -157,9 +252,10 @@ export function onReplicasReset(listener: () => void): () => void {
   return () => replicas.resetListeners.delete(listener);
 }
 
+// Empty replicas (made when first used) in a new generation.
 export function resetCrdtReplicas(): void {
   replicas.generation += 1;
-  installReplicas(newReplica(), newReplica(), false);
+  installReplicas({}, false);
 }
 
 // A document of the page's engine that nothing hears yet. A first load imports its snapshot
@@ -170,20 +266,27 @@ export function newReplica(): EngineDoc {
   return new (engine().KelmDoc)();
 }
 
-// Puts loaded documents in the place of the replicas, in the same generation (the core heard
-// nothing from the empty ones they replace); the undo managers and the reset listeners (the
-// state stores) start anew on them.
-export function installLoadedReplicas(show: EngineDoc, session: EngineDoc): void {
-  installReplicas(show, session, true);
+// Puts loaded documents (or pending ones, imported once the window is idle) in the place of the
+// replicas, in the same generation (the core heard nothing from the empty ones they replace);
+// the undo managers and the reset listeners (the state stores) start anew on them.
+export function installLoadedReplicas(loaded: Record<DocKind, EngineDoc | PendingReplica>): void {
+  installReplicas(loaded, true);
 }
 
-function installReplicas(show: EngineDoc, session: EngineDoc, loaded: boolean): void {
-  replicas.show = show;
-  replicas.session = session;
+const isPending = (replica: EngineDoc | PendingReplica): replica is PendingReplica => "tree" in replica && "load" in replica;
+
+function installReplicas(set: Partial<Record<DocKind, EngineDoc | PendingReplica>>, loaded: boolean): void {
+  replicas.pending = {};
+  replicas.show = replicas.session = null;
+  for (const kind of ["show", "session"] as const) {
+    const replica = set[kind];
+    if (replica && isPending(replica)) replicas.pending[kind] = replica;
+    else if (replica) replicas[kind] = replica;
+  }
   replicas.showUndo = replicas.sessionUndo = null;
   undoManagersPending = true;
-  if (loaded) whenIdle(makePendingUndoManagers);
-  else makePendingUndoManagers();
+  // Managers of empty replicas are made when asked for (their documents with them).
+  if (loaded) loadInIdleSteps();
   replicas.performanceUndoCueIds = [];
   for (const listener of replicas.resetListeners) listener();
 }

@@ -8,9 +8,12 @@ import { bytesToJson, type DocKind } from "./engine";
 import {
   getSyncGeneration,
   installEngine,
+  installEngineLoader,
+  isReplicaPending,
   onReplicasReset,
   prepareUndoFor,
   replicaOf,
+  replicaView,
   resetCrdtReplicas,
   sessionDoc,
   showDoc,
@@ -308,6 +311,85 @@ describe("window replicas start", () => {
     expect(core.failures).toEqual([RESYNC_TEXT]);
     await vi.advanceTimersByTimeAsync(1000);
     expect(initialized).toEqual([false, true]);
+    expect((showDoc() as FakeDoc).value()).toEqual({ cues: { c1: { cueNumber: "1" } } });
+  });
+});
+
+describe("a first snapshot with the core's tree", () => {
+  // The core's answer with the tree of the same state; the engine counted as it is loaded.
+  function treeCore() {
+    const core = fakeCore();
+    core.snapshots.show.set("cues", "c1", { cueNumber: "1" });
+    core.snapshots.show.commit();
+    const tree = {
+      cues: ["m", "cid:root-cues:Map", { c1: ["m", "cid:7@1:Map", { cueNumber: "1" }] }],
+      userSettings: ["m", "cid:root-userSettings:Map", {}],
+    };
+    const bytesOf = core.answers.get_crdt_snapshot_command;
+    core.answers.get_crdt_snapshot_command = (args) =>
+      args.withTree ? { snapshot: bytesOf({ ...args, encoding: "base64" }), tree: args.docKind === "show" ? tree : {} } : bytesOf(args);
+    let loads = 0;
+    installEngineLoader(() => {
+      loads += 1;
+      return fakeEngine;
+    });
+    let letWork: () => void = () => undefined;
+    holdUntil("backgroundWork", new Promise<void>((resolve) => (letWork = resolve)), 20_000);
+    return { core, tree, loads: () => loads, letWork };
+  }
+
+  it("is shown at once; the engine and the imports wait until the window is idle, then the replicas hear the core", async () => {
+    const { core, tree, loads, letWork } = treeCore();
+    const heard: string[] = [];
+    expect(await start(core)).toEqual([false, true]);
+    expect(core.sent("get_crdt_snapshot_command").map((c) => c.args.withTree)).toEqual([true, true]);
+    // The legacy root is left out, as the import deletes it.
+    expect(replicaView("show").getDeepValueWithIds()).toEqual({ cues: tree.cues });
+    replicaView("show").subscribe((e) => heard.push(e.origin));
+    await vi.advanceTimersByTimeAsync(5000);
+    expect([loads(), isReplicaPending("show")]).toEqual([0, true]);
+    letWork();
+    await vi.advanceTimersByTimeAsync(100);
+    expect([loads(), isReplicaPending("show"), isReplicaPending("session")]).toEqual([1, false, false]);
+    expect((showDoc() as FakeDoc).value()).toEqual({ cues: { c1: { cueNumber: "1" } } });
+    const other = new FakeDoc();
+    other.set("cues", "c2", { cueNumber: "2" });
+    other.commit();
+    core.emit(event("show", other.export({ mode: "update" }), other.version().encode()));
+    expect((showDoc() as FakeDoc).value().cues).toEqual({ c1: { cueNumber: "1" }, c2: { cueNumber: "2" } });
+    replicaView("show").getMap("cues").set("c3", "three");
+    replicaView("show").commit({ origin: "an edit" });
+    expect(heard).toEqual(["an edit"]);
+  });
+
+  it("an edit before then imports first and lands on the snapshot; the active user is written after the imports", async () => {
+    const { core, loads } = treeCore();
+    let ensured = 0;
+    core.deps.user = { loadEffectiveUsername: async () => "ann", subscribeUsername: () => () => undefined, ensureActiveUser: () => (ensured += 1) };
+    await start(core);
+    expect([loads(), ensured]).toEqual([0, 0]);
+    // What a store's write does first.
+    replicaView("show").editContainer("cid:root-cues:Map");
+    edit("show", "c2", { cueNumber: "2" });
+    // The session is still pending; the user's settings wait for it.
+    expect([loads(), ensured, isReplicaPending("session")]).toEqual([1, 0, true]);
+    void replicaOf("session");
+    expect(ensured).toBe(1);
+    await vi.advanceTimersByTimeAsync(100);
+    const [sent] = core.sent("process_internal_crdt_event_command");
+    core.snapshots.show.import(Uint8Array.from(sent.args.update as number[]));
+    expect(core.snapshots.show.value()).toEqual((showDoc() as FakeDoc).value());
+  });
+
+  it("a snapshot that does not import then leaves an empty replica that takes the core's state again", async () => {
+    const { core, letWork } = treeCore();
+    const bytesOf = core.answers.get_crdt_snapshot_command;
+    core.answers.get_crdt_snapshot_command = (args) => (args.withTree ? { snapshot: encodeBase64(new Uint8Array([0xff])), tree: {} } : bytesOf(args));
+    await start(core);
+    letWork();
+    await vi.advanceTimersByTimeAsync(100);
+    expect(core.warnings.some((w) => w.startsWith("Failed to import initial show CRDT snapshot"))).toBe(true);
+    expect(core.warnings).toContain("CRDT snapshot re-sync for show: import-error");
     expect((showDoc() as FakeDoc).value()).toEqual({ cues: { c1: { cueNumber: "1" } } });
   });
 });

@@ -3,7 +3,7 @@
 // events of the document, the repairs they ask for and re-syncs from a snapshot.
 import { decodeBase64 } from "../base64";
 import { insertValue } from "./containerValues";
-import { bytesToJson, DOC_KINDS, jsonToBytes, type DocKind, type EngineDoc, type EngineVersionVector } from "./engine";
+import { bytesToJson, DOC_KINDS, jsonToBytes, type DocKind, type EngineDoc, type EngineVersionVector, type IdTreeNode } from "./engine";
 import {
   advanceSyncGeneration,
   decodeVersionVector,
@@ -13,6 +13,8 @@ import {
   replicaOf,
   resetCrdtReplicas,
   showDoc,
+  whenReplicasLoaded,
+  type PendingReplica,
 } from "./replicas";
 
 export const SHOW_BATCH_MS = 100;
@@ -34,12 +36,24 @@ type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
 
 // Snapshots are asked for as one base64 text: a large show's crosses the bridge in a third of the
 // characters of an array of byte values, and is decoded without an array of a number per byte.
+// With the tree of the same state: the window shows that first and imports the bytes when idle.
 const SNAPSHOT_ARGS = { encoding: "base64" } as const;
+const FIRST_SNAPSHOT_ARGS = { ...SNAPSHOT_ARGS, withTree: true } as const;
 // The bytes of a snapshot answer (an array of byte values from a core that ignores the
 // encoding), or null for a text that does not decode, which fails as a snapshot that does not
 // import.
 const snapshotBytes = (answer: Json): Uint8Array | null => (typeof answer === "string" ? decodeBase64(answer) : jsonToBytes(answer));
 const NOT_BASE64 = "The snapshot is not base64";
+
+type Tree = Record<string, IdTreeNode>;
+const isRecord = (value: unknown): value is Record<string, Json> => typeof value === "object" && value !== null && !Array.isArray(value);
+// A first snapshot answer: the bytes, and the tree when the core sent one.
+function firstSnapshot(answer: Json): { bytes: Uint8Array | null; tree: Tree | null } {
+  if (isRecord(answer) && typeof answer.snapshot === "string") {
+    return { bytes: decodeBase64(answer.snapshot), tree: isRecord(answer.tree) ? (answer.tree as Tree) : null };
+  }
+  return { bytes: snapshotBytes(answer), tree: null };
+}
 
 export interface SyncDeps {
   // Resolves null for a command that failed, after handing its text to onError.
@@ -288,9 +302,11 @@ export function startWindowCrdtSync(
   }, VERSION_REPORT_MS);
   cleanups.push(() => clearInterval(heartbeat));
 
-  // The replica of `kind` loaded from the core's snapshot (none once stopped), sending its local
-  // edits; it is imported before anything but that hears it.
-  async function initialLoad(kind: DocKind): Promise<EngineDoc | null> {
+  // The replica of `kind` from the core's snapshot (none once stopped), sending its local edits;
+  // it is imported before anything but that hears it. With the core's tree of the same state it
+  // is pending: the stores read the tree, and the bytes are imported when the window is idle or
+  // something needs the replica.
+  async function initialLoad(kind: DocKind): Promise<EngineDoc | PendingReplica | null> {
     // A failed fetch or import is tried again: a window that reported itself ready on an empty
     // replica would show (and write back) a document it never read. Only the first failure is
     // shown; while the core keeps refusing, the retries stay quiet.
@@ -301,7 +317,7 @@ export function startWindowCrdtSync(
       try {
         snapshot = await deps.invoke(
           "get_crdt_snapshot_command",
-          { docKind: kind, ...SNAPSHOT_ARGS },
+          { docKind: kind, ...FIRST_SNAPSHOT_ARGS },
           { onError: () => (failed = true), suppressFailureMessage: attempts > 0 },
         );
       } catch (error) {
@@ -312,28 +328,11 @@ export function startWindowCrdtSync(
       if (!failed) await deps.loadGate?.();
       if (!live) return null;
       if (!failed) {
-        const doc = newReplica();
-        // A successful empty answer: the core's document is empty.
-        const bytes = snapshotBytes(snapshot);
-        if (bytes?.length === 0) {
-          cleanups.push(sendLocalUpdates(kind, doc));
-          return doc;
-        }
-        let unlisten: (() => void) | undefined;
+        const { bytes, tree } = firstSnapshot(snapshot);
+        if (bytes && tree) return pendingReplica(kind, bytes, tree);
         try {
-          if (!bytes) throw new Error(NOT_BASE64);
-          doc.import(bytes);
-          unlisten = sendLocalUpdates(kind, doc);
-          const roots = doc.getShallowValue();
-          for (const name of LEGACY_ROOTS[kind]) {
-            const id = roots[name];
-            if (typeof id === "string") doc.deleteRootContainer(id);
-          }
-          doc.commit({ origin: `initial-load:${kind}` });
-          cleanups.push(unlisten);
-          return doc;
+          return importFirstSnapshot(kind, bytes);
         } catch (error) {
-          unlisten?.();
           deps.log.error(`Failed to import initial ${kind} CRDT snapshot:`, error);
           if (attempts === 1) deps.showFailure(RESYNC_TEXT);
         }
@@ -341,6 +340,54 @@ export function startWindowCrdtSync(
       await new Promise((resolve) => setTimeout(resolve, SNAPSHOT_RETRY_MS));
     }
     return null;
+  }
+
+  // A new replica of a first snapshot (an empty answer: the core's document is empty), without
+  // the legacy roots and sending its local edits; a snapshot that does not import throws.
+  function importFirstSnapshot(kind: DocKind, bytes: Uint8Array | null): EngineDoc {
+    const doc = newReplica();
+    if (bytes?.length === 0) {
+      cleanups.push(sendLocalUpdates(kind, doc));
+      return doc;
+    }
+    let unlisten: (() => void) | undefined;
+    try {
+      if (!bytes) throw new Error(NOT_BASE64);
+      doc.import(bytes);
+      unlisten = sendLocalUpdates(kind, doc);
+      const roots = doc.getShallowValue();
+      for (const name of LEGACY_ROOTS[kind]) {
+        const id = roots[name];
+        if (typeof id === "string") doc.deleteRootContainer(id);
+      }
+      doc.commit({ origin: `initial-load:${kind}` });
+      cleanups.push(unlisten);
+      return doc;
+    } catch (error) {
+      unlisten?.();
+      throw error;
+    }
+  }
+
+  // The tree stands for the replica until it is imported. Its legacy roots are left out, as the
+  // import deletes them. Bytes that do not import then (the core made them, so only a damaged
+  // answer) leave an empty replica that takes the core's state again.
+  function pendingReplica(kind: DocKind, bytes: Uint8Array, tree: Tree): PendingReplica {
+    const shown = { ...tree };
+    for (const name of LEGACY_ROOTS[kind]) delete shown[name];
+    return {
+      tree: shown,
+      load() {
+        try {
+          return importFirstSnapshot(kind, bytes);
+        } catch (error) {
+          deps.log.error(`Failed to import initial ${kind} CRDT snapshot:`, error);
+          const doc = importFirstSnapshot(kind, new Uint8Array());
+          if (live) setTimeout(() => void resync(kind, "import-error"), 0);
+          return doc;
+        }
+      },
+    };
   }
 
   const ready = (async () => {
@@ -361,14 +408,18 @@ export function startWindowCrdtSync(
     if (!live || !show || !session || !modelRuns) return;
     await deps.nextTask?.();
     if (!live) return;
-    installLoadedReplicas(show, session);
+    installLoadedReplicas({ show, session });
     const waiting = early ?? [];
     early = null;
     for (const payload of waiting) onUpdateEvent(payload);
+    // The reads already show the active user's settings; writing them waits for the replicas.
     const ensureActiveUser = user?.ensureActiveUser;
     if (user && ensureActiveUser) {
-      cleanups.push(user.subscribeUsername(() => ensureActiveUser()));
-      ensureActiveUser();
+      whenReplicasLoaded(() => {
+        if (!live) return;
+        cleanups.push(user.subscribeUsername(() => ensureActiveUser()));
+        ensureActiveUser();
+      });
     }
     // For the benchmarks: when the replicas came to hold the document (a user timing mark).
     performance.mark("replicas-loaded");

@@ -21,7 +21,6 @@ const REHEARSED_GOS = 2;
 /** Runs the session changes of the next Gos from `state`, and Back once, on a copy of the session. */
 export function rehearseGos(state: GoState): void {
   const copy = sessionCopy();
-  if (!copy) return;
   const mirror = createStateMirror<SessionState>({
     doc: copy.doc as unknown as MirrorDoc,
     schema: sessionSchema as never,
