@@ -20,7 +20,9 @@ export function benchOptions(sizes) {
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The nearest-rank quantile: the smallest sample that at least q of the samples do not exceed
+// (p99 of 100 samples is the 99th, not the largest).
 export const quantile = (values, q) => {
   const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil(q * sorted.length) - 1))];
 };

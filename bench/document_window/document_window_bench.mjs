@@ -4,7 +4,7 @@
 // without any; the arrow layer's redraw; and Go to the OSC datagram at a UDP socket.
 //
 //   node document_window_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
-//        [--pages 300] [--cues 2000] [--go-cues 500] [--gos 100] [--runs 3] [--frames 400] [--settle 1000]
+//        [--pages 300] [--cues 2000] [--go-cues 500] [--gos 500] [--runs 3] [--frames 400] [--settle 1000]
 //        [--phases open,scroll,go] [--profile PREFIX]
 // --phases: the parts to run (scrolling opens its own windows when the open is left out);
 // --profile: writes the page's CPU profiles of the first window open (its main thread, the
@@ -18,7 +18,7 @@ import { join } from "node:path";
 import { benchOptions, chromium, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
 // --settle: how long a freshly opened window settles before it is scrolled.
-const opt = benchOptions({ pages: 300, cues: 2000, "go-cues": 500, gos: 100, runs: 3, frames: 400, settle: 1000, phases: "open,scroll,go", profile: "" });
+const opt = benchOptions({ pages: 300, cues: 2000, "go-cues": 500, gos: 500, runs: 3, frames: 400, settle: 1000, phases: "open,scroll,go", profile: "" });
 const PHASES = new Set(opt.phases.split(","));
 const FRAMES = Number(opt.frames), SETTLE_MS = Number(opt.settle);
 const PAGES = Number(opt.pages), CUES = Number(opt.cues), GO_CUES = Number(opt["go-cues"]), GOS = Number(opt.gos), RUNS = Number(opt.runs);
@@ -274,6 +274,9 @@ async function measureGo(goLabel) {
   await ready(page);
   await page.getByRole("switch", { name: "Performance mode" }).check();
   await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
+  // A window that has just entered performance mode warms its Go up while idle; a stage
+  // manager's first Go comes seconds later.
+  await sleep(SETTLE_MS);
   const arrivals = new Map();
   osc.on("message", (message) => {
     const text = message.toString("latin1");

@@ -335,19 +335,33 @@ try {
       cueCentre: shape ? shape.top + shape.height / 2 - view.top : null,
     };
   }, uuid(3));
+  // Waits `atLeastMs`, then until the script has not scrolled for 300 ms: a smooth scroll still
+  // running when the next step scrolls would be cut short by it (a busy machine draws late).
+  const scrollSettled = async (atLeastMs = 0) => {
+    await sleep(atLeastMs);
+    let last = null;
+    for (let still = 0, tries = 0; still < 3 && tries < 100; tries += 1) {
+      await sleep(100);
+      const top = await page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop);
+      still = top === last ? still + 1 : 0;
+      last = top;
+    }
+  };
+  const performanceSelection = () => page.evaluate(() => wrenfoldState.getSessionState().selectedCuesPerformanceByUsername.__default__);
   for (const mode of ["manualScrolling", "pageByPage", "jumpWhenOffScreen", "alwaysFollow"]) {
     await page.evaluate((m) => wrenfoldState.userSettingsActions.setPerformanceCueFollowMode(m), mode);
     await page.evaluate((id) => wrenfoldState.performanceSelectionActions.setSelectedCues([id]), uuid(2));
-    await sleep(900);
+    await scrollSettled();
     await page.evaluate(() => (document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop = 0));
-    await sleep(300);
+    await scrollSettled();
     await page.keyboard.press("ArrowDown");
-    await sleep(1500);
-    const at = await where();
+    await scrollSettled(800);
+    const at = { ...(await where()), selection: await performanceSelection() };
     const followed = mode === "manualScrolling" ? at.scrollTop === 0
       : mode === "pageByPage" ? Math.abs(at.pageTop) <= 3
       : at.cueCentre !== null && Math.abs(at.cueCentre - at.viewHeight / 2) <= 3;
-    check(followed, `${mode}: Down selects the next cue and the script follows as the mode says (${JSON.stringify(at)})`);
+    check(followed && JSON.stringify(at.selection) === JSON.stringify([uuid(3)]),
+      `${mode}: Down selects the next cue and the script follows as the mode says (${JSON.stringify(at)})`);
   }
   // c, x and f act on the selected cues (cues 2 and 3, each with its own page destination).
   await page.evaluate((ids) => wrenfoldState.performanceSelectionActions.setSelectedCues(ids), [uuid(2), uuid(3)]);

@@ -47,12 +47,13 @@ const NOT_BASE64 = "The snapshot is not base64";
 
 type Tree = Record<string, IdTreeNode>;
 const isRecord = (value: unknown): value is Record<string, Json> => typeof value === "object" && value !== null && !Array.isArray(value);
-// A first snapshot answer: the bytes, and the tree when the core sent one.
-function firstSnapshot(answer: Json): { bytes: Uint8Array | null; tree: Tree | null } {
+// A first snapshot answer: the snapshot as snapshotBytes takes it, and the tree when the core
+// sent one.
+function firstSnapshot(answer: Json): { snapshot: Json; tree: Tree | null } {
   if (isRecord(answer) && typeof answer.snapshot === "string") {
-    return { bytes: decodeBase64(answer.snapshot), tree: isRecord(answer.tree) ? (answer.tree as Tree) : null };
+    return { snapshot: answer.snapshot, tree: isRecord(answer.tree) ? (answer.tree as Tree) : null };
   }
-  return { bytes: snapshotBytes(answer), tree: null };
+  return { snapshot: answer, tree: null };
 }
 
 export interface SyncDeps {
@@ -328,10 +329,10 @@ export function startWindowCrdtSync(
       if (!failed) await deps.loadGate?.();
       if (!live) return null;
       if (!failed) {
-        const { bytes, tree } = firstSnapshot(snapshot);
-        if (bytes && tree) return pendingReplica(kind, bytes, tree);
+        const first = firstSnapshot(snapshot);
+        if (first.tree) return pendingReplica(kind, first.snapshot, first.tree);
         try {
-          return importFirstSnapshot(kind, bytes);
+          return importFirstSnapshot(kind, snapshotBytes(first.snapshot));
         } catch (error) {
           deps.log.error(`Failed to import initial ${kind} CRDT snapshot:`, error);
           if (attempts === 1) deps.showFailure(RESYNC_TEXT);
@@ -369,17 +370,18 @@ export function startWindowCrdtSync(
     }
   }
 
-  // The tree stands for the replica until it is imported. Its legacy roots are left out, as the
-  // import deletes them. Bytes that do not import then (the core made them, so only a damaged
-  // answer) leave an empty replica that takes the core's state again.
-  function pendingReplica(kind: DocKind, bytes: Uint8Array, tree: Tree): PendingReplica {
+  // The tree stands for the replica until it is imported (the bytes are decoded only then). Its
+  // legacy roots are left out, as the import deletes them. Bytes that do not import then (the
+  // core made them, so only a damaged answer) leave an empty replica that takes the core's
+  // state again.
+  function pendingReplica(kind: DocKind, snapshot: Json, tree: Tree): PendingReplica {
     const shown = { ...tree };
     for (const name of LEGACY_ROOTS[kind]) delete shown[name];
     return {
       tree: shown,
       load() {
         try {
-          return importFirstSnapshot(kind, bytes);
+          return importFirstSnapshot(kind, snapshotBytes(snapshot));
         } catch (error) {
           deps.log.error(`Failed to import initial ${kind} CRDT snapshot:`, error);
           const doc = importFirstSnapshot(kind, new Uint8Array());
