@@ -5,6 +5,7 @@ import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
 import { deflatedAssets } from "./build/deflatedAssets";
+import { ownModuleLoad } from "./build/ownModuleLoad";
 import { jsLicenses } from "./build/jsLicenses";
 import { pdfViewerFiles } from "./build/pdfViewerFiles";
 import { reachedOnlyBy } from "./build/reachedOnlyBy";
@@ -36,7 +37,7 @@ export default defineConfig({
   root: pages,
   base: "/",
   publicDir: resolve(ui, "public"),
-  plugins: [deflatedAssets(), react(), jsLicenses(), pdfViewerFiles()],
+  plugins: [deflatedAssets(), ownModuleLoad(/\/kelm\/wasm\/web\/kelm_wasm_bg\.js$/, "kelm_wasm_bg.wasm"), react(), jsLicenses(), pdfViewerFiles()],
   resolve: { alias: { "@wrenfold/show-model": showModel, "@wrenfold/engine": engine, "@wrenfold/engine-api": engineApi } },
   build: {
     outDir: resolve(ui, "dist"),
