@@ -2,6 +2,8 @@
 // a replica's version report. Each reaches the calling window's document actor
 // (state/document_window_sync.hpp).
 #include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/parse.hpp>
 
 #include "app/commands/command_table.hpp"
 #include "app/state/document_actor.hpp"
@@ -30,23 +32,45 @@ CommandResult refused_generation(std::uint64_t generation) {
   return failed("Stale replica generation " + std::to_string(generation) + ": the window must re-sync");
 }
 
+json::value base64_text(const kelm::Bytes& bytes) {
+  return json::value(base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+}
+
+// {"snapshot": base64 text, "tree": the with-ids tree}: a window draws from the tree at once and
+// imports the snapshot when it has time. The tree's nesting grows with the document's (two levels
+// a container), which a peer may have nested deeply.
+awaitable<CommandResult> snapshot_with_tree(DocumentRef document, CrdtDocKind kind) {
+  auto answer = co_await document.ask(GetCrdtSnapshotWithTree{kind});
+  if (!answer) co_return failed("Failed to send message to actor: " + answer.error().text);
+  if (!*answer) co_return failed(answer->error());
+  json::parse_options options;
+  options.max_depth = 4096;
+  boost::system::error_code ec;
+  json::value tree = json::parse(answer->value().tree, ec, {}, options);
+  if (ec) co_return failed("Failed to read the document tree: " + ec.message());
+  json::object out;
+  out["snapshot"] = base64_text(answer->value().snapshot);
+  out["tree"] = std::move(tree);
+  co_return json::value(std::move(out));
+}
+
 // The snapshot's bytes, by default as a JSON array of byte values. With "encoding": "base64" they
 // come as one base64 text: a large show's snapshot then crosses the bridge in a third of the
-// characters, and the window decodes it without building an array of a number per byte.
+// characters, and the window decodes it without building an array of a number per byte. With
+// "withTree": true the answer holds the document's tree beside the snapshot, always in base64.
 awaitable<CommandResult> get_crdt_snapshot(CommandCall call) {
   Args args(call);
   WF_CO_TRY(auto kind, args.required<CrdtDocKind>("docKind", decode_doc_kind));
   WF_CO_TRY(auto encoding, args.optional<std::string>("encoding", decode_text));
   if (encoding && *encoding != "base64") co_return failed("Unknown encoding: " + *encoding);
+  WF_CO_TRY(auto with_tree, args.optional<bool>("withTree", decode_bool));
   auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
   if (!document) co_return failed("Failed to get document actor: " + document.error());
+  if (with_tree.value_or(false)) co_return co_await snapshot_with_tree(*document, kind);
   auto snapshot = co_await document->ask(GetCrdtBinarySnapshot{kind});
   if (!snapshot) co_return failed("Failed to send message to actor: " + snapshot.error().text);
   if (!*snapshot) co_return failed(snapshot->error());
-  if (encoding) {
-    const kelm::Bytes& bytes = snapshot->value();
-    co_return json::value(base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
-  }
+  if (encoding) co_return base64_text(snapshot->value());
   co_return bytes_array(snapshot->value());
 }
 

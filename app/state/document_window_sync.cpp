@@ -9,6 +9,7 @@
 #include "app/window_sync/metrics.hpp"
 #include "app/window_sync/periodic_task.hpp"
 #include "common/show/show_file.hpp"
+#include "kelm/doc/deep_value_with_ids.hpp"
 
 namespace wrenfold::app {
 
@@ -102,6 +103,11 @@ base::Result<kelm::Bytes, std::string> crdt_binary_snapshot(const DocumentState&
   auto blob = document_of(state, kind).doc().export_blob(kelm::ExportSnapshot{});
   if (!blob) return base::Err("Failed to export snapshot: " + blob.error().to_string());
   return std::move(blob).value();
+}
+
+base::Result<CrdtSnapshotWithTree, std::string> crdt_snapshot_with_tree(const DocumentState& state, CrdtDocKind kind) {
+  WF_TRY(kelm::Bytes snapshot, crdt_binary_snapshot(state, kind));
+  return CrdtSnapshotWithTree{std::move(snapshot), kelm::deep_value_with_ids_json(document_of(state, kind).doc())};
 }
 
 bool show_content_changed(const base::Result<json::value, std::string>& before,

@@ -40,6 +40,13 @@ bool show_content_changed(const base::Result<boost::json::value, std::string>& b
                           const base::Result<boost::json::value, std::string>& after);
 
 struct GetCrdtBinarySnapshot { CrdtDocKind doc_kind; using Reply = base::Result<kelm::Bytes, std::string>; };
+// A window draws its first screen from the tree (kelm/doc/deep_value_with_ids.hpp) and imports
+// the snapshot later: both of one version, taken in one step.
+struct CrdtSnapshotWithTree {
+  kelm::Bytes snapshot;
+  std::string tree;
+};
+struct GetCrdtSnapshotWithTree { CrdtDocKind doc_kind; using Reply = base::Result<CrdtSnapshotWithTree, std::string>; };
 // Both reply whether the window's generation was accepted.
 struct ProcessInternalCrdtUpdate {
   kelm::Bytes update;
@@ -61,6 +68,7 @@ struct LogCrdtSyncMetrics { using Reply = void; };
 struct ForgetWindowSyncRecords { std::string window_label; using Reply = void; };
 
 base::Result<kelm::Bytes, std::string> crdt_binary_snapshot(const DocumentState& state, CrdtDocKind kind);
+base::Result<CrdtSnapshotWithTree, std::string> crdt_snapshot_with_tree(const DocumentState& state, CrdtDocKind kind);
 bool process_internal_crdt_update(DocumentState& state, const ProcessInternalCrdtUpdate& m);
 bool sync_window_crdt_vv(DocumentState& state, const SyncWindowCrdtVv& m);
 void log_document_sync_metrics(const DocumentState& state);

@@ -1,5 +1,6 @@
 #include "kelm/json/value_json.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,11 @@ void write_escaped(std::string& out, std::string_view s) {
 
 void append_json_string(std::string& out, std::string_view text) { write_escaped(out, text); }
 
+void sort_by_key(std::vector<const KelmMap::value_type*>& entries) {
+  // std::string compares as memcmp does: bytes, unsigned, on every standard library.
+  std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+}
+
 std::string to_json_text(const KelmValue& value, BinaryJsonForm binary) {
   std::string out;
   out.reserve(128);
@@ -83,7 +89,7 @@ std::string to_json_text(const KelmValue& value, BinaryJsonForm binary) {
   return out;
 }
 
-void append_json_text(std::string& out, const KelmValue& value, BinaryJsonForm binary) {
+void append_json_text(std::string& out, const KelmValue& value, BinaryJsonForm binary, MapKeyOrder order) {
   // Pending work: a value to write, a map key to write (after a comma unless it is the first),
   // or a single character.
   struct Item {
@@ -142,6 +148,7 @@ void append_json_text(std::string& out, const KelmValue& value, BinaryJsonForm b
         stack.push_back({.literal = '}'});
         entries.clear();
         for (const auto& e : v.as_map()) entries.push_back(&e);
+        if (order == MapKeyOrder::Sorted) sort_by_key(entries);
         for (std::size_t i = entries.size(); i-- > 0;) {
           stack.push_back({.value = &entries[i]->second});
           stack.push_back({.key = &entries[i]->first, .comma = i > 0});

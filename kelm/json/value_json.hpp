@@ -7,11 +7,13 @@
 // Containers are written as U+1F99C ":" and their id text. Binaries are written as arrays of
 // their byte values ([0,255]); a caller that must read the JSON back as the same binary value
 // asks for BinaryJsonForm::TaggedText (U+1F99C ":binary:" and base64), which from_json_value
-// turns back into a binary.
+// turns back into a binary. A writer whose text must not depend on the build (hash maps iterate
+// in another order under each standard library) asks for MapKeyOrder::Sorted.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/json/value.hpp>
 
@@ -20,13 +22,18 @@
 namespace kelm {
 
 enum class BinaryJsonForm { ByteArray, TaggedText };
+// A map's entries as the map iterates them, or in byte order of their keys.
+enum class MapKeyOrder { AsStored, Sorted };
 
 boost::json::value to_json_value(const KelmValue& value, BinaryJsonForm binary = BinaryJsonForm::ByteArray);
 std::string to_json_text(const KelmValue& value, BinaryJsonForm binary = BinaryJsonForm::ByteArray);
 // The same text appended to out, and a string's JSON text (quoted and escaped) appended to out:
 // for writers that build one large text.
-void append_json_text(std::string& out, const KelmValue& value, BinaryJsonForm binary = BinaryJsonForm::ByteArray);
+void append_json_text(std::string& out, const KelmValue& value, BinaryJsonForm binary = BinaryJsonForm::ByteArray,
+                      MapKeyOrder order = MapKeyOrder::AsStored);
 void append_json_string(std::string& out, std::string_view text);
+// Pointers to a map's entries in byte order of their keys: the order MapKeyOrder::Sorted writes.
+void sort_by_key(std::vector<const KelmMap::value_type*>& entries);
 // Tagged texts read back as Binary and Container values; integers that fit 64 signed bits as I64.
 KelmValue from_json_value(const boost::json::value& json);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kelm/core/random_peer.hpp"
+#include "kelm/doc/deep_value_with_ids.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/undo/undo_manager.hpp"
 #include "kelm/json/value_json.hpp"
@@ -251,82 +252,9 @@ class WasmDoc {
     return ok(val(to_json_text(*found)));
   }
 
-  // The visible roots with every container marked by its identifier: a map as ["m", id, {key:
-  // node}], a list as ["l", id, [node]], a plain list or map value as ["v", value], a scalar as
-  // itself. Walked with an explicit stack: a peer may have nested containers deeply.
-  val deep_value_with_ids_json() const {
-    // The walk reads the store directly under one hold of its lock: through a handler per
-    // container, a 2,000-cue show took several times as long as the store's own deep read.
-    struct Frame {
-      KelmValue shallow;
-      ContainerIdx idx;
-      std::vector<const std::pair<const std::string, KelmValue>*> entries;  // maps, in read order
-      std::size_t next = 0;
-      bool is_map = false;
-    };
-    const std::vector<ContainerID> roots = visible_roots();
-    const DocCoreRef& core = doc_.core();
-    std::lock_guard lock(core->state_lock());
-    DocumentState& state = core->doc_state_locked();
-    const SharedArena& arena = core->arena();
-    std::string out = "{";
-    std::vector<Frame> stack;
-    auto open = [&](const ContainerID& id, ContainerIdx idx) {
-      Frame frame;
-      frame.idx = idx;
-      frame.is_map = id.container_type() == ContainerType::map();
-      auto value = state.get_value(idx);
-      if (value && (frame.is_map ? value->is_map() : value->is_list())) frame.shallow = std::move(*value);
-      out += frame.is_map ? "[\"m\"," : "[\"l\",";
-      append_json_string(out, to_string(id));
-      out += frame.is_map ? ",{" : ",[";
-      if (frame.is_map && frame.shallow.is_map()) {
-        for (const auto& entry : frame.shallow.as_map()) frame.entries.push_back(&entry);
-      }
-      stack.push_back(std::move(frame));
-    };
-    bool first_root = true;
-    for (const ContainerID& id : roots) {
-      const ContainerType type = id.container_type();
-      if (type != ContainerType::map() && type != ContainerType::list()) continue;
-      if (!first_root) out += ",";
-      first_root = false;
-      append_json_string(out, id.name().str());
-      out += ":";
-      open(id, arena.register_container(id));
-      while (!stack.empty()) {
-        Frame& top = stack.back();
-        const std::size_t count = top.is_map ? top.entries.size() : top.shallow.is_list() ? top.shallow.as_list().size() : 0;
-        if (top.next == count) {
-          out += top.is_map ? "}]" : "]]";
-          stack.pop_back();
-          continue;
-        }
-        const std::size_t at = top.next++;
-        if (at > 0) out += ",";
-        const KelmValue& child = top.is_map ? top.entries[at]->second : top.shallow.as_list()[at];
-        if (top.is_map) {
-          append_json_string(out, top.entries[at]->first);
-          out += ":";
-        }
-        const ContainerType child_type = child.is_container() ? child.as_container().container_type() : ContainerType();
-        if (child.is_container() && (child_type == ContainerType::map() || child_type == ContainerType::list())) {
-          const ContainerID child_id = child.as_container();
-          open(child_id, arena.register_with_parent(child_id, top.idx));  // invalidates top
-        } else if (child.is_container()) {
-          out += "null";  // text, tree and counter children are not part of the show layout
-        } else if (child.is_list() || child.is_map()) {
-          out += "[\"v\",";
-          append_json_text(out, child);
-          out += "]";
-        } else {
-          append_json_text(out, child);
-        }
-      }
-    }
-    out += "}";
-    return ok(val(out));
-  }
+  // The visible roots with every map and list marked by its identifier (deep_value_with_ids.hpp
+  // gives the form).
+  val deep_value_with_ids_json() const { return ok(val(kelm::deep_value_with_ids_json(doc_, hidden_))); }
 
   // Told after every commit, import and checkout that changed the state: {by, origin}.
   int subscribe_events(val callback) {

@@ -1,10 +1,11 @@
-// kelmtool's document commands: snapshot IN.json OUT, import BLOB..., export --mode MODE IN OUT
-// and diff-updates A B.
+// kelmtool's document commands: snapshot IN.json OUT, import BLOB..., tree BLOB..., export --mode
+// MODE IN OUT and diff-updates A B.
 #include <boost/json/parse.hpp>
 #include <algorithm>
 #include <iostream>
 
 #include "app/files/atomic_file/atomic_file.hpp"
+#include "kelm/doc/deep_value_with_ids.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/json/value_json.hpp"
 #include "tools/cli/command_registry.hpp"
@@ -125,6 +126,15 @@ int import_blobs(const std::vector<std::string>& args) {
   return 0;
 }
 
+int print_tree(const std::vector<std::string>& args) {
+  if (args.empty()) return tools::usage_error("tree");
+  int exit_code = 0;
+  auto doc = load_blobs("tree", args, exit_code);
+  if (!doc) return exit_code;
+  std::cout << kelm::deep_value_with_ids_json(*doc) << "\n";
+  return 0;
+}
+
 int export_blob(const std::vector<std::string>& args) {
   if (args.size() != 4 || args[0] != "--mode") return tools::usage_error("export");
   const std::string& mode = args[1];
@@ -169,6 +179,10 @@ tools::Subcommand snapshot_cmd{{"snapshot", "IN.json OUT", "write a snapshot of 
 tools::Subcommand import_cmd{{"import", "BLOB...", "import the blobs in order and print the deep value as JSON",
                               "Each BLOB is read up to " + tools::size_text(kelmtool::kBlobLimit) + ".",
                               import_blobs}};
+tools::Subcommand tree_cmd{{"tree", "BLOB...", "import the blobs in order and print the tree a window draws from",
+                            "Every map and list with its id, maps by key and roots by name, as the core hands it to a "
+                            "window with its snapshot.",
+                            print_tree}};
 tools::Subcommand export_cmd{{"export", "--mode MODE IN OUT", "import IN and export it again by MODE",
                               "MODE: snapshot, updates (every change), snapshot-at-start (the empty version), shallow (the "
                               "history from the latest version on) or state-only (the latest state alone).",

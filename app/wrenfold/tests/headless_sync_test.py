@@ -31,6 +31,31 @@ with tempfile.TemporaryDirectory() as root:
     check(isinstance(encoded, str) and list(base64.b64decode(encoded)) == snapshot, "the show snapshot as base64 holds the same bytes")
     r = app.call(PDF, "get_crdt_snapshot_command", {"docKind": "show", "encoding": "hex"})
     check(r.get("error") == "Unknown encoding: hex", f"an unknown encoding is refused: {r}")
+
+    # With the tree: the snapshot (base64 whatever the encoding) and the tree a replica loaded from
+    # it walks to, roots by name. No edit came between, so the snapshot is the one above.
+    def tree_of(blob, name):
+        with open(f"{root}/{name}.blob", "wb") as f:
+            f.write(blob)
+        return subprocess.run([KELMTOOL, "tree", f"{root}/{name}.blob"], check=True, capture_output=True, text=True).stdout
+
+    for kind, args in [("show", {}), ("show", {"encoding": "base64"}), ("session", {})]:
+        r = app.call(PDF, "get_crdt_snapshot_command", {"docKind": kind, "withTree": True, **args})
+        answer = r.get("value") or {}
+        check(sorted(answer) == ["snapshot", "tree"], f"{kind} {args}: the snapshot and the tree: {r}")
+        blob = base64.b64decode(answer["snapshot"])
+        if kind == "show":
+            check(list(blob) == snapshot, f"{args}: the snapshot of the same version")
+        tree = answer["tree"]
+        check(json.loads(tree_of(blob, kind)) == tree and list(tree) == sorted(tree) and tree,
+              f"{kind} {args}: a replica of the snapshot walks to the tree: {tree}")
+    check(app.call(PDF, "get_crdt_snapshot_command", {"docKind": "show", "withTree": False})["value"] == snapshot,
+          "withTree false: the bytes as before")
+    for args, error in [({"withTree": True, "encoding": "hex"}, "Unknown encoding: hex"),
+                        ({"withTree": "yes"}, "invalid args `withTree` for command `get_crdt_snapshot_command`: invalid type: "
+                                              "string \"yes\", expected a boolean")]:
+        r = app.call(PDF, "get_crdt_snapshot_command", {"docKind": "show", **args})
+        check(r.get("error") == error, f"{args} refused: {r}")
     r = app.call("Welcome", "get_crdt_snapshot_command", {"docKind": "show"})
     check(r.get("error", "").startswith("Failed to get document actor: Failed to get the document instance actor: "),
           f"the welcome window has no document: {r}")
@@ -114,6 +139,9 @@ with tempfile.TemporaryDirectory() as root:
     # Another show's document (its own peer) brings cues and categories: the show changed.
     app.call("Welcome", "new_window_with_file", {"file": f"{sys.argv[2]}/v0_13_0_full.wfx"})
     other = app.call("Document:2-Pdf", "get_crdt_snapshot_command", {"docKind": "show"})["value"]
+    full = app.call("Document:2-Pdf", "get_crdt_snapshot_command", {"docKind": "show", "withTree": True})["value"]
+    check(len(full["tree"]["cues"][2]) > 0 and json.loads(tree_of(base64.b64decode(full["snapshot"]), "full")) == full["tree"],
+          "a show with cues: a replica of the snapshot walks to the tree")
     r = app.call(PDF, "process_internal_crdt_event_command", {"docKind": "show", "update": other, "generation": 6})
     check(r["ok"] and [t["label"] for t in edited_titles()] == [PDF], f"a changed show marks the document edited: {r}")
     app.answer(True)  # quit without saving

@@ -1,5 +1,6 @@
 #!/bin/sh
-# kelmtool's document commands: a JSON object through snapshot, import, export and diff-updates.
+# kelmtool's document commands: a JSON object through snapshot, import, tree, export and
+# diff-updates.
 set -u
 tool=$1
 . "$(dirname "$0")/check.sh"
@@ -14,6 +15,11 @@ value='{"settings":{"fps":30},"standbys":2.0,"notes":"Act one","cues":[{"label":
 
 check 0 "" snapshot "$tmp/show.json" "$tmp/show.kelm"
 check 0 "$value" import "$tmp/show.kelm"
+# The tree a window draws from: maps and lists with their ids, keys and roots sorted, the text
+# and counter roots left out.
+tree='{"cues":["l","cid:root-cues:List",[["m","cid:0@1:Map",{"label":"LX 1","pre":0.5,"tags":["l","cid:3@1:List",["a","b"]]}],'
+tree=$tree'["m","cid:6@1:Map",{"label":"SQ 2"}]]],"settings":["m","cid:root-settings:Map",{"fps":30}]}'
+check 0 "$tree" tree "$tmp/show.kelm"
 check 0 "" export --mode updates "$tmp/show.kelm" "$tmp/updates.kelm"
 check 0 "$value" import "$tmp/updates.kelm"
 check 0 "" export --mode snapshot "$tmp/updates.kelm" "$tmp/again.kelm"

@@ -9,6 +9,8 @@
 namespace kelm {
 namespace {
 
+using namespace history_test;
+
 const ContainerIdx kOtherTextIdx = ContainerIdx::from_parts(ContainerType::text(), 9);
 
 SharedStyleOp bold_by(PeerID peer, Counter counter) {
