@@ -68,8 +68,8 @@ export async function loadScriptPdf(): Promise<ScriptPdf> {
   return { address: pdfAddressOfBytes(bytes), fileName, isSample: false };
 }
 
-// Asked for once, as soon as the page starts (before the engine's synchronous load), so that
-// the script crosses the bridge while the engine and the replicas load.
+// Asked for once, as soon as the page starts, so that the script crosses the bridge while the
+// page's modules load.
 let early: Promise<ScriptPdf> | null = null;
 let arrived: ScriptPdf | null = null;
 export function loadScriptPdfOnce(): Promise<ScriptPdf> {

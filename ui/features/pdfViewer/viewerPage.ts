@@ -20,6 +20,8 @@ declare global {
   interface Window {
     PDFViewerApplication?: ViewerApplication;
     wrenfoldPdfSource?: (address: string) => Uint8Array | null;
+    // A frame opened before its parent knew the script asks it for the script's address.
+    wrenfoldScriptAddress?: () => Promise<string>;
   }
 }
 
@@ -253,7 +255,10 @@ export async function startViewerPage(): Promise<ViewerApplication> {
   bindToolbar(app, pdfjsLib.AnnotationEditorType);
   window.PDFViewerApplication = app;
 
-  const source = sourceFromQuery(location.search, window.parent !== window ? window.parent.wrenfoldPdfSource : undefined);
+  const parentPage = window.parent !== window ? window.parent : null;
+  let query = location.search;
+  if (!new URLSearchParams(query).has("file") && parentPage?.wrenfoldScriptAddress) query = `?file=${encodeURIComponent(await parentPage.wrenfoldScriptAddress())}`;
+  const source = sourceFromQuery(query, parentPage?.wrenfoldPdfSource);
   if (source) await app.open(source).catch((error) => console.error("The PDF did not open:", error));
   return app;
 }

@@ -3,24 +3,11 @@
 // they hold the document. Renders nothing.
 import { useEffect } from "react";
 
-import { appEmitTo, appInvoke, appListen, currentWindowLabel, FAILURE_MESSAGE_EVENT } from "../appInvoke";
-import { frontendLogger } from "../frontendLogger";
+import { currentWindowLabel } from "../appInvoke";
 import { currentPlatform } from "../platform";
-import { defaultCueCategoriesSafe, loadSrcCommonModule } from "../showModel";
-import { startGate } from "../pageStartGates";
-import { loadEffectiveUsername, subscribeUsername } from "../state/usernameCache";
-import { startWindowCrdtSync, type SyncDeps } from "./windowCrdtSync";
-
-const pageDeps: SyncDeps = {
-  invoke: (command, args, options) => appInvoke(command, args, options),
-  listen: (event, handler) => appListen(event, (e) => handler(e.payload)),
-  showFailure: (text) => void appEmitTo(currentWindowLabel(), FAILURE_MESSAGE_EVENT, text).catch(() => undefined),
-  log: frontendLogger,
-  user: { loadEffectiveUsername, subscribeUsername },
-  showModelReady: loadSrcCommonModule,
-  loadGate: () => startGate("replicaLoads"),
-  nextTask: () => new Promise((resolve) => setTimeout(resolve, 0)),
-};
+import { defaultCueCategoriesSafe } from "../showModel";
+import { pageSyncDeps } from "./pageSyncDeps";
+import { startWindowCrdtSync } from "./windowCrdtSync";
 
 // ensureActiveUser: the show store's normalisation of the active user, run once the replicas hold
 // the document and after every change of the user name.
@@ -34,8 +21,8 @@ export function WindowCrdtSync({
   const label = currentWindowLabel();
   useEffect(() => {
     const deps = {
-      ...pageDeps,
-      user: { ...pageDeps.user!, ensureActiveUser },
+      ...pageSyncDeps,
+      user: { ...pageSyncDeps.user!, ensureActiveUser },
       inShell: currentPlatform().isInShell,
       defaultCueCategories: defaultCueCategoriesSafe,
     };

@@ -22,6 +22,7 @@ import {
 } from "./replicas";
 import { holdUntil, startGate } from "../pageStartGates";
 import {
+  askFirstSnapshotsEarly,
   MAX_REPAIR_BYTES,
   RESYNC_TEXT,
   startWindowCrdtSync,
@@ -391,6 +392,34 @@ describe("a first snapshot with the core's tree", () => {
     expect(core.warnings.some((w) => w.startsWith("Failed to import initial show CRDT snapshot"))).toBe(true);
     expect(core.warnings).toContain("CRDT snapshot re-sync for show: import-error");
     expect((showDoc() as FakeDoc).value()).toEqual({ cues: { c1: { cueNumber: "1" } } });
+  });
+});
+
+describe("first snapshots asked for by the page's first steps", () => {
+  it("are taken over by the sync with the updates heard since, and asked for again only for another window", async () => {
+    const core = fakeCore();
+    core.snapshots.show.set("cues", "c1", { cueNumber: "1" });
+    core.snapshots.show.commit();
+    askFirstSnapshotsEarly(core.deps, "Document:2-Pdf");
+    expect(core.sent("get_crdt_snapshot_command").map((c) => [c.args.docKind, c.args.withTree])).toEqual([["show", true], ["session", true]]);
+    // An edit of a collaborator's that reaches the window before its sync starts.
+    const other = new FakeDoc();
+    other.set("cues", "c2", { cueNumber: "2" });
+    other.commit();
+    core.emit(event("show", other.export({ mode: "update" }), other.version().encode()));
+    expect(await start(core)).toEqual([false, true]);
+    expect(core.sent("get_crdt_snapshot_command")).toHaveLength(2);
+    expect((showDoc() as FakeDoc).value().cues).toEqual({ c1: { cueNumber: "1" }, c2: { cueNumber: "2" } });
+    // Later events reach the sync through the same listener.
+    const third = new FakeDoc();
+    third.set("cues", "c3", { cueNumber: "3" });
+    third.commit();
+    core.emit(event("show", third.export({ mode: "update" }), third.version().encode()));
+    expect(Object.keys((showDoc() as FakeDoc).value().cues)).toEqual(["c1", "c2", "c3"]);
+    // A sync started again (another start of the window) asks anew.
+    sync?.stop();
+    await start(core);
+    expect(core.sent("get_crdt_snapshot_command")).toHaveLength(4);
   });
 });
 

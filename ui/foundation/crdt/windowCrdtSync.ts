@@ -103,6 +103,53 @@ export function documentNumberOfLabel(label: string): number | null {
   return match ? Number(match[1]) : null;
 }
 
+type FirstAnswer = { answer: Json; failed: boolean };
+function askFirstSnapshot(deps: Pick<SyncDeps, "invoke" | "log">, kind: DocKind, quiet: boolean): Promise<FirstAnswer> {
+  let failed = false;
+  return deps
+    .invoke("get_crdt_snapshot_command", { docKind: kind, ...FIRST_SNAPSHOT_ARGS }, { onError: () => (failed = true), suppressFailureMessage: quiet })
+    .then(
+      (answer) => ({ answer, failed }),
+      (error) => {
+        deps.log.error(`Failed to fetch initial ${kind} CRDT snapshot:`, error);
+        return { answer: null, failed: true };
+      },
+    );
+}
+
+// A window's first snapshots asked for by its first steps, before its screens' modules have
+// loaded (a large show's answer takes a while to make and to cross the bridge). The document's
+// update events are heard from then on and kept for the sync that takes the answers over.
+interface EarlyStart {
+  label: string;
+  answers: Record<DocKind, Promise<FirstAnswer>>;
+  events: UpdateEventPayload[];
+  forward: ((payload: UpdateEventPayload) => void) | null;
+  unlisten: Promise<() => void>;
+}
+let earlyStart: EarlyStart | null = null;
+
+export function askFirstSnapshotsEarly(deps: Pick<SyncDeps, "invoke" | "listen" | "log">, label: string): void {
+  const documentNumber = documentNumberOfLabel(label);
+  if (documentNumber === null) return;
+  const events: UpdateEventPayload[] = [];
+  const start: EarlyStart = { label, events, forward: null, unlisten: Promise.resolve(() => undefined), answers: {} as EarlyStart["answers"] };
+  // Heard before the snapshots are asked for, so that no update falls between them.
+  start.unlisten = deps.listen(`crdt_update_${documentNumber}`, (payload) => {
+    if (start.forward) start.forward(payload as UpdateEventPayload);
+    else events.push(payload as UpdateEventPayload);
+  });
+  start.answers = { show: askFirstSnapshot(deps, "show", false), session: askFirstSnapshot(deps, "session", false) };
+  earlyStart = start;
+}
+
+// The early start of `label`, once.
+function takeEarlyStart(label: string): EarlyStart | null {
+  const start = earlyStart?.label === label ? earlyStart : null;
+  if (start) earlyStart = null;
+  return start;
+}
+
 export interface WindowCrdtSync {
   stop(): void;
   // Settles once the initial loads are done (or the sync was stopped).
@@ -313,18 +360,8 @@ export function startWindowCrdtSync(
     // shown; while the core keeps refusing, the retries stay quiet.
     let attempts = 0;
     while (live) {
-      let failed = false;
-      let snapshot: Json = null;
-      try {
-        snapshot = await deps.invoke(
-          "get_crdt_snapshot_command",
-          { docKind: kind, ...FIRST_SNAPSHOT_ARGS },
-          { onError: () => (failed = true), suppressFailureMessage: attempts > 0 },
-        );
-      } catch (error) {
-        deps.log.error(`Failed to fetch initial ${kind} CRDT snapshot:`, error);
-        failed = true;
-      }
+      const asked = attempts === 0 ? taken?.answers[kind] : undefined;
+      const { answer: snapshot, failed } = await (asked ?? askFirstSnapshot(deps, kind, attempts > 0));
       attempts += 1;
       if (!failed) await deps.loadGate?.();
       if (!live) return null;
@@ -392,8 +429,13 @@ export function startWindowCrdtSync(
     };
   }
 
+  const taken = takeEarlyStart(label);
   const ready = (async () => {
-    if (documentNumber !== null) {
+    if (taken) {
+      taken.forward = onUpdateEvent;
+      for (const payload of taken.events.splice(0)) onUpdateEvent(payload);
+      cleanups.push(() => void taken.unlisten.then((unlisten) => unlisten()));
+    } else if (documentNumber !== null) {
       const unlisten = await deps.listen(`crdt_update_${documentNumber}`, (p) => onUpdateEvent(p as UpdateEventPayload));
       if (!live) unlisten();
       else cleanups.push(unlisten);

@@ -2,11 +2,12 @@
 // and annotation popups off, the page's theme colours), publishing its document and window to
 // the viewer context and reporting renders, zoom and page changes.
 import { useTheme, type Theme } from "@mui/material/styles";
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { ViewerApplication } from "../../pdfViewer/viewerPage";
 import { PAGE_PADDING } from "../geometry";
 import { markViewerFirstPage } from "../scriptPdf";
 import { useViewer } from "./ViewerContext";
+import { earlyViewerFrameWaiting, placeEarlyViewerFrame, viewerPageAddress } from "./earlyViewerFrame";
 
 export const HIDDEN_VIEWER_BUTTONS = ["printButton", "downloadButton", "secondaryOpenFile", "secondaryToolbarToggle", "viewFindButton"];
 export const PDF_CONTENT_INVERT_ID = "pdf-content-invert";
@@ -101,10 +102,17 @@ export function ViewerHost({ address, zoomLevel, pdfContentDark, hidden, onDocum
   const viewer = useViewer();
   const theme = useTheme();
   const frameRef = useRef<HTMLIFrameElement | null>(null);
+  const placeRef = useRef<HTMLDivElement | null>(null);
+  // A frame the page made as it started is taken over; otherwise this place makes its own.
+  const [early] = useState(earlyViewerFrameWaiting);
   const errorRef = useRef(onDocumentError);
   errorRef.current = onDocumentError;
   // The address the frame opened with; later changes go through the viewer, not a reload.
-  const source = useRef(`/pdfjs/web/viewer.html?file=${encodeURIComponent(address)}#zoom=${Math.round(zoomLevel * 100)}`);
+  const source = useRef(viewerPageAddress(address, zoomLevel));
+
+  useLayoutEffect(() => {
+    if (early && placeRef.current) frameRef.current = placeEarlyViewerFrame(placeRef.current, "iframe");
+  }, [early]);
 
   useEffect(() => {
     const frame = frameRef.current;
@@ -165,6 +173,8 @@ export function ViewerHost({ address, zoomLevel, pdfContentDark, hidden, onDocum
       attach();
     };
     frame.addEventListener("load", onLoad);
+    // A frame made early can have loaded before it was taken over.
+    if (frame.contentDocument?.readyState === "complete" && frame.contentDocument.URL !== "about:blank") onLoad();
     return () => {
       stopped = true;
       frame.removeEventListener("load", onLoad);
@@ -184,8 +194,8 @@ export function ViewerHost({ address, zoomLevel, pdfContentDark, hidden, onDocum
   }, [viewer.document, pdfContentDark]);
 
   return (
-    <div id="viewer" style={{ position: "absolute", inset: 0, visibility: hidden ? "hidden" : "visible" }}>
-      <iframe id="iframe" ref={frameRef} title="Script" src={source.current} style={{ width: "100%", height: "100%", border: "none", display: "block" }} />
+    <div id="viewer" ref={placeRef} style={{ position: "absolute", inset: 0, visibility: hidden ? "hidden" : "visible" }}>
+      {!early && <iframe id="iframe" ref={frameRef} title="Script" src={source.current} style={{ width: "100%", height: "100%", border: "none", display: "block" }} />}
     </div>
   );
 }

@@ -1,0 +1,54 @@
+// The viewer's frame made as the document window's page starts, before the engine's synchronous
+// load and the first render: its page, pdf.js and the worker load beside the page's own start,
+// and the frame asks the page for the script's address once that is known. It waits invisible,
+// taking no input, until the viewer's place in the window takes it over; moving it there must
+// not reload it, so it is made only where the browser moves frames whole.
+import { loadScriptPdfOnce } from "../scriptPdf";
+
+// The viewer's page for a script (none: the frame asks the page) at a zoom level (1 is 100%).
+export const viewerPageAddress = (file: string | null, zoomLevel: number): string =>
+  `/pdfjs/web/viewer.html${file === null ? "" : `?file=${encodeURIComponent(file)}`}#zoom=${Math.round(zoomLevel * 100)}`;
+// The title bar above the viewer's place: the waiting frame has about the size it will have.
+const TITLE_BAR_HEIGHT = 28;
+const WAITING_STYLE = `position:fixed;left:0;top:${TITLE_BAR_HEIGHT}px;width:100%;height:calc(100% - ${TITLE_BAR_HEIGHT}px);border:none;opacity:0;pointer-events:none`;
+const PLACED_STYLE = "width:100%;height:100%;border:none;display:block";
+
+type Movable = Element & { moveBefore?(node: Node, child: Node | null): void };
+
+declare global {
+  interface Window {
+    wrenfoldScriptAddress?: () => Promise<string>;
+  }
+}
+
+let waiting: HTMLIFrameElement | null = null;
+
+// Whether the frame was made.
+export function startViewerFrameEarly(): boolean {
+  if (typeof (document.body as Movable).moveBefore !== "function") return false;
+  window.wrenfoldScriptAddress = () => loadScriptPdfOnce().then((pdf) => pdf.address);
+  const frame = document.createElement("iframe");
+  frame.title = "Script";
+  frame.setAttribute("inert", "");
+  frame.style.cssText = WAITING_STYLE;
+  // The zoom of a show without stored settings; the stored one is applied once the replicas hold it.
+  frame.src = viewerPageAddress(null, 1);
+  document.body.appendChild(frame);
+  waiting = frame;
+  return true;
+}
+
+// Puts the waiting frame into `place` as the viewer's frame and answers it, or null when none
+// was made (the viewer's place then makes its own).
+export function placeEarlyViewerFrame(place: HTMLElement, id: string): HTMLIFrameElement | null {
+  const frame = waiting;
+  if (!frame) return null;
+  waiting = null;
+  (place as Movable).moveBefore!(frame, null);
+  frame.id = id;
+  frame.removeAttribute("inert");
+  frame.style.cssText = PLACED_STYLE;
+  return frame;
+}
+
+export const earlyViewerFrameWaiting = (): boolean => waiting !== null;
