@@ -15,6 +15,7 @@
 #include "app/state/document_windows.hpp"
 #include "common/show/show_file.hpp"
 #include "common/window_labels/window_labels.hpp"
+#include "kelm/doc/deep_value_with_ids.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/txn/transaction.hpp"
 
@@ -147,6 +148,28 @@ void show_deep_value_after_edit(benchmark::State& bench) {
 }
 
 BENCHMARK(show_deep_value_after_edit)->Arg(2000)->ArgNames({"cues"})->Unit(benchmark::kMillisecond);
+
+// The tree a window draws its first screen from: the core's answer (its snapshot alone, or with
+// the walk of its own document in the same step), and the same walk on a replica loaded from the
+// snapshot, as the page's engine does it.
+void core_snapshot(benchmark::State& bench) {
+  OpenShow show(static_cast<int>(bench.range(0)));
+  for (auto _ : bench) {
+    if (bench.range(1)) benchmark::DoNotOptimize(crdt_snapshot_with_tree(*show.state, CrdtDocKind::Show));
+    else benchmark::DoNotOptimize(crdt_binary_snapshot(*show.state, CrdtDocKind::Show));
+  }
+}
+
+BENCHMARK(core_snapshot)->ArgsProduct({{2000}, {0, 1}})->ArgNames({"cues", "tree"})->Unit(benchmark::kMillisecond);
+
+void replica_tree(benchmark::State& bench) {
+  OpenShow show(static_cast<int>(bench.range(0)));
+  kelm::KelmDoc replica{9};
+  if (!replica.import(*show.state->show_doc->doc().export_blob(kelm::ExportSnapshot{}))) std::abort();
+  for (auto _ : bench) benchmark::DoNotOptimize(kelm::deep_value_with_ids_json(replica));
+}
+
+BENCHMARK(replica_tree)->Arg(2000)->ArgNames({"cues"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace wrenfold::app

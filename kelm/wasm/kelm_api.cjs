@@ -113,7 +113,8 @@ class KelmDoc {
   getList(name) {
     return new KelmList(this, unwrap(raw.RawKelmDoc.rootId(name, 'list')));
   }
-  // The root containers with their identifiers (kelm_bindings.cpp describes the form).
+  // The root containers with their identifiers, maps by key (kelm/doc/deep_value_with_ids.hpp
+  // describes the form).
   getDeepValueWithIds() {
     return JSON.parse(unwrap(this.raw.deepValueWithIdsJson()));
   }

@@ -30,7 +30,8 @@ export declare class KelmDoc {
   subscribeLocalUpdates(callback: (update: Uint8Array) => void): () => void;
   getMap(name: string): KelmMap;
   getList(name: string): KelmList;
-  // Maps as ["m", id, {key: node}], lists as ["l", id, [node]], plain lists and maps as ["v", value].
+  // Maps as ["m", id, {key: node}] (keys in byte order), lists as ["l", id, [node]], plain lists and
+  // maps as ["v", value]; roots by name.
   getDeepValueWithIds(): Record<string, unknown>;
   editContainer(id: string): KelmMap | KelmList;
   subscribe(callback: (event: { by: 'local' | 'import' | 'checkout'; origin: string }) => void): () => void;

@@ -136,6 +136,17 @@ with tempfile.TemporaryDirectory() as root:
                  {"docKind": "show", "update": peer_update("unknown", {"root": {"noReaderKnowsThis": "x"}}), "generation": 5})
     check(r["ok"] and len(updates()) > 0, f"the update is imported and passed on: {r}")
     check(not edited_titles(), "equal show content: still saved")
+    # A peer's maps nested 25 deep (in the session, which holds nothing of the tool's peer yet):
+    # the tree still reads, its JSON nesting twice as deep.
+    deep = {}
+    for _ in range(25):
+        deep = {"a": deep}
+    r = app.call(PDF, "process_internal_crdt_event_command",
+                 {"docKind": "session", "update": peer_update("deep", {"root": {"deep": deep}}), "generation": 7})
+    answer = app.call(PDF, "get_crdt_snapshot_command", {"docKind": "session", "withTree": True}).get("value") or {}
+    check(r["ok"] and "deep" in answer.get("tree", {}).get("root", [None, None, {}])[2]
+          and json.loads(tree_of(base64.b64decode(answer["snapshot"]), "deep")) == answer["tree"],
+          f"a deeply nested document answers its tree: {str(answer)[:200]}")
     # Another show's document (its own peer) brings cues and categories: the show changed.
     app.call("Welcome", "new_window_with_file", {"file": f"{sys.argv[2]}/v0_13_0_full.wfx"})
     other = app.call("Document:2-Pdf", "get_crdt_snapshot_command", {"docKind": "show"})["value"]
