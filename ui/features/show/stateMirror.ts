@@ -50,56 +50,61 @@ interface Read {
 }
 
 // The state value and the identifiers of one node of the replica's tree (explicit stack: a
-// peer's document may nest deeply).
+// peer's document may nest deeply). Plain entries are taken as they are met; only containers
+// wait on the stack, each with the place its value and shadow go (a large show's first read
+// meets some 30,000 plain entries).
 function readNode(root: IdTreeNode): Read {
-  const result: Read = { value: null, shadow: null };
-  type Frame = { node: IdTreeNode; set: (r: Read) => void };
-  const stack: Frame[] = [{ node: root, set: (r) => Object.assign(result, r) }];
+  type Container = ["m", string, Record<string, IdTreeNode>] | ["l", string, IdTreeNode[]];
+  const isContainer = (node: IdTreeNode): node is Container => Array.isArray(node) && node[0] !== "v";
+  const plainValue = (node: IdTreeNode): Json => (Array.isArray(node) ? node[1] : node);
+  // The tree is the mirror's own (each read parses a fresh one), so its values need no copy.
+  if (!isContainer(root)) return { value: plainValue(root), shadow: null };
+  type Frame = { node: Container; value: Record<string, Json> | Json[]; shadow: Shadow };
+  const open = (node: Container): Frame =>
+    node[0] === "m"
+      ? { node, value: {}, shadow: { kind: "map", id: node[1], entries: new Map() } }
+      : { node, value: new Array(node[2].length), shadow: { kind: "list", id: node[1], items: new Array(node[2].length), itemIds: [] } };
+  const top = open(root);
+  const stack: Frame[] = [top];
   // Item ids are known once the items' own entries are read.
   const lists: [ListShadow, Json[]][] = [];
   while (stack.length) {
-    const { node, set } = stack.pop()!;
-    if (!Array.isArray(node)) {
-      set({ value: node, shadow: null });
-      continue;
-    }
-    if (node[0] === "v") {
-      // The tree is the mirror's own (each read parses a fresh one), so its values need no copy.
-      set({ value: node[1], shadow: null });
-      continue;
-    }
-    if (node[0] === "m") {
-      const value: Record<string, Json> = {};
-      const shadow: MapShadow = { kind: "map", id: node[1], entries: new Map() };
-      for (const [key, child] of Object.entries(node[2])) {
-        stack.push({
-          node: child,
-          set: (r) => {
-            value[key] = r.value;
-            shadow.entries.set(key, r.shadow);
-          },
-        });
+    const { node, value, shadow } = stack.pop()!;
+    if (shadow.kind === "map") {
+      const entries = node[2] as Record<string, IdTreeNode>;
+      const into = value as Record<string, Json>;
+      for (const key in entries) {
+        const child = entries[key];
+        if (isContainer(child)) {
+          const frame = open(child);
+          into[key] = frame.value;
+          shadow.entries.set(key, frame.shadow);
+          stack.push(frame);
+        } else {
+          into[key] = plainValue(child);
+          shadow.entries.set(key, null);
+        }
       }
-      set({ value, shadow });
-      continue;
+    } else {
+      const items = node[2] as IdTreeNode[];
+      const into = value as Json[];
+      for (let i = 0; i < items.length; i++) {
+        const child = items[i];
+        if (isContainer(child)) {
+          const frame = open(child);
+          into[i] = frame.value;
+          shadow.items[i] = frame.shadow;
+          stack.push(frame);
+        } else {
+          into[i] = plainValue(child);
+          shadow.items[i] = null;
+        }
+      }
+      lists.push([shadow, into]);
     }
-    const items = node[2];
-    const value: Json[] = new Array(items.length);
-    const shadow: ListShadow = { kind: "list", id: node[1], items: new Array(items.length), itemIds: new Array(items.length) };
-    items.forEach((child, i) =>
-      stack.push({
-        node: child,
-        set: (r) => {
-          value[i] = r.value;
-          shadow.items[i] = r.shadow;
-        },
-      }),
-    );
-    lists.push([shadow, value]);
-    set({ value, shadow });
   }
   for (const [shadow, value] of lists) shadow.itemIds = value.map(itemId);
-  return result;
+  return { value: top.value, shadow: top.shadow };
 }
 
 // Writes the differences of one write into the replica.
