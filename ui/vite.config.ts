@@ -8,7 +8,7 @@ import { deflatedAssets } from "./build/deflatedAssets";
 import { ownModuleLoad } from "./build/ownModuleLoad";
 import { jsLicenses } from "./build/jsLicenses";
 import { pdfViewerFiles } from "./build/pdfViewerFiles";
-import { reachedOnlyBy } from "./build/reachedOnlyBy";
+import { reachedOnlyBy, staticallyReachedFrom } from "./build/moduleReach";
 
 const ui = fileURLToPath(new URL(".", import.meta.url));
 const pages = resolve(ui, "pages");
@@ -29,6 +29,7 @@ const PAKO_INFLATE = /\/node_modules\/pako\/lib\/(inflate\.js|utils\/|zlib\/(inf
 
 // The manual's page, the one page that reads Markdown and searches its text.
 const isManualPage = (entry: string) => entry.endsWith("/pages/documentation.html");
+const isDocumentStart = (id: string) => id.endsWith("/ui/features/documentWindow/pageStart.ts");
 
 // The PDF viewer page lies where the document window frames it, under /pdfjs/web/.
 const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "documentation", "acknowledgements", "update", "pdfjs/web/viewer"];
@@ -57,10 +58,11 @@ export default defineConfig({
         // the PDF viewer's library (the viewer page's, and the export preview's on first use):
         // the pages compile no viewer and the viewer no interface libraries. Its styles stay
         // with the viewer page, the one page that shows its elements. The
-        // document window's first steps and the engine's synchronous load are modules of their
-        // own, so that the page asks for its script before the engine holds its thread (inside
-        // one module a page's imports all run before its own code). The libraries only the
-        // manual's page uses (Markdown, text search) are left out of the one every page loads.
+        // document window's first steps, with the page modules they import (none needs a
+        // library), are a module of their own, so that the script and the show are asked for and
+        // the viewer started before the libraries are evaluated (inside one module a page's
+        // imports all run before its own code); the engine's load is one too. The libraries only
+        // the manual's page uses (Markdown, text search) are left out of the one every page loads.
         manualChunks: (id, meta) =>
           // The unpacking half of the DEFLATE library, which the engine's load needs at once.
           PAKO_INFLATE.test(id) ? "inflate"
@@ -69,7 +71,7 @@ export default defineConfig({
             // The loader of modules imported on first use, which the viewer needs too.
             : id.includes("vite/preload-helper") ? "preload"
             : id.includes("/node_modules/") ? (reachedOnlyBy(id, meta, isManualPage) ? "manualLibraries" : "vendor")
-            : /\/ui\/features\/documentWindow\/(pageStart|scriptPdf)\.ts$/.test(id) ? "documentStart"
+            : staticallyReachedFrom(id, meta, isDocumentStart) ? "documentStart"
             : id.endsWith("/ui/foundation/crdt/pageEngine.ts") ? "engine"
             : id.includes("/ui/foundation/") ? "foundation" : undefined,
       },
