@@ -17,7 +17,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { benchOptions, chromium, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
-// --settle: how long a freshly opened window settles before it is scrolled.
+// --settle: how long a window settles after its start-up work before it is scrolled, and after
+// it entered performance mode before its first Go.
 const opt = benchOptions({ pages: 300, cues: 2000, "go-cues": 500, gos: 500, runs: 3, frames: 400, settle: 1000, phases: "open,scroll,go", profile: "" });
 const PHASES = new Set(opt.phases.split(","));
 const FRAMES = Number(opt.frames), SETTLE_MS = Number(opt.settle);
@@ -126,6 +127,13 @@ async function profiled(page, name, work) {
   }
 }
 const ready = (page) => page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 120000 });
+// A window imports its snapshots and makes its undo managers while idle after its first page:
+// the scrolling and the Gos are measured once that start-up work is done.
+const settled = async (page) => {
+  await ready(page);
+  await page.waitForFunction(() => performance.getEntriesByName("replicas-imported").length > 0, null, { timeout: 120000 });
+  await sleep(SETTLE_MS);
+};
 
 const figures = {};
 
@@ -194,8 +202,7 @@ const redrawTimes = (page) => page.evaluate(() => performance.getEntriesByName("
 // opened, during the scroll, and after each of a few zoom changes (every path drawn anew).
 async function scrollFrames(label, opened = null, zooms = 0) {
   const page = opened ?? (await openBridgedPage(browser, bridge, label, "/wrenfold.html", viewport)).page;
-  await ready(page);
-  await sleep(SETTLE_MS);
+  await settled(page);
   const sinceOpen = await redrawTimes(page);
   await page.evaluate(() => performance.clearMeasures("cue-arrow-redraw"));
   const frames = await profiled(page, `scroll-${label.replace(/\W/g, "")}`, () => page.evaluate((total) => new Promise((resolve) => {
@@ -271,7 +278,7 @@ async function rendererCpuSeconds() {
 // swing.
 async function measureGo(goLabel) {
   const { page } = await openBridgedPage(browser, bridge, goLabel, "/wrenfold.html", viewport);
-  await ready(page);
+  await settled(page);
   await page.getByRole("switch", { name: "Performance mode" }).check();
   await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
   // A window that has just entered performance mode warms its Go up while idle; a stage

@@ -1,5 +1,6 @@
-import { afterEach, describe, expect, it } from "vitest";
-import { ENGINE_GLOBAL, fetchBytesSync, instantiateEngineSync, loadEngineSync, loadedEngine, unpackModule, type EngineFactory } from "./engineModule";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import { ENGINE_GLOBAL, fetchBytesSync, instantiateEngineSync, loadEngineAsync, loadEngineSync, loadedEngine, unpackModule, type EngineFactory } from "./engineModule";
 
 // The smallest WebAssembly module: the header, no sections.
 const EMPTY_MODULE = [0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00];
@@ -90,6 +91,28 @@ describe("the engine module", () => {
     } finally {
       globalThis.XMLHttpRequest = original;
     }
+  });
+
+  it("loads in the background from the same packed file, keeping an engine loaded before, and fails naming the address", async () => {
+    const api = () => ({ KelmDoc: class {} }) as never;
+    const packed = await deflated(EMPTY_MODULE);
+    const fetched: string[] = [];
+    const answer = (response: () => Response) =>
+      vi.spyOn(globalThis, "fetch").mockImplementation(async (url) => {
+        fetched.push(String(url));
+        return response();
+      });
+    answer(() => new Response(packed as BlobPart));
+    const engine = await loadEngineAsync("/e.deflate", factory, api);
+    expect([fetched, loadedEngine() === engine]).toEqual([["/e.deflate"], true]);
+    expect(await loadEngineAsync("/e.deflate", factory, api)).toBe(engine);
+    expect(fetched).toHaveLength(1);
+    delete (globalThis as Record<string, unknown>)[ENGINE_GLOBAL];
+    answer(() => new Response("", { status: 404, statusText: "Not Found" }));
+    await expect(loadEngineAsync("/e.deflate", factory, api)).rejects.toThrow("Failed to load the engine module /e.deflate: 404 Not Found");
+    answer(() => new Response(new Uint8Array([0xff, 0xff, 0xff])));
+    await expect(loadEngineAsync("/e.deflate", factory, api)).rejects.toThrow("The engine module /e.deflate is damaged");
+    expect(loadedEngine()).toBeUndefined();
   });
 
   it("refuses bytes that are no module", () => {

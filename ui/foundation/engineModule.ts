@@ -46,7 +46,10 @@ export function unpackModule(packed: Uint8Array, url: string): Uint8Array {
 
 // Compiles and instantiates the module synchronously and builds the interface on it.
 export function instantiateEngineSync(bytes: Uint8Array, factory: EngineFactory, createKelmApi: CreateKelmApi): Engine {
-  const compiled = new WebAssembly.Module(bytes as BufferSource);
+  return engineOfModule(new WebAssembly.Module(bytes as BufferSource), factory, createKelmApi);
+}
+
+function engineOfModule(compiled: WebAssembly.Module, factory: EngineFactory, createKelmApi: CreateKelmApi): Engine {
   const raw = {
     instantiateWasm(imports: Imports, receive: ReceiveInstance) {
       const instance = new WebAssembly.Instance(compiled, imports);
@@ -63,11 +66,27 @@ export function loadedEngine(): Engine | undefined {
   return (globalThis as Record<string, unknown>)[ENGINE_GLOBAL] as Engine | undefined;
 }
 
+const keep = (engine: Engine): Engine => ((globalThis as Record<string, unknown>)[ENGINE_GLOBAL] = engine);
+
 // `url` answers the module's file packed as a raw DEFLATE stream.
 export function loadEngineSync(url: string, factory: EngineFactory, createKelmApi: CreateKelmApi): Engine {
+  return loadedEngine() ?? keep(instantiateEngineSync(unpackModule(fetchBytesSync(url), url), factory, createKelmApi));
+}
+
+// The same load without holding the page's thread for long: the browser fetches and unpacks the
+// stream and compiles the module in the background; only the instantiation runs on the thread.
+// A synchronous load that came first meanwhile is kept.
+export async function loadEngineAsync(url: string, factory: EngineFactory, createKelmApi: CreateKelmApi): Promise<Engine> {
   const already = loadedEngine();
   if (already) return already;
-  const engine = instantiateEngineSync(unpackModule(fetchBytesSync(url), url), factory, createKelmApi);
-  (globalThis as Record<string, unknown>)[ENGINE_GLOBAL] = engine;
-  return engine;
+  const response = await fetch(url);
+  if (!response.ok || !response.body) throw new Error(`Failed to load the engine module ${url}: ${response.status} ${response.statusText}`);
+  let bytes: ArrayBuffer;
+  try {
+    bytes = await new Response(response.body.pipeThrough(new DecompressionStream("deflate-raw"))).arrayBuffer();
+  } catch (error) {
+    throw new Error(`The engine module ${url} is damaged: ${String(error)}`);
+  }
+  const compiled = await WebAssembly.compile(bytes);
+  return loadedEngine() ?? keep(engineOfModule(compiled, factory, createKelmApi));
 }

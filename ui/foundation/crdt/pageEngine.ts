@@ -1,10 +1,13 @@
-// The page's engine, loaded from the asset table the first time a window replica needs it (a
-// window that shows the core's tree first loads it once idle) and installed for the replicas.
+// The page's engine, loaded from the asset table the first time a window replica needs it, or
+// in the background before (a window that shows the core's tree loads it once idle), and
+// installed for the replicas.
 import createKelmEngine from "@wrenfold/engine/kelm_wasm_bg.js";
 import wasmUrl from "@wrenfold/engine/kelm_wasm_bg.wasm?deflated";
 import { createKelmApi } from "@wrenfold/engine-api";
 
-import { loadEngineSync, type CreateKelmApi, type EngineFactory } from "../engineModule";
+import { loadEngineAsync, loadEngineSync, type CreateKelmApi, type EngineFactory } from "../engineModule";
 import { installEngineLoader } from "./replicas";
 
-installEngineLoader(() => loadEngineSync(wasmUrl, createKelmEngine as unknown as EngineFactory, createKelmApi as unknown as CreateKelmApi));
+const factory = createKelmEngine as unknown as EngineFactory;
+const api = createKelmApi as unknown as CreateKelmApi;
+installEngineLoader(() => loadEngineSync(wasmUrl, factory, api), () => loadEngineAsync(wasmUrl, factory, api));

@@ -21,6 +21,7 @@ export interface PendingReplica {
 interface ReplicaSet {
   engine: Engine | null;
   engineLoader: (() => Engine) | null;
+  enginePreload: (() => Promise<Engine>) | null;
   show: EngineDoc | null;
   session: EngineDoc | null;
   pending: Partial<Record<DocKind, PendingReplica>>;
@@ -37,6 +38,7 @@ interface ReplicaSet {
 const replicas: ReplicaSet = {
   engine: null,
   engineLoader: null,
+  enginePreload: null,
   show: null,
   session: null,
   pending: {},
@@ -54,10 +56,11 @@ export function installEngine(engine: Engine): void {
 }
 
 // The engine is loaded (synchronously) the first time a replica needs it: a window that shows a
-// pending replica's tree first loads it only once it is idle or something edits. The loader
-// replaces an engine installed before.
-export function installEngineLoader(load: () => Engine): void {
+// pending replica's tree first loads it in the background (`preload`) once it is idle, or at
+// once when something edits before. The loader replaces an engine installed before.
+export function installEngineLoader(load: () => Engine, preload?: () => Promise<Engine>): void {
   replicas.engineLoader = load;
+  replicas.enginePreload = preload ?? null;
   replicas.engine = null;
 }
 
@@ -172,22 +175,37 @@ const whenIdle = (work: () => void) =>
   );
 
 // A loaded set's remaining work, a step per idle period so that none holds the window for long:
-// the engine (when a pending replica still needs it), each pending import, the undo managers.
+// the engine (when a pending replica still needs it; in the background where it can be), each
+// pending import, the undo managers.
 function loadInIdleSteps(): void {
   const set = replicas.pending;
-  const steps = [
-    ...(set.show || set.session ? [() => void engine()] : []),
+  const steps: (() => unknown)[] = [
+    ...(set.show || set.session ? [preloadEngine] : []),
     ...(["show", "session"] as const).filter((kind) => set[kind]).map((kind) => () => void replicaOf(kind)),
     makePendingUndoManagers,
   ];
   // A step of a set that was replaced meanwhile is left out (the new set has steps of its own).
-  const next = () => {
+  const next = async () => {
     const step = steps.shift();
     if (!step || replicas.pending !== set) return;
-    step();
+    await step();
     if (steps.length > 0) whenIdle(next);
+    // For the benchmarks: when the window's start-up work was done (a user timing mark).
+    else performance.mark("replicas-imported");
   };
   whenIdle(next);
+}
+
+// The engine loaded in the background; one that fails to load so is loaded synchronously when
+// first needed, which then reports its failure where it is needed.
+async function preloadEngine(): Promise<void> {
+  if (replicas.engine || !replicas.enginePreload) return void engine();
+  try {
+    const loaded = await replicas.enginePreload();
+    replicas.engine ??= loaded;
+  } catch (error) {
+    console.warn("The engine did not load in the background:", error);
+  }
 }
 
 // Called before a local commit of `kind` with `origin`: one that is undone needs the undo
