@@ -382,6 +382,26 @@ describe("a first snapshot with the core's tree", () => {
     expect(core.snapshots.show.value()).toEqual((showDoc() as FakeDoc).value());
   });
 
+  it("a core that cannot make the tree is asked again for the snapshot alone", async () => {
+    const { core } = treeCore();
+    core.errors.get_crdt_snapshot_command = "Failed to read the document tree: too deep";
+    const invoke = core.deps.invoke;
+    core.deps.invoke = (command, args, options) => {
+      if (!args.withTree) delete core.errors.get_crdt_snapshot_command;
+      return invoke(command, args, options);
+    };
+    const initialized = await start(core);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(initialized).toEqual([false, true]);
+    expect(core.sent("get_crdt_snapshot_command").map((c) => [c.args.docKind, c.args.withTree ?? false])).toEqual([
+      ["show", true],
+      ["session", true],
+      ["show", false],
+      ["session", false],
+    ]);
+    expect((showDoc() as FakeDoc).value()).toEqual({ cues: { c1: { cueNumber: "1" } } });
+  });
+
   it("a snapshot that does not import then leaves an empty replica that takes the core's state again", async () => {
     const { core, letWork } = treeCore();
     const bytesOf = core.answers.get_crdt_snapshot_command;

@@ -104,10 +104,13 @@ export function documentNumberOfLabel(label: string): number | null {
 }
 
 type FirstAnswer = { answer: Json; failed: boolean };
-function askFirstSnapshot(deps: Pick<SyncDeps, "invoke" | "log">, kind: DocKind, quiet: boolean): Promise<FirstAnswer> {
+// A first snapshot, with its tree; asked again after a failure, without it (a core that cannot
+// make the tree of a document still hands out its snapshot).
+function askFirstSnapshot(deps: Pick<SyncDeps, "invoke" | "log">, kind: DocKind, again: boolean): Promise<FirstAnswer> {
   let failed = false;
+  const args = again ? SNAPSHOT_ARGS : FIRST_SNAPSHOT_ARGS;
   return deps
-    .invoke("get_crdt_snapshot_command", { docKind: kind, ...FIRST_SNAPSHOT_ARGS }, { onError: () => (failed = true), suppressFailureMessage: quiet })
+    .invoke("get_crdt_snapshot_command", { docKind: kind, ...args }, { onError: () => (failed = true), suppressFailureMessage: again })
     .then(
       (answer) => ({ answer, failed }),
       (error) => {
