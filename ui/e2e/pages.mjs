@@ -40,8 +40,10 @@ const bridge = await startBridge(server, { seconds: 90, serve: { "/engine/": eng
 const base = bridge.base;
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
 
-async function open(path) {
+// `before(page)` runs before the page loads (a listener of what the load itself does).
+async function open(path, before = () => undefined) {
   const page = await browser.newPage({ viewport: { width: 1000, height: 620 } });
+  before(page);
   const problems = [];
   // Missing files are told by their address below; the browser's own favicon probe is not ours.
   page.on("console", (m) => m.type() === "error" && !m.text().startsWith("Failed to load resource") && problems.push(m.text()));
@@ -146,10 +148,13 @@ try {
     check(problems.length === 0, `no errors on the update page (${problems.join(" | ")})`);
   }
   {
-    const { page, problems } = await open("/wrenfold.html");
+    // The page may fetch and compile the show-model module before its load has finished.
     const warnings = [];
-    page.on("console", (m) => m.type() === "warning" && warnings.push(m.text()));
-    const wasm = page.waitForResponse((r) => r.url().includes("/src_wasm_bg-") && r.url().endsWith(".wasm"), { timeout: 15000 });
+    let wasm = null;
+    const { page, problems } = await open("/wrenfold.html", (loading) => {
+      loading.on("console", (m) => m.type() === "warning" && warnings.push(m.text()));
+      wasm = loading.waitForResponse((r) => r.url().includes("/src_wasm_bg-") && r.url().endsWith(".wasm"), { timeout: 15000 });
+    });
     // Outside the shell the window has no show PDF: it shows the sample script.
     await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
     const sample = await page.frameLocator("#iframe").locator(".textLayer").first().textContent({ timeout: 15000 });
