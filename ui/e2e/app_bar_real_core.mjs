@@ -322,9 +322,10 @@ try {
     console.log(bridge.seen.filter((r) => r.kind === "dialog" || (r.kind === "event" && /Save/.test(r.event))).slice(-6).map((r) => JSON.stringify(r)).join("\n"));
   }
   // The edit tools shrink away (at most 650 ms, settled 120 ms later) and are then removed. The
-  // page watches from its first frame in performance mode: on a busy machine the switch can be
-  // seen from here only after the shrinking is over, and frames can be too few to catch the
-  // width in between, so the running animation's target width is what shows the shrinking.
+  // page watches from its first frame in performance mode until they are gone (10 s at most): on
+  // a busy machine the switch can be seen from here only after the shrinking is over, and frames
+  // can be too few to catch the width in between, so the running animation's target width is
+  // what shows the shrinking.
   await page.evaluate(() => {
     window.editToolWidths = null;
     const waitForMode = () => {
@@ -335,7 +336,7 @@ try {
         const group = document.getElementById("AppBarEditTools")?.closest("[data-app-bar-group]");
         const toZero = group?.getAnimations().some((a) => a.effect?.getKeyframes().at(-1)?.width === "0px") ?? false;
         seen.push(group ? { width: Math.round(group.getBoundingClientRect().width), toZero } : null);
-        if (performance.now() - start < 1000) requestAnimationFrame(sample);
+        if (group && performance.now() - start < 10000) requestAnimationFrame(sample);
         else window.editToolWidths = seen;
       };
       sample();
