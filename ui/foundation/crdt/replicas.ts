@@ -81,9 +81,11 @@ export function replicaOf(kind: DocKind): EngineDoc {
   const doc = pending ? pending.load() : newReplica();
   replicas[kind] = doc;
   for (const listener of [...replicas.madeListeners]) listener(kind, doc);
-  if (!replicas.pending.show && !replicas.pending.session) runLoadedCallbacks();
+  if (nothingPending()) runLoadedCallbacks();
   return doc;
 }
+
+const nothingPending = (): boolean => !replicas.pending.show && !replicas.pending.session;
 
 // Whether a replica of `kind` waits to be imported.
 export const isReplicaPending = (kind: DocKind): boolean => replicas.pending[kind] !== undefined;
@@ -92,7 +94,7 @@ export const isReplicaPending = (kind: DocKind): boolean => replicas.pending[kin
 let loadedCallbacks: (() => void)[] = [];
 export function whenReplicasLoaded(work: () => void): void {
   loadedCallbacks.push(work);
-  if (!replicas.pending.show && !replicas.pending.session) runLoadedCallbacks();
+  if (nothingPending()) runLoadedCallbacks();
 }
 function runLoadedCallbacks(): void {
   for (const work of loadedCallbacks.splice(0)) work();
@@ -180,7 +182,7 @@ const whenIdle = (work: () => void) =>
 function loadInIdleSteps(): void {
   const set = replicas.pending;
   const steps: (() => unknown)[] = [
-    ...(set.show || set.session ? [preloadEngine] : []),
+    ...(nothingPending() ? [] : [preloadEngine]),
     ...(["show", "session"] as const).filter((kind) => set[kind]).map((kind) => () => void replicaOf(kind)),
     makePendingUndoManagers,
   ];
