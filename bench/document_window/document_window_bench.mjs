@@ -12,9 +12,10 @@
 // the Gos to PREFIX-open.cpuprofile, PREFIX-scroll-*.cpuprofile and PREFIX-go.cpuprofile (for
 // Chromium's performance panel).
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createSocket } from "node:dgram";
+import { once } from "node:events";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { Worker } from "node:worker_threads";
 import { benchOptions, chromium, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
 // --settle: how long a window settles after its start-up work before it is scrolled, and after
@@ -79,9 +80,21 @@ function showFile(pdf, count, pages, oscPort) {
 
 const pdf = await scriptPdf();
 writeFileSync(join(root, "script.pdf"), pdf);
-const osc = createSocket("udp4");
-await new Promise((r) => osc.bind(0, "127.0.0.1", r));
-const oscPort = osc.address().port;
+// The datagrams are received on a thread of their own, which takes each one's arrival time at
+// once: the benchmark's own thread is busy with the browser's and the bridge's messages, and an
+// arrival noted there would count its waits as the Go's.
+const osc = new Worker(
+  `const { parentPort } = require("node:worker_threads");
+  const socket = require("node:dgram").createSocket("udp4");
+  socket.on("message", (message) => {
+    const at = performance.timeOrigin + performance.now();
+    const text = message.toString("latin1");
+    parentPort.postMessage({ address: text.slice(0, text.indexOf("\\0")), at });
+  });
+  socket.bind(0, "127.0.0.1", () => parentPort.postMessage({ port: socket.address().port }));`,
+  { eval: true },
+);
+const [{ port: oscPort }] = await once(osc, "message");
 const shows = {
   cues: join(root, "Cues.wfx"),
   bare: join(root, "Bare.wfx"),
@@ -285,12 +298,11 @@ async function measureGo(goLabel) {
   // manager's first Go comes seconds later.
   await sleep(SETTLE_MS);
   const arrivals = new Map();
-  osc.on("message", (message) => {
-    const text = message.toString("latin1");
-    arrivals.set(text.slice(0, text.indexOf("\0")), Date.now());
-  });
-  // Where a Go's time goes: from the key press to the page's key event (the browser's input
-  // queue, which a busy page delays) and from that event to the datagram.
+  osc.on("message", ({ address, at }) => arrivals.set(address, at));
+  // A Go starts when the browser has the key: its event's time, so that the wait in the page's
+  // input queue counts, and the benchmark's own way to the browser (its protocol's messages)
+  // does not; that way is in the figures from the press. The figures from the page's send show
+  // the part of the bridge and the core.
   await page.evaluate(() => {
     window.__goKeyTimes = [];
     window.addEventListener("keydown", (e) => e.key === " " && window.__goKeyTimes.push(performance.timeOrigin + e.timeStamp), true);
@@ -298,7 +310,7 @@ async function measureGo(goLabel) {
     const handler = window.webkit.messageHandlers.wrenfold;
     const post = handler.postMessage;
     handler.postMessage = (text) => {
-      if (text.includes('"send_osc_command"')) window.__goPostTimes.push(Date.now());
+      if (text.includes('"send_osc_command"')) window.__goPostTimes.push(performance.timeOrigin + performance.now());
       post(text);
     };
   });
@@ -308,7 +320,7 @@ async function measureGo(goLabel) {
   await profiled(page, "go", async () => {
     for (let i = 0; i < Math.min(GOS, GO_CUES); i += 1) {
       arrivals.clear();
-      const sent = Date.now();
+      const sent = performance.timeOrigin + performance.now();
       await page.keyboard.press(" ");
       const end = Date.now() + 2000;
       while (arrivals.size === 0 && Date.now() < end) await sleep(0.2);
@@ -327,10 +339,10 @@ async function measureGo(goLabel) {
   figures.goCoreCpuMs = core ? cpuPerGoMs(processCpuSeconds(core) - cpuBefore.core) : null;
   await page.close();
   figures.goSamples = latencies.length;
-  figures.goP50Ms = figure(latencies, 0.5);
-  figures.goP99Ms = figure(latencies, 0.99);
-  figures.goFromKeyEventP50Ms = figure(inPage, 0.5);
-  figures.goFromKeyEventP99Ms = figure(inPage, 0.99);
+  figures.goP50Ms = figure(inPage, 0.5);
+  figures.goP99Ms = figure(inPage, 0.99);
+  figures.goFromPressP50Ms = figure(latencies, 0.5);
+  figures.goFromPressP99Ms = figure(latencies, 0.99);
   figures.goFromSendP50Ms = figure(toCore, 0.5);
   figures.goFromSendP99Ms = figure(toCore, 0.99);
 }
@@ -348,7 +360,7 @@ try {
 } finally {
   await browser.close();
   await bridge.close();
-  osc.close();
+  await osc.terminate();
   rmSync(root, { recursive: true, force: true });
 }
 // A benchmark that could not take its figures fails; the targets themselves are read, not enforced.
