@@ -29,6 +29,7 @@ import { userSettingsActions } from "../show/userSettingsActions";
 import { useReplicasLoaded } from "../show/replicasLoaded";
 import { useAnnotationGate } from "./viewer/useAnnotationGate";
 import { ViewerHost } from "./viewer/ViewerHost";
+import { DOCUMENT_TITLE_BAR_HEIGHT } from "./titleBarHeight";
 import { PerformanceWidgetLayer } from "../widgets/PerformanceWidgetLayer";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { useViewer, ViewerProvider } from "./viewer/ViewerContext";
@@ -218,7 +219,7 @@ export function PdfViewMain() {
   return (
     <ViewerProvider>
       <Box sx={{ height: "100vh", display: "flex", flexDirection: "column", bgcolor: "background.default", color: "text.primary", overflow: "hidden" }}>
-        <SeamlessTitleBar title={title} height={28} backgroundColor="additionalLayers.layer1" />
+        <SeamlessTitleBar title={title} height={DOCUMENT_TITLE_BAR_HEIGHT} backgroundColor="additionalLayers.layer1" />
         {!pdf ? (
           <LoadingText />
         ) : (

@@ -4,13 +4,13 @@
 // taking no input, until the viewer's place in the window takes it over; moving it there must
 // not reload it, so it is made only where the browser moves frames whole.
 import { loadScriptPdfOnce } from "../scriptPdf";
+import { DOCUMENT_TITLE_BAR_HEIGHT } from "../titleBarHeight";
 
 // The viewer's page for a script (none: the frame asks the page) at a zoom level (1 is 100%).
 export const viewerPageAddress = (file: string | null, zoomLevel: number): string =>
   `/pdfjs/web/viewer.html${file === null ? "" : `?file=${encodeURIComponent(file)}`}#zoom=${Math.round(zoomLevel * 100)}`;
-// The title bar above the viewer's place: the waiting frame has about the size it will have.
-const TITLE_BAR_HEIGHT = 28;
-const WAITING_STYLE = `position:fixed;left:0;top:${TITLE_BAR_HEIGHT}px;width:100%;height:calc(100% - ${TITLE_BAR_HEIGHT}px);border:none;opacity:0;pointer-events:none`;
+// Below the title bar, with about the size the frame will have in the viewer's place.
+const WAITING_STYLE = `position:fixed;left:0;top:${DOCUMENT_TITLE_BAR_HEIGHT}px;width:100%;height:calc(100% - ${DOCUMENT_TITLE_BAR_HEIGHT}px);border:none;opacity:0;pointer-events:none`;
 const PLACED_STYLE = "width:100%;height:100%;border:none;display:block";
 
 type Movable = Element & { moveBefore?(node: Node, child: Node | null): void };
