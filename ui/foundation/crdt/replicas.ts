@@ -90,11 +90,13 @@ const nothingPending = (): boolean => !replicas.pending.show && !replicas.pendin
 // Whether a replica of `kind` waits to be imported.
 export const isReplicaPending = (kind: DocKind): boolean => replicas.pending[kind] !== undefined;
 
-// Runs `work` once no replica waits to be imported (at once when none does).
+// Runs `work` once no replica waits to be imported (at once when none does); the answer takes it
+// back while it waits.
 let loadedCallbacks: (() => void)[] = [];
-export function whenReplicasLoaded(work: () => void): void {
+export function whenReplicasLoaded(work: () => void): () => void {
   loadedCallbacks.push(work);
   if (nothingPending()) runLoadedCallbacks();
+  return () => void (loadedCallbacks = loadedCallbacks.filter((waiting) => waiting !== work));
 }
 function runLoadedCallbacks(): void {
   for (const work of loadedCallbacks.splice(0)) work();

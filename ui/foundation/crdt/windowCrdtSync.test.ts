@@ -19,6 +19,7 @@ import {
   showDoc,
   showUndoManager,
   showUndoManagerIfMade,
+  whenReplicasLoaded,
 } from "./replicas";
 import { holdUntil, startGate } from "../pageStartGates";
 import {
@@ -361,6 +362,21 @@ describe("a first snapshot with the core's tree", () => {
     replicaView("show").getMap("cues").set("c3", "three");
     replicaView("show").commit({ origin: "an edit" });
     expect(heard).toEqual(["an edit"]);
+  });
+
+  it("runs what waits for the imports once they are done, except what was taken back; a stopped sync writes no user", async () => {
+    const { core, letWork } = treeCore();
+    let ensured = 0;
+    core.deps.user = { loadEffectiveUsername: async () => "ann", subscribeUsername: () => () => undefined, ensureActiveUser: () => (ensured += 1) };
+    await start(core);
+    sync?.stop();
+    const ran: string[] = [];
+    const takeBack = whenReplicasLoaded(() => ran.push("taken back"));
+    whenReplicasLoaded(() => ran.push("kept"));
+    takeBack();
+    letWork();
+    await vi.advanceTimersByTimeAsync(100);
+    expect([ran, isReplicaPending("show"), ensured]).toEqual([["kept"], false, 0]);
   });
 
   it("an edit before then imports first and lands on the snapshot; the active user is written after the imports", async () => {

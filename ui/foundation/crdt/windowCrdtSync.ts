@@ -462,11 +462,12 @@ export function startWindowCrdtSync(
     // The reads already show the active user's settings; writing them waits for the replicas.
     const ensureActiveUser = user?.ensureActiveUser;
     if (user && ensureActiveUser) {
-      whenReplicasLoaded(() => {
-        if (!live) return;
-        cleanups.push(user.subscribeUsername(() => ensureActiveUser()));
-        ensureActiveUser();
-      });
+      cleanups.push(
+        whenReplicasLoaded(() => {
+          cleanups.push(user.subscribeUsername(() => ensureActiveUser()));
+          ensureActiveUser();
+        }),
+      );
     }
     // For the benchmarks: when the replicas came to hold the document (a user timing mark).
     performance.mark("replicas-loaded");
