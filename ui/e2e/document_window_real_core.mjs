@@ -366,6 +366,12 @@ try {
     check(followed && JSON.stringify(at.selection) === JSON.stringify([uuid(3)]),
       `${mode}: Down selects the next cue and the script follows as the mode says (${JSON.stringify(at)})`);
   }
+  // The script follows the selection, not the page: scrolled away by hand (to page 1, cue 3 on
+  // page 3 still selected, "alwaysFollow"), it stays where the user put it.
+  await page.evaluate(() => (document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop = 0));
+  await scrollSettled(800);
+  const byHand = await where();
+  check(byHand.scrollTop === 0, `a page turned by hand in performance mode is not followed back to the selection (${JSON.stringify(byHand)})`);
   // c, x and f act on the selected cues (cues 2 and 3, each with its own page destination).
   await page.evaluate((ids) => wrenfoldState.performanceSelectionActions.setSelectedCues(ids), [uuid(2), uuid(3)]);
   await sleep(400);

@@ -32,7 +32,7 @@ import { ViewerHost } from "./viewer/ViewerHost";
 import { DOCUMENT_TITLE_BAR_HEIGHT } from "./titleBarHeight";
 import { PerformanceWidgetLayer } from "../widgets/PerformanceWidgetLayer";
 import { SettingsDialog } from "../settings/SettingsDialog";
-import { useViewer, ViewerProvider } from "./viewer/ViewerContext";
+import { useViewer, useViewerPage, ViewerProvider } from "./viewer/ViewerContext";
 import { pdfjs } from "./viewer/pdfjsAdapter";
 import { AddCueColumn } from "../cueEditing/AddCueColumn";
 import { ScriptEditingLayers } from "../cueEditing/ScriptEditingLayers";
@@ -152,9 +152,16 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
           {performance.lastSkipped.join("\n")}
         </Box>
       )}
-      <span hidden data-testid="viewer-state" data-ready={String(viewer.ready)} data-page={viewer.currentPage} data-zoom={viewer.zoom} data-category-count={model.categories.size} />
+      <ViewerStateMarker categoryCount={model.categories.size} />
     </>
   );
+}
+
+// The viewer's state for tests and tools; its own component, so that a page turned renders it alone.
+function ViewerStateMarker({ categoryCount }: { categoryCount: number }) {
+  const viewer = useViewer();
+  const page = useViewerPage();
+  return <span hidden data-testid="viewer-state" data-ready={String(viewer.ready)} data-page={page} data-zoom={viewer.zoom} data-category-count={categoryCount} />;
 }
 
 // The spinner above the loading text; `cover`: laid over the viewer that loads beneath it.

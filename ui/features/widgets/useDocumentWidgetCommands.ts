@@ -24,7 +24,7 @@ export function showPage(viewer: Viewer, page: number, behavior: ScrollBehavior 
 }
 
 export function stepPage(viewer: Viewer, step: 1 | -1): void {
-  const page = steppedPage(pdfjs.getCurrentPage(viewer) || viewer.currentPage, pdfjs.getPageCount(viewer), step);
+  const page = steppedPage(pdfjs.getCurrentPage(viewer) || viewer.currentPageNow(), pdfjs.getPageCount(viewer), step);
   if (page !== null) showPage(viewer, page);
 }
 

@@ -11,7 +11,7 @@ import { categoryOf, standbyOf, type DocumentModel } from "../documentModel";
 import { POINT_TO_PIXEL } from "../geometry";
 import { isLinkDestination, isPageDestination, type Cue, type DisplayCategory } from "../showTypes";
 import { ensureDocumentContainer, measureCueColumnLeft, measurePages, type PageBox } from "../viewer/pageLayout";
-import { useViewer } from "../viewer/ViewerContext";
+import { useViewer, useViewerPage } from "../viewer/ViewerContext";
 import { pdfjs } from "../viewer/pdfjsAdapter";
 import { sanitizeGeometry } from "../geometrySanitiser";
 import { showActions } from "../../show/showActions";
@@ -287,7 +287,7 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [ownPdf, model.cues, model.cueScale, pageSizes]);
 
-  const current = viewer.currentPage;
+  const current = useViewerPage();
   const selected = useMemo(() => new Set(model.selection), [model.selection]);
   // The show's part alone decides which cues are drawn: a Go keeps the lists.
   const { cues, categories } = model;

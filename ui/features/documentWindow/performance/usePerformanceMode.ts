@@ -100,7 +100,7 @@ export function usePerformanceMode(model: DocumentModel, linkedGroup: (ids: read
       const container = pdfjs.getViewerDomReference(doc);
       if (!container) return;
       if (m.followMode === "pageByPage") {
-        if (viewer.currentPage === target.cuePosition.page) return;
+        if (viewer.currentPageNow() === target.cuePosition.page) return;
         const page = pdfjs.pageOffsetInViewer(doc, target.cuePosition.page);
         if (page) container.scrollTo({ top: page.top, behavior: "smooth" });
         return;

@@ -1,5 +1,7 @@
-// The viewer frame's document and window, shared by every component of the document window.
-import { createContext, useContext, useMemo, useState, type ReactNode } from "react";
+// The viewer frame's document and window, shared by every component of the document window. The
+// page the viewer shows is a context of its own: it changes as the script scrolls, and only what
+// is drawn per page needs to follow it, not every component that uses the viewer.
+import { createContext, useCallback, useContext, useMemo, useRef, useState, type ReactNode } from "react";
 import type { ViewerContextValue } from "./pdfjsAdapter";
 
 interface ViewerContextState extends ViewerContextValue {
@@ -7,7 +9,8 @@ interface ViewerContextState extends ViewerContextValue {
   // Bumped on every page render, zoom and page change, so that layers measure again.
   layoutVersion: number;
   bumpLayout(): void;
-  currentPage: number;
+  // The page shown now, for work that runs on an event (a render follows it with useViewerPage).
+  currentPageNow(): number;
   setCurrentPage(page: number): void;
   zoom: number;
   setZoom(zoom: number): void;
@@ -16,11 +19,17 @@ interface ViewerContextState extends ViewerContextValue {
 }
 
 const ViewerContext = createContext<ViewerContextState | null>(null);
+const ViewerPageContext = createContext(1);
 
 export function ViewerProvider({ children }: { children: ReactNode }) {
   const [viewer, setViewerState] = useState<ViewerContextValue>({ document: null, window: null });
   const [layoutVersion, setLayoutVersion] = useState(0);
-  const [currentPage, setCurrentPage] = useState(1);
+  const [currentPage, setCurrentPageState] = useState(1);
+  const pageNow = useRef(1);
+  const setCurrentPage = useCallback((page: number) => {
+    pageNow.current = page;
+    setCurrentPageState(page);
+  }, []);
   const [zoom, setZoom] = useState(1);
   const [ready, setReady] = useState(false);
   const value = useMemo<ViewerContextState>(
@@ -29,16 +38,20 @@ export function ViewerProvider({ children }: { children: ReactNode }) {
       setViewer: (document, window) => setViewerState({ document, window }),
       layoutVersion,
       bumpLayout: () => setLayoutVersion((v) => v + 1),
-      currentPage,
+      currentPageNow: () => pageNow.current,
       setCurrentPage,
       zoom,
       setZoom,
       ready,
       setReady,
     }),
-    [viewer, layoutVersion, currentPage, zoom, ready],
+    [viewer, layoutVersion, setCurrentPage, zoom, ready],
   );
-  return <ViewerContext.Provider value={value}>{children}</ViewerContext.Provider>;
+  return (
+    <ViewerContext.Provider value={value}>
+      <ViewerPageContext.Provider value={currentPage}>{children}</ViewerPageContext.Provider>
+    </ViewerContext.Provider>
+  );
 }
 
 export function useViewer(): ViewerContextState {
@@ -46,3 +59,6 @@ export function useViewer(): ViewerContextState {
   if (!value) throw new Error("useViewer outside ViewerProvider");
   return value;
 }
+
+// The page the viewer shows; the component renders again when it changes.
+export const useViewerPage = (): number => useContext(ViewerPageContext);
