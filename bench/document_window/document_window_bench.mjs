@@ -314,7 +314,7 @@ async function measureGo(goLabel) {
       post(text);
     };
   });
-  const latencies = [], inPage = [], toCore = [];
+  const fromPress = [], fromKeyEvent = [], fromSend = [];
   const core = corePid();
   const cpuBefore = { page: await rendererCpuSeconds(), core: core ? processCpuSeconds(core) : 0 };
   await profiled(page, "go", async () => {
@@ -326,25 +326,25 @@ async function measureGo(goLabel) {
       while (arrivals.size === 0 && Date.now() < end) await sleep(0.2);
       if (arrivals.size > 0) {
         const arrived = [...arrivals.values()][0];
-        latencies.push(arrived - sent);
+        fromPress.push(arrived - sent);
         const [keyAt, postedAt] = await page.evaluate(() => [window.__goKeyTimes.at(-1), window.__goPostTimes.at(-1)]);
-        inPage.push(arrived - keyAt);
-        toCore.push(arrived - postedAt);
+        fromKeyEvent.push(arrived - keyAt);
+        fromSend.push(arrived - postedAt);
       }
       await sleep(40);
     }
   });
-  const cpuPerGoMs = (used) => (latencies.length ? (used * 1000) / latencies.length : null);
+  const cpuPerGoMs = (used) => (fromPress.length ? (used * 1000) / fromPress.length : null);
   figures.goPageCpuMs = cpuPerGoMs((await rendererCpuSeconds()) - cpuBefore.page);
   figures.goCoreCpuMs = core ? cpuPerGoMs(processCpuSeconds(core) - cpuBefore.core) : null;
   await page.close();
-  figures.goSamples = latencies.length;
-  figures.goP50Ms = figure(inPage, 0.5);
-  figures.goP99Ms = figure(inPage, 0.99);
-  figures.goFromPressP50Ms = figure(latencies, 0.5);
-  figures.goFromPressP99Ms = figure(latencies, 0.99);
-  figures.goFromSendP50Ms = figure(toCore, 0.5);
-  figures.goFromSendP99Ms = figure(toCore, 0.99);
+  figures.goSamples = fromPress.length;
+  figures.goP50Ms = figure(fromKeyEvent, 0.5);
+  figures.goP99Ms = figure(fromKeyEvent, 0.99);
+  figures.goFromPressP50Ms = figure(fromPress, 0.5);
+  figures.goFromPressP99Ms = figure(fromPress, 0.99);
+  figures.goFromSendP50Ms = figure(fromSend, 0.5);
+  figures.goFromSendP99Ms = figure(fromSend, 0.99);
 }
 
 try {

@@ -6,7 +6,8 @@ import type { ViewerContextValue } from "./pdfjsAdapter";
 
 interface ViewerContextState extends ViewerContextValue {
   setViewer(document: Document | null, window: ViewerContextValue["window"]): void;
-  // Bumped on every page render, zoom and page change, so that layers measure again.
+  // Bumped whenever the pages' layout may have changed (a page drawn at a new size, a zoom, the
+  // pages loaded), so that layers measure again.
   layoutVersion: number;
   bumpLayout(): void;
   // The page shown now, for work that runs on an event (a render follows it with useViewerPage).
