@@ -5,8 +5,8 @@
 import * as pdfjsLib from "pdfjs-dist";
 import "pdfjs-dist/web/pdf_viewer.css";
 import "./viewerPage.css";
+import { PDF_WORKER_ADDRESS } from "./workerAddress";
 
-export const WORKER_ADDRESS = "/pdfjs/build/pdf.worker.mjs";
 const RUNTIME_FOLDER = "/pdfjs/web/";
 
 type ViewerModule = typeof import("pdfjs-dist/web/pdf_viewer.mjs");
@@ -22,6 +22,8 @@ declare global {
     wrenfoldPdfSource?: (address: string) => Uint8Array | null;
     // A frame opened before its parent knew the script asks it for the script's address.
     wrenfoldScriptAddress?: () => Promise<string>;
+    // A parent that started the display library's worker before the frame hands it over once.
+    wrenfoldPdfWorker?: () => Promise<Worker | null>;
   }
 }
 
@@ -129,10 +131,24 @@ function bindToolbar(app: ViewerApplication, AnnotationEditorType: typeof pdfjsL
   app.eventBus.on("updatefindmatchescount", ({ matchesCount }: { matchesCount: { total: number } }) => (findCount.textContent = matchesCount.total ? `${matchesCount.total} matches` : ""));
 }
 
+// The worker the parent page started for this frame, shared by the page's documents and ended
+// with the page (the parent owns it); null when the parent has none to give.
+function takeParentWorker(parentPage: Window | null): Promise<pdfjsLib.PDFWorker | null> {
+  const offered = parentPage?.wrenfoldPdfWorker?.();
+  if (!offered) return Promise.resolve(null);
+  return offered.then((worker) => {
+    if (!worker) return null;
+    window.addEventListener("pagehide", () => worker.terminate(), { once: true });
+    return pdfjsLib.PDFWorker.create({ port: worker });
+  });
+}
+
 export async function startViewerPage(): Promise<ViewerApplication> {
   (globalThis as { pdfjsLib?: unknown }).pdfjsLib = pdfjsLib;
   const viewer: ViewerModule = await import("pdfjs-dist/web/pdf_viewer.mjs");
-  pdfjsLib.GlobalWorkerOptions.workerSrc = WORKER_ADDRESS;
+  pdfjsLib.GlobalWorkerOptions.workerSrc = PDF_WORKER_ADDRESS;
+  const parentPage = window.parent !== window ? window.parent : null;
+  const sharedWorker = takeParentWorker(parentPage);
 
   const eventBus = new viewer.EventBus();
   const pdfLinkService = new viewer.PDFLinkService({ eventBus, externalLinkTarget: viewer.LinkTarget.NONE });
@@ -189,8 +205,11 @@ export async function startViewerPage(): Promise<ViewerApplication> {
       else void loaded.destroy();
     },
     async load(source) {
+      const shared = await sharedWorker;
       const task = pdfjsLib.getDocument({
         ...source,
+        // Given a worker, a document's end leaves it running for the next one.
+        worker: shared && !shared.destroyed ? shared : undefined,
         isEvalSupported: false,
         enableXfa: false,
         standardFontDataUrl: `${RUNTIME_FOLDER}standard_fonts/`,
@@ -255,7 +274,6 @@ export async function startViewerPage(): Promise<ViewerApplication> {
   bindToolbar(app, pdfjsLib.AnnotationEditorType);
   window.PDFViewerApplication = app;
 
-  const parentPage = window.parent !== window ? window.parent : null;
   let query = location.search;
   if (!new URLSearchParams(query).has("file") && parentPage?.wrenfoldScriptAddress) query = `?file=${encodeURIComponent(await parentPage.wrenfoldScriptAddress())}`;
   const source = sourceFromQuery(query, parentPage?.wrenfoldPdfSource);

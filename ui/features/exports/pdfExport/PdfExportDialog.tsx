@@ -15,9 +15,7 @@ import { exportLayerBuilder, type ExportLayer, type LayerInputs, type TextMetric
 import { PreviewLoading, PreviewPage } from "./PdfExportPreview";
 import { startPdfExport, type ExportRun } from "./pdfExportRun";
 import type { PdfExportRequest } from "./pdfExportWriter";
-
-// The pdf.js worker the viewer frame uses too (served beside the viewer).
-const PDFJS_WORKER_ADDRESS = "/pdfjs/build/pdf.worker.mjs";
+import { PDF_WORKER_ADDRESS } from "../../pdfViewer/workerAddress";
 
 export interface PdfExportSettingsValue {
   printWithCues: string;
@@ -62,7 +60,7 @@ interface LoadedPdf {
 
 async function openPreview(bytes: Uint8Array): Promise<LoadedPdf> {
   const pdfjsLib = await import("pdfjs-dist");
-  pdfjsLib.GlobalWorkerOptions.workerSrc = PDFJS_WORKER_ADDRESS;
+  pdfjsLib.GlobalWorkerOptions.workerSrc = PDF_WORKER_ADDRESS;
   const proxy = await pdfjsLib.getDocument({ data: bytes.slice() }).promise;
   // Asked all at once: the pdf.js worker answers them side by side.
   const pages = await Promise.all(
