@@ -153,7 +153,7 @@ const figures = {};
 // Open to first rendered page: the document window with its cues, and the viewer page alone.
 // Answers the last window opened, for the scrolling with cues (one page start less).
 async function measureOpen(cuesLabel) {
-  const windowTimes = [], viewerTimes = [], replicaTimes = [], firstPageTimes = [], shownTimes = [];
+  const windowTimes = [], viewerTimes = [], replicaTimes = [], firstPageTimes = [], shownTimes = [], controlsTimes = [], cueBodyTimes = [];
   let cuesPage = null;
   for (let run = 0; run < RUNS; run += 1) {
     const profiler = run === 0 && opt.profile ? { session: null } : null;
@@ -175,10 +175,13 @@ async function measureOpen(cuesLabel) {
     windowTimes.push((await shown.jsonValue()) - start);
     if (profiler) writeFileSync(`${opt.profile}-open.cpuprofile`, JSON.stringify((await profiler.session.send("Profiler.stop")).profile));
     // Where the open's time went: the replicas and the viewer load side by side.
-    const marks = await page.evaluate(() => Object.fromEntries(["replicas-loaded", "viewer-first-page", "document-shown"].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime ?? null])));
+    await page.waitForFunction(() => ["document-controls-shown", "cue-bodies-drawn"].every((name) => performance.getEntriesByName(name).length > 0), null, { timeout: 120000 });
+    const marks = await page.evaluate(() => Object.fromEntries(["replicas-loaded", "viewer-first-page", "document-shown", "document-controls-shown", "cue-bodies-drawn"].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime ?? null])));
     replicaTimes.push(marks["replicas-loaded"]);
     firstPageTimes.push(marks["viewer-first-page"]);
     shownTimes.push(marks["document-shown"]);
+    controlsTimes.push(marks["document-controls-shown"]);
+    cueBodyTimes.push(marks["cue-bodies-drawn"]);
     if (run === RUNS - 1) cuesPage = page;
     else await page.close();
     const begin = Date.now();
@@ -206,6 +209,8 @@ async function measureOpen(cuesLabel) {
   figures.openReplicasLoadedMs = median(replicaTimes);
   figures.openViewerFirstPageMs = median(firstPageTimes);
   figures.openDocumentShownMs = median(shownTimes);
+  figures.openControlsShownMs = median(controlsTimes);
+  figures.openCueBodiesDrawnMs = median(cueBodyTimes);
   return cuesPage;
 }
 

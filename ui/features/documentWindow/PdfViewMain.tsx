@@ -79,10 +79,32 @@ function DocumentFrame({ pdf, zoomLevel, loaded, content }: { pdf: ScriptPdf; zo
   );
 }
 
+// The window's document mounts in two steps: first what is drawn over the script, the window's
+// events and its dialogs, then, once the viewer has drawn its first page, the bar and the
+// editing layers. The viewer shares the page's thread: mounted in one go, a large show's window
+// held the first page back by the time the bar took to mount. A viewer that draws nothing (a
+// corrupt PDF) waits no longer than this for the bar.
+const LONGEST_BAR_WAIT_MS = 1000;
+
+function useSecondStep(viewerReady: boolean): boolean {
+  const [second, setSecond] = useState(false);
+  useEffect(() => {
+    if (second) return;
+    const timer = setTimeout(() => setSecond(true), viewerReady ? 0 : LONGEST_BAR_WAIT_MS);
+    return () => clearTimeout(timer);
+  }, [viewerReady, second]);
+  return second;
+}
+
 // The window's parts that draw the show and the session: this is where the state stores are read,
 // so that a Go renders what draws the session and leaves the frame around it alone.
 function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): void; pdf: ScriptPdf; slots: DocumentSlots }) {
   const viewer = useViewer();
+  const second = useSecondStep(viewer.ready);
+  // For the benchmarks: when the bar and the editing layers came (a user timing mark).
+  useLayoutEffect(() => {
+    if (second) window.performance.mark("document-controls-shown");
+  }, [second]);
   const model = useDocumentModel();
   const mode = model.mode;
   const linkedGroup = useLinkedGroup(model.cues);
@@ -130,7 +152,7 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
     <>
       {createPortal(
         <>
-          <DocumentAppBar model={barModel} mode={mode} setMode={setMode} navigation={navigation} refreshWarnings={refreshWarnings} />
+          {second && <DocumentAppBar model={barModel} mode={mode} setMode={setMode} navigation={navigation} refreshWarnings={refreshWarnings} />}
           <DocumentWindowEvents model={barModel} navigation={navigation} performance={performance} setMode={setMode} recheckWarnings={refreshWarnings} isSamplePdf={pdf.isSample} />
         </>,
         slots.bar,
@@ -140,13 +162,14 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
           <CueLayers model={model} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
           <DocumentTableLayer model={tableShown ? model : barModel} onGo={performance.go} />
           {performing && <PerformanceWidgetLayer model={barModel} performance={performance} linkedGroup={linkedGroup} />}
-          <ScriptEditingLayers model={barModel} tableShown={tableShown} linkedGroup={linkedGroup} />
+          {second && <ScriptEditingLayers model={barModel} tableShown={tableShown} linkedGroup={linkedGroup} />}
         </>,
         slots.view,
       )}
-      {createPortal(<AddCueColumn model={barModel} tableShown={tableShown} />, slots.column)}
+      {second && createPortal(<AddCueColumn model={barModel} tableShown={tableShown} />, slots.column)}
       <DimOverlay />
       <ResetShowDialog />
+      <WindowDialogs documentName={pdf.fileName ?? "Cues"} />
       {performance.lastSkipped.length > 0 && (
         <Box data-testid="osc-skipped" sx={{ display: "none" }}>
           {performance.lastSkipped.join("\n")}
@@ -232,7 +255,6 @@ export function PdfViewMain() {
         ) : (
           <>
             <DocumentFrame pdf={pdf} zoomLevel={zoomLevel} loaded={loaded} content={(slots) => <DocumentBody setMode={changeMode} pdf={pdf} slots={slots} />} />
-            {loaded && <WindowDialogs documentName={pdf.fileName ?? "Cues"} />}
           </>
         )}
       </Box>

@@ -50,6 +50,8 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
       setWidth((old) => (Math.abs(old - w) >= 2 ? w : old));
     };
     measure();
+    // For the benchmarks: when the window first drew cue bodies (a user timing mark).
+    if (performance.getEntriesByName("cue-bodies-drawn").length === 0) performance.mark("cue-bodies-drawn");
     const observer = new ResizeObserver(measure);
     observer.observe(element);
     return () => observer.disconnect();
