@@ -58,11 +58,6 @@ export async function startBridge(program, { core = null, coreArgs = [], serve =
 // A page of the window `label`: before its own scripts run, its shell bridge is set up as the
 // window shell sets it up, with the bridge's WebSocket as the message handler. `beforeLoad(page)`
 // runs just before the page is loaded (a benchmark starts its profiler there).
-//
-// The socket lives in a worker of the page. The shell hands the page each message whole, in one
-// task of its main thread; a socket of the page's own would take a large message (a show's
-// snapshot of 2 MB) in many small reads, each waiting behind the page's other work, which on a
-// page that is starting up made the answer come hundreds of milliseconds late.
 export async function openBridgedPage(browser, bridge, label, path, viewport = { width: 1000, height: 620 }, { beforeLoad } = {}) {
   const page = await browser.newPage({ viewport });
   const problems = [];
@@ -71,15 +66,11 @@ export async function openBridgedPage(browser, bridge, label, path, viewport = {
     // Frames of the page (the PDF viewer) are not windows of the shell.
     if (window !== window.top) return;
     window.__wrenfoldWindow = { label, platform: "linux" };
-    const carrier = `
-      const socket = new WebSocket(${JSON.stringify(url)});
-      const queued = [];
-      socket.onopen = () => queued.splice(0).forEach((text) => socket.send(text));
-      socket.onmessage = (e) => postMessage(e.data);
-      onmessage = (e) => (socket.readyState === WebSocket.OPEN ? socket.send(e.data) : queued.push(e.data));`;
-    const worker = new Worker(URL.createObjectURL(new Blob([carrier], { type: "text/javascript" })));
-    worker.onmessage = (e) => window.__wrenfoldBridge?.receive(JSON.parse(e.data));
-    const postMessage = (text) => worker.postMessage(text);
+    const socket = new WebSocket(url);
+    const queued = [];
+    socket.addEventListener("open", () => queued.splice(0).forEach((text) => socket.send(text)));
+    socket.addEventListener("message", (e) => window.__wrenfoldBridge?.receive(JSON.parse(e.data)));
+    const postMessage = (text) => (socket.readyState === WebSocket.OPEN ? socket.send(text) : queued.push(text));
     window.webkit = { messageHandlers: { wrenfold: { postMessage } } };
   }, { label, url: `ws://127.0.0.1:${bridge.port}/bridge?window=${encodeURIComponent(label)}` });
   await beforeLoad?.(page);
