@@ -52,9 +52,19 @@ async function startCore(name) {
   let mark = -1;
   // "New File from PDF", then `path` chosen in the core's open dialog.
   async function choose(path) {
-    await page.getByRole("button", { name: "New File from PDF" }).click();
     const dialog = page.getByRole("dialog", { name: "New Document" });
-    await dialog.waitFor({ timeout: 15000 });
+    // The button asks the core to tell the page to open the dialog. On a starved machine the
+    // first click can come before the page hears that event, so the click is repeated (opening
+    // an open dialog again changes nothing).
+    for (let attempt = 1; ; attempt += 1) {
+      await page.getByRole("button", { name: "New File from PDF" }).click();
+      try {
+        await dialog.waitFor({ timeout: 5000 });
+        break;
+      } catch (error) {
+        if (attempt === 3) throw error;
+      }
+    }
     bridge.toCore({ answer: [path] });
     await dialog.getByRole("button", { name: /Drag and drop your PDF script here/ }).click();
     const picked = await bridge.coreSays((r) => r.kind === "dialog" && r.dialog === "open" && bridge.seen.indexOf(r) > mark, "the open dialog");
