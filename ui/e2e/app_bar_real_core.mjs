@@ -301,11 +301,12 @@ try {
   await until(page, (id) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id).cueDescription === "menu edit", uuid(4), "the Redo item restores it");
   await state(page, (ids) => window.wrenfoldState.editSelectionActions.setSelectedCues(ids), [uuid(1), uuid(2)]);
   await chooseMenu("RenumberCues", "OpenRenumberCues");
-  await page.locator("#renumberCues").waitFor({ timeout: 5000 }).then(() => check(true, "Renumber Cues opens the renumber dialog"), () => check(false, "Renumber Cues opens the renumber dialog"));
+  // Waits of 15 s: on two starved cores a dialog's opening or closing took over 5 s.
+  await page.locator("#renumberCues").waitFor({ timeout: 15000 }).then(() => check(true, "Renumber Cues opens the renumber dialog"), () => check(false, "Renumber Cues opens the renumber dialog"));
   await page.keyboard.press("Escape");
-  await page.locator("#renumberCues").waitFor({ state: "detached", timeout: 5000 }).catch(() => undefined);
+  await page.locator("#renumberCues").waitFor({ state: "detached", timeout: 15000 }).catch(() => undefined);
   await chooseMenu(`RenumberCuesInCategory:1:${LABEL}`, "OpenRenumberCuesInCategory");
-  await page.locator("#renumberCues").waitFor({ timeout: 5000 }).then(() => check(true, "Renumber Cues in a category opens the renumber dialog"), () => check(false, "Renumber Cues in a category opens the renumber dialog"));
+  await page.locator("#renumberCues").waitFor({ timeout: 15000 }).then(() => check(true, "Renumber Cues in a category opens the renumber dialog"), () => check(false, "Renumber Cues in a category opens the renumber dialog"));
   await page.keyboard.press("Escape");
   const before = (await cueIds(page)).length;
   await chooseMenu(`AddCue:1:${LABEL}`, "AddCue");
