@@ -39,6 +39,8 @@ interface CueBodyProps {
   onSelect(cueId: string, keys: ClickModifiers): void;
 }
 
+let cueBodiesDrawn = false;
+
 const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, selected, dimmed, standby, linkedLabel, editing, onSelect }: CueBodyProps) {
   const ref = useRef<HTMLDivElement>(null);
   const [width, setWidth] = useState(0);
@@ -51,7 +53,10 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
     };
     measure();
     // For the benchmarks: when the window first drew cue bodies (a user timing mark).
-    if (performance.getEntriesByName("cue-bodies-drawn").length === 0) performance.mark("cue-bodies-drawn");
+    if (!cueBodiesDrawn) {
+      cueBodiesDrawn = true;
+      performance.mark("cue-bodies-drawn");
+    }
     const observer = new ResizeObserver(measure);
     observer.observe(element);
     return () => observer.disconnect();
