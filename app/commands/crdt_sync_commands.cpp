@@ -3,7 +3,6 @@
 // (state/document_window_sync.hpp).
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
-#include <boost/json/parse.hpp>
 
 #include "app/commands/command_table.hpp"
 #include "app/state/document_actor.hpp"
@@ -36,22 +35,11 @@ json::value base64_text(const kelm::Bytes& bytes) {
   return json::value(base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
 }
 
-// {"snapshot": base64 text, "tree": the with-ids tree}: a window draws from the tree at once and
-// imports the snapshot when it has time. The tree's nesting grows with the document's (two levels
-// a container), which a peer may have nested deeply.
 awaitable<CommandResult> snapshot_with_tree(DocumentRef document, CrdtDocKind kind) {
   auto answer = co_await document.ask(GetCrdtSnapshotWithTree{kind});
   if (!answer) co_return failed("Failed to send message to actor: " + answer.error().text);
   if (!*answer) co_return failed(answer->error());
-  json::parse_options options;
-  options.max_depth = 4096;
-  boost::system::error_code ec;
-  json::value tree = json::parse(answer->value().tree, ec, {}, options);
-  if (ec) co_return failed("Failed to read the document tree: " + ec.message());
-  json::object out;
-  out["snapshot"] = base64_text(answer->value().snapshot);
-  out["tree"] = std::move(tree);
-  co_return json::value(std::move(out));
+  co_return std::move(*answer).value();
 }
 
 // The snapshot's bytes, by default as a JSON array of byte values. With "encoding": "base64" they

@@ -216,11 +216,12 @@ class DocumentInstanceActor {
 
   // Window synchronisation (document_window_sync.cpp).
   base::Result<kelm::Bytes, std::string> handle(GetCrdtBinarySnapshot m) { return crdt_binary_snapshot(*s_, m.doc_kind); }
-  base::Result<CrdtSnapshotWithTree, std::string> handle(GetCrdtSnapshotWithTree m) {
+  base::Result<boost::json::value, std::string> handle(GetCrdtSnapshotWithTree m) {
     return crdt_snapshot_with_tree(*s_, m.doc_kind);
   }
   bool handle(ProcessInternalCrdtUpdate m) { return process_internal_crdt_update(*s_, m); }
   bool handle(SyncWindowCrdtVv m) { return sync_window_crdt_vv(*s_, m); }
+  void handle(PrepareFirstSnapshots) { prepare_first_snapshots(*s_); }
   void handle(LogCrdtSyncMetrics) { log_document_sync_metrics(*s_); }
   void handle(ForgetWindowSyncRecords m) { forget_window_sync_records(*s_, m.window_label); }
   // Collaboration: state and presence (app/state/document_collaboration.cpp), hosting

@@ -34,7 +34,7 @@ asio::awaitable<base::Result<DocumentNumber, std::string>> GlobalStateActor::han
   DocumentRef document = actor::spawn<DocumentInstanceActor>(app_->executor, state);
   document_instances_[number] = document;
   attach_document_osc(*state, document);
-  start_crdt_sync_metrics_task(*app_, document);
+  start_document_window_sync(*app_, document);
   co_await reopen_document_aux_windows(app_, document, number);
   const std::vector<GlobalStateEffect> refresh{GlobalStateEffect::RefreshWindowMenus};
   co_await run_effects(refresh);

@@ -45,7 +45,7 @@ asio::awaitable<std::optional<DocumentNumber>> GlobalStateActor::handle(Initiali
   DocumentRef document = actor::spawn<DocumentInstanceActor>(app_->executor, *state);
   document_instances_[number] = document;
   attach_document_osc(**state, document);
-  start_crdt_sync_metrics_task(*app_, document);
+  start_document_window_sync(*app_, document);
   (void)co_await document.ask(RestoreSavedOscServerState{false});
   co_await reopen_document_aux_windows(app_, document, number);
   const std::vector<GlobalStateEffect> refresh{GlobalStateEffect::RefreshWindowMenus};

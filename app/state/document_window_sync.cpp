@@ -1,5 +1,7 @@
 #include "app/state/document_window_sync.hpp"
 
+#include <boost/json/object.hpp>
+#include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 
 #include "app/logging/log_setup.hpp"
@@ -9,6 +11,7 @@
 #include "app/window_sync/metrics.hpp"
 #include "app/window_sync/periodic_task.hpp"
 #include "common/show/show_file.hpp"
+#include "common/showfile/base64.hpp"
 #include "kelm/doc/deep_value_with_ids.hpp"
 
 namespace wrenfold::app {
@@ -105,9 +108,40 @@ base::Result<kelm::Bytes, std::string> crdt_binary_snapshot(const DocumentState&
   return std::move(blob).value();
 }
 
-base::Result<CrdtSnapshotWithTree, std::string> crdt_snapshot_with_tree(const DocumentState& state, CrdtDocKind kind) {
+namespace {
+
+// {"snapshot": base64 text, "tree": the with-ids tree}. The tree's nesting grows with the
+// document's (two levels a container), which a peer may have nested deeply.
+base::Result<json::value, std::string> new_snapshot_with_tree(const DocumentState& state, CrdtDocKind kind) {
   WF_TRY(kelm::Bytes snapshot, crdt_binary_snapshot(state, kind));
-  return CrdtSnapshotWithTree{std::move(snapshot), kelm::deep_value_with_ids_json(document_of(state, kind).doc())};
+  json::parse_options options;
+  options.max_depth = 4096;
+  boost::system::error_code ec;
+  json::value tree = json::parse(kelm::deep_value_with_ids_json(document_of(state, kind).doc()), ec, {}, options);
+  if (ec) return base::Err("Failed to read the document tree: " + ec.message());
+  json::object answer;
+  answer["snapshot"] = base64_encode(std::string_view(reinterpret_cast<const char*>(snapshot.data()), snapshot.size()));
+  answer["tree"] = std::move(tree);
+  return json::value(std::move(answer));
+}
+
+}  // namespace
+
+base::Result<json::value, std::string> crdt_snapshot_with_tree(DocumentState& state, CrdtDocKind kind) {
+  std::optional<PreparedSnapshot> prepared = std::exchange(state.sync.prepared(kind), std::nullopt);
+  if (prepared && prepared->frontiers == document_of(state, kind).doc().state_frontiers())
+    return std::move(prepared->answer);
+  return new_snapshot_with_tree(state, kind);
+}
+
+// A large show's snapshot and tree take a few hundred milliseconds: made while the page loads,
+// they no longer hold back its first screen.
+void prepare_first_snapshots(DocumentState& state) {
+  for (CrdtDocKind kind : {CrdtDocKind::Show, CrdtDocKind::Session}) {
+    kelm::Frontiers frontiers = document_of(state, kind).doc().state_frontiers();
+    auto answer = new_snapshot_with_tree(state, kind);
+    if (answer) state.sync.prepared(kind) = PreparedSnapshot{std::move(frontiers), std::move(answer).value()};
+  }
 }
 
 bool show_content_changed(const base::Result<json::value, std::string>& before,
@@ -190,7 +224,8 @@ void record_local_peer_counters(DocumentState& state) {
   window_sync::record_local_peer_counter(state.sync.session, state.session_doc->doc());
 }
 
-void start_crdt_sync_metrics_task(App& app, DocumentRef document) {
+void start_document_window_sync(App& app, DocumentRef document) {
+  (void)document.tell(PrepareFirstSnapshots{});
   app.spawn([executor = app.executor, document]() mutable -> asio::awaitable<void> {
     co_await window_sync::run_every(window_sync::steady_task_clock(executor), std::chrono::seconds(60),
                                     [document]() -> asio::awaitable<bool> {

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include <boost/json/value.hpp>
+
 #include "app/state/app_handle.hpp"
 #include "app/state/crdt_documents.hpp"
 #include "app/window_sync/repair.hpp"
@@ -22,14 +24,24 @@ namespace wrenfold::app {
 
 struct DocumentState;
 
+// A document's snapshot with its tree, made while the script window's page loads (its first
+// question), and the version it shows.
+struct PreparedSnapshot {
+  kelm::Frontiers frontiers;
+  boost::json::value answer;
+};
+
 // What a document actor keeps for synchronisation with its windows and collaboration peers.
 struct WindowSyncState {
   window_sync::DocSyncState show;
   window_sync::DocSyncState session;
   window_sync::CrdtSyncMetrics metrics;
   std::function<window_sync::Clock::time_point()> now = [] { return window_sync::Clock::now(); };
+  std::optional<PreparedSnapshot> prepared_show;
+  std::optional<PreparedSnapshot> prepared_session;
 
   window_sync::DocSyncState& of(CrdtDocKind kind) { return kind == CrdtDocKind::Show ? show : session; }
+  std::optional<PreparedSnapshot>& prepared(CrdtDocKind kind) { return kind == CrdtDocKind::Show ? prepared_show : prepared_session; }
 };
 
 // Whether an import changed the show as the user sees it: the show documents read from the JSON
@@ -41,12 +53,9 @@ bool show_content_changed(const base::Result<boost::json::value, std::string>& b
 
 struct GetCrdtBinarySnapshot { CrdtDocKind doc_kind; using Reply = base::Result<kelm::Bytes, std::string>; };
 // A window draws its first screen from the tree (kelm/doc/deep_value_with_ids.hpp) and imports
-// the snapshot later: both of one version, taken in one step.
-struct CrdtSnapshotWithTree {
-  kelm::Bytes snapshot;
-  std::string tree;
-};
-struct GetCrdtSnapshotWithTree { CrdtDocKind doc_kind; using Reply = base::Result<CrdtSnapshotWithTree, std::string>; };
+// the snapshot later: both of one version, taken in one step, and answered as the window gets
+// them, {"snapshot": base64 text, "tree": the tree}.
+struct GetCrdtSnapshotWithTree { CrdtDocKind doc_kind; using Reply = base::Result<boost::json::value, std::string>; };
 // Both reply whether the window's generation was accepted.
 struct ProcessInternalCrdtUpdate {
   kelm::Bytes update;
@@ -63,12 +72,16 @@ struct SyncWindowCrdtVv {
   CrdtDocKind doc_kind = CrdtDocKind::Show;
   using Reply = bool;
 };
+// Makes both documents' snapshots with their trees ahead, for the script window's page.
+struct PrepareFirstSnapshots { using Reply = void; };
 struct LogCrdtSyncMetrics { using Reply = void; };
 // The shell created or destroyed a window with this label.
 struct ForgetWindowSyncRecords { std::string window_label; using Reply = void; };
 
 base::Result<kelm::Bytes, std::string> crdt_binary_snapshot(const DocumentState& state, CrdtDocKind kind);
-base::Result<CrdtSnapshotWithTree, std::string> crdt_snapshot_with_tree(const DocumentState& state, CrdtDocKind kind);
+// The prepared answer while the document is still at its version (taken once), else a new one.
+base::Result<boost::json::value, std::string> crdt_snapshot_with_tree(DocumentState& state, CrdtDocKind kind);
+void prepare_first_snapshots(DocumentState& state);
 bool process_internal_crdt_update(DocumentState& state, const ProcessInternalCrdtUpdate& m);
 bool sync_window_crdt_vv(DocumentState& state, const SyncWindowCrdtVv& m);
 void log_document_sync_metrics(const DocumentState& state);
@@ -86,8 +99,9 @@ base::Result<void, std::string> distribute_document_updates(DocumentState& state
 // snapshot). Once, when the documents are filled.
 void record_local_peer_counters(DocumentState& state);
 
-// Logs the document's sync metrics at once and every minute for as long as the actor answers.
-void start_crdt_sync_metrics_task(App& app, DocumentRef document);
+// For a new document actor: prepares its script window's first snapshots, and logs the
+// document's sync metrics at once and every minute for as long as the actor answers.
+void start_document_window_sync(App& app, DocumentRef document);
 
 CrdtDocKind event_doc_kind(wrenfold::CrdtDocKind kind);
 

@@ -270,7 +270,7 @@ asio::awaitable<std::optional<DocumentNumber>> GlobalStateActor::handle(Initiali
   DocumentRef document = actor::spawn<DocumentInstanceActor>(app_->executor, *state);
   document_instances_[number] = document;
   attach_document_osc(**state, document);
-  start_crdt_sync_metrics_task(*app_, document);
+  start_document_window_sync(*app_, document);
   (void)document.tell(RestoreSavedOscServerState{true});
   co_await reopen_document_aux_windows(app_, document, number);
   if (read->schema_version != kCurrentSchemaVersion)

@@ -149,6 +149,14 @@ with tempfile.TemporaryDirectory() as root:
           f"a deeply nested document answers its tree: {str(answer)[:200]}")
     # Another show's document (its own peer) brings cues and categories: the show changed.
     app.call("Welcome", "new_window_with_file", {"file": f"{sys.argv[2]}/v0_13_0_full.wfx"})
+    # Its window's first snapshot with the tree, made ahead while the page loads, is of the
+    # version the window asks at: an edit between is in it.
+    r = app.call("Document:2-Pdf", "process_internal_crdt_event_command",
+                 {"docKind": "session", "update": peer_update("early", {"root": {"editedBeforeAsked": "x"}}), "generation": 1})
+    first = app.call("Document:2-Pdf", "get_crdt_snapshot_command", {"docKind": "session", "withTree": True}).get("value") or {}
+    check(r["ok"] and "editedBeforeAsked" in first.get("tree", {}).get("root", [None, None, {}])[2]
+          and json.loads(tree_of(base64.b64decode(first["snapshot"]), "early")) == first["tree"],
+          f"a first snapshot asked after an edit holds the edit: {str(first)[:200]}")
     other = app.call("Document:2-Pdf", "get_crdt_snapshot_command", {"docKind": "show"})["value"]
     full = app.call("Document:2-Pdf", "get_crdt_snapshot_command", {"docKind": "show", "withTree": True})["value"]
     check(len(full["tree"]["cues"][2]) > 0 and json.loads(tree_of(base64.b64decode(full["snapshot"]), "full")) == full["tree"],
