@@ -33,6 +33,12 @@ bool holds_non_finite(const json::value& value) {
 
 constexpr const char* kNonFinite = "Invalid JSON: a number is out of range (not finite)";
 
+// A page record up to its message, which is written after it as it is: a large show's snapshot
+// is never copied into a record first.
+std::string page_record_head(const std::string& label) {
+  return R"({"kind":"page","label":)" + json::serialize(json::value(label)) + R"(,"message":)";
+}
+
 }  // namespace
 
 struct JsonLinesDriver::State {
@@ -57,9 +63,9 @@ JsonLinesDriver::JsonLinesDriver(shell::HeadlessShell& shell, std::ostream& out)
       std::lock_guard lock(state->pages_mutex);
       if (!state->attached_pages.contains(label)) return;
     }
-    json::object record{{"kind", "page"}, {"label", label}, {"message", message}};
+    const std::string line = page_record_head(label) + json::serialize(message) + "}\n";
     std::lock_guard lock(state->out_mutex);
-    *state->out << json::serialize(record) << '\n' << std::flush;
+    *state->out << line << std::flush;
   });
   // Payloads that are JSON text already are written out around their text, never copied.
   shell_.set_event_text_observers(
@@ -75,7 +81,7 @@ JsonLinesDriver::JsonLinesDriver(shell::HeadlessShell& shell, std::ostream& out)
           if (!state->attached_pages.contains(label)) return;
         }
         const auto message = shell::bridge_event_message_text(event, label);
-        const std::string head = R"({"kind":"page","label":)" + json::serialize(json::value(label)) + R"(,"message":)";
+        const std::string head = page_record_head(label);
         std::lock_guard lock(state->out_mutex);
         *state->out << head << message.head << payload_json << message.tail << "}\n" << std::flush;
       });
