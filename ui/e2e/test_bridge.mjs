@@ -69,7 +69,16 @@ export async function openBridgedPage(browser, bridge, label, path, viewport = {
     const socket = new WebSocket(url);
     const queued = [];
     socket.addEventListener("open", () => queued.splice(0).forEach((text) => socket.send(text)));
-    socket.addEventListener("message", (e) => window.__wrenfoldBridge?.receive(JSON.parse(e.data)));
+    // A large message is parked by the bridge and taken whole, in this one task, as the shell
+    // hands it over.
+    const whole = (record) => {
+      if (typeof record?.wrenfoldParkedMessage !== "string") return record;
+      const request = new XMLHttpRequest();
+      request.open("GET", record.wrenfoldParkedMessage, false);
+      request.send();
+      return JSON.parse(request.responseText);
+    };
+    socket.addEventListener("message", (e) => window.__wrenfoldBridge?.receive(whole(JSON.parse(e.data))));
     const postMessage = (text) => (socket.readyState === WebSocket.OPEN ? socket.send(text) : queued.push(text));
     window.webkit = { messageHandlers: { wrenfold: { postMessage } } };
   }, { label, url: `ws://127.0.0.1:${bridge.port}/bridge?window=${encodeURIComponent(label)}` });

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,11 @@ namespace wrenfold::ui_test_bridge {
 
 class CoreProcess {
  public:
+  CoreProcess() = default;
+  CoreProcess(const CoreProcess&) = delete;
+  CoreProcess& operator=(const CoreProcess&) = delete;
+  ~CoreProcess() { std::free(line_buffer_); }
+
   // `args` follow "--headless" (a show file to open, for example).
   bool start(const std::string& program, const std::vector<std::string>& args = {}) {
     std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--headless")};
@@ -62,14 +68,17 @@ class CoreProcess {
     if (to_core_) std::fclose(to_core_);
     to_core_ = nullptr;
   }
-  // One line of the core's output without its newline; false at its end.
+  // One line of the core's output without its newline; false at its end. Read whole, not a
+  // character at a time: a large show's snapshot is a line of megabytes.
   bool read_line(std::string& line) {
-    line.clear();
-    for (int c; (c = std::fgetc(from_core_)) != EOF;) {
-      if (c == '\n') return true;
-      line += static_cast<char>(c);
+    ssize_t length = getline(&line_buffer_, &line_capacity_, from_core_);
+    if (length <= 0) {
+      line.clear();
+      return false;
     }
-    return !line.empty();
+    if (line_buffer_[length - 1] == '\n') --length;
+    line.assign(line_buffer_, static_cast<std::size_t>(length));
+    return true;
   }
   // Its exit status; a core still running after ten seconds is killed.
   int wait() {
@@ -89,6 +98,8 @@ class CoreProcess {
   pid_t pid_ = -1;
   FILE* to_core_ = nullptr;
   FILE* from_core_ = nullptr;
+  char* line_buffer_ = nullptr;
+  std::size_t line_capacity_ = 0;
 };
 
 }  // namespace wrenfold::ui_test_bridge

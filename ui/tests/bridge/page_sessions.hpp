@@ -7,10 +7,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include <boost/asio.hpp>
+#include <boost/json.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -79,6 +82,42 @@ class PageSession : public std::enable_shared_from_this<PageSession> {
   Closed closed_;
 };
 
+// Large messages to pages, each kept until its page takes it whole by one request
+// (/bridge/message/N): the shell hands a page each message in one piece, and a WebSocket would
+// bring a show's snapshot of a few megabytes in many small reads, each waiting for a turn of the
+// page's busy main thread (hundreds of milliseconds on a page that is starting up).
+class ParkedMessages {
+ public:
+  static constexpr std::size_t kLargestSentBytes = 1024 * 1024;
+  static constexpr std::string_view kAddressPrefix = "/bridge/message/";
+
+  // The notice the page gets in its place.
+  std::string park(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t number = ++last_;
+    parked_[number] = text;
+    return boost::json::serialize(boost::json::object{{"wrenfoldParkedMessage", std::string(kAddressPrefix) + std::to_string(number)}});
+  }
+  // The message parked at `path`, once.
+  std::optional<std::string> take(std::string_view path) {
+    if (!path.starts_with(kAddressPrefix)) return std::nullopt;
+    std::string_view digits = path.substr(kAddressPrefix.size());
+    if (digits.empty() || digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return std::nullopt;
+    std::lock_guard lock(mutex_);
+    auto found = parked_.find(std::stoull(std::string(digits)));
+    if (found == parked_.end()) return std::nullopt;
+    std::string text = std::move(found->second);
+    parked_.erase(found);
+    return text;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::uint64_t last_ = 0;
+  std::map<std::uint64_t, std::string> parked_;
+};
+
 // The pages connected to the core, by window label.
 class Pages {
  public:
@@ -98,8 +137,11 @@ class Pages {
   }
   void deliver(const std::string& label, const std::string& text) {
     std::lock_guard lock(mutex_);
-    for (const auto& page : by_label_[label]) page->deliver(text);
+    for (const auto& page : by_label_[label])
+      page->deliver(text.size() > ParkedMessages::kLargestSentBytes ? parked.park(text) : text);
   }
+
+  ParkedMessages parked;
 
  private:
   std::mutex mutex_;

@@ -124,13 +124,19 @@ std::optional<std::pair<std::string, std::string>> served_file(const Bridge& bri
   return std::nullopt;
 }
 
-void answer_http(const Bridge& bridge, const http::request<http::string_body>& request,
+void answer_http(Bridge& bridge, const http::request<http::string_body>& request,
                  http::response<http::string_body>& response) {
   std::string target(request.target());
   std::string path = target.substr(0, target.find_first_of("?#"));
   if (request.method() != http::verb::get) {
     response.result(http::status::method_not_allowed);
     response.body() = "method not allowed";
+    return;
+  }
+  if (auto parked = bridge.pages.parked.take(path)) {
+    response.result(http::status::ok);
+    response.set(http::field::content_type, "application/json");
+    response.body() = std::move(*parked);
     return;
   }
   if (auto file = served_file(bridge, path)) {
