@@ -8,6 +8,7 @@ import { deflatedAssets } from "./build/deflatedAssets";
 import { ownModuleLoad } from "./build/ownModuleLoad";
 import { jsLicenses } from "./build/jsLicenses";
 import { pdfViewerFiles } from "./build/pdfViewerFiles";
+import { preloadedScreens } from "./build/preloadedScreens";
 import { reachedOnlyBy, staticallyReachedFrom } from "./build/moduleReach";
 
 const ui = fileURLToPath(new URL(".", import.meta.url));
@@ -38,7 +39,7 @@ export default defineConfig({
   root: pages,
   base: "/",
   publicDir: resolve(ui, "public"),
-  plugins: [deflatedAssets(), ownModuleLoad(/\/kelm\/wasm\/web\/kelm_wasm_bg\.js$/, "kelm_wasm_bg.wasm"), react(), jsLicenses(), pdfViewerFiles()],
+  plugins: [deflatedAssets(), ownModuleLoad(/\/kelm\/wasm\/web\/kelm_wasm_bg\.js$/, "kelm_wasm_bg.wasm"), react(), jsLicenses(), pdfViewerFiles(), preloadedScreens(["wrenfold"])],
   resolve: { alias: { "@wrenfold/show-model": showModel, "@wrenfold/engine": engine, "@wrenfold/engine-api": engineApi } },
   build: {
     outDir: resolve(ui, "dist"),

@@ -1,24 +1,8 @@
+// The document window's page. Its first steps (the script and the show asked for, the viewer's
+// frame made) are all this module needs, so they run as soon as it is parsed; the window's
+// screens, with the libraries, are a module of their own, which the page's HTML has the browser
+// load and parse meanwhile, and which is evaluated once the first steps let it.
 import "../features/documentWindow/pageStart";
-import { mountPage } from "../foundation/AppRoot";
-import { currentPlatform } from "../foundation/platform";
-import { DocumentWindowMenuKeyboardShortcutsHandler } from "../foundation/ShortcutHandlers";
-import { DocumentLoading, PdfViewMain } from "../features/documentWindow/PdfViewMain";
-import { ShowWindowRoot } from "../features/show/ShowWindowRoot";
-import { WhenReplicasLoaded } from "../features/show/replicasLoaded";
-import { userSettingsActions } from "../features/show/userSettingsActions";
-import { DocumentWindowStateTracker } from "../features/windowState/DocumentWindowStateTracker";
+import { startGate } from "../foundation/pageStartGates";
 
-// Its screens need the shared show-model module and the document's replicas, so they wait for
-// both; the script's viewer starts as soon as the PDF is here, while the module and the replicas
-// load (pageStart). The document window takes its menu's shortcuts, never the global ones.
-mountPage(() => (
-  <>
-    <ShowWindowRoot loading={<DocumentLoading />} early>
-      <PdfViewMain />
-      <WhenReplicasLoaded>
-        <DocumentWindowStateTracker windowType="Pdf" storeInShow={userSettingsActions.setDocumentWindowState} />
-      </WhenReplicasLoaded>
-    </ShowWindowRoot>
-    {currentPlatform().isWindows && <DocumentWindowMenuKeyboardShortcutsHandler />}
-  </>
-), { globalShortcuts: false });
+void startGate("screens").then(() => import("./wrenfoldWindow"));
