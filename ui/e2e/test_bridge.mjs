@@ -69,16 +69,31 @@ export async function openBridgedPage(browser, bridge, label, path, viewport = {
     const socket = new WebSocket(url);
     const queued = [];
     socket.addEventListener("open", () => queued.splice(0).forEach((text) => socket.send(text)));
-    // A large message is parked by the bridge and taken whole, in this one task, as the shell
-    // hands it over.
-    const whole = (record) => {
-      if (typeof record?.wrenfoldParkedMessage !== "string") return record;
-      const request = new XMLHttpRequest();
-      request.open("GET", record.wrenfoldParkedMessage, false);
-      request.send();
-      return JSON.parse(request.responseText);
+    // A large message is parked by the bridge and fetched whole by a worker, off the page's
+    // main thread, which then gets it in one task, as the shell hands it over. Later messages
+    // wait behind it.
+    let fetcher = null;
+    const fetched = new Map();
+    const fetchWhole = (address) => {
+      fetcher ??= new Worker(URL.createObjectURL(new Blob(
+        ["onmessage = async (e) => postMessage({ address: e.data, text: await (await fetch(e.data)).text() })"], { type: "text/javascript" })));
+      fetcher.onmessage = (e) => fetched.get(e.data.address)?.(e.data.text);
+      const absolute = new URL(address, location.href).href;
+      return new Promise((resolve) => {
+        fetched.set(absolute, (text) => (fetched.delete(absolute), resolve(JSON.parse(text))));
+        fetcher.postMessage(absolute);
+      });
     };
-    socket.addEventListener("message", (e) => window.__wrenfoldBridge?.receive(whole(JSON.parse(e.data))));
+    const receive = (record) => window.__wrenfoldBridge?.receive(record);
+    let behind = null;
+    socket.addEventListener("message", (e) => {
+      const record = JSON.parse(e.data);
+      const parked = typeof record?.wrenfoldParkedMessage === "string" ? fetchWhole(record.wrenfoldParkedMessage) : null;
+      if (!parked && !behind) return receive(record);
+      const step = (behind ?? Promise.resolve()).then(() => parked ?? record).then(receive);
+      behind = step;
+      void step.finally(() => behind === step && (behind = null));
+    });
     const postMessage = (text) => (socket.readyState === WebSocket.OPEN ? socket.send(text) : queued.push(text));
     window.webkit = { messageHandlers: { wrenfold: { postMessage } } };
   }, { label, url: `ws://127.0.0.1:${bridge.port}/bridge?window=${encodeURIComponent(label)}` });
