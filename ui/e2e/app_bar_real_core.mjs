@@ -152,10 +152,21 @@ try {
   // The row is clicked once the window has been still a moment, as a person reading the list would.
   await settle(page);
   await labelled(flaggedList, "LX3").click();
-  await settle(page);
-  const top6 = await pageTop(page, 6);
-  const at = await scrollTop(page);
-  check(at > top6 - 800 && at < top6 + 842 * (1123 / 842), `the flagged list goes to LX 3 on page 6 (scroll ${Math.round(at)}, page top ${Math.round(top6)})`);
+  // The scroll's end is waited for on page 6, not read at its first still moment: on two starved
+  // cores a frame of the smooth scroll came more than a polling interval late, and the scroll was
+  // read half-way. It must rest there for half a second.
+  const onPage6 = async () => {
+    const [at, top6] = [await scrollTop(page), await pageTop(page, 6)];
+    return { at, top6, there: at > top6 - 800 && at < top6 + 842 * (1123 / 842) };
+  };
+  let landed = await onPage6();
+  for (let still = 0, started = Date.now(); still < 5 && Date.now() - started < 10000; ) {
+    await sleep(100);
+    const now = await onPage6();
+    still = now.there && now.at === landed.at ? still + 1 : 0;
+    landed = now;
+  }
+  check(landed.there, `the flagged list goes to LX 3 on page 6 (scroll ${Math.round(landed.at)}, page top ${Math.round(landed.top6)})`);
   check((await flaggedList.count()) === 0, "and closes");
   // A flag with a note opens the cue's flag popover.
   await flagged.click();
