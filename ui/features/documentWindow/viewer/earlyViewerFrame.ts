@@ -1,10 +1,16 @@
-// The viewer's frame made as the document window's page starts, before the engine's synchronous
-// load and the first render: its page, pdf.js and the worker load beside the page's own start,
-// and the frame asks the page for the script's address once that is known. It waits invisible,
-// taking no input, until the viewer's place in the window takes it over; moving it there must
-// not reload it, so it is made only where the browser moves frames whole.
+// The viewer's frame, made by the document window's page markup as it is parsed, before the
+// page's modules run (made by the first module, its page waited some 50 ms for the frame to be
+// made and its loading began that much later): its page, pdf.js and the worker load beside the
+// page's own start, and the frame asks the page for the script's address once that is known. It
+// waits invisible, taking no input, until the viewer's place in the window takes it over; moving
+// it there must not reload it, so it is kept only where the browser moves frames whole.
 import { loadScriptPdfOnce } from "../scriptPdf";
 import { DOCUMENT_TITLE_BAR_HEIGHT } from "../titleBarHeight";
+
+// The frame the page's markup makes, opening the viewer's page with no script (the frame asks the
+// page for it) at the zoom of a show without stored settings; the stored one is applied once the
+// replicas hold it.
+const EARLY_FRAME_ID = "earlyViewerFrame";
 
 // The viewer's page for a script (none: the frame asks the page) at a zoom level (1 is 100%).
 export const viewerPageAddress = (file: string | null, zoomLevel: number): string =>
@@ -25,15 +31,16 @@ let waiting: HTMLIFrameElement | null = null;
 
 // Whether the frame was made.
 export function startViewerFrameEarly(): boolean {
-  if (typeof (document.body as Movable).moveBefore !== "function") return false;
+  const frame = document.getElementById(EARLY_FRAME_ID) as HTMLIFrameElement | null;
+  if (!frame) return false;
+  // Moved elsewhere, the frame would load again: the window's viewer makes its own.
+  if (typeof (document.body as Movable).moveBefore !== "function") {
+    frame.remove();
+    return false;
+  }
   window.wrenfoldScriptAddress = () => loadScriptPdfOnce().then((pdf) => pdf.address);
-  const frame = document.createElement("iframe");
-  frame.title = "Script";
-  frame.setAttribute("inert", "");
+  frame.removeAttribute("id");
   frame.style.cssText = WAITING_STYLE;
-  // The zoom of a show without stored settings; the stored one is applied once the replicas hold it.
-  frame.src = viewerPageAddress(null, 1);
-  document.body.appendChild(frame);
   waiting = frame;
   return true;
 }
