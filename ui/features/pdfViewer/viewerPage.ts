@@ -62,7 +62,9 @@ export interface LoadedPdf {
 
 interface LoadedDocument extends LoadedPdf {
   task: pdfjsLib.PDFDocumentLoadingTask;
-  bytes: Uint8Array;
+  // Asked for as the document opens, not waited for: the worker's answer would hold back the
+  // first page (a document let go meanwhile rejects it, for whoever asks).
+  bytes: Promise<Uint8Array>;
 }
 
 // "#zoom=150" -> 1.5; anything else leaves the viewer's own choice.
@@ -170,7 +172,7 @@ export async function startViewerPage(): Promise<ViewerApplication> {
   // overtook shows nothing).
   let shownTask: pdfjsLib.PDFDocumentLoadingTask | null = null;
   let opened = 0;
-  let loadedBytes: Uint8Array | null = null;
+  let loadedBytes: Promise<Uint8Array> | null = null;
   const initialZoom = zoomFromHash(location.hash);
   const app: ViewerApplication = {
     initializedPromise: Promise.resolve(),
@@ -218,7 +220,9 @@ export async function startViewerPage(): Promise<ViewerApplication> {
       });
       try {
         const pdfDocument = await task.promise;
-        const loaded: LoadedDocument = { pdfDocument, task, bytes: await pdfDocument.getData(), destroy: () => task.destroy() };
+        const bytes = pdfDocument.getData();
+        bytes.catch(() => undefined);
+        const loaded: LoadedDocument = { pdfDocument, task, bytes, destroy: () => task.destroy() };
         return loaded;
       } catch (error) {
         void task.destroy();
