@@ -49,62 +49,91 @@ interface Read {
   shadow: Shadow | null;
 }
 
+type Container = ["m", string, Record<string, IdTreeNode>] | ["l", string, IdTreeNode[]];
+const isContainer = (node: IdTreeNode): node is Container => Array.isArray(node) && node[0] !== "v";
+const plainValue = (node: IdTreeNode): Json => (Array.isArray(node) ? node[1] : node);
+const shadowOfNode = (node: IdTreeNode): Shadow | null =>
+  !isContainer(node) ? null : node[0] === "m" ? new MapShadowOfTree(node[1], node[2]) : new ListShadowOfTree(node[1], node[2]);
+// The identity of a list item as the tree holds it (the "id" of a map item).
+function itemIdOfNode(node: IdTreeNode): string | undefined {
+  if (!isContainer(node)) return itemId(plainValue(node));
+  if (node[0] !== "m") return undefined;
+  const id = node[2].id;
+  return id === undefined || isContainer(id) ? undefined : itemId({ id: plainValue(id) });
+}
+
+// The shadows of a read: their entries are made from the tree when a write first looks at them,
+// since a large show's first read meets some 20,000 containers and a write touches a few.
+class MapShadowOfTree implements MapShadow {
+  readonly kind = "map";
+  #entries: Map<string, Shadow | null> | undefined;
+  constructor(
+    readonly id: string,
+    private readonly tree: Record<string, IdTreeNode>,
+  ) {}
+  get entries(): Map<string, Shadow | null> {
+    if (!this.#entries) {
+      this.#entries = new Map();
+      for (const key in this.tree) this.#entries.set(key, shadowOfNode(this.tree[key]));
+    }
+    return this.#entries;
+  }
+}
+
+class ListShadowOfTree implements ListShadow {
+  readonly kind = "list";
+  #items: (Shadow | null)[] | undefined;
+  #itemIds: (string | undefined)[] | undefined;
+  positions?: Map<string, number>;
+  constructor(
+    readonly id: string,
+    private readonly tree: IdTreeNode[],
+  ) {}
+  get items(): (Shadow | null)[] {
+    return (this.#items ??= this.tree.map(shadowOfNode));
+  }
+  set items(items: (Shadow | null)[]) {
+    this.#items = items;
+  }
+  get itemIds(): (string | undefined)[] {
+    return (this.#itemIds ??= this.tree.map(itemIdOfNode));
+  }
+  set itemIds(ids: (string | undefined)[]) {
+    this.#itemIds = ids;
+  }
+}
+
 // The state value and the identifiers of one node of the replica's tree (explicit stack: a
 // peer's document may nest deeply). Plain entries are taken as they are met; only containers
-// wait on the stack, each with the place its value and shadow go (a large show's first read
-// meets some 30,000 plain entries).
+// wait on the stack, each with the place its value goes (a large show's first read meets some
+// 30,000 plain entries). The tree is the mirror's own (each read parses a fresh one), so its
+// values need no copy, and the shadows keep it.
 function readNode(root: IdTreeNode): Read {
-  type Container = ["m", string, Record<string, IdTreeNode>] | ["l", string, IdTreeNode[]];
-  const isContainer = (node: IdTreeNode): node is Container => Array.isArray(node) && node[0] !== "v";
-  const plainValue = (node: IdTreeNode): Json => (Array.isArray(node) ? node[1] : node);
-  // The tree is the mirror's own (each read parses a fresh one), so its values need no copy.
   if (!isContainer(root)) return { value: plainValue(root), shadow: null };
-  type Frame = { node: Container; value: Record<string, Json> | Json[]; shadow: Shadow };
-  const open = (node: Container): Frame =>
-    node[0] === "m"
-      ? { node, value: {}, shadow: { kind: "map", id: node[1], entries: new Map() } }
-      : { node, value: new Array(node[2].length), shadow: { kind: "list", id: node[1], items: new Array(node[2].length), itemIds: [] } };
-  const top = open(root);
-  const stack: Frame[] = [top];
-  // Item ids are known once the items' own entries are read.
-  const lists: [ListShadow, Json[]][] = [];
+  const valueOf = (node: Container): Record<string, Json> | Json[] => (node[0] === "m" ? {} : new Array(node[2].length));
+  const top = valueOf(root);
+  const stack: [Container, Record<string, Json> | Json[]][] = [[root, top]];
   while (stack.length) {
-    const { node, value, shadow } = stack.pop()!;
-    if (shadow.kind === "map") {
-      const entries = node[2] as Record<string, IdTreeNode>;
+    const [node, value] = stack.pop()!;
+    if (node[0] === "m") {
+      const entries = node[2];
       const into = value as Record<string, Json>;
       for (const key in entries) {
         const child = entries[key];
-        if (isContainer(child)) {
-          const frame = open(child);
-          into[key] = frame.value;
-          shadow.entries.set(key, frame.shadow);
-          stack.push(frame);
-        } else {
-          into[key] = plainValue(child);
-          shadow.entries.set(key, null);
-        }
+        if (isContainer(child)) stack.push([child, (into[key] = valueOf(child))]);
+        else into[key] = plainValue(child);
       }
     } else {
-      const items = node[2] as IdTreeNode[];
+      const items = node[2];
       const into = value as Json[];
       for (let i = 0; i < items.length; i++) {
         const child = items[i];
-        if (isContainer(child)) {
-          const frame = open(child);
-          into[i] = frame.value;
-          shadow.items[i] = frame.shadow;
-          stack.push(frame);
-        } else {
-          into[i] = plainValue(child);
-          shadow.items[i] = null;
-        }
+        if (isContainer(child)) stack.push([child, (into[i] = valueOf(child))]);
+        else into[i] = plainValue(child);
       }
-      lists.push([shadow, into]);
     }
   }
-  for (const [shadow, value] of lists) shadow.itemIds = value.map(itemId);
-  return { value: top.value, shadow: top.shadow };
+  return { value: top, shadow: shadowOfNode(root) };
 }
 
 // Writes the differences of one write into the replica.

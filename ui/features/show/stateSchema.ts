@@ -22,13 +22,38 @@ export const dict = (value: Schema, fallback?: unknown): Schema => ({ kind: "dic
 export const list = (item: Schema, fallback?: unknown): Schema => ({ kind: "list", item, default: fallback });
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-const clone = <T>(v: T): T => (v === undefined ? v : structuredClone(v));
+// Only objects need a copy of their own; a missing field of every cue of a large show takes a
+// primitive default, which is handed over as it is.
+const clone = <T>(v: T): T => (typeof v === "object" && v !== null ? structuredClone(v) : v);
 
 // The fields of a record schema as pairs, made once per schema (every write walks them).
 const fieldLists = new WeakMap<Schema, [string, Schema][]>();
 function fieldsOf(schema: Schema & { kind: "record" }): [string, Schema][] {
   let fields = fieldLists.get(schema);
   if (!fields) fieldLists.set(schema, (fields = Object.entries(schema.fields)));
+  return fields;
+}
+
+// Whether a default can be laid anywhere in a value of this schema, and the fields of a record
+// that can take one (made once per schema): a first read walks only those, which for a cue are a
+// few of its fields.
+const defaulting = new WeakMap<Schema, boolean>();
+function takesDefaults(schema: Schema): boolean {
+  let known = defaulting.get(schema);
+  if (known === undefined) {
+    known =
+      schema.default !== undefined ||
+      (schema.kind === "record" && Object.values(schema.fields).some(takesDefaults)) ||
+      (schema.kind === "dict" && takesDefaults(schema.value)) ||
+      (schema.kind === "list" && takesDefaults(schema.item));
+    defaulting.set(schema, known);
+  }
+  return known;
+}
+const defaultingFieldLists = new WeakMap<Schema, [string, Schema][]>();
+function defaultingFieldsOf(schema: Schema & { kind: "record" }): [string, Schema][] {
+  let fields = defaultingFieldLists.get(schema);
+  if (!fields) defaultingFieldLists.set(schema, (fields = fieldsOf(schema).filter(([, field]) => takesDefaults(field))));
   return fields;
 }
 
@@ -51,12 +76,12 @@ function changedItems(next: readonly unknown[], prev: unknown): number[] {
 // something was added, so unchanged parts keep their identity). With `prev`, only the parts that
 // differ from it (identity) are looked at: they alone can lack a default.
 export function withDefaults(schema: Schema, value: unknown, prev?: unknown): unknown {
-  if (value === prev && prev !== undefined) return value;
+  if ((value === prev && prev !== undefined) || !takesDefaults(schema)) return value;
   if (value === undefined) return clone(schema.default);
   if (schema.kind === "record" && isObject(value)) {
     let out: Record<string, unknown> | null = null;
     const old = isObject(prev) ? prev : undefined;
-    for (const [key, field] of fieldsOf(schema)) {
+    for (const [key, field] of defaultingFieldsOf(schema)) {
       const before = value[key];
       const after = withDefaults(field, before, old?.[key]);
       if (after !== before) (out ??= { ...value })[key] = after;
