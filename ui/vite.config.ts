@@ -28,6 +28,11 @@ const engineApi = resolve(ui, "../kelm/wasm/kelm_api.cjs");
 // pako's files that its Inflate runs (the packing half stays with the PDF object library).
 const PAKO_INFLATE = /\/node_modules\/pako\/lib\/(inflate\.js|utils\/|zlib\/(inflate|inffast|inftrees|adler32|crc32|zstream|gzheader|messages|constants)\.js)/;
 
+// The libraries every page loads, in three modules: React, the component and styling libraries,
+// and the rest (the document window evaluates them one by one, in tasks of their own).
+const REACT_LIBRARIES = /\/node_modules\/(react|react-dom|scheduler|react-is|use-sync-external-store)\//;
+const STYLED_LIBRARIES = /\/node_modules\/(@mui|@emotion|stylis|@popperjs|react-transition-group|hoist-non-react-statics|clsx|@babel\/runtime)\//;
+
 // The manual's page, the one page that reads Markdown and searches its text.
 const isManualPage = (entry: string) => entry.endsWith("/pages/documentation.html");
 const isDocumentStart = (id: string) => id.endsWith("/ui/features/documentWindow/pageStart.ts");
@@ -54,7 +59,7 @@ export default defineConfig({
     rollupOptions: {
       input: Object.fromEntries(entries.map((name) => [name.split("/").pop()!, resolve(pages, `${name}.html`)])),
       output: {
-        // The libraries and the shared page layer each in one module every page loads; the PDF
+        // The libraries (in three, above) and the shared page layer in modules every page loads; the PDF
         // object library (loaded on first use by the pages that rewrite PDFs) in its own, and so
         // the PDF viewer's library (the viewer page's, and the export preview's on first use):
         // the pages compile no viewer and the viewer no interface libraries. Its styles stay
@@ -71,7 +76,7 @@ export default defineConfig({
             : id.includes("/node_modules/pdfjs-dist/") ? (id.endsWith(".css") ? undefined : "pdfjs")
             // The loader of modules imported on first use, which the viewer needs too.
             : id.includes("vite/preload-helper") ? "preload"
-            : id.includes("/node_modules/") ? (reachedOnlyBy(id, meta, isManualPage) ? "manualLibraries" : "vendor")
+            : id.includes("/node_modules/") ? (reachedOnlyBy(id, meta, isManualPage) ? "manualLibraries" : REACT_LIBRARIES.test(id) ? "react" : STYLED_LIBRARIES.test(id) ? "mui" : "vendor")
             : staticallyReachedFrom(id, meta, isDocumentStart) ? "documentStart"
             : id.endsWith("/ui/foundation/crdt/pageEngine.ts") ? "engine"
             : id.includes("/ui/foundation/") ? "foundation" : undefined,

@@ -1,8 +1,19 @@
 // The document window's page. Its first steps (the script and the show asked for, the viewer's
 // frame made) are all this module needs, so they run as soon as it is parsed; the window's
 // screens, with the libraries, are a module of their own, which the page's HTML has the browser
-// load and parse meanwhile, and which is evaluated once the first steps let it.
+// load and parse meanwhile, and which is evaluated once the first steps let it. The libraries'
+// modules are evaluated first, each in a task of its own: evaluated with the screens in one
+// task of some 200 ms, they held back the viewer, which shares the page's thread and opens the
+// script meanwhile (each of its steps waits for the task before it to end).
 import "../features/documentWindow/pageStart";
 import { startGate } from "../foundation/pageStartGates";
 
-void startGate("screens").then(() => import("./wrenfoldWindow"));
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+void startGate("screens").then(async () => {
+  await import("react-dom/client");
+  await nextTask();
+  await import("@mui/material/styles");
+  await nextTask();
+  await import("./wrenfoldWindow");
+});
