@@ -32,7 +32,7 @@ CommandResult refused_generation(std::uint64_t generation) {
 }
 
 json::value base64_text(const kelm::Bytes& bytes) {
-  return json::value(base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  return json::value(base64_encode(bytes));
 }
 
 awaitable<CommandResult> snapshot_with_tree(DocumentRef document, CrdtDocKind kind) {

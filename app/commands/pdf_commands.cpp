@@ -116,7 +116,7 @@ CommandResult get_pdf_import_bytes_command(CommandCall& call) {
   WF_TRY(auto encoding, args.optional<std::string>("encoding", decode_text));
   if (encoding && *encoding != "base64") return failed("Unknown encoding: " + *encoding);
   WF_TRY(auto bytes, get_pdf_import_bytes(pdf_import_jobs(), id));
-  if (encoding) return json::value(base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+  if (encoding) return json::value(base64_encode(bytes));
   return bytes_json(bytes);
 }
 

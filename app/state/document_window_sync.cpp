@@ -120,7 +120,7 @@ base::Result<json::value, std::string> new_snapshot_with_tree(const DocumentStat
   json::value tree = json::parse(kelm::deep_value_with_ids_json(document_of(state, kind).doc()), ec, {}, options);
   if (ec) return base::Err("Failed to read the document tree: " + ec.message());
   json::object answer;
-  answer["snapshot"] = base64_encode(std::string_view(reinterpret_cast<const char*>(snapshot.data()), snapshot.size()));
+  answer["snapshot"] = base64_encode(snapshot);
   answer["tree"] = std::move(tree);
   return json::value(std::move(answer));
 }

@@ -61,6 +61,10 @@ std::string base64_encode(std::string_view bytes) {
   return out;
 }
 
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  return base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 namespace {
 
 // Where a text whose length is no multiple of four goes wrong.

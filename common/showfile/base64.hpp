@@ -8,7 +8,9 @@
 // character outside the alphabet is symbol 10 at offset 4.").
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,7 @@
 namespace wrenfold {
 
 std::string base64_encode(std::string_view bytes);
+std::string base64_encode(std::span<const std::uint8_t> bytes);
 // The same text handed to `sink` in pieces of at most 256 KiB.
 void base64_encode_pieces(std::string_view bytes, const std::function<void(std::string_view)>& sink);
 base::Result<std::string, std::string> base64_decode(std::string_view text);

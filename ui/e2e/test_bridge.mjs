@@ -74,10 +74,14 @@ export async function openBridgedPage(browser, bridge, label, path, viewport = {
     // wait behind it.
     let fetcher = null;
     const fetched = new Map();
-    const fetchWhole = (address) => {
-      fetcher ??= new Worker(URL.createObjectURL(new Blob(
+    const makeFetcher = () => {
+      const worker = new Worker(URL.createObjectURL(new Blob(
         ["onmessage = async (e) => postMessage({ address: e.data, text: await (await fetch(e.data)).text() })"], { type: "text/javascript" })));
-      fetcher.onmessage = (e) => fetched.get(e.data.address)?.(e.data.text);
+      worker.onmessage = (e) => fetched.get(e.data.address)?.(e.data.text);
+      return worker;
+    };
+    const fetchWhole = (address) => {
+      fetcher ??= makeFetcher();
       const absolute = new URL(address, location.href).href;
       return new Promise((resolve) => {
         fetched.set(absolute, (text) => (fetched.delete(absolute), resolve(JSON.parse(text))));
