@@ -194,9 +194,10 @@ async function checkGeometry(page, zoom) {
 
 // The window is ready, and done with its start-up work (it imports its snapshots while idle after
 // its first page): on a busy machine that work would hold back the redraws a check waits for.
+// On two starved cores the first open can take over half a minute.
 async function waitReady(page) {
-  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
-  await page.waitForFunction(() => performance.getEntriesByName("replicas-imported").length > 0, null, { timeout: 30000 });
+  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 90000 });
+  await page.waitForFunction(() => performance.getEntriesByName("replicas-imported").length > 0, null, { timeout: 90000 });
   await sleep(500);
 }
 async function setZoom(page, zoom) {
