@@ -1,13 +1,16 @@
 // The add-cue column beside the view in edit mode: one button per category. A click adds a cue
 // at the top of the visible script (in the table view: after the first visible row); dragging a
 // button onto the script adds one where it drops (linked to a cue body, pointing at a script
-// point, or in a cue page's gutter).
+// point, or in a cue page's gutter); dragging it over the table shows where it would go and adds
+// it at the row it drops on.
 import { Box, ButtonBase, Tooltip, Typography, useMediaQuery } from "@mui/material";
-import { memo, useCallback, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+import { memo, useCallback, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { useStore } from "react-redux";
 import { appEmitTo, currentWindowLabel } from "../../foundation/appInvoke";
 import { currentPlatform } from "../../foundation/platform";
 import { useTableAdd } from "../tableView/DocumentTableLayer";
+import { tableDropTargetUnder } from "../tableView/tableDrop";
+import type { TableTarget } from "../tableView/tablePlacement";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import type { DisplayCategory } from "../documentWindow/showTypes";
 import { uiActions, useAppSelector, type UiStore } from "../uiStore/uiStore";
@@ -61,7 +64,14 @@ function firstVisibleRowId(): string | null {
 }
 
 // Memoised: the column renders again with every change of the show, a button only with its category.
-const AddCueButton = memo(function AddCueButton({ category, position, onTableClick }: { category: DisplayCategory; position: number; onTableClick: ((categoryId: string) => void) | null }) {
+// What the buttons do while the table is shown: a click adds after the first visible row, a drop
+// adds at the row it lands on.
+interface TableAdding {
+  click(categoryId: string): void;
+  drop(categoryId: string, target: TableTarget): void;
+}
+
+const AddCueButton = memo(function AddCueButton({ category, position, table }: { category: DisplayCategory; position: number; table: TableAdding | null }) {
   const store = useStore() as UiStore;
   const drag = useRef<DragState | null>(null);
   const [ghost, setGhost] = useState<{ x: number; y: number } | null>(null);
@@ -80,6 +90,11 @@ const AddCueButton = memo(function AddCueButton({ category, position, onTableCli
     if (!d.moved) store.dispatch(uiActions.setDraggingAddCue(d.categoryId));
     d.moved = true;
     setGhost({ x: event.clientX, y: event.clientY });
+    if (table) {
+      // The insertion bar follows the pointer over the table.
+      store.dispatch(uiActions.setTableDropInsertion(tableDropTargetUnder(event.clientX, event.clientY)));
+      return;
+    }
     const at = framePoint(event.clientX, event.clientY);
     const hovered = at ? cueIdUnder(at.doc, at.x, at.y) : null;
     if (store.getState().window.cueArrowHoveredCueId !== hovered) store.dispatch(uiActions.setCueArrowHoveredCueId(hovered));
@@ -90,18 +105,25 @@ const AddCueButton = memo(function AddCueButton({ category, position, onTableCli
     if (!d || event.pointerId !== d.pointerId) return;
     setGhost(null);
     if (!d.moved) {
-      if (onTableClick) onTableClick(d.categoryId);
+      if (table) table.click(d.categoryId);
       else scriptAddCommands.addCueInView(d.categoryId);
+      return;
+    }
+    store.dispatch(uiActions.setDraggingAddCue(null));
+    if (table) {
+      store.dispatch(uiActions.setTableDropInsertion(null));
+      const target = tableDropTargetUnder(event.clientX, event.clientY);
+      if (target) table.drop(d.categoryId, target);
       return;
     }
     const at = framePoint(event.clientX, event.clientY);
     if (at) scriptAddCommands.addCueAtFramePoint(d.categoryId, at.x, at.y);
-    store.dispatch(uiActions.setDraggingAddCue(null));
   };
   const onCancel = () => {
     drag.current = null;
     setGhost(null);
     store.dispatch(uiActions.setDraggingAddCue(null));
+    store.dispatch(uiActions.setTableDropInsertion(null));
   };
 
   const label = hidden ? `${category.fullName} is hidden` : `Add ${category.fullName} Cue`;
@@ -162,11 +184,14 @@ export const AddCueColumn = memo(function AddCueColumn({ model, tableShown }: { 
   const open = useAppSelector((s) => s.window.addCueColumnOpen);
   const swipe = useRef<{ x: number; y: number } | null>(null);
   const tableAdd = useTableAdd(useCallback((message: string) => void appEmitTo(currentWindowLabel(), "Message", message), []));
-  const onTableClick = useCallback(
-    (categoryId: string) => {
-      const row = firstVisibleRowId();
-      tableAdd(categoryId, row ? { position: "after", cueId: row } : { position: "end", cueId: null });
-    },
+  const table = useMemo<TableAdding>(
+    () => ({
+      click: (categoryId) => {
+        const row = firstVisibleRowId();
+        tableAdd(categoryId, row ? { position: "after", cueId: row } : { position: "end", cueId: null });
+      },
+      drop: tableAdd,
+    }),
     [tableAdd],
   );
   if (model.mode !== "editMode" || (!wide && !open)) return null;
@@ -197,7 +222,7 @@ export const AddCueColumn = memo(function AddCueColumn({ model, tableShown }: { 
       <Typography sx={{ fontSize: 13, fontWeight: 600, py: 1 }}>Add Cue</Typography>
       <Box sx={{ flex: 1, display: "flex", flexDirection: "column", alignItems: "center", justifyContent: "space-evenly", width: "100%", py: 1 }}>
         {categories.map((category, i) => (
-          <AddCueButton key={category.id} category={category} position={i + 1} onTableClick={tableShown ? onTableClick : null} />
+          <AddCueButton key={category.id} category={category} position={i + 1} table={tableShown ? table : null} />
         ))}
       </Box>
     </Box>

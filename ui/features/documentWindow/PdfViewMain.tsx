@@ -108,7 +108,7 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
   const model = useDocumentModel();
   const mode = model.mode;
   const linkedGroup = useLinkedGroup(model.cues);
-  const performance = usePerformanceMode(model, linkedGroup);
+  const performance = usePerformanceMode(model);
   useAnnotationGate(mode);
   const tableShown = useCurrentWindow() === "table";
   useEffect(() => {
@@ -160,7 +160,7 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
       {createPortal(
         <>
           <CueLayers model={model} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
-          <DocumentTableLayer model={tableShown ? model : barModel} onGo={performance.go} />
+          <DocumentTableLayer model={tableShown ? model : barModel} onGoCue={performance.goCue} />
           {performing && <PerformanceWidgetLayer model={barModel} performance={performance} linkedGroup={linkedGroup} />}
           {second && <ScriptEditingLayers model={barModel} tableShown={tableShown} linkedGroup={linkedGroup} />}
         </>,

@@ -10,7 +10,8 @@ import { expandedCues } from "../cueEditing/expandedEditor/expandedRegistry";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { useShowSelector } from "../show/hooks";
 import { userSettingsSelectors } from "../show/selectors";
-import { editSelectionActions, performanceSelectionActions } from "../show/sessionActions";
+import { editSelectionActions } from "../show/sessionActions";
+import { setPerformanceSelection } from "../documentWindow/performance/goActions";
 import { userSettingsActions } from "../show/userSettingsActions";
 import { ScriptCueEditing } from "../cueEditing/CueEditingLayer";
 import { TableView } from "./TableView";
@@ -50,17 +51,15 @@ function useViewerHidden(frameWindow: Window | null, hidden: boolean) {
 }
 
 // Memoised: while the table is not shown the window gives it a model that a Go leaves alone.
-export const DocumentTableLayer = memo(function DocumentTableLayer({ model, onGo }: { model: DocumentModel; onGo(): void }) {
+export const DocumentTableLayer = memo(function DocumentTableLayer({ model, onGoCue }: { model: DocumentModel; onGoCue(cueId: string): void }) {
   const current = useCurrentWindow();
   const editing = model.mode === "editMode";
   // Leaving edit mode collapses every expanded cue.
   useEffect(() => {
     if (!editing) expandedCues.collapseAll();
   }, [editing]);
-  const select = useCallback(
-    (ids: string[]) => (editing ? editSelectionActions : performanceSelectionActions).setSelectedCues(ids),
-    [editing],
-  );
+  // A click selects by the click rule: exactly the cues it names (a plain click one cue).
+  const select = useCallback((ids: string[]) => (editing ? editSelectionActions.setSelectedCues(ids) : setPerformanceSelection(ids)), [editing]);
   const viewer = useViewer();
   useViewerHidden(viewer.window, current === "table");
   // Go To: the script, scrolled to the cue (the viewer stayed loaded under the table).
@@ -72,13 +71,6 @@ export const DocumentTableLayer = memo(function DocumentTableLayer({ model, onGo
     },
     [model.cues, viewer],
   );
-  const go = useCallback(
-    (cueId: string) => {
-      performanceSelectionActions.setSelectedCues([cueId]);
-      onGo();
-    },
-    [onGo],
-  );
   return (
     <>
       <ScriptCueEditing model={model} tableShown={current === "table"} />
@@ -89,7 +81,7 @@ export const DocumentTableLayer = memo(function DocumentTableLayer({ model, onGo
           mode={model.mode}
           selection={model.selection}
           onSelect={select}
-          onGo={go}
+          onGo={onGoCue}
           onGoTo={goTo}
           standbyStates={model.standbyStates}
           followMode={model.followMode}

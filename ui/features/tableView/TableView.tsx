@@ -8,7 +8,7 @@ import { ensurePlainStyles, themeVariables } from "../cueEditing/plainControls/p
 import type { FollowMode } from "../documentWindow/showTypes";
 import { useShowSelector } from "../show/hooks";
 import { userSettingsSelectors } from "../show/selectors";
-import { editSelectionActions, standbyActions } from "../show/sessionActions";
+import { editSelectionActions, performanceSelectionActions, standbyActions } from "../show/sessionActions";
 import { showActions } from "../show/showActions";
 import { userSettingsActions } from "../show/userSettingsActions";
 import { uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
@@ -38,7 +38,7 @@ export interface TableViewProps {
 const EMPTY_WIDTHS: Record<string, number> = {};
 
 /** Where the 4 px insertion bar is drawn in the list, or null when nothing is dragged over it. */
-export function insertionMarkerTop(insertion: { position: unknown; cueId: string } | null, rows: readonly { id: string }[]): number | null {
+export function insertionMarkerTop(insertion: { position: unknown; cueId: string | null } | null, rows: readonly { id: string }[]): number | null {
   if (!insertion) return null;
   if (insertion.position === "start") return 0;
   if (insertion.position === "end") return Math.max(0, rows.length * TABLE_ROW_HEIGHT - 4);
@@ -189,18 +189,20 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, o
   const markerTop = insertionMarkerTop(insertion, rows);
 
   // Rows are memoised (scrolling or a selection elsewhere re-renders the table, not its rows):
-  // their handlers read the latest selection and rows through a ref.
-  const latest = useRef({ editing, selection, rows, onSelect, onGo, onGoTo });
-  latest.current = { editing, selection, rows, onSelect, onGo, onGoTo };
+  // their handlers read the rows through a ref and the selection from the store at the click.
+  const latest = useRef({ editing, rows, onSelect, onGo, onGoTo });
+  latest.current = { editing, rows, onSelect, onGo, onGoTo };
   const handlers = useMemo<RowHandlers>(
     () => ({
       clickRow: (cueId, event) => {
-        const { editing, selection, rows, onSelect } = latest.current;
+        const { editing, rows, onSelect } = latest.current;
         if (editing) return;
+        const selection = performanceSelectionActions.getSelectedCues();
         onSelect(selectionAfterClick(selection, rows.map((r) => r.id), cueId, { shift: event.shiftKey, command: event.metaKey || event.ctrlKey }));
       },
       toggleInEdit: (cueId, shift) => {
-        const { selection, rows, onSelect } = latest.current;
+        const { rows, onSelect } = latest.current;
+        const selection = editSelectionActions.getSelectedCues();
         if (shift) onSelect(selectionAfterClick(selection, rows.map((r) => r.id), cueId, { shift: true, command: false }));
         else onSelect(selection.includes(cueId) ? selection.filter((id) => id !== cueId) : [...selection, cueId]);
       },

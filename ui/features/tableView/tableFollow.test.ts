@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { FollowMode } from "../documentWindow/showTypes";
-import { tableFollowScrollTop } from "./tableFollow";
+import { goToRowScrollTop, tableFollowScrollTop } from "./tableFollow";
+import { tableDropTargetAt } from "./tableDrop";
 
 // A band of ten rows; the virtualiser mounts four rows beyond each edge.
 const follow = (mode: FollowMode, selectedIndices: number[], position = 0, scrollTop = 0) =>
@@ -32,5 +33,37 @@ describe("table following", () => {
     ["page by page: a row in the middle stays", "pageByPage", [4], 0, 0, null],
   ])("%s", (_, mode, indices, position, scrollTop, expected) => {
     expect(follow(mode, indices, position, scrollTop)).toBe(expected);
+  });
+});
+
+// g in the table: the row's centre (index × 48 + 24) at 48 × (1 − p) + p × (view height − 48).
+describe("go to the selection in the table", () => {
+  it.each([
+    [20, 0, 480, 20 * 48 + 24 - 48],
+    [20, 1, 480, 20 * 48 + 24 - 432],
+    [20, 0.5, 480, 20 * 48 + 24 - 240],
+    [0, 0, 480, 0],
+    [3, 2, 480, 0],
+  ])("row %i at position %f in a %i px view scrolls to %i", (index, p, height, top) => {
+    expect(goToRowScrollTop(index, p, height)).toBe(top);
+  });
+});
+
+describe("where an add-cue button dropped on the table goes", () => {
+  const rows = [
+    { id: "a", top: 100, bottom: 148 },
+    { id: "b", top: 148, bottom: 196 },
+  ];
+  it.each([
+    ["on the header", 90, { position: "start", cueId: null }],
+    ["in a row's upper half", 110, { position: "before", cueId: "a" }],
+    ["in a row's lower half", 130, { position: "after", cueId: "a" }],
+    ["in the next row's upper half", 150, { position: "before", cueId: "b" }],
+    ["below the last row", 300, { position: "end", cueId: null }],
+  ])("%s", (_, y, target) => {
+    expect(tableDropTargetAt(y as number, 100, rows)).toEqual(target);
+  });
+  it("goes at the end of an empty table", () => {
+    expect(tableDropTargetAt(50, 100, [])).toEqual({ position: "end", cueId: null });
   });
 });

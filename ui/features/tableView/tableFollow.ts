@@ -53,3 +53,12 @@ export function tableFollowScrollTop(input: TableFollowInput): number | null {
   if (away) return top(Math.min(...indices));
   return last ? input.scrollTop + input.bandHeight : null;
 }
+
+/**
+ * Go to the selection in the table: the scroll top that puts the centre of row `index` at
+ * 48 × (1 − p) + p × (view height − 48) from the top of the view, p being the follow position.
+ */
+export function goToRowScrollTop(index: number, position: number, viewHeight: number): number {
+  const p = Math.min(1, Math.max(0, position));
+  return Math.max(0, index * ROW + ROW / 2 - (ROW * (1 - p) + p * (viewHeight - ROW)));
+}

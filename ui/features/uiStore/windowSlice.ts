@@ -37,7 +37,7 @@ export interface WindowState {
   draggingCues: unknown[];
   draggingAddCue: unknown;
   pdfInteractionMode: PdfInteractionMode;
-  tableDropInsertion: { position: unknown; cueId: string } | null;
+  tableDropInsertion: { position: unknown; cueId: string | null } | null;
   tableNewCueId: string | null;
   offsetMap: Record<string, unknown>;
   activeSettingsSection: string | null;

@@ -1,18 +1,16 @@
 // The widgets window: a document's free-standing widget area with its own layout.
 import { Box } from "@mui/material";
-import { useEffect, useMemo, useRef } from "react";
+import { useEffect, useMemo } from "react";
 import { useBlockContextMenu, useWindowTitle } from "../../foundation/pageHooks";
 import { currentPlatform } from "../../foundation/platform";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
-import { linkedGroupClosure } from "../cues/linkGroups";
-import { createGoActions, goStateOf, runGo, backInThisWindow } from "../documentWindow/performance/goActions";
-import { useDocumentModel } from "../documentWindow/useDocumentState";
+import { createGoActions, goStateNow, runGo, backInThisWindow } from "../documentWindow/performance/goActions";
 import { useShowSelector, useShowViewMode } from "../show/hooks";
 import { AddWidgetMenu } from "./AddWidgetMenu";
 import { sendExternalPdfCommand, WidgetCommandsProvider, type WidgetCommands } from "./WidgetCommands";
 import { WidgetArea } from "./WidgetArea";
 
-const FORWARDED_KEYS = new Set([" ", "ArrowDown", "ArrowUp", "ArrowRight", "ArrowLeft", "Escape", "f", "F", "c", "C", "x", "X", "g", "G"]);
+const FORWARDED_KEYS = new Set([" ", "ArrowDown", "ArrowUp", "ArrowRight", "ArrowLeft", "Escape", "b", "B", "f", "F", "c", "C", "x", "X", "g", "G"]);
 
 export function isEditableElement(element: Element | null): boolean {
   if (!element) return false;
@@ -45,14 +43,12 @@ export function WidgetsWindowPage() {
   const mode = useShowViewMode();
   const editable = mode !== "performanceMode";
   usePerformanceKeyForwarder(!editable);
-  const model = useDocumentModel();
-  const latest = useRef(model);
-  latest.current = model;
   const cueCount = useShowSelector((state) => state.cues.length);
   const commands = useMemo<WidgetCommands>(() => {
-    const actions = createGoActions(() => latest.current);
+    const actions = createGoActions();
     return {
-      go: () => void runGo(goStateOf(latest.current, (ids) => linkedGroupClosure(latest.current.cues, ids)), actions),
+      // On the stores' state at the press, not the last render's.
+      go: () => void runGo(goStateNow(), actions),
       back: backInThisWindow,
       nextPage: () => sendExternalPdfCommand({ command: "nextPage" }),
       previousPage: () => sendExternalPdfCommand({ command: "previousPage" }),

@@ -157,18 +157,3 @@ export function nextGoPlans(state: GoState, count: number): GoPlan[] {
   }
   return plans;
 }
-
-// Keeps one Go per animation frame however often the key repeats or the button is pressed.
-export function oncePerFrame(run: () => void, requestFrame: (callback: () => void) => void = (cb) => requestAnimationFrame(() => cb())): () => boolean {
-  let armed = true;
-  return () => {
-    if (!armed) return false;
-    armed = false;
-    try {
-      run();
-    } finally {
-      requestFrame(() => (armed = true));
-    }
-    return true;
-  };
-}

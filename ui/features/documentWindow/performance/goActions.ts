@@ -6,7 +6,9 @@ import type { CueExtension } from "../../cues/cueTypes";
 import { showActions } from "../../show/showActions";
 import { standbyActions, timerRuntimeActions } from "../../show/sessionActions";
 import { applySessionTransform, applySessionTransforms, getShowState, sessionUserKey, writeSessionState, type SessionTransformStep } from "../../show/stores";
+import { linkedGroupClosure } from "../../cues/linkGroups";
 import { standbyOf, visibilityOf, type DocumentModel } from "../documentModel";
+import { documentModelNow } from "../modelNow";
 import { planGo, runGoEffects, type GoActions, type GoPlan, type GoState } from "./go";
 import { timerShownValue } from "./timers";
 
@@ -37,7 +39,13 @@ export function goStateOf(model: DocumentModel, linkedGroup: (ids: readonly stri
   };
 }
 
-export function createGoActions(latest: () => DocumentModel): GoActions {
+/** The Go state the stores hold now. */
+export function goStateNow(): GoState {
+  const model = documentModelNow();
+  return goStateOf(model, (ids) => linkedGroupClosure(model.cues, ids));
+}
+
+export function createGoActions(latest: () => DocumentModel = documentModelNow): GoActions {
   return {
     startTimer: (timerId) => timerRuntimeActions.StartTimer(timerId),
     stopTimer: (timerId) => timerRuntimeActions.StopTimer(timerId),

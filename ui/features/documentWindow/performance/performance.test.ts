@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { CategoryVisibility, Cue, StandbyState } from "../showTypes";
 import { followScrollTop } from "./follow";
-import { nextGoPlans, oncePerFrame, planGo, runGoEffects, stateAfterGo, type GoActions, type GoState } from "./go";
+import { nextGoPlans, planGo, runGoEffects, stateAfterGo, type GoActions, type GoState } from "./go";
 import { nextCueToRun } from "./nextCue";
 import { oscRunResultText, resolveOscDestination } from "./oscDestination";
 import { extendOrShrink, selectNext, selectPrevious, type SelectionState } from "./selectionMoves";
@@ -143,24 +143,6 @@ describe("Go", () => {
     expect(stateAfterGo(before, planGo(state([], {})))).toBe(before);
     // The rehearsal of the first Gos plans them the same way, and stops where nothing is left.
     expect(nextGoPlans(before, 5).map((plan) => plan.fired)).toEqual([["2"], ["3", "4"]]);
-  });
-  it("runs once per frame however often it is asked, and again after a Go that threw", () => {
-    const frames: (() => void)[] = [];
-    const failing = oncePerFrame(() => {
-      throw new Error("no show");
-    }, (cb) => frames.push(cb));
-    expect(() => failing()).toThrow("no show");
-    frames.shift()!();
-    expect(() => failing()).toThrow("no show");
-  });
-  it("runs once per frame however often it is asked", () => {
-    const frames: (() => void)[] = [];
-    const run = vi.fn();
-    const go = oncePerFrame(run, (cb) => frames.push(cb));
-    expect([go(), go(), go()]).toEqual([true, false, false]);
-    frames.shift()!();
-    go();
-    expect(run).toHaveBeenCalledTimes(2);
   });
 });
 

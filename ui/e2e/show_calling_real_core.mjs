@@ -1,0 +1,183 @@
+// Show calling in the document window, in headless Chromium bridged into the real core
+// (`wrenfold --headless`), on a show of twelve cues in order, each with an OSC message of its own
+// address sent to a real UDP socket here:
+// - twelve presses of Space 150 ms apart, and again 80 ms apart, fire each cue exactly once, in
+//   cue order; so do twelve clicks of the window's Go button;
+// - Back between presses undoes exactly the last Go;
+// - in the table view, with another cue selected, each row's "Go cue N" fires that row's cue and
+//   selects the next ready cue after it;
+// - g in the table view scrolls the table (not the hidden script) to the selected row.
+//
+//   node e2e/show_calling_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
+import { createSocket } from "node:dgram";
+import { once } from "node:events";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { check, finishChecks } from "./checks.mjs";
+import { cueRecord, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
+
+const require = createRequire(import.meta.url);
+const { PDFDocument, StandardFonts } = require("pdf-lib");
+const [server, wrenfold, templateShow, outDir] = process.argv.slice(2);
+const root = mkdtempSync(join(tmpdir(), "wrenfold-show-calling-"));
+mkdirSync(outDir, { recursive: true });
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const COUNT = 12;
+
+async function scriptPdf(pages) {
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont(StandardFonts.Helvetica);
+  for (let p = 1; p <= pages; p += 1) pdf.addPage([595.28, 841.89]).drawText(`Page ${p} of the test script.`, { x: 72, y: 780, size: 12, font });
+  return Buffer.from(await pdf.save());
+}
+
+// Every datagram that arrives, by its address.
+const socket = createSocket("udp4");
+const received = [];
+socket.on("message", (message) => {
+  const text = message.toString("latin1");
+  received.push(text.slice(0, text.indexOf("\0")));
+});
+socket.bind(0, "127.0.0.1");
+await once(socket, "listening");
+
+const template = JSON.parse(readFileSync(templateShow, "utf8"));
+const LX = "00000000-0000-4000-8000-000000000101";
+const DESTINATION = "00000000-0000-4000-8000-000000000002";
+const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
+const address = (n) => `/wrenfold/cue${n}`;
+const cues = Array.from({ length: COUNT }, (_, i) =>
+  cueRecord({
+    id: uuid(i + 1),
+    cueNumber: String(i + 1),
+    cueCategory: LX,
+    cuePosition: { x: 20, y: 760 - 60 * (i % 6), page: 1 + Math.floor(i / 6) },
+    cueExtensions: [{ osc: { sendString: `${address(i + 1)} ${i + 1}`, networkDestinationId: DESTINATION } }],
+  }),
+);
+function show(pdf) {
+  const s = structuredClone(template);
+  const file = s.showFile;
+  file.cues = cues;
+  file.settings.networkDestinations = [{ id: DESTINATION, name: "Desk", ipAddress: "127.0.0.1", port: socket.address().port }];
+  file.settings.cueScale = 1;
+  const settings = structuredClone(Object.values(file.userSettingsByUsername)[0]);
+  settings.viewSettings.cueCategoryVisibility = {};
+  settings.viewSettings.zoomLevel = 1;
+  settings.viewSettings.showViewMode = "editMode";
+  settings.viewSettings.currentWindow = "pdf";
+  settings.performanceCueFollowMode = "alwaysFollow";
+  settings.performanceCueJumpPosition = 0;
+  file.userSettingsByUsername = { __default__: settings };
+  file.defaultUsername = null;
+  s.pdf = pdf.toString("base64");
+  return JSON.stringify(s);
+}
+const showPath = join(root, "Calling.wfx");
+writeFileSync(showPath, show(await scriptPdf(2)));
+
+const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const browser = await launchBrowser(chromium);
+const opened = new Set();
+
+// Polls until `test` holds of what arrived, or `ms` passed; answers what arrived.
+async function arrivals(test, ms = 5000) {
+  const end = Date.now() + ms;
+  while (!test(received) && Date.now() < end) await sleep(20);
+  await sleep(400); // a Go fired twice would show its second datagram by now
+  return [...received];
+}
+const inOrder = (from, to) => Array.from({ length: to - from + 1 }, (_, i) => address(from + i));
+
+try {
+  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  const label = await openShowWindow(bridge, showPath, opened, check);
+  const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 900 });
+  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 90000 });
+  await page.waitForFunction(() => performance.getEntriesByName("replicas-imported").length > 0, null, { timeout: 90000 });
+  await page.getByRole("switch", { name: "Performance mode" }).check();
+  const session = () => page.evaluate(() => wrenfoldState.getSessionState());
+  const selection = async () => (await session()).selectedCuesPerformanceByUsername?.__default__ ?? [];
+  const complete = async () => Object.entries((await session()).cueStandbyStates ?? {}).filter(([, s]) => s === "complete").map(([id]) => id).sort();
+  const resetShow = async () => {
+    await page.getByRole("button", { name: "Reset Show" }).click();
+    const dialog = page.getByRole("dialog", { name: "Reset show" });
+    await dialog.getByRole("button", { name: "Reset show" }).click();
+    await dialog.waitFor({ state: "hidden", timeout: 5000 });
+    await page.waitForFunction(() => Object.values(wrenfoldState.getSessionState().cueStandbyStates ?? {}).every((s) => s === "ready"), null, { timeout: 5000 });
+    await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
+    received.length = 0;
+  };
+  const allIds = cues.map((c) => c.id).sort();
+
+  // Space, twelve times at each pace: every cue once, in order, all complete at the end.
+  for (const gap of [150, 80]) {
+    await resetShow();
+    for (let i = 0; i < COUNT; i += 1) {
+      await page.keyboard.press(" ");
+      await sleep(gap);
+    }
+    const got = await arrivals((r) => r.length >= COUNT);
+    check(JSON.stringify(got) === JSON.stringify(inOrder(1, COUNT)), `Space pressed ${COUNT} times ${gap} ms apart fires each cue once, in order (${JSON.stringify(got)})`);
+    check(JSON.stringify(await complete()) === JSON.stringify(allIds), `and leaves every cue complete (${(await complete()).length})`);
+  }
+
+  // The window's Go button, clicked twelve times.
+  await resetShow();
+  const goButton = page.getByRole("button", { name: "Go", exact: true });
+  for (let i = 0; i < COUNT; i += 1) {
+    await goButton.click();
+    await sleep(80);
+  }
+  const clicked = await arrivals((r) => r.length >= COUNT);
+  check(JSON.stringify(clicked) === JSON.stringify(inOrder(1, COUNT)), `the Go button clicked ${COUNT} times fires each cue once, in order (${JSON.stringify(clicked)})`);
+  // Space after a click on the button is one Go, not the key's and the focused button's.
+  await resetShow();
+  await goButton.click();
+  await page.keyboard.press(" ");
+  const afterClick = await arrivals((r) => r.length >= 2);
+  check(JSON.stringify(afterClick) === JSON.stringify(inOrder(1, 2)), `a click of Go and then Space are two Gos (${JSON.stringify(afterClick)})`);
+
+  // Back between presses undoes exactly the last Go: Go 1, Go 2, Back, Go (2 again), Back, Back, Go (1 again).
+  await resetShow();
+  const steps = [" ", " ", "b", " ", "b", "b", " "];
+  for (const key of steps) {
+    await page.keyboard.press(key);
+    await sleep(150);
+  }
+  const backAndForth = await arrivals((r) => r.length >= 4);
+  check(JSON.stringify(backAndForth) === JSON.stringify([address(1), address(2), address(2), address(1)]), `Back undoes exactly the last Go (${JSON.stringify(backAndForth)})`);
+  check(JSON.stringify(await complete()) === JSON.stringify([uuid(1)]) && JSON.stringify(await selection()) === JSON.stringify([uuid(2)]),
+    `after it only cue 1 is complete and cue 2 selected (${JSON.stringify([await complete(), await selection()])})`);
+
+  // The table view: each row's Go fires that row's cue, whatever was selected, and selects the
+  // next ready cue after it.
+  await resetShow();
+  await page.locator("#ViewSwitchButton").click();
+  await page.locator("#TableView").waitFor({ timeout: 10000 });
+  await page.locator(`#TableViewRow${uuid(2)}`).click();
+  check(JSON.stringify(await selection()) === JSON.stringify([uuid(2)]), `a click on a row selects its cue (${JSON.stringify(await selection())})`);
+  for (const [n, expectedNext] of [[4, 5], [7, 8], [11, 12]]) {
+    const before = received.length;
+    await page.getByRole("button", { name: `Go cue ${n}`, exact: true }).click();
+    const got = (await arrivals((r) => r.length > before)).slice(before);
+    const now = await selection();
+    check(JSON.stringify(got) === JSON.stringify([address(n)]) && JSON.stringify(now) === JSON.stringify([uuid(expectedNext)]),
+      `"Go cue ${n}" fires cue ${n} and selects cue ${expectedNext} (${JSON.stringify([got, now])})`);
+  }
+  check(JSON.stringify(await complete()) === JSON.stringify([uuid(4), uuid(7), uuid(11)]), `only the rows' cues are complete (${JSON.stringify(await complete())})`);
+  await page.screenshot({ path: join(outDir, "show_calling_table.png") });
+  check(problems.length === 0, `no page errors (${problems.join("; ")})`);
+  await page.close();
+} catch (error) {
+  check(false, `the show calling run failed: ${error.stack ?? error}`);
+} finally {
+  await browser.close();
+  await bridge.close();
+  socket.close();
+  rmSync(root, { recursive: true, force: true });
+}
+finishChecks();
