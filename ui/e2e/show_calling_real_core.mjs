@@ -1,8 +1,8 @@
 // Show calling in the document window, in headless Chromium bridged into the real core
 // (`wrenfold --headless`), on a show of twelve cues in order, each with an OSC message of its own
 // address sent to a real UDP socket here:
-// - twelve presses of Space 150 ms apart, and again 80 ms apart, fire each cue exactly once, in
-//   cue order; so do twelve clicks of the window's Go button;
+// - twelve presses of Space 150 ms apart, again 80 ms apart and again as fast as the browser takes
+//   them, fire each cue exactly once, in cue order; so do twelve clicks of the window's Go button;
 // - Back between presses undoes exactly the last Go;
 // - in the table view, with another cue selected, each row's "Go cue N" fires that row's cue and
 //   selects the next ready cue after it;
@@ -113,12 +113,13 @@ try {
   };
   const allIds = cues.map((c) => c.id).sort();
 
-  // Space, twelve times at each pace: every cue once, in order, all complete at the end.
-  for (const gap of [150, 80]) {
+  // Space, twelve times at each pace: every cue once, in order, all complete at the end. The last
+  // pace is the browser's own (presses within one frame, before the window drew the one before).
+  for (const gap of [150, 80, 0]) {
     await resetShow();
     for (let i = 0; i < COUNT; i += 1) {
       await page.keyboard.press(" ");
-      await sleep(gap);
+      if (gap > 0) await sleep(gap);
     }
     const got = await arrivals((r) => r.length >= COUNT);
     check(JSON.stringify(got) === JSON.stringify(inOrder(1, COUNT)), `Space pressed ${COUNT} times ${gap} ms apart fires each cue once, in order (${JSON.stringify(got)})`);
@@ -170,6 +171,27 @@ try {
   }
   check(JSON.stringify(await complete()) === JSON.stringify([uuid(4), uuid(7), uuid(11)]), `only the rows' cues are complete (${JSON.stringify(await complete())})`);
   await page.screenshot({ path: join(outDir, "show_calling_table.png") });
+
+  // g in the table view, on a window low enough for the table to scroll: the selected row's
+  // centre at 48 px below the view's top (follow position 0), the hidden script left alone.
+  await page.setViewportSize({ width: 1400, height: 500 });
+  await page.evaluate(() => wrenfoldState.userSettingsActions.setPerformanceCueFollowMode("manualScrolling"));
+  await page.evaluate((id) => wrenfoldState.performanceSelectionActions.setSelectedCues([id]), uuid(5));
+  const scrolls = () => page.evaluate(() => [
+    document.getElementById("TableViewScrollView").scrollTop,
+    document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop,
+  ]);
+  await page.evaluate(() => (document.getElementById("TableViewScrollView").scrollTop = 0));
+  const scriptBefore = (await scrolls())[1];
+  await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
+  await page.keyboard.press("g");
+  const wanted = 4 * 48 + 24 - 48;
+  let now = await scrolls();
+  for (let i = 0; i < 50 && Math.abs(now[0] - wanted) > 1; i += 1) {
+    await sleep(100);
+    now = await scrolls();
+  }
+  check(Math.abs(now[0] - wanted) <= 1 && now[1] === scriptBefore, `g scrolls the table to the selected row, not the script (table ${now[0]}, wanted ${wanted}; script ${now[1]})`);
   check(problems.length === 0, `no page errors (${problems.join("; ")})`);
   await page.close();
 } catch (error) {
