@@ -6,7 +6,9 @@
 // - Back between presses undoes exactly the last Go;
 // - in the table view, with another cue selected, each row's "Go cue N" fires that row's cue and
 //   selects the next ready cue after it;
-// - g in the table view scrolls the table (not the hidden script) to the selected row.
+// - g in the table view scrolls the table (not the hidden script) to the selected row;
+// - f flags the selected cue and opens its note; inside the viewer the keys the window does not
+//   use are swallowed (End scrolls it in edit mode only).
 //
 //   node e2e/show_calling_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
 import { createSocket } from "node:dgram";
@@ -192,6 +194,55 @@ try {
     now = await scrolls();
   }
   check(Math.abs(now[0] - wanted) <= 1 && now[1] === scriptBefore, `g scrolls the table to the selected row, not the script (table ${now[0]}, wanted ${wanted}; script ${now[1]})`);
+
+  // Back in the script: f flags the selected cue and opens its note, which Enter stores.
+  await page.setViewportSize({ width: 1400, height: 900 });
+  await page.locator("#ViewSwitchButton").click();
+  await page.waitForFunction(() => !document.getElementById("TableView"), null, { timeout: 10000 });
+  await page.evaluate((id) => wrenfoldState.performanceSelectionActions.setSelectedCues([id]), uuid(3));
+  await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
+  await page.keyboard.press("f");
+  const noteField = async () => {
+    for (let i = 0; i < 50; i += 1) {
+      const where = await page.evaluate(() => {
+        const inPage = document.querySelector('[aria-label="Flag note"]');
+        const inFrame = document.getElementById("iframe").contentDocument.querySelector('[aria-label="Flag note"]');
+        return inPage ? "page" : inFrame ? "frame" : null;
+      });
+      if (where) return where;
+      await sleep(100);
+    }
+    return null;
+  };
+  const noteOpen = await noteField();
+  check(noteOpen !== null, `f opens the flag note (${noteOpen})`);
+  await page.keyboard.type("Watch the door");
+  await page.keyboard.press("Enter");
+  await sleep(300);
+  const flag = await page.evaluate((id) => wrenfoldState.getShowState().cues.find((c) => c.id === id).cueExtensions.find((e) => "flag" in e)?.flag ?? null, uuid(3));
+  check(JSON.stringify(flag) === JSON.stringify({ flagged: true, note: "Watch the door" }), `f flags the cue and its note is stored (${JSON.stringify(flag)})`);
+
+  // Inside the viewer the keys the window does not use are swallowed: End, which scrolls the
+  // viewer to its end, does nothing in performance mode, and does its own in edit mode.
+  const viewerTop = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop);
+  const pressEndInViewer = async () => {
+    await page.evaluate(() => {
+      const container = document.getElementById("iframe").contentDocument.getElementById("viewerContainer");
+      container.scrollTop = 0;
+      container.tabIndex = -1;
+      container.focus();
+    });
+    await sleep(200);
+    await page.keyboard.press("End");
+    await sleep(600);
+    return viewerTop();
+  };
+  const performingTop = await pressEndInViewer();
+  check(performingTop === 0, `End inside the viewer is swallowed in performance mode (scrolled to ${performingTop})`);
+  await page.getByRole("switch", { name: "Performance mode" }).uncheck();
+  await sleep(300);
+  const editingTop = await pressEndInViewer();
+  check(editingTop > 0, `in edit mode End inside the viewer scrolls it (to ${editingTop})`);
   check(problems.length === 0, `no page errors (${problems.join("; ")})`);
   await page.close();
 } catch (error) {

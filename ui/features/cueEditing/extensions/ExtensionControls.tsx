@@ -2,7 +2,9 @@
 // with its note, each timer's command and timer, each OSC message with its destination and a test
 // run, the clock, and "Add Cue Extension" with the limits of each kind. The buttons are plain;
 // their menus and popovers mount when opened (extensionPopups).
-import { useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useStore } from "react-redux";
+import { uiActions, useAppSelector, type UiStore } from "../../uiStore/uiStore";
 import type { CueExtension, CueExtensionKind, CueState } from "../../cues/cueTypes";
 import { extensionKind, showActions } from "../../show/showActions";
 import { HoverTip } from "../plainControls/HoverTip";
@@ -24,6 +26,11 @@ export function Pill({ compact, children }: { compact?: boolean; children: React
   return compact ? <span className="wf-pill">{children}</span> : <>{children}</>;
 }
 
+const inHiddenFrame = (element: HTMLElement) => {
+  const frame = element.ownerDocument.defaultView?.frameElement as HTMLElement | null | undefined;
+  return !!frame && frame.style.visibility === "hidden";
+};
+
 /** The flag: a click flags and opens the note, a Shift-click (or a click while open) clears it. */
 export function FlagControl({ cue, extension, index, onPopoverChange }: { cue: CueState; extension: CueExtension; index: number; onPopoverChange?(open: boolean): void }) {
   const flag = extension.flag ?? { flagged: false, note: null };
@@ -33,10 +40,26 @@ export function FlagControl({ cue, extension, index, onPopoverChange }: { cue: C
     setAnchor(null);
     onPopoverChange?.(false);
   };
+  // Asked to open from elsewhere (the f key, a flagged cue gone to): the note opens on the shown
+  // control of the cue (not on the one in the hidden script behind the table), once.
+  const button = useRef<HTMLButtonElement>(null);
+  const uiStore = useStore() as UiStore;
+  const trigger = useAppSelector((s) => s.window.flagPopoverTrigger);
+  useEffect(() => {
+    const element = button.current;
+    if (trigger !== cue.id || !flag.flagged || !element || inHiddenFrame(element)) return;
+    if (uiStore.getState().window.flagPopoverTrigger !== cue.id) return;
+    uiStore.dispatch(uiActions.setFlagPopoverTrigger(null));
+    setAnchor({ element, note: flag.note ?? "" });
+    onPopoverChange?.(true);
+    // Only a new trigger opens it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [trigger, flag.flagged]);
   return (
     <>
       <HoverTip title={flag.flagged ? flagTooltip(flag.note, false) : ""} shiftTitle={flag.flagged ? flagTooltip(flag.note, true) : undefined}>
         <button
+          ref={button}
           type="button"
           className="wf-icon-button"
           aria-label={flag.flagged ? "Flagged" : "Flag cue"}
