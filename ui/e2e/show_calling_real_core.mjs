@@ -47,7 +47,8 @@ socket.bind(0, "127.0.0.1");
 await once(socket, "listening");
 
 const template = JSON.parse(readFileSync(templateShow, "utf8"));
-const LX = "00000000-0000-4000-8000-000000000101";
+// The template's categories: LX and SX.
+const CATEGORIES = [101, 102].map((n) => `00000000-0000-4000-8000-000000000${n}`);
 const DESTINATION = "00000000-0000-4000-8000-000000000002";
 const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
 const address = (n) => `/wrenfold/cue${n}`;
@@ -55,7 +56,7 @@ const cues = Array.from({ length: COUNT }, (_, i) =>
   cueRecord({
     id: uuid(i + 1),
     cueNumber: String(i + 1),
-    cueCategory: LX,
+    cueCategory: CATEGORIES[i % CATEGORIES.length],
     cuePosition: { x: 20, y: 760 - 60 * (i % 6), page: 1 + Math.floor(i / 6) },
     cueExtensions: [{ osc: { sendString: `${address(i + 1)} ${i + 1}`, networkDestinationId: DESTINATION } }],
   }),
@@ -243,6 +244,41 @@ try {
   await sleep(300);
   const editingTop = await pressEndInViewer();
   check(editingTop > 0, `in edit mode End inside the viewer scrolls it (to ${editingTop})`);
+
+  // At the window's minimum size every category's short hand and every extension icon of the
+  // table is whole, in both column sets (each cue carries one extension of every kind).
+  await page.setViewportSize({ width: 800, height: 500 });
+  await page.evaluate(() => {
+    const ids = wrenfoldState.getShowState().cues.map((c) => c.id);
+    for (const kind of ["flag", "timer", "clock"]) wrenfoldState.showActions.addCueExtensionData(ids, kind);
+  });
+  await page.locator("#ViewSwitchButton").click();
+  const cutParts = () => page.evaluate(() => {
+    const cut = [];
+    for (const row of document.querySelectorAll(".TableViewRow")) {
+      for (const text of row.querySelectorAll(".TableCategoryTint, .TableCategoryShortHand")) {
+        if (text.scrollWidth > text.clientWidth) cut.push(`${text.textContent}: ${text.scrollWidth} > ${text.clientWidth}`);
+      }
+      for (const pill of row.querySelectorAll(".wf-pill")) {
+        const p = pill.getBoundingClientRect();
+        for (const icon of pill.querySelectorAll("svg")) {
+          const r = icon.getBoundingClientRect();
+          if (r.left < p.left - 0.5 || r.right > p.right + 0.5 || r.top < p.top - 0.5 || r.bottom > p.bottom + 0.5) cut.push(`an icon of ${row.id} outside its pill`);
+        }
+        const rowBox = row.getBoundingClientRect();
+        if (p.top < rowBox.top || p.bottom > rowBox.bottom) cut.push(`a pill of ${row.id} taller than its row`);
+      }
+    }
+    return { rows: document.querySelectorAll(".TableViewRow").length, cut };
+  });
+  for (const mode of ["editMode", "performanceMode"]) {
+    if (mode === "performanceMode") await page.getByRole("switch", { name: "Performance mode" }).check();
+    await page.locator(".TableViewRow").first().waitFor({ timeout: 10000 });
+    await sleep(500);
+    const seen = await cutParts();
+    check(seen.rows > 0 && seen.cut.length === 0, `${mode}: at 800 × 500 no short hand or extension icon of the table is cut (${seen.rows} rows; ${seen.cut.join("; ")})`);
+    await page.screenshot({ path: join(outDir, `show_calling_table_${mode}_minimum.png`) });
+  }
   check(problems.length === 0, `no page errors (${problems.join("; ")})`);
   await page.close();
 } catch (error) {

@@ -32,7 +32,7 @@ export function CategoryButton({ cue, shortHand }: { cue: CueState; shortHand: s
   return (
     <>
       <button type="button" className="wf-select" aria-label="Cue category" aria-haspopup="listbox" onClick={(event) => setAnchor(event.currentTarget)}>
-        <span style={{ overflow: "hidden", textOverflow: "ellipsis" }}>{shortHand || "??"}</span>
+        <span className="TableCategoryShortHand" style={{ overflow: "hidden", textOverflow: "ellipsis" }}>{shortHand || "??"}</span>
         <PlainIcon name="dropDown" />
       </button>
       {anchor && <CategoryMenu anchor={anchor} cue={cue} onClose={() => setAnchor(null)} />}

@@ -208,7 +208,7 @@ export const TableRow = memo(function TableRow({ cue, index, start, isSelected, 
     >
       {isNew && <NewRowFlash colour={colour} />}
       {columns.map((column) => (
-        <div key={column.id} className="TableViewCell">
+        <div key={column.id} className={column.id === "cueType" ? "TableViewCell TableViewTintCell" : "TableViewCell"}>
           {column.id === "select" ? (
             <input
               type="checkbox"

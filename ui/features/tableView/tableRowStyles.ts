@@ -27,6 +27,9 @@ const tableRowStyles = {
   "& .TableViewRowOdd": { bgcolor: "background.default", "--wf-row-tint": "transparent" },
   "& .TableViewRowSelected": { borderColor: "success.main" },
   "& .TableViewCell": { px: 1, minWidth: 0, display: "flex", alignItems: "center" },
+  // The tint box keeps its own 8 px inside and 20 px margin; without the cell's padding as well,
+  // the short hand and the edit mode's drop-down mark fit whole in the column's minimum width.
+  "& .TableViewTintCell": { px: 0 },
   "& .TableCategoryTint": { flex: 1, minWidth: 0, borderRadius: "4px", px: 1, mr: "20px", py: 0.5, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" },
   "& .TablePillStripFrame": { position: "relative", flex: 1, minWidth: 0, display: "flex" },
   "& .TablePillStrip::-webkit-scrollbar": { display: "none" },
