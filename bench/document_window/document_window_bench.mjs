@@ -5,7 +5,12 @@
 //
 //   node document_window_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
 //        [--pages 300] [--cues 2000] [--go-cues 500] [--gos 500] [--runs 3] [--frames 400] [--settle 1000]
-//        [--phases open,scroll,go] [--profile PREFIX]
+//        [--phases open,scroll,go] [--go-views pdf,table] [--burst 12] [--burst-gap 80] [--load 0]
+//        [--profile PREFIX]
+// --go-views: the views the Gos are measured in (the script, the table), each in a window of its
+// own; --burst, --burst-gap: after the Gos, that many presses that far apart (ms), timed from the
+// last press to the last datagram; --load: CPU-bound loops run beside the Gos (threads of this
+// process), to see the page's share of a Go (key event to its send call) on a busy machine;
 // --phases: the parts to run (scrolling opens its own windows when the open is left out);
 // --profile: writes the page's CPU profiles of the first window open (its main thread, the
 // viewer's frame included; that open then counts the profiler's cost too), of the scroll and of
@@ -20,7 +25,7 @@ import { benchOptions, chromium, openBridgedPage, PDFDocument, quantile, sleep, 
 
 // --settle: how long a window settles after its start-up work before it is scrolled, and after
 // it entered performance mode before its first Go.
-const opt = benchOptions({ pages: 300, cues: 2000, "go-cues": 500, gos: 500, runs: 3, frames: 400, settle: 1000, phases: "open,scroll,go", profile: "" });
+const opt = benchOptions({ pages: 300, cues: 2000, "go-cues": 500, gos: 500, runs: 3, frames: 400, settle: 1000, phases: "open,scroll,go", "go-views": "pdf,table", burst: 12, "burst-gap": 80, load: 0, profile: "" });
 const PHASES = new Set(opt.phases.split(","));
 const FRAMES = Number(opt.frames), SETTLE_MS = Number(opt.settle);
 const PAGES = Number(opt.pages), CUES = Number(opt.cues), GO_CUES = Number(opt["go-cues"]), GOS = Number(opt.gos), RUNS = Number(opt.runs);
@@ -95,14 +100,18 @@ const osc = new Worker(
   { eval: true },
 );
 const [{ port: oscPort }] = await once(osc, "message");
+// Busy loops beside the Gos: each a thread that never yields.
+const startLoad = (count) => Array.from({ length: count }, () => new Worker("for (;;) {}", { eval: true }));
 const shows = {
   cues: join(root, "Cues.wfx"),
   bare: join(root, "Bare.wfx"),
   go: join(root, "Go.wfx"),
+  goTable: join(root, "Go table.wfx"),
 };
 writeFileSync(shows.cues, showFile(pdf, CUES, PAGES, null));
 writeFileSync(shows.bare, showFile(pdf, 0, PAGES, null));
 writeFileSync(shows.go, showFile(pdf, GO_CUES, Math.min(PAGES, Math.ceil(GO_CUES / 8)), oscPort));
+writeFileSync(shows.goTable, showFile(pdf, GO_CUES, Math.min(PAGES, Math.ceil(GO_CUES / 8)), oscPort));
 
 const bridge = await startBridge(opt.bridge, {
   core: opt.wrenfold,
@@ -293,21 +302,27 @@ async function rendererCpuSeconds() {
 
 // Go to the datagram: each Go a key press, timed until its message arrives at the socket; and
 // the CPU time a Go costs the page and the core, the measure that the machine's load does not
-// swing.
-async function measureGo(goLabel) {
+// swing. `view` "table" measures with the table shown instead of the script. Then a burst of
+// presses at a stage manager's fastest pace, timed from the last press to the last datagram.
+async function measureGo(goLabel, view) {
   const { page } = await openBridgedPage(browser, bridge, goLabel, "/wrenfold.html", viewport);
   await settled(page);
+  if (view === "table") {
+    await page.evaluate(() => wrenfoldState.userSettingsActions.setCurrentWindow("table"));
+    await page.locator("#TableView").waitFor({ timeout: 60000 });
+  }
   await page.getByRole("switch", { name: "Performance mode" }).check();
   await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
   // A window that has just entered performance mode warms its Go up while idle; a stage
   // manager's first Go comes seconds later.
   await sleep(SETTLE_MS);
-  const arrivals = new Map();
-  osc.on("message", ({ address, at }) => arrivals.set(address, at));
+  const arrivals = [];
+  const onDatagram = ({ at }) => arrivals.push(at);
+  osc.on("message", onDatagram);
   // A Go starts when the browser has the key: its event's time, so that the wait in the page's
   // input queue counts, and the benchmark's own way to the browser (its protocol's messages)
   // does not; that way is in the figures from the press. The figures from the page's send show
-  // the part of the bridge and the core.
+  // the part of the bridge and the core; from the key event to the send, the page's own.
   await page.evaluate(() => {
     window.__goKeyTimes = [];
     window.addEventListener("keydown", (e) => e.key === " " && window.__goKeyTimes.push(performance.timeOrigin + e.timeStamp), true);
@@ -319,49 +334,78 @@ async function measureGo(goLabel) {
       post(text);
     };
   });
-  const fromPress = [], fromKeyEvent = [], fromSend = [];
+  const fromPress = [], fromKeyEvent = [], fromSend = [], pageShare = [];
   const core = corePid();
+  const load = startLoad(Number(opt.load));
   const cpuBefore = { page: await rendererCpuSeconds(), core: core ? processCpuSeconds(core) : 0 };
-  await profiled(page, "go", async () => {
-    for (let i = 0; i < Math.min(GOS, GO_CUES); i += 1) {
-      arrivals.clear();
+  const gos = Math.min(GOS, Math.max(0, GO_CUES - Number(opt.burst)));
+  await profiled(page, `go-${view}`, async () => {
+    for (let i = 0; i < gos; i += 1) {
+      arrivals.length = 0;
       const sent = performance.timeOrigin + performance.now();
       await page.keyboard.press(" ");
       const end = Date.now() + 2000;
-      while (arrivals.size === 0 && Date.now() < end) await sleep(0.2);
-      if (arrivals.size > 0) {
-        const arrived = [...arrivals.values()][0];
+      while (arrivals.length === 0 && Date.now() < end) await sleep(0.2);
+      if (arrivals.length > 0) {
+        const arrived = arrivals[0];
         fromPress.push(arrived - sent);
         const [keyAt, postedAt] = await page.evaluate(() => [window.__goKeyTimes.at(-1), window.__goPostTimes.at(-1)]);
         fromKeyEvent.push(arrived - keyAt);
         fromSend.push(arrived - postedAt);
+        pageShare.push(postedAt - keyAt);
       }
       await sleep(40);
     }
   });
   const cpuPerGoMs = (used) => (fromPress.length ? (used * 1000) / fromPress.length : null);
-  figures.goPageCpuMs = cpuPerGoMs((await rendererCpuSeconds()) - cpuBefore.page);
-  figures.goCoreCpuMs = core ? cpuPerGoMs(processCpuSeconds(core) - cpuBefore.core) : null;
+  const out = {
+    PageCpuMs: cpuPerGoMs((await rendererCpuSeconds()) - cpuBefore.page),
+    CoreCpuMs: core ? cpuPerGoMs(processCpuSeconds(core) - cpuBefore.core) : null,
+    Samples: fromPress.length,
+    P50Ms: figure(fromKeyEvent, 0.5),
+    P99Ms: figure(fromKeyEvent, 0.99),
+    FromPressP50Ms: figure(fromPress, 0.5),
+    FromPressP99Ms: figure(fromPress, 0.99),
+    FromSendP50Ms: figure(fromSend, 0.5),
+    FromSendP99Ms: figure(fromSend, 0.99),
+    PageShareP50Ms: figure(pageShare, 0.5),
+    PageShareP99Ms: figure(pageShare, 0.99),
+  };
+  // The burst: every press one datagram, the last one soon after the last press.
+  const burst = Number(opt.burst);
+  if (burst > 0) {
+    await sleep(500);
+    arrivals.length = 0;
+    for (let i = 0; i < burst; i += 1) {
+      await page.keyboard.press(" ");
+      if (i < burst - 1) await sleep(Number(opt["burst-gap"]));
+    }
+    const end = Date.now() + 3000;
+    while (arrivals.length < burst && Date.now() < end) await sleep(0.2);
+    const lastKey = await page.evaluate(() => window.__goKeyTimes.at(-1));
+    out.BurstDatagrams = arrivals.length;
+    out.BurstLastAfterLastPressMs = arrivals.length ? Math.max(...arrivals) - lastKey : null;
+  }
+  await Promise.all(load.map((worker) => worker.terminate()));
+  osc.off("message", onDatagram);
   await page.close();
-  figures.goSamples = fromPress.length;
-  figures.goP50Ms = figure(fromKeyEvent, 0.5);
-  figures.goP99Ms = figure(fromKeyEvent, 0.99);
-  figures.goFromPressP50Ms = figure(fromPress, 0.5);
-  figures.goFromPressP99Ms = figure(fromPress, 0.99);
-  figures.goFromSendP50Ms = figure(fromSend, 0.5);
-  figures.goFromSendP99Ms = figure(fromSend, 0.99);
+  const prefix = view === "table" ? "goTable" : "go";
+  for (const [name, value] of Object.entries(out)) figures[prefix + name] = value;
 }
 
 try {
   await bridge.coreSays((r) => r.kind === "ready", "ready");
   const cuesLabel = await openShow(shows.cues);
   const bareLabel = await openShow(shows.bare);
-  const goLabel = await openShow(shows.go);
+  const GO_VIEWS = opt["go-views"].split(",").filter(Boolean);
+  // A document of its own for each view's Gos (a Go's cues stay complete).
+  const goLabels = {};
+  for (const view of GO_VIEWS) goLabels[view] = await openShow(view === "table" ? shows.goTable : shows.go);
   const cuesPage = PHASES.has("open") ? await measureOpen(cuesLabel) : null;
   if (PHASES.has("scroll")) await measureScroll(cuesLabel, bareLabel, cuesPage);
   else await cuesPage?.close();
-  if (PHASES.has("go")) await measureGo(goLabel);
-  console.log(JSON.stringify({ pages: PAGES, cues: CUES, goCues: GO_CUES, runs: RUNS, ...figures }, null, 1));
+  if (PHASES.has("go")) for (const view of GO_VIEWS) await measureGo(goLabels[view], view);
+  console.log(JSON.stringify({ pages: PAGES, cues: CUES, goCues: GO_CUES, runs: RUNS, load: Number(opt.load), ...figures }, null, 1));
 } finally {
   await browser.close();
   await bridge.close();
@@ -369,5 +413,5 @@ try {
   rmSync(root, { recursive: true, force: true });
 }
 // A benchmark that could not take its figures fails; the targets themselves are read, not enforced.
-const taken = (!PHASES.has("open") || figures.openRatio > 0) && (!PHASES.has("scroll") || figures.scrollRatio > 0) && (!PHASES.has("go") || figures.goSamples > 0);
+const taken = (!PHASES.has("open") || figures.openRatio > 0) && (!PHASES.has("scroll") || figures.scrollRatio > 0) && (!PHASES.has("go") || figures.goSamples > 0 || figures.goTableSamples > 0);
 process.exit(taken ? 0 : 1);

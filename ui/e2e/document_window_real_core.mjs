@@ -392,6 +392,11 @@ try {
     const got = await marks();
     check(JSON.stringify(got) === JSON.stringify(expected), `${key} on the selected cues (${JSON.stringify(got)})`);
   }
+  // f also opened the flag's note; Escape in it closes it without saving (the selection stays).
+  const noteOpen = await page.evaluate(() => !!document.getElementById("iframe").contentDocument.querySelector('[aria-label="Flag note"]') || !!document.querySelector('[aria-label="Flag note"]'));
+  check(noteOpen, "f opens the flag note of the cue it flagged");
+  await page.keyboard.press("Escape");
+  await sleep(300);
   // c changes each selected cue by its own action; the steps of one key press merge, so one
   // undo takes the press back for every cue.
   await sleep(1100);
