@@ -7,6 +7,7 @@
 // - in the table view, with another cue selected, each row's "Go cue N" fires that row's cue and
 //   selects the next ready cue after it;
 // - g in the table view scrolls the table (not the hidden script) to the selected row;
+// - dragging an add-cue button over the table draws the insertion bar and drops there;
 // - f flags the selected cue and opens its note; inside the viewer the keys the window does not
 //   use are swallowed (End scrolls it in edit mode only).
 //
@@ -244,6 +245,27 @@ try {
   await sleep(300);
   const editingTop = await pressEndInViewer();
   check(editingTop > 0, `in edit mode End inside the viewer scrolls it (to ${editingTop})`);
+
+  // Dragging an add-cue button over the table (edit mode) draws the insertion bar below the row
+  // in whose lower half the pointer is; dropped there, the new cue's row comes right after it.
+  await page.locator("#ViewSwitchButton").click();
+  await page.locator(`#TableViewRow${uuid(3)}`).waitFor({ timeout: 10000 });
+  const button = await page.getByRole("button", { name: "Add Lighting Cue" }).boundingBox();
+  const row = await page.locator(`#TableViewRow${uuid(3)}`).boundingBox();
+  await page.mouse.move(button.x + button.width / 2, button.y + button.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(button.x - 40, button.y + 20, { steps: 4 });
+  await page.mouse.move(row.x + 300, row.y + row.height * 0.75, { steps: 6 });
+  const marker = await page.locator("#TableInsertionMarker").evaluate((e) => e.style.top).catch(() => null);
+  check(marker === `${3 * 48 - 2}px`, `the insertion bar is drawn 2 px below the row under the pointer (${marker})`);
+  await page.mouse.up();
+  await page.waitForFunction(() => wrenfoldState.getShowState().cues.length === 13, null, { timeout: 5000 }).catch(() => null);
+  const order = await page.evaluate(() => [...document.querySelectorAll(".TableViewRow")].sort((a, b) => a.dataset.index - b.dataset.index).map((r) => r.id.replace("TableViewRow", "")));
+  const added = await page.evaluate((known) => wrenfoldState.getShowState().cues.map((c) => c.id).find((id) => !known.includes(id)) ?? null, cues.map((c) => c.id));
+  check(added !== null && order[3] === added && (await page.locator("#TableInsertionMarker").count()) === 0,
+    `the dropped cue's row follows the row it was dropped on, and the bar is gone (${JSON.stringify(order.slice(0, 5))})`);
+  await page.locator("#ViewSwitchButton").click();
+  await page.waitForFunction(() => !document.getElementById("TableView"), null, { timeout: 10000 });
 
   // At the window's minimum size every category's short hand and every extension icon of the
   // table is whole, in both column sets (each cue carries one extension of every kind).
