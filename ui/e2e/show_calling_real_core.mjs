@@ -100,8 +100,9 @@ try {
   await bridge.coreSays((r) => r.kind === "ready", "ready");
   const label = await openShowWindow(bridge, showPath, opened, check);
   const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 900 });
-  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 90000 });
-  await page.waitForFunction(() => performance.getEntriesByName("replicas-imported").length > 0, null, { timeout: 90000 });
+  // A first open after a build, on a busy machine, compiles the page and the engine anew.
+  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 150000 });
+  await page.waitForFunction(() => performance.getEntriesByName("replicas-imported").length > 0, null, { timeout: 150000 });
   await page.getByRole("switch", { name: "Performance mode" }).check();
   const session = () => page.evaluate(() => wrenfoldState.getSessionState());
   const selection = async () => (await session()).selectedCuesPerformanceByUsername?.__default__ ?? [];
@@ -174,6 +175,17 @@ try {
       `"Go cue ${n}" fires cue ${n} and selects cue ${expectedNext} (${JSON.stringify([got, now])})`);
   }
   check(JSON.stringify(await complete()) === JSON.stringify([uuid(4), uuid(7), uuid(11)]), `only the rows' cues are complete (${JSON.stringify(await complete())})`);
+  // A plain click on a linked cue selects that cue alone; Go still fires its whole group.
+  await page.evaluate(([from, to]) => wrenfoldState.showActions.updateCueDestination(from, { cueId: to }), [uuid(9), uuid(10)]);
+  await sleep(300);
+  await page.locator(`#TableViewRow${uuid(9)}`).click();
+  const clickedAlone = await selection();
+  const beforeGroup = received.length;
+  await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
+  await page.keyboard.press(" ");
+  const group = (await arrivals((r) => r.length >= beforeGroup + 2)).slice(beforeGroup);
+  check(JSON.stringify(clickedAlone) === JSON.stringify([uuid(9)]) && JSON.stringify(group) === JSON.stringify([address(9), address(10)]),
+    `a plain click selects the linked cue alone, and Go fires its group (${JSON.stringify([clickedAlone, group])})`);
   await page.screenshot({ path: join(outDir, "show_calling_table.png") });
 
   // g in the table view, on a window low enough for the table to scroll: the selected row's

@@ -159,8 +159,10 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
       )}
       {createPortal(
         <>
-          <CueLayers model={model} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
-          <DocumentTableLayer model={tableShown ? model : barModel} onGoCue={performance.goCue} />
+          {/* Behind the table the hidden script's cues keep the model a Go leaves alone, and the
+              table keeps it while the script is shown: a Go renders only the view that is seen. */}
+          <CueLayers model={tableShown ? barModel : model} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
+          <DocumentTableLayer model={tableShown ? model : barModel} editingModel={barModel} onGoCue={performance.goCue} />
           {performing && <PerformanceWidgetLayer model={barModel} performance={performance} linkedGroup={linkedGroup} />}
           {second && <ScriptEditingLayers model={barModel} tableShown={tableShown} linkedGroup={linkedGroup} />}
         </>,

@@ -51,7 +51,8 @@ function useViewerHidden(frameWindow: Window | null, hidden: boolean) {
 }
 
 // Memoised: while the table is not shown the window gives it a model that a Go leaves alone.
-export const DocumentTableLayer = memo(function DocumentTableLayer({ model, onGoCue }: { model: DocumentModel; onGoCue(cueId: string): void }) {
+// `editingModel`: the one the editing layer reads (the show's part, the mode, the edit selection).
+export const DocumentTableLayer = memo(function DocumentTableLayer({ model, editingModel, onGoCue }: { model: DocumentModel; editingModel: DocumentModel; onGoCue(cueId: string): void }) {
   const current = useCurrentWindow();
   const editing = model.mode === "editMode";
   // Leaving edit mode collapses every expanded cue.
@@ -73,7 +74,7 @@ export const DocumentTableLayer = memo(function DocumentTableLayer({ model, onGo
   );
   return (
     <>
-      <ScriptCueEditing model={model} tableShown={current === "table"} />
+      <ScriptCueEditing model={editingModel} tableShown={current === "table"} />
       {current === "table" && (
         <TableView
           cues={model.cues}
