@@ -2,6 +2,8 @@
 // widgets window sends.
 import { useMemo, useRef } from "react";
 import type { DocumentModel } from "../documentWindow/documentModel";
+import { linkedGroupClosure } from "../cues/linkGroups";
+import { documentModelNow } from "../documentWindow/modelNow";
 import { setPerformanceSelection } from "../documentWindow/performance/goActions";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
@@ -44,10 +46,12 @@ export function useDocumentWidgetCommands(model: DocumentModel, performance: Per
       nextPage: () => stepPage(latest.current.viewer, 1),
       previousPage: () => stepPage(latest.current.viewer, -1),
       goToCue: (cueId) => {
-        const { model: m, viewer: v } = latest.current;
+        // The show as the stores hold it at the press.
+        const m = documentModelNow();
+        const v = latest.current.viewer;
         const cue = m.cues.find((c) => c.id === cueId);
         if (!cue) return;
-        if (m.mode === "performanceMode") setPerformanceSelection(latest.current.linkedGroup([cueId]));
+        if (m.mode === "performanceMode") setPerformanceSelection(linkedGroupClosure(m.cues, [cueId]));
         else editSelectionActions.setSelectedCues([cueId]);
         showPage(v, cue.cuePosition.page);
       },
