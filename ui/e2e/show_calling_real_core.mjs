@@ -301,6 +301,11 @@ try {
         }
         const rowBox = row.getBoundingClientRect();
         if (p.top < rowBox.top || p.bottom > rowBox.bottom) cut.push(`a pill of ${row.id} taller than its row`);
+        // A pill beyond the strip's edge must be one its scrolling reaches.
+        const strip = pill.closest(".TablePillStrip");
+        const s = strip.getBoundingClientRect();
+        const start = s.left - strip.scrollLeft;
+        if (p.left < start - 0.5 || p.right > start + strip.scrollWidth + 0.5) cut.push(`a pill of ${row.id} out of its strip's reach`);
       }
     }
     return { rows: document.querySelectorAll(".TableViewRow").length, cut };

@@ -92,7 +92,13 @@ export function ExtensionBadges({ cue, compact, dimmed }: ExtensionBadgesProps) 
   const badges = indexedExtensions(cue);
   if (badges.length === 0) return null;
   return (
-    <span className="CueExtensionBadges" style={{ display: "flex", alignItems: "center", justifyContent: "flex-end", gap: compact ? 4 : 0, opacity: dimmed ? 0.5 : 1, minWidth: 0 }}>
+    <span
+      className="CueExtensionBadges"
+      // In the table's strip the pills start at its left and run as wide as they are, so that the
+      // strip scrolls to every one of them (pushed to the right, those beyond its left edge were
+      // cut off out of its reach).
+      style={{ display: "flex", alignItems: "center", justifyContent: compact ? "flex-start" : "flex-end", width: compact ? "max-content" : undefined, gap: compact ? 4 : 0, opacity: dimmed ? 0.5 : 1, minWidth: 0 }}
+    >
       {badges.map(({ extension, kind, index, key }) => (
         <Pill key={key} compact={compact}>
           {kind === "flag" ? (
