@@ -59,6 +59,12 @@ function viewerDocument(viewer: { current: Viewer }, store: UiStore): ReplaceDoc
     currentPdfBytes: () => pdfjs.getPDFDataPromise(viewer.current),
     currentPageCount: () => pdfjs.getPageCount(viewer.current),
     cues: importCuesOfShow,
+    cueLabel(id) {
+      const { cues, cueCategories } = getShowState();
+      const cue = cues.find((c) => c.id === id);
+      if (!cue) return null;
+      return `${cueCategories.find((c) => c.id === cue.cueCategory)?.shortHand ?? ""}${cue.cueNumber}`;
+    },
     async preparePdf(bytes) {
       const application = viewer.current.window?.PDFViewerApplication;
       if (!application) throw new Error("the script viewer is not ready");

@@ -230,7 +230,7 @@ function DoneStep({ state }: { state: PdfImportState }) {
             <>
               <Typography>{`${report.nulledCueNumbers.length} cue(s) had their arrow position / cue destination cleared as no match could be found.`}</Typography>
               <Box sx={{ maxHeight: 200, overflowY: "auto", border: 1, borderColor: "divider", borderRadius: 1, p: 1 }}>
-                {report.nulledCueNumbers.map((n) => `Cue ${n}`).join(", ")}
+                {state.nulledCueLabels.map((label) => `Cue ${label}`).join(", ")}
               </Box>
             </>
           ) : (

@@ -11,6 +11,7 @@ import {
   effectiveMigrate,
   initialPdfImportState,
   isPdfFileName,
+  nulledCueIds,
   type ImportJob,
   type MigratedCue,
   type MigrationReport,
@@ -63,6 +64,8 @@ export interface ReplaceDocument {
   currentPdfBytes(): Promise<Uint8Array | null>;
   currentPageCount(): number;
   cues(): ImportCue[];
+  // How the window names a cue: its category's short hand and its number.
+  cueLabel?(id: string): string | null;
   // Parses the PDF in the viewer without showing it yet (so that the parse runs beside the
   // migration, and the page never parses a script a second time).
   preparePdf(bytes: Uint8Array): Promise<PreparedPdf>;
@@ -403,7 +406,10 @@ export class PdfImportSession {
       mark("applied");
       this.finishRun();
       if (loaded.loaded) {
-        this.set({ step: "done", warnings, report: loaded.report, durationMs: this.env.now() - started });
+        const labels = loaded.report
+          ? nulledCueIds(loaded.report, cues).map((id) => document.cueLabel?.(id) ?? cues.find((c) => c.id === id)?.cueNumber ?? id)
+          : [];
+        this.set({ step: "done", warnings, report: loaded.report, nulledCueLabels: labels, durationMs: this.env.now() - started });
       } else {
         this.env.modal.close();
         this.resetFully();
