@@ -223,6 +223,26 @@ try:
         r = app.call("Document:1-Pdf", "get_pdf_import_bytes", {"importJobId": job})
         check(r.get("error") == "PDF import job not found or already consumed", (job, r))
     check(app.call("Document:1-Pdf", "get_server_status")["value"] is False, "a new document's OSC server is off")
+
+    # Files that are not readable PDFs, chosen as the open show's new script while it has unsaved
+    # edits: each is refused with its reason before any job exists; the show keeps its script and
+    # its edits, and no window closes.
+    app.call("Document:1-Pdf", "mark_document_edited_command")
+    with open(f"{root}/notes.pdf", "w") as f:
+        f.write("Act one. Enter Jack.\n")
+    open(f"{root}/empty.pdf", "wb").close()
+    with open(f"{root}/cut.pdf", "wb") as f:
+        f.write(bytes(read_bytes(old))[: os.path.getsize(old) // 2])
+    for name, reason in (("notes.pdf", "the file is not a PDF"), ("empty.pdf", "the file is empty"),
+                         ("cut.pdf", "the file is cut short")):
+        app.answer([f"{root}/{name}"])
+        r = app.call("Document:1-Pdf", "pick_pdf_import_file")
+        check(r.get("error") == f"Cannot use {name} as a script: {reason}.", r)
+    check(not app.seen(lambda x: x["kind"] == "window" and x["op"] == "destroy" and x["label"] == "Document:1-Pdf"),
+          "the show's window stays open")
+    check(app.call("Document:1-Pdf", "get_document_pdf")["value"]["pdfData"] == read_bytes(old), "the show keeps its script")
+    r = app.call("Document:1-Pdf", "get_pdf_import_bytes", {"importJobId": "pdf-import-4"})
+    check(r.get("error") == "PDF import job not found or already consumed", ("the job a refused file would have had", r))
     app.answer(True)
     app.exit()
 finally:
