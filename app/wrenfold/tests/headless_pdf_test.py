@@ -243,6 +243,32 @@ try:
     check(app.call("Document:1-Pdf", "get_document_pdf")["value"]["pdfData"] == read_bytes(old), "the show keeps its script")
     r = app.call("Document:1-Pdf", "get_pdf_import_bytes", {"importJobId": "pdf-import-4"})
     check(r.get("error") == "PDF import job not found or already consumed", ("the job a refused file would have had", r))
+
+    # The page cannot show the script of this show with unsaved edits: the window stays and offers a
+    # new script ("Import New Script" opens the import dialog); "Close Window" is an ordinary close,
+    # which asks about the unsaved changes (here it is cancelled, so the window stays).
+    def corrupted(answer):
+        before = len(app.dialogs("PDF Open Error"))
+        app.answer(answer)
+        if not answer:
+            app.answer(False)  # the close question: Cancel
+        app.call("Document:1-Pdf", "corrupted_pdf_message")
+        for _ in range(100):
+            if len(app.dialogs("PDF Open Error")) > before:
+                break
+        return app.dialogs("PDF Open Error")[-1]
+    box = corrupted(True)
+    check(box.get("message", "").startswith("The show's script PDF is corrupted and cannot be shown. Its cues and your "
+                                            "unsaved changes are kept"), box)
+    check(app.seen(lambda x: x["kind"] == "event" and x["event"] == "OpenPdfImport" and x.get("target") == "Document:1-Pdf"),
+          "Import New Script opens the import dialog in the show's window")
+    corrupted(False)
+    for _ in range(100):
+        if app.dialogs("Close File"):
+            break
+    check(app.dialogs("Close File"), "closing the window asks about the unsaved changes")
+    check(not app.seen(lambda x: x["kind"] == "window" and x["op"] == "destroy" and x["label"] == "Document:1-Pdf"),
+          "the show's window stays open")
     app.answer(True)
     app.exit()
 finally:
