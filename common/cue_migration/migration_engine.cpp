@@ -255,6 +255,11 @@ void interpolate_unmatched(const std::vector<InputCue>& inputs, std::vector<Migr
   std::vector<std::size_t> mapped;
   for (std::size_t k = 0; k < outputs.size(); ++k)
     if (outputs[k].cue.cuePosition) mapped.push_back(k);
+  // The cues of a cut passage all fall between the two cues around the cut, which may now stand
+  // a line apart: each keeps at least this distance from the one before it, so that they stay
+  // apart and in order rather than pile up on one spot.
+  constexpr double kLeastGap = 1.5;
+  double last_at = 0;
   for (std::size_t j = 0; j < outputs.size(); ++j) {
     if (outputs[j].cue.cuePosition) continue;
     const auto after = std::upper_bound(mapped.begin(), mapped.end(), j);
@@ -273,7 +278,9 @@ void interpolate_unmatched(const std::vector<InputCue>& inputs, std::vector<Migr
       const double r = std::fabs(gap) <= kNegligible ? 0.0 : (in_at(j) - in_at(k)) / gap;
       at = out_at(k) + (out_at(n) - out_at(k)) * r;
       x = (on.x - ok.x) * ratio(inputs[j].cuePosition.x, inputs[k].cuePosition.x, inputs[n].cuePosition.x) + ok.x;
+      if (r > 0) at = std::max(at, (k == j - 1 ? out_at(k) : last_at) + kLeastGap);
     }
+    last_at = at;
     outputs[j].cue.cuePosition = at == out_at(k) ? PagePoint{x, ok.y, std::max<std::uint32_t>(ok.page, 1)}
                                                  : place_along(at, x, span);
   }

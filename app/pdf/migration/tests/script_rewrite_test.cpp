@@ -74,14 +74,14 @@ struct PlacedCue {
   std::string line;  // the text of the line it marks
 };
 
-// A cue on every third line: the body in the cue column beside the line, alternately left and
-// right of the text; two of three with a destination on the middle word of the line.
+// A cue on every third line and on every entrance: the body in the cue column beside the line,
+// alternately left and right of the text; two of three with a destination on the middle word of
+// the line.
 std::vector<PlacedCue> cues_on(const std::vector<ExtractedLine>& lines) {
   std::vector<PlacedCue> cues;
-  for (std::size_t i = 0; i < lines.size(); i += 3) {
-    while (i < lines.size() && running_text(lines[i])) ++i;
-    if (i == lines.size()) break;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     const ExtractedLine& line = lines[i];
+    if (running_text(line) || (i % 3 != 0 && line.words.front().text != "Enter")) continue;
     const std::size_t n = cues.size();
     const float y = extent_of(line).centre();
     InputCue cue{"c" + std::to_string(n), std::to_string(n + 1), {n % 2 ? 560.0f : 24.0f, y + 3, line.page}, {}, {}};
