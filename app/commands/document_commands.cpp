@@ -4,6 +4,7 @@
 #include "app/files/atomic_file/atomic_file.hpp"
 #include "app/commands/command_table.hpp"
 #include "app/state/document_windows.hpp"
+#include "app/state/event_emitters.hpp"
 #include "app/state/file_url.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "app/files/wfx_file/wfx_file.hpp"
@@ -197,17 +198,43 @@ CommandResult save_pdf_file(CommandCall& call) {
   return ok_null();
 }
 
+// The script of a show that holds nothing unsaved cannot be shown: the window can go, and its
+// close asks nothing (the document counts as saved). A show with unsaved work keeps its window:
+// its cues are intact, so the person may import a new script, or close and be asked to save as
+// with any close.
 CommandResult corrupted_pdf_message(CommandCall& call) {
-  shell::MessageDialog dialog{"PDF Open Error", "This file is corrupted and cannot be opened.", shell::MessageKind::Info,
-                              shell::MessageButtons::Ok, std::string("Close Window"), std::nullopt};
   auto app = call.app;
   std::string label = call.window_label;
-  app->shell.show_message(dialog, [app, label](bool confirmed) {
-    app->spawn([app, label, confirmed]() -> awaitable<void> {
-      // The next close skips the unsaved-changes question; edits are not declared saved.
-      auto document = co_await get_window_document_instance_actor(*app, label);
-      if (document) (void)co_await document->ask(AllowCloseWithoutPrompt{});
-      if (confirmed) (void)app->shell.close_window(label);
+  app->spawn([app, label]() -> awaitable<void> {
+    auto document = co_await get_window_document_instance_actor(*app, label);
+    // A document whose answer does not come counts as holding unsaved work.
+    bool saved = !document;
+    if (document) {
+      auto answer = co_await document->ask(GetIsSaved{});
+      saved = answer && *answer;
+    }
+    if (saved) {
+      shell::MessageDialog dialog{"PDF Open Error", "This file is corrupted and cannot be opened.",
+                                  shell::MessageKind::Info, shell::MessageButtons::Ok, std::string("Close Window"),
+                                  std::nullopt};
+      app->shell.show_message(dialog, [app, label](bool confirmed) {
+        app->spawn([app, label, confirmed]() -> awaitable<void> {
+          auto document = co_await get_window_document_instance_actor(*app, label);
+          if (document) (void)co_await document->ask(SetSavedStatus{true});
+          if (confirmed) (void)app->shell.close_window(label);
+        });
+      });
+      co_return;
+    }
+    shell::MessageDialog dialog{
+        "PDF Open Error",
+        "The show's script PDF is corrupted and cannot be shown. Its cues and your unsaved changes are kept: import a "
+        "new script to go on working, or close the window (you will be asked whether to save).",
+        shell::MessageKind::Warning, shell::MessageButtons::OkCancel, std::string("Import New Script"),
+        std::string("Close Window")};
+    app->shell.show_choice(dialog, [app, label](shell::MessageAnswer answer) {
+      if (answer == shell::MessageAnswer::Ok) emit_open_pdf_import(*app, label);
+      else if (answer == shell::MessageAnswer::Cancel) (void)app->shell.close_window(label);
     });
   });
   return ok_null();

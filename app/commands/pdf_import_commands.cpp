@@ -4,6 +4,7 @@
 
 #include "app/files/atomic_file/atomic_file.hpp"
 #include "app/files/wfx_file/wfx_file.hpp"
+#include "app/pdf/text/pdf_readable_check.hpp"
 #include "common/json/json_writer.hpp"
 
 namespace wrenfold {
@@ -43,6 +44,9 @@ base::Result<std::string, std::string> load_pdf_import_file(PdfImportJobs& jobs,
                                                             std::optional<std::string> window_label) {
   auto bytes = read_pdf_or_wfx_file(path);
   if (!bytes) return base::Err(std::move(bytes).error());
+  // Refused here, before the dialog can make it a show's script or a new document.
+  if (auto readable = check_readable_pdf(*bytes); !readable)
+    return base::Err("Cannot use " + pdf_file_name_or_default(path) + " as a script: " + readable.error() + ".");
   auto id = jobs.create(std::move(*bytes), std::move(window_label));
   if (!id) return base::Err(std::move(id).error());
   std::string out;

@@ -176,6 +176,7 @@ struct SetBackendDataOscNetworkSettings { std::string interface; std::uint16_t p
 struct ConfirmAppExit { bool restart; using Reply = bool; };
 struct RequestCloseWindow { std::string window_label; using Reply = void; };
 struct AllowCloseWithoutPrompt { using Reply = void; };
+struct GetIsSaved { using Reply = bool; };
 // A further handle of the same shared document, for readers outside the actor (window
 // synchronisation, collaboration); the engine's locks make each of its operations atomic.
 struct GetCrdtDocument { CrdtDocKind doc_kind; using Reply = std::shared_ptr<CrdtDocument>; };
@@ -210,6 +211,7 @@ class DocumentInstanceActor {
   asio::awaitable<bool> handle(ConfirmAppExit m);
   asio::awaitable<void> handle(RequestCloseWindow m);
   void handle(AllowCloseWithoutPrompt) { s_->close_without_prompt = true; }
+  bool handle(GetIsSaved) { return s_->is_saved; }
   std::shared_ptr<CrdtDocument> handle(GetCrdtDocument m) {
     return m.doc_kind == CrdtDocKind::Show ? s_->show_doc : s_->session_doc;
   }

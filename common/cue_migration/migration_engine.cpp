@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/cue_migration/page_furniture.hpp"
 #include "common/json/json_writer.hpp"
 
 namespace wrenfold {
@@ -68,11 +69,18 @@ std::vector<ExtractedLine> lines_with_words(const DocumentModel& model) {
   return lines;
 }
 
-std::vector<const ExtractedLine*> pointers_to(const std::vector<ExtractedLine>& lines) {
+// The lines that take part in the alignment (page furniture does not), and their indices.
+struct AlignedLines {
   std::vector<const ExtractedLine*> pointers;
-  pointers.reserve(lines.size());
-  for (const auto& line : lines) pointers.push_back(&line);
-  return pointers;
+  std::vector<std::size_t> indices;
+};
+
+AlignedLines aligned_lines(const std::vector<ExtractedLine>& lines) {
+  const std::vector<bool> furniture = page_furniture(lines);
+  AlignedLines out;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (!furniture[i]) out.pointers.push_back(&lines[i]), out.indices.push_back(i);
+  return out;
 }
 
 float ratio(float value, float from, float to) {
@@ -90,11 +98,11 @@ base::Result<MigrationEngine, std::string> MigrationEngine::new_with_progress(co
   MigrationEngine engine;
   engine.old_lines_ = lines_with_words(old_model);
   engine.new_lines_ = lines_with_words(new_model);
-  const auto old_pointers = pointers_to(engine.old_lines_);
-  const auto new_pointers = pointers_to(engine.new_lines_);
-  auto line_map = strategies.line_strategy->align(old_pointers, new_pointers, progress, cancel);
+  const AlignedLines old_aligned = aligned_lines(engine.old_lines_);
+  const AlignedLines new_aligned = aligned_lines(engine.new_lines_);
+  auto line_map = strategies.line_strategy->align(old_aligned.pointers, new_aligned.pointers, progress, cancel);
   if (!line_map) return base::Err(std::move(line_map).error());
-  engine.line_map_ = std::move(*line_map);
+  for (const auto& [i, j] : *line_map) engine.line_map_.emplace(old_aligned.indices[i], new_aligned.indices[j]);
   engine.strategies_ = std::move(strategies);
   return engine;
 }
@@ -176,12 +184,23 @@ std::optional<PagePoint> MigrationEngine::line_centre_position(const InputCuePos
   return PagePoint{point.x, (point.y - box_of(old_lines_[chosen]).cy()) + box_of(new_line).cy(), page};
 }
 
+// A body beside its destination keeps its place beside it: the old vertical offset from the
+// destination, carried to where the destination went, at the body's own x. A body anchored on
+// its own would be carried by whichever line lies nearest across the page (the cue column sits
+// outside every line, so the line reaching furthest towards it wins, often a running header or
+// a page number that no longer pairs), and would part from its destination.
+std::optional<PagePoint> MigrationEngine::beside_destination(const InputCue& cue, const MigratedCue& out) {
+  const std::optional<InputCuePosition>& old_destination = cue.pagePosition ? cue.pagePosition : cue.pagePosition2;
+  const std::optional<PagePoint>& new_destination = cue.pagePosition ? out.cue.pagePosition : out.cue.pagePosition2;
+  if (!old_destination || !new_destination || old_destination->page != cue.cuePosition.page) return std::nullopt;
+  return PagePoint{cue.cuePosition.x, new_destination->y + (cue.cuePosition.y - old_destination->y),
+                   new_destination->page};
+}
+
 MigratedCue MigrationEngine::migrate_cue(const InputCue& cue) const {
   MigratedCue out;
   out.cue.id = cue.id;
   out.cue.cueNumber = cue.cueNumber;
-  const bool has_page_positions = cue.pagePosition || cue.pagePosition2;
-  out.cue.cuePosition = has_page_positions ? carry_over(cue.cuePosition) : line_centre_position(cue.cuePosition);
   if (cue.pagePosition) {
     out.cue.pagePosition = carry_over(*cue.pagePosition);
     out.page_position_lost = !out.cue.pagePosition;
@@ -190,6 +209,9 @@ MigratedCue MigrationEngine::migrate_cue(const InputCue& cue) const {
     out.cue.pagePosition2 = carry_over(*cue.pagePosition2);
     out.page_position2_lost = !out.cue.pagePosition2;
   }
+  // Without a destination to follow, the body goes with the line it stands beside.
+  out.cue.cuePosition = beside_destination(cue, out);
+  if (!out.cue.cuePosition) out.cue.cuePosition = line_centre_position(cue.cuePosition);
   out.cue.fullyMigrated = out.cue.cuePosition && !out.page_position_lost && !out.page_position2_lost;
   return out;
 }
@@ -204,36 +226,63 @@ std::vector<MigratedCue> MigrationEngine::migrate_all_with_progress(const std::v
     outputs.push_back(migrate_cue(cue));
     if (progress && *progress) (*progress)(outputs.size(), cues.size());
   }
-  interpolate_unmatched(cues, outputs);
+  float span = 1;
+  for (const auto* lines : {&old_lines_, &new_lines_})
+    for (const auto& line : *lines)
+      for (const auto& word : line.words) span = std::fmax(span, word.y2);
+  interpolate_unmatched(cues, outputs, span);
   return outputs;
 }
 
-void interpolate_unmatched(const std::vector<InputCue>& inputs, std::vector<MigratedCue>& outputs) {
+namespace {
+
+// A place as a distance along the script: pages of `span` units, read from the top down, so
+// that places on different pages compare and interpolate in reading order.
+double along(std::uint32_t page, float y, double span) { return static_cast<double>(page) * span - y; }
+
+PagePoint place_along(double at, float x, double span) {
+  const double page = std::max(1.0, std::ceil(at / span));
+  const double y = std::clamp(page * span - at, 0.0, span);
+  return PagePoint{x, static_cast<float>(y), saturating_page(static_cast<float>(page))};
+}
+
+}  // namespace
+
+void interpolate_unmatched(const std::vector<InputCue>& inputs, std::vector<MigratedCue>& outputs, float page_span) {
+  const double span = std::max(1.0f, page_span);
+  auto in_at = [&](std::size_t k) { return along(inputs[k].cuePosition.page, inputs[k].cuePosition.y, span); };
+  auto out_at = [&](std::size_t k) { return along(outputs[k].cue.cuePosition->page, outputs[k].cue.cuePosition->y, span); };
   std::vector<std::size_t> mapped;
   for (std::size_t k = 0; k < outputs.size(); ++k)
     if (outputs[k].cue.cuePosition) mapped.push_back(k);
+  // The cues of a cut passage all fall between the two cues around the cut, which may now stand
+  // a line apart: each keeps at least this distance from the one before it, so that they stay
+  // apart and in order rather than pile up on one spot.
+  constexpr double kLeastGap = 1.5;
+  double last_at = 0;
   for (std::size_t j = 0; j < outputs.size(); ++j) {
     if (outputs[j].cue.cuePosition) continue;
     const auto after = std::upper_bound(mapped.begin(), mapped.end(), j);
     const bool has_previous = after != mapped.begin(), has_next = after != mapped.end();
+    if (!has_previous && !has_next) continue;
+    // Pages and heights interpolate together, in reading order: interpolating the height alone
+    // across pages lands cues above the page's top, and cues from two pages on one spot.
+    const std::size_t k = has_previous ? *(after - 1) : *after;
+    const PagePoint ok = *outputs[k].cue.cuePosition;
+    double at = out_at(k) + (in_at(j) - in_at(k));
+    float x = ok.x;
     if (has_previous && has_next) {
-      const std::size_t p = *(after - 1), n = *after;
-      const InputCuePosition& ij = inputs[j].cuePosition;
-      const InputCuePosition& ip = inputs[p].cuePosition;
-      const InputCuePosition& in = inputs[n].cuePosition;
-      const PagePoint op = *outputs[p].cue.cuePosition;
+      const std::size_t n = *after;
       const PagePoint on = *outputs[n].cue.cuePosition;
-      const float w = ratio(static_cast<float>(ij.page), static_cast<float>(ip.page), static_cast<float>(in.page));
-      const float page = std::round((static_cast<float>(on.page) - static_cast<float>(op.page)) * w +
-                                    static_cast<float>(op.page));
-      outputs[j].cue.cuePosition = PagePoint{(on.x - op.x) * ratio(ij.x, ip.x, in.x) + op.x,
-                                             (on.y - op.y) * ratio(ij.y, ip.y, in.y) + op.y,
-                                             saturating_page(std::fmax(page, 1.0f))};
-    } else if (has_previous) {
-      outputs[j].cue.cuePosition = outputs[*(after - 1)].cue.cuePosition;
-    } else if (has_next) {
-      outputs[j].cue.cuePosition = outputs[*after].cue.cuePosition;
+      const double gap = in_at(n) - in_at(k);
+      const double r = std::fabs(gap) <= kNegligible ? 0.0 : (in_at(j) - in_at(k)) / gap;
+      at = out_at(k) + (out_at(n) - out_at(k)) * r;
+      x = (on.x - ok.x) * ratio(inputs[j].cuePosition.x, inputs[k].cuePosition.x, inputs[n].cuePosition.x) + ok.x;
+      if (r > 0) at = std::max(at, (k == j - 1 ? out_at(k) : last_at) + kLeastGap);
     }
+    last_at = at;
+    outputs[j].cue.cuePosition = at == out_at(k) ? PagePoint{x, ok.y, std::max<std::uint32_t>(ok.page, 1)}
+                                                 : place_along(at, x, span);
   }
 }
 

@@ -70,6 +70,7 @@ class MigrationEngine {
   MigrationEngine() = default;
   std::optional<PagePoint> line_centre_position(const InputCuePosition& point) const;
   std::optional<PagePoint> carry_over(const InputCuePosition& point) const;
+  static std::optional<PagePoint> beside_destination(const InputCue& cue, const MigratedCue& out);
 
   std::vector<ExtractedLine> old_lines_;
   std::vector<ExtractedLine> new_lines_;
@@ -77,8 +78,11 @@ class MigrationEngine {
   MigrationStrategies strategies_;
 };
 
-// Fills the missing cue positions from the nearest mapped cues before and after each.
-void interpolate_unmatched(const std::vector<InputCue>& inputs, std::vector<MigratedCue>& outputs);
+// Fills the missing cue positions from the nearest mapped cues before and after each, in
+// reading order over pages `page_span` units high (the engine takes the highest text of the two
+// scripts); with one neighbour only, at the old distance from it.
+void interpolate_unmatched(const std::vector<InputCue>& inputs, std::vector<MigratedCue>& outputs,
+                           float page_span = 792);
 
 MigrationReport migration_report_from_migrated(const std::vector<MigratedCue>& migrated);
 

@@ -5,14 +5,16 @@
 //   show's 20, with and without migration; the 15-page script (qpdf --pages 1-15) imported
 //   without migration puts the cues of pages 16 to 20 on page 15;
 // - "Match & Migrate" onto the script with six lines inserted on page 3: every cue and its arrow
-//   point follow their word (within 2 pt of its box as pdftotext -bbox gives it);
+//   point follow their word (within 2 pt of its box as pdftotext -bbox gives it); saved, the show
+//   holds the new script and the places `wftool migrate-cues` gives; one Undo puts back the old
+//   script and the old places, and a save then holds those again;
 // - the CSV export through its dialog, read back with Python's csv module, and the ETC Eos
 //   file byte for byte;
 // - a QLab cue list pasted with Ctrl+V becomes cues of the chosen category;
 // - merging a second show file adds its cues and categories by the chosen options.
 // Screenshots of the replace dialog's warning and the migration's progress go to OUT_DIR.
 //
-//   node e2e/import_merge_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW MAKE_SCRIPT_PDF OUT_DIR
+//   node e2e/import_merge_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW MAKE_SCRIPT_PDF OUT_DIR WFTOOL
 import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -22,7 +24,7 @@ import { check, finishChecks } from "./checks.mjs";
 import { chooseMenuItem } from "./menus.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
 
-const [server, wrenfold, templateShow, makeScript, outDir] = process.argv.slice(2);
+const [server, wrenfold, templateShow, makeScript, outDir, wftool] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-import-merge-"));
 mkdirSync(outDir, { recursive: true });
 const LINES = 30;
@@ -306,6 +308,41 @@ try {
     }
   }
   check(worst <= 2, `every cue and arrow point follows its word to within 2 pt (worst ${worst.toFixed(2)} pt)`);
+
+  // Saved: the new script, and the places the command-line migration gives on the same scripts.
+  const inputs = migrateCues.map((c) => ({ id: c.id, cueNumber: c.cueNumber, cuePosition: c.cuePosition, pagePosition: c.cueDestination.pagePosition, pagePosition2: null }));
+  writeFileSync(join(root, "cues.json"), JSON.stringify(inputs));
+  const expected = JSON.parse(execFileSync(wftool, ["migrate-cues", pdf("Script.pdf"), pdf("Inserted.pdf"), join(root, "cues.json")], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }));
+  const samePlace = (a, b) => a && b && a.page === b.page && Math.abs(a.x - b.x) < 0.01 && Math.abs(a.y - b.y) < 0.01;
+  async function save(what) {
+    const before = bridge.seen.length;
+    chooseMenu(show.label, "Save");
+    await bridge.coreSays((r) => bridge.seen.indexOf(r) >= before && r.kind === "event" && r.event === "SaveSuccess", `${what} is saved`, 30000);
+    return JSON.parse(readFileSync(migrateShow, "utf8"));
+  }
+  const savedFile = await save("the migrated show");
+  const placesOf = (file) => migrateCues.map((c) => file.showFile.cues.find((x) => x.id === c.id));
+  check(Buffer.from(savedFile.pdf, "base64").equals(readFileSync(pdf("Inserted.pdf"))), "the saved show holds the new script");
+  const mismatched = placesOf(savedFile).filter((c, i) =>
+    !samePlace(c.cuePosition, expected.cues[i].cuePosition) || !samePlace(c.cueDestination?.pagePosition, expected.cues[i].pagePosition));
+  check(mismatched.length === 0, `the saved places are those of wftool migrate-cues (${mismatched.map((c) => c.cueNumber).join(", ") || "all equal"})`);
+
+  // One Undo: the old script in the viewer and every cue back where it was.
+  chooseMenu(show.label, "Undo");
+  const restored = await show.page.waitForFunction((old) => {
+    const cues = window.wrenfoldState.getShowState().cues;
+    const pages = document.getElementById("iframe")?.contentWindow?.PDFViewerApplication?.pagesCount;
+    return pages === 20 && old.every((o) => {
+      const c = cues.find((x) => x.id === o.id);
+      return c && c.cuePosition.page === o.cuePosition.page && Math.abs(c.cuePosition.y - o.cuePosition.y) < 0.01 &&
+        c.cueDestination?.pagePosition?.page === o.cuePosition.page;
+    });
+  }, migrateCues, { timeout: 20000, polling: 100 }).then(() => true, () => false);
+  check(restored, "one Undo puts back the old script (20 pages) and the old places");
+  const undoneFile = await save("the show after Undo");
+  check(Buffer.from(undoneFile.pdf, "base64").equals(readFileSync(pdf("Script.pdf"))), "saved after Undo, the show holds the old script again");
+  const moved = placesOf(undoneFile).filter((c, i) => !samePlace(c.cuePosition, migrateCues[i].cuePosition) || !samePlace(c.cueDestination?.pagePosition, migrateCues[i].cueDestination.pagePosition));
+  check(moved.length === 0, `saved after Undo, every cue is where it was before the import (${moved.map((c) => c.cueNumber).join(", ") || "all"})`);
   check(show.problems.length === 0, `no page errors in the migrated show's window (${show.problems.join(" | ")})`);
 } catch (error) {
   await reportFailedRun(error, browser, outDir);

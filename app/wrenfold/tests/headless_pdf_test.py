@@ -223,6 +223,52 @@ try:
         r = app.call("Document:1-Pdf", "get_pdf_import_bytes", {"importJobId": job})
         check(r.get("error") == "PDF import job not found or already consumed", (job, r))
     check(app.call("Document:1-Pdf", "get_server_status")["value"] is False, "a new document's OSC server is off")
+
+    # Files that are not readable PDFs, chosen as the open show's new script while it has unsaved
+    # edits: each is refused with its reason before any job exists; the show keeps its script and
+    # its edits, and no window closes.
+    app.call("Document:1-Pdf", "mark_document_edited_command")
+    with open(f"{root}/notes.pdf", "w") as f:
+        f.write("Act one. Enter Jack.\n")
+    open(f"{root}/empty.pdf", "wb").close()
+    with open(f"{root}/cut.pdf", "wb") as f:
+        f.write(bytes(read_bytes(old))[: os.path.getsize(old) // 2])
+    for name, reason in (("notes.pdf", "the file is not a PDF"), ("empty.pdf", "the file is empty"),
+                         ("cut.pdf", "the file is cut short")):
+        app.answer([f"{root}/{name}"])
+        r = app.call("Document:1-Pdf", "pick_pdf_import_file")
+        check(r.get("error") == f"Cannot use {name} as a script: {reason}.", r)
+    check(not app.seen(lambda x: x["kind"] == "window" and x["op"] == "destroy" and x["label"] == "Document:1-Pdf"),
+          "the show's window stays open")
+    check(app.call("Document:1-Pdf", "get_document_pdf")["value"]["pdfData"] == read_bytes(old), "the show keeps its script")
+    r = app.call("Document:1-Pdf", "get_pdf_import_bytes", {"importJobId": "pdf-import-4"})
+    check(r.get("error") == "PDF import job not found or already consumed", ("the job a refused file would have had", r))
+
+    # The page cannot show the script of this show with unsaved edits: the window stays and offers a
+    # new script ("Import New Script" opens the import dialog); "Close Window" is an ordinary close,
+    # which asks about the unsaved changes (here it is cancelled, so the window stays).
+    def corrupted(answer):
+        before = len(app.dialogs("PDF Open Error"))
+        app.answer(answer)
+        if not answer:
+            app.answer(False)  # the close question: Cancel
+        app.call("Document:1-Pdf", "corrupted_pdf_message")
+        for _ in range(100):
+            if len(app.dialogs("PDF Open Error")) > before:
+                break
+        return app.dialogs("PDF Open Error")[-1]
+    box = corrupted(True)
+    check(box.get("message", "").startswith("The show's script PDF is corrupted and cannot be shown. Its cues and your "
+                                            "unsaved changes are kept"), box)
+    check(app.seen(lambda x: x["kind"] == "event" and x["event"] == "OpenPdfImport" and x.get("target") == "Document:1-Pdf"),
+          "Import New Script opens the import dialog in the show's window")
+    corrupted(False)
+    for _ in range(100):
+        if app.dialogs("Close File"):
+            break
+    check(app.dialogs("Close File"), "closing the window asks about the unsaved changes")
+    check(not app.seen(lambda x: x["kind"] == "window" and x["op"] == "destroy" and x["label"] == "Document:1-Pdf"),
+          "the show's window stays open")
     app.answer(True)
     app.exit()
 finally:

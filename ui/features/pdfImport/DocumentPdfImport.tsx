@@ -5,6 +5,7 @@ import type { PDFDocumentProxy } from "pdfjs-dist";
 import { useStore } from "react-redux";
 import { isPageDestination } from "../cues/cueTypes";
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
+import { undoCoordinator } from "../../foundation/crdt/pageUndoCoordinator";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { clearAllCueSelections } from "../show/sessionActions";
 import { showActions } from "../show/showActions";
@@ -55,10 +56,28 @@ async function pageSizesOf(pdf: PDFDocumentProxy): Promise<PageSize[]> {
 // viewer's context value changes with every zoom and page.
 function viewerDocument(viewer: { current: Viewer }, store: UiStore): ReplaceDocument {
   const scheduleWarnings = createWarningsScheduler(store);
-  return {
+  const script: ReplaceDocument = {
     currentPdfBytes: () => pdfjs.getPDFDataPromise(viewer.current),
     currentPageCount: () => pdfjs.getPageCount(viewer.current),
     cues: importCuesOfShow,
+    // The script is the viewer's (a save sends what it shows): undoing the replacement's step
+    // shows the previous script again, redoing it the new one.
+    beginScriptReplacement(previous, next) {
+      const before = undoCoordinator.newestAppStep();
+      return () => {
+        const step = undoCoordinator.newestAppStep();
+        if (!previous || step === null || step === before) return;
+        const showScript = (bytes: Uint8Array) =>
+          void script.preparePdf(bytes).then((prepared) => prepared.show(), (error) => console.warn("The script could not be put back:", error));
+        undoCoordinator.attachSideEffect(step, { undo: () => showScript(previous), redo: () => showScript(next) });
+      };
+    },
+    cueLabel(id) {
+      const { cues, cueCategories } = getShowState();
+      const cue = cues.find((c) => c.id === id);
+      if (!cue) return null;
+      return `${cueCategories.find((c) => c.id === cue.cueCategory)?.shortHand ?? ""}${cue.cueNumber}`;
+    },
     async preparePdf(bytes) {
       const application = viewer.current.window?.PDFViewerApplication;
       if (!application) throw new Error("the script viewer is not ready");
@@ -91,6 +110,7 @@ function viewerDocument(viewer: { current: Viewer }, store: UiStore): ReplaceDoc
     updateCueArrowPosition: (id, position) => showActions.updateCueArrowPosition(id, position),
     updateCueHighlightPosition: (id, position) => showActions.updateCueHighlightPosition(id, position),
   };
+  return script;
 }
 
 export function DocumentPdfImport() {

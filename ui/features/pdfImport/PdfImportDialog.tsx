@@ -81,7 +81,7 @@ export function PdfImportDialog({ newDocument = false, modal, document, invoke =
             <Typography variant="body2" sx={{ mb: 2 }}>
               {newDocument
                 ? "Create a new document from the selected PDF."
-                : "This will replace the current PDF. All cues will remain, but any added annotations will be lost. It cannot be undone — it is recommended you back up your show file before proceeding."}
+                : "This will replace the current PDF. All cues will remain, but any added annotations will be lost. When cues move, Undo puts back the current PDF with the cues' old positions."}
             </Typography>
           )}
           {state.step === "select" && <SelectStep state={state} session={session} newDocument={newDocument} document={document} />}
@@ -230,7 +230,7 @@ function DoneStep({ state }: { state: PdfImportState }) {
             <>
               <Typography>{`${report.nulledCueNumbers.length} cue(s) had their arrow position / cue destination cleared as no match could be found.`}</Typography>
               <Box sx={{ maxHeight: 200, overflowY: "auto", border: 1, borderColor: "divider", borderRadius: 1, p: 1 }}>
-                {report.nulledCueNumbers.map((n) => `Cue ${n}`).join(", ")}
+                {state.nulledCueLabels.map((label) => `Cue ${label}`).join(", ")}
               </Box>
             </>
           ) : (

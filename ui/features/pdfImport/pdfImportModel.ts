@@ -67,6 +67,8 @@ export interface PdfImportState {
   currentScan: TextScan | null;
   currentScanning: boolean;
   report: MigrationReport | null;
+  // The cues the report lists as cleared, named as the window names cues (short hand and number).
+  nulledCueLabels: string[];
   warnings: string[];
   durationMs: number | null;
   errorMessage: string | null;
@@ -93,6 +95,7 @@ export const initialPdfImportState: PdfImportState = {
   currentScan: null,
   currentScanning: false,
   report: null,
+  nulledCueLabels: [],
   warnings: [],
   durationMs: null,
   errorMessage: null,
@@ -101,6 +104,21 @@ export const initialPdfImportState: PdfImportState = {
 };
 
 export const MIN_MIGRATION_WORDS = 500;
+
+// The ids of the cues that lost a position: not fully migrated, and either without a place or
+// without a destination point they had before (the report's cleared cues, by id rather than by
+// number, which categories share).
+export function nulledCueIds(report: MigrationReport, inputs: { id: string; pagePosition: PagePosition | null; pagePosition2: PagePosition | null }[]): string[] {
+  const byId = new Map(inputs.map((cue) => [cue.id, cue]));
+  return report.cues
+    .filter((out) => {
+      const input = byId.get(out.id);
+      if (out.fullyMigrated || !input) return false;
+      return out.cuePosition === null || (input.pagePosition !== null && out.pagePosition === null) ||
+        (input.pagePosition2 !== null && out.pagePosition2 === null);
+    })
+    .map((out) => out.id);
+}
 
 export function isPdfFileName(name: string | null): boolean {
   return name !== null && name.toLowerCase().endsWith(".pdf");

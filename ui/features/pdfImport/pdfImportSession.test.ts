@@ -236,6 +236,23 @@ describe("replace mode", () => {
     expect(broken.session.snapshot()).toMatchObject({ step: "done", report: null, warnings: ["Cue position migration failed: no words. Cue positions were left unchanged."] });
   });
 
+  it("the report names the cleared cues by short hand and number", async () => {
+    const bytes = await pdfOfPages(20);
+    // Two cues numbered 30 in two categories; the sound cue lost its arrow, the light cue kept it.
+    const arrow = { x: 100, y: 500, page: 2 };
+    const cues = [{ ...cueAt("a", 2, 500, arrow), cueNumber: "30" }, { ...cueAt("b", 2, 450, arrow), cueNumber: "30" }, { ...cueAt("c", 3), cueNumber: "31" }];
+    const moved = (id: string, pagePosition: PagePosition | null, fullyMigrated: boolean) =>
+      ({ id, cueNumber: "30", cuePosition: { x: 10, y: 480, page: 2 }, pagePosition, pagePosition2: null, fullyMigrated });
+    const report = { cues: [moved("a", arrow, true), moved("b", null, false), { ...moved("c", null, false), cuePosition: null, cueNumber: "31" }], totalCues: 3, successfullyMapped: 1, nulledCueNumbers: ["30", "31"] };
+    const { document } = fakeDocument(20, cues);
+    document.cueLabel = (id) => ({ a: "LX30", b: "SQ30", c: "LX31" })[id] ?? null;
+    const { session } = newSession({ get_pdf_import_bytes: () => encodeBase64(bytes), scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: () => JSON.stringify(report) }, document);
+    await session.openFromEvent(null);
+    session.choose({ jobId: "import-1", fileName: "new.wfx" });
+    await session.confirm();
+    expect(session.snapshot()).toMatchObject({ step: "done", nulledCueLabels: ["SQ30", "LX31"] });
+  });
+
   it("a run cancelled during migration leaves the show and its script as they were", async () => {
     const bytes = await pdfOfPages(20);
     const migrating = deferred<string>();

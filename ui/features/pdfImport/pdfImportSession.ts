@@ -11,6 +11,7 @@ import {
   effectiveMigrate,
   initialPdfImportState,
   isPdfFileName,
+  nulledCueIds,
   type ImportJob,
   type MigratedCue,
   type MigrationReport,
@@ -63,6 +64,11 @@ export interface ReplaceDocument {
   currentPdfBytes(): Promise<Uint8Array | null>;
   currentPageCount(): number;
   cues(): ImportCue[];
+  // How the window names a cue: its category's short hand and its number.
+  cueLabel?(id: string): string | null;
+  // Called before the cues move: the returned function, called once they have, ties the script
+  // change to the undo step those moves made, so that one undo puts back both.
+  beginScriptReplacement?(previous: Uint8Array | null, next: Uint8Array): () => void;
   // Parses the PDF in the viewer without showing it yet (so that the parse runs beside the
   // migration, and the page never parses a script a second time).
   preparePdf(bytes: Uint8Array): Promise<PreparedPdf>;
@@ -398,12 +404,15 @@ export class PdfImportSession {
       // from there rather than from the page, and the job goes once the run is past it.
       this.state = { ...this.state, importJobId: null };
       const release = () => void this.env.invoke("clear_pdf_import_job", { importJobId }, { suppressFailureMessage: true });
-      const loaded = await this.loadIntoDocument(document, cues, bytes, migration, run, warnings).finally(release);
+      const loaded = await this.loadIntoDocument(document, cues, bytes, oldBytes, migration, run, warnings).finally(release);
       if (run.cancelled) return;
       mark("applied");
       this.finishRun();
       if (loaded.loaded) {
-        this.set({ step: "done", warnings, report: loaded.report, durationMs: this.env.now() - started });
+        const labels = loaded.report
+          ? nulledCueIds(loaded.report, cues).map((id) => document.cueLabel?.(id) ?? cues.find((c) => c.id === id)?.cueNumber ?? id)
+          : [];
+        this.set({ step: "done", warnings, report: loaded.report, nulledCueLabels: labels, durationMs: this.env.now() - started });
       } else {
         this.env.modal.close();
         this.resetFully();
@@ -450,7 +459,7 @@ export class PdfImportSession {
   // is parsed; the viewer parses it while the core migrates. Showing it and the changes after
   // that are synchronous, so a cancel cannot split them.
   private async loadIntoDocument(
-    document: ReplaceDocument, cues: ImportCue[], bytes: Uint8Array, migration: Migration | null, run: Run, warnings: string[],
+    document: ReplaceDocument, cues: ImportCue[], bytes: Uint8Array, oldBytes: Uint8Array | null, migration: Migration | null, run: Run, warnings: string[],
   ): Promise<{ loaded: boolean; report: MigrationReport | null }> {
     const notLoaded = { loaded: false, report: null };
     const current = document.currentPageCount();
@@ -475,6 +484,7 @@ export class PdfImportSession {
       prepared.discard();
       return notLoaded;
     }
+    const replaced = document.beginScriptReplacement?.(oldBytes, bytes);
     prepared.show();
     if (cues.length === 0) return { loaded: true, report: null };
     // Whether cues lie beyond the new last page is told by their places before the migration.
@@ -489,6 +499,7 @@ export class PdfImportSession {
       document.scheduleCueWarningCheck();
     }
     if (document.hasViewerFrame()) fitCuesOnPages(document, pages);
+    replaced?.();
     mark("fitted");
     document.zoomOut();
     return { loaded: true, report };

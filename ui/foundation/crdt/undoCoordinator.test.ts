@@ -52,6 +52,25 @@ describe("undo coordinator", () => {
     expect(c.nextRedoTarget()).toBeNull();
   });
 
+  it("a step's side effect is taken back and done again with it, also after a merge", () => {
+    const c = createUndoCoordinator(() => undefined);
+    const effect = { undo: vi.fn(), redo: vi.fn() };
+    c.appStepPushed(true);
+    c.attachSideEffect(c.newestAppStep()!, effect);
+    vi.advanceTimersByTime(300);
+    c.appStepPushed(true); // merges into the step, which takes a new number
+    c.appStepPopped(true);
+    c.appStepPushed(false);
+    expect(effect.undo).toHaveBeenCalledTimes(1);
+    c.appStepPopped(false);
+    c.appStepPushed(true);
+    expect(effect.redo).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(2000);
+    c.appStepPushed(true); // a later step of its own has no side effect
+    c.appStepPopped(true);
+    expect(effect.undo).toHaveBeenCalledTimes(1);
+  });
+
   it("PDF steps of one type can overwrite and be dropped, and a new step clears the PDF redo list", () => {
     const c = createUndoCoordinator(() => undefined);
     c.recordPdfUndoStep(5, true);

@@ -20,6 +20,13 @@ interface AppStep {
 
 export type UndoTarget = "pdf" | "app" | null;
 
+// What else an app step changed outside the show document (the script PDF a replacement put in
+// the viewer): taken back and done again with the step.
+export interface StepSideEffect {
+  undo(): void;
+  redo(): void;
+}
+
 export function createUndoCoordinator(markDocumentEdited: () => void) {
   let seq = 0;
   let appUndo: AppStep[] = [];
@@ -33,6 +40,7 @@ export function createUndoCoordinator(markDocumentEdited: () => void) {
   let handler: PdfUndoHandler | null = null;
   const listeners = new Set<() => void>();
   let editedTimer: ReturnType<typeof setTimeout> | undefined;
+  const sideEffects = new Map<number, StepSideEffect>();
 
   const notify = () => {
     for (const listener of [...listeners]) listener();
@@ -78,8 +86,11 @@ export function createUndoCoordinator(markDocumentEdited: () => void) {
         const newest = appUndo[appUndo.length - 1];
         const now = Date.now();
         if (newest && now - newest.startTime < APP_MERGE_MS) {
+          const merged = sideEffects.get(newest.seq);
+          sideEffects.delete(newest.seq);
           newest.seq = ++seq;
           value = newest.seq;
+          if (merged) sideEffects.set(value, merged);
         } else {
           value = ++seq;
           appUndo.push({ seq: value, startTime: now });
@@ -95,9 +106,22 @@ export function createUndoCoordinator(markDocumentEdited: () => void) {
         lastPoppedApp = appRedo.pop() ?? 0;
         repush = true;
       }
+      const effect = sideEffects.get(lastPoppedApp);
+      if (effect) {
+        if (fromUndoStack) effect.undo();
+        else effect.redo();
+      }
       notify();
     },
+    // The number of the newest app step on the undo list, or null.
+    newestAppStep(): number | null {
+      return appUndo.length > 0 ? appUndo[appUndo.length - 1].seq : null;
+    },
+    attachSideEffect(step: number, effect: StepSideEffect): void {
+      sideEffects.set(step, effect);
+    },
     clearAppLists(): void {
+      sideEffects.clear();
       appUndo = [];
       appRedo = [];
       lastPoppedApp = 0;
