@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commands/pdf_import_commands.hpp"
+#include "common/json/text_reader.hpp"
 
 namespace wrenfold {
 namespace {
@@ -44,6 +45,24 @@ TEST(PdfImportCommandsTest, ImportCommands) {
   EXPECT_EQ(take_pending_pdf_import(pending), "/a.pdf");
   EXPECT_EQ(take_pending_pdf_import(pending), std::nullopt);
   EXPECT_EQ(pdf_file_name_or_default("/"), "PDF");
+  std::filesystem::remove_all(folder);
+}
+
+// File names on this system are bytes: one that is not UTF-8 is named "PDF" and its path has the
+// bad bytes replaced, so that the selection is valid JSON naming the job it made.
+TEST(PdfImportCommandsTest, AFileNameThatIsNotUtf8) {
+  const auto folder = std::filesystem::temp_directory_path() / ("wf-import-bytes-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string path = folder.string() + "/Sc\xff\xfeript.pdf";
+  std::ofstream(path) << "%PDF-1.4 fake";
+  PdfImportJobs jobs;
+  const auto selection = load_pdf_import_file(jobs, path, std::nullopt);
+  ASSERT_TRUE(selection) << selection.error();
+  const auto parsed = json::parse_json_text(*selection);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().text();
+  EXPECT_EQ(parsed->at("fileName").as_string(), "PDF");
+  EXPECT_EQ(parsed->at("filePath").as_string(), folder.string() + "/Sc\xef\xbf\xbd\xef\xbf\xbdript.pdf");
+  EXPECT_EQ(*get_pdf_import_bytes(jobs, std::string(parsed->at("jobId").as_string())), text_bytes("%PDF-1.4 fake"));
   std::filesystem::remove_all(folder);
 }
 
