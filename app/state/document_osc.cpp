@@ -127,7 +127,9 @@ class DocumentOscHost final : public osc::OscDocumentHost {
   // cannot wait); without an answer the server stays stopped.
   bool confirm_listen_on(const SocketAddressV4&) override { return std::exchange(listen_answer, false); }
 
-  void post_to_document(std::function<void()> fn) override { post_to(mailbox_, std::move(fn)); }
+  DocumentPoster document_poster() override {
+    return [mailbox = mailbox_](std::function<void()> fn) { post_to(mailbox, std::move(fn)); };
+  }
 
   bool listen_answer = false;
 
@@ -197,9 +199,7 @@ class DocumentOsc {
   DocumentOscHost& host() { return host_; }
   // Runs a function on the document actor's task, unless the document has shut down by then;
   // callable from any thread, also after this object is gone.
-  std::function<void(std::function<void()>)> poster() {
-    return [mailbox = mailbox_](std::function<void()> fn) { post_to(mailbox, std::move(fn)); };
-  }
+  std::function<void(std::function<void()>)> poster() { return host_.document_poster(); }
 
   void release_actor() {
     std::lock_guard lock(mailbox_->mutex);

@@ -146,9 +146,12 @@ bool OscExtension::send_subscription_text(const OscEndpoint& target, std::string
 
 void OscExtension::launch_server() {
   const std::uint64_t generation = ++generation_;
-  std::weak_ptr<bool> alive = alive_;
-  auto post = [this, alive](std::function<void()> fn) {
-    host_.post_to_document([alive, fn = std::move(fn)] {
+  // The server reports from its own thread, also after the document closed and this extension
+  // is gone (its last Offline comes after the shutdown): the reports hold only the document's
+  // poster and a weak flag, and what reaches `this` runs on the document's task, and only while
+  // the flag says the extension lives.
+  auto post = [poster = host_.document_poster(), alive = std::weak_ptr<bool>(alive_)](std::function<void()> fn) {
+    poster([alive, fn = std::move(fn)] {
       if (auto a = alive.lock(); a && *a) fn();
     });
   };
