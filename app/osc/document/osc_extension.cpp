@@ -171,11 +171,9 @@ void OscExtension::release_server() {
 }
 
 void OscExtension::start_server() {
-  if (server_) {
-    if (status_.kind != OscServerStatus::Kind::Failed) return;
-    // The task of a failed bind has ended: let go of its token and try again.
-    release_server();
-  }
+  // A started server counts until it is terminated, also when its bind failed and its task has
+  // ended: the failure stays on show, and terminating (switching the server off) lets go of it.
+  if (server_) return;
   if (networking_.osc_server_state == OscServerState::Disabled) {
     networking_.osc_server_state = OscServerState::Enabled;
     host_.mark_unsaved();

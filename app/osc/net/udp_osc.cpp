@@ -116,15 +116,10 @@ class UdpOscServer : public OscServerHandle, public std::enable_shared_from_this
   }
 
   void hand_over(const Listener& l, std::size_t n) {
-    OscIncoming incoming{l.sender, n, std::string()};
-    if (n > l.buffer.size()) {
-      incoming.content = "the datagram of " + std::to_string(n) + " bytes was cut to the " +
-                         std::to_string(l.buffer.size()) + "-byte receive buffer";
-    } else if (auto packet = decode_osc_packet(l.buffer.data(), n)) {
-      incoming.content = std::move(*packet);
-    } else {
-      incoming.content = packet.error();
-    }
+    // Only what fits the buffer is decoded; a datagram that does not decode is dropped silently.
+    auto packet = decode_osc_packet(l.buffer.data(), std::min(n, l.buffer.size()));
+    if (!packet) return;
+    OscIncoming incoming{l.sender, std::move(*packet)};
     bool was_empty = false;
     if (queue_->push(std::move(incoming), was_empty) && was_empty) events_.packets_ready();
   }
