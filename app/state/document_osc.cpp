@@ -1,3 +1,10 @@
+// The document actor's side of OSC: its host for the extension (state, windows, log events) and
+// the actor's OSC messages.
+//
+// Log events to the windows are gathered for 100 ms rather than sent once per message: every
+// event carries the whole log, a reply's record the whole reply, so a client sending faster than
+// the windows take the events would pile up copies of the log without bound.
+
 #include "app/state/document_osc.hpp"
 
 #include <chrono>

@@ -1,3 +1,9 @@
+// The extension's reading of the document, its replies and its server's lifecycle.
+//
+// A show opened from a file with its server enabled on an address beyond loopback asks the user
+// before it listens: the show may come from someone else, and a server on the network lets any
+// host there change and delete the cues, unasked. On loopback, and for a show made here, the
+// saved server starts as it was saved.
 #include "app/osc/document/osc_extension.hpp"
 
 #include "app/osc/api/osc_resolve.hpp"

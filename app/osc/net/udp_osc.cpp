@@ -80,16 +80,8 @@ class UdpOscServer : public OscServerHandle, public std::enable_shared_from_this
       events_.status({OscServerStatus::Kind::Failed, ec.message()});
       return;
     }
+    // The configured IPv4 address only: 127.0.0.1 is not also [::1].
     listeners_.push_back(std::move(primary));
-    if (address_.octets == std::array<std::uint8_t, 4>{127, 0, 0, 1}) {
-      auto v6 = std::make_unique<Listener>(strand_);
-      const udp::endpoint loopback6(asio::ip::address_v6::loopback(), address_.port);
-      if (auto ec = open(*v6, loopback6)) {
-        events_.log(OscLogLevel::Debug, "Not listening on [::1]:" + std::to_string(address_.port) + ": " + ec.message());
-      } else {
-        listeners_.push_back(std::move(v6));
-      }
-    }
     events_.log(OscLogLevel::Info, "Listening on " + socket_address_text(address_));
     events_.status({OscServerStatus::Kind::Online, ""});
     for (auto& l : listeners_) receive(*l);
