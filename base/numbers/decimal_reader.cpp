@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -203,42 +204,34 @@ std::uint64_t small_value(const std::string& digits) {
   return v;
 }
 
+constexpr double kPow10F64[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr float kPow10F32[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// `exact_digits` digits and the powers of ten up to `pow10` are exact in T, so on those one IEEE
+// operation rounds the value correctly; the rest goes the exact way.
+template <class T, std::size_t N>
+std::optional<T> read_decimal(std::string_view text, const Format& format, std::size_t exact_digits,
+                              const T (&pow10)[N]) {
+  const auto d = parse(text);
+  if (!d) return std::nullopt;
+  constexpr long long kMaxPower = static_cast<long long>(N) - 1;
+  T v;
+  if (d->digits.empty()) {
+    v = T(0);
+  } else if (d->digits.size() <= exact_digits && d->exponent >= -kMaxPower && d->exponent <= kMaxPower) {
+    const T m = static_cast<T>(small_value(d->digits));
+    v = d->exponent >= 0 ? m * pow10[d->exponent] : m / pow10[-d->exponent];
+  } else {
+    const Rounded r = round_exactly(*d, format);
+    v = r.infinite ? std::numeric_limits<T>::infinity() : std::ldexp(static_cast<T>(r.significand), r.unit);
+  }
+  return d->negative ? -v : v;
+}
+
 }  // namespace
 
-std::optional<double> read_f64(std::string_view text) {
-  const auto d = parse(text);
-  if (!d) return std::nullopt;
-  double v;
-  if (d->digits.empty()) {
-    v = 0.0;
-  } else if (d->digits.size() <= 15 && d->exponent >= -22 && d->exponent <= 22) {
-    // Both operands are exact doubles, so one IEEE operation rounds the value correctly.
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const double m = static_cast<double>(small_value(d->digits));
-    v = d->exponent >= 0 ? m * kPow10[d->exponent] : m / kPow10[-d->exponent];
-  } else {
-    const Rounded r = round_exactly(*d, kF64);
-    v = r.infinite ? HUGE_VAL : std::ldexp(static_cast<double>(r.significand), r.unit);
-  }
-  return d->negative ? -v : v;
-}
-
-std::optional<float> read_f32(std::string_view text) {
-  const auto d = parse(text);
-  if (!d) return std::nullopt;
-  float v;
-  if (d->digits.empty()) {
-    v = 0.0f;
-  } else if (d->digits.size() <= 7 && d->exponent >= -10 && d->exponent <= 10) {
-    static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    const float m = static_cast<float>(small_value(d->digits));
-    v = d->exponent >= 0 ? m * kPow10[d->exponent] : m / kPow10[-d->exponent];
-  } else {
-    const Rounded r = round_exactly(*d, kF32);
-    v = r.infinite ? HUGE_VALF : std::ldexp(static_cast<float>(r.significand), r.unit);
-  }
-  return d->negative ? -v : v;
-}
+std::optional<double> read_f64(std::string_view text) { return read_decimal<double>(text, kF64, 15, kPow10F64); }
+std::optional<float> read_f32(std::string_view text) { return read_decimal<float>(text, kF32, 7, kPow10F32); }
 
 }  // namespace base
