@@ -5,6 +5,8 @@
 // under its own session's number: a handshake finished after hosting stopped and started again
 // would otherwise join the new session as its own "Client-1" and take the real first client's
 // place (closing it), and its removal would then take the real client's entry too.
+#include <mutex>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -123,29 +125,50 @@ asio::awaitable<void> server_recieve_loop(std::shared_ptr<App> app, std::shared_
   }
 }
 
-// The connection of `ws` is closed when the hosting session stops before its hand-off; a
-// connection half-way through its handshake belongs to the session that accepted it, and must
-// not carry on into the next one.
-struct HalfOpenGuard {
-  std::shared_ptr<bool> handed_off = std::make_shared<bool>(false);
+// The connection that the accept loop is handling, from its accept to its hand-off: a
+// connection half-way through its handshake belongs to the session that accepted it, and is
+// closed when that session stops rather than carried on into the next one. The loop handles one
+// connection at a time, so one slot serves the whole session.
+class HalfOpenConnection {
+ public:
+  // Set and cleared on the connection's own executor, where the closing runs too.
+  void hold(const std::shared_ptr<WsStream>& ws) { set(ws); }
+  void release() { set({}); }
 
-  HalfOpenGuard(const std::shared_ptr<WsStream>& ws, const CancelToken& token) {
-    token.on_cancel([weak = std::weak_ptr<WsStream>(ws), handed_off = handed_off] {
-      auto ws = weak.lock();
-      if (!ws) return;
-      asio::post(ws->get_executor(), [ws, handed_off] {
-        if (!*handed_off) beast::get_lowest_layer(*ws).close();
-      });
+  // From any thread, at the session's stop.
+  void close(const std::shared_ptr<HalfOpenConnection>& self) {
+    std::shared_ptr<WsStream> ws;
+    {
+      std::lock_guard lock(mutex_);
+      ws = ws_.lock();
+    }
+    if (!ws) return;
+    asio::post(ws->get_executor(), [self, ws] {
+      if (self->holds(ws)) beast::get_lowest_layer(*ws).close();
     });
   }
+
+ private:
+  void set(std::weak_ptr<WsStream> ws) {
+    std::lock_guard lock(mutex_);
+    ws_ = std::move(ws);
+  }
+  bool holds(const std::shared_ptr<WsStream>& ws) {
+    std::lock_guard lock(mutex_);
+    return ws_.lock() == ws;
+  }
+
+  std::mutex mutex_;
+  std::weak_ptr<WsStream> ws_;
 };
 
 // One connection from its upgrade to its hand-off.
 asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_ptr<WsStream> ws,
                                         std::shared_ptr<PeerBroadcast> broadcast, DocumentNumber number,
-                                        std::uint64_t hosting_session, CancelToken hosting, int& counter) {
+                                        std::uint64_t hosting_session, CancelToken hosting,
+                                        HalfOpenConnection& half_open, int& counter) {
   auto log = logging::target(kManagerTarget);
-  const HalfOpenGuard half_open(ws, hosting);
+  half_open.hold(ws);
   auto close = [ws]() -> asio::awaitable<void> { (void)co_await send_close(*ws); };
   beast::get_lowest_layer(*ws).expires_after(kIntroductionLimit);
   auto [upgrade] = co_await ws->async_accept(as_tuple(use_awaitable));
@@ -224,7 +247,7 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
   emit_to_document(*app, number, FrontendEvent::SuccessMessage,
                    boost::json::value("New client " + capped_network_text(introduction.client_name) + " has joined server"));
 
-  *half_open.handed_off = true;  // from here on the client's own token ends its connection
+  half_open.release();  // from here on the client's own token ends its connection
   auto queue = broadcast->subscribe(ws->get_executor());
   CancelToken client_token;
   asio::co_spawn(ws->get_executor(),
@@ -256,6 +279,8 @@ asio::awaitable<void> collaboration_connection_manager_loop(std::shared_ptr<App>
       listener->close(ignored);
     });
   });
+  auto half_open = std::make_shared<HalfOpenConnection>();
+  token.on_cancel([half_open] { half_open->close(half_open); });
   int counter = 0;
   asio::steady_timer back_off(listener->get_executor());
   for (;;) {
@@ -273,7 +298,7 @@ asio::awaitable<void> collaboration_connection_manager_loop(std::shared_ptr<App>
       continue;
     }
     auto ws = std::make_shared<WsStream>(std::move(socket));
-    auto handling = handle_connection(app, ws, broadcast, number, session, token, counter);
+    auto handling = handle_connection(app, ws, broadcast, number, session, token, *half_open, counter);
     auto spawned = asio::co_spawn(ws->get_executor(), std::move(handling), use_awaitable);
     co_await std::move(spawned);
   }
