@@ -442,7 +442,8 @@ function(wf_link_test_programs)
     set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     target_link_libraries(${program} PRIVATE ${parts})
     if(NOT EMSCRIPTEN)
-      target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_program_folder.cpp)
+      target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_program_folder.cpp
+                     ${PROJECT_SOURCE_DIR}/cmake/test_program_locale.cpp)
     endif()
     if(EMSCRIPTEN)
       # Test data is read through Node's file system, mounted at the same path.

@@ -1,3 +1,12 @@
+// The accept loop of a hosting document and the receive loop of each client it hands off.
+//
+// A connection belongs to the hosting session whose listener accepted it. When that session
+// stops, a connection still in its handshake is closed at once, and a client is registered only
+// under its own session's number: a handshake finished after hosting stopped and started again
+// would otherwise join the new session as its own "Client-1" and take the real first client's
+// place (closing it), and its removal would then take the real client's entry too.
+#include <mutex>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -85,7 +94,8 @@ asio::awaitable<HandlerOutcome> collaboration_server_message_handler(std::shared
 }
 
 asio::awaitable<void> server_recieve_loop(std::shared_ptr<App> app, std::shared_ptr<WsStream> ws, std::string client_id,
-                                          CancelToken token, DocumentNumber number, std::weak_ptr<PeerBroadcast> broadcast) {
+                                          CancelToken token, DocumentNumber number, std::uint64_t session,
+                                          std::weak_ptr<PeerBroadcast> broadcast) {
   auto log = logging::target(kReceiveTarget);
   bound_reads_after_cancel(ws, token);
   // A client's ping is answered on the broadcast channel, so every connected client hears the
@@ -110,15 +120,55 @@ asio::awaitable<void> server_recieve_loop(std::shared_ptr<App> app, std::shared_
   }
   auto document = co_await get_document_instance_actor(*app, number);
   if (document) {
-    RemoveClientHandlerFromServerHost removal{client_id};
+    RemoveClientHandlerFromServerHost removal{client_id, session};
     (void)co_await document->ask(std::move(removal));
   }
 }
 
-// One connection from its upgrade to its hand-off; false when it ended before.
+// The connection that the accept loop is handling, from its accept to its hand-off: a
+// connection half-way through its handshake belongs to the session that accepted it, and is
+// closed when that session stops rather than carried on into the next one. The loop handles one
+// connection at a time, so one slot serves the whole session.
+class HalfOpenConnection {
+ public:
+  // Set and cleared on the connection's own executor, where the closing runs too.
+  void hold(const std::shared_ptr<WsStream>& ws) { set(ws); }
+  void release() { set({}); }
+
+  // From any thread, at the session's stop.
+  void close(const std::shared_ptr<HalfOpenConnection>& self) {
+    std::shared_ptr<WsStream> ws;
+    {
+      std::lock_guard lock(mutex_);
+      ws = ws_.lock();
+    }
+    if (!ws) return;
+    asio::post(ws->get_executor(), [self, ws] {
+      if (self->holds(ws)) beast::get_lowest_layer(*ws).close();
+    });
+  }
+
+ private:
+  void set(std::weak_ptr<WsStream> ws) {
+    std::lock_guard lock(mutex_);
+    ws_ = std::move(ws);
+  }
+  bool holds(const std::shared_ptr<WsStream>& ws) {
+    std::lock_guard lock(mutex_);
+    return ws_.lock() == ws;
+  }
+
+  std::mutex mutex_;
+  std::weak_ptr<WsStream> ws_;
+};
+
+// One connection from its upgrade to its hand-off.
 asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_ptr<WsStream> ws,
-                                        std::shared_ptr<PeerBroadcast> broadcast, DocumentNumber number, int& counter) {
+                                        std::shared_ptr<PeerBroadcast> broadcast, DocumentNumber number,
+                                        std::uint64_t hosting_session, CancelToken hosting,
+                                        HalfOpenConnection& half_open, int& counter) {
   auto log = logging::target(kManagerTarget);
+  half_open.hold(ws);
   auto close = [ws]() -> asio::awaitable<void> { (void)co_await send_close(*ws); };
   beast::get_lowest_layer(*ws).expires_after(kIntroductionLimit);
   auto [upgrade] = co_await ws->async_accept(as_tuple(use_awaitable));
@@ -192,10 +242,12 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
     PeerMessage vv = binary_message(encode_vv_frame(collab_doc_kind(kind), encoded_state_vv(*doc)));
     if (co_await write_peer_message(*ws, vv)) co_return;
   }
+  if (hosting.cancelled()) co_return;  // its connection is closed
   // The host's windows see each client that joins, with the name it joined under.
   emit_to_document(*app, number, FrontendEvent::SuccessMessage,
                    boost::json::value("New client " + capped_network_text(introduction.client_name) + " has joined server"));
 
+  half_open.release();  // from here on the client's own token ends its connection
   auto queue = broadcast->subscribe(ws->get_executor());
   CancelToken client_token;
   asio::co_spawn(ws->get_executor(),
@@ -206,12 +258,12 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
   const std::string client_id = "Client-" + std::to_string(++counter);
   auto again = co_await get_document_instance_actor(*app, number);
   if (again) {
-    AddClientHandlerToServerHost registration{client_id, final_name, client_token.guard()};
+    AddClientHandlerToServerHost registration{client_id, final_name, client_token.guard(), hosting_session};
     (void)co_await again->ask(std::move(registration));  // a refusal releases the guard
   } else {
     client_token.cancel();  // an unregistered client gets no broadcasts
   }
-  asio::co_spawn(ws->get_executor(), server_recieve_loop(app, ws, client_id, client_token, number, broadcast), asio::detached);
+  asio::co_spawn(ws->get_executor(), server_recieve_loop(app, ws, client_id, client_token, number, hosting_session, broadcast), asio::detached);
 }
 
 }  // namespace
@@ -219,7 +271,7 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
 asio::awaitable<void> collaboration_connection_manager_loop(std::shared_ptr<App> app,
                                                             std::shared_ptr<tcp::tcp::acceptor> listener,
                                                             CancelToken token, std::shared_ptr<PeerBroadcast> broadcast,
-                                                            DocumentNumber number) {
+                                                            DocumentNumber number, std::uint64_t session) {
   auto log = logging::target(kManagerTarget);
   token.on_cancel([listener] {
     asio::post(listener->get_executor(), [listener] {
@@ -227,6 +279,8 @@ asio::awaitable<void> collaboration_connection_manager_loop(std::shared_ptr<App>
       listener->close(ignored);
     });
   });
+  auto half_open = std::make_shared<HalfOpenConnection>();
+  token.on_cancel([half_open] { half_open->close(half_open); });
   int counter = 0;
   asio::steady_timer back_off(listener->get_executor());
   for (;;) {
@@ -244,7 +298,7 @@ asio::awaitable<void> collaboration_connection_manager_loop(std::shared_ptr<App>
       continue;
     }
     auto ws = std::make_shared<WsStream>(std::move(socket));
-    auto handling = handle_connection(app, ws, broadcast, number, counter);
+    auto handling = handle_connection(app, ws, broadcast, number, session, token, *half_open, counter);
     auto spawned = asio::co_spawn(ws->get_executor(), std::move(handling), use_awaitable);
     co_await std::move(spawned);
   }

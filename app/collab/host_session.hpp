@@ -12,10 +12,12 @@
 
 namespace wrenfold::app::collab {
 
-// Accepts, introduces, bootstraps and hands off one connection at a time until cancelled.
+// Accepts, introduces, bootstraps and hands off one connection at a time until cancelled. The
+// connections belong to hosting session `session` of the document: its cancellation closes the
+// one still in its handshake, and the clients it hands off are registered under that number.
 asio::awaitable<void> collaboration_connection_manager_loop(std::shared_ptr<App> app,
                                                             std::shared_ptr<asio::ip::tcp::acceptor> listener,
                                                             CancelToken token, std::shared_ptr<PeerBroadcast> broadcast,
-                                                            DocumentNumber number);
+                                                            DocumentNumber number, std::uint64_t session);
 
 }  // namespace wrenfold::app::collab

@@ -44,12 +44,15 @@ asio::awaitable<base::Result<std::string, CollaborationHostingError>> DocumentIn
   auto broadcast = std::make_shared<PeerBroadcast>();
   CancelToken token;
   const DocumentNumber number = s_->document_number;
+  const std::uint64_t session = ++s_->hosting_sessions;
   asio::co_spawn(listener->get_executor(),
-                 collab::collaboration_connection_manager_loop(app, listener, token, broadcast, number), asio::detached);
+                 collab::collaboration_connection_manager_loop(app, listener, token, broadcast, number, session),
+                 asio::detached);
   asio::co_spawn(asio::make_strand(app->executor),
                  collab::vv_sync_task(app, number, collab::broadcast_sink(broadcast), token), asio::detached);
 
   HostState host;
+  host.session = session;
   host.host_username = std::move(m.username);
   host.socket_address = address;
   host.wfx_file_path = path;

@@ -6,6 +6,7 @@
 #include "app/files/wfx_file/wfx_file.hpp"
 #include "app/pdf/text/pdf_readable_check.hpp"
 #include "common/json/json_writer.hpp"
+#include "common/unicode/utf8.hpp"
 
 namespace wrenfold {
 
@@ -37,11 +38,15 @@ base::Result<std::vector<std::uint8_t>, std::string> read_pdf_or_wfx_file(const 
 
 std::string pdf_file_name_or_default(const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();
-  return name.empty() ? "PDF" : name;
+  return name.empty() || !unicode::is_valid_utf8(name) ? "PDF" : name;
 }
 
+// The selection's texts are made before the job, so that a path of any bytes (file names on this
+// system need not be UTF-8) can never leave a job behind without a selection naming it.
 base::Result<std::string, std::string> load_pdf_import_file(PdfImportJobs& jobs, const std::string& path,
                                                             std::optional<std::string> window_label) {
+  const std::string file_name = pdf_file_name_or_default(path);
+  const std::string file_path = unicode::to_valid_utf8(path);
   auto bytes = read_pdf_or_wfx_file(path);
   if (!bytes) return base::Err(std::move(bytes).error());
   // Refused here, before the dialog can make it a show's script or a new document.
@@ -55,9 +60,9 @@ base::Result<std::string, std::string> load_pdf_import_file(PdfImportJobs& jobs,
   w.key("jobId");
   w.string(*id);
   w.key("fileName");
-  w.string(pdf_file_name_or_default(path));
+  w.string(file_name);
   w.key("filePath");
-  w.string(path);
+  w.string(file_path);
   w.end_object();
   return out;
 }

@@ -33,14 +33,21 @@ struct GetCollaborationServerSocketAddress { using Reply = std::optional<std::st
 struct GetActiveCollaborationUsernames { using Reply = std::vector<std::string>; };
 struct SetActiveCollaborationUsernames { std::vector<std::string> usernames; using Reply = void; };
 struct GetEffectiveCollaborationUsername { using Reply = std::optional<std::string>; };
-// `guard` cancels the client's tasks when released.
+// `guard` cancels the client's tasks when released. `session` is the number of the hosting
+// session whose accept loop handed the client off (HostState::session): a client belongs to that
+// session alone, so one handed off by a stopped session is refused by the next.
 struct AddClientHandlerToServerHost {
   std::string client_id;
   std::string username;
   std::shared_ptr<void> guard;
+  std::uint64_t session = 0;
   using Reply = void;
 };
-struct RemoveClientHandlerFromServerHost { std::string client_id; using Reply = void; };
+struct RemoveClientHandlerFromServerHost {
+  std::string client_id;
+  std::uint64_t session = 0;
+  using Reply = void;
+};
 struct StartCollaborationServer { std::string username; using Reply = base::Result<std::string, CollaborationHostingError>; };
 struct SaveAndStartCollaborationServer {
   ShowFile show_file;

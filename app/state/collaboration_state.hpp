@@ -29,6 +29,7 @@ struct PeerMessage {
 using PeerSink = std::function<bool(PeerMessage)>;
 
 struct HostState {
+  std::uint64_t session = 0;  // this document's hosting sessions are numbered from 1
   std::string host_username;
   std::string socket_address;  // "0.0.0.0:PORT"
   std::filesystem::path wfx_file_path;

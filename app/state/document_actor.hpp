@@ -78,6 +78,7 @@ struct DocumentState {
   // Collaboration (collaboration_state.hpp): the role, and the presence list as last told to the
   // windows (sorted, no duplicates).
   CollaborationState collaboration_state;
+  std::uint64_t hosting_sessions = 0;  // sessions hosted so far, the last one's number
   std::vector<std::string> active_collaboration_usernames;
   // The menu facts as the menus last showed them; an edit that leaves them equal refreshes nothing.
   std::optional<ShowMenuFacts> shown_menu_facts;

@@ -58,6 +58,13 @@ void DocumentInstanceActor::handle(AddClientHandlerToServerHost m) {
     s_->app->error_message("Failed to add client handler: This document is not a host");
     return;
   }
+  // A client handed off by a session that has stopped belongs to no running session, and an id
+  // already registered is never taken over: either would close a connected client.
+  if (host->session != m.session || host->client_handlers.contains(m.client_id)) {
+    m.guard.reset();
+    s_->app->error_message("Failed to add client handler: The client does not belong to this hosting session");
+    return;
+  }
   host->client_handlers[m.client_id] = std::move(m.guard);
   host->client_usernames[m.client_id] = std::move(m.username);
   show_presence_to_session(*s_);
@@ -66,7 +73,7 @@ void DocumentInstanceActor::handle(AddClientHandlerToServerHost m) {
 
 void DocumentInstanceActor::handle(RemoveClientHandlerFromServerHost m) {
   auto* host = std::get_if<HostState>(&s_->collaboration_state);
-  if (!host) return;
+  if (!host || host->session != m.session) return;
   host->client_handlers.erase(m.client_id);
   host->client_usernames.erase(m.client_id);
   forget_external_peer_vv(*s_, m.client_id);

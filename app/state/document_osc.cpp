@@ -1,3 +1,10 @@
+// The document actor's side of OSC: its host for the extension (state, windows, log events) and
+// the actor's OSC messages.
+//
+// Log events to the windows are gathered for 100 ms rather than sent once per message: every
+// event carries the whole log, a reply's record the whole reply, so a client sending faster than
+// the windows take the events would pile up copies of the log without bound.
+
 #include "app/state/document_osc.hpp"
 
 #include <chrono>
@@ -127,7 +134,9 @@ class DocumentOscHost final : public osc::OscDocumentHost {
   // cannot wait); without an answer the server stays stopped.
   bool confirm_listen_on(const SocketAddressV4&) override { return std::exchange(listen_answer, false); }
 
-  void post_to_document(std::function<void()> fn) override { post_to(mailbox_, std::move(fn)); }
+  DocumentPoster document_poster() override {
+    return [mailbox = mailbox_](std::function<void()> fn) { post_to(mailbox, std::move(fn)); };
+  }
 
   bool listen_answer = false;
 
@@ -197,9 +206,7 @@ class DocumentOsc {
   DocumentOscHost& host() { return host_; }
   // Runs a function on the document actor's task, unless the document has shut down by then;
   // callable from any thread, also after this object is gone.
-  std::function<void(std::function<void()>)> poster() {
-    return [mailbox = mailbox_](std::function<void()> fn) { post_to(mailbox, std::move(fn)); };
-  }
+  std::function<void(std::function<void()>)> poster() { return host_.document_poster(); }
 
   void release_actor() {
     std::lock_guard lock(mailbox_->mutex);

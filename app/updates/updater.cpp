@@ -2,6 +2,8 @@
 
 #include <sys/utsname.h>
 
+#include <charconv>
+
 #include <boost/json/parse.hpp>
 
 namespace wrenfold::updates {
@@ -50,7 +52,9 @@ std::optional<int> compare_versions(std::string_view a, std::string_view b) {
       std::string_view part = v.substr(0, dot);
       if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
-      parts.push_back(std::stoul(std::string(part)));
+      unsigned long number = 0;
+      std::from_chars(part.data(), part.data() + part.size(), number);
+      parts.push_back(number);
       if (dot == std::string_view::npos) break;
       v.remove_prefix(dot + 1);
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/numbers/decimal_reader.hpp"
 #include "common/json/messages.hpp"
 
 namespace wrenfold::json {
@@ -284,9 +285,8 @@ JsonResult<Number> TextReader::read_number_token() {
     }
     // "-0" and negative integers beyond the signed range are doubles.
   }
-  const std::string token(text_.substr(start, index_ - start));
   n.kind = Number::Kind::floating;
-  n.f = std::strtod(token.c_str(), nullptr);
+  n.f = *base::read_f64(text_.substr(start, index_ - start));  // the token was checked above
   if (std::isinf(n.f)) return base::Err(error("number out of range"));
   return n;
 }

@@ -1,5 +1,8 @@
 #include "common/unicode/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace wrenfold::unicode {
 
 namespace {
@@ -76,6 +79,33 @@ bool is_valid_utf8(std::string_view text) {
     at += scalar.length;
   }
   return true;
+}
+
+std::string to_valid_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    // Replies carry long JSON texts: take runs of ASCII whole.
+    std::size_t run = i;
+    for (std::uint64_t word; run + 8 <= bytes.size(); run += 8) {
+      std::memcpy(&word, bytes.data() + run, 8);
+      if (word & 0x8080808080808080ULL) break;
+    }
+    while (run < bytes.size() && static_cast<unsigned char>(bytes[run]) < 0x80) ++run;
+    if (run != i) {
+      out.append(bytes.substr(i, run - i));
+      i = run;
+      continue;
+    }
+    const auto d = decode_scalar(bytes, i);
+    if (d.valid) {
+      out.append(bytes.substr(i, d.length));
+    } else {
+      append_utf8(out, 0xFFFD);
+    }
+    i += d.length;
+  }
+  return out;
 }
 
 }  // namespace wrenfold::unicode

@@ -24,6 +24,8 @@ DecodedScalar decode_scalar(std::string_view text, std::size_t at);
 void append_utf8(std::string& out, char32_t scalar);
 
 bool is_valid_utf8(std::string_view text);
+// Valid UTF-8, every invalid sequence replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view bytes);
 std::size_t scalar_count(std::string_view text);
 // The text up to and excluding its (count + 1)th scalar; the whole text when it is shorter.
 std::string_view first_scalars(std::string_view text, std::size_t count);

@@ -1,9 +1,11 @@
 #include "kelm/core/kelm_value.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "base/numbers/number_text.hpp"
 #include "kelm/core/internal_string.hpp"
 
 namespace kelm {
@@ -268,13 +270,26 @@ std::string container_to_tagged_text(const ContainerID& id) {
 std::string debug_double(double d) {
   if (std::isnan(d)) return "NaN";
   if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
-  char buf[40];
-  // Shortest text that reads back to the same double.
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, d);
-    if (std::strtod(buf, nullptr) == d) break;
+  // The shortest digits that read back as the same double, laid out as printf's %g lays out
+  // that many significant digits, and ".0" on a plain integral text.
+  const auto decimal = base::shortest_decimal(d);
+  const std::string& digits = decimal.digits;
+  const int count = static_cast<int>(digits.size());
+  const int point = count + decimal.exponent;  // digits before the decimal point
+  std::string s = std::signbit(d) ? "-" : "";
+  if (point - 1 < -4 || point - 1 >= count) {
+    s += digits.substr(0, 1);
+    if (count > 1) s += "." + digits.substr(1);
+    const int e = point - 1;
+    s += e < 0 ? "e-" : "e+";
+    if (std::abs(e) < 10) s += '0';
+    s += std::to_string(std::abs(e));
+  } else if (point <= 0) {
+    s += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else {
+    s += digits.substr(0, static_cast<std::size_t>(point));
+    if (point < count) s += "." + digits.substr(static_cast<std::size_t>(point));
   }
-  std::string s = buf;
   if (s.find_first_of(".en") == std::string::npos) s += ".0";
   return s;
 }

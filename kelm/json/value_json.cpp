@@ -2,48 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "base/numbers/number_text.hpp"
 
 namespace kelm {
 
 std::string json_double_text(double d) {
   if (!std::isfinite(d)) return "null";
-  if (d == 0) return std::signbit(d) ? "-0.0" : "0.0";
-  char buf[40];
-  for (int precision = 0; precision <= 16; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*e", precision, d);
-    if (std::strtod(buf, nullptr) == d) break;
-  }
-  // buf: [-]d[.ddd]e±XX
-  std::string text = buf;
-  bool negative = text[0] == '-';
-  if (negative) text.erase(0, 1);
-  std::size_t e = text.find('e');
-  int exponent = std::atoi(text.c_str() + e + 1);
-  std::string digits;
-  for (std::size_t i = 0; i < e; ++i) {
-    if (text[i] != '.') digits.push_back(text[i]);
-  }
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  const int n = static_cast<int>(digits.size());
-  const int kk = exponent + 1;  // the decimal point sits after kk digits
-  const int k = kk - n;
-  std::string out = negative ? "-" : "";
-  if (k >= 0 && kk <= 16) {
-    out += digits + std::string(static_cast<std::size_t>(k), '0') + ".0";
-  } else if (kk > 0 && kk <= 16) {
-    out += digits.substr(0, static_cast<std::size_t>(kk)) + "." + digits.substr(static_cast<std::size_t>(kk));
-  } else if (kk > -5 && kk <= 0) {
-    out += "0." + std::string(static_cast<std::size_t>(-kk), '0') + digits;
-  } else if (n == 1) {
-    out += digits + "e" + std::to_string(kk - 1);
-  } else {
-    out += digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(kk - 1);
-  }
-  return out;
+  return base::shortest_f64_text(d);
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A hosting `wrenfold --headless` against python3-websockets clients and a second instance: the
 handshake, the bootstrap frames, name conflicts and presence, relayed edits, a corrupt update,
-stopping with clients connected and hosting again, and a hostile client (maps nested ten thousand deep,
+stopping with clients connected and hosting again, a handshake left open across a stop and a
+new start, and a hostile client (maps nested ten thousand deep,
 a frame of an unknown kind, a truncated frame) that leaves the host running for the next one."""
 import asyncio, base64, json, os, shutil, socket, struct, subprocess, sys, tempfile, time
 
@@ -223,6 +224,33 @@ async def host_side(app, root, show_path):
     return start_hosting(app)
 
 
+async def stale_handshake(app):
+    """A connection accepted by a hosting session that introduces itself only after that session
+    stopped and a new one started: it is closed with its session and never joins the new one,
+    whose real client stays connected and counted."""
+    stale = await websockets.connect(f"ws://127.0.0.1:{start_hosting(app)}/", max_size=None)
+    app.call(DOC, "stop_collaboration_server_command")
+    port = start_hosting(app)
+    real = await join(port, "Ana")
+    check(json.loads(await asyncio.wait_for(real.recv(), 10)) == {"UsernameAccepted": {"username": "Ana"}}, "Ana accepted")
+    await read_bootstrap(real)
+    try:
+        await stale.send(intro("Eve"))
+        got = await asyncio.wait_for(stale.recv(), 10)
+        check(False, f"the stale handshake was answered: {got!r}")
+    except websockets.ConnectionClosed:
+        pass
+    await asyncio.sleep(0.5)
+    check(app.call(DOC, "get_collaboration_client_count_command")["value"] == 1, "the real client is still counted")
+    check(app.call(DOC, "get_active_collaboration_usernames_command")["value"] == ["Ana", "Mina"], "only Ana joined")
+    try:
+        await asyncio.wait_for(await real.ping(), 5)
+    except (websockets.ConnectionClosed, asyncio.TimeoutError) as e:
+        check(False, f"the real client stays connected: {e!r}")
+    await real.close()
+    app.call(DOC, "stop_collaboration_server_command")
+
+
 async def fake_host(behaviour):
     """A host of our own that answers the introduction as `behaviour` says; its port."""
     async def serve(ws):
@@ -374,6 +402,7 @@ try:
     while client.call(DOC, "get_collaboration_role_command")["value"] != "none" and time.time() < deadline:
         time.sleep(0.05)
     check(client.call(DOC, "get_collaboration_role_command")["value"] == "none", "the client role ends with the session")
+    asyncio.run(stale_handshake(host))
 finally:
     if not os.environ.get("WF_KEEP_ROOT"):
         shutil.rmtree(root, ignore_errors=True)

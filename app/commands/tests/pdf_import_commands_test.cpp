@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commands/pdf_import_commands.hpp"
+#include "common/json/text_reader.hpp"
 
 namespace wrenfold {
 namespace {
@@ -91,6 +92,24 @@ TEST(PdfImportCommandsTest, UnreadablePdfsAreRefused) {
     EXPECT_EQ(refused.error().rfind(prefix + reasons[k], 0), 0u) << refused.error();
   }
   EXPECT_EQ(jobs.bytes_held(), 0u);
+  std::filesystem::remove_all(folder);
+}
+
+// File names on this system are bytes: one that is not UTF-8 is named "PDF" and its path has the
+// bad bytes replaced, so that the selection is valid JSON naming the job it made.
+TEST(PdfImportCommandsTest, AFileNameThatIsNotUtf8) {
+  const auto folder = std::filesystem::temp_directory_path() / ("wf-import-bytes-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string path = folder.string() + "/Sc\xff\xfeript.pdf";
+  std::ofstream(path, std::ios::binary) << one_page_pdf();
+  PdfImportJobs jobs;
+  const auto selection = load_pdf_import_file(jobs, path, std::nullopt);
+  ASSERT_TRUE(selection) << selection.error();
+  const auto parsed = json::parse_json_text(*selection);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().text();
+  EXPECT_EQ(parsed->at("fileName").as_string(), "PDF");
+  EXPECT_EQ(parsed->at("filePath").as_string(), folder.string() + "/Sc\xef\xbf\xbd\xef\xbf\xbdript.pdf");
+  EXPECT_EQ(*get_pdf_import_bytes(jobs, std::string(parsed->at("jobId").as_string())), text_bytes(one_page_pdf()));
   std::filesystem::remove_all(folder);
 }
 

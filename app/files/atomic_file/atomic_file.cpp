@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstring>
@@ -163,7 +164,9 @@ std::optional<long> temporary_owner(std::string_view entry, std::string_view pre
     if (!all_digits(parts[i]) || parts[i].size() > 9) return std::nullopt;
     middle = i == 2 ? std::string_view() : middle.substr(dot + 1);
   }
-  return std::stol(std::string(parts[0]));
+  long pid = 0;
+  std::from_chars(parts[0].data(), parts[0].data() + parts[0].size(), pid);
+  return pid;
 }
 
 // Removes the temporary files of earlier saves of `path` whose process is gone (or, for this

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/unicode/utf8.hpp"
+
 namespace wrenfold::osc {
 
 inline constexpr std::string_view kOscRoot = "/wrenfold/";
@@ -49,7 +51,6 @@ std::optional<OscResourceRoute> parse_osc_resource_route(std::string_view addres
 std::string osc_reply_address(std::string_view address);
 // %XX escapes replaced by their byte, the rest kept; invalid UTF-8 becomes U+FFFD.
 std::string percent_decode_segment(std::string_view segment);
-// Valid UTF-8, every invalid sequence replaced by U+FFFD.
-std::string to_valid_utf8(std::string_view bytes);
+using unicode::to_valid_utf8;
 
 }  // namespace wrenfold::osc

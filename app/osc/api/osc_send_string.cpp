@@ -1,11 +1,11 @@
 #include "app/osc/api/osc_send_string.hpp"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "base/numbers/decimal_reader.hpp"
 #include "common/unicode/utf8.hpp"
 #include "common/unicode/white_space.hpp"
 
@@ -111,13 +111,21 @@ bool is_float_literal(std::string_view t) {
   return i == t.size();
 }
 
+// The value of a float literal, rounded to the nearest float; past the range it is an infinity.
+float float_of(std::string_view t) {
+  const bool negative = !t.empty() && t[0] == '-';
+  std::string_view word = t;
+  if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
+  if (equals_ignoring_case(word, "nan")) return std::numeric_limits<float>::quiet_NaN();
+  if (equals_ignoring_case(word, "inf") || equals_ignoring_case(word, "infinity")) {
+    return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  }
+  return base::read_f32(t).value_or(0.0f);
+}
+
 OscArg argument_of(const std::string& token) {
   if (auto i = int_token(token)) return OscArg{*i};
-  if (is_float_literal(token)) {
-    errno = 0;
-    const float f = std::strtof(token.c_str(), nullptr);  // rounds, and overflows to infinity
-    return OscArg{f};
-  }
+  if (is_float_literal(token)) return OscArg{float_of(token)};
   return OscArg{token};
 }
 

@@ -1,6 +1,11 @@
 // The OSC API dispatcher: resource reads, subscribe, the fixed addresses (test, version,
 // unsubscribe, timer controls, mode and view) and resource writes; anything else is handed
 // back unhandled for the UI behaviours.
+//
+// Any endpoint may end any subscription by its id, and one client may hold as many of the
+// show's 256 subscriptions as are free: OSC carries no identity (a client may send from a new
+// port, or a new host, with every message), the same peers may write and delete the cues
+// themselves, and the show's cap already bounds the memory, so refusing either guarded nothing.
 #include <array>
 #include <chrono>
 
@@ -115,10 +120,6 @@ OscOutcome OscExtension::unsubscribe(const OscMessage& message, const OscEndpoin
   if (id == nullptr) return OscOutcome::failed("Subscription ID is required");
   auto it = subscriptions_.find(*id);
   if (it == subscriptions_.end()) return OscOutcome::failed("Subscription ID was not found");
-  // Only the client that subscribed may end a subscription (by host: clients often send from a
-  // new port for every message).
-  if (it->second.subscriber.address() != sender.address())
-    return OscOutcome::failed("Subscription ID belongs to another client");
   subscriptions_.erase(it);
   auto outcome = send_message(sender, OscMessage{osc_reply_address(message.address), {OscArg{*id}}});
   if (!outcome) return OscOutcome::failed(outcome.error().text);
@@ -133,11 +134,6 @@ OscOutcome OscExtension::subscribe(const OscMessage& message, const OscResourceR
   if (subscriptions_.contains(*id)) return OscOutcome::failed("Subscription ID is already in use by this show");
   if (subscriptions_.size() >= kMaxOscSubscriptions)
     return OscOutcome::failed("The maximum number of OSC subscriptions has been reached");
-  std::size_t from_source = 0;
-  for (const auto& [key, s] : subscriptions_)
-    if (s.subscriber.address() == sender.address()) ++from_source;
-  if (from_source >= kMaxOscSubscriptionsPerSource)
-    return OscOutcome::failed("The maximum number of OSC subscriptions for this client has been reached");
 
   std::optional<OscEndpoint> destination;
   if (args.size() == 2) {

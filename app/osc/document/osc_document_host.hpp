@@ -1,6 +1,6 @@
 // What the OSC subsystem needs of the document it serves. The document actor implements it
 // (tests use an in-process document holding a real show); every call is made on the document's
-// own task, one at a time, except post_to_document, which any thread may call.
+// own task, one at a time, except the poster that document_poster returns, which any thread may call.
 //
 //   class MyDocument : public OscDocumentHost { ... };
 //   OscExtension osc(my_document, sender, launcher);   // the document's OSC state
@@ -61,8 +61,10 @@ class OscDocumentHost {
   // Asked before a saved server on a non-loopback address starts for a show opened from a file:
   // a show received from someone else must not open a network listener unasked.
   virtual bool confirm_listen_on(const SocketAddressV4& address) = 0;
-  // Runs the function on the document's task; safe from any thread.
-  virtual void post_to_document(std::function<void()> fn) = 0;
+  // A function that runs a function on the document's task. It holds nothing of this host: any
+  // thread may call it, also after the host and the document are gone (it then runs nothing).
+  using DocumentPoster = std::function<void(std::function<void()>)>;
+  virtual DocumentPoster document_poster() = 0;
 };
 
 }  // namespace wrenfold::osc

@@ -1,3 +1,9 @@
+// The extension's reading of the document, its replies and its server's lifecycle.
+//
+// A show opened from a file with its server enabled on an address beyond loopback asks the user
+// before it listens: the show may come from someone else, and a server on the network lets any
+// host there change and delete the cues, unasked. On loopback, and for a show made here, the
+// saved server starts as it was saved.
 #include "app/osc/document/osc_extension.hpp"
 
 #include "app/osc/api/osc_resolve.hpp"
@@ -146,9 +152,12 @@ bool OscExtension::send_subscription_text(const OscEndpoint& target, std::string
 
 void OscExtension::launch_server() {
   const std::uint64_t generation = ++generation_;
-  std::weak_ptr<bool> alive = alive_;
-  auto post = [this, alive](std::function<void()> fn) {
-    host_.post_to_document([alive, fn = std::move(fn)] {
+  // The server reports from its own thread, also after the document closed and this extension
+  // is gone (its last Offline comes after the shutdown): the reports hold only the document's
+  // poster and a weak flag, and what reaches `this` runs on the document's task, and only while
+  // the flag says the extension lives.
+  auto post = [poster = host_.document_poster(), alive = std::weak_ptr<bool>(alive_)](std::function<void()> fn) {
+    poster([alive, fn = std::move(fn)] {
       if (auto a = alive.lock(); a && *a) fn();
     });
   };
@@ -168,11 +177,9 @@ void OscExtension::release_server() {
 }
 
 void OscExtension::start_server() {
-  if (server_) {
-    if (status_.kind != OscServerStatus::Kind::Failed) return;
-    // The task of a failed bind has ended: let go of its token and try again.
-    release_server();
-  }
+  // A started server counts until it is terminated, also when its bind failed and its task has
+  // ended: the failure stays on show, and terminating (switching the server off) lets go of it.
+  if (server_) return;
   if (networking_.osc_server_state == OscServerState::Disabled) {
     networking_.osc_server_state = OscServerState::Enabled;
     host_.mark_unsaved();

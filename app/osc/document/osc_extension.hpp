@@ -31,7 +31,6 @@
 namespace wrenfold::osc {
 
 inline constexpr std::size_t kMaxOscSubscriptions = 256;
-inline constexpr std::size_t kMaxOscSubscriptionsPerSource = 64;
 inline constexpr std::size_t kOscQueueCapacity = 1024;
 
 struct OscSubscription {

@@ -59,18 +59,7 @@ void OscExtension::handle_packet(const OscPacket& packet, const OscEndpoint& sou
   }
 }
 
-void OscExtension::handle_incoming(const OscIncoming& incoming) {
-  if (const auto* packet = std::get_if<OscPacket>(&incoming.content)) {
-    handle_packet(*packet, incoming.source);
-    return;
-  }
-  // A datagram that could not be read still leaves a trace in the log.
-  const auto& reason = std::get<std::string>(incoming.content);
-  log(OscLogLevel::Warning, kTarget, "Could not decode OSC packet from " + endpoint_text(incoming.source) + ": " + reason);
-  incoming_log_.push({OscMessage{}, OscLogStatus::failed("Could not decode OSC packet: " + reason), incoming.source,
-                      host_.now(), "Undecodable datagram (" + std::to_string(incoming.size) + " bytes)"});
-  host_.emit_log_to_document_windows("osc_log_message", incoming_log_.entries());
-}
+void OscExtension::handle_incoming(const OscIncoming& incoming) { handle_packet(incoming.packet, incoming.source); }
 
 void OscExtension::drain_queue() {
   std::size_t dropped = 0;

@@ -1,5 +1,10 @@
 // Subscriptions: after every change each registered subscription is read again from one
 // snapshot of the document and told of a changed value; an item that is gone ends it.
+//
+// A show or session that cannot be read at the moment skips the round: every item subscription
+// would otherwise fail its read and end with a final notice telling its target that the item
+// was deleted, which it was not. The next change that leaves the state readable notifies as
+// usual.
 #include <map>
 #include <optional>
 #include <vector>

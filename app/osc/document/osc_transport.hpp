@@ -38,14 +38,18 @@ class OscSender {
 };
 
 // One received datagram: the packet read from it, or why it could not be read.
+// A decoded datagram. One that does not decode is dropped by the server without a trace, as is
+// a datagram's part past the receive buffer.
 struct OscIncoming {
   OscEndpoint source;
-  std::size_t size = 0;
-  std::variant<OscPacket, std::string> content;
+  OscPacket packet;
 };
 
 // The hand-over from a server's receive loop to its document: bounded, first in first out,
-// never blocking the receiver. A packet that finds the queue full is dropped and counted.
+// never blocking the receiver. A packet that finds the queue full is dropped and counted (one
+// warning in the log per drain). The bound is kept on purpose: a task per datagram, each
+// waiting for room in the document's mailbox, would let a flood of datagrams hold memory
+// without limit while the document is busy.
 class OscPacketQueue {
  public:
   explicit OscPacketQueue(std::size_t capacity) : capacity_(capacity) {}

@@ -80,16 +80,8 @@ class UdpOscServer : public OscServerHandle, public std::enable_shared_from_this
       events_.status({OscServerStatus::Kind::Failed, ec.message()});
       return;
     }
+    // The configured IPv4 address only: 127.0.0.1 is not also [::1].
     listeners_.push_back(std::move(primary));
-    if (address_.octets == std::array<std::uint8_t, 4>{127, 0, 0, 1}) {
-      auto v6 = std::make_unique<Listener>(strand_);
-      const udp::endpoint loopback6(asio::ip::address_v6::loopback(), address_.port);
-      if (auto ec = open(*v6, loopback6)) {
-        events_.log(OscLogLevel::Debug, "Not listening on [::1]:" + std::to_string(address_.port) + ": " + ec.message());
-      } else {
-        listeners_.push_back(std::move(v6));
-      }
-    }
     events_.log(OscLogLevel::Info, "Listening on " + socket_address_text(address_));
     events_.status({OscServerStatus::Kind::Online, ""});
     for (auto& l : listeners_) receive(*l);
@@ -116,15 +108,10 @@ class UdpOscServer : public OscServerHandle, public std::enable_shared_from_this
   }
 
   void hand_over(const Listener& l, std::size_t n) {
-    OscIncoming incoming{l.sender, n, std::string()};
-    if (n > l.buffer.size()) {
-      incoming.content = "the datagram of " + std::to_string(n) + " bytes was cut to the " +
-                         std::to_string(l.buffer.size()) + "-byte receive buffer";
-    } else if (auto packet = decode_osc_packet(l.buffer.data(), n)) {
-      incoming.content = std::move(*packet);
-    } else {
-      incoming.content = packet.error();
-    }
+    // Only what fits the buffer is decoded; a datagram that does not decode is dropped silently.
+    auto packet = decode_osc_packet(l.buffer.data(), std::min(n, l.buffer.size()));
+    if (!packet) return;
+    OscIncoming incoming{l.sender, std::move(*packet)};
     bool was_empty = false;
     if (queue_->push(std::move(incoming), was_empty) && was_empty) events_.packets_ready();
   }

@@ -8,8 +8,7 @@
 //
 // The receive buffer holds the largest UDP datagram, so nothing arrives cut short; the receive
 // loop never waits for the document: a full queue drops the packet, and the drop is counted.
-// A server on 127.0.0.1 also listens on [::1] at the same port, so clients that resolve
-// "localhost" to either loopback reach it.
+// A server listens on its configured IPv4 address alone (127.0.0.1 is not also [::1]).
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>

@@ -127,13 +127,16 @@ bool FakeOscDocument::confirm_listen_on(const SocketAddressV4& address) {
   return listen_answer;
 }
 
-void FakeOscDocument::post_to_document(std::function<void()> fn) {
-  if (poster) {
-    poster(std::move(fn));
-    return;
-  }
-  std::lock_guard lock(posted_mutex_);
-  posted_.push_back(std::move(fn));
+// The fake outlives the extensions of a test.
+OscDocumentHost::DocumentPoster FakeOscDocument::document_poster() {
+  return [this](std::function<void()> fn) {
+    if (poster) {
+      poster(std::move(fn));
+      return;
+    }
+    std::lock_guard lock(posted_mutex_);
+    posted_.push_back(std::move(fn));
+  };
 }
 
 void FakeOscDocument::run_posted() {

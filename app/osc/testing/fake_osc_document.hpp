@@ -69,7 +69,7 @@ class FakeOscDocument : public OscDocumentHost {
   void log(OscLogLevel level, std::string_view target, std::string_view text) override;
   std::chrono::system_clock::time_point now() override { return clock; }
   bool confirm_listen_on(const SocketAddressV4& address) override;
-  void post_to_document(std::function<void()> fn) override;
+  DocumentPoster document_poster() override;
 
   // Call after editing `show` or `session` directly, so the next read sees the edit.
   void touch() { cached_text_[0].reset(), cached_text_[1].reset(); }

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The desktop program on a virtual X server (run under xvfb-run): the welcome window's title and
-size limits, one script window per show argument in argument order, and the log file's line
-layout and rotation over seven starts, as xdotool, xwininfo and xprop see them."""
-import json, os, re, shutil, subprocess, sys, tempfile, time
+size limits, one script window per show argument in argument order, the log file's line
+layout and rotation over seven starts, as xdotool, xwininfo and xprop see them, and a show's
+fractions kept under a German locale, read over OSC and saved from the window."""
+import json, os, re, shutil, socket, subprocess, sys, tempfile, time
 
-BINARY, DATA = sys.argv[1], sys.argv[2]
+BINARY, DATA, OSC_CLIENT = sys.argv[1], sys.argv[2], sys.argv[3]
 FAILURES = []
 KEPT_ROTATED_LOGS = 5
 LINE = re.compile(r"^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[(TRACE|DEBUG|INFO|WARN|ERROR)\]\[[^\]\[]+\] ")
@@ -34,10 +35,12 @@ def visible_windows():
     return found
 
 
-def start(root, *args, count=1, title=None):
+def start(root, *args, count=1, title=None, locale=None):
     """Starts the program and waits for `count` visible windows, and for one titled `title` when
     given (a show's window is shown as "New File" until its show has loaded)."""
     env = dict(os.environ, XDG_STATE_HOME=f"{root}/state", XDG_CONFIG_HOME=f"{root}/config")
+    if locale:
+        env["LC_ALL"] = locale
     p = subprocess.Popen([BINARY, *args], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     end = time.time() + 30
     windows = []
@@ -54,6 +57,71 @@ def stop(p):
     except subprocess.TimeoutExpired:
         p.kill()
         p.wait()
+
+
+def osc(port, replies, *message):
+    """One message to the program's OSC server from python3-liblo; the answers as JSON records."""
+    out = subprocess.run(["/usr/bin/python3", OSC_CLIENT, "127.0.0.1", str(port), str(replies), *message],
+                         capture_output=True, text=True, timeout=20).stdout
+    return [json.loads(line) for line in out.splitlines()]
+
+
+def saved_by_the_window(path, port):
+    """Asks the script window to save over OSC until the file is written anew (the save replaces
+    the file, so its inode changes); its bytes, or None. The OSC server answers before the page
+    has loaded, and a behaviour that reaches no page yet is not kept, so the request is repeated
+    (a second save of the same show writes the same bytes)."""
+    before = os.stat(path).st_ino
+    end = time.time() + 120
+    while time.time() < end:
+        osc(port, 0, "/wrenfold/save")
+        for _ in range(10):
+            time.sleep(0.2)
+            if os.stat(path).st_ino != before:
+                time.sleep(1)  # a repeated request still under way ends before the bytes are read
+                with open(path, "rb") as f:
+                    return f.read()
+    return None
+
+
+def fractions_under_a_german_locale(root):
+    """A German user's program (decimal comma in LC_NUMERIC) reads and writes a show's
+    fractional positions as they are: a cue read over OSC keeps x 120.5 and saving the
+    untouched show writes the file it opened, byte for byte. The file is first saved once
+    under the C locale, so that it is in the form the program writes."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    with open(f"{DATA}/v0_13_0_full.wfx", encoding="utf-8") as f:
+        wfx = json.load(f)
+    wfx["backendData"] = {"networking": {"osc_server_socket": f"127.0.0.1:{port}", "osc_server_state": "Enabled"}}
+    path = f"{root}/shows/fractions.wfx"
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(wfx, f)
+
+    def cue_read(timeout=30):
+        end = time.time() + timeout
+        while time.time() < end:
+            replies = osc(port, 1, "/wrenfold/cue/id/0190a1b2-0000-7000-8000-000000000011/get")
+            if replies:
+                return json.loads(replies[0]["args"][0])
+            time.sleep(0.3)
+        return None
+
+    p, _ = start(root, path, title="fractions.wfx", locale="C.UTF-8")
+    check(cue_read() is not None, "the show's OSC server answers")
+    opened = saved_by_the_window(path, port)
+    stop(p)
+    check(opened is not None and b'"x":120.5' in opened, f"the show is saved in the program's form: {opened and opened[:300]}")
+    if opened is None:
+        return
+    p, _ = start(root, path, title="fractions.wfx", locale="de_DE.UTF-8")
+    cue = cue_read()
+    position = cue and cue.get("cueDestination", {}).get("pagePosition")
+    check(position == {"x": 120.5, "y": 40.0, "page": 1}, f"the cue read over OSC keeps its fraction: {cue}")
+    saved = saved_by_the_window(path, port)
+    stop(p)
+    check(saved == opened, "saving the untouched show under de_DE.UTF-8 writes the file it opened")
 
 
 root = tempfile.mkdtemp(prefix="wf-desktop-")
@@ -115,6 +183,8 @@ try:
         lines = f.read().splitlines()
     check(lines and all(LINE.match(l) for l in lines), f"every log line has the layout: {lines[:5]}")
     check(any(l.endswith(f"[INFO][app_lib] Opening File {shows}/alpha.wfx") for l in lines), f"the opening is logged: {lines[:5]}")
+
+    fractions_under_a_german_locale(root)
 finally:
     shutil.rmtree(root, ignore_errors=True)
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The OSC control interface of a document in the real program (`wrenfold --headless`), against
-liblo's oscsend and oscdump and a python3-liblo client: the test message, reads and errors over
-both loopbacks, subscriptions heard by a destination, writes reaching the document, hand-typed
+liblo's oscsend and oscdump and a python3-liblo client: the test message, reads and errors on
+the configured address (and none on [::1]), subscriptions heard by a destination, writes reaching the document, hand-typed
 sends, the server settings commands and a port that is already taken."""
 import json, os, shutil, socket, subprocess, sys, tempfile, time
 
@@ -88,9 +88,11 @@ try:
     log = app.call(DOC, "get_osc_message_log_command")["value"]
     check(len(log) == 1 and log[0]["message"] == "/wrenfold/test 3", log)
 
-    # Reads and errors, over IPv4 and IPv6 loopback. Cues are listed and counted in cue order:
-    # SX-2 stands higher on the page (y 80) than LX-1 (y 50), whatever order the file holds.
-    for host in ("127.0.0.1", "::1"):
+    # Reads and errors on the configured 127.0.0.1; [::1] is not listened on. Cues are listed and
+    # counted in cue order: SX-2 stands higher on the page (y 80) than LX-1 (y 50), whatever
+    # order the file holds.
+    check(request("::1", port, 1, "/wrenfold/cues/get") == [], "nothing answers on [::1]")
+    for host in ("127.0.0.1",):
         replies = request(host, port, 1, "/wrenfold/cues/get")
         check(len(replies) == 1 and replies[0]["path"] == "/wrenfold/reply/cues/get", (host, replies))
         if replies:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/numbers/testing/comma_decimal_locale.hpp"
 #include "common/json/json_writer.hpp"
 
 namespace wrenfold::json {
@@ -35,6 +36,18 @@ TEST(TextReaderTest, ValuesKeepTheirWrittenForm) {
   ASSERT_TRUE(ints.ok());
   EXPECT_TRUE(ints->get_array()[0].is_uint64());
   EXPECT_TRUE(ints->get_array()[1].is_int64());
+}
+
+// The desktop shell runs under the user's locale; a German one reads "120.5" through strtod as
+// 120. Fractions read, and write back, the same under it.
+TEST(TextReaderTest, FractionsSurviveACommaDecimalLocale) {
+  WF_ENTER_COMMA_DECIMAL_LOCALE(locale);
+  const char* text = "{\"x\":120.5,\"y\":-0.25,\"z\":1.5e-7,\"w\":[2.5,1E2,12345.678]}";
+  auto value = parse_json_text(text);
+  ASSERT_TRUE(value.ok()) << value.error().text();
+  EXPECT_EQ(value->at("x").as_double(), 120.5);
+  EXPECT_EQ(value->at("y").as_double(), -0.25);
+  EXPECT_EQ(to_compact_text(*value), "{\"x\":120.5,\"y\":-0.25,\"z\":1.5e-7,\"w\":[2.5,100.0,12345.678]}");
 }
 
 TEST(TextReaderTest, SyntaxErrorsAndPositions) {

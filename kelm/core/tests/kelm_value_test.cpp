@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kelm/core/kelm_value.hpp"
 
@@ -137,6 +140,13 @@ TEST(ValueDebug, Forms) {
   EXPECT_EQ(debug_string(KelmValue()), "Null");
   EXPECT_EQ(debug_string(KelmValue(1.5)), "Double(1.5)");
   EXPECT_EQ(debug_string(KelmValue(1.0)), "Double(1.0)");
+  // printf's %g layout of the shortest digits.
+  for (const auto& [value, text] : std::vector<std::pair<double, std::string>>{
+           {100.0, "Double(1e+02)"}, {0.0001, "Double(0.0001)"}, {0.00001, "Double(1e-05)"},
+           {-0.0, "Double(-0.0)"}, {123456789.0, "Double(123456789.0)"}, {1.25e-300, "Double(1.25e-300)"},
+           {0.1, "Double(0.1)"}, {-2.5, "Double(-2.5)"}}) {
+    EXPECT_EQ(debug_string(KelmValue(value)), text);
+  }
   EXPECT_EQ(debug_string(KelmValue::list({KelmValue(3), KelmValue::string("a")})), "List([I64(3), String(\"a\")])");
   EXPECT_EQ(debug_string(KelmValue::map({{"k", KelmValue(true)}})), "Map({\"k\": Bool(true)})");
   EXPECT_EQ(debug_string(KelmValue::binary({1, 2})), "Binary([1, 2])");

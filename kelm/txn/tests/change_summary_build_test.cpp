@@ -104,7 +104,7 @@ std::string describe(const std::optional<ChangeSummaryValue>& value) {
     out += "compact " + (s.compact_container ? name_of(*s.compact_container) : "(made here)") + " " +
            std::to_string(s.compact_pos) + "+" + std::to_string(s.compact_len) + ";";
   for (const ContainerID& id : s.order) out += " " + name_of(id) + ": " + describe(s.diffs.at(id)) + ";";
-  for (const auto& [id, increment] : s.counters) out += " " + name_of(id) + " " + std::to_string(increment) + ";";
+  for (const auto& [id, increment] : s.counters) out += " " + name_of(id) + " " + debug_double(increment) + ";";
   for (const auto& [key, v] : s.map_values) out += " after " + key.second + "=" + (v ? debug_string(*v) : "deleted") + ";";
   return out;
 }
@@ -149,7 +149,7 @@ TEST(ChangeSummaryBuild, RecordsFoldIntoWhatRevertsEachContainer) {
        {map_write("k", KelmValue(5), KelmValue(6)), map_write("k", KelmValue(6), KelmValue(5))},
        " map: {}; after k=I64(5);"},
       {"counters keep their increments in order",
-       {CounterRecord{kCount, 1.5}, CounterRecord{kCount, -1}}, " count 1.500000; count -1.000000;"},
+       {CounterRecord{kCount, 1.5}, CounterRecord{kCount, -1}}, " count 1.5; count -1.0;"},
       {"a container the transaction made has no diff",
        {map_write("t", std::nullopt, KelmValue::container(kKnown[4].id)), CompactInsert{kMade, 0, 3}},
        " map: {t=deleted;}; after t=Container(Normal(Text 12@1));"},

@@ -4,6 +4,7 @@
 #include "app/osc/api/osc_arguments.hpp"
 #include "app/osc/api/osc_send_string.hpp"
 #include <boost/json/parse.hpp>
+#include "base/numbers/testing/comma_decimal_locale.hpp"
 #include "common/json/json_writer.hpp"
 
 namespace wrenfold::osc {
@@ -146,6 +147,16 @@ TEST(OscSendString, TheTableOfSendStrings) {
   EXPECT_TRUE(std::isnan(std::get<float>(nan->args[0].value)));
   EXPECT_EQ(parse_osc_send_string("   ").error(), "Invalid OSC, message cannot be empty");
   EXPECT_EQ(parse_osc_send_string("").error(), "Invalid OSC, message cannot be empty");
+}
+
+// Under a German locale strtof would read "2.5" as 2; the float arguments keep their fractions.
+TEST(OscSendString, FloatsReadTheSameUnderACommaDecimalLocale) {
+  WF_ENTER_COMMA_DECIMAL_LOCALE(locale);
+  auto m = parse_osc_send_string("/cue/go 2.5 -0.125 1.5e-3 3,5 -inf");
+  ASSERT_TRUE(m.ok());
+  const std::vector<OscArg> expected{A(2.5f), A(-0.125f), A(1.5e-3f), A(std::string("3,5")),
+                                     A(-std::numeric_limits<float>::infinity())};
+  EXPECT_EQ(m->args, expected);
 }
 
 TEST(OscSendString, DottedIpv4Only) {

@@ -18,19 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   OscExtension osc(doc, sender, launcher, wrenfold::default_backend_data().networking);
   const OscEndpoint source(boost::asio::ip::make_address_v4("127.0.0.1"), 9000);
   auto packet = decode_osc_packet(data, size);
-  OscIncoming incoming{source, size, std::string()};
-  if (packet) {
-    incoming.content = std::move(*packet);
-    // Round trip: what was read encodes again and re-encodes to the same bytes (compared as
-    // bytes, since a NaN argument never equals itself).
-    if (auto bytes = encode_osc_packet(std::get<OscPacket>(incoming.content))) {
-      auto again = decode_osc_packet(bytes->data(), bytes->size());
-      if (!again) __builtin_trap();
-      auto bytes_again = encode_osc_packet(*again);
-      if (!bytes_again || *bytes_again != *bytes) __builtin_trap();
-    }
-  } else {
-    incoming.content = packet.error();
+  if (!packet) return 0;  // the server drops what does not decode
+  OscIncoming incoming{source, std::move(*packet)};
+  // Round trip: what was read encodes again and re-encodes to the same bytes (compared as
+  // bytes, since a NaN argument never equals itself).
+  if (auto bytes = encode_osc_packet(incoming.packet)) {
+    auto again = decode_osc_packet(bytes->data(), bytes->size());
+    if (!again) __builtin_trap();
+    auto bytes_again = encode_osc_packet(*again);
+    if (!bytes_again || *bytes_again != *bytes) __builtin_trap();
   }
   osc.handle_incoming(incoming);
   osc.notify_subscriptions();

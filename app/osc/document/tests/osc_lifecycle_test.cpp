@@ -29,12 +29,16 @@ TEST_F(OscLifecycle, StartingMarksAChangedStateOnlyAndStartsOnce) {
   EXPECT_EQ(doc.unsaved_marks, 3);
 }
 
-TEST_F(OscLifecycle, ABindFailureIsReportedAndAStartRetries) {
+TEST_F(OscLifecycle, ABindFailureHoldsTheServerUntilItIsTerminated) {
   osc.start_server();
   report(0, {OscServerStatus::Kind::Failed, "Address already in use"});
   EXPECT_EQ(doc.events_named("FailureMessage").back().payload.as_string(), "Failed to bind OSC server: Address already in use");
   EXPECT_TRUE(doc.events_named("ServerStatusUpdate").empty());
   EXPECT_EQ(osc.server_enabled(), OscServerState::Enabled);
+  EXPECT_EQ(osc.server_status(), (OscServerStatus{OscServerStatus::Kind::Failed, "Address already in use"}));
+  osc.start_server();  // the failed server still counts as started
+  EXPECT_EQ(launcher.launched.size(), 1u);
+  osc.terminate_server();
   osc.start_server();
   EXPECT_EQ(launcher.launched.size(), 2u);
   EXPECT_TRUE(launcher.handles[0]->cancelled);
@@ -81,27 +85,22 @@ TEST_F(OscLifecycle, ASavedServerBeyondLoopbackAsksFirst) {
   EXPECT_EQ(launcher.launched.size(), 2u);
 }
 
-TEST_F(OscLifecycle, QueuedDatagramsAreHandledInOrderAndFailuresLeaveATrace) {
+TEST_F(OscLifecycle, QueuedDatagramsAreHandledInOrderAndAFullQueueDrops) {
   bool was_empty = false;
   const OscEndpoint peer{boost::asio::ip::make_address("127.0.0.1"), 5000};
-  for (int i = 0; i < 3; ++i)
-    osc.queue()->push({peer, 16, OscPacket{OscMessage{"/wrenfold/test", {I(i)}}}}, was_empty);
-  osc.queue()->push({peer, 3, std::string("unterminated OSC address")}, was_empty);
-  for (std::size_t i = 0; i < kOscQueueCapacity; ++i) osc.queue()->push({peer, 1, std::string("x")}, was_empty);
+  const auto test_message = [](int n) { return OscPacket{OscMessage{"/wrenfold/test", {I(n)}}}; };
+  for (int i = 0; i < 4; ++i) osc.queue()->push({peer, test_message(i)}, was_empty);
+  for (std::size_t i = 0; i < kOscQueueCapacity; ++i) osc.queue()->push({peer, test_message(9)}, was_empty);
   osc.drain_queue();
   const auto log = osc.message_log();
   ASSERT_EQ(log.size(), 20u);
   EXPECT_TRUE(doc.logged("Dropped 4 OSC packet(s): the document's queue of 1024 was full"));
   osc.clear_message_log();
-  osc.queue()->push({peer, 16, OscPacket{OscMessage{"/wrenfold/test", {I(1)}}}}, was_empty);
-  osc.queue()->push({peer, 16, OscPacket{OscMessage{"/wrenfold/test", {I(2)}}}}, was_empty);
-  osc.queue()->push({peer, 3, std::string("unterminated OSC address")}, was_empty);
+  osc.queue()->push({peer, test_message(1)}, was_empty);
+  osc.queue()->push({peer, test_message(2)}, was_empty);
   osc.drain_queue();
-  ASSERT_EQ(osc.message_log().size(), 3u);
+  ASSERT_EQ(osc.message_log().size(), 2u);
   EXPECT_EQ(osc.message_log()[1].as_object().at("message").as_string(), "/wrenfold/test 2");
-  EXPECT_EQ(json::to_compact_text(osc.message_log()[2]),
-            R"x({"message":"Undecodable datagram (3 bytes)","sourceAddress":"127.0.0.1:5000","timestamp":1700000000000,)x"
-            R"x("status":{"error":"Could not decode OSC packet: unterminated OSC address"}})x");
 }
 
 TEST_F(OscLifecycle, SendCommandParsesChecksSendsAndRecords) {

@@ -94,31 +94,25 @@ TEST_F(OscSubscriptions, AdmissionChecksAndCaps) {
   EXPECT_EQ(last_error(), "Network destination \"Nowhere\" was not found");
   EXPECT_TRUE(osc.subscriptions().empty());
 
-  for (std::size_t i = 0; i < kMaxOscSubscriptionsPerSource; ++i) send("/wrenfold/cues/subscribe", {S("c" + std::to_string(i))});
+  // One client may fill the show's cap by itself.
+  for (std::size_t i = 0; i < kMaxOscSubscriptions; ++i) send("/wrenfold/cues/subscribe", {S("c" + std::to_string(i))});
+  EXPECT_EQ(osc.subscriptions().size(), kMaxOscSubscriptions);
   send("/wrenfold/cues/subscribe", {S("c0")});
   EXPECT_EQ(last_error(), "Subscription ID is already in use by this show");
-  send("/wrenfold/cues/subscribe", {S("one more")});
-  EXPECT_EQ(last_error(), "The maximum number of OSC subscriptions for this client has been reached");
-  // Other clients fill the document up to its own cap.
-  for (std::size_t i = kMaxOscSubscriptionsPerSource; i < kMaxOscSubscriptions; ++i) {
-    const OscEndpoint other{boost::asio::ip::make_address_v4(0x0A000000u + static_cast<unsigned>(i)), 9000};
-    send("/wrenfold/cues/subscribe", {S("c" + std::to_string(i))}, &other);
-  }
-  EXPECT_EQ(osc.subscriptions().size(), kMaxOscSubscriptions);
   const OscEndpoint late{boost::asio::ip::make_address("10.9.9.9"), 1};
   send("/wrenfold/cues/subscribe", {S("late")}, &late);
   EXPECT_EQ(last_error(), "The maximum number of OSC subscriptions has been reached");
 }
 
-TEST_F(OscSubscriptions, OnlyTheSubscriberMayUnsubscribe) {
+TEST_F(OscSubscriptions, AnyEndpointMayUnsubscribe) {
   send("/wrenfold/cues/subscribe", {S("mine")});
+  const auto sent = sender.sent.size();
   const OscEndpoint other{boost::asio::ip::make_address("192.168.1.99"), 9000};
   send("/wrenfold/unsubscribe", {S("mine")}, &other);
-  EXPECT_EQ(last_error(), "Subscription ID belongs to another client");
-  EXPECT_EQ(sender.sent.back().message.address, "/wrenfold/error");
-  const OscEndpoint same_host_new_port{client.address(), 9123};
-  send("/wrenfold/unsubscribe", {S("mine")}, &same_host_new_port);
   EXPECT_EQ(last_status(), R"("success")");
+  EXPECT_TRUE(osc.subscriptions().empty());
+  ASSERT_EQ(sender.sent.size(), sent + 1);  // the requester's reply, no notice to the subscriber
+  EXPECT_EQ(sender.sent.back().target, other);
   EXPECT_EQ(text_of(sender.sent.back()), "/wrenfold/reply/unsubscribe|mine");
   send("/wrenfold/unsubscribe", {S("mine")});
   EXPECT_EQ(last_error(), "Subscription ID was not found");

@@ -2,6 +2,7 @@
 // python3-liblo client, with the in-process document holding a real show.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include <boost/asio/ip/udp.hpp>
@@ -41,6 +42,39 @@ std::vector<boost::json::value> python_request(const std::string& host, std::uin
 
 std::string first_string_arg(const boost::json::value& reply) { return std::string(reply.at("args").at(0).as_string()); }
 
+// Datagrams that do not decode (random bytes, a long run of one byte) leave no trace: no log
+// entry, no reply, no log line; the next valid datagram is handled as usual.
+TEST(OscPeers, UndecodableDatagramsAreDroppedWithoutATrace) {
+  const auto port = free_udp_port();
+  LiveOscDocument live(make_test_show(3), port);
+  ASSERT_TRUE(live.start_and_wait_online());
+  const auto logs_before = live.run([&] { return live.doc.logs.size(); });
+  asio::io_context io;
+  udp::socket peer(io, udp::endpoint(asio::ip::address_v4::loopback(), 0));
+  const udp::endpoint server(asio::ip::address_v4::loopback(), port);
+  std::mt19937 random(7);
+  std::string noise(64, '\0');
+  for (char& c : noise) c = static_cast<char>(random() & 0x7F);
+  noise[0] = 'x';  // no address: never a packet
+  peer.send_to(asio::buffer(noise), server);
+  peer.send_to(asio::buffer(std::string(3000, 'y')), server);
+  Subprocess send({"oscsend", "localhost", std::to_string(port), "/wrenfold/test", "i", "3"});
+  EXPECT_EQ(send.wait(), 0);
+  ASSERT_TRUE(live.wait_for_log_entries(1));
+  live.run([&] {
+    EXPECT_EQ(live.osc().message_log().size(), 1u);
+    EXPECT_EQ(live.osc().message_log().at(0).as_object().at("message").as_string(), "/wrenfold/test 3");
+    EXPECT_EQ(live.doc.logs.size(), logs_before) << live.doc.logs.back().text;
+    return 0;
+  });
+  peer.non_blocking(true);
+  std::array<char, 64> reply{};
+  boost::system::error_code ec;
+  udp::endpoint from;
+  peer.receive_from(asio::buffer(reply), from, 0, ec);
+  EXPECT_EQ(ec, asio::error::would_block) << "an undecodable datagram was answered";
+}
+
 TEST(OscPeers, OscsendTestMessageGivesTheEventAndTheLogEntry) {
   const auto port = free_udp_port();
   LiveOscDocument live(make_test_show(3), port);
@@ -62,11 +96,12 @@ TEST(OscPeers, OscsendTestMessageGivesTheEventAndTheLogEntry) {
   });
 }
 
-TEST(OscPeers, PythonClientReadsAndHearsErrorsOverBothLoopbacks) {
+// The server listens on its configured IPv4 address alone: a request to [::1] goes unheard.
+TEST(OscPeers, PythonClientReadsAndHearsErrorsOnTheConfiguredAddressOnly) {
   const auto port = free_udp_port();
   LiveOscDocument live(make_test_show(3), port);
   ASSERT_TRUE(live.start_and_wait_online());
-  for (const std::string host : {"127.0.0.1", "::1"}) {
+  for (const std::string host : {"127.0.0.1"}) {
     auto replies = python_request(host, port, 1, {"/wrenfold/cues/get"});
     ASSERT_EQ(replies.size(), 1u) << host;
     EXPECT_EQ(replies[0].at("path").as_string(), "/wrenfold/reply/cues/get");
@@ -81,9 +116,9 @@ TEST(OscPeers, PythonClientReadsAndHearsErrorsOverBothLoopbacks) {
     EXPECT_EQ(replies[0].at("path").as_string(), "/wrenfold/error");
     EXPECT_EQ(first_string_arg(replies[0]), "Unknown OSC API address: /wrenfold/nonsense/get");
   }
+  EXPECT_TRUE(python_request("::1", port, 1, {"/wrenfold/cues/get"}).empty());
   const auto log = live.run([&] { return live.osc().message_log(); });
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(std::string(log[2].as_object().at("sourceAddress").as_string()).substr(0, 6), "[::1]:");
+  EXPECT_EQ(log.size(), 2u);
 }
 
 TEST(OscPeers, AReplyTooLargeForOneDatagramIsAnsweredWithAClearError) {

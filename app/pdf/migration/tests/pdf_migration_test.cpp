@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/pdf/text/pdf_text_scan.hpp"
 #include "app/pdf/text/tests/pdf_fixtures.hpp"
+#include "base/numbers/decimal_reader.hpp"
 #include "common/cue_migration/migration_engine.hpp"
 #include "common/json/json_test_support.hpp"
 
@@ -102,7 +104,8 @@ TEST(PdfMigrationTest, InsertedPageMovesLaterCuesToTheNextPage) {
   float last = -1;
   for (const auto& payload : events.payloads) {
     const auto at = payload.find("\"progress\":");
-    const float p = std::stof(payload.substr(at + 11));
+    const std::string_view rest = std::string_view(payload).substr(at + 11);
+    const float p = base::read_f32(rest.substr(0, rest.find_first_not_of("0123456789.eE+-"))).value();
     EXPECT_GE(p, last) << payload;
     last = p;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/pdf/text/tests/pdf_fixtures.hpp"
+#include "base/numbers/decimal_reader.hpp"
 
 namespace wrenfold {
 namespace {
@@ -84,10 +85,10 @@ TEST(PdfTextScanTest, WordsMatchPdftotextInPageSpace) {
       ASSERT_LT(k, oracle.size());
       const auto& o = oracle[k++];
       EXPECT_EQ(word.text, o[5].str());
-      EXPECT_NEAR(word.x, std::stod(o[1]), 1e-3);
-      EXPECT_NEAR(word.x2, std::stod(o[3]), 1e-3);
-      EXPECT_NEAR(word.y, kPageHeight - std::stod(o[4]), 1e-3);
-      EXPECT_NEAR(word.y2, kPageHeight - std::stod(o[2]), 1e-3);
+      EXPECT_NEAR(word.x, base::read_f64(o[1].str()).value(), 1e-3);
+      EXPECT_NEAR(word.x2, base::read_f64(o[3].str()).value(), 1e-3);
+      EXPECT_NEAR(word.y, kPageHeight - base::read_f64(o[4].str()).value(), 1e-3);
+      EXPECT_NEAR(word.y2, kPageHeight - base::read_f64(o[2].str()).value(), 1e-3);
       EXPECT_LT(word.y, word.baselineY);
       EXPECT_GT(word.y2, word.baselineY);
     }

@@ -1,13 +1,14 @@
-#include "common/json/number_text.hpp"
+#include "base/numbers/number_text.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include <gtest/gtest.h>
 
-namespace wrenfold::json {
+#include "base/numbers/decimal_reader.hpp"
+
+namespace base {
 namespace {
 
 TEST(NumberTextTest, DoubleLayout) {
@@ -49,15 +50,15 @@ TEST(NumberTextTest, ShortestTextReadsBackExactly) {
     std::memcpy(&d, &bits, sizeof d);
     if (!std::isfinite(d)) continue;
     const std::string text = shortest_f64_text(d);
-    EXPECT_EQ(std::strtod(text.c_str(), nullptr), d) << text;
+    EXPECT_EQ(read_f64(text), d) << text;
     float f;
     std::uint32_t fbits = static_cast<std::uint32_t>(state >> 17);
     std::memcpy(&f, &fbits, sizeof f);
     if (!std::isfinite(f)) continue;
     const std::string ftext = shortest_f32_text(f);
-    EXPECT_EQ(std::strtof(ftext.c_str(), nullptr), f) << ftext;
+    EXPECT_EQ(read_f32(ftext), f) << ftext;
   }
 }
 
 }  // namespace
-}  // namespace wrenfold::json
+}  // namespace base

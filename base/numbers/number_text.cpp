@@ -1,26 +1,24 @@
-#include "common/json/number_text.hpp"
+#include "base/numbers/number_text.hpp"
 
+#include <charconv>
 #include <cmath>
 
 #include <fmt/format.h>
 
-namespace wrenfold::json {
+namespace base {
 namespace {
-
-// The shortest digits of a number, without leading or trailing zeros, and the power of ten of
-// the last digit: value = digits x 10^exponent.
-struct Decimal {
-  std::string digits;
-  int exponent = 0;
-};
 
 // Splits {fmt}'s shortest round-trip text ("0.001", "1.5e-07", "1e+20", "123") into digits
 // and exponent.
-Decimal decompose(const std::string& text) {
-  Decimal d;
+ShortestDecimal decompose(const std::string& text) {
+  ShortestDecimal d;
   std::size_t e = text.find_first_of("eE");
   const std::string mantissa = text.substr(0, e);
-  if (e != std::string::npos) d.exponent = std::stoi(text.substr(e + 1));
+  if (e != std::string::npos) {
+    const char* first = text.data() + e + 1;
+    if (*first == '+') ++first;
+    std::from_chars(first, text.data() + text.size(), d.exponent);
+  }
   std::size_t point = mantissa.find('.');
   if (point != std::string::npos) {
     d.exponent -= static_cast<int>(mantissa.size() - point - 1);
@@ -40,7 +38,7 @@ Decimal decompose(const std::string& text) {
 // Lays out digits x 10^exponent: plain with a decimal point while the number has at most
 // `max_integer_digits` integer digits and fewer than `max_leading_zeros` zeros after the
 // point, in exponent form otherwise.
-std::string layout(bool negative, const Decimal& d, int max_integer_digits, int max_leading_zeros) {
+std::string layout(bool negative, const ShortestDecimal& d, int max_integer_digits, int max_leading_zeros) {
   const int length = static_cast<int>(d.digits.size());
   const int k = d.exponent;
   const int kk = length + k;  // 10^(kk-1) <= |value| < 10^kk
@@ -72,14 +70,10 @@ std::string layout(bool negative, const Decimal& d, int max_integer_digits, int 
 
 }  // namespace
 
-std::string shortest_f64_text(double value) {
-  const bool negative = std::signbit(value);
-  return layout(negative, decompose(fmt::format("{}", negative ? -value : value)), 16, 5);
-}
+ShortestDecimal shortest_decimal(double value) { return decompose(fmt::format("{}", std::fabs(value))); }
+ShortestDecimal shortest_decimal(float value) { return decompose(fmt::format("{}", std::fabs(value))); }
 
-std::string shortest_f32_text(float value) {
-  const bool negative = std::signbit(value);
-  return layout(negative, decompose(fmt::format("{}", negative ? -value : value)), 13, 6);
-}
+std::string shortest_f64_text(double value) { return layout(std::signbit(value), shortest_decimal(value), 16, 5); }
+std::string shortest_f32_text(float value) { return layout(std::signbit(value), shortest_decimal(value), 13, 6); }
 
-}  // namespace wrenfold::json
+}  // namespace base
