@@ -90,10 +90,17 @@ with tempfile.TemporaryDirectory() as root:
     app.wait_for_log("Ignoring malformed window VV for Session")
     check(len(updates(since=before)) == 2, "the session update reached both windows")
 
-    # Generations: lower refused with the error that makes the page re-sync, equal accepted,
-    # the other kind and window independent.
+    # Generations: a lower one is dropped without a word (the window repairs itself; it is no
+    # error to show), an equal one accepted, the other kind and window independent.
+    before = count()
     r = app.call(PDF, "sync_crdt_vv_command", {"docKind": "session", "vv": EMPTY_VV, "generation": 2})
-    check(r.get("error") == "Stale replica generation 2: the window must re-sync", f"stale generation refused: {r}")
+    check(r.get("ok") and r["value"] is None, f"a stale generation is no error: {r}")
+    r = app.call(PDF, "process_internal_crdt_event_command",
+                 {"docKind": "session", "update": app.call(PDF, "get_crdt_snapshot_command", {"docKind": "session"})["value"],
+                  "vv": EMPTY_VV, "generation": 2})
+    check(r.get("ok") and r["value"] is None, f"a stale update is no error: {r}")
+    check(len(updates(since=before)) == 0, "a stale generation's report and update are dropped, not answered or relayed")
+    check(not app.seen(lambda l: l["kind"] == "event" and l["event"] == "FailureMessage"), "nothing is shown for it")
     check(app.call(PDF, "sync_crdt_vv_command", {"docKind": "show", "vv": EMPTY_VV, "generation": 2})["ok"],
           "the show record has its own generation")
     r = app.call(PDF, "process_internal_crdt_event_command", {"docKind": "show", "update": [], "generation": -1})
