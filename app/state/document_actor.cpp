@@ -420,55 +420,79 @@ OscNetworkSettingsUpdate DocumentInstanceActor::handle(SetBackendDataOscNetworkS
   return OscNetworkSettingsUpdate::Updated;
 }
 
-asio::awaitable<bool> DocumentInstanceActor::handle(ConfirmAppExit m) {
+std::vector<Question> DocumentInstanceActor::handle(ConfirmAppExit m) {
   const std::string verb = m.restart ? "restart" : "quit";
+  std::vector<Question> questions;
   if (s_->current_user_view_mode() == ShowViewMode::performanceMode) {
     s_->visit_document_windows();
-    const std::string text =
-        without_wfx_suffix(s_->display_name()) + " is currently in Performance Mode. Are you sure you want to " + verb + "?";
-    const std::string ok = m.restart ? "Restart" : "Quit";
-    bool go = co_await s_->app->confirm("Performance Mode", text, ok, "Cancel");
-    if (!go) co_return false;
+    questions.push_back({"Performance Mode",
+                         without_wfx_suffix(s_->display_name()) +
+                             " is currently in Performance Mode. Are you sure you want to " + verb + "?",
+                         m.restart ? "Restart" : "Quit", "Cancel"});
   }
   if (!s_->is_saved) {
     bool focused = false;
     for (const auto& label : s_->open_windows()) focused = focused || s_->app->shell.is_focused(label).value_or(false);
-    if (!focused) s_->visit_document_windows();
-    const std::string text = std::string(m.restart ? "Restart" : "Quit") + " Wrenfold without saving?";
-    bool go = co_await s_->app->confirm("Wrenfold", text, "Close without saving", "Cancel");
-    if (!go) co_return false;
+    if (!focused && questions.empty()) s_->visit_document_windows();
+    questions.push_back({"Wrenfold", std::string(m.restart ? "Restart" : "Quit") + " Wrenfold without saving?",
+                         "Close without saving", "Cancel"});
   }
+  return questions;
+}
+
+asio::awaitable<bool> ask_questions(App& app, std::vector<Question> questions) {
+  for (const auto& question : questions)
+    if (!co_await app.confirm(question.title, question.text, question.ok, question.cancel)) co_return false;
   co_return true;
 }
 
-asio::awaitable<void> DocumentInstanceActor::handle(RequestCloseWindow m) {
-  auto& app = *s_->app;
+void DocumentInstanceActor::handle(RequestCloseWindow m) {
   auto parsed = parse_document_window_label(m.window_label);
   bool is_main = parsed && parsed->window_type == DocumentWindowType::Pdf;
   bool ends_document = is_main || s_->open_windows().size() < 2;
-  if (ends_document) {
-    if (s_->current_user_view_mode() == ShowViewMode::performanceMode) {
-      const std::string text = without_wfx_suffix(s_->display_name()) +
-                               " is currently in Performance Mode. Are you sure you want to close this window?";
-      bool go = co_await app.confirm("Performance Mode", text, "Close", "Cancel");
-      if (!go) co_return;
-    }
-    bool skip_question = std::exchange(s_->close_without_prompt, false);
-    if (!s_->is_saved && !skip_question) {
-      bool go = co_await app.confirm("Close File", "Are you sure you want to close this file without saving your changes?",
-                                     "Close without saving", "Cancel");
-      if (!go) co_return;
-    }
-    auto global = app.global();
-    auto sent = global ? global->tell(FinalizeCloseDocumentInstance{s_->document_number})
-                       : base::Result<void, actor::ActorSendError>(base::Err(actor::ActorSendError::not_running()));
-    if (!sent) {
-      app.error_message(sent.error().text);
-      co_return;
-    }
-    co_return;  // the application-state actor destroys every window of the document
+  if (!ends_document) return close_window_now(m.window_label, false);
+  // A second close while the person still decides on the first adds no second question.
+  if (s_->close_question_open) return;
+  std::vector<Question> questions;
+  if (s_->current_user_view_mode() == ShowViewMode::performanceMode)
+    questions.push_back({"Performance Mode",
+                         without_wfx_suffix(s_->display_name()) +
+                             " is currently in Performance Mode. Are you sure you want to close this window?",
+                         "Close", "Cancel"});
+  bool skip_question = std::exchange(s_->close_without_prompt, false);
+  if (!s_->is_saved && !skip_question)
+    questions.push_back({"Close File", "Are you sure you want to close this file without saving your changes?",
+                         "Close without saving", "Cancel"});
+  if (questions.empty()) return close_window_now(m.window_label, true);
+  // The person is asked on a task of its own: this document, and every actor that asks it
+  // something meanwhile, goes on answering until they decide.
+  s_->close_question_open = true;
+  auto app = s_->app;
+  DocumentNumber number = s_->document_number;
+  app->spawn([app, number, label = m.window_label, questions = std::move(questions)]() -> asio::awaitable<void> {
+    const bool agreed = co_await ask_questions(*app, questions);
+    auto document = co_await get_document_instance_actor(*app, number);
+    if (document) (void)document->tell(CloseWindowAnswered{label, agreed});
+  });
+}
+
+void DocumentInstanceActor::handle(CloseWindowAnswered m) {
+  s_->close_question_open = false;
+  if (m.agreed) close_window_now(m.window_label, true);
+}
+
+void DocumentInstanceActor::close_window_now(const std::string& label, bool ends_document) {
+  auto& app = *s_->app;
+  if (!ends_document) {
+    if (auto destroyed = app.shell.destroy_window(label); !destroyed) app.error_message(destroyed.error());
+    return;
   }
-  if (auto destroyed = app.shell.destroy_window(m.window_label); !destroyed) app.error_message(destroyed.error());
+  // The application-state actor destroys every window of the document; it asks this actor to
+  // shut down, so the request is told, never awaited.
+  auto global = app.global();
+  auto sent = global ? global->tell(FinalizeCloseDocumentInstance{s_->document_number})
+                     : base::Result<void, actor::ActorSendError>(base::Err(actor::ActorSendError::not_running()));
+  if (!sent) app.error_message(sent.error().text);
 }
 
 }  // namespace wrenfold::app

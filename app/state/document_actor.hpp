@@ -64,6 +64,8 @@ struct DocumentState {
   bool show_read_failure_reported = false;
   // One close of the document may skip the unsaved-changes question (after a corrupted PDF).
   bool close_without_prompt = false;
+  // A close question is before the person; further close requests wait for its answer.
+  bool close_question_open = false;
   // Counts the edits that reached the document; a save marks saved only when none came after
   // the state it wrote was taken.
   std::uint64_t edit_generation = 0;
@@ -173,8 +175,22 @@ struct Shutdown { using Reply = void; };
 struct GetBackendData { using Reply = BackendData; };
 enum class OscNetworkSettingsUpdate { Updated, Unchanged, InvalidAddress };
 struct SetBackendDataOscNetworkSettings { std::string interface; std::uint16_t port; using Reply = OscNetworkSettingsUpdate; };
-struct ConfirmAppExit { bool restart; using Reply = bool; };
+// A question for the person, with its two buttons.
+struct Question {
+  std::string title;
+  std::string text;
+  std::string ok;
+  std::string cancel;
+};
+// Asks the questions in order on the calling task; true when every one was agreed to.
+asio::awaitable<bool> ask_questions(App& app, std::vector<Question> questions);
+// What this document needs the person to agree to before the application quits or restarts
+// (none: it may close). The document never waits for the answer itself; the exit sequence asks.
+struct ConfirmAppExit { bool restart; using Reply = std::vector<Question>; };
+// Closes the window, or the document with it, once the person agreed where they must.
 struct RequestCloseWindow { std::string window_label; using Reply = void; };
+// The person's decision on a close question that RequestCloseWindow started.
+struct CloseWindowAnswered { std::string window_label; bool agreed; using Reply = void; };
 struct AllowCloseWithoutPrompt { using Reply = void; };
 // A further handle of the same shared document, for readers outside the actor (window
 // synchronisation, collaboration); the engine's locks make each of its operations atomic.
@@ -207,8 +223,9 @@ class DocumentInstanceActor {
   }
   BackendData handle(GetBackendData) { return s_->backend_data; }
   OscNetworkSettingsUpdate handle(SetBackendDataOscNetworkSettings m);
-  asio::awaitable<bool> handle(ConfirmAppExit m);
-  asio::awaitable<void> handle(RequestCloseWindow m);
+  std::vector<Question> handle(ConfirmAppExit m);
+  void handle(RequestCloseWindow m);
+  void handle(CloseWindowAnswered m);
   void handle(AllowCloseWithoutPrompt) { s_->close_without_prompt = true; }
   std::shared_ptr<CrdtDocument> handle(GetCrdtDocument m) {
     return m.doc_kind == CrdtDocKind::Show ? s_->show_doc : s_->session_doc;
@@ -259,6 +276,7 @@ class DocumentInstanceActor {
 
  private:
   void open_save_dialog(ShowFile show_file, std::string pdf_data, std::uint64_t base_generation);
+  void close_window_now(const std::string& label, bool ends_document);
 
   std::shared_ptr<DocumentState> s_;
 };

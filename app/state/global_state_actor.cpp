@@ -160,9 +160,11 @@ void GlobalStateActor::start_exit_confirmation(std::vector<std::pair<DocumentNum
     auto global = app->global();
     bool refused = false;
     for (std::size_t i = 0; i < documents.size() && !refused; ++i) {
-      auto agreed = co_await documents[i].second.ask(ConfirmAppExit{restart});
-      if (!agreed) app->error_message("Unable to confirm application exit: " + agreed.error().text);
-      refused = !agreed || !*agreed;
+      // The document says what to ask; the person is asked here, on this task, so no actor
+      // waits for them.
+      auto questions = co_await documents[i].second.ask(ConfirmAppExit{restart});
+      if (!questions) app->error_message("Unable to confirm application exit: " + questions.error().text);
+      refused = !questions || !co_await ask_questions(*app, std::move(*questions));
       if (!refused) confirmed.insert(documents[i].first);
     }
     if (refused) (void)global->tell(AbortAppExit{});
@@ -196,12 +198,17 @@ asio::awaitable<void> GlobalStateActor::handle(FinishAppExit m) {
 
 namespace {
 
+// How long a document may take to tell its path. Its handlers never wait for a person, so only
+// a document stuck in long work hits this; it is passed over rather than holding up every open.
+constexpr auto kFilePathAnswerTime = std::chrono::seconds(2);
+
 // The open document whose show file is `path`; documents that do not answer are passed over.
 asio::awaitable<std::optional<DocumentNumber>> find_open_document(std::map<DocumentNumber, DocumentRef> documents,
                                                                   fs::path path) {
   std::optional<DocumentNumber> match;
   for (auto it = documents.begin(); it != documents.end() && !match; ++it) {
-    auto open = co_await it->second.ask(GetFilePath{});
+    auto open = co_await it->second.ask(GetFilePath{}, kFilePathAnswerTime);
+    if (!open) log()->warn("Document {} did not tell its file path: {}", it->first, open.error().text);
     if (open && *open && same_file(**open, path)) match = it->first;
   }
   co_return match;
