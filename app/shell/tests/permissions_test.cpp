@@ -96,6 +96,21 @@ TEST(Permissions, AWindowOpenedLaterIsRefusedWhatIsNotGranted) {
   EXPECT_TRUE(settle(shell, shell.page_invoke("Document:2-Widgets", "plugin:window|is_maximized", {})));
 }
 
+// The shell asks the record it was given, not a table of its own.
+TEST(Permissions, TheShellFollowsTheRecordItIsGiven) {
+  HeadlessShell shell;
+  WindowOptions options;
+  options.label = "Welcome";
+  options.page = "welcome.html";
+  ASSERT_TRUE(shell.create_window(options));
+  EXPECT_TRUE(settle(shell, shell.page_invoke("Welcome", "plugin:window|is_maximized", {})));
+  const PermissionAuthority nothing_granted({});
+  shell.set_permissions(nothing_granted);
+  auto refused = settle(shell, shell.page_invoke("Welcome", "plugin:window|is_maximized", {}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Command plugin:window|is_maximized not allowed");
+}
+
 TEST(ShellContext, TheFixedRecord) {
   auto context = create_shell_context(shell_test_assets());
   ASSERT_TRUE(context) << context.error();
