@@ -8,6 +8,7 @@
 
 #include "app/logging/log_setup.hpp"
 #include "app/menus/menu_refresh.hpp"
+#include "app/state/file_url.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "app/files/wfx_file/wfx_file.hpp"
 #include "common/events/event_payloads.hpp"
@@ -252,6 +253,11 @@ asio::awaitable<base::Result<fs::path, std::string>> DocumentInstanceActor::hand
     open_save_dialog(std::move(m.show_file), std::move(m.pdf_data), base_generation);
     co_return base::Err(std::string("A save location is required"));
   }
+  const bool same_file_as_read = s_->file_path && same_file(*location, *s_->file_path);
+  if (same_file_as_read && !m.chosen_in_dialog && s_->file_stamp) {
+    auto now = file_stamp(*location);
+    if (now && *now != *s_->file_stamp) co_return refuse_changed_file(m, base_generation);
+  }
   s_->capture_document_window_states();
   load_saving_user_settings(m.show_file, s_->window_states);
   const std::string main = s_->main_label();
@@ -267,7 +273,9 @@ asio::awaitable<base::Result<fs::path, std::string>> DocumentInstanceActor::hand
     s_->save_in_progress = false;
     co_return base::Err(std::move(message));
   }
+  if (!same_file_as_read) adopt_show_lock(*s_->app, *s_, *location);
   s_->file_path = location;
+  s_->file_stamp = file_stamp(*location);
   s_->app->remember_chosen_path(*location);
   s_->update_window_titles();
   // Edits that reached the document after the written show was taken stay unsaved.
@@ -283,6 +291,45 @@ asio::awaitable<base::Result<fs::path, std::string>> DocumentInstanceActor::hand
       logging::target("app_lib::state")->warn("Failed to record the recent file {}: {}", path_text, sent.error().text);
   }
   co_return *location;
+}
+
+base::Result<fs::path, std::string> DocumentInstanceActor::refuse_changed_file(SaveWfxFile& m, std::uint64_t base) {
+  const std::string name = s_->display_name();
+  std::string message = name + " was changed by another program since Wrenfold opened or last saved it, and was "
+                               "not saved over. Save it under another name to keep both versions.";
+  const std::string main = s_->main_label();
+  if (s_->app->shell.has_window(main))
+    s_->app->shell.emit_to(main, FrontendEvent::FailureMessage, json::value("Error: " + message));
+  s_->save_in_progress = false;
+  // Asked on a task of its own: the document goes on answering while the person decides.
+  auto app = s_->app;
+  DocumentNumber number = s_->document_number;
+  auto held = std::make_shared<std::pair<ShowFile, std::string>>(std::move(m.show_file), std::move(m.pdf_data));
+  Question question{"File Changed",
+                    name + " was changed by another program since Wrenfold opened or last saved it. Saving here "
+                           "would replace those changes. Save this show under another name?",
+                    "Save As\u2026", "Cancel"};
+  app->spawn([app, number, held, base, question = std::move(question)]() -> asio::awaitable<void> {
+    if (!co_await ask_questions(*app, {question})) co_return;
+    auto document = co_await get_document_instance_actor(*app, number);
+    if (!document) co_return;
+    auto started = co_await document->ask(TrySetSaveInProgress{});
+    if (!started || !*started) co_return;  // a save of this document is running
+    SaveAsWfxFile save_as{std::move(held->first), std::move(held->second), base};
+    if (!co_await document->ask(std::move(save_as))) (void)co_await document->ask(ClearSaveInProgress{});
+  });
+  return base::Err(std::move(message));
+}
+
+void adopt_show_lock(App& app, DocumentState& state, const fs::path& path) {
+  std::optional<LockHolder> other;
+  state.show_lock = ShowLock::acquire(path, other);
+  if (!other) return;
+  std::string where = "process " + std::to_string(other->pid) + (other->host.empty() ? "" : " on " + other->host);
+  app.info_message("Show Open Elsewhere",
+                   default_script_name(path) + " is also open in another copy of Wrenfold (" + where +
+                       "). If both save it, one would replace the other's changes: Wrenfold will not save over a "
+                       "file changed since it opened it, and offers Save As instead.");
 }
 
 void DocumentInstanceActor::handle(SaveAsWfxFile m) {
@@ -304,7 +351,7 @@ asio::awaitable<void> save_to_chosen_path(std::shared_ptr<App> app, std::string 
     co_await release_save_in_progress(app, number);
     co_return;
   }
-  SaveWfxFile request{std::move(show), std::move(pdf), std::move(path), base};
+  SaveWfxFile request{std::move(show), std::move(pdf), std::move(path), base, true};
   (void)co_await document->ask(std::move(request));
 }
 

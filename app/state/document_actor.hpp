@@ -13,6 +13,7 @@
 
 #include <boost/json/value.hpp>
 
+#include "app/files/show_lock/show_lock.hpp"
 #include "app/menus/menu_bars.hpp"
 #include "app/files/settings_store/show_user_settings.hpp"
 #include "app/state/app_handle.hpp"
@@ -57,6 +58,11 @@ struct DocumentState {
   std::shared_ptr<App> app;
   DocumentNumber document_number = 0;
   std::optional<fs::path> file_path;
+  // The show file as this document last read or wrote it: a plain save refuses to replace a file
+  // that another program changed since.
+  std::optional<FileStamp> file_stamp;
+  // The lock beside the show file that tells other programs it is open here.
+  std::shared_ptr<ShowLock> show_lock;
   std::optional<fs::path> source_pdf_path;
   std::string pdf_data;
   bool is_saved = false;
@@ -137,6 +143,8 @@ struct SaveWfxFile {
   std::optional<fs::path> path;
   // The edit count when the show was taken; none: now.
   std::optional<std::uint64_t> base_generation;
+  // The person chose `path` in a save dialog (which asked before replacing a file there).
+  bool chosen_in_dialog = false;
   using Reply = base::Result<fs::path, std::string>;
 };
 struct SaveAsWfxFile {
@@ -182,6 +190,8 @@ struct Question {
   std::string ok;
   std::string cancel;
 };
+// Locks the show file at `path` for this document; when another program holds it, says so.
+void adopt_show_lock(App& app, DocumentState& state, const fs::path& path);
 // Asks the questions in order on the calling task; true when every one was agreed to.
 asio::awaitable<bool> ask_questions(App& app, std::vector<Question> questions);
 // What this document needs the person to agree to before the application quits or restarts
@@ -218,6 +228,7 @@ class DocumentInstanceActor {
   WindowStates handle(GetDocumentWindowStates) { return s_->window_states; }
   SaveDialogSuggestion handle(GetSaveDialogSuggestion);
   void handle(Shutdown) {
+    s_->show_lock.reset();
     shutdown_document_osc(*s_);
     s_->collaboration_state = {};  // ends any session's tasks
   }
@@ -277,6 +288,8 @@ class DocumentInstanceActor {
  private:
   void open_save_dialog(ShowFile show_file, std::string pdf_data, std::uint64_t base_generation);
   void close_window_now(const std::string& label, bool ends_document);
+  // A plain save found the file changed by another program: says so and offers Save As.
+  base::Result<fs::path, std::string> refuse_changed_file(SaveWfxFile& m, std::uint64_t base_generation);
 
   std::shared_ptr<DocumentState> s_;
 };

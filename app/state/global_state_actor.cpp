@@ -261,6 +261,7 @@ asio::awaitable<std::optional<DocumentNumber>> GlobalStateActor::handle(Initiali
     fail(DocumentInitError::file_open(FileOpenError::invalid_extension()));
     co_return std::nullopt;
   }
+  const std::optional<FileStamp> stamp = file_stamp(*path);  // taken before reading, so no later change is missed
   auto read = read_wfx_file(path->string());
   if (!read) {
     fail(DocumentInitError::file_read(read.error()));
@@ -274,6 +275,8 @@ asio::awaitable<std::optional<DocumentNumber>> GlobalStateActor::handle(Initiali
     co_return std::nullopt;
   }
   app_->remember_chosen_path(*path);
+  (*state)->file_stamp = stamp;
+  adopt_show_lock(*app_, **state, *path);
   DocumentRef document = actor::spawn<DocumentInstanceActor>(app_->executor, *state);
   document_instances_[number] = document;
   attach_document_osc(**state, document);
