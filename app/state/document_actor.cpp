@@ -425,18 +425,22 @@ std::optional<DocumentWindowState> DocumentInstanceActor::handle(GetDocumentWind
   return it->second;
 }
 
+std::optional<Uuid> category_for_shortcut(const ShowFile& show, const UserSettings* user, ShowViewMode mode,
+                                          std::uint8_t index) {
+  if (mode != ShowViewMode::editMode || index < 1 || index > 9) return std::nullopt;
+  if (show.cueCategories.size() < index || !user) return std::nullopt;
+  const Uuid& id = show.cueCategories[index - 1].id;
+  // Only a category the user's visibility map lists, and not as hidden, takes a new cue.
+  auto visibility = user->viewSettings.cueCategoryVisibility.find(id);
+  if (visibility == user->viewSettings.cueCategoryVisibility.end() || visibility->second == CueCategoryVisibility::hidden)
+    return std::nullopt;
+  return id;
+}
+
 std::optional<Uuid> DocumentInstanceActor::handle(GetCueCategoryIdByIndex m) {
   if (s_->menu_state.show_view_mode != ShowViewMode::editMode || m.index < 1 || m.index > 9) return std::nullopt;
   ShowFile show = s_->read_show_state();
-  if (show.cueCategories.size() < m.index) return std::nullopt;
-  const Uuid& id = show.cueCategories[m.index - 1].id;
-  const UserSettings* user = s_->current_user_settings(show);
-  if (!user) return std::nullopt;
-  // A category without an entry counts as visible.
-  auto visibility = user->viewSettings.cueCategoryVisibility.find(id);
-  if (visibility != user->viewSettings.cueCategoryVisibility.end() && visibility->second == CueCategoryVisibility::hidden)
-    return std::nullopt;
-  return id;
+  return category_for_shortcut(show, s_->current_user_settings(show), s_->menu_state.show_view_mode, m.index);
 }
 
 SaveDialogSuggestion DocumentInstanceActor::handle(GetSaveDialogSuggestion) {

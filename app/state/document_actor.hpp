@@ -190,6 +190,11 @@ struct Question {
   std::string ok;
   std::string cancel;
 };
+// The category a numbered Add Cue shortcut (1 to 9) adds to: by position among the show's
+// categories, hidden ones counted, in edit mode only, and only when the user's visibility map
+// lists it as not hidden.
+std::optional<Uuid> category_for_shortcut(const ShowFile& show, const UserSettings* user, ShowViewMode mode,
+                                          std::uint8_t index);
 // Locks the show file at `path` for this document; when another program holds it, says so.
 void adopt_show_lock(App& app, DocumentState& state, const fs::path& path);
 // Asks the questions in order on the calling task; true when every one was agreed to.

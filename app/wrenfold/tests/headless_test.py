@@ -200,6 +200,12 @@ try:
     d = app.wait_for(lambda r: r["kind"] == "dialog" and r["title"] == "Close File")
     check(d["message"] == "Are you sure you want to close this file without saving your changes?" and d["okLabel"] == "Close without saving" and d["cancelLabel"] == "Cancel", d)
     check(len(destroyed("Document:2-Pdf")) == 1, "cancel keeps the window")
+    # An auxiliary window of a document that cannot be reached still opens, with its fixed title
+    # and default size.
+    r = app.call("Document:7-Pdf", "open_osc_log_window_command")
+    made = app.wait_for(lambda l: l["kind"] == "window" and l["op"] == "create" and l["label"] == "Document:7-OscLog", 2)
+    check(r["ok"] and made["title"] == "OSC Log" and made["innerSize"] == {"width": 600, "height": 400}, f"{r} {made}")
+    app.call("Document:7-OscLog", "plugin:window|close")
     # Exit: three documents, the user cancels at the second; the third is never asked. The dialogs
     # stay open until answered, so the second of two quick exit requests reaches the program while
     # the first confirmation still waits for the user: it must be dropped, not start a second round.
