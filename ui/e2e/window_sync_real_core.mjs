@@ -179,9 +179,10 @@ try {
   check(pdf.failures.filter((f) => f === "Re-syncing document").length === 1, "the window shows \"Re-syncing document\" once");
   check(text(pdf.module.showDoc()) === (await coreText("show")), "the re-synced replica still equals the core");
 
-  // A message of an older replica generation is refused with an error, not taken silently.
+  // A message of an older replica generation is dropped without an error: nothing to show the
+  // person, and nothing answered for it.
   const stale = await call("Document:1-Pdf", "sync_crdt_vv_command", { docKind: "show", vv: [0], generation: 0 });
-  check(!stale.ok && stale.error.startsWith("Stale replica generation"), `a stale generation is refused (${stale.error})`);
+  check(stale.ok && stale.value === null, `a stale generation is dropped quietly (${JSON.stringify(stale)})`);
   check(pdf.logs.filter((l) => l.startsWith("error from")).length === 0, `no command of the windows failed (${pdf.logs})`);
 } catch (error) {
   check(false, `run: ${error?.stack ?? error}`);
