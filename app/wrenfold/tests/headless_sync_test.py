@@ -2,18 +2,22 @@
 version reports, the stale-generation refusal, records reset with the window, the minute metrics
 line. (Real edits of real replicas are driven from the engine's WebAssembly build by
 ui/e2e/window_sync_real_core.mjs.)"""
-import base64, json, subprocess, sys, tempfile
+import base64, json, shutil, subprocess, sys, tempfile
 
 import headless_app
 from headless_app import App, check, finish
 
 headless_app.BINARY = sys.argv[1]
-show = f"{sys.argv[2]}/v0_13_0_minimal.wfx"
 KELMTOOL = sys.argv[3]
 PDF, WIDGETS = "Document:1-Pdf", "Document:1-Widgets"
 EMPTY_VV = [0]  # a version vector with no entries: a window that holds nothing
 
 with tempfile.TemporaryDirectory() as root:
+    # Copies of their own: a show open in another test's program at the same time would be
+    # reported as open elsewhere.
+    for name in ("v0_13_0_minimal.wfx", "v0_13_0_full.wfx"):
+        shutil.copy(f"{sys.argv[2]}/{name}", f"{root}/{name}")
+    show = f"{root}/v0_13_0_minimal.wfx"
     app = App(root, [show])
     app.wait_for_log("CRDT sync metrics: incremental_updates=0 incremental_bytes=0 vv_checks=0")
     check(app.call(PDF, "open_widgets_window_command")["ok"], "the widgets window opens")
@@ -155,7 +159,7 @@ with tempfile.TemporaryDirectory() as root:
           and json.loads(tree_of(base64.b64decode(answer["snapshot"]), "deep")) == answer["tree"],
           f"a deeply nested document answers its tree: {str(answer)[:200]}")
     # Another show's document (its own peer) brings cues and categories: the show changed.
-    app.call("Welcome", "new_window_with_file", {"file": f"{sys.argv[2]}/v0_13_0_full.wfx"})
+    app.call("Welcome", "new_window_with_file", {"file": f"{root}/v0_13_0_full.wfx"})
     # Its window's first snapshot with the tree, made ahead while the page loads, is of the
     # version the window asks at: an edit between is in it.
     r = app.call("Document:2-Pdf", "process_internal_crdt_event_command",
