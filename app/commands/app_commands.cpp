@@ -66,7 +66,8 @@ json::value optional_text(const std::optional<std::string>& text) {
 CommandResult get_available_hosting_interfaces(CommandCall&) {
   json::array interfaces;
   ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return failed(std::strerror(errno));
+  // A host whose interfaces cannot be listed offers none to host on; that is no error.
+  if (::getifaddrs(&list) != 0) return json::value(std::move(interfaces));
   std::vector<std::string> order;
   std::map<std::string, std::pair<json::array, json::array>> addresses;
   for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {

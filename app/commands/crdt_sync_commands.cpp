@@ -3,8 +3,10 @@
 // (state/document_window_sync.hpp).
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
+#include <spdlog/spdlog.h>
 
 #include "app/commands/command_table.hpp"
+#include "app/logging/log_setup.hpp"
 #include "app/state/document_actor.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "common/showfile/base64.hpp"
@@ -25,10 +27,13 @@ json::value bytes_array(const kelm::Bytes& bytes) {
   return array;
 }
 
-// A message of a replica set the window has already discarded, or of a page that counts
-// generations from an older start: the window must take the core's state again.
-CommandResult refused_generation(std::uint64_t generation) {
-  return failed("Stale replica generation " + std::to_string(generation) + ": the window must re-sync");
+// A message of a replica set the window has already discarded is dropped without an error: the
+// window's newer replicas repair themselves, and nothing is wrong for the person to see.
+CommandResult dropped_stale_generation(const CommandCall& call, CrdtDocKind kind, std::uint64_t generation) {
+  logging::target("app_lib::state::document_instance_actor_sync_ext")
+      ->info("Dropped a {} message of stale replica generation {} from {}", kind == CrdtDocKind::Show ? "Show" : "Session",
+             generation, call.window_label);
+  return ok_null();
 }
 
 json::value base64_text(const kelm::Bytes& bytes) {
@@ -75,7 +80,7 @@ awaitable<CommandResult> process_internal_crdt_event(CommandCall call) {
                                     call.window_label, generation, kind};
   auto accepted = co_await document->ask(std::move(message));
   if (!accepted) co_return failed("Failed to send message to actor: " + accepted.error().text);
-  if (!*accepted) co_return refused_generation(generation);
+  if (!*accepted) co_return dropped_stale_generation(call, kind, generation);
   co_return ok_null();
 }
 
@@ -90,7 +95,7 @@ awaitable<CommandResult> sync_crdt_vv(CommandCall call) {
   SyncWindowCrdtVv message{to_bytes(vv), call.window_label, generation, kind};
   auto accepted = co_await document->ask(std::move(message));
   if (!accepted) co_return failed("Failed to send message to actor: " + accepted.error().text);
-  if (!*accepted) co_return refused_generation(generation);
+  if (!*accepted) co_return dropped_stale_generation(call, kind, generation);
   co_return ok_null();
 }
 

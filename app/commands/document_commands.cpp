@@ -349,6 +349,7 @@ awaitable<CommandResult> set_document_window_state(CommandCall call) {
   if (!document) co_return failed(document.error());
   auto stored = co_await document->ask(SetDocumentWindowState{type, state});
   if (!stored) co_return failed(stored.error().text);
+  call.app->close_reports.report(call.window_label, state.isOpen);
   co_return ok_null();
 }
 

@@ -128,6 +128,11 @@ void Shell::set_chosen_path_handler(ChosenPathHandler handler) {
   chosen_path_handler_ = std::move(handler);
 }
 
+void Shell::set_permissions(const PermissionAuthority& permissions) {
+  std::lock_guard lock(handlers_mutex_);
+  permissions_ = &permissions;
+}
+
 void Shell::add_initialization_script(std::string script) {
   std::lock_guard lock(handlers_mutex_);
   initialization_scripts_.push_back(std::move(script));
@@ -218,6 +223,8 @@ bool Shell::exit_allowed(std::optional<int> code) {
 }
 
 bool Shell::keep_open_after_close_request(const std::string& label) {
+  // The page hears it first: its window-state tracker reports the window as closed.
+  deliver_to_page(label, bridge_event_message("wrenfold://window/close-requested", nullptr, label));
   WindowEventHandler handler;
   {
     std::lock_guard lock(handlers_mutex_);
@@ -287,7 +294,12 @@ void Shell::handle_shell_command(const Invocation& invocation, const CommandResp
   const std::string& key = invocation.command;
   const std::string& label = invocation.window_label;
   const json::object& args = invocation.args;
-  if (!PermissionAuthority::desktop().allows(key, label))
+  const PermissionAuthority* permissions;
+  {
+    std::lock_guard lock(handlers_mutex_);
+    permissions = permissions_ ? permissions_ : &PermissionAuthority::desktop();
+  }
+  if (!permissions->allows(key, label))
     return responder.reject("Command " + key + " not allowed");
 
   if (key == "plugin:window|title") return responder.answer(to_command_result(title(label)));

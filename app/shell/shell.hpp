@@ -23,6 +23,7 @@
 #include "app/shell/menu.hpp"
 #include "app/shell/state_registry.hpp"
 #include "app/shell/monitors.hpp"
+#include "app/shell/permissions.hpp"
 #include "app/shell/window.hpp"
 #include "base/result.hpp"
 #include "common/frontend_events/frontend_event.hpp"
@@ -66,6 +67,9 @@ class Shell {
   void set_window_event_handler(WindowEventHandler handler);
   void set_exit_request_handler(ExitRequestHandler handler);
   void set_chosen_path_handler(ChosenPathHandler handler);
+  // The grants that decide which shell operations a page may call: the application context's
+  // record, which must outlive the shell. Until one is set, the desktop build's grants apply.
+  void set_permissions(const PermissionAuthority& permissions);
 
   // Shared application state, by type.
   StateRegistry& state() { return state_; }
@@ -182,6 +186,7 @@ class Shell {
   WindowEventHandler window_event_handler_;
   ExitRequestHandler exit_request_handler_;
   ChosenPathHandler chosen_path_handler_;
+  const PermissionAuthority* permissions_ = nullptr;
 };
 
 // The text the bridge module on the page receives for an event; "fromCore" marks the events

@@ -34,6 +34,10 @@ shell::AboutMetadata default_about_metadata(const App& app, const shell::AppConf
 
 namespace {
 
+// How long a close waits for the page's last geometry report: a page that is stuck or gone must
+// not keep its window from closing.
+constexpr std::chrono::milliseconds kClosingReportTime{1500};
+
 // A page loaded anew under the label counts its replica generations from the start again.
 void forget_window_sync_records_of(const std::shared_ptr<App>& app, const std::string& label) {
   auto number = document_number_of_window(label);
@@ -64,7 +68,9 @@ void install_shell_handlers(const std::shared_ptr<App>& app) {
     // PDF import jobs of a window that is gone can never be finished or cleared by it.
     if (event.kind == shell::WindowEventKind::Destroyed) {
       pdf_import_jobs().expire_window(event.label);
-      forget_window_sync_records_of(weak.lock(), event.label);
+      auto app = weak.lock();
+      forget_window_sync_records_of(app, event.label);
+      if (app) app->close_reports.forget(event.label);
     }
     if (event.kind != shell::WindowEventKind::CloseRequested) return false;
     auto app = weak.lock();
@@ -73,6 +79,8 @@ void install_shell_handlers(const std::shared_ptr<App>& app) {
     if (!number) return false;  // global windows close as they are asked to
     // A document window closes only once its document has decided.
     app->spawn([app, label = event.label, n = static_cast<DocumentNumber>(*number)]() -> asio::awaitable<void> {
+      // The page reports its window as closed first (it heard "close-requested" from the shell).
+      co_await app->close_reports.wait_for_closed_report(label, kClosingReportTime);
       auto document = co_await get_document_instance_actor(*app, n);
       if (!document) {
         app->error_message("Unable to verify whether this document can close: " + document.error());

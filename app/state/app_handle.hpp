@@ -26,6 +26,7 @@
 #include "app/shell/shell.hpp"
 #include "app/shell/shell_context.hpp"
 #include "app/state/save_hold.hpp"
+#include "app/state/window_close_reports.hpp"
 #include "common/events/recent_files.hpp"
 
 namespace wrenfold::app {
@@ -94,6 +95,8 @@ class App {
   std::function<void(bool user_initiated)> check_updates;
   // Where a started save waits before it writes while a test holds saves (headless mode).
   SaveHold save_hold;
+  // The document windows' last geometry reports, which their closes wait for.
+  WindowCloseReports close_reports;
 
   // The recent files as last handed out (newest first), for menus built outside the actor.
   void set_recent_files_snapshot(std::vector<RecentFileEntry> entries);

@@ -8,6 +8,7 @@
 
 #include "app/logging/log_setup.hpp"
 #include "app/menus/menu_refresh.hpp"
+#include "app/state/file_url.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "app/files/wfx_file/wfx_file.hpp"
 #include "common/events/event_payloads.hpp"
@@ -252,6 +253,11 @@ asio::awaitable<base::Result<fs::path, std::string>> DocumentInstanceActor::hand
     open_save_dialog(std::move(m.show_file), std::move(m.pdf_data), base_generation);
     co_return base::Err(std::string("A save location is required"));
   }
+  const bool same_file_as_read = s_->file_path && same_file(*location, *s_->file_path);
+  if (same_file_as_read && !m.chosen_in_dialog && s_->file_stamp) {
+    auto now = file_stamp(*location);
+    if (now && *now != *s_->file_stamp) co_return refuse_changed_file(m, base_generation);
+  }
   s_->capture_document_window_states();
   load_saving_user_settings(m.show_file, s_->window_states);
   const std::string main = s_->main_label();
@@ -267,7 +273,9 @@ asio::awaitable<base::Result<fs::path, std::string>> DocumentInstanceActor::hand
     s_->save_in_progress = false;
     co_return base::Err(std::move(message));
   }
+  if (!same_file_as_read) adopt_show_lock(*s_->app, *s_, *location);
   s_->file_path = location;
+  s_->file_stamp = file_stamp(*location);
   s_->app->remember_chosen_path(*location);
   s_->update_window_titles();
   // Edits that reached the document after the written show was taken stay unsaved.
@@ -283,6 +291,45 @@ asio::awaitable<base::Result<fs::path, std::string>> DocumentInstanceActor::hand
       logging::target("app_lib::state")->warn("Failed to record the recent file {}: {}", path_text, sent.error().text);
   }
   co_return *location;
+}
+
+base::Result<fs::path, std::string> DocumentInstanceActor::refuse_changed_file(SaveWfxFile& m, std::uint64_t base) {
+  const std::string name = s_->display_name();
+  std::string message = name + " was changed by another program since Wrenfold opened or last saved it, and was "
+                               "not saved over. Save it under another name to keep both versions.";
+  const std::string main = s_->main_label();
+  if (s_->app->shell.has_window(main))
+    s_->app->shell.emit_to(main, FrontendEvent::FailureMessage, json::value("Error: " + message));
+  s_->save_in_progress = false;
+  // Asked on a task of its own: the document goes on answering while the person decides.
+  auto app = s_->app;
+  DocumentNumber number = s_->document_number;
+  auto held = std::make_shared<std::pair<ShowFile, std::string>>(std::move(m.show_file), std::move(m.pdf_data));
+  Question question{"File Changed",
+                    name + " was changed by another program since Wrenfold opened or last saved it. Saving here "
+                           "would replace those changes. Save this show under another name?",
+                    "Save As\u2026", "Cancel"};
+  app->spawn([app, number, held, base, question = std::move(question)]() -> asio::awaitable<void> {
+    if (!co_await ask_questions(*app, {question})) co_return;
+    auto document = co_await get_document_instance_actor(*app, number);
+    if (!document) co_return;
+    auto started = co_await document->ask(TrySetSaveInProgress{});
+    if (!started || !*started) co_return;  // a save of this document is running
+    SaveAsWfxFile save_as{std::move(held->first), std::move(held->second), base};
+    if (!co_await document->ask(std::move(save_as))) (void)co_await document->ask(ClearSaveInProgress{});
+  });
+  return base::Err(std::move(message));
+}
+
+void adopt_show_lock(App& app, DocumentState& state, const fs::path& path) {
+  std::optional<LockHolder> other;
+  state.show_lock = ShowLock::acquire(path, other);
+  if (!other) return;
+  std::string where = "process " + std::to_string(other->pid) + (other->host.empty() ? "" : " on " + other->host);
+  app.info_message("Show Open Elsewhere",
+                   default_script_name(path) + " is also open in another copy of Wrenfold (" + where +
+                       "). If both save it, one would replace the other's changes: Wrenfold will not save over a "
+                       "file changed since it opened it, and offers Save As instead.");
 }
 
 void DocumentInstanceActor::handle(SaveAsWfxFile m) {
@@ -304,7 +351,7 @@ asio::awaitable<void> save_to_chosen_path(std::shared_ptr<App> app, std::string 
     co_await release_save_in_progress(app, number);
     co_return;
   }
-  SaveWfxFile request{std::move(show), std::move(pdf), std::move(path), base};
+  SaveWfxFile request{std::move(show), std::move(pdf), std::move(path), base, true};
   (void)co_await document->ask(std::move(request));
 }
 
@@ -378,18 +425,22 @@ std::optional<DocumentWindowState> DocumentInstanceActor::handle(GetDocumentWind
   return it->second;
 }
 
+std::optional<Uuid> category_for_shortcut(const ShowFile& show, const UserSettings* user, ShowViewMode mode,
+                                          std::uint8_t index) {
+  if (mode != ShowViewMode::editMode || index < 1 || index > 9) return std::nullopt;
+  if (show.cueCategories.size() < index || !user) return std::nullopt;
+  const Uuid& id = show.cueCategories[index - 1].id;
+  // Only a category the user's visibility map lists, and not as hidden, takes a new cue.
+  auto visibility = user->viewSettings.cueCategoryVisibility.find(id);
+  if (visibility == user->viewSettings.cueCategoryVisibility.end() || visibility->second == CueCategoryVisibility::hidden)
+    return std::nullopt;
+  return id;
+}
+
 std::optional<Uuid> DocumentInstanceActor::handle(GetCueCategoryIdByIndex m) {
   if (s_->menu_state.show_view_mode != ShowViewMode::editMode || m.index < 1 || m.index > 9) return std::nullopt;
   ShowFile show = s_->read_show_state();
-  if (show.cueCategories.size() < m.index) return std::nullopt;
-  const Uuid& id = show.cueCategories[m.index - 1].id;
-  const UserSettings* user = s_->current_user_settings(show);
-  if (!user) return std::nullopt;
-  // A category without an entry counts as visible.
-  auto visibility = user->viewSettings.cueCategoryVisibility.find(id);
-  if (visibility != user->viewSettings.cueCategoryVisibility.end() && visibility->second == CueCategoryVisibility::hidden)
-    return std::nullopt;
-  return id;
+  return category_for_shortcut(show, s_->current_user_settings(show), s_->menu_state.show_view_mode, m.index);
 }
 
 SaveDialogSuggestion DocumentInstanceActor::handle(GetSaveDialogSuggestion) {
@@ -420,55 +471,79 @@ OscNetworkSettingsUpdate DocumentInstanceActor::handle(SetBackendDataOscNetworkS
   return OscNetworkSettingsUpdate::Updated;
 }
 
-asio::awaitable<bool> DocumentInstanceActor::handle(ConfirmAppExit m) {
+std::vector<Question> DocumentInstanceActor::handle(ConfirmAppExit m) {
   const std::string verb = m.restart ? "restart" : "quit";
+  std::vector<Question> questions;
   if (s_->current_user_view_mode() == ShowViewMode::performanceMode) {
     s_->visit_document_windows();
-    const std::string text =
-        without_wfx_suffix(s_->display_name()) + " is currently in Performance Mode. Are you sure you want to " + verb + "?";
-    const std::string ok = m.restart ? "Restart" : "Quit";
-    bool go = co_await s_->app->confirm("Performance Mode", text, ok, "Cancel");
-    if (!go) co_return false;
+    questions.push_back({"Performance Mode",
+                         without_wfx_suffix(s_->display_name()) +
+                             " is currently in Performance Mode. Are you sure you want to " + verb + "?",
+                         m.restart ? "Restart" : "Quit", "Cancel"});
   }
   if (!s_->is_saved) {
     bool focused = false;
     for (const auto& label : s_->open_windows()) focused = focused || s_->app->shell.is_focused(label).value_or(false);
-    if (!focused) s_->visit_document_windows();
-    const std::string text = std::string(m.restart ? "Restart" : "Quit") + " Wrenfold without saving?";
-    bool go = co_await s_->app->confirm("Wrenfold", text, "Close without saving", "Cancel");
-    if (!go) co_return false;
+    if (!focused && questions.empty()) s_->visit_document_windows();
+    questions.push_back({"Wrenfold", std::string(m.restart ? "Restart" : "Quit") + " Wrenfold without saving?",
+                         "Close without saving", "Cancel"});
   }
+  return questions;
+}
+
+asio::awaitable<bool> ask_questions(App& app, std::vector<Question> questions) {
+  for (const auto& question : questions)
+    if (!co_await app.confirm(question.title, question.text, question.ok, question.cancel)) co_return false;
   co_return true;
 }
 
-asio::awaitable<void> DocumentInstanceActor::handle(RequestCloseWindow m) {
-  auto& app = *s_->app;
+void DocumentInstanceActor::handle(RequestCloseWindow m) {
   auto parsed = parse_document_window_label(m.window_label);
   bool is_main = parsed && parsed->window_type == DocumentWindowType::Pdf;
   bool ends_document = is_main || s_->open_windows().size() < 2;
-  if (ends_document) {
-    if (s_->current_user_view_mode() == ShowViewMode::performanceMode) {
-      const std::string text = without_wfx_suffix(s_->display_name()) +
-                               " is currently in Performance Mode. Are you sure you want to close this window?";
-      bool go = co_await app.confirm("Performance Mode", text, "Close", "Cancel");
-      if (!go) co_return;
-    }
-    bool skip_question = std::exchange(s_->close_without_prompt, false);
-    if (!s_->is_saved && !skip_question) {
-      bool go = co_await app.confirm("Close File", "Are you sure you want to close this file without saving your changes?",
-                                     "Close without saving", "Cancel");
-      if (!go) co_return;
-    }
-    auto global = app.global();
-    auto sent = global ? global->tell(FinalizeCloseDocumentInstance{s_->document_number})
-                       : base::Result<void, actor::ActorSendError>(base::Err(actor::ActorSendError::not_running()));
-    if (!sent) {
-      app.error_message(sent.error().text);
-      co_return;
-    }
-    co_return;  // the application-state actor destroys every window of the document
+  if (!ends_document) return close_window_now(m.window_label, false);
+  // A second close while the person still decides on the first adds no second question.
+  if (s_->close_question_open) return;
+  std::vector<Question> questions;
+  if (s_->current_user_view_mode() == ShowViewMode::performanceMode)
+    questions.push_back({"Performance Mode",
+                         without_wfx_suffix(s_->display_name()) +
+                             " is currently in Performance Mode. Are you sure you want to close this window?",
+                         "Close", "Cancel"});
+  bool skip_question = std::exchange(s_->close_without_prompt, false);
+  if (!s_->is_saved && !skip_question)
+    questions.push_back({"Close File", "Are you sure you want to close this file without saving your changes?",
+                         "Close without saving", "Cancel"});
+  if (questions.empty()) return close_window_now(m.window_label, true);
+  // The person is asked on a task of its own: this document, and every actor that asks it
+  // something meanwhile, goes on answering until they decide.
+  s_->close_question_open = true;
+  auto app = s_->app;
+  DocumentNumber number = s_->document_number;
+  app->spawn([app, number, label = m.window_label, questions = std::move(questions)]() -> asio::awaitable<void> {
+    const bool agreed = co_await ask_questions(*app, questions);
+    auto document = co_await get_document_instance_actor(*app, number);
+    if (document) (void)document->tell(CloseWindowAnswered{label, agreed});
+  });
+}
+
+void DocumentInstanceActor::handle(CloseWindowAnswered m) {
+  s_->close_question_open = false;
+  if (m.agreed) close_window_now(m.window_label, true);
+}
+
+void DocumentInstanceActor::close_window_now(const std::string& label, bool ends_document) {
+  auto& app = *s_->app;
+  if (!ends_document) {
+    if (auto destroyed = app.shell.destroy_window(label); !destroyed) app.error_message(destroyed.error());
+    return;
   }
-  if (auto destroyed = app.shell.destroy_window(m.window_label); !destroyed) app.error_message(destroyed.error());
+  // The application-state actor destroys every window of the document; it asks this actor to
+  // shut down, so the request is told, never awaited.
+  auto global = app.global();
+  auto sent = global ? global->tell(FinalizeCloseDocumentInstance{s_->document_number})
+                     : base::Result<void, actor::ActorSendError>(base::Err(actor::ActorSendError::not_running()));
+  if (!sent) app.error_message(sent.error().text);
 }
 
 }  // namespace wrenfold::app

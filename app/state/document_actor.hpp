@@ -13,6 +13,7 @@
 
 #include <boost/json/value.hpp>
 
+#include "app/files/show_lock/show_lock.hpp"
 #include "app/menus/menu_bars.hpp"
 #include "app/files/settings_store/show_user_settings.hpp"
 #include "app/state/app_handle.hpp"
@@ -57,6 +58,11 @@ struct DocumentState {
   std::shared_ptr<App> app;
   DocumentNumber document_number = 0;
   std::optional<fs::path> file_path;
+  // The show file as this document last read or wrote it: a plain save refuses to replace a file
+  // that another program changed since.
+  std::optional<FileStamp> file_stamp;
+  // The lock beside the show file that tells other programs it is open here.
+  std::shared_ptr<ShowLock> show_lock;
   std::optional<fs::path> source_pdf_path;
   std::string pdf_data;
   bool is_saved = false;
@@ -64,6 +70,8 @@ struct DocumentState {
   bool show_read_failure_reported = false;
   // One close of the document may skip the unsaved-changes question (after a corrupted PDF).
   bool close_without_prompt = false;
+  // A close question is before the person; further close requests wait for its answer.
+  bool close_question_open = false;
   // Counts the edits that reached the document; a save marks saved only when none came after
   // the state it wrote was taken.
   std::uint64_t edit_generation = 0;
@@ -136,6 +144,8 @@ struct SaveWfxFile {
   std::optional<fs::path> path;
   // The edit count when the show was taken; none: now.
   std::optional<std::uint64_t> base_generation;
+  // The person chose `path` in a save dialog (which asked before replacing a file there).
+  bool chosen_in_dialog = false;
   using Reply = base::Result<fs::path, std::string>;
 };
 struct SaveAsWfxFile {
@@ -174,8 +184,29 @@ struct Shutdown { using Reply = void; };
 struct GetBackendData { using Reply = BackendData; };
 enum class OscNetworkSettingsUpdate { Updated, Unchanged, InvalidAddress };
 struct SetBackendDataOscNetworkSettings { std::string interface; std::uint16_t port; using Reply = OscNetworkSettingsUpdate; };
-struct ConfirmAppExit { bool restart; using Reply = bool; };
+// A question for the person, with its two buttons.
+struct Question {
+  std::string title;
+  std::string text;
+  std::string ok;
+  std::string cancel;
+};
+// The category a numbered Add Cue shortcut (1 to 9) adds to: by position among the show's
+// categories, hidden ones counted, in edit mode only, and only when the user's visibility map
+// lists it as not hidden.
+std::optional<Uuid> category_for_shortcut(const ShowFile& show, const UserSettings* user, ShowViewMode mode,
+                                          std::uint8_t index);
+// Locks the show file at `path` for this document; when another program holds it, says so.
+void adopt_show_lock(App& app, DocumentState& state, const fs::path& path);
+// Asks the questions in order on the calling task; true when every one was agreed to.
+asio::awaitable<bool> ask_questions(App& app, std::vector<Question> questions);
+// What this document needs the person to agree to before the application quits or restarts
+// (none: it may close). The document never waits for the answer itself; the exit sequence asks.
+struct ConfirmAppExit { bool restart; using Reply = std::vector<Question>; };
+// Closes the window, or the document with it, once the person agreed where they must.
 struct RequestCloseWindow { std::string window_label; using Reply = void; };
+// The person's decision on a close question that RequestCloseWindow started.
+struct CloseWindowAnswered { std::string window_label; bool agreed; using Reply = void; };
 struct AllowCloseWithoutPrompt { using Reply = void; };
 struct GetIsSaved { using Reply = bool; };
 // A further handle of the same shared document, for readers outside the actor (window
@@ -204,13 +235,15 @@ class DocumentInstanceActor {
   WindowStates handle(GetDocumentWindowStates) { return s_->window_states; }
   SaveDialogSuggestion handle(GetSaveDialogSuggestion);
   void handle(Shutdown) {
+    s_->show_lock.reset();
     shutdown_document_osc(*s_);
     s_->collaboration_state = {};  // ends any session's tasks
   }
   BackendData handle(GetBackendData) { return s_->backend_data; }
   OscNetworkSettingsUpdate handle(SetBackendDataOscNetworkSettings m);
-  asio::awaitable<bool> handle(ConfirmAppExit m);
-  asio::awaitable<void> handle(RequestCloseWindow m);
+  std::vector<Question> handle(ConfirmAppExit m);
+  void handle(RequestCloseWindow m);
+  void handle(CloseWindowAnswered m);
   void handle(AllowCloseWithoutPrompt) { s_->close_without_prompt = true; }
   bool handle(GetIsSaved) { return s_->is_saved; }
   std::shared_ptr<CrdtDocument> handle(GetCrdtDocument m) {
@@ -262,6 +295,9 @@ class DocumentInstanceActor {
 
  private:
   void open_save_dialog(ShowFile show_file, std::string pdf_data, std::uint64_t base_generation);
+  void close_window_now(const std::string& label, bool ends_document);
+  // A plain save found the file changed by another program: says so and offers Save As.
+  base::Result<fs::path, std::string> refuse_changed_file(SaveWfxFile& m, std::uint64_t base_generation);
 
   std::shared_ptr<DocumentState> s_;
 };

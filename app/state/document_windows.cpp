@@ -201,9 +201,10 @@ asio::awaitable<base::Result<void, std::string>> open_document_aux_window(std::s
                                                                           DocumentNumber number, DocumentWindowType type) {
   if (type == DocumentWindowType::Pdf)
     co_return base::Err(std::string("PDF view windows have a dedicated builder and cannot be opened as auxiliary windows"));
+  // A document that cannot be reached gives the window its fixed title and default size; it
+  // does not keep it from opening (a reference to no actor answers every request with a failure).
   auto document = co_await get_document_instance_actor(*app, number);
-  if (!document) co_return base::Err(document.error());
-  co_return co_await new_document_aux_window(app, *document, number, type);
+  co_return co_await new_document_aux_window(app, document ? *document : DocumentRef{}, number, type);
 }
 
 asio::awaitable<void> reopen_document_aux_windows(std::shared_ptr<App> app, DocumentRef document, DocumentNumber number) {

@@ -160,9 +160,11 @@ void GlobalStateActor::start_exit_confirmation(std::vector<std::pair<DocumentNum
     auto global = app->global();
     bool refused = false;
     for (std::size_t i = 0; i < documents.size() && !refused; ++i) {
-      auto agreed = co_await documents[i].second.ask(ConfirmAppExit{restart});
-      if (!agreed) app->error_message("Unable to confirm application exit: " + agreed.error().text);
-      refused = !agreed || !*agreed;
+      // The document says what to ask; the person is asked here, on this task, so no actor
+      // waits for them.
+      auto questions = co_await documents[i].second.ask(ConfirmAppExit{restart});
+      if (!questions) app->error_message("Unable to confirm application exit: " + questions.error().text);
+      refused = !questions || !co_await ask_questions(*app, std::move(*questions));
       if (!refused) confirmed.insert(documents[i].first);
     }
     if (refused) (void)global->tell(AbortAppExit{});
@@ -196,12 +198,17 @@ asio::awaitable<void> GlobalStateActor::handle(FinishAppExit m) {
 
 namespace {
 
+// How long a document may take to tell its path. Its handlers never wait for a person, so only
+// a document stuck in long work hits this; it is passed over rather than holding up every open.
+constexpr auto kFilePathAnswerTime = std::chrono::seconds(2);
+
 // The open document whose show file is `path`; documents that do not answer are passed over.
 asio::awaitable<std::optional<DocumentNumber>> find_open_document(std::map<DocumentNumber, DocumentRef> documents,
                                                                   fs::path path) {
   std::optional<DocumentNumber> match;
   for (auto it = documents.begin(); it != documents.end() && !match; ++it) {
-    auto open = co_await it->second.ask(GetFilePath{});
+    auto open = co_await it->second.ask(GetFilePath{}, kFilePathAnswerTime);
+    if (!open) log()->warn("Document {} did not tell its file path: {}", it->first, open.error().text);
     if (open && *open && same_file(**open, path)) match = it->first;
   }
   co_return match;
@@ -254,6 +261,7 @@ asio::awaitable<std::optional<DocumentNumber>> GlobalStateActor::handle(Initiali
     fail(DocumentInitError::file_open(FileOpenError::invalid_extension()));
     co_return std::nullopt;
   }
+  const std::optional<FileStamp> stamp = file_stamp(*path);  // taken before reading, so no later change is missed
   auto read = read_wfx_file(path->string());
   if (!read) {
     fail(DocumentInitError::file_read(read.error()));
@@ -267,6 +275,8 @@ asio::awaitable<std::optional<DocumentNumber>> GlobalStateActor::handle(Initiali
     co_return std::nullopt;
   }
   app_->remember_chosen_path(*path);
+  (*state)->file_stamp = stamp;
+  adopt_show_lock(*app_, **state, *path);
   DocumentRef document = actor::spawn<DocumentInstanceActor>(app_->executor, *state);
   document_instances_[number] = document;
   attach_document_osc(**state, document);

@@ -39,7 +39,9 @@ class StartupSettings final : public SettingsHost {
  public:
   explicit StartupSettings(app::App& app) : app_(app) {}
   base::Result<std::shared_ptr<SettingsStore>, std::string> open_store() override { return app_.open_store(); }
-  void store_error(const std::string& error) override { app_.error_notice(error); }
+  void store_error(const std::string& error) override {
+    app_.titled_error("Error: Could not read from settings on disk", error);
+  }
   void apply_theme(UserThemePreference) override {}
   void emit_to_caller(std::string_view, const boost::json::value&) override {}
 
@@ -127,6 +129,25 @@ std::shared_ptr<updates::UpdateService> make_update_service(const std::shared_pt
   });
 }
 
+constexpr const char* kUsage =
+    "Usage: wrenfold [--headless] [SHOW.wfx | SCRIPT.pdf | file:// URL]...\n"
+    "Wrenfold keeps a theatre show's marked-up script and runs the show from it.\n"
+    "Each file given opens in a window of its own; with none, the welcome window opens.\n"
+    "\n"
+    "  --headless   run without windows, driven by JSON lines on standard input (for tests)\n"
+    "  --help       show this text and exit\n"
+    "  --version    show the version and exit\n";
+
+// The built-in web interface's pages, or none in a build without the desktop shell.
+const shell::AssetTable& interface_assets() {
+#ifdef WF_HAVE_DESKTOP
+  return ui_assets();
+#else
+  static const shell::AssetTable none({}, {}, {});
+  return none;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,17 +162,31 @@ int main(int argc, char** argv) {
       headless = true;
       continue;
     }
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version" || arg == "-V") {
+      std::printf("wrenfold %s\n", shell::application_version().c_str());
+      return 0;
+    }
+    if (arg.size() > 1 && arg.front() == '-') {
+      std::fprintf(stderr, "wrenfold: unknown option %s\n%s", argv[i], kUsage);
+      return 2;
+    }
     if (auto file = app::startup_file(arg)) files.push_back(*file);
+  }
+
+  // The shell's fixed configuration, assets and page permissions, built on a thread with a large
+  // stack before any window exists.
+  auto context = shell::create_shell_context(interface_assets());
+  if (!context) {
+    std::fprintf(stderr, "wrenfold: creating the application context failed: %s\n", context.error().c_str());
+    return 101;
   }
 
   logging::start_logging();
   logging::trim_log_directory(logging::log_folder());
-
-  asio::io_context io;
-  auto work = asio::make_work_guard(io);
-  std::vector<std::thread> workers;
-  unsigned count = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
-  for (unsigned i = 0; i < count; ++i) workers.emplace_back([&io] { io.run(); });
 
   std::unique_ptr<shell::Shell> shell;
   std::unique_ptr<headless::JsonLinesDriver> driver;
@@ -161,7 +196,7 @@ int main(int argc, char** argv) {
     shell = std::move(headless_shell);
   } else {
 #ifdef WF_HAVE_DESKTOP
-    auto desktop = shell::DesktopShell::create(ui_assets());
+    auto desktop = shell::DesktopShell::create(*context->assets);
     if (!desktop) {
       std::fprintf(stderr, "wrenfold: %s\n", desktop.error().c_str());
       return 1;
@@ -172,6 +207,14 @@ int main(int argc, char** argv) {
     return 1;
 #endif
   }
+  shell->set_permissions(*context->permissions);
+
+  // Started once nothing can end start-up early: a running worker must be joined before exit.
+  asio::io_context io;
+  auto work = asio::make_work_guard(io);
+  std::vector<std::thread> workers;
+  unsigned count = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
+  for (unsigned i = 0; i < count; ++i) workers.emplace_back([&io] { io.run(); });
 
   auto app = std::make_shared<app::App>(*shell, io.get_executor());
   if (driver) install_headless_services(*app, *driver);
@@ -186,13 +229,10 @@ int main(int argc, char** argv) {
     StartupSettings settings(*app);
     initialize_persistent_store(settings);
   }
-  app::start_setup(app, files, [app, driver = driver.get()](bool ok) {
-    if (!ok) {
-      std::fprintf(stderr, "wrenfold: no window could be opened\n");
-      app->exit_allowed.store(true);
-      app->shell.request_exit(1);
-      return;
-    }
+  // Without any window the application still runs: a file opened from the system, or a later
+  // exit request, finds it there.
+  app::start_setup(app, files, [driver = driver.get()](bool ok) {
+    if (!ok) std::fprintf(stderr, "wrenfold: no window could be opened\n");
     if (driver) driver->write(boost::json::object{{"kind", "ready"}});
   });
   // Headless runs are driven by tests: they never reach out to the maker's feed by themselves.

@@ -5,7 +5,7 @@
 // keep both moves, and undo takes back a window's own edits, added and deleted cues included.
 //
 //   node window_sync_real_core.mjs KELM_API_CJS WRENFOLD SHOW_FILE UI_DIR
-import { mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, mkdtempSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -16,7 +16,11 @@ const [engineFile, wrenfold, showFile, uiDir] = process.argv.slice(2);
 const engine = createRequire(import.meta.url)(engineFile);
 
 const root = mkdtempSync(join(tmpdir(), "wrenfold-sync-"));
-const core = new HeadlessCore(wrenfold, [showFile], join(root, "core"));
+// A copy of its own: a show open in another test's core at the same time would be reported as
+// open elsewhere.
+const show = join(root, "show.wfx");
+copyFileSync(showFile, show);
+const core = new HeadlessCore(wrenfold, [show], join(root, "core"));
 core.send({ answer: false }); // the show's OSC server would listen on the network: keep it stopped
 const bundle = bundleSyncModule(uiDir);
 const call = (label, command, args) => core.call(label, command, args);
@@ -179,9 +183,10 @@ try {
   check(pdf.failures.filter((f) => f === "Re-syncing document").length === 1, "the window shows \"Re-syncing document\" once");
   check(text(pdf.module.showDoc()) === (await coreText("show")), "the re-synced replica still equals the core");
 
-  // A message of an older replica generation is refused with an error, not taken silently.
+  // A message of an older replica generation is dropped without an error: nothing to show the
+  // person, and nothing answered for it.
   const stale = await call("Document:1-Pdf", "sync_crdt_vv_command", { docKind: "show", vv: [0], generation: 0 });
-  check(!stale.ok && stale.error.startsWith("Stale replica generation"), `a stale generation is refused (${stale.error})`);
+  check(stale.ok && stale.value === null, `a stale generation is dropped quietly (${JSON.stringify(stale)})`);
   check(pdf.logs.filter((l) => l.startsWith("error from")).length === 0, `no command of the windows failed (${pdf.logs})`);
 } catch (error) {
   check(false, `run: ${error?.stack ?? error}`);

@@ -242,10 +242,12 @@ base::Result<void, std::string> replace_file_contents(const std::string& path, s
 base::Result<void, std::string> replace_file_with(const std::string& requested,
                                                   const std::function<void(FileSink&)>& produce) {
   WF_TRY(const std::string path, resolve_links(requested));
-  // A folder at the path is refused up front, as opening it for writing would be.
+  // Only a regular file is ever replaced: a folder, a FIFO, a socket or a device at the path is
+  // refused up front, so that the rename never swaps something else for a file and calls it saved.
   struct stat existing {};
   const bool exists = ::stat(path.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) return base::Err(os_error_text(EISDIR));
+  if (exists && !S_ISREG(existing.st_mode)) return base::Err(std::string(kNotARegularFile));
   if (exists && ::access(path.c_str(), W_OK) != 0) return base::Err(os_error_text(errno));
 
   install_signal_handlers();
@@ -301,7 +303,7 @@ base::Result<std::string, std::string> read_file_contents(const std::string& pat
   struct stat info {};
   if (::fstat(fd, &info) != 0) return fail(os_error_text(errno));
   if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
-  if (!S_ISREG(info.st_mode)) return fail("Not a regular file");
+  if (!S_ISREG(info.st_mode)) return fail(std::string(kNotARegularFile));
   const auto size = static_cast<std::size_t>(info.st_size);
   const auto too_large = [max_bytes](std::size_t bytes) {
     return os_error_text(EFBIG) + ": " + std::to_string(bytes) + " bytes, at most " + std::to_string(max_bytes) +

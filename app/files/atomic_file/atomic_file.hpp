@@ -41,6 +41,11 @@ class FileSink {
   std::string buffer_;
 };
 
+// The refusal of a path that exists but is no regular file (a FIFO, a socket, a device).
+inline constexpr std::string_view kNotARegularFile = "Not a regular file";
+
+// Refused before anything is written: a folder ("Is a directory (os error 21)") and anything else
+// that is not a regular file (kNotARegularFile); a new name is created.
 base::Result<void, std::string> replace_file_contents(const std::string& path, std::string_view contents);
 // The same, with the contents produced piece by piece into the sink (a large file is never
 // held whole in memory).

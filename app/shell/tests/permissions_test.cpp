@@ -82,18 +82,34 @@ TEST(Permissions, GlobsMatchLikeTheShells) {
     EXPECT_EQ(glob_matches(pattern, text), matches) << pattern << " " << text;
 }
 
+void open_window(HeadlessShell& shell, const char* label, const char* page) {
+  WindowOptions options;
+  options.label = label;
+  options.page = page;
+  ASSERT_TRUE(shell.create_window(options));
+}
+
 TEST(Permissions, AWindowOpenedLaterIsRefusedWhatIsNotGranted) {
   HeadlessShell shell;
-  WindowOptions options;
-  options.label = "Document:2-Widgets";
-  options.page = "widgets.html";
-  ASSERT_TRUE(shell.create_window(options));
+  open_window(shell, "Document:2-Widgets", "widgets.html");
   for (const char* key : {"plugin:window|set_size", "plugin:dialog|open", "plugin:store|get"}) {
     auto refused = settle(shell, shell.page_invoke("Document:2-Widgets", key, {}));
     ASSERT_FALSE(refused) << key;
     EXPECT_EQ(refused.error(), std::string("Command ") + key + " not allowed");
   }
   EXPECT_TRUE(settle(shell, shell.page_invoke("Document:2-Widgets", "plugin:window|is_maximized", {})));
+}
+
+// The shell asks the record it was given, not a table of its own.
+TEST(Permissions, TheShellFollowsTheRecordItIsGiven) {
+  HeadlessShell shell;
+  open_window(shell, "Welcome", "welcome.html");
+  EXPECT_TRUE(settle(shell, shell.page_invoke("Welcome", "plugin:window|is_maximized", {})));
+  const PermissionAuthority nothing_granted({});
+  shell.set_permissions(nothing_granted);
+  auto refused = settle(shell, shell.page_invoke("Welcome", "plugin:window|is_maximized", {}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Command plugin:window|is_maximized not allowed");
 }
 
 TEST(ShellContext, TheFixedRecord) {

@@ -3,6 +3,7 @@
 #include <boost/json/parse.hpp>
 
 #include "app/state/app_handle.hpp"
+#include "app/state/document_actor.hpp"
 #include "app/state/document_window_sync.hpp"
 #include "common/show/show_file.hpp"
 #include "app/state/file_url.hpp"
@@ -89,6 +90,24 @@ TEST(ShowContent, OnlyADifferentShowCountsAsChanged) {
   EXPECT_TRUE(show_content_changed(same, with("defaultUsername", "Mina")));
   EXPECT_TRUE(show_content_changed(same, with("cues", boost::json::parse(R"([{"id":"x"}])"))));  // unreadable after
   EXPECT_TRUE(show_content_changed(base::Err(std::string("engine failed")), same));
+}
+
+TEST(CategoryShortcuts, OnlyListedVisibleCategoriesInEditMode) {
+  ShowFile show = default_show_file();
+  ASSERT_GE(show.cueCategories.size(), 3u);
+  const Uuid first = show.cueCategories[0].id, second = show.cueCategories[1].id, third = show.cueCategories[2].id;
+  UserSettings user;
+  user.viewSettings.cueCategoryVisibility = {{first, CueCategoryVisibility::visible},
+                                             {second, CueCategoryVisibility::hidden}};
+  const auto edit = ShowViewMode::editMode;
+  EXPECT_EQ(category_for_shortcut(show, &user, edit, 1), first);
+  EXPECT_EQ(category_for_shortcut(show, &user, edit, 2), std::nullopt);  // hidden
+  EXPECT_EQ(category_for_shortcut(show, &user, edit, 3), std::nullopt);  // no entry: not visible
+  user.viewSettings.cueCategoryVisibility[third] = CueCategoryVisibility::visible;
+  EXPECT_EQ(category_for_shortcut(show, &user, edit, 3), third);
+  EXPECT_EQ(category_for_shortcut(show, &user, ShowViewMode::performanceMode, 1), std::nullopt);
+  for (std::uint8_t out_of_range : {0, 10, 200}) EXPECT_EQ(category_for_shortcut(show, &user, edit, out_of_range), std::nullopt);
+  EXPECT_EQ(category_for_shortcut(show, nullptr, edit, 1), std::nullopt);
 }
 
 }  // namespace

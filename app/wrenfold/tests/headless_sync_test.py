@@ -2,18 +2,22 @@
 version reports, the stale-generation refusal, records reset with the window, the minute metrics
 line. (Real edits of real replicas are driven from the engine's WebAssembly build by
 ui/e2e/window_sync_real_core.mjs.)"""
-import base64, json, subprocess, sys, tempfile
+import base64, json, shutil, subprocess, sys, tempfile
 
 import headless_app
 from headless_app import App, check, finish
 
 headless_app.BINARY = sys.argv[1]
-show = f"{sys.argv[2]}/v0_13_0_minimal.wfx"
 KELMTOOL = sys.argv[3]
 PDF, WIDGETS = "Document:1-Pdf", "Document:1-Widgets"
 EMPTY_VV = [0]  # a version vector with no entries: a window that holds nothing
 
 with tempfile.TemporaryDirectory() as root:
+    # Copies of their own: a show open in another test's program at the same time would be
+    # reported as open elsewhere.
+    for name in ("v0_13_0_minimal.wfx", "v0_13_0_full.wfx"):
+        shutil.copy(f"{sys.argv[2]}/{name}", f"{root}/{name}")
+    show = f"{root}/v0_13_0_minimal.wfx"
     app = App(root, [show])
     app.wait_for_log("CRDT sync metrics: incremental_updates=0 incremental_bytes=0 vv_checks=0")
     check(app.call(PDF, "open_widgets_window_command")["ok"], "the widgets window opens")
@@ -90,10 +94,17 @@ with tempfile.TemporaryDirectory() as root:
     app.wait_for_log("Ignoring malformed window VV for Session")
     check(len(updates(since=before)) == 2, "the session update reached both windows")
 
-    # Generations: lower refused with the error that makes the page re-sync, equal accepted,
-    # the other kind and window independent.
+    # Generations: a lower one is dropped without a word (the window repairs itself; it is no
+    # error to show), an equal one accepted, the other kind and window independent.
+    before = count()
     r = app.call(PDF, "sync_crdt_vv_command", {"docKind": "session", "vv": EMPTY_VV, "generation": 2})
-    check(r.get("error") == "Stale replica generation 2: the window must re-sync", f"stale generation refused: {r}")
+    check(r.get("ok") and r["value"] is None, f"a stale generation is no error: {r}")
+    r = app.call(PDF, "process_internal_crdt_event_command",
+                 {"docKind": "session", "update": app.call(PDF, "get_crdt_snapshot_command", {"docKind": "session"})["value"],
+                  "vv": EMPTY_VV, "generation": 2})
+    check(r.get("ok") and r["value"] is None, f"a stale update is no error: {r}")
+    check(len(updates(since=before)) == 0, "a stale generation's report and update are dropped, not answered or relayed")
+    check(not app.seen(lambda l: l["kind"] == "event" and l["event"] == "FailureMessage"), "nothing is shown for it")
     check(app.call(PDF, "sync_crdt_vv_command", {"docKind": "show", "vv": EMPTY_VV, "generation": 2})["ok"],
           "the show record has its own generation")
     r = app.call(PDF, "process_internal_crdt_event_command", {"docKind": "show", "update": [], "generation": -1})
@@ -148,7 +159,7 @@ with tempfile.TemporaryDirectory() as root:
           and json.loads(tree_of(base64.b64decode(answer["snapshot"]), "deep")) == answer["tree"],
           f"a deeply nested document answers its tree: {str(answer)[:200]}")
     # Another show's document (its own peer) brings cues and categories: the show changed.
-    app.call("Welcome", "new_window_with_file", {"file": f"{sys.argv[2]}/v0_13_0_full.wfx"})
+    app.call("Welcome", "new_window_with_file", {"file": f"{root}/v0_13_0_full.wfx"})
     # Its window's first snapshot with the tree, made ahead while the page loads, is of the
     # version the window asks at: an edit between is in it.
     r = app.call("Document:2-Pdf", "process_internal_crdt_event_command",

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Drives `wrenfold --headless` through its JSON lines: the command table's texts, opening,
 saving (also failed saves), closing and the exit handshake."""
-import json, os, shutil, subprocess, sys, tempfile, time
+import json, os, shutil, stat, subprocess, sys, tempfile, time
 
 import headless_app
 from headless_app import App, check, finish
@@ -183,6 +183,15 @@ try:
         check(fail["payload"].startswith("Error: Failed to create or write to file: "), fail)
         check(open(f"{ro}/locked.wfx", "rb").read() == original, "read-only folder: old file byte for byte")
     os.chmod(ro, 0o755)
+    # A FIFO chosen as the target is refused, not swapped for a file and reported saved.
+    pipe = f"{root}/pipe.wfx"
+    os.mkfifo(pipe)
+    app.answer(pipe)
+    app.call("Document:2-Pdf", "save_as_showfile_command", {"showFile": show, "pdfData": pdf})
+    fail = app.wait_for(lambda r: r["kind"] == "event" and r["event"] in ("FailureMessage", "SaveSuccess")
+                        and r["target"] == "Document:2-Pdf")
+    check(fail["event"] == "FailureMessage" and fail["payload"].endswith("Not a regular file"), f"a FIFO is no save target: {fail}")
+    check(stat.S_ISFIFO(os.stat(pipe).st_mode), "the FIFO stays a FIFO")
 
     # Closing: an unsaved document asks "Close File"; cancel keeps it; confirm closes it.
     app.call("Document:2-Pdf", "mark_document_edited_command")
@@ -191,6 +200,12 @@ try:
     d = app.wait_for(lambda r: r["kind"] == "dialog" and r["title"] == "Close File")
     check(d["message"] == "Are you sure you want to close this file without saving your changes?" and d["okLabel"] == "Close without saving" and d["cancelLabel"] == "Cancel", d)
     check(len(destroyed("Document:2-Pdf")) == 1, "cancel keeps the window")
+    # An auxiliary window of a document that cannot be reached still opens, with its fixed title
+    # and default size.
+    r = app.call("Document:7-Pdf", "open_osc_log_window_command")
+    made = app.wait_for(lambda l: l["kind"] == "window" and l["op"] == "create" and l["label"] == "Document:7-OscLog", 2)
+    check(r["ok"] and made["title"] == "OSC Log" and made["innerSize"] == {"width": 600, "height": 400}, f"{r} {made}")
+    app.call("Document:7-OscLog", "plugin:window|close")
     # Exit: three documents, the user cancels at the second; the third is never asked. The dialogs
     # stay open until answered, so the second of two quick exit requests reaches the program while
     # the first confirmation still waits for the user: it must be dropped, not start a second round.

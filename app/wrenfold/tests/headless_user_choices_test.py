@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """What the user picks in a page's dialogs, and what goes on while a question waits for them,
 through `wrenfold --headless`: an export written to the path chosen in the page's save dialog,
-and every document and command answering while a show's "Start the OSC server?" is unanswered."""
+and every document and command answering while a show's "Start the OSC server?", a "Close File"
+or an exit question is unanswered."""
 import json, shutil, socket, sys, tempfile, time
 
 import headless_app
@@ -85,6 +86,60 @@ with tempfile.TemporaryDirectory(prefix="wf-choices-") as root:
         time.sleep(0.05)
     check(app.call("Document:1-Pdf", "get_server_status").get("value") is True, "agreed: the first server listens")
     check(app.call("Document:2-Pdf", "get_server_status").get("value") is False, "declined: the second stays stopped")
+    app.p.kill()
+
+    # A "Close File" question, then an exit question, before the person: files open meanwhile,
+    # each in its own window, and a file already open is found and brought to the front.
+    plain = []
+    for name in ("c", "d", "e"):
+        path = f"{root}/{name}.wfx"
+        shutil.copy(f"{DATA}/v0_13_0_minimal.wfx", path)
+        plain.append(path)
+    app = App(f"{root}/run2", [plain[0]])
+    app.call("Document:1-Pdf", "mark_document_edited_command")
+    app.send({"holdDialogs": True})
+    app.call("Document:1-Pdf", "plugin:window|close")
+    app.wait_for(lambda r: r["kind"] == "dialog" and r.get("title") == "Close File")
+    created = lambda label: app.seen(lambda l: l["kind"] == "window" and l["op"] == "create" and l["label"] == label)
+    r = answered(lambda: app.call("Welcome", "new_window_with_file", {"file": plain[1]}))
+    check(r is not None and r.get("ok") and created("Document:2-Pdf"), f"a file opens while Close File waits: {r}")
+    r = answered(lambda: app.call("Welcome", "new_window_with_file", {"file": plain[0]}))
+    check(r is not None and app.seen(lambda l: l["kind"] == "window" and l["op"] == "focus" and l["label"] == "Document:1-Pdf"),
+          f"the open file is brought to the front, not opened twice: {r}")
+    r = answered(lambda: app.call("Document:1-Pdf", "get_recent_file_paths"))
+    check(r is not None and r.get("ok"), f"recent files answer while Close File waits: {r}")
+    app.answer(False)  # keep it
+    app.send({"exit": 0})
+    app.wait_for(lambda r: r["kind"] == "dialog" and r.get("title") == "Wrenfold")
+    r = answered(lambda: app.call("Welcome", "new_window_with_file", {"file": plain[2]}))
+    check(r is not None and r.get("ok") and created("Document:3-Pdf"), f"a file opens while the exit question waits: {r}")
+    app.answer(False)  # stay
+    app.wait_for_log("The exit was cancelled")
+    check(not app.seen(lambda l: l["kind"] == "window" and l["op"] == "destroy" and l["label"] == "Document:1-Pdf"),
+          "the declined questions keep the first show open")
+
+    # Closing a document window: its page hears "close-requested", and the window goes once the
+    # page's window-state tracker has reported it closed (or after a while without a report).
+    W = "Document:2-Widgets"
+    destroyed = lambda label: app.seen_now(lambda l: l["kind"] == "window" and l["op"] == "destroy" and l["label"] == label)
+    report = lambda is_open: app.call(W, "set_document_window_state_command", {"windowType": "Widgets", "windowState":
+                                      {"x": 10, "y": 20, "width": 800, "height": 600, "isOpen": is_open}})
+    for page_reports in (True, False):
+        check(app.call("Document:2-Pdf", "open_widgets_window_command").get("ok"), "the widgets window opens")
+        app.send({"attach": W})
+        gone_before = len(destroyed(W))
+        check(report(True).get("ok"), "the tracker's report while open")
+        app.call(W, "plugin:window|close", wait=False)
+        heard = app.wait_for(lambda l: l["kind"] == "page" and l["label"] == W and
+                             l["message"].get("event") == "wrenfold://window/close-requested")
+        check(heard["message"]["target"] == W, f"the page hears its own close request: {heard}")
+        time.sleep(0.3)
+        check(len(destroyed(W)) == gone_before, "the window stays until its page has reported")
+        if page_reports:
+            check(report(False).get("ok"), "the closing report")
+            app.wait_for(lambda l: l["kind"] == "window" and l["op"] == "destroy" and l["label"] == W, 2)
+        else:
+            app.wait_for(lambda l: l["kind"] == "window" and l["op"] == "destroy" and l["label"] == W, 5)
     app.p.kill()
 
 finish()

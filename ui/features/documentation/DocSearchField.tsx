@@ -99,9 +99,7 @@ export function DocSearchField({ inputRef, onChoose, onClearHighlight }: DocSear
                   data-testid="doc-search-result" >
                   <Box sx={{ minWidth: 0 }}>
                     <Typography variant="body2" noWrap sx={{ fontWeight: 600 }}>{r.title}</Typography>
-                    {/* Two lines at most, so that the searched word in the snippet's middle shows. */}
-                    <Typography variant="caption" component="div" color="text.secondary" data-testid="doc-search-snippet"
-                      sx={{ display: "-webkit-box", WebkitLineClamp: 2, WebkitBoxOrient: "vertical", overflow: "hidden" }}>
+                    <Typography variant="caption" component="div" color="text.secondary" data-testid="doc-search-snippet" noWrap>
                       {highlightChildren(r.snippet, query, "doc-snippet-highlight")}
                     </Typography>
                   </Box>

@@ -18,9 +18,14 @@ export const SEARCH_LIMIT = 10;
 const SNIPPET_CONTEXT = 60;
 const SNIPPET_FALLBACK = 120;
 
-// The page as plain text: Markdown's marks removed, all white space one blank.
+// The page as plain text: links and pictures as their text alone (a link's target is no word of
+// the page), Markdown's marks removed, all white space one blank.
 export function plainText(markdown: string): string {
-  return markdown.replace(/[#*_`~>[\]()!]/g, "").replace(/\s+/g, " ").trim();
+  return markdown
+    .replace(/!?\[([^\]]*)\]\([^)]*\)/g, "$1")
+    .replace(/[#*_`~>[\]()!]/g, "")
+    .replace(/\s+/g, " ")
+    .trim();
 }
 
 export function snippetFor(markdown: string, query: string): string {

@@ -51,8 +51,13 @@ describe("search snippets", () => {
     expect(ok(snippetFor(markdown, query))).toBe(true);
   });
 
-  it("removes Markdown's marks and folds white space", () => {
-    expect(plainText("## A *b*  [c](#D)\n\n> `e` ~f~ !g_")).toBe("A b cD e f g");
+  it("removes Markdown's marks and folds white space; a link or picture keeps its text, not its target", () => {
+    expect(plainText("## A *b*  [c](#D)\n\n> `e` ~f~ !g_")).toBe("A b c e f g");
+    expect(plainText("See [OSC API](#OscApi). ![The widgets window](widgets.png) (in brackets)")).toBe(
+      "See OSC API. The widgets window in brackets");
+    const page = DOCUMENTATION_PAGES.find((p) => p.markdown.includes("](#OscApi)"));
+    expect(page).toBeTruthy();
+    expect(snippetFor(page!.markdown, "OSC API")).not.toContain("OscApi");
   });
 
   it("finds pages by title and text, at most ten", () => {

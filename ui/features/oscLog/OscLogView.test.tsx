@@ -3,6 +3,9 @@ import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell, type FakeShell } from "../../foundation/testing/fakeShell";
 import { DISPLAY_LIMIT, displayMessage, entryTime } from "./logEntries";
 import { OscLogView } from "./OscLogView";
+import { ensureActiveUser } from "../show/stores";
+import { createTestStores } from "../show/testStores";
+import { userSettingsActions } from "../show/userSettingsActions";
 
 const at = 1_700_000_000_125;
 const outgoing = [
@@ -71,6 +74,21 @@ describe("OscLogView", () => {
     fireEvent.click(screen.getByRole("button", { name: "OSC log settings" }));
     fireEvent.click(screen.getByRole("button", { name: "Outgoing" }));
     expect(calls).toEqual([["w1", { oscLog: { mode: "outgoing" } }, "performance"]]);
+    await flush();
+  });
+});
+
+describe("a widget's settings without an editable flag", () => {
+  it("follow the show's view mode", async () => {
+    await createTestStores();
+    ensureActiveUser();
+    shell = installFakeShell({ label: "Document:1-Widgets", answer: () => ({ ok: true, value: [] }) });
+    render(<OscLogView widgetId="w1" />);
+    expect(screen.getByRole("button", { name: "OSC log settings" })).toBeTruthy();
+    act(() => userSettingsActions.setShowViewMode("performanceMode"));
+    expect(screen.queryByRole("button", { name: "OSC log settings" })).toBeNull();
+    act(() => userSettingsActions.setShowViewMode("editMode"));
+    expect(screen.getByRole("button", { name: "OSC log settings" })).toBeTruthy();
     await flush();
   });
 });

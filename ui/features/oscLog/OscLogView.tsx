@@ -8,10 +8,11 @@ import SettingsIcon from "@mui/icons-material/Settings";
 import {
   Box, Button, IconButton, Popover, Stack, Table, TableBody, TableCell, TableHead, TableRow, Tooltip, Typography,
 } from "@mui/material";
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type MouseEvent } from "react";
 import type { JsonValue } from "../../bridge/bridge";
 import { appInvoke, currentWindowLabel } from "../../foundation/appInvoke";
 import { useAppEvent } from "../../foundation/useAppEvent";
+import { useShowViewMode } from "../show/hooks";
 import { fittedColumnWidths } from "./columnWidths";
 import { ColumnDivider } from "./ColumnDivider";
 import { LOG_COMMANDS, displayMessage, entryError, entrySource, entryTime, type OscLogEntry, type OscLogMode } from "./logEntries";
@@ -21,7 +22,8 @@ export interface OscLogViewProps {
   mode?: OscLogMode;
   widgetId?: string;
   layoutTarget?: string;
-  // Whether the widget's settings may be changed (the widget passes the show's view mode).
+  // Whether the widget's settings may be changed; when not given, whether the show is not in
+  // performance mode.
   editable?: boolean;
   // The widget's `setWidgetType` action, called when the user switches the log it shows.
   onSetWidgetType?: (widgetId: string, widgetType: { oscLog: { mode: OscLogMode } }, layoutTarget: string) => void;
@@ -35,8 +37,30 @@ function asEntries(value: JsonValue | null): OscLogEntry[] | null {
   return Array.isArray(value) ? (value as unknown as OscLogEntry[]) : null;
 }
 
+type SettingsClick = (e: MouseEvent<HTMLElement>) => void;
+
+function SettingsButton({ onClick }: { onClick: SettingsClick }) {
+  return (
+    <IconButton size="small" aria-label="OSC log settings" onClick={onClick}>
+      <SettingsIcon fontSize="small" />
+    </IconButton>
+  );
+}
+
+// Untold, a widget's settings follow the show's view mode: shown except in performance mode.
+function ViewModeSettingsButton({ onClick }: { onClick: SettingsClick }) {
+  return useShowViewMode() === "performanceMode" ? null : <SettingsButton onClick={onClick} />;
+}
+
+// Only a widget has settings; the show is read only when the flag is not given (a widget's window
+// holds the show; a log window never reads it).
+function WidgetSettingsButton({ editable, onClick }: { editable?: boolean; onClick: SettingsClick }) {
+  if (editable === undefined) return <ViewModeSettingsButton onClick={onClick} />;
+  return editable ? <SettingsButton onClick={onClick} /> : null;
+}
+
 export function OscLogView({
-  title, mode = "incoming", widgetId, layoutTarget = "performance", editable = false, onSetWidgetType,
+  title, mode = "incoming", widgetId, layoutTarget = "performance", editable, onSetWidgetType,
 }: OscLogViewProps) {
   const commands = LOG_COMMANDS[mode];
   const [entries, setEntries] = useState<OscLogEntry[]>([]);
@@ -140,10 +164,8 @@ export function OscLogView({
           </Typography>
         )}
         <Box sx={{ flexGrow: 1 }} />
-        {widgetId !== undefined && editable && (
-          <IconButton size="small" aria-label="OSC log settings" onClick={(e) => setMenuAnchor(menuAnchor ? null : e.currentTarget)}>
-            <SettingsIcon fontSize="small" />
-          </IconButton>
+        {widgetId !== undefined && (
+          <WidgetSettingsButton editable={editable} onClick={(e) => setMenuAnchor(menuAnchor ? null : e.currentTarget)} />
         )}
         <Button variant="outlined" size="small" disabled={clearing || entries.length === 0} onClick={clear}>
           {clearing ? "Clearing..." : "Clear"}

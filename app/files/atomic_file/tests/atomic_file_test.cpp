@@ -192,4 +192,19 @@ TEST_F(AtomicFile, ReadsRefuseWhatIsNoRegularFileOrTooLarge) {
   EXPECT_FALSE(read_file_contents(sparse, 4).ok());
 }
 
+TEST_F(AtomicFile, SavesReplaceOnlyRegularFiles) {
+  const auto fifo = path("pipe.wfx");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto link = path("link.wfx");
+  fs::create_symlink(fifo, link);
+  for (const auto& target : {fifo, link}) {
+    auto result = replace_file_contents(target, "show");
+    ASSERT_FALSE(result.ok()) << target;
+    EXPECT_EQ(result.error(), "Not a regular file");
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));  // still the FIFO, not a file in its place
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(entries(), 2u);        // and no temporary file left
+}
+
 }  // namespace
