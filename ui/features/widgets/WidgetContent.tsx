@@ -14,7 +14,7 @@ import { userSettingsActions } from "../show/userSettingsActions";
 import { lastCompleteCue, nextUpcomingCue } from "./cueProgress";
 import { useWidgetCommands } from "./WidgetCommands";
 import { widgetKind } from "./widgetKinds";
-import { cutName, formatTimerTime } from "./timeText";
+import { cutName, formatTimerTime, timeOfDay } from "./timeText";
 import { useShownTimers, type ShownTimer } from "./useTimerClock";
 
 // Stable stand-ins, so that a selector gives the same value while nothing changed.
@@ -74,7 +74,7 @@ function DigitalClock() {
     // the panel's width (eight characters come to about 4.4 em) rather than being cut.
     <Box sx={{ ...panel, alignItems: "center", justifyContent: "center", userSelect: "none", containerType: "inline-size" }}>
       <Typography variant="h4" data-testid="digital-clock" sx={{ fontVariantNumeric: "tabular-nums", fontSize: "min(2.125rem, 20cqw)", whiteSpace: "nowrap" }}>
-        {now.toLocaleTimeString(undefined, { hour12: false, hour: "2-digit", minute: "2-digit", second: "2-digit" })}
+        {timeOfDay(now)}
       </Typography>
     </Box>
   );

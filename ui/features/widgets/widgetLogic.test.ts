@@ -3,7 +3,7 @@ import type { CueState, VisibleCueCategory } from "../cues/cueTypes";
 import { lastCompleteCue, nextUpcomingCue } from "./cueProgress";
 import { ADD_WIDGET_MENU, widgetDefinition, widgetKind } from "./widgetKinds";
 import { anchoredPosition, drawnSize, placeWidget, resizedSize } from "./widgetGeometry";
-import { cutName, formatTimerTime, timerValue } from "./timeText";
+import { cutName, formatTimerTime, timeOfDay, timerValue } from "./timeText";
 
 describe("time text", () => {
   it.each([
@@ -18,6 +18,12 @@ describe("time text", () => {
     [-90_061_000, "-1d 01:01:01"],
     [Number.NaN, "00:00.00"],
   ])("%d ms shows as %s", (ms, text) => expect(formatTimerTime(ms)).toBe(text));
+
+  // The clocks count hours 00 to 23, in every locale (en-US with "hour12: false" said 24:05:07).
+  it.each([undefined, "en-US", "en-GB", "de-DE"])("the time of day just after midnight in %s starts at 00", (locale) => {
+    expect(timeOfDay(new Date(2026, 0, 1, 0, 5, 7), locale)).toBe("00:05:07");
+    expect(timeOfDay(new Date(2026, 0, 1, 23, 59, 59).getTime(), locale)).toBe("23:59:59");
+  });
 });
 
 describe("timer value", () => {
