@@ -10,7 +10,7 @@ import type { MirrorDoc } from "./stateMirror";
 import { applySessionTransform, applySessionTransforms, createStateStores, getSessionState, getShowState, sessionUserKey, setShowSetting, showFileOfState, writeShowState, type SessionTransformStep } from "./stores";
 import { createTestStores, showModelForTests, writeShow, type TestStores } from "./testStores";
 import { userSettingsActions } from "./userSettingsActions";
-import { timerDefinitionActions } from "./definitionActions";
+import { networkDestinationActions, timerDefinitionActions } from "./definitionActions";
 import { standbyActions } from "./sessionActions";
 
 const LIGHTING = "00000000-0000-4000-8000-000000000101";
@@ -100,6 +100,20 @@ describe("state mirror", () => {
     expect(told).toBe(1);
     const stored = stores.show.treeValue().settings as Record<string, unknown>;
     expect(stored.independantNumbersForCueCategories).toBe(false);
+  });
+
+  it.each([
+    ["one show setting", () => setShowSetting("independantNumbersForCueCategories", false)],
+    ["a network destination", () => networkDestinationActions.addNetworkDestination({ name: "Desk" })],
+  ])("on an empty show, %s written keeps the defaults the window showed through the next read", async (_, write) => {
+    stores = await createTestStores();
+    write();
+    // A change from elsewhere makes the mirror read the replica again.
+    stores.show.getMap("elsewhere").set("k", 1);
+    stores.show.commit();
+    const timers = getShowState().settings.timers;
+    expect(timers.map((t) => t.id)).toEqual([SHOW_TIMER_ID]);
+    expect(((stores.show.treeValue().settings as { timers: { id: string }[] }).timers ?? []).map((t) => t.id)).toEqual([SHOW_TIMER_ID]);
   });
 });
 
