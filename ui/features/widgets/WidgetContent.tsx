@@ -13,7 +13,8 @@ import type { LayoutTarget } from "../show/userSettingsActions";
 import { userSettingsActions } from "../show/userSettingsActions";
 import { lastCompleteCue, nextUpcomingCue } from "./cueProgress";
 import { useWidgetCommands } from "./WidgetCommands";
-import { widgetKind } from "./widgetKinds";
+import { widgetKind, type OscLogMode } from "./widgetKinds";
+import { OscLogView } from "../oscLog/OscLogView";
 import { cutName, formatTimerTime, timeOfDay } from "./timeText";
 import { useShownTimers, type ShownTimer } from "./useTimerClock";
 
@@ -321,9 +322,20 @@ function Stopwatch({ id, timerId, target, editable }: { id: string; timerId: str
   );
 }
 
-function OscLogPlaceholder({ mode }: { mode: string }) {
-  // The log view itself belongs to the OSC log windows; the widget shows its title until then.
-  return <Box sx={panel}>{caption(mode === "outgoing" ? "OSC Log - Outgoing" : "OSC Log - Incoming")}</Box>;
+// The OSC log windows' view, switching between the two logs through the widget's type.
+function OscLogWidget({ id, mode, target, editable }: { id: string; mode: OscLogMode; target: LayoutTarget; editable: boolean }) {
+  return (
+    <Box sx={{ ...panel, p: 0, overflow: "hidden" }}>
+      <OscLogView
+        title={mode === "outgoing" ? "OSC Log - Outgoing" : "OSC Log - Incoming"}
+        mode={mode}
+        widgetId={id}
+        layoutTarget={target}
+        editable={editable}
+        onSetWidgetType={(widgetId, widgetType, layoutTarget) => userSettingsActions.setWidgetType(widgetId, widgetType, layoutTarget as LayoutTarget)}
+      />
+    </Box>
+  );
 }
 
 export function WidgetContent(props: ContentProps) {
@@ -360,7 +372,7 @@ export function WidgetContent(props: ContentProps) {
     case "stopwatch":
       return <Stopwatch id={props.id} timerId={(widgetType as { stopwatch: { timerId: string } }).stopwatch.timerId} target={props.target} editable={props.editable} />;
     case "oscLog":
-      return <OscLogPlaceholder mode={(widgetType as { oscLog: { mode: string } }).oscLog.mode} />;
+      return <OscLogWidget id={props.id} mode={(widgetType as { oscLog: { mode: OscLogMode } }).oscLog.mode} target={props.target} editable={props.editable} />;
     default:
       return <Box sx={{ ...panel, alignItems: "center", justifyContent: "center" }}>Unknown Widget Type</Box>;
   }
