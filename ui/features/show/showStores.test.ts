@@ -122,6 +122,19 @@ describe("show actions", () => {
     stores = await showWith([cue(1, 1, 700), cue(2, 2, 500)]);
   });
 
+  it("clearRecordedTimerValues clears every timer extension's time, and only those", async () => {
+    const timer = (time: number | null) => ({ timer: { command: "record", displayTime: time, timerId: SHOW_TIMER_ID } });
+    stores = await showWith([
+      cue(1, 1, 700, 100, { cueExtensions: [timer(1200), { clock: { displayTime: 99 } }, timer(5)] as CueState["cueExtensions"] }),
+      cue(2, 2, 500, 100, { cueExtensions: [timer(null)] as CueState["cueExtensions"] }),
+    ]);
+    showActions.clearRecordedTimerValues();
+    expect(getShowState().cues.map((c) => c.cueExtensions)).toEqual([
+      [timer(null), { clock: { displayTime: 99 } }, timer(null)],
+      [timer(null)],
+    ]);
+  });
+
   it.each([
     ["a missing category adds nothing", [{ cueCategory: "00000000-0000-4000-8000-00000000dead", cuePosition: { x: 1, y: 1, page: 1 } }], 2, null],
     [

@@ -1,5 +1,5 @@
 // The contents of the widget kinds.
-import { ArrowDropDown, ArrowDropUp, Edit, Flag, PlayArrow, RadioButtonChecked, RadioButtonUnchecked, Settings } from "@mui/icons-material";
+import { ArrowDropDown, ArrowDropUp, Edit, Flag, PlayArrow, RadioButtonChecked, RadioButtonUnchecked, RestartAlt, Settings } from "@mui/icons-material";
 import { Box, Button, IconButton, Menu, MenuItem, Tooltip, Typography } from "@mui/material";
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { appInvoke, appListen } from "../../foundation/appInvoke";
@@ -281,6 +281,13 @@ function TimerList({ width }: { width: number }) {
   );
 }
 
+// The stopwatch's timer stopped and reset, and every time a cue's timer recorded cleared.
+function clearAll(timerId: string) {
+  timerRuntimeActions.StopTimer(timerId);
+  timerRuntimeActions.ResetTimer(timerId);
+  showActions.clearRecordedTimerValues();
+}
+
 function Stopwatch({ id, timerId, target, editable }: { id: string; timerId: string; target: LayoutTarget; editable: boolean }) {
   const [timer] = useShownTimers([timerId]);
   const definitions = useShowSelector((state) => state.settings?.timers ?? NO_TIMERS);
@@ -297,6 +304,11 @@ function Stopwatch({ id, timerId, target, editable }: { id: string; timerId: str
         ) : (
           <TimeText timer={timer} />
         )}
+        <Tooltip title="Clear and reset ALL recorded timer values">
+          <IconButton size="small" color="error" aria-label="Clear and reset ALL recorded timer values" onClick={() => clearAll(timerId)}>
+            <RestartAlt fontSize="small" />
+          </IconButton>
+        </Tooltip>
         <Menu open={!!anchor} anchorEl={anchor} onClose={() => setAnchor(null)}>
           {definitions.map((d) => (
             <MenuItem
