@@ -109,6 +109,28 @@ async function exerciseLayout(page, target, areaTestId) {
   await until(page, ({ areaTestId, n }) => document.querySelectorAll(`[data-testid="${areaTestId}"] [data-testid="widget-frame"]`).length === n,
     { areaTestId, n: widgets.length }, `${target}: every widget is drawn`) || console.log(await page.evaluate(() => document.body.innerText.slice(0, 600)));
   check((await area.getByText("Unknown Widget Type").count()) === 0, `${target}: no widget is drawn as unknown`);
+  // The first widgets added from the menu, where there was room, cover neither each other nor
+  // those there before.
+  const boxes = await Promise.all(widgets.slice(0, before + 3).map((w) => area.locator(`[data-widget-id="${w.id}"]`).boundingBox()));
+  const cover = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  const covered = boxes.flatMap((a, i) => boxes.slice(i + 1).filter((b) => cover(a, b)).map(() => i));
+  check(covered.length === 0, `${target}: widgets added while there is room cover no other (${JSON.stringify(boxes.map((b) => [Math.round(b.x), Math.round(b.y)]))})`);
+  // The OSC log widget shows the log, and its settings switch it to the outgoing one.
+  const logId = widgets.find((w) => w.widgetType?.oscLog).id;
+  const log = area.locator(`[data-widget-id="${logId}"]`);
+  // In front first, as a press on it would bring it (the press that moves it loses its click).
+  await page.evaluate(({ id, target }) => window.wrenfoldState.userSettingsActions.bringWidgetToFront(id, target), { id: logId, target });
+  await until(page, ({ areaTestId }) => document.querySelector(`[data-testid="${areaTestId}"]`)?.innerText.includes("No OSC messages received yet."), { areaTestId },
+    `${target}: the OSC log widget shows the incoming log`);
+  await log.getByRole("button", { name: "OSC log settings" }).click();
+  await page.getByRole("button", { name: "Outgoing", exact: true }).click();
+  await until(page, ({ target }) => {
+    const s = window.wrenfoldState.getShowState();
+    return Object.values(s.userSettingsByUsername).some((u) => (target === "widgetsWindow" ? u.widgetsWindowLayout : u.performanceLayout).widgets.some((w) => w.widgetType?.oscLog?.mode === "outgoing"));
+  }, { target }, `${target}: the OSC log widget's settings switch it to the outgoing log`);
+  await until(page, ({ areaTestId }) => document.querySelector(`[data-testid="${areaTestId}"]`)?.innerText.includes("No OSC messages sent yet."), { areaTestId },
+    `${target}: which it then shows`);
+  await until(page, () => !document.querySelector(".MuiPopover-root"), null, `${target}: and its settings close`);
 
   // The newest (topmost) widget, collaboration users: dragged to 70 % of the width.
   const areaBox = await area.boundingBox();
