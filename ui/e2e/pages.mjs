@@ -156,7 +156,7 @@ try {
       wasm = loading.waitForResponse((r) => r.url().includes("/src_wasm_bg-") && r.url().endsWith(".wasm"), { timeout: 15000 });
     });
     // Outside the shell the window has no show PDF: it shows the sample script.
-    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
+    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000, polling: 100 });
     const sample = await page.frameLocator("#iframe").locator(".textLayer").first().textContent({ timeout: 15000 });
     check(/ROMEO AND JULIET/.test(sample ?? ""), `the document window shows the sample script outside the shell (${(sample ?? "").slice(0, 40)})`);
     check((await wasm).headers()["content-type"] === "application/wasm", "the module is served as application/wasm");
@@ -191,7 +191,7 @@ try {
   }
   {
     const { page, problems } = await open("/wrenfold.html");
-    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.categoryCount !== undefined, null, { timeout: 15000 });
+    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.categoryCount !== undefined, null, { timeout: 15000, polling: 100 });
     const loaded = await page.evaluate(() => {
       try {
         const fetched = performance.getEntriesByType("resource").filter((e) => /\/kelm_wasm_bg-[^/]*\.(wasm|deflate)$/.test(e.name));
