@@ -3,7 +3,6 @@
 // store; the screens render once the replicas hold the document.
 import "../../foundation/crdt/pageEngine";
 
-import { Alert, Button } from "@mui/material";
 import { useState, type ReactNode } from "react";
 import { Provider } from "react-redux";
 
@@ -15,6 +14,7 @@ import { computeWarnings } from "../warnings/computeWarnings";
 import { createUiStore } from "../uiStore/uiStore";
 import { attachStoresToReplicas } from "./pageStores";
 import { ReplicasLoaded } from "./replicasLoaded";
+import { ShowStartNotice, type LoadFailure } from "./ShowStartNotice";
 import { showActions } from "./showActions";
 import { editSelectionActions, performanceSelectionActions, standbyActions, timerRuntimeActions } from "./sessionActions";
 import { networkDestinationActions, timerDefinitionActions, warningActions } from "./definitionActions";
@@ -60,24 +60,7 @@ export function ShowWindowRoot({ children, loading, early = false }: { children:
     <Provider store={store}>
       <WindowCrdtSync setCrdtInitialized={setInitialized} ensureActiveUser={ensureActiveUser} reportLoadFailure={setLoadFailure} />
       <ReplicasLoaded.Provider value={initialized}>{initialized || early ? children : loading}</ReplicasLoaded.Provider>
-      {loadFailure && !initialized && <ShowLoadFailure failure={loadFailure} />}
+      {!initialized && <ShowStartNotice failure={loadFailure} loading={early} />}
     </Provider>
-  );
-}
-
-type LoadFailure = { text: string; retry: () => void };
-
-// Over whatever the window shows meanwhile (the document window shows its script at once): a
-// window without its show says so, and is never taken for a show without cues.
-function ShowLoadFailure({ failure }: { failure: LoadFailure }) {
-  return (
-    <Alert
-      severity="error"
-      data-testid="show-load-failure"
-      sx={{ position: "fixed", top: 16, left: "50%", transform: "translateX(-50%)", zIndex: 2000, boxShadow: 3 }}
-      action={<Button color="inherit" size="small" onClick={() => failure.retry()}>Retry</Button>}
-    >
-      {failure.text}
-    </Alert>
   );
 }
