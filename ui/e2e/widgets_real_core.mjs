@@ -2,7 +2,8 @@
 // bridged into one `wrenfold --headless`: every kind added from the add-widget menu to both
 // layouts, moved (anchored by where it is dropped), resized (never below its minimum) and
 // removed; a stopwatch and a timer list counting from the session's timer runtime in both
-// windows; the go widget of the widgets window firing Go; screenshots of both windows.
+// windows; the go widget of the widgets window firing Go; screenshots of both windows and a
+// picture of each widget kind the manual shows (widget-pictures/ in the screenshot folder).
 //
 //   node e2e/widgets_real_core.mjs TEST_BRIDGE WRENFOLD SHOW_FILE SCREENSHOT_FOLDER
 import { copyFileSync, mkdirSync, mkdtempSync } from "node:fs";
@@ -13,6 +14,14 @@ import { check, finishChecks } from "./checks.mjs";
 import { closeRun, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
 
 const [server, wrenfold, showFile, shots] = process.argv.slice(2);
+// The manual's widget pictures: file name, widget kind and the size it is shot at.
+const WIDGET_PICTURES = [
+  ["clock-widget", "digitalClock", [119, 44]], ["flagged-cues-widget", "flaggedCuesList", [264, 184]],
+  ["go-button-pair-widget", "goButtonPair", [189, 125]], ["last-complete-cue-widget", "lastCompleteCue", [139, 69]],
+  ["last-complete-cues-list-widget", "lastCompleteCuesList", [166, 160]], ["next-upcoming-cue-widget", "nextUpcomingCue", [131, 92]],
+  ["next-upcoming-cues-list-widget", "nextUpcomingCuesList", [442, 92]], ["osc-log-widget", "oscLog", [555, 358]],
+  ["page-buttons-widget", "pageButtonPair", [164, 104]], ["stopwatch-widget", "stopwatch", [224, 100]], ["timer-list-widget", "timerList", [263, 283]],
+];
 mkdirSync(shots, { recursive: true });
 const root = mkdtempSync(join(tmpdir(), "wrenfold-widgets-"));
 const show = join(root, "Show.wfx");
@@ -228,6 +237,23 @@ try {
   const coreSession = (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "session" })).value;
   check(Object.values(coreSession.cueStandbyStates ?? {}).filter((s) => s === "complete").length > completeBefore, "and in the core's session");
   await widgets.page.screenshot({ path: join(shots, "widgets_window_performance.png") });
+
+  // The manual's pictures of the widgets (assets/widgets), each shot in front of the others
+  // from the widgets window as it runs the show.
+  await widgets.page.evaluate(() => window.wrenfoldState.userSettingsActions.addWidget("digitalClock", undefined,
+    { x: 20, y: 20, horizontalAnchor: "left", verticalAnchor: "top" }, { width: 0, height: 0 }, "widgetsWindow"));
+  const pictures = join(shots, "widget-pictures");
+  mkdirSync(pictures, { recursive: true });
+  for (const [name, kind, [width, height]] of WIDGET_PICTURES) {
+    const frame = await front(widgets.page, "widgetsWindow", kind);
+    const id = await frame.getAttribute("data-widget-id");
+    await widgets.page.evaluate(({ id, size }) => window.wrenfoldState.userSettingsActions.setWidgetSize(id, size, "widgetsWindow"), { id, size: { width, height } });
+    const inFront = await until(widgets.page, (id) => {
+      const box = document.querySelector(`[data-widget-id="${id}"]`)?.getBoundingClientRect();
+      return !!box && document.elementFromPoint(box.left + box.width / 2, box.top + 4)?.closest("[data-widget-id]")?.getAttribute("data-widget-id") === id;
+    }, id, `the ${kind} widget comes in front for its picture`);
+    if (inFront) await frame.screenshot({ path: join(pictures, `${name}.png`) });
+  }
 
   for (const [name, page] of [["document", pdf], ["widgets", widgets]]) {
     check(page.problems.length === 0, `no page errors in the ${name} page (${page.problems.join(" | ")})`);

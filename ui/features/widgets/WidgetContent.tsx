@@ -241,10 +241,11 @@ function TimeText({ timer }: { timer: ShownTimer }) {
   );
 }
 
-function TimerButtons({ timer, small }: { timer: ShownTimer; small?: boolean }) {
+// `children`: further controls after Reset.
+function TimerButtons({ timer, small, children }: { timer: ShownTimer; small?: boolean; children?: ReactNode }) {
   const button = (label: string, tooltip: string, disabled: boolean, run: () => void) => (
     <Tooltip title={tooltip}>
-      <span style={small ? undefined : { flex: 1, display: "flex" }}>
+      <span style={small ? undefined : { flex: 1, minWidth: 0, display: "flex" }}>
         <Button size="small" variant="outlined" fullWidth={!small} disabled={disabled} onClick={run} sx={{ minWidth: 0, px: small ? 1 : 0.5 }}>
           {label}
         </Button>
@@ -256,6 +257,7 @@ function TimerButtons({ timer, small }: { timer: ShownTimer; small?: boolean }) 
       {button("Start", "Start timer", timer.running, () => timerRuntimeActions.StartTimer(timer.id))}
       {button("Pause", "Pause timer", !timer.running && small === true, () => timerRuntimeActions.StopTimer(timer.id))}
       {button("Reset", "Reset timer", false, () => timerRuntimeActions.ResetTimer(timer.id))}
+      {children}
     </Box>
   );
 }
@@ -304,11 +306,6 @@ function Stopwatch({ id, timerId, target, editable }: { id: string; timerId: str
         ) : (
           <TimeText timer={timer} />
         )}
-        <Tooltip title="Clear and reset ALL recorded timer values">
-          <IconButton size="small" color="error" aria-label="Clear and reset ALL recorded timer values" onClick={() => clearAll(timerId)}>
-            <RestartAlt fontSize="small" />
-          </IconButton>
-        </Tooltip>
         <Menu open={!!anchor} anchorEl={anchor} onClose={() => setAnchor(null)}>
           {definitions.map((d) => (
             <MenuItem
@@ -329,7 +326,13 @@ function Stopwatch({ id, timerId, target, editable }: { id: string; timerId: str
           <TimeText timer={timer} />
         </Box>
       )}
-      <TimerButtons timer={timer} />
+      <TimerButtons timer={timer}>
+        <Tooltip title="Clear and reset ALL recorded timer values">
+          <IconButton size="small" color="error" aria-label="Clear and reset ALL recorded timer values" onClick={() => clearAll(timerId)}>
+            <RestartAlt fontSize="small" />
+          </IconButton>
+        </Tooltip>
+      </TimerButtons>
     </Box>
   );
 }
