@@ -11,23 +11,13 @@ import { spawn } from "node:child_process";
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { benchOptions, chromium, openBridgedPage, PDFDocument, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
+import { benchOptions, chromium, cueRecord, linedScriptPdf, openBridgedPage, openShowWindow, sleep, startBridge } from "./bench_common.mjs";
 
 const opt = benchOptions({ cues: 2000, pages: 100, opens: 20, load: 2, limit: 30000 });
 const CUES = Number(opt.cues), PAGES = Number(opt.pages), OPENS = Number(opt.opens), LIMIT_MS = Number(opt.limit);
 // A zoom no window starts with unless it read the show's settings.
 const STORED_ZOOM = 1.25;
 const root = mkdtempSync(join(tmpdir(), "wrenfold-bench-open-load-"));
-
-async function scriptPdf() {
-  const pdf = await PDFDocument.create();
-  const font = await pdf.embedFont(StandardFonts.TimesRoman);
-  for (let p = 1; p <= PAGES; p += 1) {
-    const page = pdf.addPage([595.28, 841.89]);
-    for (let line = 0; line < 30; line += 1) page.drawText(`Page ${p}, line ${line + 1}: words of the script.`, { x: 72, y: 780 - line * 22, size: 11, font });
-  }
-  return Buffer.from(await pdf.save());
-}
 
 function showFile(pdf) {
   const s = JSON.parse(readFileSync(opt.template, "utf8"));
@@ -37,19 +27,13 @@ function showFile(pdf) {
   file.cues = Array.from({ length: CUES }, (_, i) => {
     const page = Math.floor(i / perPage) + 1;
     const slot = i % perPage;
-    return {
+    return cueRecord({
       id: `0190a1b2-0000-7000-8000-${String(i + 1).padStart(12, "0")}`,
       cueNumber: String(i + 1),
       cueCategory: category,
-      cueNotes: null,
-      cueDescription: "",
       cuePosition: { x: 20, y: 780 - slot * (700 / perPage), page },
       cueDestination: { pagePosition: { x: 120 + slot * 10, y: 780 - slot * 22, page }, highlightPosition: null },
-      cueDestinationShape: "none",
-      cueDestinationStrikethrough: false,
-      cueExtensions: [],
-      ignoredWarningTypes: [],
-    };
+    });
   });
   const settings = structuredClone(Object.values(file.userSettingsByUsername)[0]);
   settings.viewSettings.cueCategoryVisibility = {};
@@ -77,7 +61,7 @@ process.on("exit", endLoops);
 
 // Every open is of a file of its own: a file already open would only bring its window forward.
 const show = join(root, "Show-1.wfx");
-writeFileSync(show, showFile(await scriptPdf()));
+writeFileSync(show, showFile(await linedScriptPdf(PAGES, 30, (p, n) => `Page ${p}, line ${n}: words of the script.`)));
 for (let n = 2; n <= OPENS; n += 1) copyFileSync(show, join(root, `Show-${n}.wfx`));
 
 const bridge = await startBridge(opt.bridge, {
@@ -87,16 +71,9 @@ const bridge = await startBridge(opt.bridge, {
 });
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
 const opened = new Set();
-let callId = 700000;
-async function openWindow(path) {
-  const id = ++callId;
-  bridge.toCore({ window: "Welcome", command: "new_window_with_file", args: { file: path }, id });
-  const result = await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core opens ${path}`, 120000);
-  if (!result.ok) throw new Error(`the core did not open ${path}: ${JSON.stringify(result.error)}`);
-  const created = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && /-Pdf$/.test(r.label) && !opened.has(r.label), "a document window", 120000);
-  opened.add(created.label);
-  return created.label;
-}
+const openWindow = (path) => openShowWindow(bridge, path, opened, (ok, what) => {
+  if (!ok) throw new Error(what);
+});
 
 // What the window shows now: cue bodies in the script's frame, the viewer's zoom, an error shown.
 const shown = (page) =>
