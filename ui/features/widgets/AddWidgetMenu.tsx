@@ -1,7 +1,8 @@
 // The plus button and its list of widget kinds; a group opens its items in a side panel. Near
 // the window's right edge (the app bar) the list opens leftwards, with the side panel to its
 // left, so that neither leaves the window.
-import { Add, ChevronRight } from "@mui/icons-material";
+import Add from "@mui/icons-material/Add";
+import ChevronRight from "@mui/icons-material/ChevronRight";
 import { Box, Button, Paper, Tooltip } from "@mui/material";
 import { useEffect, useRef, useState } from "react";
 import { userSettingsActions, type LayoutTarget } from "../show/userSettingsActions";

@@ -1,5 +1,14 @@
 // The contents of the widget kinds.
-import { ArrowDropDown, ArrowDropUp, Edit, Flag, PlayArrow, RadioButtonChecked, RadioButtonUnchecked, RestartAlt, Settings } from "@mui/icons-material";
+// Each icon from its own module: the package's index pulls in every icon.
+import ArrowDropDown from "@mui/icons-material/ArrowDropDown";
+import ArrowDropUp from "@mui/icons-material/ArrowDropUp";
+import Edit from "@mui/icons-material/Edit";
+import Flag from "@mui/icons-material/Flag";
+import PlayArrow from "@mui/icons-material/PlayArrow";
+import RadioButtonChecked from "@mui/icons-material/RadioButtonChecked";
+import RadioButtonUnchecked from "@mui/icons-material/RadioButtonUnchecked";
+import RestartAlt from "@mui/icons-material/RestartAlt";
+import Settings from "@mui/icons-material/Settings";
 import { Box, Button, IconButton, Menu, MenuItem, Tooltip, Typography } from "@mui/material";
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { appInvoke, appListen } from "../../foundation/appInvoke";
