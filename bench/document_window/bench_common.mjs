@@ -10,7 +10,7 @@ const ui = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "ui");
 const require = createRequire(join(ui, "package.json"));
 export const { chromium } = require("playwright-core");
 export const { PDFDocument, StandardFonts } = require("pdf-lib");
-export const { openBridgedPage, startBridge } = await import(join(ui, "e2e", "test_bridge.mjs"));
+export const { cueRecord, openBridgedPage, openShowWindow, startBridge } = await import(join(ui, "e2e", "test_bridge.mjs"));
 
 /** The options: --bridge, --wrenfold and --template, and `sizes` ({name: default}) as text. */
 export function benchOptions(sizes) {
@@ -26,3 +26,14 @@ export const quantile = (values, q) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil(q * sorted.length) - 1))];
 };
+
+/** A script of `pages` A4 pages, each with `lines` lines of text from `line(page, n)` 22 pt apart. */
+export async function linedScriptPdf(pages, lines, line) {
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont(StandardFonts.TimesRoman);
+  for (let p = 1; p <= pages; p += 1) {
+    const page = pdf.addPage([595.28, 841.89]);
+    for (let n = 1; n <= lines; n += 1) page.drawText(line(p, n), { x: 72, y: 802 - n * 22, size: 11, font });
+  }
+  return Buffer.from(await pdf.save());
+}

@@ -196,13 +196,13 @@ async function checkGeometry(page, zoom) {
 // its first page): on a busy machine that work would hold back the redraws a check waits for.
 // On two starved cores the first open can take over half a minute.
 async function waitReady(page) {
-  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 90000 });
-  await page.waitForFunction(() => performance.getEntriesByName("replicas-imported").length > 0, null, { timeout: 90000 });
+  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 90000, polling: 100 });
+  await page.waitForFunction(() => performance.getEntriesByName("replicas-imported").length > 0, null, { timeout: 90000, polling: 100 });
   await sleep(500);
 }
 async function setZoom(page, zoom) {
   await page.evaluate((z) => (document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.currentScale = z), zoom);
-  await page.waitForFunction((z) => Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom) === z, zoom, { timeout: 10000 });
+  await page.waitForFunction((z) => Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom) === z, zoom, { timeout: 10000, polling: 100 });
   await sleep(800);
 }
 
@@ -228,7 +228,7 @@ try {
 
   // Scrolling to page 10 mounts the cues of pages 4 to 10 only.
   await page.evaluate(() => (document.getElementById("iframe").contentWindow.PDFViewerApplication.page = 10));
-  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]").dataset.page === "10", null, { timeout: 10000 });
+  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]").dataset.page === "10", null, { timeout: 10000, polling: 100 });
   await sleep(500);
   const far = await page.evaluate(() => [...document.getElementById("iframe").contentDocument.querySelectorAll("[id^=CueBody]")].map((b) => b.id));
   const near = cues.filter((c) => c.cueCategory !== HIDDEN && c.cuePosition.page >= 4).map((c) => `CueBody${c.id}`);

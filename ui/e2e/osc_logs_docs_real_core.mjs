@@ -186,6 +186,15 @@ try {
   await title.getByText("OSC API", { exact: true }).waitFor({ timeout: 10000 });
   check(true, "the core's request shows the OSC API page in the open window");
 
+  // The Widgets page shows the eleven widget pictures from the asset table.
+  await call(pdf, "open_documentation_window_command", { documentationType: "Widgets" });
+  await title.getByText("Widgets", { exact: true }).waitFor({ timeout: 10000 });
+  const loadedPictures = () => docs.page.evaluate(() =>
+    [...document.querySelectorAll("[data-testid=doc-content] img")].filter((i) => i.complete && i.naturalWidth > 0 && /-widget[^/]*\.png$/.test(i.src)).length);
+  let pictures = 0;
+  for (const end = Date.now() + 10000; Date.now() < end && pictures < 11; await new Promise((r) => setTimeout(r, 100))) pictures = await loadedPictures();
+  check(pictures === 11, `the Widgets page shows the eleven widget pictures (${pictures})`);
+
   // Search: snippets with the words marked, Enter opens the results in turn.
   const field = docs.page.getByTestId("doc-search");
   await field.fill("subscription");

@@ -43,7 +43,7 @@ const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? 
 // `before(page)` runs before the page loads (a listener of what the load itself does).
 async function open(path, before = () => undefined) {
   const page = await browser.newPage({ viewport: { width: 1000, height: 620 } });
-  before(page);
+  await before(page);
   const problems = [];
   // Missing files are told by their address below; the browser's own favicon probe is not ours.
   page.on("console", (m) => m.type() === "error" && !m.text().startsWith("Failed to load resource") && problems.push(m.text()));
@@ -156,7 +156,7 @@ try {
       wasm = loading.waitForResponse((r) => r.url().includes("/src_wasm_bg-") && r.url().endsWith(".wasm"), { timeout: 15000 });
     });
     // Outside the shell the window has no show PDF: it shows the sample script.
-    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
+    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000, polling: 100 });
     const sample = await page.frameLocator("#iframe").locator(".textLayer").first().textContent({ timeout: 15000 });
     check(/ROMEO AND JULIET/.test(sample ?? ""), `the document window shows the sample script outside the shell (${(sample ?? "").slice(0, 40)})`);
     check((await wasm).headers()["content-type"] === "application/wasm", "the module is served as application/wasm");
@@ -165,8 +165,33 @@ try {
     await compareWithNative(page);
   }
   {
+    // A script laid out while its frame has no room (a window still being placed) is painted
+    // once the frame has its size, without a change of zoom.
+    const { page } = await open("/wrenfold.html", (loading) =>
+      loading.addInitScript(() => {
+        if (window !== window.top) return;
+        document.addEventListener("DOMContentLoaded", () => {
+          const style = document.createElement("style");
+          style.id = "no-room";
+          style.textContent = "#iframe { height: 0 !important; }";
+          document.head.append(style);
+        });
+      }));
+    const viewer = () => page.evaluate(() => {
+      const frame = document.getElementById("iframe");
+      const app = frame?.contentWindow?.PDFViewerApplication;
+      return { pages: app?.pagesCount ?? 0, painted: frame?.contentDocument?.querySelectorAll("#viewer .page canvas").length ?? 0 };
+    });
+    await page.waitForFunction(() => (document.getElementById("iframe")?.contentWindow?.PDFViewerApplication?.pagesCount ?? 0) > 0, null, { timeout: 30000, polling: 100 });
+    await new Promise((r) => setTimeout(r, 500));
+    await page.evaluate(() => document.getElementById("no-room").remove());
+    let painted = 0;
+    for (const end = Date.now() + 15000; Date.now() < end && painted === 0; await new Promise((r) => setTimeout(r, 100))) painted = (await viewer()).painted;
+    check(painted > 0, `a script opened in a frame without room is painted once the frame has its size (${painted} pages drawn)`);
+  }
+  {
     const { page, problems } = await open("/wrenfold.html");
-    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.categoryCount !== undefined, null, { timeout: 15000 });
+    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.categoryCount !== undefined, null, { timeout: 15000, polling: 100 });
     const loaded = await page.evaluate(() => {
       try {
         const fetched = performance.getEntriesByType("resource").filter((e) => /\/kelm_wasm_bg-[^/]*\.(wasm|deflate)$/.test(e.name));

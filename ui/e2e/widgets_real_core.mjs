@@ -2,7 +2,8 @@
 // bridged into one `wrenfold --headless`: every kind added from the add-widget menu to both
 // layouts, moved (anchored by where it is dropped), resized (never below its minimum) and
 // removed; a stopwatch and a timer list counting from the session's timer runtime in both
-// windows; the go widget of the widgets window firing Go; screenshots of both windows.
+// windows; the go widget of the widgets window firing Go; screenshots of both windows and a
+// picture of each widget kind the manual shows (widget-pictures/ in the screenshot folder).
 //
 //   node e2e/widgets_real_core.mjs TEST_BRIDGE WRENFOLD SHOW_FILE SCREENSHOT_FOLDER
 import { copyFileSync, mkdirSync, mkdtempSync } from "node:fs";
@@ -13,6 +14,14 @@ import { check, finishChecks } from "./checks.mjs";
 import { closeRun, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
 
 const [server, wrenfold, showFile, shots] = process.argv.slice(2);
+// The manual's widget pictures: file name, widget kind and the size it is shot at.
+const WIDGET_PICTURES = [
+  ["clock-widget", "digitalClock", [119, 44]], ["flagged-cues-widget", "flaggedCuesList", [264, 184]],
+  ["go-button-pair-widget", "goButtonPair", [189, 125]], ["last-complete-cue-widget", "lastCompleteCue", [139, 69]],
+  ["last-complete-cues-list-widget", "lastCompleteCuesList", [166, 160]], ["next-upcoming-cue-widget", "nextUpcomingCue", [131, 92]],
+  ["next-upcoming-cues-list-widget", "nextUpcomingCuesList", [442, 92]], ["osc-log-widget", "oscLog", [555, 358]],
+  ["page-buttons-widget", "pageButtonPair", [164, 104]], ["stopwatch-widget", "stopwatch", [224, 100]], ["timer-list-widget", "timerList", [263, 283]],
+];
 mkdirSync(shots, { recursive: true });
 const root = mkdtempSync(join(tmpdir(), "wrenfold-widgets-"));
 const show = join(root, "Show.wfx");
@@ -109,6 +118,28 @@ async function exerciseLayout(page, target, areaTestId) {
   await until(page, ({ areaTestId, n }) => document.querySelectorAll(`[data-testid="${areaTestId}"] [data-testid="widget-frame"]`).length === n,
     { areaTestId, n: widgets.length }, `${target}: every widget is drawn`) || console.log(await page.evaluate(() => document.body.innerText.slice(0, 600)));
   check((await area.getByText("Unknown Widget Type").count()) === 0, `${target}: no widget is drawn as unknown`);
+  // The first widgets added from the menu, where there was room, cover neither each other nor
+  // those there before.
+  const boxes = await Promise.all(widgets.slice(0, before + 3).map((w) => area.locator(`[data-widget-id="${w.id}"]`).boundingBox()));
+  const cover = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  const covered = boxes.flatMap((a, i) => boxes.slice(i + 1).filter((b) => cover(a, b)).map(() => i));
+  check(covered.length === 0, `${target}: widgets added while there is room cover no other (${JSON.stringify(boxes.map((b) => [Math.round(b.x), Math.round(b.y)]))})`);
+  // The OSC log widget shows the log, and its settings switch it to the outgoing one.
+  const logId = widgets.find((w) => w.widgetType?.oscLog).id;
+  const log = area.locator(`[data-widget-id="${logId}"]`);
+  // In front first, as a press on it would bring it (the press that moves it loses its click).
+  await page.evaluate(({ id, target }) => window.wrenfoldState.userSettingsActions.bringWidgetToFront(id, target), { id: logId, target });
+  await until(page, ({ areaTestId }) => document.querySelector(`[data-testid="${areaTestId}"]`)?.innerText.includes("No OSC messages received yet."), { areaTestId },
+    `${target}: the OSC log widget shows the incoming log`);
+  await log.getByRole("button", { name: "OSC log settings" }).click();
+  await page.getByRole("button", { name: "Outgoing", exact: true }).click();
+  await until(page, ({ target }) => {
+    const s = window.wrenfoldState.getShowState();
+    return Object.values(s.userSettingsByUsername).some((u) => (target === "widgetsWindow" ? u.widgetsWindowLayout : u.performanceLayout).widgets.some((w) => w.widgetType?.oscLog?.mode === "outgoing"));
+  }, { target }, `${target}: the OSC log widget's settings switch it to the outgoing log`);
+  await until(page, ({ areaTestId }) => document.querySelector(`[data-testid="${areaTestId}"]`)?.innerText.includes("No OSC messages sent yet."), { areaTestId },
+    `${target}: which it then shows`);
+  await until(page, () => !document.querySelector(".MuiPopover-root"), null, `${target}: and its settings close`);
 
   // The newest (topmost) widget, collaboration users: dragged to 70 % of the width.
   const areaBox = await area.boundingBox();
@@ -206,6 +237,23 @@ try {
   const coreSession = (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "session" })).value;
   check(Object.values(coreSession.cueStandbyStates ?? {}).filter((s) => s === "complete").length > completeBefore, "and in the core's session");
   await widgets.page.screenshot({ path: join(shots, "widgets_window_performance.png") });
+
+  // The manual's pictures of the widgets (assets/widgets), each shot in front of the others
+  // from the widgets window as it runs the show.
+  await widgets.page.evaluate(() => window.wrenfoldState.userSettingsActions.addWidget("digitalClock", undefined,
+    { x: 20, y: 20, horizontalAnchor: "left", verticalAnchor: "top" }, { width: 0, height: 0 }, "widgetsWindow"));
+  const pictures = join(shots, "widget-pictures");
+  mkdirSync(pictures, { recursive: true });
+  for (const [name, kind, [width, height]] of WIDGET_PICTURES) {
+    const frame = await front(widgets.page, "widgetsWindow", kind);
+    const id = await frame.getAttribute("data-widget-id");
+    await widgets.page.evaluate(({ id, size }) => window.wrenfoldState.userSettingsActions.setWidgetSize(id, size, "widgetsWindow"), { id, size: { width, height } });
+    const inFront = await until(widgets.page, (id) => {
+      const box = document.querySelector(`[data-widget-id="${id}"]`)?.getBoundingClientRect();
+      return !!box && document.elementFromPoint(box.left + box.width / 2, box.top + 4)?.closest("[data-widget-id]")?.getAttribute("data-widget-id") === id;
+    }, id, `the ${kind} widget comes in front for its picture`);
+    if (inFront) await frame.screenshot({ path: join(pictures, `${name}.png`) });
+  }
 
   for (const [name, page] of [["document", pdf], ["widgets", widgets]]) {
     check(page.problems.length === 0, `no page errors in the ${name} page (${page.problems.join(" | ")})`);

@@ -3,8 +3,8 @@ import { frontendLogger } from "./frontendLogger";
 import { loadSrcCommonModule } from "./showModel";
 
 // Renders its children once the shared show-model module runs; until then, and after a failed
-// load (which is logged), "Initializing...".
-export function SrcCommonModuleGate({ children }: { children: ReactNode }) {
+// load (which is logged), "Initializing..." (inside `frame`, a page's title bar and the like).
+export function SrcCommonModuleGate({ children, frame = (inside) => inside }: { children: ReactNode; frame?: (inside: ReactNode) => ReactNode }) {
   const [ready, setReady] = useState(false);
   useEffect(() => {
     let mounted = true;
@@ -16,5 +16,5 @@ export function SrcCommonModuleGate({ children }: { children: ReactNode }) {
       mounted = false;
     };
   }, []);
-  return ready ? <>{children}</> : <div data-testid="module-gate">Initializing...</div>;
+  return ready ? <>{children}</> : <>{frame(<div data-testid="module-gate">Initializing...</div>)}</>;
 }

@@ -9,7 +9,9 @@ export type Args = { [key: string]: JsonValue };
 
 export interface InvokeOptions {
   onError?: (text: string) => void;
-  suppressFailureMessage?: boolean;
+  // True, or a test of the failure's text: a failure it passes is not shown to the person (one
+  // the page repairs by itself).
+  suppressFailureMessage?: boolean | ((text: string) => boolean);
 }
 
 export interface AppEvent<T = JsonValue> {
@@ -136,7 +138,8 @@ export async function appInvoke<T = JsonValue>(
   } catch (rejection) {
     const text = typeof rejection === "string" ? rejection : "An unexpected error occurred";
     options.onError?.(text);
-    if (!options.suppressFailureMessage) {
+    const quiet = options.suppressFailureMessage;
+    if (!(typeof quiet === "function" ? quiet(text) : quiet)) {
       appEmitTo(currentWindowLabel(), FAILURE_MESSAGE_EVENT, `Error: ${text}`).catch(() => undefined);
     }
     return null;

@@ -26,6 +26,7 @@ import type { CueNavigation } from "./useCueNavigation";
 import { slideTarget, SLIDE_EASING } from "./panelSwipe";
 import { AnimatedGroup } from "./AnimatedGroup";
 import { BarListsModel } from "./barListsModel";
+import { timeOfDay } from "../widgets/timeText";
 
 function useWindowWidth(): number {
   const [width, setWidth] = useState(() => window.innerWidth);
@@ -62,12 +63,6 @@ const ModeSwitch = memo(function ModeSwitch({ mode, onChange, wide }: { mode: Sh
   );
 });
 
-// Made once: a formatter per tick cost milliseconds each second, time a Go's key then waited for.
-// Made when a clock is first shown: a page's first formatter loads the locale's data (some 40 ms),
-// which an edit-mode window, showing no clock, would otherwise wait for as it opens.
-let clockFormat: Intl.DateTimeFormat | null = null;
-const formatClock = (now: Date): string =>
-  (clockFormat ??= new Intl.DateTimeFormat(undefined, { hour12: false, hour: "2-digit", minute: "2-digit", second: "2-digit" })).format(now);
 
 const Clock = memo(function Clock() {
   const [now, setNow] = useState(() => new Date());
@@ -82,7 +77,7 @@ const Clock = memo(function Clock() {
   }, []);
   return (
     <Typography data-testid="performance-clock" sx={{ fontVariantNumeric: "tabular-nums", fontSize: 14 }}>
-      {formatClock(now)}
+      {timeOfDay(now)}
     </Typography>
   );
 });

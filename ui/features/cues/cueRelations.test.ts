@@ -96,6 +96,18 @@ describe("link groups", () => {
     expect(linkGroups([...cues], categories)).not.toBe(groups);
     expect(linkGroups(cues, [...categories])).not.toBe(groups);
   });
+
+  // A show can hold two cues with one id; a repeated id stands for its first cue, links of the
+  // repeat included, and no list makes the groups fail.
+  test.each([
+    [[cue("x", "lx"), cue("a", "lx"), cue("a", "lx", link("c")), cue("c", "lx")], "c", ["a", "c"]],
+    [[cue("a", "lx"), cue("b", "lx", link("a")), cue("a", "lx"), cue("b", "lx")], "a", ["a", "b"]],
+    [[cue("c", "lx"), cue("a", "lx"), cue("a", "lx", link("a")), cue("a", "lx", link("c"))], "a", ["c", "a"]],
+    [[cue("a", "lx"), cue("a", "lx")], "a", ["a"]],
+  ])("a list with a repeated id: %j", (list, id, group) => {
+    expect(linkGroups(list, categories).groupIdsOf(id)).toEqual(group);
+    expect(linkedGroupClosure(list, [id])).toEqual(group);
+  });
 });
 
 describe("destinations", () => {

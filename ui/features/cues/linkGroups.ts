@@ -18,7 +18,8 @@ function groupsOf(cues: readonly LinkedCue[]): Groups {
   cues.forEach((cue, i) => {
     if (!index.has(cue.id)) index.set(cue.id, i);
   });
-  // Union-find over list places; links to missing cues join nothing.
+  // Union-find over list places; links to missing cues join nothing. A repeated id stands for its
+  // first cue: its links join that cue's place, so every group's root is a first place.
   const parent = cues.map((_, i) => i);
   const root = (i: number): number => {
     while (parent[i] !== i) {
@@ -27,11 +28,11 @@ function groupsOf(cues: readonly LinkedCue[]): Groups {
     }
     return i;
   };
-  cues.forEach((cue, i) => {
+  cues.forEach((cue) => {
     if (!isCueLink(cue.cueDestination)) return;
     const target = index.get(cue.cueDestination.cueId);
     if (target === undefined) return;
-    const [a, b] = [root(i), root(target)];
+    const [a, b] = [root(index.get(cue.id)!), root(target)];
     if (a !== b) parent[Math.max(a, b)] = Math.min(a, b);
   });
   // A root is the group's first place, so walking the list fills each group in list order.

@@ -267,6 +267,15 @@ export async function startViewerPage(): Promise<ViewerApplication> {
   eventBus.on("pagesinit", () => {
     pdfViewer.currentScaleValue = initialZoom === null ? "auto" : String(initialZoom);
   });
+  // The viewer draws the pages it finds in view when it scrolls or zooms: laid out while its
+  // frame had no room (a window still being placed), it found none, and its pages stayed blank
+  // until the next zoom. A change of its size draws them, a fitted scale fitted again.
+  new ResizeObserver(() => {
+    if (!app.pdfDocument || pdfViewer.pagesCount === 0) return;
+    const scale = pdfViewer.currentScaleValue;
+    if (scale === "auto" || scale === "page-fit" || scale === "page-width") pdfViewer.currentScaleValue = scale;
+    pdfViewer.update();
+  }).observe(pdfViewer.container);
   // Keys the viewer does not take itself: Ctrl/Cmd with + or - zoom, as in the generic viewer.
   window.addEventListener("keydown", (event) => {
     if (!(event.ctrlKey || event.metaKey)) return;

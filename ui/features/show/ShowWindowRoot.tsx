@@ -14,6 +14,7 @@ import { computeWarnings } from "../warnings/computeWarnings";
 import { createUiStore } from "../uiStore/uiStore";
 import { attachStoresToReplicas } from "./pageStores";
 import { ReplicasLoaded } from "./replicasLoaded";
+import { ShowStartNotice, type LoadFailure } from "./ShowStartNotice";
 import { showActions } from "./showActions";
 import { editSelectionActions, performanceSelectionActions, standbyActions, timerRuntimeActions } from "./sessionActions";
 import { networkDestinationActions, timerDefinitionActions, warningActions } from "./definitionActions";
@@ -54,10 +55,12 @@ Object.assign(globalThis, {
 export function ShowWindowRoot({ children, loading, early = false }: { children: ReactNode; loading: ReactNode; early?: boolean }) {
   const [store] = useState(createUiStore);
   const [initialized, setInitialized] = useState(false);
+  const [loadFailure, setLoadFailure] = useState<LoadFailure | null>(null);
   return (
     <Provider store={store}>
-      <WindowCrdtSync setCrdtInitialized={setInitialized} ensureActiveUser={ensureActiveUser} />
+      <WindowCrdtSync setCrdtInitialized={setInitialized} ensureActiveUser={ensureActiveUser} reportLoadFailure={setLoadFailure} />
       <ReplicasLoaded.Provider value={initialized}>{initialized || early ? children : loading}</ReplicasLoaded.Provider>
+      {!initialized && <ShowStartNotice failure={loadFailure} loading={early} />}
     </Provider>
   );
 }

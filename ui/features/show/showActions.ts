@@ -156,7 +156,20 @@ export function movePoint(point: Point, delta: PositionDelta, zoom: number, scal
   return normaliseCuePosition({ x, y, page }, { heights, widths: delta.pageWidths }, scale, zoom, height);
 }
 
+// Clears the times recorded on the cues' extensions of the given kinds (clock, timer).
+export function clearRecordedTimes(state: ShowState, kinds: readonly CueExtensionKind[]): void {
+  for (const cue of state.cues)
+    for (const extension of cue.cueExtensions) {
+      const kind = extensionKind(extension);
+      if (kind === undefined || !kinds.includes(kind)) continue;
+      const data = (extension as Record<string, { displayTime?: unknown }>)[kind];
+      if (data.displayTime !== null) data.displayTime = null;
+    }
+}
+
 export const showActions = {
+  // Every timer extension forgets the time it recorded (the stopwatch's "clear all").
+  clearRecordedTimerValues: () => writeShowState((state) => clearRecordedTimes(state, ["timer"])),
   addNewCues: (cues: PartialCue[]) => writeShowState((state) => addCues(state, cues)),
   addNewCuesAndShiftPositions: (cues: PartialCue[], shifts: { cueId: string; to: Point }[]) =>
     writeShowState((state) => {

@@ -10,7 +10,7 @@ import type { MirrorDoc } from "./stateMirror";
 import { applySessionTransform, applySessionTransforms, createStateStores, getSessionState, getShowState, sessionUserKey, setShowSetting, showFileOfState, writeShowState, type SessionTransformStep } from "./stores";
 import { createTestStores, showModelForTests, writeShow, type TestStores } from "./testStores";
 import { userSettingsActions } from "./userSettingsActions";
-import { timerDefinitionActions } from "./definitionActions";
+import { networkDestinationActions, timerDefinitionActions } from "./definitionActions";
 import { standbyActions } from "./sessionActions";
 
 const LIGHTING = "00000000-0000-4000-8000-000000000101";
@@ -101,11 +101,38 @@ describe("state mirror", () => {
     const stored = stores.show.treeValue().settings as Record<string, unknown>;
     expect(stored.independantNumbersForCueCategories).toBe(false);
   });
+
+  it.each([
+    ["one show setting", () => setShowSetting("independantNumbersForCueCategories", false)],
+    ["a network destination", () => networkDestinationActions.addNetworkDestination({ name: "Desk" })],
+  ])("on an empty show, %s written keeps the defaults the window showed through the next read", async (_, write) => {
+    stores = await createTestStores();
+    write();
+    // A change from elsewhere makes the mirror read the replica again.
+    stores.show.getMap("elsewhere").set("k", 1);
+    stores.show.commit();
+    const timers = getShowState().settings.timers;
+    expect(timers.map((t) => t.id)).toEqual([SHOW_TIMER_ID]);
+    expect(((stores.show.treeValue().settings as { timers: { id: string }[] }).timers ?? []).map((t) => t.id)).toEqual([SHOW_TIMER_ID]);
+  });
 });
 
 describe("show actions", () => {
   beforeEach(async () => {
     stores = await showWith([cue(1, 1, 700), cue(2, 2, 500)]);
+  });
+
+  it("clearRecordedTimerValues clears every timer extension's time, and only those", async () => {
+    const timer = (time: number | null) => ({ timer: { command: "record", displayTime: time, timerId: SHOW_TIMER_ID } });
+    stores = await showWith([
+      cue(1, 1, 700, 100, { cueExtensions: [timer(1200), { clock: { displayTime: 99 } }, timer(5)] as CueState["cueExtensions"] }),
+      cue(2, 2, 500, 100, { cueExtensions: [timer(null)] as CueState["cueExtensions"] }),
+    ]);
+    showActions.clearRecordedTimerValues();
+    expect(getShowState().cues.map((c) => c.cueExtensions)).toEqual([
+      [timer(null), { clock: { displayTime: 99 } }, timer(null)],
+      [timer(null)],
+    ]);
   });
 
   it.each([

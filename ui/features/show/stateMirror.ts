@@ -156,7 +156,9 @@ class DiffWriter {
     for (const key in next) {
       const after = next[key];
       const before = prev[key];
-      if (after === before || after === undefined) continue;
+      // A value the replica lacks (a default the window laid in, never written) is written in
+      // full, or a later read of the replica would lose it.
+      if (after === undefined || (after === before && shadow.entries.has(key))) continue;
       const child = shadow.entries.get(key);
       if (isObject(after) && isObject(before) && child?.kind === "map") this.map(child, before, after);
       else if (Array.isArray(after) && Array.isArray(before) && child?.kind === "list") this.list(child, before, after, false);

@@ -203,9 +203,9 @@ export function applySessionTransforms(working: SessionState, steps: readonly Se
 
 // A show setting written directly into the settings map (not through the mirror), never undone.
 export function setShowSetting(key: string, value: unknown): void {
-  const doc = context.showDoc();
-  doc.getMap("settings").set(key, value);
-  doc.commit({ origin: `exclude-undo:settings:${key}` });
+  // Through the state, so that a settings map the replica lacks is written whole (with the show
+  // timer of the defaults), not as this one key.
+  writeShowState((draft) => void ((draft.settings as unknown as Record<string, unknown>)[key] = value), { origin: `exclude-undo:settings:${key}` });
 }
 
 // Writes the active user's normalised settings (and nothing else).

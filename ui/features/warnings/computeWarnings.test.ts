@@ -160,6 +160,16 @@ describe("computeWarnings", () => {
     expect(computeWarnings(cues, false, 1, undefined, [])).toEqual({});
   });
 
+  test("a show holding two cues with one id, one of them linked, gets its warnings", () => {
+    const cues = [
+      cue({ id: "x" }),
+      cue({ id: "a", cueExtensions: [timer("start")] }),
+      cue({ id: "a", cueDestination: { cueId: "c" } }),
+      cue({ id: "c", cueExtensions: [timer("pause")] }),
+    ];
+    expect(() => computeWarnings(cues, false, 1, undefined, ALL_WARNING_TYPES)).not.toThrow();
+  });
+
   test("warningTypesToCheck keeps the fixed order", () => {
     expect(warningTypesToCheck(undefined)).toEqual(ALL_WARNING_TYPES);
     expect(warningTypesToCheck(["obscuredCue", "duplicateCueNumber"])).toEqual([

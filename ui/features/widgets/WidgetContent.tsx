@@ -1,5 +1,14 @@
 // The contents of the widget kinds.
-import { ArrowDropDown, ArrowDropUp, Edit, Flag, PlayArrow, RadioButtonChecked, RadioButtonUnchecked, Settings } from "@mui/icons-material";
+// Each icon from its own module: the package's index pulls in every icon.
+import ArrowDropDown from "@mui/icons-material/ArrowDropDown";
+import ArrowDropUp from "@mui/icons-material/ArrowDropUp";
+import Edit from "@mui/icons-material/Edit";
+import Flag from "@mui/icons-material/Flag";
+import PlayArrow from "@mui/icons-material/PlayArrow";
+import RadioButtonChecked from "@mui/icons-material/RadioButtonChecked";
+import RadioButtonUnchecked from "@mui/icons-material/RadioButtonUnchecked";
+import RestartAlt from "@mui/icons-material/RestartAlt";
+import Settings from "@mui/icons-material/Settings";
 import { Box, Button, IconButton, Menu, MenuItem, Tooltip, Typography } from "@mui/material";
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { appInvoke, appListen } from "../../foundation/appInvoke";
@@ -13,8 +22,9 @@ import type { LayoutTarget } from "../show/userSettingsActions";
 import { userSettingsActions } from "../show/userSettingsActions";
 import { lastCompleteCue, nextUpcomingCue } from "./cueProgress";
 import { useWidgetCommands } from "./WidgetCommands";
-import { widgetKind } from "./widgetKinds";
-import { cutName, formatTimerTime } from "./timeText";
+import { widgetKind, type OscLogMode } from "./widgetKinds";
+import { OscLogView } from "../oscLog/OscLogView";
+import { cutName, formatTimerTime, timeOfDay } from "./timeText";
 import { useShownTimers, type ShownTimer } from "./useTimerClock";
 
 // Stable stand-ins, so that a selector gives the same value while nothing changed.
@@ -74,7 +84,7 @@ function DigitalClock() {
     // the panel's width (eight characters come to about 4.4 em) rather than being cut.
     <Box sx={{ ...panel, alignItems: "center", justifyContent: "center", userSelect: "none", containerType: "inline-size" }}>
       <Typography variant="h4" data-testid="digital-clock" sx={{ fontVariantNumeric: "tabular-nums", fontSize: "min(2.125rem, 20cqw)", whiteSpace: "nowrap" }}>
-        {now.toLocaleTimeString(undefined, { hour12: false, hour: "2-digit", minute: "2-digit", second: "2-digit" })}
+        {timeOfDay(now)}
       </Typography>
     </Box>
   );
@@ -240,10 +250,11 @@ function TimeText({ timer }: { timer: ShownTimer }) {
   );
 }
 
-function TimerButtons({ timer, small }: { timer: ShownTimer; small?: boolean }) {
+// `children`: further controls after Reset.
+function TimerButtons({ timer, small, children }: { timer: ShownTimer; small?: boolean; children?: ReactNode }) {
   const button = (label: string, tooltip: string, disabled: boolean, run: () => void) => (
     <Tooltip title={tooltip}>
-      <span style={small ? undefined : { flex: 1, display: "flex" }}>
+      <span style={small ? undefined : { flex: 1, minWidth: 0, display: "flex" }}>
         <Button size="small" variant="outlined" fullWidth={!small} disabled={disabled} onClick={run} sx={{ minWidth: 0, px: small ? 1 : 0.5 }}>
           {label}
         </Button>
@@ -255,6 +266,7 @@ function TimerButtons({ timer, small }: { timer: ShownTimer; small?: boolean }) 
       {button("Start", "Start timer", timer.running, () => timerRuntimeActions.StartTimer(timer.id))}
       {button("Pause", "Pause timer", !timer.running && small === true, () => timerRuntimeActions.StopTimer(timer.id))}
       {button("Reset", "Reset timer", false, () => timerRuntimeActions.ResetTimer(timer.id))}
+      {children}
     </Box>
   );
 }
@@ -278,6 +290,13 @@ function TimerList({ width }: { width: number }) {
       </Box>
     </Box>
   );
+}
+
+// The stopwatch's timer stopped and reset, and every time a cue's timer recorded cleared.
+function clearAll(timerId: string) {
+  timerRuntimeActions.StopTimer(timerId);
+  timerRuntimeActions.ResetTimer(timerId);
+  showActions.clearRecordedTimerValues();
 }
 
 function Stopwatch({ id, timerId, target, editable }: { id: string; timerId: string; target: LayoutTarget; editable: boolean }) {
@@ -316,14 +335,31 @@ function Stopwatch({ id, timerId, target, editable }: { id: string; timerId: str
           <TimeText timer={timer} />
         </Box>
       )}
-      <TimerButtons timer={timer} />
+      <TimerButtons timer={timer}>
+        <Tooltip title="Clear and reset ALL recorded timer values">
+          <IconButton size="small" color="error" aria-label="Clear and reset ALL recorded timer values" onClick={() => clearAll(timerId)}>
+            <RestartAlt fontSize="small" />
+          </IconButton>
+        </Tooltip>
+      </TimerButtons>
     </Box>
   );
 }
 
-function OscLogPlaceholder({ mode }: { mode: string }) {
-  // The log view itself belongs to the OSC log windows; the widget shows its title until then.
-  return <Box sx={panel}>{caption(mode === "outgoing" ? "OSC Log - Outgoing" : "OSC Log - Incoming")}</Box>;
+// The OSC log windows' view, switching between the two logs through the widget's type.
+function OscLogWidget({ id, mode, target, editable }: { id: string; mode: OscLogMode; target: LayoutTarget; editable: boolean }) {
+  return (
+    <Box sx={{ ...panel, p: 0, overflow: "hidden" }}>
+      <OscLogView
+        title={mode === "outgoing" ? "OSC Log - Outgoing" : "OSC Log - Incoming"}
+        mode={mode}
+        widgetId={id}
+        layoutTarget={target}
+        editable={editable}
+        onSetWidgetType={(widgetId, widgetType, layoutTarget) => userSettingsActions.setWidgetType(widgetId, widgetType, layoutTarget as LayoutTarget)}
+      />
+    </Box>
+  );
 }
 
 export function WidgetContent(props: ContentProps) {
@@ -360,7 +396,7 @@ export function WidgetContent(props: ContentProps) {
     case "stopwatch":
       return <Stopwatch id={props.id} timerId={(widgetType as { stopwatch: { timerId: string } }).stopwatch.timerId} target={props.target} editable={props.editable} />;
     case "oscLog":
-      return <OscLogPlaceholder mode={(widgetType as { oscLog: { mode: string } }).oscLog.mode} />;
+      return <OscLogWidget id={props.id} mode={(widgetType as { oscLog: { mode: OscLogMode } }).oscLog.mode} target={props.target} editable={props.editable} />;
     default:
       return <Box sx={{ ...panel, alignItems: "center", justifyContent: "center" }}>Unknown Widget Type</Box>;
   }

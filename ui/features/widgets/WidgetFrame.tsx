@@ -1,6 +1,6 @@
 // One widget placed in its area: a drag strip with a remove button, resizing at the right and
 // bottom edges, anchored placement, and bringing it to the front on any press.
-import { Close } from "@mui/icons-material";
+import Close from "@mui/icons-material/Close";
 import { Box, IconButton } from "@mui/material";
 import { useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import type { Widget } from "../show/stateTypes";

@@ -1,6 +1,6 @@
 // The widgets window: a document's free-standing widget area with its own layout.
 import { Box } from "@mui/material";
-import { useEffect, useMemo } from "react";
+import { useEffect, useMemo, useRef, type ReactNode } from "react";
 import { useBlockContextMenu, useWindowTitle } from "../../foundation/pageHooks";
 import { currentPlatform } from "../../foundation/platform";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
@@ -37,6 +37,25 @@ function usePerformanceKeyForwarder(performing: boolean) {
   }, [performing]);
 }
 
+const windowSx = { height: "100vh", display: "flex", flexDirection: "column", bgcolor: "background.default", color: "text.primary", overflow: "hidden" } as const;
+
+// The seamless title bar where the platform has one, else a plain bar for the menu alone.
+function WidgetsTitleBar({ title, menu }: { title: string; menu?: ReactNode }) {
+  if (currentPlatform().usesSeamlessTitleBar) return <SeamlessTitleBar title={title} height={40} backgroundColor="additionalLayers.layer1" startAction={menu} />;
+  return menu ? <Box sx={{ height: 44, minHeight: 44, px: 1, display: "flex", alignItems: "center" }}>{menu}</Box> : null;
+}
+
+// While the window loads: its title bar (it can be moved and closed meanwhile) over `inside`.
+export function WidgetsWindowLoading({ children }: { children: ReactNode }) {
+  const title = useWindowTitle("Widgets");
+  return (
+    <Box sx={windowSx}>
+      <WidgetsTitleBar title={title} />
+      {children}
+    </Box>
+  );
+}
+
 export function WidgetsWindowPage() {
   useBlockContextMenu();
   const title = useWindowTitle("Widgets");
@@ -55,16 +74,11 @@ export function WidgetsWindowPage() {
       goToCue: (cueId, openFlagNote) => sendExternalPdfCommand({ command: "goToCue", cueId, openFlagNote }),
     };
   }, []);
-  const seamless = currentPlatform().usesSeamlessTitleBar;
   const menu = editable ? <AddWidgetMenu compact layoutTarget="widgetsWindow" /> : undefined;
   return (
     <WidgetCommandsProvider value={commands}>
-      <Box sx={{ height: "100vh", display: "flex", flexDirection: "column", bgcolor: "background.default", color: "text.primary", overflow: "hidden" }}>
-        {seamless ? (
-          <SeamlessTitleBar title={title} height={40} backgroundColor="additionalLayers.layer1" startAction={menu} />
-        ) : (
-          editable && <Box sx={{ height: 44, minHeight: 44, px: 1, display: "flex", alignItems: "center" }}>{menu}</Box>
-        )}
+      <Box sx={windowSx}>
+        <WidgetsTitleBar title={title} menu={menu} />
         <Box sx={{ position: "relative", flex: 1, minHeight: 0 }}>
           <WidgetArea layoutTarget="widgetsWindow" editable={editable} emptyHint="Add a widget using the + button." />
         </Box>

@@ -27,5 +27,18 @@ export function timerValue(runtime: TimerRuntime | undefined, definition: Partia
   return definition?.allowNegative ? value : Math.max(0, value);
 }
 
+// The time of day as a 24-hour clock shows it (00 to 23: "hour12: false" gives 24 after midnight in
+// some locales). Formatters are made once per locale: a page's first one loads the locale's data.
+const dayFormats = new Map<string, Intl.DateTimeFormat>();
+export function timeOfDay(when: Date | number, locale?: string): string {
+  const key = locale ?? "";
+  let format = dayFormats.get(key);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, { hour: "2-digit", minute: "2-digit", second: "2-digit", hourCycle: "h23" });
+    dayFormats.set(key, format);
+  }
+  return format.format(when);
+}
+
 /** A name cut to `limit` characters followed by "..." when longer. */
 export const cutName = (name: string, limit: number) => (name.length > limit ? `${name.slice(0, limit)}...` : name);

@@ -2,8 +2,8 @@ import { describe, expect, it } from "vitest";
 import type { CueState, VisibleCueCategory } from "../cues/cueTypes";
 import { lastCompleteCue, nextUpcomingCue } from "./cueProgress";
 import { ADD_WIDGET_MENU, widgetDefinition, widgetKind } from "./widgetKinds";
-import { anchoredPosition, drawnSize, placeWidget, resizedSize } from "./widgetGeometry";
-import { cutName, formatTimerTime, timerValue } from "./timeText";
+import { anchoredPosition, drawnSize, freePlace, placeWidget, resizedSize } from "./widgetGeometry";
+import { cutName, formatTimerTime, timeOfDay, timerValue } from "./timeText";
 
 describe("time text", () => {
   it.each([
@@ -18,6 +18,12 @@ describe("time text", () => {
     [-90_061_000, "-1d 01:01:01"],
     [Number.NaN, "00:00.00"],
   ])("%d ms shows as %s", (ms, text) => expect(formatTimerTime(ms)).toBe(text));
+
+  // The clocks count hours 00 to 23, in every locale (en-US with "hour12: false" said 24:05:07).
+  it.each([undefined, "en-US", "en-GB", "de-DE"])("the time of day just after midnight in %s starts at 00", (locale) => {
+    expect(timeOfDay(new Date(2026, 0, 1, 0, 5, 7), locale)).toBe("00:05:07");
+    expect(timeOfDay(new Date(2026, 0, 1, 23, 59, 59).getTime(), locale)).toBe("23:59:59");
+  });
 });
 
 describe("timer value", () => {
@@ -107,6 +113,22 @@ describe("anchored geometry", () => {
   ])("%s", (_name, stored, minimum, drawn) => {
     expect(drawnSize(stored, minimum)).toEqual(drawn);
     expect(resizedSize(stored.width, stored.height, minimum)).toEqual(drawn);
+  });
+});
+
+describe("a new widget's place", () => {
+  const size = { width: 100, height: 50 };
+  const area = { width: 300, height: 200 };
+  const at = (left: number, top: number, width = 100, height = 50) => ({ left, top, width, height });
+  it.each([
+    ["an empty area", [], { left: 20, top: 20 }],
+    ["one widget at the start", [at(20, 20)], { left: 120, top: 20 }],
+    ["a row taken", [at(0, 0, 300, 70)], { left: 20, top: 80 }],
+    ["no room anywhere", [at(0, 0, 300, 200)], { left: 20, top: 20 }],
+    ["widgets dropped at the start before", [at(20, 20), at(120, 20)], { left: 20, top: 80 }],
+  ])("in %s", (_, boxes, place) => {
+    const found = freePlace(boxes, size, area);
+    expect(found).toEqual(place);
   });
 });
 

@@ -7,16 +7,20 @@ import { currentWindowLabel } from "../appInvoke";
 import { currentPlatform } from "../platform";
 import { defaultCueCategoriesSafe } from "../showModel";
 import { pageSyncDeps } from "./pageSyncDeps";
-import { startWindowCrdtSync } from "./windowCrdtSync";
+import { startWindowCrdtSync, type SyncDeps } from "./windowCrdtSync";
 
 // ensureActiveUser: the show store's normalisation of the active user, run once the replicas hold
 // the document and after every change of the user name.
+// reportLoadFailure: the window could not get its show (with a way to ask again), or got it after
+// all (null).
 export function WindowCrdtSync({
   setCrdtInitialized,
   ensureActiveUser,
+  reportLoadFailure,
 }: {
   setCrdtInitialized: (initialized: boolean) => void;
   ensureActiveUser?: () => void;
+  reportLoadFailure?: SyncDeps["reportLoadFailure"];
 }) {
   const label = currentWindowLabel();
   useEffect(() => {
@@ -25,9 +29,10 @@ export function WindowCrdtSync({
       user: { ...pageSyncDeps.user!, ensureActiveUser },
       inShell: currentPlatform().isInShell,
       defaultCueCategories: defaultCueCategoriesSafe,
+      reportLoadFailure,
     };
     const sync = startWindowCrdtSync(deps, label, setCrdtInitialized);
     return () => sync.stop();
-  }, [label, setCrdtInitialized, ensureActiveUser]);
+  }, [label, setCrdtInitialized, ensureActiveUser, reportLoadFailure]);
   return null;
 }

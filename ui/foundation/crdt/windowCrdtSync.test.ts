@@ -24,6 +24,7 @@ import {
 import { holdUntil, startGate } from "../pageStartGates";
 import {
   askFirstSnapshotsEarly,
+  LOAD_FAILURE_TEXT,
   MAX_REPAIR_BYTES,
   RESYNC_TEXT,
   startWindowCrdtSync,
@@ -50,10 +51,12 @@ function fakeCore() {
   const errors: { [command: string]: string } = {};
   const deps: SyncDeps = {
     async invoke(command, args, options) {
-      calls.push({ command, args, quiet: options?.suppressFailureMessage });
+      const quiet = options?.suppressFailureMessage;
+      const text = errors[command];
+      calls.push({ command, args, quiet: typeof quiet === "function" ? text !== undefined && quiet(text) : quiet });
       await Promise.resolve(); // answers come after every send of the same turn
-      if (errors[command]) {
-        options?.onError?.(errors[command]);
+      if (text !== undefined) {
+        options?.onError?.(text);
         return null;
       }
       return (answers[command]?.(args) ?? null) as never;
@@ -282,10 +285,51 @@ describe("window replicas start", () => {
     const core = fakeCore();
     core.errors.get_crdt_snapshot_command = "Failed to get document actor: busy";
     await start(core);
-    await vi.advanceTimersByTimeAsync(3500);
+    await vi.advanceTimersByTimeAsync(7500);
     const shows = core.sent("get_crdt_snapshot_command").filter((c) => c.args.docKind === "show");
     expect(shows.length).toBeGreaterThanOrEqual(4);
     expect(shows.map((c) => c.quiet ?? false)).toEqual([false, ...shows.slice(1).map(() => true)]);
+  });
+
+  it("ask again for an answer that does not come, and take whichever answer comes first", async () => {
+    const core = fakeCore();
+    core.snapshots.show.set("cues", "c1", { cueNumber: "1" });
+    core.snapshots.show.commit();
+    const good = core.answers.get_crdt_snapshot_command;
+    let lost = 1;
+    core.answers.get_crdt_snapshot_command = (args) => (args.docKind === "show" && lost-- > 0 ? new Promise(() => undefined) : good(args));
+    const initialized = await start(core);
+    await vi.advanceTimersByTimeAsync(9000);
+    expect(initialized).toEqual([false]);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(initialized).toEqual([false, true]);
+    expect((showDoc() as FakeDoc).value()).toEqual({ cues: { c1: { cueNumber: "1" } } });
+    expect(core.sent("get_crdt_snapshot_command").filter((c) => c.args.docKind === "show")).toHaveLength(2);
+  });
+
+  it("say so when every ask went without the show, ask at once on a retry, and take the show then", async () => {
+    const core = fakeCore();
+    const reports: (string | null)[] = [];
+    let retry = () => undefined as void;
+    core.deps.reportLoadFailure = (failure) => {
+      reports.push(failure?.text ?? null);
+      if (failure) retry = failure.retry;
+    };
+    core.errors.get_crdt_snapshot_command = "Failed to get document actor: busy";
+    const initialized = await start(core);
+    // Asked at 0, 1, 3 and 7 s, each pause twice the last.
+    await vi.advanceTimersByTimeAsync(6900);
+    expect(reports).toEqual([]);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(reports.at(-1)).toBe(LOAD_FAILURE_TEXT);
+    const asked = core.sent("get_crdt_snapshot_command").length;
+    delete core.errors.get_crdt_snapshot_command;
+    retry();
+    await vi.advanceTimersByTimeAsync(0);
+    // Both kinds are asked for again at once, and the window starts.
+    expect(core.sent("get_crdt_snapshot_command").length).toBe(asked + 2);
+    expect(initialized).toEqual([false, true]);
+    expect(reports.at(-1)).toBeNull();
   });
 
   it("take a successful empty answer as an empty document, without asking again", async () => {
@@ -645,6 +689,9 @@ describe("refused generations", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(getSyncGeneration()).toBe(generation + 1);
     expect(core.warnings.filter((w) => w.endsWith("stale-generation"))).toHaveLength(1);
+    // The window repairs it by itself: the person is told nothing.
+    expect(core.sent("process_internal_crdt_event_command").every((c) => c.quiet === true)).toBe(true);
+    expect(core.failures).toEqual([]);
   });
 });
 

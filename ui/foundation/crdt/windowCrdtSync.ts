@@ -20,12 +20,22 @@ import {
 export const SHOW_BATCH_MS = 100;
 export const VERSION_REPORT_MS = 10_000;
 export const EVENT_REACTION_LIMIT_MS = 250;
+// A first snapshot is asked for again after a failed answer, first after SNAPSHOT_RETRY_MS, and
+// when an answer has not come within FIRST_SNAPSHOT_WAIT_MS (a lost answer would hold the window
+// on a script without its show for good); both pauses double at each ask, up to
+// LONGEST_SNAPSHOT_PAUSE_MS. After FIRST_SNAPSHOT_ASKS asks without the show the window says so
+// and offers to ask again at once; an answer that comes late is still taken.
 export const SNAPSHOT_RETRY_MS = 1000;
+export const FIRST_SNAPSHOT_WAIT_MS = 10_000;
+export const FIRST_SNAPSHOT_ASKS = 4;
+export const LONGEST_SNAPSHOT_PAUSE_MS = 30_000;
+export const LOAD_FAILURE_TEXT = "The show could not be read from the program.";
 export const MAX_REPAIR_BYTES = 8_388_608;
 export const PROTOCOL_VERSION = 1;
 export const RESYNC_TEXT = "Re-syncing document";
 // The start of the core's answer to a message whose generation it refused.
 export const STALE_GENERATION_PREFIX = "Stale replica generation";
+const isStaleGeneration = (text: string) => text.startsWith(STALE_GENERATION_PREFIX);
 
 const LEGACY_ROOTS: Record<DocKind, readonly string[]> = {
   show: ["userSettings"],
@@ -61,10 +71,13 @@ export interface SyncDeps {
   invoke(
     command: string,
     args: { [key: string]: Json },
-    options?: { onError?: (text: string) => void; suppressFailureMessage?: boolean },
+    options?: { onError?: (text: string) => void; suppressFailureMessage?: boolean | ((text: string) => boolean) },
   ): Promise<Json>;
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
   showFailure(text: string): void;  // in this window only
+  // The window could not get its show after every ask (the text says so), or got it after all
+  // (null); `retry` asks again.
+  reportLoadFailure?(failure: { text: string; retry: () => void } | null): void;
   log: { warn(...values: unknown[]): void; error(...values: unknown[]): void };
   // The user-name cache, and the show store's normalisation of the active user's settings
   // (commit origin "exclude-undo:userSettings:ensureActive"), run once the replicas hold the
@@ -218,18 +231,20 @@ export function startWindowCrdtSync(
   };
 
   // A refusal of the current generation: count past the core's record, then take its state.
+  // The window repairs it by itself, so the person is not told.
   const onRefusal = (kind: DocKind, generation: number) => (text: string) => {
-    if (!live || !text.startsWith(STALE_GENERATION_PREFIX) || generation !== getSyncGeneration()) return;
+    if (!live || !isStaleGeneration(text) || generation !== getSyncGeneration()) return;
     advanceSyncGeneration();
-    void resync(kind, "stale-generation");
+    void resync(kind, "stale-generation", false);
   };
+  const refusalOptions = (kind: DocKind, generation: number) => ({ onError: onRefusal(kind, generation), suppressFailureMessage: isStaleGeneration });
 
   const sendUpdate = (kind: DocKind, update: Uint8Array, vv: Uint8Array) => {
     const generation = getSyncGeneration();
     void deps.invoke(
       "process_internal_crdt_event_command",
       { docKind: kind, update: bytesToJson(update), vv: bytesToJson(vv), generation },
-      { onError: onRefusal(kind, generation) },
+      refusalOptions(kind, generation),
     );
   };
   const reportVersion = (kind: DocKind) => {
@@ -237,13 +252,13 @@ export function startWindowCrdtSync(
     void deps.invoke(
       "sync_crdt_vv_command",
       { docKind: kind, vv: bytesToJson(replicaOf(kind).version().encode()), generation },
-      { onError: onRefusal(kind, generation) },
+      refusalOptions(kind, generation),
     );
   };
 
-  async function resync(kind: DocKind, reason: string): Promise<void> {
+  async function resync(kind: DocKind, reason: string, told = true): Promise<void> {
     deps.log.warn(`CRDT snapshot re-sync for ${kind}: ${reason}`);
-    deps.showFailure(RESYNC_TEXT);
+    if (told) deps.showFailure(RESYNC_TEXT);
     try {
       const snapshot = snapshotBytes(await deps.invoke("get_crdt_snapshot_command", { docKind: kind, ...SNAPSHOT_ARGS }));
       if (!snapshot) throw new Error(NOT_BASE64);
@@ -357,30 +372,94 @@ export function startWindowCrdtSync(
   // it is imported before anything but that hears it. With the core's tree of the same state it
   // is pending: the stores read the tree, and the bytes are imported when the window is idle or
   // something needs the replica.
+  // The kinds whose first snapshot the window could not get, each with its retry; one failure
+  // is reported for them all, and one retry asks for each.
+  const loadFailures = new Map<DocKind, () => void>();
+  const reportLoadFailures = () => {
+    const retries = [...loadFailures.values()];
+    const retryAll = () => {
+      loadFailures.clear();
+      deps.reportLoadFailure?.(null);
+      for (const retry of retries) retry();
+    };
+    deps.reportLoadFailure?.(retries.length > 0 ? { text: LOAD_FAILURE_TEXT, retry: retryAll } : null);
+  };
+
   async function initialLoad(kind: DocKind): Promise<EngineDoc | PendingReplica | null> {
     // A failed fetch or import is tried again: a window that reported itself ready on an empty
     // replica would show (and write back) a document it never read. Only the first failure is
-    // shown; while the core keeps refusing, the retries stay quiet.
-    let attempts = 0;
+    // shown; while the core keeps refusing, the retries stay quiet. Every ask still unanswered
+    // may answer: the first good answer is taken.
+    const unanswered = new Set<Promise<FirstAnswer>>();
+    let asks = 0;
+    let failures = 0;
+    let spent = 0; // asks failed or unanswered for too long since the last retry
+    let wait = FIRST_SNAPSHOT_WAIT_MS;
+    let pause = SNAPSHOT_RETRY_MS;
+    let retried: Promise<"retry"> | null = null;
+    const ask = () => {
+      const asked = (asks === 0 ? taken?.answers[kind] : undefined) ?? askFirstSnapshot(deps, kind, asks > 0);
+      asks += 1;
+      unanswered.add(asked);
+    };
+    const settled = (ms: number) =>
+      Promise.race<{ asked: Promise<FirstAnswer>; answer: FirstAnswer } | "retry" | null>([
+        ...[...unanswered].map((asked) => asked.then((answer) => ({ asked, answer }))),
+        new Promise<null>((resolve) => setTimeout(() => resolve(null), ms)),
+        ...(retried ? [retried] : []),
+      ]);
+    ask();
     while (live) {
-      const asked = attempts === 0 ? taken?.answers[kind] : undefined;
-      const { answer: snapshot, failed } = await (asked ?? askFirstSnapshot(deps, kind, attempts > 0));
-      attempts += 1;
-      if (!failed) await deps.loadGate?.();
-      if (!live) return null;
-      if (!failed) {
-        const first = firstSnapshot(snapshot);
-        if (first.tree) return pendingReplica(kind, first.snapshot, first.tree);
-        try {
-          return importFirstSnapshot(kind, snapshotBytes(first.snapshot));
-        } catch (error) {
-          deps.log.error(`Failed to import initial ${kind} CRDT snapshot:`, error);
-          if (attempts === 1) deps.showFailure(RESYNC_TEXT);
-        }
+      if (spent >= FIRST_SNAPSHOT_ASKS && !retried) {
+        // The person is told, and may ask again at once; the asks go on meanwhile.
+        retried = new Promise<"retry">((resolve) => loadFailures.set(kind, () => resolve("retry")));
+        reportLoadFailures();
       }
-      await new Promise((resolve) => setTimeout(resolve, SNAPSHOT_RETRY_MS));
+      const next = await settled(unanswered.size > 0 ? wait : pause);
+      if (!live) return null;
+      if (next === "retry") {
+        retried = null;
+        spent = 0;
+        [wait, pause] = [FIRST_SNAPSHOT_WAIT_MS, SNAPSHOT_RETRY_MS];
+        ask();
+        continue;
+      }
+      if (next === null) {
+        // Unanswered for too long, or the pause after a failure is over.
+        if (unanswered.size > 0) {
+          wait = Math.min(2 * wait, LONGEST_SNAPSHOT_PAUSE_MS);
+          spent += 1;
+        } else pause = Math.min(2 * pause, LONGEST_SNAPSHOT_PAUSE_MS);
+        ask();
+        continue;
+      }
+      unanswered.delete(next.asked);
+      const loaded = await take(kind, next.answer, failures + 1);
+      if (loaded !== undefined) {
+        if (loadFailures.delete(kind)) reportLoadFailures();
+        return loaded;
+      }
+      failures += 1;
+      spent += 1;
     }
     return null;
+  }
+
+  // The replica of a first answer; undefined for a failed answer or one that does not import
+  // (the `failures`-th), null once stopped.
+  async function take(kind: DocKind, { answer, failed }: FirstAnswer, failure: number): Promise<EngineDoc | PendingReplica | null | undefined> {
+    if (failed) return undefined;
+    await deps.loadGate?.();
+    if (!live) return null;
+    const first = firstSnapshot(answer);
+    if (first.tree) return pendingReplica(kind, first.snapshot, first.tree);
+    try {
+      return importFirstSnapshot(kind, snapshotBytes(first.snapshot));
+    } catch (error) {
+      deps.log.error(`Failed to import initial ${kind} CRDT snapshot:`, error);
+      if (failure === 1) deps.showFailure(RESYNC_TEXT);
+      return undefined;
+    }
   }
 
   // A new replica of a first snapshot (an empty answer: the core's document is empty), without

@@ -1,6 +1,6 @@
 // The texts of the read-only extension badges (cue bodies and the table outside edit mode).
 import type { TimerCommand } from "../../cues/cueTypes";
-import { formatTimerTime } from "../../widgets/timeText";
+import { formatTimerTime, timeOfDay as formatTimeOfDay } from "../../widgets/timeText";
 import { timerCommandTooltip } from "./extensionRules";
 
 const hasTime = (time: number | null | undefined): time is number => typeof time === "number" && Number.isFinite(time);
@@ -24,7 +24,7 @@ export function timerBadgePopoverText(command: TimerCommand, displayTime: number
 
 /** The time of day of a moment: 24-hour, two-digit hours, minutes and seconds, in the locale's form. */
 export function timeOfDay(epochMs: number, locale?: string): string {
-  return new Date(epochMs).toLocaleTimeString(locale, { hour: "2-digit", minute: "2-digit", second: "2-digit", hour12: false });
+  return formatTimeOfDay(epochMs, locale);
 }
 
 /** The clock badge's tooltip and popover text, or null when the cue has not fired. */

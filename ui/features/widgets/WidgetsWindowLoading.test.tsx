@@ -1,0 +1,22 @@
+import { act, cleanup, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { installFakeShell, type FakeShell } from "../../foundation/testing/fakeShell";
+import { WidgetsWindowLoading } from "./WidgetsWindowPage";
+
+let shell: FakeShell | null = null;
+afterEach(() => {
+  cleanup();
+  shell?.uninstall();
+  shell = null;
+});
+
+describe("the widgets window while it loads", () => {
+  it("shows its title bar with the window's title and buttons over the loading text", async () => {
+    shell = installFakeShell({ label: "Document:1-Widgets", platform: "linux", answer: (c) => ({ ok: true, value: c === "plugin:window|title" ? "Show.wfx - Widgets" : null }) });
+    render(<WidgetsWindowLoading><div>Initializing...</div></WidgetsWindowLoading>);
+    await act(() => new Promise((r) => setTimeout(r, 0)));
+    expect(screen.getByText("Show.wfx - Widgets")).toBeTruthy();
+    expect(screen.getByText("Initializing...")).toBeTruthy();
+    expect(screen.getAllByRole("button").length).toBeGreaterThanOrEqual(2);
+  });
+});
