@@ -231,6 +231,7 @@ std::vector<MigratedCue> MigrationEngine::migrate_all_with_progress(const std::v
     for (const auto& line : *lines)
       for (const auto& word : line.words) span = std::fmax(span, word.y2);
   interpolate_unmatched(cues, outputs, span);
+  keep_bodies_above_page_bottoms(outputs);
   return outputs;
 }
 
@@ -283,6 +284,35 @@ void interpolate_unmatched(const std::vector<InputCue>& inputs, std::vector<Migr
     last_at = at;
     outputs[j].cue.cuePosition = at == out_at(k) ? PagePoint{x, ok.y, std::max<std::uint32_t>(ok.page, 1)}
                                                  : place_along(at, x, span);
+  }
+}
+
+void keep_bodies_above_page_bottoms(std::vector<MigratedCue>& outputs) {
+  // Lowest first on each page; of two at one height the later in the script is the lower.
+  std::vector<std::size_t> order;
+  for (std::size_t k = 0; k < outputs.size(); ++k)
+    if (outputs[k].cue.cuePosition) order.push_back(k);
+  const auto body = [&](std::size_t k) -> PagePoint& { return *outputs[k].cue.cuePosition; };
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (body(a).page != body(b).page) return body(a).page < body(b).page;
+    if (body(a).y != body(b).y) return body(a).y < body(b).y;
+    return a > b;
+  });
+  // A body below the bottom edge comes up onto it; the bodies above it that it would then reach
+  // move up with it, each the least gap above the one below, so all stay apart and in order.
+  constexpr float kLeastGap = 1.5f;
+  std::optional<std::uint32_t> page;
+  float least = 0;
+  bool settled = false;  // the rest of the page stands clear of those moved up
+  for (const std::size_t k : order) {
+    PagePoint& point = body(k);
+    if (point.page != page) page = point.page, least = 0, settled = false;
+    if (settled || !(point.y < least)) {
+      settled = true;
+      continue;
+    }
+    point.y = least;
+    least += kLeastGap;
   }
 }
 

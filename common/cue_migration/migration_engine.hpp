@@ -84,6 +84,10 @@ class MigrationEngine {
 void interpolate_unmatched(const std::vector<InputCue>& inputs, std::vector<MigratedCue>& outputs,
                            float page_span = 792);
 
+// Bodies below their page's bottom edge (y under 0) come up onto it, keeping their order on the
+// page and a little distance from each other.
+void keep_bodies_above_page_bottoms(std::vector<MigratedCue>& outputs);
+
 MigrationReport migration_report_from_migrated(const std::vector<MigratedCue>& migrated);
 
 // The report's compact JSON text; a coordinate that is not finite is written as null.

@@ -7,7 +7,8 @@
 // - "Match & Migrate" onto the script with six lines inserted on page 3: every cue and its arrow
 //   point follow their word (within 2 pt of its box as pdftotext -bbox gives it); saved, the show
 //   holds the new script and the places `wftool migrate-cues` gives; one Undo puts back the old
-//   script and the old places, and a save then holds those again;
+//   script and the old places, and a save then holds those again; the same replacement right
+//   after an edit, and one that moves no cue, are each one Undo step of their own;
 // - the CSV export through its dialog, read back with Python's csv module, and the ETC Eos
 //   file byte for byte;
 // - a QLab cue list pasted with Ctrl+V becomes cues of the chosen category;
@@ -328,21 +329,64 @@ try {
   check(mismatched.length === 0, `the saved places are those of wftool migrate-cues (${mismatched.map((c) => c.cueNumber).join(", ") || "all equal"})`);
 
   // One Undo: the old script in the viewer and every cue back where it was.
-  chooseMenu(show.label, "Undo");
-  const restored = await show.page.waitForFunction((old) => {
+  // Whether the viewer shows `pages` pages with every cue at its place before the first import
+  // and cue 1 described as `description`.
+  const showsOldPlaces = (pages, description) => show.page.waitForFunction(([old, pages, description]) => {
     const cues = window.wrenfoldState.getShowState().cues;
-    const pages = document.getElementById("iframe")?.contentWindow?.PDFViewerApplication?.pagesCount;
-    return pages === 20 && old.every((o) => {
+    const shown = document.getElementById("iframe")?.contentWindow?.PDFViewerApplication?.pagesCount;
+    return shown === pages && cues.find((x) => x.id === old[0].id)?.cueDescription === description && old.every((o) => {
       const c = cues.find((x) => x.id === o.id);
       return c && c.cuePosition.page === o.cuePosition.page && Math.abs(c.cuePosition.y - o.cuePosition.y) < 0.01 &&
         c.cueDestination?.pagePosition?.page === o.cuePosition.page;
     });
-  }, migrateCues, { timeout: 20000, polling: 100 }).then(() => true, () => false);
+  }, [migrateCues, pages, description], { timeout: 20000, polling: 100 }).then(() => true, () => false);
+  chooseMenu(show.label, "Undo");
+  const restored = await showsOldPlaces(20, migrateCues[0].cueDescription);
   check(restored, "one Undo puts back the old script (20 pages) and the old places");
   const undoneFile = await save("the show after Undo");
   check(Buffer.from(undoneFile.pdf, "base64").equals(readFileSync(pdf("Script.pdf"))), "saved after Undo, the show holds the old script again");
   const moved = placesOf(undoneFile).filter((c, i) => !samePlace(c.cuePosition, migrateCues[i].cuePosition) || !samePlace(c.cueDestination?.pagePosition, migrateCues[i].cueDestination.pagePosition));
   check(moved.length === 0, `saved after Undo, every cue is where it was before the import (${moved.map((c) => c.cueNumber).join(", ") || "all"})`);
+
+  // Replaces the script through the dialog; `confirm` presses "Confirm Import".
+  async function replaceScript(file, pages, migrate, confirm = (button) => button.click()) {
+    chooseMenu(show.label, "Import PDF");
+    const dialog = show.page.getByRole("dialog", { name: "Import PDF" });
+    await dialog.waitFor({ timeout: 15000 });
+    await pick(dialog.getByRole("button", { name: /Drag and drop your PDF script here/ }), pdf(file));
+    await dialog.getByRole("row", { name: /^Pages/ }).getByText(new RegExp(`^${pages}$`)).waitFor({ timeout: 20000 });
+    await dialog.getByRole("row", { name: /^Words/ }).getByText("…").waitFor({ state: "detached", timeout: 20000 });
+    check(await dialog.getByText("One Undo puts back the current PDF with every cue where it was before.").count() === 1, "the dialog says what Undo does");
+    const toggle = dialog.getByLabel("Match & Migrate cue positions to match the new PDF");
+    if ((await toggle.isChecked()) !== migrate) await toggle.click();
+    await confirm(dialog.getByRole("button", { name: "Confirm Import" }));
+    const complete = show.page.getByRole("dialog", { name: "Import Complete" });
+    await complete.waitFor({ timeout: 60000 });
+    await complete.getByRole("button", { name: "Done" }).click();
+  }
+
+  // A replacement right after an edit is a step of its own: the first Undo keeps the edit, the
+  // second takes it back.
+  const first = migrateCues[0];
+  await replaceScript("Inserted.pdf", 21, true, async (button) => {
+    await show.page.evaluate((id) => window.wrenfoldState.showActions.updateCueDescription(id, "edited just before"), first.id);
+    await button.click();
+  });
+  const onNewScript = (await state(show.page)).cues.find((c) => c.id === first.id);
+  check(onNewScript.cueDescription === "edited just before" && onNewScript.cuePosition.page === expected.cues[0].cuePosition.page,
+    `after the replacement the edit stands and the cue moved (${JSON.stringify(onNewScript.cuePosition)})`);
+  chooseMenu(show.label, "Undo");
+  check(await showsOldPlaces(20, "edited just before"), "one Undo puts back the old script and places and keeps the edit made just before");
+  chooseMenu(show.label, "Undo");
+  check(await showsOldPlaces(20, first.cueDescription), "a second Undo takes back the edit");
+
+  // A replacement that moves no cue (the same places on a longer script) is one Undo step too.
+  await replaceScript("Pages22.pdf", 22, false);
+  check(await showsOldPlaces(22, first.cueDescription), "the 22-page script is shown and no cue moved");
+  chooseMenu(show.label, "Undo");
+  check(await showsOldPlaces(20, first.cueDescription), "one Undo puts back the old script when no cue moved");
+  const unmovedFile = await save("the show after undoing a replacement that moved no cue");
+  check(Buffer.from(unmovedFile.pdf, "base64").equals(readFileSync(pdf("Script.pdf"))), "saved then, the show holds the old script");
   check(show.problems.length === 0, `no page errors in the migrated show's window (${show.problems.join(" | ")})`);
 } catch (error) {
   await reportFailedRun(error, browser, outDir);

@@ -1,5 +1,7 @@
 #include "common/cue_migration/migration_engine.hpp"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "common/cue_migration/tests/alignment_test_support.hpp"
@@ -118,6 +120,41 @@ TEST(MigrationEngineTest, InterpolationRules) {
   outputs.assign(3, {});
   interpolate_unmatched(inputs, outputs);
   EXPECT_FALSE(outputs[0].cue.cuePosition || outputs[1].cue.cuePosition || outputs[2].cue.cuePosition);
+}
+
+TEST(MigrationEngineTest, BodiesCarriedBelowThePageBottomComeUpOntoItInOrder) {
+  // y runs up from the page's bottom edge. Two lines near the bottom move 30 down under a new
+  // line: the bodies 40 and 35 under their destinations would fall below the page.
+  const auto page_of = [](std::vector<std::pair<std::string, float>> lines) {
+    PageModel page;
+    for (const auto& [text, y] : lines) page.lines.push_back(make_line(text, 1, y, 50));
+    return DocumentModel{{page}};
+  };
+  const DocumentModel before = page_of({{"ACT ONE", 200}, {"Enter the king", 60}, {"KING: Who goes there", 40}});
+  const DocumentModel after =
+      page_of({{"ACT ONE", 200}, {"A line put in", 80}, {"Enter the king", 30}, {"KING: Who goes there", 10}});
+  const std::vector<InputCue> cues = {cue("1", {20, 150, 1}, InputCuePosition{90, 205, 1}),
+                                      cue("2", {20, 25, 1}, InputCuePosition{150, 65, 1}),
+                                      cue("3", {20, 10, 1}, InputCuePosition{110, 45, 1})};
+  const auto out = engine_for(before, after).migrate_all_with_progress(cues, nullptr, nullptr);
+  EXPECT_EQ(*out[0].cue.cuePosition, (PagePoint{20, 150, 1}));
+  EXPECT_EQ(*out[1].cue.cuePosition, (PagePoint{20, 1.5f, 1}));
+  EXPECT_EQ(*out[2].cue.cuePosition, (PagePoint{20, 0, 1}));
+  EXPECT_EQ(*out[2].cue.pagePosition, (PagePoint{110, 15, 1}));
+  EXPECT_TRUE(out[2].cue.fullyMigrated);
+}
+
+TEST(MigrationEngineTest, BodiesBelowTheBottomPushUpOnlyThoseTheyReach) {
+  // {page, y before, y after}; a body without a place stays without one.
+  const std::vector<std::tuple<std::uint32_t, float, float>> table = {
+      {1, -3, 1.5f}, {1, -10, 0}, {1, 0.5f, 3}, {1, 50, 50}, {1, 4, 4.5f}, {1, 6.5f, 6.5f}, {2, -1, 0}, {2, 0, 1.5f}, {3, 0, 0}};
+  std::vector<MigratedCue> outputs(table.size() + 1);
+  for (std::size_t k = 0; k < table.size(); ++k)
+    outputs[k].cue.cuePosition = PagePoint{7, std::get<1>(table[k]), std::get<0>(table[k])};
+  keep_bodies_above_page_bottoms(outputs);
+  for (std::size_t k = 0; k < table.size(); ++k)
+    EXPECT_EQ(*outputs[k].cue.cuePosition, (PagePoint{7, std::get<2>(table[k]), std::get<0>(table[k])})) << k;
+  EXPECT_FALSE(outputs.back().cue.cuePosition);
 }
 
 TEST(MigrationEngineTest, CancelStopsBeforeInterpolation) {

@@ -3,10 +3,10 @@ import { showUndoManagerIfMade } from "../../foundation/crdt/replicas";
 import { redoStep, undoCoordinator, undoStep } from "../../foundation/crdt/pageUndoCoordinator";
 
 export function canUndo(): boolean {
-  return undoCoordinator.pdfCanUndo() || (showUndoManagerIfMade()?.canUndo() ?? false);
+  return undoCoordinator.pdfCanUndo() || undoCoordinator.scriptCanUndo() || (showUndoManagerIfMade()?.canUndo() ?? false);
 }
 export function canRedo(): boolean {
-  return undoCoordinator.pdfCanRedo() || (showUndoManagerIfMade()?.canRedo() ?? false);
+  return undoCoordinator.pdfCanRedo() || undoCoordinator.scriptCanRedo() || (showUndoManagerIfMade()?.canRedo() ?? false);
 }
 
 /** Takes back the newest step; `afterAppStep` runs when it was a show edit. */

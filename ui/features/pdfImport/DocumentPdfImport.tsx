@@ -12,6 +12,7 @@ import { showActions } from "../show/showActions";
 import { getShowState } from "../show/stores";
 import { createWarningsScheduler, currentWarningsCheck, uiActions, type UiStore } from "../uiStore/uiStore";
 import { PdfImportDialog } from "./PdfImportDialog";
+import { beginScriptReplacement } from "./scriptReplacementUndo";
 import type { ImportCue, ModalHost, PageSize, PdfImportSession, ReplaceDocument } from "./pdfImportSession";
 
 type Viewer = ReturnType<typeof useViewer>;
@@ -63,14 +64,9 @@ function viewerDocument(viewer: { current: Viewer }, store: UiStore): ReplaceDoc
     // The script is the viewer's (a save sends what it shows): undoing the replacement's step
     // shows the previous script again, redoing it the new one.
     beginScriptReplacement(previous, next) {
-      const before = undoCoordinator.newestAppStep();
-      return () => {
-        const step = undoCoordinator.newestAppStep();
-        if (!previous || step === null || step === before) return;
-        const showScript = (bytes: Uint8Array) =>
-          void script.preparePdf(bytes).then((prepared) => prepared.show(), (error) => console.warn("The script could not be put back:", error));
-        undoCoordinator.attachSideEffect(step, { undo: () => showScript(previous), redo: () => showScript(next) });
-      };
+      const showScript = (bytes: Uint8Array) =>
+        void script.preparePdf(bytes).then((prepared) => prepared.show(), (error) => console.warn("The script could not be put back:", error));
+      return beginScriptReplacement(undoCoordinator, showScript, previous, next);
     },
     cueLabel(id) {
       const { cues, cueCategories } = getShowState();

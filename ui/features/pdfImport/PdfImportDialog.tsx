@@ -81,7 +81,7 @@ export function PdfImportDialog({ newDocument = false, modal, document, invoke =
             <Typography variant="body2" sx={{ mb: 2 }}>
               {newDocument
                 ? "Create a new document from the selected PDF."
-                : "This will replace the current PDF. All cues will remain, but any added annotations will be lost. When cues move, Undo puts back the current PDF with the cues' old positions."}
+                : "This will replace the current PDF. All cues will remain, but any added annotations will be lost. One Undo puts back the current PDF with every cue where it was before."}
             </Typography>
           )}
           {state.step === "select" && <SelectStep state={state} session={session} newDocument={newDocument} document={document} />}

@@ -1,8 +1,10 @@
 import { PDFDocument } from "pdf-lib";
 import { describe, expect, it, vi } from "vitest";
 import { decodeBase64, encodeBase64 } from "../../foundation/base64";
+import { createUndoCoordinator } from "../../foundation/crdt/undoCoordinator";
 import { LocalModalHost } from "./localModalHost";
 import type { MigratedCue, PagePosition, TextScan } from "./pdfImportModel";
+import { beginScriptReplacement } from "./scriptReplacementUndo";
 import { PdfImportSession, type ImportCue, type Invoke, type PageSize, type ReplaceDocument } from "./pdfImportSession";
 
 type Handler = (args: Record<string, unknown>, fail: (text: string) => null) => unknown;
@@ -251,6 +253,39 @@ describe("replace mode", () => {
     session.choose({ jobId: "import-1", fileName: "new.wfx" });
     await session.confirm();
     expect(session.snapshot()).toMatchObject({ step: "done", nulledCueLabels: ["SQ30", "LX31"] });
+  });
+
+  it("one undo puts back the old script whether cues moved, stayed or there were none", async () => {
+    const bytes = await pdfOfPages(20);
+    const moved = { id: "a", cuePosition: { x: 40, y: 300, page: 3 }, pagePosition: null, pagePosition2: null };
+    const cases = [
+      { cues: [cueAt("a", 2)], migrated: [moved], undoes: "app" },
+      { cues: [cueAt("a", 2)], migrated: [], undoes: "script" },
+      { cues: [], migrated: [], undoes: "script" },
+    ];
+    for (const { cues, migrated, undoes } of cases) {
+      const coordinator = createUndoCoordinator(() => undefined);
+      const { document, state } = fakeDocument(20, cues);
+      const move = document.migrateCuePositions;
+      // Each cue move is a commit the show undo manager makes a step of.
+      document.migrateCuePositions = (m) => {
+        move(m);
+        if (m.length > 0) coordinator.appStepPushed(true);
+      };
+      document.beginScriptReplacement = (previous, next) => beginScriptReplacement(coordinator, (b) => void (state.opened = b), previous, next);
+      const report = { cues: migrated, totalCues: cues.length, successfullyMapped: migrated.length, nulledCueNumbers: [] };
+      const { session } = newSession({ get_pdf_import_bytes: () => encodeBase64(bytes), scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: () => JSON.stringify(report) }, document);
+      await session.openFromEvent(null);
+      session.choose({ jobId: "import-1", fileName: "new.pdf" });
+      await session.confirm();
+      expect(state.opened?.length).toBe(bytes.length);
+      expect(coordinator.nextUndoTarget()).toBe(undoes);
+      if (undoes === "app") {
+        coordinator.appStepPopped(true);
+        coordinator.appStepPushed(false);
+      } else coordinator.scriptUndo();
+      expect(state.opened).toEqual(Uint8Array.from([1, 2, 3]));
+    }
   });
 
   it("a run cancelled during migration leaves the show and its script as they were", async () => {

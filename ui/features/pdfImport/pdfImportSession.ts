@@ -66,9 +66,10 @@ export interface ReplaceDocument {
   cues(): ImportCue[];
   // How the window names a cue: its category's short hand and its number.
   cueLabel?(id: string): string | null;
-  // Called before the cues move: the returned function, called once they have, ties the script
-  // change to the undo step those moves made, so that one undo puts back both.
-  beginScriptReplacement?(previous: Uint8Array | null, next: Uint8Array): () => void;
+  // Called before the new script is shown: resolves when the cue moves can begin an undo step of
+  // their own, with the function to call once they are made, which makes the script change part
+  // of that step (a step of its own when no cue moved), so that one undo puts back both.
+  beginScriptReplacement?(previous: Uint8Array, next: Uint8Array): Promise<() => void>;
   // Parses the PDF in the viewer without showing it yet (so that the parse runs beside the
   // migration, and the page never parses a script a second time).
   preparePdf(bytes: Uint8Array): Promise<PreparedPdf>;
@@ -484,9 +485,16 @@ export class PdfImportSession {
       prepared.discard();
       return notLoaded;
     }
-    const replaced = document.beginScriptReplacement?.(oldBytes, bytes);
+    const replaced = oldBytes ? await document.beginScriptReplacement?.(oldBytes, bytes) : undefined;
+    if (run.cancelled) {
+      prepared.discard();
+      return notLoaded;
+    }
     prepared.show();
-    if (cues.length === 0) return { loaded: true, report: null };
+    if (cues.length === 0) {
+      replaced?.();
+      return { loaded: true, report: null };
+    }
     // Whether cues lie beyond the new last page is told by their places before the migration.
     const { pages } = prepared;
     const next = pages.length;

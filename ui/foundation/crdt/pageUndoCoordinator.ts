@@ -13,7 +13,7 @@ setShowUndoHooks({
 
 // The window's undo and redo: the newest step of either kind (a show edit or a PDF annotation)
 // first. Each says which kind of step it took, if any.
-export type UndoStepKind = "pdf" | "app" | null;
+export type UndoStepKind = "pdf" | "app" | "script" | null;
 function step(direction: "undo" | "redo"): UndoStepKind {
   const next = direction === "undo" ? undoCoordinator.nextUndoTarget() : undoCoordinator.nextRedoTarget();
   const manager = showUndoManager();
@@ -23,6 +23,11 @@ function step(direction: "undo" | "redo"): UndoStepKind {
     if (direction === "undo") undoCoordinator.pdfUndo();
     else undoCoordinator.pdfRedo();
     return "pdf";
+  }
+  if (target === "script") {
+    if (direction === "undo") undoCoordinator.scriptUndo();
+    else undoCoordinator.scriptRedo();
+    return "script";
   }
   if (target === "app" && manager && (direction === "undo" ? manager.undo() : manager.redo())) return "app";
   return null;

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { createUndoCoordinator } from "./undoCoordinator";
+import { APP_MERGE_MS, createUndoCoordinator } from "./undoCoordinator";
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -69,6 +69,43 @@ describe("undo coordinator", () => {
     c.appStepPushed(true); // a later step of its own has no side effect
     c.appStepPopped(true);
     expect(effect.undo).toHaveBeenCalledTimes(1);
+  });
+
+  it("script steps take their turn by number with app and PDF steps, and a new app edit drops their redo", () => {
+    const c = createUndoCoordinator(() => undefined);
+    const effect = { undo: vi.fn(), redo: vi.fn() };
+    c.appStepPushed(true); // seq 1
+    c.recordScriptStep(effect); // seq 2
+    c.recordPdfUndoStep(3, false); // seq 3
+    expect(c.nextUndoTarget()).toBe("pdf");
+    c.beginPdfOperation();
+    c.endPdfOperation("undo");
+    expect(c.nextUndoTarget()).toBe("script");
+    c.scriptUndo();
+    expect([effect.undo.mock.calls.length, c.nextUndoTarget(), c.nextRedoTarget()]).toEqual([1, "app", "script"]);
+    c.scriptRedo();
+    expect([effect.redo.mock.calls.length, c.nextUndoTarget(), c.nextRedoTarget()]).toEqual([1, "script", "pdf"]);
+    c.scriptUndo();
+    vi.advanceTimersByTime(2000);
+    c.appStepPushed(true);
+    expect([c.scriptCanUndo(), c.scriptCanRedo()]).toEqual([false, false]);
+  });
+
+  it("says how long until an app edit begins a step of its own, counting from a redone step too", () => {
+    const c = createUndoCoordinator(() => undefined);
+    expect(c.msUntilAppStepStandsAlone()).toBe(0);
+    c.appStepPushed(true);
+    vi.advanceTimersByTime(400);
+    expect(c.msUntilAppStepStandsAlone()).toBe(APP_MERGE_MS - 400 + 50);
+    vi.advanceTimersByTime(700);
+    expect(c.msUntilAppStepStandsAlone()).toBe(0);
+    // The show undo manager redoes the step: it stands anew on its undo stack from now.
+    c.appStepPopped(true);
+    c.appStepPushed(false);
+    vi.advanceTimersByTime(2000);
+    c.appStepPopped(false);
+    c.appStepPushed(true);
+    expect(c.msUntilAppStepStandsAlone()).toBe(APP_MERGE_MS + 50);
   });
 
   it("PDF steps of one type can overwrite and be dropped, and a new step clears the PDF redo list", () => {

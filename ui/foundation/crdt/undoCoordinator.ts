@@ -1,7 +1,10 @@
 // Orders the app's undo steps (the show replica's undo manager) against the PDF annotation
 // editor's own steps, so that undo takes back the newest step of either kind first. Both kinds
 // take numbers from one counter; app edits within a second merge into the step they extend.
+// Script steps (a script replacement whose cues all stayed) are the coordinator's own.
 export const APP_MERGE_MS = 1000;
+// Beyond the merge interval, for the show undo manager's clock and ours to agree.
+const MERGE_CLOCK_MARGIN_MS = 50;
 export const DOCUMENT_EDITED_DELAY_MS = 250;
 
 export interface PdfUndoHandler {
@@ -17,8 +20,12 @@ interface AppStep {
   seq: number;
   startTime: number;
 }
+interface ScriptStep {
+  seq: number;
+  effect: StepSideEffect;
+}
 
-export type UndoTarget = "pdf" | "app" | null;
+export type UndoTarget = "pdf" | "app" | "script" | null;
 
 // What else an app step changed outside the show document (the script PDF a replacement put in
 // the viewer): taken back and done again with the step.
@@ -41,6 +48,10 @@ export function createUndoCoordinator(markDocumentEdited: () => void) {
   const listeners = new Set<() => void>();
   let editedTimer: ReturnType<typeof setTimeout> | undefined;
   const sideEffects = new Map<number, StepSideEffect>();
+  let scriptUndo: ScriptStep[] = [];
+  let scriptRedo: ScriptStep[] = [];
+  // When the show undo manager last began a step (a new edit or a redone one).
+  let lastAppPushAt: number | null = null;
 
   const notify = () => {
     for (const listener of [...listeners]) listener();
@@ -55,6 +66,14 @@ export function createUndoCoordinator(markDocumentEdited: () => void) {
   const clearPdf = () => {
     pdfUndo = [];
     pdfRedo = [];
+  };
+  const runScript = (kind: "undo" | "redo") => {
+    const [from, to] = kind === "undo" ? [scriptUndo, scriptRedo] : [scriptRedo, scriptUndo];
+    const step = from.pop();
+    if (!step) return;
+    to.push(step);
+    step.effect[kind]();
+    notify();
   };
   const runPdf = (kind: "undo" | "redo") => {
     if (!handler) return;
@@ -76,6 +95,7 @@ export function createUndoCoordinator(markDocumentEdited: () => void) {
     // The show undo manager's hooks. Each returns the value stored with the pushed step.
     appStepPushed(onUndoStack: boolean): number {
       let value = lastPoppedApp;
+      if (onUndoStack) lastAppPushAt = Date.now();
       if (!onUndoStack) {
         if (lastPoppedApp !== 0) appRedo.push(lastPoppedApp);
       } else if (repush) {
@@ -83,6 +103,7 @@ export function createUndoCoordinator(markDocumentEdited: () => void) {
         repush = false;
       } else {
         appRedo = [];
+        scriptRedo = [];
         const newest = appUndo[appUndo.length - 1];
         const now = Date.now();
         if (newest && now - newest.startTime < APP_MERGE_MS) {
@@ -120,8 +141,26 @@ export function createUndoCoordinator(markDocumentEdited: () => void) {
     attachSideEffect(step: number, effect: StepSideEffect): void {
       sideEffects.set(step, effect);
     },
+    // How long until an app edit begins a step of its own instead of joining the newest one.
+    msUntilAppStepStandsAlone(): number {
+      if (lastAppPushAt === null) return 0;
+      return Math.max(0, lastAppPushAt + APP_MERGE_MS + MERGE_CLOCK_MARGIN_MS - Date.now());
+    },
+    // A step that changed nothing of the show document, only what its effect changes.
+    recordScriptStep(effect: StepSideEffect): void {
+      scriptUndo.push({ seq: ++seq, effect });
+      scriptRedo = [];
+      notify();
+    },
+    scriptUndo: () => runScript("undo"),
+    scriptRedo: () => runScript("redo"),
+    scriptCanUndo: () => scriptUndo.length > 0,
+    scriptCanRedo: () => scriptRedo.length > 0,
     clearAppLists(): void {
       sideEffects.clear();
+      scriptUndo = [];
+      scriptRedo = [];
+      lastAppPushAt = null;
       appUndo = [];
       appRedo = [];
       lastPoppedApp = 0;
@@ -182,21 +221,33 @@ export function createUndoCoordinator(markDocumentEdited: () => void) {
     pdfCanUndo: () => pdfUndo.length > 0,
     pdfCanRedo: () => pdfRedo.length > 0,
 
+    // Undo takes the step with the highest number; redo the one undone last, the lowest.
     nextUndoTarget(): UndoTarget {
-      const p = pdfUndo[pdfUndo.length - 1];
-      const a = appUndo[appUndo.length - 1];
-      if (p && (!a || p.seq > a.seq)) return "pdf";
-      if (a) return "app";
-      return null;
+      return pick([
+        ["app", appUndo[appUndo.length - 1]?.seq],
+        ["pdf", pdfUndo[pdfUndo.length - 1]?.seq],
+        ["script", scriptUndo[scriptUndo.length - 1]?.seq],
+      ], (a, b) => a > b);
     },
     nextRedoTarget(): UndoTarget {
-      const a = appRedo.length > 0 ? appRedo[appRedo.length - 1] : undefined;
-      const p = pdfRedo[pdfRedo.length - 1];
-      if (a !== undefined && (!p || a < p.seq)) return "app";
-      if (p) return "pdf";
-      return null;
+      return pick([
+        ["pdf", pdfRedo[pdfRedo.length - 1]?.seq],
+        ["app", appRedo[appRedo.length - 1]],
+        ["script", scriptRedo[scriptRedo.length - 1]?.seq],
+      ], (a, b) => a < b);
     },
   };
+}
+
+function pick(tops: [UndoTarget, number | undefined][], before: (a: number, b: number) => boolean): UndoTarget {
+  let best: UndoTarget = null;
+  let bestSeq = 0;
+  for (const [target, top] of tops)
+    if (top !== undefined && (best === null || before(top, bestSeq))) {
+      best = target;
+      bestSeq = top;
+    }
+  return best;
 }
 
 export type UndoCoordinator = ReturnType<typeof createUndoCoordinator>;
