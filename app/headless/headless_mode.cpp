@@ -3,6 +3,7 @@
 #include <cmath>
 #include <deque>
 #include <istream>
+#include <map>
 #include <mutex>
 #include <ostream>
 #include <set>
@@ -184,6 +185,23 @@ void JsonLinesDriver::handle_line(const std::string& line) {
       return;
     }
     shell_.page_post(std::string(window->value().get_string()), std::string(post->value().get_string()));
+    return;
+  }
+  if (auto drag = fields.find("drag"); drag != fields.end()) {
+    // As if the user dragged files from the desktop over that window's page and let go.
+    static const std::map<std::string, shell::FileDragPhase, std::less<>> phases{
+        {"enter", shell::FileDragPhase::Enter}, {"over", shell::FileDragPhase::Over},
+        {"leave", shell::FileDragPhase::Leave}, {"drop", shell::FileDragPhase::Drop}};
+    auto phase = drag->value().is_string() ? phases.find(drag->value().get_string()) : phases.end();
+    if (window == fields.end() || !window->value().is_string() || phase == phases.end()) {
+      write(json::object{{"kind", "input-error"}, {"line", line}, {"error", "expected window and drag phase"}});
+      return;
+    }
+    std::vector<std::string> paths;
+    if (auto listed = fields.find("paths"); listed != fields.end() && listed->value().is_array())
+      for (const auto& p : listed->value().get_array())
+        if (p.is_string()) paths.emplace_back(p.get_string());
+    shell_.file_drag(std::string(window->value().get_string()), phase->second, paths, shell::Position{});
     return;
   }
   if (auto menu = fields.find("menu"); menu != fields.end()) {

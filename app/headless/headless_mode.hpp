@@ -18,6 +18,9 @@
 //       an exit request, as when the desktop asks the application to quit;
 //   {"window": LABEL, "menu": ID}
 //       chooses the enabled item ID in that window's menu bar;
+//   {"window": LABEL, "drag": "enter"|"over"|"leave"|"drop", "paths": [PATH...]}
+//       a file drag from the desktop over that window, as the desktop shell reports one (a
+//       drop's paths count as chosen by the user);
 //   {"window": LABEL, "post": TEXT}
 //       posts TEXT to the shell's bridge as the page of LABEL would, well-formed or not;
 //   {"attach": LABEL} / {"detach": LABEL}

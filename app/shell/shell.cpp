@@ -160,6 +160,25 @@ void Shell::emit_to(const std::string& label, FrontendEvent event, const json::v
   emit_to(label, std::string(frontend_event_name(event)), payload);
 }
 
+void Shell::file_drag(const std::string& label, FileDragPhase phase,
+                      const std::vector<std::string>& paths, Position position) {
+  static constexpr const char* kNames[] = {"drag-enter", "drag-over", "drag-leave", "drag-drop"};
+  if (phase == FileDragPhase::Drop) {
+    ChosenPathHandler chosen;
+    {
+      std::lock_guard lock(handlers_mutex_);
+      chosen = chosen_path_handler_;
+    }
+    if (chosen)
+      for (const auto& path : paths) chosen(path);
+  }
+  json::array listed;
+  for (const auto& path : paths) listed.emplace_back(path);
+  emit_to(label, std::string("wrenfold://window/") + kNames[int(phase)],
+          json::object{{"paths", std::move(listed)},
+                       {"position", json::object{{"x", position.x}, {"y", position.y}}}});
+}
+
 void Shell::emit_json_text_to(const std::string& label, const std::string& event,
                               const std::shared_ptr<const std::string>& payload_json) {
   on_emit_json_text(label, event, payload_json);

@@ -42,6 +42,8 @@ struct Invocation {
 
 enum class ExitDecision { Allow, Prevent };
 
+enum class FileDragPhase { Enter, Over, Leave, Drop };
+
 // The handler name pages post to: window.webkit.messageHandlers.wrenfold.
 inline constexpr const char* kBridgeHandlerName = "wrenfold";
 // The scheme the embedded pages are served from: wrenfold://localhost/welcome.html.
@@ -123,6 +125,11 @@ class Shell {
   // The same for the events of the closed list, which senders name by their enumerator.
   void emit(FrontendEvent event, const boost::json::value& payload);
   void emit_to(const std::string& label, FrontendEvent event, const boost::json::value& payload);
+  // Files dragged from the desktop over a window's page: the page hears
+  // "wrenfold://window/drag-enter", "-over", "-leave" and "-drop" with {paths, position}. The
+  // paths of a drop count as chosen by the user, so the core may read them for the page.
+  void file_drag(const std::string& label, FileDragPhase phase, const std::vector<std::string>& paths,
+                 Position position);
   // The same with a payload that is JSON text already, made once and shared: every window and
   // record takes the text as it is, so a large payload (a log holding whole replies) is neither
   // copied into a tree nor serialized again per window.

@@ -1,6 +1,7 @@
 import { StrictMode, type ComponentType, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import { FailureMessageSnackbar } from "./FailureMessageSnackbar";
+import { keepFileDropsOnPage } from "./fileDrag";
 import { ensureIdleCallback } from "./pageHooks";
 import { currentPlatform } from "./platform";
 import { GlobalWindowMenuKeyboardShortcutsHandler } from "./ShortcutHandlers";
@@ -39,6 +40,7 @@ export function PageRoot({ Page, globalShortcuts = true }: { Page: ComponentType
 export function mountPage(Page: ComponentType, options: MountOptions = {}) {
   const root = document.getElementById("root");
   if (!root) throw new Error("the page has no root element");
+  keepFileDropsOnPage();
   createRoot(root).render(
     <StrictMode>
       <PageRoot Page={Page} {...options} />

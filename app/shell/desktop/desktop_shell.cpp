@@ -2,6 +2,7 @@
 
 #include "app/shell/about.hpp"
 #include "app/shell/app_icon.hpp"
+#include "app/shell/desktop/file_drops.hpp"
 
 #include <future>
 #include <initializer_list>
@@ -322,6 +323,10 @@ struct DesktopShell::Impl {
                                           "user-content-manager", content, nullptr));
     g_object_unref(content);
     gtk_box_pack_end(GTK_BOX(w.box), GTK_WIDGET(w.view), TRUE, TRUE, 0);
+    catch_file_drops(GTK_WIDGET(w.view), [owner = owner, label = options.label](
+                                             FileDragPhase phase, std::vector<std::string> paths, Position at) {
+      owner->file_drag(label, phase, paths, at);
+    });
 
     connect<void>(w.window, "delete-event", on_delete, options.label);
     connect<void>(w.window, "destroy", on_destroy, options.label);

@@ -83,6 +83,27 @@ TEST(HeadlessShell, EventsReachEveryWindowOrOnlyTheirTarget) {
   EXPECT_EQ(widgets[0].payload, "dark");
 }
 
+// A file drag reaches only its window; the dropped paths, and only they, count as the user's choice.
+TEST(HeadlessShell, FileDragsReachTheirWindowAndDroppedPathsCountAsChosen) {
+  HeadlessShell shell;
+  ASSERT_TRUE(shell.create_window(demo_window("Welcome")));
+  ASSERT_TRUE(shell.create_window(demo_window("Document:1-Pdf")));
+  std::vector<std::string> chosen;
+  shell.set_chosen_path_handler([&](const std::string& path) { chosen.push_back(path); });
+  shell.file_drag("Document:1-Pdf", FileDragPhase::Enter, {}, Position{10, 20});
+  shell.file_drag("Document:1-Pdf", FileDragPhase::Leave, {}, Position{});
+  EXPECT_TRUE(chosen.empty());
+  shell.file_drag("Document:1-Pdf", FileDragPhase::Drop, {"/s/A script.pdf", "/s/b.wfx"}, Position{30, 40});
+  EXPECT_EQ(chosen, (std::vector<std::string>{"/s/A script.pdf", "/s/b.wfx"}));
+  EXPECT_TRUE(shell.page_events("Welcome").empty());
+  auto events = shell.page_events("Document:1-Pdf");
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].event, "wrenfold://window/drag-enter");
+  EXPECT_EQ(events[1].event, "wrenfold://window/drag-leave");
+  EXPECT_EQ(events[2].event, "wrenfold://window/drag-drop");
+  EXPECT_EQ(events[2].payload, json::parse(R"({"paths":["/s/A script.pdf","/s/b.wfx"],"position":{"x":30.0,"y":40.0}})"));
+}
+
 // A run driven through its observer keeps nothing of what it emitted, but still answers calls.
 TEST(HeadlessShell, WithoutKeptRecordsEventsReachOnlyTheObserver) {
   HeadlessShell shell;

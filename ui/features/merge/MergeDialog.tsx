@@ -4,9 +4,10 @@ import CheckCircleOutlineIcon from "@mui/icons-material/CheckCircleOutline";
 import HelpOutlineIcon from "@mui/icons-material/HelpOutline";
 import WarningAmberIcon from "@mui/icons-material/WarningAmber";
 import { Box, Button, Checkbox, FormControlLabel, IconButton, MenuItem, Select, Stack, Tooltip, Typography } from "@mui/material";
-import { useState, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import { appEmitTo, appInvoke, currentWindowLabel, FAILURE_MESSAGE_EVENT } from "../../foundation/appInvoke";
 import { ModalFrame } from "../../foundation/ModalFrame";
+import { useFileDrag } from "../../foundation/fileDrag";
 import { showActions } from "../show/showActions";
 import { getShowState, showFileOfState, showModel } from "../show/stores";
 import {
@@ -86,22 +87,33 @@ export interface MergeDialogProps {
 export function MergeDialog({ open, onClose, invoke = appInvoke as Invoke, module = () => showModel() as unknown as ApplyMerge }: MergeDialogProps) {
   const [incoming, setIncoming] = useState<IncomingShow | null>(null);
   const [choices, setChoices] = useState<MergeChoices | null>(null);
+  const [dragging, setDragging] = useState(false);
+  // What the dialog holds at the moment a drag event comes, not as of the last render.
+  const held = useRef<{ open: boolean; incoming: IncomingShow | null }>({ open, incoming: null });
+  held.current.open = open;
   const close = () => {
+    held.current.incoming = null;
+    setDragging(false);
     setIncoming(null);
     setChoices(null);
     onClose();
   };
   const take = (reply: { showFile?: IncomingShow } | null) => {
     if (!reply?.showFile) return;
+    held.current.incoming = reply.showFile;
     setIncoming(reply.showFile);
     setChoices(initialMergeChoices(reply.showFile));
   };
   const choose = () => void invoke<{ showFile?: IncomingShow }>("prepare_merge_wfx_file").then(take);
-  const onDrop = (event: React.DragEvent) => {
-    event.preventDefault();
-    const path = (event.dataTransfer.files[0] as (File & { path?: string }) | undefined)?.path;
-    if (path && path.toLowerCase().endsWith(".wfx")) void invoke<{ showFile?: IncomingShow }>("parse_wfx_file_from_path", { path }).then(take);
-  };
+  const takesDrops = () => held.current.open && !held.current.incoming;
+  useFileDrag({
+    onActive: (active) => setDragging(active && takesDrops()),
+    onDrop: (paths) => {
+      const path = paths[0];
+      if (takesDrops() && path?.toLowerCase().endsWith(".wfx"))
+        void invoke<{ showFile?: IncomingShow }>("parse_wfx_file_from_path", { path }).then(take);
+    },
+  });
 
   const current = getShowState();
   const update = (change: (c: MergeChoices) => Partial<MergeChoices>) => setChoices((c) => (c ? { ...c, ...change(c) } : c));
@@ -162,11 +174,14 @@ export function MergeDialog({ open, onClose, invoke = appInvoke as Invoke, modul
           role="button"
           tabIndex={0}
           onClick={choose}
-          onDragOver={(e) => e.preventDefault()}
-          onDrop={onDrop}
-          sx={{ border: "2px dashed", borderColor: "divider", borderRadius: 2, p: 4, textAlign: "center", cursor: "pointer", transition: "all 0.2s", "&:hover": { borderColor: "primary.main", bgcolor: "action.hover" } }}
+          data-testid="merge-drop-zone"
+          data-dragging={dragging}
+          sx={{
+            border: "2px dashed", borderColor: dragging ? "primary.main" : "divider", bgcolor: dragging ? "action.hover" : "transparent",
+            borderRadius: 2, p: 4, textAlign: "center", cursor: "pointer", transition: "all 0.2s", "&:hover": { borderColor: "primary.main", bgcolor: "action.hover" },
+          }}
         >
-          <Typography>Drop a show file here or click to choose a file</Typography>
+          <Typography>{dragging ? "Drop file to merge" : "Drop a show file here or click to choose a file"}</Typography>
           <Typography variant="caption">
             Choose a show file to import its cue categories, cues, timers, network destinations, and settings into your current project.
           </Typography>

@@ -18,6 +18,7 @@ import { appInvoke, currentWindowLabel } from "../../foundation/appInvoke";
 import { ModalFrame } from "../../foundation/ModalFrame";
 import { ProgressBar } from "../../foundation/ProgressBar";
 import { useAppEvent } from "../../foundation/useAppEvent";
+import { useFileDrag } from "../../foundation/fileDrag";
 import { LocalModalHost } from "./localModalHost";
 import {
   effectiveMigrate, formatDuration, isPdfFileName, migrationUnavailable, pageCountWarning, scannedScript, workingSteps,
@@ -53,6 +54,8 @@ export function PdfImportDialog({ newDocument = false, modal, document, invoke =
   useAppEvent<{ newDocumentDirectory?: string; path?: string } | null>("OpenPdfImport", (e) => void session.openFromEvent(e.payload ?? null), { target: { kind: "Window", label } });
   useAppEvent<{ stage: MigrationStage; progress: number }>("PdfMigrationProgress", (e) => session.onMigrationProgress(e.payload), { target: { kind: "Window", label } });
   useAppEvent<OptimizeProgress>("PdfOptimizationProgress", (e) => session.onOptimizationProgress(e.payload), { target: { kind: "Window", label } });
+
+  useFileDrag({ onActive: (active) => session.onFileDrag(active), onDrop: (paths) => void session.onFileDrop(paths) });
 
   const tookPending = useRef(false);
   useEffect(() => {

@@ -78,6 +78,31 @@ describe("choosing a file", () => {
   });
 });
 
+describe("files dragged from the desktop", () => {
+  it("only the open dialog waiting for a file lights up and loads the first dropped path", async () => {
+    const { session, modal, called } = newSession({ load_pdf_import_file: (a) => ({ jobId: "import-1", fileName: String(a.path).split("/").pop() }), scan_pdf_text_content: () => scan(2, 600) });
+    session.onFileDrag(true);
+    await session.onFileDrop(["/s/closed.pdf"]);
+    expect(session.snapshot().dragActive).toBe(false);
+    expect(called("load_pdf_import_file")).toEqual([]);
+
+    modal.open();
+    session.onFileDrag(true);
+    expect(session.snapshot().dragActive).toBe(true);
+    session.onFileDrag(false);
+    expect(session.snapshot().dragActive).toBe(false);
+    session.onFileDrag(true);
+    await session.onFileDrop(["/s/first.pdf", "/s/second.pdf"]);
+    expect(session.snapshot()).toMatchObject({ dragActive: false, fileName: "first.pdf" });
+
+    // With a file chosen, further drags neither light the zone nor replace the choice.
+    session.onFileDrag(true);
+    await session.onFileDrop(["/s/other.pdf"]);
+    expect(session.snapshot()).toMatchObject({ dragActive: false, fileName: "first.pdf" });
+    expect(called("load_pdf_import_file")).toEqual([{ path: "/s/first.pdf" }]);
+  });
+});
+
 describe("new-document mode", () => {
   it("optimises, creates the document and closes; an optimisation failure does not stop it", async () => {
     const { session, modal, called } = newSession({

@@ -234,6 +234,21 @@ export class PdfImportSession {
     this.set({ dragActive: active });
   }
 
+  // Files dragged from the desktop count only while the dialog is open waiting for a file.
+  private takesDrops(): boolean {
+    return this.env.modal.isOpen() && this.state.step === "select" && this.state.fileName === null;
+  }
+
+  onFileDrag(active: boolean): void {
+    if (active && !this.takesDrops()) return;
+    if (this.state.dragActive !== active) this.setDragActive(active);
+  }
+
+  async onFileDrop(paths: string[]): Promise<void> {
+    this.onFileDrag(false);
+    if (this.takesDrops() && paths.length > 0) await this.loadPath(paths[0]);
+  }
+
   clearSelection(): void {
     this.generation++;
     this.cancelInspections();
