@@ -78,6 +78,16 @@ class DiffCalculator {
                                                                const SharedArena* arena = nullptr,
                                                                const ContainerFilter& filter = nullptr);
 
+  // An import on a Persistent calculator: each container takes the mode the versions call for,
+  // as a Once calculation would, and the texts and lists keep their trackers across imports, so
+  // that an import costs its new ops rather than the container's history. A tracker is started
+  // where the import does not continue the state in a line, and kept from then on; the other
+  // calculators are fresh after every import.
+  base::Result<CalculatedDiff, KelmError> calculate_import(const OpLog& oplog, const VersionVector& from_vv,
+                                                           const Frontiers& from, const VersionVector& to_vv,
+                                                           const Frontiers& to, const ShallowRootSeed* root,
+                                                           const SharedArena* arena);
+
   CalculatorEntry& get_or_create_calculator(ContainerIdx idx, std::uint32_t depth);
   const CalculatorEntry* calculator(ContainerIdx idx) const;
 
@@ -94,6 +104,7 @@ class DiffCalculator {
   std::unordered_map<ContainerIdx, CalculatorEntry> table_;
   std::uint64_t uses_ = 0;
   std::uint8_t retain_;
+  bool importing_ = false;
 };
 
 // One pass of a fresh Once calculator: the batch of an import or a commit, or of a state built

@@ -310,13 +310,16 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     if (!order || *order == VersionOrder::Less) return base::Err(KelmError::switch_to_version_before_shallow_root());
   }
   auto calculated = [&]() -> base::Result<DocumentDiff, KelmError> {
-    if (by != TriggerKind::Checkout) return calculate_once(log, *from_vv, from, *to_vv, to, root, &core_->arena());
     if (!core_->checkout_calculator_locked()) {
       core_->set_checkout_calculator_locked(std::make_shared<DiffCalculator>(RetainMode::Persistent));
     }
-    WF_TRY(CalculatedDiff d, core_->checkout_calculator_locked()->calculate(log, *from_vv, from, *to_vv, to, root,
-                                                                            &core_->arena()));
-    return std::move(d.batch);
+    DiffCalculator& calc = *core_->checkout_calculator_locked();
+    // Imports go through the document's calculator too: its text and list trackers, kept from one
+    // import to the next, take only the new ops.
+    auto d = by == TriggerKind::Checkout ? calc.calculate(log, *from_vv, from, *to_vv, to, root, &core_->arena())
+                                         : calc.calculate_import(log, *from_vv, from, *to_vv, to, root, &core_->arena());
+    if (!d) return base::Err(d.error());
+    return std::move(d->batch);
   }();
   // A diff from a later start cannot tell an op placed past its sequence's end from content
   // before the start, and a refusal there may name a later fault. Replayed from the first op,
@@ -332,6 +335,8 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     return std::nullopt;
   };
   if (!calculated) {
+    // The trackers may hold ops of an import that is being rolled back.
+    core_->set_checkout_calculator_locked(nullptr);
     // Changes the trimmed history cannot replay onto its root are, for an import, changes on
     // its trimmed past.
     if (by == TriggerKind::Import && calculated.error().kind() == KelmErrorKind::SwitchToVersionBeforeShallowRoot) {
@@ -349,6 +354,7 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
   std::vector<JournalEntry> journal = state.take_journal();
   if (!applied) {
     state.roll_back_journal(std::move(journal), from);
+    core_->set_checkout_calculator_locked(nullptr);
     // The state only sees a diff that does not fit; the history names the op at fault, else the
     // state's own refusal stands.
     if (std::optional<KelmError> first = fault_from_first_op()) return base::Err(std::move(*first));
