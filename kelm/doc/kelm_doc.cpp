@@ -441,6 +441,17 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMod
   if (auto failure = log.store().check_block_failure(); !failure) {
     return base::Err(encode_error_from_engine_error(failure.error()));
   }
+  // A snapshot's state would hold the open transaction's edits while its history lacks them: a
+  // peer that loads it and later receives the committed change would apply it twice. The pending
+  // transaction was committed above; one still open here is the caller's own.
+  if (core_->doc_state_locked().in_txn()) {
+    if (std::holds_alternative<ExportSnapshotAt>(mode)) {
+      return base::Err(internal_encode_error_at("encode_snapshot_at: state is unexpectedly still in a transaction"));
+    }
+    if (!std::holds_alternative<ExportUpdates>(mode) && !std::holds_alternative<ExportUpdatesInRange>(mode)) {
+      return base::Err(internal_encode_error_at("encode_snapshot: state is unexpectedly still in a transaction"));
+    }
+  }
   auto encoded = [](base::Result<Bytes, KelmError> r) -> base::Result<Bytes, KelmEncodeError> {
     if (!r) return base::Err(encode_error_from_engine_error(r.error()));
     return std::move(*r);

@@ -146,5 +146,37 @@ TEST(KelmDoc, ImportingDuringATransactionIsRefused) {
   EXPECT_TRUE(b.import(blob).ok());
 }
 
+// A snapshot taken while a transaction is open would carry the edit in its state but not in its
+// history: the peer that loads it and then the committed change would show the edit twice.
+TEST(KelmDoc, ASnapshotIsRefusedWhileATransactionIsOpen) {
+  const ExportMode snapshots[] = {ExportSnapshot{}, ExportSnapshotAt{Frontiers()}, ExportStateOnly{},
+                                  ExportShallowSnapshot{Frontiers()}};
+  for (const ExportMode& mode : snapshots) {
+    KelmDoc a(1), b(2);
+    ASSERT_TRUE(a.edit([&](Transaction& t) { return a.get_text("notes").insert(&t, 0, "Act "); }).ok());
+    ASSERT_TRUE(b.import(*a.export_updates({})).ok());
+    const VersionVector b_had = b.oplog_vv();
+    auto txn = Transaction::start(a.core());
+    ASSERT_TRUE(txn.ok());
+    ASSERT_TRUE(a.get_text("notes").insert(&*txn, 4, "one").ok());
+    auto during = a.export_blob(mode);
+    EXPECT_FALSE(during.ok()) << mode.index();
+    if (!during) {
+      EXPECT_EQ(during.error().kind(), KelmEncodeErrorKind::InternalError);
+      EXPECT_EQ(during.error().text().rfind("state is unexpectedly still in a transaction at "),
+                during.error().text().find(':') + 2)
+          << during.error().text();
+    }
+    txn->commit();
+    // Had it been written, a fresh peer would load it and then take the change again.
+    KelmDoc c(3);
+    if (during) ASSERT_TRUE(c.import(*during).ok());
+    ASSERT_TRUE(c.import(*a.export_updates({})).ok());
+    ASSERT_TRUE(b.import(*a.export_updates(b_had)).ok());
+    EXPECT_EQ(c.get_text("notes").to_string(), "Act one");
+    EXPECT_EQ(b.get_text("notes").to_string(), "Act one");
+  }
+}
+
 }  // namespace
 }  // namespace kelm
