@@ -17,6 +17,18 @@ bool holds_kept_tracker(const ContainerCalculator& calc) {
   return false;
 }
 
+// The state applies each container's diff in the mode it was calculated in: an import keeps a
+// map's newer write and records every write that arrives, a checkout only what differs.
+DiffApplyMode apply_mode_of(CalcMode mode) {
+  switch (mode) {
+    case CalcMode::Checkout: return DiffApplyMode::Checkout;
+    case CalcMode::Import: return DiffApplyMode::Import;
+    case CalcMode::ImportGreaterUpdates: return DiffApplyMode::ImportGreaterUpdates;
+    case CalcMode::Linear: return DiffApplyMode::Linear;
+  }
+  return DiffApplyMode::Checkout;
+}
+
 }  // namespace
 
 // The working state of one pass, dropped at its end.
@@ -280,7 +292,7 @@ DocumentDiff to_document_diff(CalculatedResults&& results, const Frontiers& to) 
   std::sort(kept.begin(), kept.end(), [&](const auto* a, const auto* b) { return key(a) < key(b); });
   batch.diffs.reserve(kept.size());
   for (ContainerDiffResult* r : kept) {
-    batch.diffs.push_back(ContainerDiff{r->idx, to_internal_diff(std::move(*r->diff)), DiffApplyMode::Checkout});
+    batch.diffs.push_back(ContainerDiff{r->idx, to_internal_diff(std::move(*r->diff)), apply_mode_of(r->mode)});
   }
   return batch;
 }
