@@ -108,12 +108,20 @@ Frontiers KelmDoc::state_frontiers() const {
   return core_->doc_state_locked().frontiers();
 }
 
-VersionVector KelmDoc::state_version_vector() const {
+base::Result<VersionVector, KelmError> frontiers_to_vv_checked(const OpLog& log, const Frontiers& f) {
+  if (std::optional<VersionVector> vv = log.dag().frontiers_to_vv(f)) return std::move(*vv);
+  for (const ID& id : f.ids()) {
+    if (!log.dag().get_node(id)) return base::Err(KelmError::frontiers_not_found(id));
+  }
+  return base::Err(KelmError::not_found_error("Cannot find the specified version " + debug_string(f)));
+}
+
+base::Result<VersionVector, KelmError> KelmDoc::state_version_vector() const {
   std::lock_guard lock(core_->state_lock());
   const OpLog& log = core_->oplog_locked();
-  // The state only ever shows versions the op log holds.
-  std::optional<VersionVector> vv = log.dag().frontiers_to_vv(core_->doc_state_locked().frontiers());
-  return vv ? std::move(*vv) : log.vv();
+  const Frontiers& at = core_->doc_state_locked().frontiers();
+  if (at == log.frontiers()) return log.vv();
+  return frontiers_to_vv_checked(log, at);
 }
 
 base::Result<void, KelmError> KelmDoc::renew_peer_id() {
