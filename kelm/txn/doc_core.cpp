@@ -88,6 +88,13 @@ ContainerState& DocCore::read_state_locked(ContainerIdx idx) {
   return *fallback_;
 }
 
+std::optional<KelmValue> DocCore::undecoded_value_locked(ContainerIdx idx) {
+  if (!state_.undecoded_record(idx)) return std::nullopt;
+  auto value = state_.get_value(idx);
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
 TextSlice DocCore::append_text_locked(std::string_view text) {
   auto n = static_cast<std::uint32_t>(text.size());
   if (!text_buffer_ || text_buffer_->size() - text_used_ < n) {
