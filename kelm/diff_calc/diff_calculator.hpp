@@ -7,6 +7,10 @@
 //   WF_TRY(kelm::CalculatedDiff d, calc.calculate(oplog, from_vv, from, to_vv, to, nullptr, &arena));
 //   WF_TRY_VOID(state.apply_diff(std::move(d.batch)));   // d.mode: how `to` relates to `from`
 //
+// Imports go through the document's Persistent calculator too (calculate_import): our design in
+// place of a fresh calculator per import, so that a text's or list's tracker, once started by an
+// import beside the state's version, takes only the new ops of every later import.
+//
 // One pass walks the changes between the versions in causal order and feeds each op, by
 // reference unless it must be cut, to its container's calculator (created on first use, from
 // the container's kind); the first op of a container in each change carries the version just
