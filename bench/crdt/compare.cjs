@@ -4,8 +4,13 @@
 // back and reads the text. Prints one table.
 //
 //   node --no-experimental-fetch compare.cjs [--smoke] [--native KELM_CRDT_NATIVE]
-//        [--kelm-wasm KELM_BENCH_WASM_JS] [--limit N] TRACE...
+//        [--kelm-wasm KELM_BENCH_WASM_JS] [--limit N] [--native-only]
+//        [--bound-against SEQUENTIAL_TRACE --max-ratio R] TRACE...
 // --smoke: a short run for CI; peers whose packages are not installed are left out.
+// --native-only: native Kelm alone.
+// --bound-against: native Kelm also replays LIMIT patches of SEQUENTIAL_TRACE in each mode, and
+// the run fails when a trace's replay costs more than R times as much per patch (a concurrent
+// trace whose imports grow with the history shows here as a ratio in the thousands).
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -271,26 +276,33 @@ function ratios(rows) {
 
 function main(argv) {
   if (argv[0] === '--child') return runChild(argv[1], argv[2], argv[3], Number(argv[4]) || 0, argv[5]);
-  let smoke = false, native = null, kelmWasm = null, limit = 0;
+  let smoke = false, native = null, kelmWasm = null, limit = 0, nativeOnly = false, against = null, maxRatio = 0;
   const traces = [];
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === '--smoke') smoke = true;
+    else if (argv[i] === '--native-only') nativeOnly = true;
+    else if (argv[i] === '--bound-against') against = argv[++i];
+    else if (argv[i] === '--max-ratio') maxRatio = Number(argv[++i]);
     else if (argv[i] === '--native') native = argv[++i];
     else if (argv[i] === '--kelm-wasm') kelmWasm = argv[++i];
     else if (argv[i] === '--limit') limit = Number(argv[++i]);
     else traces.push(argv[i]);
   }
-  if (traces.length === 0 || traces.some((t) => !fs.existsSync(t))) {
+  if (traces.length === 0 || traces.some((t) => !fs.existsSync(t)) || (against && !fs.existsSync(against))) {
     console.error('compare.cjs: no trace (or a missing one): ' + traces.join(' '));
     process.exit(77);
   }
-  const peers = ['yjs', 'ywasm', 'automerge'].filter((p) => {
+  if ((nativeOnly || against) && !native) {
+    console.error('compare.cjs: --native-only and --bound-against need --native');
+    process.exit(2);
+  }
+  const peers = nativeOnly ? [] : ['yjs', 'ywasm', 'automerge'].filter((p) => {
     if (installed(p)) return true;
     if (!smoke) throw new Error(p + ' is not installed: run scripts/setup');
     console.log(p + ': not installed, left out');
     return false;
   });
-  if (kelmWasm && fs.existsSync(kelmWasm)) peers.push('kelm-wasm');
+  if (!nativeOnly && kelmWasm && fs.existsSync(kelmWasm)) peers.push('kelm-wasm');
   const rows = [];
   for (const trace of traces) {
     const name = path.basename(trace).replace(/\.json(\.gz)?$/, '');
@@ -310,6 +322,27 @@ function main(argv) {
     console.error('compare.cjs: a peer ended with another text than the trace');
     process.exit(1);
   }
+  if (against && !withinBound(native, against, limit, maxRatio, rows)) process.exit(1);
+}
+
+// Native Kelm's cost per patch on each trace against its cost on `against` in the same mode.
+function withinBound(native, against, limit, maxRatio, rows) {
+  let ok = true;
+  for (const mode of MODES) {
+    const base = JSON.parse(execFileSync(native, [against, mode, String(limit)], { encoding: 'utf8' }).trim().split('\n').pop());
+    const perPatch = (r) => r.replay_ms / Math.max(1, r.patches);
+    for (const r of rows.filter((x) => x.peer === 'kelm-native' && x.mode === mode)) {
+      const ratio = perPatch(r) / Math.max(perPatch(base), 1e-6);
+      const line = `${r.trace} ${mode}: ${(perPatch(r) * 1000).toFixed(2)} us a patch, ${ratio.toFixed(1)}x the ` +
+        `${path.basename(against)} smoke's ${(perPatch(base) * 1000).toFixed(2)} us (bound ${maxRatio}x)`;
+      console.log(line);
+      if (!(ratio <= maxRatio)) {
+        console.error('compare.cjs: over the bound: ' + line);
+        ok = false;
+      }
+    }
+  }
+  return ok;
 }
 
 main(process.argv.slice(2));

@@ -63,6 +63,11 @@ std::string KelmTreeError::debug_string() const {
   return {};
 }
 
+KelmEncodeError internal_encode_error_at(std::string_view message, const char* file, unsigned line, unsigned column) {
+  return KelmEncodeError::internal_error(std::string(message) + " at " + file + ":" + std::to_string(line) + ":" +
+                                         std::to_string(column));
+}
+
 std::string KelmEncodeError::to_string() const {
   switch (kind_) {
     case KelmEncodeErrorKind::FrontiersNotFound: return "The frontiers are not found in this doc: " + text_;

@@ -96,6 +96,11 @@ class KelmEncodeError {
   std::string text_;
 };
 
+// An export's consistency fault, named with the place that found it: the message, " at ", the
+// file, line and column.
+KelmEncodeError internal_encode_error_at(std::string_view message, const char* file = __builtin_FILE(),
+                                         unsigned line = __builtin_LINE(), unsigned column = __builtin_COLUMN());
+
 // Declaration order: the Debug order and the order of any table keyed by variant.
 enum class KelmErrorKind : std::uint8_t {
   UnmatchedContext,

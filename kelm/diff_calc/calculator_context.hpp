@@ -39,6 +39,9 @@ struct TrackingContext {
   bool from_start = false;
   // A Persistent calculator keeps each text's and list's tracker over its whole history.
   bool keep_history = false;
+  // An import through the Persistent calculator: a tracker kept already goes on taking the new
+  // ops, even where the import continues the state in a line and no tracker is started.
+  bool keep_existing = false;
 };
 
 // A sequence op made on a version without all of a trimmed history's root cannot be placed: the

@@ -2,12 +2,34 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <unordered_set>
 
 #include "kelm/core/panic.hpp"
 #include "kelm/oplog/changes_between.hpp"
 
 namespace kelm {
+namespace {
+
+bool holds_kept_tracker(const ContainerCalculator& calc) {
+  if (const auto* list = std::get_if<ListCalculator>(&calc)) return list->kept_version() != nullptr;
+  if (const auto* text = std::get_if<RichtextCalculator>(&calc)) return text->kept_version() != nullptr;
+  return false;
+}
+
+// The state applies each container's diff in the mode it was calculated in: an import keeps a
+// map's newer write and records every write that arrives, a checkout only what differs.
+DiffApplyMode apply_mode_of(CalcMode mode) {
+  switch (mode) {
+    case CalcMode::Checkout: return DiffApplyMode::Checkout;
+    case CalcMode::Import: return DiffApplyMode::Import;
+    case CalcMode::ImportGreaterUpdates: return DiffApplyMode::ImportGreaterUpdates;
+    case CalcMode::Linear: return DiffApplyMode::Linear;
+  }
+  return DiffApplyMode::Checkout;
+}
+
+}  // namespace
 
 // The working state of one pass, dropped at its end.
 struct DiffCalculator::Pass {
@@ -100,10 +122,7 @@ const CalculatorEntry* DiffCalculator::calculator(ContainerIdx idx) const {
 
 std::size_t DiffCalculator::kept_trackers() const {
   std::size_t n = 0;
-  for (const auto& [_, entry] : table_) {
-    if (const auto* list = std::get_if<ListCalculator>(&entry.calculator)) n += list->kept_version() != nullptr;
-    if (const auto* text = std::get_if<RichtextCalculator>(&entry.calculator)) n += text->kept_version() != nullptr;
-  }
+  for (const auto& [_, entry] : table_) n += holds_kept_tracker(entry.calculator);
   return n;
 }
 
@@ -117,6 +136,17 @@ base::Result<CalculatedDiff, KelmError> DiffCalculator::calculate(const OpLog& o
   out.mode = results.mode;
   out.batch = to_document_diff(std::move(results), to);
   return out;
+}
+
+base::Result<CalculatedDiff, KelmError> DiffCalculator::calculate_import(const OpLog& oplog, const VersionVector& from_vv,
+                                                                         const Frontiers& from, const VersionVector& to_vv,
+                                                                         const Frontiers& to, const ShallowRootSeed* root,
+                                                                         const SharedArena* arena) {
+  if (retain_ != kPersistent) panic(std::string(kUnreachable) + ": calculate_import on a Once calculator");
+  importing_ = true;
+  auto calculated = calculate(oplog, from_vv, from, to_vv, to, root, arena);
+  importing_ = false;
+  return calculated;
 }
 
 base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
@@ -135,7 +165,7 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
   Pass pass{*this, oplog, from_vv, to_vv, arena, filter};
   bool reset_after_use = false;
   switch (retain_) {
-    case kPersistent: pass.base_mode = CalcMode::Checkout; break;
+    case kPersistent: pass.base_mode = importing_ ? between.mode : CalcMode::Checkout; break;
     case kOnceUnused:
       retain_ = kOnceUsed;
       pass.base_mode = between.mode;
@@ -147,7 +177,8 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
   pass.tracking.root = root;
   pass.tracking.seed_from_root = root && between.start_vv == root->vv;
   pass.tracking.from_start = from_vv.empty();
-  pass.tracking.keep_history = retain_ == kPersistent;
+  pass.tracking.keep_history = retain_ == kPersistent && (!importing_ || between.mode != CalcMode::Linear);
+  pass.tracking.keep_existing = retain_ == kPersistent && importing_;
   // Where the start was narrowed to the source, the containers the source changed beside it are
   // fed their whole history afterwards: the narrowed walk holds only the target's side of them.
   if (between.touched_containers) out.narrowed = std::move(*between.touched_containers);
@@ -218,8 +249,8 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
       }
       NewContainerContext ctx{bring_back, depths, depth, arena};
       entry.last_use = uses_;
-      WF_TRY_VOID(calculate_container_diff(entry.calculator, idx, oplog, info, ctx, root, reset_after_use, brought,
-                                           results));
+      const bool reset = reset_after_use || (importing_ && !holds_kept_tracker(entry.calculator));
+      WF_TRY_VOID(calculate_container_diff(entry.calculator, idx, oplog, info, ctx, root, reset, brought, results));
     }
   }
   // Children the diffs hold that received no op: listed, with no diff of their own.
@@ -261,7 +292,7 @@ DocumentDiff to_document_diff(CalculatedResults&& results, const Frontiers& to) 
   std::sort(kept.begin(), kept.end(), [&](const auto* a, const auto* b) { return key(a) < key(b); });
   batch.diffs.reserve(kept.size());
   for (ContainerDiffResult* r : kept) {
-    batch.diffs.push_back(ContainerDiff{r->idx, to_internal_diff(std::move(*r->diff)), DiffApplyMode::Checkout});
+    batch.diffs.push_back(ContainerDiff{r->idx, to_internal_diff(std::move(*r->diff)), apply_mode_of(r->mode)});
   }
   return batch;
 }

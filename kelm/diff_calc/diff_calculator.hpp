@@ -7,6 +7,10 @@
 //   WF_TRY(kelm::CalculatedDiff d, calc.calculate(oplog, from_vv, from, to_vv, to, nullptr, &arena));
 //   WF_TRY_VOID(state.apply_diff(std::move(d.batch)));   // d.mode: how `to` relates to `from`
 //
+// Imports go through the document's Persistent calculator too (calculate_import): our design in
+// place of a fresh calculator per import, so that a text's or list's tracker, once started by an
+// import beside the state's version, takes only the new ops of every later import.
+//
 // One pass walks the changes between the versions in causal order and feeds each op, by
 // reference unless it must be cut, to its container's calculator (created on first use, from
 // the container's kind); the first op of a container in each change carries the version just
@@ -78,6 +82,16 @@ class DiffCalculator {
                                                                const SharedArena* arena = nullptr,
                                                                const ContainerFilter& filter = nullptr);
 
+  // An import on a Persistent calculator: each container takes the mode the versions call for,
+  // as a Once calculation would, and the texts and lists keep their trackers across imports, so
+  // that an import costs its new ops rather than the container's history. A tracker is started
+  // where the import does not continue the state in a line, and kept from then on; the other
+  // calculators are fresh after every import.
+  base::Result<CalculatedDiff, KelmError> calculate_import(const OpLog& oplog, const VersionVector& from_vv,
+                                                           const Frontiers& from, const VersionVector& to_vv,
+                                                           const Frontiers& to, const ShallowRootSeed* root,
+                                                           const SharedArena* arena);
+
   CalculatorEntry& get_or_create_calculator(ContainerIdx idx, std::uint32_t depth);
   const CalculatorEntry* calculator(ContainerIdx idx) const;
 
@@ -94,6 +108,7 @@ class DiffCalculator {
   std::unordered_map<ContainerIdx, CalculatorEntry> table_;
   std::uint64_t uses_ = 0;
   std::uint8_t retain_;
+  bool importing_ = false;
 };
 
 // One pass of a fresh Once calculator: the batch of an import or a commit, or of a state built

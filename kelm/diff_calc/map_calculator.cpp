@@ -37,7 +37,11 @@ base::Result<std::pair<RawDiff, CalcMode>, KelmError> MapCalculator::calculate_d
       if (!resolved) continue;  // cannot happen: every entry resolves on arrival
       delta.emplace(key.str(), MapValue{std::move(resolved->value), resolved->idlp.lamport, resolved->idlp.peer});
     }
-    return std::pair(RawDiff{std::move(delta)}, mode_);
+    // Only a target that holds the whole source keeps the import's conflict rule: one beside it
+  // may lack keys the source has, which only a checkout removes.
+  const auto order = info.from_vv.partial_cmp(info.to_vv);
+  const bool adds_only = order && *order != VersionOrder::Greater;
+  return std::pair(RawDiff{std::move(delta)}, adds_only ? mode_ : CalcMode::Checkout);
   }
   // One order of keys whatever the table's: the delta is built in it.
   std::vector<InternalString> keys;
@@ -55,8 +59,11 @@ base::Result<std::pair<RawDiff, CalcMode>, KelmError> MapCalculator::calculate_d
     if (c.value->value && c.value->value->is_container()) report_new_container(ctx, c.value->value->as_container());
     delta.emplace(c.key.str(), MapValue{std::move(c.value->value), c.value->idlp.lamport, c.value->idlp.peer});
   }
-  return std::pair(RawDiff{std::move(delta)},
-                   mode_ == CalcMode::ImportGreaterUpdates ? CalcMode::ImportGreaterUpdates : CalcMode::Checkout);
+  // Only a target that holds the whole source keeps the import's conflict rule: one beside it
+  // may lack keys the source has, which only a checkout removes.
+  const auto order = info.from_vv.partial_cmp(info.to_vv);
+  const bool adds_only = order && *order != VersionOrder::Greater;
+  return std::pair(RawDiff{std::move(delta)}, adds_only ? mode_ : CalcMode::Checkout);
 }
 
 void MapCalculator::clean_up() {

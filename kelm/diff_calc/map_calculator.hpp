@@ -6,7 +6,8 @@
 // ImportGreaterUpdates resolves through the history cache too: the walks propose it for a target
 // with several heads above the source, whose ops beside the source may carry smaller Lamport
 // times than the source's own ops on a key, and the source's op then still wins. The diff says
-// the mode it was started with either way.
+// the mode it was started with when the target holds the whole source, Checkout otherwise (a
+// target beside the source may lack keys the source has, which only a checkout removes).
 //
 //   kelm::MapCalculator calc(map_idx);
 //   calc.start_tracking(kelm::CalcMode::Linear);

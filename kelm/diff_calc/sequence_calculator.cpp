@@ -43,7 +43,8 @@ base::Result<void, KelmError> SequenceCalculator<Replay>::start_tracking(const O
   // A trimmed history may hold a mark's start only in the root's state, which the tracker's
   // seed reads: a text replays there.
   const bool linear_allowed = !std::is_same_v<Replay, TextReplay> || !tracking.root;
-  if (mode == CalcMode::Linear && !tracking.keep_history && linear_allowed) {
+  const bool keep = tracking.keep_history || (tracking.keep_existing && kept_version() && !kept_failed_);
+  if (mode == CalcMode::Linear && !keep && linear_allowed) {
     linear_.emplace();
     replay_.reset();
     kept_ = false;
@@ -52,7 +53,7 @@ base::Result<void, KelmError> SequenceCalculator<Replay>::start_tracking(const O
     return {};
   }
   linear_.reset();
-  if (tracking.keep_history && !tracking.root) {
+  if (keep && !tracking.root) {
     // A tracker whose ops the op log no longer holds all of (emptied, a rolled-back import) is
     // dropped.
     if (!replay_ || !kept_ || kept_failed_ || !covers(oplog.vv(), held_)) {

@@ -108,12 +108,20 @@ Frontiers KelmDoc::state_frontiers() const {
   return core_->doc_state_locked().frontiers();
 }
 
-VersionVector KelmDoc::state_version_vector() const {
+base::Result<VersionVector, KelmError> frontiers_to_vv_checked(const OpLog& log, const Frontiers& f) {
+  if (std::optional<VersionVector> vv = log.dag().frontiers_to_vv(f)) return std::move(*vv);
+  for (const ID& id : f.ids()) {
+    if (!log.dag().get_node(id)) return base::Err(KelmError::frontiers_not_found(id));
+  }
+  return base::Err(KelmError::not_found_error("Cannot find the specified version " + debug_string(f)));
+}
+
+base::Result<VersionVector, KelmError> KelmDoc::state_version_vector() const {
   std::lock_guard lock(core_->state_lock());
   const OpLog& log = core_->oplog_locked();
-  // The state only ever shows versions the op log holds.
-  std::optional<VersionVector> vv = log.dag().frontiers_to_vv(core_->doc_state_locked().frontiers());
-  return vv ? std::move(*vv) : log.vv();
+  const Frontiers& at = core_->doc_state_locked().frontiers();
+  if (at == log.frontiers()) return log.vv();
+  return frontiers_to_vv_checked(log, at);
 }
 
 base::Result<void, KelmError> KelmDoc::renew_peer_id() {
@@ -310,13 +318,16 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     if (!order || *order == VersionOrder::Less) return base::Err(KelmError::switch_to_version_before_shallow_root());
   }
   auto calculated = [&]() -> base::Result<DocumentDiff, KelmError> {
-    if (by != TriggerKind::Checkout) return calculate_once(log, *from_vv, from, *to_vv, to, root, &core_->arena());
     if (!core_->checkout_calculator_locked()) {
       core_->set_checkout_calculator_locked(std::make_shared<DiffCalculator>(RetainMode::Persistent));
     }
-    WF_TRY(CalculatedDiff d, core_->checkout_calculator_locked()->calculate(log, *from_vv, from, *to_vv, to, root,
-                                                                            &core_->arena()));
-    return std::move(d.batch);
+    DiffCalculator& calc = *core_->checkout_calculator_locked();
+    // Imports go through the document's calculator too: its text and list trackers, kept from one
+    // import to the next, take only the new ops.
+    auto d = by == TriggerKind::Checkout ? calc.calculate(log, *from_vv, from, *to_vv, to, root, &core_->arena())
+                                         : calc.calculate_import(log, *from_vv, from, *to_vv, to, root, &core_->arena());
+    if (!d) return base::Err(d.error());
+    return std::move(d->batch);
   }();
   // A diff from a later start cannot tell an op placed past its sequence's end from content
   // before the start, and a refusal there may name a later fault. Replayed from the first op,
@@ -332,6 +343,8 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     return std::nullopt;
   };
   if (!calculated) {
+    // The trackers may hold ops of an import that is being rolled back.
+    core_->set_checkout_calculator_locked(nullptr);
     // Changes the trimmed history cannot replay onto its root are, for an import, changes on
     // its trimmed past.
     if (by == TriggerKind::Import && calculated.error().kind() == KelmErrorKind::SwitchToVersionBeforeShallowRoot) {
@@ -349,6 +362,7 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
   std::vector<JournalEntry> journal = state.take_journal();
   if (!applied) {
     state.roll_back_journal(std::move(journal), from);
+    core_->set_checkout_calculator_locked(nullptr);
     // The state only sees a diff that does not fit; the history names the op at fault, else the
     // state's own refusal stands.
     if (std::optional<KelmError> first = fault_from_first_op()) return base::Err(std::move(*first));
@@ -434,6 +448,17 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMod
   const OpLog& log = core_->oplog_locked();
   if (auto failure = log.store().check_block_failure(); !failure) {
     return base::Err(encode_error_from_engine_error(failure.error()));
+  }
+  // A snapshot's state would hold the open transaction's edits while its history lacks them: a
+  // peer that loads it and later receives the committed change would apply it twice. The pending
+  // transaction was committed above; one still open here is the caller's own.
+  if (core_->doc_state_locked().in_txn()) {
+    if (std::holds_alternative<ExportSnapshotAt>(mode)) {
+      return base::Err(internal_encode_error_at("encode_snapshot_at: state is unexpectedly still in a transaction"));
+    }
+    if (!std::holds_alternative<ExportUpdates>(mode) && !std::holds_alternative<ExportUpdatesInRange>(mode)) {
+      return base::Err(internal_encode_error_at("encode_snapshot: state is unexpectedly still in a transaction"));
+    }
   }
   auto encoded = [](base::Result<Bytes, KelmError> r) -> base::Result<Bytes, KelmEncodeError> {
     if (!r) return base::Err(encode_error_from_engine_error(r.error()));

@@ -33,6 +33,10 @@
 
 namespace kelm {
 
+// The version vector of `f` through the op log, or why there is none: FrontiersNotFound with the
+// first id the history lacks, else NotFoundError "Cannot find the specified version " and `f`.
+base::Result<VersionVector, KelmError> frontiers_to_vv_checked(const OpLog& log, const Frontiers& f);
+
 class KelmDoc {
  public:
   using LocalUpdateSubscriber = std::function<void(const Bytes& blob)>;
@@ -63,8 +67,9 @@ class KelmDoc {
   VersionVector oplog_vv() const;
   Frontiers oplog_frontiers() const;
   Frontiers state_frontiers() const;
-  // The version the state shows, as a version vector (the op log's own while attached).
-  VersionVector state_version_vector() const;
+  // The version the state shows, as a version vector (the op log's own while attached); a state
+  // whose version the op log does not hold is refused as frontiers_to_vv_checked says.
+  base::Result<VersionVector, KelmError> state_version_vector() const;
   // A new random peer id for the edits from now on; what is pending commits under the old one
   // first. TransactionError "Cannot change peer id during transaction" while a transaction of
   // this thread or an explicit one is open.

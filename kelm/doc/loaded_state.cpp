@@ -15,7 +15,9 @@ base::Result<DocEvent, KelmError> whole_document_event(DocumentState& state, con
     if (!path) continue;
     WF_TRY(ContainerState * held, state.state_mut(idx));
     if (state_is_empty(*held)) continue;
-    event.diffs.push_back(ContainerDiffEvent{path->back().first, whole_state_diff(*held), std::move(*path), std::nullopt});
+    ExternalDiff whole = whole_state_diff(*held);
+    resolve_mergeable_children(whole, path->back().first, state.arena());
+    event.diffs.push_back(ContainerDiffEvent{path->back().first, std::move(whole), std::move(*path), std::nullopt});
   }
   std::stable_sort(event.diffs.begin(), event.diffs.end(), [](const ContainerDiffEvent& a, const ContainerDiffEvent& b) {
     return a.path.size() < b.path.size();

@@ -179,6 +179,8 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   WF_TRY(Bytes kept_end, retain_keys(*at_end, keys));
   auto changed = table_difference(kept_end, kept_root);
   if (!changed) return base::Err(as_encode(changed.error()));
+  WF_TRY(bool redacted, redact_dead_styles(kept_root, &*changed));
+  (void)redacted;
   sections.shallow_root_state_bytes = std::move(kept_root);
   if (with_state || kept_op_count(*end_vv, start_vv) >= kStateSectionMinKeptOps ||
       !kept_history_stands_on_root(log, start_vv, *root_vv, *end_vv)) {

@@ -3,10 +3,12 @@
 #include <functional>
 
 #include "kelm/doc/export_mode.hpp"
+#include "kelm/container/richtext/state/richtext_encoding.hpp"
 #include "kelm/doc_state/document_state.hpp"
 #include "kelm/doc_state/shallow_root_check.hpp"
 #include "kelm/kvstore/mem_store.hpp"
 #include "kelm/snapshot/state_section.hpp"
+#include "kelm/state_frame/container_frame.hpp"
 
 namespace kelm {
 namespace {
@@ -107,6 +109,48 @@ base::Result<Bytes, KelmEncodeError> retain_keys(BytesView table, const Containe
   auto out = kv.export_bytes();
   if (!out) return base::Err(encode_error_from_engine_error(out.error()));
   return std::move(*out);
+}
+
+namespace {
+
+// The text entries' dead style values cleared (all, or those of `only`); the ids cleared, or none
+// when no entry changed.
+base::Result<std::optional<std::set<ID>>, KelmEncodeError> redact_dead_styles_in_table(Bytes& table,
+                                                                                     const std::optional<std::set<ID>>& only) {
+  WF_TRY(MemKvStore kv, read_table(table));
+  std::vector<std::pair<Bytes, Bytes>> rewritten;
+  std::set<ID> cleared;
+  auto it = kv.scan(KvBound::unbounded(), KvBound::unbounded());
+  while (auto item = it->next()) {
+    auto id = read_container_id(item->key);
+    if (!id || id->container_type() != ContainerType::text() || item->value.empty()) continue;
+    auto engine = [](const KelmError& e) { return encode_error_from_engine_error(e); };
+    auto header = read_container_frame_header(item->value);
+    if (!header) return base::Err(engine(header.error()));
+    auto redacted = redact_dead_style_values(BytesView(item->value).subspan(header->header_len), only);
+    if (!redacted) return base::Err(engine(redacted.error()));
+    if (!*redacted) continue;
+    Bytes value(item->value.begin(), item->value.begin() + static_cast<std::ptrdiff_t>(header->header_len));
+    value.insert(value.end(), (*redacted)->body.begin(), (*redacted)->body.end());
+    rewritten.emplace_back(item->key, std::move(value));
+    cleared.insert((*redacted)->redacted.begin(), (*redacted)->redacted.end());
+  }
+  if (rewritten.empty()) return std::optional<std::set<ID>>();
+  for (const auto& [key, value] : rewritten) kv.set(key, value);
+  auto out = kv.export_bytes();
+  if (!out) return base::Err(encode_error_from_engine_error(out.error()));
+  table = std::move(*out);
+  return std::optional<std::set<ID>>(std::move(cleared));
+}
+
+}  // namespace
+
+base::Result<bool, KelmEncodeError> redact_dead_styles(Bytes& root_table, Bytes* state_table) {
+  WF_TRY(std::optional<std::set<ID>> cleared, redact_dead_styles_in_table(root_table, std::nullopt));
+  if (!cleared) return false;
+  // An empty set would mean every style to the redaction: nothing was cleared then.
+  if (state_table && !cleared->empty()) WF_TRY_VOID(redact_dead_styles_in_table(*state_table, cleared));
+  return true;
 }
 
 }  // namespace kelm

@@ -45,4 +45,10 @@ base::Result<void, KelmEncodeError> add_keys_created_within(BytesView state_tabl
 // frontiers) stay.
 base::Result<Bytes, KelmEncodeError> retain_keys(BytesView table, const ContainerKeySet& keys);
 
+// Clears the values of the styles that no text of the root table covers any more (their mark
+// encloses nothing and does not expand at both edges): a trimmed history can never show them
+// again, and what they held is not handed on. The state table, when given, clears the same
+// styles (and only them). True when the root table changed.
+base::Result<bool, KelmEncodeError> redact_dead_styles(Bytes& root_table, Bytes* state_table);
+
 }  // namespace kelm

@@ -455,6 +455,7 @@ void DocumentState::report_brought_back(DocEvent& event, ContainerPathCache& pat
       std::optional<ContainerPath> path = container_path(*this, *idx, &paths);
       if (!path) continue;
       ExternalDiff whole = whole_state_diff(**state);
+      resolve_mergeable_children(whole, child, arena_);
       // The batch's own change of the container stays beside its whole content.
       OwnChange own;
       auto earlier = position.find(child);
@@ -547,6 +548,7 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
     finish_journal();
     std::optional<ContainerID> id = arena_.idx_to_id(d.idx);
     if (!id || external_diff_is_empty(converted)) continue;
+    resolve_mergeable_children(converted, *id, arena_);
     // Parents are applied first, so the path reads every parent as the batch leaves it; the
     // parents of a container of unknown depth may come later, so its path is not kept.
     if (std::optional<ContainerPath> path = container_path(*this, d.idx, depth == 0 ? nullptr : &paths)) {

@@ -43,7 +43,9 @@ base::Result<std::vector<std::pair<ContainerIdx, ExternalDiff>>, KelmError> Docu
   out.reserve(held.size());
   for (ContainerIdx idx : held) {
     WF_TRY(ContainerState * state, state_for_read(idx));
-    out.emplace_back(idx, whole_state_diff(*state));
+    ExternalDiff whole = whole_state_diff(*state);
+    if (std::optional<ContainerID> id = arena_.idx_to_id(idx)) resolve_mergeable_children(whole, *id, arena_);
+    out.emplace_back(idx, std::move(whole));
   }
   return out;
 }

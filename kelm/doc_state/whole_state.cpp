@@ -1,5 +1,7 @@
 #include "kelm/doc_state/whole_state.hpp"
 
+#include "kelm/core/mergeable_child.hpp"
+
 namespace kelm {
 
 bool state_is_empty(ContainerState& state) {
@@ -32,6 +34,16 @@ ExternalDiff whole_state_diff(ContainerState& state) {
     return delta;
   }
   return UnknownDiff{};
+}
+
+void resolve_mergeable_children(ExternalDiff& diff, const ContainerID& map, const SharedArena& arena) {
+  auto* delta = std::get_if<ResolvedMapDelta>(&diff);
+  if (!delta) return;
+  for (auto& [key, entry] : *delta) {
+    if (!entry.value || !mergeable_marker_kind(map, key, *entry.value)) continue;
+    entry.value = resolve_map_value(map, key, std::move(*entry.value));
+    if (entry.value->is_container()) (void)arena.register_container(entry.value->as_container());
+  }
 }
 
 void for_each_brought_child(const ExternalDiff& diff, const std::function<void(const ContainerID&)>& visit) {

@@ -72,6 +72,9 @@ ListHandler::ListHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
 std::uint64_t ListHandler::len() const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
+    if (std::optional<KelmValue> whole = attached_->doc->undecoded_value_locked(attached_->idx)) {
+      return whole->is_list() ? whole->as_list().size() : 0;
+    }
     const auto* list = std::get_if<ListState>(&attached_->doc->read_state_locked(attached_->idx));
     return list ? list->len() : 0;
   }
@@ -90,10 +93,15 @@ std::optional<ValueOrHandler> list_get(const ListHandler& list, std::uint64_t in
   std::optional<KelmValue> value;
   {
     std::lock_guard lock(ref.doc->state_lock());
-    const auto* state = std::get_if<ListState>(&ref.doc->read_state_locked(ref.idx));
-    const ListElem* elem = state ? state->get(index) : nullptr;
-    if (!elem) return std::nullopt;
-    value = elem->v;
+    if (std::optional<KelmValue> whole = ref.doc->undecoded_value_locked(ref.idx)) {
+      if (!whole->is_list() || index >= whole->as_list().size()) return std::nullopt;
+      value = whole->as_list()[static_cast<std::size_t>(index)];
+    } else {
+      const auto* state = std::get_if<ListState>(&ref.doc->read_state_locked(ref.idx));
+      const ListElem* elem = state ? state->get(index) : nullptr;
+      if (!elem) return std::nullopt;
+      value = elem->v;
+    }
   }
   return with_arena_read(*value, ref.doc);
 }

@@ -27,6 +27,12 @@ base::Result<void, KelmError> apply_map_set(Transaction& txn, ContainerIdx idx, 
 // The stored value under key with a mergeable child's marker read as that child; none when the
 // key holds nothing. Under the state lock.
 std::optional<KelmValue> stored_value_locked(const AttachedRef& ref, const std::string& key) {
+  if (std::optional<KelmValue> whole = ref.doc->undecoded_value_locked(ref.idx)) {
+    if (!whole->is_map()) return std::nullopt;
+    auto found = whole->as_map().find(key);
+    if (found == whole->as_map().end()) return std::nullopt;
+    return resolve_map_value(ref.id, key, found->second);
+  }
   const auto* map = std::get_if<MapState>(&ref.doc->read_state_locked(ref.idx));
   const KelmValue* value = map ? map->get(key) : nullptr;
   if (!value) return std::nullopt;
@@ -63,7 +69,12 @@ void map_for_each(const MapHandler& map, const std::function<void(const std::str
   std::vector<std::pair<std::string, KelmValue>> entries;
   {
     std::lock_guard lock(ref.doc->state_lock());
-    if (const auto* state = std::get_if<MapState>(&ref.doc->read_state_locked(ref.idx))) {
+    if (std::optional<KelmValue> whole = ref.doc->undecoded_value_locked(ref.idx)) {
+      if (whole->is_map()) {
+        for (const auto& [key, value] : whole->as_map()) entries.emplace_back(key, resolve_map_value(ref.id, key, value));
+      }
+      std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    } else if (const auto* state = std::get_if<MapState>(&ref.doc->read_state_locked(ref.idx))) {
       state->for_each_entry([&](const InternalString& key, const MapValue& entry) {
         if (entry.value) entries.emplace_back(key.str(), resolve_map_value(ref.id, key.str(), *entry.value));
       });

@@ -257,7 +257,7 @@ base::Result<void, KelmError> TextHandler::delete_range(Transaction* txn, std::u
 base::Result<void, KelmError> TextHandler::mark(Transaction* txn, std::uint64_t start, std::uint64_t end,
                                                 const std::string& key, KelmValue value) {
   if (start >= end) return base::Err(KelmError::arg_err("Start must be less than end"));
-  if (value.is_container()) return base::Err(KelmError::arg_err("A mark's value cannot be a container"));
+  WF_TRY_VOID(check_value_not_container(value));
   return edit(txn, [&](TextEditTarget& target) { return mark_text(target, start, end, key, value); });
 }
 

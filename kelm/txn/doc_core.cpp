@@ -1,6 +1,7 @@
 #include "kelm/txn/doc_core.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -40,10 +41,17 @@ DocCore::DocCore(PeerID peer)
 }
 
 DocCore::~DocCore() {
-  // The members are whole until this body returns; a subscriber failure is logged by the
-  // transaction's own release, since a destructor cannot pass it on.
+  // The members are whole until this body returns. A subscriber failure is logged: the document's
+  // release cannot pass it on.
   std::unique_ptr<Transaction> pending = std::move(pending_);
-  pending.reset();
+  if (!pending) return;
+  try {
+    pending->commit();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kelm: a subscriber failed during the commit of a released document: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "kelm: a subscriber failed during the commit of a released document\n");
+  }
 }
 
 ContainerIdx DocCore::register_root(std::string_view name, ContainerType type) {
@@ -78,6 +86,13 @@ ContainerState& DocCore::read_state_locked(ContainerIdx idx) {
   if (state && *state) return **state;
   fallback_ = empty_container_state(idx.container_type(), peer());
   return *fallback_;
+}
+
+std::optional<KelmValue> DocCore::undecoded_value_locked(ContainerIdx idx) {
+  if (!state_.undecoded_record(idx)) return std::nullopt;
+  auto value = state_.get_value(idx);
+  if (!value) return std::nullopt;
+  return std::move(*value);
 }
 
 TextSlice DocCore::append_text_locked(std::string_view text) {

@@ -1,6 +1,5 @@
 #include "kelm/txn/transaction.hpp"
 
-#include <cstdio>
 #include <exception>
 
 #include "kelm/core/panic.hpp"
@@ -85,17 +84,19 @@ Transaction::Transaction(Transaction&& other) noexcept
   other.open_ = false;
 }
 
-Transaction::~Transaction() {
+Transaction::~Transaction() noexcept(false) {
   // The ops are already part of the states; dropping them would leave states without history.
-  // The commit is complete before a subscriber can throw; a destructor cannot pass that on.
+  // The commit is complete before a subscriber can throw: its exception goes on from here,
+  // unless the transaction is dropped by an exception already on its way, which wins.
   if (!open_) return;
-  try {
-    commit();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelm: a subscriber failed during the commit of a released transaction: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "kelm: a subscriber failed during the commit of a released transaction\n");
+  if (std::uncaught_exceptions() > 0) {
+    try {
+      commit();
+    } catch (...) {
+    }
+    return;
   }
+  commit();
 }
 
 const std::vector<EventHint>* Transaction::hints_of(ContainerIdx idx) const {

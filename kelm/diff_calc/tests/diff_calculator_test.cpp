@@ -370,6 +370,55 @@ TEST(DiffCalculator, KeptTrackersAnswerWhatAFreshCalculationAnswers) {
 }
 
 
+// Two peers type into one text by turns, each turn beside the other's latest: every import goes
+// through one Persistent calculator, answers what calc_document_diff answers, and leaves the
+// text's tracker holding exactly the log's ops (it took the new ops, and is not rebuilt).
+TEST(DiffCalculator, ImportsKeepTheTextTrackerAcrossImports) {
+  DiffPeer a(1), b(2);
+  DiffCalculator kept(RetainMode::Persistent);
+  const ContainerIdx text = a.text.attached().idx;
+  for (int turn = 0; turn < 12; ++turn) {
+    ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.text.insert(&t, 0, "a" + std::to_string(turn)); }).ok());
+    ASSERT_TRUE(change_on(b, [&](Transaction& t) -> base::Result<void, KelmError> {
+                  WF_TRY_VOID(b.text.insert(&t, static_cast<std::size_t>(b.text.len_unicode()), "b" + std::to_string(turn)));
+                  if (turn % 3 == 2) WF_TRY_VOID(b.text.delete_range(&t, 0, 1));
+                  return {};
+                }).ok());
+    std::vector<Change> theirs = b.all_changes();
+    std::lock_guard lock(a.doc->state_lock());
+    OpLog& log = a.doc->oplog_locked();
+    const VersionVector old_vv = log.vv();
+    const Frontiers old_f = log.frontiers();
+    ASSERT_TRUE(log.import_changes(std::move(theirs)).ok());
+    auto d = kept.calculate_import(log, old_vv, old_f, log.vv(), log.frontiers(), nullptr, &a.doc->arena());
+    ASSERT_TRUE(d.ok()) << turn;
+    auto reference = calc_document_diff(log, old_vv, old_f, log.vv(), log.frontiers());
+    ASSERT_TRUE(reference.ok());
+    EXPECT_EQ(test::canonical(d->batch), test::canonical(*reference)) << turn;
+    ASSERT_TRUE(a.doc->doc_state_locked().apply_diff(std::move(d->batch)).ok());
+    const CalculatorEntry* entry = kept.calculator(text);
+    ASSERT_NE(entry, nullptr);
+    const VersionVector* held = std::get<RichtextCalculator>(entry->calculator).kept_version();
+    ASSERT_NE(held, nullptr) << turn;
+    EXPECT_EQ(*held, log.vv()) << turn;
+    // b takes a's side, so that b's next turn is again beside a's.
+    std::vector<Change> mine;
+    auto between = oplog_changes_between(log, {}, {}, log.vv(), log.frontiers(), std::nullopt);
+    ASSERT_TRUE(between.ok());
+    while (auto item = between->iter.next()) mine.push_back((**item).change.change());
+    std::lock_guard lock_b(b.doc->state_lock());
+    OpLog& log_b = b.doc->oplog_locked();
+    const VersionVector b_vv = log_b.vv();
+    const Frontiers b_f = log_b.frontiers();
+    ASSERT_TRUE(log_b.import_changes(std::move(mine)).ok());
+    auto to_b = calc_document_diff(log_b, b_vv, b_f, log_b.vv(), log_b.frontiers());
+    ASSERT_TRUE(to_b.ok());
+    ASSERT_TRUE(b.doc->doc_state_locked().apply_diff(std::move(*to_b)).ok());
+  }
+  EXPECT_EQ(kept.kept_trackers(), 1u);
+  EXPECT_EQ(a.deep_value(), b.deep_value());
+}
+
 // A list inserts a child map that gets no op of its own and a child text that does: the list is
 // calculated first (its depth is lower), both children come back brought back, the map with no
 // diff of its own; neither reaches the state's batch without a diff.

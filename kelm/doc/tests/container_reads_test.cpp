@@ -218,5 +218,32 @@ TEST(FacadeReads, MapGetAndTheDeepValueOfWhatAPlaceHolds) {
   EXPECT_EQ(handler_value_deep_value(*kelm_map_get(detached, "k")), KelmValue(1));
 }
 
+// Reads of one entry, a map's walk and a list's length on a loaded snapshot answer from the
+// records' value parts: neither container's whole state is decoded for them.
+TEST(ContainerReads, ReadsOfALoadedShowLeaveItsStatesEncoded) {
+  KelmDoc source(1);
+  ASSERT_TRUE(source.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                  WF_TRY_VOID(source.get_map("settings").insert(&t, "preWait", KelmValue(0.5)));
+                  WF_TRY_VOID(source.get_map("settings").insert(&t, "house", KelmValue::string("open")));
+                  return source.get_list("order").insert(&t, 0, KelmValue::string("q1"));
+                }).ok());
+  KelmDoc doc(2);
+  ASSERT_TRUE(doc.import(*source.export_blob(ExportSnapshot{})).ok());
+  MapHandler settings = doc.get_map("settings");
+  ListHandler order = doc.get_list("order");
+  EXPECT_EQ(map_get(settings, "preWait")->value(), KelmValue(0.5));
+  EXPECT_FALSE(map_get(settings, "postWait").has_value());
+  std::vector<std::string> keys;
+  map_for_each(settings, [&](const std::string& key, const ValueOrHandler&) { keys.push_back(key); });
+  EXPECT_EQ(keys, (std::vector<std::string>{"house", "preWait"}));
+  EXPECT_EQ(list_get(order, 0)->value(), KelmValue::string("q1"));
+  EXPECT_FALSE(list_get(order, 1).has_value());
+  EXPECT_EQ(order.len(), 1u);
+  std::lock_guard lock(doc.core()->state_lock());
+  DocumentState& state = doc.core()->doc_state_locked();
+  EXPECT_NE(state.undecoded_record(settings.attached().idx), nullptr);
+  EXPECT_NE(state.undecoded_record(order.attached().idx), nullptr);
+}
+
 }  // namespace
 }  // namespace kelm

@@ -67,12 +67,27 @@ TEST(StateVersion, FollowsTheStateThroughACheckoutAndBack) {
   const Frontiers first = doc.oplog_frontiers();
   const VersionVector first_vv = doc.oplog_vv();
   ASSERT_TRUE(testing::add_cue(doc, "B").ok());
-  EXPECT_EQ(doc.state_version_vector(), doc.oplog_vv());
+  EXPECT_EQ(*doc.state_version_vector(), doc.oplog_vv());
   ASSERT_TRUE(doc.checkout(first).ok());
-  EXPECT_EQ(doc.state_version_vector(), first_vv);
+  EXPECT_EQ(*doc.state_version_vector(), first_vv);
   EXPECT_NE(doc.oplog_vv(), first_vv);
   ASSERT_TRUE(doc.checkout_to_latest().ok());
-  EXPECT_EQ(doc.state_version_vector(), doc.oplog_vv());
+  EXPECT_EQ(*doc.state_version_vector(), doc.oplog_vv());
+}
+
+// A state that names a version the history lacks is refused with the first id it lacks, not
+// answered with the op log's version.
+TEST(StateVersion, AVersionTheHistoryLacksIsRefused) {
+  KelmDoc doc(1);
+  ASSERT_TRUE(testing::add_cue(doc, "A").ok());
+  {
+    std::lock_guard lock(doc.core()->state_lock());
+    doc.core()->doc_state_locked().set_frontiers(Frontiers::from_id(ID{9, 3}));
+  }
+  auto vv = doc.state_version_vector();
+  ASSERT_FALSE(vv.ok());
+  EXPECT_EQ(vv.error().kind(), KelmErrorKind::FrontiersNotFound);
+  EXPECT_EQ(vv.error(), KelmError::frontiers_not_found(ID{9, 3}));
 }
 
 }  // namespace

@@ -146,5 +146,59 @@ TEST(KelmDoc, ImportingDuringATransactionIsRefused) {
   EXPECT_TRUE(b.import(blob).ok());
 }
 
+// A snapshot taken while a transaction is open would carry the edit in its state but not in its
+// history: the peer that loads it and then the committed change would show the edit twice.
+TEST(KelmDoc, ASnapshotIsRefusedWhileATransactionIsOpen) {
+  const ExportMode snapshots[] = {ExportSnapshot{}, ExportSnapshotAt{Frontiers()}, ExportStateOnly{},
+                                  ExportShallowSnapshot{Frontiers()}};
+  for (const ExportMode& mode : snapshots) {
+    KelmDoc a(1), b(2);
+    ASSERT_TRUE(a.edit([&](Transaction& t) { return a.get_text("notes").insert(&t, 0, "Act "); }).ok());
+    ASSERT_TRUE(b.import(*a.export_updates({})).ok());
+    const VersionVector b_had = b.oplog_vv();
+    auto txn = Transaction::start(a.core());
+    ASSERT_TRUE(txn.ok());
+    ASSERT_TRUE(a.get_text("notes").insert(&*txn, 4, "one").ok());
+    auto during = a.export_blob(mode);
+    EXPECT_FALSE(during.ok()) << mode.index();
+    if (!during) {
+      EXPECT_EQ(during.error().kind(), KelmEncodeErrorKind::InternalError);
+      EXPECT_EQ(during.error().text().rfind("state is unexpectedly still in a transaction at "),
+                during.error().text().find(':') + 2)
+          << during.error().text();
+    }
+    txn->commit();
+    // Had it been written, a fresh peer would load it and then take the change again.
+    KelmDoc c(3);
+    if (during) ASSERT_TRUE(c.import(*during).ok());
+    ASSERT_TRUE(c.import(*a.export_updates({})).ok());
+    ASSERT_TRUE(b.import(*a.export_updates(b_had)).ok());
+    EXPECT_EQ(c.get_text("notes").to_string(), "Act one");
+    EXPECT_EQ(b.get_text("notes").to_string(), "Act one");
+  }
+}
+
+// An imported write made beside the local one that wins is reported, even when it writes the
+// same value: the import records every write that wins (a checkout only what differs).
+TEST(KelmDoc, AnImportedMapWriteThatWinsIsReported) {
+  KelmDoc a(1), b(2);
+  ASSERT_TRUE(a.edit([&](Transaction& t) { return a.get_map("settings").insert(&t, "preWait", KelmValue(0.5)); }).ok());
+  // b's write comes later in Lamport time, so it wins.
+  ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_map("other").insert(&t, "x", KelmValue(1)); }).ok());
+  ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_map("settings").insert(&t, "preWait", KelmValue(0.5)); }).ok());
+  std::vector<IdLp> reported;
+  a.subscribe([&](const DocEvent& e) {
+    for (const ContainerDiffEvent& d : e.diffs) {
+      const auto* map = std::get_if<ResolvedMapDelta>(&d.diff);
+      if (!map || d.id != ContainerID::root("settings", ContainerType::map())) continue;
+      if (auto found = map->find("preWait"); found != map->end()) reported.push_back(found->second.idlp);
+    }
+  });
+  ASSERT_TRUE(a.import(*b.export_updates(a.oplog_vv())).ok());
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].peer, 2u);
+  EXPECT_EQ(a.get_map("settings").get_value().as_map().at("preWait"), KelmValue(0.5));
+}
+
 }  // namespace
 }  // namespace kelm

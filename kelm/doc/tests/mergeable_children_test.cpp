@@ -50,5 +50,28 @@ TEST(MergeableChildren, AreEditableAndReadAsTheirContentInTheDeepValue) {
   EXPECT_EQ(refused.error().kind(), KelmErrorKind::ContainerDeleted);
 }
 
+// A peer's events name the child under its key as the child container, not as the marker the
+// map stores: from an import of the updates and from a snapshot's load alike.
+TEST(MergeableChildren, EventsNameTheChildNotItsMarker) {
+  KelmDoc doc(1);
+  ASSERT_TRUE(write_mergeable_notes(doc, "Act one").ok());
+  const KelmValue child = KelmValue::container(mergeable_child_id(kShow, "notes", ContainerType::text()));
+  for (const ExportMode& mode : {ExportMode(ExportUpdates{VersionVector()}), ExportMode(ExportSnapshot{})}) {
+    KelmDoc peer(2);
+    std::vector<KelmValue> under_notes;
+    peer.subscribe([&](const DocEvent& e) {
+      for (const ContainerDiffEvent& d : e.diffs) {
+        const auto* map = std::get_if<ResolvedMapDelta>(&d.diff);
+        if (!map || d.id != kShow) continue;
+        if (auto found = map->find("notes"); found != map->end() && found->second.value) {
+          under_notes.push_back(*found->second.value);
+        }
+      }
+    });
+    ASSERT_TRUE(peer.import(*doc.export_blob(mode)).ok());
+    EXPECT_EQ(under_notes, std::vector<KelmValue>{child}) << mode.index();
+  }
+}
+
 }  // namespace
 }  // namespace kelm

@@ -155,6 +155,34 @@ TEST(ShallowSnapshot, ARemoteChangeOnTopOfTheKeptHistoryApplies) {
   EXPECT_TRUE(b.export_blob(ExportSnapshot{}).ok());
 }
 
+// A style whose text was all deleted can never show again in a trimmed history: its value is
+// not written into the root's state (nor the state section), in a shallow and a state-only
+// export alike, while a style that still covers text keeps its own.
+TEST(ShallowSnapshot, AStyleNoTextCoversIsWrittenWithoutItsValue) {
+  const std::string dead = "Qx7vK2mZ9pLw4Rt8Yb", live = "Hn3sJ6cV1dF5gT0eMu";
+  for (const bool state_only : {false, true}) {
+    KelmDoc doc(1);
+    doc.config_text_style("colour", ExpandRule::None);
+    TextHandler notes = doc.get_text("notes");
+    ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                  WF_TRY_VOID(notes.insert(&t, 0, "Blackout. House lights."));
+                  WF_TRY_VOID(notes.mark(&t, 0, 9, "colour", KelmValue::string(dead)));
+                  return notes.mark(&t, 10, 16, "colour", KelmValue::string(live));
+                }).ok());
+    ASSERT_TRUE(doc.edit([&](Transaction& t) { return notes.delete_range(&t, 0, 10); }).ok());
+    const Frontiers at = doc.oplog_frontiers();
+    auto blob = state_only ? doc.export_blob(ExportStateOnly{at}) : doc.export_blob(ExportShallowSnapshot{at});
+    ASSERT_TRUE(blob.ok());
+    const std::string bytes(blob->begin(), blob->end());
+    EXPECT_EQ(bytes.find(dead), std::string::npos) << state_only;
+    EXPECT_NE(bytes.find(live), std::string::npos) << state_only;
+    KelmDoc peer(2);
+    ASSERT_TRUE(peer.import(*blob).ok());
+    EXPECT_EQ(peer.get_text("notes").to_string(), "House lights.");
+    EXPECT_EQ(*peer.get_deep_value(), *doc.get_deep_value());
+  }
+}
+
 TEST(StateOnlySnapshot, HoldsTheStateAtTheVersionAndLeavesTheDocumentAsItWas) {
   TwoPartHistory h;
   int events = 0;

@@ -149,6 +149,13 @@ TEST_F(MarkFixture, EditsOutsideTheListOrWithAnEmptyMarkAreRefused) {
        KelmErrorKind::StyleConfigMissing, ""},
       {"detached text", [&](Transaction& t) { return TextHandler().mark(&t, 0, 1, "bold", KelmValue(true)); },
        KelmErrorKind::MisuseDetachedContainer, ""},
+      {"container value held in a map in a list",
+       [&](Transaction& t) {
+         const KelmValue nested = KelmValue::list(
+             {KelmValue(1), KelmValue::map({{"cue", KelmValue::container(ContainerID::root("cues", ContainerType::list()))}})});
+         return text.mark(&t, 0, 1, "bold", nested);
+       },
+       KelmErrorKind::ArgErr, "Cannot use a KelmValue::Container as a regular value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

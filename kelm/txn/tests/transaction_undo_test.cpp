@@ -126,13 +126,25 @@ TEST_F(TxnFixture, EverySubscriberIsCalledWhenOneThrows) {
   EXPECT_EQ(texts.size(), 1u);
   EXPECT_EQ(commits, std::vector<Counter>{2});
   EXPECT_EQ(op_count(), 2u);
-  // A released transaction commits too and its destructor swallows the subscriber's exception.
-  {
-    Transaction dropped = begin();
-    ASSERT_TRUE(notes.insert(&dropped, 2, "c").ok());
-  }
+  // A released transaction commits too, and the subscriber's exception goes on from its release.
+  EXPECT_THROW(
+      {
+        Transaction dropped = begin();
+        ASSERT_TRUE(notes.insert(&dropped, 2, "c").ok());
+      },
+      std::runtime_error);
   EXPECT_EQ(commits, (std::vector<Counter>{2, 3}));
   EXPECT_EQ(notes.to_string(), "abc");
+  // Released by an exception on its way, it commits and that exception is the one that arrives.
+  EXPECT_THROW(
+      {
+        Transaction dropped = begin();
+        ASSERT_TRUE(notes.insert(&dropped, 3, "d").ok());
+        throw std::logic_error("edit failed");
+      },
+      std::logic_error);
+  EXPECT_EQ(commits, (std::vector<Counter>{2, 3, 4}));
+  EXPECT_EQ(notes.to_string(), "abcd");
 }
 
 TEST_F(TxnFixture, APreCommitSubscriberThatThrowsDoesNotStopTheCommit) {
