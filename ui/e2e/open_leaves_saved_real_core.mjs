@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { closeRun, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
+import { closeRun, coreCaller, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
 
 const [server, wrenfold, showFile, shots] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-open-saved-"));
@@ -19,12 +19,7 @@ copyFileSync(showFile, show);
 const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [show], seconds: 90 });
 const browser = await launchBrowser(chromium);
 const opened = [];
-let nextId = 1;
-async function call(label, command, args = {}) {
-  const id = `t${nextId++}`;
-  bridge.toCore({ window: label, command, args, id });
-  return bridge.coreSays((r) => r.kind === "result" && r.id === id, `the answer to ${command}`);
-}
+const call = coreCaller(bridge);
 const edited = () => bridge.seen.filter((r) => r.kind === "window" && r.op === "title" && / - (edited|unsaved)$/.test(r.title));
 
 try {
