@@ -144,12 +144,25 @@ void prepare_first_snapshots(DocumentState& state) {
   }
 }
 
+namespace {
+
+// Where each user's windows stood: every window page reports its place as it opens and after
+// each move, which keeps it for the next save but is no edit of the show.
+void forget_window_places(ShowFile& show) {
+  for (auto& [name, user] : show.userSettingsByUsername) user.viewSettings.documentWindowStates.clear();
+}
+
+}  // namespace
+
 bool show_content_changed(const base::Result<json::value, std::string>& before,
                           const base::Result<json::value, std::string>& after) {
   if (!before || !after) return true;
   auto old_show = deserialize_show_file_from_value(*before);
   auto new_show = deserialize_show_file_from_value(*after);
-  return !old_show || !new_show || *old_show != *new_show;
+  if (!old_show || !new_show) return true;
+  forget_window_places(*old_show);
+  forget_window_places(*new_show);
+  return *old_show != *new_show;
 }
 
 bool apply_crdt_update(DocumentState& state, const kelm::Bytes& update, const CrdtUpdateOrigin& origin,

@@ -47,7 +47,9 @@ struct WindowSyncState {
 // Whether an import changed the show as the user sees it: the show documents read from the JSON
 // before and after differ in a field. An unreadable side counts as changed. Updates that move
 // the version but not the content (a peer writing a value that is there already, a key no
-// reader knows) leave a saved document saved.
+// reader knows) leave a saved document saved, and so do the places of the windows (each window
+// page stores its own as it opens and after every move; they are saved with the show all the
+// same).
 bool show_content_changed(const base::Result<boost::json::value, std::string>& before,
                           const base::Result<boost::json::value, std::string>& after);
 

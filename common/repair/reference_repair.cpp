@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/id_migration/id_migration.hpp"
+
 namespace wrenfold {
 
 namespace {
@@ -126,12 +128,41 @@ bool repair_show_references(ShowFile& show) {
   return changed;
 }
 
+Uuid new_cue_id() {
+  auto id = Uuid::parse(new_uuid_v7_text());
+  return id ? *id : Uuid{};
+}
+
 }  // namespace
 
-void sanitize_references(ShowFile& show) { repair_show_references(show); }
+bool give_repeated_cue_ids_fresh_ones(ShowFile& show, const std::function<Uuid()>& new_id) {
+  std::vector<Uuid> taken;
+  taken.reserve(show.cues.size());
+  for (const auto& cue : show.cues) taken.push_back(cue.id);
+  std::sort(taken.begin(), taken.end());
+  std::vector<Uuid> seen;
+  seen.reserve(show.cues.size());
+  bool changed = false;
+  for (auto& cue : show.cues) {
+    const auto at = std::lower_bound(seen.begin(), seen.end(), cue.id);
+    if (at == seen.end() || *at != cue.id) {
+      seen.insert(at, cue.id);
+      continue;
+    }
+    Uuid fresh = new_id ? new_id() : new_cue_id();
+    while (std::binary_search(taken.begin(), taken.end(), fresh)) fresh = new_id ? new_id() : new_cue_id();
+    taken.insert(std::lower_bound(taken.begin(), taken.end(), fresh), fresh);
+    cue.id = fresh;
+    changed = true;
+  }
+  return changed;
+}
+
+void sanitize_references(ShowFile& show) { sanitize_references_with_report(show); }
 
 std::optional<std::string> sanitize_references_with_report(ShowFile& show) {
-  if (!repair_show_references(show)) return std::nullopt;
+  const bool renamed = give_repeated_cue_ids_fresh_ones(show);
+  if (!repair_show_references(show) && !renamed) return std::nullopt;
   return std::string(kRepairReport);
 }
 

@@ -5,12 +5,15 @@
 //   auto report = sanitize_references_with_report(show);     // optional<string>
 //   if (report) log_warning(*report);                         // kRepairReport
 //
-// The rules, applied to the show's own records in one pass over cues and users:
+// First, cues are told apart: a cue whose identifier an earlier cue already has gets a fresh
+// one (version 7, unused in the show), so the first cue keeps it and every reference to it keeps
+// naming that first cue. A show whose cues share an identifier cannot be edited, linked or drawn
+// cue by cue, and the later copies are the ones nothing can have meant to point at.
+// Then the rules, applied to the show's own records in one pass over cues and users:
 //   - a cue whose category names no category gets the first category's identifier (a show
 //     without categories leaves it as it is);
 //   - a cue-to-cue destination goes when no cue has the identifier it names, or when it names
-//     the cue itself; where cues share an identifier, a reference to it names the last of them,
-//     so only that last cue's reference to its own identifier counts as naming itself;
+//     the cue itself;
 //   - a timer row naming no timer of the show names the default timer
 //     "00000000-0000-4000-8000-000000000001" (also when the show has no timers);
 //   - an OSC row naming no network destination of the show loses it;
@@ -30,6 +33,7 @@
 // cannot fail: every show it is given comes out repaired.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +43,10 @@
 namespace wrenfold {
 
 inline constexpr std::string_view kRepairReport = "Referential integrity issues were found and have been repaired.";
+
+// Gives each cue whose identifier an earlier cue has a fresh one from `new_id` (by default a
+// version 7 UUID), drawn again while a cue of the show has it. True when a cue was renamed.
+bool give_repeated_cue_ids_fresh_ones(ShowFile& show, const std::function<Uuid()>& new_id = {});
 
 void sanitize_references(ShowFile& show);
 // Nothing when the repair changed nothing, else kRepairReport.

@@ -118,6 +118,16 @@ export function startCoreBridge(program, wrenfold, root, { seconds = 300, coreAr
   });
 }
 
+// A caller of the core's commands as window `label` would call them: answers the result line.
+export function coreCaller(bridge, ms = 15000) {
+  let nextId = 1;
+  return (label, command, args = {}) => {
+    const id = `call-${nextId++}`;
+    bridge.toCore({ window: label, command, args, id });
+    return bridge.coreSays((r) => r.kind === "result" && r.id === id, `the answer to ${command}`, ms);
+  };
+}
+
 // Headless Chromium as the browser tests run it (`CHROMIUM` names another build).
 export function launchBrowser(chromium) {
   return chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });

@@ -33,6 +33,7 @@ const fakeModule = (): SrcCommonModule => ({
   get_default_pdf_export_settings: () => ({}),
   get_default_csv_export_settings: () => ({}),
   validate_cue_state: () => undefined,
+  migrate_cue_positions: () => ({}),
   sanitize_show_file_references: (show) => show as Record<string, unknown>,
   get_default_cue_categories: () => [],
 });

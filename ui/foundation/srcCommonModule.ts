@@ -19,6 +19,8 @@ export interface SrcCommonModule {
   // Throws the cue decoding error for a cue that is not valid.
   validate_cue_state(cue: unknown): void;
   sanitize_show_file_references(show: unknown): Record<string, unknown>;
+  // The two script word models and the cues as JSON texts; the migration report as a value.
+  migrate_cue_positions(oldDocJson: string, newDocJson: string, cuesJson: string): JsonValue;
 }
 
 type Imports = WebAssembly.Imports;

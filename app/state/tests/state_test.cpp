@@ -110,5 +110,19 @@ TEST(CategoryShortcuts, OnlyListedVisibleCategoriesInEditMode) {
   EXPECT_EQ(category_for_shortcut(show, nullptr, edit, 1), std::nullopt);
 }
 
+// A window page stores its window's place as it opens: no edit, so an open show stays saved;
+// any other user setting still counts.
+TEST(ShowContent, AWindowsPlaceIsNoEdit) {
+  ShowFile show = default_show_file();
+  const base::Result<boost::json::value, std::string> before(show_file_to_value(show));
+  auto& user = show.userSettingsByUsername.begin()->second;
+  user.viewSettings.documentWindowStates[DocumentWindowType::Pdf] = {0, 0, 1080, 720, true};
+  EXPECT_FALSE(show_content_changed(before, show_file_to_value(show)));
+  user.viewSettings.documentWindowStates[DocumentWindowType::Widgets] = {5, 6, 300, 200, false};
+  EXPECT_FALSE(show_content_changed(before, show_file_to_value(show)));
+  user.viewSettings.zoomLevel = 2.5;
+  EXPECT_TRUE(show_content_changed(before, show_file_to_value(show)));
+}
+
 }  // namespace
 }  // namespace wrenfold::app

@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <functional>
+#include <algorithm>
 #include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "common/repair/tests/repair_fixtures.hpp"
 
@@ -127,43 +131,87 @@ TEST(ReferenceRepair, ACategoryNothingCanReplaceKeepsItsIdentifier) {
   }
 }
 
-TEST(ReferenceRepair, CuesSharingAnIdentifierKeepTheirOwnData) {
+// Cues sharing an identifier: the first keeps it, each later one gets a fresh identifier that
+// no cue has, keeps all its own data, and every reference to the shared identifier names the
+// first cue (so only the first cue's reference to it points at itself and goes).
+struct SharedIdCase {
+  const char* name;
+  std::vector<Uuid> ids;                           // the cues' identifiers, in order
+  std::vector<std::optional<Uuid>> destinations;   // each cue's destination at a cue, if any
+  std::vector<std::optional<Uuid>> kept;           // each cue's destination after the repair
+};
+
+TEST(ReferenceRepair, CuesSharingAnIdentifierAreToldApart) {
+  const std::optional<Uuid> none;
+  const SharedIdCase cases[] = {
+      {"two cues with one identifier", {kCueA, kCueA}, {none, none}, {none, none}},
+      {"three cues with one identifier, one between", {kCueA, kCueB, kCueA, kCueA}, {none, none, none, none},
+       {none, none, none, none}},
+      {"links at the shared identifier name the first cue",
+       {kCueA, kCueB, kCueA},
+       {kCueA, kCueA, kCueA},
+       {none, kCueA, kCueA}},
+      {"a later copy's link at another cue stays", {kCueA, kCueB, kCueB}, {kCueB, none, kCueA}, {kCueB, none, kCueA}},
+  };
   for (const auto& repair : kRepairs) {
-    SCOPED_TRACE(repair.name);
-    ShowFile show = consistent_show();
-    show.cues[1].id = kCueA;
-    show.cues[1].cueDestination.reset();
-    show.cues[1].cueExtensions = {timer_row(kTimer)};
-    const ShowFile before = show;
-    const ShowFile after = repaired(repair, show);
-    ASSERT_EQ(after.cues.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
-      EXPECT_EQ(after.cues[i].id, kCueA);
-      EXPECT_EQ(after.cues[i].cueExtensions, before.cues[i].cueExtensions) << i;
-      EXPECT_EQ(after.cues[i].cueDestinationShape, before.cues[i].cueDestinationShape) << i;
-      EXPECT_EQ(after.cues[i].cueDestinationStrikethrough, before.cues[i].cueDestinationStrikethrough) << i;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(repair.name);
+      SCOPED_TRACE(c.name);
+      ShowFile show = consistent_show();
+      const CueState model = show.cues[1];
+      show.cues.clear();
+      for (std::size_t i = 0; i < c.ids.size(); ++i) {
+        CueState cue = model;
+        cue.id = c.ids[i];
+        cue.cueNumber = std::to_string(i + 1);
+        cue.cueDestination.reset();
+        if (c.destinations[i]) cue.cueDestination = CueDestination{CueIdDestination{*c.destinations[i]}};
+        show.cues.push_back(cue);
+      }
+      const ShowFile before = show;
+      EXPECT_EQ(report_of(repair, show), std::optional<std::string>(std::string(kRepairReport)));
+      ASSERT_EQ(show.cues.size(), c.ids.size());
+      std::set<Uuid> ids;
+      for (std::size_t i = 0; i < c.ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CueState& cue = show.cues[i];
+        const bool earlier = std::find(c.ids.begin(), c.ids.begin() + static_cast<std::ptrdiff_t>(i), c.ids[i]) !=
+                             c.ids.begin() + static_cast<std::ptrdiff_t>(i);
+        if (earlier) {
+          EXPECT_NE(cue.id, c.ids[i]);
+          EXPECT_FALSE(cue.id.is_nil());
+        } else {
+          EXPECT_EQ(cue.id, c.ids[i]);
+        }
+        ids.insert(cue.id);
+        EXPECT_EQ(cue.cueNumber, before.cues[i].cueNumber);
+        EXPECT_EQ(cue.cueExtensions, before.cues[i].cueExtensions);
+        EXPECT_EQ(cue.cueCategory, before.cues[i].cueCategory);
+        const std::optional<CueDestination> kept =
+            c.kept[i] ? std::optional<CueDestination>(CueDestination{CueIdDestination{*c.kept[i]}}) : std::nullopt;
+        EXPECT_EQ(cue.cueDestination, kept);
+      }
+      EXPECT_EQ(ids.size(), c.ids.size());  // no two cues share an identifier any more
+      ShowFile again = show;
+      EXPECT_EQ(report_of(repair, again), std::nullopt);
+      EXPECT_EQ(again, show);
     }
-    EXPECT_EQ(repaired(repair, after), after);
   }
 }
 
-// Where cues share an identifier a reference to it names the last of them, so only the last
-// one's destination at its own identifier points at itself.
-TEST(ReferenceRepair, ADestinationAtASharedIdentifierNamesTheLastCueWithIt) {
-  const auto at = [](Uuid cue) { return std::optional<CueDestination>(CueDestination{CueIdDestination{cue}}); };
-  for (const auto& repair : kRepairs) {
-    SCOPED_TRACE(repair.name);
-    ShowFile show = consistent_show();
-    CueState third = show.cues[0];
-    show.cues[0].cueDestination = at(kCueA);
-    show.cues[1].cueDestination = at(kCueA);
-    third.cueDestination = at(kCueA);
-    show.cues.push_back(third);  // a second cue with kCueA, last in the list
-    const ShowFile after = repaired(repair, show);
-    EXPECT_EQ(after.cues[0].cueDestination, at(kCueA));
-    EXPECT_EQ(after.cues[1].cueDestination, at(kCueA));
-    EXPECT_EQ(after.cues[2].cueDestination, std::nullopt);
-  }
+// A fresh identifier that a cue of the show already has is drawn again.
+TEST(ReferenceRepair, AFreshIdentifierIsNeverOneACueHas) {
+  ShowFile show = consistent_show();
+  show.cues.push_back(show.cues[0]);  // a second kCueA
+  const Uuid kFresh = id("0190a000-0000-7000-8000-0000000000c1");
+  std::vector<Uuid> offered = {kCueB, kCueA, kFresh};
+  std::size_t next = 0;
+  EXPECT_TRUE(give_repeated_cue_ids_fresh_ones(show, [&] { return offered.at(next++); }));
+  EXPECT_EQ(next, 3u);
+  EXPECT_EQ(show.cues[0].id, kCueA);
+  EXPECT_EQ(show.cues[1].id, kCueB);
+  EXPECT_EQ(show.cues[2].id, kFresh);
+  EXPECT_FALSE(give_repeated_cue_ids_fresh_ones(show, [&] { return offered.at(next++); }));
 }
 
 // A value no show file can hold (a coordinate that is not a number) is no reference: the repair

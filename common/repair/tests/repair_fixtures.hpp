@@ -100,12 +100,18 @@ struct NamedRepair {
   const char* name;
   Repair run;
 };
-// The repair the program uses and the layered form it must agree with.
+// The repair the program uses and the layered form it must agree with. The layered form knows
+// only the reference rules, so it runs on cues told apart first, as the direct one does.
 inline base::Result<std::optional<std::string>, std::string> direct_repair(ShowFile& show) {
   return sanitize_references_with_report(show);
 }
-inline const NamedRepair kRepairs[] = {{"direct", &direct_repair},
-                                       {"layered", &layered::sanitize_references_with_report}};
+inline base::Result<std::optional<std::string>, std::string> layered_repair(ShowFile& show) {
+  const bool renamed = give_repeated_cue_ids_fresh_ones(show);
+  auto report = layered::sanitize_references_with_report(show);
+  if (report.ok() && renamed) return std::optional<std::string>(std::string(kRepairReport));
+  return report;
+}
+inline const NamedRepair kRepairs[] = {{"direct", &direct_repair}, {"layered", &layered_repair}};
 
 inline std::optional<std::string> report_of(const NamedRepair& repair, ShowFile& show) {
   auto report = repair.run(show);

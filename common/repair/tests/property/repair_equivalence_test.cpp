@@ -227,8 +227,15 @@ std::string text_of(const ShowFile& show) {
   return out;
 }
 
-// Both repairs on copies of `show`; the direct one must give what the layered one gives.
-void expect_same_repair(const ShowFile& show) {
+// Both repairs on copies of `show`; the direct one must give what the layered one gives. The
+// layered form knows only the reference rules, so both get the show with its cues told apart.
+void expect_same_repair(const ShowFile& given) {
+  ShowFile show = given;
+  const bool renamed = give_repeated_cue_ids_fresh_ones(show);
+  if (renamed) {
+    ShowFile direct = given;
+    RC_ASSERT(sanitize_references_with_report(direct) == std::optional<std::string>(std::string(kRepairReport)));
+  }
   ShowFile layered = show;
   auto layered_report = layered::sanitize_references_with_report(layered);
   RC_ASSERT(layered_report.ok());
@@ -257,6 +264,7 @@ RC_GTEST_PROP(RepairEquivalence, CuesSharingIdentifiersAndPointingAtEachOther, (
 // referring to anything in the pool, is found and mended alike.
 RC_GTEST_PROP(RepairEquivalence, ARepairedShowAndOneFreshCueInIt, ()) {
   ShowFile show = *any_show();
+  give_repeated_cue_ids_fresh_ones(show);
   RC_ASSERT(layered::sanitize_references(show).ok());
   expect_same_repair(show);
   ShowFile no_change = show;
@@ -294,6 +302,7 @@ TEST(RepairEquivalence, TheShowFilesOfEveryVersionRepairAlike) {
       if (!envelope) continue;
       ++files;
       versions.insert(declared);
+      give_repeated_cue_ids_fresh_ones(envelope->show);
       ShowFile layered = envelope->show;
       auto layered_report = layered::sanitize_references_with_report(layered);
       ASSERT_TRUE(layered_report.ok()) << layered_report.error();
