@@ -234,6 +234,9 @@ try {
     // closes the editor, and the view goes back to the word.
     await page.keyboard.press("Escape");
     await scrollTo(page, word, 400);
+    const droppedAt = (await cueOf(page, newId))?.cueDestination?.pagePosition;
+    // Past the undo manager's merge interval: the move is an undo step of its own.
+    await sleep(1100);
     const labelBox = await frameBox(page, `#CueDestination${newId} .CueDestinationLabel`);
     const target = await pagePointOnScreen(page, word);
     await page.mouse.move(labelBox.x + labelBox.width - 4, labelBox.cy, { steps: 4 });
@@ -249,6 +252,17 @@ try {
     const dy = moved ? moved.y - word.y : NaN;
     check(moved?.page === word.page && Math.abs(dx) <= 2 && Math.abs(dy) <= 2,
       `zoom ${zoom}: the arrow dragged to "${word === words.Lantern ? "Lantern" : "Thunder"}" stores its centre within 2 pt (off by ${dx.toFixed(2)}, ${dy.toFixed(2)})`);
+    // Ctrl+Z with the focus still in the script takes the move back, Ctrl+Shift+Z makes it again.
+    if (zoom === 1) {
+      const focusInScript = await page.evaluate(() => document.activeElement === document.getElementById("iframe"));
+      await page.keyboard.press("Control+z");
+      await sleep(700);
+      const undone = (await cueOf(page, newId))?.cueDestination?.pagePosition;
+      check(focusInScript && samePoint(undone, droppedAt), `Ctrl+Z in the script takes the label's move back (${JSON.stringify(undone)}, was ${JSON.stringify(droppedAt)})`);
+      await page.keyboard.press("Control+Shift+z");
+      await sleep(700);
+      check(samePoint((await cueOf(page, newId))?.cueDestination?.pagePosition, moved), "Ctrl+Shift+Z in the script makes the move again");
+    }
     // The destination's marks show beside the pointer.
     await page.mouse.move(target.x + 20, target.y + 10, { steps: 3 });
     await sleep(400);
@@ -333,7 +347,6 @@ try {
   await setZoom(page, 1.25);
   const zoomAfter = await page.evaluate(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.zoomLevel);
   await page.keyboard.press("Control+z");
-  await menuShortcut(label, "Undo");
   await sleep(700);
   const undone = (await cueOf(page, DRAGGED)).cuePosition;
   check(samePoint(undone, dragged.cuePosition), `undo takes the whole drag back in one step (${JSON.stringify(undone)})`);
@@ -342,7 +355,6 @@ try {
   const stillThere = (await page.evaluate(() => window.wrenfoldState.getShowState().cues.length)) === CUES.length + 5;
   check(stillThere, "undo took back the drag only, not the cues added before it");
   await page.keyboard.press("Control+Shift+z");
-  await menuShortcut(label, "Redo");
   await sleep(700);
   const redone = (await cueOf(page, DRAGGED)).cuePosition;
   check(redone.page === 2 && Math.abs(redone.x - onto.cuePosition.x) < 0.01 && Math.abs(redone.y - onto.cuePosition.y) < 0.01, `redo makes the drag again (${JSON.stringify(redone)})`);
