@@ -360,6 +360,42 @@ try {
   check(redone.page === 2 && Math.abs(redone.x - onto.cuePosition.x) < 0.01 && Math.abs(redone.y - onto.cuePosition.y) < 0.01, `redo makes the drag again (${JSON.stringify(redone)})`);
   await setZoom(page, 1);
 
+  // The arrow button of an expanded cue: a second click ends the move and keeps the destination;
+  // a mode change during a move ends it too, so that a click in performance mode changes nothing.
+  await scrollTo(page, CUES[2].cuePosition, 300);
+  await (async () => {
+    const pointOf = async () => (await cueOf(page, LINKED[0]))?.cueDestination?.pagePosition;
+    const was = await pointOf();
+    const title = await frameBox(page, `#CueBody${LINKED[0]} [data-cue-field=number]`);
+    await page.mouse.click(title.cx, title.cy);
+    await sleep(400);
+    const arrowButton = `#EditContent${LINKED[0]} .ArrowButton`;
+    const following = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("cueArrowMarker") !== null);
+    const button = await frameBox(page, arrowButton);
+    await page.mouse.click(button.cx, button.cy);
+    await sleep(300);
+    const startedByClick = await following();
+    await page.mouse.click(button.cx, button.cy);
+    await sleep(500);
+    check(startedByClick && !(await following()) && samePoint(await pointOf(), was),
+      `a second click on the arrow button ends the move and keeps the destination (${JSON.stringify(await pointOf())})`);
+    await page.mouse.click(button.cx, button.cy);
+    await sleep(300);
+    const startedAgain = await following();
+    await page.keyboard.press("Control+Enter");
+    await page.waitForFunction(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.showViewMode === "performanceMode", null, { timeout: 5000 }).catch(() => null);
+    await sleep(500);
+    const afterMode = await following();
+    const elsewhere = await pagePointOnScreen(page, { x: 400, y: 200, page: 3 });
+    await page.mouse.click(elsewhere.x, elsewhere.y);
+    await sleep(500);
+    check(startedAgain && !afterMode && samePoint(await pointOf(), was),
+      `a mode change ends the arrow end's move and a click then changes nothing (${startedAgain}, ${afterMode}, ${JSON.stringify(await pointOf())})`);
+    await page.keyboard.press("Control+Enter");
+    await page.waitForFunction(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.showViewMode === "editMode", null, { timeout: 5000 });
+    await sleep(500);
+  })();
+
   // Three linked cues selected by their checkboxes (a click, a shift-click), copied, and pasted
   // into the other show.
   await scrollTo(page, CUES[2].cuePosition, 300);
