@@ -9,7 +9,7 @@ import { appInvoke } from "../../../foundation/appInvoke";
 import type { CueExtension, CueExtensionKind, CueState } from "../../cues/cueTypes";
 import { useShowSelector } from "../../show/hooks";
 import { editSelectionActions } from "../../show/sessionActions";
-import { showActions } from "../../show/showActions";
+import { DEFAULT_OSC_SEND_STRING, showActions } from "../../show/showActions";
 import type { NetworkDestination, TimerDefinition } from "../../show/stateTypes";
 import { currentWarningsCheck, uiActions, useAppDispatch } from "../../uiStore/uiStore";
 import { usePopupContainer } from "../expandedEditor/FrameStyles";
@@ -130,30 +130,34 @@ export function OscPopover({ anchor, onClose, cue, extension, index, onTest }: P
   const recheck = useRecheckWarnings();
   const destinations = useNetworkDestinations();
   const osc = extension.osc!;
-  const [draft, setDraft] = useState(osc.sendString);
+  // A new extension's example message is a hint, not text to type into.
+  const shown = osc.sendString === DEFAULT_OSC_SEND_STRING ? "" : osc.sendString;
+  const [draft, setDraft] = useState(shown);
   const [chooser, setChooser] = useState<HTMLElement | null>(null);
   const destination = destinations.find((d) => d.id === osc.networkDestinationId);
   const store = (next: Partial<NonNullable<CueExtension["osc"]>>) => showActions.setCueExtensionData(cue.id, { ...extension, osc: { ...osc, ...next } }, index);
-  const close = (save: boolean) => {
-    if (save && draft !== osc.sendString) store({ sendString: draft });
+  // Enter, a click away and Escape alike keep what was typed.
+  const close = () => {
+    if (draft !== shown) store({ sendString: draft });
     onClose();
   };
   const testRun = async () => {
     const target = oscTestTarget(destinations as never, osc.networkDestinationId);
     if (!target.ok) return onTest({ ok: false, text: target.reason });
-    const result = await appInvoke("send_osc_command", { args: { oscString: draft, ip: target.ip, port: target.port } });
+    const result = await appInvoke("send_osc_command", { args: { oscString: draft !== shown ? draft : osc.sendString, ip: target.ip, port: target.port } });
     onTest(oscTestResultText(result));
   };
   return (
     <>
-      <Popover open anchorEl={anchor} container={container} onClose={(_, reason) => close(reason === "backdropClick")} anchorOrigin={{ vertical: "bottom", horizontal: "left" }}>
+      <Popover open anchorEl={anchor} container={container} onClose={close} anchorOrigin={{ vertical: "bottom", horizontal: "left" }}>
         <Box sx={{ display: "flex", alignItems: "center", gap: 1, p: 1 }}>
           <TextField
             autoFocus
             size="small"
             value={draft}
+            placeholder={DEFAULT_OSC_SEND_STRING}
             onChange={(event) => setDraft(event.target.value)}
-            onKeyDown={onEnter(() => close(true))}
+            onKeyDown={onEnter(close)}
             sx={{ minWidth: 360 }}
             slotProps={{
               htmlInput: { "aria-label": "OSC message" },
