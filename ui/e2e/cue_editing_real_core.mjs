@@ -360,6 +360,19 @@ try {
   check(redone.page === 2 && Math.abs(redone.x - onto.cuePosition.x) < 0.01 && Math.abs(redone.y - onto.cuePosition.y) < 0.01, `redo makes the drag again (${JSON.stringify(redone)})`);
   await setZoom(page, 1);
 
+  // A page number typed into the viewer's toolbar and Enter go to that page.
+  await (async () => {
+    await scrollTo(page, { x: 0, y: 800, page: 1 }, 0);
+    const field = await frameBox(page, "#pageNumber");
+    await page.mouse.click(field.cx, field.cy);
+    await page.keyboard.press("End");
+    for (let i = 0; i < 3; i += 1) await page.keyboard.press("Backspace");
+    await page.keyboard.type("3");
+    await page.keyboard.press("Enter");
+    const went = await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]").dataset.page === "3", null, { timeout: 5000 }).then(() => true, () => false);
+    check(went, `a page number typed and Enter go to that page (${await page.evaluate(() => document.querySelector("[data-testid=viewer-state]").dataset.page)})`);
+  })();
+
   // The arrow button of an expanded cue: a second click ends the move and keeps the destination;
   // a mode change during a move ends it too, so that a click in performance mode changes nothing.
   await scrollTo(page, CUES[2].cuePosition, 300);
@@ -369,6 +382,9 @@ try {
     const title = await frameBox(page, `#CueBody${LINKED[0]} [data-cue-field=number]`);
     await page.mouse.click(title.cx, title.cy);
     await sleep(400);
+    // The expanded cue lies over its neighbours.
+    const layers = await page.evaluate((ids) => ids.map((id) => getComputedStyle(document.getElementById("iframe").contentDocument.getElementById(`CueBody${id}`)).zIndex), LINKED);
+    check(JSON.stringify(layers) === JSON.stringify(["23", "3", "3"]), `the expanded cue is raised over its neighbours (${layers})`);
     const arrowButton = `#EditContent${LINKED[0]} .ArrowButton`;
     const following = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("cueArrowMarker") !== null);
     const button = await frameBox(page, arrowButton);

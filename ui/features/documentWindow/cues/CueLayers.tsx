@@ -17,11 +17,14 @@ import { sanitizeGeometry } from "../geometrySanitiser";
 import { showActions } from "../../show/showActions";
 import type { ClickModifiers } from "../../cueEditing/clickSelection";
 import { EditableCueContent } from "../../cueEditing/expandedEditor/EditableCueContent";
+import { useIsExpanded } from "../../cueEditing/expandedEditor/expandedRegistry";
 import { BodyExtensionBadges } from "../../cueEditing/extensions/BodyExtensionBadges";
 
 const SELECTED_BORDER = "#66bb6a"; // the overlay theme's success.light
 const STANDBY_COLOUR = "#f5c542";
 const MAX_ARROW_RETRIES = 120;
+export const CUE_Z_INDEX = 3;
+export const EXPANDED_CUE_Z_INDEX = 23;
 const paper = cueOverlayTheme.palette.background.paper;
 const dim = (colour: string) => `color-mix(in srgb, ${colour} 50%, ${paper} 50%)`;
 
@@ -65,13 +68,15 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
   const fill = dimmed ? dim(category.color) : category.color;
   const text = readableText(category.color);
   const notes = cueBodyNotes(cue, category);
+  // An expanded cue's editor lies over its neighbours.
+  const expanded = useIsExpanded(cue.id) && editing;
   const style: CSSProperties = {
     position: "absolute",
     left,
     top,
     transform: `translateY(-50%) scale(${cueScale})`,
     transformOrigin: "left center",
-    zIndex: 3,
+    zIndex: expanded ? EXPANDED_CUE_Z_INDEX : CUE_Z_INDEX,
     pointerEvents: "auto",
     whiteSpace: "nowrap",
   };
