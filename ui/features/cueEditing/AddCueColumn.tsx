@@ -1,13 +1,16 @@
 // The add-cue column beside the view in edit mode: one button per category. A click adds a cue
 // at the top of the visible script (in the table view: after the first visible row); dragging a
 // button onto the script adds one where it drops (linked to a cue body, pointing at a script
-// point, or in a cue page's gutter).
-import { Box, ButtonBase, Tooltip, Typography, useMediaQuery } from "@mui/material";
+// point, or in a cue page's gutter). On wide windows, whose app bar has no settings button, the
+// show's settings open from the column's foot.
+import { Box, ButtonBase, IconButton, Tooltip, Typography, useMediaQuery } from "@mui/material";
+import SettingsIcon from "@mui/icons-material/Settings";
 import { memo, useCallback, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { useStore } from "react-redux";
 import { appEmitTo, currentWindowLabel } from "../../foundation/appInvoke";
 import { currentPlatform } from "../../foundation/platform";
 import { useTableAdd } from "../tableView/DocumentTableLayer";
+import { openSettingsDialog } from "../settings/openSettings";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import type { DisplayCategory } from "../documentWindow/showTypes";
 import { uiActions, useAppSelector, type UiStore } from "../uiStore/uiStore";
@@ -200,6 +203,13 @@ export const AddCueColumn = memo(function AddCueColumn({ model, tableShown }: { 
           <AddCueButton key={category.id} category={category} position={i + 1} onTableClick={tableShown ? onTableClick : null} />
         ))}
       </Box>
+      {wide && (
+        <Tooltip title="Show File Settings" placement="left">
+          <IconButton aria-label="Show File Settings" id="AddCueColumnSettingsButton" onClick={() => openSettingsDialog()} sx={{ mb: 1 }}>
+            <SettingsIcon />
+          </IconButton>
+        </Tooltip>
+      )}
     </Box>
   );
 });
