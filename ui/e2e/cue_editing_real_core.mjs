@@ -115,6 +115,22 @@ writeFileSync(showPath, show(pdfBytes, CUES));
 const otherPath = join(root, "Other.wfx");
 writeFileSync(otherPath, show(pdfBytes, []));
 
+// A script whose later pages are larger than its first, with cues and destinations where only
+// the larger pages reach: the viewer first gives every page the first page's size.
+const A3 = [841.89, 1190.55];
+async function twoSizedPdf() {
+  const pdf = await PDFDocument.create();
+  pdf.addPage(A4);
+  for (let p = 2; p <= 300; p += 1) pdf.addPage(A3);
+  return Buffer.from(await pdf.save());
+}
+const LARGE = [
+  cue(21, uuid(21), { x: 700, y: 1120, page: 2 }, { cueDestination: { pagePosition: { x: 800, y: 1150, page: 3 }, highlightPosition: { x: 820, y: 1100, page: 3 } } }),
+  cue(22, uuid(22), { x: 650, y: 1000, page: 300 }),
+];
+const largePath = join(root, "TwoSizes.wfx");
+writeFileSync(largePath, show(await twoSizedPdf(), LARGE));
+
 const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
 const browser = await launchBrowser(chromium);
 let callId = 800000;
@@ -373,6 +389,31 @@ try {
     check(went, `a page number typed and Enter go to that page (${await page.evaluate(() => document.querySelector("[data-testid=viewer-state]").dataset.page)})`);
   })();
 
+  // Notes typed fast on a slow machine, then a click away at once: every key reaches the show in
+  // order and none reaches the script.
+  await scrollTo(page, CUES[2].cuePosition, 300);
+  await (async () => {
+    const title = await frameBox(page, `#CueBody${LINKED[1]} [data-cue-field=number]`);
+    await page.mouse.click(title.cx, title.cy);
+    await sleep(400);
+    const notesField = await frameBox(page, `#CueNotesField${LINKED[1]}`);
+    await page.mouse.click(notesField.cx, notesField.cy);
+    const scrolled = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop);
+    const scrollBefore = await scrolled();
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 20 });
+    const typed = "(Wagnerian) and then some ";
+    await page.keyboard.type(typed);
+    const away = await pagePointOnScreen(page, { x: 300, y: 100, page: 3 });
+    await page.mouse.click(away.x, away.y);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+    await sleep(1500);
+    const notes = (await cueOf(page, LINKED[1]))?.cueNotes;
+    check(notes === typed, `every key typed fast reaches the notes in order (${JSON.stringify(notes)})`);
+    check(Math.abs((await scrolled()) - scrollBefore) < 1, `no typed key reaches the script (${scrollBefore} -> ${await scrolled()})`);
+    await cdp.detach();
+  })();
+
   // The arrow button of an expanded cue: a second click ends the move and keeps the destination;
   // a mode change during a move ends it too, so that a click in performance mode changes nothing.
   await scrollTo(page, CUES[2].cuePosition, 300);
@@ -451,6 +492,27 @@ try {
   check(problems.length === 0, `no page errors (${problems.join("; ")})`);
   await other.page.close();
   await page.close();
+
+  // A show whose pages have two sizes opens with every stored position as it was: saved without
+  // an edit, its cues are the file's.
+  await (async () => {
+    const largeLabel = await openShow(largePath);
+    const large = await openBridgedPage(browser, bridge, largeLabel, "/wrenfold.html", { width: 1200, height: 900 });
+    await waitReady(large.page);
+    await large.page.waitForFunction(() => document.getElementById("iframe").contentWindow.PDFViewerApplication?.pdfViewer?.pagesPromise, null, { timeout: 10000 });
+    await large.page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.pagesPromise);
+    await sleep(1500);
+    const written = readFileSync(largePath, "utf8");
+    await menuShortcut(largeLabel, "Save");
+    const deadline = Date.now() + 15000;
+    while (readFileSync(largePath, "utf8") === written && Date.now() < deadline) await sleep(200);
+    const saved = JSON.parse(readFileSync(largePath, "utf8")).showFile.cues;
+    const geometry = (cues) => JSON.stringify(cues.map((c) => [c.id, c.cuePosition, c.cueDestination]).sort());
+    const resaved = readFileSync(largePath, "utf8") !== written;
+    check(resaved && geometry(saved) === geometry(LARGE), `a show whose pages have two sizes saves its cues unchanged (${geometry(saved)})`);
+    check(large.problems.length === 0, `no page errors in the two-sized show (${large.problems.join("; ")})`);
+    await large.page.close();
+  })();
 } catch (error) {
   check(false, `the cue editing run failed: ${error.stack ?? error}`);
 } finally {
