@@ -127,9 +127,14 @@ async function twoSizedPdf() {
 const LARGE = [
   cue(21, uuid(21), { x: 700, y: 1120, page: 2 }, { cueDestination: { pagePosition: { x: 800, y: 1150, page: 3 }, highlightPosition: { x: 820, y: 1100, page: 3 } } }),
   cue(22, uuid(22), { x: 650, y: 1000, page: 300 }),
+  // With Sound hidden, LX-24's label stands at the point of the Sound cue it is linked to.
+  cue(23, uuid(23), { x: 20, y: 500, page: 1 }, { cueCategory: SX, cueDestination: { pagePosition: { x: 300, y: 450, page: 1 }, highlightPosition: null } }),
+  cue(24, uuid(24), { x: 20, y: 400, page: 1 }, { cueDestination: { cueId: uuid(23) } }),
 ];
 const largePath = join(root, "TwoSizes.wfx");
-writeFileSync(largePath, show(await twoSizedPdf(), LARGE));
+const largeShow = JSON.parse(show(await twoSizedPdf(), LARGE));
+largeShow.showFile.userSettingsByUsername.__default__.viewSettings.cueCategoryVisibility = { [SX]: "hidden" };
+writeFileSync(largePath, JSON.stringify(largeShow));
 
 const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
 const browser = await launchBrowser(chromium);
@@ -502,6 +507,8 @@ try {
     await large.page.waitForFunction(() => document.getElementById("iframe").contentWindow.PDFViewerApplication?.pdfViewer?.pagesPromise, null, { timeout: 10000 });
     await large.page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.pagesPromise);
     await sleep(1500);
+    const hiddenOwnerLabel = await large.page.evaluate((id) => document.getElementById("iframe").contentDocument.querySelector(`#CueDestination${id} .CueDestinationLabel`)?.textContent ?? null, uuid(23));
+    check(hiddenOwnerLabel === "LX-24", `a hidden cue's page point carries the label of the visible cue linked to it (${hiddenOwnerLabel})`);
     const written = readFileSync(largePath, "utf8");
     await menuShortcut(largeLabel, "Save");
     const deadline = Date.now() + 15000;

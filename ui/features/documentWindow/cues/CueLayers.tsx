@@ -344,16 +344,18 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
     for (const cue of model.cues) {
       const d = cue.cueDestination;
       if (!isPageDestination(d) || Math.abs(d.pagePosition.page - current) > MOUNTED_PAGE_DISTANCE) continue;
-      const category = categoryOf(model, cue.cueCategory);
-      if (!category.visible) continue;
       const page = pages[d.pagePosition.page - 1];
       if (!page) continue;
       const group = linkedGroup([cue.id]).map((id) => byId.get(id)).filter((c): c is Cue => !!c);
       // The group's first cue with a page destination owns the label.
       const owner = group.find((c) => isPageDestination(c.cueDestination));
       if (owner && owner.id !== cue.id) continue;
+      // A cue of a hidden category still carries the label of the visible cues linked to it.
+      const category = categoryOf(model, cue.cueCategory);
+      const parts = labelParts(model, group);
+      if (!category.visible && parts.length === 0) continue;
       const highlight = d.highlightPosition && d.highlightPosition.page === d.pagePosition.page ? d.highlightPosition : null;
-      out.push({ cue, point: d.pagePosition, highlight, page, group, parts: labelParts(model, group), colour: category.color });
+      out.push({ cue, point: d.pagePosition, highlight, page, group, parts, colour: category.visible ? category.color : parts[0].color });
     }
     return out;
     // The session's part of the model does not change what the labels say.
