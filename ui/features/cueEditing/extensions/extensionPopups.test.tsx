@@ -7,7 +7,7 @@ import { DEFAULT_OSC_SEND_STRING } from "../../show/showActions";
 import { getShowState } from "../../show/stores";
 import { createTestStores, showModelForTests, writeShow } from "../../show/testStores";
 import { createUiStore } from "../../uiStore/uiStore";
-import { OscPopover } from "./extensionPopups";
+import { ClockTimePopover, OscPopover } from "./extensionPopups";
 
 const CUE_ID = "0190cccc-0000-7000-8000-000000000001";
 
@@ -60,5 +60,23 @@ describe("the OSC message field", () => {
     act(() => void fireEvent.keyDown(field, key));
     expect(sent()).toBe("/cue/go 12");
     expect(closed).toBe(1);
+  });
+});
+
+describe("the clock's time", () => {
+  afterEach(cleanup);
+
+  it.each([
+    ["Enter stores the typed time of the stored day", "19:30:05", { key: "Enter" }, [true, new Date(2026, 11, 19, 19, 30, 5).getTime()]],
+    ["an emptied field clears it", "", { key: "Enter" }, [true, null]],
+    ["a text that is no time stores nothing", "soon", { key: "Enter" }, [false, null]],
+  ])("%s", (_name, typed, key, expected) => {
+    const closed: [boolean, number | null][] = [];
+    render(<ClockTimePopover anchor={document.body} initial={new Date(2026, 11, 19, 7, 0, 0).getTime()} onClose={(save, time) => closed.push([save, time])} />);
+    const field = screen.getByLabelText("Clock time") as HTMLInputElement;
+    expect(field.value).toBe("07:00:00");
+    act(() => void fireEvent.change(field, { target: { value: typed } }));
+    act(() => void fireEvent.keyDown(field, key));
+    expect(closed).toEqual([expected]);
   });
 });
