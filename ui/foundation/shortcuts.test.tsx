@@ -91,6 +91,37 @@ describe("shortcut handlers", () => {
   });
 });
 
+describe("the document handler in the viewer's frame", () => {
+  let shell: FakeShell | null = null;
+  afterEach(() => {
+    cleanup();
+    shell?.uninstall();
+    shell = null;
+  });
+
+  it("sends the keys pressed in the frame and keeps them from the viewer's own handlers", () => {
+    shell = installFakeShell({ label: "Document:1-Pdf", platform: "linux" });
+    const frame = document.createElement("iframe");
+    document.body.appendChild(frame);
+    const viewer = frame.contentWindow!;
+    const viewerSaw: string[] = [];
+    viewer.addEventListener("keydown", (e) => viewerSaw.push(e.key));
+    render(<DocumentWindowMenuKeyboardShortcutsHandler viewerWindow={viewer} />);
+    const press = (init: KeyboardEventInit) => {
+      const event = new viewer.KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
+      viewer.document.body.dispatchEvent(event);
+      return event;
+    };
+    const undo = press({ key: "z", ctrlKey: true });
+    press({ key: "=", ctrlKey: true });
+    press({ key: "n" });
+    expect(undo.defaultPrevented).toBe(true);
+    expect(viewerSaw).toEqual(["n"]);
+    expect(shell.invocations.map((i) => i.args.shortcutEventId)).toEqual(["Document:Undo", "Document:ZoomIn"]);
+    frame.remove();
+  });
+});
+
 describe("which pages take the global shortcuts", () => {
   let shell: FakeShell | null = null;
   afterEach(() => {
