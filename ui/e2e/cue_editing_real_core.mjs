@@ -395,7 +395,9 @@ try {
   })();
 
   // Notes typed fast on a slow machine, then a click away at once: every key reaches the show in
-  // order and none reaches the script.
+  // order and none reaches the script. The other show's page shares the slowed processor, so it
+  // has loaded first.
+  await otherOpening;
   await scrollTo(page, CUES[2].cuePosition, 300);
   await (async () => {
     const title = await frameBox(page, `#CueBody${LINKED[1]} [data-cue-field=number]`);
