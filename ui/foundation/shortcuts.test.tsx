@@ -108,7 +108,7 @@ describe("the document handler in the viewer's frame", () => {
     viewer.addEventListener("keydown", (e) => viewerSaw.push(e.key));
     render(<DocumentWindowMenuKeyboardShortcutsHandler viewerWindow={viewer} />);
     const press = (init: KeyboardEventInit) => {
-      const event = new viewer.KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
+      const event = new (viewer as Window & typeof globalThis).KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
       viewer.document.body.dispatchEvent(event);
       return event;
     };

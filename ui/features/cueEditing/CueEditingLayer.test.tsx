@@ -97,3 +97,22 @@ describe("paste messages", () => {
     expect(await screen.findByText("Couldn't find the timer Act 2 in this document")).toBeTruthy();
   });
 });
+
+describe("Escape in edit mode", () => {
+  afterEach(cleanup);
+
+  it("clears the selection and ends annotating; in a text field it does neither", async () => {
+    await show([], []);
+    editSelectionActions.setSelectedCues([id(1)]);
+    const endAnnotation = vi.fn();
+    render(<CueEditingLayer model={{ mode: "editMode" } as DocumentModel} viewportTop={() => null} pageHeights={() => []} tableShown={false} endAnnotation={endAnnotation} />);
+    const field = document.createElement("input");
+    document.body.appendChild(field);
+    act(() => void field.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    expect(endAnnotation).not.toHaveBeenCalled();
+    act(() => void document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    expect(endAnnotation).toHaveBeenCalledTimes(1);
+    expect(editSelectionActions.getSelectedCues()).toEqual([]);
+    field.remove();
+  });
+});

@@ -29,6 +29,8 @@ export interface CueEditingLayerProps {
   viewerDocument?: Document | null;
   /** Pasted text that is no cue list, for the other paste formats. */
   onOtherText?(text: string): void;
+  /** Switches the viewer's annotation tools off (Escape ends annotating as it clears the selection). */
+  endAnnotation?(): void;
 }
 
 const isTextField = (target: EventTarget | null) =>
@@ -54,7 +56,7 @@ const EMPTY_AREA_EXCLUDES =
 
 const MESSAGE_MS = 3000;
 
-export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, viewerDocument, onOtherText }: CueEditingLayerProps) {
+export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, viewerDocument, onOtherText, endAnnotation }: CueEditingLayerProps) {
   const latestModel = useRef(model);
   latestModel.current = model;
   // Messages wait their turn: a paste that misses two timers tells of both.
@@ -126,6 +128,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
         }
       } else if (event.key === "Escape") {
         editSelectionActions.setSelectedCues([]);
+        endAnnotation?.();
       } else if (event.shiftKey && (event.key === "ArrowDown" || event.key === "ArrowUp")) {
         const visible = latestModel.current.cues.filter((cue) => categoryOf(latestModel.current, cue.cueCategory).visible).map((cue) => cue.id);
         const selection = editSelectionActions.getSelectedCues();
@@ -159,7 +162,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
       beforepaste: onBeforePaste,
       dblclick: onDoubleClick,
     });
-  }, [editing, paste, selectedCues, viewerDocument, setMessage]);
+  }, [editing, paste, selectedCues, viewerDocument, setMessage, endAnnotation]);
 
   useEffect(() => {
     const stops: Promise<() => void>[] = [
@@ -220,5 +223,6 @@ export function ScriptCueEditing({ model, tableShown }: { model: DocumentModel; 
     },
     [dispatch, viewportTop, pageHeights, tableShown],
   );
-  return <CueEditingLayer model={model} viewportTop={viewportTop} pageHeights={pageHeights} tableShown={tableShown} viewerDocument={viewer.document} onOtherText={onOtherText} />;
+  const endAnnotation = useCallback(() => pdfjs.changeAnnotationEditorMode(viewer), [viewer]);
+  return <CueEditingLayer model={model} viewportTop={viewportTop} pageHeights={pageHeights} tableShown={tableShown} viewerDocument={viewer.document} onOtherText={onOtherText} endAnnotation={endAnnotation} />;
 }
