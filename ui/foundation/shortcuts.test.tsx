@@ -89,17 +89,8 @@ describe("shortcut handlers", () => {
     expect(seen).toEqual(["s"]);
     expect(shell.invocations.map((i) => i.args.shortcutEventId)).toEqual(["Document:Redo", "Document:Save"]);
   });
-});
 
-describe("the document handler in the viewer's frame", () => {
-  let shell: FakeShell | null = null;
-  afterEach(() => {
-    cleanup();
-    shell?.uninstall();
-    shell = null;
-  });
-
-  it("sends the keys pressed in the frame and keeps them from the viewer's own handlers", () => {
+  it("the document handler sends the keys pressed in the viewer's frame and keeps them from the viewer's own handlers", () => {
     shell = installFakeShell({ label: "Document:1-Pdf", platform: "linux" });
     const frame = document.createElement("iframe");
     document.body.appendChild(frame);
