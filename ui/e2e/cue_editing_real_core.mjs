@@ -419,6 +419,16 @@ try {
     check(notes === typed, `every key typed fast reaches the notes in order (${JSON.stringify(notes)})`);
     check(Math.abs((await scrolled()) - scrollBefore) < 1, `no typed key reaches the script (${scrollBefore} -> ${await scrolled()})`);
     await cdp.detach();
+    // A press outside the viewer ends typing in a field inside it.
+    await page.mouse.click(title.cx, title.cy);
+    await sleep(400);
+    const again = await frameBox(page, `#CueNotesField${LINKED[1]}`);
+    await page.mouse.click(again.cx, again.cy);
+    await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
+    await sleep(300);
+    const focusedInFrame = await page.evaluate(() => document.getElementById("iframe").contentDocument.activeElement?.tagName);
+    check(focusedInFrame !== "INPUT", `a press outside the viewer blurs the field inside it (${focusedInFrame})`);
+    await page.keyboard.press("Escape");
   })();
 
   // The arrow button of an expanded cue: a second click ends the move and keeps the destination;

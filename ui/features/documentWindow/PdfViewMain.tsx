@@ -253,7 +253,23 @@ function MenuShortcuts() {
   return <DocumentWindowMenuKeyboardShortcutsHandler viewerWindow={viewer.window} />;
 }
 
+// A press anywhere in the page outside the viewer ends typing in a field inside it, so that the
+// keys that follow go where the press was, not into the script's field.
+function useBlurViewerFieldsOnOuterPress(): void {
+  useEffect(() => {
+    const onPress = (event: PointerEvent) => {
+      if ((event.target as Element | null)?.closest?.("#viewer")) return;
+      const frame = document.getElementById("iframe") as HTMLIFrameElement | null;
+      const focused = frame?.contentDocument?.activeElement as HTMLElement | null | undefined;
+      if (focused && (focused.tagName === "INPUT" || focused.tagName === "TEXTAREA")) focused.blur();
+    };
+    document.addEventListener("pointerdown", onPress, true);
+    return () => document.removeEventListener("pointerdown", onPress, true);
+  }, []);
+}
+
 export function PdfViewMain() {
+  useBlurViewerFieldsOnOuterPress();
   useBlockContextMenu();
   const title = useWindowTitle("Wrenfold");
   const loaded = useReplicasLoaded();
