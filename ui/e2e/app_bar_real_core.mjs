@@ -269,6 +269,13 @@ try {
   await uiSays(page, "modal", "settings", "Show File Settings opens the settings dialog");
   await chooseMenu("Settings", "OpenPreferences");
   await uiSays(page, "modal", "none", "and again closes it");
+  // A wide window's bar has no settings button: the add-cue column's foot has one.
+  const barHasSettings = await page.evaluate(() => document.getElementById("ShowFileSettingsButton") !== null);
+  await page.getByRole("button", { name: "Show File Settings" }).click();
+  await uiSays(page, "modal", "settings", "the add-cue column's Show File Settings opens the settings dialog");
+  check(!barHasSettings, "on a wide window only the add-cue column offers the settings");
+  await chooseMenu("Settings", "OpenPreferences");
+  await uiSays(page, "modal", "none", "and the menu closes it");
   for (const [item, event, modal] of [["ExportTable", "ExportTable", "exportTable"], ["Merge", "MergeShowFile", "merge"]]) {
     await chooseMenu(item, event);
     await uiSays(page, "modal", modal, `${item} opens ${modal}`);

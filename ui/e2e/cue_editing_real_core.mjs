@@ -115,6 +115,27 @@ writeFileSync(showPath, show(pdfBytes, CUES));
 const otherPath = join(root, "Other.wfx");
 writeFileSync(otherPath, show(pdfBytes, []));
 
+// A script whose later pages are larger than its first, with cues and destinations where only
+// the larger pages reach: the viewer first gives every page the first page's size.
+const A3 = [841.89, 1190.55];
+async function twoSizedPdf() {
+  const pdf = await PDFDocument.create();
+  pdf.addPage(A4);
+  for (let p = 2; p <= 300; p += 1) pdf.addPage(A3);
+  return Buffer.from(await pdf.save());
+}
+const LARGE = [
+  cue(21, uuid(21), { x: 700, y: 1120, page: 2 }, { cueDestination: { pagePosition: { x: 800, y: 1150, page: 3 }, highlightPosition: { x: 820, y: 1100, page: 3 } } }),
+  cue(22, uuid(22), { x: 650, y: 1000, page: 300 }),
+  // With Sound hidden, LX-24's label stands at the point of the Sound cue it is linked to.
+  cue(23, uuid(23), { x: 20, y: 500, page: 1 }, { cueCategory: SX, cueDestination: { pagePosition: { x: 300, y: 450, page: 1 }, highlightPosition: null } }),
+  cue(24, uuid(24), { x: 20, y: 400, page: 1 }, { cueDestination: { cueId: uuid(23) } }),
+];
+const largePath = join(root, "TwoSizes.wfx");
+const largeShow = JSON.parse(show(await twoSizedPdf(), LARGE));
+largeShow.showFile.userSettingsByUsername.__default__.viewSettings.cueCategoryVisibility = { [SX]: "hidden" };
+writeFileSync(largePath, JSON.stringify(largeShow));
+
 const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
 const browser = await launchBrowser(chromium);
 let callId = 800000;
@@ -234,6 +255,9 @@ try {
     // closes the editor, and the view goes back to the word.
     await page.keyboard.press("Escape");
     await scrollTo(page, word, 400);
+    const droppedAt = (await cueOf(page, newId))?.cueDestination?.pagePosition;
+    // Past the undo manager's merge interval: the move is an undo step of its own.
+    await sleep(1100);
     const labelBox = await frameBox(page, `#CueDestination${newId} .CueDestinationLabel`);
     const target = await pagePointOnScreen(page, word);
     await page.mouse.move(labelBox.x + labelBox.width - 4, labelBox.cy, { steps: 4 });
@@ -249,6 +273,17 @@ try {
     const dy = moved ? moved.y - word.y : NaN;
     check(moved?.page === word.page && Math.abs(dx) <= 2 && Math.abs(dy) <= 2,
       `zoom ${zoom}: the arrow dragged to "${word === words.Lantern ? "Lantern" : "Thunder"}" stores its centre within 2 pt (off by ${dx.toFixed(2)}, ${dy.toFixed(2)})`);
+    // Ctrl+Z with the focus still in the script takes the move back, Ctrl+Shift+Z makes it again.
+    if (zoom === 1) {
+      const focusInScript = await page.evaluate(() => document.activeElement === document.getElementById("iframe"));
+      await page.keyboard.press("Control+z");
+      await sleep(700);
+      const undone = (await cueOf(page, newId))?.cueDestination?.pagePosition;
+      check(focusInScript && samePoint(undone, droppedAt), `Ctrl+Z in the script takes the label's move back (${JSON.stringify(undone)}, was ${JSON.stringify(droppedAt)})`);
+      await page.keyboard.press("Control+Shift+z");
+      await sleep(700);
+      check(samePoint((await cueOf(page, newId))?.cueDestination?.pagePosition, moved), "Ctrl+Shift+Z in the script makes the move again");
+    }
     // The destination's marks show beside the pointer.
     await page.mouse.move(target.x + 20, target.y + 10, { steps: 3 });
     await sleep(400);
@@ -333,7 +368,6 @@ try {
   await setZoom(page, 1.25);
   const zoomAfter = await page.evaluate(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.zoomLevel);
   await page.keyboard.press("Control+z");
-  await menuShortcut(label, "Undo");
   await sleep(700);
   const undone = (await cueOf(page, DRAGGED)).cuePosition;
   check(samePoint(undone, dragged.cuePosition), `undo takes the whole drag back in one step (${JSON.stringify(undone)})`);
@@ -342,11 +376,99 @@ try {
   const stillThere = (await page.evaluate(() => window.wrenfoldState.getShowState().cues.length)) === CUES.length + 5;
   check(stillThere, "undo took back the drag only, not the cues added before it");
   await page.keyboard.press("Control+Shift+z");
-  await menuShortcut(label, "Redo");
   await sleep(700);
   const redone = (await cueOf(page, DRAGGED)).cuePosition;
   check(redone.page === 2 && Math.abs(redone.x - onto.cuePosition.x) < 0.01 && Math.abs(redone.y - onto.cuePosition.y) < 0.01, `redo makes the drag again (${JSON.stringify(redone)})`);
   await setZoom(page, 1);
+
+  // A page number typed into the viewer's toolbar and Enter go to that page.
+  await (async () => {
+    await scrollTo(page, { x: 0, y: 800, page: 1 }, 0);
+    const field = await frameBox(page, "#pageNumber");
+    await page.mouse.click(field.cx, field.cy);
+    await page.keyboard.press("End");
+    for (let i = 0; i < 3; i += 1) await page.keyboard.press("Backspace");
+    await page.keyboard.type("3");
+    await page.keyboard.press("Enter");
+    const went = await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]").dataset.page === "3", null, { timeout: 5000 }).then(() => true, () => false);
+    check(went, `a page number typed and Enter go to that page (${await page.evaluate(() => document.querySelector("[data-testid=viewer-state]").dataset.page)})`);
+  })();
+
+  // Notes typed fast on a slow machine, then a click away at once: every key reaches the show in
+  // order and none reaches the script. The other show's page shares the slowed processor, so it
+  // has loaded first.
+  await otherOpening;
+  await scrollTo(page, CUES[2].cuePosition, 300);
+  await (async () => {
+    const title = await frameBox(page, `#CueBody${LINKED[1]} [data-cue-field=number]`);
+    await page.mouse.click(title.cx, title.cy);
+    await sleep(400);
+    const notesField = await frameBox(page, `#CueNotesField${LINKED[1]}`);
+    await page.mouse.click(notesField.cx, notesField.cy);
+    const scrolled = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop);
+    const scrollBefore = await scrolled();
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 20 });
+    const typed = "(Wagnerian) and then some ";
+    await page.keyboard.type(typed);
+    const away = await pagePointOnScreen(page, { x: 300, y: 100, page: 3 });
+    await page.mouse.click(away.x, away.y);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+    await sleep(1500);
+    const notes = (await cueOf(page, LINKED[1]))?.cueNotes;
+    check(notes === typed, `every key typed fast reaches the notes in order (${JSON.stringify(notes)})`);
+    check(Math.abs((await scrolled()) - scrollBefore) < 1, `no typed key reaches the script (${scrollBefore} -> ${await scrolled()})`);
+    await cdp.detach();
+    // A press outside the viewer ends typing in a field inside it.
+    await page.mouse.click(title.cx, title.cy);
+    await sleep(400);
+    const again = await frameBox(page, `#CueNotesField${LINKED[1]}`);
+    await page.mouse.click(again.cx, again.cy);
+    await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
+    await sleep(300);
+    const focusedInFrame = await page.evaluate(() => document.getElementById("iframe").contentDocument.activeElement?.tagName);
+    check(focusedInFrame !== "INPUT", `a press outside the viewer blurs the field inside it (${focusedInFrame})`);
+    await page.keyboard.press("Escape");
+  })();
+
+  // The arrow button of an expanded cue: a second click ends the move and keeps the destination;
+  // a mode change during a move ends it too, so that a click in performance mode changes nothing.
+  await scrollTo(page, CUES[2].cuePosition, 300);
+  await (async () => {
+    const pointOf = async () => (await cueOf(page, LINKED[0]))?.cueDestination?.pagePosition;
+    const was = await pointOf();
+    const title = await frameBox(page, `#CueBody${LINKED[0]} [data-cue-field=number]`);
+    await page.mouse.click(title.cx, title.cy);
+    await sleep(400);
+    // The expanded cue lies over its neighbours.
+    const layers = await page.evaluate((ids) => ids.map((id) => getComputedStyle(document.getElementById("iframe").contentDocument.getElementById(`CueBody${id}`)).zIndex), LINKED);
+    check(JSON.stringify(layers) === JSON.stringify(["23", "3", "3"]), `the expanded cue is raised over its neighbours (${layers})`);
+    const arrowButton = `#EditContent${LINKED[0]} .ArrowButton`;
+    const following = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("cueArrowMarker") !== null);
+    const button = await frameBox(page, arrowButton);
+    await page.mouse.click(button.cx, button.cy);
+    await sleep(300);
+    const startedByClick = await following();
+    await page.mouse.click(button.cx, button.cy);
+    await sleep(500);
+    check(startedByClick && !(await following()) && samePoint(await pointOf(), was),
+      `a second click on the arrow button ends the move and keeps the destination (${JSON.stringify(await pointOf())})`);
+    await page.mouse.click(button.cx, button.cy);
+    await sleep(300);
+    const startedAgain = await following();
+    await page.keyboard.press("Control+Enter");
+    await page.waitForFunction(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.showViewMode === "performanceMode", null, { timeout: 5000 }).catch(() => null);
+    await sleep(500);
+    const afterMode = await following();
+    const elsewhere = await pagePointOnScreen(page, { x: 400, y: 200, page: 3 });
+    await page.mouse.click(elsewhere.x, elsewhere.y);
+    await sleep(500);
+    check(startedAgain && !afterMode && samePoint(await pointOf(), was),
+      `a mode change ends the arrow end's move and a click then changes nothing (${startedAgain}, ${afterMode}, ${JSON.stringify(await pointOf())})`);
+    await page.keyboard.press("Control+Enter");
+    await page.waitForFunction(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.showViewMode === "editMode", null, { timeout: 5000 });
+    await sleep(500);
+  })();
 
   // Three linked cues selected by their checkboxes (a click, a shift-click), copied, and pasted
   // into the other show.
@@ -387,6 +509,29 @@ try {
   check(problems.length === 0, `no page errors (${problems.join("; ")})`);
   await other.page.close();
   await page.close();
+
+  // A show whose pages have two sizes opens with every stored position as it was: saved without
+  // an edit, its cues are the file's.
+  await (async () => {
+    const largeLabel = await openShow(largePath);
+    const large = await openBridgedPage(browser, bridge, largeLabel, "/wrenfold.html", { width: 1200, height: 900 });
+    await waitReady(large.page);
+    await large.page.waitForFunction(() => document.getElementById("iframe").contentWindow.PDFViewerApplication?.pdfViewer?.pagesPromise, null, { timeout: 10000 });
+    await large.page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.pagesPromise);
+    await sleep(1500);
+    const hiddenOwnerLabel = await large.page.evaluate((id) => document.getElementById("iframe").contentDocument.querySelector(`#CueDestination${id} .CueDestinationLabel`)?.textContent ?? null, uuid(23));
+    check(hiddenOwnerLabel === "LX-24", `a hidden cue's page point carries the label of the visible cue linked to it (${hiddenOwnerLabel})`);
+    const written = readFileSync(largePath, "utf8");
+    await menuShortcut(largeLabel, "Save");
+    const deadline = Date.now() + 15000;
+    while (readFileSync(largePath, "utf8") === written && Date.now() < deadline) await sleep(200);
+    const saved = JSON.parse(readFileSync(largePath, "utf8")).showFile.cues;
+    const geometry = (cues) => JSON.stringify(cues.map((c) => [c.id, c.cuePosition, c.cueDestination]).sort());
+    const resaved = readFileSync(largePath, "utf8") !== written;
+    check(resaved && geometry(saved) === geometry(LARGE), `a show whose pages have two sizes saves its cues unchanged (${geometry(saved)})`);
+    check(large.problems.length === 0, `no page errors in the two-sized show (${large.problems.join("; ")})`);
+    await large.page.close();
+  })();
 } catch (error) {
   check(false, `the cue editing run failed: ${error.stack ?? error}`);
 } finally {

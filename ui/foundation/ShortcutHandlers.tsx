@@ -18,14 +18,17 @@ export function GlobalWindowMenuKeyboardShortcutsHandler() {
   return null;
 }
 
-// The document window's handler; `viewerWindow` is the PDF viewer frame's window once it exists.
+// The document window's handler; `viewerWindow` is the PDF viewer frame's window once it exists,
+// so that the keys work wherever the focus is, the script included. A press the handler takes in
+// the viewer's frame is the viewer's no more: its own zoom, find and select-all would act on it
+// a second time beside the menu's.
 export function DocumentWindowMenuKeyboardShortcutsHandler({ viewerWindow }: { viewerWindow?: Window | null }) {
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const match = documentShortcut(event);
       if (match === null) return;
       event.preventDefault();
-      if (match.exclusive) event.stopImmediatePropagation();
+      if (match.exclusive || event.currentTarget === viewerWindow) event.stopImmediatePropagation();
       appInvoke("handle_pdf_view_menu_shortcut_command", { shortcutEventId: match.id });
     };
     const targets: Array<Document | Window> = [document];

@@ -89,6 +89,28 @@ describe("shortcut handlers", () => {
     expect(seen).toEqual(["s"]);
     expect(shell.invocations.map((i) => i.args.shortcutEventId)).toEqual(["Document:Redo", "Document:Save"]);
   });
+
+  it("the document handler sends the keys pressed in the viewer's frame and keeps them from the viewer's own handlers", () => {
+    shell = installFakeShell({ label: "Document:1-Pdf", platform: "linux" });
+    const frame = document.createElement("iframe");
+    document.body.appendChild(frame);
+    const viewer = frame.contentWindow!;
+    const viewerSaw: string[] = [];
+    viewer.addEventListener("keydown", (e) => viewerSaw.push(e.key));
+    render(<DocumentWindowMenuKeyboardShortcutsHandler viewerWindow={viewer} />);
+    const press = (init: KeyboardEventInit) => {
+      const event = new (viewer as Window & typeof globalThis).KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
+      viewer.document.body.dispatchEvent(event);
+      return event;
+    };
+    const undo = press({ key: "z", ctrlKey: true });
+    press({ key: "=", ctrlKey: true });
+    press({ key: "n" });
+    expect(undo.defaultPrevented).toBe(true);
+    expect(viewerSaw).toEqual(["n"]);
+    expect(shell.invocations.map((i) => i.args.shortcutEventId)).toEqual(["Document:Undo", "Document:ZoomIn"]);
+    frame.remove();
+  });
 });
 
 describe("which pages take the global shortcuts", () => {

@@ -1,6 +1,4 @@
 import { mountPage } from "../foundation/AppRoot";
-import { currentPlatform } from "../foundation/platform";
-import { DocumentWindowMenuKeyboardShortcutsHandler } from "../foundation/ShortcutHandlers";
 import { DocumentLoading, PdfViewMain } from "../features/documentWindow/PdfViewMain";
 import { ShowWindowRoot } from "../features/show/ShowWindowRoot";
 import { WhenReplicasLoaded } from "../features/show/replicasLoaded";
@@ -9,7 +7,8 @@ import { DocumentWindowStateTracker } from "../features/windowState/DocumentWind
 
 // Its screens need the shared show-model module and the document's replicas, so they wait for
 // both; the script's viewer starts as soon as the PDF is here, while the module and the replicas
-// load (pageStart). The document window takes its menu's shortcuts, never the global ones.
+// load (pageStart). The document window takes its menu's shortcuts (PdfViewMain), never the global
+// ones.
 mountPage(() => (
   <>
     <ShowWindowRoot loading={<DocumentLoading />} early>
@@ -18,6 +17,5 @@ mountPage(() => (
         <DocumentWindowStateTracker windowType="Pdf" storeInShow={userSettingsActions.setDocumentWindowState} />
       </WhenReplicasLoaded>
     </ShowWindowRoot>
-    {currentPlatform().isWindows && <DocumentWindowMenuKeyboardShortcutsHandler />}
   </>
 ), { globalShortcuts: false });

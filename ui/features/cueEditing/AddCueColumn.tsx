@@ -2,8 +2,10 @@
 // at the top of the visible script (in the table view: after the first visible row); dragging a
 // button onto the script adds one where it drops (linked to a cue body, pointing at a script
 // point, or in a cue page's gutter); dragging it over the table shows where it would go and adds
-// it at the row it drops on.
-import { Box, ButtonBase, Tooltip, Typography, useMediaQuery } from "@mui/material";
+// it at the row it drops on. On wide windows, whose app bar has no settings button, the show's
+// settings open from the column's foot.
+import { Box, ButtonBase, IconButton, Tooltip, Typography, useMediaQuery } from "@mui/material";
+import SettingsIcon from "@mui/icons-material/Settings";
 import { memo, useCallback, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { useStore } from "react-redux";
 import { appEmitTo, currentWindowLabel } from "../../foundation/appInvoke";
@@ -11,6 +13,7 @@ import { currentPlatform } from "../../foundation/platform";
 import { useTableAdd } from "../tableView/DocumentTableLayer";
 import { tableDropTargetUnder } from "../tableView/tableDrop";
 import type { TableTarget } from "../tableView/tablePlacement";
+import { openSettingsDialog } from "../settings/openSettings";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import type { DisplayCategory } from "../documentWindow/showTypes";
 import { uiActions, useAppSelector, type UiStore } from "../uiStore/uiStore";
@@ -225,6 +228,13 @@ export const AddCueColumn = memo(function AddCueColumn({ model, tableShown }: { 
           <AddCueButton key={category.id} category={category} position={i + 1} table={tableShown ? table : null} />
         ))}
       </Box>
+      {wide && (
+        <Tooltip title="Show File Settings" placement="left">
+          <IconButton aria-label="Show File Settings" id="AddCueColumnSettingsButton" onClick={() => openSettingsDialog()} sx={{ mb: 1 }}>
+            <SettingsIcon />
+          </IconButton>
+        </Tooltip>
+      )}
     </Box>
   );
 });

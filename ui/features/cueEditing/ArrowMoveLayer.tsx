@@ -75,9 +75,14 @@ export function ArrowMoveLayer({ model }: { model: DocumentModel }) {
     return () => doc.removeEventListener("pointerdown", onDown, true);
   }, [viewer.document, editing, store]);
 
+  // A move belongs to edit mode: however the mode changed, it ends with it.
+  useEffect(() => {
+    if (!editing && following) store.dispatch(uiActions.stopFollowingCursor());
+  }, [editing, following, store]);
+
   useEffect(() => {
     const doc = viewer.document;
-    if (!doc || !following) return;
+    if (!doc || !following || !editing) return;
     const { model: m } = latest.current;
     const cue = m.cues.find((c) => c.id === following);
     if (!cue) {
@@ -153,7 +158,7 @@ export function ArrowMoveLayer({ model }: { model: DocumentModel }) {
       hide.remove();
       if (store.getState().window.cueArrowHoveredCueId) store.dispatch(uiActions.setCueArrowHoveredCueId(null));
     };
-  }, [viewer, following, store]);
+  }, [viewer, following, editing, store]);
 
   return null;
 }

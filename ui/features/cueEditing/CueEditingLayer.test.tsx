@@ -1,5 +1,5 @@
-import { act, render, screen } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
+import { act, cleanup, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { CueCategory, CueState } from "../cues/cueTypes";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { initialShowState } from "../show/showDefaults";
@@ -68,5 +68,51 @@ describe("copying and pasting cues", () => {
     act(() => void document.body.dispatchEvent(event));
     expect(JSON.parse(data.get("text/plain")!)).toHaveLength(3);
     expect(event.defaultPrevented).toBe(true);
+  });
+});
+
+describe("paste messages", () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    cleanup();
+  });
+
+  it("tells of every missing timer in turn, not only the last", async () => {
+    const model = await showModelForTests();
+    const categories = model.get_default_cue_categories() as unknown as CueCategory[];
+    const base = { cueNotes: "", cueDescription: "", ignoredWarningTypes: [], cueDestinationShape: "none", cueDestinationStrikethrough: false, cueDestination: null };
+    const timer = (name: string) => ({ timer: { command: "start", displayTime: null, timerId: name } });
+    const text = JSON.stringify([
+      { ...base, id: id(1), cueNumber: "1", cueCategory: categories[0].fullName, cuePosition: { x: 0, y: 700, page: 1 }, cueExtensions: [timer("Act 1")] },
+      { ...base, id: id(2), cueNumber: "2", cueCategory: categories[0].fullName, cuePosition: { x: 0, y: 600, page: 1 }, cueExtensions: [timer("Act 2")] },
+    ]);
+    await show(categories, []);
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    render(<CueEditingLayer model={{ mode: "editMode" } as DocumentModel} viewportTop={() => ({ x: 0, y: 780, page: 1 })} pageHeights={() => [792]} tableShown={false} />);
+    act(() => void document.body.dispatchEvent(clipboardEvent("paste", text).event));
+    expect(getShowState().cues).toHaveLength(2);
+    expect(await screen.findByText("Couldn't find the timer Act 1 in this document")).toBeTruthy();
+    expect(screen.queryByText("Couldn't find the timer Act 2 in this document")).toBeNull();
+    await act(async () => void vi.advanceTimersByTime(3500));
+    expect(await screen.findByText("Couldn't find the timer Act 2 in this document")).toBeTruthy();
+  });
+});
+
+describe("Escape in edit mode", () => {
+  afterEach(cleanup);
+
+  it("clears the selection and ends annotating; in a text field it does neither", async () => {
+    await show([], []);
+    editSelectionActions.setSelectedCues([id(1)]);
+    const endAnnotation = vi.fn();
+    render(<CueEditingLayer model={{ mode: "editMode" } as DocumentModel} viewportTop={() => null} pageHeights={() => []} tableShown={false} endAnnotation={endAnnotation} />);
+    const field = document.createElement("input");
+    document.body.appendChild(field);
+    act(() => void field.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    expect(endAnnotation).not.toHaveBeenCalled();
+    act(() => void document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    expect(endAnnotation).toHaveBeenCalledTimes(1);
+    expect(editSelectionActions.getSelectedCues()).toEqual([]);
+    field.remove();
   });
 });

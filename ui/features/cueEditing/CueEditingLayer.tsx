@@ -29,6 +29,8 @@ export interface CueEditingLayerProps {
   viewerDocument?: Document | null;
   /** Pasted text that is no cue list, for the other paste formats. */
   onOtherText?(text: string): void;
+  /** Switches the viewer's annotation tools off (Escape ends annotating as it clears the selection). */
+  endAnnotation?(): void;
 }
 
 const isTextField = (target: EventTarget | null) =>
@@ -52,10 +54,16 @@ function deleteCues(ids: string[]): void {
 const EMPTY_AREA_EXCLUDES =
   "button, input, textarea, select, a, [role=button], [role=menu], [role=dialog], [role=tooltip], .MuiPopover-root, .MuiPopper-root, [id^=CueBody], [id^=CueDestination], [id^=TableViewRow], [id^=EditContent], .CueDestinationFloatingControls, .CueHighlightHandle, .add-cue-button-drag-handle";
 
-export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, viewerDocument, onOtherText }: CueEditingLayerProps) {
+const MESSAGE_MS = 3000;
+
+export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, viewerDocument, onOtherText, endAnnotation }: CueEditingLayerProps) {
   const latestModel = useRef(model);
   latestModel.current = model;
-  const [message, setMessage] = useState<string | null>(null);
+  // Messages wait their turn: a paste that misses two timers tells of both.
+  const [messages, setMessages] = useState<readonly { id: number; text: string }[]>([]);
+  const nextMessageId = useRef(0);
+  const setMessage = useCallback((text: string) => setMessages((waiting) => [...waiting, { id: (nextMessageId.current += 1), text }]), []);
+  const message = messages[0] ?? null;
   const [renumber, setRenumber] = useState<RenumberRequest | null>(null);
   const editing = model.mode === "editMode";
 
@@ -84,7 +92,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
       }
       for (const name of parsed.missingTimerNames) setMessage(`Couldn't find the timer ${name} in this document`);
     },
-    [viewportTop, pageHeights, tableShown, onOtherText],
+    [viewportTop, pageHeights, tableShown, onOtherText, setMessage],
   );
 
   useEffect(() => {
@@ -120,6 +128,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
         }
       } else if (event.key === "Escape") {
         editSelectionActions.setSelectedCues([]);
+        endAnnotation?.();
       } else if (event.shiftKey && (event.key === "ArrowDown" || event.key === "ArrowUp")) {
         const visible = latestModel.current.cues.filter((cue) => categoryOf(latestModel.current, cue.cueCategory).visible).map((cue) => cue.id);
         const selection = editSelectionActions.getSelectedCues();
@@ -153,7 +162,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
       beforepaste: onBeforePaste,
       dblclick: onDoubleClick,
     });
-  }, [editing, paste, selectedCues, viewerDocument]);
+  }, [editing, paste, selectedCues, viewerDocument, setMessage, endAnnotation]);
 
   useEffect(() => {
     const stops: Promise<() => void>[] = [
@@ -172,12 +181,18 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
       }),
     ];
     return () => stops.forEach((stop) => void stop.then((f) => f()));
-  }, [selectedCues]);
+  }, [selectedCues, setMessage]);
 
   return (
     <>
       <RenumberDialog request={renumber} onClose={() => setRenumber(null)} onRenumber={(ids, numbers) => showActions.updateCueNumbers(ids, numbers)} />
-      <Snackbar open={message !== null} message={message ?? ""} autoHideDuration={6000} onClose={() => setMessage(null)} />
+      <Snackbar
+        key={message?.id}
+        open={message !== null}
+        message={message?.text ?? ""}
+        autoHideDuration={MESSAGE_MS}
+        onClose={(_, reason) => reason !== "clickaway" && setMessages((waiting) => waiting.slice(1))}
+      />
     </>
   );
 }
@@ -208,5 +223,6 @@ export function ScriptCueEditing({ model, tableShown }: { model: DocumentModel; 
     },
     [dispatch, viewportTop, pageHeights, tableShown],
   );
-  return <CueEditingLayer model={model} viewportTop={viewportTop} pageHeights={pageHeights} tableShown={tableShown} viewerDocument={viewer.document} onOtherText={onOtherText} />;
+  const endAnnotation = useCallback(() => pdfjs.changeAnnotationEditorMode(viewer), [viewer]);
+  return <CueEditingLayer model={model} viewportTop={viewportTop} pageHeights={pageHeights} tableShown={tableShown} viewerDocument={viewer.document} onOtherText={onOtherText} endAnnotation={endAnnotation} />;
 }

@@ -3,6 +3,7 @@
 import { Box, CircularProgress, Typography } from "@mui/material";
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
+import { useStore } from "react-redux";
 import { DocumentAppBar } from "../appBar/DocumentAppBar";
 import { useWarningsCheck } from "../appBar/AppBarLists";
 import { DocumentWindowEvents } from "../appBar/DocumentWindowEvents";
@@ -11,6 +12,8 @@ import { appEmitTo, appInvoke, currentWindowLabel, FAILURE_MESSAGE_EVENT } from 
 import { useBlockContextMenu, useWindowTitle } from "../../foundation/pageHooks";
 import { usePdfContentIsDark } from "../../foundation/theme/themeHooks";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
+import { currentPlatform } from "../../foundation/platform";
+import { DocumentWindowMenuKeyboardShortcutsHandler } from "../../foundation/ShortcutHandlers";
 import { CueLayers } from "./cues/CueLayers";
 import { DocumentExportModals } from "../exports/DocumentExportModals";
 import { DocumentPdfImport } from "../pdfImport/DocumentPdfImport";
@@ -35,6 +38,7 @@ import { SettingsDialog } from "../settings/SettingsDialog";
 import { useViewer, useViewerPage, ViewerProvider } from "./viewer/ViewerContext";
 import { pdfjs } from "./viewer/pdfjsAdapter";
 import { AddCueColumn } from "../cueEditing/AddCueColumn";
+import { uiActions, type UiStore } from "../uiStore/uiStore";
 import { ScriptEditingLayers } from "../cueEditing/ScriptEditingLayers";
 import { useCurrentWindow } from "../tableView/DocumentTableLayer";
 
@@ -232,31 +236,62 @@ const WindowDialogs = memo(function WindowDialogs({ documentName }: { documentNa
   );
 });
 
-// Every mode change first blurs an input focused in the viewer, then stores the user's mode.
-function changeMode(mode: ShowViewMode): void {
+// Every mode change first blurs an input focused in the viewer and ends an arrow end's move (so
+// that no click of the new mode rewrites a destination), then stores the user's mode.
+export function changeMode(store: UiStore, mode: ShowViewMode): void {
   const frame = document.getElementById("iframe") as HTMLIFrameElement | null;
   (frame?.contentDocument?.activeElement as HTMLElement | null)?.blur?.();
+  store.dispatch(uiActions.stopFollowingCursor());
   userSettingsActions.setShowViewMode(mode);
 }
 
+// The menu's keys, in the page and in the viewer's frame. On Windows the page owns every key; the
+// Linux shell binds the menu's other keys natively and leaves the editing, find and zoom keys
+// to the page, which forwards what reaches it.
+function MenuShortcuts() {
+  const viewer = useViewer();
+  const { isWindows, isLinux } = currentPlatform();
+  if (!isWindows && !isLinux) return null;
+  return <DocumentWindowMenuKeyboardShortcutsHandler viewerWindow={viewer.window} />;
+}
+
+// A press anywhere in the page outside the viewer ends typing in a field inside it, so that the
+// keys that follow go where the press was, not into the script's field.
+function useBlurViewerFieldsOnOuterPress(): void {
+  useEffect(() => {
+    const onPress = (event: PointerEvent) => {
+      if ((event.target as Element | null)?.closest?.("#viewer")) return;
+      const frame = document.getElementById("iframe") as HTMLIFrameElement | null;
+      const focused = frame?.contentDocument?.activeElement as HTMLElement | null | undefined;
+      if (focused && (focused.tagName === "INPUT" || focused.tagName === "TEXTAREA")) focused.blur();
+    };
+    document.addEventListener("pointerdown", onPress, true);
+    return () => document.removeEventListener("pointerdown", onPress, true);
+  }, []);
+}
+
 export function PdfViewMain() {
+  useBlurViewerFieldsOnOuterPress();
   useBlockContextMenu();
   const title = useWindowTitle("Wrenfold");
   const loaded = useReplicasLoaded();
   const zoomLevel = useStoredZoomLevel();
+  const store = useStore() as UiStore;
+  const setMode = useCallback((mode: ShowViewMode) => changeMode(store, mode), [store]);
   const [pdf, setPdf] = useState<ScriptPdf | null>(scriptPdfArrived);
   useEffect(() => {
     void loadScriptPdfOnce().then(setPdf);
   }, []);
   return (
     <ViewerProvider>
+      <MenuShortcuts />
       <Box sx={{ height: "100vh", display: "flex", flexDirection: "column", bgcolor: "background.default", color: "text.primary", overflow: "hidden" }}>
         <SeamlessTitleBar title={title} height={DOCUMENT_TITLE_BAR_HEIGHT} backgroundColor="additionalLayers.layer1" />
         {!pdf ? (
           <LoadingText />
         ) : (
           <>
-            <DocumentFrame pdf={pdf} zoomLevel={zoomLevel} loaded={loaded} content={(slots) => <DocumentBody setMode={changeMode} pdf={pdf} slots={slots} />} />
+            <DocumentFrame pdf={pdf} zoomLevel={zoomLevel} loaded={loaded} content={(slots) => <DocumentBody setMode={setMode} pdf={pdf} slots={slots} />} />
           </>
         )}
       </Box>

@@ -82,6 +82,8 @@ describe("page labels", () => {
   });
 });
 
+const HALF_BODY = 25 / POINT_TO_PIXEL;
+
 describe("geometry sanitiser", () => {
   const pages = [
     { width: 595, height: 842 },
@@ -98,8 +100,9 @@ describe("geometry sanitiser", () => {
       cue({ id: "link", cueDestination: { cueId: "ok" }, cuePosition: { x: 1, y: 1, page: 1 } }),
     ];
     expect(sanitizeGeometry(cues, pages)).toEqual([
-      { cueId: "page", cuePosition: { page: 2, x: 10, y: 10 } },
-      { cueId: "nan", cuePosition: { page: 1, x: 0, y: 842 } },
+      // Fitted as an added cue is: its 50 px body wholly on the page, within the page's canvas.
+      { cueId: "page", cuePosition: { page: 2, x: 10, y: expect.closeTo(HALF_BODY, 9) } },
+      { cueId: "nan", cuePosition: { page: 1, x: 0, y: expect.closeTo(842 - HALF_BODY - 9 / POINT_TO_PIXEL, 9) } },
       { cueId: "gone", cueDestination: null },
       { cueId: "wide", cueDestination: { pagePosition: { page: 1, x: 595, y: 5 }, highlightPosition: null } },
       { cueId: "self", cueDestination: null },

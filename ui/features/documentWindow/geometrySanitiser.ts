@@ -1,7 +1,9 @@
 // Finds cues whose stored geometry no longer fits the script (a new PDF with fewer or smaller
 // pages, a damaged file) and says how to correct them. It runs only when the page count and
-// page sizes of this very PDF are known; drawing never writes a position back.
-import { POINT_TO_PIXEL, type PageSize } from "./geometry";
+// page sizes of this very PDF are known (its own, not the viewer's first guesses while pages
+// load); drawing never writes a position back.
+import { normaliseCuePosition } from "../cueEditing/positionNormalisation";
+import type { PageSize } from "./geometry";
 import { isLinkDestination, isPageDestination, type Cue, type CueDestination, type PagePoint } from "./showTypes";
 
 export interface GeometryCorrection {
@@ -18,14 +20,12 @@ function onPage(p: PagePoint, pages: readonly PageSize[]): boolean {
   return Number.isInteger(p.page) && !!size && p.x >= 0 && p.x <= size.width && p.y >= 0 && p.y <= size.height;
 }
 
-// The page made whole and clamped, the point pulled inside it; a body keeps its height's half
-// inside the page and its width (at the cue scale) left of the right edge.
-function fitCuePosition(p: PagePoint, pages: readonly PageSize[], bodyWidthPoints: number): PagePoint {
+// The page made whole and clamped, then the position fitted onto the script as an added or moved
+// cue is: its body wholly on one page.
+function fitCuePosition(p: PagePoint, pages: readonly PageSize[], cueScale: number, zoom: number): PagePoint {
   const page = clamp(Math.round(Number.isFinite(p.page) ? p.page : 1), 1, pages.length);
-  const size = pages[page - 1];
-  const x = Number.isFinite(p.x) ? p.x : 0;
-  const y = Number.isFinite(p.y) ? p.y : size.height / 2;
-  return { page, x: clamp(x, 0, Math.max(0, size.width - bodyWidthPoints)), y: clamp(y, 0, size.height) };
+  const geometry = { heights: pages.map((s) => s.height), widths: pages.map((s) => s.width) };
+  return normaliseCuePosition({ ...p, page }, geometry, cueScale, zoom);
 }
 
 function clampPoint(p: PagePoint, size: PageSize): PagePoint {
@@ -35,16 +35,15 @@ function clampPoint(p: PagePoint, size: PageSize): PagePoint {
 export function sanitizeGeometry(
   cues: readonly Cue[],
   pages: readonly PageSize[],
-  options: { bodyWidthPixels?: number; cueScale?: number } = {},
+  options: { cueScale?: number; zoom?: number } = {},
 ): GeometryCorrection[] {
   if (pages.length === 0) return [];
-  const bodyWidthPoints = ((options.bodyWidthPixels ?? 0) * (options.cueScale ?? 1)) / POINT_TO_PIXEL;
   const ids = new Set(cues.map((c) => c.id));
   const corrections: GeometryCorrection[] = [];
   for (const cue of cues) {
     const correction: GeometryCorrection = { cueId: cue.id };
     if (!finite(cue.cuePosition) || !onPage(cue.cuePosition, pages))
-      correction.cuePosition = fitCuePosition(cue.cuePosition ?? { x: 0, y: 0, page: 1 }, pages, bodyWidthPoints);
+      correction.cuePosition = fitCuePosition(cue.cuePosition ?? { x: 0, y: 0, page: 1 }, pages, options.cueScale || 1, options.zoom || 1);
     const d = cue.cueDestination;
     if (isPageDestination(d)) {
       const at = d.pagePosition;

@@ -4,6 +4,8 @@ import { currentWindowLabel } from "../../foundation/appInvoke";
 import { useAppEvent } from "../../foundation/useAppEvent";
 import { uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
 import { MergeDialog } from "../merge/MergeDialog";
+import { useViewer } from "../documentWindow/viewer/ViewerContext";
+import { viewerPageGeometry } from "../tableView/tableAdd";
 import { CsvExportModal } from "./CsvExportModal";
 import { PdfExportModal } from "./pdfExport/PdfExportModal";
 
@@ -15,11 +17,13 @@ export function DocumentExportModals({ documentName }: { documentName: string })
   useAppEvent("ExportPdf", () => dispatch(uiActions.setFullscreenModal({ modal: "printSettings" })), { target });
   useAppEvent("MergeShowFile", () => dispatch(uiActions.setFullscreenModal({ modal: "merge" })), { target });
   const close = () => dispatch(uiActions.setFullscreenModal({ modal: "none" }));
+  const viewer = useViewer();
+  const scriptPages = () => (viewer.ready ? { pages: viewerPageGeometry(viewer), zoom: viewer.zoom } : null);
   return (
     <>
       <CsvExportModal open={modal === "exportTable"} onClose={close} documentName={documentName} />
       {modal === "printSettings" && <PdfExportModal open onClose={close} documentName={documentName} />}
-      <MergeDialog open={modal === "merge"} onClose={close} />
+      <MergeDialog open={modal === "merge"} onClose={close} scriptPages={scriptPages} />
     </>
   );
 }

@@ -11,7 +11,7 @@ const cue = (id: number, category: string, cueNumber: string, page: number) => (
 const category = (id: string, fullName: string, color: string) => ({ id, fullName, shortHand: fullName.slice(0, 2), color });
 const [LX, IN_LX, IN_SND] = [uuid(101), uuid(201), uuid(202)];
 
-async function openWithIncoming() {
+async function openWithIncoming(scriptPages?: () => { pages: { heights: number[]; widths: number[] }; zoom: number }) {
   await createTestStores((show) => writeShow(show, { cues: [cue(301, LX, "1", 1)], cueCategories: [category(LX, "Lighting", "#111111")] }));
   ensureActiveUser();
   const base = structuredClone(showFileOfState(getShowState())) as { settings: Record<string, unknown> };
@@ -23,7 +23,7 @@ async function openWithIncoming() {
   };
   const invoke = vi.fn(async (command: string) => (command === "prepare_merge_wfx_file" ? { showFile: incoming } : null));
   const onClose = vi.fn();
-  render(<MergeDialog open onClose={onClose} invoke={invoke as never} />);
+  render(<MergeDialog open onClose={onClose} invoke={invoke as never} scriptPages={scriptPages} />);
   fireEvent.click(screen.getByText("Drop a show file here or click to choose a file"));
   await screen.findByText("Merge Cue Categories:");
   return { onClose };
@@ -61,5 +61,13 @@ describe("the merge dialog on the show's stores", () => {
     await waitFor(() => expect(getShowState().cues.length).toBe(2));
     expect(getShowState().cues.map((c) => c.cueNumber)).toEqual(["1", "5"]);
     expect(getShowState().cueCategories.map((c) => [c.fullName, c.color])).toEqual([["Lighting", "#111111"], ["Sound", "#00ff00"]]);
+  });
+
+  it("fits the incoming cues onto this script's pages: a show with more pages lands on the last", async () => {
+    await openWithIncoming(() => ({ pages: { heights: [842, 842], widths: [595, 595] }, zoom: 1 }));
+    fireEvent.click(screen.getByRole("checkbox", { name: "Sound" }));
+    fireEvent.click(mergeButton());
+    await waitFor(() => expect(getShowState().cues.length).toBe(2));
+    expect(getShowState().cues.map((c) => c.cuePosition.page)).toEqual([1, 2]);
   });
 });

@@ -8,10 +8,11 @@ import { useRef, useState, type ReactNode } from "react";
 import { appEmitTo, appInvoke, currentWindowLabel, FAILURE_MESSAGE_EVENT } from "../../foundation/appInvoke";
 import { ModalFrame } from "../../foundation/ModalFrame";
 import { useFileDrag } from "../../foundation/fileDrag";
+import type { PageGeometry } from "../cueEditing/positionNormalisation";
 import { showActions } from "../show/showActions";
 import { getShowState, showFileOfState, showModel } from "../show/stores";
 import {
-  applyMergeArguments, categoryExists, destinationColour, destinationExists, incomingDestinations, incomingTimers, initialMergeChoices,
+  applyMergeArguments, categoryExists, destinationColour, fitMergedCues, destinationExists, incomingDestinations, incomingTimers, initialMergeChoices,
   mergeEnabled, NO_COLOUR, timerExists, type IncomingShow, type MergeChoices,
 } from "./mergeModel";
 
@@ -82,9 +83,11 @@ export interface MergeDialogProps {
   onClose(): void;
   invoke?: Invoke;
   module?: () => ApplyMerge;
+  // This script's pages and the zoom, when a viewer shows it: merged cues are fitted onto them.
+  scriptPages?: () => { pages: PageGeometry; zoom: number } | null;
 }
 
-export function MergeDialog({ open, onClose, invoke = appInvoke as Invoke, module = () => showModel() as unknown as ApplyMerge }: MergeDialogProps) {
+export function MergeDialog({ open, onClose, invoke = appInvoke as Invoke, module = () => showModel() as unknown as ApplyMerge, scriptPages }: MergeDialogProps) {
   const [incoming, setIncoming] = useState<IncomingShow | null>(null);
   const [choices, setChoices] = useState<MergeChoices | null>(null);
   const [dragging, setDragging] = useState(false);
@@ -128,7 +131,9 @@ export function MergeDialog({ open, onClose, invoke = appInvoke as Invoke, modul
   const merge = () => {
     if (!incoming || !choices || !mergeEnabled(choices)) return;
     try {
-      const merged = JSON.parse(module().apply_merge(JSON.stringify(showFileOfState(getShowState())), JSON.stringify(incoming), ...applyMergeArguments(choices)));
+      const result = JSON.parse(module().apply_merge(JSON.stringify(showFileOfState(getShowState())), JSON.stringify(incoming), ...applyMergeArguments(choices)));
+      const script = scriptPages?.();
+      const merged = script ? fitMergedCues(result, script.pages, script.zoom) : result;
       showActions.applyMerge(merged);
       close();
     } catch (error) {

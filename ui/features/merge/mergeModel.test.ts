@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
-  applyMergeArguments, categoryExists, destinationColour, destinationExists, initialMergeChoices, mergeEnabled, timerExists, type IncomingShow,
+  applyMergeArguments, categoryExists, destinationColour, destinationExists, fitMergedCues, initialMergeChoices, mergeEnabled, timerExists, type IncomingShow,
 } from "./mergeModel";
 
 const incoming: IncomingShow = {
@@ -44,4 +44,26 @@ describe("merge choices", () => {
     ["Desk", "hsl(1, 65%, 55%)"],
     ["Desk 10", "hsl(50, 65%, 55%)"],
   ])("colours destination %j as %s", (name, expected) => expect(destinationColour(name)).toBe(expected));
+});
+
+describe("merged cues on this script's pages", () => {
+  const a4 = { heights: [842, 842], widths: [595, 595] };
+  const at = (x: number, y: number, page: number) => ({ cuePosition: { x, y, page } });
+
+  it("fits cues from a show with larger or more pages onto these, and leaves fitting ones alone", () => {
+    const merged = { cues: [at(800, 1150, 1), at(100, 400, 5), at(100, 400, 1)], settings: { cueScale: 1 } };
+    const [large, far, fits] = fitMergedCues(merged, a4, 1).cues.map((c) => c.cuePosition);
+    // A 50 px body lies wholly on its page: its centre at least half a body from the edges.
+    const half = 25 / (1123 / 842);
+    expect(large.page).toBe(1);
+    expect(large.x).toBe(595);
+    expect(large.y).toBeLessThanOrEqual(842 - half + 1e-9);
+    expect(far.page).toBe(2);
+    expect(fits).toEqual({ x: 100, y: 400, page: 1 });
+  });
+
+  it("changes nothing while the pages are not known", () => {
+    const merged = { cues: [at(800, 1150, 9)] };
+    expect(fitMergedCues(merged, { heights: [], widths: [] }, 1)).toBe(merged);
+  });
 });

@@ -1,4 +1,6 @@
 // The merge dialog's choices over an incoming show, and the arguments `apply_merge` takes.
+import { normaliseCuePosition, type PageGeometry } from "../cueEditing/positionNormalisation";
+import type { CuePosition } from "../cues/cueTypes";
 
 export type CategoryMergeOption = "overwrite" | "keep" | "favorExisting" | "favorIncoming" | "addNew";
 export type MiscMergeOption = "keepBoth" | "replace";
@@ -68,3 +70,13 @@ export function destinationColour(name: string): string {
 }
 
 export const NO_COLOUR = "#9e9e9e";
+
+/**
+ * The merged show with every cue position fitted onto this script's pages, as an added cue is:
+ * cues from a show with other pages land on these. Unchanged when the pages are not known.
+ */
+export function fitMergedCues<T extends { cues?: { cuePosition: CuePosition }[]; settings?: { cueScale?: unknown } }>(merged: T, pages: PageGeometry, zoom: number): T {
+  if (!merged.cues || pages.heights.length === 0) return merged;
+  const cueScale = typeof merged.settings?.cueScale === "number" && merged.settings.cueScale > 0 ? merged.settings.cueScale : 1;
+  return { ...merged, cues: merged.cues.map((cue) => ({ ...cue, cuePosition: normaliseCuePosition(cue.cuePosition, pages, cueScale, zoom) })) };
+}

@@ -100,10 +100,18 @@ function bindToolbar(app: ViewerApplication, AnnotationEditorType: typeof pdfjsL
   const scaleValue = element("scaleValue");
   element("zoomIn").addEventListener("click", () => app.zoomIn());
   element("zoomOut").addEventListener("click", () => app.zoomOut());
-  pageNumber.addEventListener("change", () => {
+  // A page number typed goes there on Enter (a number field does not always report a change on
+  // Enter) and when the field is left.
+  const goToTypedPage = () => {
     const page = Math.round(Number(pageNumber.value));
     if (page >= 1 && page <= app.pagesCount) app.page = page;
     pageNumber.value = String(app.page);
+  };
+  pageNumber.addEventListener("change", goToTypedPage);
+  pageNumber.addEventListener("keydown", (event) => {
+    if (event.key !== "Enter" || event.isComposing) return;
+    event.preventDefault();
+    goToTypedPage();
   });
   app.eventBus.on("pagechanging", ({ pageNumber: page }: { pageNumber: number }) => (pageNumber.value = String(page)));
   app.eventBus.on("pagesinit", () => {

@@ -28,6 +28,9 @@ export function extensionKind(extension: CueExtension): CueExtensionKind | undef
   return EXTENSION_KINDS.find((kind) => kind in (extension as object));
 }
 
+// The message a new OSC extension holds: an example, shown as the field's hint.
+export const DEFAULT_OSC_SEND_STRING = "/osc/command arg1";
+
 // The default extension of a kind for a show.
 export function defaultExtension(kind: CueExtensionKind, state: ShowState, timerId = SHOW_TIMER_ID): CueExtension {
   switch (kind) {
@@ -37,7 +40,7 @@ export function defaultExtension(kind: CueExtensionKind, state: ShowState, timer
       return { timer: { command: "start", displayTime: null, timerId } } as CueExtension;
     case "osc":
       return {
-        osc: { sendString: "/osc/command arg1", networkDestinationId: state.settings?.networkDestinations?.[0]?.id ?? null },
+        osc: { sendString: DEFAULT_OSC_SEND_STRING, networkDestinationId: state.settings?.networkDestinations?.[0]?.id ?? null },
       } as CueExtension;
     case "clock":
       return { clock: { displayTime: null } } as CueExtension;

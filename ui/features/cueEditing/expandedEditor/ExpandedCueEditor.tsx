@@ -11,7 +11,8 @@ import { useSessionSelector, useShowSelector } from "../../show/hooks";
 import { shallowListEqual, showSelectors } from "../../show/selectors";
 import { editSelectionActions } from "../../show/sessionActions";
 import { showActions } from "../../show/showActions";
-import { currentWarningsCheck, uiActions, useAppDispatch, useAppSelector } from "../../uiStore/uiStore";
+import { useStore } from "react-redux";
+import { currentWarningsCheck, uiActions, useAppDispatch, useAppSelector, type UiStore } from "../../uiStore/uiStore";
 import { AddExtensionButton, ExtensionControls } from "../extensions/ExtensionControls";
 import { useAnimatedSize } from "./animatedSize";
 import { changeCueCategory } from "../categoryChange";
@@ -83,6 +84,12 @@ function Editor({ cue, category, field, selection, annotating }: EditorProps) {
   const popovers = useRef(0);
   const collapse = useCallback(() => expandedCues.collapse(cue.id), [cue.id]);
   const recheck = () => dispatch(uiActions.checkWarnings(currentWarningsCheck()));
+  // The button's click toggles the move of this cue's arrow end, as the store has it now.
+  const store = useStore() as UiStore;
+  const toggleArrowMove = () => {
+    const following = store.getState().window.cueArrowFollowingCursor === cue.id;
+    dispatch(following ? uiActions.stopFollowingCursor() : uiActions.startFollowingCursor(cue.id));
+  };
 
   useEffect(() => {
     const target = field === "number" ? number.current : (notes.current ?? number.current);
@@ -127,7 +134,7 @@ function Editor({ cue, category, field, selection, annotating }: EditorProps) {
       <Box ref={contentRef} sx={{ display: "flex", alignItems: "center", gap: "4px", width: "max-content" }}>
         <Tooltip title={arrowTip} slotProps={{ popper: { container } }}>
           <span>
-            <IconButton id="ArrowButton" size="small" aria-label="Page Position" disabled={arrowsOff || annotating} onClick={() => dispatch(uiActions.startFollowingCursor(cue.id))} sx={{ color: "inherit" }}>
+            <IconButton id="ArrowButton" className="ArrowButton" size="small" aria-label="Page Position" disabled={arrowsOff || annotating} onClick={toggleArrowMove} sx={{ color: "inherit" }}>
               <NorthEastIcon fontSize="small" />
             </IconButton>
           </span>

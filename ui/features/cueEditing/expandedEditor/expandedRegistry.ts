@@ -38,3 +38,8 @@ export function useExpandedField(cueId: string): EditorField | null {
   useSyncExternalStore(expandedCues.subscribe, () => version);
   return expandedCues.fieldOf(cueId);
 }
+
+/** Whether a cue is expanded now; a change of another cue's state does not render the caller. */
+export function useIsExpanded(cueId: string): boolean {
+  return useSyncExternalStore(expandedCues.subscribe, () => expanded.has(cueId));
+}

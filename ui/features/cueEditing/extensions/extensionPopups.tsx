@@ -9,11 +9,12 @@ import { appInvoke } from "../../../foundation/appInvoke";
 import type { CueExtension, CueExtensionKind, CueState } from "../../cues/cueTypes";
 import { useShowSelector } from "../../show/hooks";
 import { editSelectionActions } from "../../show/sessionActions";
-import { showActions } from "../../show/showActions";
+import { DEFAULT_OSC_SEND_STRING, showActions } from "../../show/showActions";
 import type { NetworkDestination, TimerDefinition } from "../../show/stateTypes";
 import { currentWarningsCheck, uiActions, useAppDispatch } from "../../uiStore/uiStore";
 import { usePopupContainer } from "../expandedEditor/FrameStyles";
 import { PlainIcon } from "../plainControls/plainIcons";
+import { clockFieldText, clockTimeFromField } from "./badgeTexts";
 import { canAddExtension, canRemoveExtension, destinationName, EXTENSION_KINDS, EXTENSION_LABELS, extensionTargets, oscTestResultText, oscTestTarget, TIMER_COMMANDS, timerChoices } from "./extensionRules";
 
 const EMPTY: readonly never[] = [];
@@ -60,6 +61,32 @@ export function FlagNotePopover({ anchor, initial, onClose }: { anchor: HTMLElem
         onChange={(event) => setDraft(event.target.value)}
         onKeyDown={onEnter(() => onClose(true, draft))}
         slotProps={{ input: { startAdornment: <InputAdornment position="start">Note: </InputAdornment> }, htmlInput: { "aria-label": "Flag note" } }}
+        sx={{ m: 1, minWidth: 240 }}
+      />
+    </Popover>
+  );
+}
+
+/**
+ * The clock's firing time, entered by hand: Enter or a click away stores the typed time of day
+ * (today; an empty field clears it), Escape closes without storing.
+ */
+export function ClockTimePopover({ anchor, initial, onClose }: { anchor: HTMLElement; initial: number | null; onClose(save: boolean, time: number | null): void }) {
+  const container = usePopupContainer();
+  const [draft, setDraft] = useState(() => clockFieldText(initial));
+  const parsed = clockTimeFromField(draft, initial ?? Date.now());
+  const finish = (save: boolean) => onClose(save && parsed !== undefined, parsed ?? null);
+  return (
+    <Popover open anchorEl={anchor} container={container} onClose={(_, reason) => finish(reason === "backdropClick")} anchorOrigin={{ vertical: "bottom", horizontal: "left" }}>
+      <TextField
+        autoFocus
+        size="small"
+        value={draft}
+        placeholder="HH:MM:SS"
+        error={parsed === undefined}
+        onChange={(event) => setDraft(event.target.value)}
+        onKeyDown={onEnter(() => finish(true))}
+        slotProps={{ input: { startAdornment: <InputAdornment position="start">Cue fired at </InputAdornment> }, htmlInput: { "aria-label": "Clock time" } }}
         sx={{ m: 1, minWidth: 240 }}
       />
     </Popover>
@@ -130,30 +157,34 @@ export function OscPopover({ anchor, onClose, cue, extension, index, onTest }: P
   const recheck = useRecheckWarnings();
   const destinations = useNetworkDestinations();
   const osc = extension.osc!;
-  const [draft, setDraft] = useState(osc.sendString);
+  // A new extension's example message is a hint, not text to type into.
+  const shown = osc.sendString === DEFAULT_OSC_SEND_STRING ? "" : osc.sendString;
+  const [draft, setDraft] = useState(shown);
   const [chooser, setChooser] = useState<HTMLElement | null>(null);
   const destination = destinations.find((d) => d.id === osc.networkDestinationId);
   const store = (next: Partial<NonNullable<CueExtension["osc"]>>) => showActions.setCueExtensionData(cue.id, { ...extension, osc: { ...osc, ...next } }, index);
-  const close = (save: boolean) => {
-    if (save && draft !== osc.sendString) store({ sendString: draft });
+  // Enter, a click away and Escape alike keep what was typed.
+  const close = () => {
+    if (draft !== shown) store({ sendString: draft });
     onClose();
   };
   const testRun = async () => {
     const target = oscTestTarget(destinations as never, osc.networkDestinationId);
     if (!target.ok) return onTest({ ok: false, text: target.reason });
-    const result = await appInvoke("send_osc_command", { args: { oscString: draft, ip: target.ip, port: target.port } });
+    const result = await appInvoke("send_osc_command", { args: { oscString: draft !== shown ? draft : osc.sendString, ip: target.ip, port: target.port } });
     onTest(oscTestResultText(result));
   };
   return (
     <>
-      <Popover open anchorEl={anchor} container={container} onClose={(_, reason) => close(reason === "backdropClick")} anchorOrigin={{ vertical: "bottom", horizontal: "left" }}>
+      <Popover open anchorEl={anchor} container={container} onClose={close} anchorOrigin={{ vertical: "bottom", horizontal: "left" }}>
         <Box sx={{ display: "flex", alignItems: "center", gap: 1, p: 1 }}>
           <TextField
             autoFocus
             size="small"
             value={draft}
+            placeholder={DEFAULT_OSC_SEND_STRING}
             onChange={(event) => setDraft(event.target.value)}
-            onKeyDown={onEnter(() => close(true))}
+            onKeyDown={onEnter(close)}
             sx={{ minWidth: 360 }}
             slotProps={{
               htmlInput: { "aria-label": "OSC message" },

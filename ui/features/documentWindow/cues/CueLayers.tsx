@@ -8,20 +8,24 @@ import { cueOverlayTheme } from "../../../foundation/theme/palettes";
 import { cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelPart, MOUNTED_PAGE_DISTANCE, readableText, type LabelPart } from "../cueDrawing";
 import { createArrowPainter, createArrowResolver } from "./arrowLayer";
 import { categoryOf, standbyOf, type DocumentModel } from "../documentModel";
-import { POINT_TO_PIXEL } from "../geometry";
+import { POINT_TO_PIXEL, type PageSize } from "../geometry";
 import { isLinkDestination, isPageDestination, type Cue, type DisplayCategory } from "../showTypes";
 import { ensureDocumentContainer, measureCueColumnLeft, measurePages, type PageBox } from "../viewer/pageLayout";
 import { useViewer, useViewerPage } from "../viewer/ViewerContext";
 import { pdfjs } from "../viewer/pdfjsAdapter";
 import { sanitizeGeometry } from "../geometrySanitiser";
 import { showActions } from "../../show/showActions";
+import { useAppSelector } from "../../uiStore/uiStore";
 import type { ClickModifiers } from "../../cueEditing/clickSelection";
 import { EditableCueContent } from "../../cueEditing/expandedEditor/EditableCueContent";
+import { useIsExpanded } from "../../cueEditing/expandedEditor/expandedRegistry";
 import { BodyExtensionBadges } from "../../cueEditing/extensions/BodyExtensionBadges";
 
 const SELECTED_BORDER = "#66bb6a"; // the overlay theme's success.light
 const STANDBY_COLOUR = "#f5c542";
 const MAX_ARROW_RETRIES = 120;
+export const CUE_Z_INDEX = 3;
+export const EXPANDED_CUE_Z_INDEX = 23;
 const paper = cueOverlayTheme.palette.background.paper;
 const dim = (colour: string) => `color-mix(in srgb, ${colour} 50%, ${paper} 50%)`;
 
@@ -65,13 +69,15 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
   const fill = dimmed ? dim(category.color) : category.color;
   const text = readableText(category.color);
   const notes = cueBodyNotes(cue, category);
+  // An expanded cue's editor lies over its neighbours.
+  const expanded = useIsExpanded(cue.id) && editing;
   const style: CSSProperties = {
     position: "absolute",
     left,
     top,
     transform: `translateY(-50%) scale(${cueScale})`,
     transformOrigin: "left center",
-    zIndex: 3,
+    zIndex: expanded ? EXPANDED_CUE_Z_INDEX : CUE_Z_INDEX,
     pointerEvents: "auto",
     whiteSpace: "nowrap",
   };
@@ -255,6 +261,26 @@ export interface CueLayersProps extends LayerProps {
   linkedGroup(cueIds: readonly string[]): string[];
 }
 
+// The PDF's own page sizes once the viewer has loaded every page; null before, and again from a
+// new document until its pages are loaded.
+function useLoadedPageSizes(): PageSize[] | null {
+  const viewer = useViewer();
+  const pdf = viewer.window?.PDFViewerApplication?.pdfDocument ?? null;
+  const [sizes, setSizes] = useState<{ pdf: unknown; sizes: PageSize[] } | null>(null);
+  useEffect(() => {
+    if (!pdf) return;
+    let live = true;
+    pdfjs.getLoadedPageSizes(viewer).then(
+      (found) => live && found && setSizes({ pdf, sizes: found }),
+      () => undefined,
+    );
+    return () => void (live = false);
+    // The document decides; the viewer's other changes (a layout, a zoom) do not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [pdf]);
+  return sizes && sizes.pdf === pdf ? sizes.sizes : null;
+}
+
 export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayersProps) {
   const viewer = useViewer();
   const doc = viewer.document;
@@ -283,16 +309,18 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [host, widest, lowest]);
 
-  // Geometry that no longer fits the script is corrected once the pages of this very PDF are
-  // all measured; the corrections go through the show action, never from drawing.
-  const pageSizes = pages.map((p) => `${p.widthPoints.toFixed(1)}x${p.heightPoints.toFixed(1)}`).join(",");
+  // Geometry that no longer fits the script is corrected against the pages of this very PDF,
+  // once all are loaded with their own sizes, and never while cues or an arrow end are moved;
+  // the corrections go through the show action, never from drawing.
+  const realSizes = useLoadedPageSizes();
+  const moving = useAppSelector((s) => s.window.draggingCues.length > 0 || s.window.cueArrowFollowingCursor !== null);
   useEffect(() => {
-    if (!ownPdf || pages.length === 0 || pages.length !== pdfjs.getPageCount(viewer)) return;
-    const fixes = sanitizeGeometry(model.cues, pages.map((p) => ({ width: p.widthPoints, height: p.heightPoints })));
+    if (!ownPdf || !realSizes || moving) return;
+    const fixes = sanitizeGeometry(model.cues, realSizes, { cueScale: model.cueScale, zoom: viewer.zoom });
     if (fixes.length > 0) showActions.sanitizeCueGeometry(fixes);
-    // Runs when the cues, the cue scale or the page sizes change, not on every measurement.
+    // Runs when the cues, the cue scale or the pages change, not at a zoom.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [ownPdf, model.cues, model.cueScale, pageSizes]);
+  }, [ownPdf, model.cues, model.cueScale, realSizes, moving]);
 
   const current = useViewerPage();
   const selected = useMemo(() => new Set(model.selection), [model.selection]);
@@ -316,16 +344,18 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
     for (const cue of model.cues) {
       const d = cue.cueDestination;
       if (!isPageDestination(d) || Math.abs(d.pagePosition.page - current) > MOUNTED_PAGE_DISTANCE) continue;
-      const category = categoryOf(model, cue.cueCategory);
-      if (!category.visible) continue;
       const page = pages[d.pagePosition.page - 1];
       if (!page) continue;
       const group = linkedGroup([cue.id]).map((id) => byId.get(id)).filter((c): c is Cue => !!c);
       // The group's first cue with a page destination owns the label.
       const owner = group.find((c) => isPageDestination(c.cueDestination));
       if (owner && owner.id !== cue.id) continue;
+      // A cue of a hidden category still carries the label of the visible cues linked to it.
+      const category = categoryOf(model, cue.cueCategory);
+      const parts = labelParts(model, group);
+      if (!category.visible && parts.length === 0) continue;
       const highlight = d.highlightPosition && d.highlightPosition.page === d.pagePosition.page ? d.highlightPosition : null;
-      out.push({ cue, point: d.pagePosition, highlight, page, group, parts: labelParts(model, group), colour: category.color });
+      out.push({ cue, point: d.pagePosition, highlight, page, group, parts, colour: category.visible ? category.color : parts[0].color });
     }
     return out;
     // The session's part of the model does not change what the labels say.

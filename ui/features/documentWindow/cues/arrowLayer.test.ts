@@ -143,4 +143,18 @@ describe("the arrow layer's redraw", () => {
     expect(path.dataset.arrowState).toBe(FAR_AWAY);
     expect(path.getAttribute("d")).toBe("");
   });
+
+  it("follows a link through hidden cues that only link on to a hidden cue's page point", () => {
+    const sound: DisplayCategory = { ...category, id: "sx", visibility: "hidden", visible: false };
+    const linkTo = (c: Cue, id: string, categoryId = c.cueCategory): Cue => ({ ...c, cueCategory: categoryId, cueDestination: { cueId: id } });
+    const cues = [
+      linkTo(cue("a", 700, null), "b"),
+      linkTo(cue("b", 600, null), "d", "sx"),
+      { ...cue("d", 500, { x: 300, y: 200 }), cueCategory: "sx" },
+    ];
+    const shown = { ...model(cues), categories: new Map([["lx", category], ["sx", sound]]) };
+    const [arrow] = createArrowResolver()(shown, geometry(820));
+    expect(arrow.reason).toBe("");
+    expect(arrow.d).not.toBeNull();
+  });
 });

@@ -9,6 +9,7 @@ import { arrowPath, arrowSourcePoint, arrowTrunkX, linkTrunkX, MOUNTED_PAGE_DIST
 import { categoryOf, standbyOf, type DocumentModel } from "../documentModel";
 import { POINT_TO_PIXEL } from "../geometry";
 import { isLinkDestination, isPageDestination, type Cue, type DisplayCategory } from "../showTypes";
+import { resolveCueDestination } from "../../cues/cueRelations";
 import type { PageBox } from "../viewer/pageLayout";
 
 const STROKE = "var(--cue-arrow-stroke-width, 2px)";
@@ -100,6 +101,14 @@ function pageArrow(cue: Cue, category: DisplayCategory, opacity: number, point: 
 }
 
 /** Resolves every cue's arrow, reusing the drawings whose inputs did not change. */
+// One category list per model's categories, so that the link groups are computed once for them.
+const categoryLists = new WeakMap<Map<string, DisplayCategory>, DisplayCategory[]>();
+function categoryList(model: DocumentModel): DisplayCategory[] {
+  let list = categoryLists.get(model.categories);
+  if (!list) categoryLists.set(model.categories, (list = [...model.categories.values()]));
+  return list;
+}
+
 export function createArrowResolver() {
   const kept = new Map<string, { inputs: Inputs | null; drawing: ArrowDrawing }>();
   return (model: DocumentModel, geometry: ArrowGeometry): ArrowDrawing[] => {
@@ -122,18 +131,22 @@ export function createArrowResolver() {
         continue;
       }
       let point = isPageDestination(cue.cueDestination) ? cue.cueDestination.pagePosition : null;
-      const linked = isLinkDestination(cue.cueDestination) ? cueById(cue.cueDestination.cueId) : undefined;
-      const toBody = linked && !(!categoryOf(model, linked.cueCategory).visible && isPageDestination(linked.cueDestination));
-      // A link to a cue of a hidden category points at that cue's own page point.
-      if (isLinkDestination(cue.cueDestination) && !toBody) point = linked && isPageDestination(linked.cueDestination) ? linked.cueDestination.pagePosition : null;
+      let linked: Cue | undefined;
+      // A link ends at the first visible cue along it, or at the page point of a hidden cue on the
+      // way; hidden cues that only link pass it on.
+      if (isLinkDestination(cue.cueDestination)) {
+        const resolved = resolveCueDestination(cue, model.cues, categoryList(model));
+        if (resolved?.kind === "cue") linked = cueById(resolved.cueId);
+        else if (resolved?.kind === "page") point = resolved.pagePosition;
+      }
       const previous = kept.get(cue.id);
-      if (far(cue.cuePosition.page, toBody ? linked.cuePosition.page : (point?.page ?? cue.cuePosition.page))) {
+      if (far(cue.cuePosition.page, linked ? linked.cuePosition.page : (point?.page ?? cue.cuePosition.page))) {
         const same = previous?.drawing.reason === FAR_AWAY && previous.drawing.color === category.color && previous.drawing.opacity === opacity;
         if (!same) kept.set(cue.id, { inputs: null, drawing: drawing(cue, category, opacity, null, FAR_AWAY) });
         drawings.push(kept.get(cue.id)!.drawing);
         continue;
       }
-      if (toBody) {
+      if (linked) {
         drawings.push(linkArrow(cue, linked, category, opacity, doc));
         continue;
       }

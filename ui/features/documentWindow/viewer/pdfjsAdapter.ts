@@ -2,7 +2,7 @@
 // converting between PDF points and the frame's pixels. Every operation is harmless while the
 // frame's document or window is missing.
 import type { ViewerApplication } from "../../pdfViewer/viewerPage";
-import { PAGE_PADDING, pixelsToPoints, POINT_TO_PIXEL, TOOLBAR_HEIGHT, viewerPageCoordinates } from "../geometry";
+import { PAGE_PADDING, pixelsToPoints, POINT_TO_PIXEL, TOOLBAR_HEIGHT, viewerPageCoordinates, type PageSize } from "../geometry";
 import type { PagePoint } from "../showTypes";
 
 export interface ViewerContextValue {
@@ -30,6 +30,21 @@ export const pdfjs = {
   getPageHeight(doc: Document | null, page: number, zoom: number): number | null {
     const element = pdfjs.getPageDomReference(doc, page);
     return element ? element.getBoundingClientRect().height / zoom / POINT_TO_PIXEL : null;
+  },
+  // The open PDF's own page sizes in points (as shown, rotation applied), once the viewer has
+  // loaded every page: until then it gives each page the first page's size. Null while it has
+  // not, or when the document changed meanwhile.
+  async getLoadedPageSizes(context: ViewerContextValue): Promise<PageSize[] | null> {
+    const app = application(context);
+    const pdf = app?.pdfDocument;
+    if (!app || !pdf) return null;
+    await app.pdfViewer.pagesPromise;
+    const sizes: PageSize[] = [];
+    for (let n = 1; n <= pdf.numPages; n += 1) {
+      const viewport = (await pdf.getPage(n)).getViewport({ scale: 1 });
+      sizes.push({ width: viewport.width, height: viewport.height });
+    }
+    return app.pdfDocument === pdf ? sizes : null;
   },
   getZoomLevel(context: ViewerContextValue): number {
     return application(context)?.pdfViewer.currentScale ?? 1;
