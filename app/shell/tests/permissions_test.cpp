@@ -14,7 +14,7 @@
 
 const wrenfold::shell::AssetTable& shell_test_assets();
 
-namespace wrenfold::shell {
+namespace wrenfold::shell::permissions_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -133,4 +133,4 @@ TEST(ShellContext, SemanticVersions) {
 }
 
 }  // namespace
-}  // namespace wrenfold::shell
+}  // namespace wrenfold::shell::permissions_test

@@ -8,6 +8,8 @@
 
 #include "common/repair/tests/repair_fixtures.hpp"
 
+namespace reference_repair_test {
+
 namespace {
 
 using namespace wrenfold;
@@ -186,3 +188,5 @@ TEST(ReferenceRepair, AValueThatIsNotANumberIsLeftAndDoesNotCountAsAChange) {
 }
 
 }  // namespace
+
+}  // namespace reference_repair_test

@@ -8,7 +8,7 @@
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 
-namespace kelm {
+namespace kelm::mergeable_children_test {
 namespace {
 
 const ContainerID kShow = ContainerID::root("show", ContainerType::map());
@@ -51,4 +51,4 @@ TEST(MergeableChildren, AreEditableAndReadAsTheirContentInTheDeepValue) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::mergeable_children_test

@@ -6,7 +6,7 @@
 #include <boost/json/parse.hpp>
 #include "common/json/json_writer.hpp"
 
-namespace wrenfold::osc {
+namespace wrenfold::osc::osc_address_test {
 namespace {
 
 TEST(OscAddress, ResourceRoutesParseOrNot) {
@@ -175,4 +175,4 @@ TEST(OscAddress, TextIsMadeValidUtf8WhereverTheBadBytesSit) {
 }
 
 }  // namespace
-}  // namespace wrenfold::osc
+}  // namespace wrenfold::osc::osc_address_test
