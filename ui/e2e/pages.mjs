@@ -16,7 +16,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { isDeepStrictEqual } from "node:util";
 import { chromium } from "playwright-core";
-import { startBridge } from "./test_bridge.mjs";
+import { launchBrowser, startBridge } from "./test_bridge.mjs";
 
 const [server, shots, oracleProgram, kelmtool] = process.argv.slice(2);
 const failures = [];
@@ -38,7 +38,7 @@ execFileSync(kelmtool, ["snapshot", join(engine, "show.json"), join(engine, "sho
 const nativeValue = JSON.parse(execFileSync(kelmtool, ["import", join(engine, "show.kelm")], { encoding: "utf8" }));
 const bridge = await startBridge(server, { seconds: 90, serve: { "/engine/": engine } });
 const base = bridge.base;
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const browser = await launchBrowser(chromium);
 
 // `before(page)` runs before the page loads (a listener of what the load itself does).
 async function open(path, before = () => undefined) {
