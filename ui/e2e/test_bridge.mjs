@@ -136,6 +136,18 @@ export function pollStatesOnTimer(browser) {
   return browser;
 }
 
+// What `read(page, arg)` answers on every page once all of them answer the same (not null), or
+// their last answers after `ms`: pages that each settled may still be catching up with a later
+// write of another (a window that fits a moved cue onto its page writes after the move).
+export async function agreedViews(pages, read, arg, ms = 20000) {
+  const start = Date.now();
+  for (;;) {
+    const views = await Promise.all(pages.map((page) => page.evaluate(read, arg)));
+    if (views.every((v) => v !== null && v === views[0]) || Date.now() - start > ms) return views;
+    await new Promise((r) => setTimeout(r, kStatePollMs));
+  }
+}
+
 // Headless Chromium as the browser tests run it (`CHROMIUM` names another build).
 export async function launchBrowser(chromium) {
   return pollStatesOnTimer(await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 }));
