@@ -39,7 +39,7 @@ std::optional<Lamport> add_lamport(std::uint64_t lamport, std::int64_t delta) {
 }
 
 // Steps shared by the full header decoder and the counter lookup: the peer table.
-base::Result<std::vector<PeerID>, KelmError> read_peer_table(ByteReader& in, const BlockNumbers& numbers) {
+base::Result<std::vector<PeerID>, KelmError> read_block_peer_table(ByteReader& in, const BlockNumbers& numbers) {
   if (numbers.n_changes == 0) return base::Err(block_error("empty change block"));
   auto count = read_leb_u64_skipping(in);
   if (!count) return base::Err(leb_error(count.error()));
@@ -150,7 +150,7 @@ base::Result<ChangeMetaSections, KelmError> encode_block_changes_meta(std::span<
 
 base::Result<DecodedBlockHeader, KelmError> decode_block_header(BytesView bytes, const BlockNumbers& numbers) {
   ByteReader in(bytes);
-  WF_TRY(auto peers, read_peer_table(in, numbers));
+  WF_TRY(auto peers, read_block_peer_table(in, numbers));
   const std::uint64_t n = numbers.n_changes;
   if (in.remaining() < n - 1) return base::Err(block_corruption());
   std::vector<std::uint32_t> lengths;
@@ -250,7 +250,7 @@ base::Result<std::optional<CounterInHeader>, KelmError> find_counter_in_block_he
     BytesView bytes, const BlockNumbers& numbers, PeerID peer, Counter counter) {
   using Found = std::optional<CounterInHeader>;
   ByteReader in(bytes);
-  WF_TRY(auto peers, read_peer_table(in, numbers));
+  WF_TRY(auto peers, read_block_peer_table(in, numbers));
   if (peers[0] != peer) return Found();
   const std::int64_t cs = std::int32_t(numbers.counter_start);
   const std::int64_t cl = std::int32_t(numbers.counter_len);

@@ -148,7 +148,7 @@ base::Result<OpContent, KelmError> checked(OpContent content) {
   return content;
 }
 
-base::Result<PeerID, KelmError> peer_at(const DecodeTables& t, std::uint64_t index) {
+base::Result<PeerID, KelmError> block_peer_at(const DecodeTables& t, std::uint64_t index) {
   if (index >= t.peers.size()) return base::Err(block_corruption());
   return t.peers[static_cast<std::size_t>(index)];
 }
@@ -157,19 +157,19 @@ base::Result<OpContent, KelmError> decode_delete(std::int32_t prop, const Decode
                                                  DeleteRowCursor& deletes) {
   if (deletes.next >= deletes.rows.size()) return base::Err(block_corruption());
   const DeleteIdRow& row = deletes.rows[deletes.next++];
-  WF_TRY(PeerID peer, peer_at(tables, row.peer_idx));
+  WF_TRY(PeerID peer, block_peer_at(tables, row.peer_idx));
   std::int64_t len = std::max<std::int64_t>(INT32_MIN, std::min<std::int64_t>(INT32_MAX, row.signed_len));
   return checked(ListDelete{CompactDeleteSpan{ID{peer, row.counter}, prop, static_cast<std::int32_t>(len)}});
 }
 
 base::Result<OpContent, KelmError> decode_tree(const BlockValue& v, const DecodeTables& tables, ID op_id) {
   if (v.kind != BlockValueKind::RawTreeMove) return base::Err(block_corruption());
-  WF_TRY(PeerID subject, peer_at(tables, v.peer_idx));
+  WF_TRY(PeerID subject, block_peer_at(tables, v.peer_idx));
   if (v.counter > std::uint64_t(INT32_MAX)) return base::Err(block_corruption());
   TreeOpData op;
   op.target = TreeID{subject, static_cast<Counter>(v.counter)};
   if (!v.parent_null) {
-    WF_TRY(PeerID parent_peer, peer_at(tables, v.parent_peer_idx));
+    WF_TRY(PeerID parent_peer, block_peer_at(tables, v.parent_peer_idx));
     if (v.parent_counter > std::uint64_t(INT32_MAX)) return base::Err(block_corruption());
     TreeID parent{parent_peer, static_cast<Counter>(v.parent_counter)};
     if (parent == kDeletedTreeRoot) {
@@ -298,12 +298,12 @@ base::Result<OpContent, KelmError> decode_op(const ContainerID& container, const
       }
       if (v.kind == K::DeleteSeq) return decode_delete(prop, tables, deletes);
       if (kind == ContainerKind::MovableList && v.kind == K::ListMove) {
-        WF_TRY(PeerID peer, peer_at(tables, v.peer_idx));
+        WF_TRY(PeerID peer, block_peer_at(tables, v.peer_idx));
         if (v.from > UINT32_MAX || v.lamport > UINT32_MAX) return base::Err(block_corruption());
         return checked(ListMove{std::uint32_t(v.from), IdLp{peer, Lamport(v.lamport)}, std::uint32_t(prop)});
       }
       if (kind == ContainerKind::MovableList && v.kind == K::ListSet) {
-        WF_TRY(PeerID peer, peer_at(tables, v.peer_idx));
+        WF_TRY(PeerID peer, block_peer_at(tables, v.peer_idx));
         if (v.lamport > UINT32_MAX) return base::Err(block_corruption());
         return OpContent(ListSet{std::make_shared<const SetListOp>(SetListOp{IdLp{peer, Lamport(v.lamport)}, v.value})});
       }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""scripts/unity-clashes on pairs of small sources: each case is two files of one target, and
-the names the check must report for them (none when the two may share a batch)."""
+"""scripts/unity-clashes on pairs of small sources: each case is two files of one target (and
+the headers' names), and what the check must report for them (nothing when the two may share
+a batch)."""
 import importlib.machinery
 import importlib.util
 import os
@@ -51,22 +52,44 @@ CASES = [
      ["namespace a::fs = other::fs or std::filesystem"]),
 ]
 
+# Cases with a header that declares kelm::Op, kelm::Styles, kelm::testing::Styles and Version.
+HEADER = ("namespace kelm { struct Op {}; using Styles = int;\n"
+          "namespace testing { struct Styles {}; struct Version {}; } }")
+HEADER_CASES = [
+    ("an anonymous namespace's name beside a header's in its namespace",
+     "namespace kelm { namespace { struct Op { int a; }; } }",
+     "namespace kelm::rope_test { namespace { struct Op {}; } }", ["kelm::Op (beside the header's)"]),
+    ("a using-directive whose name meets the header's, unless the source declares it",
+     "namespace kelm::compose_test { using namespace kelm::testing; Styles st(); }",
+     "namespace kelm::other_test { using namespace kelm::testing; using testing::Styles; Styles s(); }",
+     ["Styles of using namespace kelm::testing meets kelm::Styles"]),
+    ("a using-directive whose name meets another source's anonymous one",
+     "namespace kelm { namespace { struct Version {}; using testing::Styles; } }",
+     "namespace kelm::between_test { using namespace kelm::testing; Version v(); }",
+     ["Version of using namespace kelm::testing meets kelm::Version"]),
+]
+
 
 def main():
     failures = 0
     with tempfile.TemporaryDirectory() as tmp:
-        for title, first, second, expected in CASES:
+        header = os.path.join(tmp, "header.hpp")
+        with open(header, "w") as f:
+            f.write(HEADER)
+        headers = {key: (header, line) for key, line in unity_clashes.Scanner(HEADER, every=True).scan().items()}
+        for (title, first, second, expected), names in [(c, {}) for c in CASES] + [(c, headers) for c in HEADER_CASES]:
             paths = []
             for i, text in enumerate((first, second)):
                 path = os.path.join(tmp, f"source_{i}.cpp")
                 with open(path, "w") as f:
                     f.write(text + "\n")
                 paths.append(path)
-            found = sorted(name for _, name, _ in unity_clashes.clashes({"target": paths}))
+            found = sorted(name for _, name, _ in unity_clashes.clashes({"target": paths}, names))
             if found != sorted(expected):
                 failures += 1
                 print(f"FAIL {title}: reported {found}, expected {sorted(expected)}")
-    print(f"{len(CASES) - failures} of {len(CASES)} cases passed")
+    count = len(CASES) + len(HEADER_CASES)
+    print(f"{count - failures} of {count} cases passed")
     return 1 if failures else 0
 
 
