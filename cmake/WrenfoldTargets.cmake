@@ -137,6 +137,8 @@ function(wf_unity_sources out name)
       file(RELATIVE_PATH rel ${dir} ${source})
       list(APPEND texts "#include \"${rel}\"\n")
     endforeach()
+    # NAME_0_N.cpp: the names the batches had when sources were put in groups, which the shared
+    # compiler cache knows.
     wf_write_batches(units ${dir} ${name}_0 ${texts})
   endif()
   set(${out} ${units} ${single} PARENT_SCOPE)
