@@ -118,8 +118,22 @@ export function startCoreBridge(program, wrenfold, root, { seconds = 300, coreAr
   });
 }
 
-// How often the tests' own waits for a page's state test it, in milliseconds.
+// How often a page's wait for a state (`page.waitForFunction`) tests it, in milliseconds.
+// Playwright's own default tests it at each animation frame, and a page that paints nothing (a
+// state reached, no animation) or that two busy cores starve gets few of them.
 export const kStatePollMs = 50;
+
+// Every page of the browser waits for states on a timer unless a wait says otherwise.
+export function pollStatesOnTimer(browser) {
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (...options) => {
+    const page = await newPage(...options);
+    const waitForFunction = page.waitForFunction.bind(page);
+    page.waitForFunction = (test, arg, waitOptions) => waitForFunction(test, arg, { polling: kStatePollMs, ...waitOptions });
+    return page;
+  };
+  return browser;
+}
 
 // What `read(page, arg)` answers on every page once all of them answer the same (not null), or
 // their last answers after `ms`: pages that each settled may still be catching up with a later
@@ -142,7 +156,7 @@ export function viewerReady(page, ms = 90000) {
 
 // Headless Chromium as the browser tests run it (`CHROMIUM` names another build).
 export async function launchBrowser(chromium) {
-  return chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+  return pollStatesOnTimer(await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 }));
 }
 
 // Opens the show file at `path` as the welcome window would, and answers the label of the
