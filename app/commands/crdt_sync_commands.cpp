@@ -18,7 +18,7 @@ using asio::awaitable;
 
 namespace {
 
-kelm::Bytes to_bytes(const std::string& raw) { return kelm::Bytes(raw.begin(), raw.end()); }
+kelm::Bytes kelm_bytes(const std::string& raw) { return kelm::Bytes(raw.begin(), raw.end()); }
 
 json::value bytes_array(const kelm::Bytes& bytes) {
   json::array array;
@@ -76,7 +76,7 @@ awaitable<CommandResult> process_internal_crdt_event(CommandCall call) {
   auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
   if (!document) co_return failed("Failed to get document actor: " + document.error());
   if (auto label = parse_window_label(call.window_label); !label) co_return failed("Invalid window label: " + label.error());
-  ProcessInternalCrdtUpdate message{to_bytes(update), vv ? std::optional(to_bytes(*vv)) : std::nullopt,
+  ProcessInternalCrdtUpdate message{kelm_bytes(update), vv ? std::optional(kelm_bytes(*vv)) : std::nullopt,
                                     call.window_label, generation, kind};
   auto accepted = co_await document->ask(std::move(message));
   if (!accepted) co_return failed("Failed to send message to actor: " + accepted.error().text);
@@ -92,7 +92,7 @@ awaitable<CommandResult> sync_crdt_vv(CommandCall call) {
   auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
   if (!document) co_return failed("Failed to get document actor: " + document.error());
   if (auto label = parse_window_label(call.window_label); !label) co_return failed("Invalid window label: " + label.error());
-  SyncWindowCrdtVv message{to_bytes(vv), call.window_label, generation, kind};
+  SyncWindowCrdtVv message{kelm_bytes(vv), call.window_label, generation, kind};
   auto accepted = co_await document->ask(std::move(message));
   if (!accepted) co_return failed("Failed to send message to actor: " + accepted.error().text);
   if (!*accepted) co_return dropped_stale_generation(call, kind, generation);

@@ -29,7 +29,7 @@ std::optional<Bytes> to_bytes(const std::optional<std::string>& raw) {
   return to_bytes(*raw);
 }
 
-json::value bytes_json(const Bytes& bytes) {
+json::value pdf_bytes_json(const Bytes& bytes) {
   json::array out;
   out.reserve(bytes.size());
   for (std::uint8_t b : bytes) out.emplace_back(static_cast<std::uint64_t>(b));
@@ -117,7 +117,7 @@ CommandResult get_pdf_import_bytes_command(CommandCall& call) {
   if (encoding && *encoding != "base64") return failed("Unknown encoding: " + *encoding);
   WF_TRY(auto bytes, get_pdf_import_bytes(pdf_import_jobs(), id));
   if (encoding) return json::value(base64_encode(bytes));
-  return bytes_json(bytes);
+  return pdf_bytes_json(bytes);
 }
 
 CommandResult clear_pdf_import_job_command(CommandCall& call) {

@@ -71,13 +71,6 @@ CommandResult to_command_result(ShellResult<T> result) {
   }
 }
 
-json::value size_json(const Size& size) {
-  return json::object{{"width", size.width}, {"height", size.height}};
-}
-json::value position_json(const Position& position) {
-  return json::object{{"x", position.x}, {"y", position.y}};
-}
-
 }  // namespace
 
 json::value bridge_event_message(const std::string& event, const json::value& payload,

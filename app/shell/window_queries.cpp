@@ -8,10 +8,12 @@ namespace wrenfold::shell {
 
 namespace json = boost::json;
 
-namespace {
+json::value position_json(const Position& position) {
+  return json::object{{"x", position.x}, {"y", position.y}};
+}
+json::value size_json(const Size& size) { return json::object{{"width", size.width}, {"height", size.height}}; }
 
-json::value position_json(const Position& p) { return json::object{{"x", p.x}, {"y", p.y}}; }
-json::value size_json(const Size& s) { return json::object{{"width", s.width}, {"height", s.height}}; }
+namespace {
 
 // The shell knows monitors by their work areas in logical pixels, so these are given at scale 1.
 json::value monitor_json(const MonitorArea& area) {

@@ -7,7 +7,7 @@ using namespace legacy;
 
 namespace {
 
-v0_10_2::CueState convert_cue(v0_9_6::CueState cue) {
+v0_10_2::CueState convert_cue_to_v0_10_2(v0_9_6::CueState cue) {
   v0_10_2::CueState out;
   move_shared_cue_members(cue, out);
   out.page_position = cue.page_position;
@@ -43,7 +43,7 @@ v0_10_2::ShowFileSettings convert_settings(v0_9_6::ShowFileSettings settings) {
 v0_10_2::ShowFile migrate_v0_10_1_to_v0_10_2(v0_10_0::ShowFile show) {
   static_assert(std::is_same_v<v0_10_2::UserSettings, v0_10_0::UserSettings>);
   v0_10_2::ShowFile out;
-  out.cues = convert_list<v0_10_2::CueState>(std::move(show.cues), convert_cue);
+  out.cues = convert_list<v0_10_2::CueState>(std::move(show.cues), convert_cue_to_v0_10_2);
   out.cue_categories = std::move(show.cue_categories);
   out.default_username = std::move(show.default_username);
   out.user_settings_by_username = std::move(show.user_settings_by_username);

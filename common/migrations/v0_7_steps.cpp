@@ -11,7 +11,7 @@ namespace {
 // Where V0_7 cues had no horizontal position, the page point takes this one.
 constexpr float kCuePositionX = 10.0f;
 
-v0_8_3::CueState convert_cue(v0_7_1::CueState cue) {
+v0_8_3::CueState convert_cue_to_v0_8_3(v0_7_1::CueState cue) {
   v0_8_3::CueState out;
   out.id = cue.id;
   out.cue_number = std::move(cue.cue_number);
@@ -43,7 +43,7 @@ v0_7_1::ShowFile migrate_v0_7_1_to_v0_7_5(v0_7_1::ShowFile show) { return show; 
 
 v0_8_3::ShowFile migrate_v0_7_5_to_v0_8_3(v0_7_1::ShowFile show) {
   v0_8_3::ShowFile out;
-  out.cues = convert_list<v0_8_3::CueState>(std::move(show.cues), convert_cue);
+  out.cues = convert_list<v0_8_3::CueState>(std::move(show.cues), convert_cue_to_v0_8_3);
   out.cue_categories = std::move(show.cue_categories);
   const double scale = show.window ? show.window->cue_scale : 1.0;
   out.settings = v0_8_3::ShowFileSettings{scale, scale};

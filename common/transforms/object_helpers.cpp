@@ -1,5 +1,7 @@
 #include "common/transforms/object_helpers.hpp"
 
+#include <utility>
+
 #include <boost/json/object.hpp>
 
 namespace wrenfold::transforms::helpers {
@@ -43,6 +45,16 @@ bool number_as_double(const boost::json::value& value, double& out) {
     case boost::json::kind::double_: out = value.get_double(); return true;
     default: return false;
   }
+}
+
+boost::json::value present_or(const boost::json::object& payload, std::string_view key, boost::json::value fallback) {
+  const auto* member = payload.if_contains(key);
+  return member && !member->is_null() ? *member : std::move(fallback);
+}
+
+std::string string_or(const boost::json::object& payload, std::string_view key, std::string_view fallback) {
+  const auto* member = payload.if_contains(key);
+  return std::string(member && member->is_string() ? std::string_view(member->get_string()) : fallback);
 }
 
 }  // namespace wrenfold::transforms::helpers

@@ -8,8 +8,10 @@
 // Removal (`object::erase`) moves the object's last member into the removed member's place.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
 namespace wrenfold::transforms::helpers {
@@ -25,5 +27,8 @@ const boost::json::value* non_null_member(const boost::json::value& value, std::
 void obj_remove(boost::json::value& value, std::string_view key);
 // A JSON number of any kind as a double; nothing for other values.
 bool number_as_double(const boost::json::value& value, double& out);
+// A payload's member, or the fallback when it is missing: any value but null; a string.
+boost::json::value present_or(const boost::json::object& payload, std::string_view key, boost::json::value fallback);
+std::string string_or(const boost::json::object& payload, std::string_view key, std::string_view fallback);
 
 }  // namespace wrenfold::transforms::helpers

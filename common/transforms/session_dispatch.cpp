@@ -9,9 +9,12 @@
 namespace wrenfold::transforms {
 
 using boost::json::value;
-using namespace session_state;
-
+// The table's own names, and the session transforms it calls, stay out of the files compiled
+// beside this one.
+namespace session_dispatch {
 namespace {
+
+using namespace session_state;
 
 base::Result<std::string, std::string> string_arg(const Arguments& args, std::size_t index, std::string_view name) {
   const auto* arg = argument_at(args, index);
@@ -151,9 +154,10 @@ const std::vector<NamedAction>& session_actions() {
 }
 
 }  // namespace
+}  // namespace session_dispatch
 
 TransformResult dispatch_session_transform(value state, std::string_view action, const Arguments& args) {
-  for (const auto& named : session_actions()) {
+  for (const auto& named : session_dispatch::session_actions()) {
     if (named.name != action) continue;
     WF_TRY_VOID(named.run(state, args));
     return state;
@@ -163,7 +167,7 @@ TransformResult dispatch_session_transform(value state, std::string_view action,
 
 std::vector<TransformAction> session_transform_actions() {
   std::vector<TransformAction> listed;
-  for (const auto& named : session_actions()) listed.push_back({named.name, named.arguments});
+  for (const auto& named : session_dispatch::session_actions()) listed.push_back({named.name, named.arguments});
   return listed;
 }
 

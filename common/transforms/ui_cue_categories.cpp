@@ -31,15 +31,8 @@ value default_category_settings() {
   return settings;
 }
 
-std::string string_or(const object& payload, std::string_view key, std::string_view fallback) {
-  const auto* member = payload.if_contains(key);
-  return std::string(member && member->is_string() ? std::string_view(member->get_string()) : fallback);
-}
-
-value present_or(const object& payload, std::string_view key, value fallback) {
-  const auto* member = payload.if_contains(key);
-  return member && !member->is_null() ? *member : std::move(fallback);
-}
+using helpers::present_or;
+using helpers::string_or;
 
 Status check_category(const value& category, std::string_view id) {
   return check_record(category, id, "Cue category", records::read_cue_category);

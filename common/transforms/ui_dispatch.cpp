@@ -4,6 +4,9 @@
 
 namespace wrenfold::transforms {
 
+// The table's own names, and the show transforms it calls, stay out of the files compiled beside
+// this one.
+namespace ui_dispatch {
 namespace {
 
 using namespace show_state_ui;
@@ -59,9 +62,10 @@ constexpr std::array<NamedAction, 41> kActions = {{
 }};
 
 }  // namespace
+}  // namespace ui_dispatch
 
 TransformResult dispatch_show_state_ui_action(std::string_view action, boost::json::value state, const Arguments& args) {
-  for (const auto& named : kActions) {
+  for (const auto& named : ui_dispatch::kActions) {
     if (named.name != action) continue;
     WF_TRY_VOID(named.run(state, args));
     return state;
@@ -71,7 +75,7 @@ TransformResult dispatch_show_state_ui_action(std::string_view action, boost::js
 
 std::vector<TransformAction> show_state_ui_actions() {
   std::vector<TransformAction> listed;
-  for (const auto& named : kActions) listed.push_back({named.name, named.arguments});
+  for (const auto& named : ui_dispatch::kActions) listed.push_back({named.name, named.arguments});
   return listed;
 }
 

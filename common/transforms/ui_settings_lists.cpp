@@ -25,15 +25,8 @@ struct SettingsList {
   object (*build)(const object& payload, const std::string& id);
 };
 
-value present_or(const object& payload, std::string_view key, value fallback) {
-  const auto* member = payload.if_contains(key);
-  return member && !member->is_null() ? *member : std::move(fallback);
-}
-
-std::string string_or(const object& payload, std::string_view key, const std::string& fallback) {
-  const auto* member = payload.if_contains(key);
-  return member && member->is_string() ? std::string(member->get_string()) : fallback;
-}
+using helpers::present_or;
+using helpers::string_or;
 
 object new_timer(const object& payload, const std::string& id) {
   object timer;

@@ -4,16 +4,11 @@
 
 #include "kelm/change/debug_forms.hpp"
 #include "kelm/core/panic.hpp"
+#include "kelm/core/size_estimate.hpp"
 
 namespace kelm {
 
 namespace {
-
-std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a + b < a ? ~0ULL : a + b; }
-std::uint64_t sat_mul(std::uint64_t a, std::uint64_t b) {
-  if (a != 0 && b > ~0ULL / a) return ~0ULL;
-  return a * b;
-}
 
 bool is_text_container(ContainerIdx idx) { return idx.container_type() == ContainerType::text(); }
 bool is_list_container(ContainerIdx idx) {
@@ -126,14 +121,14 @@ std::uint64_t op_estimated_storage_size(const Op& op) {
 std::uint64_t change_estimated_storage_size(const Change& change) {
   std::uint64_t deps = change.deps.len();
   std::uint64_t size = 4 + 4 * (deps > 0 ? deps - 1 : 0);
-  for (const Op& op : change.ops) size = sat_add(size, op_estimated_storage_size(op));
+  for (const Op& op : change.ops) size = saturating_add(size, op_estimated_storage_size(op));
   return size;
 }
 
 std::uint64_t pending_change_size(const Change& change) {
-  std::uint64_t size = sat_add(sat_mul(40, change.ops.size()), 128);
+  std::uint64_t size = saturating_add(saturating_mul(40, change.ops.size()), 128);
   std::uint64_t deps = change.deps.len();
-  size = sat_add(size, deps == 0 ? 4 : sat_mul(20, deps));
+  size = saturating_add(size, deps == 0 ? 4 : saturating_mul(20, deps));
   for (const Op& op : change.ops) {
     std::uint64_t s;
     if (auto* ins = std::get_if<ListInsert>(&op.content)) {
@@ -152,10 +147,10 @@ std::uint64_t pending_change_size(const Change& change) {
         default: s = 4 + 2 * future_sub_kind(op.content); break;
       }
     }
-    size = sat_add(size, s);
+    size = saturating_add(size, s);
   }
-  if (change.commit_msg) size = sat_add(size, change.commit_msg->size());
-  return sat_add(size, 32);
+  if (change.commit_msg) size = saturating_add(size, change.commit_msg->size());
+  return saturating_add(size, 32);
 }
 
 std::string debug_string(const Change& change) { return debug_form(change).plain(); }

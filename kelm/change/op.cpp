@@ -6,6 +6,7 @@
 #include "kelm/change/debug_forms.hpp"
 #include "kelm/change/id_delete_span.hpp"
 #include "kelm/core/panic.hpp"
+#include "kelm/core/size_estimate.hpp"
 
 namespace kelm {
 
@@ -27,7 +28,6 @@ std::size_t utf8_offset_of_scalar(std::string_view text, std::uint32_t n) {
   return i;
 }
 
-std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a + b < a ? ~0ULL : a + b; }
 std::uint64_t extra_size(const KelmValue& v) {
   std::uint64_t s = estimate_value_size(v);
   return s > 24 ? s - 24 : 0;
@@ -244,16 +244,16 @@ void for_each_op_container(const OpContent& content, const std::function<void(co
 std::uint64_t op_content_estimated_size(const OpContent& content) {
   if (auto* ins = std::get_if<ListInsert>(&content)) {
     std::uint64_t sum = 0;
-    ins->slice.for_each([&](const KelmValue& v) { sum = sat_add(sum, extra_size(v)); });
+    ins->slice.for_each([&](const KelmValue& v) { sum = saturating_add(sum, extra_size(v)); });
     return sum;
   }
-  if (auto* set = std::get_if<ListSet>(&content)) return sat_add(56, extra_size(set->op->value));
+  if (auto* set = std::get_if<ListSet>(&content)) return saturating_add(56, extra_size(set->op->value));
   if (auto* style = std::get_if<StyleStart>(&content)) {
-    return sat_add(sat_add(72, style->op->key.size()), extra_size(style->op->value));
+    return saturating_add(saturating_add(72, style->op->key.size()), extra_size(style->op->value));
   }
   if (auto* map = std::get_if<MapOp>(&content)) {
-    std::uint64_t s = sat_add(56, map->op->key.size());
-    return map->op->value ? sat_add(s, extra_size(*map->op->value)) : s;
+    std::uint64_t s = saturating_add(56, map->op->key.size());
+    return map->op->value ? saturating_add(s, extra_size(*map->op->value)) : s;
   }
   if (std::holds_alternative<TreeOp>(content)) return 72;
   if (std::holds_alternative<UnknownOp>(content)) return 48;

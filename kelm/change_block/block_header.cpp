@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "kelm/change_block/block_corruption.hpp"
 #include "kelm/change_block/leb_reader.hpp"
 #include "kelm/columnar/columns.hpp"
 
@@ -10,7 +11,6 @@ namespace kelm {
 
 namespace {
 
-KelmError corrupt() { return KelmError::decode_data_corruption_error(); }
 KelmError block_error(std::string_view what) { return KelmError::decode_error("Decode block error: " + std::string(what)); }
 
 KelmError leb_error(LebFault fault) {
@@ -39,7 +39,7 @@ std::optional<Lamport> add_lamport(std::uint64_t lamport, std::int64_t delta) {
 }
 
 // Steps shared by the full header decoder and the counter lookup: the peer table.
-base::Result<std::vector<PeerID>, KelmError> read_peer_table(ByteReader& in, const BlockNumbers& numbers) {
+base::Result<std::vector<PeerID>, KelmError> read_block_peer_table(ByteReader& in, const BlockNumbers& numbers) {
   if (numbers.n_changes == 0) return base::Err(block_error("empty change block"));
   auto count = read_leb_u64_skipping(in);
   if (!count) return base::Err(leb_error(count.error()));
@@ -54,7 +54,7 @@ base::Result<std::vector<PeerID>, KelmError> read_peer_table(ByteReader& in, con
 base::Result<std::uint32_t, KelmError> read_change_length(ByteReader& in) {
   auto len = read_leb_u64_skipping(in);
   if (!len) return base::Err(leb_error(len.error()));
-  if (*len > std::uint64_t(INT32_MAX)) return base::Err(corrupt());
+  if (*len > std::uint64_t(INT32_MAX)) return base::Err(block_corruption());
   return static_cast<std::uint32_t>(*len);
 }
 
@@ -78,11 +78,11 @@ base::Result<DepColumns, KelmError> read_dep_columns(BytesView bytes, std::size_
   out.counts = std::move(*dep_counts);
   std::uint64_t total = 0;
   for (std::uint64_t c : out.counts) {
-    if (c >= peer_count || total + c < total) return base::Err(corrupt());
+    if (c >= peer_count || total + c < total) return base::Err(block_corruption());
     total += c;
   }
   BytesView rest = counts.rest();
-  if ((total == 0 ? 0 : total - 1) / 8 > rest.size()) return base::Err(corrupt());
+  if ((total == 0 ? 0 : total - 1) / 8 > rest.size()) return base::Err(block_corruption());
   RleDecoder<std::uint64_t> peers(rest);
   auto indices = peers.take(static_cast<std::size_t>(total));
   if (!indices) return base::Err(block_error("invalid deps"));
@@ -150,9 +150,9 @@ base::Result<ChangeMetaSections, KelmError> encode_block_changes_meta(std::span<
 
 base::Result<DecodedBlockHeader, KelmError> decode_block_header(BytesView bytes, const BlockNumbers& numbers) {
   ByteReader in(bytes);
-  WF_TRY(auto peers, read_peer_table(in, numbers));
+  WF_TRY(auto peers, read_block_peer_table(in, numbers));
   const std::uint64_t n = numbers.n_changes;
-  if (in.remaining() < n - 1) return base::Err(corrupt());
+  if (in.remaining() < n - 1) return base::Err(block_corruption());
   std::vector<std::uint32_t> lengths;
   lengths.reserve(static_cast<std::size_t>(n));
   std::int64_t sum = 0;
@@ -189,7 +189,7 @@ base::Result<DecodedBlockHeader, KelmError> decode_block_header(BytesView bytes,
       if (index >= peers.size()) return base::Err(block_error("invalid peer index"));
       if (next_dep >= counters->values.size()) return base::Err(block_error("invalid deps"));
       std::uint32_t counter = counters->values[next_dep];
-      if (counter > std::uint32_t(INT32_MAX)) return base::Err(corrupt());
+      if (counter > std::uint32_t(INT32_MAX)) return base::Err(block_corruption());
       f.push(ID{peers[static_cast<std::size_t>(index)], static_cast<Counter>(counter)});
     }
     h.deps.push_back(std::move(f));
@@ -207,17 +207,17 @@ base::Result<DecodedBlockHeader, KelmError> decode_block_header(BytesView bytes,
   auto end = add_i32(std::int64_t(numbers.counter_start), std::int64_t(numbers.counter_len));
   if (!end) return base::Err(block_error("counter overflow"));
   h.counters.push_back(*end);
-  if (!lamports->rest.empty()) return base::Err(corrupt());
+  if (!lamports->rest.empty()) return base::Err(block_corruption());
   h.peers = std::move(peers);
   return h;
 }
 
 base::Result<ChangeMeta, KelmError> decode_change_meta(BytesView meta, std::uint64_t n_changes) {
   auto timestamps = decode_delta_of_delta_i64(meta, static_cast<std::size_t>(n_changes));
-  if (!timestamps) return base::Err(corrupt());
+  if (!timestamps) return base::Err(block_corruption());
   RleDecoder<std::uint32_t> lengths(timestamps->rest);
   auto message_lengths = lengths.take(static_cast<std::size_t>(n_changes));
-  if (!message_lengths) return base::Err(corrupt());
+  if (!message_lengths) return base::Err(block_corruption());
   return ChangeMeta{std::move(timestamps->values), std::move(*message_lengths), lengths.rest()};
 }
 
@@ -227,9 +227,9 @@ base::Result<std::shared_ptr<const std::string>, KelmError> take_commit_message(
   const std::uint32_t len = meta.message_lengths[i];
   if (len == 0) return std::shared_ptr<const std::string>();
   std::uint64_t end = std::uint64_t(offset) + len;
-  if (end > UINT32_MAX || end > meta.messages.size()) return base::Err(corrupt());
+  if (end > UINT32_MAX || end > meta.messages.size()) return base::Err(block_corruption());
   BytesView text = meta.messages.subspan(offset, len);
-  if (!is_valid_utf8(text)) return base::Err(corrupt());
+  if (!is_valid_utf8(text)) return base::Err(block_corruption());
   offset = static_cast<std::uint32_t>(end);
   return std::make_shared<const std::string>(as_string_view(text));
 }
@@ -239,10 +239,10 @@ base::Result<ValueAt, KelmError> delta_of_delta_value_at(BytesView bytes, std::s
   auto column = decode_delta_of_delta_i64(bytes, count);
   if (!column) return base::Err(column.error());
   for (std::int64_t v : column->values) {
-    if (v < min || v > max) return base::Err(corrupt());
+    if (v < min || v > max) return base::Err(block_corruption());
   }
   if (count == 0) return ValueAt{std::nullopt, column->rest};
-  if (index >= count) return base::Err(corrupt());
+  if (index >= count) return base::Err(block_corruption());
   return ValueAt{column->values[index], column->rest};
 }
 
@@ -250,14 +250,14 @@ base::Result<std::optional<CounterInHeader>, KelmError> find_counter_in_block_he
     BytesView bytes, const BlockNumbers& numbers, PeerID peer, Counter counter) {
   using Found = std::optional<CounterInHeader>;
   ByteReader in(bytes);
-  WF_TRY(auto peers, read_peer_table(in, numbers));
+  WF_TRY(auto peers, read_block_peer_table(in, numbers));
   if (peers[0] != peer) return Found();
   const std::int64_t cs = std::int32_t(numbers.counter_start);
   const std::int64_t cl = std::int32_t(numbers.counter_len);
   if (!add_i32(cs, cl)) return base::Err(block_error("counter overflow"));
   if (counter < cs || counter >= cs + cl) return Found();
   const std::uint64_t n = numbers.n_changes;
-  if (in.remaining() < n - 1) return base::Err(corrupt());
+  if (in.remaining() < n - 1) return base::Err(block_corruption());
   if (n == 1) {
     static constexpr std::uint8_t kSelfOnly[] = {0, 1, 1, 0, 0, 0, 0, 0};
     static constexpr std::uint8_t kNoDeps[] = {1, 1, 0, 0, 0, 0, 0};
@@ -303,7 +303,7 @@ base::Result<std::optional<CounterInHeader>, KelmError> find_counter_in_block_he
   const bool is_last = *target == n - 1;
   WF_TRY(auto lamport_at, delta_of_delta_value_at(dep_counters.rest, static_cast<std::size_t>(n - 1),
                                                   is_last ? 0 : *target, 0, UINT32_MAX));
-  if (!lamport_at.rest.empty()) return base::Err(corrupt());
+  if (!lamport_at.rest.empty()) return base::Err(block_corruption());
   std::uint64_t lamport = is_last ? *last : static_cast<std::uint64_t>(*lamport_at.value);
   auto result = add_lamport(lamport, counter - target_start);
   if (!result) return base::Err(block_error("invalid lamport"));

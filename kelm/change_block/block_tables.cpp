@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelm/change_block/block_corruption.hpp"
 #include "kelm/columnar/columns.hpp"
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/storable_kind.hpp"
@@ -10,7 +11,6 @@ namespace kelm {
 
 namespace {
 
-KelmError corrupt() { return KelmError::decode_data_corruption_error(); }
 KelmError position_error(std::string_view what) {
   return KelmError::decode_error("Decode position arena failed: " + std::string(what));
 }
@@ -30,7 +30,7 @@ base::Result<std::vector<InternalString>, KelmError> decode_block_keys(BytesView
   std::vector<InternalString> keys;
   while (!in.empty()) {
     auto key = in.read_length_prefixed();
-    if (!key || !is_valid_utf8(*key)) return base::Err(corrupt());
+    if (!key || !is_valid_utf8(*key)) return base::Err(block_corruption());
     keys.emplace_back(as_string_view(*key));
   }
   return keys;
@@ -59,7 +59,7 @@ base::Result<std::vector<ContainerID>, KelmError> decode_container_section(Bytes
                                                                           std::span<const InternalString> keys) {
   ByteReader in(section);
   auto count = in.read_uleb128_u64();
-  if (!count) return base::Err(corrupt());
+  if (!count) return base::Err(block_corruption());
   std::vector<ContainerID> ids;
   ids.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*count, kMaxInitialContainerRows)));
   for (std::uint64_t i = 0; i < *count; ++i) {
@@ -69,7 +69,7 @@ base::Result<std::vector<ContainerID>, KelmError> decode_container_section(Bytes
     auto peer_index = in.read_uleb128_u64();
     auto key_or_counter = in.read_uleb128_u32();
     if (!fields || *fields < 4 || !root || *root > 1 || !code || !peer_index || !key_or_counter) {
-      return base::Err(corrupt());
+      return base::Err(block_corruption());
     }
     if (!is_storable_kind_code(*code)) return base::Err(unstorable_kind_error(*code));
     const ContainerType type = ContainerType::from_code(*code);
@@ -77,12 +77,12 @@ base::Result<std::vector<ContainerID>, KelmError> decode_container_section(Bytes
     if (*root == 1) {
       // Names the engine could never create are refused here, before any code relies on them:
       // a root name must be a valid one or the name of a mergeable child.
-      if (n < 0 || std::size_t(n) >= keys.size()) return base::Err(corrupt());
+      if (n < 0 || std::size_t(n) >= keys.size()) return base::Err(block_corruption());
       ContainerID id = ContainerID::root(keys[std::size_t(n)], type);
-      if (!is_valid_root_name(id.name().view()) && !is_mergeable_child_id(id)) return base::Err(corrupt());
+      if (!is_valid_root_name(id.name().view()) && !is_mergeable_child_id(id)) return base::Err(block_corruption());
       ids.push_back(std::move(id));
     } else {
-      if (*peer_index >= peers.size()) return base::Err(corrupt());
+      if (*peer_index >= peers.size()) return base::Err(block_corruption());
       ids.push_back(ContainerID::normal(peers[std::size_t(*peer_index)], n, type));
     }
   }
@@ -113,17 +113,17 @@ base::Result<std::vector<Bytes>, KelmError> decode_positions_section(BytesView s
   std::vector<Bytes> positions;
   if (section.empty()) return positions;
   auto columns = read_column_set(section);
-  if (!columns || columns->size() != 2) return base::Err(corrupt());
+  if (!columns || columns->size() != 2) return base::Err(block_corruption());
   RleDecoder<std::uint64_t> prefix_column((*columns)[0]);
   auto prefixes = prefix_column.read_all(section.size() * 8 + 1);
-  if (!prefixes) return base::Err(corrupt());
+  if (!prefixes) return base::Err(block_corruption());
   ByteReader rests((*columns)[1]);
   auto count = rests.read_uleb128_u64();
-  if (!count || *count != prefixes->size()) return base::Err(corrupt());
+  if (!count || *count != prefixes->size()) return base::Err(block_corruption());
   positions.reserve(prefixes->size());
   for (std::size_t i = 0; i < prefixes->size(); ++i) {
     auto rest = rests.read_length_prefixed();
-    if (!rest) return base::Err(corrupt());
+    if (!rest) return base::Err(block_corruption());
     const std::uint64_t common = (*prefixes)[i];
     if (i == 0 && common != 0) return base::Err(position_error("first common prefix is nonzero"));
     if (i > 0 && common > positions.back().size()) return base::Err(position_error("common prefix out of range"));
@@ -151,7 +151,7 @@ Bytes write_ops_section(std::span<const OpRow> rows) {
 
 base::Result<std::vector<OpRow>, KelmError> decode_ops_section(BytesView section, std::size_t max_rows) {
   auto columns = read_column_set(section);
-  if (!columns || columns->size() != 4) return base::Err(corrupt());
+  if (!columns || columns->size() != 4) return base::Err(block_corruption());
   DeltaRleDecoder<std::uint32_t> containers((*columns)[0]);
   DeltaRleDecoder<std::int32_t> props((*columns)[1]);
   RleDecoder<std::uint8_t> kinds((*columns)[2]);
@@ -162,11 +162,11 @@ base::Result<std::vector<OpRow>, KelmError> decode_ops_section(BytesView section
     auto p = props.next();
     auto k = kinds.next();
     auto l = lens.next();
-    if (!c || !p || !k || !l) return base::Err(corrupt());
+    if (!c || !p || !k || !l) return base::Err(block_corruption());
     const bool ended = !c->has_value();
-    if (p->has_value() == ended || k->has_value() == ended || l->has_value() == ended) return base::Err(corrupt());
+    if (p->has_value() == ended || k->has_value() == ended || l->has_value() == ended) return base::Err(block_corruption());
     if (ended) return rows;
-    if (rows.size() >= max_rows) return base::Err(corrupt());
+    if (rows.size() >= max_rows) return base::Err(block_corruption());
     rows.push_back(OpRow{**c, **p, **k, **l});
   }
 }
@@ -186,12 +186,12 @@ base::Result<std::vector<DeleteIdRow>, KelmError> decode_delete_ids_section(Byte
   std::vector<DeleteIdRow> rows;
   if (section.empty()) return rows;
   auto columns = read_column_set(section);
-  if (!columns || columns->size() != 3) return base::Err(corrupt());
+  if (!columns || columns->size() != 3) return base::Err(block_corruption());
   auto peers = DeltaRleDecoder<std::uint64_t>((*columns)[0]).read_all(max_rows);
   auto counters = DeltaRleDecoder<std::int32_t>((*columns)[1]).read_all(max_rows);
   auto lens = DeltaRleDecoder<std::int64_t>((*columns)[2]).read_all(max_rows);
   if (!peers || !counters || !lens || peers->size() != counters->size() || peers->size() != lens->size()) {
-    return base::Err(corrupt());
+    return base::Err(block_corruption());
   }
   rows.reserve(peers->size());
   for (std::size_t i = 0; i < peers->size(); ++i) rows.push_back({(*peers)[i], (*counters)[i], (*lens)[i]});

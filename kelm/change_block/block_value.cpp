@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "kelm/change_block/block_corruption.hpp"
+
 namespace kelm {
 
 namespace {
-
-KelmError corrupt() { return KelmError::decode_data_corruption_error(); }
 
 void write_f64_be(Bytes& out, double d) {
   std::uint64_t bits;
@@ -108,14 +108,14 @@ base::Result<BlockValue, KelmError> read_block_value(std::uint8_t kind_byte, Val
     case BlockValueKind::I64:
     case BlockValueKind::DeltaInt: {
       auto n = in.read_sleb128_i64();
-      if (!n) return base::Err(corrupt());
-      if (v.kind == BlockValueKind::DeltaInt && (*n < INT32_MIN || *n > INT32_MAX)) return base::Err(corrupt());
+      if (!n) return base::Err(block_corruption());
+      if (v.kind == BlockValueKind::DeltaInt && (*n < INT32_MIN || *n > INT32_MAX)) return base::Err(block_corruption());
       v.number = *n;
       return v;
     }
     case BlockValueKind::F64: {
       auto d = in.read_f64_be();
-      if (!d) return base::Err(corrupt());
+      if (!d) return base::Err(block_corruption());
       v.f64 = *d;
       return v;
     }
@@ -123,15 +123,15 @@ base::Result<BlockValue, KelmError> read_block_value(std::uint8_t kind_byte, Val
     case BlockValueKind::Binary:
     case BlockValueKind::Future: {
       auto bytes = in.read_length_prefixed();
-      if (!bytes) return base::Err(corrupt());
-      if (v.kind == BlockValueKind::Str && !is_valid_utf8(*bytes)) return base::Err(corrupt());
+      if (!bytes) return base::Err(block_corruption());
+      if (v.kind == BlockValueKind::Str && !is_valid_utf8(*bytes)) return base::Err(block_corruption());
       v.bytes = *bytes;
       v.future_kind = kind_byte & 0x7F;
       return v;
     }
     case BlockValueKind::ContainerIdx: {
       std::uint64_t n = 0;
-      if (!uleb(n)) return base::Err(corrupt());
+      if (!uleb(n)) return base::Err(block_corruption());
       v.number = static_cast<std::int64_t>(n);
       return v;
     }
@@ -142,32 +142,32 @@ base::Result<BlockValue, KelmError> read_block_value(std::uint8_t kind_byte, Val
     case BlockValueKind::MarkStart: {
       auto info = in.read_u8();
       std::uint64_t key_index = 0;
-      if (!info || !uleb(v.len) || !uleb(key_index) || key_index >= keys.size()) return base::Err(corrupt());
+      if (!info || !uleb(v.len) || !uleb(key_index) || key_index >= keys.size()) return base::Err(block_corruption());
       v.info = *info;
       v.key = keys[static_cast<std::size_t>(key_index)];
       WF_TRY(v.value, nested());
       return v;
     }
     case BlockValueKind::TreeMove:
-      if (!uleb(v.target_idx) || !flag(v.parent_null) || !uleb(v.position_idx)) return base::Err(corrupt());
-      if (!v.parent_null && !uleb(v.parent_idx)) return base::Err(corrupt());
+      if (!uleb(v.target_idx) || !flag(v.parent_null) || !uleb(v.position_idx)) return base::Err(block_corruption());
+      if (!v.parent_null && !uleb(v.parent_idx)) return base::Err(block_corruption());
       return v;
     case BlockValueKind::ListMove:
-      if (!uleb(v.from) || !uleb(v.peer_idx) || !uleb(v.lamport)) return base::Err(corrupt());
+      if (!uleb(v.from) || !uleb(v.peer_idx) || !uleb(v.lamport)) return base::Err(block_corruption());
       return v;
     case BlockValueKind::ListSet: {
-      if (!uleb(v.peer_idx) || !uleb(v.lamport)) return base::Err(corrupt());
+      if (!uleb(v.peer_idx) || !uleb(v.lamport)) return base::Err(block_corruption());
       WF_TRY(v.value, nested());
       return v;
     }
     case BlockValueKind::RawTreeMove:
       if (!uleb(v.peer_idx) || !uleb(v.counter) || !uleb(v.position_idx) || !flag(v.parent_null)) {
-        return base::Err(corrupt());
+        return base::Err(block_corruption());
       }
-      if (!v.parent_null && (!uleb(v.parent_peer_idx) || !uleb(v.parent_counter))) return base::Err(corrupt());
+      if (!v.parent_null && (!uleb(v.parent_peer_idx) || !uleb(v.parent_counter))) return base::Err(block_corruption());
       return v;
   }
-  return base::Err(corrupt());
+  return base::Err(block_corruption());
 }
 
 }  // namespace kelm

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "kelm/change_block/block_corruption.hpp"
 #include "kelm/change_block/block_tables.hpp"
 #include "kelm/change_block/leb_reader.hpp"
 #include "kelm/core/panic.hpp"
@@ -10,8 +11,6 @@
 namespace kelm {
 
 namespace {
-
-KelmError corrupt() { return KelmError::decode_data_corruption_error(); }
 
 KelmError envelope_error(LebFault fault) {
   return KelmError::decode_error(fault == LebFault::EndOfInput
@@ -35,7 +34,7 @@ bool is_tree_move_or_create(const Op& op, const TreeOpData** data) {
 // Counter start and length must fit a signed 32-bit counter.
 base::Result<void, KelmError> check_counter_numbers(const BlockNumbers& n) {
   if (n.counter_start > std::uint64_t(INT32_MAX) || n.counter_len > std::uint64_t(INT32_MAX)) {
-    return base::Err(corrupt());
+    return base::Err(block_corruption());
   }
   return {};
 }
@@ -227,10 +226,10 @@ base::Result<BlockRange, KelmError> read_block_range(BytesView bytes) {
                                                     : "The number being read is larger than can be represented")));
     }
     v[i] = *n;
-    if (i < 2 && *n > std::uint64_t(INT32_MAX)) return base::Err(corrupt());
-    if (i >= 2 && *n > std::uint64_t(UINT32_MAX)) return base::Err(corrupt());
+    if (i < 2 && *n > std::uint64_t(INT32_MAX)) return base::Err(block_corruption());
+    if (i >= 2 && *n > std::uint64_t(UINT32_MAX)) return base::Err(block_corruption());
   }
-  if (v[0] + v[1] > std::uint64_t(INT32_MAX) || v[2] + v[3] > std::uint64_t(UINT32_MAX)) return base::Err(corrupt());
+  if (v[0] + v[1] > std::uint64_t(INT32_MAX) || v[2] + v[3] > std::uint64_t(UINT32_MAX)) return base::Err(block_corruption());
   return BlockRange{Counter(v[0]), Counter(v[0] + v[1]), Lamport(v[2]), Lamport(v[2] + v[3])};
 }
 
@@ -239,19 +238,19 @@ base::Result<std::optional<LamportAndTimestamp>, KelmError> lookup_counter_in_bl
   using Found = std::optional<LamportAndTimestamp>;
   WF_TRY(auto e, read_block_envelope(bytes));
   const BlockNumbers& n = e.numbers;
-  if (n.n_changes == 0 || e.header.size() < n.n_changes - 1) return base::Err(corrupt());
+  if (n.n_changes == 0 || e.header.size() < n.n_changes - 1) return base::Err(block_corruption());
   std::size_t index = 0;
   Lamport lamport = 0;
   if (header) {
-    if (header->n_changes != n.n_changes) return base::Err(corrupt());
+    if (header->n_changes != n.n_changes) return base::Err(block_corruption());
     if (header->peer != peer) return Found();
     const auto& cs = header->counters;
     if (cs.empty() || counter < cs.front() || counter >= cs.back()) return Found();
     auto it = std::upper_bound(cs.begin(), cs.end() - 1, counter);
     index = static_cast<std::size_t>(it - cs.begin()) - 1;
-    if (index >= header->lamports.size()) return base::Err(corrupt());
+    if (index >= header->lamports.size()) return base::Err(block_corruption());
     std::uint64_t l = std::uint64_t(header->lamports[index]) + std::uint64_t(counter - cs[index]);
-    if (l > UINT32_MAX) return base::Err(corrupt());
+    if (l > UINT32_MAX) return base::Err(block_corruption());
     lamport = static_cast<Lamport>(l);
   } else {
     WF_TRY_VOID(check_counter_numbers(n));
@@ -261,7 +260,7 @@ base::Result<std::optional<LamportAndTimestamp>, KelmError> lookup_counter_in_bl
     lamport = found->lamport;
   }
   auto ts = delta_of_delta_value_at(e.meta, static_cast<std::size_t>(n.n_changes), index, INT64_MIN, INT64_MAX);
-  if (!ts || !ts->value) return base::Err(corrupt());
+  if (!ts || !ts->value) return base::Err(block_corruption());
   return Found(LamportAndTimestamp{lamport, *ts->value});
 }
 
@@ -275,16 +274,16 @@ base::Result<std::vector<Change>, KelmError> decode_block(BytesView bytes, Conta
 base::Result<std::vector<Change>, KelmError> decode_block_changes(const ChangeBlockEnvelope& e, ContainerTable& table,
                                                                   DecodedBlockHeader& h) {
   const std::uint64_t n = e.numbers.n_changes;
-  if (n == 0 || n != h.n_changes || e.header.size() < n - 1) return base::Err(corrupt());
-  if (h.counters.size() != n + 1 || h.lamports.size() != n || h.deps.size() != n) return base::Err(corrupt());
+  if (n == 0 || n != h.n_changes || e.header.size() < n - 1) return base::Err(block_corruption());
+  if (h.counters.size() != n + 1 || h.lamports.size() != n || h.deps.size() != n) return base::Err(block_corruption());
   // Changes may be empty but never run backwards: a negative length would break every
   // counter invariant later on.
   // A peer's later change always follows its earlier ones, so lamports grow at least by each
   // change's length.
   for (std::size_t i = 0; i < n; ++i) {
-    if (h.counters[i + 1] < h.counters[i]) return base::Err(corrupt());
+    if (h.counters[i + 1] < h.counters[i]) return base::Err(block_corruption());
     const std::uint64_t next = std::uint64_t(h.lamports[i]) + std::uint64_t(h.counters[i + 1] - h.counters[i]);
-    if (i + 1 < n && h.lamports[i + 1] < next) return base::Err(corrupt());
+    if (i + 1 < n && h.lamports[i + 1] < next) return base::Err(block_corruption());
   }
   WF_TRY(auto meta, decode_change_meta(e.meta, n));
   WF_TRY(auto keys, keys_of(e, h));
@@ -318,17 +317,17 @@ base::Result<std::vector<Change>, KelmError> decode_block_changes(const ChangeBl
   std::size_t current = 0;
   for (const OpRow& row : rows) {
     WF_TRY(auto value, read_block_value(row.kind, cursor, keys, h.peer, static_cast<Counter>(running)));
-    if (row.container >= ids.size() || row.len == 0) return base::Err(corrupt());
+    if (row.container >= ids.size() || row.len == 0) return base::Err(block_corruption());
     // An op belongs to the first change that has room at its counter and must end inside it.
     while (current + 1 < n && running >= h.counters[current + 1]) ++current;
-    if (running + row.len > h.counters[current + 1]) return base::Err(corrupt());
+    if (running + row.len > h.counters[current + 1]) return base::Err(block_corruption());
     const ID op_id{h.peer, static_cast<Counter>(running)};
     WF_TRY(auto content, decode_op(ids[row.container], value, row.prop, tables, op_id, deletes, arenas));
-    if (atom_len(content) != row.len) return base::Err(corrupt());
+    if (atom_len(content) != row.len) return base::Err(block_corruption());
     push_op_merging(changes[current].ops, Op{op_id.counter, indices[row.container], std::move(content)});
     running += row.len;
   }
-  if (running != h.counters.back()) return base::Err(corrupt());
+  if (running != h.counters.back()) return base::Err(block_corruption());
   for (Change& c : changes) c.ops.shrink_to_fit();
   return changes;
 }

@@ -3,13 +3,12 @@
 #include <cmath>
 #include <string>
 
+#include "kelm/change_block/block_corruption.hpp"
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
 
 namespace {
-
-KelmError corrupt() { return KelmError::decode_data_corruption_error(); }
 
 // Increments that are small whole numbers are stored as integers.
 constexpr double kCounterIntLimit = 134217728.0;  // 2^27
@@ -149,29 +148,29 @@ base::Result<OpContent, KelmError> checked(OpContent content) {
   return content;
 }
 
-base::Result<PeerID, KelmError> peer_at(const DecodeTables& t, std::uint64_t index) {
-  if (index >= t.peers.size()) return base::Err(corrupt());
+base::Result<PeerID, KelmError> block_peer_at(const DecodeTables& t, std::uint64_t index) {
+  if (index >= t.peers.size()) return base::Err(block_corruption());
   return t.peers[static_cast<std::size_t>(index)];
 }
 
 base::Result<OpContent, KelmError> decode_delete(std::int32_t prop, const DecodeTables& tables,
                                                  DeleteRowCursor& deletes) {
-  if (deletes.next >= deletes.rows.size()) return base::Err(corrupt());
+  if (deletes.next >= deletes.rows.size()) return base::Err(block_corruption());
   const DeleteIdRow& row = deletes.rows[deletes.next++];
-  WF_TRY(PeerID peer, peer_at(tables, row.peer_idx));
+  WF_TRY(PeerID peer, block_peer_at(tables, row.peer_idx));
   std::int64_t len = std::max<std::int64_t>(INT32_MIN, std::min<std::int64_t>(INT32_MAX, row.signed_len));
   return checked(ListDelete{CompactDeleteSpan{ID{peer, row.counter}, prop, static_cast<std::int32_t>(len)}});
 }
 
 base::Result<OpContent, KelmError> decode_tree(const BlockValue& v, const DecodeTables& tables, ID op_id) {
-  if (v.kind != BlockValueKind::RawTreeMove) return base::Err(corrupt());
-  WF_TRY(PeerID subject, peer_at(tables, v.peer_idx));
-  if (v.counter > std::uint64_t(INT32_MAX)) return base::Err(corrupt());
+  if (v.kind != BlockValueKind::RawTreeMove) return base::Err(block_corruption());
+  WF_TRY(PeerID subject, block_peer_at(tables, v.peer_idx));
+  if (v.counter > std::uint64_t(INT32_MAX)) return base::Err(block_corruption());
   TreeOpData op;
   op.target = TreeID{subject, static_cast<Counter>(v.counter)};
   if (!v.parent_null) {
-    WF_TRY(PeerID parent_peer, peer_at(tables, v.parent_peer_idx));
-    if (v.parent_counter > std::uint64_t(INT32_MAX)) return base::Err(corrupt());
+    WF_TRY(PeerID parent_peer, block_peer_at(tables, v.parent_peer_idx));
+    if (v.parent_counter > std::uint64_t(INT32_MAX)) return base::Err(block_corruption());
     TreeID parent{parent_peer, static_cast<Counter>(v.parent_counter)};
     if (parent == kDeletedTreeRoot) {
       op.kind = TreeOpKind::Delete;
@@ -179,7 +178,7 @@ base::Result<OpContent, KelmError> decode_tree(const BlockValue& v, const Decode
     }
     op.parent = parent;
   }
-  if (v.position_idx >= tables.positions.size()) return base::Err(corrupt());
+  if (v.position_idx >= tables.positions.size()) return base::Err(block_corruption());
   op.position = tables.positions[static_cast<std::size_t>(v.position_idx)];
   op.kind = op.target.id() == op_id ? TreeOpKind::Create : TreeOpKind::Move;
   return OpContent(TreeOp{std::make_shared<const TreeOpData>(std::move(op))});
@@ -277,49 +276,49 @@ base::Result<OpContent, KelmError> decode_op(const ContainerID& container, const
       }
       if (v.kind == K::DeleteSeq) return decode_delete(prop, tables, deletes);
       if (v.kind == K::MarkStart) {
-        if (prop < 0 || std::uint64_t(prop) + v.len > UINT32_MAX) return base::Err(corrupt());
+        if (prop < 0 || std::uint64_t(prop) + v.len > UINT32_MAX) return base::Err(block_corruption());
         auto end = static_cast<std::uint32_t>(std::uint64_t(prop) + v.len);
         return checked(StyleStart{std::make_shared<const StyleOp>(
             StyleOp{std::uint32_t(prop), end, v.key, v.value, v.info})});
       }
       if (v.kind == K::Null) return OpContent(StyleEnd{});
-      return base::Err(corrupt());
+      return base::Err(block_corruption());
     case ContainerKind::Map: {
-      if (prop < 0 || std::size_t(prop) >= tables.keys.size()) return base::Err(corrupt());
+      if (prop < 0 || std::size_t(prop) >= tables.keys.size()) return base::Err(block_corruption());
       const InternalString& key = tables.keys[static_cast<std::size_t>(prop)];
       if (v.kind == K::DeleteOnce) return OpContent(MapOp{std::make_shared<const MapSet>(MapSet{key, std::nullopt})});
       if (v.kind == K::KelmValue) return OpContent(MapOp{std::make_shared<const MapSet>(MapSet{key, v.value})});
-      return base::Err(corrupt());
+      return base::Err(block_corruption());
     }
     case ContainerKind::List:
     case ContainerKind::MovableList:
       if (v.kind == K::KelmValue) {
-        if (!v.value.is_list()) return base::Err(corrupt());
+        if (!v.value.is_list()) return base::Err(block_corruption());
         return checked(ListInsert{insert_slice(v.value.as_list(), arenas), std::uint32_t(prop)});
       }
       if (v.kind == K::DeleteSeq) return decode_delete(prop, tables, deletes);
       if (kind == ContainerKind::MovableList && v.kind == K::ListMove) {
-        WF_TRY(PeerID peer, peer_at(tables, v.peer_idx));
-        if (v.from > UINT32_MAX || v.lamport > UINT32_MAX) return base::Err(corrupt());
+        WF_TRY(PeerID peer, block_peer_at(tables, v.peer_idx));
+        if (v.from > UINT32_MAX || v.lamport > UINT32_MAX) return base::Err(block_corruption());
         return checked(ListMove{std::uint32_t(v.from), IdLp{peer, Lamport(v.lamport)}, std::uint32_t(prop)});
       }
       if (kind == ContainerKind::MovableList && v.kind == K::ListSet) {
-        WF_TRY(PeerID peer, peer_at(tables, v.peer_idx));
-        if (v.lamport > UINT32_MAX) return base::Err(corrupt());
+        WF_TRY(PeerID peer, block_peer_at(tables, v.peer_idx));
+        if (v.lamport > UINT32_MAX) return base::Err(block_corruption());
         return OpContent(ListSet{std::make_shared<const SetListOp>(SetListOp{IdLp{peer, Lamport(v.lamport)}, v.value})});
       }
-      return base::Err(corrupt());
+      return base::Err(block_corruption());
     case ContainerKind::Tree: return decode_tree(v, tables, op_id);
     case ContainerKind::Counter:
       if (v.kind == K::I64) return OpContent(CounterOp{static_cast<double>(v.number)});
       if (v.kind == K::F64) return OpContent(CounterOp{v.f64});
-      return base::Err(corrupt());
+      return base::Err(block_corruption());
     case ContainerKind::Unknown: {
       std::uint8_t number = v.kind == K::Future ? v.future_kind : static_cast<std::uint8_t>(v.kind);
       return OpContent(UnknownOp{prop, std::make_shared<const UnknownOpValue>(own_unknown(v, number))});
     }
   }
-  return base::Err(corrupt());
+  return base::Err(block_corruption());
 }
 
 base::Result<void, KelmError> validate_list_op(const OpContent& c) {

@@ -16,7 +16,7 @@ i128 saturating_sub(i128 a, i128 b) {
   if (b > 0 && a < kI128Min + b) return kI128Min;
   return a - b;
 }
-i128 saturating_add(i128 a, i128 b) {
+i128 i128_saturating_add(i128 a, i128 b) {
   if (b > 0 && a > kI128Max - b) return kI128Max;
   if (b < 0 && a < kI128Min - b) return kI128Min;
   return a + b;
@@ -254,7 +254,7 @@ void DeltaRleEncoder::append(i128 v) {
 
 template <class T>
 base::Result<T, std::string> DeltaRleDecoder<T>::convert(i128 delta) {
-  sum_ = saturating_add(sum_, delta);
+  sum_ = i128_saturating_add(sum_, delta);
   if (sum_ < static_cast<i128>(std::numeric_limits<T>::min()) || sum_ > static_cast<i128>(std::numeric_limits<T>::max())) {
     return base::Err(i128_to_string(sum_) + " cannot be safely converted from i128");
   }

@@ -24,7 +24,7 @@ std::string retains(std::uint64_t pos, std::uint64_t len) {
 }
 
 // The first position a delete covers: forwards from pos, or backwards ending at pos.
-std::int64_t delete_start(std::int64_t pos, std::int64_t signed_len) { return signed_len > 0 ? pos : pos + signed_len + 1; }
+std::int64_t direct_delete_start(std::int64_t pos, std::int64_t signed_len) { return signed_len > 0 ? pos : pos + signed_len + 1; }
 
 // Whether [start, start + count) lies inside a sequence of len items.
 bool delete_fits(std::int64_t start, std::uint64_t count, std::uint64_t len) {
@@ -88,7 +88,7 @@ base::Result<bool, KelmError> DocDirectImport::check_delete(std::uint64_t& len, 
                                                             const CompactDeleteSpan& span) {
   const bool is_text = idx.container_type() == ContainerType::text();
   const std::int64_t n = span.signed_len;
-  const std::int64_t start = delete_start(span.pos, n);
+  const std::int64_t start = direct_delete_start(span.pos, n);
   if (n == 0 || start < 0) return base::Err(sequence_failure(is_text, "deletes at 0 but state only has 0", __LINE__));
   if (!is_text && lists_with_children_.count(idx)) return false;
   const std::uint64_t count = span.len();
@@ -169,7 +169,7 @@ base::Result<void, KelmError> DocDirectImport::apply_state_op(const StateOp& op)
     }
     const auto& del = std::get<StateDelete>(op.content);
     const CompactDeleteSpan span{del.id_start, del.pos, del.signed_len};
-    if (!delete_fits(delete_start(del.pos, del.signed_len), span.len(), len)) return out_of_bound(del.pos, len);
+    if (!delete_fits(direct_delete_start(del.pos, del.signed_len), span.len(), len)) return out_of_bound(del.pos, len);
     text->apply_local_op(id, ListDelete{span});
     return {};
   }
@@ -182,7 +182,7 @@ base::Result<void, KelmError> DocDirectImport::apply_state_op(const StateOp& op)
   }
   const auto& del = std::get<StateDelete>(op.content);
   const CompactDeleteSpan span{del.id_start, del.pos, del.signed_len};
-  if (!delete_fits(delete_start(del.pos, del.signed_len), span.len(), list->len())) return out_of_bound(del.pos, list->len());
+  if (!delete_fits(direct_delete_start(del.pos, del.signed_len), span.len(), list->len())) return out_of_bound(del.pos, list->len());
   list_state_local_delete(*list, del.pos, del.signed_len);
   return {};
 }

@@ -16,7 +16,7 @@ struct Examined {
   Bytes record;
 };
 
-std::string debug_of(const std::optional<ContainerID>& id) {
+std::string root_debug_of(const std::optional<ContainerID>& id) {
   return id ? "Some(" + debug_string(*id) + ")" : "None";
 }
 
@@ -61,7 +61,7 @@ base::Result<std::vector<Bytes>, KelmError> check_shallow_root_table(DocumentSta
       if (found->second.encoded_parent != holder) {
         return base::Err(KelmError::decode_error("container " + debug_string(child) + " is referenced by " +
                                                  debug_string(holder) + ", but its snapshot state encodes parent " +
-                                                 debug_of(found->second.encoded_parent)));
+                                                 root_debug_of(found->second.encoded_parent)));
       }
       if (reached.insert(child).second && named_as_parent.count(child)) queue.push_back(child);
     }

@@ -9,7 +9,7 @@
 namespace kelm {
 namespace {
 
-using StyleChanges = std::vector<std::pair<std::string, KelmValue>>;
+using DeltaStyleChanges = std::vector<std::pair<std::string, KelmValue>>;
 
 base::Result<std::uint64_t, KelmError> checked_end(std::uint64_t start, std::uint64_t n, std::uint64_t len) {
   if (n > std::numeric_limits<std::uint64_t>::max() - start) {
@@ -21,7 +21,7 @@ base::Result<std::uint64_t, KelmError> checked_end(std::uint64_t start, std::uin
 
 struct PendingMark {
   std::uint64_t start, end;
-  StyleChanges styles;
+  DeltaStyleChanges styles;
 };
 
 }  // namespace
@@ -38,7 +38,7 @@ base::Result<void, KelmError> TextHandler::apply_delta(Transaction* txn, const s
         case TextDeltaItem::Kind::Retain: {
           WF_TRY(std::uint64_t end, checked_end(index, item.count, len_unicode()));
           if (item.attributes && !item.attributes->empty()) {
-            marks.push_back({index, end, StyleChanges(item.attributes->begin(), item.attributes->end())});
+            marks.push_back({index, end, DeltaStyleChanges(item.attributes->begin(), item.attributes->end())});
           }
           index = end;
           break;
@@ -49,7 +49,7 @@ base::Result<void, KelmError> TextHandler::apply_delta(Transaction* txn, const s
           if (n == 0) break;
           WF_TRY(std::uint64_t end, checked_end(index, n, len_unicode()));
           // Inherited styles the item does not name come off the new text.
-          WF_TRY(StyleChanges changes,
+          WF_TRY(DeltaStyleChanges changes,
                  insert_with_attributes(txn, index, item.text, item.attributes.value_or(TextAttributes{})));
           marks.push_back({index, end, std::move(changes)});
           index = end;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "kelm/kvstore/key_bytes.hpp"
+
 namespace kelm {
 
 namespace {
@@ -17,8 +19,6 @@ std::size_t common_prefix(BytesView key, BytesView first) {
   // other shares nothing by this rule.
   return m > 255 ? 255 : 0;
 }
-
-KelmError invalid_bytes() { return KelmError::decode_error("Invalid bytes"); }
 
 }  // namespace
 

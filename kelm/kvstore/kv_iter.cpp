@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "kelm/kvstore/key_bytes.hpp"
+
 namespace kelm {
 
 namespace {
-
-bool less(BytesView a, BytesView b) { return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end()); }
 
 // One table between two positions (block, entry), both inclusive.
 class TableRangeIter final : public KvIterator {
@@ -81,7 +81,7 @@ class TableRangeIter final : public KvIterator {
     std::size_t lo = 0, hi = block.len();
     while (lo < hi) {
       std::size_t mid = (lo + hi) / 2;
-      if (less(block.key_at(mid), key)) lo = mid + 1;
+      if (key_less(block.key_at(mid), key)) lo = mid + 1;
       else hi = mid;
     }
     return lo;
@@ -91,7 +91,7 @@ class TableRangeIter final : public KvIterator {
     std::size_t lo = 0, hi = block.len();
     while (lo < hi) {
       std::size_t mid = (lo + hi) / 2;
-      if (less(key, block.key_at(mid))) hi = mid;
+      if (key_less(key, block.key_at(mid))) hi = mid;
       else lo = mid + 1;
     }
     return lo;
@@ -189,7 +189,7 @@ class MergeIter final : public KvIterator {
       const Bytes& best_key = forward ? best->front->key : best->back->key;
       if (item->key == best_key) {
         forward ? part.take_front() : part.take_back();  // an older copy of the same key
-      } else if (forward ? less(item->key, best_key) : less(best_key, item->key)) {
+      } else if (forward ? key_less(item->key, best_key) : key_less(best_key, item->key)) {
         best = &part;
       }
     }

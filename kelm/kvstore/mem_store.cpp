@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelm/kvstore/key_bytes.hpp"
 #include "kelm/kvstore/debug_forms.hpp"
 
 namespace kelm {
@@ -9,7 +10,6 @@ namespace kelm {
 namespace {
 std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a > ~std::uint64_t(0) - b ? ~std::uint64_t(0) : a + b; }
 Bytes to_bytes(BytesView v) { return Bytes(v.begin(), v.end()); }
-bool less(BytesView a, BytesView b) { return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end()); }
 }  // namespace
 
 MemKvStore::MemKvStore(MemKvSettings settings) : settings_(std::move(settings)) {}
@@ -117,8 +117,8 @@ base::Result<void, KelmError> MemKvStore::export_with_encoded_blocks(SsTableBuil
   for (std::size_t i = 0; i < metas.size(); ++i) {
     const BlockMeta& meta = metas[i];
     const Bytes& last = meta.effective_last_key();
-    for (; m != mem_table_.end() && less(m->first, meta.first_key); ++m) WF_TRY_VOID(builder.add(m->first, m->second));
-    bool overlaps = m != mem_table_.end() && !less(last, m->first);
+    for (; m != mem_table_.end() && key_less(m->first, meta.first_key); ++m) WF_TRY_VOID(builder.add(m->first, m->second));
+    bool overlaps = m != mem_table_.end() && !key_less(last, m->first);
     if (!overlaps) {
       bool reuse = meta.compression == settings_.compression ||
                    (meta.compression == CompressionType::None && settings_.compression == CompressionType::LZ4);
@@ -133,7 +133,7 @@ base::Result<void, KelmError> MemKvStore::export_with_encoded_blocks(SsTableBuil
     std::size_t e = 0;
     while (e < block->len()) {
       Bytes key = block->key_at(e);
-      if (m != mem_table_.end() && !less(key, m->first)) {
+      if (m != mem_table_.end() && !key_less(key, m->first)) {
         if (m->first == key) ++e;  // memory wins
         WF_TRY_VOID(builder.add(m->first, m->second));
         ++m;
@@ -142,7 +142,7 @@ base::Result<void, KelmError> MemKvStore::export_with_encoded_blocks(SsTableBuil
         ++e;
       }
     }
-    for (; m != mem_table_.end() && !less(last, m->first); ++m) WF_TRY_VOID(builder.add(m->first, m->second));
+    for (; m != mem_table_.end() && !key_less(last, m->first); ++m) WF_TRY_VOID(builder.add(m->first, m->second));
   }
   for (; m != mem_table_.end(); ++m) WF_TRY_VOID(builder.add(m->first, m->second));
   return {};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "kelm/kvstore/key_bytes.hpp"
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
@@ -15,8 +16,6 @@ constexpr std::uint8_t kMagic[4] = {0x4B, 0x45, 0x4C, 0x4D};
 constexpr std::uint32_t kBloomSeed2 = 0xED89C905;
 constexpr std::uint64_t kMetaRecordSize = sizeof(BlockMeta);
 std::atomic<std::uint64_t> table_counter{1};
-
-KelmError invalid_bytes() { return KelmError::decode_error("Invalid bytes"); }
 
 std::uint64_t meta_bytes_of(const std::vector<BlockMeta>& metas) {
   std::uint64_t total = 0;
@@ -328,7 +327,6 @@ std::size_t SsTable::end_block_for(BytesView key) const {
 }
 
 namespace {
-bool less(BytesView a, BytesView b) { return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end()); }
 bool equal(BytesView a, BytesView b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 
 // The first entry of the block whose key is not less than key; len() when none.
@@ -338,7 +336,7 @@ std::size_t lower_bound_entry(const Block& block, BytesView key) {
     std::size_t mid = (lo + hi) / 2;
     Bytes k = block.key_at(mid);
     if (equal(k, key)) return mid;
-    if (less(k, key)) lo = mid + 1;
+    if (key_less(k, key)) lo = mid + 1;
     else hi = mid;
   }
   return lo;
@@ -351,7 +349,7 @@ bool SsTable::contains_key(BytesView key) const {
 
 std::optional<Bytes> table_get(const SsTable& table, BytesView key) {
   if (table.block_count() == 0) return std::nullopt;
-  if (less(key, table.first_key()) || less(table.last_key(), key)) return std::nullopt;
+  if (key_less(key, table.first_key()) || key_less(table.last_key(), key)) return std::nullopt;
   if (table.bloom() && !table.bloom()->may_contain(key)) return std::nullopt;
   BlockPtr block = table.block_cached(table.start_block_for(key));
   std::size_t i = lower_bound_entry(*block, key);

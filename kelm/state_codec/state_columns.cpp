@@ -12,7 +12,7 @@ namespace {
 constexpr i128 kI128Max = static_cast<i128>(~u128(0) >> 1);
 constexpr i128 kI128Min = -kI128Max - 1;
 
-i128 saturating_add(i128 a, i128 b) {
+i128 i128_saturating_add(i128 a, i128 b) {
   if (b > 0 && a > kI128Max - b) return kI128Max;
   if (b < 0 && a < kI128Min - b) return kI128Min;
   return a + b;
@@ -133,7 +133,7 @@ template <class T>
 base::Result<std::optional<T>, std::string> DeltaColumn<T>::next() {
   WF_TRY(std::optional<i128> delta, runs_.next());
   if (!delta) return std::optional<T>();
-  sum_ = saturating_add(sum_, *delta);
+  sum_ = i128_saturating_add(sum_, *delta);
   if (sum_ < static_cast<i128>(std::numeric_limits<T>::min()) ||
       sum_ > static_cast<i128>(std::numeric_limits<T>::max())) {
     return base::Err(column_rle_error(i128_to_string(sum_) + " cannot be safely converted from the i128 sum"));

@@ -58,7 +58,7 @@ void write_scalar(const KelmValue& v, Bytes& out) {
 
 using Compact = base::Result<KelmValue, CompactError>;
 
-base::Result<ContainerID, CompactError> read_container_id(CompactReader& in) {
+base::Result<ContainerID, CompactError> read_state_container_id(CompactReader& in) {
   WF_TRY(std::uint32_t variant, in.read_u32());
   if (variant == 0) {
     WF_TRY(std::string name, in.read_string());
@@ -95,7 +95,7 @@ Compact read_scalar(std::uint32_t kind, CompactReader& in) {
       return KelmValue(KelmStringValue(std::move(s)));
     }
     case kContainer: {
-      WF_TRY(ContainerID id, read_container_id(in));
+      WF_TRY(ContainerID id, read_state_container_id(in));
       return KelmValue::container(std::move(id));
     }
     case kBinary: {
@@ -273,7 +273,7 @@ void encode_value_list(const KelmList& list, Bytes& out) {
 base::Result<KelmValue, KelmError> decode_state_value(CompactReader& in) { return wrap(read_value(in)); }
 base::Result<std::string, KelmError> decode_state_string(CompactReader& in) { return wrap(in.read_string()); }
 base::Result<ContainerID, KelmError> decode_container_id_value(CompactReader& in) {
-  return wrap(read_container_id(in));
+  return wrap(read_state_container_id(in));
 }
 base::Result<ID, KelmError> decode_id_value(CompactReader& in) {
   auto peer = in.read_u64();

@@ -16,7 +16,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { closeRun, cueRecord, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
+import { closeRun, cueRecord, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -136,7 +136,7 @@ try {
   const { page } = doc;
   page.setDefaultTimeout(8000);
   await page.locator("#MyAppBar").waitFor({ timeout: 20000 });
-  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
+  await viewerReady(page);
   await sleep(300);
   await page.screenshot({ path: join(outDir, "app_bar_edit.png") });
   await page.locator("#MyAppBar").screenshot({ path: join(outDir, "app_bar_edit_bar.png") });

@@ -23,7 +23,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { chooseMenuItem } from "./menus.mjs";
-import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
+import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
 
 const [server, wrenfold, templateShow, makeScript, outDir, wftool] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-import-merge-"));
@@ -131,7 +131,7 @@ const opened = new Set();
 async function openShow(path) {
   const label = await openShowWindow(bridge, path, opened, check);
   const page = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1100, height: 800 });
-  await page.page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
+  await viewerReady(page.page);
   return { label, ...page };
 }
 const state = (page) => page.evaluate(() => window.wrenfoldState.getShowState());

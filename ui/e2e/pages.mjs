@@ -16,7 +16,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { isDeepStrictEqual } from "node:util";
 import { chromium } from "playwright-core";
-import { startBridge } from "./test_bridge.mjs";
+import { launchBrowser, startBridge, viewerReady } from "./test_bridge.mjs";
 
 const [server, shots, oracleProgram, kelmtool] = process.argv.slice(2);
 const failures = [];
@@ -38,7 +38,7 @@ execFileSync(kelmtool, ["snapshot", join(engine, "show.json"), join(engine, "sho
 const nativeValue = JSON.parse(execFileSync(kelmtool, ["import", join(engine, "show.kelm")], { encoding: "utf8" }));
 const bridge = await startBridge(server, { seconds: 90, serve: { "/engine/": engine } });
 const base = bridge.base;
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const browser = await launchBrowser(chromium);
 
 // `before(page)` runs before the page loads (a listener of what the load itself does).
 async function open(path, before = () => undefined) {
@@ -156,7 +156,7 @@ try {
       wasm = loading.waitForResponse((r) => r.url().includes("/src_wasm_bg-") && r.url().endsWith(".wasm"), { timeout: 15000 });
     });
     // Outside the shell the window has no show PDF: it shows the sample script.
-    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000, polling: 100 });
+    await viewerReady(page);
     const sample = await page.frameLocator("#iframe").locator(".textLayer").first().textContent({ timeout: 15000 });
     check(/ROMEO AND JULIET/.test(sample ?? ""), `the document window shows the sample script outside the shell (${(sample ?? "").slice(0, 40)})`);
     check((await wasm).headers()["content-type"] === "application/wasm", "the module is served as application/wasm");

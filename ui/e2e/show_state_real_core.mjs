@@ -14,7 +14,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { launchBrowser, openBridgedPage, startBridge, startCoreBridge } from "./test_bridge.mjs";
+import { agreedViews, launchBrowser, openBridgedPage, startBridge, startCoreBridge } from "./test_bridge.mjs";
 
 const [server, wrenfold, wftool, showFile, shots] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-show-state-"));
@@ -130,8 +130,7 @@ try {
     return cues.length === 1 && cues[0].cueNotes === "moved twice" ? JSON.stringify([{ page: cues[0].cuePosition.page, x: cues[0].cuePosition.x, y: cues[0].cuePosition.y }, window.wrenfoldState.getShowState().cues.map((c) => c.id)]) : null;
   };
   for (const page of [pdf.page, widgets.page, third.page]) await until(page, settled, { id: added }, "the moved cue settles with the notes");
-  await sleep(500);
-  const views = await Promise.all([pdf.page, widgets.page, third.page].map((p) => p.evaluate(settled, { id: added })));
+  const views = await agreedViews([pdf.page, widgets.page, third.page], settled, { id: added });
   check(views.every((v) => v !== null && v === views[0]), `every page holds the cue once, at one position, in one order (${views.map((v) => v?.slice(0, 60))})`);
   const position = JSON.parse(views[0])[0];
   // The document window fits a cue beyond its page back onto the page, so the settled position is
@@ -190,8 +189,7 @@ try {
   };
   const everyPage = [pdf.page, widgets.page, third.page, remote.page];
   for (const page of everyPage) await until(page, settledRemote, { id: raced }, "the raced cue settles with the collaborator's notes");
-  await sleep(500);
-  const remoteViews = await Promise.all(everyPage.map((p) => p.evaluate(settledRemote, { id: raced })));
+  const remoteViews = await agreedViews(everyPage, settledRemote, { id: raced });
   check(remoteViews.every((v) => v !== null && v === remoteViews[0]),
     `every page of both cores holds the raced cue once, at one position, in one order (${remoteViews.map((v) => v?.slice(0, 60))})`);
   const resaved = await call("Document:1-Pdf", "save_showfile_command", {

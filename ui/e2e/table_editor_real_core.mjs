@@ -17,7 +17,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { closeRun, cueRecord, launchBrowser, openBridgedPage, startCoreBridge } from "./test_bridge.mjs";
+import { closeRun, cueRecord, launchBrowser, openBridgedPage, startCoreBridge, viewerReady } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -99,7 +99,7 @@ const frameOf = (page) => page.frameLocator("#iframe");
 const stateCue = (page, id) => page.evaluate((i) => window.wrenfoldState.getShowState().cues.find((c) => c.id === i), id);
 const kinds = (c) => (c?.cueExtensions ?? []).map((e) => Object.keys(e).find((k) => ["flag", "timer", "osc", "clock"].includes(k)));
 async function waitReady(page) {
-  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
+  await viewerReady(page);
   await sleep(500);
 }
 // Members holding null count as absent: the file's writer leaves optional members out.

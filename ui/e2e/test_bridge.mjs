@@ -128,9 +128,45 @@ export function coreCaller(bridge, ms = 15000) {
   };
 }
 
+// How often a page's wait for a state (`page.waitForFunction`) tests it, in milliseconds.
+// Playwright's own default tests it at each animation frame, and a page that paints nothing (a
+// state reached, no animation) or that two busy cores starve gets few of them.
+export const kStatePollMs = 50;
+
+// Every page of the browser waits for states on a timer unless a wait says otherwise.
+export function pollStatesOnTimer(browser) {
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (...options) => {
+    const page = await newPage(...options);
+    const waitForFunction = page.waitForFunction.bind(page);
+    page.waitForFunction = (test, arg, waitOptions) => waitForFunction(test, arg, { polling: kStatePollMs, ...waitOptions });
+    return page;
+  };
+  return browser;
+}
+
+// What `read(page, arg)` answers on every page once all of them answer the same (not null), or
+// their last answers after `ms`: pages that each settled may still be catching up with a later
+// write of another (a window that fits a moved cue onto its page writes after the move).
+export async function agreedViews(pages, read, arg, ms = 20000) {
+  const start = Date.now();
+  for (;;) {
+    const views = await Promise.all(pages.map((page) => page.evaluate(read, arg)));
+    if (views.every((v) => v !== null && v === views[0]) || Date.now() - start > ms) return views;
+    await new Promise((r) => setTimeout(r, kStatePollMs));
+  }
+}
+
+// Waits for a document window's viewer to say it is ready. The first readiness of a window takes
+// the page's load, the show's replicas and the PDF's first page: on two starved cores over half
+// a minute, so it is given 90 s.
+export function viewerReady(page, ms = 90000) {
+  return page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: ms });
+}
+
 // Headless Chromium as the browser tests run it (`CHROMIUM` names another build).
-export function launchBrowser(chromium) {
-  return chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+export async function launchBrowser(chromium) {
+  return pollStatesOnTimer(await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 }));
 }
 
 // Opens the show file at `path` as the welcome window would, and answers the label of the

@@ -11,6 +11,7 @@
 
 #include "app/osc/api/osc_resolve.hpp"
 #include "app/osc/document/osc_extension.hpp"
+#include "app/osc/document/osc_log_target.hpp"
 #include "common/json/json_writer.hpp"
 #include "common/transforms/session_transforms.hpp"
 #include "common/transforms/show_commands.hpp"
@@ -19,12 +20,6 @@
 namespace wrenfold::osc {
 
 namespace {
-
-constexpr std::string_view kTarget = "handle_osc_messages";
-
-double now_ms(std::chrono::system_clock::time_point t) {
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
-}
 
 std::optional<std::string_view> mode_of_value(const boost::json::value& v) {
   constexpr std::array<std::string_view, 3> kModes{"editMode", "performanceMode", "customizeViewMode"};
@@ -111,7 +106,7 @@ OscOutcome OscExtension::handle_osc_messages(const OscMessage& message, const Os
 OscOutcome OscExtension::version(const OscMessage& message, const OscEndpoint& sender) {
   if (!message.args.empty()) return OscOutcome::failed(expected_arguments_text(0));
   auto outcome = send_message(sender, OscMessage{"/wrenfold/version", {OscArg{host_.version_text()}}});
-  if (!outcome) log(OscLogLevel::Error, kTarget, "Failed to send OSC version response: " + outcome.error().text);
+  if (!outcome) log(OscLogLevel::Error, kOscLogTarget, "Failed to send OSC version response: " + outcome.error().text);
   return OscOutcome::handled();
 }
 
@@ -172,7 +167,7 @@ OscOutcome OscExtension::timer_control(const OscMessage& message, std::string_vi
   auto session = read_state_value(CrdtDocKind::Session, "");
   if (!session) return OscOutcome::failed(session.error());
   auto next = transforms::dispatch_session_transform(
-      std::move(*session), transform, boost::json::array{boost::json::value((*timer)->id.to_string()), now_ms(host_.now())});
+      std::move(*session), transform, boost::json::array{boost::json::value((*timer)->id.to_string()), epoch_ms(host_.now())});
   if (!next) return OscOutcome::failed(next.error());
   return commit({std::nullopt, std::move(*next), false, false});
 }

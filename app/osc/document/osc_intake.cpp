@@ -4,13 +4,10 @@
 
 #include "app/osc/api/osc_ui_behavior.hpp"
 #include "app/osc/document/osc_extension.hpp"
+#include "app/osc/document/osc_log_target.hpp"
 #include "common/window_labels/window_labels.hpp"
 
 namespace wrenfold::osc {
-
-namespace {
-constexpr std::string_view kTarget = "handle_osc_messages";
-}
 
 void OscExtension::handle_packet(const OscPacket& packet, const OscEndpoint& source) {
   std::vector<const OscPacket*> stack{&packet};
@@ -24,7 +21,7 @@ void OscExtension::handle_packet(const OscPacket& packet, const OscEndpoint& sou
     const auto& message = std::get<OscMessage>(top->value);
     OscLogStatus status = OscLogStatus::success();
     if (!starts_with_root(message.address)) {
-      log(OscLogLevel::Debug, kTarget, "Received unknown OSC message");
+      log(OscLogLevel::Debug, kOscLogTarget, "Received unknown OSC message");
       status = OscLogStatus::ignored();
     } else {
       const bool expects_reply = is_osc_read_request(message.address);
@@ -48,7 +45,7 @@ void OscExtension::handle_packet(const OscPacket& packet, const OscEndpoint& sou
               host_.has_window(pdf) ? pdf : std::string(global_window_label_text(GlobalWindowLabels::MobileMain));
           auto emitted = host_.emit_to_window(label, "osc_ui_behavior", **behaviour);
           if (!emitted) {
-            log(OscLogLevel::Error, kTarget, "Failed to dispatch OSC UI behaviour: " + emitted.error());
+            log(OscLogLevel::Error, kOscLogTarget, "Failed to dispatch OSC UI behaviour: " + emitted.error());
             status = OscLogStatus::failed("Could not dispatch OSC UI behaviour");
           }
         }
@@ -65,7 +62,7 @@ void OscExtension::drain_queue() {
   std::size_t dropped = 0;
   auto items = queue_->take_all(dropped);
   if (dropped > 0)
-    log(OscLogLevel::Warning, kTarget,
+    log(OscLogLevel::Warning, kOscLogTarget,
         "Dropped " + std::to_string(dropped) + " OSC packet(s): the document's queue of " +
             std::to_string(queue_->capacity()) + " was full");
   for (const auto& item : items) handle_incoming(item);

@@ -5,6 +5,7 @@
 
 #include "app/osc/api/osc_resolve.hpp"
 #include "app/osc/document/osc_extension.hpp"
+#include "app/osc/document/osc_log_target.hpp"
 #include "common/cues/cue_order.hpp"
 #include "common/json/json_writer.hpp"
 #include "common/json/text_reader.hpp"
@@ -20,12 +21,6 @@ namespace {
 using boost::json::array;
 using boost::json::object;
 using boost::json::value;
-
-constexpr std::string_view kTarget = "handle_osc_messages";
-
-double now_ms(std::chrono::system_clock::time_point t) {
-  return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
-}
 
 // Ids that name other items are stored in their canonical form, whatever form the client sent.
 void canonicalize_id_member(object& holder, std::string_view key) {
@@ -80,12 +75,12 @@ std::vector<Step> forget_cues_steps(const std::vector<std::string>& ids, const s
 value OscExtension::repaired_show(value show) {
   auto typed = parse_show_state_json(json::to_compact_text(show));
   if (!typed) {
-    log(OscLogLevel::Warning, kTarget,
+    log(OscLogLevel::Warning, kOscLogTarget,
         "Could not sanitize show references after OSC write: Could not parse show state: " + typed.error());
     return show;
   }
   if (!sanitize_references_with_report(*typed)) return show;
-  log(OscLogLevel::Warning, kTarget, "Repaired show file references after an OSC write.");
+  log(OscLogLevel::Warning, kOscLogTarget, "Repaired show file references after an OSC write.");
   value repaired = show_file_to_value(*typed);
   // Back into the document's own form: its scalars live in the member "root".
   auto& obj = repaired.as_object();
@@ -266,7 +261,7 @@ OscOutcome OscExtension::resource_write(const OscMessage& message, const OscReso
       auto timer = find_timer_by_reference(show->settings.timers, ref);
       if (!timer) return OscOutcome::failed(timer.error());
       return session_transform("setTimerTime", array{value((*timer)->id.to_string()),
-                                                     static_cast<std::int64_t>(now_ms(host_.now())), *time});
+                                                     static_cast<std::int64_t>(epoch_ms(host_.now())), *time});
     }
     if (kind == OscResourceKind::Timer && verb == "delete") {
       auto timer = find_timer_by_reference(show->settings.timers, ref);

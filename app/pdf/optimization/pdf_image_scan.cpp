@@ -10,7 +10,7 @@ namespace wrenfold {
 
 namespace {
 
-double elapsed_ms(std::chrono::steady_clock::time_point since) {
+double scan_elapsed_ms(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
@@ -36,7 +36,7 @@ base::Result<PdfImageScan, std::string> scan_pdf_images(std::shared_ptr<const st
   std::string error;
   PdfImageScan scan{QpdfObjectModel::parse(std::move(bytes), error), {}};
   if (!scan.document) return base::Err("Unable to inspect PDF: " + error);
-  spdlog::debug("[pdf-optimization] PDF parsed in {:.2f}ms; bytes={}, objects={}", elapsed_ms(start), length,
+  spdlog::debug("[pdf-optimization] PDF parsed in {:.2f}ms; bytes={}, objects={}", scan_elapsed_ms(start), length,
                 scan.document->object_count());
   std::uint8_t counter = 0;
   bool stopped = false;
@@ -54,7 +54,7 @@ base::Result<PdfImageScan, std::string> scan_pdf_images(std::shared_ptr<const st
     scan.candidates.clear();
     return scan;
   }
-  spdlog::debug("[pdf-optimization] Image metadata scan completed in {:.2f}ms; candidates={}", elapsed_ms(start),
+  spdlog::debug("[pdf-optimization] Image metadata scan completed in {:.2f}ms; candidates={}", scan_elapsed_ms(start),
                 scan.candidates.size());
   return scan;
 }

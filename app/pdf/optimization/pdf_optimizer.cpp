@@ -12,7 +12,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double elapsed_ms(Clock::time_point since) {
+double optimizer_elapsed_ms(Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
@@ -93,11 +93,11 @@ ImageOptimizationOutcome optimize_pdf_image(const CandidateData& data, Optimizat
   report_pdf_optimization_progress(run.job, "Optimizing", done, run.total, run.context.events);
   if (!keep) {
     spdlog::debug("[pdf-optimization] Image {} skipped; downsampling or size increase exceeded limits in {:.2f}ms",
-                  object_id(c), elapsed_ms(start));
+                  object_id(c), optimizer_elapsed_ms(start));
     return ImageSkipped{};
   }
   spdlog::debug("[pdf-optimization] Image {} optimized: {} -> {} bytes in {:.2f}ms", object_id(c),
-                data.stored->size(), encoded->jpeg.size(), elapsed_ms(start));
+                data.stored->size(), encoded->jpeg.size(), optimizer_elapsed_ms(start));
   return std::move(*encoded);
 }
 

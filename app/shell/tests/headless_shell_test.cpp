@@ -8,7 +8,7 @@
 
 #include "app/shell/tests/demo_core.hpp"
 
-namespace wrenfold::shell {
+namespace wrenfold::shell::headless_shell_test {
 namespace {
 
 namespace json = boost::json;
@@ -470,4 +470,4 @@ TEST(HeadlessShell, MalformedPageMessagesAreIgnoredAndUnansweredCommandsReject) 
 }
 
 }  // namespace
-}  // namespace wrenfold::shell
+}  // namespace wrenfold::shell::headless_shell_test

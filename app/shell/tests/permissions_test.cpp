@@ -14,7 +14,7 @@
 
 const wrenfold::shell::AssetTable& shell_test_assets();
 
-namespace wrenfold::shell {
+namespace wrenfold::shell::permissions_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -149,4 +149,4 @@ TEST(ShellContext, SemanticVersions) {
 }
 
 }  // namespace
-}  // namespace wrenfold::shell
+}  // namespace wrenfold::shell::permissions_test

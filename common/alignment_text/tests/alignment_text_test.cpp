@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace alignment_text_test {
+
 namespace {
 
 using namespace wrenfold::alignment;
@@ -35,3 +37,5 @@ TEST(AlignmentText, NormalisedLineTexts) {
 }
 
 }  // namespace
+
+}  // namespace alignment_text_test

@@ -7,7 +7,7 @@
 #include "common/cue_migration/tests/alignment_test_support.hpp"
 #include "common/json/json_test_support.hpp"
 
-namespace wrenfold {
+namespace wrenfold::migration_engine_test {
 namespace {
 
 using testing::make_line;
@@ -195,4 +195,4 @@ TEST(MigrationEngineTest, OneCallEntryAndReportText) {
 }
 
 }  // namespace
-}  // namespace wrenfold
+}  // namespace wrenfold::migration_engine_test

@@ -4,7 +4,7 @@
 
 #include "common/json/json_test_support.hpp"
 
-namespace wrenfold {
+namespace wrenfold::cue_extension_test {
 namespace {
 
 const std::string kNil = "00000000-0000-0000-0000-000000000000";
@@ -70,4 +70,4 @@ TEST(CueExtensionTest, GenericValueNumberForms) {
 }
 
 }  // namespace
-}  // namespace wrenfold
+}  // namespace wrenfold::cue_extension_test

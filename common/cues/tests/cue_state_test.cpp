@@ -4,7 +4,7 @@
 
 #include "common/json/json_test_support.hpp"
 
-namespace wrenfold {
+namespace wrenfold::cue_state_test {
 namespace {
 
 using json::RecordCase;
@@ -143,4 +143,4 @@ TEST(CueStateTest, GenericValueWidensCoordinates) {
 }
 
 }  // namespace
-}  // namespace wrenfold
+}  // namespace wrenfold::cue_state_test

@@ -7,6 +7,8 @@
 
 #include "common/json/json_writer.hpp"
 
+namespace id_migration_test {
+
 namespace {
 
 using namespace wrenfold;
@@ -123,3 +125,5 @@ TEST(IdMigration, VersionSevenIdentifiersIncrease) {
 }
 
 }  // namespace
+
+}  // namespace id_migration_test

@@ -9,6 +9,8 @@
 #include "common/legacy/v0_10_0/records.hpp"
 #include "common/legacy/v0_10_2/records.hpp"
 
+namespace early_steps_test {
+
 namespace {
 
 using namespace wrenfold;
@@ -231,3 +233,5 @@ TEST(EarlySteps, AWindowlessShowFollowsTheCueAtV0_9_4) {
 }
 
 }  // namespace
+
+}  // namespace early_steps_test

@@ -5,6 +5,8 @@
 
 #include "common/json/json_writer.hpp"
 
+namespace later_steps_test {
+
 namespace {
 
 using namespace wrenfold;
@@ -126,3 +128,5 @@ TEST(LaterGenerations, StepToTheCurrentSchema) {
 }
 
 }  // namespace
+
+}  // namespace later_steps_test

@@ -10,7 +10,7 @@
 #include "common/migrations/v0_12_0_to_v0_12_1.hpp"
 #include "common/migrations/v0_12_1_to_v0_12_2.hpp"
 
-namespace wrenfold::migrations {
+namespace wrenfold::migrations::middle_steps_test {
 namespace {
 
 using namespace legacy;
@@ -182,4 +182,4 @@ TEST(MiddleSteps, DowngradesForTheRepair) {
 }
 
 }  // namespace
-}  // namespace wrenfold::migrations
+}  // namespace wrenfold::migrations::middle_steps_test

@@ -4,7 +4,7 @@
 #include "common/legacy/read_check/read_check.hpp"
 #include "common/migrations/repair_v0_12_0.hpp"
 
-namespace wrenfold::migrations {
+namespace wrenfold::migrations::repair_v0_12_0_test {
 namespace {
 
 using namespace legacy;
@@ -102,4 +102,4 @@ TEST(RepairV0_12_0, AShowWithoutCategoriesKeepsItsCueCategories) {
 }
 
 }  // namespace
-}  // namespace wrenfold::migrations
+}  // namespace wrenfold::migrations::repair_v0_12_0_test

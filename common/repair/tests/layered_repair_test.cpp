@@ -11,6 +11,8 @@
 #include "common/repair/tests/layered/numeric_generation_repair.hpp"
 #include "common/repair/tests/repair_fixtures.hpp"
 
+namespace layered_repair_test {
+
 namespace {
 
 using namespace wrenfold;
@@ -183,3 +185,5 @@ TEST(NumericGenerationRepair, RulesOnNumberedShowsAndWhatTheyLeaveAlone) {
 }
 
 }  // namespace
+
+}  // namespace layered_repair_test

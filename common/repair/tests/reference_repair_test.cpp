@@ -12,6 +12,8 @@
 
 #include "common/repair/tests/repair_fixtures.hpp"
 
+namespace reference_repair_test {
+
 namespace {
 
 using namespace wrenfold;
@@ -234,3 +236,5 @@ TEST(ReferenceRepair, AValueThatIsNotANumberIsLeftAndDoesNotCountAsAChange) {
 }
 
 }  // namespace
+
+}  // namespace reference_repair_test

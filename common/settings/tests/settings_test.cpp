@@ -6,7 +6,7 @@
 #include "common/settings/show_file_settings.hpp"
 #include "common/settings/timer_runtime.hpp"
 
-namespace wrenfold {
+namespace wrenfold::settings_test {
 namespace {
 
 const std::string kDest = "00000000-0000-4000-8000-000000000002";
@@ -157,4 +157,4 @@ TEST(TimerRuntimeTest, ATimeThatIsNotFiniteIsWrittenAsNull) {
 }
 
 }  // namespace
-}  // namespace wrenfold
+}  // namespace wrenfold::settings_test

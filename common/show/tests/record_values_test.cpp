@@ -4,7 +4,7 @@
 
 #include "common/json/json_writer.hpp"
 
-namespace wrenfold {
+namespace wrenfold::record_values_test {
 namespace {
 
 const Uuid kTimer = *Uuid::parse("00000000-0000-4000-8000-000000000001");
@@ -56,4 +56,4 @@ TEST(RecordValuesTest, NumberKinds) {
 }
 
 }  // namespace
-}  // namespace wrenfold
+}  // namespace wrenfold::record_values_test

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace show_json_ids_test {
+
 namespace {
 
 using namespace wrenfold;
@@ -100,3 +102,5 @@ TEST(ShowJsonIds, PayloadErrorTexts) {
 }
 
 }  // namespace
+
+}  // namespace show_json_ids_test

@@ -9,7 +9,7 @@
 
 #include "common/repair/reference_repair.hpp"
 
-namespace wrenfold {
+namespace wrenfold::show_merge_test {
 namespace {
 
 Uuid id(const char* text) { return Uuid::from_literal(text); }
@@ -375,4 +375,4 @@ TEST(ShowMerge, TextArgumentsAreReadWithTheirOwnErrors) {
 }
 
 }  // namespace
-}  // namespace wrenfold
+}  // namespace wrenfold::show_merge_test

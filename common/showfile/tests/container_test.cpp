@@ -5,6 +5,8 @@
 #include "common/showfile/envelope.hpp"
 #include "common/showfile/schema_version.hpp"
 
+namespace container_test {
+
 namespace {
 
 using namespace wrenfold;
@@ -184,3 +186,5 @@ TEST(Base64, LongTextsDecodeInOnePassAndFaultsKeepTheirOffsets) {
 }
 
 }  // namespace
+
+}  // namespace container_test

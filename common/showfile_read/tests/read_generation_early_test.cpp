@@ -6,6 +6,8 @@
 
 #include "common/legacy/read_check/read_check.hpp"
 
+namespace read_generation_early_test {
+
 namespace {
 
 using namespace wrenfold;
@@ -113,3 +115,5 @@ TEST(ReadGenerationEarly, AWindowlessV0_7_1ShowReachesTheCurrentSchema) {
 }
 
 }  // namespace
+
+}  // namespace read_generation_early_test

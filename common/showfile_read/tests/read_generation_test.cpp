@@ -3,6 +3,8 @@
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
+namespace read_generation_test {
+
 namespace {
 
 using namespace wrenfold;
@@ -32,3 +34,5 @@ TEST(ReadGeneration, FailuresAreTheReadersTexts) {
 }
 
 }  // namespace
+
+}  // namespace read_generation_test

@@ -4,7 +4,7 @@
 #include "common/transforms/tests/show_fixture.hpp"
 #include "common/transforms/tests/transform_test_support.hpp"
 
-namespace wrenfold::transforms {
+namespace wrenfold::transforms::show_commands_test {
 namespace {
 
 using namespace testing;
@@ -308,4 +308,4 @@ TEST(ShowCommands, WarningsSettingsAndUsers) {
 }
 
 }  // namespace
-}  // namespace wrenfold::transforms
+}  // namespace wrenfold::transforms::show_commands_test

@@ -5,7 +5,7 @@
 #include "common/transforms/tests/show_fixture.hpp"
 #include "common/transforms/tests/transform_test_support.hpp"
 
-namespace wrenfold::transforms {
+namespace wrenfold::transforms::ui_actions_test {
 namespace {
 
 using namespace testing;
@@ -328,4 +328,4 @@ TEST(UiActions, CsvExportSettings) {
 }
 
 }  // namespace
-}  // namespace wrenfold::transforms
+}  // namespace wrenfold::transforms::ui_actions_test

@@ -3,6 +3,8 @@
 #include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
+namespace wfx_codec_test {
+
 namespace {
 
 using namespace wrenfold;
@@ -115,3 +117,5 @@ TEST(WfxCodec, OlderVersionsAreReadWithTheirOwnLayouts) {
 }
 
 }  // namespace
+
+}  // namespace wfx_codec_test

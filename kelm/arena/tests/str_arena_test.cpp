@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kelm {
+namespace kelm::str_arena_test {
 namespace {
 
 using Entry = StrArena::IndexEntry;
@@ -109,4 +109,4 @@ TEST(StrArenaDeathTest, SlicingBeyondTheEndStops) {
 #endif
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::str_arena_test

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-namespace kelm {
+namespace kelm::btree_test {
 namespace {
 
 struct Piece {
@@ -153,4 +153,4 @@ TEST(BTree, VisitWhereEntersOnlyCountedSubtrees) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::btree_test

@@ -2,7 +2,7 @@
 
 #include "kelm/change/change.hpp"
 
-namespace kelm {
+namespace kelm::change_algebra_test {
 namespace {
 
 const ContainerIdx kList = ContainerIdx::from_parts(ContainerType::list(), 1);
@@ -210,4 +210,4 @@ TEST(ChangeAlgebraDeathTest, BrokenPreconditionsStop) {
 #endif
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::change_algebra_test

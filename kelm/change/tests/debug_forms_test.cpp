@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace kelm {
+namespace kelm::debug_forms_test {
 namespace {
 
 const ContainerIdx kMap = ContainerIdx::from_parts(ContainerType::map(), 5);
@@ -90,4 +90,4 @@ TEST(DebugForms, ContainerIdxOfUnknownKind) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::debug_forms_test

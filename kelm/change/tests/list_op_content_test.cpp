@@ -3,7 +3,7 @@
 
 #include "kelm/change/op.hpp"
 
-namespace kelm {
+namespace kelm::list_op_content_test {
 namespace {
 
 const ContainerIdx kList = ContainerIdx::from_parts(ContainerType::list(), 1);
@@ -71,4 +71,4 @@ TEST(ListOpContent, SingleValueInsertsJoinIntoANewRange) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::list_op_content_test

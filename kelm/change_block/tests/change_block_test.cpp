@@ -9,7 +9,7 @@
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/oplog/change_store/change_store.hpp"
 
-namespace kelm {
+namespace kelm::change_block_test {
 namespace {
 
 using namespace kelm::testing;
@@ -477,4 +477,4 @@ TEST(ChangeBlock, DecodesIntoTheDocumentsSharedArena) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::change_block_test

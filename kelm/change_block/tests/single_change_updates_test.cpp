@@ -6,7 +6,7 @@
 #include "kelm/change_block/tests/block_test_support.hpp"
 #include "kelm/encoding/blob_header.hpp"
 
-namespace kelm {
+namespace kelm::single_change_updates_test {
 namespace {
 
 using namespace kelm::testing;
@@ -59,4 +59,4 @@ TEST(SingleChangeUpdates, WhichChangesTakeTheFastPath) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::single_change_updates_test

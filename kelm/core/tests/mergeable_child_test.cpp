@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kelm {
+namespace kelm::mergeable_child_test {
 namespace {
 
 const std::string kPrefix = "\xF0\x9F\xA4\x9D:";
@@ -160,4 +160,4 @@ TEST(MergeableChildDeathTest, ParentMustBeAMap) {
 #endif
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::mergeable_child_test

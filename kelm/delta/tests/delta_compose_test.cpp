@@ -8,6 +8,8 @@ namespace kelm {
 // Named: the helpers it takes in must not reach other tests batched into one unit with it.
 namespace delta_compose_test {
 using namespace kelm::testing;
+// The support's, not kelm::Styles, which a batch may bring in beside it.
+using testing::Styles;
 
 Styles st(const std::string& key, int v) { return Styles{{{key, v}}}; }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-namespace kelm {
+namespace kelm::seq_delta_test {
 namespace {
 
 using Entry = ListSeqDelta::Entry;
@@ -99,4 +99,4 @@ TEST(SeqDelta, SplitInsertAdvancesIds) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::seq_delta_test

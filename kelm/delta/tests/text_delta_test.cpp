@@ -3,7 +3,7 @@
 #include "kelm/delta/delta_compose.hpp"
 #include "kelm/delta/text_meta.hpp"
 
-namespace kelm {
+namespace kelm::text_delta_test {
 namespace {
 
 TextMeta style(const char* key, KelmValue v) { return TextMeta{{{key, std::move(v)}}}; }
@@ -24,4 +24,4 @@ TEST(TextDelta, StylesComposeByKey) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::text_delta_test

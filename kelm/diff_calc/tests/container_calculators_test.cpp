@@ -3,7 +3,7 @@
 
 #include "kelm/diff_calc/container_calculator.hpp"
 
-namespace kelm {
+namespace kelm::container_calculators_test {
 namespace {
 
 const ContainerIdx kMap = ContainerIdx::from_parts(ContainerType::map(), 0);
@@ -120,4 +120,4 @@ TEST(ContainerCalculator, EachKindGetsItsCalculatorAndAResetLeavesItFresh) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::container_calculators_test

@@ -10,7 +10,7 @@
 #include "kelm/diff_calc/delta_order.hpp"
 #include "kelm/diff_calc/sequence_diffs.hpp"
 
-namespace kelm {
+namespace kelm::linear_deltas_test {
 namespace {
 
 const ContainerIdx kList = ContainerIdx::from_parts(ContainerType::list(), 0);
@@ -174,4 +174,4 @@ TEST(MovableListCalculator, ElementChangesKeepTheLatestOpByIdLp) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::linear_deltas_test

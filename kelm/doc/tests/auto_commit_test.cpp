@@ -5,7 +5,7 @@
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 
-namespace kelm {
+namespace kelm::auto_commit_test {
 namespace {
 
 std::uint64_t changes_of(const KelmDoc& doc) { return doc.oplog_vv().get_or_zero(doc.peer()); }
@@ -175,4 +175,4 @@ TEST(AutoCommit, AnExplicitEditJoinsThePendingOpsIntoItsChange) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::auto_commit_test

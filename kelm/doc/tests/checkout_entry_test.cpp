@@ -9,7 +9,7 @@
 #include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/txn/auto_commit.hpp"
 
-namespace kelm {
+namespace kelm::checkout_entry_test {
 namespace {
 
 using testing::add_cue;
@@ -130,4 +130,4 @@ TEST(PendingImport, RootsUsedOnlyByWaitingChangesHoldAnEmptyState) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::checkout_entry_test

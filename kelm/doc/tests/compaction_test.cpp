@@ -6,7 +6,7 @@
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 
-namespace kelm {
+namespace kelm::compaction_test {
 namespace {
 
 using testing::with_state;
@@ -248,4 +248,4 @@ TEST(Compaction, TheLogsKeepTheirBounds) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::compaction_test

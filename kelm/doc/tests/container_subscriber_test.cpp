@@ -10,7 +10,7 @@
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 
-namespace kelm {
+namespace kelm::container_subscriber_test {
 namespace {
 
 using testing::add_cue;
@@ -131,4 +131,4 @@ TEST(ContainerSubscribers, AReleasedContainerSubscriptionHearsNoMore) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::container_subscriber_test

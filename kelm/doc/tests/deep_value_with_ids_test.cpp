@@ -8,7 +8,7 @@
 #include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/doc/tests/random_edits.hpp"
 
-namespace kelm {
+namespace kelm::deep_value_with_ids_test {
 namespace {
 
 using testing::loaded;
@@ -159,4 +159,4 @@ TEST(DeepValueWithIdsJson, EveryReplicaOfADocumentWritesTheSameText) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::deep_value_with_ids_test

@@ -11,7 +11,7 @@
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 
-namespace kelm {
+namespace kelm::direct_import_check_test {
 namespace {
 
 // A document with text "abc", a marked text "bold", a list [1, 2], a list holding a child map,
@@ -180,4 +180,4 @@ TEST(DirectImportCheck, ImportsWithAndWithoutTheShortPathAgree) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::direct_import_check_test

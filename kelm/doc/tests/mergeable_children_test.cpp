@@ -8,7 +8,7 @@
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 
-namespace kelm {
+namespace kelm::mergeable_children_test {
 namespace {
 
 const ContainerID kShow = ContainerID::root("show", ContainerType::map());
@@ -74,4 +74,4 @@ TEST(MergeableChildren, EventsNameTheChildNotItsMarker) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::mergeable_children_test

@@ -4,7 +4,7 @@
 
 #include "kelm/doc_state/document_state.hpp"
 
-namespace kelm {
+namespace kelm::shallow_root_check_test {
 namespace {
 
 const ContainerID kShow = ContainerID::root("show", ContainerType::map());
@@ -85,4 +85,4 @@ TEST(ShallowRootCheck, AnswersTheRecordsNoRootReachesAndRefusesAParentThatDisagr
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::shallow_root_check_test

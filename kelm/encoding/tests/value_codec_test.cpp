@@ -4,7 +4,7 @@
 
 #include "kelm/encoding/value_codec.hpp"
 
-namespace kelm {
+namespace kelm::value_codec_test {
 namespace {
 
 struct Keys {
@@ -136,4 +136,4 @@ TEST(ValueCodec, DeepAndMapOrder) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::value_codec_test

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-namespace kelm {
+namespace kelm::diff_estimate_test {
 namespace {
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
@@ -111,4 +111,4 @@ TEST(DiffEstimate, TableSumsIdentifiersAndDiffs) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::diff_estimate_test

@@ -8,7 +8,7 @@
 
 #include "kelm/fractional_index/jitter_rng.hpp"
 
-namespace kelm {
+namespace kelm::fractional_index_test {
 namespace {
 
 KeyBytes hex(const std::string& text) {
@@ -136,4 +136,4 @@ TEST(FractionalIndex, RandomInsertionsStayStrictlyOrdered) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::fractional_index_test

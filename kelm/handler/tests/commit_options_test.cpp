@@ -8,7 +8,7 @@
 #include "kelm/handler/handler.hpp"
 #include "kelm/txn/transaction.hpp"
 
-namespace kelm {
+namespace kelm::commit_options_test {
 namespace {
 
 constexpr PeerID kPeer = 5;
@@ -156,4 +156,4 @@ TEST_F(CommitFixture, RecordedTimestampsFollowTheClock) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::commit_options_test

@@ -8,7 +8,7 @@
 #include "kelm/json/value_json.hpp"
 #include "kelm/txn/transaction.hpp"
 
-namespace kelm {
+namespace kelm::document_edit_test {
 namespace {
 
 constexpr PeerID kPeer = 11;
@@ -272,4 +272,4 @@ TEST_F(EditFixture, EmptyCommitsChangeNothing) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::document_edit_test

@@ -6,7 +6,7 @@
 #include "kelm/handler/debug_forms.hpp"
 #include "kelm/txn/transaction.hpp"
 
-namespace kelm {
+namespace kelm::handler_test {
 namespace {
 
 constexpr PeerID kPeer = 3;
@@ -212,4 +212,4 @@ TEST_F(DocFixture, DebugForms) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::handler_test

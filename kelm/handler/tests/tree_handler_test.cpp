@@ -5,7 +5,7 @@
 #include "kelm/handler/handler.hpp"
 #include "kelm/txn/transaction.hpp"
 
-namespace kelm {
+namespace kelm::tree_handler_test {
 namespace {
 
 constexpr PeerID kPeer = 7;
@@ -341,9 +341,9 @@ TEST_F(TreeFixture, ContainersOfAnotherDocumentAreRefused) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::tree_handler_test
 
-namespace kelm {
+namespace kelm::tree_handler_test {
 namespace {
 
 // The same random edits on an attached tree (positions in the tree state) and on a detached one
@@ -428,4 +428,4 @@ TEST(TreeHandlerModel, AttachedAndDetachedTreesAgreeUnderRandomEdits) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::tree_handler_test

@@ -3,7 +3,7 @@
 #include "kelm/kvstore/block.hpp"
 #include "kelm/kvstore/compress.hpp"
 
-namespace kelm {
+namespace kelm::block_test {
 namespace {
 
 Bytes b(std::string_view s) { return Bytes(s.begin(), s.end()); }
@@ -167,4 +167,4 @@ TEST(BlockDecode, HighlyCompressiblePayloads) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::block_test

@@ -6,7 +6,7 @@
 #include "kelm/kvstore/mem_store.hpp"
 #include "kelm/kvstore/shared_kv_store.hpp"
 
-namespace kelm {
+namespace kelm::mem_store_test {
 namespace {
 
 Bytes b(std::string_view s) { return Bytes(s.begin(), s.end()); }
@@ -198,4 +198,4 @@ TEST(SharedKv, LockedCalls) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::mem_store_test

@@ -10,7 +10,7 @@
 #include "kelm/kvstore/sstable.hpp"
 #include "kelm/kvstore/table_walk.hpp"
 
-namespace kelm {
+namespace kelm::sstable_test {
 namespace {
 
 Bytes b(std::string_view s) { return Bytes(s.begin(), s.end()); }
@@ -230,4 +230,4 @@ TEST(BlockCacheUse, DecodeOnceAndBudget) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::sstable_test

@@ -8,7 +8,7 @@
 #include "kelm/oplog/tests/random_history.hpp"
 #include "kelm/version/version_span_diff.hpp"
 
-namespace kelm {
+namespace kelm::changes_between_test {
 namespace {
 
 using namespace kelm::testing;
@@ -248,4 +248,4 @@ TEST(ChangesBetween, RandomHistoriesAgreeWithTheNaiveModel) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::changes_between_test

@@ -5,7 +5,7 @@
 #include "kelm/change_block/change_block.hpp"
 #include "kelm/oplog/oplog_lookups.hpp"
 
-namespace kelm {
+namespace kelm::detached_op_test {
 namespace {
 
 const ContainerID kMapId = ContainerID::root("m", ContainerType::map());
@@ -118,4 +118,4 @@ TEST(DetachOpDeathTest, BrokenStoreStops) {
 #endif
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::detached_op_test

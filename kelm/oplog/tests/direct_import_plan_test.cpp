@@ -6,7 +6,7 @@
 #include "kelm/oplog/oplog.hpp"
 #include "kelm/oplog/tests/change_builder.hpp"
 
-namespace kelm {
+namespace kelm::direct_import_plan_test {
 namespace {
 
 using namespace kelm::test;
@@ -145,4 +145,4 @@ TEST(StoredRootNames, AreReadFromStoredBlocksAndMergeableChildrenAreNotCounted) 
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::direct_import_plan_test

@@ -6,7 +6,7 @@
 #include "kelm/oplog/tests/change_builder.hpp"
 #include "kelm/oplog/tests/container_direct_state.hpp"
 
-namespace kelm {
+namespace kelm::direct_import_test {
 namespace {
 
 using namespace kelm::test;
@@ -171,4 +171,4 @@ TEST(DirectImportDeathTest, ApplyingWhatTheCheckRefusesStops) {
 #endif
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::direct_import_test

@@ -5,7 +5,7 @@
 #include "kelm/oplog/import_checks.hpp"
 #include "kelm/oplog/tests/change_builder.hpp"
 
-namespace kelm {
+namespace kelm::encoded_overlap_test {
 namespace {
 
 using namespace kelm::test;
@@ -90,4 +90,4 @@ TEST(EncodedOverlap, CannotCheckWhatDoesNotDecode) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::encoded_overlap_test

@@ -6,7 +6,7 @@
 #include "kelm/oplog/oplog.hpp"
 #include "kelm/oplog/tests/change_builder.hpp"
 
-namespace kelm {
+namespace kelm::import_checks_test {
 namespace {
 
 using namespace kelm::test;
@@ -202,4 +202,4 @@ TEST(AnalyseImportBatch, TrimmedHistory) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::import_checks_test

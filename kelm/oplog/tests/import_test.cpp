@@ -4,7 +4,7 @@
 #include "kelm/oplog/oplog.hpp"
 #include "kelm/oplog/tests/change_builder.hpp"
 
-namespace kelm {
+namespace kelm::import_test {
 namespace {
 
 using namespace kelm::test;
@@ -184,9 +184,9 @@ TEST(LocalChanges, LamportAndMerge) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::import_test
 
-namespace kelm {
+namespace kelm::import_test {
 namespace {
 
 TEST(ShallowHistory, BeforeTheShallowStart) {
@@ -203,9 +203,9 @@ TEST(ShallowHistory, BeforeTheShallowStart) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::import_test
 
-namespace kelm {
+namespace kelm::import_test {
 namespace {
 
 using namespace kelm::test;
@@ -262,4 +262,4 @@ TEST(ValidateImportedChanges, TrimmedHistorySkipsTheContinuityChecks) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::import_test

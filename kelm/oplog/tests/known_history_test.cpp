@@ -4,7 +4,7 @@
 #include "kelm/oplog/oplog.hpp"
 #include "kelm/oplog/tests/change_builder.hpp"
 
-namespace kelm {
+namespace kelm::known_history_test {
 namespace {
 
 using namespace kelm::test;
@@ -112,4 +112,4 @@ TEST(KnownHistory, LongChainsNeedNoRecursion) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::known_history_test

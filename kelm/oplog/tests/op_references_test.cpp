@@ -7,7 +7,7 @@
 
 #include "kelm/oplog/oplog.hpp"
 
-namespace kelm {
+namespace kelm::op_references_test {
 namespace {
 
 const ContainerIdx kMap = ContainerIdx::from_parts(ContainerType::map(), 0);
@@ -187,4 +187,4 @@ TEST(OpReferences, RecordingSkipsWhatTheChangeItselfProvides) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::op_references_test

@@ -9,7 +9,7 @@
 #include "kelm/oplog/oplog.hpp"
 #include "kelm/oplog/tests/change_builder.hpp"
 
-namespace kelm {
+namespace kelm::oplog_arena_test {
 namespace {
 
 using namespace kelm::test;
@@ -160,4 +160,4 @@ TEST(OpLogArena, KnownOverlapOverBlocksOfSeveralForms) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::oplog_arena_test

@@ -4,7 +4,7 @@
 #include "kelm/oplog/oplog_import_step.hpp"
 #include "kelm/oplog/tests/random_history.hpp"
 
-namespace kelm {
+namespace kelm::oplog_import_step_test {
 namespace {
 
 using namespace kelm::testing;
@@ -57,4 +57,4 @@ TEST(OpLogImportStep, ReimportAndRefusal) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::oplog_import_step_test

@@ -7,7 +7,7 @@
 
 #include "kelm/oplog/tests/random_history.hpp"
 
-namespace kelm {
+namespace kelm::oplog_lookups_test {
 namespace {
 
 using namespace kelm::testing;
@@ -180,4 +180,4 @@ TEST(StyleStartForEndAnchor, FromTheStoreOrTheTrimmedHistory) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::oplog_lookups_test

@@ -4,7 +4,7 @@
 
 #include "kelm/oplog/tests/random_history.hpp"
 
-namespace kelm {
+namespace kelm::oplog_size_test {
 namespace {
 
 using namespace kelm::testing;
@@ -97,4 +97,4 @@ TEST(ArenaEstimate, CountsTablesAndTextBytes) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::oplog_size_test

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_set>
 
-namespace kelm {
+namespace kelm::service_routines_test {
 namespace {
 
 struct Record {
@@ -126,4 +126,4 @@ TEST(ResetCalcStateForMode, Table) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::service_routines_test

@@ -5,7 +5,7 @@
 #include "kelm/kvstore/mem_store.hpp"
 #include "kelm/oplog/change_store/change_store.hpp"
 
-namespace kelm {
+namespace kelm::state_section_test {
 namespace {
 
 const ContainerID kShow = ContainerID::root("show", ContainerType::map());
@@ -97,4 +97,4 @@ TEST(StateSection, TheStateLayerAnswersOverTheRootLayer) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::state_section_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kelm {
+namespace kelm::state_value_codec_test {
 namespace {
 
 Bytes encode(const KelmValue& v) {
@@ -126,4 +126,4 @@ TEST(StateValueCodec, IdPairsAreAPeerAndAZigzagCounter) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::state_value_codec_test

@@ -4,7 +4,7 @@
 
 #include "kelm/txn/change_summary.hpp"
 
-namespace kelm {
+namespace kelm::change_summary_test {
 namespace {
 
 const ContainerIdx kText = ContainerIdx::from_parts(ContainerType::text(), 1);
@@ -111,4 +111,4 @@ TEST(ChangeSummary, AnInsertRunIsTakenBackByDeletingItWhereItStands) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::change_summary_test

@@ -10,7 +10,7 @@
 #include "kelm/json/value_json.hpp"
 #include "kelm/txn/transaction.hpp"
 
-namespace kelm {
+namespace kelm::transaction_undo_test {
 namespace {
 
 constexpr PeerID kPeer = 5;
@@ -170,4 +170,4 @@ TEST_F(TxnFixture, EventsWithoutDiffsAreNotDelivered) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::transaction_undo_test

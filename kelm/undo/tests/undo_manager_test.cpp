@@ -9,7 +9,7 @@
 #include "kelm/txn/transaction.hpp"
 #include "kelm/undo/undo_manager.hpp"
 
-namespace kelm {
+namespace kelm::undo_manager_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -606,4 +606,4 @@ TEST(UndoManagerMemory, TrimmingEmptiesTheUndoStackBeforeTheRedoStack) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::undo_manager_test

@@ -2,7 +2,7 @@
 
 #include "kelm/version/frontiers.hpp"
 
-namespace kelm {
+namespace kelm::frontiers_test {
 namespace {
 
 constexpr PeerID A = 1, B = 2, C = 3;
@@ -76,4 +76,4 @@ TEST(FrontiersBytes, EncodeDecode) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::frontiers_test

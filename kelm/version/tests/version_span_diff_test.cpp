@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kelm {
+namespace kelm::version_span_diff_test {
 namespace {
 
 constexpr PeerID A = 1, B = 2, C = 3;
@@ -45,4 +45,4 @@ TEST(VersionSpanDiff, Diff) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::version_span_diff_test

@@ -2,7 +2,7 @@
 
 #include "kelm/version/version_vector.hpp"
 
-namespace kelm {
+namespace kelm::version_vector_test {
 namespace {
 
 constexpr PeerID A = 1, B = 2, C = 3;
@@ -91,4 +91,4 @@ TEST(PersistentVersionVector, SmallThenShared) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::version_vector_test

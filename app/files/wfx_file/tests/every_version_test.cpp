@@ -11,6 +11,8 @@
 #include "common/cues/cue_order.hpp"
 #include "common/json/json_writer.hpp"
 
+namespace every_version_test {
+
 namespace {
 
 using namespace wrenfold;
@@ -43,14 +45,14 @@ TEST(EveryVersion, FixturesReadAndUpgradeToTheSameShow) {
     // The upgraded file holds the same show, its cues listed in cue order.
     ShowFile expected = read->show_file;
     sort_cues_by_position(expected.cues);
-    const std::string show = json::to_compact_text(show_file_to_value(expected));
+    const std::string show = wrenfold::json::to_compact_text(show_file_to_value(expected));
     const std::string pdf = read->pdf;
     const std::string upgraded = (folder / fixture.filename()).string();
     ASSERT_TRUE(write_wfx_file(upgraded, std::move(*read), "0.13.0").ok());
     auto again = read_wfx_file(upgraded);
     ASSERT_TRUE(again.ok()) << again.error().display();
     EXPECT_EQ(again->schema_version, FileSchemaVersion::V0_13_0);
-    EXPECT_EQ(json::to_compact_text(show_file_to_value(again->show_file)), show);
+    EXPECT_EQ(wrenfold::json::to_compact_text(show_file_to_value(again->show_file)), show);
     EXPECT_EQ(again->pdf, pdf);
   }
   fs::remove_all(folder);
@@ -61,3 +63,5 @@ TEST(EveryVersion, FixturesReadAndUpgradeToTheSameShow) {
 }
 
 }  // namespace
+
+}  // namespace every_version_test

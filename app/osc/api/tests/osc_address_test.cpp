@@ -7,7 +7,7 @@
 #include "base/numbers/testing/comma_decimal_locale.hpp"
 #include "common/json/json_writer.hpp"
 
-namespace wrenfold::osc {
+namespace wrenfold::osc::osc_address_test {
 namespace {
 
 TEST(OscAddress, ResourceRoutesParseOrNot) {
@@ -186,4 +186,4 @@ TEST(OscAddress, TextIsMadeValidUtf8WhereverTheBadBytesSit) {
 }
 
 }  // namespace
-}  // namespace wrenfold::osc
+}  // namespace wrenfold::osc::osc_address_test

@@ -6,7 +6,7 @@
 #include "app/osc/testing/fake_osc_document.hpp"
 #include "common/json/json_writer.hpp"
 
-namespace wrenfold::osc {
+namespace wrenfold::osc::osc_resolve_test {
 namespace {
 
 using testing::make_test_show;
@@ -166,4 +166,4 @@ TEST(OscUiBehavior, PayloadsAndTexts) {
 }
 
 }  // namespace
-}  // namespace wrenfold::osc
+}  // namespace wrenfold::osc::osc_resolve_test

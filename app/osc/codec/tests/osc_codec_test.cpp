@@ -8,7 +8,7 @@
 #include "app/osc/codec/osc_codec.hpp"
 #include "app/osc/codec/osc_text.hpp"
 
-namespace wrenfold::osc {
+namespace wrenfold::osc::osc_codec_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -158,4 +158,4 @@ TEST(OscText, ArgumentsAndMessagesHaveTheirLogText) {
 }
 
 }  // namespace
-}  // namespace wrenfold::osc
+}  // namespace wrenfold::osc::osc_codec_test

@@ -109,6 +109,7 @@ struct TaggedUnion<sample::Extension> {
 
 }  // namespace wrenfold::legacy
 
+namespace engine_test {
 namespace {
 
 using namespace wrenfold::legacy;
@@ -265,3 +266,4 @@ TEST(LegacyEngine, UntaggedUnionTriesAlternativesInOrder) {
 }
 
 }  // namespace
+}  // namespace engine_test

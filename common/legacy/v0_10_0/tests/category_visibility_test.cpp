@@ -10,7 +10,7 @@ constexpr const char* kA = "00000000-0000-4000-8000-00000000000a";
 constexpr const char* kB = "00000000-0000-4000-8000-00000000000b";
 
 boost::json::value parse(std::string_view text) {
-  auto value = json::parse_json_text(text);
+  auto value = wrenfold::json::parse_json_text(text);
   EXPECT_TRUE(value) << value.error().text();
   return value ? std::move(value).value() : boost::json::value{};
 }

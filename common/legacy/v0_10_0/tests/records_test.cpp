@@ -4,7 +4,7 @@
 #include "common/legacy/v0_10_0/records.hpp"
 #include "common/legacy/v0_10_0/show_file_reader.hpp"
 
-namespace wrenfold::legacy {
+namespace wrenfold::legacy::v0_10_0_records_test {
 namespace {
 
 using read_check::expect_outcomes;
@@ -117,9 +117,9 @@ TEST(V0_10_0ShowFile, FixturesOfBothVersionsReadAlike) {
 }
 
 }  // namespace
-}  // namespace wrenfold::legacy
+}  // namespace wrenfold::legacy::v0_10_0_records_test
 
-namespace wrenfold::legacy {
+namespace wrenfold::legacy::v0_10_0_records_test {
 namespace {
 
 // A V0_9_6 document read as V0_10_0: its one `userSettings` is skipped like any unknown key.
@@ -132,4 +132,4 @@ TEST(V0_10_0ShowFile, AnEarlierDocumentTakesTheDefaultUsers) {
 }
 
 }  // namespace
-}  // namespace wrenfold::legacy
+}  // namespace wrenfold::legacy::v0_10_0_records_test

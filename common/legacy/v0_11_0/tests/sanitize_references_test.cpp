@@ -4,7 +4,7 @@
 #include "common/legacy/read_check/read_check.hpp"
 #include "common/legacy/v0_11_0/records.hpp"
 
-namespace wrenfold::legacy {
+namespace wrenfold::legacy::sanitize_references_test {
 namespace {
 
 using V = v0_11_0::CueCategoryVisibility;
@@ -91,4 +91,4 @@ TEST(V0_11_0SanitizeReferences, ConvertsVisibleCategoryLists) {
 }
 
 }  // namespace
-}  // namespace wrenfold::legacy
+}  // namespace wrenfold::legacy::sanitize_references_test

@@ -5,7 +5,7 @@
 #include "common/legacy/read_check/cases.hpp"
 #include "common/legacy/v0_12_1/records.hpp"
 
-namespace wrenfold::legacy {
+namespace wrenfold::legacy::v0_12_1_readers_test {
 namespace {
 
 using read_check::expect_outcomes;
@@ -145,7 +145,7 @@ TEST(V0_12_0Readers, ShowSettingsOfEachGeneration) {
 }
 
 }  // namespace
-}  // namespace wrenfold::legacy
+}  // namespace wrenfold::legacy::v0_12_1_readers_test
 
 // These files can share a unity batch with other generations' reader tests.
 #undef SETTINGS_10

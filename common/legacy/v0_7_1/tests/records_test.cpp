@@ -5,7 +5,7 @@
 #include "common/legacy/v0_7_1/show_file_reader.hpp"
 #include "common/showfile/envelope.hpp"
 
-namespace wrenfold::legacy {
+namespace wrenfold::legacy::v0_7_1_records_test {
 namespace {
 
 using read_check::expect_outcomes;
@@ -224,9 +224,9 @@ TEST(V0_7_1ShowFile, FullFixtureReadsEveryForm) {
 }
 
 }  // namespace
-}  // namespace wrenfold::legacy
+}  // namespace wrenfold::legacy::v0_7_1_records_test
 
-namespace wrenfold::legacy {
+namespace wrenfold::legacy::v0_7_1_records_test {
 namespace {
 
 using V0_7_1File = EncodedWfxFile<v0_7_1::ShowFile, EnvelopeKeys::V0_7_1>;
@@ -257,4 +257,4 @@ TEST(V0_7_1ShowFile, ARepeatedKeyKeepsItsLaterValue) {
 }
 
 }  // namespace
-}  // namespace wrenfold::legacy
+}  // namespace wrenfold::legacy::v0_7_1_records_test

@@ -4,7 +4,7 @@
 #include "common/legacy/v0_8_5/records.hpp"
 #include "common/legacy/v0_8_5/show_file_reader.hpp"
 
-namespace wrenfold::legacy {
+namespace wrenfold::legacy::v0_8_5_records_test {
 namespace {
 
 using read_check::expect_outcomes;
@@ -59,4 +59,4 @@ TEST(V0_8_5ShowFile, Fixtures) {
 }
 
 }  // namespace
-}  // namespace wrenfold::legacy
+}  // namespace wrenfold::legacy::v0_8_5_records_test

@@ -4,7 +4,7 @@
 #include "common/legacy/v0_9_2/records.hpp"
 #include "common/legacy/v0_9_2/show_file_reader.hpp"
 
-namespace wrenfold::legacy {
+namespace wrenfold::legacy::v0_9_2_records_test {
 namespace {
 
 using read_check::expect_outcomes;
@@ -50,4 +50,4 @@ TEST(V0_9_2ShowFile, Fixtures) {
 }
 
 }  // namespace
-}  // namespace wrenfold::legacy
+}  // namespace wrenfold::legacy::v0_9_2_records_test

@@ -4,7 +4,7 @@
 #include "common/legacy/v0_9_3/records.hpp"
 #include "common/legacy/v0_9_3/show_file_reader.hpp"
 
-namespace wrenfold::legacy {
+namespace wrenfold::legacy::v0_9_3_records_test {
 namespace {
 
 using read_check::expect_outcomes;
@@ -81,4 +81,4 @@ TEST(V0_9_3ShowFile, Fixtures) {
 }
 
 }  // namespace
-}  // namespace wrenfold::legacy
+}  // namespace wrenfold::legacy::v0_9_3_records_test

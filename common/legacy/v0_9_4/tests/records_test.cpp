@@ -4,7 +4,7 @@
 #include "common/legacy/v0_9_4/records.hpp"
 #include "common/legacy/v0_9_4/show_file_reader.hpp"
 
-namespace wrenfold::legacy {
+namespace wrenfold::legacy::v0_9_4_records_test {
 namespace {
 
 using read_check::expect_outcomes;
@@ -76,4 +76,4 @@ TEST(V0_9_4ShowFile, Fixtures) {
 }
 
 }  // namespace
-}  // namespace wrenfold::legacy
+}  // namespace wrenfold::legacy::v0_9_4_records_test

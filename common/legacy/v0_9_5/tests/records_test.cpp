@@ -4,7 +4,7 @@
 #include "common/legacy/v0_9_5/records.hpp"
 #include "common/legacy/v0_9_5/show_file_reader.hpp"
 
-namespace wrenfold::legacy {
+namespace wrenfold::legacy::v0_9_5_records_test {
 namespace {
 
 using read_check::expect_outcomes;
@@ -69,4 +69,4 @@ TEST(V0_9_5ShowFile, Fixtures) {
 }
 
 }  // namespace
-}  // namespace wrenfold::legacy
+}  // namespace wrenfold::legacy::v0_9_5_records_test

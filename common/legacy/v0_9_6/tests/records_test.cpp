@@ -4,7 +4,7 @@
 #include "common/legacy/v0_9_6/records.hpp"
 #include "common/legacy/v0_9_6/show_file_reader.hpp"
 
-namespace wrenfold::legacy {
+namespace wrenfold::legacy::v0_9_6_records_test {
 namespace {
 
 using read_check::expect_outcomes;
@@ -111,4 +111,4 @@ TEST(V0_9_6ShowFile, Fixtures) {
 }
 
 }  // namespace
-}  // namespace wrenfold::legacy
+}  // namespace wrenfold::legacy::v0_9_6_records_test

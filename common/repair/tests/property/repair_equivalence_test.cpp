@@ -17,6 +17,8 @@
 #include "common/showfile/schema_version.hpp"
 #include "common/showfile_read/read_generation.hpp"
 
+namespace repair_equivalence_test {
+
 namespace {
 
 using namespace wrenfold;
@@ -316,3 +318,5 @@ TEST(RepairEquivalence, TheShowFilesOfEveryVersionRepairAlike) {
 }
 
 }  // namespace
+
+}  // namespace repair_equivalence_test

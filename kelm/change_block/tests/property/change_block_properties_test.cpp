@@ -8,7 +8,7 @@
 #include "kelm/change_block/change_block.hpp"
 #include "kelm/change_block/tests/block_test_support.hpp"
 
-namespace kelm {
+namespace kelm::change_block_properties_test {
 namespace {
 
 using namespace kelm::testing;
@@ -178,4 +178,4 @@ RC_GTEST_PROP(ChangeBlockProperties, HistoriesRoundTripToEqualChangesAndBytes, (
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::change_block_properties_test

@@ -4,7 +4,7 @@
 
 #include <random>
 
-namespace kelm {
+namespace kelm::list_diff_test {
 namespace {
 
 KelmValue str(const char* s) { return KelmValue::string(s); }
@@ -120,4 +120,4 @@ TEST(ListDiff, RollbackRestoresTheExactPriorState) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::list_diff_test

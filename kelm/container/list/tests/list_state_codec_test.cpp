@@ -5,7 +5,7 @@
 #include "kelm/state_codec/state_columns.hpp"
 #include "kelm/state_codec/state_value_codec.hpp"
 
-namespace kelm {
+namespace kelm::list_state_codec_test {
 namespace {
 
 KelmValue num(int i) { return KelmValue(std::int64_t{i}); }
@@ -110,4 +110,4 @@ TEST(ListStateCodec, TrailingBytesAndExtraColumnsAreIgnored) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::list_state_codec_test

@@ -4,7 +4,7 @@
 
 #include <random>
 
-namespace kelm {
+namespace kelm::list_state_test {
 namespace {
 
 KelmValue num(int i) { return KelmValue(std::int64_t{i}); }
@@ -78,4 +78,4 @@ TEST(ListState, RandomEditsAgreeWithAVector) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::list_state_test

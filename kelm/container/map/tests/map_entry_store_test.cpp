@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kelm {
+namespace kelm::map_entry_store_test {
 namespace {
 
 MapValue set(KelmValue v, Lamport lamport = 1) { return MapValue{std::move(v), lamport, 1}; }
@@ -86,4 +86,4 @@ TEST(MapEntryStore, PresentCount) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::map_entry_store_test

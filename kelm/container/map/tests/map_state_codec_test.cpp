@@ -4,7 +4,7 @@
 
 #include "kelm/state_codec/state_value_codec.hpp"
 
-namespace kelm {
+namespace kelm::map_state_codec_test {
 namespace {
 
 Bytes encode(const MapState& s) {
@@ -107,4 +107,4 @@ TEST(MapStateCodec, MalformedBodiesAreRefusedWithTheirTexts) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::map_state_codec_test

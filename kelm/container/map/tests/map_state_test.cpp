@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kelm {
+namespace kelm::map_state_test {
 namespace {
 
 KelmValue num(int i) { return KelmValue(std::int64_t{i}); }
@@ -87,4 +87,4 @@ TEST(MapState, JournalUndoRestoresAddedChangedAndDeletedKeys) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::map_state_test

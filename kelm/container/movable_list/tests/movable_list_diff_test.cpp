@@ -4,7 +4,7 @@
 
 #include "kelm/container/movable_list/movable_list_state_codec.hpp"
 
-namespace kelm {
+namespace kelm::movable_list_diff_test {
 namespace {
 
 KelmValue str(const char* s) { return KelmValue::string(s); }
@@ -148,4 +148,4 @@ TEST(MovableListDiff, RollbackOfAnAppliedDiffRestoresTheStoredBytes) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::movable_list_diff_test

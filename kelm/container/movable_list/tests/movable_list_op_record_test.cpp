@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kelm {
+namespace kelm::movable_list_op_record_test {
 namespace {
 
 KelmValue num(int i) { return KelmValue(std::int64_t{i}); }
@@ -34,9 +34,9 @@ TEST(MovableListOpRecord, RecordsAreCheckedAndCompletedFromTheState) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::movable_list_op_record_test
 
-namespace kelm {
+namespace kelm::movable_list_op_record_test {
 namespace {
 
 TEST(MovableListWalks, VisibleElementsInBothDirections) {
@@ -74,4 +74,4 @@ TEST(MovableListWalks, VisibleElementsInBothDirections) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::movable_list_op_record_test

@@ -6,7 +6,7 @@
 #include "kelm/state_codec/state_columns.hpp"
 #include "kelm/state_codec/state_value_codec.hpp"
 
-namespace kelm {
+namespace kelm::movable_list_state_codec_test {
 namespace {
 
 KelmValue num(int i) { return KelmValue(std::int64_t{i}); }
@@ -219,4 +219,4 @@ TEST(MovableListState, JournalRollbackRestoresItemsElementsAndChildren) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::movable_list_state_codec_test

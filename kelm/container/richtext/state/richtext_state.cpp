@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "kelm/core/panic.hpp"
+#include "kelm/core/size_estimate.hpp"
 #include "kelm/delta/delta_compose.hpp"
 
 namespace kelm {
@@ -12,13 +13,6 @@ namespace {
 
 using Kind = TextJournalItem::Kind;
 
-std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
-  if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) return std::numeric_limits<std::uint64_t>::max();
-  return a * b;
-}
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 ID style_id(const RichtextStyleOp& s) { return ID{s.peer, s.counter}; }
 

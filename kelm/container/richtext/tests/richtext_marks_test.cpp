@@ -4,7 +4,7 @@
 
 #include "kelm/container/richtext/richtext_rope.hpp"
 
-namespace kelm {
+namespace kelm::richtext_marks_test {
 namespace {
 
 struct Fixture {
@@ -166,9 +166,9 @@ TEST(RichtextMarks, DrainReportsTheStyleRangeOfARemovedEndAnchor) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::richtext_marks_test
 
-namespace kelm {
+namespace kelm::richtext_marks_test {
 namespace {
 
 // The leaf position cache only saves walks: a rope that keeps it answers every placement query
@@ -224,4 +224,4 @@ TEST(RichtextMarks, TheLeafPositionCacheNeverChangesAnAnswer) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::richtext_marks_test

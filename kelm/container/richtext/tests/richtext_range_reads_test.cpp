@@ -7,7 +7,7 @@
 
 #include "kelm/container/richtext/richtext_rope.hpp"
 
-namespace kelm {
+namespace kelm::richtext_range_reads_test {
 namespace {
 
 SharedStyleOp bold(PeerID peer) {
@@ -174,4 +174,4 @@ TEST(RichtextRangeReads, StyledIterationMatchesPerPositionStyles) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::richtext_range_reads_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kelm {
+namespace kelm::style_range_map_test {
 namespace {
 
 SharedStyleOp op(const char* key, KelmValue v, Lamport lamport, PeerID peer) {
@@ -69,4 +69,4 @@ TEST(StyleRangeMap, RemoveStyleRunWalksBackToTheMarkStart) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::style_range_map_test

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-namespace kelm {
+namespace kelm::style_runs_test {
 namespace {
 
 SharedStyleOp style(const char* key, Lamport lamport, PeerID peer, KelmValue value) {
@@ -49,4 +49,4 @@ TEST(StyleRuns, FromTheRangeMap) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::style_runs_test

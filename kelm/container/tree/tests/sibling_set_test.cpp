@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <random>
 
-namespace kelm {
+namespace kelm::sibling_set_test {
 namespace {
 
 SiblingEntry entry(std::vector<std::uint8_t> position, Lamport lamport, PeerID peer, Counter id) {
@@ -154,4 +154,4 @@ TEST(SiblingSet, TreeStateKeepsAManyChildParentInTheRequestedOrder) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::sibling_set_test

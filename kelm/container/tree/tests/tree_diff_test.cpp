@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kelm {
+namespace kelm::tree_diff_test {
 namespace {
 
 TreeID node(Counter c) { return TreeID{1, c}; }
@@ -133,4 +133,4 @@ TEST(TreeDiff, LocalOpsCheckAndReportTheMetadataMap) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::tree_diff_test

@@ -5,7 +5,7 @@
 #include "kelm/state_codec/position_arena_codec.hpp"
 #include "kelm/state_codec/state_columns.hpp"
 
-namespace kelm {
+namespace kelm::tree_state_codec_test {
 namespace {
 
 TreeID node(Counter c, PeerID p = 1) { return TreeID{p, c}; }
@@ -191,4 +191,4 @@ TEST(TreeSiblingOrder, OnlyNeighboursAmongSiblingsAreCompared) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::tree_state_codec_test

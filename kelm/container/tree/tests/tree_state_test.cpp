@@ -4,7 +4,7 @@
 
 #include <random>
 
-namespace kelm {
+namespace kelm::tree_state_test {
 namespace {
 
 TreeID node(Counter c) { return TreeID{1, c}; }
@@ -176,4 +176,4 @@ TEST(TreeState, RandomCheckedMovesKeepTheTreeAcyclic) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::tree_state_test

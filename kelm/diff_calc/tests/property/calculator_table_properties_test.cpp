@@ -10,7 +10,7 @@
 #include "../diff_exact.hpp"
 #include "random_history.hpp"
 
-namespace kelm {
+namespace kelm::calculator_table_properties_test {
 namespace {
 
 using test::DiffPeer;
@@ -63,4 +63,4 @@ RC_GTEST_PROP(CalculatorTableProperties, PersistentGivesTheReferenceBatchMoveAft
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::calculator_table_properties_test

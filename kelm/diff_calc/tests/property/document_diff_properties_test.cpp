@@ -7,7 +7,7 @@
 
 #include "there_and_back.hpp"
 
-namespace kelm {
+namespace kelm::document_diff_properties_test {
 namespace {
 
 using test::DiffPeer;
@@ -75,4 +75,4 @@ RC_GTEST_PROP(DocumentDiffProperties, StatesAgreeWithTheirVersionsAndDiffsGoTher
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::document_diff_properties_test

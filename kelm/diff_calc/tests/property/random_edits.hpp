@@ -26,7 +26,8 @@ inline void showValue(const Step& s, std::ostream& os) {
   os << "{peer " << s.peer << " action " << s.action << " a " << s.a << " b " << s.b << "}";
 }
 
-inline std::uint64_t at(int x, std::uint64_t n) { return static_cast<std::uint64_t>(x) % n; }
+// A step's number as an index below n (named apart from change_builder.hpp's at(), a batch may hold both).
+inline std::uint64_t step_index(int x, std::uint64_t n) { return static_cast<std::uint64_t>(x) % n; }
 
 inline base::Result<void, KelmError> tree_edit(DiffPeer& p, Transaction& t, const Step& s) {
   std::vector<TreeID> nodes;
@@ -37,14 +38,14 @@ inline base::Result<void, KelmError> tree_edit(DiffPeer& p, Transaction& t, cons
       parents.push_back(TreeParentId::node(child));
     }
   }
-  TreeParentId parent = parents[at(s.b, parents.size())];
+  TreeParentId parent = parents[step_index(s.b, parents.size())];
   if (s.action == kTreeCreate) {
-    WF_TRY(TreeID made, p.outline.create(&t, parent, at(s.a, p.outline.children(parent).size() + 1)));
+    WF_TRY(TreeID made, p.outline.create(&t, parent, step_index(s.a, p.outline.children(parent).size() + 1)));
     (void)made;
     return {};
   }
   if (nodes.empty()) return {};
-  TreeID node = nodes[at(s.a, nodes.size())];
+  TreeID node = nodes[step_index(s.a, nodes.size())];
   if (s.action == kTreeDelete) return p.outline.delete_node(&t, node);
   auto moved = p.outline.move_to(&t, node, parent, 0);
   // A move below the node itself is refused and changes nothing.
@@ -58,27 +59,27 @@ inline base::Result<void, KelmError> run(std::vector<DiffPeer>& peers, const Ste
   return with_transaction(p.doc, [&](Transaction& t) -> base::Result<void, KelmError> {
     const std::uint64_t n = p.order.len(), text_len = p.text.len_unicode();
     switch (s.action) {
-      case kOrderInsert: return p.order.insert(&t, at(s.a, n + 1), KelmValue(s.b));
-      case kOrderDelete: return n == 0 ? base::Result<void, KelmError>() : p.order.delete_range(&t, at(s.a, n), 1);
-      case kOrderMove: return n == 0 ? base::Result<void, KelmError>() : p.order.mov(&t, at(s.a, n), at(s.b, n));
-      case kOrderSet: return n == 0 ? base::Result<void, KelmError>() : p.order.set(&t, at(s.a, n), KelmValue(s.b));
+      case kOrderInsert: return p.order.insert(&t, step_index(s.a, n + 1), KelmValue(s.b));
+      case kOrderDelete: return n == 0 ? base::Result<void, KelmError>() : p.order.delete_range(&t, step_index(s.a, n), 1);
+      case kOrderMove: return n == 0 ? base::Result<void, KelmError>() : p.order.mov(&t, step_index(s.a, n), step_index(s.b, n));
+      case kOrderSet: return n == 0 ? base::Result<void, KelmError>() : p.order.set(&t, step_index(s.a, n), KelmValue(s.b));
       case kTreeCreate:
       case kTreeMove:
       case kTreeDelete: return tree_edit(p, t, s);
       case kMapSet: return p.meta.insert(&t, std::string(1, char('k' + s.a % 3)), KelmValue(s.b));
-      case kListInsert: return p.cues.insert(&t, at(s.a, p.cues.len() + 1), KelmValue(s.b));
-      case kListDelete: return p.cues.len() == 0 ? base::Result<void, KelmError>() : p.cues.delete_range(&t, at(s.a, p.cues.len()), 1);
+      case kListInsert: return p.cues.insert(&t, step_index(s.a, p.cues.len() + 1), KelmValue(s.b));
+      case kListDelete: return p.cues.len() == 0 ? base::Result<void, KelmError>() : p.cues.delete_range(&t, step_index(s.a, p.cues.len()), 1);
       case kCount: return p.count.increment(&t, double(s.b % 7) - 3);
-      case kTextInsert: return p.text.insert(&t, at(s.a, text_len + 1), std::string(1 + s.b % 3, char('a' + s.peer)));
+      case kTextInsert: return p.text.insert(&t, step_index(s.a, text_len + 1), std::string(1 + s.b % 3, char('a' + s.peer)));
       case kTextDelete: {
         if (text_len == 0) return {};
-        std::uint64_t pos = at(s.a, text_len);
+        std::uint64_t pos = step_index(s.a, text_len);
         return p.text.delete_range(&t, pos, std::min<std::uint64_t>(1 + s.b % 3, text_len - pos));
       }
       default: {
         if (text_len < 2) return {};
-        std::uint64_t start = at(s.a, text_len - 1);
-        std::uint64_t end = start + 1 + at(s.b, text_len - start);
+        std::uint64_t start = step_index(s.a, text_len - 1);
+        std::uint64_t end = start + 1 + step_index(s.b, text_len - start);
         if (end > text_len) end = text_len;
         // bold grows at its end, link at neither; a null value takes the style off
         const char* key = s.b % 2 == 0 ? "bold" : "link";

@@ -12,7 +12,7 @@
 #include "random_edits.hpp"
 #include "there_and_back.hpp"
 
-namespace kelm {
+namespace kelm::three_peer_properties_test {
 namespace {
 
 using test::DiffPeer;
@@ -170,4 +170,4 @@ RC_GTEST_PROP(ThreePeerProperties, MovableListsTreesAndMarksConvergeAndTheirDiff
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::three_peer_properties_test

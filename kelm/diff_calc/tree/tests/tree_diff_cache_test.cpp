@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kelm {
+namespace kelm::tree_diff_cache_test {
 namespace {
 
 TreeID node(Counter c) { return TreeID{1, c}; }
@@ -185,4 +185,4 @@ TEST(TreeDiffCache, EmptyTargetFrontiersApplyNothing) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::tree_diff_cache_test

@@ -14,7 +14,7 @@
 #include "kelm/handler/handler.hpp"
 #include "kelm/undo/undo_manager.hpp"
 
-namespace kelm {
+namespace kelm::deep_value_cache_properties_test {
 namespace {
 
 using testing::pick;
@@ -143,4 +143,4 @@ RC_GTEST_PROP(DeepValueCacheProperties, KeptReadsEqualFreshReads, ()) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::deep_value_cache_properties_test

@@ -4,7 +4,7 @@
 
 #include "kelm/oplog/change_range/change_range.hpp"
 
-namespace kelm {
+namespace kelm::change_range_test {
 namespace {
 
 ChangeRangeItemPtr item(std::optional<ID> key) { return std::make_shared<ChangeRangeItem>(ChangeRangeItem{key}); }
@@ -133,4 +133,4 @@ TEST(ChangeRangeTest, ContinuationAtTheCounterLimit) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::change_range_test

@@ -2,7 +2,7 @@
 
 #include "kelm/oplog/change_store/change_store_queries.hpp"
 
-namespace kelm {
+namespace kelm::change_store_queries_test {
 namespace {
 
 const ContainerIdx kMap = ContainerIdx::from_parts(ContainerType::map(), 0);
@@ -61,4 +61,4 @@ TEST(ChangeStoreQueries, OpOfACounter) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::change_store_queries_test

@@ -2,7 +2,7 @@
 
 #include "kelm/oplog/change_store/change_store.hpp"
 
-namespace kelm {
+namespace kelm::change_store_test {
 namespace {
 
 const ContainerIdx kText = ContainerIdx::from_parts(ContainerType::text(), 1);
@@ -137,4 +137,4 @@ TEST(ChangeStore, ChangesInSpanAreCut) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::change_store_test

@@ -6,7 +6,7 @@
 #include "kelm/oplog/change_store/imported_blocks.hpp"
 #include "kelm/oplog/oplog.hpp"
 
-namespace kelm {
+namespace kelm::history_walks_test {
 namespace {
 
 struct History {
@@ -118,4 +118,4 @@ TEST(ImportedBlocks, BlockAlreadyStoredByteForByteIsSkipped) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::history_walks_test

@@ -6,7 +6,7 @@
 #include "kelm/change_block/tests/block_test_support.hpp"
 #include "kelm/oplog/change_store/tests/store_fixture.hpp"
 
-namespace kelm {
+namespace kelm::lazy_blocks_test {
 namespace {
 
 using Content = std::vector<std::pair<ID, BlockContent>>;
@@ -363,4 +363,4 @@ TEST(Timestamps, LargestTimestampOfFrontiers) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::lazy_blocks_test

@@ -2,7 +2,7 @@
 
 #include "kelm/oplog/dag/causal_iter.hpp"
 
-namespace kelm {
+namespace kelm::causal_iter_test {
 namespace {
 
 void add(ChangeDag& dag, ID id, std::uint32_t len, Frontiers deps) {
@@ -57,4 +57,4 @@ TEST(CausalIter, UnknownTargetIsFrontiersNotFound) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::causal_iter_test

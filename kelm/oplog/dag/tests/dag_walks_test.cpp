@@ -2,7 +2,7 @@
 
 #include "kelm/oplog/dag/dag_walks.hpp"
 
-namespace kelm {
+namespace kelm::dag_walks_test {
 namespace {
 
 constexpr PeerID A = 1;
@@ -187,4 +187,4 @@ TEST(ChangeDag, RollbackRestoresExactly) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::dag_walks_test

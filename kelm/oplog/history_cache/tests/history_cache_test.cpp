@@ -6,7 +6,7 @@
 #include "kelm/oplog/history_cache/history_cache.hpp"
 #include "kelm/oplog/history_cache/tests/history_ops.hpp"
 
-namespace kelm {
+namespace kelm::history_cache_test {
 namespace {
 
 using namespace history_test;
@@ -299,4 +299,4 @@ TEST_F(ShallowRootTest, CorruptStoredStateFailsTheQueryAndLeavesNoHalfIndex) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::history_cache_test

@@ -5,7 +5,7 @@
 #include "kelm/oplog/history_cache/tests/history_ops.hpp"
 #include "kelm/oplog/oplog.hpp"
 
-namespace kelm {
+namespace kelm::oplog_recording_test {
 namespace {
 
 using namespace history_test;
@@ -51,4 +51,4 @@ TEST(OpLogRecordingTest, AnAbandonedImportLeavesNoStaleRecord) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::oplog_recording_test

@@ -6,7 +6,7 @@
 #include "kelm/oplog/history_cache/history_cache.hpp"
 #include "kelm/oplog/history_cache/tests/history_ops.hpp"
 
-namespace kelm {
+namespace kelm::shallow_span_reads_test {
 namespace {
 
 using namespace history_test;
@@ -154,4 +154,4 @@ TEST_F(ShallowSpanReadsTest, WithoutAShallowRootEveryReadIsEmptyAndACorruptBodyF
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::shallow_span_reads_test

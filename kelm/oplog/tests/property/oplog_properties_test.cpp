@@ -14,7 +14,7 @@
 #include "kelm/oplog/oplog.hpp"
 #include "kelm/oplog/tests/container_direct_state.hpp"
 
-namespace kelm {
+namespace kelm::oplog_properties_test {
 namespace {
 
 const ContainerIdx kMap = ContainerIdx::from_parts(ContainerType::map(), 0);
@@ -328,4 +328,4 @@ RC_GTEST_PROP(DirectImport, LinearHistoryInAnyOrderReachesTheSameState, (std::ui
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::oplog_properties_test

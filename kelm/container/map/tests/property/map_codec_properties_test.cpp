@@ -6,7 +6,7 @@
 #include "kelm/container/map/map_state_codec.hpp"
 #include "kelm/container/tests/codec_property_checks.hpp"
 
-namespace kelm {
+namespace kelm::map_codec_properties_test {
 namespace {
 
 std::string random_key() { return std::string(1, char('a' + *rc::gen::inRange(0, 8))); }
@@ -57,4 +57,4 @@ RC_GTEST_PROP(MapStateCodecProperties, JournalUndoRestoresTheStoredBytes, ()) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::map_codec_properties_test

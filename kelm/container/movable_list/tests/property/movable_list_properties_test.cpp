@@ -7,7 +7,7 @@
 #include "kelm/container/movable_list/movable_list_diff.hpp"
 #include "kelm/container/movable_list/movable_list_state_codec.hpp"
 
-namespace kelm {
+namespace kelm::movable_list_properties_test {
 namespace {
 
 Bytes encode(const MovableListState& s) {
@@ -133,4 +133,4 @@ RC_GTEST_PROP(MovableListProperties, ImportedDiffsRoundTripAndRollBack, ()) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::movable_list_properties_test

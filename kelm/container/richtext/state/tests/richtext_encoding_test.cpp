@@ -8,7 +8,7 @@
 #include "kelm/container/richtext/state/tests/richtext_test_support.hpp"
 #include "kelm/state_frame/container_frame.hpp"
 
-namespace kelm {
+namespace kelm::richtext_encoding_test {
 namespace {
 
 using test::chunk;
@@ -241,4 +241,4 @@ TEST(RichtextEncoding, RedactionRefusesMalformedBodies) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::richtext_encoding_test

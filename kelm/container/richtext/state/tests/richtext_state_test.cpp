@@ -8,7 +8,7 @@
 #include "kelm/container/richtext/state/richtext_encoding.hpp"
 #include "kelm/container/richtext/state/tests/richtext_test_support.hpp"
 
-namespace kelm {
+namespace kelm::richtext_state_test {
 namespace {
 
 using test::chunk;
@@ -225,4 +225,4 @@ TEST(RichtextState, LocalMarksAndDeletesEditRopeAndStyles) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::richtext_state_test

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-namespace kelm {
+namespace kelm::crdt_rope_test {
 namespace {
 
 // The rope's callers keep an index from ids to leaves; these tests find leaves by a walk.
@@ -326,4 +326,4 @@ TEST(CrdtRope, ConcurrentEditsConvergeInEveryReplayOrder) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::crdt_rope_test

@@ -13,7 +13,7 @@
 #include "kelm/oplog/history_cache/history_cache.hpp"
 #include "kelm/oplog/history_cache/tests/history_ops.hpp"
 
-namespace kelm {
+namespace kelm::history_cache_properties_test {
 namespace {
 
 using namespace history_test;
@@ -271,4 +271,4 @@ RC_GTEST_PROP(HistoryCacheProperties, TrimmedHistoryAnswersFromTheShallowRootSta
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::history_cache_properties_test

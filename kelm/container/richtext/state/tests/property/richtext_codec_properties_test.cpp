@@ -12,7 +12,7 @@
 #include "kelm/container/richtext/state/tests/richtext_test_support.hpp"
 #include "kelm/container/richtext/text_style_config.hpp"
 
-namespace kelm {
+namespace kelm::richtext_codec_properties_test {
 namespace {
 
 struct Edit {
@@ -113,4 +113,4 @@ RC_GTEST_PROP(RichtextCodecProperties, BodiesReadBackAndWriteTheSameBytes, ()) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::richtext_codec_properties_test

@@ -10,7 +10,7 @@
 #include "kelm/container/richtext/state/richtext_state.hpp"
 #include "kelm/container/richtext/state/tests/richtext_test_support.hpp"
 
-namespace kelm {
+namespace kelm::richtext_diff_properties_test {
 namespace {
 
 struct Step {
@@ -102,4 +102,4 @@ RC_GTEST_PROP(RichtextDiffProperties, ApplyPathsAgreeAndJournalsUndo, ()) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::richtext_diff_properties_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kelm {
+namespace kelm::id_to_cursor_test {
 namespace {
 
 Leaf leaf(std::uint32_t slot) { return Leaf{slot, 0}; }
@@ -127,4 +127,4 @@ TEST(IdToCursor, UpdatesPastTheRecordedOpsAreCallerFaults) {
 #endif
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::id_to_cursor_test

@@ -4,7 +4,7 @@
 
 #include <random>
 
-namespace kelm {
+namespace kelm::leaf_run_set_test {
 namespace {
 
 Leaf leaf(std::uint32_t slot) { return Leaf{slot, 0}; }
@@ -97,4 +97,4 @@ TEST(LeafRunSet, MatchesAPerUnitModel) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::leaf_run_set_test
