@@ -34,5 +34,8 @@ describe("new cues", () => {
     expect(prepared[2].cuePosition.y).toBeLessThan(792 - 18);
     expect(new Set(prepared.map((c) => c.id)).size).toBe(3);
     expect(prepared.some((c) => ["a", "b", "c"].includes(c.id))).toBe(false);
+    // New ids are time-ordered (version 7), each later than the one before.
+    for (const c of prepared) expect(c.id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect([...prepared.map((c) => c.id)].sort()).toEqual(prepared.map((c) => c.id));
   });
 });

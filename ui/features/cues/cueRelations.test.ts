@@ -1,3 +1,10 @@
+import { timeOrderedUuid } from "./timeOrderedUuid";
+
+vi.mock("./timeOrderedUuid", async (original) => {
+  const real = await original<typeof import("./timeOrderedUuid")>();
+  return { timeOrderedUuid: vi.fn(real.timeOrderedUuid) };
+});
+
 import type { CueDestination, CueStandbyState, CueState, VisibleCueCategory } from "./cueTypes";
 import {
   cueArrowPlan,
@@ -224,10 +231,18 @@ describe("stepping and helpers", () => {
   });
 
   test("uniqueId draws again until no item has the id", () => {
-    const taken = "00000000-0000-4000-8000-000000000abc";
-    const spy = vi.spyOn(crypto, "randomUUID");
-    spy.mockReturnValueOnce(taken).mockReturnValueOnce(taken).mockReturnValueOnce("00000000-0000-4000-8000-000000000def");
-    expect(uniqueId([{ id: taken }, {}])).toBe("00000000-0000-4000-8000-000000000def");
-    expect(spy).toHaveBeenCalledTimes(3);
+    const taken = "00000000-0000-7000-8000-000000000abc";
+    const draw = vi.mocked(timeOrderedUuid);
+    draw.mockClear();
+    draw.mockReturnValueOnce(taken).mockReturnValueOnce(taken).mockReturnValueOnce("00000000-0000-7000-8000-000000000def");
+    expect(uniqueId([{ id: taken }, {}])).toBe("00000000-0000-7000-8000-000000000def");
+    expect(draw).toHaveBeenCalledTimes(3);
+  });
+
+  test("uniqueId makes time-ordered ids", () => {
+    const first = uniqueId([]);
+    const second = uniqueId([{ id: first }]);
+    expect(first).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+    expect(second > first).toBe(true);
   });
 });

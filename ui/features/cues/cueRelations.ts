@@ -4,6 +4,7 @@
 import type { CuePosition, CueStandbyState, CueState, VisibleCueCategory } from "./cueTypes";
 import { isCueLink, isPageDestination } from "./cueTypes";
 import { linkGroups } from "./linkGroups";
+import { timeOrderedUuid } from "./timeOrderedUuid";
 
 type Cue = Pick<CueState, "id" | "cueCategory" | "cueDestination" | "cuePosition">;
 type Categories = readonly VisibleCueCategory[] | null | undefined;
@@ -155,10 +156,10 @@ export function previousVisibleCue<C extends Cue>(cues: readonly C[], categories
   return null;
 }
 
-/** A random UUID that no item of the list has as its id. */
+/** A new time-ordered UUID that no item of the list has as its id. */
 export function uniqueId(items: readonly { id?: unknown }[]): string {
   const taken = new Set(items.map((item) => item.id));
-  let id = crypto.randomUUID();
-  while (taken.has(id)) id = crypto.randomUUID();
+  let id = timeOrderedUuid();
+  while (taken.has(id)) id = timeOrderedUuid();
   return id;
 }
