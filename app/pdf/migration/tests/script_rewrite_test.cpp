@@ -19,7 +19,7 @@
 #include "common/cue_migration/migration_engine.hpp"
 #include "common/json/record_codec.hpp"
 
-namespace wrenfold {
+namespace wrenfold::script_rewrite_test {
 namespace {
 
 using testing::fixture_folder;
@@ -189,4 +189,4 @@ INSTANTIATE_TEST_SUITE_P(Rewrites, ScriptRewriteTest,
                          });
 
 }  // namespace
-}  // namespace wrenfold
+}  // namespace wrenfold::script_rewrite_test
