@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { sleep } from "./headless_core.mjs";
+import { until } from "./headless_core.mjs";
 import { closeRun, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
 
 const [server, wrenfold, showFile, artefacts] = process.argv.slice(2);
@@ -26,16 +26,6 @@ function closedTcpPort() {
       probe.close(() => resolve(port));
     });
   });
-}
-
-async function until(test, what, ms = 20000) {
-  const start = Date.now();
-  while (Date.now() - start < ms) {
-    if (await test()) return true;
-    await sleep(50);
-  }
-  check(false, `timed out: ${what}`);
-  return false;
 }
 
 // The show in edit mode, where the menu item is enabled.
