@@ -1,15 +1,16 @@
 // The collaboration window of one document: host the show on the local network, or join a host
 // found by mDNS or typed as address and port; while a session runs, its role, the people in it
 // and the way out.
-import { Box, Button, Divider, List, ListItemButton, ListItemText, MenuItem, Select, Stack, TextField, Typography } from "@mui/material";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { Box, Button, Divider, List, ListItemText, MenuItem, Select, Stack, Typography } from "@mui/material";
+import { useCallback, useEffect, useState } from "react";
 import { appInvoke } from "../../foundation/appInvoke";
 import { useBlockContextMenu } from "../../foundation/pageHooks";
 import { currentPlatform } from "../../foundation/platform";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
 import { useAppEvent } from "../../foundation/useAppEvent";
-import { hostingInterfaces, isValidIpAddress, isValidPort, splitSocketAddress, type NetworkInterfaceInfo } from "../settings/settingsFields";
-import { foundServer, joinAddressText, type FoundServer } from "./collaborationFields";
+import { hostingInterfaces, splitSocketAddress, type NetworkInterfaceInfo } from "../settings/settingsFields";
+import { joinAddressText } from "./collaborationFields";
+import { collabCall, JoinSessionSection, joinSession, saveCollaborationName, useCollaborationName } from "./JoinSession";
 
 type Role = "none" | "host" | "client";
 
@@ -21,13 +22,6 @@ interface Session {
 }
 
 const NO_SESSION: Session = { role: null, users: [], clients: 0, port: null };
-
-// Every failure stays in this window, beside the control that caused it.
-async function call<T>(command: string, args: Record<string, string | number> = {}, onError: (text: string) => void) {
-  let failed = false;
-  const value = await appInvoke<T>(command, args, { suppressFailureMessage: true, onError: (text) => ((failed = true), onError(text)) });
-  return { ok: !failed, value };
-}
 
 async function readSession(): Promise<Session> {
   const [role, users, clients, address] = await Promise.all([
@@ -48,41 +42,25 @@ export function CollaborationPage() {
   useBlockContextMenu();
   const platform = currentPlatform();
   const [session, setSession] = useState<Session>(NO_SESSION);
-  const [username, setUsername] = useState("");
+  const name = useCollaborationName();
   const [interfaces, setInterfaces] = useState<NetworkInterfaceInfo[]>([]);
   const [chosen, setChosen] = useState("");
-  const [found, setFound] = useState<FoundServer[]>([]);
-  const [address, setAddress] = useState("");
-  const [port, setPort] = useState("");
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  // The handlers read what the fields hold when they run, not what the last render saw.
-  const fields = useRef({ username, address, port });
-  fields.current = { username, address, port };
 
   const refresh = useCallback(async () => setSession(await readSession()), []);
   useEffect(() => {
     void refresh();
-    void appInvoke<string>("get_effective_username_command").then((name) => typeof name === "string" && setUsername(name));
     void appInvoke("get_available_hosting_interfaces").then((listed) => {
       const usable = hostingInterfaces(listed);
       setInterfaces(usable);
       setChosen((usable.find((i) => !i.ipv4Addrs.every((a) => a.startsWith("127."))) ?? usable[0])?.name ?? "");
     });
-    void appInvoke("find_mdns_servers_command", {}, { suppressFailureMessage: true });
   }, [refresh]);
   useAppEvent("CollaborationRoleChange", () => void refresh());
   useAppEvent("CollaborationPresenceChange", () => void refresh());
   useAppEvent("CollaborationClientCountChange", () => void refresh());
   useAppEvent("CollabServerSocketChange", () => void refresh());
-  useAppEvent("found_collab_server", (e) => {
-    const server = foundServer(e.payload);
-    if (server) setFound((list) => [...list.filter((s) => s.ip !== server.ip || s.port !== server.port), server]);
-  });
-
-  // Hosting and joining both need the name the others see: it is saved first; without one the
-  // core's own refusal says what is missing.
-  const saveName = async () => (await call<string>("set_username_command", { username: fields.current.username }, setError)).ok;
   const run = async (action: () => Promise<unknown>) => {
     setBusy(true);
     setError(null);
@@ -93,13 +71,10 @@ export function CollaborationPage() {
       await refresh();
     }
   };
-  const host = () => run(async () => (await saveName()) && (await call("start_collaboration_server_command", {}, setError)));
-  const join = (ip: string, joinPort: string) =>
-    run(async () => {
-      if (!isValidIpAddress(ip) || !isValidPort(joinPort)) return setError("Enter an IPv4 address and a port from 0 to 65535.");
-      if (await saveName()) await call("join_collaboration_server_command", { address: ip, port: Number(joinPort) }, setError);
-    });
-  const leave = () => run(() => call("stop_collaboration_server_command", {}, setError));
+  const host = () =>
+    run(async () => (await saveCollaborationName(name.current(), setError)) && (await collabCall("start_collaboration_server_command", {}, setError)));
+  const join = (ip: string, port: string) => run(() => joinSession(ip, port, name.current(), setError));
+  const leave = () => run(() => collabCall("stop_collaboration_server_command", {}, setError));
 
   const chosenInterface = interfaces.find((i) => i.name === chosen) ?? null;
   const inSession = session.role === "host" || session.role === "client";
@@ -129,7 +104,7 @@ export function CollaborationPage() {
           </Stack>
         ) : (
           <>
-            <TextField label="Your name" size="small" value={username} onChange={(e) => setUsername(e.target.value)} inputProps={{ "data-testid": "collab-username" }} />
+            {name.field}
             <Typography variant="subtitle1">Host this show</Typography>
             <Stack direction="row" spacing={1} alignItems="center">
               <Select size="small" value={chosenInterface ? chosen : ""} displayEmpty onChange={(e) => setChosen(String(e.target.value))} sx={{ flexGrow: 1 }} data-testid="collab-interface">
@@ -138,20 +113,7 @@ export function CollaborationPage() {
               <Button variant="contained" disabled={busy} onClick={() => void host()} data-testid="collab-host">Host</Button>
             </Stack>
             <Divider />
-            <Typography variant="subtitle1">Join a session</Typography>
-            <List dense data-testid="collab-found">
-              {found.length === 0 && <Typography variant="body2" color="text.secondary">Looking for sessions on this network…</Typography>}
-              {found.map((s) => (
-                <ListItemButton key={`${s.ip}:${s.port}`} disabled={busy} onClick={() => void join(s.ip, String(s.port))} data-testid="collab-found-server">
-                  <ListItemText primary={`${s.ip}:${s.port}`} secondary={s.name} />
-                </ListItemButton>
-              ))}
-            </List>
-            <Stack direction="row" spacing={1} alignItems="center">
-              <TextField label="Address" size="small" value={address} onChange={(e) => setAddress(e.target.value)} inputProps={{ "data-testid": "collab-address" }} />
-              <TextField label="Port" size="small" value={port} onChange={(e) => setPort(e.target.value)} sx={{ width: 100 }} inputProps={{ "data-testid": "collab-port" }} />
-              <Button variant="outlined" disabled={busy} onClick={() => void join(fields.current.address.trim(), fields.current.port.trim())} data-testid="collab-join">Join</Button>
-            </Stack>
+            <JoinSessionSection busy={busy} onJoin={(ip, port) => void join(ip, port)} />
           </>
         )}
       </Stack>
