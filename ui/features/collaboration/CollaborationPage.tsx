@@ -96,7 +96,7 @@ export function CollaborationPage() {
             )}
             <Typography variant="subtitle2">People in this session</Typography>
             <List dense data-testid="collab-users">
-              {session.users.map((name) => <ListItemText key={name} primary={name} data-testid="collab-user" />)}
+              {session.users.map((user) => <ListItemText key={user} primary={user} data-testid="collab-user" />)}
             </List>
             <Button variant="contained" color="error" disabled={busy} onClick={() => void leave()} data-testid="collab-leave">
               {session.role === "host" ? "Stop hosting" : "Leave session"}
