@@ -33,11 +33,11 @@ export function WelcomePage() {
                 <Button variant="contained">Recent Files</Button>
               </ButtonGroup>
             </Box>
-            <Box sx={{ height: 250, overflowY: "auto" }}>
+            <Box sx={{ height: 220, overflowY: "auto" }}>
               <RecentFilesTable files={files} />
             </Box>
           </Card>
-          <Stack spacing="16px" sx={{ mt: "32px" }}>
+          <Stack spacing="12px" sx={{ mt: "20px" }}>
             <Button variant="contained" size="large" sx={{ textTransform: "none" }} startIcon={<CreateNewFolderIcon fontSize="large" />}
               onClick={() => appEmitTo(currentWindowLabel(), "OpenPdfImport", null)}>
               New File from PDF
@@ -46,8 +46,8 @@ export function WelcomePage() {
               onClick={() => appInvoke("new_window_open_file")}>
               Open File
             </Button>
-            <Button variant="outlined" size="large" sx={{ textTransform: "none" }} startIcon={<GroupsIcon fontSize="large" />}
-              onClick={() => setJoining(true)} data-testid="welcome-join-session">
+            <Button variant="outlined" sx={{ textTransform: "none" }} startIcon={<GroupsIcon />} onClick={() => setJoining(true)}
+              data-testid="welcome-join-session">
               Join Collaboration Session
             </Button>
           </Stack>
