@@ -38,7 +38,7 @@ const isManualPage = (entry: string) => entry.endsWith("/pages/documentation.htm
 const isDocumentStart = (id: string) => id.endsWith("/ui/features/documentWindow/pageStart.ts");
 
 // The PDF viewer page lies where the document window frames it, under /pdfjs/web/.
-const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "documentation", "acknowledgements", "update", "pdfjs/web/viewer"];
+const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "collaboration", "documentation", "acknowledgements", "update", "pdfjs/web/viewer"];
 
 export default defineConfig({
   root: pages,

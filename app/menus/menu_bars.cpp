@@ -141,6 +141,7 @@ shell::Menu build_document_menu_bar(const std::string& window_label, const Docum
                              item(D::Import),   item(D::Merge),       separator(),
                              item(D::ExportPDF), item(D::ExportTable), separator(),
                              item(D::Settings), item(D::AboutShowFile), separator(),
+                             item(D::ConnectColab), separator(),
                              item(D::Close)};
   std::vector<MenuItem> edit{item(D::Undo), item(D::Redo), separator()};
   for (auto& clip : build_clipboard_items()) edit.push_back(std::move(clip));

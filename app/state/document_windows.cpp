@@ -163,6 +163,7 @@ constexpr AuxKind kAuxKinds[] = {
     {DocumentWindowType::Widgets, "widgets.html", "Widgets", "a widgets window", {320, 220}},
     {DocumentWindowType::OscLog, "oscLog.html", "OSC Log", "an OSC log window", {400, 300}},
     {DocumentWindowType::OutgoingOscLog, "oscLogOut.html", "Outgoing OSC Log", "an outgoing OSC log window", {400, 300}},
+    {DocumentWindowType::Collaboration, "collaboration.html", "Collaboration", "a collaboration window", {420, 420}},
 };
 
 }  // namespace

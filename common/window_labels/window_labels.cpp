@@ -7,7 +7,7 @@
 namespace wrenfold::json {
 template <>
 struct EnumTraits<DocumentWindowType> {
-  static constexpr std::string_view names[] = {"Pdf", "Widgets", "OscLog", "OutgoingOscLog"};
+  static constexpr std::string_view names[] = {"Pdf", "Widgets", "OscLog", "OutgoingOscLog", "Collaboration"};
 };
 template <>
 struct EnumTraits<GlobalWindowLabels> {

@@ -16,7 +16,8 @@
 
 namespace wrenfold {
 
-enum class DocumentWindowType : std::uint8_t { Pdf, Widgets, OscLog, OutgoingOscLog };
+// Collaboration is the last: its window is never remembered in the show file.
+enum class DocumentWindowType : std::uint8_t { Pdf, Widgets, OscLog, OutgoingOscLog, Collaboration };
 enum class GlobalWindowLabels : std::uint8_t { Welcome, Acknowledgements, Update, Documentation, MobileMain };
 
 struct DocumentWindowLabelStruct {

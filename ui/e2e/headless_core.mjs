@@ -13,11 +13,11 @@ const require = createRequire(import.meta.url);
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Milliseconds until `test` holds, or null after `ms`.
+// Milliseconds until `test` (which may answer a promise) holds, or null after `ms`.
 export async function within(test, ms) {
   const start = Date.now();
   while (Date.now() - start < ms) {
-    if (test()) return Date.now() - start;
+    if (await test()) return Date.now() - start;
     await sleep(20);
   }
   return null;

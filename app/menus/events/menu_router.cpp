@@ -205,9 +205,19 @@ awaitable<void> open_widgets_window_from_menu(std::shared_ptr<App> app, std::str
   if (!opened) app->error_message(opened.error());
 }
 
+// "Connect to Collaboration Server": the document's collaboration window, where the show is
+// hosted or another host joined, and a running session is shown and left.
+awaitable<void> open_collaboration_window_from_menu(std::shared_ptr<App> app, std::string label) {
+  auto number = document_of(label);
+  if (!number) co_return;
+  auto opened = co_await app::open_document_aux_window(app, *number, DocumentWindowType::Collaboration);
+  if (!opened) app->error_message(opened.error());
+}
+
 awaitable<void> handle_document(std::shared_ptr<App> app, std::string label, DocumentMenuItemId item) {
   using D = DocumentMenuItemId;
   if (item == D::OpenWidgetsWindow) co_return co_await open_widgets_window_from_menu(app, label);
+  if (item == D::ConnectColab) co_return co_await open_collaboration_window_from_menu(app, label);
   auto found = co_await document_and_mode(app, label);
   if (!found) co_return;
   auto [document, mode] = *found;
@@ -246,7 +256,7 @@ awaitable<void> handle_document(std::shared_ptr<App> app, std::string label, Doc
     case D::SaveAs:
       app::emit_save_as_show_file(app, label);
       break;
-    default:  // ConnectColab: collaboration has no dialog of its own yet
+    default:
       break;
   }
 }

@@ -76,7 +76,7 @@ def bar(count, mode, recent):
     return [
         sub("File", [d("New"), d("Open"), open_recent(recent, mode != "performanceMode"), d("Save"), d("SaveAs"), SEP,
                      d("Import"), d("Merge"), SEP, d("ExportPDF"), d("ExportTable"), SEP, d("Settings"),
-                     d("AboutShowFile"), SEP, d("Close")]),
+                     d("AboutShowFile"), SEP, d("ConnectColab"), SEP, d("Close")]),
         sub("Edit", [d("Undo"), d("Redo"), SEP, pre("Cut"), pre("Copy"), pre("Paste"), d("SelectAll"),
                      d("ClearCueSelection"), SEP, sub("Add Cue", add_cue, count > 0), SEP, d("RenumberCues"),
                      sub("Renumber Cues in Category", renumber, mode == "editMode" and count > 0),

@@ -61,7 +61,7 @@ TEST(ViewSettingsTest, LenientReading) {
       {R"({"currentWindow":"Table"})", "unknown variant `Table`, expected `pdf` or `table`", ""},
       {R"({"showViewMode":1,"currentWindow":2})", "invalid type: integer `2`, expected string or map", ""},
       {R"({"documentWindowStates":{"pdf":{"x":1,"y":2,"width":3,"height":4,"isOpen":true}}})",
-       "unknown variant `pdf`, expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`", ""},
+       "unknown variant `pdf`, expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`, `Collaboration`", ""},
       {R"({"documentWindowStates":{"Pdf":{"x":-1,"y":2,"width":3,"height":4,"isOpen":true}}})",
        view_out(R"("documentWindowStates":{})", R"("documentWindowStates":{"Pdf":{"x":-1,"y":2,"width":3,"height":4,"isOpen":true}})"),
        ""},

@@ -56,7 +56,7 @@ TEST(WindowLabelsTest, RecordForm) {
       {R"({"Global":"Documentation"})", R"(ok: {"Global":"Documentation"})", ""},
       {R"({"Global":{"Welcome":null}})", R"(ok: {"Global":"Welcome"})", ""},
       {R"({"Document":{"document_number":3,"window_type":"pdf"}})",
-       "unknown variant `pdf`, expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`", ""},
+       "unknown variant `pdf`, expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`, `Collaboration`", ""},
       {R"("Global")", "invalid type: unit variant, expected newtype variant", ""},
   });
   auto label = json::read_json_text<AllWindowLabels>(R"({"Document":{"document_number":3,"window_type":"OscLog"}})");

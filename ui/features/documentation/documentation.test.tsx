@@ -11,7 +11,7 @@ import { resultCountText } from "./DocSearchField";
 
 describe("the manual's pages", () => {
   it("has 35 pages with text, and every link names one of them", () => {
-    expect(DOCUMENTATION_PAGES).toHaveLength(35);
+    expect(DOCUMENTATION_PAGES).toHaveLength(36);
     const ids = new Set(DOCUMENTATION_PAGES.map((p) => p.id));
     for (const page of DOCUMENTATION_PAGES) {
       expect(page.markdown.length, page.id).toBeGreaterThan(200);

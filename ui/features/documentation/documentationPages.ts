@@ -14,6 +14,7 @@ import FlagIcon from "@mui/icons-material/Flag";
 import FolderIcon from "@mui/icons-material/Folder";
 import FormatListBulletedIcon from "@mui/icons-material/FormatListBulleted";
 import FormatListNumberedIcon from "@mui/icons-material/FormatListNumbered";
+import GroupsIcon from "@mui/icons-material/Groups";
 import GridOnIcon from "@mui/icons-material/GridOn";
 import HomeIcon from "@mui/icons-material/Home";
 import HourglassBottomIcon from "@mui/icons-material/HourglassBottom";
@@ -68,6 +69,7 @@ const list: Array<[id: string, title: string, icon: SvgIconComponent]> = [
   ["PdfExport", "PDF Export", PictureAsPdfIcon],
   ["CsvExport", "CSV Export", GridOnIcon],
   ["MergingShows", "Merging Shows", MergeTypeIcon],
+  ["Collaboration", "Collaboration", GroupsIcon],
   ["CueExtensions", "Cue Extensions", ExtensionIcon],
   ["CueFlags", "Cue Flags", FlagIcon],
   ["ShowTimer", "Show Timers", TimerIcon],

@@ -1,13 +1,16 @@
 import CreateNewFolderIcon from "@mui/icons-material/NoteAdd";
 import FolderOpenIcon from "@mui/icons-material/FolderOpen";
 import GavelIcon from "@mui/icons-material/Gavel";
+import GroupsIcon from "@mui/icons-material/Groups";
 import MenuBookIcon from "@mui/icons-material/MenuBook";
 import { Box, Button, ButtonGroup, Card, Stack } from "@mui/material";
+import { useState } from "react";
 import iconCutout from "../../assets/icon-cutout.png";
 import { appEmitTo, appInvoke, currentWindowLabel } from "../../foundation/appInvoke";
 import { useBlockContextMenu } from "../../foundation/pageHooks";
 import { nonSelectableText } from "../../foundation/textSelection";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
+import { JoinSessionDialog } from "../collaboration/JoinSessionDialog";
 import { PdfImportDialog } from "../pdfImport/PdfImportDialog";
 import { RecentFilesTable } from "./RecentFilesTable";
 import { useRecentFiles } from "./useRecentFiles";
@@ -15,6 +18,7 @@ import { useRecentFiles } from "./useRecentFiles";
 export function WelcomePage() {
   useBlockContextMenu();
   const files = useRecentFiles();
+  const [joining, setJoining] = useState(false);
   return (
     <Box sx={{ height: "100vh", display: "flex", flexDirection: "column", bgcolor: "background.default", color: "text.primary", ...nonSelectableText }}>
       <SeamlessTitleBar title="Wrenfold" />
@@ -29,11 +33,11 @@ export function WelcomePage() {
                 <Button variant="contained">Recent Files</Button>
               </ButtonGroup>
             </Box>
-            <Box sx={{ height: 250, overflowY: "auto" }}>
+            <Box sx={{ height: 220, overflowY: "auto" }}>
               <RecentFilesTable files={files} />
             </Box>
           </Card>
-          <Stack spacing="16px" sx={{ mt: "32px" }}>
+          <Stack spacing="12px" sx={{ mt: "20px" }}>
             <Button variant="contained" size="large" sx={{ textTransform: "none" }} startIcon={<CreateNewFolderIcon fontSize="large" />}
               onClick={() => appEmitTo(currentWindowLabel(), "OpenPdfImport", null)}>
               New File from PDF
@@ -41,6 +45,10 @@ export function WelcomePage() {
             <Button variant="contained" size="large" sx={{ textTransform: "none" }} startIcon={<FolderOpenIcon fontSize="large" />}
               onClick={() => appInvoke("new_window_open_file")}>
               Open File
+            </Button>
+            <Button variant="outlined" sx={{ textTransform: "none" }} startIcon={<GroupsIcon />} onClick={() => setJoining(true)}
+              data-testid="welcome-join-session">
+              Join Collaboration Session
             </Button>
           </Stack>
           <Stack direction="row" spacing={1} useFlexGap sx={{ mt: 2, flexWrap: "wrap" }}>
@@ -54,6 +62,7 @@ export function WelcomePage() {
         </Box>
       </Box>
       <PdfImportDialog newDocument />
+      {joining && <JoinSessionDialog onClose={() => setJoining(false)} />}
     </Box>
   );
 }

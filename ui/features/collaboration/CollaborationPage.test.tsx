@@ -1,0 +1,73 @@
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import type { JsonValue } from "../../bridge/bridge";
+import { installFakeShell, type Answer, type FakeShell } from "../../foundation/testing/fakeShell";
+import { CollaborationPage } from "./CollaborationPage";
+
+let shell: FakeShell | null = null;
+afterEach(() => {
+  cleanup();
+  shell?.uninstall();
+  shell = null;
+});
+
+const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
+const INTERFACES = [
+  { name: "lo", ipv4Addrs: ["127.0.0.1"], ipv6Addrs: ["::1"] },
+  { name: "eth0", ipv4Addrs: ["192.168.1.20"], ipv6Addrs: [] },
+];
+
+// A core that hosts when asked: its answers follow the session it is in.
+function core(): (command: string, args: { [key: string]: JsonValue }) => Answer {
+  let role = "none";
+  const answers: Record<string, () => JsonValue> = {
+    get_available_hosting_interfaces: () => INTERFACES,
+    get_effective_username_command: () => "Mina",
+    set_username_command: () => "Mina",
+    get_collaboration_role_command: () => role,
+    get_active_collaboration_usernames_command: () => (role === "host" ? ["Mina"] : []),
+    get_collaboration_client_count_command: () => 0,
+    get_collab_server_socket_address_command: () => (role === "host" ? "0.0.0.0:5000" : null),
+    start_collaboration_server_command: () => ((role = "host"), null),
+  };
+  return (command) => ({ ok: true, value: answers[command]?.() ?? null });
+}
+
+describe("CollaborationPage", () => {
+  it("lists each host found once and joins the chosen one with the name saved first", async () => {
+    shell = installFakeShell({ label: "Document:1-Collaboration", answer: core() });
+    render(<CollaborationPage />);
+    await flush();
+    expect(shell.commands()).toContain("find_mdns_servers_command");
+    const announce = (payload: JsonValue) => act(() => shell?.emit("found_collab_server", payload));
+    announce({ name: "Wrenfold Collaboration Server", ip: "192.168.1.30", port: 4100 });
+    announce({ name: "renamed", ip: "192.168.1.30", port: 4100 });
+    announce({ name: "no port", ip: "192.168.1.31" });
+    announce({ name: "other", ip: "192.168.1.32", port: 4200 });
+    await flush();
+    const found = screen.getAllByTestId("collab-found-server");
+    expect(found.map((row) => row.textContent)).toEqual(["192.168.1.30:4100renamed", "192.168.1.32:4200other"]);
+    act(() => fireEvent.change(screen.getByTestId("collab-username"), { target: { value: "Ana" } }));
+    act(() => fireEvent.click(found[1]));
+    await flush();
+    const posted = shell.invocations.filter((i) => i.command === "set_username_command" || i.command === "join_collaboration_server_command");
+    expect(posted).toEqual([
+      { command: "set_username_command", args: { username: "Ana" } },
+      { command: "join_collaboration_server_command", args: { address: "192.168.1.32", port: 4200 } },
+    ]);
+  });
+
+  it("hosts and tells the others the chosen interface's address with the hosted port", async () => {
+    shell = installFakeShell({ label: "Document:1-Collaboration", answer: core() });
+    render(<CollaborationPage />);
+    await flush();
+    act(() => fireEvent.click(screen.getByTestId("collab-host")));
+    await flush();
+    await flush();
+    expect(screen.getByTestId("collab-role").textContent).toBe("Hosting this show");
+    // Not the loopback interface: the others are on other computers.
+    expect(screen.getByTestId("collab-join-address").textContent).toBe("Others join at 192.168.1.20:5000");
+    expect(screen.getAllByTestId("collab-user").map((u) => u.textContent)).toEqual(["Mina"]);
+    expect(screen.getByTestId("collab-leave").textContent).toBe("Stop hosting");
+  });
+});

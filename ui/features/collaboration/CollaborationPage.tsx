@@ -1,0 +1,122 @@
+// The collaboration window of one document: host the show on the local network, or join a host
+// found by mDNS or typed as address and port; while a session runs, its role, the people in it
+// and the way out.
+import { Box, Button, Divider, List, ListItemText, MenuItem, Select, Stack, Typography } from "@mui/material";
+import { useCallback, useEffect, useState } from "react";
+import { appInvoke } from "../../foundation/appInvoke";
+import { useBlockContextMenu } from "../../foundation/pageHooks";
+import { currentPlatform } from "../../foundation/platform";
+import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
+import { useAppEvent } from "../../foundation/useAppEvent";
+import { hostingInterfaces, splitSocketAddress, type NetworkInterfaceInfo } from "../settings/settingsFields";
+import { joinAddressText } from "./collaborationFields";
+import { collabCall, JoinSessionSection, joinSession, saveCollaborationName, useCollaborationName } from "./JoinSession";
+
+type Role = "none" | "host" | "client";
+
+interface Session {
+  role: Role | null;
+  users: string[];
+  clients: number;
+  port: string | null;
+}
+
+const NO_SESSION: Session = { role: null, users: [], clients: 0, port: null };
+
+async function readSession(): Promise<Session> {
+  const [role, users, clients, address] = await Promise.all([
+    appInvoke<string>("get_collaboration_role_command", {}, { suppressFailureMessage: true }),
+    appInvoke<string[]>("get_active_collaboration_usernames_command", {}, { suppressFailureMessage: true }),
+    appInvoke<number>("get_collaboration_client_count_command", {}, { suppressFailureMessage: true }),
+    appInvoke<string>("get_collab_server_socket_address_command", {}, { suppressFailureMessage: true }),
+  ]);
+  return {
+    role: role === "host" || role === "client" || role === "none" ? role : null,
+    users: Array.isArray(users) ? users.map(String) : [],
+    clients: typeof clients === "number" ? clients : 0,
+    port: splitSocketAddress(address)?.port ?? null,
+  };
+}
+
+export function CollaborationPage() {
+  useBlockContextMenu();
+  const platform = currentPlatform();
+  const [session, setSession] = useState<Session>(NO_SESSION);
+  const name = useCollaborationName();
+  const [interfaces, setInterfaces] = useState<NetworkInterfaceInfo[]>([]);
+  const [chosen, setChosen] = useState("");
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+
+  const refresh = useCallback(async () => setSession(await readSession()), []);
+  useEffect(() => {
+    void refresh();
+    void appInvoke("get_available_hosting_interfaces").then((listed) => {
+      const usable = hostingInterfaces(listed);
+      setInterfaces(usable);
+      setChosen((usable.find((i) => !i.ipv4Addrs.every((a) => a.startsWith("127."))) ?? usable[0])?.name ?? "");
+    });
+  }, [refresh]);
+  useAppEvent("CollaborationRoleChange", () => void refresh());
+  useAppEvent("CollaborationPresenceChange", () => void refresh());
+  useAppEvent("CollaborationClientCountChange", () => void refresh());
+  useAppEvent("CollabServerSocketChange", () => void refresh());
+  const run = async (action: () => Promise<unknown>) => {
+    setBusy(true);
+    setError(null);
+    try {
+      await action();
+    } finally {
+      setBusy(false);
+      await refresh();
+    }
+  };
+  const host = () =>
+    run(async () => (await saveCollaborationName(name.current(), setError)) && (await collabCall("start_collaboration_server_command", {}, setError)));
+  const join = (ip: string, port: string) => run(() => joinSession(ip, port, name.current(), setError));
+  const leave = () => run(() => collabCall("stop_collaboration_server_command", {}, setError));
+
+  const chosenInterface = interfaces.find((i) => i.name === chosen) ?? null;
+  const inSession = session.role === "host" || session.role === "client";
+  return (
+    <Box sx={{ display: "flex", flexDirection: "column", height: "100vh", bgcolor: "background.default", color: "text.primary" }}>
+      {!platform.isMobile && <SeamlessTitleBar title="Collaboration" height={30} buttonWidth={40} controlButtonHeight={30} forceShow={platform.isWindows} />}
+      <Stack spacing={2} sx={{ p: 2, overflowY: "auto" }}>
+        {error && <Typography color="error" data-testid="collab-error">{error}</Typography>}
+        {inSession ? (
+          <Stack spacing={1} data-testid="collab-session">
+            <Typography variant="h6" data-testid="collab-role">
+              {session.role === "host" ? "Hosting this show" : "Joined a host"}
+            </Typography>
+            {session.role === "host" && (
+              <>
+                <Typography data-testid="collab-join-address">Others join at {joinAddressText(chosenInterface, session.port)}</Typography>
+                <Typography data-testid="collab-client-count">Connected clients: {session.clients}</Typography>
+              </>
+            )}
+            <Typography variant="subtitle2">People in this session</Typography>
+            <List dense data-testid="collab-users">
+              {session.users.map((user) => <ListItemText key={user} primary={user} data-testid="collab-user" />)}
+            </List>
+            <Button variant="contained" color="error" disabled={busy} onClick={() => void leave()} data-testid="collab-leave">
+              {session.role === "host" ? "Stop hosting" : "Leave session"}
+            </Button>
+          </Stack>
+        ) : (
+          <>
+            {name.field}
+            <Typography variant="subtitle1">Host this show</Typography>
+            <Stack direction="row" spacing={1} alignItems="center">
+              <Select size="small" value={chosenInterface ? chosen : ""} displayEmpty onChange={(e) => setChosen(String(e.target.value))} sx={{ flexGrow: 1 }} data-testid="collab-interface">
+                {interfaces.map((i) => <MenuItem key={i.name} value={i.name}>{`${i.name} (${i.ipv4Addrs.join(", ")})`}</MenuItem>)}
+              </Select>
+              <Button variant="contained" disabled={busy} onClick={() => void host()} data-testid="collab-host">Host</Button>
+            </Stack>
+            <Divider />
+            <JoinSessionSection busy={busy} onJoin={(ip, port) => void join(ip, port)} />
+          </>
+        )}
+      </Stack>
+    </Box>
+  );
+}

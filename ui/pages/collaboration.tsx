@@ -1,0 +1,4 @@
+import { mountPage } from "../foundation/AppRoot";
+import { CollaborationPage } from "../features/collaboration/CollaborationPage";
+
+mountPage(CollaborationPage);
