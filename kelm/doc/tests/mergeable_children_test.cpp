@@ -64,9 +64,9 @@ TEST(MergeableChildren, AMapTakenByItsMergeableNameMustExist) {
   KelmDoc peer(2);
   ASSERT_TRUE(peer.import(*doc.export_blob(ExportUpdates{VersionVector()})).ok());
   for (KelmDoc* d : {&doc, &peer}) EXPECT_EQ(d->get_map(cast.name().str()).attached().id, cast);
-  EXPECT_DEATH(KelmDoc(3).get_map(cast.name().str()),
-               "The container does not exist in the document. Use `try_get_map` or `get_container` to check for "
-               "existence.");
+  EXPECT_DEATH_IF_SUPPORTED(KelmDoc(3).get_map(cast.name().str()),
+                            "The container does not exist in the document. Use `try_get_map` or `get_container` "
+                            "to check for existence.");
   // A plain name always names a root map, written or not.
   EXPECT_TRUE(KelmDoc(3).get_map("never written").get_value().as_map().empty());
 }
