@@ -446,8 +446,12 @@ base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool h
   KelmMap out;
   // One walk for every root: what it keeps from one to the next is scratch space only.
   DeepWalk walk(state, with_ids);
+  const RootVisibility* visibility = state.root_visibility();
   for (const std::string& name : names) {
-    WF_TRY(KelmValue deep, walk.run(chosen.at(name)));
+    const ContainerIdx root = chosen.at(name);
+    WF_TRY(KelmValue deep, walk.run(root));
+    // A deep value is empty exactly when the shallow one is: children count as entries.
+    if (visibility && !visibility->shows(*state.arena().idx_to_id(root), deep)) continue;
     out.emplace(name, std::move(deep));
   }
   return KelmValue::map(std::move(out));

@@ -52,6 +52,7 @@
 #include "kelm/doc_state/doc_event.hpp"
 #include "kelm/doc_state/live_containers.hpp"
 #include "kelm/doc_state/record_parents.hpp"
+#include "kelm/doc_state/root_visibility.hpp"
 #include "kelm/doc_state/value_cache.hpp"
 #include "kelm/version/frontiers.hpp"
 
@@ -90,6 +91,10 @@ class DocumentState {
   // The limits of the cached-value queue: the document configuration's, read at every check
   // (it must outlive the state); the defaults until set.
   void set_value_cache_limits(const ValueCacheLimits* limits) { limits_ = limits; }
+  // Which roots the deep value shows: the document configuration's (it must outlive the state);
+  // every root until set.
+  void set_root_visibility(const RootVisibility* roots) { roots_ = roots; }
+  const RootVisibility* root_visibility() const { return roots_; }
   const ValueCache& value_cache() const { return value_cache_; }
   // Gives back cached values until at most max_count stay and they hold at most max_bytes
   // (both 0: every one). The number left when none went, else 0.
@@ -364,6 +369,7 @@ class DocumentState {
   CompactionBook book_;
   ValueCache value_cache_;
   const ValueCacheLimits* limits_ = &kDefaultValueCacheLimits;
+  const RootVisibility* roots_ = nullptr;
   static const ValueCacheLimits kDefaultValueCacheLimits;
   DeadContainersCache dead_;
   DeepValueCache deep_cache_;

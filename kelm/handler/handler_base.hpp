@@ -53,6 +53,11 @@ class HandlerBase {
   HandlerBase() : shared_(std::make_shared<DetachedShared>()), content_(std::make_shared<Content>()) {}
   explicit HandlerBase(AttachedRef ref) : attached_(std::move(ref)) {}
 
+  // A detached handler has no document to record into: an edit given a transaction is a misuse.
+  base::Result<void, KelmError> refuse_detached_txn(const Transaction* txn) const {
+    if (txn) return base::Err(KelmError::misuse_detached_container("inner_state"));
+    return {};
+  }
   // An attached edit needs a transaction of its own document.
   base::Result<void, KelmError> need_txn(const Transaction* txn) const { return check_edit_txn(txn, *attached_); }
   // An attached edit given no transaction records into the document's pending one (auto-commit).

@@ -107,6 +107,10 @@ std::optional<ValueOrHandler> list_get(const ListHandler& list, std::uint64_t in
 }
 
 base::Result<void, KelmError> ListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
+  if (!attached_ && txn) {
+    WF_TRY_VOID(check_insert_pos(pos, len()));
+    return refuse_detached_txn(txn);
+  }
   WF_TRY_VOID(check_value_not_container(value));
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
@@ -122,6 +126,8 @@ base::Result<Handler, KelmError> ListHandler::insert_container(Transaction* txn,
                                                                const Handler& child) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
+    WF_TRY_VOID(check_insert_pos(pos, content_->items.size()));
+    WF_TRY_VOID(refuse_detached_txn(txn));
     WF_TRY_VOID(insert_detached_item(content_->items, pos, ValueOrHandler(child)));
     return child;
   }
@@ -134,10 +140,13 @@ base::Result<Handler, KelmError> ListHandler::insert_container(Transaction* txn,
 }
 
 base::Result<void, KelmError> ListHandler::delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len) {
+  // Through a transaction an empty range deletes nothing wherever it starts.
+  if (txn && len == 0) return {};
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
     auto& items = content_->items;
     WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, items.size()));
+    WF_TRY_VOID(refuse_detached_txn(txn));
     if (len == 0) return {};
     auto first = items.begin() + static_cast<std::ptrdiff_t>(pos);
     items.erase(first, first + static_cast<std::ptrdiff_t>(len));

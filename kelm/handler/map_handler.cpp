@@ -91,6 +91,7 @@ base::Result<void, KelmError> MapHandler::insert(Transaction* txn, const std::st
   // A container given as a value would be stored as a reference to whatever that id names.
   WF_TRY_VOID(check_value_not_container(value));
   if (!attached_) {
+    WF_TRY_VOID(refuse_detached_txn(txn));
     std::lock_guard lock(shared_->mutex);
     content_->entries.insert_or_assign(key, ValueOrHandler(std::move(value)));
     return {};
@@ -108,6 +109,7 @@ base::Result<void, KelmError> MapHandler::insert(Transaction* txn, const std::st
 base::Result<Handler, KelmError> MapHandler::insert_container(Transaction* txn, const std::string& key,
                                                               const Handler& child) {
   if (!attached_) {
+    WF_TRY_VOID(refuse_detached_txn(txn));
     std::lock_guard lock(shared_->mutex);
     content_->entries.insert_or_assign(key, ValueOrHandler(child));
     return child;
@@ -121,6 +123,7 @@ base::Result<Handler, KelmError> MapHandler::insert_container(Transaction* txn, 
 
 base::Result<void, KelmError> MapHandler::remove(Transaction* txn, const std::string& key) {
   if (!attached_) {
+    WF_TRY_VOID(refuse_detached_txn(txn));
     std::lock_guard lock(shared_->mutex);
     content_->entries.erase(key);
     return {};

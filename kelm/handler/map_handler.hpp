@@ -2,11 +2,11 @@
 //
 //   kelm::MapHandler meta;                                    // detached
 //   WF_TRY_VOID(meta.insert(nullptr, "colour", kelm::KelmValue::string("red")));
-//   WF_TRY(kelm::Handler child, meta.insert_container(&txn, "notes", kelm::Handler(kelm::ListHandler())));
+//   WF_TRY(kelm::Handler child, meta.insert_container(nullptr, "notes", kelm::Handler(kelm::ListHandler())));
 //   kelm::KelmValue v = meta.get_value();                    // {"colour": "red", ...}
 //
-// Detached edits ignore the transaction; attached edits need one (AutoCommitNotStarted
-// without). A child container inserted into an attached map gets a new container whose id is
+// Detached edits take no transaction (given one: MisuseDetachedContainer "inner_state", since
+// nothing could be recorded into it); attached edits need one (AutoCommitNotStarted without). A child container inserted into an attached map gets a new container whose id is
 // that of the op that inserts it; the child's content is copied in through the transaction.
 #pragma once
 

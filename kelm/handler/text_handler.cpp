@@ -4,9 +4,11 @@
 // share one set of checks, conversions and style rules.
 #include <functional>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "kelm/core/bytes.hpp"
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/range_check.hpp"
 #include "kelm/delta/string_slice.hpp"
 #include "kelm/handler/scalar_handlers.hpp"
@@ -27,6 +29,7 @@ namespace {
 using StyleChanges = std::vector<std::pair<std::string, KelmValue>>;
 
 constexpr PeerID kDetachedTextPeer = ~PeerID{0};
+constexpr std::string_view kHandlerTarget = "kelm_internal::handler";
 
 // pos in `unit` as a code-point position (checked to be within the text by the caller).
 std::uint64_t to_unicode(RichtextState& state, std::uint64_t pos, PosUnit unit) {
@@ -94,7 +97,13 @@ base::Result<void, KelmError> delete_beside_marks(TextEditTarget& target, std::u
 base::Result<void, KelmError> delete_text(TextEditTarget& target, std::uint64_t pos, std::uint64_t len, PosUnit unit) {
   if (len == 0) return {};
   RichtextState& state = target.state;
-  WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, text_len_in(state, unit)));
+  const std::uint64_t text_len = text_len_in(state, unit);
+  if (auto in_range = KELM_CHECK_RANGE(pos, len, text_len); !in_range) {
+    // A delete past the end means the caller's idea of the text is stale: worth seeing in the log.
+    emit_error(kHandlerTarget,
+               "pos=" + std::to_string(pos) + " len=" + std::to_string(len) + " len=" + std::to_string(text_len));
+    return in_range;
+  }
   WF_TRY_VOID(check_code_point_boundary(state, pos, unit));
   WF_TRY_VOID(check_code_point_boundary(state, pos + len, unit));
   std::uint64_t from = to_unicode(state, pos, unit);

@@ -3,10 +3,7 @@
 //   doc->config().set_text_style("shout", kelm::ExpandRule::After);   // marks of "shout" allowed
 //   doc->config().detached_editing.store(true);                        // edits on a checkout
 //   doc->config().stamp_commit_time.store(true);                       // wall-clock timestamps
-//
-// Two settings of the engine this was modelled on (a set of root ids and a switch that the
-// document's deep value consults) have no reader here: the deep value lists every root, so they
-// are left out.
+//   doc->config().roots.hide_empty.store(true);                        // empty roots left out
 #pragma once
 
 #include <atomic>
@@ -17,6 +14,7 @@
 #include <string_view>
 
 #include "kelm/container/richtext/text_style_config.hpp"
+#include "kelm/doc_state/root_visibility.hpp"
 #include "kelm/doc_state/value_cache.hpp"
 
 namespace kelm {
@@ -41,6 +39,9 @@ class DocConfig {
   // How many values read from stored records the state keeps cached, and their byte allowance
   // (-1: none); beyond either, the least recently read go (their records stay).
   ValueCacheLimits value_cache;
+  // The roots the document's deep value leaves out: deleted ones while empty, and with
+  // hide_empty every empty root but a counter.
+  RootVisibility roots;
 
  private:
   mutable std::shared_mutex text_styles_lock_;

@@ -38,6 +38,7 @@ DocCore::DocCore(PeerID peer)
     : peer_(peer), oplog_(OpLogConfig{}, std::make_shared<SharedArenaTable>(arena_)), state_(arena_, peer) {
   // Commits record their events only while someone listens; the recording flag follows that.
   state_.set_value_cache_limits(&config_.value_cache);
+  state_.set_root_visibility(&config_.roots);
 }
 
 DocCore::~DocCore() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <boost/json/parse.hpp>
 
 #include "kelm/doc/tests/doc_fixture.hpp"
@@ -107,6 +109,33 @@ TEST(KelmDoc, LocalUpdatesReachAnotherPeerInAnyOrder) {
   EXPECT_TRUE(!waiting.count("cues") || waiting.at("cues").as_list().empty());
   ASSERT_TRUE(b.import(blobs[0]).ok());
   EXPECT_EQ(*b.get_deep_value(), *a.get_deep_value());
+}
+
+// Roots the document was told are deleted drop out of its deep value while empty; with empty
+// roots hidden, only counters stay among the empty ones.
+TEST(KelmDoc, TheDeepValueLeavesOutDeletedAndHiddenEmptyRoots) {
+  KelmDoc doc(1);
+  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                   WF_TRY_VOID(doc.get_map("settings").insert(&t, "fps", KelmValue(24)));
+                   WF_TRY_VOID(doc.get_counter("takes").increment(&t, 0));
+                   WF_TRY_VOID(doc.get_counter("spent").increment(&t, 0));
+                   WF_TRY_VOID(doc.get_list("cues").insert(&t, 0, KelmValue(1)));
+                   return doc.get_list("cues").delete_range(&t, 0, 1);
+                 }).ok());
+  auto names = [&] {
+    std::vector<std::string> out;
+    const KelmValue deep = *doc.get_deep_value();
+    for (const auto& [name, value] : deep.as_map()) out.push_back(name);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names(), (Names{"cues", "settings", "spent", "takes"}));
+  doc.config().roots.mark_deleted(ContainerID::root("spent", ContainerType::counter()));
+  doc.config().roots.mark_deleted(ContainerID::root("settings", ContainerType::map()));
+  EXPECT_EQ(names(), (Names{"cues", "settings", "takes"}));  // the map still holds a key
+  doc.config().roots.hide_empty.store(true);
+  EXPECT_EQ(names(), (Names{"settings", "takes"}));
 }
 
 TEST(KelmDoc, ABadBlobChangesNothing) {

@@ -1,5 +1,7 @@
 #include "kelm/handler/handler.hpp"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "kelm/container/tree/debug_forms.hpp"
@@ -160,6 +162,8 @@ TEST_F(DocFixture, RangeDeletionsCheckTheirBounds) {
   }
   const std::size_t ops = txn.ops().size();
   for (ListHandler* list : {&attached, &detached}) {
+    // A detached list is edited without a transaction; its bounds are checked the same way.
+    Transaction* edit_txn = list->is_attached() ? &txn : nullptr;
     auto past_end = list->delete_range(&txn, 3, 5);
     ASSERT_FALSE(past_end.ok());
     EXPECT_EQ(past_end.error().pos(), 8u);
@@ -172,13 +176,74 @@ TEST_F(DocFixture, RangeDeletionsCheckTheirBounds) {
                   "Index out of bound. The given pos is 18446744073709551615, but the length is 6. Position: ", 0),
               0u);
     EXPECT_TRUE(list->delete_range(&txn, 9, 0).ok());  // nothing to delete, nothing checked
-    ASSERT_TRUE(list->delete_range(&txn, 1, 2).ok());
+    ASSERT_TRUE(list->delete_range(edit_txn, 1, 2).ok());
     EXPECT_EQ(list->get_value(), KelmValue::list({KelmValue(0), KelmValue(3), KelmValue(4), KelmValue(5)}));
   }
   EXPECT_EQ(txn.ops().size(), ops + 1);
   auto far_insert = attached.insert(&txn, 9, KelmValue(0));
   ASSERT_FALSE(far_insert.ok());
   EXPECT_EQ(far_insert.error().kind(), KelmErrorKind::OutOfBound);
+}
+
+TEST_F(DocFixture, DetachedMapsAndListsRefuseATransaction) {
+  Transaction txn = begin();
+  MapHandler map;
+  ASSERT_TRUE(map.insert(nullptr, "k", KelmValue(1)).ok());
+  ListHandler list;
+  ASSERT_TRUE(list.insert(nullptr, 0, KelmValue(1)).ok());
+  const KelmValue holds_container =
+      KelmValue::list({KelmValue::container(ContainerID::root("cues", ContainerType::list()))});
+  struct Case {
+    const char* what;
+    std::function<base::Result<void, KelmError>()> edit;
+    KelmErrorKind kind;
+  };
+  const Case cases[] = {
+      {"map insert", [&] { return map.insert(&txn, "k", KelmValue(2)); }, KelmErrorKind::MisuseDetachedContainer},
+      {"map insert of a container value: the guard comes first",
+       [&] { return map.insert(&txn, "k", holds_container); }, KelmErrorKind::ArgErr},
+      {"map remove", [&] { return map.remove(&txn, "k"); }, KelmErrorKind::MisuseDetachedContainer},
+      {"map child", [&]() -> base::Result<void, KelmError> {
+         WF_TRY_VOID(map.insert_container(&txn, "c", Handler(ListHandler())));
+         return {};
+       },
+       KelmErrorKind::MisuseDetachedContainer},
+      {"list insert", [&] { return list.insert(&txn, 1, KelmValue(2)); }, KelmErrorKind::MisuseDetachedContainer},
+      {"list insert past the end: the bound comes first", [&] { return list.insert(&txn, 2, KelmValue(2)); },
+       KelmErrorKind::OutOfBound},
+      {"list child", [&]() -> base::Result<void, KelmError> {
+         WF_TRY_VOID(list.insert_container(&txn, 0, Handler(MapHandler())));
+         return {};
+       },
+       KelmErrorKind::MisuseDetachedContainer},
+      {"list delete", [&] { return list.delete_range(&txn, 0, 1); }, KelmErrorKind::MisuseDetachedContainer},
+  };
+  for (const Case& c : cases) {
+    auto refused = c.edit();
+    ASSERT_FALSE(refused.ok()) << c.what;
+    EXPECT_EQ(refused.error().kind(), c.kind) << c.what;
+    if (c.kind == KelmErrorKind::MisuseDetachedContainer) {
+      EXPECT_EQ(refused.error().to_string(), KelmError::misuse_detached_container("inner_state").to_string()) << c.what;
+    }
+  }
+  // Nothing was changed or recorded.
+  EXPECT_EQ(map.get_value(), KelmValue::map({{"k", KelmValue(1)}}));
+  EXPECT_EQ(list.get_value(), KelmValue::list({KelmValue(1)}));
+  EXPECT_TRUE(txn.ops().empty());
+  // An empty range deletes nothing, through a transaction or not.
+  EXPECT_TRUE(list.delete_range(&txn, 0, 0).ok());
+}
+
+TEST_F(DocFixture, AnEmptyDeleteAtTheEndOfAnAttachedListSucceeds) {
+  Transaction txn = begin();
+  auto list = root<ListHandler>("cues", ContainerType::list());
+  EXPECT_TRUE(list.delete_range(&txn, 0, 0).ok());  // empty list
+  ASSERT_TRUE(list.insert(&txn, 0, KelmValue(1)).ok());
+  ASSERT_TRUE(list.insert(&txn, 1, KelmValue(2)).ok());
+  const std::size_t ops = txn.ops().size();
+  EXPECT_TRUE(list.delete_range(&txn, 2, 0).ok());
+  EXPECT_EQ(txn.ops().size(), ops);
+  EXPECT_EQ(list.get_value(), KelmValue::list({KelmValue(1), KelmValue(2)}));
 }
 
 TEST_F(DocFixture, DebugForms) {

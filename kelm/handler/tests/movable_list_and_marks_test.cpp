@@ -3,6 +3,7 @@
 // gives, the refusals, and typing and deleting beside the anchors of marks.
 #include <gtest/gtest.h>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/json/value_json.hpp"
 #include "kelm/txn/transaction.hpp"
@@ -166,6 +167,22 @@ TEST_F(MarkFixture, EditsOutsideTheListOrWithAnEmptyMarkAreRefused) {
   }
   EXPECT_EQ(to_json_text(order.get_value()), "[1]");
   EXPECT_EQ(runs(), "abcd");
+}
+
+TEST_F(MarkFixture, ATextDeletePastTheEndIsLoggedAtErrorLevel) {
+  std::vector<std::string> logged;
+  DiagnosticSink previous = set_diagnostic_sink([&](const DiagnosticEvent& e) { logged.push_back(e.message); });
+  ASSERT_TRUE(edit([&](Transaction& t) { return text.insert(&t, 0, "abcd"); }).ok());
+  auto past_end = edit([&](Transaction& t) { return text.delete_range(&t, 3, 5); });
+  auto wraps = edit([&](Transaction& t) { return text.delete_range(&t, 2, ~std::uint64_t(0)); });
+  auto in_range = edit([&](Transaction& t) { return text.delete_range(&t, 0, 4); });
+  set_diagnostic_sink(std::move(previous));
+  ASSERT_FALSE(past_end.ok());
+  EXPECT_EQ(past_end.error().kind(), KelmErrorKind::OutOfBound);
+  ASSERT_FALSE(wraps.ok());
+  EXPECT_EQ(wraps.error().pos(), ~std::uint64_t(0));
+  EXPECT_TRUE(in_range.ok());
+  EXPECT_EQ(logged, (std::vector<std::string>{"pos=3 len=5 len=4", "pos=2 len=18446744073709551615 len=4"}));
 }
 
 TEST_F(MarkFixture, TypingAndDeletingBesideMarksFollowTheirExpandRules) {

@@ -1,0 +1,37 @@
+#include "kelm/doc_state/root_visibility.hpp"
+
+namespace kelm {
+namespace {
+
+bool holds_nothing(const KelmValue& value) {
+  switch (value.kind()) {
+    case ValueKind::Null: return true;
+    case ValueKind::String: return value.as_string().empty();
+    case ValueKind::List: return value.as_list().empty();
+    case ValueKind::Map: return value.as_map().empty();
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void RootVisibility::mark_deleted(const ContainerID& root) {
+  std::lock_guard lock(lock_);
+  deleted_.insert(root);
+}
+
+bool RootVisibility::shows(const ContainerID& root, const KelmValue& value) const {
+  const ContainerType type = root.container_type();
+  if (type.is_unknown()) return true;
+  const bool counter = type == ContainerType::counter();
+  bool deleted = false;
+  {
+    std::lock_guard lock(lock_);
+    deleted = deleted_.count(root) != 0;
+  }
+  if (deleted) return counter ? !(value.is_double() && value.as_double() == 0.0) : !holds_nothing(value);
+  if (hide_empty.load() && !counter) return !holds_nothing(value);
+  return true;
+}
+
+}  // namespace kelm

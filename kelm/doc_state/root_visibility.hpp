@@ -1,0 +1,31 @@
+// Which root containers the document's deep value shows: roots the application deleted are left
+// out while empty, and with hide_empty every empty root but a counter is left out (a counter at
+// 0.0 still says something).
+//
+//   doc.config().roots.hide_empty.store(true);
+//   doc.config().roots.mark_deleted(ContainerID::root("old cues", ContainerType::list()));
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <unordered_set>
+
+#include "kelm/core/container_id.hpp"
+#include "kelm/core/kelm_value.hpp"
+
+namespace kelm {
+
+class RootVisibility {
+ public:
+  void mark_deleted(const ContainerID& root);
+  // Whether a root whose shallow value is `value` stays in the deep value.
+  bool shows(const ContainerID& root, const KelmValue& value) const;
+
+  std::atomic<bool> hide_empty = false;
+
+ private:
+  mutable std::mutex lock_;  // guards deleted_
+  std::unordered_set<ContainerID> deleted_;
+};
+
+}  // namespace kelm
