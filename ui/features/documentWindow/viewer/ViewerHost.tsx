@@ -8,6 +8,7 @@ import { PAGE_PADDING } from "../geometry";
 import { markViewerFirstPage } from "../scriptPdf";
 import { useViewer } from "./ViewerContext";
 import { earlyViewerFrameWaiting, placeEarlyViewerFrame, viewerPageAddress } from "./earlyViewerFrame";
+import { pdfjs } from "./pdfjsAdapter";
 
 export const HIDDEN_VIEWER_BUTTONS = ["printButton", "downloadButton", "secondaryOpenFile", "secondaryToolbarToggle", "viewFindButton"];
 export const PDF_CONTENT_INVERT_ID = "pdf-content-invert";
@@ -138,14 +139,16 @@ export function ViewerHost({ address, zoomLevel, pdfContentDark, hidden, onDocum
         // unloaded pages at the first one's size).
         const drawnSizes = new Map<number, string>();
         let lastDrawn: string | null = null;
+        const firstPageDrawn = () => {
+          if (!first) return;
+          first = false;
+          // For the benchmarks: when the script's first page was drawn (a user timing mark).
+          performance.mark("viewer-first-page");
+          markViewerFirstPage();
+          viewer.setReady(true);
+        };
         bus.on("pagerendered", ({ pageNumber, source }: PageRendered) => {
-          if (first) {
-            first = false;
-            // For the benchmarks: when the script's first page was drawn (a user timing mark).
-            performance.mark("viewer-first-page");
-            markViewerFirstPage();
-            viewer.setReady(true);
-          }
+          firstPageDrawn();
           const size = source?.viewport ? `${source.viewport.width}x${source.viewport.height}` : null;
           const before = drawnSizes.get(pageNumber) ?? lastDrawn;
           if (size !== null) {
@@ -169,6 +172,13 @@ export function ViewerHost({ address, zoomLevel, pdfContentDark, hidden, onDocum
         bus.on("documenterror", ({ reason }: { reason: string }) => errorRef.current(reason));
         viewer.setViewer(doc, win);
         if (app.loadError !== null) errorRef.current(app.loadError);
+        // A page drawn before these listeners came (a busy window mounts this host late, while
+        // the viewer it took over went on opening the script) would otherwise leave the window
+        // waiting for a first page that was already drawn.
+        if (pdfjs.hasDrawnAPage(app)) {
+          firstPageDrawn();
+          viewer.bumpLayout();
+        }
       };
       attach();
     };

@@ -12,10 +12,21 @@ export interface ViewerContextValue {
 
 const application = (context: ViewerContextValue) => context.window?.PDFViewerApplication ?? null;
 
+// pdf.js's rendering state of a page view once its drawing has finished (`RenderingStates`).
+const PAGE_DRAWN = 3;
+
 export const pdfjs = {
   toolbarHeight: TOOLBAR_HEIGHT,
   pagePadding: PAGE_PADDING,
 
+  // Whether the viewer has drawn a page already: the viewer in a frame made as the page started
+  // can draw its first page before the window listens for it.
+  hasDrawnAPage(app: Pick<ViewerApplication, "pdfViewer"> | null | undefined): boolean {
+    const viewer = app?.pdfViewer;
+    const count = viewer?.pagesCount ?? 0;
+    for (let index = 0; index < count; index++) if (viewer?.getPageView(index)?.renderingState === PAGE_DRAWN) return true;
+    return false;
+  },
   getPageDomReference(doc: Document | null, page: number): HTMLElement | null {
     return (doc?.getElementsByClassName("page")[page - 1] as HTMLElement | undefined) ?? null;
   },
