@@ -11,7 +11,6 @@
 #include "kelm/diff_calc/document_diff.hpp"
 #include "kelm/doc/direct_import_state.hpp"
 #include "kelm/doc_state/deep_value.hpp"
-#include "kelm/handler/container_reads.hpp"
 #include "kelm/doc/loaded_state.hpp"
 #include "kelm/doc/state_trimming.hpp"
 #include "kelm/encoding/blob_header.hpp"
@@ -73,29 +72,7 @@ H KelmDoc::root(std::string_view name, ContainerType type) const {
 }
 
 TextHandler KelmDoc::get_text(std::string_view name) const { return root<TextHandler>(name, ContainerType::text()); }
-namespace {
-
-// A root named like a mergeable child is that child, which exists only once a peer made it: the
-// document knows its id, or its parent map holds its marker under the key.
-bool mergeable_child_exists(const DocCoreRef& doc, const ContainerID& id) {
-  if (doc->arena().id_to_idx(id)) return true;
-  std::optional<MergeableChildParts> parts = split_mergeable_child_id(id);
-  if (!parts || (!parts->parent.is_root() && !doc->arena().id_to_idx(parts->parent))) return false;
-  const Handler parent_handler = handler_for(doc, parts->parent);
-  const auto* parent = parent_handler.get_if<MapHandler>();
-  std::optional<ValueOrHandler> held = parent ? map_get(*parent, parts->key) : std::nullopt;
-  return held && !held->is_value() && handler_container_id(held->handler()) == id;
-}
-
-}  // namespace
-
-MapHandler KelmDoc::get_map(std::string_view name) const {
-  const ContainerID id = ContainerID::root(name, ContainerType::map());
-  if (is_mergeable_child_id(id) && !mergeable_child_exists(core_, id)) {
-    panic("The container does not exist in the document. Use `try_get_map` or `get_container` to check for existence.");
-  }
-  return root<MapHandler>(name, ContainerType::map());
-}
+MapHandler KelmDoc::get_map(std::string_view name) const { return root<MapHandler>(name, ContainerType::map()); }
 ListHandler KelmDoc::get_list(std::string_view name) const { return root<ListHandler>(name, ContainerType::list()); }
 MovableListHandler KelmDoc::get_movable_list(std::string_view name) const {
   return root<MovableListHandler>(name, ContainerType::movable_list());
