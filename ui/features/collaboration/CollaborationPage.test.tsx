@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import type { JsonValue } from "../../bridge/bridge";
 import { installFakeShell, type Answer, type FakeShell } from "../../foundation/testing/fakeShell";
@@ -68,6 +68,8 @@ describe("CollaborationPage", () => {
     // Not the loopback interface: the others are on other computers.
     expect(screen.getByTestId("collab-join-address").textContent).toBe("Others join at 192.168.1.20:5000");
     expect(screen.getAllByTestId("collab-user").map((u) => u.textContent)).toEqual(["Mina"]);
+    // The names are list items, which is how screen readers (and AT-SPI) reach them.
+    expect(within(screen.getByTestId("collab-users")).getAllByRole("listitem").map((u) => u.textContent)).toEqual(["Mina"]);
     expect(screen.getByTestId("collab-leave").textContent).toBe("Stop hosting");
   });
 });

@@ -1,7 +1,7 @@
 // The collaboration window of one document: host the show on the local network, or join a host
 // found by mDNS or typed as address and port; while a session runs, its role, the people in it
 // and the way out.
-import { Box, Button, Divider, List, ListItemText, MenuItem, Select, Stack, Typography } from "@mui/material";
+import { Box, Button, Divider, List, ListItem, ListItemText, MenuItem, Select, Stack, Typography } from "@mui/material";
 import { useCallback, useEffect, useState } from "react";
 import { appInvoke } from "../../foundation/appInvoke";
 import { useBlockContextMenu } from "../../foundation/pageHooks";
@@ -96,7 +96,12 @@ export function CollaborationPage() {
             )}
             <Typography variant="subtitle2">People in this session</Typography>
             <List dense data-testid="collab-users">
-              {session.users.map((user) => <ListItemText key={user} primary={user} data-testid="collab-user" />)}
+              {/* Each name in a list item of its own: screen readers skip what a list holds outside one. */}
+              {session.users.map((user) => (
+                <ListItem key={user} disablePadding>
+                  <ListItemText primary={user} data-testid="collab-user" />
+                </ListItem>
+              ))}
             </List>
             <Button variant="contained" color="error" disabled={busy} onClick={() => void leave()} data-testid="collab-leave">
               {session.role === "host" ? "Stop hosting" : "Leave session"}

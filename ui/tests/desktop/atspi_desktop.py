@@ -52,25 +52,49 @@ def text_of(node):
         return ""
 
 
-def application():
+def application(pid=None):
+    """The program on the accessibility bus; the one of process `pid` where several run."""
     for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "wrenfold":
+        if app is not None and app.name == "wrenfold" and (pid is None or app.get_process_id() == pid):
             return app
     return None
 
 
-def frames():
-    app = application()
+def frames(pid=None):
+    app = application(pid)
     return {f.name: f for f in app if f is not None and f.getRoleName() in ("frame", "dialog", "alert", "file chooser")} if app else {}
 
 
-def message_box(text):
+def message_box(text, pid=None):
     """The native message box of the program that shows `text`, if one is open."""
-    app = application()
+    app = application(pid)
     for box in app or []:
         if box is not None and box.getRoleName() == "alert" and any(n.name == text for n in walk(box)):
             return box
     return None
+
+
+def window(title, pid=None):
+    """A window by its title, also while its show has unsaved changes."""
+    shown = frames(pid)
+    return shown.get(title) or shown.get(title + EDITED)
+
+
+def in_window(title, what, lookup, timeout=30.0, pid=None):
+    """An element of a window, looked up afresh until it is there: a window's tree is rebuilt
+    while its page loads, and a node held from before then answers nothing."""
+    return wait_for(what, lambda: lookup(window(title, pid)), timeout)
+
+
+def menu_item(title, menu, item, pid=None):
+    bar = in_window(title, "the menu bar", lambda w: find(w, "menu bar"), pid=pid)
+    return find(find(bar, "menu", name=menu), "menu item", name=item)
+
+
+def activate(node):
+    """Runs a native menu item's action: it is chosen as by a click on it, without the menu having
+    to be open. (The pages' elements take real clicks: their actions wait on the web process.)"""
+    node.queryAction().doAction(0)
 
 
 def page_text(frame):
@@ -94,16 +118,17 @@ def find(root, role, name=None, contains=None):
 EDITED = " - edited"
 
 
-def x_windows(window_title):
-    """The X windows of that title, edited or not."""
-    return subprocess.run(["xdotool", "search", "--name", f"^{re.escape(window_title)}({re.escape(EDITED)})?$"],
+def x_windows(window_title, pid=None):
+    """The X windows of that title, edited or not (of process `pid` only, when given)."""
+    of_process = ["--pid", str(pid)] if pid else []
+    return subprocess.run(["xdotool", "search", "--all", *of_process, "--name", f"^{re.escape(window_title)}({re.escape(EDITED)})?$"],
                           capture_output=True, text=True).stdout.split()
 
 
-def raise_window(window_title):
+def raise_window(window_title, pid=None):
     """The virtual display has no window manager: windows lie where they were made, one over the
     other, and the one to look at or click is raised first."""
-    for window in x_windows(window_title):
+    for window in x_windows(window_title, pid):
         subprocess.run(["xdotool", "windowraise", window], check=True)
     time.sleep(0.3)
 
@@ -118,9 +143,9 @@ def extents(node):
     return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
 
-def click(node, window_title):
+def click(node, window_title, pid=None):
     """A pointer click on the middle of `node`, its window raised first."""
-    raise_window(window_title)
+    raise_window(window_title, pid)
     x, y, w, h = extents(node)
     subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
 

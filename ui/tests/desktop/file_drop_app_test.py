@@ -18,31 +18,14 @@ argument.
 """
 import json, os, shutil, subprocess, sys, tempfile, time
 
-from atspi_desktop import EDITED, Checks, click, extents, find, frames, page_text, raise_window, run_program, screenshot, wait_for
+from atspi_desktop import (Checks, activate, click, extents, find, in_window, menu_item, page_text, raise_window, run_program,
+                           screenshot, wait_for, window)
 
 WRENFOLD, SHOW, PDF, SHOTS = sys.argv[1:5]
 SCRIPT_TITLE = "Show.wfx"
 SOURCE_TITLE = "Drag source"
 HERE = os.path.dirname(os.path.abspath(__file__))
 check = Checks()
-
-
-def window(title):
-    shown = frames()
-    return shown.get(title) or shown.get(title + EDITED)
-
-
-def in_window(title, what, lookup, timeout=30.0):
-    return wait_for(what, lambda: lookup(window(title)), timeout)
-
-
-def activate(node):
-    node.queryAction().doAction(0)
-
-
-def menu_item(menu, item):
-    bar = in_window(SCRIPT_TITLE, "the menu bar", lambda w: find(w, "menu bar"))
-    return find(find(bar, "menu", name=menu), "menu item", name=item)
 
 
 def pointer(*steps):
@@ -116,7 +99,7 @@ def drive(incoming, pdf, notes):
     check("LX-1" in text and "Rehearsal notes" not in text, "a file dropped on the script leaves the window on the application page")
 
     # The import dialog: held over it, its drop zone lights; dropped, the PDF is chosen and imported.
-    activate(menu_item("File", "Import PDF"))
+    activate(menu_item(SCRIPT_TITLE, "File", "Import PDF"))
     zone = in_window(SCRIPT_TITLE, "the PDF drop zone", lambda w: find(w, None, contains="Drag and drop your PDF script here"))
     drag = Drag(pdf, *middle(zone))
     time.sleep(1)
@@ -131,7 +114,7 @@ def drive(incoming, pdf, notes):
     wait_for("the import dialog closed", lambda: "Import Complete" not in page_text(window(SCRIPT_TITLE)))
 
     # The merge dialog: held over it, "Drop file to merge"; dropped, the show is read and merged.
-    activate(menu_item("File", "Merge Show Files"))
+    activate(menu_item(SCRIPT_TITLE, "File", "Merge Show Files"))
     zone = in_window(SCRIPT_TITLE, "the merge drop area", lambda w: find(w, None, contains="Drop a show file here"))
     drag = Drag(incoming, *middle(zone))
     held = in_window(SCRIPT_TITLE, "the drop state", lambda w: find(w, None, contains="Drop file to merge"), timeout=10)

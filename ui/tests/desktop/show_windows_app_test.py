@@ -15,8 +15,8 @@ Screenshots of the log, widgets and script windows are kept in the folder of the
 """
 import json, os, re, shutil, socket, subprocess, sys, tempfile, time
 
-from atspi_desktop import (EDITED, Checks, click, extents, find, frames, page_text, pixels_near, raise_window, resize_window,
-                           run_program, screenshot, wait_for)
+from atspi_desktop import (Checks, activate, click, extents, find, in_window, menu_item, page_text, pixels_near, raise_window,
+                           resize_window, run_program, screenshot, wait_for, window)
 
 WRENFOLD, SHOW, SHOTS = sys.argv[1:4]
 SCRIPT_TITLE = "Show.wfx"
@@ -32,29 +32,6 @@ def free_udp_port():
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
-
-
-def activate(node):
-    """Runs a native menu item's action: it is chosen as by a click on it, without the menu having
-    to be open. (The pages' elements take real clicks: their actions wait on the web process.)"""
-    node.queryAction().doAction(0)
-
-
-def window(title):
-    """A window by its title, also while its show has unsaved changes."""
-    shown = frames()
-    return shown.get(title) or shown.get(title + EDITED)
-
-
-def in_window(title, what, lookup, timeout=30.0):
-    """An element of a window, looked up afresh until it is there: a window's tree is rebuilt
-    while its page loads, and a node held from before then answers nothing."""
-    return wait_for(what, lambda: lookup(window(title)), timeout)
-
-
-def menu_item(title, menu, item):
-    bar = in_window(title, "the menu bar", lambda w: find(w, "menu bar"))
-    return find(find(bar, "menu", name=menu), "menu item", name=item)
 
 
 def write_show(path, port):
