@@ -42,6 +42,8 @@
 //   {"kind":"input-error","line":...,"error":TEXT} a line that is not understood
 //   {"kind":"reveal","path":...}, {"kind":"open-url","url":...}
 //   {"kind":"ready"} once start-up has opened its windows, {"kind":"exit","code":N} at the end.
+// In the environment, WF_HEADLESS_REFUSED_WINDOWS=LABEL[,LABEL...] has the shell refuse to make
+// windows with those labels from the start, as a desktop that cannot make a window would.
 #pragma once
 
 #include <functional>

@@ -173,6 +173,8 @@ ShellResult<void> HeadlessShell::create_window(const WindowOptions& options) {
     std::lock_guard lock(mutex_);
     if (windows_.contains(options.label))
       return base::Err("A window with label " + options.label + " already exists");
+    if (refused_windows_.contains(options.label))
+      return base::Err("The window system refused the window " + options.label);
     for (auto& [_, other] : windows_) other.focused = false;
     HeadlessWindow window;
     window.options = options;
@@ -195,6 +197,11 @@ ShellResult<void> HeadlessShell::create_window(const WindowOptions& options) {
   observe(record);
   notify_window_event(WindowEventKind::Focused, options.label);
   return {};
+}
+
+void HeadlessShell::refuse_windows(std::set<std::string> labels) {
+  std::lock_guard lock(mutex_);
+  refused_windows_ = std::move(labels);
 }
 
 bool HeadlessShell::has_window(const std::string& label) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <future>
 #include <map>
+#include <set>
 #include <variant>
 
 #include "app/shell/shell.hpp"
@@ -72,6 +73,8 @@ class HeadlessShell final : public Shell {
   std::vector<MonitorArea> monitors() override;
   ShellResult<WindowState> window_state(const std::string& label) override;
   void set_monitors(std::vector<MonitorArea> monitors);
+  // Windows with these labels are refused, as by a desktop that cannot make a window.
+  void refuse_windows(std::set<std::string> labels);
 
   ShellResult<void> set_window_menu(const std::string& label, const Menu& menu) override;
   ShellResult<Menu> window_menu(const std::string& label) override;
@@ -170,6 +173,7 @@ class HeadlessShell final : public Shell {
   std::deque<std::function<void()>> tasks_;
   std::optional<int> exit_code_;
   std::map<std::string, HeadlessWindow> windows_;
+  std::set<std::string> refused_windows_;
   std::vector<RecordedEvent> emitted_;
   std::vector<RecordedDialog> dialogs_;
   std::deque<DialogAnswer> answers_;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +139,16 @@ constexpr const char* kUsage =
     "  --help       show this text and exit\n"
     "  --version    show the version and exit\n";
 
+std::set<std::string> comma_separated(std::string_view text) {
+  std::set<std::string> items;
+  while (!text.empty()) {
+    auto comma = text.find(',');
+    if (auto item = text.substr(0, comma); !item.empty()) items.emplace(item);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+  }
+  return items;
+}
+
 // The built-in web interface's pages, or none in a build without the desktop shell.
 const shell::AssetTable& interface_assets() {
 #ifdef WF_HAVE_DESKTOP
@@ -192,6 +203,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<headless::JsonLinesDriver> driver;
   if (headless) {
     auto headless_shell = std::make_unique<shell::HeadlessShell>();
+    if (const char* refused = std::getenv("WF_HEADLESS_REFUSED_WINDOWS"))
+      headless_shell->refuse_windows(comma_separated(refused));
     driver = std::make_unique<headless::JsonLinesDriver>(*headless_shell, std::cout);
     shell = std::move(headless_shell);
   } else {

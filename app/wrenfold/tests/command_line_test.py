@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The program's command line and start-up failures: --help and --version answer with text and
 need no display, an unknown option is refused with a message, a desktop start without a display
-ends with a message and an exit code (never an abort), and an unreadable settings file is shown
-with its own title."""
-import json, os, subprocess, sys, tempfile
+ends with a message and an exit code (never an abort), an unreadable settings file is shown
+with its own title, a start without the memory for the application context's thread ends with
+101, a welcome window that cannot be made is reported and the program keeps running, and a
+listing of the network interfaces that fails answers no interface."""
+import json, os, resource, subprocess, sys, tempfile
 
 import headless_app
 from headless_app import App, check, finish
@@ -12,8 +14,28 @@ headless_app.BINARY, DATA, VERSION = sys.argv[1], sys.argv[2], sys.argv[3]
 NO_DISPLAY = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
 
 
-def run(*args, env=NO_DISPLAY):
-    return subprocess.run([headless_app.BINARY, *args], capture_output=True, text=True, env=env, timeout=30)
+def run(*args, env=NO_DISPLAY, address_space=None):
+    limit = (lambda: resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))) if address_space else None
+    return subprocess.run([headless_app.BINARY, *args], capture_output=True, text=True, env=env, timeout=30,
+                          stdin=subprocess.DEVNULL, preexec_fn=limit)
+
+
+def address_space_to_answer_version(env):
+    """The smallest address-space limit (to 128 KiB) under which the program answers --version:
+    by then it has mapped its libraries and everything it starts with, and nothing more."""
+    low, high = 1 << 20, 16 << 30
+    while high - low > 128 << 10:
+        middle = (low + high) // 2
+        if run("--version", env=env, address_space=middle).returncode == 0:
+            high = middle
+        else:
+            low = middle
+    return high
+
+
+def lowest_free_descriptor(pid):
+    used = {int(fd) for fd in os.listdir(f"/proc/{pid}/fd")}
+    return next(fd for fd in range(len(used) + 1) if fd not in used)
 
 
 with tempfile.TemporaryDirectory(prefix="wf-cli-") as root:
@@ -41,6 +63,43 @@ with tempfile.TemporaryDirectory(prefix="wf-cli-") as root:
     shown = app.dialogs("Error: Could not read from settings on disk")
     check(len(shown) >= 1 and shown[0].get("messageKind") == "error", f"the settings error has its title: {app.dialogs()}")
     check(not app.dialogs("Unexpected error"), f"and is no unexpected error: {app.dialogs()}")
+    app.p.kill()
+
+    # The application context is built on a thread with an 8 MiB stack: without the room for that
+    # stack the program ends with 101 and says why, before any window or log.
+    enough = address_space_to_answer_version(env)
+    r = run("--headless", env=env, address_space=enough + (2 << 20))
+    check(r.returncode == 101 and r.stderr == "wrenfold: creating the application context failed: "
+          "unable to create thread with 8MiB stack\n", f"no room for the context's thread: {r.returncode} {r.stderr!r}")
+
+    # A welcome window the shell cannot make: the error is shown, and the program keeps running
+    # (a file opened from the system later finds it there) until it is asked to exit.
+    app = App(f"{root}/no-window", env={"WF_HEADLESS_REFUSED_WINDOWS": "Welcome"})
+    shown = [d.get("message") for d in app.dialogs()]
+    check(len(shown) == 1 and shown[0].endswith(": Open window error: The window system refused the window Welcome"),
+          f"the window error is shown: {shown}")
+    check(app.seen(lambda r: r["kind"] == "ready") and app.p.poll() is None, "the program runs on without a window")
+    show = f"{root}/Minimal.wfx"
+    with open(f"{DATA}/v0_13_0_minimal.wfx", "rb") as source, open(show, "wb") as copy:
+        copy.write(source.read())
+    opened = app.call("Welcome", "new_window_with_file", {"file": show})
+    windows = [r["label"] for r in app.seen(lambda r: r["kind"] == "window" and r["op"] == "create")]
+    check(opened["ok"] and any(w.startswith("Document:") for w in windows), f"and opens a show afterwards: {opened} {windows}")
+    exited = app.exit(0)
+    check(exited["code"] == 0 and app.p.wait(10) == 0, f"it exits when asked, with 0: {exited}")
+
+    # The interface listing fails when the program can open no descriptor more (its netlink
+    # socket): the answer is no interface, not an error.
+    app = App(f"{root}/interfaces")
+    listed = app.call("Welcome", "get_available_hosting_interfaces")
+    check(listed["ok"] and "lo" in [i["name"] for i in listed["value"]], f"the interfaces are listed: {listed}")
+    kept = resource.prlimit(app.p.pid, resource.RLIMIT_NOFILE)
+    resource.prlimit(app.p.pid, resource.RLIMIT_NOFILE, (lowest_free_descriptor(app.p.pid), kept[1]))
+    none = app.call("Welcome", "get_available_hosting_interfaces")
+    resource.prlimit(app.p.pid, resource.RLIMIT_NOFILE, kept)
+    check(none["ok"] and none["value"] == [], f"a failed listing answers []: {none}")
+    again = app.call("Welcome", "get_available_hosting_interfaces")
+    check(again == {**listed, "id": again["id"]}, f"and the next listing finds them again: {again}")
     app.p.kill()
 
 finish()

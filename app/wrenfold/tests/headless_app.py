@@ -20,8 +20,8 @@ def check(cond, what):
 
 
 class App:
-    def __init__(self, root, args=(), limit_file_size=None):
-        env = dict(os.environ, XDG_STATE_HOME=f"{root}/state", XDG_CONFIG_HOME=f"{root}/config")
+    def __init__(self, root, args=(), limit_file_size=None, env=None):
+        env = dict(os.environ, XDG_STATE_HOME=f"{root}/state", XDG_CONFIG_HOME=f"{root}/config", **(env or {}))
         pre = None
         if limit_file_size:
             import resource
