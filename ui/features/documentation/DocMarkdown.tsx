@@ -7,11 +7,21 @@ import remarkGfm from "remark-gfm";
 import { appInvoke } from "../../foundation/appInvoke";
 import { highlightChildren } from "./highlight";
 
-// The widget pictures, by file name, as the build names them; none is required to exist.
-const pictureModules = import.meta.glob<string>("../../assets/widgets/*.png", { eager: true, query: "?url", import: "default" });
-export const WIDGET_PICTURES: Record<string, string> = Object.fromEntries(
-  Object.entries(pictureModules).map(([path, url]) => [path.slice(path.lastIndexOf("/") + 1), url]),
-);
+// The manual's pictures (`image/NAME` in a page), by file name, as the build names them: the
+// widgets, shown small, and whole windows of the program, shown across the page.
+const byFileName = (modules: Record<string, string>): Record<string, string> =>
+  Object.fromEntries(Object.entries(modules).map(([path, url]) => [path.slice(path.lastIndexOf("/") + 1), url]));
+export const WIDGET_PICTURES = byFileName(
+  import.meta.glob<string>("../../assets/widgets/*.png", { eager: true, query: "?url", import: "default" }));
+export const WINDOW_PICTURES = byFileName(
+  import.meta.glob<string>("../../assets/manual/*.png", { eager: true, query: "?url", import: "default" }));
+
+// A window at its own size, never wider than the page and framed, as it lies on the screen; a
+// widget at a fixed share of the page.
+function pictureStyle(name: string) {
+  if (name in WINDOW_PICTURES) return { maxWidth: "100%", border: 1, borderColor: "divider" };
+  return { width: name === "osc-log-widget.png" ? "50%" : "25%" };
+}
 
 export interface DocMarkdownProps {
   markdown: string;
@@ -69,11 +79,11 @@ export function DocMarkdown({ markdown, highlight, onNavigate }: DocMarkdownProp
       th: ({ children }) => <th>{marked(children)}</th>,
       img: ({ src = "", alt = "" }) => {
         const name = typeof src === "string" && src.startsWith("image/") ? src.slice("image/".length) : null;
-        const picture = name !== null ? WIDGET_PICTURES[name] : undefined;
-        if (picture === undefined) return <img src={typeof src === "string" ? src : undefined} alt={alt} style={{ maxWidth: "100%" }} />;
+        const picture = name !== null ? (WINDOW_PICTURES[name] ?? WIDGET_PICTURES[name]) : undefined;
+        if (name === null || picture === undefined) return <img src={typeof src === "string" ? src : undefined} alt={alt} style={{ maxWidth: "100%" }} />;
         return (
           <Box component="img" src={picture} alt={alt}
-            sx={{ display: "block", width: name === "osc-log-widget.png" ? "50%" : "25%", mb: "24px", borderRadius: 1 }} />
+            sx={{ display: "block", ...pictureStyle(name), mb: "24px", borderRadius: 1 }} />
         );
       },
     };

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeShell, type FakeShell } from "../../foundation/testing/fakeShell";
-import { DocMarkdown } from "./DocMarkdown";
+import { DocMarkdown, WIDGET_PICTURES, WINDOW_PICTURES } from "./DocMarkdown";
 import { DocumentationPage } from "./DocumentationPage";
 import { DOCUMENTATION_PAGES } from "./documentationPages";
 import { createDocSearcher, plainText, snippetFor } from "./docSearch";
@@ -17,6 +17,16 @@ describe("the manual's pages", () => {
       expect(page.markdown.length, page.id).toBeGreaterThan(200);
       for (const [, target] of page.markdown.matchAll(/\]\(#([^)]+)\)/g)) expect(ids.has(decodeURIComponent(target)), `${page.id} -> ${target}`).toBe(true);
     }
+  });
+
+  it("shows only pictures that exist, the getting-started walkthrough's among them", () => {
+    const named = DOCUMENTATION_PAGES.flatMap((p) => [...p.markdown.matchAll(/\]\(image\/([^)]+)\)/g)].map(([, name]) => `${p.id}: ${name}`));
+    const missing = named.filter((entry) => {
+      const name = entry.slice(entry.indexOf(": ") + 2);
+      return !(name in WINDOW_PICTURES) && !(name in WIDGET_PICTURES);
+    });
+    expect(missing).toEqual([]);
+    expect(named.filter((entry) => entry.startsWith("Overview: ")).length).toBeGreaterThanOrEqual(5);
   });
 
   it("uses only OSC addresses under the API's root", () => {
@@ -37,6 +47,14 @@ describe("DocMarkdown", () => {
     fireEvent.click(screen.getByText("js"));
     expect(screen.getByText("js").getAttribute("href") ?? "").not.toContain("javascript");
     expect(seen).toEqual(["Merging Shows"]);
+  });
+
+  it("draws a window's picture no wider than the page and a widget's small, both from the built pictures", () => {
+    render(<DocMarkdown markdown={"![The welcome window](image/welcome-window.png) ![Clock](image/clock-widget.png)"} highlight="" onNavigate={() => {}} />);
+    const [window, widget] = [screen.getByAltText("The welcome window"), screen.getByAltText("Clock")];
+    expect(window.getAttribute("src")).toBe(WINDOW_PICTURES["welcome-window.png"]);
+    expect(widget.getAttribute("src")).toBe(WIDGET_PICTURES["clock-widget.png"]);
+    expect([getComputedStyle(window).maxWidth, getComputedStyle(widget).width]).toEqual(["100%", "25%"]);
   });
 });
 

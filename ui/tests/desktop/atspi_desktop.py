@@ -189,3 +189,37 @@ def run_program(argv, env, drive, check):
             app.wait(10)
         except subprocess.TimeoutExpired:
             app.kill()
+
+
+class Program:
+    """One running program: its windows are looked up among its own process's only."""
+
+    def __init__(self, argv, env):
+        self.process = subprocess.Popen(argv, env=env)
+        self.pid = self.process.pid
+
+    def window(self, title):
+        return window(title, self.pid)
+
+    def find_in(self, title, what, lookup, timeout=30.0):
+        return in_window(title, what, lookup, timeout, pid=self.pid)
+
+    def click(self, node, title):
+        click(node, title, self.pid)
+
+    def type_into(self, node, title, text):
+        """Types `text` into a page's field in place of what it holds, with real key presses."""
+        self.click(node, title)
+        time.sleep(0.2)
+        subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+    def menu(self, title, menu, item):
+        activate(menu_item(title, menu, item, self.pid))
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()

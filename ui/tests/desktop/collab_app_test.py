@@ -16,10 +16,9 @@ Screenshots of both programs' windows are kept in the folder of the third argume
 
     collab_app_test.py WRENFOLD SHOW_FILE SCREENSHOT_FOLDER
 """
-import json, os, re, shutil, subprocess, sys, tempfile, time
+import json, os, re, shutil, sys, tempfile
 
-from atspi_desktop import (EDITED, Checks, activate, click, find, in_window, menu_item, page_text, raise_window, screenshot,
-                           text_of, wait_for, walk, window)
+from atspi_desktop import EDITED, Checks, Program, find, page_text, raise_window, screenshot, text_of, wait_for, walk
 
 WRENFOLD, SHOW, SHOTS = sys.argv[1:4]
 SCRIPT_TITLE = "Show.wfx"
@@ -28,40 +27,6 @@ COLLAB_TITLE = "Collaboration"
 # The joined show has no file on the client's computer.
 CLIENT_TITLE = "New File - unsaved"
 check = Checks()
-
-
-class Program:
-    """One running program: its windows are looked up among its own process's only."""
-
-    def __init__(self, argv, env):
-        self.process = subprocess.Popen(argv, env=env)
-        self.pid = self.process.pid
-
-    def window(self, title):
-        return window(title, self.pid)
-
-    def find_in(self, title, what, lookup, timeout=30.0):
-        return in_window(title, what, lookup, timeout, pid=self.pid)
-
-    def click(self, node, title):
-        click(node, title, self.pid)
-
-    def type_into(self, node, title, text):
-        """Types `text` into a page's field in place of what it holds, with real key presses."""
-        self.click(node, title)
-        time.sleep(0.2)
-        subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
-        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
-
-    def menu(self, title, menu, item):
-        activate(menu_item(title, menu, item, self.pid))
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
 
 
 def main():
