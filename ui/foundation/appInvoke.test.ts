@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { appEmitTo, appInvoke, appListen, currentWindowLabel, resetWebStub, webStubInvoke } from "./appInvoke";
-import { installFakeShell, type FakeShell } from "./testing/fakeShell";
+import { fakeShellPerTest } from "./testing/fakeShellPerTest";
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
@@ -58,11 +58,7 @@ describe("webStubInvoke outside the shell", () => {
 });
 
 describe("appInvoke inside the shell", () => {
-  let shell: FakeShell | null = null;
-  afterEach(() => {
-    shell?.uninstall();
-    shell = null;
-  });
+  const shells = fakeShellPerTest();
 
   function failures(label: string) {
     const heard: unknown[] = [];
@@ -71,7 +67,7 @@ describe("appInvoke inside the shell", () => {
   }
 
   it("passes the command and its arguments and resolves with the answer", async () => {
-    shell = installFakeShell({ answer: (command, args) => ({ ok: true, value: { command, args } }) });
+    shells.install({ answer: (command, args) => ({ ok: true, value: { command, args } }) });
     expect(await appInvoke("new_window_with_file", { file: "/shows/a.wfx" })).toEqual({
       command: "new_window_with_file",
       args: { file: "/shows/a.wfx" },
@@ -83,7 +79,7 @@ describe("appInvoke inside the shell", () => {
     ["mailbox full", "Error: mailbox full"],
     [{ code: 3 }, "Error: An unexpected error occurred"],
   ])("a rejection %j resolves null and shows %j in the calling window only", async (error, shown) => {
-    shell = installFakeShell({ label: "Welcome", answer: () => ({ ok: false, error: error as string }) });
+    shells.install({ label: "Welcome", answer: () => ({ ok: false, error: error as string }) });
     const here = failures("Welcome");
     const elsewhere = failures("Document:1-Pdf");
     expect(await appInvoke("get_recent_file_paths")).toBeNull();
@@ -93,7 +89,7 @@ describe("appInvoke inside the shell", () => {
   });
 
   it("with suppressFailureMessage hands the bare text to onError and shows nothing", async () => {
-    shell = installFakeShell({ answer: () => ({ ok: false, error: "actor stopped" }) });
+    shells.install({ answer: () => ({ ok: false, error: "actor stopped" }) });
     const here = failures("Welcome");
     const onError = vi.fn();
     expect(await appInvoke("get_recent_file_paths", {}, { onError, suppressFailureMessage: true })).toBeNull();
@@ -103,7 +99,7 @@ describe("appInvoke inside the shell", () => {
   });
 
   it("on a mobile platform answers the window commands inside the page", async () => {
-    shell = installFakeShell({ platform: "ios" });
+    const shell = shells.install({ platform: "ios" });
     const heard: unknown[] = [];
     await appListen("open_documentation_window_command", (e) => heard.push(e.payload));
     expect(await appInvoke("open_documentation_window_command", { documentationType: "widgets" })).toBeNull();
@@ -113,11 +109,7 @@ describe("appInvoke inside the shell", () => {
 });
 
 describe("event wrappers", () => {
-  let shell: FakeShell | null = null;
-  afterEach(() => {
-    shell?.uninstall();
-    shell = null;
-  });
+  const shells = fakeShellPerTest();
 
   it("outside the shell deliver in the page and ignore the target", async () => {
     const heard: unknown[] = [];
@@ -129,7 +121,7 @@ describe("event wrappers", () => {
   });
 
   it("inside the shell hear only their window's events when a target is given", async () => {
-    shell = installFakeShell({ label: "Welcome" });
+    const shell = shells.install({ label: "Welcome" });
     const mine: unknown[] = [], any: unknown[] = [];
     await appListen("RecentFilesChange", (e) => mine.push(e.payload), { target: { kind: "Window", label: "Welcome" } });
     await appListen("RecentFilesChange", (e) => any.push(e.payload));
@@ -141,7 +133,7 @@ describe("event wrappers", () => {
   });
 
   it("inside the shell send emit-to through the core", async () => {
-    shell = installFakeShell({ label: "Welcome" });
+    const shell = shells.install({ label: "Welcome" });
     await appEmitTo("Welcome", "OpenPdfImport", null);
     expect(shell.invocations).toEqual([{ command: "plugin:event|emit_to", args: { target: "Welcome", event: "OpenPdfImport", payload: null } }]);
   });

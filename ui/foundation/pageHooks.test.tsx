@@ -1,7 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ensureIdleCallback, shouldBlockContextMenu, useWindowTitle } from "./pageHooks";
-import { installFakeShell, type FakeShell } from "./testing/fakeShell";
+import { fakeShellPerTest } from "./testing/fakeShellPerTest";
 
 describe("context menu", () => {
   it.each([
@@ -44,10 +44,8 @@ function Title() {
 }
 
 describe("useWindowTitle", () => {
-  let shell: FakeShell | null = null;
+  const shells = fakeShellPerTest();
   afterEach(() => {
-    shell?.uninstall();
-    shell = null;
     vi.useRealTimers();
   });
 
@@ -59,16 +57,16 @@ describe("useWindowTitle", () => {
   it("reads the native title every second and hears WindowTitleChange", async () => {
     vi.useFakeTimers();
     let native = "";
-    shell = installFakeShell({ label: "Document:1-Widgets", answer: (c) => ({ ok: true, value: c === "plugin:window|title" ? native : null }) });
+    const shell = shells.install({ label: "Document:1-Widgets", answer: (c) => ({ ok: true, value: c === "plugin:window|title" ? native : null }) });
     render(<Title />);
     await act(async () => { await vi.advanceTimersByTimeAsync(0); });
     expect(screen.getByTestId("title").textContent).toBe("Widgets");  // an empty title changes nothing
     native = "Hamlet - Widgets";
     await act(async () => { await vi.advanceTimersByTimeAsync(1000); });
     expect(screen.getByTestId("title").textContent).toBe("Hamlet - Widgets");
-    act(() => shell!.emit("WindowTitleChange", "Macbeth - Widgets", "Document:1-Widgets"));
+    act(() => shell.emit("WindowTitleChange", "Macbeth - Widgets", "Document:1-Widgets"));
     expect(screen.getByTestId("title").textContent).toBe("Macbeth - Widgets");
-    act(() => shell!.emit("WindowTitleChange", "Other", "Document:2-Widgets"));
+    act(() => shell.emit("WindowTitleChange", "Other", "Document:2-Widgets"));
     expect(screen.getByTestId("title").textContent).toBe("Macbeth - Widgets");
   });
 });

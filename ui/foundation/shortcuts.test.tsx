@@ -1,9 +1,9 @@
-import { cleanup, render } from "@testing-library/react";
+import { render } from "@testing-library/react";
 import { PageRoot } from "./AppRoot";
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { DocumentWindowMenuKeyboardShortcutsHandler, GlobalWindowMenuKeyboardShortcutsHandler } from "./ShortcutHandlers";
 import { documentShortcut, globalShortcutId, type KeyPress } from "./shortcuts";
-import { installFakeShell, type FakeShell } from "./testing/fakeShell";
+import { fakeShellPerTest } from "./testing/fakeShellPerTest";
 
 const press = (key: string, mods: Partial<KeyPress> = {}): KeyPress => ({ key, ctrlKey: false, shiftKey: false, altKey: false, ...mods });
 const ctrl = (key: string, mods: Partial<KeyPress> = {}) => press(key, { ctrlKey: true, ...mods });
@@ -55,8 +55,7 @@ describe("document shortcut table", () => {
 });
 
 describe("shortcut handlers", () => {
-  let shell: FakeShell;
-  afterEach(() => shell.uninstall());
+  const shells = fakeShellPerTest();
 
   const keydown = (init: KeyboardEventInit) => {
     const event = new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
@@ -65,7 +64,7 @@ describe("shortcut handlers", () => {
   };
 
   it("the global handler sends the menu item and prevents the default action", () => {
-    shell = installFakeShell({ label: "Welcome", platform: "windows" });
+    const shell = shells.install({ label: "Welcome", platform: "windows" });
     render(<GlobalWindowMenuKeyboardShortcutsHandler />);
     const find = keydown({ key: "f", ctrlKey: true });
     keydown({ key: "n", ctrlKey: true, shiftKey: true });
@@ -78,7 +77,7 @@ describe("shortcut handlers", () => {
   });
 
   it("the document handler keeps Redo from every other handler of the page", () => {
-    shell = installFakeShell({ label: "Document:1-Pdf", platform: "windows" });
+    const shell = shells.install({ label: "Document:1-Pdf", platform: "windows" });
     render(<DocumentWindowMenuKeyboardShortcutsHandler />);
     const seen: string[] = [];
     const other = (e: KeyboardEvent) => seen.push(e.key);
@@ -91,7 +90,7 @@ describe("shortcut handlers", () => {
   });
 
   it("the document handler sends the keys pressed in the viewer's frame and keeps them from the viewer's own handlers", () => {
-    shell = installFakeShell({ label: "Document:1-Pdf", platform: "linux" });
+    const shell = shells.install({ label: "Document:1-Pdf", platform: "linux" });
     const frame = document.createElement("iframe");
     document.body.appendChild(frame);
     const viewer = frame.contentWindow!;
@@ -114,18 +113,13 @@ describe("shortcut handlers", () => {
 });
 
 describe("which pages take the global shortcuts", () => {
-  let shell: FakeShell | null = null;
-  afterEach(() => {
-    cleanup();
-    shell?.uninstall();
-    shell = null;
-  });
+  const shells = fakeShellPerTest();
 
   it.each([
     ["a page by default", {}, ["Global:New"]],
     ["the document window", { globalShortcuts: false }, []],
   ])("%s", (_name, options, sent) => {
-    shell = installFakeShell({ label: "Welcome", platform: "windows" });
+    const shell = shells.install({ label: "Welcome", platform: "windows" });
     render(<PageRoot Page={() => <span>page</span>} {...options} />);
     document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "n", ctrlKey: true, bubbles: true, cancelable: true }));
     expect(shell.invocations.filter((i) => i.command === "handle_default_menu_bar_shortcut_command").map((i) => i.args.shortcutEventId))

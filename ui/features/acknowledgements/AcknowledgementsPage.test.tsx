@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
-import { installFakeShell, type FakeShell } from "../../foundation/testing/fakeShell";
+import { describe, expect, it, vi } from "vitest";
+import { installFakeShell } from "../../foundation/testing/fakeShell";
+import { fakeShellPerTest } from "../../foundation/testing/fakeShellPerTest";
 import { AcknowledgementsPage } from "./AcknowledgementsPage";
 import { Markdown } from "./Markdown";
 import { parseInline, parseMarkdown } from "./markdownParser";
@@ -50,11 +51,7 @@ describe("markdown", () => {
 });
 
 describe("AcknowledgementsPage", () => {
-  let shell: FakeShell | null = null;
-  afterEach(() => {
-    shell?.uninstall();
-    shell = null;
-  });
+  const shells = fakeShellPerTest();
 
   it("has the five sections in order, all mounted, the first one shown", async () => {
     vi.stubGlobal("fetch", vi.fn(() => Promise.resolve(new Response("lib 1.0 (MIT)\n\nMIT text", { status: 200 }))));

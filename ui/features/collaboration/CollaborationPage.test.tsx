@@ -1,15 +1,11 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
 import type { JsonValue } from "../../bridge/bridge";
-import { installFakeShell, type Answer, type FakeShell } from "../../foundation/testing/fakeShell";
+import type { Answer } from "../../foundation/testing/fakeShell";
+import { fakeShellPerTest } from "../../foundation/testing/fakeShellPerTest";
 import { CollaborationPage } from "./CollaborationPage";
 
-let shell: FakeShell | null = null;
-afterEach(() => {
-  cleanup();
-  shell?.uninstall();
-  shell = null;
-});
+const shells = fakeShellPerTest();
 
 const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
 const INTERFACES = [
@@ -35,7 +31,7 @@ function core(): (command: string, args: { [key: string]: JsonValue }) => Answer
 
 describe("CollaborationPage", () => {
   it("lists each host found once and joins the chosen one with the name saved first", async () => {
-    shell = installFakeShell({ label: "Document:1-Collaboration", answer: core() });
+    const shell = shells.install({ label: "Document:1-Collaboration", answer: core() });
     render(<CollaborationPage />);
     await flush();
     expect(shell.commands()).toContain("find_mdns_servers_command");
@@ -58,7 +54,7 @@ describe("CollaborationPage", () => {
   });
 
   it("hosts and tells the others the chosen interface's address with the hosted port", async () => {
-    shell = installFakeShell({ label: "Document:1-Collaboration", answer: core() });
+    shells.install({ label: "Document:1-Collaboration", answer: core() });
     render(<CollaborationPage />);
     await flush();
     act(() => fireEvent.click(screen.getByTestId("collab-host")));

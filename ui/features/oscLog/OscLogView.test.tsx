@@ -1,6 +1,6 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
-import { installFakeShell, type FakeShell } from "../../foundation/testing/fakeShell";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
+import { fakeShellPerTest } from "../../foundation/testing/fakeShellPerTest";
 import { DISPLAY_LIMIT, displayMessage, entryTime } from "./logEntries";
 import { OscLogView } from "./OscLogView";
 import { ensureActiveUser } from "../show/stores";
@@ -15,18 +15,13 @@ const outgoing = [
   { message: "/lights/go", destination: "10.0.0.9:53000", timestamp: at, status: { error: "Network is unreachable" }, errorMessage: null },
 ];
 
-let shell: FakeShell | null = null;
-afterEach(() => {
-  cleanup();
-  shell?.uninstall();
-  shell = null;
-});
+const shells = fakeShellPerTest();
 
 const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
 
 describe("OscLogView", () => {
   it("shows each status's mark, the destination and the time", async () => {
-    shell = installFakeShell({ label: "Document:1-OutgoingOscLog", answer: (c) => ({ ok: true, value: c === "get_osc_send_log_command" ? outgoing : null }) });
+    shells.install({ label: "Document:1-OutgoingOscLog", answer: (c) => ({ ok: true, value: c === "get_osc_send_log_command" ? outgoing : null }) });
     render(<OscLogView mode="outgoing" title="OSC Log - Outgoing" />);
     await flush();
     const rows = screen.getAllByTestId("osc-log-row");
@@ -42,16 +37,16 @@ describe("OscLogView", () => {
   });
 
   it("follows the log event of its own window and empties with Clear", async () => {
-    shell = installFakeShell({ label: "Document:1-OscLog", answer: () => ({ ok: true, value: [] }) });
+    const shell = shells.install({ label: "Document:1-OscLog", answer: () => ({ ok: true, value: [] }) });
     render(<OscLogView />);
     await flush();
     expect(screen.getByText("No OSC messages received yet.")).toBeTruthy();
     expect((screen.getByRole("button", { name: "Clear" }) as HTMLButtonElement).disabled).toBe(true);
     const entry = { message: "/wrenfold/go", sourceAddress: "127.0.0.1:50000", timestamp: at, status: "ignored" };
-    act(() => shell!.emit("osc_log_message", [entry], "Document:2-OscLog"));
+    act(() => shell.emit("osc_log_message", [entry], "Document:2-OscLog"));
     await flush();
     expect(screen.queryAllByTestId("osc-log-row")).toHaveLength(0);
-    act(() => shell!.emit("osc_log_message", [entry, entry], "Document:1-OscLog"));
+    act(() => shell.emit("osc_log_message", [entry, entry], "Document:1-OscLog"));
     await flush();
     expect(screen.getAllByTestId("osc-log-row")).toHaveLength(2);
     expect(screen.getAllByText("—").length).toBeGreaterThanOrEqual(2);
@@ -63,7 +58,7 @@ describe("OscLogView", () => {
   });
 
   it("shows a widget's settings only while editable, and switching calls setWidgetType", async () => {
-    shell = installFakeShell({ label: "Document:1-Widgets", answer: () => ({ ok: true, value: [] }) });
+    shells.install({ label: "Document:1-Widgets", answer: () => ({ ok: true, value: [] }) });
     const calls: unknown[] = [];
     const { rerender } = render(<OscLogView widgetId="w1" editable={false} />);
     expect(screen.queryByRole("button", { name: "OSC log settings" })).toBeNull();
@@ -82,7 +77,7 @@ describe("a widget's settings without an editable flag", () => {
   it("follow the show's view mode", async () => {
     await createTestStores();
     ensureActiveUser();
-    shell = installFakeShell({ label: "Document:1-Widgets", answer: () => ({ ok: true, value: [] }) });
+    shells.install({ label: "Document:1-Widgets", answer: () => ({ ok: true, value: [] }) });
     render(<OscLogView widgetId="w1" />);
     expect(screen.getByRole("button", { name: "OSC log settings" })).toBeTruthy();
     act(() => userSettingsActions.setShowViewMode("performanceMode"));

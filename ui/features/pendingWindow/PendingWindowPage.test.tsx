@@ -1,18 +1,14 @@
 import { render, screen, waitFor } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
-import { installFakeShell, type FakeShell } from "../../foundation/testing/fakeShell";
+import { describe, expect, it, vi } from "vitest";
+import { fakeShellPerTest } from "../../foundation/testing/fakeShellPerTest";
 import { PendingWindowPage } from "./PendingWindowPage";
 
 describe("PendingWindowPage", () => {
-  let shell: FakeShell | null = null;
-  afterEach(() => {
-    shell?.uninstall();
-    shell = null;
-  });
+  const shells = fakeShellPerTest();
 
   it("shows the core's title of its window and tells the core's log once that it was opened", async () => {
     vi.spyOn(console, "warn").mockImplementation(() => undefined);
-    shell = installFakeShell({
+    const shell = shells.install({
       label: "Document:2-Widgets",
       answer: (command) => (command === "plugin:window|title" ? { ok: true, value: "Hamlet - Widgets" } : { ok: true, value: null }),
     });

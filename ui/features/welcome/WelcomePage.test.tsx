@@ -1,7 +1,8 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { JsonValue } from "../../bridge/bridge";
-import { installFakeShell, type FakeShell } from "../../foundation/testing/fakeShell";
+import type { FakeShell } from "../../foundation/testing/fakeShell";
+import { fakeShellPerTest } from "../../foundation/testing/fakeShellPerTest";
 import { WelcomePage } from "./WelcomePage";
 
 const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
@@ -12,8 +13,10 @@ const recent = [
   { path: "/gone/Lear.wfx", status: "missing" },
 ];
 
+const shells = fakeShellPerTest();
+
 function shellWith(answers: { [command: string]: JsonValue } = {}, failing: { [command: string]: string } = {}) {
-  return installFakeShell({
+  return shells.install({
     label: "Welcome",
     platform: "linux",
     answer: (command) => {
@@ -32,12 +35,6 @@ const pageCommands = (shell: FakeShell) =>
     i.command !== "take_pending_pdf_import_command");
 
 describe("WelcomePage", () => {
-  let shell: FakeShell | null = null;
-  afterEach(() => {
-    shell?.uninstall();
-    shell = null;
-  });
-
   it("outside the shell shows an empty list", async () => {
     render(<WelcomePage />);
     await flush();
@@ -46,7 +43,7 @@ describe("WelcomePage", () => {
   });
 
   it("shows the recent files in the core's order, paths as text, the missing one marked", async () => {
-    shell = shellWith();
+    const shell = shellWith();
     render(<WelcomePage />);
     await flush();
     expect(rows().map((r) => within(r).getByTestId("recent-file-path").textContent)).toEqual(["/shows/Hamlet.wfx", "/shows/<b>Macbeth</b>.wfx", "/gone/Lear.wfx"]);
@@ -57,17 +54,17 @@ describe("WelcomePage", () => {
   });
 
   it("follows RecentFilesChange, an absent payload meaning an empty list", async () => {
-    shell = shellWith();
+    const shell = shellWith();
     render(<WelcomePage />);
     await flush();
-    act(() => shell!.emit("RecentFilesChange", [{ path: "/new.wfx", status: "exists" }], null));
+    act(() => shell.emit("RecentFilesChange", [{ path: "/new.wfx", status: "exists" }], null));
     expect(rows().map((r) => r.textContent)).toEqual(["/new.wfx"]);
-    act(() => shell!.emit("RecentFilesChange", null, null));
+    act(() => shell.emit("RecentFilesChange", null, null));
     expect(screen.getByText("No Recent Files")).toBeTruthy();
   });
 
   it("opens an existing file and warns about a missing one without a command", async () => {
-    shell = shellWith();
+    const shell = shellWith();
     render(<WelcomePage />);
     await flush();
     fireEvent.click(rows()[0]);
@@ -83,7 +80,7 @@ describe("WelcomePage", () => {
   });
 
   it("reaches Open and New through their command and event", async () => {
-    shell = shellWith();
+    const shell = shellWith();
     render(<WelcomePage />);
     await flush();
     fireEvent.click(screen.getByText("Open File"));
@@ -98,7 +95,7 @@ describe("WelcomePage", () => {
   });
 
   it("New File from PDF opens the import dialog; a PDF the core holds for it opens it on mount", async () => {
-    shell = shellWith({ take_pending_pdf_import_command: "/in/Hamlet.pdf", load_pdf_import_file: { jobId: "pdf-import-0", fileName: "Hamlet.pdf", filePath: "/in/Hamlet.pdf" } });
+    const shell = shellWith({ take_pending_pdf_import_command: "/in/Hamlet.pdf", load_pdf_import_file: { jobId: "pdf-import-0", fileName: "Hamlet.pdf", filePath: "/in/Hamlet.pdf" } });
     render(<WelcomePage />);
     await flush();
     await flush();
@@ -112,7 +109,7 @@ describe("WelcomePage", () => {
   });
 
   it("the menu of a missing file cannot reveal it but can remove it", async () => {
-    shell = shellWith();
+    const shell = shellWith();
     render(<WelcomePage />);
     await flush();
     openMenu(rows()[2]);
@@ -127,7 +124,7 @@ describe("WelcomePage", () => {
     [false, []],
     [true, [{ command: "delete_recent_file_command", args: { path: "/shows/Hamlet.wfx" } }]],
   ])("Delete File asks first (confirmed: %s)", async (confirmed, after) => {
-    shell = shellWith({ "plugin:dialog|message": confirmed });
+    const shell = shellWith({ "plugin:dialog|message": confirmed });
     render(<WelcomePage />);
     await flush();
     openMenu(rows()[0]);
@@ -144,7 +141,7 @@ describe("WelcomePage", () => {
   });
 
   it("a refused delete shows the core's text as the window's failure", async () => {
-    shell = shellWith({ "plugin:dialog|message": true }, { delete_recent_file_command: "Only files can be deleted from the recent files list." });
+    const shell = shellWith({ "plugin:dialog|message": true }, { delete_recent_file_command: "Only files can be deleted from the recent files list." });
     const failures: JsonValue[] = [];
     const { appListen } = await import("../../foundation/appInvoke");
     await appListen("FailureMessage", (e) => failures.push(e.payload), { target: { kind: "Window", label: "Welcome" } });
@@ -160,7 +157,7 @@ describe("WelcomePage", () => {
 
   it("the path element shows the whole path when it has no width", async () => {
     vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(0);
-    shell = shellWith();
+    const shell = shellWith();
     render(<WelcomePage />);
     await flush();
     expect(rows()[0].textContent).toBe("/shows/Hamlet.wfx");

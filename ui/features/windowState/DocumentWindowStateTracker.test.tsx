@@ -1,23 +1,21 @@
-import { act, cleanup, render } from "@testing-library/react";
+import { act, render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { installFakeShell, type Answer, type FakeShell } from "../../foundation/testing/fakeShell";
+import type { Answer } from "../../foundation/testing/fakeShell";
+import { fakeShellPerTest } from "../../foundation/testing/fakeShellPerTest";
 import { getShowState } from "../show/stores";
 import { createTestStores } from "../show/testStores";
 import { userSettingsActions } from "../show/userSettingsActions";
 import { DocumentWindowStateTracker, WINDOW_STATE_QUIET_MS } from "./DocumentWindowStateTracker";
 
-let shell: FakeShell | null = null;
+const shells = fakeShellPerTest();
 afterEach(() => {
-  cleanup();
-  shell?.uninstall();
-  shell = null;
   vi.useRealTimers();
 });
 
 // A window at physical (200 + 2t, 100) and 1600 x 1200 on a scale factor of 2.
 function windowShell(label: string) {
   const at = { x: 200, y: 100 };
-  shell = installFakeShell({
+  shells.install({
     label,
     answer: (command): Answer => {
       if (command === "plugin:window|outer_position") return { ok: true, value: { ...at } };
@@ -28,7 +26,7 @@ function windowShell(label: string) {
   });
   return at;
 }
-const reports = () => shell!.invocations.filter((i) => i.command === "set_document_window_state_command").map((i) => i.args);
+const reports = () => shells.current().invocations.filter((i) => i.command === "set_document_window_state_command").map((i) => i.args);
 const settle = () => act(async () => {
   for (let i = 0; i < 10; i++) await Promise.resolve();
 });
@@ -44,7 +42,7 @@ describe("DocumentWindowStateTracker", () => {
     // 60 moves a second for five seconds, each 2 px further.
     for (let t = 0; t < 300; t++) {
       at.x += 2;
-      act(() => shell!.emit("wrenfold://window/moved", null, "Document:1-Pdf"));
+      act(() => shells.current().emit("wrenfold://window/moved", null, "Document:1-Pdf"));
       await act(async () => void vi.advanceTimersByTime(16));
     }
     expect(reports()).toEqual([]);
@@ -63,10 +61,10 @@ describe("DocumentWindowStateTracker", () => {
     await settle();
     await act(async () => void vi.advanceTimersByTime(WINDOW_STATE_QUIET_MS));
     await settle();
-    act(() => shell!.emit("wrenfold://window/resized", null, "Document:1-OscLog"));
+    act(() => shells.current().emit("wrenfold://window/resized", null, "Document:1-OscLog"));
     await act(async () => void vi.advanceTimersByTime(WINDOW_STATE_QUIET_MS));
     await settle();
-    act(() => shell!.emit("wrenfold://window/close-requested", null, "Document:1-OscLog"));
+    act(() => shells.current().emit("wrenfold://window/close-requested", null, "Document:1-OscLog"));
     await settle();
     expect(reports().map((r) => (r.windowState as { isOpen: boolean }).isOpen)).toEqual([true, false]);
   });

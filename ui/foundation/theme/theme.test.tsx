@@ -1,6 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
-import { installFakeShell, type Answer, type FakeShell } from "../testing/fakeShell";
+import { describe, expect, it } from "vitest";
+import type { Answer } from "../testing/fakeShell";
+import { fakeShellPerTest } from "../testing/fakeShellPerTest";
 import { darkTheme, lightTheme } from "./palettes";
 import { chooseAppTheme, pdfContentIsDark, useAppTheme, usePdfContentIsDark, useThemePreference } from "./themeHooks";
 
@@ -43,11 +44,10 @@ function Probe() {
 }
 
 describe("theme hooks in the shell", () => {
-  let shell: FakeShell;
-  afterEach(() => shell.uninstall());
+  const shells = fakeShellPerTest();
 
   it("follow the stored setting and every ThemeChange", async () => {
-    shell = installFakeShell({
+    const shell = shells.install({
       answer: (command): Answer =>
         command === "get_theme_value" ? { ok: true, value: "dark" }
           : command === "get_pdf_content_theme_value" ? { ok: true, value: "followAppTheme" }
@@ -63,7 +63,7 @@ describe("theme hooks in the shell", () => {
   });
 
   it("an answer that arrives after a ThemeChange wins", async () => {
-    shell = installFakeShell({ answer: (command) => (command === "get_theme_value" ? "never" : { ok: true, value: null }) });
+    const shell = shells.install({ answer: (command) => (command === "get_theme_value" ? "never" : { ok: true, value: null }) });
     render(<Probe />);
     await flush();
     act(() => shell.emit("ThemeChange", "light"));

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
-import { installFakeShell, type FakeShell } from "../testing/fakeShell";
+import { describe, expect, it } from "vitest";
+import { fakeShellPerTest } from "../testing/fakeShellPerTest";
 import { SeamlessTitleBar } from "./SeamlessTitleBar";
 import { DRAG_REGION_ATTRIBUTE, qualifiesAsDragRegion, startsWindowDrag, titleParts } from "./titleRules";
 
@@ -63,14 +63,10 @@ describe("drag regions", () => {
 });
 
 describe("SeamlessTitleBar", () => {
-  let shell: FakeShell | null = null;
-  afterEach(() => {
-    shell?.uninstall();
-    shell = null;
-  });
+  const shells = fakeShellPerTest();
 
   it("on Linux draws the title, its suffix and the window controls", () => {
-    shell = installFakeShell({ platform: "linux" });
+    shells.install({ platform: "linux" });
     render(<SeamlessTitleBar title="Hamlet - edited" />);
     expect(screen.getByTestId("title-base").textContent).toBe("Hamlet");
     expect(screen.getByTestId("title-suffix").textContent).toBe(" - edited");
@@ -80,13 +76,13 @@ describe("SeamlessTitleBar", () => {
   });
 
   it("without a suffix keeps the hidden span for assistive technology", () => {
-    shell = installFakeShell({ platform: "linux" });
+    shells.install({ platform: "linux" });
     render(<SeamlessTitleBar title="Wrenfold" />);
     expect(screen.getByTestId("title-suffix").getAttribute("aria-hidden")).toBe("true");
   });
 
   it("on Windows draws nothing unless forced", () => {
-    shell = installFakeShell({ platform: "windows" });
+    shells.install({ platform: "windows" });
     const { container, rerender } = render(<SeamlessTitleBar title="Wrenfold" />);
     expect(container.innerHTML).toBe("");
     rerender(<SeamlessTitleBar title="Wrenfold" forceShow />);
@@ -94,7 +90,7 @@ describe("SeamlessTitleBar", () => {
   });
 
   it("on macOS starts with the spacer and has no window controls", () => {
-    shell = installFakeShell({ platform: "macos" });
+    shells.install({ platform: "macos" });
     render(<SeamlessTitleBar title="Wrenfold" />);
     expect(screen.getByTestId("macos-spacer")).toBeTruthy();
     expect(screen.queryByLabelText("Close")).toBeNull();
@@ -107,7 +103,7 @@ describe("SeamlessTitleBar", () => {
 
   it("a double click toggles maximisation once, through the core, and falls back in the page", async () => {
     let fail = false;
-    shell = installFakeShell({ platform: "linux", answer: (c) => (c === "title_bar_double_click" && fail ? { ok: false, error: "no state" } : { ok: true, value: false }) });
+    const shell = shells.install({ platform: "linux", answer: (c) => (c === "title_bar_double_click" && fail ? { ok: false, error: "no state" } : { ok: true, value: false }) });
     render(<SeamlessTitleBar title="Wrenfold" />);
     fireEvent.doubleClick(screen.getByTestId("seamless-title-bar"));
     await flush();
@@ -121,7 +117,7 @@ describe("SeamlessTitleBar", () => {
   });
 
   it("a double click on the window controls does not reach the bar", async () => {
-    shell = installFakeShell({ platform: "linux" });
+    const shell = shells.install({ platform: "linux" });
     render(<SeamlessTitleBar title="Wrenfold" />);
     fireEvent.doubleClick(screen.getByLabelText("Close"));
     fireEvent.click(screen.getByLabelText("Minimize"));
@@ -131,7 +127,7 @@ describe("SeamlessTitleBar", () => {
   });
 
   it("a press on empty band space starts dragging; a press on a button does not", async () => {
-    shell = installFakeShell({ platform: "linux" });
+    const shell = shells.install({ platform: "linux" });
     render(<SeamlessTitleBar title="Wrenfold" />);
     fireEvent.mouseDown(screen.getByLabelText("Close"), { button: 0, detail: 1, clientY: 5 });
     await flush();
