@@ -10,7 +10,8 @@ and real key presses (xdotool). Each program is told apart by its process.
   at that address and port with a name of its own; its script window then shows the host's show;
 - the host's window counts the client and both names;
 - each renames a cue category in its settings dialog, and each sees the other's name there;
-- the host saves from its File menu, and the saved show holds both edits.
+- the host saves from its File menu, and the saved show holds both edits;
+- the client leaves the session from its collaboration window, and the host's no longer lists it.
 
 Screenshots of both programs' windows are kept in the folder of the third argument.
 
@@ -112,7 +113,6 @@ def drive(host, client, show_path, cue_ids):
     check(role, "the client's collaboration window says it joined a host")
     listed = wait_for("both people in the client's list", lambda: (names := people(client, COLLAB_TITLE)) == ["Ben", "Mina"] and names)
     check(listed, f"the client's collaboration window lists both people ({listed})")
-    check(find(client.window(COLLAB_TITLE), "push button", name="Leave session") is not None, "the client can leave the session")
     raise_window(COLLAB_TITLE, client.pid)
     screenshot(f"{SHOTS}/client_collaboration_window.png")
 
@@ -140,6 +140,13 @@ def drive(host, client, show_path, cue_ids):
     names = sorted(c["fullName"] for c in saved["showFile"]["cueCategories"])
     check(names == ["Audio", "Lamps"], f"the host's saved show holds both edits ({names})")
     check(sorted(c["id"] for c in saved["showFile"]["cues"]) == cue_ids, "and every cue of the show")
+
+    # The client leaves: the host's window no longer counts or lists it.
+    client.click(client.find_in(COLLAB_TITLE, "the Leave session button", lambda w: find(w, "push button", name="Leave session")),
+                 COLLAB_TITLE)
+    left = host.find_in(COLLAB_TITLE, "the host's count after the client left", lambda w: "Connected clients: 0" in page_text(w) or None)
+    listed = wait_for("the host's list without the client", lambda: (names := people(host, COLLAB_TITLE)) == ["Mina"] and names)
+    check(left and listed, f"after the client leaves, the host counts no client and lists only itself ({listed})")
 
 
 def category_names(program, title):
