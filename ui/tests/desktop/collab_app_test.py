@@ -71,6 +71,24 @@ def people(program, title):
     return sorted(n.name for n in walk(listed) if n.getRoleName() == "list item")
 
 
+def lists_both_people(program, who):
+    listed = settled(lambda: people(program, COLLAB_TITLE), ["Ben", "Mina"])
+    check(listed == ["Ben", "Mina"], f"the {who}'s collaboration window lists both people ({listed})")
+    raise_window(COLLAB_TITLE, program.pid)
+    screenshot(f"{SHOTS}/{who}_collaboration_window.png")
+
+
+def settled(probe, wanted, timeout=30.0):
+    """What `probe` answers once it answers `wanted`, or its last answer after `timeout`."""
+    try:
+        return wait_for(f"{wanted}", lambda: probe() == wanted and wanted, timeout)
+    except TimeoutError:
+        try:
+            return probe()
+        except Exception:  # the window went away
+            return None
+
+
 def drive(host, client, show_path, cue_ids):
     # The host opens the collaboration window from its File menu and hosts the show.
     wait_for("the host's script with its cues", lambda: "LX-1" in page_text(host.window(SCRIPT_TITLE)) or None, timeout=120)
@@ -104,17 +122,11 @@ def drive(host, client, show_path, cue_ids):
         host.click(find(notice, "push button", name="OK"), "Error")
     clients = host.find_in(COLLAB_TITLE, "the client count", lambda w: "Connected clients: 1" in page_text(w) or None)
     check(clients, "the host's collaboration window counts the client")
-    listed = wait_for("both people in the host's list", lambda: (names := people(host, COLLAB_TITLE)) == ["Ben", "Mina"] and names)
-    check(listed, f"the host's collaboration window lists both people ({listed})")
-    raise_window(COLLAB_TITLE, host.pid)
-    screenshot(f"{SHOTS}/host_collaboration_window.png")
+    lists_both_people(host, "host")
     client.menu(CLIENT_TITLE, "File", "Connect to Collaboration Server")
     role = client.find_in(COLLAB_TITLE, "the client's session role", lambda w: find(w, "heading", name="Joined a host"), timeout=60)
     check(role, "the client's collaboration window says it joined a host")
-    listed = wait_for("both people in the client's list", lambda: (names := people(client, COLLAB_TITLE)) == ["Ben", "Mina"] and names)
-    check(listed, f"the client's collaboration window lists both people ({listed})")
-    raise_window(COLLAB_TITLE, client.pid)
-    screenshot(f"{SHOTS}/client_collaboration_window.png")
+    lists_both_people(client, "client")
 
     # An edit on each side: each renames a cue category in its settings dialog.
     host.menu(SCRIPT_TITLE, "File", "Show File Settings")
@@ -122,10 +134,7 @@ def drive(host, client, show_path, cue_ids):
     rename_category(host, SCRIPT_TITLE, "Lighting", "Lamps")
     rename_category(client, CLIENT_TITLE, "Sound", "Audio")
     for program, title, who in ((host, SCRIPT_TITLE, "host"), (client, CLIENT_TITLE, "client")):
-        try:
-            names = wait_for(f"both new names in the {who}'s settings", lambda: (n := category_names(program, title)) == ["Lamps", "Audio"] and n)
-        except TimeoutError:
-            names = category_names(program, title)
+        names = settled(lambda: category_names(program, title), ["Lamps", "Audio"])
         check(names == ["Lamps", "Audio"], f"the {who}'s settings dialog shows both renamed categories ({names})")
         raise_window(title, program.pid)
         screenshot(f"{SHOTS}/{who}_settings.png")
@@ -145,8 +154,8 @@ def drive(host, client, show_path, cue_ids):
     client.click(client.find_in(COLLAB_TITLE, "the Leave session button", lambda w: find(w, "push button", name="Leave session")),
                  COLLAB_TITLE)
     left = host.find_in(COLLAB_TITLE, "the host's count after the client left", lambda w: "Connected clients: 0" in page_text(w) or None)
-    listed = wait_for("the host's list without the client", lambda: (names := people(host, COLLAB_TITLE)) == ["Mina"] and names)
-    check(left and listed, f"after the client leaves, the host counts no client and lists only itself ({listed})")
+    listed = settled(lambda: people(host, COLLAB_TITLE), ["Mina"])
+    check(left and listed == ["Mina"], f"after the client leaves, the host counts no client and lists only itself ({listed})")
 
 
 def category_names(program, title):
