@@ -20,6 +20,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
+import { A4, editingShow, F, frameBox as frameBoxOf, LX, menuShortcut as menuKey, SX } from "./editing_shows.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
@@ -27,8 +28,6 @@ const { PDFDocument, StandardFonts } = require("pdf-lib");
 const [server, wrenfold, templateShow, outDir] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-destinations-"));
 mkdirSync(outDir, { recursive: true });
-const F = 1123 / 842;
-const A4 = [595.28, 841.89];
 
 async function scriptPdf() {
   const pdf = await PDFDocument.create();
@@ -41,8 +40,6 @@ async function scriptPdf() {
 }
 
 const template = JSON.parse(readFileSync(templateShow, "utf8"));
-const LX = "00000000-0000-4000-8000-000000000101";
-const SX = "00000000-0000-4000-8000-000000000102";
 const uuid = (n) => `0190d5e0-0000-7000-8000-${String(n).padStart(12, "0")}`;
 const BOXED = uuid(1);
 const LABELLED = uuid(2);
@@ -60,21 +57,8 @@ const CUES = [
   cueRecord({ id: KEPT, cueNumber: "6", cueCategory: LX, cuePosition: at(20, 150) }),
 ];
 
-function show(pdf) {
-  const s = structuredClone(template);
-  const file = s.showFile;
-  file.cues = CUES;
-  file.settings.cueScale = 1;
-  file.settings.cueDestinationScale = 1;
-  const settings = structuredClone(Object.values(file.userSettingsByUsername)[0]);
-  Object.assign(settings.viewSettings, { cueCategoryVisibility: {}, zoomLevel: 1, showViewMode: "editMode", currentWindow: "pdf" });
-  file.userSettingsByUsername = { __default__: settings };
-  file.defaultUsername = null;
-  s.pdf = pdf.toString("base64");
-  return JSON.stringify(s);
-}
 const showPath = join(root, "Destinations.wfx");
-writeFileSync(showPath, show(await scriptPdf()));
+writeFileSync(showPath, editingShow(template, await scriptPdf(), CUES));
 
 const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
 const browser = await launchBrowser(chromium);
@@ -86,16 +70,7 @@ let label;
 const until = (test, arg, ms = 10000) => page.waitForFunction(test, arg, { timeout: ms }).then(() => true, () => false);
 const cueOf = (id) => page.evaluate((cueId) => window.wrenfoldState.getShowState().cues.find((c) => c.id === cueId) ?? null, id);
 const near = (a, b, tolerance) => !!a && !!b && a.page === b.page && Math.abs(a.x - b.x) <= tolerance && Math.abs(a.y - b.y) <= tolerance;
-// An element of the frame by selector: its box in the page's coordinates.
-const frameBox = (selector) =>
-  page.evaluate((s) => {
-    const frame = document.getElementById("iframe");
-    const element = frame.contentDocument.querySelector(s);
-    if (!element) return null;
-    const r = element.getBoundingClientRect();
-    const o = frame.getBoundingClientRect();
-    return { x: o.left + r.left, y: o.top + r.top, width: r.width, height: r.height, cx: o.left + r.left + r.width / 2, cy: o.top + r.top + r.height / 2 };
-  }, selector);
+const frameBox = (selector) => frameBoxOf(page, selector);
 // A point of page 1 (points) in the page's coordinates.
 const onScript = (point) =>
   page.evaluate(({ x, y, F }) => {
@@ -107,11 +82,7 @@ const onScript = (point) =>
   }, { ...point, F });
 // Polls until an element of the frame is there (`present`) or gone.
 const frameHas = (selector, present = true) => until(({ s, present }) => !!document.getElementById("iframe")?.contentDocument?.querySelector(s) === present, { s: selector, present });
-async function menuShortcut(item) {
-  const id = `menu-${item}`;
-  bridge.toCore({ window: label, command: "handle_pdf_view_menu_shortcut_command", args: { shortcutEventId: item }, id });
-  await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core handles ${item}`);
-}
+const menuShortcut = (item) => menuKey(bridge, label, item);
 
 try {
   await bridge.coreSays((r) => r.kind === "ready", "ready");

@@ -11,6 +11,7 @@ import { CONTAINER_ID } from "../documentWindow/viewer/pageLayout";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { isPageDestination, type CuePosition, type CueState } from "../cues/cueTypes";
 import { showActions } from "../show/showActions";
+import { getShowState } from "../show/stores";
 import { currentWarningsCheck, uiActions, type UiStore } from "../uiStore/uiStore";
 import { POINT_TO_PIXEL } from "../documentWindow/geometry";
 import { scriptLayout, scriptPointAt, type ScriptLayout } from "./scriptGeometry";
@@ -155,7 +156,6 @@ export function DestinationMarks({ model }: { model: DocumentModel }) {
   const shown = near ?? (recentCue && doc ? nearFromLayout(recentCue, scriptLayout(doc, viewer.zoom), viewer.zoom) : null);
   const cue = shown ? model.cues.find((c) => c.id === shown.cueId) : undefined;
   if (!doc || !container || !editing || !shown || !cue || !isPageDestination(cue.cueDestination) || (pressCancelled && !dragging)) return null;
-  const destination = cue.cueDestination;
   const colour = categoryOf(model, cue.cueCategory).color;
   const circled = cue.cueDestinationShape === "circle";
   const struck = cue.cueDestinationStrikethrough;
@@ -176,10 +176,12 @@ export function DestinationMarks({ model }: { model: DocumentModel }) {
     if (!dragging) return;
     setDragging(null);
     const released = scriptPointAt(viewer, viewer.zoom, event.clientX, event.clientY);
-    if (!released) return;
-    const highlight = highlightForRelease(destination.pagePosition, released, POINT_TO_PIXEL * viewer.zoom);
+    // The destination as the show holds it at the release (another window may have moved it).
+    const now = getShowState().cues.find((c) => c.id === cue.id)?.cueDestination;
+    if (!released || !isPageDestination(now)) return;
+    const highlight = highlightForRelease(now.pagePosition, released, POINT_TO_PIXEL * viewer.zoom);
     if (highlight) showActions.updateCueHighlightPosition(cue.id, highlight);
-    else showActions.updateCueDestinationAndHighlightPosition(cue.id, destination.pagePosition, null);
+    else showActions.updateCueDestinationAndHighlightPosition(cue.id, now.pagePosition, null);
   };
 
   return createPortal(
