@@ -8,7 +8,8 @@
 // - the destination's marks go away once a press near them moves beyond 4 px;
 // - two pen taps on an empty part of the script clear the selection;
 // - Delete takes the cue out of the performance selection too;
-// - a cue added by the add key closes the editor left open on another cue;
+// - a cue added by the add key closes the editor left open on another cue; over the table the
+//   key adds after the row under the pointer, or first over the header;
 // - the arrow to a linked cue's body follows the body when its editor opens;
 // - the widget layer ("widget-layer") fades in outside edit mode and out again, takes the
 //   pointer only while customising, and shows at once for reduced motion.
@@ -166,16 +167,12 @@ try {
   await (async () => {
     await page.evaluate((id) => window.wrenfoldState.editSelectionActions.setSelectedCues([id]), KEPT);
     const spot = await onScript(at(300, 60));
-    await page.evaluate(() => {
-      window.__taps = [];
-      document.getElementById("iframe").contentDocument.addEventListener("pointerup", (e) => window.__taps.push(e.pointerType + ":" + e.target.tagName), true);
-    });
     const cdp = await page.context().newCDPSession(page);
     for (const type of ["mousePressed", "mouseReleased", "mousePressed", "mouseReleased"])
       await cdp.send("Input.dispatchMouseEvent", { type, x: spot.x, y: spot.y, button: "left", buttons: type === "mousePressed" ? 1 : 0, clickCount: 1, pointerType: "pen" });
     await cdp.detach();
     const cleared = await until(() => window.wrenfoldState.editSelectionActions.getSelectedCues().length === 0);
-    check(cleared, `two pen taps on an empty area clear the selection (${await page.evaluate(() => window.__taps.join(","))})`);
+    check(cleared, "two pen taps on an empty area clear the selection");
   })();
   check(JSON.stringify((await cueOf(LABELLED)).cueDestination) === JSON.stringify(labelled), `a label pressed and released in place keeps its destination (${JSON.stringify((await cueOf(LABELLED)).cueDestination)})`);
 
@@ -239,6 +236,28 @@ try {
     );
     check(collapsed, "an added cue opens for editing and the other cue's editor closes");
     await page.keyboard.press("Escape");
+  })();
+
+  // The add key over the table: after the row under the pointer; over the header, at the start.
+  await (async () => {
+    await page.evaluate(() => window.wrenfoldState.userSettingsActions.setCurrentWindow("table"));
+    const rowOf = (id) => page.locator(`#TableViewRow${id}`);
+    await rowOf(TARGET).waitFor({ timeout: 10000 });
+    const order = () => page.evaluate(() => window.wrenfoldState.sortCuesByPosition(window.wrenfoldState.getShowState().cues).map((c) => c.id));
+    const addOver = async (box, count) => {
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 2 });
+      await menuShortcut("AddCue:1");
+      await until((n) => window.wrenfoldState.getShowState().cues.length === n, count);
+      return order();
+    };
+    const before = await order();
+    const afterRow = await addOver(await rowOf(TARGET).boundingBox(), before.length + 1);
+    const added = afterRow.find((id) => !before.includes(id));
+    check(!!added && afterRow.indexOf(added) === afterRow.indexOf(TARGET) + 1, `over a row the add key puts the cue after it (${afterRow.indexOf(added)} after ${afterRow.indexOf(TARGET)})`);
+    const atStart = await addOver(await page.locator("#TableViewHeader").boundingBox(), before.length + 2);
+    check(!afterRow.includes(atStart[0]), `over the header the add key puts the cue first (${JSON.stringify(atStart.slice(0, 2))})`);
+    await page.screenshot({ path: join(outDir, "destination_editing_table_add_key.png") });
+    await page.evaluate(() => window.wrenfoldState.userSettingsActions.setCurrentWindow("pdf"));
   })();
 
   // The widget layer fades in outside edit mode, takes the pointer only while customising, and
