@@ -1,24 +1,15 @@
 // The add keys (the native "AddCue" event) while the table is shown: in edit mode, a cue of a
 // shown category goes after the row under the pointer (the start above the rows, the end below
 // them); with the pointer away from the window, after the first row in view.
-import { useCallback, useEffect, useRef } from "react";
+import { useCallback } from "react";
 import { appEmitTo, currentWindowLabel } from "../../foundation/appInvoke";
+import { useLastPointer } from "../cueEditing/useLastPointer";
 import { showSelectors, userSettingsSelectors } from "../show/selectors";
 import { useTableAdd } from "./DocumentTableLayer";
 import { firstVisibleRowId, tableKeyTargetUnder } from "./tableDrop";
 
 export function useTableAddKey(): (categoryId: string) => string | null {
-  const pointer = useRef<{ x: number; y: number } | null>(null);
-  useEffect(() => {
-    const move = (event: PointerEvent) => (pointer.current = { x: event.clientX, y: event.clientY });
-    const leave = () => (pointer.current = null);
-    window.addEventListener("pointermove", move, true);
-    document.documentElement.addEventListener("pointerleave", leave);
-    return () => {
-      window.removeEventListener("pointermove", move, true);
-      document.documentElement.removeEventListener("pointerleave", leave);
-    };
-  }, []);
+  const pointer = useLastPointer(document);
   const add = useTableAdd(useCallback((message: string) => void appEmitTo(currentWindowLabel(), "Message", message), []));
   return useCallback(
     (categoryId: string) => {
