@@ -35,7 +35,6 @@ export function WidgetLayerFade({ shown, customizing, children }: { shown: boole
       sx={{
         position: "absolute",
         inset: 0,
-        zIndex: 25,
         opacity: opaque ? 1 : 0,
         transition: opaque ? FADE_IN : FADE_OUT,
         pointerEvents: customizing && shown ? "auto" : "none",
