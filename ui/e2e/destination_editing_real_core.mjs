@@ -168,8 +168,11 @@ try {
     await page.evaluate((id) => window.wrenfoldState.editSelectionActions.setSelectedCues([id]), KEPT);
     const spot = await onScript(at(300, 60));
     const cdp = await page.context().newCDPSession(page);
-    for (const type of ["mousePressed", "mouseReleased", "mousePressed", "mouseReleased"])
-      await cdp.send("Input.dispatchMouseEvent", { type, x: spot.x, y: spot.y, button: "left", buttons: type === "mousePressed" ? 1 : 0, clickCount: 1, pointerType: "pen" });
+    // The events carry their own times, 40 ms apart, so that a slow machine's delays between
+    // them do not make the taps too slow.
+    const start = Date.now() / 1000;
+    for (const [i, type] of ["mousePressed", "mouseReleased", "mousePressed", "mouseReleased"].entries())
+      await cdp.send("Input.dispatchMouseEvent", { type, x: spot.x, y: spot.y, button: "left", buttons: type === "mousePressed" ? 1 : 0, clickCount: 1, pointerType: "pen", timestamp: start + i * 0.04 });
     await cdp.detach();
     const cleared = await until(() => window.wrenfoldState.editSelectionActions.getSelectedCues().length === 0);
     check(cleared, "two pen taps on an empty area clear the selection");
@@ -271,28 +274,24 @@ try {
     });
   const setMode = (mode) => page.evaluate((m) => window.wrenfoldState.userSettingsActions.setShowViewMode(m), mode);
   check((await layer()) === null, "no widget layer in edit mode");
+  // The layer's finished fades, as "property duration" (each ends, however slow the machine).
+  await page.evaluate(() => {
+    window.widgetLayerFades = [];
+    document.addEventListener("transitionend", (e) => e.target.classList?.contains("widget-layer") && window.widgetLayerFades.push(`${e.propertyName} ${e.elapsedTime}`), true);
+  });
+  const faded = (fade) => until((f) => window.widgetLayerFades.includes(f), fade);
   await setMode("performanceMode");
-  const fadingIn = await until(() => {
-    const element = document.querySelector(".widget-layer");
-    return !!element && Number(getComputedStyle(element).opacity) < 1;
-  });
-  const inPerformance = await until(() => {
-    const element = document.querySelector(".widget-layer");
-    return !!element && getComputedStyle(element).opacity === "1";
-  });
+  const fadedIn = await faded("opacity 0.35");
   const shownLayer = await layer();
   await page.screenshot({ path: join(outDir, "destination_editing_widget_layer.png") });
-  check(fadingIn && inPerformance && shownLayer.transition.includes("opacity 0.35s cubic-bezier(0.25, 1, 0.5, 1)") && shownLayer.pointer === "none",
+  check(fadedIn && shownLayer?.opacity === 1 && shownLayer.transition.includes("opacity 0.35s cubic-bezier(0.25, 1, 0.5, 1)") && shownLayer.pointer === "none",
     `performance mode fades the widget layer in over 350 ms and leaves the pointer to the script (${JSON.stringify(shownLayer)})`);
   await setMode("customizeViewMode");
   check(await until(() => getComputedStyle(document.querySelector(".widget-layer")).pointerEvents === "auto"), "customize mode gives the widget layer the pointer");
   await setMode("editMode");
-  const fadingOut = await until(() => {
-    const element = document.querySelector(".widget-layer");
-    return !!element && getComputedStyle(element).transitionDuration === "0.25s" && Number(getComputedStyle(element).opacity) < 1;
-  });
+  const fadedOut = await faded("opacity 0.25");
   const goneAgain = await until(() => !document.querySelector(".widget-layer"));
-  check(fadingOut && goneAgain, `edit mode fades the widget layer out over 250 ms, then it is gone (${fadingOut}, ${goneAgain})`);
+  check(fadedOut && goneAgain, `edit mode fades the widget layer out over 250 ms, then it is gone (${fadedOut}, ${goneAgain})`);
   await page.emulateMedia({ reducedMotion: "reduce" });
   await setMode("performanceMode");
   const atOnce = await until(() => {
