@@ -98,6 +98,12 @@ try {
   await (async () => {
     const was = (await cueOf(BOXED)).cueDestination;
     const box = await frameBox(`.CueHighlightBox[data-cue-id="${BOXED}"]`);
+    const arrowEnd = () =>
+      page.evaluate((id) => {
+        const d = document.getElementById("iframe").contentDocument.querySelector(`#cue-arrow-layer path[data-cue-id="${id}"]`)?.getAttribute("d") ?? "";
+        return d.split(" ").map(Number).filter(Number.isFinite).slice(-2);
+      }, BOXED);
+    const endBefore = await arrowEnd();
     await page.mouse.move(box.cx, box.cy);
     await page.mouse.down();
     await page.mouse.move(box.cx + 3, box.cy + 2);
@@ -110,6 +116,8 @@ try {
     await page.screenshot({ path: join(outDir, "destination_editing_box_drag.png") });
     const during = (await cueOf(BOXED)).cueDestination;
     check(shifted && JSON.stringify(during) === JSON.stringify(was), `the box follows the pointer and nothing is written before the release (${JSON.stringify(during)})`);
+    const endDuring = await arrowEnd();
+    check(Math.abs(endDuring[0] - endBefore[0] - 60) < 0.6 && Math.abs(endDuring[1] - endBefore[1] - 45) < 0.6, `the arrow's end follows the box (${endBefore} -> ${endDuring})`);
     await page.mouse.up();
     const moved = await until((id) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id).cueDestination.pagePosition.x !== 200, BOXED);
     const after = (await cueOf(BOXED)).cueDestination;

@@ -1,7 +1,7 @@
 // Dragging a destination's highlight box in edit mode: the point and its highlight move together
-// on their page, as one show action (one undo step) at the release. While the pointer moves the
-// label and the box are shifted in place; a press that moves no more than a few pixels changes
-// nothing, and Escape ends the drag without a change.
+// on their page, as one show action (one undo step) at the release. While the pointer moves, the
+// label, the box and the arrow's end are shifted in place; a press that moves no more than a few
+// pixels changes nothing, and Escape ends the drag without a change.
 import { useEffect, useRef } from "react";
 import { useStore } from "react-redux";
 import { POINT_TO_PIXEL } from "../documentWindow/geometry";
@@ -10,7 +10,7 @@ import { isPageDestination } from "../cues/cueTypes";
 import { showActions } from "../show/showActions";
 import { getShowState } from "../show/stores";
 import type { UiStore } from "../uiStore/uiStore";
-import { movedBeyondSlop, movedHighlightBox } from "./highlightBoxMove";
+import { arrowPathWithEndMoved, movedBeyondSlop, movedHighlightBox } from "./highlightBoxMove";
 import { listenAll } from "./listenAll";
 import { scriptLayout } from "./scriptGeometry";
 
@@ -23,6 +23,8 @@ interface Press {
   start: { x: number; y: number };
   dragging: boolean;
   marks: HTMLElement | null;
+  // The cue's arrow and its path as drawn from the show, given back when the drag ends.
+  arrow: { path: SVGPathElement; d: string } | null;
 }
 
 export function HighlightBoxDrag({ editing }: { editing: boolean }) {
@@ -48,6 +50,7 @@ export function HighlightBoxDrag({ editing }: { editing: boolean }) {
     };
     const end = () => {
       if (press?.marks) press.marks.style.translate = "";
+      if (press?.arrow) press.arrow.path.setAttribute("d", press.arrow.d);
       press = null;
     };
     const onDown = (event: PointerEvent) => {
@@ -60,7 +63,9 @@ export function HighlightBoxDrag({ editing }: { editing: boolean }) {
       event.preventDefault();
       event.stopPropagation();
       box.setPointerCapture?.(event.pointerId);
-      press = { cueId, pointerId: event.pointerId, start: { x: event.clientX, y: event.clientY }, dragging: false, marks: box.closest(`.${DESTINATION_MARKS_CLASS}`) };
+      const path = doc.querySelector<SVGPathElement>(`#cue-arrow-layer path[data-cue-id="${CSS.escape(cueId)}"]`);
+      const arrow = path ? { path, d: path.getAttribute("d") ?? "" } : null;
+      press = { cueId, pointerId: event.pointerId, start: { x: event.clientX, y: event.clientY }, dragging: false, marks: box.closest(`.${DESTINATION_MARKS_CLASS}`), arrow };
     };
     const onMove = (event: PointerEvent) => {
       if (!press || event.pointerId !== press.pointerId) return;
@@ -70,7 +75,11 @@ export function HighlightBoxDrag({ editing }: { editing: boolean }) {
       const next = moved(press, at.x, at.y);
       if (!next || !press.marks) return;
       const scale = POINT_TO_PIXEL * zoom.current;
-      press.marks.style.translate = `${(next.point.x - next.from.x) * scale}px ${(next.from.y - next.point.y) * scale}px`;
+      const dx = (next.point.x - next.from.x) * scale;
+      const dy = (next.from.y - next.point.y) * scale;
+      press.marks.style.translate = `${dx}px ${dy}px`;
+      // The arrow runs to where the destination is going.
+      if (press.arrow) press.arrow.path.setAttribute("d", arrowPathWithEndMoved(press.arrow.d, dx, dy));
     };
     const onUp = (event: PointerEvent) => {
       if (!press || event.pointerId !== press.pointerId) return;

@@ -1,6 +1,6 @@
 import { expect, it } from "vitest";
 import { POINT_TO_PIXEL } from "../documentWindow/geometry";
-import { movedBeyondSlop, movedHighlightBox } from "./highlightBoxMove";
+import { arrowPathWithEndMoved, movedBeyondSlop, movedHighlightBox } from "./highlightBoxMove";
 
 const page = { width: 600, height: 800 };
 const point = { x: 100, y: 500, page: 2 };
@@ -37,4 +37,12 @@ it.each([
   [{ x: 0, y: -5 }, true],
 ])("a press moved by %o is a drag: %s", (to, drag) => {
   expect(movedBeyondSlop({ x: 0, y: 0 }, to)).toBe(drag);
+});
+
+it.each([
+  ["an arrow's end and the trunk's lower part follow", "M 800 120 L 560 120 L 560 300 L 250 300", 30, -40, "M 800 120 L 560 120 L 560 260 L 280 260"],
+  ["an empty path stays empty", "", 30, -40, ""],
+  ["a path of another form is kept", "M 1 2 L 3 4", 30, -40, "M 1 2 L 3 4"],
+] as const)("%s", (_what, d, dx, dy, moved) => {
+  expect(arrowPathWithEndMoved(d, dx, dy)).toBe(moved);
 });

@@ -31,3 +31,14 @@ export function movedHighlightBox(point: CuePosition, highlight: CuePosition, dp
   const y = clampedDelta([point.y, highlight.y], dy, page.height);
   return { point: { ...point, x: point.x + x, y: point.y + y }, highlight: { ...highlight, x: highlight.x + x, y: highlight.y + y } };
 }
+
+// An arrow's path (source, along to the trunk, along the trunk, to the destination) with its
+// destination moved by (dx, dy) pixels: the trunk's part follows to the new height; a path of
+// another form is kept.
+export function arrowPathWithEndMoved(d: string, dx: number, dy: number): string {
+  const parts = /^M (\S+) (\S+) L (\S+) (\S+) L (\S+) (\S+) L (\S+) (\S+)$/.exec(d)?.slice(1).map(Number);
+  if (!parts || parts.some((n) => !Number.isFinite(n))) return d;
+  const [sx, sy, tx, , , ty, ex, ey] = parts;
+  const r = (n: number) => Math.round(n * 100) / 100;
+  return `M ${sx} ${sy} L ${tx} ${sy} L ${tx} ${r(ty + dy)} L ${r(ex + dx)} ${r(ey + dy)}`;
+}
