@@ -2,7 +2,7 @@
 // carried into the real core (`wrenfold --headless`), by real pointer and key events on a real
 // show over a two-page PDF made with pdf-lib. Every wait polls a state on a timer.
 // - a highlight box dragged moves its destination and its highlight together, on their page,
-//   and nothing is written before the release; one Ctrl+Z takes the move back; a drag past the
+//   its arrow's end following, and nothing is written before the release; one Ctrl+Z takes the move back; a drag past the
 //   page's edge stops at it; a press on the box without a move changes nothing;
 // - a destination label pressed and released in place keeps its destination;
 // - the destination's marks go away once a press near them moves beyond 4 px;
