@@ -20,6 +20,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
+import { A4, editingShow, F, frameBox, LX, menuShortcut as menuKey, SX } from "./editing_shows.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge, viewerReady } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
@@ -27,8 +28,6 @@ const { PDFDocument, StandardFonts } = require("pdf-lib");
 const [server, wrenfold, templateShow, outDir] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-cue-editing-"));
 mkdirSync(outDir, { recursive: true });
-const F = 1123 / 842;
-const A4 = [595.28, 841.89];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // One known word per page, away from the cues.
@@ -69,8 +68,6 @@ function wordCentres(pdfPath) {
 }
 
 const template = JSON.parse(readFileSync(templateShow, "utf8"));
-const LX = "00000000-0000-4000-8000-000000000101";
-const SX = "00000000-0000-4000-8000-000000000102";
 const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
 const DRAGGED = uuid(1);
 const TARGET = uuid(2);
@@ -87,24 +84,7 @@ const CUES = [
   cue(13, LINKED[2], { x: 10, y: 480, page: 3 }, { cueDestination: { cueId: LINKED[1] }, cueCategory: SX }),
 ];
 
-function show(pdf, cues) {
-  const s = structuredClone(template);
-  const file = s.showFile;
-  file.cues = cues;
-  file.settings.cueScale = 1;
-  file.settings.cueDestinationScale = 1;
-  const settings = structuredClone(Object.values(file.userSettingsByUsername)[0]);
-  settings.viewSettings.cueCategoryVisibility = {};
-  settings.viewSettings.zoomLevel = 1;
-  settings.viewSettings.showViewMode = "editMode";
-  settings.viewSettings.currentWindow = "pdf";
-  settings.disableHorizontalSnapping = false;
-  settings.disableVerticalSnapping = false;
-  file.userSettingsByUsername = { __default__: settings };
-  file.defaultUsername = null;
-  s.pdf = pdf.toString("base64");
-  return JSON.stringify(s);
-}
+const show = (pdf, cues) => editingShow(template, pdf, cues);
 const pdfBytes = await scriptPdf();
 const pdfPath = join(root, "script.pdf");
 writeFileSync(pdfPath, pdfBytes);
@@ -138,16 +118,9 @@ writeFileSync(largePath, JSON.stringify(largeShow));
 
 const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
 const browser = await launchBrowser(chromium);
-let callId = 800000;
 const opened = new Set();
 const openShow = (path) => openShowWindow(bridge, path, opened, check);
-// The native menu's item for a key (the headless shell has no menu bar to catch the key).
-async function menuShortcut(label, item) {
-  const id = ++callId;
-  const shortcutEventId = item.startsWith("AddCue:") ? item : `Document:${item}`;
-  bridge.toCore({ window: label, command: "handle_pdf_view_menu_shortcut_command", args: { shortcutEventId }, id });
-  await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core handles ${item}`);
-}
+const menuShortcut = (label, item) => menuKey(bridge, label, item);
 
 async function waitReady(page) {
   await viewerReady(page);
@@ -173,17 +146,6 @@ function pagePointOnScreen(page, point) {
     const offset = frame.getBoundingClientRect();
     return { x: offset.left + box.left + 9 + x * F * zoom, y: offset.top + box.top + 9 + (height - y) * F * zoom };
   }, { x: point.x, y: point.y, n: point.page, F });
-}
-// An element of the frame by selector: its box in the page's coordinates.
-function frameBox(page, selector) {
-  return page.evaluate((s) => {
-    const frame = document.getElementById("iframe");
-    const element = frame.contentDocument.querySelector(s);
-    if (!element) return null;
-    const r = element.getBoundingClientRect();
-    const o = frame.getBoundingClientRect();
-    return { x: o.left + r.left, y: o.top + r.top, width: r.width, height: r.height, cx: o.left + r.left + r.width / 2, cy: o.top + r.top + r.height / 2 };
-  }, selector);
 }
 // Scrolls the viewer so that a page point sits `from` pixels below the viewer's top, with the
 // pages' left edges in view.

@@ -215,6 +215,16 @@ try {
   const expectedRows = [["Cue Number", "Category", "Notes", "Description", "Page Number"],
     ...cueCues.map((c, i) => [c.cueNumber, category(c), guarded(c.cueNotes ?? ""), c.cueDescription, String(pagesNow[i])])];
   check(JSON.stringify(rows) === JSON.stringify(expectedRows), `the standard table reads back as the show's cues (${JSON.stringify(rows)})`);
+  // A column unticked and ticked again is written last.
+  const reorderedPath = join(root, "Reordered.csv");
+  await csv.getByLabel("Cue Number").click();
+  await csv.getByLabel("Cue Number").click();
+  bridge.toCore({ answer: reorderedPath });
+  await csv.getByRole("button", { name: "Export as CSV" }).click();
+  await waitFile(reorderedPath);
+  const reordered = readCsv(reorderedPath);
+  const last = (row) => [...row.slice(1), row[0]];
+  check(JSON.stringify(reordered) === JSON.stringify(expectedRows.map(last)), `a column ticked again is written last (${JSON.stringify(reordered.slice(0, 2))})`);
   await csv.getByRole("button", { name: "ETC Eos" }).click();
   const list = csv.getByLabel("Cue List");
   await list.fill("7");

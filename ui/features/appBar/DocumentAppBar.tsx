@@ -27,6 +27,7 @@ import { slideTarget, SLIDE_EASING } from "./panelSwipe";
 import { AnimatedGroup } from "./AnimatedGroup";
 import { BarListsModel } from "./barListsModel";
 import { timeOfDay } from "../widgets/timeText";
+import { editSelectionActions } from "../show/sessionActions";
 
 function useWindowWidth(): number {
   const [width, setWidth] = useState(() => window.innerWidth);
@@ -125,7 +126,7 @@ const EditTools = memo(function EditTools({ selected, refreshWarnings }: { selec
       <Tool title="Redo" id="RedoButton" disabled={!canRedo()} onClick={() => redo(refreshWarnings)}>
         <RedoIcon />
       </Tool>
-      <Tool title="Delete Cue" id="DeleteCueButton" disabled={selected.length === 0} onClick={() => uiOperations(refreshWarnings).deleteCuesAndCleanUp([...selected])}>
+      <Tool title="Delete Cue" id="DeleteCueButton" disabled={selected.length === 0} onClick={() => uiOperations(refreshWarnings).deleteCuesAndCleanUp(editSelectionActions.getSelectedCues())}>
         <Badge badgeContent={selected.length} color="error" sx={{ "& .MuiBadge-badge": { fontSize: 8, minWidth: 16, height: 16 } }}>
           <DeleteIcon />
         </Badge>

@@ -7,6 +7,7 @@ import type { JsonValue } from "../../bridge/bridge";
 import { appInvoke, appListen, currentWindowLabel } from "../../foundation/appInvoke";
 import { frontendLogger } from "../../foundation/frontendLogger";
 import { scriptAddCommands } from "../cueEditing/useScriptAdd";
+import { useTableAddKey } from "../tableView/useTableAddKey";
 import type { DocumentModel, ShowViewMode } from "../documentWindow/documentModel";
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
@@ -55,8 +56,9 @@ export const DocumentWindowEvents = memo(function DocumentWindowEvents({ model, 
   const store = useStore() as UiStore;
   const [snackbar, setSnackbar] = useState<{ kind: SnackbarKind; text: string; key: number } | null>(null);
   const [deletedPath, setDeletedPath] = useState<string | null>(null);
-  const latest = useRef({ model, viewer, navigation, performance, setMode, recheckWarnings, isSamplePdf });
-  latest.current = { model, viewer, navigation, performance, setMode, recheckWarnings, isSamplePdf };
+  const addInTable = useTableAddKey();
+  const latest = useRef({ model, viewer, navigation, performance, setMode, recheckWarnings, isSamplePdf, addInTable });
+  latest.current = { model, viewer, navigation, performance, setMode, recheckWarnings, isSamplePdf, addInTable };
 
   useEffect(() => {
     const l = () => latest.current;
@@ -106,8 +108,9 @@ export const DocumentWindowEvents = memo(function DocumentWindowEvents({ model, 
       clearSelection: () => (l().model.mode === "editMode" ? editSelectionActions : performanceSelectionActions).setSelectedCues([]),
       openFind: () => dispatch(uiActions.setSearchPopover(true)),
       toggleGoToCue: () => dispatch(uiActions.setGoToCuePopover(!store.getState().window.goToCuePopover)),
-      // The add keys work as a drop at the pointer (the top of the view when it is elsewhere).
-      addCue: (categoryId) => scriptAddCommands.addCueAtPointer(categoryId),
+      // The add keys work as a drop at the pointer (the top of the view when it is elsewhere);
+      // over the table, after the row under the pointer.
+      addCue: (categoryId) => void (tableShown() ? l().addInTable(categoryId) : scriptAddCommands.addCueAtPointer(categoryId)),
       externalPdfCommand: (payload) => {
         switch (payload.command) {
           case "nextPage":

@@ -11,7 +11,7 @@ import { useStore } from "react-redux";
 import { appEmitTo, currentWindowLabel } from "../../foundation/appInvoke";
 import { currentPlatform } from "../../foundation/platform";
 import { useTableAdd } from "../tableView/DocumentTableLayer";
-import { tableDropTargetUnder } from "../tableView/tableDrop";
+import { firstVisibleRowId, tableDropTargetUnder } from "../tableView/tableDrop";
 import type { TableTarget } from "../tableView/tablePlacement";
 import { openSettingsDialog } from "../settings/openSettings";
 import type { DocumentModel } from "../documentWindow/documentModel";
@@ -52,18 +52,6 @@ function framePoint(clientX: number, clientY: number): { x: number; y: number; d
   const box = frame.getBoundingClientRect();
   if (clientX < box.left || clientX > box.right || clientY < box.top || clientY > box.bottom) return null;
   return { x: clientX - box.left, y: clientY - box.top, doc };
-}
-
-// The id of the first table row whose lower half is in view, if the table shows any.
-function firstVisibleRowId(): string | null {
-  const view = document.getElementById("TableViewScrollView");
-  if (!view) return null;
-  const top = view.getBoundingClientRect().top;
-  const rows = [...view.querySelectorAll<HTMLElement>(".TableViewRow")]
-    .map((row) => ({ id: row.id.replace(/^TableViewRow/, ""), box: row.getBoundingClientRect() }))
-    .filter(({ box }) => box.top + box.height / 2 >= top)
-    .sort((a, b) => a.box.top - b.box.top);
-  return rows[0]?.id ?? null;
 }
 
 // Memoised: the column renders again with every change of the show, a button only with its category.

@@ -1,8 +1,9 @@
 // Moving a cue's arrow end in edit mode: a press on its destination label (or the arrow button
 // of an expanded cue, through `startFollowingCursor`) makes the destination follow the pointer;
 // the release links it to the cue body under the pointer, puts it on the script point there, or
-// clears it elsewhere. Escape ends the move without a change. The hovered body's border and the
-// moving mark are drawn by style rules and a marker in the viewer's frame.
+// clears it elsewhere; a label pressed and released in place keeps it. Escape ends the move
+// without a change. The hovered body's border and the moving mark are drawn by style rules and a
+// marker in the viewer's frame.
 import { useEffect, useRef } from "react";
 import { useStore } from "react-redux";
 import type { DocumentModel } from "../documentWindow/documentModel";
@@ -14,6 +15,7 @@ import { showActions } from "../show/showActions";
 import { currentWarningsCheck, uiActions, useAppSelector, type UiStore } from "../uiStore/uiStore";
 import { cueIdUnder, scriptPointAt } from "./scriptGeometry";
 import { listenAll } from "./listenAll";
+import { movedBeyondSlop } from "./highlightBoxMove";
 
 export const HOVER_BORDER_COLOUR = "#f07818";
 const HOVER_STYLE_ID = "cueHoverBorder";
@@ -53,8 +55,9 @@ export function ArrowMoveLayer({ model }: { model: DocumentModel }) {
   const latest = useRef({ model, zoom: viewer.zoom });
   latest.current = { model, zoom: viewer.zoom };
   const editing = model.mode === "editMode";
-  // Whether the move began with a press on the label (its release ends it) or with the button.
-  const byPress = useRef(false);
+  // Where the move began with a press on the label (its release ends it), or null when it began
+  // with the button.
+  const pressedAt = useRef<{ x: number; y: number } | null>(null);
 
   // A press on a destination label starts a move.
   useEffect(() => {
@@ -68,11 +71,19 @@ export function ArrowMoveLayer({ model }: { model: DocumentModel }) {
       if (!label || label.closest(".CueDestinationFloatingControls, .CueHighlightHandle")) return;
       event.preventDefault();
       event.stopPropagation();
-      byPress.current = true;
+      pressedAt.current = { x: event.clientX, y: event.clientY };
       store.dispatch(uiActions.startFollowingCursor(label.id.slice("CueDestination".length)));
     };
-    doc.addEventListener("pointerdown", onDown, true);
-    return () => doc.removeEventListener("pointerdown", onDown, true);
+    // A click on the label is no move: released where it was pressed, the destination stays. This
+    // listener is there before the move's own, which a quick click can beat.
+    const onUp = (event: PointerEvent) => {
+      const pressed = pressedAt.current;
+      if (!pressed || movedBeyondSlop(pressed, { x: event.clientX, y: event.clientY })) return;
+      pressedAt.current = null;
+      event.stopImmediatePropagation();
+      store.dispatch(uiActions.stopFollowingCursor());
+    };
+    return listenAll([doc], { pointerdown: onDown, pointerup: onUp }, true);
   }, [viewer.document, editing, store]);
 
   // A move belongs to edit mode: however the mode changed, it ends with it.
@@ -129,17 +140,19 @@ export function ArrowMoveLayer({ model }: { model: DocumentModel }) {
     };
     const onUp = (event: PointerEvent) => {
       const onButton = (event.target as Element | null)?.closest?.(".ArrowButton");
-      if (onButton && !byPress.current) {
+      const pressed = pressedAt.current;
+      if (onButton && !pressed) {
         // A mouse click on the button toggles the move: the first click's release keeps it going.
         if (event.pointerType !== "mouse") end();
         return;
       }
-      byPress.current = false;
+      pressedAt.current = null;
+      if (pressed && !movedBeyondSlop(pressed, { x: event.clientX, y: event.clientY })) return end();
       release(event.clientX, event.clientY);
     };
     // A release in the page around the viewer lies on no script point.
     const onOuterUp = () => {
-      byPress.current = false;
+      pressedAt.current = null;
       showActions.updateCueArrowPosition(owner.id, null);
       end();
     };

@@ -1,13 +1,20 @@
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, render as renderBare, screen } from "@testing-library/react";
+import type { ReactElement } from "react";
+import { Provider } from "react-redux";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { CueCategory, CueState } from "../cues/cueTypes";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { initialShowState } from "../show/showDefaults";
-import { editSelectionActions } from "../show/sessionActions";
+import { editSelectionActions, performanceSelectionActions, standbyActions } from "../show/sessionActions";
+import { getSessionState } from "../show/stores";
+import { createUiStore } from "../uiStore/uiStore";
 import { getShowState } from "../show/stores";
 import { createTestStores, showModelForTests, writeShow } from "../show/testStores";
 import { cuesToClipboardText } from "./clipboard";
 import { CueEditingLayer } from "./CueEditingLayer";
+
+// The layer inside the window's UI store, as the document window has it.
+const render = (ui: ReactElement) => renderBare(<Provider store={createUiStore()}>{ui}</Provider>);
 
 const id = (n: number) => `0190cccc-0000-7000-8000-${String(n).padStart(12, "0")}`;
 
@@ -114,5 +121,29 @@ describe("Escape in edit mode", () => {
     expect(endAnnotation).toHaveBeenCalledTimes(1);
     expect(editSelectionActions.getSelectedCues()).toEqual([]);
     field.remove();
+  });
+});
+
+describe("deleting with the keys and by cutting", () => {
+  afterEach(cleanup);
+
+  it.each(["Delete", "Backspace", "cut"])("%s takes the cues out of both selections and drops their standby states", async (how) => {
+    const model = await showModelForTests();
+    const categories = model.get_default_cue_categories() as unknown as CueCategory[];
+    const base = { cueNotes: "", cueDescription: "", cueExtensions: [], ignoredWarningTypes: [], cueDestinationShape: "none", cueDestinationStrikethrough: false, cueDestination: null };
+    const cues = [1, 2, 3].map((n) => ({ ...base, id: id(n), cueNumber: String(n), cueCategory: categories[0].id, cuePosition: { x: 0, y: 700 - n * 50, page: 1 } }));
+    await show(categories, cues);
+    editSelectionActions.setSelectedCues([id(1), id(2)]);
+    performanceSelectionActions.setSelectedCues([id(2), id(3)]);
+    standbyActions.setCueStandbyState([id(2), id(3)], "standby");
+    render(<CueEditingLayer model={{ mode: "editMode" } as DocumentModel} viewportTop={() => null} pageHeights={() => []} tableShown={false} />);
+    act(() => {
+      if (how === "cut") document.body.dispatchEvent(clipboardEvent("cut").event);
+      else document.body.dispatchEvent(new KeyboardEvent("keydown", { key: how, bubbles: true, cancelable: true }));
+    });
+    expect(getShowState().cues.map((c) => c.id)).toEqual([id(3)]);
+    expect(editSelectionActions.getSelectedCues()).toEqual([]);
+    expect(performanceSelectionActions.getSelectedCues()).toEqual([id(3)]);
+    expect(Object.keys(getSessionState().cueStandbyStates)).toEqual([id(3)]);
   });
 });

@@ -1,23 +1,24 @@
 // Edit-mode commands of the document window that work on the selection: the clipboard (copy,
 // cut, paste), deleting, clearing the selection and renumbering; their messages show as snackbars.
 import { Snackbar } from "@mui/material";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { appListen } from "../../foundation/appInvoke";
 import { sortCuesByPosition } from "../cues/cueOrder";
 import type { CueState } from "../cues/cueTypes";
 import { categoryOf, type DocumentModel } from "../documentWindow/documentModel";
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
-import { editSelectionActions, standbyActions } from "../show/sessionActions";
+import { editSelectionActions } from "../show/sessionActions";
 import { showActions } from "../show/showActions";
 import { getShowState } from "../show/stores";
 import { cuesToClipboardText, parseClipboardText, placePastedInScript, placePastedInTable, withNewIds } from "./clipboard";
 import { RenumberDialog, type RenumberRequest } from "./RenumberDialog";
 import { listenAll } from "./listenAll";
 import { selectionAfterShiftStep } from "./clickSelection";
+import { createDoubleTapDetector } from "./doubleTap";
 import { qlabPasteCues } from "../qlabPaste/qlabLines";
 import type { PasteView } from "../qlabPaste/qlabPlacement";
-import { uiActions, useAppDispatch } from "../uiStore/uiStore";
+import { uiActions, uiOperations, useAppDispatch } from "../uiStore/uiStore";
 
 export interface CueEditingLayerProps {
   model: DocumentModel;
@@ -43,16 +44,10 @@ const hasTextSelection = (target: EventTarget | null) => {
   return !!selection && !selection.isCollapsed && selection.toString().length > 0;
 };
 
-function deleteCues(ids: string[]): void {
-  showActions.deleteCues(ids);
-  editSelectionActions.deselectCues(ids);
-  standbyActions.deleteCueStandbyStates(ids);
-}
-
 // What is not an empty area for a double click: controls, popovers, menus, cues, destinations,
 // table rows and editors.
 const EMPTY_AREA_EXCLUDES =
-  "button, input, textarea, select, a, [role=button], [role=menu], [role=dialog], [role=tooltip], .MuiPopover-root, .MuiPopper-root, [id^=CueBody], [id^=CueDestination], [id^=TableViewRow], [id^=EditContent], .CueDestinationFloatingControls, .CueHighlightHandle, .add-cue-button-drag-handle";
+  "button, input, textarea, select, a, [role=button], [role=menu], [role=dialog], [role=tooltip], .MuiPopover-root, .MuiPopper-root, [id^=CueBody], [id^=CueDestination], [id^=TableViewRow], [id^=EditContent], .CueDestinationFloatingControls, .CueHighlightHandle, .CueHighlightBox, .add-cue-button-drag-handle";
 
 const MESSAGE_MS = 3000;
 
@@ -66,6 +61,10 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
   const message = messages[0] ?? null;
   const [renumber, setRenumber] = useState<RenumberRequest | null>(null);
   const editing = model.mode === "editMode";
+  // Deleted cues leave both selections and their standby states, and the warnings are looked for
+  // again.
+  const dispatch = useAppDispatch();
+  const deleteCues = useMemo(() => uiOperations((check) => dispatch(uiActions.checkWarnings(check))).deleteCuesAndCleanUp, [dispatch]);
 
   const selectedCues = useCallback((): CueState[] => {
     const ids = new Set(editSelectionActions.getSelectedCues());
@@ -139,10 +138,17 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
         }
       }
     };
-    // A double click on an empty part of the script or the page clears the selection.
+    // A double click, or a double tap, on an empty part of the script or the page clears the
+    // selection.
+    const onEmptyArea = (target: EventTarget | null) => target instanceof Element && !target.closest(EMPTY_AREA_EXCLUDES);
     const onDoubleClick = (event: MouseEvent) => {
-      if (!editing || !(event.target instanceof Element) || event.target.closest(EMPTY_AREA_EXCLUDES)) return;
-      editSelectionActions.setSelectedCues([]);
+      if (editing && onEmptyArea(event.target)) editSelectionActions.setSelectedCues([]);
+    };
+    const doubleTap = createDoubleTapDetector();
+    const onTap = (event: PointerEvent) => {
+      if (event.pointerType !== "touch" && event.pointerType !== "pen") return;
+      const tap = { where: (event.target as Node | null)?.ownerDocument ?? null, x: event.clientX, y: event.clientY, time: event.timeStamp };
+      if (doubleTap(tap) && editing && onEmptyArea(event.target)) editSelectionActions.setSelectedCues([]);
     };
     // Without a text selection the browser offers no copy or paste to a page unless a "before"
     // event is cancelled: cancelling it where cues would be copied or pasted enables the command.
@@ -161,8 +167,9 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
       beforecut: onBeforeCopy,
       beforepaste: onBeforePaste,
       dblclick: onDoubleClick,
+      pointerup: onTap,
     });
-  }, [editing, paste, selectedCues, viewerDocument, setMessage, endAnnotation]);
+  }, [editing, paste, selectedCues, viewerDocument, setMessage, endAnnotation, deleteCues]);
 
   useEffect(() => {
     const stops: Promise<() => void>[] = [

@@ -1,6 +1,7 @@
 // The edit-mode controls of the destination nearest the pointer (within 56 px of its point, its
-// highlight point or its label): buttons that circle, clear or strike through the label, and the
-// handle that sets the highlight point. They sit in the viewer's frame and are styled inline.
+// highlight point or its label; a press elsewhere moved beyond a few pixels puts them away until
+// it ends): buttons that circle, clear or strike through the label, and the handle that sets the
+// highlight point. They sit in the viewer's frame and are styled inline.
 import { useEffect, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from "react";
 import { createPortal } from "react-dom";
 import { useStore } from "react-redux";
@@ -10,10 +11,13 @@ import { CONTAINER_ID } from "../documentWindow/viewer/pageLayout";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { isPageDestination, type CuePosition, type CueState } from "../cues/cueTypes";
 import { showActions } from "../show/showActions";
+import { getShowState } from "../show/stores";
 import { currentWarningsCheck, uiActions, type UiStore } from "../uiStore/uiStore";
 import { POINT_TO_PIXEL } from "../documentWindow/geometry";
 import { scriptLayout, scriptPointAt, type ScriptLayout } from "./scriptGeometry";
 import { movedDestination, RECENT_HANDLE_MS } from "./recentDestination";
+import { movedBeyondSlop } from "./highlightBoxMove";
+import { listenAll } from "./listenAll";
 
 export const MARK_REACH_PX = 56;
 const HANDLE_SIZE = 36;
@@ -83,6 +87,7 @@ export function DestinationMarks({ model }: { model: DocumentModel }) {
   const store = useStore() as UiStore;
   const [near, setNear] = useState<Near | null>(null);
   const [dragging, setDragging] = useState<{ x: number; y: number } | null>(null);
+  const [pressCancelled, setPressCancelled] = useState(false);
   const latest = useRef({ model, zoom: viewer.zoom, near });
   latest.current = { model, zoom: viewer.zoom, near };
   const editing = model.mode === "editMode";
@@ -92,7 +97,23 @@ export function DestinationMarks({ model }: { model: DocumentModel }) {
 
   useEffect(() => {
     if (!doc || !editing) return setNear(null);
+    // A press held and moved beyond the slop (dragging a label, a box, a selection of text) puts
+    // the marks away until it ends.
+    let press: { x: number; y: number } | null = null;
+    const onDown = (event: PointerEvent) => {
+      const onMarks = (event.target as Element | null)?.closest?.(".CueDestinationFloatingControls, .CueHighlightHandle");
+      press = onMarks ? null : { x: event.clientX, y: event.clientY };
+    };
+    const onUp = () => {
+      press = null;
+      setPressCancelled(false);
+    };
     const onMove = (event: PointerEvent) => {
+      if (press && event.buttons !== 0 && movedBeyondSlop(press, { x: event.clientX, y: event.clientY })) {
+        press = null;
+        setNear(null);
+        setPressCancelled(true);
+      }
       const ui = store.getState().window;
       if (ui.cueArrowFollowingCursor || (ui.draggingCues as unknown[]).length > 0 || event.buttons !== 0) return;
       const origin = doc.getElementById(CONTAINER_ID)?.getBoundingClientRect();
@@ -127,16 +148,14 @@ export function DestinationMarks({ model }: { model: DocumentModel }) {
       if (best?.cueId !== current?.cueId || best?.point.x !== current?.point.x || best?.point.y !== current?.point.y || best?.highlight?.x !== current?.highlight?.x)
         setNear(best);
     };
-    doc.addEventListener("pointermove", onMove, true);
-    return () => doc.removeEventListener("pointermove", onMove, true);
+    return listenAll([doc], { pointerdown: onDown, pointermove: onMove, pointerup: onUp, pointercancel: onUp }, true);
   }, [doc, editing, store]);
 
   // The marks follow the show: a cleared destination loses them.
   const recentCue = !near && recent ? model.cues.find((c) => c.id === recent) : undefined;
   const shown = near ?? (recentCue && doc ? nearFromLayout(recentCue, scriptLayout(doc, viewer.zoom), viewer.zoom) : null);
   const cue = shown ? model.cues.find((c) => c.id === shown.cueId) : undefined;
-  if (!doc || !container || !editing || !shown || !cue || !isPageDestination(cue.cueDestination)) return null;
-  const destination = cue.cueDestination;
+  if (!doc || !container || !editing || !shown || !cue || !isPageDestination(cue.cueDestination) || (pressCancelled && !dragging)) return null;
   const colour = categoryOf(model, cue.cueCategory).color;
   const circled = cue.cueDestinationShape === "circle";
   const struck = cue.cueDestinationStrikethrough;
@@ -157,10 +176,12 @@ export function DestinationMarks({ model }: { model: DocumentModel }) {
     if (!dragging) return;
     setDragging(null);
     const released = scriptPointAt(viewer, viewer.zoom, event.clientX, event.clientY);
-    if (!released) return;
-    const highlight = highlightForRelease(destination.pagePosition, released, POINT_TO_PIXEL * viewer.zoom);
+    // The destination as the show holds it at the release (another window may have moved it).
+    const now = getShowState().cues.find((c) => c.id === cue.id)?.cueDestination;
+    if (!released || !isPageDestination(now)) return;
+    const highlight = highlightForRelease(now.pagePosition, released, POINT_TO_PIXEL * viewer.zoom);
     if (highlight) showActions.updateCueHighlightPosition(cue.id, highlight);
-    else showActions.updateCueDestinationAndHighlightPosition(cue.id, destination.pagePosition, null);
+    else showActions.updateCueDestinationAndHighlightPosition(cue.id, now.pagePosition, null);
   };
 
   return createPortal(

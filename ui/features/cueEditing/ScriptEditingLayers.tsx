@@ -1,11 +1,12 @@
 // Everything edit mode adds to the script in the viewer's frame: the add entry points, dragging
-// cues, moving arrow ends, the destination marks and the hover border.
+// cues, moving arrow ends, the destination marks, dragging highlight boxes and the hover border.
 import { memo, useCallback } from "react";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { categoryOf } from "../documentWindow/documentModel";
 import { ArrowMoveLayer, HoverBorderStyle } from "./ArrowMoveLayer";
 import { CueDragLayer } from "./CueDragLayer";
 import { DestinationMarks } from "./DestinationMarks";
+import { HighlightBoxDrag } from "./HighlightBoxDrag";
 import { useScriptAdd } from "./useScriptAdd";
 
 // Memoised: they read the show and the mode, which a Go leaves alone.
@@ -18,6 +19,7 @@ export const ScriptEditingLayers = memo(function ScriptEditingLayers({ model, ta
       <CueDragLayer model={model} linkedGroup={linkedGroup} />
       <ArrowMoveLayer model={model} />
       <DestinationMarks model={model} />
+      <HighlightBoxDrag editing={model.mode === "editMode"} />
     </>
   );
 });

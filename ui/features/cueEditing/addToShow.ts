@@ -1,6 +1,7 @@
 // The add operation: templates prepared against the current show and the measured script, added
 // in one show action, then opened for editing or selected as the entry point asks.
 import { prepareNewCues, type CueTemplate } from "./addCues";
+import { expandedCues } from "./expandedEditor/expandedRegistry";
 import type { PageGeometry } from "./positionNormalisation";
 import { editSelectionActions } from "../show/sessionActions";
 import { showActions } from "../show/showActions";
@@ -28,6 +29,8 @@ export function addCuesToShow(templates: CueTemplate[], options: AddOptions): st
     independentNumbers: Boolean(state.settings.independantNumbersForCueCategories),
   });
   showActions.addNewCues(cues);
+  // The new cue is the one being worked on: editors left open elsewhere close.
+  expandedCues.collapseAll();
   const ids = cues.map((cue) => cue.id);
   if (options.selectNew) editSelectionActions.setSelectedCues(ids);
   options.dispatch(uiActions.setAutofocusCue(options.openForEditing && ids.length === 1 ? ids[0] : null));

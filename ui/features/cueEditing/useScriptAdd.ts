@@ -2,7 +2,7 @@
 // OSC "addCueInView"), at a point of the viewer's frame (drops of add-cue buttons) and at the
 // last pointer position over the viewer (the add keys, the OSC "addCueAtPointer"). Until the
 // viewer is ready they do nothing.
-import { useEffect, useRef } from "react";
+import { useEffect } from "react";
 import { useStore } from "react-redux";
 import { appListen } from "../../foundation/appInvoke";
 import { POINT_TO_PIXEL } from "../documentWindow/geometry";
@@ -10,6 +10,7 @@ import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { getShowState } from "../show/stores";
 import type { UiStore } from "../uiStore/uiStore";
 import { addCuesToShow } from "./addToShow";
+import { useLastPointer } from "./useLastPointer";
 import { dropTemplate } from "./dropTemplates";
 import { dropTargetAt, pageAtHeight, pageGeometryOf, scriptLayout } from "./scriptGeometry";
 
@@ -36,21 +37,8 @@ const categoryExists = (categoryId: string) => getShowState().cueCategories.some
 export function useScriptAdd(tableShown: boolean, isHidden: (categoryId: string) => boolean): void {
   const viewer = useViewer();
   const store = useStore() as UiStore;
-  const pointer = useRef<{ x: number; y: number } | null>(null);
-
   // The last pointer position over the viewer, in the frame's coordinates.
-  useEffect(() => {
-    const doc = viewer.document;
-    if (!doc) return;
-    const move = (event: PointerEvent) => (pointer.current = { x: event.clientX, y: event.clientY });
-    const leave = () => (pointer.current = null);
-    doc.addEventListener("pointermove", move, true);
-    doc.documentElement.addEventListener("pointerleave", leave);
-    return () => {
-      doc.removeEventListener("pointermove", move, true);
-      doc.documentElement.removeEventListener("pointerleave", leave);
-    };
-  }, [viewer.document]);
+  const pointer = useLastPointer(viewer.document);
 
   useEffect(() => {
     const usable = (categoryId: string) => viewer.ready && !!viewer.document && !tableShown && categoryExists(categoryId) && !isHidden(categoryId);

@@ -34,6 +34,7 @@ import { useAnnotationGate } from "./viewer/useAnnotationGate";
 import { ViewerHost } from "./viewer/ViewerHost";
 import { DOCUMENT_TITLE_BAR_HEIGHT } from "./titleBarHeight";
 import { PerformanceWidgetLayer } from "../widgets/PerformanceWidgetLayer";
+import { WidgetLayerFade } from "../widgets/WidgetLayerFade";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { useViewer, useViewerPage, ViewerProvider } from "./viewer/ViewerContext";
 import { pdfjs } from "./viewer/pdfjsAdapter";
@@ -167,7 +168,9 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
               table keeps it while the script is shown: a Go renders only the view that is seen. */}
           <CueLayers model={tableShown ? barModel : model} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
           <DocumentTableLayer model={tableShown ? model : barModel} editingModel={barModel} onGoCue={performance.goCue} />
-          {performing && <PerformanceWidgetLayer model={barModel} performance={performance} linkedGroup={linkedGroup} />}
+          <WidgetLayerFade shown={performing} customizing={mode === "customizeViewMode"}>
+            <PerformanceWidgetLayer model={barModel} performance={performance} linkedGroup={linkedGroup} />
+          </WidgetLayerFade>
           {second && <ScriptEditingLayers model={barModel} tableShown={tableShown} linkedGroup={linkedGroup} />}
         </>,
         slots.view,

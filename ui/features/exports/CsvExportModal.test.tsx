@@ -33,7 +33,16 @@ describe("the CSV export dialog on the show's stores", () => {
     expect(saveString).toHaveBeenCalledWith('Description,Page Number\n"Sunrise, slow",1\n,2\n', "/tmp/Hamlet.csv");
   });
 
-  it("shows and writes a file's column order and repeats as the table's order, and ticks one column after none", async () => {
+  it("writes the columns in the order they were ticked", async () => {
+    const { saveString } = await openDialog([cue(1, "1", "Go")]);
+    for (const label of ["Cue Number", "Category", "Notes", "Description", "Page Number"]) fireEvent.click(screen.getByLabelText(label));
+    for (const label of ["Page Number", "Notes", "Cue Number"]) fireEvent.click(screen.getByLabelText(label));
+    await act(async () => fireEvent.click(exportButton()));
+    await waitFor(() => expect(saveString).toHaveBeenCalled());
+    expect(saveString.mock.calls[0][0]).toBe("Page Number,Notes,Cue Number\n1,Go,1\n");
+  });
+
+  it("shows and writes a file's column order, repeated columns once, and ticks one column after none", async () => {
     const { saveString } = await openDialog([cue(1, "1", "Go")], {
       format: "standardTable",
       standardTable: { selectedColumns: ["notes", "cueNumber", "notes"], visibilityOption: "allCues" },
@@ -43,7 +52,7 @@ describe("the CSV export dialog on the show's stores", () => {
     expect(ticked()).toEqual(["Cue Number", "Notes"]);
     await act(async () => fireEvent.click(exportButton()));
     await waitFor(() => expect(saveString).toHaveBeenCalled());
-    expect(saveString.mock.calls[0][0]).toBe("Cue Number,Notes\n1,Go\n");
+    expect(saveString.mock.calls[0][0]).toBe("Notes,Cue Number\nGo,1\n");
     for (const label of ["Cue Number", "Notes"]) fireEvent.click(screen.getByLabelText(label));
     expect(ticked()).toEqual([]);
     expect((exportButton() as HTMLButtonElement).disabled).toBe(true);

@@ -4,12 +4,14 @@ import type { CsvExportSettings } from "./stateTypes";
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const visibility = (section: unknown) => (isObject(section) && section.visibilityOption === "onlyVisibleCues" ? "onlyVisibleCues" : "allCues");
-// The known columns in their fixed order that the list holds; `emptyMeansAll` for a given empty list.
-function columns(given: unknown, emptyMeansAll: boolean): string[] {
+// The known columns of a list, each once, in the order chosen: the table is written in that
+// order (ticking a column puts it last). `emptyMeansAll` for a given empty list.
+export function chosenCsvColumns(given: unknown, emptyMeansAll: boolean): string[] {
   if (!Array.isArray(given)) return [...CSV_COLUMNS];
   if (given.length === 0) return emptyMeansAll ? [...CSV_COLUMNS] : [];
-  return CSV_COLUMNS.filter((column) => given.includes(column));
+  return given.filter((column, i) => CSV_COLUMNS.includes(column) && given.indexOf(column) === i);
 }
+const columns = chosenCsvColumns;
 const cueListNumber = (section: unknown) => (isObject(section) && typeof section.cueListNumber === "string" ? section.cueListNumber : "1");
 
 export function normaliseCsvExportSettings(value: unknown): CsvExportSettings {

@@ -77,11 +77,11 @@ describe("user settings actions", () => {
       },
     ],
     [
-      "columns are kept in their fixed order",
-      { format: "standardTable", standardTable: { selectedColumns: ["notes", "cueNumber", "nope"] }, etcEos: { cueListNumber: "7" } },
+      "columns keep the order chosen, unknown and repeated ones dropped",
+      { format: "standardTable", standardTable: { selectedColumns: ["notes", "cueNumber", "nope", "notes"] }, etcEos: { cueListNumber: "7" } },
       {
         format: "standardTable",
-        standardTable: { selectedColumns: ["cueNumber", "notes"], visibilityOption: "allCues" },
+        standardTable: { selectedColumns: ["notes", "cueNumber"], visibilityOption: "allCues" },
         etcEos: { cueListNumber: "7", visibilityOption: "allCues" },
       },
     ],
@@ -91,16 +91,17 @@ describe("user settings actions", () => {
     expect(viewOf().csvExportSettings).toEqual(stored);
   });
 
-  // The dialog's checkboxes edit the list as it shows it: the known columns once each, in the
-  // table's order, an unticked-all list staying empty.
+  // The dialog's checkboxes choose the table's columns and their order: a column ticked comes
+  // last, the known columns once each, an unticked-all list staying empty.
   it.each<[string, unknown[], () => void, string[]]>([
-    ["a column ticked joins at its place in the table's order", ["cueNumber", "notes"], () => userSettingsActions.toggleCsvExportColumn("category"), ["cueNumber", "category", "notes"]],
+    ["a column ticked comes last", ["cueNumber", "notes"], () => userSettingsActions.toggleCsvExportColumn("category"), ["cueNumber", "notes", "category"]],
     ["a column unticked leaves", ["cueNumber", "notes"], () => userSettingsActions.toggleCsvExportColumn("notes"), ["cueNumber"]],
-    ["a stored order and repeats give way to the table's order", ["notes", "cueNumber", "notes"], () => userSettingsActions.toggleCsvExportColumn("pageNumber"), ["cueNumber", "notes", "pageNumber"]],
+    ["a stored order is kept, repeats once", ["notes", "cueNumber", "notes"], () => userSettingsActions.toggleCsvExportColumn("pageNumber"), ["notes", "cueNumber", "pageNumber"]],
+    ["unticked and ticked again, a column moves to the end", ["cueNumber", "category", "notes"], () => ["cueNumber", "cueNumber"].forEach((c) => userSettingsActions.toggleCsvExportColumn(c)), ["category", "notes", "cueNumber"]],
     ["the last column unticked leaves none", ["notes"], () => userSettingsActions.toggleCsvExportColumn("notes"), []],
     ["ticking one with none ticked selects that one", [], () => userSettingsActions.toggleCsvExportColumn("notes"), ["notes"]],
     ["choosing the format keeps an empty list empty", [], () => userSettingsActions.setCsvExportFormat("etcEos"), []],
-    ["a chosen list is stored in the table's order", [], () => userSettingsActions.setCsvExportSelectedColumns(["pageNumber", "notes"]), ["notes", "pageNumber"]],
+    ["a chosen list is stored in its order", [], () => userSettingsActions.setCsvExportSelectedColumns(["pageNumber", "nope", "notes", "pageNumber"]), ["pageNumber", "notes"]],
   ])("CSV columns: %s", async (_name, stored, change, expected) => {
     await createTestStores();
     userSettingsActions.setCsvExportSettings({ format: "standardTable", standardTable: { selectedColumns: [] }, etcEos: {} });

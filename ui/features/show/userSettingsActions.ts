@@ -1,7 +1,7 @@
 // The active user's settings actions: never undone (origin "exclude-undo:userSettings:…").
-import { editedCsvExportSettings, normaliseCsvExportSettings } from "./csvExportSettings";
+import { chosenCsvColumns, editedCsvExportSettings, normaliseCsvExportSettings } from "./csvExportSettings";
 import { uniqueId } from "../cues/cueRelations";
-import { CSV_COLUMNS, DEFAULT_USER_KEY, defaultPdfExportSettings, defaultUserSettings, defaultWidgets } from "./showDefaults";
+import { DEFAULT_USER_KEY, defaultPdfExportSettings, defaultUserSettings, defaultWidgets } from "./showDefaults";
 import type { Layout, ShowState, UserSettings, Widget, WidgetPosition, WidgetSize } from "./stateTypes";
 import { ensureActiveUserSettings, showModel, writeShowState } from "./stores";
 
@@ -132,7 +132,7 @@ export const userSettingsActions = {
   setCsvExportSelectedColumns: (columns: string[]) =>
     write("csvExportSelectedColumns", (user) => {
       const settings = csv(user);
-      settings.standardTable.selectedColumns = CSV_COLUMNS.filter((c) => columns.includes(c));
+      settings.standardTable.selectedColumns = chosenCsvColumns(columns, false);
       user.csvExportSettings = settings;
     }),
   toggleCsvExportColumn: (column: string) =>
@@ -140,7 +140,7 @@ export const userSettingsActions = {
       const settings = csv(user);
       const chosen = settings.standardTable.selectedColumns;
       const next = chosen.includes(column) ? chosen.filter((c) => c !== column) : [...chosen, column];
-      settings.standardTable.selectedColumns = CSV_COLUMNS.filter((c) => next.includes(c));
+      settings.standardTable.selectedColumns = chosenCsvColumns(next, false);
       user.csvExportSettings = settings;
     }),
 };

@@ -8,10 +8,9 @@ import { ensurePlainStyles, themeVariables } from "../cueEditing/plainControls/p
 import type { FollowMode } from "../documentWindow/showTypes";
 import { useShowSelector } from "../show/hooks";
 import { userSettingsSelectors } from "../show/selectors";
-import { editSelectionActions, performanceSelectionActions, standbyActions } from "../show/sessionActions";
-import { showActions } from "../show/showActions";
+import { editSelectionActions, performanceSelectionActions } from "../show/sessionActions";
 import { userSettingsActions } from "../show/userSettingsActions";
-import { uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
+import { uiActions, uiOperations, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
 import { columnWidthsFor, resizeAtDivider } from "./columnWidths";
 import { EDIT_COLUMNS, PERFORMANCE_COLUMNS, TABLE_ROW_HEIGHT } from "./columns";
 import { selectionAfterClick } from "../cueEditing/clickSelection";
@@ -88,13 +87,6 @@ function Divider({ column, onDrag, onKey }: { column: string; onDrag(event: Poin
 }
 
 const NO_STATES: Readonly<Record<string, string>> = {};
-
-// Deleting a cue from its row: deselected, its standby state gone.
-function deleteRowCue(cueId: string) {
-  showActions.deleteCue(cueId);
-  editSelectionActions.deselectCues([cueId]);
-  standbyActions.deleteCueStandbyStates([cueId]);
-}
 
 export function TableView({ cues, categories, mode, selection, onSelect, onGo, onGoTo, standbyStates = NO_STATES, followMode = "alwaysFollow", followPosition = 0 }: TableViewProps) {
   const theme = useTheme();
@@ -208,9 +200,10 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, o
       },
       go: (cueId) => latest.current.onGo?.(cueId),
       goTo: (cueId) => latest.current.onGoTo?.(cueId),
-      remove: deleteRowCue,
+      // Deleting a cue from its row: out of both selections, its standby state gone.
+      remove: uiOperations((check) => dispatch(uiActions.checkWarnings(check))).deleteCueAndCleanUp,
     }),
-    [],
+    [dispatch],
   );
   const done = useMemo(() => new Set(editing ? [] : Object.keys(standbyStates).filter((id) => standbyStates[id] === "complete")), [editing, standbyStates]);
 

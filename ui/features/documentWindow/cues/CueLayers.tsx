@@ -6,7 +6,7 @@ import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSPr
 import { createPortal } from "react-dom";
 import { cueOverlayTheme } from "../../../foundation/theme/palettes";
 import { cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelPart, MOUNTED_PAGE_DISTANCE, readableText, type LabelPart } from "../cueDrawing";
-import { createArrowPainter, createArrowResolver } from "./arrowLayer";
+import { ARROW_GEOMETRY_EVENT, createArrowPainter, createArrowResolver } from "./arrowLayer";
 import { categoryOf, standbyOf, type DocumentModel } from "../documentModel";
 import { POINT_TO_PIXEL, type PageSize } from "../geometry";
 import { isLinkDestination, isPageDestination, type Cue, type DisplayCategory } from "../showTypes";
@@ -61,7 +61,14 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
       cueBodiesDrawn = true;
       performance.mark("cue-bodies-drawn");
     }
-    const observer = new ResizeObserver(measure);
+    // A size change (an editor opening or closing, in steps) moves the arrows that end at the body.
+    let size = `${element.offsetWidth}x${element.offsetHeight}`;
+    const observer = new ResizeObserver(() => {
+      measure();
+      const now = `${element.offsetWidth}x${element.offsetHeight}`;
+      if (now !== size) element.ownerDocument.dispatchEvent(new Event(ARROW_GEOMETRY_EVENT));
+      size = now;
+    });
     observer.observe(element);
     return () => observer.disconnect();
   }, []);
@@ -227,9 +234,15 @@ function ArrowLayer({ host, model, pages, columnLeft, zoom, currentPage, doc, mo
   const layer = useRef<SVGSVGElement>(null);
   const resolve = useMemo(createArrowResolver, []);
   const paint = useMemo(createArrowPainter, []);
+  // Asks for a redraw in the next frame, with what the layer was last rendered with.
+  const redrawSoon = useRef(() => undefined as void);
   useEffect(() => {
     let frame = 0;
     let retries = 0;
+    redrawSoon.current = () => {
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(redraw);
+    };
     const redraw = () => {
       const svg = layer.current;
       if (!svg) return;
@@ -245,6 +258,13 @@ function ArrowLayer({ host, model, pages, columnLeft, zoom, currentPage, doc, mo
     frame = requestAnimationFrame(redraw);
     return () => cancelAnimationFrame(frame);
   }, [host, model, pages, columnLeft, zoom, currentPage, doc, mounted, resolve, paint]);
+  // A body that changed its size (an editor opening) moves the arrows that end at it: only the
+  // arrows are drawn again, once per frame however many changes came.
+  useEffect(() => {
+    const onChange = () => redrawSoon.current();
+    doc.addEventListener(ARROW_GEOMETRY_EVENT, onChange);
+    return () => doc.removeEventListener(ARROW_GEOMETRY_EVENT, onChange);
+  }, [doc]);
   return <svg ref={layer} id="cue-arrow-layer" width={host.container.scrollWidth} height={host.container.scrollHeight} style={{ position: "absolute", left: 0, top: 0, pointerEvents: "none", zIndex: 2, overflow: "visible" }} />;
 }
 
@@ -432,9 +452,11 @@ const DestinationLabel = memo(function DestinationLabel({ label, zoom, scale: s,
   const circle = cue.cueDestinationShape === "circle";
   const fontSize = 16 * s;
   return (
-    <div style={{ position: "absolute", left: 0, top: 0, width: 0, height: 0, transform: "scale(var(--cue-scale, 1))", transformOrigin: "top left", zIndex: 3, pointerEvents: "none" }}>
+    <div className="CueDestinationMarks" data-cue-id={cue.id} style={{ position: "absolute", left: 0, top: 0, width: 0, height: 0, transform: "scale(var(--cue-scale, 1))", transformOrigin: "top left", zIndex: 3, pointerEvents: "none" }}>
       {highlight && (
         <HighlightMark
+          cueId={cue.id}
+          movable={!performing}
           from={{ x, y }}
           to={{ x: (page.left + highlight.x * POINT_TO_PIXEL * zoom) / zoom, y: (page.top + (page.heightPoints - highlight.y) * POINT_TO_PIXEL * zoom) / zoom }}
           colour={parts[0]?.color ?? label.colour}
@@ -472,14 +494,24 @@ const DestinationLabel = memo(function DestinationLabel({ label, zoom, scale: s,
   );
 });
 
-function HighlightMark({ from, to, colour, faded }: { from: { x: number; y: number }; to: { x: number; y: number }; colour: string; faded: boolean }) {
-  const opacity = faded ? 0.5 : 1;
+// The mark from a destination point to its highlight: a line when they share x (with a wider,
+// invisible grip around it), else a box. In edit mode it can be dragged (`HighlightBoxDrag`).
+function HighlightMark({ cueId, movable, from, to, colour, faded }: { cueId: string; movable: boolean; from: { x: number; y: number }; to: { x: number; y: number }; colour: string; faded: boolean }) {
+  const grip: CSSProperties = { position: "absolute", opacity: faded ? 0.5 : 1, pointerEvents: movable ? "auto" : "none", cursor: movable ? "move" : undefined, touchAction: "none" };
   if (Math.abs(from.x - to.x) <= 0.5)
-    return <div style={{ position: "absolute", left: from.x - 1, top: Math.min(from.y, to.y), width: 2, height: Math.abs(to.y - from.y), background: colour, opacity }} />;
+    return (
+      <div
+        className="CueHighlightBox"
+        data-cue-id={cueId}
+        style={{ ...grip, left: from.x - 5, top: Math.min(from.y, to.y), width: 10, height: Math.abs(to.y - from.y), background: `linear-gradient(${colour}, ${colour}) center / 2px 100% no-repeat` }}
+      />
+    );
   return (
     <div
+      className="CueHighlightBox"
+      data-cue-id={cueId}
       style={{
-        position: "absolute",
+        ...grip,
         left: Math.min(from.x, to.x),
         top: Math.min(from.y, to.y),
         width: Math.abs(to.x - from.x),
@@ -487,7 +519,6 @@ function HighlightMark({ from, to, colour, faded }: { from: { x: number; y: numb
         boxSizing: "border-box",
         background: `${colour}80`,
         border: `2px solid ${colour}`,
-        opacity,
       }}
     />
   );

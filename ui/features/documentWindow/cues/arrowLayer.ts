@@ -13,6 +13,9 @@ import { resolveCueDestination } from "../../cues/cueRelations";
 import type { PageBox } from "../viewer/pageLayout";
 
 const STROKE = "var(--cue-arrow-stroke-width, 2px)";
+// Sent on the viewer's document when something an arrow ends at moved or changed its size
+// without a change of the show, the session or the pages.
+export const ARROW_GEOMETRY_EVENT = "cue-arrow-geometry-change";
 // The reason on the path of an arrow that lies away from the pages around the current page.
 export const FAR_AWAY = "away from the current page";
 const LINK_STROKE = "calc(var(--cue-arrow-stroke-width, 2px) * 2)";
