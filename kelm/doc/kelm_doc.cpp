@@ -453,10 +453,8 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMod
   // peer that loads it and later receives the committed change would apply it twice. The pending
   // transaction was committed above; one still open here is the caller's own.
   if (core_->doc_state_locked().in_txn()) {
-    if (std::holds_alternative<ExportSnapshotAt>(mode)) {
-      return base::Err(internal_encode_error_at("encode_snapshot_at: state is unexpectedly still in a transaction"));
-    }
-    if (!std::holds_alternative<ExportUpdates>(mode) && !std::holds_alternative<ExportUpdatesInRange>(mode)) {
+    if (!std::holds_alternative<ExportUpdates>(mode) && !std::holds_alternative<ExportUpdatesInRange>(mode) &&
+        !std::holds_alternative<ExportSnapshotAt>(mode)) {
       return base::Err(internal_encode_error_at("encode_snapshot: state is unexpectedly still in a transaction"));
     }
   }
@@ -485,7 +483,18 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMod
           for (const ID& id : m.version.ids()) {
             if (!log.vv().includes_id(id)) return base::Err(KelmEncodeError::frontiers_not_found(debug_string(m.version)));
           }
-          if (trimmed) return shallow_blob_locked(log.dag().shallow_start_frontiers(), m.version, "export_snapshot_at");
+          // A blob at a version carries the whole history up to it, which a document loaded
+          // from a shallow snapshot does not hold.
+          if (core_->shallow_root_table_locked()) {
+            return base::Err(encode_error_from_engine_error(KelmError::not_implemented("fork_at on shallow docs")));
+          }
+          if (core_->doc_state_locked().in_txn()) {
+            return base::Err(internal_encode_error_at("encode_snapshot_at: state is unexpectedly still in a transaction"));
+          }
+          // Only a shallow snapshot's import trims a history, and it keeps the root table.
+          if (trimmed) {
+            return base::Err(internal_encode_error_at("encode_snapshot_at: shallow oplog is missing shallow root frontiers"));
+          }
           return snapshot_blob_locked(m.version, true);
         }
       },
