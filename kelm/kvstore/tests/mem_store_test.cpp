@@ -2,6 +2,8 @@
 
 #include <map>
 #include <random>
+#include <stdexcept>
+#include <thread>
 
 #include "kelm/kvstore/mem_store.hpp"
 #include "kelm/kvstore/shared_kv_store.hpp"
@@ -232,6 +234,26 @@ TEST(SharedKv, LockedCalls) {
   kv_locked_remove(kv, b("a"));
   EXPECT_EQ(kv_locked_keys(kv), (std::set<Bytes>{b("b")}));
   EXPECT_EQ(kv_locked_get(copy, b("a")), b("3"));
+}
+
+// An operation that ends by throwing leaves the store poisoned: every later call, through any
+// handle and from any thread, stops instead of reading a half-changed store.
+TEST(SharedKv, AThrowingOperationPoisonsTheStore) {
+  auto kv = SharedKvStore::create(MemKvSettings::defaults());
+  kv_locked_set(kv, b("a"), b("1"));
+  EXPECT_FALSE(kv.poisoned());
+  EXPECT_THROW(kv.with([](MemKvStore& store) -> int {
+    store.set(b("a"), b("half"));
+    throw std::runtime_error("failed part-way");
+  }),
+               std::runtime_error);
+  EXPECT_TRUE(kv.poisoned());
+#if GTEST_HAS_DEATH_TEST
+  const SharedKvStore other_handle = kv;
+  EXPECT_DEATH(kv_locked_get(other_handle, b("a")), "poisoned mutex");
+  EXPECT_DEATH(std::thread([&] { kv_locked_set(kv, b("b"), b("2")); }).join(), "poisoned mutex");
+  EXPECT_DEATH(kv.clone_shared(), "poisoned mutex");
+#endif
 }
 
 }  // namespace
