@@ -83,6 +83,8 @@ class KelmDoc {
   // (status.pending) and are applied when the dependencies arrive. ImportWhenInTxn while a
   // transaction is open. While detached the op log takes the changes and the state stays.
   // origin: what the import's events carry as their origin (where the blob came from).
+  // Changes that stand on history a shallow snapshot trimmed away are dropped and the import
+  // fails with ImportUpdatesThatDependsOnOutdatedVersion, also when the others were imported.
   base::Result<ImportStatus, KelmError> import(BytesView blob, std::string_view origin = {});
 
   // Moves the state to an older (or any known) version without touching the op log; events
