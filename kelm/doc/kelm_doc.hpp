@@ -172,6 +172,9 @@ class KelmDoc {
   // The state table at a version: the document's own state when it shows that version, else one
   // computed from the history beside it.
   base::Result<Bytes, KelmError> state_table_at_locked(const VersionVector& vv, const Frontiers& version) const;
+  // The same reached from the document's own state: a copy of it taken to the version over the
+  // history between the two (the route of kelm/doc/root_state_route.hpp that moves back).
+  base::Result<Bytes, KelmError> state_table_moved_locked(const VersionVector& vv, const Frontiers& version) const;
   base::Result<ImportStatus, KelmError> import_shallow_snapshot_locked(BytesView body,
                                                                        const SnapshotSectionViews& sections);
 
