@@ -239,6 +239,9 @@ TEST(SharedKv, LockedCalls) {
 // An operation that ends by throwing leaves the store poisoned: every later call, through any
 // handle and from any thread, stops instead of reading a half-changed store.
 TEST(SharedKv, AThrowingOperationPoisonsTheStore) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the WebAssembly build compiles without exception catching";
+#endif
   auto kv = SharedKvStore::create(MemKvSettings::defaults());
   kv_locked_set(kv, b("a"), b("1"));
   EXPECT_FALSE(kv.poisoned());
