@@ -184,6 +184,9 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::strin
                   std::make_move_iterator(loaded_events_.end()));
     loaded_events_.clear();
     for (DocEvent& event : events) event.origin = std::string(origin);
+    // Changes that stand on history this document trimmed away were dropped: the rest is
+    // imported and its events go out, and the import still fails.
+    if (status->depends_on_trimmed) return base::Err(KelmError::import_updates_that_depends_on_outdated_version());
     return status;
   });
 }
@@ -225,7 +228,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_changes_locked(std::vector
     return base::Err(imported.error());
   }
   // Changes that build on history this document trimmed away cannot be applied; when nothing
-  // else came in, the import failed. Otherwise the status names them (depends_on_trimmed).
+  // else came in, nothing is kept. Otherwise the rest is kept and import() reports the failure.
   if (imported->depends_on_trimmed && imported->applied.empty() && imported->pending.empty()) {
     log.abandon_scope();
     return base::Err(KelmError::import_updates_that_depends_on_outdated_version());
@@ -310,7 +313,8 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
   }
   std::optional<VersionVector> from_vv = log.dag().frontiers_to_vv(from);
   std::optional<VersionVector> to_vv = log.dag().frontiers_to_vv(to);
-  if (!from_vv || !to_vv) return base::Err(KelmError::frontiers_not_found((from_vv ? to : from).ids().front()));
+  if (!from_vv) return base::Err(KelmError::not_found_error("Cannot find the current state version " + debug_string(from)));
+  if (!to_vv) return base::Err(KelmError::not_found_error("Cannot find the specified version " + debug_string(to)));
   // A version without all of the root (one of the changes kept beside it) cannot be built from
   // the root's state either.
   if (root) {
@@ -440,7 +444,15 @@ bool KelmDoc::is_editable() const {
 }
 
 base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob(const ExportMode& mode) const {
-  return after_commit([&](std::vector<DocEvent>&) { return export_blob_locked(mode); });
+  return after_commit([&](std::vector<DocEvent>&) -> base::Result<Bytes, KelmEncodeError> {
+    WF_TRY(Bytes blob, export_blob_locked(mode));
+    // A block found unreadable while the blob was written may have been left out of it.
+    std::lock_guard lock(core_->state_lock());
+    if (auto failure = core_->oplog_locked().store().check_block_failure(); !failure) {
+      return base::Err(encode_error_from_engine_error(failure.error()));
+    }
+    return blob;
+  });
 }
 
 base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMode& mode) const {
@@ -453,10 +465,8 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMod
   // peer that loads it and later receives the committed change would apply it twice. The pending
   // transaction was committed above; one still open here is the caller's own.
   if (core_->doc_state_locked().in_txn()) {
-    if (std::holds_alternative<ExportSnapshotAt>(mode)) {
-      return base::Err(internal_encode_error_at("encode_snapshot_at: state is unexpectedly still in a transaction"));
-    }
-    if (!std::holds_alternative<ExportUpdates>(mode) && !std::holds_alternative<ExportUpdatesInRange>(mode)) {
+    if (!std::holds_alternative<ExportUpdates>(mode) && !std::holds_alternative<ExportUpdatesInRange>(mode) &&
+        !std::holds_alternative<ExportSnapshotAt>(mode)) {
       return base::Err(internal_encode_error_at("encode_snapshot: state is unexpectedly still in a transaction"));
     }
   }
@@ -485,7 +495,18 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMod
           for (const ID& id : m.version.ids()) {
             if (!log.vv().includes_id(id)) return base::Err(KelmEncodeError::frontiers_not_found(debug_string(m.version)));
           }
-          if (trimmed) return shallow_blob_locked(log.dag().shallow_start_frontiers(), m.version, "export_snapshot_at");
+          // A blob at a version carries the whole history up to it, which a document loaded
+          // from a shallow snapshot does not hold.
+          if (core_->shallow_root_table_locked()) {
+            return base::Err(encode_error_from_engine_error(KelmError::not_implemented("fork_at on shallow docs")));
+          }
+          if (core_->doc_state_locked().in_txn()) {
+            return base::Err(internal_encode_error_at("encode_snapshot_at: state is unexpectedly still in a transaction"));
+          }
+          // Only a shallow snapshot's import trims a history, and it keeps the root table.
+          if (trimmed) {
+            return base::Err(internal_encode_error_at("encode_snapshot_at: shallow oplog is missing shallow root frontiers"));
+          }
           return snapshot_blob_locked(m.version, true);
         }
       },

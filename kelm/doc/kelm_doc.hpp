@@ -83,6 +83,8 @@ class KelmDoc {
   // (status.pending) and are applied when the dependencies arrive. ImportWhenInTxn while a
   // transaction is open. While detached the op log takes the changes and the state stays.
   // origin: what the import's events carry as their origin (where the blob came from).
+  // Changes that stand on history a shallow snapshot trimmed away are dropped and the import
+  // fails with ImportUpdatesThatDependsOnOutdatedVersion, also when the others were imported.
   base::Result<ImportStatus, KelmError> import(BytesView blob, std::string_view origin = {});
 
   // Moves the state to an older (or any known) version without touching the op log; events
@@ -170,6 +172,9 @@ class KelmDoc {
   // The state table at a version: the document's own state when it shows that version, else one
   // computed from the history beside it.
   base::Result<Bytes, KelmError> state_table_at_locked(const VersionVector& vv, const Frontiers& version) const;
+  // The same reached from the document's own state: a copy of it taken to the version over the
+  // history between the two (the route of kelm/doc/root_state_route.hpp that moves back).
+  base::Result<Bytes, KelmError> state_table_moved_locked(const VersionVector& vv, const Frontiers& version) const;
   base::Result<ImportStatus, KelmError> import_shallow_snapshot_locked(BytesView body,
                                                                        const SnapshotSectionViews& sections);
 

@@ -8,6 +8,7 @@
 #include "kelm/diff_calc/diff_calculator.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/loaded_state.hpp"
+#include "kelm/doc/root_state_route.hpp"
 #include "kelm/doc/state_trimming.hpp"
 #include "kelm/oplog/change_store/change_store_queries.hpp"
 #include "kelm/oplog/change_store/imported_blocks.hpp"
@@ -117,6 +118,21 @@ base::Result<Bytes, KelmError> KelmDoc::state_table_at_locked(const VersionVecto
   return encode_state_section(at);
 }
 
+base::Result<Bytes, KelmError> KelmDoc::state_table_moved_locked(const VersionVector& vv, const Frontiers& version) const {
+  const OpLog& log = core_->oplog_locked();
+  DocumentState& own = core_->doc_state_locked();
+  if (own.frontiers() == version || core_->shallow_root_seed_locked()) return state_table_at_locked(vv, version);
+  WF_TRY(VersionVector own_vv, frontiers_to_vv_checked(log, own.frontiers()));
+  WF_TRY(Bytes own_table, encode_state_section(own));
+  DocumentState at(core_->arena(), core_->peer());
+  WF_TRY_VOID(decode_state_bytes(at, own_table));
+  at.set_frontiers(own.frontiers());
+  WF_TRY(DocumentDiff diff, calculate_once(log, own_vv, own.frontiers(), vv, version, nullptr, &core_->arena()));
+  WF_TRY_VOID(at.apply_diff(std::move(diff)));
+  at.set_frontiers(version);
+  return encode_state_section(at);
+}
+
 base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontiers& requested, const Frontiers& end,
                                                                   const char* name, bool with_state) const {
   const OpLog& log = core_->oplog_locked();
@@ -158,12 +174,17 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   if (reuses_kept_root) {
     root = *core_->shallow_root_table_locked();
   } else {
-    auto at_root = state_table_at_locked(*root_vv, start);
+    const std::uint64_t kept = kept_op_count(log.vv(), start_vv);
+    const bool replay = !with_state &&
+                        replay_route_allowed(core_->doc_state_locked().frontiers() == log.frontiers(), !trimmed,
+                                             dropped_op_count(*root_vv), kept) &&
+                        estimated_history_size(log.store(), core_->arena(), *root_vv, kReplaySizeBudget) <= kReplaySizeBudget;
+    auto at_root = replay ? state_table_at_locked(*root_vv, start) : state_table_moved_locked(*root_vv, start);
     if (!at_root) return base::Err(as_encode(at_root.error()));
     root = root_table_with_frontiers(*at_root, start);
   }
   if (!root) return base::Err(as_encode(root.error()));
-  auto at_end = state_table_at_locked(*end_vv, end);
+  auto at_end = state_table_moved_locked(*end_vv, end);
   if (!at_end) return base::Err(as_encode(at_end.error()));
   // Neither table keeps a container that was cut off from every root at the root version and
   // was not created since: nothing can reach it again.

@@ -1,6 +1,10 @@
 #include "kelm/kvstore/shared_kv_store.hpp"
 
+#include "kelm/core/panic.hpp"
+
 namespace kelm {
+
+void SharedKvStore::panic_poisoned() { panic("poisoned mutex"); }
 
 SharedKvStore SharedKvStore::create(MemKvSettings settings) { return wrap(MemKvStore(std::move(settings))); }
 

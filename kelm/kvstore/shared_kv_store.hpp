@@ -4,9 +4,12 @@
 //   kelm::kv_locked_set(kv, key, value);
 //   auto v = kelm::kv_locked_get(kv, key);
 //   kv.with([](kelm::MemKvStore& store) { ... });   // any other operation, under the lock
+//
+// The one store kind sits behind the handle directly (no table of operations).
 #pragma once
 
 #include <memory>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -23,10 +26,18 @@ class SharedKvStore {
   static SharedKvStore create(MemKvSettings settings);
   static SharedKvStore wrap(MemKvStore store);
 
+  // An operation that ends by throwing may have left the store half-changed: the store is then
+  // poisoned, and every later call on any of its handles stops the process ("poisoned mutex").
   template <class F>
   auto with(F&& f) const {
     std::lock_guard<std::mutex> lock(inner_->mutex);
+    if (inner_->poisoned) panic_poisoned();
+    PoisonOnThrow guard{inner_->poisoned, std::uncaught_exceptions()};
     return f(inner_->store);
+  }
+  bool poisoned() const {
+    std::lock_guard<std::mutex> lock(inner_->mutex);
+    return inner_->poisoned;
   }
   // An independent duplicate behind a new handle.
   SharedKvStore clone_shared() const;
@@ -37,8 +48,17 @@ class SharedKvStore {
   struct Inner {
     explicit Inner(MemKvStore s) : store(std::move(s)) {}
     std::mutex mutex;
+    bool poisoned = false;
     MemKvStore store;
   };
+  struct PoisonOnThrow {
+    bool& poisoned;
+    int unwinding_before;
+    ~PoisonOnThrow() {
+      if (std::uncaught_exceptions() > unwinding_before) poisoned = true;
+    }
+  };
+  [[noreturn]] static void panic_poisoned();
   explicit SharedKvStore(std::shared_ptr<Inner> inner) : inner_(std::move(inner)) {}
   std::shared_ptr<Inner> inner_;
 };

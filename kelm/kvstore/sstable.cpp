@@ -244,6 +244,19 @@ base::Result<SsTablePtr, KelmError> SsTable::import(std::shared_ptr<const Bytes>
   table->backing_ = std::move(shared);
   table->cache_ = std::move(cache);
   const auto& ms = *table->meta_;
+  // Checksums first: a corrupted block is reported as corruption, not as whatever its damaged
+  // bytes fail to decode as.
+  if (verify_checksums) {
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+      auto [start, end] = table->block_range(i);
+      if (end > len) return base::Err(invalid_bytes());
+      const std::uint8_t* p = table->backing_->data() + start;
+      std::size_t n_bytes = static_cast<std::size_t>(end - start - 4);
+      if (load_u32_le(p + n_bytes) != XXH32(p, n_bytes, kKvChecksumSeed)) {
+        return base::Err(KelmError::decode_checksum_mismatch_error());
+      }
+    }
+  }
   if (deep_check) {
     const Bytes* previous_last = nullptr;
     // One block at a time, and a large block's value only piece by piece: checking a table costs
@@ -260,17 +273,6 @@ base::Result<SsTablePtr, KelmError> SsTable::import(std::shared_ptr<const Bytes>
       if (ms[i].first_key > meta_last) return base::Err(invalid_bytes());
       if (previous_last && !(*previous_last < ms[i].first_key)) return base::Err(invalid_bytes());
       previous_last = &meta_last;
-    }
-  }
-  if (verify_checksums) {
-    for (std::size_t i = 0; i < ms.size(); ++i) {
-      auto [start, end] = table->block_range(i);
-      if (end > len) return base::Err(invalid_bytes());
-      const std::uint8_t* p = table->backing_->data() + start;
-      std::size_t n_bytes = static_cast<std::size_t>(end - start - 4);
-      if (load_u32_le(p + n_bytes) != XXH32(p, n_bytes, kKvChecksumSeed)) {
-        return base::Err(KelmError::decode_checksum_mismatch_error());
-      }
     }
   }
   table->id_ = table_counter.fetch_add(1);

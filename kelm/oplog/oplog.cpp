@@ -21,7 +21,8 @@ void add_range(CounterRanges& ranges, PeerID peer, Counter start, Counter end) {
 
 }  // namespace
 
-OpLog::OpLog(OpLogConfig config, std::shared_ptr<ContainerTable> arena) : config_(config), store_(std::move(arena)) {
+OpLog::OpLog(OpLogConfig config, std::shared_ptr<ContainerTable> arena)
+    : config_(config), store_(std::move(arena), config.block_cache) {
   store_.set_merge_interval(config.merge_interval);
 }
 

@@ -39,6 +39,9 @@ struct OpLogConfig {
   std::optional<std::uint64_t> pending_pool_limit = 32ULL << 20;
   // Local changes of one peer closer than this (timestamp units) merge into one stored change.
   std::int64_t merge_interval = 1000;
+  // The cache the change store's table decodes its blocks through (the document's one cache,
+  // kept across a reset); a cache of its own without.
+  std::optional<SharedBlockCache> block_cache;
 };
 
 using CounterRanges = std::map<PeerID, std::pair<Counter, Counter>>;

@@ -49,7 +49,7 @@ std::uint64_t change_block_memory(const ChangesBlock& block) {
 OpLogMemory oplog_estimate_memory(const OpLog& oplog, const OpLogMemorySources& sources) {
   OpLogMemory m;
   const ChangeStore& store = oplog.store();
-  m.kv_footprint = store.kv().memory_footprint();
+  m.kv_footprint = store.kv().with([](MemKvStore& s) { return s.memory_footprint(); });
   for (const auto& block : store.blocks()) m.change_blocks = saturating_add(m.change_blocks, change_block_memory(*block));
   const ChangeDag& dag = oplog.dag();
   SizeEstimate graph;
@@ -62,7 +62,7 @@ OpLogMemory oplog_estimate_memory(const OpLog& oplog, const OpLogMemorySources& 
   m.dag = graph.total();
   if (sources.arena) m.arena = arena_estimate_memory(*sources.arena);
   if (sources.history_cache) m.history_cache = sources.history_cache();
-  m.kv_extra = store.kv().extra_size();
+  m.kv_extra = store.kv().with([](MemKvStore& s) { return s.extra_size(); });
   m.op_count = oplog.op_count();
   return m;
 }

@@ -122,7 +122,8 @@ base::Result<ImportStatus, KelmError> OpLog::load_snapshot_history(BytesView tab
 void OpLog::reset_to_empty() {
   if (scope_) panic("assertion failed: no rollback scope is open while the op log is emptied");
   dag_ = ChangeDag();
-  store_ = ChangeStore(store_.arena());
+  // A new table, decoding through the same cache.
+  store_ = ChangeStore(store_.arena(), store_.block_cache());
   store_.set_merge_interval(config_.merge_interval);
   pending_ = PendingChanges();
   history_->lock()->clear();

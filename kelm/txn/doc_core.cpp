@@ -34,8 +34,18 @@ constexpr std::size_t kLargestSpareOps = 64;
 
 std::shared_ptr<DocCore> DocCore::create(PeerID peer) { return std::shared_ptr<DocCore>(new DocCore(peer)); }
 
+namespace {
+OpLogConfig oplog_config_with(SharedBlockCache cache) {
+  OpLogConfig config;
+  config.block_cache = std::move(cache);
+  return config;
+}
+}  // namespace
+
 DocCore::DocCore(PeerID peer)
-    : peer_(peer), oplog_(OpLogConfig{}, std::make_shared<SharedArenaTable>(arena_)), state_(arena_, peer) {
+    : peer_(peer),
+      oplog_(oplog_config_with(block_cache_), std::make_shared<SharedArenaTable>(arena_)),
+      state_(arena_, peer) {
   // Commits record their events only while someone listens; the recording flag follows that.
   state_.set_value_cache_limits(&config_.value_cache);
   state_.set_root_visibility(&config_.roots);

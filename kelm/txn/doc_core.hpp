@@ -77,6 +77,7 @@ class DocCore {
     state_.set_peer(peer);
   }
   const SharedArena& arena() const { return arena_; }
+  const SharedBlockCache& block_cache() const { return block_cache_; }
   std::mutex& state_lock() const { return state_lock_; }
   // The transaction slot: held by with_transaction around one transaction at a time.
   std::mutex& txn_slot() const { return txn_slot_; }
@@ -191,6 +192,8 @@ class DocCore {
 
   std::atomic<PeerID> peer_;
   SharedArena arena_;
+  // The one cache of decoded table blocks behind the document's stores (4 MiB).
+  SharedBlockCache block_cache_ = SharedBlockCache::create();
   mutable std::mutex state_lock_;
   mutable std::mutex txn_slot_;
   mutable std::atomic<std::thread::id> txn_owner_{};

@@ -50,6 +50,19 @@ TEST(CheckoutHeld, RefusalsWithTheirTexts) {
   // The state's own version: nothing moves.
   ASSERT_TRUE(doc.checkout_held(doc.oplog_frontiers(), false).ok());
   EXPECT_FALSE(doc.is_detached());
+  // A state whose version the op log cannot place is named as the current version.
+  const Frontiers placed = doc.state_frontiers();
+  const Frontiers stray = Frontiers::from_id(ID{7, 3});
+  {
+    std::lock_guard lock(doc.core()->state_lock());
+    doc.core()->doc_state_locked().set_frontiers(stray);
+  }
+  auto unplaced = doc.checkout_held(first, false);
+  ASSERT_FALSE(unplaced.ok());
+  EXPECT_EQ(unplaced.error().kind(), KelmErrorKind::NotFoundError);
+  EXPECT_EQ(unplaced.error().text(), "Cannot find the current state version " + debug_string(stray));
+  std::lock_guard lock(doc.core()->state_lock());
+  doc.core()->doc_state_locked().set_frontiers(placed);
 }
 
 // {a's last op, b's last op} where b's change builds on a's: the heads are b's alone.

@@ -302,5 +302,32 @@ TEST(LazySnapshotLoad, AHistoryThatContradictsItselfIsRefusedAndLeavesTheDocumen
   }
 }
 
+// The document decodes every stored block through its one cache: a loaded history's reads
+// fill it, and the table a failed load leaves behind uses it again.
+TEST(LazySnapshotLoad, StoredBlocksAreReadThroughTheDocumentsOneCache) {
+  KelmDoc origin(1);
+  long_text(origin);
+  const Bytes good = *origin.export_blob(ExportSnapshot{});
+  auto store_cache = [](const KelmDoc& doc) {
+    std::lock_guard lock(doc.core()->state_lock());
+    return doc.core()->oplog_locked().store().block_cache();
+  };
+  KelmDoc doc(2);
+  SharedBlockCache cache = doc.core()->block_cache();
+  EXPECT_TRUE(store_cache(doc).same_as(cache));
+  EXPECT_EQ(cache.max_bytes(), 4194304u);
+  EXPECT_FALSE(doc.import(with_oplog_table(good, [](MemKvStore& t) {
+                   t.set(as_bytes_view(std::string_view("fr")), Frontiers::from_id(ID{1, 0}).encode());
+                 })).ok());
+  EXPECT_TRUE(store_cache(doc).same_as(cache));
+  ASSERT_TRUE(doc.import(good).ok());
+  EXPECT_TRUE(store_cache(doc).same_as(cache));
+  EXPECT_GT(cache.used_bytes(), 0u);
+  cache.clear();
+  ASSERT_TRUE(doc.checkout(Frontiers::from_id(ID{1, 10})).ok());
+  EXPECT_GT(cache.used_bytes(), 0u);
+  EXPECT_FALSE(store_cache(KelmDoc(3)).same_as(cache));
+}
+
 }  // namespace
 }  // namespace kelm

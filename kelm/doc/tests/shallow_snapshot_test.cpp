@@ -144,6 +144,30 @@ TEST(ShallowSnapshot, ChangesOnTheTrimmedPastAreRefusedAndChangeNothing) {
   ASSERT_TRUE(add_cue(b, "still editable").ok());
 }
 
+// One blob with a change on the trimmed past and one on the head: the head's change is imported
+// and heard, and the import still fails, naming the dropped change.
+TEST(ShallowSnapshot, AnImportPartlyOnTheTrimmedPastKeepsTheRestAndFails) {
+  TwoPartHistory h;
+  KelmDoc fork(5);
+  ASSERT_TRUE(fork.import(*h.doc.export_blob(ExportSnapshotAt{Frontiers::from_id({1, 0})})).ok());
+  ASSERT_TRUE(add_cue(fork, "Fork 1").ok());
+  KelmDoc head = loaded(6, *h.doc.export_blob(ExportSnapshot{}));
+  ASSERT_TRUE(add_cue(head, "On the head").ok());
+  KelmDoc both = loaded(7, *h.doc.export_blob(ExportSnapshot{}));
+  ASSERT_TRUE(both.import(*fork.export_updates(both.oplog_vv())).ok());
+  ASSERT_TRUE(both.import(*head.export_updates(both.oplog_vv())).ok());
+
+  KelmDoc b = loaded(2, *h.doc.export_blob(ExportShallowSnapshot{h.root}));
+  int events = 0;
+  b.subscribe([&](const DocEvent&) { ++events; });
+  auto partly = b.import(*both.export_updates(b.oplog_vv()));
+  ASSERT_FALSE(partly.ok());
+  EXPECT_EQ(partly.error().kind(), KelmErrorKind::ImportUpdatesThatDependsOnOutdatedVersion);
+  EXPECT_EQ(b.oplog_vv(), head.oplog_vv());
+  EXPECT_EQ(*b.get_deep_value(), *head.get_deep_value());
+  EXPECT_EQ(events, 1);
+}
+
 TEST(ShallowSnapshot, ARemoteChangeOnTopOfTheKeptHistoryApplies) {
   TwoPartHistory h;
   KelmDoc b = loaded(2, *h.doc.export_blob(ExportShallowSnapshot{h.root}));

@@ -99,15 +99,22 @@ TEST(TrimmedHistory, TakesRemoteChangesAndChecksOutLikeAWholeHistory) {
     std::shuffle(seen.begin(), seen.end(), rng);
     expect_same_versions(trimmed, full, seen);
 
-    // The state at an older version is computed from the root: a snapshot at it loads as the
-    // full document shows that version.
+    // A snapshot at a version carries the whole history up to it, which the trimmed document
+    // lacks: it is refused, at an older version and at the latest, and the document stays where
+    // it stood.
     const Frontiers& mid = seen[pick(rng, seen.size())];
-    auto at_mid = trimmed.export_blob(ExportSnapshotAt{mid});
-    ASSERT_TRUE(at_mid.ok()) << at_mid.error().to_string();
-    KelmDoc reloaded = loaded(5, *at_mid);
-    ASSERT_TRUE(full.checkout(mid).ok());
-    expect_same_value(reloaded, full, "snapshot at " + debug_string(mid));
-    ASSERT_TRUE(full.checkout_to_latest().ok());
+    ASSERT_TRUE(trimmed.checkout(mid).ok());
+    for (const Frontiers& at : {mid, trimmed.oplog_frontiers()}) {
+      auto refused = trimmed.export_blob(ExportSnapshotAt{at});
+      ASSERT_FALSE(refused.ok());
+      EXPECT_EQ(refused.error().kind(), KelmEncodeErrorKind::InternalError);
+      EXPECT_EQ(refused.error().to_string(), "Export failed: Not implemented: fork_at on shallow docs");
+      EXPECT_EQ(trimmed.state_frontiers(), mid);
+      EXPECT_EQ(trimmed.is_detached(), !(mid == trimmed.oplog_frontiers()));
+    }
+    ASSERT_TRUE(trimmed.checkout_to_latest().ok());
+    EXPECT_FALSE(trimmed.export_blob(ExportSnapshotAt{mid}).ok());
+    EXPECT_FALSE(trimmed.is_detached());
   }
 }
 
@@ -133,6 +140,34 @@ TEST(TrimmedHistory, AnUpdatesExportFromNothingStartsAtTheRoot) {
   }
   auto updates = trimmed.export_updates(VersionVector());
   ASSERT_TRUE(updates.ok()) << updates.error().to_string();
+}
+
+// The refusal of a snapshot at a version comes before the open-transaction check; a trimmed
+// history whose root table went missing is named as the engine's own fault.
+TEST(TrimmedHistory, ASnapshotAtAVersionIsRefusedInItsOrder) {
+  KelmDoc a(1);
+  fill_show(a);
+  KelmDoc trimmed = loaded(2, *a.export_blob(ExportShallowSnapshot{a.oplog_frontiers()}));
+  const Frontiers latest = trimmed.oplog_frontiers();
+  {
+    auto txn = Transaction::start(trimmed.core());
+    ASSERT_TRUE(txn.ok());
+    ASSERT_TRUE(trimmed.get_text("notes").insert(&*txn, 0, "x").ok());
+    auto refused = trimmed.export_blob(ExportSnapshotAt{latest});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(), "Not implemented: fork_at on shallow docs");
+    txn->commit();
+  }
+  {
+    std::lock_guard lock(trimmed.core()->state_lock());
+    trimmed.core()->set_shallow_root_table_locked(std::nullopt);
+  }
+  auto refused = trimmed.export_blob(ExportSnapshotAt{latest});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmEncodeErrorKind::InternalError);
+  const std::string expected = "encode_snapshot_at: shallow oplog is missing shallow root frontiers at ";
+  EXPECT_EQ(refused.error().text().substr(0, expected.size()), expected) << refused.error().text();
+  EXPECT_NE(refused.error().text().find("kelm_doc.cpp:"), std::string::npos) << refused.error().text();
 }
 
 TEST(TrimmedHistory, ContentFromBeforeTheRootReturnsOnCheckout) {

@@ -2,6 +2,8 @@
 
 #include <map>
 #include <random>
+#include <stdexcept>
+#include <thread>
 
 #include "kelm/kvstore/mem_store.hpp"
 #include "kelm/kvstore/shared_kv_store.hpp"
@@ -61,6 +63,43 @@ TEST(MemStore, ExportImportCases) {
   EXPECT_EQ(other.table_count(), 1u);
   EXPECT_EQ(*other.import_bytes(Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}), "Decode error: (Invalid magic number)");
   EXPECT_EQ(other.table_count(), 1u);
+}
+
+// A byte flipped inside a stored block, whichever block and whatever the compression, is named
+// as the checksum mismatch by the verified import; the plain import takes a flip that leaves
+// the block readable, and refuses with the block's own decode error (never later, on a read) one
+// that does not.
+TEST(MemStore, AFlippedBlockByteIsAChecksumMismatch) {
+  for (CompressionType compression : {CompressionType::LZ4, CompressionType::None}) {
+    MemKvSettings settings;
+    settings.compression = compression;
+    MemKvStore store(settings);
+    for (int i = 0; i < 300; ++i) store.set(b("cue/" + std::to_string(1000 + i)), b("label " + std::to_string(i % 7)));
+    const Bytes good = *store.export_bytes();
+    ASSERT_GE(store.tables().front()->block_count(), 2u);
+    const std::uint32_t meta_offset = std::uint32_t(good[good.size() - 4]) | std::uint32_t(good[good.size() - 3]) << 8 |
+                                      std::uint32_t(good[good.size() - 2]) << 16 | std::uint32_t(good[good.size() - 1]) << 24;
+    int unverified_taken = 0;
+    for (std::size_t at = 5; at < meta_offset; at += 13) {
+      SCOPED_TRACE("byte " + std::to_string(at));
+      Bytes flipped = good;
+      flipped[at] ^= 0x20;
+      MemKvStore verified(settings);
+      auto refused = verified.import_bytes_verified(flipped);
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(*refused, "Decode error: Checksum mismatch. The data is corrupted.");
+      EXPECT_EQ(verified.table_count(), 0u);
+      MemKvStore plain(settings);
+      if (!plain.import_bytes(flipped)) {
+        ++unverified_taken;
+        EXPECT_EQ(plain.table_count(), 1u);
+        (void)plain.len();  // every block reads
+      } else {
+        EXPECT_EQ(plain.table_count(), 0u);
+      }
+    }
+    if (compression == CompressionType::None) EXPECT_GT(unverified_taken, 0);
+  }
 }
 
 TEST(MemStore, NewestTombstoneHidesOlderValue) {
@@ -195,6 +234,29 @@ TEST(SharedKv, LockedCalls) {
   kv_locked_remove(kv, b("a"));
   EXPECT_EQ(kv_locked_keys(kv), (std::set<Bytes>{b("b")}));
   EXPECT_EQ(kv_locked_get(copy, b("a")), b("3"));
+}
+
+// An operation that ends by throwing leaves the store poisoned: every later call, through any
+// handle and from any thread, stops instead of reading a half-changed store.
+TEST(SharedKv, AThrowingOperationPoisonsTheStore) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the WebAssembly build compiles without exception catching";
+#endif
+  auto kv = SharedKvStore::create(MemKvSettings::defaults());
+  kv_locked_set(kv, b("a"), b("1"));
+  EXPECT_FALSE(kv.poisoned());
+  EXPECT_THROW(kv.with([](MemKvStore& store) -> int {
+    store.set(b("a"), b("half"));
+    throw std::runtime_error("failed part-way");
+  }),
+               std::runtime_error);
+  EXPECT_TRUE(kv.poisoned());
+#if GTEST_HAS_DEATH_TEST
+  const SharedKvStore other_handle = kv;
+  EXPECT_DEATH(kv_locked_get(other_handle, b("a")), "poisoned mutex");
+  EXPECT_DEATH(std::thread([&] { kv_locked_set(kv, b("b"), b("2")); }).join(), "poisoned mutex");
+  EXPECT_DEATH(kv.clone_shared(), "poisoned mutex");
+#endif
 }
 
 }  // namespace

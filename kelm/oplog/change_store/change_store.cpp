@@ -26,7 +26,14 @@ std::uint32_t atoms_that_fit(const Op& op, std::uint64_t budget) {
 
 }  // namespace
 
-ChangeStore::ChangeStore(std::shared_ptr<ContainerTable> arena) : arena_(std::move(arena)) {}
+ChangeStore::ChangeStore(std::shared_ptr<ContainerTable> arena, std::optional<SharedBlockCache> cache)
+    : arena_(std::move(arena)) {
+  if (cache) {
+    MemKvSettings settings = MemKvSettings::defaults();
+    settings.block_cache = std::move(*cache);
+    kv_ = SharedKvStore::create(std::move(settings));
+  }
+}
 
 ChangeStore::ChangeStore(const ChangeStore& other) { *this = other; }
 
@@ -39,7 +46,9 @@ ChangeStore& ChangeStore::operator=(const ChangeStore& other) {
   arena_ = other.arena_;
   root_names_ = other.root_names_;
   root_names_tracked_.store(other.root_names_tracked_.load(std::memory_order_acquire), std::memory_order_release);
-  kv_ = other.kv_.clone_store();
+  // A copy stands in for the same document's store: it decodes through the same cache.
+  kv_ = other.kv_.clone_shared();
+  kv_.with([cache = other.block_cache()](MemKvStore& s) { s.set_block_cache(cache); });
   inner_ = other.inner_;
   kv_vv_ = other.kv_vv_;
   failure_ = other.failure_;
@@ -278,7 +287,7 @@ void ChangeStore::rollback(BlockJournal journal) {
   for (auto it = inner_.blocks.begin(); it != inner_.blocks.end();) {
     if (it->first.counter >= journal.base_vv.get_or_zero(it->first.peer)) {
       // A block made inside the scope leaves the table too, should a flush have written it.
-      if (it->second->flushed) kv_.remove(id_to_key_bytes(it->first));
+      if (it->second->flushed) kv_locked_remove(kv_, id_to_key_bytes(it->first));
       it = inner_.blocks.erase(it);
     } else {
       ++it;

@@ -26,7 +26,8 @@
 // good (every answer then "may exist") once its distinct names pass 262144 bytes.
 //
 // Locks, always taken in this order: the root names, the table (kv), the in-memory state
-// (inner), the table's version vector, and the failure slot innermost.
+// (inner), the table's version vector, the table's own store (a SharedKvStore, locked for one
+// operation at a time), and the failure slot innermost.
 #pragma once
 
 #include <atomic>
@@ -44,7 +45,7 @@
 #include "base/result.hpp"
 #include "kelm/change/change.hpp"
 #include "kelm/change_block/change_block.hpp"
-#include "kelm/kvstore/mem_store.hpp"
+#include "kelm/kvstore/shared_kv_store.hpp"
 #include "kelm/oplog/change_store/block_bytes.hpp"
 #include "kelm/oplog/change_store/store_diagnostics.hpp"
 #include "kelm/oplog/dag/dag_node.hpp"
@@ -154,7 +155,9 @@ struct KeyBound {
 class ChangeStore {
  public:
   // Without an arena, flushed blocks keep their parsed changes and import_all is refused.
-  explicit ChangeStore(std::shared_ptr<ContainerTable> arena = nullptr);
+  // The table's blocks are decoded through cache (the document's one cache; a new one without).
+  explicit ChangeStore(std::shared_ptr<ContainerTable> arena = nullptr,
+                       std::optional<SharedBlockCache> cache = std::nullopt);
   ChangeStore(const ChangeStore& other);
   ChangeStore& operator=(const ChangeStore& other);
 
@@ -232,7 +235,10 @@ class ChangeStore {
   std::string dump() const;
 
   // ---- key-value table (the accessors are not for use while another thread changes the store) ----
-  const MemKvStore& kv() const { return kv_; }
+  const SharedKvStore& kv() const { return kv_; }
+  SharedBlockCache block_cache() const {
+    return kv_.with([](MemKvStore& s) { return s.block_cache(); });
+  }
   // For each peer, the end of the operations the table holds.
   const VersionVector& kv_vv() const { return kv_vv_; }
   const VersionVector& start_vv() const { return inner_.start_vv; }
@@ -332,7 +338,7 @@ class ChangeStore {
   // Set once the set has been tracked: while clear, a commit need not take root_names at all.
   mutable std::atomic<bool> root_names_tracked_{false};
   mutable StoreMutex kv_mutex_;
-  mutable MemKvStore kv_;
+  SharedKvStore kv_ = SharedKvStore::create(MemKvSettings::defaults());
   mutable StoreMutex inner_mutex_;
   mutable Inner inner_;
   mutable StoreMutex vv_mutex_;

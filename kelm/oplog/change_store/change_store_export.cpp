@@ -136,7 +136,7 @@ base::Result<void, KelmError> ChangeStore::transfer_span_to(ChangeStore& target,
   return export_range(peer, start, end, table, [&target](ID key, Counter block_end, const Bytes& bytes) {
     Lock kv(target.kv_mutex_.m);
     Lock vv(target.vv_mutex_.m);
-    target.kv_.set(id_to_key_bytes(key), bytes);
+    kv_locked_set(target.kv_, id_to_key_bytes(key), bytes);
     target.kv_vv_.insert(key.peer, block_end);
   });
 }
@@ -152,12 +152,12 @@ base::Result<Bytes, KelmError> ChangeStore::export_from(const VersionVector& sta
     const Counter start = std::max<Counter>(start_vv.get_or_zero(peer), 0);
     if (start < end) WF_TRY_VOID(transfer_span_to(target, peer, start, end, table));
   }
-  target.kv_.set(as_bytes_view(kStartVersionKey), start_vv.encode());
-  target.kv_.set(as_bytes_view(kStartFrontiersKey), start_frontiers.encode());
+  kv_locked_set(target.kv_, as_bytes_view(kStartVersionKey), start_vv.encode());
+  kv_locked_set(target.kv_, as_bytes_view(kStartFrontiersKey), start_frontiers.encode());
   target.inner_.start_vv = start_vv;
   target.inner_.start_frontiers = start_frontiers;
   WF_TRY_VOID(target.flush_to_kv(latest_vv, latest_frontiers, table));
-  return target.kv_.export_bytes();
+  return kv_locked_export(target.kv_);
 }
 
 }  // namespace kelm

@@ -13,8 +13,8 @@ BytesView key_view(std::string_view key) { return as_bytes_view(key); }
 
 // A version entry of the table: absent or empty is the empty version unless it is required.
 template <class T>
-base::Result<T, KelmError> read_version(const MemKvStore& kv, std::string_view key, bool required) {
-  auto bytes = kv.get(key_view(key));
+base::Result<T, KelmError> read_version(const SharedKvStore& kv, std::string_view key, bool required) {
+  auto bytes = kv_locked_get(kv, key_view(key));
   if (!bytes || bytes->empty()) {
     if (required) return base::Err(corrupt());
     return T();
@@ -54,7 +54,7 @@ base::Result<void, KelmError> ChangeStore::flush_to_kv(const VersionVector& vv, 
             range_text(block->counter_start, block->counter_end) + ", counter_start=" + std::to_string(stored));
     }
     const Bytes key_bytes = id_to_key_bytes(key);
-    if (stored > block->counter_start && !kv_.contains_key(key_bytes)) {
+    if (stored > block->counter_start && !kv_.with([&](MemKvStore& s) { return s.contains_key(key_bytes); })) {
       panic("assertion failed: store.get(&id_bytes).is_some()");
     }
     BlockBytesPtr bytes = block->bytes;
@@ -68,18 +68,18 @@ base::Result<void, KelmError> ChangeStore::flush_to_kv(const VersionVector& vv, 
     // The parsed changes return on demand; without an arena to parse with they stay.
     if (arena_) block->changes.reset();
     block->bytes = bytes;
-    kv_.set(key_bytes, bytes->bytes());
+    kv_locked_set(kv_, key_bytes, bytes->bytes());
     block->flushed = true;
   }
   if (inner_.start_vv.empty() && !same_counters(kv_vv_, vv)) {
     panic("the change store's table version differs from the op log's after a flush");
   }
   if (!inner_.written_vv || !same_counters(*inner_.written_vv, vv)) {
-    kv_.set(key_view(kVersionVectorKey), vv.encode());
+    kv_locked_set(kv_, key_view(kVersionVectorKey), vv.encode());
     inner_.written_vv = vv;
   }
   if (!inner_.written_frontiers || !(*inner_.written_frontiers == frontiers)) {
-    kv_.set(key_view(kFrontiersKey), frontiers.encode());
+    kv_locked_set(kv_, key_view(kFrontiersKey), frontiers.encode());
     inner_.written_frontiers = frontiers;
   }
   return {};
@@ -90,12 +90,14 @@ base::Result<ImportedVersion, KelmError> ChangeStore::import_all(BytesView table
   bool has_vv = false, has_fr = false;
   {
     Lock kv(kv_mutex_.m);
-    if (kv_.len() > 2) panic("kv store should be empty when using decode_all");
-    if (auto error = kv_.import_bytes_verified(Bytes(table_bytes.begin(), table_bytes.end()))) {
-      return base::Err(KelmError::decode_error(*error));
-    }
-    has_vv = kv_.contains_key(key_view(kVersionVectorKey));
-    has_fr = kv_.contains_key(key_view(kFrontiersKey));
+    auto error = kv_.with([&](MemKvStore& s) -> std::optional<std::string> {
+      if (s.len() > 2) panic("kv store should be empty when using decode_all");
+      if (auto error = s.import_bytes_verified(Bytes(table_bytes.begin(), table_bytes.end()))) return error;
+      has_vv = s.contains_key(key_view(kVersionVectorKey));
+      has_fr = s.contains_key(key_view(kFrontiersKey));
+      return std::nullopt;
+    });
+    if (error) return base::Err(KelmError::decode_error(*error));
   }
   {
     // The imported blocks name roots the set has not seen: it is built again when next asked.
@@ -115,18 +117,20 @@ base::Result<ImportedVersion, KelmError> ChangeStore::import_all(BytesView table
   {
     Lock kv(kv_mutex_.m);
     VersionVector held;
-    auto it = kv_.scan(KvBound::unbounded(), KvBound::unbounded());
-    while (auto item = it->next()) {
-      if (item->key.size() != 12) continue;
-      const ID key = id_from_key_bytes(item->key);
-      auto range = read_block_range(item->value);
-      if (!range || range->counter_start != key.counter || range->counter_end <= range->counter_start) {
-        return base::Err(corrupt());
+    const bool gap_free = kv_.with([&](MemKvStore& s) {
+      auto it = s.scan(KvBound::unbounded(), KvBound::unbounded());
+      while (auto item = it->next()) {
+        if (item->key.size() != 12) continue;
+        const ID key = id_from_key_bytes(item->key);
+        auto range = read_block_range(item->value);
+        if (!range || range->counter_start != key.counter || range->counter_end <= range->counter_start) return false;
+        const Counter expected = held.get(key.peer).value_or(std::max<Counter>(sv.get_or_zero(key.peer), 0));
+        if (key.counter != expected) return false;
+        held.insert(key.peer, range->counter_end);
       }
-      const Counter expected = held.get(key.peer).value_or(std::max<Counter>(sv.get_or_zero(key.peer), 0));
-      if (key.counter != expected) return base::Err(corrupt());
-      held.insert(key.peer, range->counter_end);
-    }
+      return true;
+    });
+    if (!gap_free) return base::Err(corrupt());
     for (const auto& [peer, end] : vv) {
       const Counter start = std::max<Counter>(sv.get_or_zero(peer), 0);
       if (end > start ? held.get(peer) != end : held.get(peer).has_value()) return base::Err(corrupt());
@@ -225,7 +229,7 @@ bool ChangeStore::holds_identical_block(ID key, BytesView bytes) const {
   Lock inner(inner_mutex_.m);
   auto it = inner_.blocks.find(key);
   if (it != inner_.blocks.end()) return it->second->bytes && equal(it->second->bytes->bytes());
-  auto value = kv_.get(id_to_key_bytes(key));
+  auto value = kv_locked_get(kv_, id_to_key_bytes(key));
   return value && equal(*value);
 }
 

@@ -106,26 +106,28 @@ std::optional<ChangeRef> ChangeStore::get_change_by_lamport_lte(PeerID peer, Lam
       }
     }
     std::optional<std::pair<ID, BlockRange>> in_table;
-    auto scan = kv_.scan(KvBound::included(id_to_key_bytes(ID{peer, 0})), KvBound::excluded(id_to_key_bytes(ID{peer, hi})));
-    while (auto item = scan->next_back()) {
-      if (item->key.size() != 12) continue;
-      const ID key = id_from_key_bytes(item->key);
-      auto range = read_block_range(item->value);
-      if (!range) {
-        warn(kInnerKvTarget, "failed to decode external change block range", key, &range.error());
-        record_block_failure(key, range.error());
-        continue;
+    kv_.with([&](MemKvStore& s) {
+      auto scan = s.scan(KvBound::included(id_to_key_bytes(ID{peer, 0})), KvBound::excluded(id_to_key_bytes(ID{peer, hi})));
+      while (auto item = scan->next_back()) {
+        if (item->key.size() != 12) continue;
+        const ID key = id_from_key_bytes(item->key);
+        auto range = read_block_range(item->value);
+        if (!range) {
+          warn(kInnerKvTarget, "failed to decode external change block range", key, &range.error());
+          record_block_failure(key, range.error());
+          continue;
+        }
+        if (range->lamport_start <= target) {
+          in_table = std::make_pair(key, *range);
+          break;
+        }
       }
-      if (range->lamport_start <= target) {
-        in_table = std::make_pair(key, *range);
-        break;
-      }
-    }
+    });
     if (in_memory && (!in_table || in_table->second.counter_start <= (*in_memory)->second->counter_start)) {
       chosen = in_memory;
     } else if (in_table) {
       const ID key = in_table->first;
-      auto stored = kv_.get(id_to_key_bytes(key));
+      auto stored = kv_locked_get(kv_, id_to_key_bytes(key));
       auto block = block_stored_under(key, stored ? std::move(*stored) : Bytes());
       if (!block) {
         warn(kInnerKvTarget, "failed to decode external change block", key, &block.error());

@@ -49,18 +49,20 @@ base::Result<void, KelmError> ChangeStore::parse_in_map(BlockMap::iterator it) c
 std::optional<std::pair<ID, Bytes>> ChangeStore::stored_block_before(ID id) const {
   const Bytes key = id_to_key_bytes(id);
   if (id.counter == 0) {
-    auto value = kv_.get(key);
+    auto value = kv_locked_get(kv_, key);
     if (!value || value->empty()) return std::nullopt;
     return std::make_pair(id, std::move(*value));
   }
-  auto it = kv_.scan(KvBound::unbounded(), KvBound::included(key));
-  while (auto item = it->next_back()) {
-    if (item->key.size() != 12) continue;
-    const ID found = id_from_key_bytes(item->key);
-    if (found.peer != id.peer) return std::nullopt;
-    return std::make_pair(found, std::move(item->value));
-  }
-  return std::nullopt;
+  return kv_.with([&](MemKvStore& s) -> std::optional<std::pair<ID, Bytes>> {
+    auto it = s.scan(KvBound::unbounded(), KvBound::included(key));
+    while (auto item = it->next_back()) {
+      if (item->key.size() != 12) continue;
+      const ID found = id_from_key_bytes(item->key);
+      if (found.peer != id.peer) return std::nullopt;
+      return std::make_pair(found, std::move(item->value));
+    }
+    return std::nullopt;
+  });
 }
 
 base::Result<std::shared_ptr<const ChangesBlock>, std::pair<ID, KelmError>> ChangeStore::find_block_of_id(ID id) const {
@@ -150,21 +152,25 @@ base::Result<void, KelmError> ChangeStore::load_blocks_in_range(KeyBound lower, 
   {
     Lock kv(kv_mutex_.m);
     Lock inner(inner_mutex_.m);
-    auto it = kv_.scan(key_bound(lower), key_bound(upper));
-    while (auto item = it->next()) {
-      if (item->key.size() != 12) continue;
-      const ID key = id_from_key_bytes(item->key);
-      if (first_id && key == *first_id) first_key_seen = true;
-      if (inner_.blocks.count(key)) continue;
-      auto block = block_stored_under(key, std::move(item->value));
-      if (!block) {
-        warn(kInnerKvTarget, "failed to decode external change block", key, &block.error());
-        KelmError recorded = fail_block(key, block.error());
-        if (strict) return base::Err(std::move(recorded));
-        continue;
+    std::optional<KelmError> refused = kv_.with([&](MemKvStore& s) -> std::optional<KelmError> {
+      auto it = s.scan(key_bound(lower), key_bound(upper));
+      while (auto item = it->next()) {
+        if (item->key.size() != 12) continue;
+        const ID key = id_from_key_bytes(item->key);
+        if (first_id && key == *first_id) first_key_seen = true;
+        if (inner_.blocks.count(key)) continue;
+        auto block = block_stored_under(key, std::move(item->value));
+        if (!block) {
+          warn(kInnerKvTarget, "failed to decode external change block", key, &block.error());
+          KelmError recorded = fail_block(key, block.error());
+          if (strict) return recorded;
+          continue;
+        }
+        inner_.blocks.emplace(key, std::move(*block));
       }
-      inner_.blocks.emplace(key, std::move(*block));
-    }
+      return std::nullopt;
+    });
+    if (refused) return base::Err(std::move(*refused));
   }
   // The range begins inside an earlier block: load that one too.
   if (first_id && !first_key_seen) {

@@ -52,15 +52,21 @@ void ChangeStore::build_root_names() const {
     return true;
   };
   Lock kv(kv_mutex_.m);
-  auto it = kv_.scan(KvBound::unbounded(), KvBound::unbounded());
-  while (auto item = it->next()) {
-    if (item->key.size() != 12) continue;  // the version keys
-    auto header = read_block_header(item->value);
-    if (!header) return names.abandon();
-    auto ids = block_container_ids(item->value, *header);
-    if (!ids) return names.abandon();
-    if (!add_all(*ids)) return;
-  }
+  enum class Walk { Done, Abandon, Stop };
+  const Walk stored = kv_.with([&](MemKvStore& s) {
+    auto it = s.scan(KvBound::unbounded(), KvBound::unbounded());
+    while (auto item = it->next()) {
+      if (item->key.size() != 12) continue;  // the version keys
+      auto header = read_block_header(item->value);
+      if (!header) return Walk::Abandon;
+      auto ids = block_container_ids(item->value, *header);
+      if (!ids) return Walk::Abandon;
+      if (!add_all(*ids)) return Walk::Stop;
+    }
+    return Walk::Done;
+  });
+  if (stored == Walk::Abandon) return names.abandon();
+  if (stored == Walk::Stop) return;
   Lock inner(inner_mutex_.m);
   for (const auto& [key, block] : inner_.blocks) {
     if (block->bytes) {

@@ -134,7 +134,7 @@ TEST(StoredRootNames, AreReadFromStoredBlocksAndMergeableChildrenAreNotCounted) 
   ChangeStore copy = doc.log.store();
   ASSERT_TRUE(copy.flush_to_kv(doc.log.vv(), doc.log.frontiers(), *doc.arena).ok());
   ChangeStore loaded(doc.arena);
-  ASSERT_TRUE(loaded.import_all(copy.kv().clone_store().export_bytes().value()).ok());
+  ASSERT_TRUE(loaded.import_all(copy.kv().with([](MemKvStore& s) { return s.clone_store(); }).export_bytes().value()).ok());
   const InternalString other("other");
   const InternalString child_name = mergeable_child_id(doc.cues_id, "k", ContainerType::map()).name();
   const InternalString cues("cues");

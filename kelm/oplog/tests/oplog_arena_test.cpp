@@ -40,7 +40,7 @@ struct ArenaHistory {
     EXPECT_TRUE(copy.flush_to_kv(log.vv(), log.frontiers(), *arena).ok());
     // With an arena to parse with again, flushed blocks keep only their bytes.
     for (const auto& [key, content] : copy.memory_blocks()) EXPECT_EQ(content, BlockContent::Bytes) << to_string(key);
-    MemKvStore kv = copy.kv().clone_store();
+    MemKvStore kv = copy.kv().with([](MemKvStore& s) { return s.clone_store(); });
     if (edited) {
       Bytes block = *kv.get(id_to_key_bytes(*edited));
       edit(block);

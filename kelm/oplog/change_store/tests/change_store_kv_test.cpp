@@ -17,9 +17,9 @@ TEST(ChangeStoreKv, FlushAndImportAllRoundTrip) {
   f.add(2, 2, 5000);
   f.add(1, 1, 9000);
   Bytes bytes = f.table_bytes();
-  const std::uint64_t written = f.store.kv().mem_table_bytes();
+  const std::uint64_t written = f.store.kv().with([](MemKvStore& s) { return s.mem_table_bytes(); });
   ASSERT_TRUE(f.store.flush_to_kv(f.vv, f.frontiers, f.table).ok());
-  EXPECT_EQ(f.store.kv().mem_table_bytes(), written);  // nothing changed, nothing written
+  EXPECT_EQ(f.store.kv().with([](MemKvStore& s) { return s.mem_table_bytes(); }), written);  // nothing changed, nothing written
   EXPECT_EQ(f.store.kv_vv(), f.vv);
 
   ChangeStore loaded(std::make_shared<SimpleContainerTable>());
@@ -41,10 +41,10 @@ TEST(ChangeStoreKv, AppendingToAFlushedBlockRewritesIt) {
   Fixture f;
   f.add(1, 2, 0);
   f.table_bytes();
-  Bytes first = *f.store.kv().get(id_to_key_bytes(ID{1, 0}));
+  Bytes first = *kv_locked_get(f.store.kv(), id_to_key_bytes(ID{1, 0}));
   f.add(1, 2, 10000);  // too far apart to merge: a second change in the same block
   ASSERT_TRUE(f.store.flush_to_kv(f.vv, f.frontiers, f.table).ok());
-  Bytes second = *f.store.kv().get(id_to_key_bytes(ID{1, 0}));
+  Bytes second = *kv_locked_get(f.store.kv(), id_to_key_bytes(ID{1, 0}));
   EXPECT_NE(first, second);
   EXPECT_EQ(read_block_range(second)->counter_end, 4);
   EXPECT_EQ(f.store.kv_vv().get_or_zero(1), 4);
@@ -61,9 +61,9 @@ TEST(ChangeStoreKv, RollbackTakesScopeBlocksOutOfTheTable) {
   VersionVector with = f.vv;
   with.insert(2, 1);
   ASSERT_TRUE(f.store.flush_to_kv(with, f.frontiers, f.table).ok());
-  EXPECT_TRUE(f.store.kv().get(id_to_key_bytes(ID{2, 0})));
+  EXPECT_TRUE(kv_locked_get(f.store.kv(), id_to_key_bytes(ID{2, 0})));
   f.store.rollback(journal);
-  EXPECT_FALSE(f.store.kv().get(id_to_key_bytes(ID{2, 0})));
+  EXPECT_FALSE(kv_locked_get(f.store.kv(), id_to_key_bytes(ID{2, 0})));
 }
 
 // A scope that appended to a flushed block and flushed it: after the rollback the next flush
@@ -72,7 +72,7 @@ TEST(ChangeStoreKv, RollbackOfAFlushedAppendRewritesTheBlock) {
   Fixture f;
   f.add(1, 2, 0);
   f.table_bytes();
-  const Bytes block_before = *f.store.kv().get(id_to_key_bytes(ID{1, 0}));
+  const Bytes block_before = *kv_locked_get(f.store.kv(), id_to_key_bytes(ID{1, 0}));
   const VersionVector vv_before = f.vv;
   const Frontiers frontiers_before = f.frontiers;
   BlockJournal scope{f.vv, {}};
@@ -84,10 +84,10 @@ TEST(ChangeStoreKv, RollbackOfAFlushedAppendRewritesTheBlock) {
   more.ops.push_back(Op{2, f.map, MapOp{std::make_shared<const MapSet>(MapSet{InternalString("x"), KelmValue(1)})}});
   f.store.insert_change(more, true, false, &scope);
   ASSERT_TRUE(f.store.flush_to_kv(VersionVector{{1, 3}}, Frontiers::from_id({1, 2}), f.table).ok());
-  EXPECT_NE(*f.store.kv().get(id_to_key_bytes(ID{1, 0})), block_before);
+  EXPECT_NE(*kv_locked_get(f.store.kv(), id_to_key_bytes(ID{1, 0})), block_before);
   f.store.rollback(scope);
   ASSERT_TRUE(f.store.flush_to_kv(vv_before, frontiers_before, f.table).ok());
-  EXPECT_EQ(*f.store.kv().get(id_to_key_bytes(ID{1, 0})), block_before);
+  EXPECT_EQ(*kv_locked_get(f.store.kv(), id_to_key_bytes(ID{1, 0})), block_before);
   EXPECT_EQ(f.store.kv_vv(), vv_before);
   ASSERT_TRUE(f.store.get_change(ID{1, 1}));
   EXPECT_FALSE(f.store.get_change(ID{1, 2}));
@@ -110,7 +110,7 @@ TEST(ChangeStoreKv, ImportAllOfEmptyOrBareTables) {
 // A table built by hand from a good one, with one entry changed.
 Bytes edited_table(Fixture& f, const std::function<void(MemKvStore&)>& edit) {
   f.table_bytes();
-  MemKvStore copy = f.store.kv().clone_store();
+  MemKvStore copy = f.store.kv().with([](MemKvStore& s) { return s.clone_store(); });
   edit(copy);
   return copy.export_bytes().value();
 }
@@ -173,7 +173,7 @@ TEST(ChangeStoreExport, WholeBlocksKeepTheirBytesAndCutOnesStartAtTheSpan) {
   f.add(1, 3, 0);
   f.add(1, 3, 5000);
   f.table_bytes();
-  Bytes stored = *f.store.kv().get(id_to_key_bytes(ID{1, 0}));
+  Bytes stored = *kv_locked_get(f.store.kv(), id_to_key_bytes(ID{1, 0}));
   auto whole = f.store.export_blocks({IdSpan(1, 0, 6)}, f.table);
   ASSERT_TRUE(whole.ok());
   EXPECT_EQ(body_blocks(*whole), std::vector<Bytes>{stored});
@@ -231,8 +231,8 @@ TEST(ChangeStoreExport, ExportFromRecordsTheStartAndRefusesMissingHistory) {
   auto everything = f.store.export_from({}, {}, f.vv, f.frontiers, f.table);
   ChangeStore full(table);
   ASSERT_TRUE(full.import_all(*everything).ok());
-  EXPECT_EQ(*full.kv().get(as_bytes_view("sv")), Bytes{0});
-  EXPECT_EQ(*full.kv().get(as_bytes_view("sf")), Bytes{0});
+  EXPECT_EQ(*kv_locked_get(full.kv(), as_bytes_view("sv")), Bytes{0});
+  EXPECT_EQ(*kv_locked_get(full.kv(), as_bytes_view("sf")), Bytes{0});
   expect_same_changes(changes_of(full), changes_of(f.store));
 
   VersionVector claims = f.vv;

@@ -36,7 +36,7 @@ struct History {
     log.store().for_each_change([&](const Change& c) { copy.insert_change(c, true, false, nullptr); });
     EXPECT_TRUE(copy.flush_to_kv(log.vv(), log.frontiers(), *arena).ok());
     auto out = std::make_unique<ChangeStore>(std::make_shared<SimpleContainerTable>());
-    EXPECT_TRUE(out->import_all(const_cast<MemKvStore&>(copy.kv()).clone_store().export_bytes().value()).ok());
+    EXPECT_TRUE(out->import_all(copy.kv().with([](MemKvStore& s) { return s.clone_store(); }).export_bytes().value()).ok());
     return out;
   }
 };
@@ -98,7 +98,7 @@ TEST(HistoryWalks, ShallowStartOfAnExport) {
 TEST(ImportedBlocks, BlockAlreadyStoredByteForByteIsSkipped) {
   History h;
   auto loaded = h.loaded();
-  const Bytes stored = *loaded->kv().get(id_to_key_bytes(ID{2, 0}));
+  const Bytes stored = *kv_locked_get(loaded->kv(), id_to_key_bytes(ID{2, 0}));
   SimpleContainerTable table;
   auto known = decode_block_into_changes(stored, table, loaded.get(), h.log.vv());
   ASSERT_TRUE(known.ok());

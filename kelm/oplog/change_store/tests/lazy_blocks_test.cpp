@@ -50,7 +50,7 @@ Bytes with_corrupt_ops(Bytes block) {
 
 Bytes table_with_block(Fixture& f, ID key, const std::function<Bytes(Bytes)>& edit) {
   f.table_bytes();
-  MemKvStore copy = f.store.kv().clone_store();
+  MemKvStore copy = f.store.kv().with([](MemKvStore& s) { return s.clone_store(); });
   copy.set(id_to_key_bytes(key), edit(*copy.get(id_to_key_bytes(key))));
   return copy.export_bytes().value();
 }
@@ -97,7 +97,7 @@ TEST(LazyBlocks, ImportParsesNothingAndLookupsTakeOnlyTheirBlock) {
 TEST(LazyBlocks, ConversionsOfRealStoredBytes) {
   Fixture f = three_blocks();
   f.table_bytes();
-  const Bytes stored = *f.store.kv().get(id_to_key_bytes(ID{1, 0}));
+  const Bytes stored = *kv_locked_get(f.store.kv(), id_to_key_bytes(ID{1, 0}));
   auto made = block_from_stored_bytes(stored);
   ASSERT_TRUE(made.ok());
   ChangesBlock& block = **made;
@@ -252,7 +252,7 @@ TEST(LazyBlocks, UnreadableHeaderFailsTheLoadWithTheRecordedError) {
 TEST(LazyBlocks, BlockUnderAnotherPeersKeyIsRefusedOnLoad) {
   Fixture f = three_blocks();
   f.table_bytes();
-  MemKvStore copy = f.store.kv().clone_store();
+  MemKvStore copy = f.store.kv().with([](MemKvStore& s) { return s.clone_store(); });
   copy.set(id_to_key_bytes(ID{2, 0}), *copy.get(id_to_key_bytes(ID{1, 0})));
   copy.set(as_bytes_view("vv"), VersionVector{{1, 6003}, {2, 3003}}.encode());
   copy.set(as_bytes_view("fr"), Frontiers::from_id(ID{1, 6002}).encode());

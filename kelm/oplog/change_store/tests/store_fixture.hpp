@@ -46,7 +46,7 @@ struct Fixture {
   }
   Bytes table_bytes() {
     EXPECT_TRUE(store.flush_to_kv(vv, frontiers, table).ok());
-    return const_cast<MemKvStore&>(store.kv()).clone_store().export_bytes().value();
+    return store.kv().with([](MemKvStore& s) { return s.clone_store(); }).export_bytes().value();
   }
   Lamport next_lamport = 0;
 };

@@ -212,7 +212,7 @@ TEST(OpLogConvergence, ReplicasReceivingBlobsSplitDifferentlyAgree) {
   ChangeStore stored = reference.store();
   ASSERT_TRUE(stored.flush_to_kv(reference.vv(), reference.frontiers(), table).ok());
   Bytes section;
-  Bytes kv = stored.kv().clone_store().export_bytes().value();
+  Bytes kv = stored.kv().with([](MemKvStore& s) { return s.clone_store(); }).export_bytes().value();
   write_u32_le(section, static_cast<std::uint32_t>(kv.size()));
   append(section, kv);
   OpLog from_snapshot;
