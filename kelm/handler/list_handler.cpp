@@ -31,6 +31,19 @@ base::Result<void, KelmError> insert_detached_item(std::vector<ValueOrHandler>& 
   return {};
 }
 
+// Elements pos..pos + len taken out of a detached list's items. The range must end within the
+// items even when it is empty: a start past the end would erase through an iterator beyond them.
+base::Result<void, KelmError> erase_detached_items(std::vector<ValueOrHandler>& items, std::uint64_t pos,
+                                                   std::uint64_t len) {
+  WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, items.size()));
+  if (pos > items.size()) {
+    return base::Err(KelmError::out_of_bound(pos, items.size(), range_check_position(__FILE__, __LINE__)));
+  }
+  auto first = items.begin() + static_cast<std::ptrdiff_t>(pos);
+  items.erase(first, first + static_cast<std::ptrdiff_t>(len));
+  return {};
+}
+
 base::Result<void, KelmError> apply_list_insert(Transaction& txn, ContainerIdx idx, std::uint64_t pos,
                                                 KelmValue value) {
   ListInsertHint hint{pos, {value}};
@@ -144,13 +157,9 @@ base::Result<void, KelmError> ListHandler::delete_range(Transaction* txn, std::u
   if (txn && len == 0) return {};
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    auto& items = content_->items;
-    WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, items.size()));
+    WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, content_->items.size()));
     WF_TRY_VOID(refuse_detached_txn(txn));
-    if (len == 0) return {};
-    auto first = items.begin() + static_cast<std::ptrdiff_t>(pos);
-    items.erase(first, first + static_cast<std::ptrdiff_t>(len));
-    return {};
+    return erase_detached_items(content_->items, pos, len);
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return delete_range(&t, pos, len); });
   WF_TRY_VOID(need_txn(txn));
@@ -292,13 +301,11 @@ base::Result<void, KelmError> MovableListHandler::insert(Transaction* txn, std::
 
 base::Result<void, KelmError> MovableListHandler::delete_range(Transaction* txn, std::uint64_t pos,
                                                                std::uint64_t len) {
+  // Through a transaction an empty range deletes nothing wherever it starts.
+  if (txn && len == 0) return {};
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    auto& items = content_->items;
-    WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, items.size()));
-    auto first = items.begin() + static_cast<std::ptrdiff_t>(pos);
-    items.erase(first, first + static_cast<std::ptrdiff_t>(len));
-    return {};
+    return erase_detached_items(content_->items, pos, len);
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return delete_range(&t, pos, len); });
   WF_TRY_VOID(need_txn(txn));

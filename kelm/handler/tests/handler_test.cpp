@@ -246,6 +246,43 @@ TEST_F(DocFixture, AnEmptyDeleteAtTheEndOfAnAttachedListSucceeds) {
   EXPECT_EQ(list.get_value(), KelmValue::list({KelmValue(1), KelmValue(2)}));
 }
 
+TEST_F(DocFixture, DetachedListsRefuseAnEmptyDeletePastTheirEnd) {
+  ListHandler list;
+  MovableListHandler movable;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(list.insert(nullptr, static_cast<std::uint64_t>(i), KelmValue(i)).ok());
+    ASSERT_TRUE(movable.push(nullptr, KelmValue(i)).ok());
+  }
+  const KelmValue both = KelmValue::list({KelmValue(0), KelmValue(1)});
+  const std::function<base::Result<void, KelmError>(std::uint64_t, std::uint64_t)> deletes[] = {
+      [&](std::uint64_t pos, std::uint64_t len) { return list.delete_range(nullptr, pos, len); },
+      [&](std::uint64_t pos, std::uint64_t len) { return movable.delete_range(nullptr, pos, len); },
+  };
+  for (const auto& erase : deletes) {
+    EXPECT_TRUE(erase(2, 0).ok());  // at the end
+    auto past_end = erase(3, 0);
+    ASSERT_FALSE(past_end.ok());
+    EXPECT_EQ(past_end.error().kind(), KelmErrorKind::OutOfBound);
+    EXPECT_EQ(past_end.error().pos(), 3u);
+    EXPECT_EQ(past_end.error().len(), 2u);
+  }
+  EXPECT_EQ(list.get_value(), both);
+  EXPECT_EQ(movable.get_value(), both);
+}
+
+TEST_F(DocFixture, AnEmptyDeleteAtTheEndOfAnAttachedMovableListSucceeds) {
+  Transaction txn = begin();
+  auto list = root<MovableListHandler>("order", ContainerType::movable_list());
+  EXPECT_TRUE(list.delete_range(&txn, 0, 0).ok());  // empty list
+  ASSERT_TRUE(list.push(&txn, KelmValue(1)).ok());
+  ASSERT_TRUE(list.push(&txn, KelmValue(2)).ok());
+  const std::size_t ops = txn.ops().size();
+  EXPECT_TRUE(list.delete_range(&txn, 2, 0).ok());
+  EXPECT_TRUE(list.delete_range(&txn, 5, 0).ok());  // through a transaction, wherever it starts
+  EXPECT_EQ(txn.ops().size(), ops);
+  EXPECT_EQ(list.get_value(), KelmValue::list({KelmValue(1), KelmValue(2)}));
+}
+
 TEST_F(DocFixture, DebugForms) {
   Handler map = handler_for(doc, ContainerID::root("cues", ContainerType::map()));
   Handler text = handler_for(doc, ContainerID::root("t", ContainerType::text()));
