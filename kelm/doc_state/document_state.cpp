@@ -189,13 +189,31 @@ base::Result<KelmValue, KelmError> DocumentState::get_value(ContainerIdx idx) {
     WF_TRY(ContainerState * state, state_for_read(idx));
     return container_state_get_value(*state);
   }
+  WF_TRY(LazyValue * lazy, cached_lazy_value(slot));
+  KelmValue value = lazy_value_take(*lazy);
+  touch_cached(idx, slot);
+  return value;
+}
+
+base::Result<LazyValue*, KelmError> DocumentState::cached_lazy_value(Stored& slot) {
   if (!slot.cached.value) {
     WF_TRY(LazyValue value, decode_record_lazy_value(*slot.record));
     slot.cached.value = std::move(value);
   }
-  KelmValue value = lazy_value_take(*slot.cached.value);
-  value_cache_.touch(idx, slot.cached, *limits_, [this](ContainerIdx i) { return cached_value_of(i); });
-  return value;
+  return &*slot.cached.value;
+}
+
+base::Result<bool, KelmError> DocumentState::read_undecoded_value(ContainerIdx idx,
+                                                                  const std::function<void(const LazyValue&)>& read) {
+  auto it = store_.find(idx);
+  if (it == store_.end() || it->second.state || !it->second.record) return false;
+  if (idx.container_type().kind() == ContainerKind::Tree) return false;
+  Stored& slot = it->second;
+  WF_TRY(LazyValue * lazy, cached_lazy_value(slot));
+  // Read before the queue is touched: touching may give this very value back.
+  read(*lazy);
+  touch_cached(idx, slot);
+  return true;
 }
 
 base::Result<std::optional<KelmValue>, KelmError> DocumentState::peek_value(ContainerIdx idx) const {

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -240,6 +241,11 @@ class DocumentState {
   // A container the store does not hold reads as the empty value of its kind and is not made,
   // unless reads make it (made_by_reads).
   base::Result<KelmValue, KelmError> get_value(ContainerIdx idx);
+  // Runs read on the value part of a container held only as its record (read once and kept in
+  // the cached-value queue, as get_value keeps it) and gives true; false, with nothing run, for
+  // a container decoded or not held, and for a tree, whose record has no value part. A value
+  // part that does not read is its decode error.
+  base::Result<bool, KelmError> read_undecoded_value(ContainerIdx idx, const std::function<void(const LazyValue&)>& read);
   // The same for readers that leave the store as it is: a record is read into a temporary and
   // stays encoded, nothing is decoded into the store, no slot is made and nothing is marked
   // used. None when the store does not hold the container.
@@ -317,6 +323,12 @@ class DocumentState {
     CachedValue cached;
   };
   CachedValue* cached_value_of(ContainerIdx idx);
+  // The slot's value part, read from its record when not cached yet. Only for a slot held as a
+  // record of a kind with a value part.
+  base::Result<LazyValue*, KelmError> cached_lazy_value(Stored& slot);
+  void touch_cached(ContainerIdx idx, Stored& slot) {
+    value_cache_.touch(idx, slot.cached, *limits_, [this](ContainerIdx i) { return cached_value_of(i); });
+  }
   // Every change of a container's state, and its coming into or going from the store, passes
   // here: the deep values kept for it and above it go.
   void changed(ContainerIdx idx) { deep_cache_.drop_up(idx, arena_); }

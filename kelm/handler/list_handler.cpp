@@ -44,6 +44,33 @@ base::Result<void, KelmError> erase_detached_items(std::vector<ValueOrHandler>& 
   return {};
 }
 
+// The elements of a list or movable list held only as its record, read from the record's value
+// part; null when the decoded state must answer. Under the state lock.
+template <class Read>
+bool read_undecoded_items(const AttachedRef& ref, Read&& read) {
+  return ref.doc->read_undecoded_locked(ref.idx, [&](const LazyValue& part) {
+    static const KelmList kNone;
+    const auto* plain = std::get_if<LazyPlain>(&part);
+    read(plain && plain->value.is_list() ? plain->value.as_list() : kNone);
+  });
+}
+
+std::optional<std::uint64_t> undecoded_len(const AttachedRef& ref) {
+  std::optional<std::uint64_t> len;
+  read_undecoded_items(ref, [&](const KelmList& items) { len = items.size(); });
+  return len;
+}
+
+// Outer none: the decoded state must answer; inner none: no element at the index.
+std::optional<std::optional<KelmValue>> undecoded_item(const AttachedRef& ref, std::uint64_t index) {
+  std::optional<std::optional<KelmValue>> item;
+  read_undecoded_items(ref, [&](const KelmList& items) {
+    item.emplace();
+    if (index < items.size()) *item = items[static_cast<std::size_t>(index)];
+  });
+  return item;
+}
+
 base::Result<void, KelmError> apply_list_insert(Transaction& txn, ContainerIdx idx, std::uint64_t pos,
                                                 KelmValue value) {
   ListInsertHint hint{pos, {value}};
@@ -85,9 +112,7 @@ ListHandler::ListHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
 std::uint64_t ListHandler::len() const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
-    if (std::optional<KelmValue> whole = attached_->doc->undecoded_value_locked(attached_->idx)) {
-      return whole->is_list() ? whole->as_list().size() : 0;
-    }
+    if (std::optional<std::uint64_t> len = undecoded_len(*attached_)) return *len;
     const auto* list = std::get_if<ListState>(&attached_->doc->read_state_locked(attached_->idx));
     return list ? list->len() : 0;
   }
@@ -106,9 +131,9 @@ std::optional<ValueOrHandler> list_get(const ListHandler& list, std::uint64_t in
   std::optional<KelmValue> value;
   {
     std::lock_guard lock(ref.doc->state_lock());
-    if (std::optional<KelmValue> whole = ref.doc->undecoded_value_locked(ref.idx)) {
-      if (!whole->is_list() || index >= whole->as_list().size()) return std::nullopt;
-      value = whole->as_list()[static_cast<std::size_t>(index)];
+    if (std::optional<std::optional<KelmValue>> item = undecoded_item(ref, index)) {
+      if (!*item) return std::nullopt;
+      value = std::move(*item);
     } else {
       const auto* state = std::get_if<ListState>(&ref.doc->read_state_locked(ref.idx));
       const ListElem* elem = state ? state->get(index) : nullptr;
@@ -214,6 +239,7 @@ MovableListHandler::MovableListHandler(AttachedRef ref) : HandlerBase(std::move(
 std::uint64_t MovableListHandler::len() const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
+    if (std::optional<std::uint64_t> len = undecoded_len(*attached_)) return *len;
     const auto* list = std::get_if<MovableListState>(&attached_->doc->read_state_locked(attached_->idx));
     return list ? list->user_len() : 0;
   }
@@ -280,6 +306,28 @@ base::Result<void, KelmError> check_element_index(std::uint64_t pos, std::uint64
 }
 
 }  // namespace
+
+std::optional<ValueOrHandler> list_get(const MovableListHandler& list, std::uint64_t index) {
+  if (!list.is_attached()) {
+    std::lock_guard lock(list.detached_mutex());
+    const auto& items = list.detached_content().items;
+    if (index >= items.size()) return std::nullopt;
+    return items[index];
+  }
+  const AttachedRef& ref = list.attached();
+  std::optional<KelmValue> value;
+  {
+    std::lock_guard lock(ref.doc->state_lock());
+    if (std::optional<std::optional<KelmValue>> item = undecoded_item(ref, index)) {
+      value = std::move(*item);
+    } else if (const auto* state = std::get_if<MovableListState>(&ref.doc->read_state_locked(ref.idx));
+               state && index < state->user_len()) {
+      value = state->element(state->user_item(static_cast<std::uint32_t>(index))->elem)->value;
+    }
+  }
+  if (!value) return std::nullopt;
+  return with_arena_read(*value, ref.doc);
+}
 
 base::Result<void, KelmError> MovableListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
   WF_TRY_VOID(check_value_not_container(value));
