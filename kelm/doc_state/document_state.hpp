@@ -270,6 +270,32 @@ class DocumentState {
   // The containers reachable from the roots the state holds (see live_containers.hpp).
   base::Result<LiveSet, KelmError> live_containers() { return kelm::live_containers(*this, live_cache_); }
 
+  // ---- queries (state_queries.cpp) ----
+  // The text's length in a unit byte: 0 UTF-8 bytes, 2 UTF-16 code units, 4 the entity length
+  // (a mark's anchor counts one), every other unit code points. All but the entity length answer
+  // from a record's value part while the state is not decoded. A container that is no text is a
+  // broken invariant of the caller; a record that does not decode is its error.
+  base::Result<std::uint64_t, KelmError> text_len_by_unit(ContainerIdx idx, std::uint8_t unit);
+  // Reachable from a root through the containers' contents: a plain root is; a mergeable root or
+  // a normal container only while each parent up to a plain root holds it.
+  bool is_container_attached(const ContainerID& id);
+  // Ever created, as far as this document knows: a plain root always; a normal container the
+  // arena can place below a root, or one the store holds; a mergeable root while attached. A
+  // normal container the arena does not know is looked for through the op log's loader.
+  bool container_exists(const ContainerID& id);
+  // The container's value is empty, read without loading it (a map from its entry count where
+  // held); counters and unknown containers are never empty. A stored record that does not decode
+  // here is a broken invariant (records are checked when they are imported).
+  bool is_value_empty(ContainerIdx idx);
+  // The decoded state (decoded now if needed) is empty by its kind's rule; a record that does not
+  // decode counts as not empty.
+  bool is_state_empty(ContainerIdx idx);
+  // The arena's root containers that the store holds, in arena order.
+  std::vector<ContainerIdx> stored_root_containers() const;
+  // Every decoded state gives back its caches and the kept live-container set goes; the bytes
+  // given back, estimated (saturating).
+  std::uint64_t release_caches();
+
   // ---- local edits ----
   bool in_txn() const { return in_txn_; }
   // DuplicatedTransactionError while a transaction is open.

@@ -141,10 +141,7 @@ base::Result<std::unordered_set<ContainerIdx>, KelmError> collect_live(DocumentS
 }  // namespace
 
 base::Result<LiveSet, KelmError> live_containers(DocumentState& state, std::optional<LiveContainersCache>& cache) {
-  std::vector<ContainerIdx> roots;
-  for (ContainerIdx root : state.arena().root_containers()) {
-    if (state.has_container(root)) roots.push_back(root);
-  }
+  std::vector<ContainerIdx> roots = state.stored_root_containers();
   if (!state.in_txn() && cache && cache->version == state.frontiers() && cache->roots == roots) return cache->live;
   cache.reset();
   WF_TRY(std::unordered_set<ContainerIdx> live, collect_live(state, roots));
