@@ -309,6 +309,7 @@ void DocumentState::roll_back_local_undo() {
     }
   }
   local_undo_.reset();
+  arena_.rollback_to(local_undo_arena_);
 }
 
 namespace {

@@ -66,6 +66,14 @@ struct ContainerDiff {
   DiffApplyMode mode = DiffApplyMode::Import;
 };
 
+// How a tree generates node positions, as a snapshot load carries it over to the trees it
+// replaces: generation on or off, and the random bytes appended to each new position.
+struct TreeSetting {
+  ContainerIdx idx;
+  bool enabled = true;
+  std::uint8_t jitter = 0;
+};
+
 // A batch of differences that moves the state to new_version.
 struct DocumentDiff {
   std::string origin;
@@ -230,6 +238,10 @@ class DocumentState {
   // Back to empty, as made, with the same arena: no containers, the empty version, no journal
   // or undo point, nothing recorded (recording keeps its setting), the caches emptied.
   void reset_state();
+  // Each setting in order goes to its container's state, decoded for change; containers that
+  // are no trees are left alone. A container the store cannot give a state for is a broken
+  // invariant of the caller, which lists only trees the store held.
+  void apply_tree_settings(const std::vector<TreeSetting>& settings);
   // Every container the store holds, in index order, with its whole content as the difference
   // from an empty container of its kind (decoding stored records; the first that does not
   // decode is returned as its error).
@@ -309,8 +321,12 @@ class DocumentState {
   void abort_txn() { in_txn_ = false; }
   // An edit of several ops that must stand or fall together: from begin_local_undo on, each
   // container is saved before a local op first changes it; roll_back_local_undo puts the saved
-  // containers back (and drops those that did not exist), end_local_undo keeps the changes.
-  void begin_local_undo() { local_undo_.emplace(); }
+  // containers back (and drops those that did not exist) and cuts the arena back to where it
+  // stood, so the containers the edit made keep no parent link; end_local_undo keeps the changes.
+  void begin_local_undo() {
+    local_undo_.emplace();
+    local_undo_arena_ = arena_.checkpoint();
+  }
   void roll_back_local_undo();
   void end_local_undo() { local_undo_.reset(); }
 
@@ -404,6 +420,7 @@ class DocumentState {
   // Containers as they were before the running all-or-nothing edit first changed them; none:
   // the container was not in the store.
   std::optional<std::vector<std::pair<ContainerIdx, std::optional<Stored>>>> local_undo_;
+  ArenaCheckpoint local_undo_arena_;
   CompactionBook book_;
   ValueCache value_cache_;
   const ValueCacheLimits* limits_ = &kDefaultValueCacheLimits;
