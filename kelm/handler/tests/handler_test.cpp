@@ -288,22 +288,22 @@ TEST_F(DocFixture, DebugForms) {
   Handler text = handler_for(doc, ContainerID::root("t", ContainerType::text()));
   Handler movable = handler_for(doc, ContainerID::normal(ID{1, 2}, ContainerType::movable_list()));
   const std::pair<Handler, std::string> handlers[] = {
-      {MapHandler(), "MapHandler Detached"},
-      {map, "MapHandler Root(\"cues\" Map)"},
-      {ListHandler(), "ListHandler Detached"},
-      {handler_for(doc, ContainerID::root("l", ContainerType::list())), "ListHandler Root(\"l\" List)"},
-      {CounterHandler(), "CounterHandler Detached"},
-      {handler_for(doc, ContainerID::root("c", ContainerType::counter())), "CounterHandler Root(\"c\" Counter)"},
-      {TextHandler(), "TextHandler(Unattached)"},
-      {text, "TextHandler(Root(\"t\" Text))"},
-      {MovableListHandler(), "MovableListHandler Detached"},
-      {movable, "MovableListHandler Normal(MovableList 2@1)"},
-      {TreeHandler(), "TreeHandler Detached"},
-      {handler_for(doc, ContainerID::normal(ID{1, 3}, ContainerType::from_code(9))), "UnknownHandler"},
+      {MapHandler(), "Map(MapHandler Detached)"},
+      {map, "Map(MapHandler cid:root-cues:Map)"},
+      {ListHandler(), "List(ListHandler Detached)"},
+      {handler_for(doc, ContainerID::root("l", ContainerType::list())), "List(ListHandler cid:root-l:List)"},
+      {CounterHandler(), "Counter(CounterHandler Detached)"},
+      {handler_for(doc, ContainerID::root("c", ContainerType::counter())), "Counter(CounterHandler cid:root-c:Counter)"},
+      {TextHandler(), "Text(TextHandler(Unattached))"},
+      {text, "Text(TextHandler(cid:root-t:Text))"},
+      {MovableListHandler(), "MovableList(MovableListHandler cid:0@18446744073709551615:MovableList)"},
+      {movable, "MovableList(MovableListHandler cid:2@1:MovableList)"},
+      {TreeHandler(), "Tree(TreeHandler Detached)"},
+      {handler_for(doc, ContainerID::normal(ID{1, 3}, ContainerType::from_code(9))), "Unknown(UnknownHandler)"},
   };
   for (const auto& [handler, form] : handlers) EXPECT_EQ(debug_form(handler).plain(), form);
   EXPECT_EQ(debug_form(ValueOrHandler(KelmValue(3))).plain(), "Value(I64(3))");
-  EXPECT_EQ(debug_form(ValueOrHandler(map)).plain(), "Handler(MapHandler Root(\"cues\" Map))");
+  EXPECT_EQ(debug_form(ValueOrHandler(map)).plain(), "Handler(Map(MapHandler cid:root-cues:Map))");
 
   NodePosition a{FractionalIndex::default_key(), IdLp{1, 3}};
   NodePosition b{FractionalIndex::from_bytes({0x81}), IdLp{2, 4}};
