@@ -71,6 +71,30 @@ std::optional<std::optional<KelmValue>> undecoded_item(const AttachedRef& ref, s
   return item;
 }
 
+// The element at index of a list of either kind: a detached list's item, else read from the
+// record's value part or, once decoded, from the state by read_state (none past the end).
+template <class Content, class ReadState>
+std::optional<ValueOrHandler> element_at(const HandlerBase<Content>& list, std::uint64_t index, ReadState&& read_state) {
+  if (!list.is_attached()) {
+    std::lock_guard lock(list.detached_mutex());
+    const auto& items = list.detached_content().items;
+    if (index >= items.size()) return std::nullopt;
+    return items[index];
+  }
+  const AttachedRef& ref = list.attached();
+  std::optional<KelmValue> value;
+  {
+    std::lock_guard lock(ref.doc->state_lock());
+    if (std::optional<std::optional<KelmValue>> item = undecoded_item(ref, index)) {
+      value = std::move(*item);
+    } else {
+      value = read_state(ref.doc->read_state_locked(ref.idx));
+    }
+  }
+  if (!value) return std::nullopt;
+  return with_arena_read(*value, ref.doc);
+}
+
 base::Result<void, KelmError> apply_list_insert(Transaction& txn, ContainerIdx idx, std::uint64_t pos,
                                                 KelmValue value) {
   ListInsertHint hint{pos, {value}};
@@ -121,27 +145,11 @@ std::uint64_t ListHandler::len() const {
 }
 
 std::optional<ValueOrHandler> list_get(const ListHandler& list, std::uint64_t index) {
-  if (!list.is_attached()) {
-    std::lock_guard lock(list.detached_mutex());
-    const auto& items = list.detached_content().items;
-    if (index >= items.size()) return std::nullopt;
-    return items[index];
-  }
-  const AttachedRef& ref = list.attached();
-  std::optional<KelmValue> value;
-  {
-    std::lock_guard lock(ref.doc->state_lock());
-    if (std::optional<std::optional<KelmValue>> item = undecoded_item(ref, index)) {
-      if (!*item) return std::nullopt;
-      value = std::move(*item);
-    } else {
-      const auto* state = std::get_if<ListState>(&ref.doc->read_state_locked(ref.idx));
-      const ListElem* elem = state ? state->get(index) : nullptr;
-      if (!elem) return std::nullopt;
-      value = elem->v;
-    }
-  }
-  return with_arena_read(*value, ref.doc);
+  return element_at(list, index, [&](ContainerState& held) -> std::optional<KelmValue> {
+    const auto* state = std::get_if<ListState>(&held);
+    const ListElem* elem = state ? state->get(index) : nullptr;
+    return elem ? std::optional<KelmValue>(elem->v) : std::nullopt;
+  });
 }
 
 base::Result<void, KelmError> ListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
@@ -308,25 +316,11 @@ base::Result<void, KelmError> check_element_index(std::uint64_t pos, std::uint64
 }  // namespace
 
 std::optional<ValueOrHandler> list_get(const MovableListHandler& list, std::uint64_t index) {
-  if (!list.is_attached()) {
-    std::lock_guard lock(list.detached_mutex());
-    const auto& items = list.detached_content().items;
-    if (index >= items.size()) return std::nullopt;
-    return items[index];
-  }
-  const AttachedRef& ref = list.attached();
-  std::optional<KelmValue> value;
-  {
-    std::lock_guard lock(ref.doc->state_lock());
-    if (std::optional<std::optional<KelmValue>> item = undecoded_item(ref, index)) {
-      value = std::move(*item);
-    } else if (const auto* state = std::get_if<MovableListState>(&ref.doc->read_state_locked(ref.idx));
-               state && index < state->user_len()) {
-      value = state->element(state->user_item(static_cast<std::uint32_t>(index))->elem)->value;
-    }
-  }
-  if (!value) return std::nullopt;
-  return with_arena_read(*value, ref.doc);
+  return element_at(list, index, [&](ContainerState& held) -> std::optional<KelmValue> {
+    const auto* state = std::get_if<MovableListState>(&held);
+    if (!state || index >= state->user_len()) return std::nullopt;
+    return state->element(state->user_item(static_cast<std::uint32_t>(index))->elem)->value;
+  });
 }
 
 base::Result<void, KelmError> MovableListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
