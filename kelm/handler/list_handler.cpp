@@ -324,6 +324,11 @@ std::optional<ValueOrHandler> list_get(const MovableListHandler& list, std::uint
 }
 
 base::Result<void, KelmError> MovableListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
+  if (!attached_ && txn) {
+    WF_TRY_VOID(check_insert_pos(pos, len()));
+    WF_TRY_VOID(check_value_not_container(value));
+    return base::Err(KelmError::misuse_detached_container("with_state"));
+  }
   WF_TRY_VOID(check_value_not_container(value));
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);

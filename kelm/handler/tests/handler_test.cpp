@@ -191,12 +191,15 @@ TEST_F(DocFixture, DetachedMapsAndListsRefuseATransaction) {
   ASSERT_TRUE(map.insert(nullptr, "k", KelmValue(1)).ok());
   ListHandler list;
   ASSERT_TRUE(list.insert(nullptr, 0, KelmValue(1)).ok());
+  MovableListHandler movable;
+  ASSERT_TRUE(movable.insert(nullptr, 0, KelmValue(1)).ok());
   const KelmValue holds_container =
       KelmValue::list({KelmValue::container(ContainerID::root("cues", ContainerType::list()))});
   struct Case {
     const char* what;
     std::function<base::Result<void, KelmError>()> edit;
     KelmErrorKind kind;
+    const char* method = "inner_state";
   };
   const Case cases[] = {
       {"map insert", [&] { return map.insert(&txn, "k", KelmValue(2)); }, KelmErrorKind::MisuseDetachedContainer},
@@ -217,18 +220,25 @@ TEST_F(DocFixture, DetachedMapsAndListsRefuseATransaction) {
        },
        KelmErrorKind::MisuseDetachedContainer},
       {"list delete", [&] { return list.delete_range(&txn, 0, 1); }, KelmErrorKind::MisuseDetachedContainer},
+      {"movable list insert", [&] { return movable.insert(&txn, 1, KelmValue(2)); },
+       KelmErrorKind::MisuseDetachedContainer, "with_state"},
+      {"movable list insert past the end: the bound comes first", [&] { return movable.insert(&txn, 2, KelmValue(2)); },
+       KelmErrorKind::OutOfBound},
+      {"movable list insert of a container value: the guard comes next",
+       [&] { return movable.insert(&txn, 1, holds_container); }, KelmErrorKind::ArgErr},
   };
   for (const Case& c : cases) {
     auto refused = c.edit();
     ASSERT_FALSE(refused.ok()) << c.what;
     EXPECT_EQ(refused.error().kind(), c.kind) << c.what;
     if (c.kind == KelmErrorKind::MisuseDetachedContainer) {
-      EXPECT_EQ(refused.error().to_string(), KelmError::misuse_detached_container("inner_state").to_string()) << c.what;
+      EXPECT_EQ(refused.error().to_string(), KelmError::misuse_detached_container(c.method).to_string()) << c.what;
     }
   }
   // Nothing was changed or recorded.
   EXPECT_EQ(map.get_value(), KelmValue::map({{"k", KelmValue(1)}}));
   EXPECT_EQ(list.get_value(), KelmValue::list({KelmValue(1)}));
+  EXPECT_EQ(movable.get_value(), KelmValue::list({KelmValue(1)}));
   EXPECT_TRUE(txn.ops().empty());
   // An empty range deletes nothing, through a transaction or not.
   EXPECT_TRUE(list.delete_range(&txn, 0, 0).ok());
