@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kelm/core/mergeable_child.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/json/value_json.hpp"
 
@@ -303,6 +304,18 @@ std::vector<std::pair<std::string, json::value>> layout_of_state(const json::obj
   return roots;
 }
 
+// A root named in the engine's mergeable-child form would stand for the child of a map; a show's
+// own top-level key (from a file, an OSC write or a peer) must not name one.
+base::Result<void, std::string> check_root_names(const std::vector<std::pair<std::string, json::value>>& roots) {
+  for (const auto& [name, content] : roots) {
+    if (kelm::is_mergeable_child_id(kelm::ContainerID::root(name, kelm::ContainerType::map()))) {
+      return base::Err("the top-level key \"" + name +
+                       "\" is in the form of a mergeable child container's name, which no root may take");
+    }
+  }
+  return {};
+}
+
 WriteResult write_layout(kelm::Transaction& txn, const kelm::KelmDoc& doc,
                          const std::vector<std::pair<std::string, json::value>>& roots, const CrdtEditProbe* probe) {
   Writer writer(txn, doc.core(), probe);
@@ -341,6 +354,7 @@ base::Result<void, CrdtWriteError> populate_doc_from_json(const kelm::KelmDoc& d
   if (!state.is_object()) return {};
   if (auto sound = check_crdt_numbers(state); !sound) return base::Err(CrdtWriteError(Kind::Serialization, sound.error()));
   auto roots = layout_of_state(state.get_object());
+  if (auto named = check_root_names(roots); !named) return base::Err(CrdtWriteError(Kind::Serialization, named.error()));
   std::optional<CrdtWriteError> failure;
   auto edited = doc.edit([&](kelm::Transaction& txn) -> base::Result<void, kelm::KelmError> {
     if (auto written = write_layout(txn, doc, roots, nullptr); !written) failure = written.error();
@@ -356,6 +370,7 @@ base::Result<void, std::string> sync_doc_with_json(const kelm::KelmDoc& doc, con
   if (!state.is_object()) return base::Err(std::string("CRDT state must be a JSON object"));
   WF_TRY_VOID(check_crdt_numbers(state));
   auto roots = layout_of_state(state.get_object());
+  WF_TRY_VOID(check_root_names(roots));
   std::optional<std::string> failure;
   auto edited = doc.edit([&](kelm::Transaction& txn) -> base::Result<void, kelm::KelmError> {
     auto before = current_layout(doc, roots);

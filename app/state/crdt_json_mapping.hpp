@@ -3,7 +3,9 @@
 // the same layout):
 //   - a top-level object is the root map of its key, a top-level array the root list of its key;
 //   - top-level scalars, and the entries of a top-level "root" object, live in the root map "root";
-//   - below the top level objects are child maps, arrays child lists, scalars plain values.
+//   - below the top level objects are child maps, arrays child lists, scalars plain values;
+//   - a top-level key in the engine's mergeable-child name form is refused before anything is
+//     written (such a root stands for a map's child, which the engine insists must exist).
 //
 //   WF_TRY_VOID(populate_doc_from_json(doc, show_value));        // a new document
 //   WF_TRY_VOID(sync_doc_with_json(doc, edited_value));          // an existing one, in place

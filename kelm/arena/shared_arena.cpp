@@ -287,6 +287,15 @@ ParentLookup SharedArena::get_parent(ContainerIdx idx) const {
   return ParentLookup::unknown();
 }
 
+bool SharedArena::load_creation(PeerID peer, Counter counter) const {
+  std::shared_ptr<const ParentLoader> loader;
+  {
+    std::shared_lock guard(inner_->lock);
+    loader = inner_->loader;
+  }
+  return loader && *loader && !(*loader)(*this, peer, counter);
+}
+
 std::optional<ContainerIdx> SharedArena::parent_of(ContainerIdx idx) const {
   ParentLookup found = get_parent(idx);
   if (found.kind == ParentLookup::Kind::Parent) return found.parent;

@@ -107,6 +107,9 @@ class SharedArena {
   // Unknown is no parent when a loader is installed and "InternalError: Parent is not registered"
   // otherwise.
   std::optional<ContainerIdx> parent_of(ContainerIdx idx) const;
+  // Asks the installed loader for the change that created the normal container (peer, counter),
+  // which records the container's parent; true when it did. False without a loader.
+  bool load_creation(PeerID peer, Counter counter) const;
   // 1 for a root, parent's depth + 1 below it; 0 when the chain to a root cannot be known.
   std::uint32_t get_depth(ContainerIdx idx) const;
   // The cached depth without any climbing (0: not known yet).

@@ -17,6 +17,16 @@ std::shared_ptr<const DiagnosticSink>& current_sink() {
   return sink;
 }
 
+void emit(DiagnosticLevel level, std::string_view target, std::string message) {
+  std::shared_ptr<const DiagnosticSink> sink;
+  {
+    std::lock_guard lock(sink_mutex());
+    sink = current_sink();
+  }
+  // Called outside the lock: the sink may log, or even replace itself.
+  if (sink) (*sink)(DiagnosticEvent{target, std::move(message), level});
+}
+
 }  // namespace
 
 DiagnosticSink set_diagnostic_sink(DiagnosticSink sink) {
@@ -26,14 +36,10 @@ DiagnosticSink set_diagnostic_sink(DiagnosticSink sink) {
   return previous ? *previous : DiagnosticSink{};
 }
 
-void emit_error(std::string_view target, std::string message) {
-  std::shared_ptr<const DiagnosticSink> sink;
-  {
-    std::lock_guard lock(sink_mutex());
-    sink = current_sink();
-  }
-  // Called outside the lock: the sink may log, or even replace itself.
-  if (sink) (*sink)(DiagnosticEvent{target, std::move(message)});
+void emit_error(std::string_view target, std::string message) { emit(DiagnosticLevel::Error, target, std::move(message)); }
+
+void emit_warning(std::string_view target, std::string message) {
+  emit(DiagnosticLevel::Warning, target, std::move(message));
 }
 
 }  // namespace kelm

@@ -72,7 +72,22 @@ H KelmDoc::root(std::string_view name, ContainerType type) const {
 }
 
 TextHandler KelmDoc::get_text(std::string_view name) const { return root<TextHandler>(name, ContainerType::text()); }
-MapHandler KelmDoc::get_map(std::string_view name) const { return root<MapHandler>(name, ContainerType::map()); }
+MapHandler KelmDoc::get_map(std::string_view name) const {
+  const ContainerID id = ContainerID::root(name, ContainerType::map());
+  // A root named like a mergeable child is that child, which exists only once a peer made it.
+  if (is_mergeable_child_id(id)) {
+    bool exists = false;
+    {
+      std::lock_guard lock(core_->state_lock());
+      exists = core_->doc_state_locked().container_exists(id);
+    }
+    if (!exists) {
+      panic("The container does not exist in the document. Use `try_get_map` or `get_container` to check for "
+            "existence.");
+    }
+  }
+  return root<MapHandler>(name, ContainerType::map());
+}
 ListHandler KelmDoc::get_list(std::string_view name) const { return root<ListHandler>(name, ContainerType::list()); }
 MovableListHandler KelmDoc::get_movable_list(std::string_view name) const {
   return root<MovableListHandler>(name, ContainerType::movable_list());

@@ -47,6 +47,8 @@ class KelmDoc {
   PeerID peer() const { return core_->peer(); }
 
   TextHandler get_text(std::string_view name) const;
+  // A name in the mergeable-child form names that child: the program stops when the document
+  // does not know it (callers that pass names from outside refuse such names first).
   MapHandler get_map(std::string_view name) const;
   ListHandler get_list(std::string_view name) const;
   MovableListHandler get_movable_list(std::string_view name) const;

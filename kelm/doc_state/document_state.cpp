@@ -7,6 +7,7 @@
 
 #include "kelm/container_state/container_record.hpp"
 #include "kelm/container_state/container_wrapper.hpp"
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/doc_state/deep_value.hpp"
@@ -14,6 +15,11 @@
 #include "kelm/doc_state/whole_state.hpp"
 
 namespace kelm {
+namespace {
+
+constexpr std::string_view kStateTarget = "kelm_internal::state";
+
+}  // namespace
 
 bool external_diff_is_empty(const ExternalDiff& diff) {
   return std::visit(
@@ -189,13 +195,31 @@ base::Result<KelmValue, KelmError> DocumentState::get_value(ContainerIdx idx) {
     WF_TRY(ContainerState * state, state_for_read(idx));
     return container_state_get_value(*state);
   }
+  WF_TRY(LazyValue * lazy, cached_lazy_value(slot));
+  KelmValue value = lazy_value_take(*lazy);
+  touch_cached(idx, slot);
+  return value;
+}
+
+base::Result<LazyValue*, KelmError> DocumentState::cached_lazy_value(Stored& slot) {
   if (!slot.cached.value) {
     WF_TRY(LazyValue value, decode_record_lazy_value(*slot.record));
     slot.cached.value = std::move(value);
   }
-  KelmValue value = lazy_value_take(*slot.cached.value);
-  value_cache_.touch(idx, slot.cached, *limits_, [this](ContainerIdx i) { return cached_value_of(i); });
-  return value;
+  return &*slot.cached.value;
+}
+
+base::Result<bool, KelmError> DocumentState::read_undecoded_value(ContainerIdx idx,
+                                                                  const std::function<void(const LazyValue&)>& read) {
+  auto it = store_.find(idx);
+  if (it == store_.end() || it->second.state || !it->second.record) return false;
+  if (idx.container_type().kind() == ContainerKind::Tree) return false;
+  Stored& slot = it->second;
+  WF_TRY(LazyValue * lazy, cached_lazy_value(slot));
+  // Read before the queue is touched: touching may give this very value back.
+  read(*lazy);
+  touch_cached(idx, slot);
+  return true;
 }
 
 base::Result<std::optional<KelmValue>, KelmError> DocumentState::peek_value(ContainerIdx idx) const {
@@ -291,6 +315,7 @@ void DocumentState::roll_back_local_undo() {
     }
   }
   local_undo_.reset();
+  arena_.rollback_to(local_undo_arena_);
 }
 
 namespace {
@@ -508,7 +533,7 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
   for (const ContainerDiff& d : batch.diffs) {
     if (std::holds_alternative<TreeDelta>(d.diff)) WF_TRY_VOID(register_diff_children(d.idx, d.diff));
   }
-  // Parents before children; containers of unknown depth first, ties in input order.
+  // Parents before children, ties in input order; a container of unknown depth is passed over.
   std::vector<std::pair<std::uint32_t, std::size_t>> order;
   order.reserve(batch.diffs.size());
   for (std::size_t i = 0; i < batch.diffs.size(); ++i) order.emplace_back(arena_.get_depth(batch.diffs[i].idx), i);
@@ -519,6 +544,14 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
   ContainerPathCache paths;
   for (const auto& [depth, i] : order) {
     ContainerDiff& d = batch.diffs[i];
+    if (depth == 0) {
+      // No root above it can be found: a container deleted before the history kept starts.
+      const std::optional<ContainerID> id = arena_.idx_to_id(d.idx);
+      emit_warning(kStateTarget, (id ? "Some(" + debug_string(*id) + ")" : std::string("None")) +
+                                     " is not in arena. It could be a dangling container that was deleted before the "
+                                     "shallow start version.");
+      continue;
+    }
     WF_TRY_VOID(register_diff_children(d.idx, d.diff));
     WF_TRY(ContainerState * state, state_mut(d.idx));
     if (journal_) {
@@ -549,9 +582,8 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
     std::optional<ContainerID> id = arena_.idx_to_id(d.idx);
     if (!id || external_diff_is_empty(converted)) continue;
     resolve_mergeable_children(converted, *id, arena_);
-    // Parents are applied first, so the path reads every parent as the batch leaves it; the
-    // parents of a container of unknown depth may come later, so its path is not kept.
-    if (std::optional<ContainerPath> path = container_path(*this, d.idx, depth == 0 ? nullptr : &paths)) {
+    // Parents are applied first, so the path reads every parent as the batch leaves it.
+    if (std::optional<ContainerPath> path = container_path(*this, d.idx, &paths)) {
       event.diffs.push_back(ContainerDiffEvent{*id, std::move(converted), std::move(*path), std::nullopt});
     }
   }

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,14 @@ struct ContainerDiff {
   ContainerIdx idx;
   InternalDiff diff;
   DiffApplyMode mode = DiffApplyMode::Import;
+};
+
+// How a tree generates node positions, as a snapshot load carries it over to the trees it
+// replaces: generation on or off, and the random bytes appended to each new position.
+struct TreeSetting {
+  ContainerIdx idx;
+  bool enabled = true;
+  std::uint8_t jitter = 0;
 };
 
 // A batch of differences that moves the state to new_version.
@@ -229,6 +238,10 @@ class DocumentState {
   // Back to empty, as made, with the same arena: no containers, the empty version, no journal
   // or undo point, nothing recorded (recording keeps its setting), the caches emptied.
   void reset_state();
+  // Each setting in order goes to its container's state, decoded for change; containers that
+  // are no trees are left alone. A container the store cannot give a state for is a broken
+  // invariant of the caller, which lists only trees the store held.
+  void apply_tree_settings(const std::vector<TreeSetting>& settings);
   // Every container the store holds, in index order, with its whole content as the difference
   // from an empty container of its kind (decoding stored records; the first that does not
   // decode is returned as its error).
@@ -240,6 +253,11 @@ class DocumentState {
   // A container the store does not hold reads as the empty value of its kind and is not made,
   // unless reads make it (made_by_reads).
   base::Result<KelmValue, KelmError> get_value(ContainerIdx idx);
+  // Runs read on the value part of a container held only as its record (read once and kept in
+  // the cached-value queue, as get_value keeps it) and gives true; false, with nothing run, for
+  // a container decoded or not held, and for a tree, whose record has no value part. A value
+  // part that does not read is its decode error.
+  base::Result<bool, KelmError> read_undecoded_value(ContainerIdx idx, const std::function<void(const LazyValue&)>& read);
   // The same for readers that leave the store as it is: a record is read into a temporary and
   // stays encoded, nothing is decoded into the store, no slot is made and nothing is marked
   // used. None when the store does not hold the container.
@@ -264,6 +282,32 @@ class DocumentState {
   // The containers reachable from the roots the state holds (see live_containers.hpp).
   base::Result<LiveSet, KelmError> live_containers() { return kelm::live_containers(*this, live_cache_); }
 
+  // ---- queries (state_queries.cpp) ----
+  // The text's length in a unit byte: 0 UTF-8 bytes, 2 UTF-16 code units, 4 the entity length
+  // (a mark's anchor counts one), every other unit code points. All but the entity length answer
+  // from a record's value part while the state is not decoded. A container that is no text is a
+  // broken invariant of the caller; a record that does not decode is its error.
+  base::Result<std::uint64_t, KelmError> text_len_by_unit(ContainerIdx idx, std::uint8_t unit);
+  // Reachable from a root through the containers' contents: a plain root is; a mergeable root or
+  // a normal container only while each parent up to a plain root holds it.
+  bool is_container_attached(const ContainerID& id);
+  // Ever created, as far as this document knows: a plain root always; a normal container the
+  // arena can place below a root, or one the store holds; a mergeable root while attached. A
+  // normal container the arena does not know is looked for through the op log's loader.
+  bool container_exists(const ContainerID& id);
+  // The container's value is empty, read without loading it (a map from its entry count where
+  // held); counters and unknown containers are never empty. A stored record that does not decode
+  // here is a broken invariant (records are checked when they are imported).
+  bool is_value_empty(ContainerIdx idx);
+  // The decoded state (decoded now if needed) is empty by its kind's rule; a record that does not
+  // decode counts as not empty.
+  bool is_state_empty(ContainerIdx idx);
+  // The arena's root containers that the store holds, in arena order.
+  std::vector<ContainerIdx> stored_root_containers() const;
+  // Every decoded state gives back its caches and the kept live-container set goes; the bytes
+  // given back, estimated (saturating).
+  std::uint64_t release_caches();
+
   // ---- local edits ----
   bool in_txn() const { return in_txn_; }
   // DuplicatedTransactionError while a transaction is open.
@@ -277,8 +321,12 @@ class DocumentState {
   void abort_txn() { in_txn_ = false; }
   // An edit of several ops that must stand or fall together: from begin_local_undo on, each
   // container is saved before a local op first changes it; roll_back_local_undo puts the saved
-  // containers back (and drops those that did not exist), end_local_undo keeps the changes.
-  void begin_local_undo() { local_undo_.emplace(); }
+  // containers back (and drops those that did not exist) and cuts the arena back to where it
+  // stood, so the containers the edit made keep no parent link; end_local_undo keeps the changes.
+  void begin_local_undo() {
+    local_undo_.emplace();
+    local_undo_arena_ = arena_.checkpoint();
+  }
   void roll_back_local_undo();
   void end_local_undo() { local_undo_.reset(); }
 
@@ -317,6 +365,12 @@ class DocumentState {
     CachedValue cached;
   };
   CachedValue* cached_value_of(ContainerIdx idx);
+  // The slot's value part, read from its record when not cached yet. Only for a slot held as a
+  // record of a kind with a value part.
+  base::Result<LazyValue*, KelmError> cached_lazy_value(Stored& slot);
+  void touch_cached(ContainerIdx idx, Stored& slot) {
+    value_cache_.touch(idx, slot.cached, *limits_, [this](ContainerIdx i) { return cached_value_of(i); });
+  }
   // Every change of a container's state, and its coming into or going from the store, passes
   // here: the deep values kept for it and above it go.
   void changed(ContainerIdx idx) { deep_cache_.drop_up(idx, arena_); }
@@ -366,6 +420,7 @@ class DocumentState {
   // Containers as they were before the running all-or-nothing edit first changed them; none:
   // the container was not in the store.
   std::optional<std::vector<std::pair<ContainerIdx, std::optional<Stored>>>> local_undo_;
+  ArenaCheckpoint local_undo_arena_;
   CompactionBook book_;
   ValueCache value_cache_;
   const ValueCacheLimits* limits_ = &kDefaultValueCacheLimits;

@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "kelm/core/mergeable_child.hpp"
+#include "kelm/doc_state/child_containers.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/doc_state/document_state.hpp"
-#include "kelm/doc_state/whole_state.hpp"
 #include "kelm/state_codec/state_value_codec.hpp"
 #include "kelm/state_frame/container_frame.hpp"
 
@@ -59,21 +59,23 @@ base::Result<void, KelmError> check_recorded_parent(DocumentState& state, Contai
                                            debug_of(header.parent)));
 }
 
-void visit_container_values(const KelmValue& section, const ChildVisit& visit) {
+// The containers a list's or map's value names, then the mergeable children a map's entries mark.
+void visit_value_children(const ContainerID& holder, const KelmValue& value, const ChildVisit& visit) {
   auto one = [&](const KelmValue& v) {
     if (v.is_container()) visit(v.as_container());
   };
-  if (section.is_list()) {
-    for (const KelmValue& v : section.as_list()) one(v);
-  } else if (section.is_map()) {
-    for (const auto& [key, v] : section.as_map()) one(v);
+  if (value.is_list()) {
+    for (const KelmValue& v : value.as_list()) one(v);
+  } else if (value.is_map()) {
+    for (const auto& [key, v] : value.as_map()) one(v);
+    for (const auto& marked : mergeable_children_of_map(holder, value)) visit(marked.second);
   }
 }
 
 // The children of a map, list or movable list still stored as a record, read from the value
-// section its body starts with; none for other kinds, which need their state decoded.
-std::optional<base::Result<void, KelmError>> children_in_record(BytesView record, ContainerIdx idx,
-                                                                const ChildVisit& visit) {
+// section its body starts with; none for other kinds.
+std::optional<base::Result<void, KelmError>> children_in_record(BytesView record, const ContainerID& holder,
+                                                                ContainerIdx idx, const ChildVisit& visit) {
   const std::uint8_t kind = idx.kind_code();
   if (kind != 0 && kind != 1 && kind != 4) return std::nullopt;
   auto header = read_container_frame_header(record);
@@ -81,7 +83,7 @@ std::optional<base::Result<void, KelmError>> children_in_record(BytesView record
   BytesView body = record.subspan(header->header_len);
   auto section = kind == 0 ? decode_value_map_section(body) : decode_value_list_section(body);
   if (!section) return base::Result<void, KelmError>(section.failure());
-  visit_container_values(section->value, visit);
+  visit_value_children(holder, section->value, visit);
   return base::Result<void, KelmError>();
 }
 
@@ -89,11 +91,20 @@ std::optional<base::Result<void, KelmError>> children_in_record(BytesView record
 
 base::Result<void, KelmError> for_each_child_container(DocumentState& state, ContainerIdx idx, const ChildVisit& visit) {
   if (!can_hold_children(idx)) return {};
-  if (const Bytes* record = state.undecoded_record(idx)) {
-    if (auto read = children_in_record(*record, idx, visit)) return std::move(*read);
+  const ContainerID holder = id_of(state.arena(), idx);
+  // Reads only: a decoded state keeps the record beside it and the deep values kept for it.
+  if (idx.container_type().kind() == ContainerKind::Tree) {
+    WF_TRY(auto tree, state.peek_parent_and_children(idx));
+    if (tree) {
+      for (const ContainerID& child : tree->children) visit(child);
+    }
+    return {};
   }
-  WF_TRY(ContainerState * held, state.state_mut(idx));
-  for_each_brought_child(whole_state_diff(*held), visit);
+  if (const Bytes* record = state.undecoded_record(idx)) {
+    if (auto read = children_in_record(*record, holder, idx, visit)) return std::move(*read);
+  }
+  WF_TRY(std::optional<KelmValue> value, state.peek_value(idx));
+  if (value) visit_value_children(holder, *value, visit);
   return {};
 }
 
@@ -130,10 +141,7 @@ base::Result<std::unordered_set<ContainerIdx>, KelmError> collect_live(DocumentS
 }  // namespace
 
 base::Result<LiveSet, KelmError> live_containers(DocumentState& state, std::optional<LiveContainersCache>& cache) {
-  std::vector<ContainerIdx> roots;
-  for (ContainerIdx root : state.arena().root_containers()) {
-    if (state.has_container(root)) roots.push_back(root);
-  }
+  std::vector<ContainerIdx> roots = state.stored_root_containers();
   if (!state.in_txn() && cache && cache->version == state.frontiers() && cache->roots == roots) return cache->live;
   cache.reset();
   WF_TRY(std::unordered_set<ContainerIdx> live, collect_live(state, roots));

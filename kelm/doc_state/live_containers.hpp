@@ -2,9 +2,11 @@
 // state holds through the containers' contents. The walk checks that each container's parent,
 // as a record never decoded encodes it and as the arena knows it, is the container it was
 // reached through (registering it where the arena knows none), so a snapshot that names a
-// child under two parents is refused. Of the records
-// never decoded, only a tree's or an unknown kind's is decoded for it: texts and counters hold
-// no children, and a map, list or movable list is read from its record's value section.
+// child under two parents is refused. The walk only reads: nothing is loaded into the store, a
+// decoded state keeps its record and the deep values kept for it. Texts and counters hold no
+// children; a map, list or movable list is read from its record's value section or its value,
+// a tree's record is decoded into a temporary. A map's children include the mergeable children
+// its entries mark.
 //
 //   WF_TRY(kelm::LiveSet live, kelm::live_containers(state, cache));
 //   live->count(idx);
@@ -36,9 +38,8 @@ struct LiveContainersCache {
 };
 
 using ChildVisit = std::function<void(const ContainerID&)>;
-// Every container that idx holds in its content, without loading what it need not: a map's,
-// list's or movable list's record never decoded is read from its value section; texts and
-// counters hold none and are not decoded; other kinds are decoded.
+// Every container that idx holds in its content (a map's mergeable children included), read
+// without loading anything into the store.
 base::Result<void, KelmError> for_each_child_container(DocumentState& state, ContainerIdx idx, const ChildVisit& visit);
 
 // Answers the cached set while the version and roots are the same; inside a transaction it is

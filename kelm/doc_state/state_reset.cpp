@@ -1,8 +1,9 @@
 // The document state's side of loading a snapshot into a document that holds nothing: the
-// emptiness test, the reset after a load that failed, and the whole content as differences
-// for the events of a loaded snapshot.
+// emptiness test, the reset after a load that failed, the tree settings carried over to the
+// trees it replaced, and the whole content as differences for the events of a loaded snapshot.
 #include <algorithm>
 
+#include "kelm/core/panic.hpp"
 #include "kelm/doc_state/document_state.hpp"
 #include "kelm/doc_state/whole_state.hpp"
 
@@ -34,6 +35,20 @@ void DocumentState::reset_state() {
   events_at_journal_start_ = 0;
   dead_ = DeadContainersCache();
   live_cache_.reset();
+}
+
+void DocumentState::apply_tree_settings(const std::vector<TreeSetting>& settings) {
+  for (const TreeSetting& setting : settings) {
+    auto state = state_mut(setting.idx);
+    if (!state) panic("InternalError: a tree setting names a container without a state");
+    auto* tree = std::get_if<TreeState>(*state);
+    if (!tree) continue;
+    if (setting.enabled) {
+      tree->enable_fractional_index(setting.jitter);
+    } else {
+      tree->disable_fractional_index();
+    }
+  }
 }
 
 base::Result<std::vector<std::pair<ContainerIdx, ExternalDiff>>, KelmError> DocumentState::whole_state_diffs() {

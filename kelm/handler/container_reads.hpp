@@ -27,6 +27,8 @@ inline std::optional<ValueOrHandler> kelm_map_get(const MapHandler& map, const s
   return map_get(map, key);
 }
 std::optional<ValueOrHandler> list_get(const ListHandler& list, std::uint64_t index);
+// The element shown at a movable list's index (positions count visible elements).
+std::optional<ValueOrHandler> list_get(const MovableListHandler& list, std::uint64_t index);
 // What the document interface reads as the deep value at one place of a container: a plain
 // value as it is, a tree as its value (node metadata as container values), a counter as a
 // Double, an unknown container as Null, every other container as its deep value.

@@ -3,28 +3,42 @@
 namespace kelm {
 namespace {
 
-std::string attached_form(const Handler& handler) { return debug_string(handler.attached()->id); }
+// What a handler of each kind prints itself as, before its container (or "Detached").
+struct KindNames {
+  const char* variant;
+  const char* handler;
+};
+
+KindNames names_of(ContainerKind kind) {
+  switch (kind) {
+    case ContainerKind::Text: return {"Text", "TextHandler"};
+    case ContainerKind::Map: return {"Map", "MapHandler"};
+    case ContainerKind::List: return {"List", "ListHandler"};
+    case ContainerKind::MovableList: return {"MovableList", "MovableListHandler"};
+    case ContainerKind::Tree: return {"Tree", "TreeHandler"};
+    case ContainerKind::Counter: return {"Counter", "CounterHandler"};
+    case ContainerKind::Unknown: break;
+  }
+  return {"Unknown", "UnknownHandler"};
+}
+
+// The kind's own handler form: the container id in its text form.
+std::string handler_form(const Handler& handler) {
+  const std::string name = names_of(handler.kind()).handler;
+  const bool attached = handler.is_attached();
+  switch (handler.kind()) {
+    case ContainerKind::Text: return attached ? name + "(" + to_string(handler.attached()->id) + ")" : name + "(Unattached)";
+    // A detached movable list names the id it stands under until it is attached.
+    case ContainerKind::MovableList: return name + " " + to_string(handler_container_id(handler));
+    case ContainerKind::Unknown: return name;
+    default: return name + " " + (attached ? to_string(handler.attached()->id) : std::string("Detached"));
+  }
+}
 
 }  // namespace
 
 DebugForm debug_form(const Handler& handler) {
-  const bool attached = handler.is_attached();
-  switch (handler.kind()) {
-    case ContainerKind::Text:
-      return DebugForm::atom(attached ? "TextHandler(" + attached_form(handler) + ")" : "TextHandler(Unattached)");
-    case ContainerKind::MovableList:
-      return DebugForm::atom("MovableListHandler " + (attached ? attached_form(handler) : std::string("Detached")));
-    case ContainerKind::Unknown: return DebugForm::atom("UnknownHandler");
-    case ContainerKind::Map:
-    case ContainerKind::List:
-    case ContainerKind::Tree:
-    case ContainerKind::Counter: break;
-  }
-  std::string name = handler.kind() == ContainerKind::Map    ? "MapHandler"
-                     : handler.kind() == ContainerKind::List ? "ListHandler"
-                     : handler.kind() == ContainerKind::Tree ? "TreeHandler"
-                                                             : "CounterHandler";
-  return DebugForm::atom(name + " " + (attached ? attached_form(handler) : std::string("Detached")));
+  return DebugForm::tuple(names_of(handler.kind()).variant, {DebugForm::atom(handler_form(handler))});
 }
 
 DebugForm debug_form(const ValueOrHandler& item) {

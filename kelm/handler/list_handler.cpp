@@ -31,6 +31,70 @@ base::Result<void, KelmError> insert_detached_item(std::vector<ValueOrHandler>& 
   return {};
 }
 
+// Elements pos..pos + len taken out of a detached list's items. The range must end within the
+// items even when it is empty: a start past the end would erase through an iterator beyond them.
+base::Result<void, KelmError> erase_detached_items(std::vector<ValueOrHandler>& items, std::uint64_t pos,
+                                                   std::uint64_t len) {
+  WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, items.size()));
+  if (pos > items.size()) {
+    return base::Err(KelmError::out_of_bound(pos, items.size(), range_check_position(__FILE__, __LINE__)));
+  }
+  auto first = items.begin() + static_cast<std::ptrdiff_t>(pos);
+  items.erase(first, first + static_cast<std::ptrdiff_t>(len));
+  return {};
+}
+
+// The elements of a list or movable list held only as its record, read from the record's value
+// part; null when the decoded state must answer. Under the state lock.
+template <class Read>
+bool read_undecoded_items(const AttachedRef& ref, Read&& read) {
+  return ref.doc->read_undecoded_locked(ref.idx, [&](const LazyValue& part) {
+    static const KelmList kNone;
+    const auto* plain = std::get_if<LazyPlain>(&part);
+    read(plain && plain->value.is_list() ? plain->value.as_list() : kNone);
+  });
+}
+
+std::optional<std::uint64_t> undecoded_len(const AttachedRef& ref) {
+  std::optional<std::uint64_t> len;
+  read_undecoded_items(ref, [&](const KelmList& items) { len = items.size(); });
+  return len;
+}
+
+// Outer none: the decoded state must answer; inner none: no element at the index.
+std::optional<std::optional<KelmValue>> undecoded_item(const AttachedRef& ref, std::uint64_t index) {
+  std::optional<std::optional<KelmValue>> item;
+  read_undecoded_items(ref, [&](const KelmList& items) {
+    item.emplace();
+    if (index < items.size()) *item = items[static_cast<std::size_t>(index)];
+  });
+  return item;
+}
+
+// The element at index of a list of either kind: a detached list's item, else read from the
+// record's value part or, once decoded, from the state by read_state (none past the end).
+template <class Content, class ReadState>
+std::optional<ValueOrHandler> element_at(const HandlerBase<Content>& list, std::uint64_t index, ReadState&& read_state) {
+  if (!list.is_attached()) {
+    std::lock_guard lock(list.detached_mutex());
+    const auto& items = list.detached_content().items;
+    if (index >= items.size()) return std::nullopt;
+    return items[index];
+  }
+  const AttachedRef& ref = list.attached();
+  std::optional<KelmValue> value;
+  {
+    std::lock_guard lock(ref.doc->state_lock());
+    if (std::optional<std::optional<KelmValue>> item = undecoded_item(ref, index)) {
+      value = std::move(*item);
+    } else {
+      value = read_state(ref.doc->read_state_locked(ref.idx));
+    }
+  }
+  if (!value) return std::nullopt;
+  return with_arena_read(*value, ref.doc);
+}
+
 base::Result<void, KelmError> apply_list_insert(Transaction& txn, ContainerIdx idx, std::uint64_t pos,
                                                 KelmValue value) {
   ListInsertHint hint{pos, {value}};
@@ -72,9 +136,7 @@ ListHandler::ListHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
 std::uint64_t ListHandler::len() const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
-    if (std::optional<KelmValue> whole = attached_->doc->undecoded_value_locked(attached_->idx)) {
-      return whole->is_list() ? whole->as_list().size() : 0;
-    }
+    if (std::optional<std::uint64_t> len = undecoded_len(*attached_)) return *len;
     const auto* list = std::get_if<ListState>(&attached_->doc->read_state_locked(attached_->idx));
     return list ? list->len() : 0;
   }
@@ -83,27 +145,11 @@ std::uint64_t ListHandler::len() const {
 }
 
 std::optional<ValueOrHandler> list_get(const ListHandler& list, std::uint64_t index) {
-  if (!list.is_attached()) {
-    std::lock_guard lock(list.detached_mutex());
-    const auto& items = list.detached_content().items;
-    if (index >= items.size()) return std::nullopt;
-    return items[index];
-  }
-  const AttachedRef& ref = list.attached();
-  std::optional<KelmValue> value;
-  {
-    std::lock_guard lock(ref.doc->state_lock());
-    if (std::optional<KelmValue> whole = ref.doc->undecoded_value_locked(ref.idx)) {
-      if (!whole->is_list() || index >= whole->as_list().size()) return std::nullopt;
-      value = whole->as_list()[static_cast<std::size_t>(index)];
-    } else {
-      const auto* state = std::get_if<ListState>(&ref.doc->read_state_locked(ref.idx));
-      const ListElem* elem = state ? state->get(index) : nullptr;
-      if (!elem) return std::nullopt;
-      value = elem->v;
-    }
-  }
-  return with_arena_read(*value, ref.doc);
+  return element_at(list, index, [&](ContainerState& held) -> std::optional<KelmValue> {
+    const auto* state = std::get_if<ListState>(&held);
+    const ListElem* elem = state ? state->get(index) : nullptr;
+    return elem ? std::optional<KelmValue>(elem->v) : std::nullopt;
+  });
 }
 
 base::Result<void, KelmError> ListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
@@ -144,13 +190,9 @@ base::Result<void, KelmError> ListHandler::delete_range(Transaction* txn, std::u
   if (txn && len == 0) return {};
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    auto& items = content_->items;
-    WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, items.size()));
+    WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, content_->items.size()));
     WF_TRY_VOID(refuse_detached_txn(txn));
-    if (len == 0) return {};
-    auto first = items.begin() + static_cast<std::ptrdiff_t>(pos);
-    items.erase(first, first + static_cast<std::ptrdiff_t>(len));
-    return {};
+    return erase_detached_items(content_->items, pos, len);
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return delete_range(&t, pos, len); });
   WF_TRY_VOID(need_txn(txn));
@@ -205,6 +247,7 @@ MovableListHandler::MovableListHandler(AttachedRef ref) : HandlerBase(std::move(
 std::uint64_t MovableListHandler::len() const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
+    if (std::optional<std::uint64_t> len = undecoded_len(*attached_)) return *len;
     const auto* list = std::get_if<MovableListState>(&attached_->doc->read_state_locked(attached_->idx));
     return list ? list->user_len() : 0;
   }
@@ -272,7 +315,20 @@ base::Result<void, KelmError> check_element_index(std::uint64_t pos, std::uint64
 
 }  // namespace
 
+std::optional<ValueOrHandler> list_get(const MovableListHandler& list, std::uint64_t index) {
+  return element_at(list, index, [&](ContainerState& held) -> std::optional<KelmValue> {
+    const auto* state = std::get_if<MovableListState>(&held);
+    if (!state || index >= state->user_len()) return std::nullopt;
+    return state->element(state->user_item(static_cast<std::uint32_t>(index))->elem)->value;
+  });
+}
+
 base::Result<void, KelmError> MovableListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
+  if (!attached_ && txn) {
+    WF_TRY_VOID(check_insert_pos(pos, len()));
+    WF_TRY_VOID(check_value_not_container(value));
+    return base::Err(KelmError::misuse_detached_container("with_state"));
+  }
   WF_TRY_VOID(check_value_not_container(value));
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
@@ -292,13 +348,11 @@ base::Result<void, KelmError> MovableListHandler::insert(Transaction* txn, std::
 
 base::Result<void, KelmError> MovableListHandler::delete_range(Transaction* txn, std::uint64_t pos,
                                                                std::uint64_t len) {
+  // Through a transaction an empty range deletes nothing wherever it starts.
+  if (txn && len == 0) return {};
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    auto& items = content_->items;
-    WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, items.size()));
-    auto first = items.begin() + static_cast<std::ptrdiff_t>(pos);
-    items.erase(first, first + static_cast<std::ptrdiff_t>(len));
-    return {};
+    return erase_detached_items(content_->items, pos, len);
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return delete_range(&t, pos, len); });
   WF_TRY_VOID(need_txn(txn));

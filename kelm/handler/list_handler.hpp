@@ -5,7 +5,8 @@
 //   WF_TRY_VOID(cues.delete_range(nullptr, 0, 1));                // OutOfBound past the end
 //
 // A detached list given a transaction refuses the edit with MisuseDetachedContainer, after the
-// position checks; an empty delete through a transaction succeeds wherever it starts.
+// position checks ("with_state" for a movable list's insert, after its value guard too); an empty
+// delete through a transaction succeeds wherever it starts.
 // A movable list reads like a list and also moves its elements and replaces their values; child
 // containers go in at its end only (all that copying a detached movable list needs).
 #pragma once

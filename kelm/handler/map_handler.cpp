@@ -26,12 +26,23 @@ base::Result<void, KelmError> apply_map_set(Transaction& txn, ContainerIdx idx, 
 
 // The stored value under key with a mergeable child's marker read as that child; none when the
 // key holds nothing. Under the state lock.
+// The entries of a map held only as its record, read from the record's value part; false when
+// the decoded state must answer. Under the state lock.
+template <class Read>
+bool read_undecoded_entries(const AttachedRef& ref, Read&& read) {
+  return ref.doc->read_undecoded_locked(ref.idx, [&](const LazyValue& part) {
+    static const std::map<std::string, KelmValue> kNone;
+    const auto* map = std::get_if<LazyMap>(&part);
+    read(map ? map->entries : kNone);
+  });
+}
+
 std::optional<KelmValue> stored_value_locked(const AttachedRef& ref, const std::string& key) {
-  if (std::optional<KelmValue> whole = ref.doc->undecoded_value_locked(ref.idx)) {
-    if (!whole->is_map()) return std::nullopt;
-    auto found = whole->as_map().find(key);
-    if (found == whole->as_map().end()) return std::nullopt;
-    return resolve_map_value(ref.id, key, found->second);
+  std::optional<KelmValue> found;
+  if (read_undecoded_entries(ref, [&](const std::map<std::string, KelmValue>& entries) {
+        if (auto it = entries.find(key); it != entries.end()) found = resolve_map_value(ref.id, key, it->second);
+      })) {
+    return found;
   }
   const auto* map = std::get_if<MapState>(&ref.doc->read_state_locked(ref.idx));
   const KelmValue* value = map ? map->get(key) : nullptr;
@@ -69,12 +80,12 @@ void map_for_each(const MapHandler& map, const std::function<void(const std::str
   std::vector<std::pair<std::string, KelmValue>> entries;
   {
     std::lock_guard lock(ref.doc->state_lock());
-    if (std::optional<KelmValue> whole = ref.doc->undecoded_value_locked(ref.idx)) {
-      if (whole->is_map()) {
-        for (const auto& [key, value] : whole->as_map()) entries.emplace_back(key, resolve_map_value(ref.id, key, value));
-      }
-      std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    } else if (const auto* state = std::get_if<MapState>(&ref.doc->read_state_locked(ref.idx))) {
+    // The record's entries stand in key order already.
+    const bool from_record = read_undecoded_entries(ref, [&](const std::map<std::string, KelmValue>& held) {
+      for (const auto& [key, value] : held) entries.emplace_back(key, resolve_map_value(ref.id, key, value));
+    });
+    const auto* state = from_record ? nullptr : std::get_if<MapState>(&ref.doc->read_state_locked(ref.idx));
+    if (state) {
       state->for_each_entry([&](const InternalString& key, const MapValue& entry) {
         if (entry.value) entries.emplace_back(key.str(), resolve_map_value(ref.id, key.str(), *entry.value));
       });
@@ -153,6 +164,12 @@ KelmValue MapHandler::read(bool deep) const {
 std::size_t MapHandler::len() const {
   if (attached_) {
     std::lock_guard lock(attached_->doc->state_lock());
+    std::optional<std::size_t> held;
+    if (read_undecoded_entries(*attached_, [&](const std::map<std::string, KelmValue>& entries) {
+          held = entries.size();
+        })) {
+      return *held;
+    }
     const auto* map = std::get_if<MapState>(&attached_->doc->read_state_locked(attached_->idx));
     return map ? static_cast<std::size_t>(map->present_len()) : 0;
   }

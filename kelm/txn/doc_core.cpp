@@ -99,11 +99,9 @@ ContainerState& DocCore::read_state_locked(ContainerIdx idx) {
   return *fallback_;
 }
 
-std::optional<KelmValue> DocCore::undecoded_value_locked(ContainerIdx idx) {
-  if (!state_.undecoded_record(idx)) return std::nullopt;
-  auto value = state_.get_value(idx);
-  if (!value) return std::nullopt;
-  return std::move(*value);
+bool DocCore::read_undecoded_locked(ContainerIdx idx, const std::function<void(const LazyValue&)>& read) {
+  auto done = state_.read_undecoded_value(idx, read);
+  return done && *done;
 }
 
 TextSlice DocCore::append_text_locked(std::string_view text) {

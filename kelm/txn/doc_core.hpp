@@ -119,10 +119,11 @@ class DocCore {
   // drop the state without writing it), and a container the store does not hold reads as an
   // empty state of its kind without being made.
   ContainerState& read_state_locked(ContainerIdx idx);
-  // A container still held as its record, read through the record's value part alone (kept in
-  // the cached-value queue) rather than a decode of its whole state; none once it is decoded, or
-  // when the record does not read (the state's own read then answers).
-  std::optional<KelmValue> undecoded_value_locked(ContainerIdx idx);
+  // A container still held as its record is read through the record's value part alone (kept in
+  // the cached-value queue) rather than a decode of its whole state: read runs on that part and
+  // the answer is true. False, with nothing run, once it is decoded, for a tree, and when the
+  // value part does not read (the state's own read then answers).
+  bool read_undecoded_locked(ContainerIdx idx, const std::function<void(const LazyValue&)>& read);
   // Copies text into the append-only buffer of local inserts. The buffer never grows in place,
   // so slices already handed out stay valid and readable from other threads.
   TextSlice append_text_locked(std::string_view text);

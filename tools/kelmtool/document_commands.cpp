@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/files/atomic_file/atomic_file.hpp"
+#include "kelm/core/mergeable_child.hpp"
 #include "kelm/doc/deep_value_with_ids.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/json/value_json.hpp"
@@ -56,6 +57,10 @@ VoidResult build_document(kelm::KelmDoc& doc, const boost::json::object& root) {
   return doc.edit([&](Transaction& t) -> VoidResult {
     for (const auto& [key, v] : root) {
       const std::string name(key);
+      // Such a root would stand for a map's child, which the document insists must exist.
+      if (kelm::is_mergeable_child_id(kelm::ContainerID::root(name, kelm::ContainerType::map()))) {
+        return base::Err(KelmError::arg_err("root \"" + name + "\" is named like a mergeable child container"));
+      }
       if (v.is_object()) {
         WF_TRY_VOID(fill(t, Handler(doc.get_map(name)), v));
       } else if (v.is_array()) {

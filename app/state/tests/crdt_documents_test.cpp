@@ -14,6 +14,7 @@
 #include "app/files/wfx_file/wfx_file.hpp"
 #include "common/session/session_doc.hpp"
 #include "common/show/show_file.hpp"
+#include "kelm/core/mergeable_child.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 
 namespace wrenfold::app {
@@ -165,6 +166,31 @@ TEST(CrdtJsonMapping, NumbersKeepTheirKindAndNonFiniteOnesAreRefused) {
   }
   EXPECT_EQ(layout(*doc), before);
   EXPECT_EQ(json_scalar_to_kelm_value(parse("[1]")).error(), "Containers must be inserted through a Kelm map or list");
+}
+
+// A show's top-level key comes from a file, an OSC write or a peer: one that takes the name form
+// of a mergeable child container is refused before it reaches the engine, whose map lookup stops
+// the program for a mergeable child it does not know.
+TEST(CrdtJsonMapping, TopLevelKeysInTheMergeableChildFormAreRefused) {
+  const std::string name = kelm::mergeable_child_id(kelm::ContainerID::root("show", kelm::ContainerType::map()), "cast",
+                                                    kelm::ContainerType::map())
+                               .name()
+                               .str();
+  const std::string refusal =
+      "the top-level key \"" + name + "\" is in the form of a mergeable child container's name, which no root may take";
+  auto doc = doc_of(parse(R"({"cues":[1]})"));
+  const json::value before = layout(*doc);
+  for (const char* content : {R"({"a":1})", "[1]"}) {
+    json::object state = parse(R"({"cues":[2]})").as_object();
+    state[name] = parse(content);
+    auto written = doc->write_json(json::value(state));
+    ASSERT_FALSE(written.ok()) << content;
+    EXPECT_EQ(written.error(), refusal);
+    EXPECT_EQ(layout(*doc), before) << content;
+    auto fresh = new_doc_from_state(CrdtDocKind::Show, json::value(state));
+    ASSERT_FALSE(fresh.ok()) << content;
+    EXPECT_EQ(fresh.error().to_string(), "Failed to serialize value to JSON: " + refusal);
+  }
 }
 
 TEST(CrdtJsonMapping, WritingBackWhatWasReadRecordsNoChange) {

@@ -113,6 +113,8 @@ class TreeState {
                                     DisabledPositionPolicy policy);
   void disable_fractional_index();
   void enable_fractional_index(std::uint8_t jitter);
+  bool fractional_index_enabled() const { return generation_enabled_; }
+  std::uint8_t jitter() const { return jitter_; }
 
   std::vector<TreeNodeRecord> nodes_under(TreeParentId root, TraversalOrder order) const;
   // A list of node maps ("id", "parent", "meta", "index", "fractional_index", "children"), one

@@ -3,9 +3,11 @@
 // its old version to the new one applied to its state).
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "kelm/diff_calc/diff_calculator.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/oplog/changes_between.hpp"
@@ -21,6 +23,11 @@ struct DiffPeer {
   CounterHandler count;
   MovableListHandler order;
   TreeHandler outline;
+  // Set: changes are taken with the document import's calculator, whose diffs carry the Import
+  // or Linear mode the walk found; else with the checkout diff of the whole span.
+  bool as_import = false;
+  // The modes the container diffs taken were calculated in.
+  std::set<DiffApplyMode> modes;
 
   // Every peer registers the same roots in the same order, so their indexes agree.
   explicit DiffPeer(PeerID peer)
@@ -53,7 +60,17 @@ struct DiffPeer {
     Frontiers old_f = log.frontiers();
     WF_TRY(ImportStatus status, log.import_changes(std::move(changes)));
     (void)status;
-    WF_TRY(DocumentDiff diff, calc_document_diff(log, old_vv, old_f, log.vv(), log.frontiers()));
+    DocumentDiff diff;
+    if (as_import) {
+      DiffCalculator calculator(RetainMode::Once);
+      WF_TRY(CalculatedDiff calculated,
+             calculator.calculate(log, old_vv, old_f, log.vv(), log.frontiers(), nullptr, &doc->arena()));
+      diff = std::move(calculated.batch);
+    } else {
+      WF_TRY(DocumentDiff checkout, calc_document_diff(log, old_vv, old_f, log.vv(), log.frontiers()));
+      diff = std::move(checkout);
+    }
+    for (const ContainerDiff& d : diff.diffs) modes.insert(d.mode);
     return doc->doc_state_locked().apply_diff(std::move(diff));
   }
 

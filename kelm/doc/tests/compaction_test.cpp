@@ -87,7 +87,7 @@ TEST(Compaction, TheKeepSetTheOpenTransactionAndEmptyContainersStay) {
   (void)doc.get_map("unused").get_value();  // held, and empty
   const ContainerIdx settings = *doc.get_map("settings").idx();
   const ContainerIdx notes = *doc.get_text("notes").idx();
-  const ContainerIdx order = *doc.get_movable_list("order").idx();
+  const ContainerIdx outline = *doc.get_tree("outline").idx();
   const ContainerIdx unused = *doc.get_map("unused").idx();
 
   doc.compact_state(0, {ContainerID::root("settings", ContainerType::map())}, CompactionMode::Plain);
@@ -95,8 +95,8 @@ TEST(Compaction, TheKeepSetTheOpenTransactionAndEmptyContainersStay) {
   EXPECT_FALSE(decoded(doc, notes));
 
   // Within an open transaction the container it changed is not taken away under it.
-  (void)doc.get_movable_list("order").len();  // needs the state
-  ASSERT_TRUE(decoded(doc, order));
+  (void)doc.get_tree("outline").children(TreeParentId::root());  // needs the state
+  ASSERT_TRUE(decoded(doc, outline));
   auto started = Transaction::start(doc.core());
   ASSERT_TRUE(started.ok());
   Transaction txn = std::move(*started);
@@ -104,7 +104,7 @@ TEST(Compaction, TheKeepSetTheOpenTransactionAndEmptyContainersStay) {
   with_state(doc, [&](DocumentState& s) {
     s.compact(0, {}, CompactionMode::Adaptive);
     EXPECT_TRUE(s.is_decoded(notes));
-    EXPECT_FALSE(s.is_decoded(order));
+    EXPECT_FALSE(s.is_decoded(outline));
     EXPECT_TRUE(s.is_decoded(unused));  // empty: nothing to give back
   });
   txn.commit();
@@ -139,7 +139,7 @@ TEST(Compaction, AReloadSoonAfterEvictionIsProtectedAndReported) {
 
   (void)doc.get_deep_value();  // a deep read reloads nothing
   ASSERT_FALSE(decoded(doc, m));
-  (void)doc.get_map("m").len();  // reloaded at once
+  ASSERT_TRUE(doc.edit([&](Transaction& t) { return doc.get_map("m").insert(&t, "k", KelmValue(2)); }).ok());  // reloaded at once
   with_state(doc, [&](DocumentState& s) {
     EXPECT_EQ(s.compaction_book().protection.get(m), evicted_at + CompactionBook::kProtectionSpan);
     EXPECT_FALSE(s.compaction_book().eviction_log.get(m).has_value());
@@ -159,7 +159,7 @@ TEST(Compaction, AReloadSoonAfterEvictionIsProtectedAndReported) {
   KelmDoc plain(2);
   ASSERT_TRUE(plain.edit([&](Transaction& t) { return plain.get_map("m").insert(&t, "k", KelmValue(1)); }).ok());
   plain.compact_state(0, {}, CompactionMode::Plain);
-  (void)plain.get_map("m").len();
+  ASSERT_TRUE(plain.edit([&](Transaction& t) { return plain.get_map("m").insert(&t, "k", KelmValue(2)); }).ok());
   with_state(plain, [&](DocumentState& s) {
     EXPECT_FALSE(s.compaction_book().protection.get(*plain.get_map("m").idx()).has_value());
     EXPECT_FALSE(s.compaction_book().thrash_detected);

@@ -218,13 +218,14 @@ TEST(FacadeReads, MapGetAndTheDeepValueOfWhatAPlaceHolds) {
   EXPECT_EQ(handler_value_deep_value(*kelm_map_get(detached, "k")), KelmValue(1));
 }
 
-// Reads of one entry, a map's walk and a list's length on a loaded snapshot answer from the
-// records' value parts: neither container's whole state is decoded for them.
+// Reads of one entry, a map's walk and the lengths of a map and of either list on a loaded
+// snapshot answer from the records' value parts: no container's whole state is decoded for them.
 TEST(ContainerReads, ReadsOfALoadedShowLeaveItsStatesEncoded) {
   KelmDoc source(1);
   ASSERT_TRUE(source.edit([&](Transaction& t) -> base::Result<void, KelmError> {
                   WF_TRY_VOID(source.get_map("settings").insert(&t, "preWait", KelmValue(0.5)));
                   WF_TRY_VOID(source.get_map("settings").insert(&t, "house", KelmValue::string("open")));
+                  WF_TRY_VOID(source.get_movable_list("running").push(&t, KelmValue::string("q2")));
                   return source.get_list("order").insert(&t, 0, KelmValue::string("q1"));
                 }).ok());
   KelmDoc doc(2);
@@ -239,10 +240,16 @@ TEST(ContainerReads, ReadsOfALoadedShowLeaveItsStatesEncoded) {
   EXPECT_EQ(list_get(order, 0)->value(), KelmValue::string("q1"));
   EXPECT_FALSE(list_get(order, 1).has_value());
   EXPECT_EQ(order.len(), 1u);
+  EXPECT_EQ(settings.len(), 2u);
+  MovableListHandler running = doc.get_movable_list("running");
+  EXPECT_EQ(list_get(running, 0)->value(), KelmValue::string("q2"));
+  EXPECT_FALSE(list_get(running, 1).has_value());
+  EXPECT_EQ(running.len(), 1u);
   std::lock_guard lock(doc.core()->state_lock());
   DocumentState& state = doc.core()->doc_state_locked();
-  EXPECT_NE(state.undecoded_record(settings.attached().idx), nullptr);
-  EXPECT_NE(state.undecoded_record(order.attached().idx), nullptr);
+  for (const ContainerIdx idx : {settings.attached().idx, order.attached().idx, running.attached().idx}) {
+    EXPECT_NE(state.undecoded_record(idx), nullptr) << to_string(*state.arena().idx_to_id(idx));
+  }
 }
 
 }  // namespace

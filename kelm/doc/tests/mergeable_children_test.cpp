@@ -50,6 +50,27 @@ TEST(MergeableChildren, AreEditableAndReadAsTheirContentInTheDeepValue) {
   EXPECT_EQ(refused.error().kind(), KelmErrorKind::ContainerDeleted);
 }
 
+// A root map taken by a name in the mergeable-child form is that child: it must have been made,
+// here or by a peer whose marker arrived, or there is no container to hand out.
+TEST(MergeableChildren, AMapTakenByItsMergeableNameMustExist) {
+  const ContainerID cast = mergeable_child_id(kShow, "cast", ContainerType::map());
+  KelmDoc doc(1);
+  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                   ContainerIdx show = doc.core()->register_container(kShow);
+                   KelmValue marker = mergeable_marker_value(kShow, "cast", ContainerType::map());
+                   auto set = std::make_shared<const MapSet>(MapSet{InternalString("cast"), marker});
+                   return t.apply_local_op(show, MapOp{std::move(set)}, MapHint{"cast", marker});
+                 }).ok());
+  KelmDoc peer(2);
+  ASSERT_TRUE(peer.import(*doc.export_blob(ExportUpdates{VersionVector()})).ok());
+  for (KelmDoc* d : {&doc, &peer}) EXPECT_EQ(d->get_map(cast.name().str()).attached().id, cast);
+  EXPECT_DEATH_IF_SUPPORTED(KelmDoc(3).get_map(cast.name().str()),
+                            "The container does not exist in the document. Use `try_get_map` or `get_container` "
+                            "to check for existence.");
+  // A plain name always names a root map, written or not.
+  EXPECT_TRUE(KelmDoc(3).get_map("never written").get_value().as_map().empty());
+}
+
 // A peer's events name the child under its key as the child container, not as the marker the
 // map stores: from an import of the updates and from a snapshot's load alike.
 TEST(MergeableChildren, EventsNameTheChildNotItsMarker) {

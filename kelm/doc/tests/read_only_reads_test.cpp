@@ -53,12 +53,10 @@ TEST(ReadOnlyReads, AHandlerReadKeepsTheRecordBesideTheState) {
     ContainerIdx idx;
     std::function<void()> read;
   };
-  // Reads that need the state (a counter's value never does, nor a list's entries or length:
-  // ContainerReads.ReadsOfALoadedShowLeaveItsStatesEncoded).
+  // Reads that need the state (a counter's value never does, nor a map's or either list's entries
+  // or length: ContainerReads.ReadsOfALoadedShowLeaveItsStatesEncoded).
   const std::vector<Row> rows = {
       {"text", *doc.get_text("notes").idx(), [&] { EXPECT_EQ(doc.get_text("notes").to_string(), "Act scene two"); }},
-      {"map", *doc.get_map("settings").idx(), [&] { EXPECT_EQ(doc.get_map("settings").len(), 1u); }},
-      {"movable list", *doc.get_movable_list("order").idx(), [&] { EXPECT_EQ(doc.get_movable_list("order").len(), 2u); }},
       {"tree", *doc.get_tree("outline").idx(), [&] { EXPECT_EQ(doc.get_tree("outline").children(TreeParentId::root()).size(), 1u); }},
   };
   for (const Row& r : rows) {

@@ -191,12 +191,15 @@ TEST_F(DocFixture, DetachedMapsAndListsRefuseATransaction) {
   ASSERT_TRUE(map.insert(nullptr, "k", KelmValue(1)).ok());
   ListHandler list;
   ASSERT_TRUE(list.insert(nullptr, 0, KelmValue(1)).ok());
+  MovableListHandler movable;
+  ASSERT_TRUE(movable.insert(nullptr, 0, KelmValue(1)).ok());
   const KelmValue holds_container =
       KelmValue::list({KelmValue::container(ContainerID::root("cues", ContainerType::list()))});
   struct Case {
     const char* what;
     std::function<base::Result<void, KelmError>()> edit;
     KelmErrorKind kind;
+    const char* method = "inner_state";
   };
   const Case cases[] = {
       {"map insert", [&] { return map.insert(&txn, "k", KelmValue(2)); }, KelmErrorKind::MisuseDetachedContainer},
@@ -217,18 +220,25 @@ TEST_F(DocFixture, DetachedMapsAndListsRefuseATransaction) {
        },
        KelmErrorKind::MisuseDetachedContainer},
       {"list delete", [&] { return list.delete_range(&txn, 0, 1); }, KelmErrorKind::MisuseDetachedContainer},
+      {"movable list insert", [&] { return movable.insert(&txn, 1, KelmValue(2)); },
+       KelmErrorKind::MisuseDetachedContainer, "with_state"},
+      {"movable list insert past the end: the bound comes first", [&] { return movable.insert(&txn, 2, KelmValue(2)); },
+       KelmErrorKind::OutOfBound},
+      {"movable list insert of a container value: the guard comes next",
+       [&] { return movable.insert(&txn, 1, holds_container); }, KelmErrorKind::ArgErr},
   };
   for (const Case& c : cases) {
     auto refused = c.edit();
     ASSERT_FALSE(refused.ok()) << c.what;
     EXPECT_EQ(refused.error().kind(), c.kind) << c.what;
     if (c.kind == KelmErrorKind::MisuseDetachedContainer) {
-      EXPECT_EQ(refused.error().to_string(), KelmError::misuse_detached_container("inner_state").to_string()) << c.what;
+      EXPECT_EQ(refused.error().to_string(), KelmError::misuse_detached_container(c.method).to_string()) << c.what;
     }
   }
   // Nothing was changed or recorded.
   EXPECT_EQ(map.get_value(), KelmValue::map({{"k", KelmValue(1)}}));
   EXPECT_EQ(list.get_value(), KelmValue::list({KelmValue(1)}));
+  EXPECT_EQ(movable.get_value(), KelmValue::list({KelmValue(1)}));
   EXPECT_TRUE(txn.ops().empty());
   // An empty range deletes nothing, through a transaction or not.
   EXPECT_TRUE(list.delete_range(&txn, 0, 0).ok());
@@ -246,27 +256,64 @@ TEST_F(DocFixture, AnEmptyDeleteAtTheEndOfAnAttachedListSucceeds) {
   EXPECT_EQ(list.get_value(), KelmValue::list({KelmValue(1), KelmValue(2)}));
 }
 
+TEST_F(DocFixture, DetachedListsRefuseAnEmptyDeletePastTheirEnd) {
+  ListHandler list;
+  MovableListHandler movable;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(list.insert(nullptr, static_cast<std::uint64_t>(i), KelmValue(i)).ok());
+    ASSERT_TRUE(movable.push(nullptr, KelmValue(i)).ok());
+  }
+  const KelmValue both = KelmValue::list({KelmValue(0), KelmValue(1)});
+  const std::function<base::Result<void, KelmError>(std::uint64_t, std::uint64_t)> deletes[] = {
+      [&](std::uint64_t pos, std::uint64_t len) { return list.delete_range(nullptr, pos, len); },
+      [&](std::uint64_t pos, std::uint64_t len) { return movable.delete_range(nullptr, pos, len); },
+  };
+  for (const auto& erase : deletes) {
+    EXPECT_TRUE(erase(2, 0).ok());  // at the end
+    auto past_end = erase(3, 0);
+    ASSERT_FALSE(past_end.ok());
+    EXPECT_EQ(past_end.error().kind(), KelmErrorKind::OutOfBound);
+    EXPECT_EQ(past_end.error().pos(), 3u);
+    EXPECT_EQ(past_end.error().len(), 2u);
+  }
+  EXPECT_EQ(list.get_value(), both);
+  EXPECT_EQ(movable.get_value(), both);
+}
+
+TEST_F(DocFixture, AnEmptyDeleteAtTheEndOfAnAttachedMovableListSucceeds) {
+  Transaction txn = begin();
+  auto list = root<MovableListHandler>("order", ContainerType::movable_list());
+  EXPECT_TRUE(list.delete_range(&txn, 0, 0).ok());  // empty list
+  ASSERT_TRUE(list.push(&txn, KelmValue(1)).ok());
+  ASSERT_TRUE(list.push(&txn, KelmValue(2)).ok());
+  const std::size_t ops = txn.ops().size();
+  EXPECT_TRUE(list.delete_range(&txn, 2, 0).ok());
+  EXPECT_TRUE(list.delete_range(&txn, 5, 0).ok());  // through a transaction, wherever it starts
+  EXPECT_EQ(txn.ops().size(), ops);
+  EXPECT_EQ(list.get_value(), KelmValue::list({KelmValue(1), KelmValue(2)}));
+}
+
 TEST_F(DocFixture, DebugForms) {
   Handler map = handler_for(doc, ContainerID::root("cues", ContainerType::map()));
   Handler text = handler_for(doc, ContainerID::root("t", ContainerType::text()));
   Handler movable = handler_for(doc, ContainerID::normal(ID{1, 2}, ContainerType::movable_list()));
   const std::pair<Handler, std::string> handlers[] = {
-      {MapHandler(), "MapHandler Detached"},
-      {map, "MapHandler Root(\"cues\" Map)"},
-      {ListHandler(), "ListHandler Detached"},
-      {handler_for(doc, ContainerID::root("l", ContainerType::list())), "ListHandler Root(\"l\" List)"},
-      {CounterHandler(), "CounterHandler Detached"},
-      {handler_for(doc, ContainerID::root("c", ContainerType::counter())), "CounterHandler Root(\"c\" Counter)"},
-      {TextHandler(), "TextHandler(Unattached)"},
-      {text, "TextHandler(Root(\"t\" Text))"},
-      {MovableListHandler(), "MovableListHandler Detached"},
-      {movable, "MovableListHandler Normal(MovableList 2@1)"},
-      {TreeHandler(), "TreeHandler Detached"},
-      {handler_for(doc, ContainerID::normal(ID{1, 3}, ContainerType::from_code(9))), "UnknownHandler"},
+      {MapHandler(), "Map(MapHandler Detached)"},
+      {map, "Map(MapHandler cid:root-cues:Map)"},
+      {ListHandler(), "List(ListHandler Detached)"},
+      {handler_for(doc, ContainerID::root("l", ContainerType::list())), "List(ListHandler cid:root-l:List)"},
+      {CounterHandler(), "Counter(CounterHandler Detached)"},
+      {handler_for(doc, ContainerID::root("c", ContainerType::counter())), "Counter(CounterHandler cid:root-c:Counter)"},
+      {TextHandler(), "Text(TextHandler(Unattached))"},
+      {text, "Text(TextHandler(cid:root-t:Text))"},
+      {MovableListHandler(), "MovableList(MovableListHandler cid:0@18446744073709551615:MovableList)"},
+      {movable, "MovableList(MovableListHandler cid:2@1:MovableList)"},
+      {TreeHandler(), "Tree(TreeHandler Detached)"},
+      {handler_for(doc, ContainerID::normal(ID{1, 3}, ContainerType::from_code(9))), "Unknown(UnknownHandler)"},
   };
   for (const auto& [handler, form] : handlers) EXPECT_EQ(debug_form(handler).plain(), form);
   EXPECT_EQ(debug_form(ValueOrHandler(KelmValue(3))).plain(), "Value(I64(3))");
-  EXPECT_EQ(debug_form(ValueOrHandler(map)).plain(), "Handler(MapHandler Root(\"cues\" Map))");
+  EXPECT_EQ(debug_form(ValueOrHandler(map)).plain(), "Handler(Map(MapHandler cid:root-cues:Map))");
 
   NodePosition a{FractionalIndex::default_key(), IdLp{1, 3}};
   NodePosition b{FractionalIndex::from_bytes({0x81}), IdLp{2, 4}};

@@ -30,6 +30,21 @@ struct LiveFixture : ::testing::Test {
                   return count.increment(&t, 1);
                 }).ok());
   }
+  // A document holding every container of doc only as its record, as a snapshot load leaves it;
+  // the indexes there of the containers that are alive in doc.
+  std::unordered_set<ContainerIdx> load_records(const DocCoreRef& loaded) {
+    std::unordered_set<ContainerIdx> alive;
+    std::scoped_lock lock(doc->state_lock(), loaded->state_lock());
+    DocumentState& from = doc->doc_state_locked();
+    auto from_live = from.live_containers();
+    EXPECT_TRUE(from_live.ok());
+    for (ContainerIdx idx : from.container_indexes()) {
+      const ContainerIdx there = loaded->arena().register_container(*doc->arena().idx_to_id(idx));
+      EXPECT_TRUE(loaded->doc_state_locked().set_record(there, from.record_bytes(idx)).ok());
+      if (from_live.ok() && (*from_live)->count(idx)) alive.insert(there);
+    }
+    return alive;
+  }
   base::Result<LiveSet, KelmError> live() {
     std::lock_guard lock(doc->state_lock());
     return doc->doc_state_locked().live_containers();
@@ -60,18 +75,7 @@ TEST_F(LiveFixture, RecordsNeverDecodedAreWalkedWithoutDecodingThem) {
                 return text.insert(&t, 0, "stand by");
               }).ok());
   DocCoreRef loaded = DocCore::create(7);
-  std::unordered_set<ContainerIdx> expected;
-  {
-    std::scoped_lock lock(doc->state_lock(), loaded->state_lock());
-    DocumentState& from = doc->doc_state_locked();
-    auto from_live = from.live_containers();
-    ASSERT_TRUE(from_live.ok());
-    for (ContainerIdx idx : from.container_indexes()) {
-      const ContainerIdx there = loaded->arena().register_container(*doc->arena().idx_to_id(idx));
-      ASSERT_TRUE(loaded->doc_state_locked().set_record(there, from.record_bytes(idx)).ok());
-      if ((*from_live)->count(idx)) expected.insert(there);
-    }
-  }
+  const std::unordered_set<ContainerIdx> expected = load_records(loaded);
   ASSERT_EQ(expected.size(), 5u);  // show, n, cues, the kept cue and its notes
   std::lock_guard lock(loaded->state_lock());
   DocumentState& state = loaded->doc_state_locked();
@@ -79,6 +83,34 @@ TEST_F(LiveFixture, RecordsNeverDecodedAreWalkedWithoutDecodingThem) {
   ASSERT_TRUE(set.ok()) << set.error().to_string();
   EXPECT_EQ(**set, expected);
   for (ContainerIdx idx : state.container_indexes()) EXPECT_NE(state.undecoded_record(idx), nullptr);
+}
+
+// States decoded for reading keep their records beside them and their kept deep values through
+// the walk: it reads them as they stand, a tree and its node's metadata included.
+TEST_F(LiveFixture, TheWalkLeavesDecodedStatesAndKeptDeepValuesAsTheyWere) {
+  TreeHandler outline = *handler_for(doc, ContainerID::root("outline", ContainerType::tree())).get_if<TreeHandler>();
+  ASSERT_TRUE(with_transaction(doc, [&](Transaction& t) -> base::Result<void, KelmError> {
+                WF_TRY(TreeID act, outline.create(&t, TreeParentId::root(), 0));
+                WF_TRY(MapHandler meta, outline.get_meta(act));
+                WF_TRY_VOID(meta.insert(&t, "title", KelmValue::string("Act one")));
+                return kept->insert(&t, "label", KelmValue::string("LX 1"));
+              }).ok());
+  DocCoreRef loaded = DocCore::create(7);
+  const std::unordered_set<ContainerIdx> expected = load_records(loaded);
+  ASSERT_EQ(expected.size(), 6u);  // show, n, cues, the kept cue, outline and its node's metadata
+  std::lock_guard lock(loaded->state_lock());
+  DocumentState& state = loaded->doc_state_locked();
+  for (ContainerIdx idx : expected) ASSERT_TRUE(state.state_for_read(idx).ok());
+  for (ContainerIdx root : loaded->arena().root_containers()) ASSERT_TRUE(state.get_deep_value(root).ok());
+  const std::size_t kept_deep = state.deep_value_cache()->size();
+  ASSERT_GT(kept_deep, 0u);
+  auto set = state.live_containers();
+  ASSERT_TRUE(set.ok()) << set.error().to_string();
+  EXPECT_EQ(**set, expected);
+  for (ContainerIdx idx : expected) {
+    EXPECT_TRUE(state.is_decoded(idx) && state.is_flushed(idx)) << to_string(*loaded->arena().idx_to_id(idx));
+  }
+  EXPECT_EQ(state.deep_value_cache()->size(), kept_deep);
 }
 
 TEST_F(LiveFixture, AChildWhoseParentIsAnotherContainerIsRefused) {

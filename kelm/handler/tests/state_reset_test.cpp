@@ -38,6 +38,22 @@ TEST_F(ResetFixture, OnlyAnEmptyStateOutsideATransactionTakesASnapshot) {
   EXPECT_FALSE(state().in_txn());
 }
 
+TEST_F(ResetFixture, TreeSettingsReachTreesOnlyInTheirOrder) {
+  TreeHandler outline = root<TreeHandler>("outline", ContainerType::tree());
+  MapHandler show = root<MapHandler>("show", ContainerType::map());
+  state().apply_tree_settings({});
+  const ContainerIdx tree = *outline.idx();
+  const TreeState& held = std::get<TreeState>(**state().state_for_read(tree));
+  EXPECT_TRUE(held.fractional_index_enabled());
+  state().apply_tree_settings({{tree, false, 0}, {*show.idx(), false, 0}});
+  EXPECT_FALSE(held.fractional_index_enabled());
+  EXPECT_TRUE(std::holds_alternative<MapState>(**state().state_for_read(*show.idx())));
+  // The last setting of a tree stands.
+  state().apply_tree_settings({{tree, true, 4}, {tree, true, 2}});
+  EXPECT_TRUE(held.fractional_index_enabled());
+  EXPECT_EQ(held.jitter(), 2u);
+}
+
 TEST_F(ResetFixture, WholeStateDiffsGiveEveryHeldContainerInIndexOrder) {
   EXPECT_TRUE(state().whole_state_diffs()->empty());
   ListHandler cues = root<ListHandler>("cues", ContainerType::list());

@@ -46,6 +46,7 @@ TEST_F(TxnFixture, AFailedEditTakesBackEveryOpItRecorded) {
   Transaction txn = begin();
   ASSERT_TRUE(notes.insert(&txn, 0, "hello").ok());
   const IdFull before = txn.next_id();
+  std::optional<ContainerID> taken_back;
   auto failed = txn.all_or_nothing([&]() -> base::Result<void, KelmError> {
     // Continues the pending op (it merges into it), touches a second container, then fails.
     WF_TRY_VOID(notes.insert(&txn, 5, " world"));
@@ -53,6 +54,7 @@ TEST_F(TxnFixture, AFailedEditTakesBackEveryOpItRecorded) {
     auto cues = show.insert_container(&txn, "cues", Handler(ListHandler()));
     if (!cues) return base::Err(cues.error());
     ListHandler list = *cues->get_if<ListHandler>();
+    taken_back = list.attached().id;
     WF_TRY_VOID(list.insert(&txn, 0, KelmValue(1)));
     return notes.insert(&txn, 99, "!");
   });
@@ -67,6 +69,14 @@ TEST_F(TxnFixture, AFailedEditTakesBackEveryOpItRecorded) {
   EXPECT_EQ(txn.hints_of(*show.idx()), nullptr);
   EXPECT_EQ(notes.to_string(), "hello");
   EXPECT_EQ(deep_json(), boost::json::parse(R"({"notes": "hello", "show": {}})"));
+  // The arena forgets where the list it made was linked: it never came to be.
+  {
+    std::lock_guard lock(doc->state_lock());
+    DocumentState& state = doc->doc_state_locked();
+    ASSERT_TRUE(taken_back.has_value());
+    EXPECT_NE(doc->arena().get_parent(*doc->arena().id_to_idx(*taken_back)).kind, ParentLookup::Kind::Parent);
+    EXPECT_FALSE(state.container_exists(*taken_back));
+  }
 
   // Later edits reuse the counters and the commit stores only what stood.
   ASSERT_TRUE(show.insert(&txn, "title", KelmValue::string("Lear")).ok());

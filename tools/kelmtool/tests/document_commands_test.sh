@@ -57,6 +57,10 @@ check 1 "kelmtool export: unknown mode \"rle\" (snapshot, updates, snapshot-at-s
   export --mode rle "$tmp/show.kelm" "$tmp/out.kelm"
 printf '[1, 2]' > "$tmp/list.json"
 check 1 "kelmtool snapshot: $tmp/list.json: the JSON value must be an object" snapshot "$tmp/list.json" "$tmp/out.kelm"
+# A root named like a mergeable child container would stand for a map's child.
+printf '{"\360\237\244\235:$show>cast": {"a": 1}}' > "$tmp/mergeable.json"
+check 1 "kelmtool snapshot: $tmp/mergeable.json: Invalid argument (root \"$(printf '\360\237\244\235'):\$show>cast\" is named like a mergeable child container)" \
+  snapshot "$tmp/mergeable.json" "$tmp/out.kelm"
 printf '{"a": ' > "$tmp/bad.json"
 actual=$("$tool" snapshot "$tmp/bad.json" "$tmp/out.kelm" 2>&1); rc=$?
 case "$actual" in "kelmtool snapshot: $tmp/bad.json: invalid JSON: "*) ;; *) rc=0 ;; esac

@@ -1,8 +1,10 @@
 // Three peers move, replace and delete movable-list elements, build and rearrange a tree and mark
 // their text, exchanging changes at random. Every peer's state equals a state built afresh from
 // its version; a diff between two versions moves a state there and back; the events every peer
-// receives, applied to a shadow of its list and text, give what its state shows; and once all
-// have everything, they show the same values and the same marks.
+// receives (its commits' and its imports', whose diffs are in the Import or Linear mode the
+// calculator chose) are checked after every step: applied to a shadow of its lists, map, counter
+// and text they give what a state built afresh at its version holds; and once all have
+// everything, they show the same values and the same marks.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
@@ -53,26 +55,46 @@ std::string styled_text(DocumentState& state, ContainerIdx text) {
   return describe(chars);
 }
 
-// What the events of one peer say its list and text hold, built up from nothing. The peers type
-// ASCII only, so a byte is a Unicode position.
+// A list as a list delta leaves it.
+KelmList applied(const KelmList& list, const ListDelta& delta) {
+  KelmList next;
+  std::size_t i = 0;
+  for (const auto& item : delta.items()) {
+    if (item.is_retain()) {
+      for (std::uint64_t k = 0; k < item.len; ++k) next.push_back(list.at(i++));
+      continue;
+    }
+    for (const KelmValue& v : item.value) next.push_back(v);
+    i += item.del;
+  }
+  while (i < list.size()) next.push_back(list[i++]);
+  return next;
+}
+
+// What the events of one peer say its containers hold (all but the tree), built up from
+// nothing. The peers type ASCII only, so a byte is a Unicode position.
 struct Shadow {
   KelmList order;
+  KelmList cues;
+  KelmMap meta;
+  double count = 0;
   std::vector<StyledChar> text;
 
   void apply(const ContainerID& id, const ExternalDiff& diff) {
     if (id == ContainerID::root("order", ContainerType::movable_list())) {
-      KelmList next;
-      std::size_t i = 0;
-      for (const auto& item : std::get<ListDelta>(diff).items()) {
-        if (item.is_retain()) {
-          for (std::uint64_t k = 0; k < item.len; ++k) next.push_back(order.at(i++));
-          continue;
+      order = applied(order, std::get<ListDelta>(diff));
+    } else if (id == ContainerID::root("cues", ContainerType::list())) {
+      cues = applied(cues, std::get<ListDelta>(diff));
+    } else if (id == ContainerID::root("meta", ContainerType::map())) {
+      for (const auto& [key, entry] : std::get<ResolvedMapDelta>(diff)) {
+        if (entry.value) {
+          meta.insert_or_assign(key, *entry.value);
+        } else {
+          meta.erase(key);
         }
-        for (const KelmValue& v : item.value) next.push_back(v);
-        i += item.del;
       }
-      while (i < order.size()) next.push_back(order[i++]);
-      order = std::move(next);
+    } else if (id == ContainerID::root("count", ContainerType::counter())) {
+      count += std::get<CounterDiff>(diff).delta;
     } else if (id == ContainerID::root("text", ContainerType::text())) {
       // Attributes of a retain switch styles on (a null value off); inserts carry their own.
       std::vector<StyledChar> next;
@@ -105,11 +127,33 @@ struct Shadow {
   }
 };
 
+// What the shadow of a peer shows against a state: "" when they agree, else what differs.
+std::string shadow_mismatch(const Shadow& shadow, DocumentState& state, const DiffPeer& p) {
+  auto value_of = [&](ContainerIdx idx) {
+    auto v = state.get_value(idx);
+    return v ? *v : KelmValue::string("decode failure");
+  };
+  const KelmValue count = value_of(p.count.attached().idx);
+  const std::pair<const char*, bool> checks[] = {
+      {"order", KelmValue::list(shadow.order) == value_of(p.order.attached().idx)},
+      {"cues", KelmValue::list(shadow.cues) == value_of(p.cues.attached().idx)},
+      {"meta", KelmValue::map(shadow.meta) == value_of(p.meta.attached().idx)},
+      {"count", count.is_double() && count.as_double() == shadow.count},
+      {"text", describe(shadow.text) == styled_text(state, p.text.attached().idx)},
+  };
+  std::string out;
+  for (const auto& [name, same] : checks) {
+    if (!same) out += std::string(name) + " ";
+  }
+  return out;
+}
+
 RC_GTEST_PROP(ThreePeerProperties, MovableListsTreesAndMarksConvergeAndTheirDiffsGoThereAndBack, ()) {
   auto steps = *test::random_steps(50);
   std::vector<DiffPeer> peers;
   for (PeerID id : {1, 2, 3}) peers.emplace_back(id);
   for (DiffPeer& p : peers) {
+    p.as_import = true;
     std::lock_guard lock(p.doc->state_lock());
     p.doc->doc_state_locked().set_recording(true);
   }
@@ -130,11 +174,23 @@ RC_GTEST_PROP(ThreePeerProperties, MovableListsTreesAndMarksConvergeAndTheirDiff
       for (const ContainerDiffEvent& d : e.diffs) shadows[i].apply(d.id, d.diff);
     }
   };
+  // After every step the events the peer received, in the modes its imports were calculated in,
+  // have brought its shadow to what a state built afresh at its version holds.
   for (const Step& s : steps) {
     auto done = test::run(peers, s);
     RC_LOG() << (done ? "ok" : done.error().to_string()) << "\n";
     RC_ASSERT(done.ok());
-    follow_events(static_cast<std::size_t>(s.peer));
+    const auto i = static_cast<std::size_t>(s.peer);
+    follow_events(i);
+    Version v = version_of(peers[i]);
+    auto reference = test::state_at(peers[i], v.vv, v.f);
+    RC_ASSERT(reference.ok());
+    const std::string mismatch = shadow_mismatch(shadows[i], *reference, peers[i]);
+    RC_LOG() << "peer " << i << " shadow differs in: " << mismatch << "\n";
+    RC_ASSERT(mismatch.empty());
+  }
+  for (const DiffPeer& p : peers) {
+    for (DiffApplyMode mode : p.modes) RC_TAG(int(mode));
   }
   const ContainerIdx text_idx = peers[0].text.attached().idx;
   for (std::size_t i = 0; i < peers.size(); ++i) {
