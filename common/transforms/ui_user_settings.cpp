@@ -1,7 +1,6 @@
 // One user's settings: the default user, window and table view state, the settings section,
 // cue following, snapping, and the PDF and CSV export settings.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <optional>
 
@@ -19,9 +18,6 @@ using boost::json::object;
 using boost::json::value;
 
 namespace {
-
-constexpr std::array<std::string_view, 5> kCsvColumns = {"cueNumber", "category", "notes", "description",
-                                                         "pageNumber"};
 
 // A duplicate of the member under the name, else under "__default__", else the first member.
 std::optional<value> user_settings_or_fallback(const value* map, std::string_view name) {
@@ -65,12 +61,33 @@ void write_csv_export_settings(object& user, value record) {
   if (record.is_object()) user["csvExportSettings"] = std::move(record);
 }
 
-array order_csv_columns(const array& columns) {
-  array ordered;
-  for (auto column : kCsvColumns) {
-    if (std::find(columns.begin(), columns.end(), value(column)) != columns.end()) ordered.emplace_back(column);
+bool is_csv_column(const value& v) { return records::read_csv_column(v).ok(); }
+
+// The known columns of a list, each once, in the order given: the table is written in the order
+// the user ticked its columns.
+array chosen_csv_columns(const array& columns) {
+  array chosen;
+  for (const auto& column : columns) {
+    if (is_csv_column(column) && std::find(chosen.begin(), chosen.end(), column) == chosen.end()) chosen.push_back(column);
   }
-  return ordered;
+  return chosen;
+}
+
+// Settings as given to be stored: their column lists reduced to the known columns, and in the
+// current layout an empty list standing for all of them.
+value given_csv_export_settings(value settings) {
+  auto* given = settings.if_object();
+  if (given == nullptr) return settings;
+  const bool current = given->contains("format") || (given->contains("standardTable") && given->contains("etcEos"));
+  auto reduce = [](object& holder, bool empty_means_all) {
+    auto* columns = holder.if_contains("selectedColumns");
+    if (columns == nullptr || !columns->is_array()) return;
+    if (empty_means_all && columns->get_array().empty()) holder.erase("selectedColumns");  // read as all
+    else *columns = chosen_csv_columns(columns->get_array());
+  };
+  reduce(*given, false);
+  if (auto* table = given->if_contains("standardTable"); table && table->is_object()) reduce(table->get_object(), current);
+  return settings;
 }
 
 object& csv_section(value& record, std::string_view section) {
@@ -87,8 +104,6 @@ Status edit_csv_settings(value& state, const Arguments& args, Edit edit) {
   write_csv_export_settings(*user, std::move(record));
   return {};
 }
-
-bool is_csv_column(const value& v) { return records::read_csv_column(v).ok(); }
 
 }  // namespace
 
@@ -210,13 +225,9 @@ Status set_csv_export_format(value& state, const Arguments& args) {
 Status set_csv_export_settings(value& state, const Arguments& args) {
   WF_TRY(auto username, ui_string_arg(args, 0, "username"));
   WF_TRY(auto settings, ui_value_arg(args, 1, "settings"));
-  auto record = records::normalized_csv_export_settings(settings);
+  auto record = records::normalized_csv_export_settings(given_csv_export_settings(std::move(settings)));
   if (!record) return fail("csvExportSettings is invalid: " + record.error());
   if (!record->is_object()) return {};
-  auto& table = csv_section(*record, "standardTable");
-  if (const auto* columns = table.if_contains("selectedColumns"); columns && columns->is_array()) {
-    table["selectedColumns"] = order_csv_columns(columns->get_array());
-  }
   WF_TRY(auto* user, ui_user_settings(state, username));
   write_csv_export_settings(*user, std::move(*record));
   return {};
@@ -231,15 +242,8 @@ Status set_csv_export_cue_list_number(value& state, const Arguments& args) {
 Status set_csv_export_selected_columns(value& state, const Arguments& args) {
   WF_TRY(auto username, ui_string_arg(args, 0, "username"));
   WF_TRY(auto selected, ui_value_arg(args, 1, "selectedColumns"));
-  array columns;
-  if (selected.is_array()) {
-    for (const auto& element : selected.get_array()) {
-      if (is_csv_column(element)) columns.push_back(element);
-    }
-  }
-  return edit_csv_settings(state, args, [&](value& record) {
-    csv_section(record, "standardTable")["selectedColumns"] = order_csv_columns(columns);
-  });
+  const array columns = selected.is_array() ? chosen_csv_columns(selected.get_array()) : array();
+  return edit_csv_settings(state, args, [&](value& record) { csv_section(record, "standardTable")["selectedColumns"] = columns; });
 }
 
 Status set_csv_export_visibility_option(value& state, const Arguments& args) {
@@ -260,14 +264,13 @@ Status toggle_csv_export_column(value& state, const Arguments& args) {
   return edit_csv_settings(state, args, [&](value& record) {
     auto& table = csv_section(record, "standardTable");
     const auto* stored = table.if_contains("selectedColumns");
-    array list = stored && stored->is_array() ? stored->get_array() : array();
-    if (list.empty()) {
-      for (auto name : kCsvColumns) list.emplace_back(name);
-    }
+    // Unticking removes the column, ticking puts it last; with none ticked, ticking one selects
+    // that one alone.
+    array list = stored && stored->is_array() ? chosen_csv_columns(stored->get_array()) : array();
     const auto found = std::find(list.begin(), list.end(), column);
     if (found != list.end()) list.erase(found);
     else list.push_back(column);
-    table["selectedColumns"] = order_csv_columns(list);
+    table["selectedColumns"] = std::move(list);
   });
 }
 

@@ -11,6 +11,8 @@
 // - a cue added by the add key closes the editor left open on another cue; over the table the
 //   key adds after the row under the pointer, or first over the header;
 // - the arrow to a linked cue's body follows the body when its editor opens;
+// - an arrow between two bodies shows over the cue page, behind the bodies and an open editor,
+//   whose fields the pointer still reaches, also where it runs over the next page's cues;
 // - the widget layer ("widget-layer") fades in outside edit mode and out again, takes the
 //   pointer only while customising, and shows at once for reduced motion.
 //
@@ -48,6 +50,10 @@ const TARGET = uuid(3);
 const LINKER = uuid(4);
 const DOOMED = uuid(5);
 const KEPT = uuid(6);
+const LINK_FROM = uuid(7);
+const LINK_TO = uuid(8);
+const PAGE_FOOT = uuid(9);
+const PAGE_HEAD = uuid(10);
 const at = (x, y, page = 1) => ({ x, y, page });
 const CUES = [
   cueRecord({ id: BOXED, cueNumber: "1", cueCategory: LX, cuePosition: at(20, 700), cueDestination: { pagePosition: at(200, 640), highlightPosition: at(330, 600) } }),
@@ -56,6 +62,12 @@ const CUES = [
   cueRecord({ id: LINKER, cueNumber: "4", cueCategory: LX, cuePosition: at(20, 300), cueDestination: { cueId: TARGET } }),
   cueRecord({ id: DOOMED, cueNumber: "5", cueCategory: LX, cuePosition: at(20, 200) }),
   cueRecord({ id: KEPT, cueNumber: "6", cueCategory: LX, cuePosition: at(20, 150) }),
+  // Linked across the cue page: the arrow's trunk runs over the page's background.
+  cueRecord({ id: LINK_FROM, cueNumber: "7", cueCategory: LX, cuePosition: at(300, 250), cueDestination: { cueId: LINK_TO } }),
+  cueRecord({ id: LINK_TO, cueNumber: "8", cueCategory: SX, cuePosition: at(20, 470) }),
+  // At the foot of page 1 and the head of page 2: an open editor of the first reaches the second.
+  cueRecord({ id: PAGE_FOOT, cueNumber: "9", cueCategory: LX, cuePosition: at(20, 4) }),
+  cueRecord({ id: PAGE_HEAD, cueNumber: "10", cueCategory: SX, cuePosition: at(200, 840, 2) }),
 ];
 
 const showPath = join(root, "Destinations.wfx");
@@ -84,6 +96,44 @@ const onScript = (point) =>
 // Polls until an element of the frame is there (`present`) or gone.
 const frameHas = (selector, present = true) => until(({ s, present }) => !!document.getElementById("iframe")?.contentDocument?.querySelector(s) === present, { s: selector, present });
 const menuShortcut = (item) => menuKey(bridge, label, item);
+// The colour (r, g, b) the window shows at a point of the page, read from a screenshot.
+const pixelAt = async (x, y) => {
+  const png = await page.screenshot({ clip: { x: Math.round(x) - 2, y: Math.round(y) - 2, width: 5, height: 5 } });
+  return page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    return [...context.getImageData(2, 2, 1, 1).data].slice(0, 3);
+  }, png.toString("base64"));
+};
+const hexColour = (hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16));
+const sameColour = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 16);
+// The corners of a cue's arrow (its path's numbers as points) in the page's coordinates.
+const arrowCorners = (id) =>
+  page.evaluate((cueId) => {
+    const frame = document.getElementById("iframe");
+    const doc = frame.contentDocument;
+    const d = doc.querySelector(`#cue-arrow-layer path[data-cue-id="${cueId}"]`)?.getAttribute("d") ?? "";
+    const n = d.match(/-?[\d.]+/g)?.map(Number) ?? [];
+    const o = frame.getBoundingClientRect();
+    const c = doc.getElementById("customDocumentContainer").getBoundingClientRect();
+    const points = [];
+    for (let i = 0; i + 1 < n.length; i += 2) points.push({ x: o.left + c.left + n[i], y: o.top + c.top + n[i + 1] });
+    return points;
+  }, id);
+// The id of the cue body (or "EditContent" + id of the editor) the pointer meets at a point.
+const bodyAt = (point) =>
+  page.evaluate(({ x, y }) => {
+    const frame = document.getElementById("iframe");
+    const o = frame.getBoundingClientRect();
+    const hit = frame.contentDocument.elementFromPoint(x - o.left, y - o.top);
+    return hit?.closest("[id^=EditContent]")?.id ?? hit?.closest("[id^=CueBody]")?.id ?? null;
+  }, point);
 
 try {
   await bridge.coreSays((r) => r.kind === "ready", "ready");
@@ -92,6 +142,74 @@ try {
   await viewerReady(page);
   check(await frameHas(`.CueHighlightBox[data-cue-id="${BOXED}"]`), "the highlight box is drawn");
   await page.screenshot({ path: join(outDir, "destination_editing.png") });
+
+  // An arrow between two bodies: its trunk shows on the cue page's background, the bodies and an
+  // open editor lie over it and take the pointer.
+  await (async () => {
+    const drawn = await until((id) => (document.getElementById("iframe").contentDocument.querySelector(`#cue-arrow-layer path[data-cue-id="${id}"]`)?.getAttribute("d") ?? "").length > 0, LINK_FROM);
+    const arrowColour = hexColour(await page.evaluate((lx) => window.wrenfoldState.getShowState().cueCategories.find((c) => c.id === lx).color, LX));
+    const [, top, bottom] = await arrowCorners(LINK_FROM);
+    const trunk = { x: top.x, y: (top.y + bottom.y) / 2 };
+    const page1 = await frameBox("#VirtualCuePage1");
+    const onCuePage = trunk.x > page1.x + 4 && trunk.x < page1.x + page1.width - 4 && trunk.y > page1.y && trunk.y < page1.y + page1.height;
+    const shown = await pixelAt(trunk.x, trunk.y);
+    const beside = await pixelAt(trunk.x + 12, trunk.y);
+    await page.screenshot({ path: join(outDir, "destination_editing_body_arrow.png") });
+    check(drawn && onCuePage && sameColour(shown, arrowColour) && !sameColour(beside, arrowColour),
+      `an arrow between two bodies shows on the cue page (${JSON.stringify(trunk)} on ${JSON.stringify(page1)}: ${shown} against ${arrowColour}, beside it ${beside})`);
+    const from = await frameBox(`[data-cue-shape-id="${LINK_FROM}"]`);
+    check((await bodyAt({ x: from.cx, y: from.cy })) === `CueBody${LINK_FROM}`, "the pointer reaches the body the arrow starts from");
+
+    // The editor opened on the linked body lies over the arrow's last stretch.
+    const number = await frameBox(`#CueBody${LINK_TO} [data-cue-field=number]`);
+    await page.mouse.click(number.cx, number.cy);
+    const opened = await until((id) => !!document.getElementById("iframe").contentDocument.getElementById(`EditContent${id}`), LINK_TO);
+    // The arrow's end follows the opened body to its right edge.
+    const followed = await until(({ from, to }) => {
+      const doc = document.getElementById("iframe").contentDocument;
+      const n = doc.querySelector(`#cue-arrow-layer path[data-cue-id="${from}"]`)?.getAttribute("d")?.match(/-?[\d.]+/g)?.map(Number) ?? [];
+      const right = doc.querySelector(`[data-cue-shape-id="${to}"]`).getBoundingClientRect().right - doc.getElementById("customDocumentContainer").getBoundingClientRect().left;
+      return Math.abs(n[n.length - 2] - right) < 1.5;
+    }, { from: LINK_FROM, to: LINK_TO });
+    const editor = await frameBox(`#EditContent${LINK_TO}`);
+    const corners = await arrowCorners(LINK_FROM);
+    const [trunkEnd, end] = corners.slice(-2);
+    const under = { x: Math.max(trunkEnd.x, editor.x) + 16, y: end.y };
+    const covered = await pixelAt(under.x, under.y);
+    const hit = await bodyAt({ x: editor.x + editor.width / 2, y: editor.y + 12 });
+    await page.screenshot({ path: join(outDir, "destination_editing_body_arrow_editor.png") });
+    check(opened && followed && under.x < editor.x + editor.width && !sameColour(covered, arrowColour) && hit === `EditContent${LINK_TO}`,
+      `an open editor lies over the arrow and takes the pointer (${JSON.stringify(under)} in ${JSON.stringify(editor)}: ${covered}; ${hit})`);
+    await page.keyboard.press("Escape");
+    check(await until((id) => !document.getElementById("iframe").contentDocument.getElementById(`EditContent${id}`), LINK_TO), "Escape closes the editor");
+
+    // An editor opened at the foot of a page lies over the cue at the head of the next.
+    await page.evaluate(() => {
+      const doc = document.getElementById("iframe").contentDocument;
+      doc.getElementById("viewerContainer").scrollTop = doc.getElementById("VirtualCuePage2").offsetTop - 300;
+    });
+    const inView = (id) => until((cueId) => {
+      const frame = document.getElementById("iframe");
+      const r = frame.contentDocument.querySelector(`[data-cue-shape-id="${cueId}"]`)?.getBoundingClientRect();
+      return !!r && r.top > 0 && r.bottom < frame.clientHeight;
+    }, id);
+    const both = (await inView(PAGE_FOOT)) && (await inView(PAGE_HEAD));
+    const foot = await frameBox(`#CueBody${PAGE_FOOT} [data-cue-field=number]`);
+    await page.mouse.click(foot.cx, foot.cy);
+    const footOpened = await until((id) => !!document.getElementById("iframe").contentDocument.getElementById(`EditContent${id}`), PAGE_FOOT);
+    const head = await frameBox(`[data-cue-shape-id="${PAGE_HEAD}"]`);
+    const footEditor = await frameBox(`#EditContent${PAGE_FOOT}`);
+    const overlap = { x: Math.max(head.x, footEditor.x) + 20, y: (Math.max(head.y, footEditor.y) + Math.min(head.y + head.height, footEditor.y + footEditor.height)) / 2 };
+    const overlapping = footEditor.y + footEditor.height > head.y + 2 && overlap.x < Math.min(head.x + head.width, footEditor.x + footEditor.width);
+    const topmost = await bodyAt(overlap);
+    await page.screenshot({ path: join(outDir, "destination_editing_editor_over_next_page.png") });
+    check(both && footOpened && overlapping && topmost === `EditContent${PAGE_FOOT}`,
+      `an editor at a page's foot lies over the next page's cue (${JSON.stringify(footEditor)} over ${JSON.stringify(head)} at ${JSON.stringify(overlap)}: ${topmost})`);
+    await page.keyboard.press("Escape");
+    check(await until((id) => !document.getElementById("iframe").contentDocument.getElementById(`EditContent${id}`), PAGE_FOOT), "Escape closes that editor");
+    await page.evaluate(() => void (document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop = 0));
+    check(await inView(BOXED), "the script is back at its top");
+  })();
 
   // The highlight box: a press that barely moves writes nothing; a drag moves point and
   // highlight together, shown in place until the release writes it.

@@ -309,22 +309,59 @@ TEST(UiActions, CsvExportSettings) {
   const auto users = J(R"({"userSettingsByUsername":{"u":{}}})");
   auto csv = [](const boost::json::value& s) { return compact(s.at("userSettingsByUsername").at("u").at("csvExportSettings")); };
   EXPECT_EQ(csv(run(users, "setCsvExportSelectedColumns", R"(["u", ["notes", "cueNumber", "nope", "notes"]])")),
-            R"({"format":"standardTable","standardTable":{"selectedColumns":["cueNumber","notes"],"visibilityOption":"allCues"},)"
+            R"({"format":"standardTable","standardTable":{"selectedColumns":["notes","cueNumber"],"visibilityOption":"allCues"},)"
             R"("etcEos":{"cueListNumber":"1","visibilityOption":"allCues"}})");
-  auto state = run(users, "setCsvExportSelectedColumns", R"(["u", []])");
-  state = run(state, "toggleCsvExportColumn", R"(["u", "notes"])");
-  EXPECT_EQ(compact(state.at("userSettingsByUsername").at("u").at("csvExportSettings").at("standardTable").at("selectedColumns")),
-            R"(["cueNumber","category","description","pageNumber"])");
-  state = run(state, "toggleCsvExportColumn", R"(["u", "notes"])");
-  EXPECT_EQ(compact(state.at("userSettingsByUsername").at("u").at("csvExportSettings").at("standardTable").at("selectedColumns")),
-            R"(["cueNumber","category","notes","description","pageNumber"])");
-  state = run(users, "setCsvExportFormat", R"(["u", "etcEos"])");
+  auto state = run(users, "setCsvExportFormat", R"(["u", "etcEos"])");
   state = run(state, "setCsvExportVisibilityOption", R"(["u", "onlyVisibleCues"])");
   state = run(state, "setCsvExportCueListNumber", R"(["u", "7"])");
   EXPECT_EQ(csv(state),
             R"({"format":"etcEos","standardTable":{"selectedColumns":["cueNumber","category","notes","description","pageNumber"],)"
             R"("visibilityOption":"allCues"},"etcEos":{"cueListNumber":"7","visibilityOption":"onlyVisibleCues"}})");
   EXPECT_EQ(compact(run(users, "toggleCsvExportColumn", R"(["u", "nope"])")), compact(users));
+}
+
+// The columns are written in the order the user chose them: a column ticked comes last, the known
+// columns once each, and a list with every column unticked stays empty. Stored settings (also in
+// the older layout, also with repeats) are read as they are.
+TEST(UiActions, CsvExportColumnsKeepTheirOrder) {
+  struct Case {
+    const char* name;
+    const char* stored;  // csvExportSettings as a file holds them
+    std::vector<std::pair<const char*, const char*>> actions;
+    const char* columns;
+  };
+  const std::vector<Case> cases = {
+      {"a ticked column comes last", nullptr, {{"setCsvExportSelectedColumns", R"(["u", ["cueNumber", "notes"]])"}, {"toggleCsvExportColumn", R"(["u", "category"])"}},
+       R"(["cueNumber","notes","category"])"},
+      {"an unticked column leaves", nullptr, {{"setCsvExportSelectedColumns", R"(["u", ["cueNumber", "notes"]])"}, {"toggleCsvExportColumn", R"(["u", "notes"])"}},
+       R"(["cueNumber"])"},
+      {"unticked and ticked again moves to the end", nullptr, {{"toggleCsvExportColumn", R"(["u", "cueNumber"])"}, {"toggleCsvExportColumn", R"(["u", "cueNumber"])"}},
+       R"(["category","notes","description","pageNumber","cueNumber"])"},
+      {"ticking one with none ticked selects that one", nullptr, {{"setCsvExportSelectedColumns", R"(["u", []])"}, {"toggleCsvExportColumn", R"(["u", "notes"])"}},
+       R"(["notes"])"},
+      {"the last one unticked leaves none, also on a change of format", nullptr,
+       {{"setCsvExportSelectedColumns", R"(["u", ["notes"]])"}, {"toggleCsvExportColumn", R"(["u", "notes"])"}, {"setCsvExportFormat", R"(["u", "etcEos"])"}},
+       R"([])"},
+      {"a stored order is kept, repeats once",
+       R"({"format":"standardTable","standardTable":{"selectedColumns":["notes","cueNumber","notes"]},"etcEos":{}})", {{"toggleCsvExportColumn", R"(["u", "pageNumber"])"}},
+       R"(["notes","cueNumber","pageNumber"])"},
+      {"the older layout's order is kept", R"({"selectedColumns":["notes","category"],"visibilityOption":"allCues"})", {{"toggleCsvExportColumn", R"(["u", "cueNumber"])"}}, R"(["notes","category","cueNumber"])"},
+      {"given settings keep their order", nullptr,
+       {{"setCsvExportSettings", R"(["u", {"format":"standardTable","standardTable":{"selectedColumns":["pageNumber","nope","notes","pageNumber"]},"etcEos":{}}])"}},
+       R"(["pageNumber","notes"])"},
+      {"given settings in the current layout with no columns mean all", nullptr,
+       {{"setCsvExportSettings", R"(["u", {"format":"etcEos","standardTable":{"selectedColumns":[]},"etcEos":{}}])"}},
+       R"(["cueNumber","category","notes","description","pageNumber"])"},
+      {"given settings of the older layout with no columns keep none", nullptr,
+       {{"setCsvExportSettings", R"(["u", {"selectedColumns":[],"visibilityOption":"onlyVisibleCues"}])"}}, R"([])"},
+  };
+  for (const auto& c : cases) {
+    const std::string user = c.stored ? std::string(R"({"csvExportSettings":)") + c.stored + "}" : "{}";
+    auto state = J(R"({"userSettingsByUsername":{"u":)" + user + "}}");
+    for (const auto& [action, args] : c.actions) state = run(state, action, args);
+    EXPECT_EQ(compact(state.at("userSettingsByUsername").at("u").at("csvExportSettings").at("standardTable").at("selectedColumns")), c.columns)
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -43,3 +43,8 @@ export function useExpandedField(cueId: string): EditorField | null {
 export function useIsExpanded(cueId: string): boolean {
   return useSyncExternalStore(expandedCues.subscribe, () => expanded.has(cueId));
 }
+
+/** Whether any of the cues is expanded now. */
+export function useAnyExpanded(cueIds: readonly string[]): boolean {
+  return useSyncExternalStore(expandedCues.subscribe, () => cueIds.some((id) => expanded.has(id)));
+}

@@ -18,7 +18,7 @@ import { showActions } from "../../show/showActions";
 import { useAppSelector } from "../../uiStore/uiStore";
 import type { ClickModifiers } from "../../cueEditing/clickSelection";
 import { EditableCueContent } from "../../cueEditing/expandedEditor/EditableCueContent";
-import { useIsExpanded } from "../../cueEditing/expandedEditor/expandedRegistry";
+import { useAnyExpanded, useIsExpanded } from "../../cueEditing/expandedEditor/expandedRegistry";
 import { BodyExtensionBadges } from "../../cueEditing/extensions/BodyExtensionBadges";
 
 const SELECTED_BORDER = "#66bb6a"; // the overlay theme's success.light
@@ -151,6 +151,9 @@ interface CuePageProps {
 // a page or two: the other pages are not rendered again, nor their elements' styles compared.
 const CuePage = memo(
   function CuePage({ page: p, zoom, bodies, onSelect }: CuePageProps) {
+    // The cue layer is a stacking context of its own (it is scaled): an expanded editor lies over
+    // the next pages' bodies only when its whole layer is raised.
+    const expanded = useAnyExpanded(bodies.filter((b) => b.editing).map((b) => b.cue.id));
     return (
       <div
         id={`VirtualCuePage${p.page}`}
@@ -164,13 +167,22 @@ const CuePage = memo(
           background: cueOverlayTheme.palette.virtualCuePageBackground,
           border: `1px solid ${cueOverlayTheme.palette.divider}`,
           pointerEvents: "none",
-          // Above the arrow layer: arrows run behind the bodies they start from.
-          zIndex: 3,
         }}
       >
+        {/* The page's background lies under the arrow layer and its bodies over it, so that arrows
+            between two bodies show on the page and run behind the bodies they start from. */}
         <div
           id={`VirtualCuePageCueLayer${p.page}`}
-          style={{ position: "absolute", left: 0, top: 0, width: p.width / zoom, height: p.height / zoom, transform: "scale(var(--cue-scale, 1))", transformOrigin: "top left" }}
+          style={{
+            position: "absolute",
+            left: 0,
+            top: 0,
+            width: p.width / zoom,
+            height: p.height / zoom,
+            transform: "scale(var(--cue-scale, 1))",
+            transformOrigin: "top left",
+            zIndex: expanded ? EXPANDED_CUE_Z_INDEX : CUE_Z_INDEX,
+          }}
         >
           {bodies.map((body) => (
             <CueBody key={body.cue.id} {...body} page={p} zoom={zoom} onSelect={onSelect} />

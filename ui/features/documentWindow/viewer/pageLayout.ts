@@ -35,10 +35,9 @@ export function ensureDocumentContainer(doc: Document): { container: HTMLElement
   if (!column) {
     column = doc.createElement("div");
     column.id = CUE_COLUMN_ID;
-    // A layer of its own, above the arrow layer (which runs over the pages' canvases): the cue
-    // bodies inside it are drawn into it, not each into a layer of its own for lying over the
-    // arrow layer, which made every scrolled frame composite scores of layers.
-    Object.assign(column.style, { position: "relative", flexShrink: "0", alignSelf: "stretch", zIndex: "3", willChange: "transform" });
+    // No stacking context of its own: the arrow layer (z-index 2) lies between the cue pages'
+    // backgrounds and the cue layers on them.
+    Object.assign(column.style, { position: "relative", flexShrink: "0", alignSelf: "stretch" });
     container.appendChild(column);
   }
   return { container, column };
