@@ -46,7 +46,7 @@ const tableShown = () => userSettingsSelectors.currentWindow(getShowState()) ===
 // The window's dialog and popovers as attributes, for automation.
 function WindowUiState() {
   const state = useAppSelector((s) => s.window);
-  return <span hidden data-testid="window-ui" data-modal={state.currentFullscreenModal} data-settings-section={state.activeSettingsSection ?? ""} data-go-to-cue={String(state.goToCuePopover)} data-search={String(state.searchPopover)} data-flag-popover={String(state.flagPopoverTrigger ?? "")} data-warning-popover={String(state.warningPopoverTrigger ?? "")} />;
+  return <span hidden data-testid="window-ui" data-modal={state.currentFullscreenModal} data-settings-section={state.activeSettingsSection ?? ""} data-go-to-cue={String(state.goToCuePopover)} data-search={String(state.searchPopover)} data-flag-popover={String(state.flagPopoverTrigger ?? "")} data-warning-popover={String(state.warningPopoverTrigger ?? "")} data-interaction={state.pdfInteractionMode} />;
 }
 
 // Memoised: given the app bar's model, a Go does not render its dialog and snackbars again.

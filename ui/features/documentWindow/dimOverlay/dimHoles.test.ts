@@ -12,9 +12,10 @@ describe("dim overlay holes", () => {
     expect(holesInWindow(frame, [inner])).toEqual(expected);
   });
 
-  it("only arrow placing keeps the virtual cue pages clear", () => {
+  it("only arrow placing keeps the virtual cue pages clear, only annotating the viewer's toolbar", () => {
     expect(holeSelectors("cueArrow").some((s) => s.includes("VirtualCuePage"))).toBe(true);
     expect(holeSelectors("pdfAnnotation").some((s) => s.includes("VirtualCuePage"))).toBe(false);
+    expect([holeSelectors("pdfAnnotation").includes("#toolbarContainer"), holeSelectors("cueArrow").includes("#toolbarContainer")]).toEqual([true, false]);
   });
 
   it("a press is inside a hole on its edge and outside beyond it", () => {

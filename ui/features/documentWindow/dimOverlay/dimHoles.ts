@@ -13,10 +13,11 @@ export const DIM_LIGHT = "rgba(71, 85, 105, 0.30)";
 export const HOLE_FADE_PX = 10;
 
 // What stays clear inside the viewer: the pages, the annotation editor's own controls, and in
-// arrow placing also the virtual cue pages the arrow starts from.
+// arrow placing also the virtual cue pages the arrow starts from. While annotating, the viewer's
+// toolbar stays clear too: its buttons choose another tool or end the one chosen.
 export function holeSelectors(mode: PdfInteractionMode): string[] {
   const always = ["#viewer .page", ".editorParamsToolbar:not(.hidden)", ".commentPopup:not(.hidden)", "dialog[open]"];
-  return mode === "cueArrow" ? [...always, "[id^=VirtualCuePage]:not([id^=VirtualCuePageCueLayer])"] : always;
+  return mode === "cueArrow" ? [...always, "[id^=VirtualCuePage]:not([id^=VirtualCuePageCueLayer])"] : [...always, "#toolbarContainer"];
 }
 
 // Rectangles measured inside the iframe, moved into window coordinates and cut to the iframe.

@@ -2,9 +2,12 @@
 // part in collaboration; otherwise they are hidden and switched off. Annotations are saved into
 // the show's PDF, so a step made with them marks the document edited (at most every 250 ms).
 import { useEffect, useState } from "react";
+import { useStore } from "react-redux";
 import { appInvoke } from "../../../foundation/appInvoke";
 import { undoCoordinator } from "../../../foundation/crdt/pageUndoCoordinator";
 import { attachAnnotationJournal, type AnnotationJournal } from "./annotationUndoJournal";
+import { followAnnotationEditor } from "./annotationMode";
+import type { UiStore } from "../../uiStore/uiStore";
 import { useAppEvent } from "../../../foundation/useAppEvent";
 import type { ShowViewMode } from "../documentModel";
 import { pdfjs } from "./pdfjsAdapter";
@@ -16,6 +19,7 @@ const DISABLED_CSS = `.annotationEditorLayer { pointer-events: none !important; 
 
 export function useAnnotationGate(mode: ShowViewMode): void {
   const viewer = useViewer();
+  const store = useStore() as UiStore;
   const [role, setRole] = useState<string>("none");
   useEffect(() => {
     void appInvoke<string>("get_collaboration_role_command", {}, { suppressFailureMessage: true }).then((r) => typeof r === "string" && setRole(r));
@@ -52,4 +56,24 @@ export function useAnnotationGate(mode: ShowViewMode): void {
     bus.on("annotationeditoruimanager", onManager);
     return () => bus.off("annotationeditoruimanager", onManager);
   }, [viewer.window, viewer.ready]);
+  // While a tool of the viewer is chosen the window is in annotation mode.
+  useEffect(() => {
+    const app = viewer.window?.PDFViewerApplication;
+    const bus = app?.eventBus;
+    if (!app || !bus) return;
+    return followAnnotationEditor(
+      {
+        editorMode: () => app.pdfViewer.annotationEditorMode as unknown as number,
+        onModeChange(listener) {
+          const onMode = ({ mode }: { mode: number }) => listener(mode);
+          bus.on("annotationeditormodechanged", onMode);
+          return () => bus.off("annotationeditormodechanged", onMode);
+        },
+        switchOff: () => pdfjs.changeAnnotationEditorMode(viewer),
+      },
+      store,
+    );
+    // The viewer's application and its bus decide, not the context's other changes.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [viewer.window, viewer.ready, store]);
 }

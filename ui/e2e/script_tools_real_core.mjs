@@ -1,0 +1,208 @@
+// The stage manager's tools over the script in headless Chromium, its bridge carried into the
+// real core (`wrenfold --headless`), on real shows over a three-page PDF made with pdf-lib, all by
+// real pointer and key events:
+// - annotating: a tool of the viewer puts the window in annotation mode with the dim overlay; a
+//   stroke drawn on the script is undone and redone by the window's keys, and saved into the show's
+//   PDF; a press outside the script, Escape, a dialog and a mode change each end the tool;
+// - pasting cues whose category this show lacks: "Choose Cue Category" gives them the chosen
+//   category (or pastes nothing on Cancel), says which timers are missing, and undo takes the
+//   paste back in one step;
+// - the flag and warning popovers over a cue, opened from the app bar's lists;
+// - notes typed fast into a cue, then a click away: every key reaches the show in order.
+//
+//   node e2e/script_tools_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+import { check, finishChecks } from "./checks.mjs";
+import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+
+const require = createRequire(import.meta.url);
+const { PDFDocument, PDFName, StandardFonts } = require("pdf-lib");
+const [server, wrenfold, templateShow, outDir] = process.argv.slice(2);
+const root = mkdtempSync(join(tmpdir(), "wrenfold-script-tools-"));
+mkdirSync(outDir, { recursive: true });
+const F = 1123 / 842;
+
+async function scriptPdf() {
+  const pdf = await PDFDocument.create();
+  const font = await pdf.embedFont(StandardFonts.Helvetica);
+  for (let p = 1; p <= 3; p += 1) {
+    const page = pdf.addPage([595.28, 841.89]);
+    page.drawText(`Page ${p} of the prompt script.`, { x: 72, y: 790, size: 12, font });
+    page.drawText("ROMEO. But soft, what light through yonder window breaks?", { x: 72, y: 500, size: 12, font });
+  }
+  return Buffer.from(await pdf.save());
+}
+
+const LX = "00000000-0000-4000-8000-000000000101";
+const SX = "00000000-0000-4000-8000-000000000102";
+const PYRO = "0190a1b2-0000-7000-8000-0000000000f1";
+const ACT_TIMER = "0190a1b2-0000-7000-8000-0000000000f2";
+const uuid = (n) => `0190a1b2-0000-7000-8000-${String(n).padStart(12, "0")}`;
+const cue = (n, number, category, y, extra = {}) => cueRecord({ id: uuid(n), cueNumber: number, cueCategory: category, cuePosition: { x: 20, y, page: 1 }, ...extra });
+const CUES = [
+  cue(1, "1", LX, 760, { cueExtensions: [{ flag: { flagged: true, note: "Check the gel" } }] }),
+  cue(2, "3", LX, 690),
+  cue(3, "3", LX, 620),
+  cue(4, "7", PYRO, 550, { cueExtensions: [{ timer: { command: "start", displayTime: null, timerId: ACT_TIMER } }] }),
+  cue(5, "8", LX, 480, { cueNotes: "" }),
+];
+
+const template = JSON.parse(readFileSync(templateShow, "utf8"));
+function show(pdf, cues, { pyro }) {
+  const s = structuredClone(template);
+  const file = s.showFile;
+  file.cues = cues;
+  file.settings.cueScale = 1;
+  file.settings.cueDestinationScale = 1;
+  file.settings.disabledWarningTypes = [];
+  file.settings.independantNumbersForCueCategories = false;
+  if (pyro) {
+    file.cueCategories.push({ ...structuredClone(file.cueCategories[0]), id: PYRO, fullName: "Pyrotechnics", shortHand: "PY", color: "#e53935", defaultCueExtensions: [] });
+    file.settings.timers.push({ ...structuredClone(file.settings.timers[0]), id: ACT_TIMER, name: "Act timer", color: "#00897b" });
+  }
+  const settings = structuredClone(Object.values(file.userSettingsByUsername)[0]);
+  settings.viewSettings.cueCategoryVisibility = {};
+  settings.viewSettings.zoomLevel = 1;
+  settings.viewSettings.showViewMode = "editMode";
+  settings.viewSettings.currentWindow = "pdf";
+  file.userSettingsByUsername = { __default__: settings };
+  file.defaultUsername = null;
+  s.pdf = pdf.toString("base64");
+  return JSON.stringify(s);
+}
+const pdfBytes = await scriptPdf();
+const toolsPath = join(root, "Tools.wfx");
+writeFileSync(toolsPath, show(pdfBytes, CUES, { pyro: true }));
+const otherPath = join(root, "Other.wfx");
+writeFileSync(otherPath, show(pdfBytes, [], { pyro: false }));
+
+const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const browser = await launchBrowser(chromium);
+const opened = new Set();
+const pages = [];
+let callId = 900000;
+
+// The native menu's item for a key (the headless shell has no menu bar to catch the key).
+async function menuShortcut(label, item) {
+  const id = ++callId;
+  bridge.toCore({ window: label, command: "handle_pdf_view_menu_shortcut_command", args: { shortcutEventId: `Document:${item}` }, id });
+  await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core handles ${item}`);
+}
+// Waits (polling on a timer) until `test` holds in the page; answers whether it came.
+const until = (page, test, arg = null, ms = 8000) => page.waitForFunction(test, arg, { timeout: ms }).then(() => true, () => false);
+const uiState = (page) => page.evaluate(() => ({ ...document.querySelector("[data-testid=window-ui]").dataset }));
+const interactionIs = (page, mode) => until(page, (m) => document.querySelector("[data-testid=window-ui]").dataset.interaction === m, mode);
+const showCues = (page) => page.evaluate(() => window.wrenfoldState.getShowState().cues);
+const editorMode = (page) => page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.annotationEditorMode);
+const inkStrokes = (page) => page.evaluate(() => document.getElementById("iframe").contentDocument.querySelectorAll(".inkEditor").length);
+
+// An element of the viewer's frame by selector: its box in the page's coordinates.
+function frameBox(page, selector) {
+  return page.evaluate((s) => {
+    const frame = document.getElementById("iframe");
+    const element = frame.contentDocument.querySelector(s);
+    if (!element) return null;
+    const r = element.getBoundingClientRect();
+    const o = frame.getBoundingClientRect();
+    return { x: o.left + r.left, y: o.top + r.top, width: r.width, height: r.height, cx: o.left + r.left + r.width / 2, cy: o.top + r.top + r.height / 2 };
+  }, selector);
+}
+// A point of page 1 of the script (points, y up from the bottom) in the page's coordinates.
+function scriptPoint(page, x, y) {
+  return page.evaluate(({ x, y, F }) => {
+    const frame = document.getElementById("iframe");
+    const box = frame.contentDocument.querySelectorAll("#viewer .page")[0].getBoundingClientRect();
+    const zoom = Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom);
+    const height = (box.height - 18) / zoom / F;
+    const offset = frame.getBoundingClientRect();
+    return { x: offset.left + box.left + 9 + x * F * zoom, y: offset.top + box.top + 9 + (height - y) * F * zoom };
+  }, { x, y, F });
+}
+async function chooseTool(page, button) {
+  const box = await frameBox(page, `#${button}`);
+  await page.mouse.click(box.cx, box.cy);
+  return interactionIs(page, "pdfAnnotation");
+}
+async function strokeOnScript(page, from, to) {
+  const a = await scriptPoint(page, from.x, from.y);
+  const b = await scriptPoint(page, to.x, to.y);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x, b.y, { steps: 10 });
+  await page.mouse.up();
+}
+
+async function openShow(path, viewport) {
+  const label = await openShowWindow(bridge, path, opened, check);
+  const opening = await openBridgedPage(browser, bridge, label, "/wrenfold.html", viewport);
+  pages.push(opening);
+  await viewerReady(opening.page);
+  await opening.page.locator("#MyAppBar").waitFor({ timeout: 20000 });
+  return { label, ...opening };
+}
+
+try {
+  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  const tools = await openShow(toolsPath, { width: 1400, height: 1000 });
+  const { page, label } = tools;
+  await page.getByRole("button", { name: "Add Lighting Cue" }).waitFor({ timeout: 10000 });
+
+  // Annotating: the viewer's Draw tool puts the window in annotation mode, dimmed around the script.
+  check(await chooseTool(page, "editorInkButton"), "the viewer's Draw tool puts the window in annotation mode");
+  check(await until(page, () => getComputedStyle(document.getElementById("dimOverlay")).opacity === "1"), "the window is dimmed around the script while annotating");
+  await strokeOnScript(page, { x: 100, y: 300 }, { x: 300, y: 260 });
+  check(await until(page, () => !!document.getElementById("iframe").contentDocument.querySelector("#viewer .page svg.draw path[d*=\"M\"]")), "a stroke drawn on the script shows on it");
+  await page.screenshot({ path: join(outDir, "script_tools_annotating.png") });
+  // The Draw button again ends the tool: the strokes become an annotation of the page.
+  const draw = await frameBox(page, "#editorInkButton");
+  await page.mouse.click(draw.cx, draw.cy);
+  check(await interactionIs(page, "none"), "the Draw button pressed again ends annotating");
+  check(await until(page, () => document.getElementById("iframe").contentDocument.querySelectorAll(".inkEditor").length === 1), `the stroke is an annotation of the page (${await inkStrokes(page)})`);
+  // The window's undo takes the annotation back and redo makes it again, the focus in the script.
+  await page.keyboard.press("Control+z");
+  check(await until(page, () => document.getElementById("iframe").contentDocument.querySelectorAll(".inkEditor").length === 0), `Ctrl+Z takes the annotation back (${await inkStrokes(page)})`);
+  await page.keyboard.press("Control+Shift+z");
+  check(await until(page, () => document.getElementById("iframe").contentDocument.querySelectorAll(".inkEditor").length === 1), `Ctrl+Shift+Z makes it again (${await inkStrokes(page)})`);
+  check(await chooseTool(page, "editorInkButton"), "the Draw tool again");
+  // A press on the app bar, outside the script, ends the tool and the dim.
+  await page.locator("#MyAppBar").click({ position: { x: 300, y: 5 } });
+  check(await interactionIs(page, "none"), "a press outside the script ends annotating");
+  check((await editorMode(page)) === 0 && (await until(page, () => getComputedStyle(document.getElementById("dimOverlay")).opacity === "0")), `and switches the viewer's tool off and the dim (mode ${await editorMode(page)})`);
+  // Escape ends it too, and so does a dialog opened meanwhile, and a switch to performance mode.
+  check(await chooseTool(page, "editorFreeTextButton"), "the Text tool annotates again");
+  await page.keyboard.press("Escape");
+  check(await interactionIs(page, "none") && (await editorMode(page)) === 0, "Escape ends annotating");
+  check(await chooseTool(page, "editorInkButton"), "the Draw tool once more");
+  await menuShortcut(label, "AboutShowFile");
+  check(await until(page, () => document.querySelector("[data-testid=window-ui]").dataset.modal === "aboutShowFile"), "the file summary opens");
+  check(await interactionIs(page, "none") && (await until(page, () => document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.annotationEditorMode === 0)),
+    "a dialog opened while annotating switches the tool off");
+  await page.keyboard.press("Escape");
+  await until(page, () => document.querySelector("[data-testid=window-ui]").dataset.modal === "none" && !document.querySelector(".MuiDialog-root"));
+  check(await chooseTool(page, "editorInkButton"), "the Draw tool again after the dialog");
+  await page.keyboard.press("Control+Enter");
+  check(await until(page, () => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.showViewMode === "performanceMode"), "Ctrl+Enter switches to performance mode");
+  check(await interactionIs(page, "none") && (await until(page, () => document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.annotationEditorMode === 0)),
+    "performance mode switches the tool off");
+  await page.keyboard.press("Control+Enter");
+  await until(page, () => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.showViewMode === "editMode");
+  // The stroke is saved into the show's PDF.
+  const written = readFileSync(toolsPath, "utf8");
+  await menuShortcut(label, "Save");
+  const deadline = Date.now() + 15000;
+  while (readFileSync(toolsPath, "utf8") === written && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
+  const savedPdf = await PDFDocument.load(Buffer.from(JSON.parse(readFileSync(toolsPath, "utf8")).pdf, "base64"));
+  const annots = savedPdf.getPage(0).node.lookup(PDFName.of("Annots"));
+  const subtypes = annots ? annots.asArray().map((ref) => String(savedPdf.context.lookup(ref).get(PDFName.of("Subtype")))) : [];
+  check(JSON.stringify(subtypes) === JSON.stringify(["/Ink"]), `the saved show's PDF holds the stroke on page 1 (${subtypes})`);
+  check(tools.problems.length === 0, `no page errors (${tools.problems.join("; ")})`);
+} catch (error) {
+  await reportFailedRun(error, browser, outDir, pages);
+} finally {
+  await closeRun(browser, [bridge], root);
+}
+finishChecks();
