@@ -182,7 +182,7 @@ try {
   check(await interactionIs(page, "none") && (await until(page, () => document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.annotationEditorMode === 0)),
     "a dialog opened while annotating switches the tool off");
   await page.keyboard.press("Escape");
-  await until(page, () => document.querySelector("[data-testid=window-ui]").dataset.modal === "none" && !document.querySelector(".MuiDialog-root"));
+  check(await until(page, () => document.querySelector("[data-testid=window-ui]").dataset.modal === "none" && !document.querySelector(".MuiDialog-root")), "Escape closes the file summary");
   check(await chooseTool(page, "editorInkButton"), "the Draw tool again after the dialog");
   await page.keyboard.press("Control+Enter");
   check(await until(page, () => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.showViewMode === "performanceMode"), "Ctrl+Enter switches to performance mode");
@@ -199,6 +199,45 @@ try {
   const annots = savedPdf.getPage(0).node.lookup(PDFName.of("Annots"));
   const subtypes = annots ? annots.asArray().map((ref) => String(savedPdf.context.lookup(ref).get(PDFName.of("Subtype")))) : [];
   check(JSON.stringify(subtypes) === JSON.stringify(["/Ink"]), `the saved show's PDF holds the stroke on page 1 (${subtypes})`);
+
+  // Pasting cues of a category the other show lacks: PY-7 (on the "Act timer" timer) and LX-8.
+  for (const n of [4, 5]) {
+    const box = await frameBox(page, `#CueBody${uuid(n)} input[type=checkbox]`);
+    await page.mouse.click(box.cx, box.cy);
+  }
+  check(await until(page, (ids) => JSON.stringify([...window.wrenfoldState.editSelectionActions.getSelectedCues()].sort()) === JSON.stringify(ids), [uuid(4), uuid(5)]), "the two cues are selected by their checkboxes");
+  await page.keyboard.press("Control+c");
+  const other = await openShow(otherPath, { width: 1200, height: 900 });
+  const pasteInOther = async () => {
+    await other.page.locator("#MyAppBar").click({ position: { x: 300, y: 5 } });
+    await other.page.keyboard.press("Control+v");
+    return until(other.page, () => document.querySelector("[data-testid=window-ui]").dataset.modal === "pasteCues");
+  };
+  check(await pasteInOther(), "a paste of a category the show lacks asks for one");
+  const dialog = other.page.getByRole("dialog");
+  check((await dialog.innerText()).includes("Choose Cue Category") && (await dialog.innerText()).includes("Couldn't find the cue category for one or more of your pasted cues. Please select a category for any unmatched cues. :"),
+    "the dialog is \"Choose Cue Category\" with its explanation");
+  const choices = await dialog.getByRole("radio").evaluateAll((radios) => radios.map((r) => [r.closest("label").innerText, r.checked]));
+  check(JSON.stringify(choices) === JSON.stringify([["Lighting", true], ["Sound", false]]), `one choice per category, the first chosen (${JSON.stringify(choices)})`);
+  await dialog.getByRole("button", { name: "Cancel" }).click();
+  check(await until(other.page, () => document.querySelector("[data-testid=window-ui]").dataset.modal === "none") && (await showCues(other.page)).length === 0, "Cancel pastes nothing");
+  check(await pasteInOther(), "the paste asks again");
+  await other.page.keyboard.press("ArrowDown");
+  await other.page.screenshot({ path: join(outDir, "script_tools_paste_category.png") });
+  await other.page.keyboard.press("Enter");
+  check(await until(other.page, () => window.wrenfoldState.getShowState().cues.length === 2), "Enter pastes both cues");
+  const pasted = new Map((await showCues(other.page)).map((c) => [c.cueNumber, c]));
+  check(pasted.get("7")?.cueCategory === SX && pasted.get("8")?.cueCategory === LX, `the unmatched cue joins the chosen Sound, the other keeps Lighting (${[...pasted.values()].map((c) => c.cueCategory)})`);
+  check(pasted.get("7")?.cueExtensions.length === 0, "the timer command on a timer this show lacks is left out");
+  const selectedAfter = await other.page.evaluate(() => [...window.wrenfoldState.editSelectionActions.getSelectedCues()].sort());
+  check(JSON.stringify(selectedAfter) === JSON.stringify([...pasted.values()].map((c) => c.id).sort()), "the pasted cues are selected");
+  check(await until(other.page, () => [...document.querySelectorAll(".MuiSnackbar-root")].some((e) => e.innerText.includes("Couldn't find the timer Act timer in this document."))), "the missing timer is told, with its full stop");
+  await until(other.page, () => !document.querySelector(".MuiDialog-root"));
+  await other.page.screenshot({ path: join(outDir, "script_tools_pasted.png") });
+  await other.page.locator("#MyAppBar").click({ position: { x: 300, y: 5 } });
+  await other.page.keyboard.press("Control+z");
+  check(await until(other.page, () => window.wrenfoldState.getShowState().cues.length === 0), "one undo takes the whole paste back");
+  check(other.problems.length === 0, `no page errors in the other show (${other.problems.join("; ")})`);
   check(tools.problems.length === 0, `no page errors (${tools.problems.join("; ")})`);
 } catch (error) {
   await reportFailedRun(error, browser, outDir, pages);

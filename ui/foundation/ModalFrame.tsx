@@ -1,6 +1,6 @@
 import CloseIcon from "@mui/icons-material/Close";
 import { Box, Dialog, Divider, Fade, IconButton, Typography, useMediaQuery, type SxProps, type Theme } from "@mui/material";
-import type { ReactNode } from "react";
+import type { KeyboardEvent, ReactNode } from "react";
 
 export type ModalSize = "xs" | "sm" | "md" | "lg" | "xl" | "2xl" | "full";
 
@@ -21,13 +21,15 @@ export interface ModalFrameProps {
   bodySx?: SxProps<Theme>;
   noBodyPadding?: boolean;
   closeButtonAriaLabel?: string;
+  /** Keys pressed anywhere in the dialog, its own focused frame included. */
+  onKeyDown?: (event: KeyboardEvent) => void;
 }
 
 // The frame every dialog of the pages is drawn in: a header with icon, title and close button,
 // a scrolling body and an optional right-aligned footer; a bottom sheet on narrow screens.
 export function ModalFrame({
   open, onClose, title, icon, children, footer, size = "sm", height, maxHeight, maxWidth, ariaLabel, bodySx,
-  noBodyPadding = false, closeButtonAriaLabel,
+  noBodyPadding = false, closeButtonAriaLabel, onKeyDown,
 }: ModalFrameProps) {
   const sheet = useMediaQuery("(max-width:760px)");
   const wide = size === "2xl" || size === "full";
@@ -39,6 +41,9 @@ export function ModalFrame({
     <Dialog
       open={open}
       onClose={() => onClose()}
+      // Given only when there is one: an absent handler passed on would replace the dialog's own
+      // (Escape would no longer close it).
+      {...(onKeyDown ? { onKeyDown } : {})}
       slots={{ transition: Fade }}
       slotProps={{
         transition: { timeout: 180 },

@@ -1,4 +1,4 @@
-import { act, cleanup, render as renderBare, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render as renderBare, screen } from "@testing-library/react";
 import type { ReactElement } from "react";
 import { Provider } from "react-redux";
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -11,7 +11,7 @@ import { createUiStore } from "../uiStore/uiStore";
 import { getShowState } from "../show/stores";
 import { createTestStores, showModelForTests, writeShow } from "../show/testStores";
 import { cuesToClipboardText } from "./clipboard";
-import { CueEditingLayer } from "./CueEditingLayer";
+import { CueEditingLayer, type CueEditingLayerProps } from "./CueEditingLayer";
 
 // The layer inside the window's UI store, as the document window has it.
 const render = (ui: ReactElement) => renderBare(<Provider store={createUiStore()}>{ui}</Provider>);
@@ -22,6 +22,16 @@ async function show(categories: CueCategory[], cues: object[]) {
   const model = await showModelForTests();
   const { settings } = initialShowState(model);
   await createTestStores((doc) => writeShow(doc, { cues, cueCategories: categories, settings }));
+}
+
+function renderLayer(props: CueEditingLayerProps) {
+  const uiStore = createUiStore();
+  renderBare(
+    <Provider store={uiStore}>
+      <CueEditingLayer {...props} />
+    </Provider>,
+  );
+  return uiStore;
 }
 
 function clipboardEvent(type: string, text = "") {
@@ -48,7 +58,7 @@ describe("copying and pasting cues", () => {
     await show(categories, [{ ...copied[0], id: id(9) }]);
     const docModel = { mode: "editMode" } as DocumentModel;
     const otherText: string[] = [];
-    render(<CueEditingLayer model={docModel} viewportTop={() => ({ x: 0, y: 780, page: 1 })} pageHeights={() => [792, 792]} tableShown={false} onOtherText={(t) => otherText.push(t)} />);
+    renderLayer({ model: docModel, viewportTop: () => ({ x: 0, y: 780, page: 1 }), pageHeights: () => [792, 792], tableShown: false, onOtherText: (t) => void otherText.push(t) });
 
     act(() => void document.body.dispatchEvent(clipboardEvent("paste", text).event));
     const cues = getShowState().cues;
@@ -95,13 +105,49 @@ describe("paste messages", () => {
     ]);
     await show(categories, []);
     vi.useFakeTimers({ shouldAdvanceTime: true });
-    render(<CueEditingLayer model={{ mode: "editMode" } as DocumentModel} viewportTop={() => ({ x: 0, y: 780, page: 1 })} pageHeights={() => [792]} tableShown={false} />);
+    renderLayer({ model: { mode: "editMode" } as DocumentModel, viewportTop: () => ({ x: 0, y: 780, page: 1 }), pageHeights: () => [792], tableShown: false });
     act(() => void document.body.dispatchEvent(clipboardEvent("paste", text).event));
     expect(getShowState().cues).toHaveLength(2);
     expect(await screen.findByText("Couldn't find the timer Act 1 in this document")).toBeTruthy();
     expect(screen.queryByText("Couldn't find the timer Act 2 in this document")).toBeNull();
     await act(async () => void vi.advanceTimersByTime(3500));
     expect(await screen.findByText("Couldn't find the timer Act 2 in this document")).toBeTruthy();
+  });
+});
+
+describe("pasting cues of a category this show lacks", () => {
+  afterEach(cleanup);
+
+  it("asks for the category: Paste gives it to the unmatched cues only, Cancel pastes nothing", async () => {
+    const model = await showModelForTests();
+    const categories = model.get_default_cue_categories() as unknown as CueCategory[];
+    const base = { cueNotes: "", cueDescription: "", ignoredWarningTypes: [], cueDestinationShape: "none", cueDestinationStrikethrough: false, cueDestination: null };
+    const text = JSON.stringify([
+      { ...base, id: id(1), cueNumber: "7", cueCategory: "Pyrotechnics", cuePosition: { x: 0, y: 700, page: 1 }, cueExtensions: [{ timer: { command: "start", displayTime: null, timerId: "Act timer" } }] },
+      { ...base, id: id(2), cueNumber: "8", cueCategory: categories[0].fullName, cuePosition: { x: 0, y: 600, page: 1 }, cueExtensions: [] },
+    ]);
+    await show(categories, []);
+    const uiStore = renderLayer({ model: { mode: "editMode" } as DocumentModel, viewportTop: () => ({ x: 0, y: 780, page: 1 }), pageHeights: () => [792], tableShown: false });
+    act(() => void document.body.dispatchEvent(clipboardEvent("paste", text).event));
+    expect(uiStore.getState().window.currentFullscreenModal).toBe("pasteCues");
+    expect(getShowState().cues).toHaveLength(0);
+    expect(await screen.findByText("Choose Cue Category")).toBeTruthy();
+    expect(screen.getByText("Couldn't find the cue category for one or more of your pasted cues. Please select a category for any unmatched cues. :")).toBeTruthy();
+    // Cancel: nothing pasted, nothing left waiting.
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    expect([uiStore.getState().window.currentFullscreenModal, uiStore.getState().window.pasteCues.length, getShowState().cues.length]).toEqual(["none", 0, 0]);
+    // Again: with the focus on the dialog itself, as it opens, Arrow Up wraps to the last
+    // category and Enter pastes.
+    act(() => void document.body.dispatchEvent(clipboardEvent("paste", text).event));
+    const dialog = await screen.findByRole("dialog");
+    fireEvent.keyDown(dialog, { key: "ArrowUp" });
+    fireEvent.keyDown(dialog, { key: "Enter" });
+    const last = categories[categories.length - 1];
+    const byNumber = new Map(getShowState().cues.map((c) => [c.cueNumber, c]));
+    expect([byNumber.get("7")?.cueCategory, byNumber.get("8")?.cueCategory]).toEqual([last.id, categories[0].id]);
+    expect([...editSelectionActions.getSelectedCues()].sort()).toEqual(getShowState().cues.map((c) => c.id).sort());
+    expect(await screen.findByText("Couldn't find the timer Act timer in this document.")).toBeTruthy();
+    expect(uiStore.getState().window.currentFullscreenModal).toBe("none");
   });
 });
 
@@ -112,7 +158,7 @@ describe("Escape in edit mode", () => {
     await show([], []);
     editSelectionActions.setSelectedCues([id(1)]);
     const endAnnotation = vi.fn();
-    render(<CueEditingLayer model={{ mode: "editMode" } as DocumentModel} viewportTop={() => null} pageHeights={() => []} tableShown={false} endAnnotation={endAnnotation} />);
+    renderLayer({ model: { mode: "editMode" } as DocumentModel, viewportTop: () => null, pageHeights: () => [], tableShown: false, endAnnotation });
     const field = document.createElement("input");
     document.body.appendChild(field);
     act(() => void field.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));

@@ -19,6 +19,7 @@ import { createDoubleTapDetector } from "./doubleTap";
 import { qlabPasteCues } from "../qlabPaste/qlabLines";
 import type { PasteView } from "../qlabPaste/qlabPlacement";
 import { uiActions, uiOperations, useAppDispatch } from "../uiStore/uiStore";
+import { PasteCategoryDialog } from "./PasteCategoryDialog";
 
 export interface CueEditingLayerProps {
   model: DocumentModel;
@@ -60,16 +61,32 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
   const setMessage = useCallback((text: string) => setMessages((waiting) => [...waiting, { id: (nextMessageId.current += 1), text }]), []);
   const message = messages[0] ?? null;
   const [renumber, setRenumber] = useState<RenumberRequest | null>(null);
+  const dispatch = useAppDispatch();
   const editing = model.mode === "editMode";
   // Deleted cues leave both selections and their standby states, and the warnings are looked for
   // again.
-  const dispatch = useAppDispatch();
   const deleteCues = useMemo(() => uiOperations((check) => dispatch(uiActions.checkWarnings(check))).deleteCuesAndCleanUp, [dispatch]);
 
   const selectedCues = useCallback((): CueState[] => {
     const ids = new Set(editSelectionActions.getSelectedCues());
     return getShowState().cues.filter((cue) => ids.has(cue.id));
   }, []);
+
+  // Pasted cues join the show under new ids, selected; a failure and each timer this show lacks
+  // are told, and neither stops the rest.
+  const addPasted = useCallback(
+    (cues: readonly CueState[], missingTimerNames: readonly string[], timerMessageEnd: string) => {
+      const fresh = withNewIds(cues, getShowState().cues);
+      try {
+        showActions.addNewCues(fresh);
+        editSelectionActions.setSelectedCues(fresh.map((cue) => cue.id));
+      } catch (error) {
+        setMessage(`Couldn't paste cues: ${error instanceof Error ? error.message : String(error)}`);
+      }
+      for (const name of missingTimerNames) setMessage(`Couldn't find the timer ${name} in this document${timerMessageEnd}`);
+    },
+    [setMessage],
+  );
 
   const paste = useCallback(
     (text: string) => {
@@ -79,19 +96,16 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
       // Text that is no cue list is left for the other paste formats.
       if (parsed.kind === "notCueList") return onOtherText?.(text);
       if (parsed.kind === "invalid") return setMessage(`Couldn't paste cues: ${parsed.reason}`);
-      if (parsed.unmatchedCategories) return setMessage("Couldn't paste cues: a pasted cue's category is not in this show");
       const top = viewportTop();
       const placed = tableShown || !top ? placePastedInTable(parsed.cues) : placePastedInScript(parsed.cues, top, pageHeights());
-      const fresh = withNewIds(placed, state.cues);
-      try {
-        showActions.addNewCues(fresh);
-        editSelectionActions.setSelectedCues(fresh.map((cue) => cue.id));
-      } catch (error) {
-        setMessage(`Couldn't paste cues: ${error instanceof Error ? error.message : String(error)}`);
+      // Cues of a category this show lacks wait for the user's choice of one.
+      if (parsed.unmatchedCategories) {
+        dispatch(uiActions.setFullscreenModal({ modal: "pasteCues", pasteCues: { cues: placed, missingTimerNames: parsed.missingTimerNames } }));
+        return;
       }
-      for (const name of parsed.missingTimerNames) setMessage(`Couldn't find the timer ${name} in this document`);
+      addPasted(placed, parsed.missingTimerNames, "");
     },
-    [viewportTop, pageHeights, tableShown, onOtherText, setMessage],
+    [viewportTop, pageHeights, tableShown, onOtherText, setMessage, addPasted, dispatch],
   );
 
   useEffect(() => {
@@ -192,6 +206,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
 
   return (
     <>
+      <PasteCategoryDialog onPaste={(cues, missingTimerNames) => addPasted(cues, missingTimerNames, ".")} />
       <RenumberDialog request={renumber} onClose={() => setRenumber(null)} onRenumber={(ids, numbers) => showActions.updateCueNumbers(ids, numbers)} />
       <Snackbar
         key={message?.id}

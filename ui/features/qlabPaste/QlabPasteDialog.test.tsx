@@ -35,4 +35,15 @@ describe("the QLab paste dialog", () => {
     expect(checked()).toEqual([true]);
     expect(screen.getByText("Paste 1 QLab cue as:")).toBeTruthy();
   });
+
+  it("takes the keys on its own frame, where the focus is as it opens, and Escape still cancels", () => {
+    const onPaste = vi.fn();
+    const onCancel = vi.fn();
+    render(<QlabPasteDialog open cueCount={1} categories={categories} onPaste={onPaste} onCancel={onCancel} />);
+    const dialog = screen.getByRole("dialog");
+    fireEvent.keyDown(dialog, { key: "ArrowDown" });
+    expect(checked()).toEqual([false, true, false]);
+    fireEvent.keyDown(dialog, { key: "Escape" });
+    expect([onPaste.mock.calls.length, onCancel.mock.calls.length]).toEqual([0, 1]);
+  });
 });
