@@ -238,6 +238,56 @@ try {
   await other.page.keyboard.press("Control+z");
   check(await until(other.page, () => window.wrenfoldState.getShowState().cues.length === 0), "one undo takes the whole paste back");
   check(other.problems.length === 0, `no page errors in the other show (${other.problems.join("; ")})`);
+
+  // The flag popover: the flagged cues list goes to LX-1 and opens its note on the cue.
+  await page.bringToFront();
+  await page.keyboard.press("Escape");
+  await page.locator("#FlaggedCuesButton").click();
+  await page.locator("#FlaggedCuesPopover button").filter({ hasText: /^LX1$/ }).click();
+  const noteOpen = await until(page, () => document.getElementById("iframe").contentDocument.querySelector("input[aria-label='Flag note']")?.value === "Check the gel");
+  check(noteOpen, "the flagged cues list opens the cue's flag note popover with its note");
+  const noteNearCue = await page.evaluate((id) => {
+    const doc = document.getElementById("iframe").contentDocument;
+    const field = doc.querySelector("input[aria-label='Flag note']")?.getBoundingClientRect();
+    const body = doc.getElementById(`CueBody${id}`)?.getBoundingClientRect();
+    return !!field && !!body && field.top >= body.top && field.top - body.bottom < 80 && field.left < body.right;
+  }, uuid(1));
+  check(noteNearCue, "the note popover opens at the cue");
+  check((await uiState(page)).flagPopover === "", "the request is taken");
+  await until(page, () => !document.querySelector(".MuiPopover-root"));
+  await page.screenshot({ path: join(outDir, "script_tools_flag_popover.png") });
+  await page.keyboard.press("Escape");
+  check(await until(page, () => !document.getElementById("iframe").contentDocument.querySelector("input[aria-label='Flag note']")), "Escape closes the note");
+  await page.keyboard.press("Escape");
+
+  // The warning popover: a warnings row goes to LX-3 and shows its warning above it.
+  const warningPopover = (id) => page.evaluate((cueId) => document.getElementById("iframe").contentDocument.querySelector(`[data-warning-popover="${cueId}"]`)?.innerText ?? null, id);
+  const openWarning = async () => {
+    await page.locator("#WarningsButton").click();
+    await page.locator(`#WarningsPopover [data-warning-cue="${uuid(2)}"]`).getByRole("button").first().click();
+    return until(page, (id) => !!document.getElementById("iframe").contentDocument.querySelector(`[data-warning-popover="${id}"]`), uuid(2));
+  };
+  check(await openWarning(), "a warnings row opens the cue's warning popover");
+  check((await warningPopover(uuid(2))) === "Duplicate cue number with LX3 on Page 1", `it says what is wrong (${JSON.stringify(await warningPopover(uuid(2)))})`);
+  const above = await page.evaluate((id) => {
+    const doc = document.getElementById("iframe").contentDocument;
+    const box = doc.querySelector(`[data-warning-popover="${id}"]`).getBoundingClientRect();
+    const shape = doc.querySelector(`[data-cue-shape-id="${id}"]`).getBoundingClientRect();
+    const style = getComputedStyle(doc.querySelector(`[data-warning-popover="${id}"]`));
+    return { above: box.bottom <= shape.top, width: box.width, background: style.backgroundColor, color: style.color, size: style.fontSize };
+  }, uuid(2));
+  check(above.above && above.width <= 280 && above.background === "rgba(15, 23, 42, 0.95)" && above.color === "rgb(255, 255, 255)" && above.size === "12px",
+    `the popover is a dark box above the cue (${JSON.stringify(above)})`);
+  await until(page, () => !document.querySelector(".MuiPopover-root"));
+  await page.screenshot({ path: join(outDir, "script_tools_warning_popover.png") });
+  await page.keyboard.press("Escape");
+  check(await until(page, (id) => !document.getElementById("iframe").contentDocument.querySelector(`[data-warning-popover="${id}"]`), uuid(2)), "Escape closes it");
+  // Open again, then the other LX-3 is renumbered (as another window would): no warning is left,
+  // and the popover closes by itself.
+  check(await openWarning(), "the warning popover opens again");
+  await page.evaluate((id) => window.wrenfoldState.showActions.updateCueNumber(id, "4"), uuid(3));
+  check(await until(page, (id) => !document.getElementById("iframe").contentDocument.querySelector(`[data-warning-popover="${id}"]`) && document.querySelector("[data-testid=window-ui]").dataset.warningPopover === "", uuid(2)),
+    "the popover closes when its warnings are gone");
   check(tools.problems.length === 0, `no page errors (${tools.problems.join("; ")})`);
 } catch (error) {
   await reportFailedRun(error, browser, outDir, pages);

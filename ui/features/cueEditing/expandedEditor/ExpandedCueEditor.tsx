@@ -13,7 +13,7 @@ import { editSelectionActions } from "../../show/sessionActions";
 import { showActions } from "../../show/showActions";
 import { useStore } from "react-redux";
 import { currentWarningsCheck, uiActions, useAppDispatch, useAppSelector, type UiStore } from "../../uiStore/uiStore";
-import { AddExtensionButton, ExtensionControls } from "../extensions/ExtensionControls";
+import { AddExtensionButton, ExtensionControls, inHiddenFrame } from "../extensions/ExtensionControls";
 import { useAnimatedSize } from "./animatedSize";
 import { changeCueCategory } from "../categoryChange";
 import { expandedCues, useExpandedField, type EditorField } from "./expandedRegistry";
@@ -191,6 +191,16 @@ export function CueBodyContent({ cue, category, title, notes }: CueBodyContentPr
     expandedCues.expand(cue.id, "notes");
     dispatch(uiActions.setAutofocusCue(null));
   }, [autofocus, cue.id, dispatch]);
+  // A flag note asked for from elsewhere (the flagged cues list) opens on the flag of the
+  // expanded editor, which takes the request; a collapsed cue shows no flag, so it opens.
+  const flagAsked = useAppSelector((state) => state.window.flagPopoverTrigger === cue.id);
+  const flagged = cue.cueExtensions.some((extension) => extension.flag?.flagged);
+  const body = useRef<HTMLSpanElement>(null);
+  useLayoutEffect(() => {
+    if (!flagAsked || !flagged || field || !body.current || inHiddenFrame(body.current)) return;
+    expandedCues.collapseAll();
+    expandedCues.expand(cue.id, "notes");
+  }, [flagAsked, flagged, field, cue.id]);
   if (field) return <Editor cue={cue} category={category} field={field} selection={selection} annotating={annotating} />;
   const open = (which: EditorField) => (event: MouseEvent) => {
     event.stopPropagation();
@@ -198,7 +208,7 @@ export function CueBodyContent({ cue, category, title, notes }: CueBodyContentPr
     expandedCues.expand(cue.id, which);
   };
   return (
-    <Box component="span" sx={{ display: "inline-flex", alignItems: "center" }} onClick={open("notes")}>
+    <Box ref={body} component="span" sx={{ display: "inline-flex", alignItems: "center" }} onClick={open("notes")}>
       <span onClick={open("number")} data-cue-field="number">
         {title}
       </span>

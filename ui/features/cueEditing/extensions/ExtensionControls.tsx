@@ -26,7 +26,8 @@ export function Pill({ compact, children }: { compact?: boolean; children: React
   return compact ? <span className="wf-pill">{children}</span> : <>{children}</>;
 }
 
-const inHiddenFrame = (element: HTMLElement) => {
+/** Whether the element lies in the script's frame while the table hides it. */
+export const inHiddenFrame = (element: HTMLElement) => {
   const frame = element.ownerDocument.defaultView?.frameElement as HTMLElement | null | undefined;
   return !!frame && frame.style.visibility === "hidden";
 };

@@ -20,6 +20,7 @@ import type { ClickModifiers } from "../../cueEditing/clickSelection";
 import { EditableCueContent } from "../../cueEditing/expandedEditor/EditableCueContent";
 import { useAnyExpanded, useIsExpanded } from "../../cueEditing/expandedEditor/expandedRegistry";
 import { BodyExtensionBadges } from "../../cueEditing/extensions/BodyExtensionBadges";
+import { useWarningPopover, WARNING_POPOVER_ATTRIBUTE } from "./useWarningPopover";
 
 const SELECTED_BORDER = "#66bb6a"; // the overlay theme's success.light
 const STANDBY_COLOUR = "#f5c542";
@@ -40,12 +41,14 @@ interface CueBodyProps {
   standby: boolean;
   linkedLabel: string | null;
   editing: boolean;
+  // The texts of the cue's open warning popover, or null.
+  warningLines: readonly string[] | null;
   onSelect(cueId: string, keys: ClickModifiers): void;
 }
 
 let cueBodiesDrawn = false;
 
-const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, selected, dimmed, standby, linkedLabel, editing, onSelect }: CueBodyProps) {
+const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, selected, dimmed, standby, linkedLabel, editing, warningLines, onSelect }: CueBodyProps) {
   const ref = useRef<HTMLDivElement>(null);
   const [width, setWidth] = useState(0);
   useLayoutEffect(() => {
@@ -84,12 +87,13 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
     top,
     transform: `translateY(-50%) scale(${cueScale})`,
     transformOrigin: "left center",
-    zIndex: expanded ? EXPANDED_CUE_Z_INDEX : CUE_Z_INDEX,
+    zIndex: expanded || warningLines ? EXPANDED_CUE_Z_INDEX : CUE_Z_INDEX,
     pointerEvents: "auto",
     whiteSpace: "nowrap",
   };
   return (
     <div id={`CueBody${cue.id}`} ref={ref} style={style} data-cue-id={cue.id} onMouseDown={(e) => onSelect(cue.id, { shift: e.shiftKey, command: e.metaKey || e.ctrlKey })}>
+      {warningLines && <WarningPopover cueId={cue.id} lines={warningLines} />}
       <div
         data-cue-shape-id={cue.id}
         style={{
@@ -131,6 +135,39 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
     </div>
   );
 });
+
+// A cue's active warnings in a dark box above it, one per line.
+function WarningPopover({ cueId, lines }: { cueId: string; lines: readonly string[] }) {
+  return (
+    <div
+      {...{ [WARNING_POPOVER_ATTRIBUTE]: cueId }}
+      role="tooltip"
+      onMouseDown={(e) => e.stopPropagation()}
+      style={{
+        position: "absolute",
+        left: 3,
+        bottom: "100%",
+        marginBottom: 6,
+        width: "max-content",
+        maxWidth: 280,
+        boxSizing: "border-box",
+        padding: "6px 10px",
+        borderRadius: 6,
+        background: "rgba(15, 23, 42, 0.95)",
+        backdropFilter: "blur(8px)",
+        boxShadow: "0 4px 14px rgba(0, 0, 0, 0.3)",
+        color: "#fff",
+        font: "400 12px/1.4 Inter, Avenir, Helvetica, Arial, sans-serif",
+        whiteSpace: "normal",
+        cursor: "default",
+      }}
+    >
+      {lines.map((line, i) => (
+        <div key={i}>{line}</div>
+      ))}
+    </div>
+  );
+}
 
 // What one body is drawn from besides its page, the zoom and the click handler.
 type BodyState = Omit<CueBodyProps, "page" | "zoom" | "onSelect">;
@@ -396,6 +433,7 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
   const isDone = (c: Cue) => standbyOf(model, c.id) === "complete" || categoryOf(model, c.cueCategory).visibility === "skipped";
 
   const performing = model.mode !== "editMode";
+  const warningPopover = useWarningPopover(model.cues as never, doc);
   const bodyState = (cue: Cue): BodyState => {
     const category = categoryOf(model, cue.cueCategory);
     const state = standbyOf(model, cue.id);
@@ -409,6 +447,7 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
       standby: performing && state === "standby",
       linkedLabel: link ? `Fires with ${categoryOf(model, link.cueCategory).shortHand}-${link.cueNumber}` : null,
       editing: !performing,
+      warningLines: warningPopover?.cueId === cue.id ? warningPopover.lines : null,
     };
   };
 
