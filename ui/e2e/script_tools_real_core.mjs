@@ -8,7 +8,9 @@
 //   category (or pastes nothing on Cancel), says which timers are missing, and undo takes the
 //   paste back in one step;
 // - the flag and warning popovers over a cue, opened from the app bar's lists;
-// - notes typed fast into a cue, then a click away: every key reaches the show in order.
+// - notes typed into a cue faster than a slowed page takes them, the click away queued behind the
+//   keys: every key reaches the show in order and none reaches the script;
+// - a page number typed into the viewer's toolbar and Enter go there, in edit and performance mode.
 //
 //   node e2e/script_tools_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
@@ -121,6 +123,16 @@ function scriptPoint(page, x, y) {
     const offset = frame.getBoundingClientRect();
     return { x: offset.left + box.left + 9 + x * F * zoom, y: offset.top + box.top + 9 + (height - y) * F * zoom };
   }, { x, y, F });
+}
+// Waits until the script has stopped scrolling (a go to a cue scrolls smoothly).
+async function scrollSettled(page) {
+  await page.evaluate(() => delete document.getElementById("iframe").contentDocument.getElementById("viewerContainer").dataset.lastTop);
+  return until(page, () => {
+    const view = document.getElementById("iframe").contentDocument.getElementById("viewerContainer");
+    const last = Number(view.dataset.lastTop ?? NaN);
+    view.dataset.lastTop = String(view.scrollTop);
+    return last === view.scrollTop;
+  });
 }
 async function chooseTool(page, button) {
   const box = await frameBox(page, `#${button}`);
@@ -288,6 +300,55 @@ try {
   await page.evaluate((id) => window.wrenfoldState.showActions.updateCueNumber(id, "4"), uuid(3));
   check(await until(page, (id) => !document.getElementById("iframe").contentDocument.querySelector(`[data-warning-popover="${id}"]`) && document.querySelector("[data-testid=window-ui]").dataset.warningPopover === "", uuid(2)),
     "the popover closes when its warnings are gone");
+
+  // Notes typed faster than a slowed page takes them, then a click away before it has caught up:
+  // the keys and the click are queued together, as a quick typist's are.
+  await (async () => {
+    await until(page, () => !document.querySelector(".MuiPopover-root"));
+    await scrollSettled(page);
+    const number = await frameBox(page, `#CueBody${uuid(5)} [data-cue-field=number]`);
+    await page.mouse.click(number.cx, number.cy);
+    const notesField = `#CueNotesField${uuid(5)}`;
+    check(await until(page, (s) => !!document.getElementById("iframe").contentDocument.querySelector(s), notesField), "LX-8 opens for editing");
+    const field = await frameBox(page, notesField);
+    await page.mouse.click(field.cx, field.cy);
+    const scrolled = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop);
+    const scrollBefore = await scrolled();
+    const away = await scriptPoint(page, 300, 120);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 20 });
+    const typed = "(Wagnerian) and then some ";
+    const sends = [];
+    for (const ch of typed) {
+      const code = ch === " " ? { code: "Space", windowsVirtualKeyCode: 32 } : {};
+      sends.push(cdp.send("Input.dispatchKeyEvent", { type: "keyDown", key: ch, text: ch, unmodifiedText: ch, ...code }));
+      sends.push(cdp.send("Input.dispatchKeyEvent", { type: "keyUp", key: ch, ...code }));
+    }
+    sends.push(cdp.send("Input.dispatchMouseEvent", { type: "mousePressed", x: away.x, y: away.y, button: "left", clickCount: 1 }));
+    sends.push(cdp.send("Input.dispatchMouseEvent", { type: "mouseReleased", x: away.x, y: away.y, button: "left", clickCount: 1 }));
+    await Promise.all(sends);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
+    const reached = await until(page, ({ id, text }) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id)?.cueNotes === text, { id: uuid(5), text: typed }, 10000);
+    const notes = (await showCues(page)).find((c) => c.id === uuid(5))?.cueNotes;
+    check(reached, `every key typed fast reaches the notes in order (${JSON.stringify(notes)})`);
+    check(Math.abs((await scrolled()) - scrollBefore) < 1, `no typed key reaches the script (${scrollBefore} -> ${await scrolled()})`);
+    await cdp.detach();
+  })();
+
+  // A page number typed into the viewer's toolbar and Enter go to that page, in either mode.
+  for (const [mode, pageNumber] of [["editMode", "3"], ["performanceMode", "2"]]) {
+    if (mode === "performanceMode") {
+      await page.locator("#MyAppBar").click({ position: { x: 300, y: 5 } });
+      await page.keyboard.press("Control+Enter");
+      await until(page, () => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.showViewMode === "performanceMode");
+    }
+    const field = await frameBox(page, "#pageNumber");
+    await page.mouse.dblclick(field.cx, field.cy);
+    await page.keyboard.press("Control+a");
+    await page.keyboard.type(pageNumber);
+    await page.keyboard.press("Enter");
+    check(await until(page, (n) => document.querySelector("[data-testid=viewer-state]").dataset.page === n, pageNumber), `${mode}: a page number typed and Enter go to page ${pageNumber} (${await page.evaluate(() => document.querySelector("[data-testid=viewer-state]").dataset.page)})`);
+  }
   check(tools.problems.length === 0, `no page errors (${tools.problems.join("; ")})`);
 } catch (error) {
   await reportFailedRun(error, browser, outDir, pages);
