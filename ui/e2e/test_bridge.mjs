@@ -7,7 +7,7 @@ import { rmSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { check } from "./checks.mjs";
-import { kStatePollMs, sleep } from "./waits.mjs";
+import { kStatePollMs, pageHolds, sleep } from "./waits.mjs";
 
 // `core`: the wrenfold program to carry the pages into (none: the pages run outside the shell),
 // `coreArgs` what follows its --headless (a show to open);
@@ -159,6 +159,12 @@ export async function agreedViews(pages, read, arg, ms = 20000) {
 // a minute, so it is given 90 s.
 export function viewerReady(page, ms = 90000) {
   return page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: ms });
+}
+
+// Waits until an edit in the document page would begin an undo step of its own: the newest
+// step is older than the undo manager's merge interval.
+export function undoStepClosed(page) {
+  return pageHolds(page, () => !window.wrenfoldState.undoStepOpen(), null, "the newest undo step takes in no more edits", 10000);
 }
 
 // Headless Chromium as the browser tests run it (`CHROMIUM` names another build).

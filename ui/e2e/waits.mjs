@@ -47,6 +47,17 @@ export async function readUntil(read, test, ms = 20000) {
   return last;
 }
 
+// For a check that something does not happen: whether `test` still holds after `ms`, tested
+// all along (false at once when it stops holding).
+export async function staysFor(test, ms) {
+  const start = Date.now();
+  for (;;) {
+    if (!(await test())) return false;
+    if (Date.now() - start >= ms) return true;
+    await sleep(kStatePollMs);
+  }
+}
+
 // Waits until `test(arg)` holds in `page` (or a frame); throws, naming `what`, when it never does.
 export async function pageHolds(page, test, arg, what, ms = 20000) {
   try {
