@@ -24,6 +24,7 @@ import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { chooseMenuItem } from "./menus.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { readUntil } from "./waits.mjs";
 
 const [server, wrenfold, templateShow, makeScript, outDir, wftool] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-import-merge-"));
@@ -202,12 +203,7 @@ try {
   bridge.toCore({ answer: csvPath });
   await csv.getByRole("button", { name: "Export as CSV" }).click();
   const readCsv = (path) => JSON.parse(py("-c", "import csv, json, sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))))", path));
-  const waitFile = async (path) => {
-    for (let i = 0; i < 100; i++) {
-      try { return readFileSync(path, "utf8"); } catch { await new Promise((r) => setTimeout(r, 100)); }
-    }
-    return null;
-  };
+  const waitFile = (path) => readUntil(() => { try { return readFileSync(path, "utf8"); } catch { return null; } }, (text) => text !== null, 10000);
   await waitFile(csvPath);
   const rows = readCsv(csvPath);
   const category = (c) => (c.cueCategory === SX ? "Sound" : "Lighting");
