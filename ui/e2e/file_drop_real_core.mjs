@@ -17,7 +17,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { chooseMenuItem } from "./menus.mjs";
-import { closeRun, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
+import { closeRun, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
 import { staysFor, within } from "./waits.mjs";
 
 const [server, wrenfold, templateShow, pdfFile, outDir] = process.argv.slice(2);
@@ -56,7 +56,7 @@ try {
   await bridge.coreSays((r) => r.kind === "ready", "ready");
   const label = await openShowWindow(bridge, showPath, new Set(), check);
   const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1100, height: 800 });
-  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
+  await viewerReady(page);
 
   // A DOM file drop on the page is refused: the browser's default would show the file instead.
   const refused = await page.evaluate(() => {

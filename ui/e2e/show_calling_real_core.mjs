@@ -20,7 +20,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { coreCaller, cueRecord, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
+import { coreCaller, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
 import { animationsDone, pageHolds, readUntil, sleep, staysFor } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
@@ -327,7 +327,7 @@ try {
   check(problems.length === 0, `no page errors (${problems.join("; ")})`);
   await page.close();
 } catch (error) {
-  check(false, `the show calling run failed: ${error.stack ?? error}`);
+  await reportFailedRun(error, browser, outDir);
 } finally {
   await browser.close();
   await bridge.close();
