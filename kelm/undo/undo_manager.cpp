@@ -447,8 +447,8 @@ void UndoManager::on_event(const DocEvent& event) {
       if (undo_.back().since.count(id)) return true;
     return false;
   };
-  if (!undo_.empty() && !undo_.back().closed && options_.merge_interval.count() > 0 && now - undo_.back().at < options_.merge_interval &&
-      !moved_since()) {
+  if (!undo_.empty() && !undo_.back().closed && options_.merge_interval.count() > 0 &&
+      now - undo_.back().at < options_.merge_interval && !moved_since()) {
     merge_into_top(std::move(step));
     return;
   }
