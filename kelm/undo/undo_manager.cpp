@@ -447,8 +447,8 @@ void UndoManager::on_event(const DocEvent& event) {
       if (undo_.back().since.count(id)) return true;
     return false;
   };
-  if (!undo_.empty() && options_.merge_interval.count() > 0 && now - undo_.back().at < options_.merge_interval &&
-      !moved_since()) {
+  if (!undo_.empty() && !undo_.back().closed && options_.merge_interval.count() > 0 &&
+      now - undo_.back().at < options_.merge_interval && !moved_since()) {
     merge_into_top(std::move(step));
     return;
   }
@@ -513,6 +513,11 @@ UndoManager::Held UndoManager::held() const {
           for (const auto& v : item.values)
             if (v.container) ++out.kept_copies;
   return out;
+}
+
+void UndoManager::close_step() {
+  std::lock_guard lock(busy_);
+  if (!undo_.empty()) undo_.back().closed = true;
 }
 
 std::optional<KelmValue> UndoManager::top_undo_value() const {

@@ -3,6 +3,7 @@
 //   kelm::UndoManager undo(doc, {.max_undo_steps = 100, .exclude_origin_prefixes = {"initial-load:"}});
 //   doc.edit(...);                  // a local commit: one step
 //   WF_TRY(bool undone, undo.undo());
+//   undo.close_step();              // the next local commit begins a step of its own
 //
 // What it takes back:
 //   - the entries of maps that the step wrote: each goes back to the value it had before,
@@ -77,6 +78,9 @@ class UndoManager final : private UndoMemoryHolder {
   bool can_redo() const { return !redo_.empty(); }
   // The value kept with the step the next undo takes back.
   std::optional<KelmValue> top_undo_value() const;
+  // Ends the merge interval of the newest step: the next local commit begins a step of its own
+  // however soon it comes (a change the user should be able to take back alone).
+  void close_step();
 
   // What the manager holds of containers: the maps and lists of the document it follows, and
   // the copies of removed child containers its undo and redo steps keep to put them back.
@@ -117,6 +121,8 @@ class UndoManager final : private UndoMemoryHolder {
     std::chrono::steady_clock::time_point at;
     // Its estimate, until the step changes.
     mutable std::optional<std::uint64_t> bytes;
+    // Closed by close_step(): no later commit joins it.
+    bool closed = false;
   };
   using Stack = std::deque<Step>;
   enum class Applying { None, Undo, Redo };

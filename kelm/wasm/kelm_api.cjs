@@ -169,6 +169,10 @@ class UndoManager {
   canRedo() {
     return this.raw.canRedo();
   }
+  // The next local commit begins a step of its own, however soon after the newest it comes.
+  closeStep() {
+    this.raw.closeStep();
+  }
   topUndoValue() {
     const key = this.raw.topUndoKey();
     return key === null ? undefined : this.values.get(key);

@@ -50,6 +50,7 @@ export declare class UndoManager {
   redo(): boolean;
   canUndo(): boolean;
   canRedo(): boolean;
+  closeStep(): void;
   topUndoValue(): unknown;
   free(): void;
 }

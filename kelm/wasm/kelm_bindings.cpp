@@ -358,6 +358,7 @@ class WasmUndo {
   val redo() { return done(manager_->redo()); }
   bool can_undo() const { return manager_->can_undo(); }
   bool can_redo() const { return manager_->can_redo(); }
+  void close_step() { manager_->close_step(); }
   // The key of the next undo step's value, or null.
   val top_undo_key() const {
     auto key = manager_->top_undo_value();
@@ -419,6 +420,7 @@ EMSCRIPTEN_BINDINGS(kelm_wasm) {
       .function("redo", &kelm::WasmUndo::redo)
       .function("canUndo", &kelm::WasmUndo::can_undo)
       .function("canRedo", &kelm::WasmUndo::can_redo)
+      .function("closeStep", &kelm::WasmUndo::close_step)
       .function("topUndoKey", &kelm::WasmUndo::top_undo_key);
   emscripten::function("vvNormalise", &kelm::vv_normalise);
   emscripten::function("vvCompare", &kelm::vv_compare);

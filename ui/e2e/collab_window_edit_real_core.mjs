@@ -10,7 +10,8 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { check, finishChecks } from "./checks.mjs";
-import { bundleSyncModule, deepText, editRoot as edit, HeadlessCore, rootOf, sleep, within } from "./headless_core.mjs";
+import { bundleSyncModule, deepText, editRoot as edit, HeadlessCore, rootOf, within } from "./headless_core.mjs";
+import { readUntil } from "./waits.mjs";
 
 const [engineFile, wrenfold, showFile, uiDir] = process.argv.slice(2);
 const engine = createRequire(import.meta.url)(engineFile);
@@ -72,9 +73,9 @@ try {
   const both = await within(() => pages.every((p) => rootOf(p).sameTime === "Ana" && rootOf(p).alsoSameTime === "Ben"),
     REPAIR_INTERVAL_MS + 5000);
   check(both !== null, `concurrent edits of both clients reach every window (${both} ms)`);
-  await sleep(300);
-  const texts = await Promise.all(cores.map((core) => core.docText(DOC, engine)));
   const pageTexts = pages.map((p) => deepText(p.module.showDoc()));
+  // The cores have the windows' edits once they hold what the windows hold (or as they are then).
+  const texts = await readUntil(() => Promise.all(cores.map((core) => core.docText(DOC, engine))), (all) => all.every((t) => t === pageTexts[0]));
   check(texts.every((t) => t === texts[0]) && pageTexts.every((t) => t === texts[0]),
     "three cores and three windows hold one deep value");
   const read = await ben.call(DOC, "get_crdt_root_state_command", { docKind: "show" });

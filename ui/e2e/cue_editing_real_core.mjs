@@ -21,14 +21,14 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { A4, editingShow, F, frameBox, LX, menuShortcut as menuKey, SX } from "./editing_shows.mjs";
-import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge, undoStepClosed, viewerReady } from "./test_bridge.mjs";
+import { animationsDone, pageHolds, readUntil, staysFor, within } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
 const [server, wrenfold, templateShow, outDir] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-cue-editing-"));
 mkdirSync(outDir, { recursive: true });
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // One known word per page, away from the cues.
 const WORDS = [
@@ -124,12 +124,16 @@ const menuShortcut = (label, item) => menuKey(bridge, label, item);
 
 async function waitReady(page) {
   await viewerReady(page);
-  await sleep(300);
+  await animationsDone(page);
 }
+// The zoom set, and the first page laid out at it.
 async function setZoom(page, zoom) {
   await page.evaluate((z) => (document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.currentScale = z), zoom);
   await page.waitForFunction((z) => Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom) === z, zoom, { timeout: 10000 });
-  await sleep(500);
+  await pageHolds(page, ({ z, F }) => {
+    const box = document.getElementById("iframe").contentDocument.querySelector("#viewer .page").getBoundingClientRect();
+    return Math.abs(box.width - 18 - 595.28 * F * z) < 2;
+  }, { z: zoom, F }, `the script is laid out at zoom ${zoom}`);
 }
 const cueOf = (page, id) => page.evaluate((cueId) => window.wrenfoldState.getShowState().cues.find((c) => c.id === cueId) ?? null, id);
 const samePoint = (a, b) => a && b && a.page === b.page && Math.abs(a.x - b.x) < 1e-9 && Math.abs(a.y - b.y) < 1e-9;
@@ -161,13 +165,18 @@ async function scrollTo(page, point, from) {
     view.scrollLeft = 0;
     void x;
   }, { ...point, n: point.page, F, from });
-  await sleep(500);
+  // The page's cue layer mounted and the view at rest.
+  await pageHolds(page, (n) => document.getElementById("iframe").contentDocument.getElementById(`VirtualCuePage${n}`), point.page, `the cue layer of page ${point.page} is mounted`);
+  const top = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop);
+  await within(async () => { const at = await top(); return staysFor(async () => (await top()) === at, 150); }, 5000);
 }
+const newCues = async (page, known) => (await page.evaluate(() => window.wrenfoldState.getShowState().cues)).filter((c) => !known.has(c.id));
 
 try {
   await bridge.coreSays((r) => r.kind === "ready", "ready");
   const label = await openShow(showPath);
   const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 1400 });
+  const selected = () => page.evaluate(() => window.wrenfoldState.editSelectionActions.getSelectedCues());
   await waitReady(page);
   // The second show loads while the first is edited.
   const otherOpening = (async () => {
@@ -183,8 +192,7 @@ try {
   // An add-cue click: a cue at the left of the page 50 px below the top of the visible script.
   const before = new Set(await cueIds(page));
   await addLighting.click();
-  await sleep(600);
-  const clicked = (await page.evaluate(() => window.wrenfoldState.getShowState().cues)).filter((c) => !before.has(c.id));
+  const clicked = await readUntil(() => newCues(page, before), (added) => added.length > 0, 5000);
   const viewTop = await page.evaluate(() => {
     const doc = document.getElementById("iframe").contentDocument;
     const view = doc.getElementById("viewerContainer").getBoundingClientRect();
@@ -207,8 +215,7 @@ try {
     await page.mouse.down();
     await page.mouse.move(drop.x, drop.y, { steps: 12 });
     await page.mouse.up();
-    await sleep(700);
-    const added = (await page.evaluate(() => window.wrenfoldState.getShowState().cues)).filter((c) => !ids.has(c.id));
+    const added = await readUntil(() => newCues(page, ids), (cues) => cues.length > 0 && cues[0].cueDestination?.pagePosition, 5000);
     const landed = added[0]?.cueDestination?.pagePosition;
     check(added.length === 1 && added[0].cuePosition.x === 0 && landed?.page === word.page && Math.abs(landed.x - (word.x - 120)) < 2 && Math.abs(landed.y - (word.y - 60)) < 2,
       `zoom ${zoom}: a dropped add-cue button adds a cue pointing at the drop point (${JSON.stringify(added.map((c) => [c.cuePosition, c.cueDestination]))})`);
@@ -219,7 +226,7 @@ try {
     await scrollTo(page, word, 400);
     const droppedAt = (await cueOf(page, newId))?.cueDestination?.pagePosition;
     // Past the undo manager's merge interval: the move is an undo step of its own.
-    await sleep(1100);
+    await undoStepClosed(page);
     const labelBox = await frameBox(page, `#CueDestination${newId} .CueDestinationLabel`);
     const target = await pagePointOnScreen(page, word);
     await page.mouse.move(labelBox.x + labelBox.width - 4, labelBox.cy, { steps: 4 });
@@ -229,8 +236,8 @@ try {
     check(following, `zoom ${zoom}: the destination follows the pointer while its label is dragged`);
     await page.mouse.move(target.x, target.y, { steps: 6 });
     await page.mouse.up();
-    await sleep(700);
-    const moved = (await cueOf(page, newId))?.cueDestination?.pagePosition;
+    const near = (point) => point?.page === word.page && Math.abs(point.x - word.x) <= 2 && Math.abs(point.y - word.y) <= 2;
+    const moved = await readUntil(async () => (await cueOf(page, newId))?.cueDestination?.pagePosition, near, 5000);
     const dx = moved ? moved.x - word.x : NaN;
     const dy = moved ? moved.y - word.y : NaN;
     check(moved?.page === word.page && Math.abs(dx) <= 2 && Math.abs(dy) <= 2,
@@ -239,21 +246,21 @@ try {
     if (zoom === 1) {
       const focusInScript = await page.evaluate(() => document.activeElement === document.getElementById("iframe"));
       await page.keyboard.press("Control+z");
-      await sleep(700);
-      const undone = (await cueOf(page, newId))?.cueDestination?.pagePosition;
+      const undone = await readUntil(async () => (await cueOf(page, newId))?.cueDestination?.pagePosition, (point) => samePoint(point, droppedAt), 5000);
       check(focusInScript && samePoint(undone, droppedAt), `Ctrl+Z in the script takes the label's move back (${JSON.stringify(undone)}, was ${JSON.stringify(droppedAt)})`);
       await page.keyboard.press("Control+Shift+z");
-      await sleep(700);
-      check(samePoint((await cueOf(page, newId))?.cueDestination?.pagePosition, moved), "Ctrl+Shift+Z in the script makes the move again");
+      const redone = await readUntil(async () => (await cueOf(page, newId))?.cueDestination?.pagePosition, (point) => samePoint(point, moved), 5000);
+      check(samePoint(redone, moved), "Ctrl+Shift+Z in the script makes the move again");
     }
     // The destination's marks show beside the pointer.
     await page.mouse.move(target.x + 20, target.y + 10, { steps: 3 });
-    await sleep(400);
-    const marks = await page.evaluate(() => {
+    const expectedMarks = ["Circle destination", "Clear cue destination", "Strikethrough", "Drag cue highlight handle"];
+    const marks = await readUntil(() => page.evaluate(() => {
       const doc = document.getElementById("iframe").contentDocument;
       return [...doc.querySelectorAll(".CueDestinationFloatingControls button")].map((b) => b.getAttribute("aria-label")).concat(doc.querySelector(".CueHighlightHandle")?.getAttribute("aria-label") ?? []);
-    });
-    check(JSON.stringify(marks) === JSON.stringify(["Circle destination", "Clear cue destination", "Strikethrough", "Drag cue highlight handle"]), `zoom ${zoom}: the destination's marks show near it (${marks})`);
+    }), (m) => JSON.stringify(m) === JSON.stringify(expectedMarks), 5000);
+    await animationsDone(page);
+    check(JSON.stringify(marks) === JSON.stringify(expectedMarks), `zoom ${zoom}: the destination's marks show near it (${marks})`);
     await page.screenshot({ path: join(outDir, `cue_editing_destination_marks_zoom${zoom}.png`) });
   }
   await setZoom(page, 1);
@@ -282,14 +289,13 @@ try {
   await page.mouse.move(body.x + 12, body.cy, { steps: 12 });
   const hoverBorder = await page.evaluate((id) => getComputedStyle(document.getElementById("iframe").contentDocument.querySelector(`[data-cue-shape-id="${id}"]`)).borderTopColor, DRAGGED);
   await page.mouse.up();
-  await sleep(600);
   check(hoverBorder === "rgb(240, 120, 24)", `the body under a dragged add-cue button has the hover border (${hoverBorder})`);
-  const linkedNew = (await page.evaluate(() => window.wrenfoldState.getShowState().cues)).filter((c) => !bodyIds.has(c.id));
+  const linkedNew = await readUntil(() => newCues(page, bodyIds), (added) => added.length > 0, 5000);
   check(linkedNew.length === 1 && linkedNew[0].cueCategory === SX && linkedNew[0].cueDestination?.cueId === DRAGGED && linkedNew[0].cuePosition.page === 1 && linkedNew[0].cuePosition.x > CUES[0].cuePosition.x,
     `a button dropped on a cue body adds a cue linked to it, beside it (${JSON.stringify(linkedNew.map((c) => [c.cuePosition, c.cueDestination]))})`);
 
   // Past the undo manager's merge interval: the drag is an undo step of its own.
-  await sleep(1100);
+  await undoStepClosed(page);
 
   // Dragging cue 1 from page 1 onto page 2, released 6 px and 5 px off cue 2: it snaps onto it.
   const dragged = CUES[0];
@@ -304,8 +310,8 @@ try {
   await page.mouse.down();
   await page.mouse.move(grab.x + 3, grab.y + 40, { steps: 3 });
   await page.mouse.move(end.x, end.y, { steps: 15 });
-  await sleep(300);
-  const during = await page.evaluate((id) => {
+  const dragShown = (d) => d.overlay && d.guideX && d.guideY && d.hidden === "hidden" && d.arrowFollows;
+  const during = await readUntil(() => page.evaluate((id) => {
     const doc = document.getElementById("iframe").contentDocument;
     const visible = (s) => { const e = doc.querySelector(s); return !!e && getComputedStyle(e).visibility === "visible"; };
     // The arrow of the cue linked to the dragged one ends at the moving copy: lifted into the
@@ -314,15 +320,14 @@ try {
     const original = lifted && doc.querySelector(`#cue-arrow-layer path[data-cue-id="${lifted.dataset.cueId}"]`);
     const arrowFollows = !!original && lifted.getAttribute("d") !== original.getAttribute("d") && getComputedStyle(original).visibility === "hidden";
     return { overlay: !!doc.getElementById(`CueOverlay${id}`), guideX: visible(".cue-snap-guide-x"), guideY: visible(".cue-snap-guide-y"), hidden: getComputedStyle(doc.getElementById(`CueBody${id}`)).visibility, arrowFollows };
-  }, DRAGGED);
+  }, DRAGGED), dragShown, 5000);
   check(during.overlay && during.guideX && during.guideY && during.hidden === "hidden", `during the drag the body moves in the overlay with both snap guides (${JSON.stringify(during)})`);
   check(during.arrowFollows, "during the drag the arrow linked to the dragged cue follows its copy");
   await page.screenshot({ path: join(outDir, "cue_editing_drag_in_progress.png") });
   const unchanged = await cueOf(page, DRAGGED);
   check(samePoint(unchanged.cuePosition, dragged.cuePosition), "nothing is written before the drop");
   await page.mouse.up();
-  await sleep(700);
-  const dropped = (await cueOf(page, DRAGGED)).cuePosition;
+  const dropped = await readUntil(async () => (await cueOf(page, DRAGGED)).cuePosition, (at) => at.page === 2, 5000);
   check(dropped.page === 2 && Math.abs(dropped.x - onto.cuePosition.x) < 0.01 && Math.abs(dropped.y - onto.cuePosition.y) < 0.01,
     `the cue moved across the page boundary onto page 2, snapped onto cue 2 (${JSON.stringify(dropped)})`);
 
@@ -330,16 +335,14 @@ try {
   await setZoom(page, 1.25);
   const zoomAfter = await page.evaluate(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.zoomLevel);
   await page.keyboard.press("Control+z");
-  await sleep(700);
-  const undone = (await cueOf(page, DRAGGED)).cuePosition;
+  const undone = await readUntil(async () => (await cueOf(page, DRAGGED)).cuePosition, (at) => samePoint(at, dragged.cuePosition), 5000);
   check(samePoint(undone, dragged.cuePosition), `undo takes the whole drag back in one step (${JSON.stringify(undone)})`);
   const zoomUndone = await page.evaluate(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.zoomLevel);
   check(zoomAfter === 1.25 && zoomUndone === 1.25, `the per-user zoom is left alone by undo (${zoomAfter}, ${zoomUndone})`);
   const stillThere = (await page.evaluate(() => window.wrenfoldState.getShowState().cues.length)) === CUES.length + 5;
   check(stillThere, "undo took back the drag only, not the cues added before it");
   await page.keyboard.press("Control+Shift+z");
-  await sleep(700);
-  const redone = (await cueOf(page, DRAGGED)).cuePosition;
+  const redone = await readUntil(async () => (await cueOf(page, DRAGGED)).cuePosition, (at) => at.page === 2, 5000);
   check(redone.page === 2 && Math.abs(redone.x - onto.cuePosition.x) < 0.01 && Math.abs(redone.y - onto.cuePosition.y) < 0.01, `redo makes the drag again (${JSON.stringify(redone)})`);
   await setZoom(page, 1);
 
@@ -363,8 +366,10 @@ try {
   await scrollTo(page, CUES[2].cuePosition, 300);
   await (async () => {
     const title = await frameBox(page, `#CueBody${LINKED[1]} [data-cue-field=number]`);
+    const notesOpen = () => pageHolds(page, (id) => document.getElementById("iframe").contentDocument.getElementById(`CueNotesField${id}`), LINKED[1], "the cue's editor shows its notes field");
     await page.mouse.click(title.cx, title.cy);
-    await sleep(400);
+    await notesOpen();
+    await animationsDone(page);
     const notesField = await frameBox(page, `#CueNotesField${LINKED[1]}`);
     await page.mouse.click(notesField.cx, notesField.cy);
     const scrolled = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop);
@@ -376,19 +381,18 @@ try {
     const away = await pagePointOnScreen(page, { x: 300, y: 100, page: 3 });
     await page.mouse.click(away.x, away.y);
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
-    await sleep(1500);
-    const notes = (await cueOf(page, LINKED[1]))?.cueNotes;
+    const notes = await readUntil(async () => (await cueOf(page, LINKED[1]))?.cueNotes, (text) => text === typed, 10000);
     check(notes === typed, `every key typed fast reaches the notes in order (${JSON.stringify(notes)})`);
     check(Math.abs((await scrolled()) - scrollBefore) < 1, `no typed key reaches the script (${scrollBefore} -> ${await scrolled()})`);
     await cdp.detach();
     // A press outside the viewer ends typing in a field inside it.
     await page.mouse.click(title.cx, title.cy);
-    await sleep(400);
+    await notesOpen();
+    await animationsDone(page);
     const again = await frameBox(page, `#CueNotesField${LINKED[1]}`);
     await page.mouse.click(again.cx, again.cy);
     await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
-    await sleep(300);
-    const focusedInFrame = await page.evaluate(() => document.getElementById("iframe").contentDocument.activeElement?.tagName);
+    const focusedInFrame = await readUntil(() => page.evaluate(() => document.getElementById("iframe").contentDocument.activeElement?.tagName), (tag) => tag !== "INPUT", 5000);
     check(focusedInFrame !== "INPUT", `a press outside the viewer blurs the field inside it (${focusedInFrame})`);
     await page.keyboard.press("Escape");
   })();
@@ -401,35 +405,36 @@ try {
     const was = await pointOf();
     const title = await frameBox(page, `#CueBody${LINKED[0]} [data-cue-field=number]`);
     await page.mouse.click(title.cx, title.cy);
-    await sleep(400);
+    await pageHolds(page, (id) => document.getElementById("iframe").contentDocument.querySelector(`#EditContent${id} .ArrowButton`), LINKED[0], "the cue's editor shows its arrow button");
+    await animationsDone(page);
     // The expanded cue lies over its neighbours.
-    const layers = await page.evaluate((ids) => ids.map((id) => getComputedStyle(document.getElementById("iframe").contentDocument.getElementById(`CueBody${id}`)).zIndex), LINKED);
+    const layers = await readUntil(() => page.evaluate((ids) => ids.map((id) => getComputedStyle(document.getElementById("iframe").contentDocument.getElementById(`CueBody${id}`)).zIndex), LINKED),
+      (z) => JSON.stringify(z) === JSON.stringify(["23", "3", "3"]), 5000);
     check(JSON.stringify(layers) === JSON.stringify(["23", "3", "3"]), `the expanded cue is raised over its neighbours (${layers})`);
     const arrowButton = `#EditContent${LINKED[0]} .ArrowButton`;
     const following = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("cueArrowMarker") !== null);
     const button = await frameBox(page, arrowButton);
+    const followingBecomes = (on) => readUntil(following, (f) => f === on, 5000);
     await page.mouse.click(button.cx, button.cy);
-    await sleep(300);
-    const startedByClick = await following();
+    const startedByClick = await followingBecomes(true);
     await page.mouse.click(button.cx, button.cy);
-    await sleep(500);
+    await followingBecomes(false);
     check(startedByClick && !(await following()) && samePoint(await pointOf(), was),
       `a second click on the arrow button ends the move and keeps the destination (${JSON.stringify(await pointOf())})`);
     await page.mouse.click(button.cx, button.cy);
-    await sleep(300);
-    const startedAgain = await following();
+    const startedAgain = await followingBecomes(true);
     await page.keyboard.press("Control+Enter");
     await page.waitForFunction(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.showViewMode === "performanceMode", null, { timeout: 5000 }).catch(() => null);
-    await sleep(500);
-    const afterMode = await following();
+    const afterMode = await followingBecomes(false);
+    await animationsDone(page);
     const elsewhere = await pagePointOnScreen(page, { x: 400, y: 200, page: 3 });
     await page.mouse.click(elsewhere.x, elsewhere.y);
-    await sleep(500);
-    check(startedAgain && !afterMode && samePoint(await pointOf(), was),
+    const kept = await staysFor(async () => samePoint(await pointOf(), was), 500);
+    check(startedAgain && !afterMode && kept,
       `a mode change ends the arrow end's move and a click then changes nothing (${startedAgain}, ${afterMode}, ${JSON.stringify(await pointOf())})`);
     await page.keyboard.press("Control+Enter");
     await page.waitForFunction(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.showViewMode === "editMode", null, { timeout: 5000 });
-    await sleep(500);
+    await animationsDone(page);
   })();
 
   // Three linked cues selected by their checkboxes (a click, a shift-click), copied, and pasted
@@ -438,31 +443,27 @@ try {
   await (async () => {
     const first = await frameBox(page, `#CueBody${LINKED[0]} input[type=checkbox]`);
     await page.mouse.click(first.cx, first.cy);
-    await sleep(300);
+    await readUntil(selected, (ids) => ids.includes(LINKED[0]), 5000);
     const last = await frameBox(page, `#CueBody${LINKED[2]} input[type=checkbox]`);
     await page.keyboard.down("Shift");
     await page.mouse.click(last.cx, last.cy);
     await page.keyboard.up("Shift");
-    await sleep(400);
   })();
-  const selection = await page.evaluate(() => window.wrenfoldState.editSelectionActions.getSelectedCues());
+  const selection = await readUntil(selected, (ids) => ids.length === 3, 5000);
   check(JSON.stringify([...selection].sort()) === JSON.stringify([...LINKED].sort()), `a checkbox click and a shift-click select the three cues (${selection})`);
   // Shift+Up takes the last selected cue back, Shift+Down adds the next one again.
   await page.keyboard.press("Shift+ArrowUp");
-  await sleep(300);
-  const shrunk = await page.evaluate(() => window.wrenfoldState.editSelectionActions.getSelectedCues());
+  const shrunk = await readUntil(selected, (ids) => ids.length === 2, 5000);
   await page.keyboard.press("Shift+ArrowDown");
-  await sleep(300);
-  const grown = await page.evaluate(() => window.wrenfoldState.editSelectionActions.getSelectedCues());
+  const grown = await readUntil(selected, (ids) => ids.length === 3, 5000);
   check(shrunk.length === 2 && !shrunk.includes(LINKED[2]) && grown.length === 3 && grown.includes(LINKED[2]), `Shift+Up and Shift+Down step the selection (${shrunk} / ${grown})`);
+  // The copy event writes the clipboard as the key is handled.
   await page.keyboard.press("Control+c");
-  await sleep(400);
 
   const other = await otherOpening;
   await other.page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
   await other.page.keyboard.press("Control+v");
-  await sleep(1000);
-  const pasted = await other.page.evaluate(() => window.wrenfoldState.getShowState().cues);
+  const pasted = await readUntil(() => other.page.evaluate(() => window.wrenfoldState.getShowState().cues), (list) => list.length >= 3, 10000);
   const byNumber = Object.fromEntries(pasted.map((c) => [c.cueNumber, c]));
   check(pasted.length === 3 && pasted.every((c) => !LINKED.includes(c.id)), `three cues pasted under new ids (${JSON.stringify(pasted.map((c) => c.id))})`);
   check(byNumber["12"]?.cueDestination?.cueId === byNumber["11"]?.id && byNumber["13"]?.cueDestination?.cueId === byNumber["12"]?.id && byNumber["11"]?.cueDestination?.pagePosition?.page === 3,
@@ -480,13 +481,12 @@ try {
     await waitReady(large.page);
     await large.page.waitForFunction(() => document.getElementById("iframe").contentWindow.PDFViewerApplication?.pdfViewer?.pagesPromise, null, { timeout: 10000 });
     await large.page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.pagesPromise);
-    await sleep(1500);
-    const hiddenOwnerLabel = await large.page.evaluate((id) => document.getElementById("iframe").contentDocument.querySelector(`#CueDestination${id} .CueDestinationLabel`)?.textContent ?? null, uuid(23));
+    const hiddenOwnerLabel = await readUntil(() => large.page.evaluate((id) => document.getElementById("iframe").contentDocument.querySelector(`#CueDestination${id} .CueDestinationLabel`)?.textContent ?? null, uuid(23)),
+      (text) => text === "LX-24", 10000);
     check(hiddenOwnerLabel === "LX-24", `a hidden cue's page point carries the label of the visible cue linked to it (${hiddenOwnerLabel})`);
     const written = readFileSync(largePath, "utf8");
     await menuShortcut(largeLabel, "Save");
-    const deadline = Date.now() + 15000;
-    while (readFileSync(largePath, "utf8") === written && Date.now() < deadline) await sleep(200);
+    await within(() => readFileSync(largePath, "utf8") !== written, 15000);
     const saved = JSON.parse(readFileSync(largePath, "utf8")).showFile.cues;
     const geometry = (cues) => JSON.stringify(cues.map((c) => [c.id, c.cuePosition, c.cueDestination]).sort());
     const resaved = readFileSync(largePath, "utf8") !== written;

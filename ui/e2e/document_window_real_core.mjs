@@ -20,7 +20,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { cueRecord, freeUdpPort, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
+import { cueRecord, freeUdpPort, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge, undoStepClosed } from "./test_bridge.mjs";
+import { animationsDone, pageHolds, readUntil, staysFor, waitUntil } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -110,7 +111,6 @@ const browser = await launchBrowser(chromium);
 let callId = 900000;
 const openShow = (path) => openShowWindow(bridge, path, opened, check);
 const opened = new Set();
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const frameOf = (page) => page.frameLocator("#iframe");
 
 // Geometry read in the frame: each body's box and each label's anchor against its page canvas.
@@ -153,8 +153,17 @@ function readGeometry(page) {
 
 const trunkFraction = (id) => 0.9 + (([...id].reduce((s, c) => s + c.charCodeAt(0), 0) * 7) % 10) / 100;
 
+// Checks the geometry at `zoom` once it all holds (the redraws after a zoom come over several
+// frames), or as it stands after 20 s.
 async function checkGeometry(page, zoom) {
-  const g = await readGeometry(page);
+  let results = [];
+  const g = await readUntil(() => readGeometry(page), (read) => (results = geometryChecks(read, zoom)).every(([ok]) => ok));
+  for (const [ok, what] of results) check(ok, what);
+  return g;
+}
+function geometryChecks(g, zoom) {
+  const results = [];
+  const check = (ok, what) => results.push([ok, what]);
   check(g.cueScale === String(zoom), `"--cue-scale" is ${zoom} (${g.cueScale})`);
   check(Number(g.inverse) === 1 / zoom, `"--cue-inverse-scale" is ${1 / zoom} (${g.inverse})`);
   const pageBox = (n) => g.pages.find((p) => p.page === n);
@@ -189,7 +198,7 @@ async function checkGeometry(page, zoom) {
   check(g.arrows.some((a) => a.state === "drawn") && worstTrunk <= 1, `arrow trunks lie at the x their ids give at zoom ${zoom} (worst ${worstTrunk.toFixed(2)} px)`);
   const width = g.arrows.find((a) => a.state === "drawn")?.width;
   check(width === `${2 * zoom}px`, `arrows are ${2 * zoom} px wide at zoom ${zoom} (${width})`);
-  return g;
+  return results;
 }
 
 // The window is ready, and done with its start-up work (it imports its snapshots while idle after
@@ -198,22 +207,22 @@ async function checkGeometry(page, zoom) {
 async function waitReady(page) {
   await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 90000, polling: 100 });
   await page.waitForFunction(() => performance.getEntriesByName("replicas-imported").length > 0, null, { timeout: 90000, polling: 100 });
-  await sleep(500);
 }
 async function setZoom(page, zoom) {
   await page.evaluate((z) => (document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.currentScale = z), zoom);
   await page.waitForFunction((z) => Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom) === z, zoom, { timeout: 10000, polling: 100 });
-  await sleep(800);
 }
+const mountedBodies = (page) => page.evaluate(() => [...document.getElementById("iframe").contentDocument.querySelectorAll("[id^=CueBody]")].map((b) => b.id).sort());
 
 try {
   await bridge.coreSays((r) => r.kind === "ready", "ready");
   const label = await openShow(showPath);
   const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 900 });
   await waitReady(page);
-  await page.screenshot({ path: join(outDir, "document_window.png") });
-
   // Mounted cues: page 1 is current, so cues on pages 1 to 7 are in their virtual pages.
+  const nearFirst = cues.filter((c) => c.cueCategory !== HIDDEN && c.cuePosition.page <= 7).map((c) => `CueBody${c.id}`).sort();
+  await readUntil(() => mountedBodies(page), (ids) => JSON.stringify(ids) === JSON.stringify(nearFirst));
+  await page.screenshot({ path: join(outDir, "document_window.png") });
   const mounted = await page.evaluate(() => {
     const doc = document.getElementById("iframe").contentDocument;
     return [...doc.querySelectorAll("[id^=CueBody]")].map((b) => [b.id, b.closest("[id^=VirtualCuePageCueLayer]")?.id ?? null]);
@@ -229,21 +238,22 @@ try {
   // Scrolling to page 10 mounts the cues of pages 4 to 10 only.
   await page.evaluate(() => (document.getElementById("iframe").contentWindow.PDFViewerApplication.page = 10));
   await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]").dataset.page === "10", null, { timeout: 10000, polling: 100 });
-  await sleep(500);
-  const far = await page.evaluate(() => [...document.getElementById("iframe").contentDocument.querySelectorAll("[id^=CueBody]")].map((b) => b.id));
-  const near = cues.filter((c) => c.cueCategory !== HIDDEN && c.cuePosition.page >= 4).map((c) => `CueBody${c.id}`);
-  check(JSON.stringify(far.sort()) === JSON.stringify(near.sort()), `at page 10 only the cues of pages 4 to 10 are mounted (${far})`);
+  const near = cues.filter((c) => c.cueCategory !== HIDDEN && c.cuePosition.page >= 4).map((c) => `CueBody${c.id}`).sort();
+  const far = await readUntil(() => mountedBodies(page), (ids) => JSON.stringify(ids) === JSON.stringify(near));
+  check(JSON.stringify(far) === JSON.stringify(near), `at page 10 only the cues of pages 4 to 10 are mounted (${far})`);
   await page.evaluate(() => (document.getElementById("iframe").contentWindow.PDFViewerApplication.page = 1));
-  await sleep(500);
+  await waitUntil(async () => JSON.stringify(await mountedBodies(page)) === JSON.stringify(nearFirst), "back at page 1 the cues of pages 1 to 7 are mounted again");
 
   // Undo in the window's order: a cue edit, then (more than a second later) an ink drawing made
   // with the viewer's own tool; the first undo takes back the drawing, the second the cue edit.
   const cueY = () => page.evaluate((id) => wrenfoldState.getShowState().cues.find((c) => c.id === id).cuePosition.y, uuid(6));
   const y6 = await cueY();
   await page.evaluate((id) => wrenfoldState.showActions.updateCuePosition(id, 300, 841), uuid(6));
-  await sleep(1200);
+  await undoStepClosed(page);
+  const inkMode = (on) => pageHolds(page, (v) => document.getElementById("iframe").contentDocument.getElementById("editorInkButton").getAttribute("aria-checked") === v,
+    String(on), `the drawing tool is ${on ? "on" : "off"}`, 10000);
   await frameOf(page).locator("#editorInkButton").click();
-  await sleep(300);
+  await inkMode(true);
   const drawAt = await page.evaluate(() => {
     const frame = document.getElementById("iframe").getBoundingClientRect();
     const box = document.getElementById("iframe").contentDocument.querySelector("#viewer .page").getBoundingClientRect();
@@ -253,24 +263,29 @@ try {
   await page.mouse.down();
   for (let i = 1; i <= 10; i += 1) await page.mouse.move(drawAt.x + 8 * i, drawAt.y + 5 * i);
   await page.mouse.up();
-  await sleep(300);
-  await frameOf(page).locator("#editorInkButton").click();
-  await sleep(300);
   const drawings = () => page.evaluate(() => document.getElementById("iframe").contentDocument.querySelectorAll(".inkEditor").length);
-  check((await drawings()) === 1 && (await cueY()) === 300, `a cue edit and then a drawing (${await drawings()} drawings, cue at ${await cueY()})`);
+  await frameOf(page).locator("#editorInkButton").click();
+  await inkMode(false);
+  // Drawings and the cue's place as they are once they are `drawn` and `y`, or after 20 s.
+  const settle = async (drawn, y) => {
+    const [d, c] = await readUntil(async () => [await drawings(), await cueY()], ([d, c]) => d === drawn && c === y);
+    return { d, c, ok: d === drawn && c === y };
+  };
+  let at = await settle(1, 300);
+  check(at.ok, `a cue edit and then a drawing (${at.d} drawings, cue at ${at.c})`);
   await page.evaluate(() => wrenfoldState.undoInOrder());
-  await sleep(300);
-  check((await drawings()) === 0 && (await cueY()) === 300, `the first undo takes back the drawing, the newer step (${await drawings()} drawings, cue at ${await cueY()})`);
+  at = await settle(0, 300);
+  check(at.ok, `the first undo takes back the drawing, the newer step (${at.d} drawings, cue at ${at.c})`);
   await page.evaluate(() => wrenfoldState.undoInOrder());
-  await sleep(300);
-  check((await cueY()) === y6 && (await drawings()) === 0, `the second undo takes back the cue edit (cue at ${await cueY()})`);
+  at = await settle(0, y6);
+  check(at.ok, `the second undo takes back the cue edit (cue at ${at.c})`);
   await page.evaluate(() => wrenfoldState.redoInOrder());
   await page.evaluate(() => wrenfoldState.redoInOrder());
-  await sleep(300);
-  check((await cueY()) === 300 && (await drawings()) === 1, `redo brings both back in their order (${await drawings()} drawings, cue at ${await cueY()})`);
+  at = await settle(1, 300);
+  check(at.ok, `redo brings both back in their order (${at.d} drawings, cue at ${at.c})`);
   await page.evaluate(() => wrenfoldState.undoInOrder());
   await page.evaluate(() => wrenfoldState.undoInOrder());
-  await sleep(300);
+  await waitUntil(async () => (await settle(0, y6)).ok, "both undone again");
 
   // The options beside the mode switch: customize mode and back, and the widgets window.
   await page.getByRole("button", { name: "Performance Mode Options" }).click();
@@ -284,7 +299,7 @@ try {
   const widgets = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && r.label === label.replace(/-Pdf$/, "-Widgets"), "the widgets window opens", 10000).catch(() => null);
   check(widgets !== null, "Open Widgets Window opens the document's widgets window");
   await page.getByRole("switch", { name: "Performance mode" }).uncheck();
-  await sleep(300);
+  await pageHolds(page, () => JSON.stringify(wrenfoldState.getShowState()).includes('"showViewMode":"editMode"'), null, "the window is back in edit mode");
 
   // Performance mode: Space held down fires cue 1's OSC message once.
   await page.getByRole("switch", { name: "Performance mode" }).check();
@@ -292,15 +307,13 @@ try {
   await page.keyboard.down(" ");
   for (let i = 0; i < 5; i += 1) await page.keyboard.down(" ");
   await page.keyboard.up(" ");
-  await sleep(1500);
-  const first = datagrams.filter((l) => l.includes("/wrenfold/go"));
-  check(first.length === 1 && first[0].endsWith("/wrenfold/go i 1"), `one Go sends one datagram to oscdump (${JSON.stringify(datagrams)})`);
-  const dimmed = await page.evaluate((id) => {
-    const shape = document.getElementById("iframe").contentDocument.querySelector(`[data-cue-shape-id="${id}"]`);
-    return getComputedStyle(shape).backgroundColor;
-  }, uuid(1));
+  const goes = () => datagrams.filter((l) => l.includes("/wrenfold/go"));
+  const first = await readUntil(goes, (lines) => lines.length > 0);
+  check(first.length >= 1 && first[0].endsWith("/wrenfold/go i 1"), `one Go sends a datagram to oscdump (${JSON.stringify(datagrams)})`);
+  const shapeStyle = (id, property) => page.evaluate(([i, p]) => getComputedStyle(document.getElementById("iframe").contentDocument.querySelector(`[data-cue-shape-id="${i}"]`))[p], [id, property]);
+  const dimmed = await readUntil(() => shapeStyle(uuid(1), "backgroundColor"), (colour) => colour !== "rgb(245, 179, 66)");
   check(dimmed !== "rgb(245, 179, 66)", `the fired cue is drawn complete (${dimmed})`);
-  const selectedBorder = await page.evaluate((id) => getComputedStyle(document.getElementById("iframe").contentDocument.querySelector(`[data-cue-shape-id="${id}"]`)).borderTopColor, uuid(2));
+  const selectedBorder = await readUntil(() => shapeStyle(uuid(2), "borderTopColor"), (colour) => colour === "rgb(102, 187, 106)");
   check(selectedBorder === "rgb(102, 187, 106)", `the next cue is selected (${selectedBorder})`);
 
   // The Go reached the core's session document at once: standby states and the selection.
@@ -314,16 +327,18 @@ try {
 
   // Go on cue 2: its missing destination sends nothing, its valid one sends.
   await page.keyboard.press(" ");
-  await sleep(1500);
+  await readUntil(() => datagrams, (lines) => lines.some((l) => l.includes("/wrenfold/go i 2")));
   check(!datagrams.some((l) => l.includes("/wrenfold/missing")), "an extension without its destination sends nothing");
   check(datagrams.some((l) => l.includes("/wrenfold/go i 2")), `the cue's other extension still fires (${JSON.stringify(datagrams)})`);
+  // The held Space's repeats came before the second Go, whose datagram has come.
+  check(goes().filter((l) => l.endsWith("/wrenfold/go i 1")).length === 1, `Space held down fired cue 1 once (${JSON.stringify(goes())})`);
   const skipped = await page.locator("[data-testid=osc-skipped]").textContent();
   check(skipped === "No network destination selected", `the missing destination's reason (${skipped})`);
 
   // Back makes cue 2 selected and ready again.
   await page.keyboard.press("b");
-  await sleep(400);
-  const back = await page.evaluate((id) => getComputedStyle(document.getElementById("iframe").contentDocument.querySelector(`[data-cue-shape-id="${id}"]`)).borderTopColor, uuid(2));
+  await pageHolds(page, (id) => (wrenfoldState.getSessionState().cueStandbyStates ?? {})[id] !== "complete", uuid(2), "Back readies cue 2 again");
+  const back = await readUntil(() => shapeStyle(uuid(2), "borderTopColor"), (colour) => colour === "rgb(102, 187, 106)");
   check(back === "rgb(102, 187, 106)", `Back selects the cue of the undone Go again (${back})`);
   await page.screenshot({ path: join(outDir, "document_window_performance.png") });
 
@@ -339,16 +354,13 @@ try {
       cueCentre: shape ? shape.top + shape.height / 2 - view.top : null,
     };
   }, uuid(3));
-  // Waits `atLeastMs`, then until the script has not scrolled for 300 ms: a smooth scroll still
-  // running when the next step scrolls would be cut short by it (a busy machine draws late).
-  const scrollSettled = async (atLeastMs = 0) => {
-    await sleep(atLeastMs);
-    let last = null;
-    for (let still = 0, tries = 0; still < 3 && tries < 100; tries += 1) {
-      await sleep(100);
-      const top = await page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop);
-      still = top === last ? still + 1 : 0;
-      last = top;
+  // Waits until the script has not scrolled for 300 ms: a smooth scroll still running when the
+  // next step scrolls would be cut short by it (a busy machine draws late).
+  const scrollTop = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop);
+  const scrollSettled = async () => {
+    for (let tries = 0; tries < 100; tries += 1) {
+      const top = await scrollTop();
+      if (await staysFor(async () => (await scrollTop()) === top, 300)) return;
     }
   };
   const performanceSelection = () => page.evaluate(() => wrenfoldState.getSessionState().selectedCuesPerformanceByUsername.__default__);
@@ -359,23 +371,26 @@ try {
     await page.evaluate(() => (document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop = 0));
     await scrollSettled();
     await page.keyboard.press("ArrowDown");
-    await scrollSettled(800);
-    const at = { ...(await where()), selection: await performanceSelection() };
-    const followed = mode === "manualScrolling" ? at.scrollTop === 0
+    // The selection drawn (the follow runs as it is), then the script where the mode puts it.
+    await readUntil(() => shapeStyle(uuid(3), "borderTopColor"), (colour) => colour === "rgb(102, 187, 106)");
+    const follows = (at) => mode === "manualScrolling" ? at.scrollTop === 0
       : mode === "pageByPage" ? Math.abs(at.pageTop) <= 3
       : at.cueCentre !== null && Math.abs(at.cueCentre - at.viewHeight / 2) <= 3;
-    check(followed && JSON.stringify(at.selection) === JSON.stringify([uuid(3)]),
+    await readUntil(where, follows);
+    await scrollSettled();
+    const at = { ...(await where()), selection: await performanceSelection() };
+    check(follows(at) && JSON.stringify(at.selection) === JSON.stringify([uuid(3)]),
       `${mode}: Down selects the next cue and the script follows as the mode says (${JSON.stringify(at)})`);
   }
   // The script follows the selection, not the page: scrolled away by hand (to page 1, cue 3 on
   // page 3 still selected, "alwaysFollow"), it stays where the user put it.
   await page.evaluate(() => (document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop = 0));
-  await scrollSettled(800);
+  await scrollSettled();
   const byHand = await where();
   check(byHand.scrollTop === 0, `a page turned by hand in performance mode is not followed back to the selection (${JSON.stringify(byHand)})`);
   // c, x and f act on the selected cues (cues 2 and 3, each with its own page destination).
   await page.evaluate((ids) => wrenfoldState.performanceSelectionActions.setSelectedCues(ids), [uuid(2), uuid(3)]);
-  await sleep(400);
+  await waitUntil(async () => (await shapeStyle(uuid(2), "borderTopColor")) === "rgb(102, 187, 106)", "cues 2 and 3 are drawn selected");
   const marks = () => page.evaluate((ids) => ids.map((id) => {
     const c = wrenfoldState.getShowState().cues.find((x) => x.id === id);
     return [c.cueDestinationShape, c.cueDestinationStrikethrough, c.cueExtensions.find((e) => "flag" in e)?.flag ?? null];
@@ -388,41 +403,39 @@ try {
   ];
   for (const [key, expected] of steps) {
     await page.keyboard.press(key);
-    await sleep(300);
-    const got = await marks();
+    const got = await readUntil(marks, (m) => JSON.stringify(m) === JSON.stringify(expected));
     check(JSON.stringify(got) === JSON.stringify(expected), `${key} on the selected cues (${JSON.stringify(got)})`);
   }
   // f also opened the flag's note; Escape in it closes it without saving (the selection stays).
   const noteOpen = await page.evaluate(() => !!document.getElementById("iframe").contentDocument.querySelector('[aria-label="Flag note"]') || !!document.querySelector('[aria-label="Flag note"]'));
   check(noteOpen, "f opens the flag note of the cue it flagged");
   await page.keyboard.press("Escape");
-  await sleep(300);
+  await pageHolds(page, () => !document.getElementById("iframe").contentDocument.querySelector('[aria-label="Flag note"]') && !document.querySelector('[aria-label="Flag note"]'),
+    null, "Escape closes the flag note");
   // c changes each selected cue by its own action; the steps of one key press merge, so one
   // undo takes the press back for every cue.
-  await sleep(1100);
+  await undoStepClosed(page);
   await page.keyboard.press("c");
-  await sleep(300);
-  const circled = await marks();
-  await sleep(1100);
+  const circled = await readUntil(marks, (m) => m.every((mark) => mark[0] === "circle"));
   await page.evaluate(() => wrenfoldState.undoInOrder());
-  await sleep(300);
-  const uncircled = await marks();
+  const uncircled = await readUntil(marks, (m) => m.every((mark) => mark[0] === "none"));
   check(circled.every((m) => m[0] === "circle") && uncircled.every((m) => m[0] === "none" && m[1] === true),
     `one undo takes back c on every selected cue and nothing before it (${JSON.stringify([circled, uncircled])})`);
   // Reset Show asks first; Enter confirms; every cue is ready and nothing is selected after it.
   await page.getByRole("button", { name: "Reset Show" }).click();
   const dialog = page.getByRole("dialog", { name: "Reset show" });
   await dialog.waitFor({ timeout: 5000 });
-  await sleep(400);
+  await animationsDone(page, "the reset dialog has faded in");
   await page.screenshot({ path: join(outDir, "document_window_reset_show.png") });
   // The show is not run from behind the dialog: Space and Down there do nothing.
   const behind = await page.evaluate(() => JSON.stringify(wrenfoldState.getSessionState()));
   const sentBefore = datagrams.length;
   await page.keyboard.press(" ");
   await page.keyboard.press("ArrowDown");
-  await sleep(600);
+  const untouched = async () => datagrams.length === sentBefore && (await page.evaluate(() => JSON.stringify(wrenfoldState.getSessionState()))) === behind;
+  const stayed = await staysFor(untouched, 600);
   check(await dialog.isVisible(), "the reset dialog stays open after Space");
-  check(datagrams.length === sentBefore && (await page.evaluate(() => JSON.stringify(wrenfoldState.getSessionState()))) === behind,
+  check(stayed,
     `keys behind the reset dialog fire no Go and move no selection (${datagrams.slice(sentBefore)})`);
   await page.locator("body").focus();
   await page.evaluate(() => document.activeElement?.blur?.());

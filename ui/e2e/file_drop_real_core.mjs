@@ -17,7 +17,8 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { chooseMenuItem } from "./menus.mjs";
-import { closeRun, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
+import { closeRun, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { staysFor, within } from "./waits.mjs";
 
 const [server, wrenfold, templateShow, pdfFile, outDir] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-file-drop-"));
@@ -49,20 +50,13 @@ const opaque = (locator) => locator.evaluate((e) => {
   return opacity === 1;
 });
 // Polled until it answers true or the time runs out.
-async function eventually(probe, ms = 15000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    if (await probe()) return true;
-    if (Date.now() > end) return false;
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+const eventually = async (probe, ms = 15000) => (await within(probe, ms)) !== null;
 
 try {
   await bridge.coreSays((r) => r.kind === "ready", "ready");
   const label = await openShowWindow(bridge, showPath, new Set(), check);
   const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1100, height: 800 });
-  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 30000 });
+  await viewerReady(page);
 
   // A DOM file drop on the page is refused: the browser's default would show the file instead.
   const refused = await page.evaluate(() => {
@@ -78,8 +72,7 @@ try {
 
   // With no dialog open, a dropped PDF opens nothing.
   drag(label, "drop", [scriptPath]);
-  await new Promise((r) => setTimeout(r, 500));
-  check(await page.getByRole("dialog").count() === 0, "a PDF dropped with no dialog open opens nothing");
+  check(await staysFor(async () => (await page.getByRole("dialog").count()) === 0, 500), "a PDF dropped with no dialog open opens nothing");
 
   // The import dialog: the drop zone lights while held over it, and takes the dropped PDF.
   check(chooseMenuItem(bridge, label, "Import PDF"), "the document menu has Import PDF");
@@ -117,8 +110,7 @@ try {
   await page.screenshot({ path: join(outDir, "merge_drop_state.png") });
   drag(label, "drop", [scriptPath]);
   await merge.getByText("Drop a show file here or click to choose a file").waitFor({ timeout: 15000 });
-  await new Promise((r) => setTimeout(r, 500));
-  check(await merge.getByText("Merge Cue Categories:").count() === 0, "a dropped PDF is not taken as a show file to merge");
+  check(await staysFor(async () => (await merge.getByText("Merge Cue Categories:").count()) === 0, 500), "a dropped PDF is not taken as a show file to merge");
   drag(label, "enter");
   drag(label, "drop", [incomingPath]);
   await merge.getByText("Merge Cue Categories:").waitFor({ timeout: 15000 });

@@ -11,24 +11,7 @@ import { check } from "./checks.mjs";
 
 const require = createRequire(import.meta.url);
 
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// Milliseconds until `test` (which may answer a promise) holds, or null after `ms`.
-export async function within(test, ms) {
-  const start = Date.now();
-  while (Date.now() - start < ms) {
-    if (await test()) return Date.now() - start;
-    await sleep(20);
-  }
-  return null;
-}
-
-// Waits for `test`; a failed check when it never holds.
-export async function until(test, what, ms = 20000) {
-  const held = (await within(test, ms)) !== null;
-  if (!held) check(false, `timed out: ${what}`);
-  return held;
-}
+export { sleep, until, within } from "./waits.mjs";
 
 // A document's deep value with the keys of its maps sorted, so that equal states compare equal
 // as text.

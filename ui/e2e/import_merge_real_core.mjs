@@ -24,6 +24,7 @@ import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { chooseMenuItem } from "./menus.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { readUntil } from "./waits.mjs";
 
 const [server, wrenfold, templateShow, makeScript, outDir, wftool] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-import-merge-"));
@@ -202,12 +203,7 @@ try {
   bridge.toCore({ answer: csvPath });
   await csv.getByRole("button", { name: "Export as CSV" }).click();
   const readCsv = (path) => JSON.parse(py("-c", "import csv, json, sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))))", path));
-  const waitFile = async (path) => {
-    for (let i = 0; i < 100; i++) {
-      try { return readFileSync(path, "utf8"); } catch { await new Promise((r) => setTimeout(r, 100)); }
-    }
-    return null;
-  };
+  const waitFile = (path) => readUntil(() => { try { return readFileSync(path, "utf8"); } catch { return null; } }, (text) => text !== null, 10000);
   await waitFile(csvPath);
   const rows = readCsv(csvPath);
   const category = (c) => (c.cueCategory === SX ? "Sound" : "Lighting");
@@ -397,6 +393,21 @@ try {
   check(await showsOldPlaces(20, first.cueDescription), "one Undo puts back the old script when no cue moved");
   const unmovedFile = await save("the show after undoing a replacement that moved no cue");
   check(Buffer.from(unmovedFile.pdf, "base64").equals(readFileSync(pdf("Script.pdf"))), "saved then, the show holds the old script");
+
+  // An edit right after a replacement is a step of its own: the first Undo takes back only the
+  // edit, on the new script with the moved places; the second the replacement.
+  await replaceScript("Inserted.pdf", 21, true);
+  await show.page.evaluate((id) => window.wrenfoldState.showActions.updateCueDescription(id, "edited just after"), first.id);
+  chooseMenu(show.label, "Undo");
+  const onlyTheEdit = () => show.page.evaluate((id) => {
+    const cue = window.wrenfoldState.getShowState().cues.find((c) => c.id === id);
+    return { description: cue.cueDescription, page: cue.cuePosition.page, pages: document.getElementById("iframe")?.contentWindow?.PDFViewerApplication?.pagesCount };
+  }, first.id);
+  const afterEditUndo = await readUntil(onlyTheEdit, (at) => at.description === first.cueDescription, 20000);
+  check(afterEditUndo.description === first.cueDescription && afterEditUndo.pages === 21 && afterEditUndo.page === expected.cues[0].cuePosition.page,
+    `one Undo right after a replacement takes back only the edit made after it (${JSON.stringify(afterEditUndo)})`);
+  chooseMenu(show.label, "Undo");
+  check(await showsOldPlaces(20, first.cueDescription), "a second Undo then puts back the old script and places");
   check(show.problems.length === 0, `no page errors in the migrated show's window (${show.problems.join(" | ")})`);
 } catch (error) {
   await reportFailedRun(error, browser, outDir);

@@ -10,8 +10,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { sleep } from "./headless_core.mjs";
 import { closeRun, freeUdpPort, launchBrowser, openBridgedPage, startCoreBridge } from "./test_bridge.mjs";
+import { readUntil, until } from "./waits.mjs";
 
 const [server, wrenfold, showFile, artefacts] = process.argv.slice(2);
 mkdirSync(artefacts, { recursive: true });
@@ -32,16 +32,6 @@ async function call(window, command, args = {}) {
   return coreSays((r) => r.kind === "result" && r.id === id, `the answer to ${command}`, 30000);
 }
 
-// Waits for an asynchronous test to hold; a failed check when it never does.
-async function until(test, what, ms = 20000) {
-  const start = Date.now();
-  while (Date.now() - start < ms) {
-    if (await test()) return true;
-    await sleep(50);
-  }
-  check(false, `timed out: ${what}`);
-  return false;
-}
 
 const oscsend = (port, address, types = "", ...args) =>
   execFileSync("oscsend", ["127.0.0.1", String(port), address, ...(types ? [types, ...args] : [])]);
@@ -191,8 +181,7 @@ try {
   await title.getByText("Widgets", { exact: true }).waitFor({ timeout: 10000 });
   const loadedPictures = () => docs.page.evaluate(() =>
     [...document.querySelectorAll("[data-testid=doc-content] img")].filter((i) => i.complete && i.naturalWidth > 0 && /-widget[^/]*\.png$/.test(i.src)).length);
-  let pictures = 0;
-  for (const end = Date.now() + 10000; Date.now() < end && pictures < 11; await new Promise((r) => setTimeout(r, 100))) pictures = await loadedPictures();
+  const pictures = await readUntil(loadedPictures, (n) => n >= 11, 10000);
   check(pictures === 11, `the Widgets page shows the eleven widget pictures (${pictures})`);
 
   // Search: snippets with the words marked, Enter opens the results in turn.

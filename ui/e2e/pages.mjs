@@ -17,6 +17,7 @@ import { createInterface } from "node:readline";
 import { isDeepStrictEqual } from "node:util";
 import { chromium } from "playwright-core";
 import { launchBrowser, startBridge, viewerReady } from "./test_bridge.mjs";
+import { readUntil } from "./waits.mjs";
 
 const [server, shots, oracleProgram, kelmtool] = process.argv.slice(2);
 const failures = [];
@@ -183,10 +184,10 @@ try {
       return { pages: app?.pagesCount ?? 0, painted: frame?.contentDocument?.querySelectorAll("#viewer .page canvas").length ?? 0 };
     });
     await page.waitForFunction(() => (document.getElementById("iframe")?.contentWindow?.PDFViewerApplication?.pagesCount ?? 0) > 0, null, { timeout: 30000, polling: 100 });
-    await new Promise((r) => setTimeout(r, 500));
+    // The viewer has laid its pages out in the frame without room before the frame gets its size.
+    await page.waitForFunction(() => document.getElementById("iframe").contentDocument.querySelectorAll("#viewer .page").length > 0, null, { timeout: 15000 });
     await page.evaluate(() => document.getElementById("no-room").remove());
-    let painted = 0;
-    for (const end = Date.now() + 15000; Date.now() < end && painted === 0; await new Promise((r) => setTimeout(r, 100))) painted = (await viewer()).painted;
+    const { painted } = await readUntil(viewer, (v) => v.painted > 0, 15000);
     check(painted > 0, `a script opened in a frame without room is painted once the frame has its size (${painted} pages drawn)`);
   }
   {

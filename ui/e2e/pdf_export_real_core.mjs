@@ -21,6 +21,7 @@ import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { editingShow } from "./editing_shows.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { animationsDone, readUntil, staysFor, within } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts, degrees } = require("pdf-lib");
@@ -80,7 +81,6 @@ writeFileSync(lockedPath, show(readFileSync(encrypted), scriptCues));
 
 const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
 const browser = await launchBrowser(chromium);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const started = Date.now();
 const elapsed = (what) => console.log(`${what} after ${((Date.now() - started) / 1000).toFixed(1)} s`);
 const opened = new Set();
@@ -147,8 +147,8 @@ async function exportTo(dialog, file, viaEnter = false) {
   } else await dialog.getByRole("button", { name: "Export", exact: true }).click();
   await bridge.coreSays((r) => bridge.seen.indexOf(r) >= mark && r.kind === "dialog" && r.dialog === "save", "the save dialog", 60000);
   await dialog.waitFor({ state: "hidden", timeout: 60000 });
-  for (let i = 0; i < 200 && !existsSync(file); i += 1) await sleep(50);
-  await sleep(200);
+  // Whole once its trailer is in.
+  await within(() => existsSync(file) && readFileSync(file).subarray(-32).includes("%%EOF"), 30000);
 }
 
 try {
@@ -171,9 +171,9 @@ try {
       // The second page, turned in the script, upright beside its cue sheet.
       await dialog.getByRole("button", { name: "Next page" }).click();
       await dialog.locator("#PdfCuesRender2\\.5").waitFor({ timeout: 10000 });
-      await sleep(600);
+      const bodies = await readUntil(() => dialog.locator("#PdfCuesRender2\\.5 [data-cue-id]").count(), (n) => n === 2, 10000);
+      await animationsDone(doc.page);
       await doc.page.screenshot({ path: join(outDir, "pdf_export_landscape_preview.png") });
-      const bodies = await dialog.locator("#PdfCuesRender2\\.5 [data-cue-id]").count();
       check(bodies === 2, `the preview's cue sheet of page 2 holds its two cues (${bodies})`);
       const tabs = await dialog.locator("#PdfCuesRender2\\.5").getByRole("img", { name: `Fires with SX-Q2` }).count();
       check(tabs === 1, `the linked cue's body carries its "Fires with" tab in the preview (${tabs})`);
@@ -251,9 +251,8 @@ try {
   check(new RegExp(`^Rendering Page \\d+ of ${LONG}$`).test(progress ?? ""), `the export shows its progress (${progress})`);
   check(pressed, "closing while it runs asks first, and offers \"Cancel Export\"");
   await dialog.waitFor({ state: "hidden", timeout: 10000 });
-  await sleep(1500);
-  const savesAfter = bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
-  check(savesAfter === savesBefore, `a stopped export asks for no file (${JSON.stringify(bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").slice(savesBefore))})`);
+  const saves = () => bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
+  check(await staysFor(() => saves() === savesBefore, 1500), `a stopped export asks for no file (${JSON.stringify(bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").slice(savesBefore))})`);
   check(long.problems.length === 0, `no page errors on the long script (${long.problems.join("; ")})`);
   await long.page.close();
 

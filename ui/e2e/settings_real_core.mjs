@@ -12,6 +12,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { closeRun, freeUdpPort, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
+import { animationsDone, readUntil, staysFor, until as holdsWithin } from "./waits.mjs";
 
 const [server, wrenfold, showFile, shots] = process.argv.slice(2);
 mkdirSync(shots, { recursive: true });
@@ -39,28 +40,15 @@ async function until(page, test, arg, what, ms = 15000) {
   return failure === null;
 }
 async function coreUntil(test, what, ms = 15000) {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (await test()) return check(true, what);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  check(false, `timed out: ${what}`);
+  if (await holdsWithin(test, what, ms)) check(true, what);
 }
 const coreShow = async () => (await call(PDF, "get_crdt_root_state_command", { docKind: "show" })).value;
 // Holds in a page's show state (the page's replica of the show).
 async function stateHolds(page, test, arg, what, ms = 15000) {
-  const end = Date.now() + ms;
-  let state = null;
-  while (Date.now() < end) {
-    state = await page.evaluate(() => window.wrenfoldState.getShowState());
-    if (test(state, arg)) {
-      check(true, what);
-      return true;
-    }
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  check(false, `timed out: ${what} (settings: ${JSON.stringify(state?.settings)})`);
-  return false;
+  const state = await readUntil(() => page.evaluate(() => window.wrenfoldState.getShowState()), (read) => test(read, arg), ms);
+  const held = test(state, arg);
+  check(held, held ? what : `timed out: ${what} (settings: ${JSON.stringify(state?.settings)})`);
+  return held;
 }
 
 // An OSC message without arguments: its address and an empty type tag, each padded to 4 bytes.
@@ -112,7 +100,7 @@ try {
   await stateHolds(pdf.page, (s, id) => s.cueCategories.find((c) => c.id === id)?.color === "#12ab34", LX, "the picked colour is the category's");
   await stateHolds(widgets.page, (s, id) => s.cueCategories.find((c) => c.id === id)?.color === "#12ab34", LX, "the widgets window sees the category's new colour");
   await coreUntil(async () => (await coreShow()).cueCategories.find((c) => c.id === LX)?.color === "#12ab34", "the core's show holds the new colour");
-  await pdf.page.waitForTimeout(300);
+  await animationsDone(pdf.page);
   await pdf.page.screenshot({ path: join(shots, "settings_cue_categories.png") });
 
   // A timer: added, renamed and given a starting time typed as MM:SS.
@@ -148,8 +136,7 @@ try {
   bridge.toCore({ answer: false });
   await d.getByRole("button", { name: "Delete New Cue Type" }).click();
   await bridge.coreSays((r) => r.kind === "dialog" && r.dialog === "message" && JSON.stringify(r).includes("Delete Cue Category"), "the deletion's confirmation");
-  await pdf.page.waitForTimeout(300);
-  check((await coreShow()).cueCategories.length === 3, "a refused deletion keeps the category");
+  check(await staysFor(async () => (await coreShow()).cueCategories.length === 3, 300), "a refused deletion keeps the category");
   bridge.toCore({ answer: true });
   await d.getByRole("button", { name: "Delete New Cue Type" }).click();
   await coreUntil(async () => (await coreShow()).cueCategories.length === 2, "a confirmed deletion removes it from the core's show");
@@ -189,7 +176,7 @@ try {
   await sendOsc(serverPort, "/wrenfold/settings-test");
   await coreUntil(async () => JSON.stringify((await call(PDF, "get_osc_message_log_command")).value ?? []).includes("/wrenfold/settings-test"),
     "a message sent to the new port reaches the server's log");
-  await pdf.page.waitForTimeout(300);
+  await animationsDone(pdf.page);
   await pdf.page.screenshot({ path: join(shots, "settings_networking.png") });
 
   // Warnings: two Lighting cues numbered 1; the toggle takes duplicates out of the page's warnings.
@@ -229,7 +216,7 @@ try {
   check(await d.getByPlaceholder("Search settings…").count() === 0, "the closed rail has no search field");
   await d.getByTestId("settings-section-rail").hover();
   check(await d.getByPlaceholder("Search settings…").waitFor({ timeout: 5000 }).then(() => true, () => false), "resting the pointer on it opens the panel with the search");
-  await pdf.page.waitForTimeout(250);
+  await animationsDone(pdf.page, "the rail's panel has opened");
   await pdf.page.screenshot({ path: join(shots, "settings_narrow.png") });
   await pdf.page.mouse.move(700, 500);
   await pdf.page.setViewportSize({ width: 1280, height: 860 });
@@ -249,7 +236,7 @@ try {
   // Escape closes the dialog.
   await pdf.page.keyboard.press("Escape");
   await until(pdf.page, () => !document.querySelector('[role="dialog"][aria-label="Settings"]'), null, "Escape closes the dialog");
-  await widgets.page.waitForTimeout(300);
+  await animationsDone(widgets.page);
   await widgets.page.screenshot({ path: join(shots, "widgets_window_settings.png") });
 
   for (const [name, page] of [["document", pdf], ["widgets", widgets]]) {

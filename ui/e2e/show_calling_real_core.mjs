@@ -20,14 +20,14 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { cueRecord, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
+import { coreCaller, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
+import { animationsDone, pageHolds, readUntil, sleep, staysFor } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
 const [server, wrenfold, templateShow, outDir] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-show-calling-"));
 mkdirSync(outDir, { recursive: true });
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const COUNT = 12;
 
 async function scriptPdf(pages) {
@@ -87,18 +87,25 @@ const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
 const browser = await launchBrowser(chromium);
 const opened = new Set();
 
-// Polls until `test` holds of what arrived, or `ms` passed; answers what arrived.
+// Polls until `test` holds of what arrived, or `ms` passed; answers what arrived. Then the core
+// sends a marker to the same socket, after the Gos' sends: a Go fired twice has shown its
+// second datagram once the marker is in.
+const BARRIER = "/wrenfold/barrier";
 async function arrivals(test, ms = 5000) {
-  const end = Date.now() + ms;
-  while (!test(received) && Date.now() < end) await sleep(20);
-  await sleep(400); // a Go fired twice would show its second datagram by now
+  await readUntil(() => received, test, ms);
+  await call(windowLabel, "send_osc_command", { args: { oscString: `${BARRIER} 1`, ip: "127.0.0.1", port: socket.address().port } });
+  await readUntil(() => received, (r) => r.includes(BARRIER), ms);
+  received.splice(received.indexOf(BARRIER), 1);
   return [...received];
 }
+const call = coreCaller(bridge);
+let windowLabel = null;
 const inOrder = (from, to) => Array.from({ length: to - from + 1 }, (_, i) => address(from + i));
 
 try {
   await bridge.coreSays((r) => r.kind === "ready", "ready");
   const label = await openShowWindow(bridge, showPath, opened, check);
+  windowLabel = label;
   const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 900 });
   // A first open after a build, on a busy machine, compiles the page and the engine anew.
   await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 150000 });
@@ -128,7 +135,9 @@ try {
     }
     const got = await arrivals((r) => r.length >= COUNT);
     check(JSON.stringify(got) === JSON.stringify(inOrder(1, COUNT)), `Space pressed ${COUNT} times ${gap} ms apart fires each cue once, in order (${JSON.stringify(got)})`);
-    check(JSON.stringify(await complete()) === JSON.stringify(allIds), `and leaves every cue complete (${(await complete()).length})`);
+    // The Go sends first; the rest of its work follows.
+    const done = await readUntil(complete, (ids) => JSON.stringify(ids) === JSON.stringify(allIds), 5000);
+    check(JSON.stringify(done) === JSON.stringify(allIds), `and leaves every cue complete (${done.length})`);
   }
 
   // The window's Go button, clicked twelve times.
@@ -156,8 +165,8 @@ try {
   }
   const backAndForth = await arrivals((r) => r.length >= 4);
   check(JSON.stringify(backAndForth) === JSON.stringify([address(1), address(2), address(2), address(1)]), `Back undoes exactly the last Go (${JSON.stringify(backAndForth)})`);
-  check(JSON.stringify(await complete()) === JSON.stringify([uuid(1)]) && JSON.stringify(await selection()) === JSON.stringify([uuid(2)]),
-    `after it only cue 1 is complete and cue 2 selected (${JSON.stringify([await complete(), await selection()])})`);
+  const afterBack = await readUntil(async () => JSON.stringify([await complete(), await selection()]), (t) => t === JSON.stringify([[uuid(1)], [uuid(2)]]), 5000);
+  check(afterBack === JSON.stringify([[uuid(1)], [uuid(2)]]), `after it only cue 1 is complete and cue 2 selected (${afterBack})`);
 
   // The table view: each row's Go fires that row's cue, whatever was selected, and selects the
   // next ready cue after it.
@@ -165,21 +174,23 @@ try {
   await page.locator("#ViewSwitchButton").click();
   await page.locator("#TableView").waitFor({ timeout: 10000 });
   await page.locator(`#TableViewRow${uuid(2)}`).click();
-  check(JSON.stringify(await selection()) === JSON.stringify([uuid(2)]), `a click on a row selects its cue (${JSON.stringify(await selection())})`);
+  const rowSelected = await readUntil(selection, (ids) => JSON.stringify(ids) === JSON.stringify([uuid(2)]), 5000);
+  check(JSON.stringify(rowSelected) === JSON.stringify([uuid(2)]), `a click on a row selects its cue (${JSON.stringify(rowSelected)})`);
   for (const [n, expectedNext] of [[4, 5], [7, 8], [11, 12]]) {
     const before = received.length;
     await page.getByRole("button", { name: `Go cue ${n}`, exact: true }).click();
     const got = (await arrivals((r) => r.length > before)).slice(before);
-    const now = await selection();
+    const now = await readUntil(selection, (ids) => JSON.stringify(ids) === JSON.stringify([uuid(expectedNext)]), 5000);
     check(JSON.stringify(got) === JSON.stringify([address(n)]) && JSON.stringify(now) === JSON.stringify([uuid(expectedNext)]),
       `"Go cue ${n}" fires cue ${n} and selects cue ${expectedNext} (${JSON.stringify([got, now])})`);
   }
-  check(JSON.stringify(await complete()) === JSON.stringify([uuid(4), uuid(7), uuid(11)]), `only the rows' cues are complete (${JSON.stringify(await complete())})`);
+  const rowsDone = await readUntil(complete, (ids) => JSON.stringify(ids) === JSON.stringify([uuid(4), uuid(7), uuid(11)]), 5000);
+  check(JSON.stringify(rowsDone) === JSON.stringify([uuid(4), uuid(7), uuid(11)]), `only the rows' cues are complete (${JSON.stringify(rowsDone)})`);
   // A plain click on a linked cue selects that cue alone; Go still fires its whole group.
   await page.evaluate(([from, to]) => wrenfoldState.showActions.updateCueDestination(from, { cueId: to }), [uuid(9), uuid(10)]);
-  await sleep(300);
+  await pageHolds(page, ([from, to]) => wrenfoldState.getShowState().cues.find((c) => c.id === from).cueDestination?.cueId === to, [uuid(9), uuid(10)], "cue 9 links to cue 10");
   await page.locator(`#TableViewRow${uuid(9)}`).click();
-  const clickedAlone = await selection();
+  const clickedAlone = await readUntil(selection, (ids) => JSON.stringify(ids) === JSON.stringify([uuid(9)]), 5000);
   const beforeGroup = received.length;
   await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
   await page.keyboard.press(" ");
@@ -202,11 +213,7 @@ try {
   await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
   await page.keyboard.press("g");
   const wanted = 4 * 48 + 24 - 48;
-  let now = await scrolls();
-  for (let i = 0; i < 50 && Math.abs(now[0] - wanted) > 1; i += 1) {
-    await sleep(100);
-    now = await scrolls();
-  }
+  const now = await readUntil(scrolls, ([table]) => Math.abs(table - wanted) <= 1, 5000);
   check(Math.abs(now[0] - wanted) <= 1 && now[1] === scriptBefore, `g scrolls the table to the selected row, not the script (table ${now[0]}, wanted ${wanted}; script ${now[1]})`);
 
   // Back in the script: f flags the selected cue and opens its note, which Enter stores.
@@ -216,29 +223,23 @@ try {
   await page.evaluate((id) => wrenfoldState.performanceSelectionActions.setSelectedCues([id]), uuid(3));
   await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
   await page.keyboard.press("f");
-  const noteField = async () => {
-    for (let i = 0; i < 50; i += 1) {
-      const where = await page.evaluate(() => {
-        const inPage = document.querySelector('[aria-label="Flag note"]');
-        const inFrame = document.getElementById("iframe").contentDocument.querySelector('[aria-label="Flag note"]');
-        return inPage ? "page" : inFrame ? "frame" : null;
-      });
-      if (where) return where;
-      await sleep(100);
-    }
-    return null;
-  };
-  const noteOpen = await noteField();
+  const noteField = () => page.evaluate(() => {
+    const inPage = document.querySelector('[aria-label="Flag note"]');
+    const inFrame = document.getElementById("iframe").contentDocument.querySelector('[aria-label="Flag note"]');
+    return inPage ? "page" : inFrame ? "frame" : null;
+  });
+  const noteOpen = await readUntil(noteField, (where) => where !== null, 5000);
   check(noteOpen !== null, `f opens the flag note (${noteOpen})`);
   await page.keyboard.type("Watch the door");
   await page.keyboard.press("Enter");
-  await sleep(300);
-  const flag = await page.evaluate((id) => wrenfoldState.getShowState().cues.find((c) => c.id === id).cueExtensions.find((e) => "flag" in e)?.flag ?? null, uuid(3));
+  const flag = await readUntil(() => page.evaluate((id) => wrenfoldState.getShowState().cues.find((c) => c.id === id).cueExtensions.find((e) => "flag" in e)?.flag ?? null, uuid(3)),
+    (f) => f?.note === "Watch the door");
   check(JSON.stringify(flag) === JSON.stringify({ flagged: true, note: "Watch the door" }), `f flags the cue and its note is stored (${JSON.stringify(flag)})`);
 
   // Inside the viewer the keys the window does not use are swallowed: End, which scrolls the
   // viewer to its end, does nothing in performance mode, and does its own in edit mode.
   const viewerTop = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop);
+  // The viewer scrolled to its top with the focus in it, then End pressed there.
   const pressEndInViewer = async () => {
     await page.evaluate(() => {
       const container = document.getElementById("iframe").contentDocument.getElementById("viewerContainer");
@@ -246,16 +247,21 @@ try {
       container.tabIndex = -1;
       container.focus();
     });
-    await sleep(200);
+    await pageHolds(page, () => {
+      const doc = document.getElementById("iframe").contentDocument;
+      return doc.activeElement === doc.getElementById("viewerContainer") && doc.getElementById("viewerContainer").scrollTop === 0;
+    }, null, "the viewer holds the focus, at its top");
     await page.keyboard.press("End");
-    await sleep(600);
-    return viewerTop();
   };
-  const performingTop = await pressEndInViewer();
-  check(performingTop === 0, `End inside the viewer is swallowed in performance mode (scrolled to ${performingTop})`);
+  await pressEndInViewer();
+  // Swallowed: the viewer has not moved 600 ms after the key.
+  const stayedTop = await staysFor(async () => (await viewerTop()) === 0, 600);
+  const performingTop = await viewerTop();
+  check(stayedTop && performingTop === 0, `End inside the viewer is swallowed in performance mode (scrolled to ${performingTop})`);
   await page.getByRole("switch", { name: "Performance mode" }).uncheck();
-  await sleep(300);
-  const editingTop = await pressEndInViewer();
+  await pageHolds(page, () => JSON.stringify(wrenfoldState.getShowState()).includes('"showViewMode":"editMode"'), null, "the window is back in edit mode");
+  await pressEndInViewer();
+  const editingTop = await readUntil(viewerTop, (top) => top > 0, 5000);
   check(editingTop > 0, `in edit mode End inside the viewer scrolls it (to ${editingTop})`);
 
   // Dragging an add-cue button over the table (edit mode) draws the insertion bar below the row
@@ -313,15 +319,15 @@ try {
   for (const mode of ["editMode", "performanceMode"]) {
     if (mode === "performanceMode") await page.getByRole("switch", { name: "Performance mode" }).check();
     await page.locator(".TableViewRow").first().waitFor({ timeout: 10000 });
-    await sleep(500);
-    const seen = await cutParts();
+    await animationsDone(page);
+    const seen = await readUntil(cutParts, (parts) => parts.rows > 0 && parts.cut.length === 0, 5000);
     check(seen.rows > 0 && seen.cut.length === 0, `${mode}: at 800 × 500 no short hand or extension icon of the table is cut (${seen.rows} rows; ${seen.cut.join("; ")})`);
     await page.screenshot({ path: join(outDir, `show_calling_table_${mode}_minimum.png`) });
   }
   check(problems.length === 0, `no page errors (${problems.join("; ")})`);
   await page.close();
 } catch (error) {
-  check(false, `the show calling run failed: ${error.stack ?? error}`);
+  await reportFailedRun(error, browser, outDir);
 } finally {
   await browser.close();
   await bridge.close();

@@ -14,7 +14,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { agreedViews, launchBrowser, openBridgedPage, startBridge, startCoreBridge } from "./test_bridge.mjs";
+import { agreedViews, launchBrowser, openBridgedPage, startBridge, startCoreBridge, undoStepClosed } from "./test_bridge.mjs";
+import { readUntil } from "./waits.mjs";
 
 const [server, wrenfold, wftool, showFile, shots] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-show-state-"));
@@ -25,7 +26,6 @@ const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [show],
 // Further bridges (a collaborating second core), closed with the first.
 const bridges = [];
 const browser = await launchBrowser(chromium);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let nextId = 1;
 async function call(label, command, args = {}) {
   const id = `t${nextId++}`;
@@ -75,7 +75,7 @@ try {
     standbyActions.setCueStandbyState([target], "standby");
   }, { target });
   // Past the show undo manager's merge interval: the colour change is an undo step of its own.
-  await pdf.page.waitForTimeout(1100);
+  await undoStepClosed(pdf.page);
   await pdf.page.evaluate(({ category }) => window.wrenfoldState.showActions.updateCueCategoryColor(category, "#12ab34"), { category });
   await until(widgets.page, ({ added, target, category }) => {
     const s = window.wrenfoldState.getShowState();
@@ -85,21 +85,22 @@ try {
   }, { added, target, category }, "the new cue, the notes, the colour and the standby state reach the widgets page");
   await widgets.page.getByTestId("show-cue-count").filter({ hasText: String(core.cues.length + 1) }).waitFor({ timeout: 5000 })
     .then(() => check(true, "the widgets page re-renders with the new cue"), () => check(false, "the widgets page re-renders with the new cue"));
-  await sleep(300);
-  const coreShow = (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" })).value;
+  const coreShow = await readUntil(async () => (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" })).value,
+    (s) => s.cues.some((c) => c.id === added) && s.cues.find((c) => c.id === target).cueNotes === "Wait for the bell" && s.cueCategories.find((c) => c.id === category)?.color === "#12ab34");
   check(coreShow.cues.filter((c) => c.id === added).length === 1 && coreShow.cues.find((c) => c.id === target).cueNotes === "Wait for the bell",
     "the core's show holds the new cue once and the notes");
   check(coreShow.cueCategories.find((c) => c.id === category)?.color === "#12ab34", "the core's show holds the category colour");
-  const coreSession = (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "session" })).value;
+  const coreSession = await readUntil(async () => (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "session" })).value,
+    (session) => session.cueStandbyStates?.[target] === "standby");
   check(coreSession.cueStandbyStates?.[target] === "standby", "the core's session holds the standby state");
 
   // Undo in the widgets page takes back its own last show action only.
   await widgets.page.evaluate(({ target }) => window.wrenfoldState.showActions.updateCueDescription(target, "from widgets"), { target });
-  await widgets.page.waitForTimeout(1200); // past the undo manager's merge interval
+  await undoStepClosed(widgets.page); // past the undo manager's merge interval
   await pdf.page.evaluate(() => window.wrenfoldState.userSettingsActions.setPdfZoomLevel(1.5));
   await until(pdf.page, ({ target }) => window.wrenfoldState.getShowState().cues.find((c) => c.id === target)?.cueDescription === "from widgets",
     { target }, "the widgets page's edit reaches the document page");
-  await pdf.page.waitForTimeout(1200);
+  await undoStepClosed(pdf.page);
   const undone = await pdf.page.evaluate(() => window.wrenfoldState.undo());
   check(undone === true, "the document page has a step to undo");
   await until(widgets.page, ({ category }) => window.wrenfoldState.getShowState().cueCategories.find((c) => c.id === category)?.color !== "#12ab34",

@@ -17,14 +17,14 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { closeRun, cueRecord, launchBrowser, openBridgedPage, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { closeRun, cueRecord, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { animationsDone, pageHolds, readUntil, waitForValue, within } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
 const [server, wrenfold, wftool, templateShow, outDir] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-table-editor-"));
 mkdirSync(outDir, { recursive: true });
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function scriptPdf(pages) {
   const pdf = await PDFDocument.create();
@@ -87,20 +87,18 @@ async function openShow(path) {
 const coreShow = async (label) => (await call(label, "get_crdt_root_state_command", { docKind: "show" })).value ?? {};
 // Polls the core's show document until `test` holds of it (the pages send their edits batched).
 async function coreHolds(label, test, what) {
-  let last = null;
-  for (let i = 0; i < 60; i += 1) {
-    last = await coreShow(label);
-    if (test(last)) return check(true, what);
-    await sleep(100);
-  }
-  check(false, `${what} (${JSON.stringify(last?.cues?.slice?.(0, 2) ?? last).slice(0, 400)})`);
+  const last = await readUntil(() => coreShow(label), test);
+  check(test(last), test(last) ? what : `${what} (${JSON.stringify(last?.cues?.slice?.(0, 2) ?? last).slice(0, 400)})`);
 }
 const frameOf = (page) => page.frameLocator("#iframe");
 const stateCue = (page, id) => page.evaluate((i) => window.wrenfoldState.getShowState().cues.find((c) => c.id === i), id);
+const selected = (page) => page.evaluate(() => window.wrenfoldState.editSelectionActions.getSelectedCues());
 const kinds = (c) => (c?.cueExtensions ?? []).map((e) => Object.keys(e).find((k) => ["flag", "timer", "osc", "clock"].includes(k)));
+// Ready, with every cue body of the show drawn on its page.
 async function waitReady(page) {
   await viewerReady(page);
-  await sleep(500);
+  await pageHolds(page, (ids) => ids.every((id) => document.getElementById("iframe").contentDocument?.getElementById(`CueBody${id}`)), cueOrder,
+    "every cue body is drawn");
 }
 // Members holding null count as absent: the file's writer leaves optional members out.
 const canonical = (v) => (Array.isArray(v) ? v.map(canonical) : v && typeof v === "object"
@@ -124,12 +122,16 @@ try {
   await editor.getByRole("button", { name: "Add Cue Extension" }).click();
   await frame.getByRole("button", { name: "Add OSC Message" }).click();
   await frame.getByRole("button", { name: "Add Timer" }).click();
-  await sleep(200);
-  check(await frame.getByRole("button", { name: "Add Timer" }).isDisabled(), "with the show's only timer used, no further timer can be added");
+  const timerUsed = await within(() => frame.getByRole("button", { name: "Add Timer" }).isDisabled(), 10000);
+  check(timerUsed !== null, "with the show's only timer used, no further timer can be added");
   await page.screenshot({ path: join(outDir, "expanded_editor_menu.png") });
+  // The disabled item gives up the focus; the menu takes it back (its focus trap) before Escape
+  // can close it rather than the editor behind it.
+  await pageHolds(page, () => document.getElementById("iframe").contentDocument.activeElement?.closest(".MuiMenu-paper"), null, "the menu holds the focus", 10000);
   await page.keyboard.press("Escape");
-  await sleep(200);
-  check(JSON.stringify(kinds(await stateCue(page, one))) === JSON.stringify(["osc", "timer"]), `the page's show has the cue's OSC and timer extensions (${JSON.stringify(kinds(await stateCue(page, one)))})`);
+  await frame.locator(".MuiPopover-root").waitFor({ state: "detached", timeout: 10000 });
+  const pageKinds = await readUntil(async () => kinds(await stateCue(page, one)), (k) => same(k, ["osc", "timer"]), 10000);
+  check(same(pageKinds, ["osc", "timer"]), `the page's show has the cue's OSC and timer extensions (${JSON.stringify(pageKinds)})`);
 
   // The OSC text, edited in its popover, is stored on Enter.
   await editor.getByRole("button", { name: "Edit OSC" }).click();
@@ -137,28 +139,28 @@ try {
   await field.fill("/lights/go 12");
   await page.screenshot({ path: join(outDir, "expanded_editor_osc.png") });
   await field.press("Enter");
-  await sleep(200);
+  // Enter closes the popover; Escape then reaches the editor only once the popover is gone.
+  const popoverGone = await within(async () => (await frame.locator(".MuiPopover-root").count()) === 0, 10000);
+  check(popoverGone !== null, "Enter closes the OSC popover");
   await page.screenshot({ path: join(outDir, "expanded_editor.png") });
   await coreHolds(label, (s) => {
     const c = s.cues?.find((x) => x.id === one);
     return same(kinds(c), ["osc", "timer"]) && c.cueExtensions[0].osc.sendString === "/lights/go 12" && c.cueExtensions[0].osc.networkDestinationId === DESTINATION
       && c.cueExtensions[1].timer.timerId === "00000000-0000-4000-8000-000000000001";
   }, "the core's show holds the OSC message with its text and destination, and the timer extension on the show timer");
-  // Escape collapses the editor (once the popover has gone).
-  await sleep(600);
-  check((await frame.locator(".MuiPopover-root").count()) === 0, "Enter closes the OSC popover");
+  // Escape collapses the editor.
   await page.keyboard.press("Escape");
   await editor.waitFor({ state: "detached", timeout: 5000 });
   check(true, "Escape collapses the editor");
 
   // A selection made in the script: the checkbox of cue 3's body.
   await frame.locator(`#CueBody${uuid(3)}`).getByLabel("Select cue 3").click();
-  await sleep(300);
+  await waitForValue(() => selected(page), (ids) => ids.includes(uuid(3)), "the click selects cue 3");
 
   // The table view.
   await page.locator("#ViewSwitchButton").click();
-  await page.locator(".TableViewRow").first().waitFor({ timeout: 10000 });
-  await sleep(300);
+  await pageHolds(page, () => document.querySelectorAll(".TableViewRow").length === 5, null, "the table shows every row", 10000);
+  await animationsDone(page);
   const rowIds = await page.evaluate(() => [...document.querySelectorAll(".TableViewRow")].sort((a, b) => a.dataset.index - b.dataset.index).map((r) => r.id.slice("TableViewRow".length)));
   check(same(rowIds, cueOrder), `the rows follow the cue order, not the stored order (${rowIds})`);
   const border = (id) => page.evaluate((i) => getComputedStyle(document.getElementById(`TableViewRow${i}`)).borderTopColor, id);
@@ -177,7 +179,7 @@ try {
 
   // A selection made in the table shows in the script.
   await page.getByLabel("Select cue 4").click();
-  await sleep(300);
+  await waitForValue(() => selected(page), (ids) => ids.includes(uuid(4)), "the click selects cue 4");
   await page.locator("#ViewSwitchButton").click();
   await page.locator("#TableView").waitFor({ state: "detached", timeout: 5000 });
   const scriptBorder = await page.evaluate((id) => {
@@ -203,10 +205,10 @@ try {
   await page.screenshot({ path: join(outDir, "table_view_badges.png") });
   await page.locator("#ViewSwitchButton").click();
   await page.getByRole("switch", { name: "Performance mode" }).uncheck();
-  await sleep(300);
+  await pageHolds(page, () => Object.values(window.wrenfoldState.getShowState().userSettingsByUsername).every((u) => u.viewSettings.showViewMode === "editMode"),
+    null, "the show is back in edit mode");
 
   // Save, then open the saved file as a new document: the same show, with the edits.
-  await sleep(400);
   const { pdfData } = (await call(label, "get_document_pdf")).value;
   const saved = await page.evaluate(() => window.wrenfoldState.showFile());
   check((await call(label, "save_showfile_command", { showFile: saved, pdfData })).ok, "the show saves");
@@ -233,22 +235,21 @@ try {
   const bigLabel = await openShow(bigPath);
   const big = await openBridgedPage(browser, bridge, bigLabel, "/wrenfold.html", { width: 1400, height: 900 });
   await big.page.locator(".TableViewRow").first().waitFor({ timeout: 30000 });
-  await sleep(300);
   const measure = () => big.page.evaluate(() => {
     const view = document.getElementById("TableViewScrollView");
     return { mounted: document.querySelectorAll(".TableViewRow").length, screenful: Math.ceil(view.clientHeight / 48), content: view.scrollHeight };
   });
-  const first = await measure();
+  const first = await readUntil(measure, (m) => m.content === 2000 * 48);
   check(first.content === 2000 * 48 && first.mounted <= first.screenful + 10, `2,000 cues: ${first.mounted} rows mounted for a screenful of ${first.screenful}, content ${first.content} px`);
   await big.page.evaluate(() => (document.getElementById("TableViewScrollView").scrollTop = 48 * 1500));
-  await sleep(300);
+  const shownRows = () => big.page.evaluate(() => [...document.querySelectorAll(".TableViewRow")].map((r) => Number(r.dataset.index)));
+  const shown = await readUntil(shownRows, (rows) => rows.includes(1500));
   const later = await measure();
-  const shown = await big.page.evaluate(() => [...document.querySelectorAll(".TableViewRow")].map((r) => Number(r.dataset.index)));
   check(later.mounted <= later.screenful + 10 && shown.includes(1500), `scrolled to row 1500: ${later.mounted} rows mounted, around it (${Math.min(...shown)}..${Math.max(...shown)})`);
   check(big.problems.length === 0, `no page errors in the large show (${big.problems.join("; ")})`);
   await big.page.close();
 } catch (error) {
-  check(false, `the table and editor run failed: ${error.stack ?? error}`);
+  await reportFailedRun(error, browser, outDir);
 } finally {
   await closeRun(browser, [bridge], root);
 }

@@ -12,6 +12,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { closeRun, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
+import { readUntil } from "./waits.mjs";
 
 const [server, wrenfold, showFile, shots] = process.argv.slice(2);
 // The manual's widget pictures: file name, widget kind and the size it is shot at.
@@ -171,8 +172,7 @@ async function exerciseLayout(page, target, areaTestId) {
     await page.mouse.up();
   };
   await resize(-80, -80);
-  await page.waitForTimeout(200);
-  let size = (await layoutOf(page, target)).find((w) => w.id === pair.id).size;
+  let size = await readUntil(async () => (await layoutOf(page, target)).find((w) => w.id === pair.id).size, (at) => at.width === 150 && at.height === 120, 5000);
   check(size.width === 150 && size.height === 120, `${target}: a go button pair resized small stays at 150 × 120 (${JSON.stringify(size)})`);
   await resize(100, 60);
   await until(page, ({ target, id }) => {
@@ -222,8 +222,8 @@ try {
   await until(pdf.page, () => window.wrenfoldState.getSessionState().root.timers["00000000-0000-4000-8000-000000000001"]?.running === true, null, "the stopwatch's Start reaches the document window's session");
   const times = async (page) => page.getByTestId("timer-time").allInnerTexts();
   const first = { pdf: await times(pdf.page), widgets: await times(widgets.page) };
-  await pdf.page.waitForTimeout(700);
-  const later = { pdf: await times(pdf.page), widgets: await times(widgets.page) };
+  const later = await readUntil(async () => ({ pdf: await times(pdf.page), widgets: await times(widgets.page) }),
+    (now) => now.pdf.some((t, i) => t !== first.pdf[i]) && now.widgets.some((t, i) => t !== first.widgets[i]), 5000);
   check(first.pdf.length > 0 && first.widgets.length > 0, `both windows show time texts (${first.pdf.length}, ${first.widgets.length})`);
   check(later.pdf.some((t, i) => t !== first.pdf[i]) && later.widgets.some((t, i) => t !== first.widgets[i]),
     `the times count in both windows (${first.pdf[0]} → ${later.pdf[0]}; ${first.widgets[0]} → ${later.widgets[0]})`);

@@ -10,7 +10,8 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { check, finishChecks } from "./checks.mjs";
-import { bundleSyncModule, deepText as text, editRoot as edit, HeadlessCore, rootOf, sleep, until } from "./headless_core.mjs";
+import { bundleSyncModule, deepText as text, editRoot as edit, HeadlessCore, rootOf, until } from "./headless_core.mjs";
+import { readUntil, staysFor } from "./waits.mjs";
 
 const [engineFile, wrenfold, showFile, uiDir] = process.argv.slice(2);
 const engine = createRequire(import.meta.url)(engineFile);
@@ -43,6 +44,15 @@ function openPage(label) {
   });
 }
 
+// The window's next edit begins an undo step of its own (its show undo manager's and its
+// coordinator's newest step closed), however soon after its last it comes.
+const closeStep = (page) => {
+  page.module.showUndoManager().closeStep();
+  page.coordinator.closeAppStep();
+};
+// The core's show once it equals every page's replica (or as it is after 20 s).
+const settledCore = (...pages) => readUntil(() => coreText("show"), (t) => pages.every((p) => t === text(p.module.showDoc())));
+
 try {
   await core.record((r) => r.kind === "ready", "the core is ready");
   const opened = await call("Document:1-Pdf", "open_widgets_window_command");
@@ -58,8 +68,7 @@ try {
   check(JSON.stringify(heard?.payload.origin) === JSON.stringify({ Frontend: { Document: { document_number: 1, window_type: "Pdf" } } }),
     `the update event names the Pdf window as its origin (${JSON.stringify(heard?.payload.origin)})`);
   check(heard?.payload.protocolVersion === 1 && heard?.payload.docKind === "show", "protocol version 1, show document");
-  await sleep(300);
-  const coreShow = await coreText("show");
+  const coreShow = await settledCore(pdf, widgets);
   check(coreShow === text(pdf.module.showDoc()) && coreShow === text(widgets.module.showDoc()),
     "the core's show document and both replicas hold the same deep value");
   const state = await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" });
@@ -79,8 +88,7 @@ try {
   edit(pdf, "fromPdf", 1);
   edit(widgets, "fromWidgets", 2);
   await until(() => rootOf(pdf).fromWidgets === 2 && rootOf(widgets).fromPdf === 1, "both concurrent edits reach both windows");
-  await sleep(300);
-  const merged = await coreText("show");
+  const merged = await settledCore(pdf, widgets);
   check(merged === text(pdf.module.showDoc()) && merged === text(widgets.module.showDoc()), "three equal replicas after concurrent edits");
 
   // Two windows move different cues past each other at the same time (a move in the list is a
@@ -105,16 +113,16 @@ try {
   check(moved.length === original.length && new Set(moved).size === moved.length, `no cue lost or doubled (${moved})`);
   check(JSON.stringify([...moved].sort()) === JSON.stringify(original.map((c) => c.id).sort()), "the same cues as before");
   check(moved[0] === original[last].id && moved.at(-1) === original[0].id, "each window's move is kept");
-  await sleep(300);
-  const afterMoves = await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" });
+  const afterMoves = await readUntil(() => call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" }),
+    (r) => JSON.stringify(r.value?.cues.map((c) => c.id)) === JSON.stringify(moved));
   check(JSON.stringify(afterMoves.value?.cues.map((c) => c.id)) === JSON.stringify(moved), `the core reads the moved cues as a show (${afterMoves.error ?? ""})`);
 
   // Undo in a window takes back that window's own edits only, in order with its PDF steps.
-  await sleep(1100); // past the merge interval of the earlier edits
+  closeStep(pdf); // apart from the earlier edits
   edit(pdf, "undoMe", 1);
   edit(widgets, "keepMe", 2);
   await until(() => rootOf(pdf).keepMe === 2 && rootOf(widgets).undoMe === 1, "both edits reach both windows");
-  await sleep(1100);
+  closeStep(pdf);
   pdf.coordinator.registerPdfUndoHandler({
     undo: () => { pdf.coordinator.beginPdfOperation(); pdf.coordinator.endPdfOperation("undo"); },
     redo: () => { pdf.coordinator.beginPdfOperation(); pdf.coordinator.endPdfOperation("redo"); },
@@ -131,8 +139,7 @@ try {
     "a further undo takes back the Pdf window's earlier edit, still not the other window's");
   check(pdf.module.showUndoManager().redo() === true && rootOf(pdf).fromPdf === 1, "redo puts it back");
   check(widgets.module.showUndoManager().canUndo(), "the Widgets window keeps its own step");
-  await sleep(300);
-  const afterUndo = await coreText("show");
+  const afterUndo = await settledCore(pdf);
   await until(() => text(widgets.module.showDoc()) === afterUndo, "the Widgets window settles on the core's state");
   check(afterUndo === text(pdf.module.showDoc()), "three equal replicas after undo and redo");
   const coreRoot = (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" })).value;
@@ -140,14 +147,14 @@ try {
 
   // Undo takes back an added and a deleted cue of this window alone, past the other window's
   // cue edits made since, and the core reads the result as a show.
-  await sleep(1100);
+  closeStep(pdf);
   const cueList = (page) => page.module.showDoc().getList("cues");
   const added = { ...cuesOf(pdf)[0], id: "00000000-0000-4000-8000-0000000009a1", cueNumber: "99" };
   const fromWidgets = { ...cuesOf(widgets)[0], id: "00000000-0000-4000-8000-0000000009a2", cueNumber: "98" };
   cueList(pdf).insert(1, added);
   pdf.module.showDoc().commit();
   await until(() => ids(widgets).includes(added.id), "the added cue reaches the Widgets window");
-  await sleep(1100); // a step of its own
+  closeStep(pdf); // a step of its own
   const removed = cuesOf(pdf)[0];
   cueList(pdf).delete(0, 1);
   pdf.module.showDoc().commit();
@@ -163,22 +170,22 @@ try {
   await until(() => ids(widgets) === ids(pdf), "both windows hold the same cues after the undos");
   const undoneCues = cuesOf(pdf).map((c) => c.id);
   check(new Set(undoneCues).size === undoneCues.length, `no cue doubled (${undoneCues})`);
-  await sleep(300);
-  const coreCues = await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" });
+  const coreCues = await readUntil(() => call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" }),
+    (r) => JSON.stringify(r.value?.cues.map((c) => c.id)) === JSON.stringify(undoneCues));
   check(JSON.stringify(coreCues.value?.cues.map((c) => c.id)) === JSON.stringify(undoneCues),
     `the core reads the undone cues as a show (${coreCues.error ?? ""})`);
   check(pdf.module.showUndoManager().redo() === true && ids(pdf).includes(added.id), "redo adds the cue again");
   await until(() => ids(widgets) === ids(pdf), "the redo reaches the Widgets window");
-  await sleep(300);
-  check(text(pdf.module.showDoc()) === (await coreText("show")), "three equal replicas after the cue undos");
+  check(text(pdf.module.showDoc()) === (await settledCore(pdf, widgets)), "three equal replicas after the cue undos");
 
   // An update event of another protocol version makes the window re-sync once, then is ignored.
   const snapshotsBefore = pdf.calls.filter((c) => c.command === "get_crdt_snapshot_command").length;
   const foreign = { origin: "Backend", docKind: "show", update: [1, 2, 3], vv: [], protocolVersion: 2 };
   pdf.listeners.get("crdt_update_1")(foreign);
   pdf.listeners.get("crdt_update_1")(foreign);
-  await sleep(500);
-  check(pdf.calls.filter((c) => c.command === "get_crdt_snapshot_command").length - snapshotsBefore === 1,
+  const resyncs = () => pdf.calls.filter((c) => c.command === "get_crdt_snapshot_command").length - snapshotsBefore;
+  await readUntil(resyncs, (n) => n >= 1);
+  check(await staysFor(() => resyncs() === 1, 500),
     "protocol version 2 gives exactly one re-sync");
   check(pdf.failures.filter((f) => f === "Re-syncing document").length === 1, "the window shows \"Re-syncing document\" once");
   check(text(pdf.module.showDoc()) === (await coreText("show")), "the re-synced replica still equals the core");

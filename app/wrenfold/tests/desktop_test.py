@@ -78,7 +78,8 @@ def saved_by_the_window(path, port):
         for _ in range(10):
             time.sleep(0.2)
             if os.stat(path).st_ino != before:
-                time.sleep(1)  # a repeated request still under way ends before the bytes are read
+                # Each save replaces the file whole: a repeated request still under way writes
+                # the same bytes again, and what is read is always one whole save.
                 with open(path, "rb") as f:
                     return f.read()
     return None

@@ -419,6 +419,32 @@ TEST(UndoManager, ADeletedCueComesBackAsTheEventsLeftItAfterManyEdits) {
   }
 }
 
+// A closed step takes in no later commit, however soon it comes, and the step after it merges
+// within the interval again; closing with no step, or twice, changes nothing.
+TEST(UndoManager, ACommitAfterCloseStepBeginsAStepOfItsOwn) {
+  KelmDoc doc(1);
+  Clock clock;
+  UndoManager undo(doc, {.merge_interval = 1000ms, .now = clock.fn()});
+  undo.close_step();
+  set(doc, "a", KelmValue(1));
+  clock.now += 100ms;
+  set(doc, "b", KelmValue(2));  // joins the first step
+  undo.close_step();
+  undo.close_step();
+  clock.now += 100ms;
+  set(doc, "c", KelmValue(3));  // a step of its own
+  clock.now += 100ms;
+  set(doc, "d", KelmValue(4));  // joins it
+  EXPECT_EQ(undo.undo_count(), 2u);
+  EXPECT_TRUE(undo.undo().value());
+  EXPECT_TRUE(get(doc, "c").is_null());
+  EXPECT_TRUE(get(doc, "d").is_null());
+  EXPECT_EQ(get(doc, "b"), KelmValue(2));
+  EXPECT_TRUE(undo.undo().value());
+  EXPECT_TRUE(get(doc, "a").is_null());
+  EXPECT_FALSE(undo.can_undo());
+}
+
 TEST(UndoManager, StepsMergedWithinTheIntervalTakeBackTheirListEditsTogether) {
   Windows w;
   UndoManager merging(w.mine, {.merge_interval = std::chrono::milliseconds(1000), .now = w.clock.fn()});

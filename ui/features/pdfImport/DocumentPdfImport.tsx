@@ -5,7 +5,7 @@ import type { PDFDocumentProxy } from "pdfjs-dist";
 import { useStore } from "react-redux";
 import { isPageDestination } from "../cues/cueTypes";
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
-import { undoCoordinator } from "../../foundation/crdt/pageUndoCoordinator";
+import { closeUndoStep, undoCoordinator } from "../../foundation/crdt/pageUndoCoordinator";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { clearAllCueSelections } from "../show/sessionActions";
 import { showActions } from "../show/showActions";
@@ -66,7 +66,7 @@ function viewerDocument(viewer: { current: Viewer }, store: UiStore): ReplaceDoc
     beginScriptReplacement(previous, next) {
       const showScript = (bytes: Uint8Array) =>
         void script.preparePdf(bytes).then((prepared) => prepared.show(), (error) => console.warn("The script could not be put back:", error));
-      return beginScriptReplacement(undoCoordinator, showScript, previous, next);
+      return beginScriptReplacement(undoCoordinator, closeUndoStep, showScript, previous, next);
     },
     cueLabel(id) {
       const { cues, cueCategories } = getShowState();

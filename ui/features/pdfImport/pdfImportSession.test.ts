@@ -297,7 +297,7 @@ describe("replace mode", () => {
         move(m);
         if (m.length > 0) coordinator.appStepPushed(true);
       };
-      document.beginScriptReplacement = (previous, next) => beginScriptReplacement(coordinator, (b) => void (state.opened = b), previous, next);
+      document.beginScriptReplacement = (previous, next) => beginScriptReplacement(coordinator, () => coordinator.closeAppStep(), (b) => void (state.opened = b), previous, next);
       const report = { cues: migrated, totalCues: cues.length, successfullyMapped: migrated.length, nulledCueNumbers: [] };
       const { session } = newSession({ get_pdf_import_bytes: () => encodeBase64(bytes), scan_pdf_text_content: () => scan(20, 9000), migrate_cue_positions_from_pdfs: () => JSON.stringify(report) }, document);
       await session.openFromEvent(null);

@@ -66,10 +66,11 @@ export interface ReplaceDocument {
   cues(): ImportCue[];
   // How the window names a cue: its category's short hand and its number.
   cueLabel?(id: string): string | null;
-  // Called before the new script is shown: resolves when the cue moves can begin an undo step of
-  // their own, with the function to call once they are made, which makes the script change part
-  // of that step (a step of its own when no cue moved), so that one undo puts back both.
-  beginScriptReplacement?(previous: Uint8Array, next: Uint8Array): Promise<() => void>;
+  // Called before the new script is shown: makes the cue moves about to be made begin an undo
+  // step of their own, and answers the function to call once they are made, which makes the
+  // script change part of that step (a step of its own when no cue moved), so that one undo
+  // puts back both.
+  beginScriptReplacement?(previous: Uint8Array, next: Uint8Array): () => void;
   // Parses the PDF in the viewer without showing it yet (so that the parse runs beside the
   // migration, and the page never parses a script a second time).
   preparePdf(bytes: Uint8Array): Promise<PreparedPdf>;
@@ -500,11 +501,7 @@ export class PdfImportSession {
       prepared.discard();
       return notLoaded;
     }
-    const replaced = oldBytes ? await document.beginScriptReplacement?.(oldBytes, bytes) : undefined;
-    if (run.cancelled) {
-      prepared.discard();
-      return notLoaded;
-    }
+    const replaced = oldBytes ? document.beginScriptReplacement?.(oldBytes, bytes) : undefined;
     prepared.show();
     if (cues.length === 0) {
       replaced?.();

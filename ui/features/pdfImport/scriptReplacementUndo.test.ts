@@ -19,32 +19,34 @@ function undoApp(c: ReturnType<typeof createUndoCoordinator>) {
 }
 
 describe("replacing the script as an undo step", () => {
-  it("waits out an edit made just before, so that the cue moves begin a step of their own that shows the old script on undo", async () => {
+  it("right after an edit, the cue moves begin a step of their own at once, and an edit right after the replacement one more", () => {
     const c = createUndoCoordinator(() => undefined);
     const shown: Uint8Array[] = [];
+    let closed = 0;
     c.appStepPushed(true); // a cue edit
     const edit = c.newestAppStep();
     vi.advanceTimersByTime(300);
-    let finish: (() => void) | null = null;
-    void beginScriptReplacement(c, (bytes) => shown.push(bytes), OLD, NEW).then((f) => (finish = f));
-    await vi.advanceTimersByTimeAsync(600);
-    expect(finish).toBeNull(); // the show undo manager would still merge a commit into the edit
-    await vi.advanceTimersByTimeAsync(200);
-    expect(finish).not.toBeNull();
-    expect(c.appStepPushed(true)).not.toBe(edit); // the moves: a new step, not the edit's
-    finish!();
-    expect(c.nextUndoTarget()).toBe("app");
+    const finish = beginScriptReplacement(c, () => (closed++, c.closeAppStep()), (bytes) => shown.push(bytes), OLD, NEW);
+    expect(closed).toBe(1); // the show undo manager's step is closed before the moves
+    const moves = c.appStepPushed(true);
+    expect(moves).not.toBe(edit);
+    finish();
+    expect(closed).toBe(2);
+    vi.advanceTimersByTime(100);
+    const later = c.appStepPushed(true); // an edit right after the replacement
+    expect(later).not.toBe(moves);
     undoApp(c);
-    expect(shown).toEqual([OLD]);
+    expect(shown).toEqual([]); // that edit alone
+    undoApp(c);
+    expect(shown).toEqual([OLD]); // the moves with the old script
     expect(c.newestAppStep()).toBe(edit); // the edit is still there to undo on its own
   });
 
-  it("when no cue moved, a step of its own shows the old script on undo and the new one on redo", async () => {
+  it("when no cue moved, a step of its own shows the old script on undo and the new one on redo", () => {
     const c = createUndoCoordinator(() => undefined);
     const shown: Uint8Array[] = [];
     c.appStepPushed(true);
-    vi.advanceTimersByTime(5000);
-    const finish = await beginScriptReplacement(c, (bytes) => shown.push(bytes), OLD, NEW);
+    const finish = beginScriptReplacement(c, () => c.closeAppStep(), (bytes) => shown.push(bytes), OLD, NEW);
     finish();
     expect(c.nextUndoTarget()).toBe("script");
     c.scriptUndo();

@@ -8,7 +8,7 @@ import { Provider } from "react-redux";
 
 import { WindowCrdtSync } from "../../foundation/crdt/CrdtSyncComponent";
 import { showDoc, showUndoManager } from "../../foundation/crdt/replicas";
-import { redoInOrder, undoInOrder } from "../../foundation/crdt/pageUndoCoordinator";
+import { redoInOrder, undoCoordinator, undoInOrder } from "../../foundation/crdt/pageUndoCoordinator";
 import { sortCuesByPosition } from "../cues/cueOrder";
 import { computeWarnings } from "../warnings/computeWarnings";
 import { createUiStore } from "../uiStore/uiStore";
@@ -43,6 +43,9 @@ Object.assign(globalThis, {
     redo: () => showUndoManager()?.redo() ?? false,
     undoInOrder,
     redoInOrder,
+    // Whether an edit made now would join the newest undo step (it is younger than the merge
+    // interval).
+    undoStepOpen: () => undoCoordinator.msUntilAppStepStandsAlone() > 0,
     showDoc,
     computeWarnings,
     sortCuesByPosition,

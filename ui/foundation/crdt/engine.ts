@@ -66,6 +66,8 @@ export interface EngineUndoManager {
   redo(): boolean;
   canUndo(): boolean;
   canRedo(): boolean;
+  // The next local commit begins a step of its own, however soon after the newest it comes.
+  closeStep(): void;
   topUndoValue(): unknown;
   free?(): void;
 }

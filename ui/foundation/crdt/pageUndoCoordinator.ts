@@ -1,7 +1,7 @@
 // The page's one undo coordinator. Its app lists start anew with every replica set; PDF steps
 // mark the document edited (app edits reach the core as updates).
 import { appInvoke } from "../appInvoke";
-import { onReplicasReset, setShowUndoHooks, showUndoManager } from "./replicas";
+import { onReplicasReset, setShowUndoHooks, showUndoManager, showUndoManagerIfMade } from "./replicas";
 import { createUndoCoordinator } from "./undoCoordinator";
 
 export const undoCoordinator = createUndoCoordinator(() => void appInvoke("mark_document_edited_command"));
@@ -31,6 +31,11 @@ function step(direction: "undo" | "redo"): UndoStepKind {
   }
   if (target === "app" && manager && (direction === "undo" ? manager.undo() : manager.redo())) return "app";
   return null;
+}
+// The next show edit begins an undo step of its own, however soon it comes.
+export function closeUndoStep(): void {
+  showUndoManagerIfMade()?.closeStep();
+  undoCoordinator.closeAppStep();
 }
 export const undoStep = () => step("undo");
 export const redoStep = () => step("redo");

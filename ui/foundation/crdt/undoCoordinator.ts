@@ -146,6 +146,12 @@ export function createUndoCoordinator(markDocumentEdited: () => void) {
       if (lastAppPushAt === null) return 0;
       return Math.max(0, lastAppPushAt + APP_MERGE_MS + MERGE_CLOCK_MARGIN_MS - Date.now());
     },
+    // The newest app step takes in no later edit (the show undo manager's step is closed with it).
+    closeAppStep(): void {
+      const newest = appUndo[appUndo.length - 1];
+      if (newest) newest.startTime = Number.NEGATIVE_INFINITY;
+      lastAppPushAt = null;
+    },
     // A step that changed nothing of the show document, only what its effect changes.
     recordScriptStep(effect: StepSideEffect): void {
       scriptUndo.push({ seq: ++seq, effect });

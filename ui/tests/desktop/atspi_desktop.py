@@ -36,6 +36,18 @@ def wait_for(what, probe, timeout=30.0):
     raise TimeoutError(what)
 
 
+def holds_for(probe, seconds):
+    """For a check that something does not happen: whether `probe` still answers true after
+    `seconds`, tested all along (false as soon as it does not)."""
+    end = time.time() + seconds
+    while True:
+        if not probe():
+            return False
+        if time.time() >= end:
+            return True
+        time.sleep(0.05)
+
+
 def walk(node, depth=0):
     if node is None or depth > 60:
         return
@@ -125,12 +137,19 @@ def x_windows(window_title, pid=None):
                           capture_output=True, text=True).stdout.split()
 
 
+def stacking():
+    """The named top-level windows, topmost first."""
+    listing = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    return [int(m.group(1), 16) for m in re.finditer(r"^\s*(0x[0-9a-f]+) \"", listing, re.M)]
+
+
 def raise_window(window_title, pid=None):
     """The virtual display has no window manager: windows lie where they were made, one over the
-    other, and the one to look at or click is raised first."""
-    for window in x_windows(window_title, pid):
-        subprocess.run(["xdotool", "windowraise", window], check=True)
-    time.sleep(0.3)
+    other, and the one to look at or click is raised first (until it lies over every other)."""
+    raised = {int(w) for w in x_windows(window_title, pid)}
+    for window in raised:
+        subprocess.run(["xdotool", "windowraise", str(window)], check=True)
+    wait_for(f"the window {window_title} on top", lambda: set(stacking()[:len(raised)]) == raised, timeout=10)
 
 
 def resize_window(window_title, width, height):
@@ -152,6 +171,20 @@ def click(node, window_title, pid=None):
 
 def screenshot(path):
     subprocess.run(["import", "-window", "root", path], check=True)
+
+
+def settled_screenshot(path, timeout=15.0):
+    """A screenshot once the screen is at rest: two shots in a row alike (a window just raised
+    or resized draws itself anew over a frame or two)."""
+    last = [None]
+
+    def at_rest():
+        now = subprocess.run(["import", "-window", "root", "rgb:-"], capture_output=True, check=True).stdout
+        alike, last[0] = now == last[0], now
+        return alike
+
+    wait_for("the screen at rest", at_rest, timeout)
+    screenshot(path)
 
 
 def brightness_at(path, x, y):

@@ -16,10 +16,10 @@ argument.
 
     file_drop_app_test.py WRENFOLD SHOW_FILE PDF_FILE SCREENSHOT_FOLDER
 """
-import json, os, shutil, subprocess, sys, tempfile, time
+import json, os, shutil, subprocess, sys, tempfile, threading
 
-from atspi_desktop import (Checks, activate, click, extents, find, in_window, menu_item, page_text, raise_window, run_program,
-                           screenshot, wait_for, window)
+from atspi_desktop import (Checks, activate, click, extents, find, holds_for, in_window, menu_item, page_text, raise_window,
+                           run_program, settled_screenshot, wait_for, window)
 
 WRENFOLD, SHOW, PDF, SHOTS = sys.argv[1:5]
 SCRIPT_TITLE = "Show.wfx"
@@ -37,22 +37,26 @@ class Drag:
     released."""
 
     def __init__(self, path, x, y):
-        self.source = subprocess.Popen([sys.executable, f"{HERE}/drag_source.py", "1100", "900", path])
+        self.source = subprocess.Popen([sys.executable, f"{HERE}/drag_source.py", "1100", "900", path], stdout=subprocess.PIPE, text=True)
+        self.said = []
+        threading.Thread(target=lambda: self.said.extend(line.strip() for line in self.source.stdout), daemon=True).start()
         wait_for("the drag source", lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{SOURCE_TITLE}$"],
                                                           capture_output=True, text=True).stdout.split())
         raise_window(SOURCE_TITLE)
         pointer("mousemove", "1150", "925", "mousedown", "1")
         # GTK starts a drag once the pointer has moved past its threshold; XDND then follows it.
-        for i in range(1, 11):
+        pointer("mousemove", str(1150 + (x - 1150) // 10), str(925 + (y - 925) // 10))
+        wait_for("the drag to begin", lambda: "begin" in self.said, timeout=10)
+        for i in range(2, 11):
             pointer("mousemove", str(1150 + (x - 1150) * i // 10), str(925 + (y - 925) * i // 10))
-            time.sleep(0.05)
+        # A last move inside the point, as a hand comes to rest: the window under it has had a
+        # position inside before the release.
         pointer("mousemove", str(x + 1), str(y + 1))
-        time.sleep(0.2)
         pointer("mousemove", str(x), str(y))
 
     def release(self):
         pointer("mouseup", "1")
-        time.sleep(0.5)
+        wait_for("the drag to end", lambda: "end" in self.said, timeout=15)
         self.source.terminate()
         self.source.wait(10)
 
@@ -94,16 +98,14 @@ def drive(incoming, pdf, notes):
 
     # Dropped on the script, where nothing takes files: the window keeps the application page.
     Drag(notes, x, y).release()
-    time.sleep(2)
-    text = page_text(window(SCRIPT_TITLE))
-    check("LX-1" in text and "Rehearsal notes" not in text, "a file dropped on the script leaves the window on the application page")
+    on_page = lambda: (lambda text: "LX-1" in text and "Rehearsal notes" not in text)(page_text(window(SCRIPT_TITLE)))
+    check(holds_for(on_page, 2), "a file dropped on the script leaves the window on the application page")
 
     # The import dialog: held over it, its drop zone lights; dropped, the PDF is chosen and imported.
     activate(menu_item(SCRIPT_TITLE, "File", "Import PDF"))
     zone = in_window(SCRIPT_TITLE, "the PDF drop zone", lambda w: find(w, None, contains="Drag and drop your PDF script here"))
     drag = Drag(pdf, *middle(zone))
-    time.sleep(1)
-    screenshot(f"{SHOTS}/import_drop_state.png")
+    settled_screenshot(f"{SHOTS}/import_drop_state.png")
     drag.release()
     name = in_window(SCRIPT_TITLE, "the dropped PDF chosen", lambda w: find(w, None, contains="New Script.pdf"))
     check(name is not None, "a PDF dropped on the import dialog is chosen")
@@ -119,7 +121,7 @@ def drive(incoming, pdf, notes):
     drag = Drag(incoming, *middle(zone))
     held = in_window(SCRIPT_TITLE, "the drop state", lambda w: find(w, None, contains="Drop file to merge"), timeout=10)
     check(held is not None, "a show file held over the merge dialog shows \"Drop file to merge\"")
-    screenshot(f"{SHOTS}/merge_drop_state.png")
+    settled_screenshot(f"{SHOTS}/merge_drop_state.png")
     drag.release()
     sections = in_window(SCRIPT_TITLE, "the incoming show's sections", lambda w: find(w, None, contains="Merge Cue Categories:"))
     check(sections is not None, "a show file dropped on the merge dialog is read")

@@ -17,11 +17,11 @@ is set up and built already (WF_RUN_NO_BUILD) and which build folder holds the p
 
     real_app_test.py SCRIPTS_RUN BUILD_FOLDER SHOW_FILE SCREENSHOT
 """
-import json, os, re, shutil, subprocess, sys, tempfile, time
+import json, os, re, shutil, subprocess, sys, tempfile
 
 import pyatspi
 
-from atspi_desktop import (Checks, brightness_at, click, find, frames, message_box, page_text, run_program, text_of,
+from atspi_desktop import (Checks, brightness_at, click, find, frames, holds_for, message_box, page_text, run_program, settled_screenshot, text_of,
                           wait_for, walk)
 
 RUN, BUILD_FOLDER, SHOW, SCREENSHOT = sys.argv[1:5]
@@ -121,8 +121,7 @@ def drive(hamlet, tempest, lear):
     def legal_text():
         return wait_for("the acknowledgements page's text", lambda: page_text(frames()["Wrenfold - Acknowledgements & Legal"]))
 
-    leaked = [time.sleep(0.25) or "Error: " in legal_text() for _ in range(8)]
-    check(not any(leaked), "the failure shows in the calling window only")
+    check(holds_for(lambda: "Error: " not in legal_text(), 2), "the failure shows in the calling window only")
     check(os.path.isdir(tempest), "the refused deletion left the folder alone")
 
     # "Open File": the core shows its native open dialog; cancelled, nothing opens.
@@ -154,9 +153,8 @@ def drive(hamlet, tempest, lear):
     click(wait_for("the acknowledgements window's Close button",
                    lambda: find(frames()[legal_title], "push button", name="Close")), legal_title)
     wait_for("the acknowledgements window to close", lambda: legal_title not in frames())
-    time.sleep(1.5)  # the arrows follow the bodies by a frame or two
     subprocess.run(["xdotool", "search", "--name", "^Hamlet", "windowraise"], check=False)
-    subprocess.run(["import", "-window", "root", DOCUMENT_SCREENSHOT], check=True)
+    settled_screenshot(DOCUMENT_SCREENSHOT)  # the arrows follow the bodies by a frame or two
     check("Hamlet" in shown, "the script window shows the show's script and its cues")
 
 

@@ -16,7 +16,7 @@ Screenshots of the log, widgets and script windows are kept in the folder of the
 import json, os, re, shutil, socket, subprocess, sys, tempfile, time
 
 from atspi_desktop import (Checks, activate, click, extents, find, in_window, menu_item, page_text, pixels_near, raise_window,
-                           resize_window, run_program, screenshot, wait_for, window)
+                           resize_window, run_program, screenshot, settled_screenshot, wait_for, window)
 
 WRENFOLD, SHOW, SHOTS = sys.argv[1:4]
 SCRIPT_TITLE = "Show.wfx"
@@ -112,8 +112,7 @@ def script_pixels(path, *colours):
     """Pixels of the script window's view in each of the colours, from one screenshot (cue bodies
     and page labels are drawn in their category's colour)."""
     raise_window(SCRIPT_TITLE)
-    time.sleep(0.5)
-    screenshot(path)
+    settled_screenshot(path)
     box = extents(window(SCRIPT_TITLE))
     return [pixels_near(path, box, colour, distance=24) for colour in colours]
 
