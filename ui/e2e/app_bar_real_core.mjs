@@ -172,7 +172,11 @@ try {
   // A flag with a note opens the cue's flag popover.
   await flagged.click();
   await labelled(flaggedList, "LX2").click();
-  await uiSays(page, "flagPopover", uuid(2), "a flagged cue with a note opens its flag popover");
+  await until(page, () => document.getElementById("iframe").contentDocument.querySelector("input[aria-label='Flag note']")?.value === "Check the gel", null, "a flagged cue with a note opens its flag popover");
+  // Escape closes the note, and again the cue's editor it opened in.
+  await page.keyboard.press("Escape");
+  await until(page, () => !document.getElementById("iframe").contentDocument.querySelector("input[aria-label='Flag note']"), null, "Escape closes the flag note");
+  await page.keyboard.press("Escape");
   // Shift-click clears the flag.
   await flagged.click();
   await labelled(flaggedList, "LX3").click({ modifiers: ["Shift"] });
