@@ -5,6 +5,7 @@
 #include "kelm/doc/import_delta.hpp"
 #include "kelm/doc/import_summary.hpp"
 #include "kelm/doc/kelm_doc.hpp"
+#include "kelm/handler/handler.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/oplog/oplog.hpp"
 #include "kelm/oplog/tests/change_builder.hpp"
@@ -162,6 +163,35 @@ TEST(ImportSummary, ADocumentBuildsTheBatchFromNothingWithItsEvents) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].diffs.size(), 2u);  // the map and its text
   }
+}
+
+// A peer that writes into a root no peer can create (a crafted blob): the import is refused
+// whole, the other changes of the blob with it, and the document takes later imports as before.
+TEST(ImportSummary, ABlobNamingARootNoPeerCanCreateIsRefusedWhole) {
+  KelmDoc hostile(9);
+  ASSERT_TRUE(hostile.edit([&](Transaction& t) { return hostile.get_map("lighting").insert(&t, "level", KelmValue(0.5)); }));
+  MapHandler bad = *handler_for(hostile.core(), ContainerID::root("a/b", ContainerType::map())).get_if<MapHandler>();
+  ASSERT_TRUE(hostile.edit([&](Transaction& t) { return bad.insert(&t, "k", KelmValue(1.0)); }));
+  auto blob = hostile.export_updates({});
+  ASSERT_TRUE(blob);
+  KelmDoc doc(1);
+  ASSERT_TRUE(kelm::testing::write_notes(doc, "Act one"));
+  std::vector<DocEvent> events;
+  doc.subscribe([&](const DocEvent& e) { events.push_back(e); });
+  const VersionVector before = doc.oplog_vv();
+  auto refused = doc.import(*blob);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error() == KelmError::decode_data_corruption_error() ||
+              refused.error() == KelmError::invalid_root_container_name())
+      << refused.error().to_string();
+  EXPECT_EQ(doc.oplog_vv(), before);
+  EXPECT_EQ(doc.state_frontiers(), doc.oplog_frontiers());
+  EXPECT_EQ(doc.get_deep_value()->as_map().size(), 1u);
+  EXPECT_TRUE(events.empty());
+  KelmDoc honest(8);
+  ASSERT_TRUE(honest.edit([&](Transaction& t) { return honest.get_map("lighting").insert(&t, "level", KelmValue(0.25)); }));
+  ASSERT_TRUE(doc.import(*honest.export_updates({})));
+  EXPECT_EQ(doc.get_deep_value()->as_map().at("lighting"), honest.get_deep_value()->as_map().at("lighting"));
 }
 
 TEST(ImportDelta, MovableListElementsTheStateCannotCompleteAreRecalculated) {
