@@ -35,6 +35,9 @@ base::Result<std::optional<ImportSummary>, KelmError> validate_import_container_
   bool kept = !batch.empty() && arena && log.dag().shallow_start_vv().empty();
   std::map<PeerID, Counter> ends;
   ImportSummary summary;
+  // Runs of ops on one container are the rule: each run's container is looked up once.
+  std::optional<ContainerIdx> last;
+  std::optional<ContainerID> id;
   for (const Change& c : batch) {
     if (kept) {
       auto [end, first] = ends.try_emplace(c.id.peer, 0);
@@ -43,8 +46,11 @@ base::Result<std::optional<ImportSummary>, KelmError> validate_import_container_
       end->second = c.ctr_end();
     }
     for (const Op& op : c.ops) {
-      std::optional<ContainerID> id = arena ? arena->id_of(op.container) : std::nullopt;
-      if (id && names_no_root(*id)) return base::Err(KelmError::invalid_root_container_name());
+      if (last != op.container) {
+        last = op.container;
+        id = arena ? arena->id_of(op.container) : std::nullopt;
+        if (id && names_no_root(*id)) return base::Err(KelmError::invalid_root_container_name());
+      }
       bool bad_value = false;
       for_each_op_container(op.content, [&](const ContainerID& child) { bad_value = bad_value || names_no_root(child); });
       if (bad_value) return base::Err(KelmError::invalid_root_container_name());
