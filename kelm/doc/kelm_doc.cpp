@@ -10,6 +10,8 @@
 #include "kelm/diff_calc/diff_calculator.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
 #include "kelm/doc/direct_import_state.hpp"
+#include "kelm/doc/import_delta.hpp"
+#include "kelm/doc/import_summary.hpp"
 #include "kelm/doc_state/deep_value.hpp"
 #include "kelm/doc/loaded_state.hpp"
 #include "kelm/doc/state_trimming.hpp"
@@ -237,6 +239,13 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_parts_locked(const BlobPar
 base::Result<ImportStatus, KelmError> KelmDoc::import_changes_locked(std::vector<Change> changes) {
   OpLog& log = core_->oplog_locked();
   log.begin_scope();
+  auto summary = validate_import_container_names(log, changes);
+  if (!summary) {
+    log.abandon_scope();
+    return base::Err(summary.error());
+  }
+  std::optional<ImportSummary> kept = check_root_containers_absent(std::move(*summary), core_->doc_state_locked());
+  const VersionVector old_vv = kept ? log.vv() : VersionVector();
   auto imported = log.import_changes(std::move(changes));
   if (!imported) {
     log.abandon_scope();
@@ -250,7 +259,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_changes_locked(std::vector
   }
   // A detached state stays at its version; checkout_to_latest brings the new changes in.
   if (!core_->detached_locked()) {
-    auto moved = apply_imported_locked();
+    auto moved = apply_imported_locked(check_import_vv_matches(std::move(kept), log, old_vv));
     if (!moved) {
       log.abandon_scope();
       return base::Err(moved.error());
@@ -261,7 +270,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_changes_locked(std::vector
   return std::move(*imported);
 }
 
-base::Result<void, KelmError> KelmDoc::apply_imported_locked() {
+base::Result<void, KelmError> KelmDoc::apply_imported_locked(std::optional<ImportSummary> summary) {
   OpLog& log = core_->oplog_locked();
   DocumentState& state = core_->doc_state_locked();
   // Changes that continue the state's version in a line are written straight into the
@@ -271,7 +280,21 @@ base::Result<void, KelmError> KelmDoc::apply_imported_locked() {
     WF_TRY(bool applied, try_apply_directly(log, target, state.frontiers(), /*emit=*/false, /*scope_is_callers=*/true));
     if (applied) return {};
   }
-  return move_state_locked(log.frontiers(), TriggerKind::Import);
+  if (!summary) return move_state_locked(log.frontiers(), TriggerKind::Import);
+  // The batch is all the state lacks: its own content, from nothing, is the delta.
+  const Frontiers from = state.frontiers();
+  WF_TRY(DocumentDiff delta, import_delta_from_summary(log, *summary, &core_->arena()));
+  delta.new_version = log.frontiers();
+  return apply_state_delta_locked(std::move(delta), from);
+}
+
+base::Result<void, KelmError> KelmDoc::apply_state_delta_locked(DocumentDiff delta, const Frontiers& from) {
+  DocumentState& state = core_->doc_state_locked();
+  state.start_journal();
+  auto applied = state.apply_diff(std::move(delta));
+  std::vector<JournalEntry> journal = state.take_journal();
+  if (!applied) state.roll_back_journal(std::move(journal), from);
+  return applied;
 }
 
 base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView body) {
@@ -375,12 +398,16 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     return base::Err(calculated.error());
   }
   DocumentDiff diff = std::move(*calculated);
+  // Movable-list elements the state cannot complete by itself are taken from a calculation
+  // over the whole history instead.
+  if (by == TriggerKind::Import && movable_list_delta_needs_recompute(state, diff)) {
+    DiffCalculator fresh(RetainMode::Persistent);
+    WF_TRY(CalculatedDiff again, fresh.calculate_import(log, *from_vv, from, *to_vv, to, root, &core_->arena()));
+    diff = std::move(again.batch);
+  }
   diff.by = by;
-  state.start_journal();
-  auto applied = state.apply_diff(std::move(diff));
-  std::vector<JournalEntry> journal = state.take_journal();
+  auto applied = apply_state_delta_locked(std::move(diff), from);
   if (!applied) {
-    state.roll_back_journal(std::move(journal), from);
     core_->set_checkout_calculator_locked(nullptr);
     // The state only sees a diff that does not fit; the history names the op at fault, else the
     // state's own refusal stands.

@@ -26,6 +26,7 @@
 #include "kelm/core/bytes.hpp"
 #include "kelm/doc_state/compaction.hpp"
 #include "kelm/doc/export_mode.hpp"
+#include "kelm/doc/import_summary.hpp"
 #include "kelm/encoding/blob_header.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/snapshot/fast_snapshot.hpp"
@@ -160,7 +161,10 @@ class KelmDoc {
   base::Result<ImportStatus, KelmError> import_parts_locked(const BlobParts& parts);
   base::Result<ImportStatus, KelmError> import_changes_locked(std::vector<Change> changes);
   // Moves the state to the op log's new head after an import, directly where it can.
-  base::Result<void, KelmError> apply_imported_locked();
+  // With the import summary kept, the delta is the batch's content from the empty version.
+  base::Result<void, KelmError> apply_imported_locked(std::optional<ImportSummary> summary);
+  // Applies delta all or nothing (a refused one is rolled back to `from`).
+  base::Result<void, KelmError> apply_state_delta_locked(DocumentDiff delta, const Frontiers& from);
   base::Result<ImportStatus, KelmError> import_snapshot_locked(BytesView body);
   // With trim_to_version, the state table keeps only the containers the version's roots reach
   // or that were created within the version.

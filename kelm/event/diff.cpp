@@ -16,10 +16,24 @@ const char* diff_kind_name(DiffKind kind) {
   return "Unknown";
 }
 
+namespace {
+// The join of two writes of one key: the later by Lamport time, then by peer; a tie keeps the
+// first.
+bool written_later(IdLp second, IdLp first) { return second > first; }
+}  // namespace
+
 void compose_resolved_map_delta(ResolvedMapDelta& first, const ResolvedMapDelta& second) {
   for (const auto& [key, entry] : second) {
     auto [it, inserted] = first.try_emplace(key, entry);
-    if (!inserted && entry.idlp > it->second.idlp) it->second = entry;
+    if (!inserted && written_later(entry.idlp, it->second.idlp)) it->second = entry;
+  }
+}
+
+void compose_map_delta(MapDelta& first, const MapDelta& second) {
+  for (const auto& [key, entry] : second) {
+    if (!entry) continue;
+    auto [it, inserted] = first.try_emplace(key, entry);
+    if (!inserted && (!it->second || written_later(entry->idlp(), it->second->idlp()))) it->second = entry;
   }
 }
 

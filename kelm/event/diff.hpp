@@ -59,6 +59,9 @@ base::Result<Diff, Diff> compose_diff(Diff first, Diff second);
 
 // `second`'s entries over `first`'s, where they were written later by (Lamport, peer).
 void compose_resolved_map_delta(ResolvedMapDelta& first, const ResolvedMapDelta& second);
+// The same on the internal form: an entry of `second` that says the key has no entry at its
+// version is skipped, and such an entry of `first` always gives way to `second`'s.
+void compose_map_delta(MapDelta& first, const MapDelta& second);
 
 // The per-container differences of one commit or batch.
 using DiffTable = std::unordered_map<ContainerID, Diff>;

@@ -35,6 +35,33 @@ TEST(ComposeDiff, MapKeepsTheLaterWrite) {
   EXPECT_EQ(both->as_map()->size(), 2u);
 }
 
+TEST(ComposeDiff, InternalMapDeltaKeepsTheLaterWriteAndSkipsAbsentEntries) {
+  auto set = [](Lamport lamport, PeerID peer, std::int64_t value) {
+    return std::optional<MapValue>(MapValue{KelmValue(value), lamport, peer});
+  };
+  struct Case {
+    std::optional<MapValue> first, second;
+    std::int64_t kept;
+  };
+  // Lamport ties break by peer; an absent entry of the second never wins, one of the first
+  // always loses.
+  const Case cases[] = {
+      {set(3, 7, 1), set(3, 9, 2), 2}, {set(3, 7, 1), set(3, 7, 2), 1}, {set(3, 7, 1), set(2, 100, 2), 1},
+      {set(3, 7, 1), set(4, 0, 2), 2}, {set(3, 7, 1), std::nullopt, 1},  {std::nullopt, set(1, 0, 2), 2},
+  };
+  for (const Case& c : cases) {
+    MapDelta first{{"a", c.first}};
+    compose_map_delta(first, MapDelta{{"a", c.second}});
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_TRUE(first.at("a"));
+    EXPECT_EQ(first.at("a")->value->as_i64(), c.kept);
+  }
+  MapDelta first{{"a", set(3, 7, 1)}};
+  compose_map_delta(first, MapDelta{{"b", set(1, 1, 5)}, {"c", std::nullopt}});
+  EXPECT_EQ(first.size(), 2u);
+  EXPECT_EQ(first.count("c"), 0u);
+}
+
 TEST(ComposeDiff, TreeItemsAppend) {
   auto item = [](Counter c) { return TreeDiffItem::remove(TreeID{1, c}, TreeParentId::root(), 0); };
   auto composed = compose_diff(Diff::tree({item(1), item(2)}), Diff::tree({item(3)}));
