@@ -32,7 +32,8 @@ class DocConfig {
 
   // Commits without an explicit timestamp take the wall clock's (in whole seconds).
   std::atomic<bool> stamp_commit_time = false;
-  // The change store's block size parameter, read when the op log is created.
+  // The change store's merge interval (local changes closer than this in time join one stored
+  // change), read when the op log is created.
   std::atomic<std::int64_t> change_store_param = 1000;
   // A document checked out to an older version accepts edits (they branch off that version).
   std::atomic<bool> detached_editing = false;
