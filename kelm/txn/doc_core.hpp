@@ -200,7 +200,7 @@ class DocCore {
   std::unique_ptr<Transaction> pending_;
   std::atomic<bool> auto_commit_ = false;
   bool detached_ = false;
-  // Before the op log, which reads its change-store setting when it is made.
+  // Before the op log, whose change store is handed the merge-interval setting when it is made.
   mutable DocConfig config_;
   OpLog oplog_;
   DocumentState state_;
