@@ -23,7 +23,12 @@ void add_range(CounterRanges& ranges, PeerID peer, Counter start, Counter end) {
 
 OpLog::OpLog(OpLogConfig config, std::shared_ptr<ContainerTable> arena)
     : config_(config), store_(std::move(arena), config.block_cache) {
-  store_.set_merge_interval(config.merge_interval);
+  apply_merge_interval();
+}
+
+void OpLog::apply_merge_interval() {
+  store_.set_merge_interval(config_.merge_interval);
+  if (config_.merge_interval_cell) store_.share_merge_interval(config_.merge_interval_cell);
 }
 
 // ---- scopes ----

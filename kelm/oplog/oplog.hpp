@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,8 @@ struct OpLogConfig {
   std::optional<std::uint64_t> pending_pool_limit = 32ULL << 20;
   // Local changes of one peer closer than this (timestamp units) merge into one stored change.
   std::int64_t merge_interval = 1000;
+  // When set, the document's setting, read at every local change in place of merge_interval.
+  std::shared_ptr<const std::atomic<std::int64_t>> merge_interval_cell;
   // The cache the change store's table decodes its blocks through (the document's one cache,
   // kept across a reset); a cache of its own without.
   std::optional<SharedBlockCache> block_cache;
@@ -109,6 +112,8 @@ class OpLog {
   std::string dump() const;
 
  private:
+  // Hands the configured merge interval (or the shared setting) to the change store.
+  void apply_merge_interval();
   enum class ChangeClass { AlreadyKnown, Ready, MissingDependency, DependsOnTrimmed };
   struct Classified {
     ChangeClass kind;

@@ -124,7 +124,7 @@ void OpLog::reset_to_empty() {
   dag_ = ChangeDag();
   // A new table, decoding through the same cache.
   store_ = ChangeStore(store_.arena(), store_.block_cache());
-  store_.set_merge_interval(config_.merge_interval);
+  apply_merge_interval();
   pending_ = PendingChanges();
   history_->lock()->clear();
   op_count_ = 0;

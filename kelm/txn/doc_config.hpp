@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <shared_mutex>
 #include <string_view>
@@ -32,8 +33,11 @@ class DocConfig {
 
   // Commits without an explicit timestamp take the wall clock's (in whole seconds).
   std::atomic<bool> stamp_commit_time = false;
-  // The change store's block size parameter, read when the op log is created.
-  std::atomic<std::int64_t> change_store_param = 1000;
+  // The change store's merge interval (local changes closer than this in time join one stored
+  // change): a cell the op log's change store shares and reads at every local change.
+  //   doc->config().change_store_param->store(0);   // every commit its own stored change
+  const std::shared_ptr<std::atomic<std::int64_t>> change_store_param =
+      std::make_shared<std::atomic<std::int64_t>>(1000);
   // A document checked out to an older version accepts edits (they branch off that version).
   std::atomic<bool> detached_editing = false;
   // How many values read from stored records the state keeps cached, and their byte allowance

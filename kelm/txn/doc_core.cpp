@@ -35,16 +35,18 @@ constexpr std::size_t kLargestSpareOps = 64;
 std::shared_ptr<DocCore> DocCore::create(PeerID peer) { return std::shared_ptr<DocCore>(new DocCore(peer)); }
 
 namespace {
-OpLogConfig oplog_config_with(SharedBlockCache cache) {
+OpLogConfig oplog_config_with(SharedBlockCache cache, std::shared_ptr<const std::atomic<std::int64_t>> merge_interval) {
   OpLogConfig config;
   config.block_cache = std::move(cache);
+  config.merge_interval_cell = std::move(merge_interval);
   return config;
 }
 }  // namespace
 
 DocCore::DocCore(PeerID peer)
     : peer_(peer),
-      oplog_(oplog_config_with(block_cache_), std::make_shared<SharedArenaTable>(arena_)),
+      oplog_(oplog_config_with(block_cache_, config_.change_store_param),
+             std::make_shared<SharedArenaTable>(arena_)),
       state_(arena_, peer) {
   // Commits record their events only while someone listens; the recording flag follows that.
   state_.set_value_cache_limits(&config_.value_cache);

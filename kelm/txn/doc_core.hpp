@@ -201,12 +201,13 @@ class DocCore {
   std::unique_ptr<Transaction> pending_;
   std::atomic<bool> auto_commit_ = false;
   bool detached_ = false;
+  // Before the op log, whose change store is handed the merge-interval setting when it is made.
+  mutable DocConfig config_;
   OpLog oplog_;
   DocumentState state_;
   std::shared_ptr<std::string> text_buffer_;
   std::uint32_t text_used_ = 0;
   std::optional<ContainerState> fallback_;
-  mutable DocConfig config_;
   std::atomic<std::uint64_t> change_summary_switch_ = 0;
   std::optional<std::pair<ID, std::int64_t>> last_stamp_;
   std::vector<Op> spare_ops_;

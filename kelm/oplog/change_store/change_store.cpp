@@ -54,6 +54,7 @@ ChangeStore& ChangeStore::operator=(const ChangeStore& other) {
   failure_ = other.failure_;
   warn_ = other.warn_;
   merge_interval_ = other.merge_interval_;
+  merge_interval_cell_ = other.merge_interval_cell_;
   return *this;
 }
 
@@ -195,7 +196,7 @@ std::int64_t ChangeStore::insert_unsplit(Change& change, BlockMap::iterator it, 
     auto parsed = parse_in_map(it);
     if (!parsed) return start_new();  // recorded; the bad block is left as it is
   }
-  std::int64_t interval = is_local ? merge_interval_ : 0;
+  std::int64_t interval = is_local ? merge_interval() : 0;
   std::uint64_t total = sat_add(it->second->estimated_size, estimate);
   const std::vector<Change>& peek = it->second->change_list();
   // The block ends where its last change does.

@@ -162,8 +162,18 @@ class ChangeStore {
   ChangeStore& operator=(const ChangeStore& other);
 
   const std::shared_ptr<ContainerTable>& arena() const { return arena_; }
-  void set_merge_interval(std::int64_t interval) { merge_interval_ = interval; }
-  std::int64_t merge_interval() const { return merge_interval_; }
+  // A fixed interval, or a cell shared with the document's settings that is read at every local
+  // insertion (a change of the setting applies to the next local change).
+  void set_merge_interval(std::int64_t interval) {
+    merge_interval_ = interval;
+    merge_interval_cell_ = nullptr;
+  }
+  void share_merge_interval(std::shared_ptr<const std::atomic<std::int64_t>> cell) {
+    merge_interval_cell_ = std::move(cell);
+  }
+  std::int64_t merge_interval() const {
+    return merge_interval_cell_ ? merge_interval_cell_->load(std::memory_order_relaxed) : merge_interval_;
+  }
   void set_warning_sink(StoreWarningSink sink) { warn_ = std::move(sink); }
 
   // Stores a change that starts at its peer's end counter. Returns the timestamp under which it
@@ -346,6 +356,7 @@ class ChangeStore {
   mutable BlockFailureSlot failure_;
   StoreWarningSink warn_;
   std::int64_t merge_interval_ = 1000;
+  std::shared_ptr<const std::atomic<std::int64_t>> merge_interval_cell_;
 };
 
 // ---- conversions between a block's stored bytes and its parsed form ----
