@@ -20,7 +20,6 @@ import { qlabPasteCues } from "../qlabPaste/qlabLines";
 import type { PasteView } from "../qlabPaste/qlabPlacement";
 import { uiActions, uiOperations, useAppDispatch } from "../uiStore/uiStore";
 import { PasteCategoryDialog } from "./PasteCategoryDialog";
-import { listenForCarryOver } from "./expandedEditor/typingCarryOver";
 
 export interface CueEditingLayerProps {
   model: DocumentModel;
@@ -185,8 +184,6 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
       pointerup: onTap,
     });
   }, [editing, paste, selectedCues, viewerDocument, setMessage, endAnnotation, deleteCues]);
-
-  useEffect(() => listenForCarryOver(viewerDocument ? [document, viewerDocument] : [document]), [viewerDocument]);
 
   useEffect(() => {
     const stops: Promise<() => void>[] = [

@@ -18,8 +18,6 @@ import { useAnimatedSize } from "./animatedSize";
 import { changeCueCategory } from "../categoryChange";
 import { expandedCues, useExpandedField, type EditorField } from "./expandedRegistry";
 import { usePopupContainer } from "./FrameStyles";
-import { endTyping, noteTyped } from "./typingCarryOver";
-import { getShowState } from "../../show/stores";
 
 const POPUP_SELECTOR = ".MuiPopover-root, .MuiMenu-root, .MuiPopper-root, .MuiModal-root";
 
@@ -127,19 +125,9 @@ function Editor({ cue, category, field, selection, annotating }: EditorProps) {
   const enterLeaves = (event: ReactKeyboardEvent) => {
     if (event.key === "Enter" && !event.shiftKey && !event.ctrlKey && !event.altKey && !event.metaKey && !event.nativeEvent.isComposing) {
       event.preventDefault();
-      endTyping();
       (event.target as HTMLElement).blur();
       collapse();
     }
-  };
-  // Keys of a burst that arrive after a press has closed the field still go into it.
-  const typedInto = (field: "cueNotes" | "cueNumber") => (event: ReactKeyboardEvent) => {
-    if (event.key.length === 1 || event.key === "Backspace")
-      noteTyped({
-        read: () => String(getShowState().cues.find((c) => c.id === cue.id)?.[field] ?? ""),
-        write: (text) => (field === "cueNotes" ? showActions.updateCueNote(cue.id, text) : showActions.updateCueNumber(cue.id, text)),
-      }, event.nativeEvent.timeStamp);
-    enterLeaves(event);
   };
   return (
     <Box ref={root} id={`EditContent${cue.id}`} onMouseDown={(e) => e.stopPropagation()} sx={{ position: "relative", zIndex: 1000 }} style={frameStyle}>
@@ -156,7 +144,7 @@ function Editor({ cue, category, field, selection, annotating }: EditorProps) {
           inputRef={number}
           value={cue.cueNumber}
           onChange={(event) => showActions.updateCueNumber(cue.id, event.target.value)}
-          onKeyDown={typedInto("cueNumber")}
+          onKeyDown={enterLeaves}
           onBlur={recheck}
           inputProps={{ "aria-label": "Cue number", id: `CueNumberField${cue.id}` }}
           sx={{ width: 75, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
@@ -167,7 +155,7 @@ function Editor({ cue, category, field, selection, annotating }: EditorProps) {
             inputRef={notes}
             value={cue.cueNotes ?? ""}
             onChange={(event) => showActions.updateCueNote(cue.id, event.target.value)}
-            onKeyDown={typedInto("cueNotes")}
+            onKeyDown={enterLeaves}
             placeholder="Notes"
             inputProps={{ "aria-label": "Cue notes", id: `CueNotesField${cue.id}` }}
             sx={{ width: 140, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
