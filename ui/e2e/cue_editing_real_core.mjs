@@ -20,14 +20,14 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { closeRun, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { F, frameBox, pagePointOnScreen, scriptCue, scriptShow } from "./viewer_frame.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
 const [server, wrenfold, templateShow, outDir] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-cue-editing-"));
 mkdirSync(outDir, { recursive: true });
-const F = 1123 / 842;
 const A4 = [595.28, 841.89];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -76,9 +76,7 @@ const DRAGGED = uuid(1);
 const TARGET = uuid(2);
 const LINKED = [uuid(11), uuid(12), uuid(13)];
 
-function cue(n, id, position, extra = {}) {
-  return cueRecord({ id, cueNumber: String(n), cueCategory: LX, cuePosition: position, ...extra });
-}
+const cue = (n, id, position, extra = {}) => scriptCue(n, id, LX, position, extra);
 const CUES = [
   cue(1, DRAGGED, { x: 20, y: 150, page: 1 }),
   cue(2, TARGET, { x: 60, y: 700, page: 2 }, { cueCategory: SX }),
@@ -87,24 +85,7 @@ const CUES = [
   cue(13, LINKED[2], { x: 10, y: 480, page: 3 }, { cueDestination: { cueId: LINKED[1] }, cueCategory: SX }),
 ];
 
-function show(pdf, cues) {
-  const s = structuredClone(template);
-  const file = s.showFile;
-  file.cues = cues;
-  file.settings.cueScale = 1;
-  file.settings.cueDestinationScale = 1;
-  const settings = structuredClone(Object.values(file.userSettingsByUsername)[0]);
-  settings.viewSettings.cueCategoryVisibility = {};
-  settings.viewSettings.zoomLevel = 1;
-  settings.viewSettings.showViewMode = "editMode";
-  settings.viewSettings.currentWindow = "pdf";
-  settings.disableHorizontalSnapping = false;
-  settings.disableVerticalSnapping = false;
-  file.userSettingsByUsername = { __default__: settings };
-  file.defaultUsername = null;
-  s.pdf = pdf.toString("base64");
-  return JSON.stringify(s);
-}
+const show = (pdf, cues) => scriptShow(template, pdf, cues);
 const pdfBytes = await scriptPdf();
 const pdfPath = join(root, "script.pdf");
 writeFileSync(pdfPath, pdfBytes);
@@ -162,29 +143,6 @@ const cueOf = (page, id) => page.evaluate((cueId) => window.wrenfoldState.getSho
 const samePoint = (a, b) => a && b && a.page === b.page && Math.abs(a.x - b.x) < 1e-9 && Math.abs(a.y - b.y) < 1e-9;
 const cueIds = (page) => page.evaluate(() => window.wrenfoldState.getShowState().cues.map((c) => c.id));
 
-// A point of a script page (points) in the page's coordinates, at the current zoom.
-function pagePointOnScreen(page, point) {
-  return page.evaluate(({ x, y, n, F }) => {
-    const frame = document.getElementById("iframe");
-    const doc = frame.contentDocument;
-    const box = doc.querySelectorAll("#viewer .page")[n - 1].getBoundingClientRect();
-    const zoom = Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom);
-    const height = (box.height - 18) / zoom / F;
-    const offset = frame.getBoundingClientRect();
-    return { x: offset.left + box.left + 9 + x * F * zoom, y: offset.top + box.top + 9 + (height - y) * F * zoom };
-  }, { x: point.x, y: point.y, n: point.page, F });
-}
-// An element of the frame by selector: its box in the page's coordinates.
-function frameBox(page, selector) {
-  return page.evaluate((s) => {
-    const frame = document.getElementById("iframe");
-    const element = frame.contentDocument.querySelector(s);
-    if (!element) return null;
-    const r = element.getBoundingClientRect();
-    const o = frame.getBoundingClientRect();
-    return { x: o.left + r.left, y: o.top + r.top, width: r.width, height: r.height, cx: o.left + r.left + r.width / 2, cy: o.top + r.top + r.height / 2 };
-  }, selector);
-}
 // Scrolls the viewer so that a page point sits `from` pixels below the viewer's top, with the
 // pages' left edges in view.
 async function scrollTo(page, point, from) {

@@ -108,6 +108,8 @@ function bindToolbar(app: ViewerApplication, AnnotationEditorType: typeof pdfjsL
     pageNumber.value = String(app.page);
   };
   pageNumber.addEventListener("change", goToTypedPage);
+  // A click selects the number shown, so that the number typed next replaces it.
+  pageNumber.addEventListener("click", () => pageNumber.select());
   pageNumber.addEventListener("keydown", (event) => {
     if (event.key !== "Enter" || event.isComposing) return;
     event.preventDefault();

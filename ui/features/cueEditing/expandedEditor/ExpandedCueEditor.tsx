@@ -18,6 +18,7 @@ import { useAnimatedSize } from "./animatedSize";
 import { changeCueCategory } from "../categoryChange";
 import { expandedCues, useExpandedField, type EditorField } from "./expandedRegistry";
 import { usePopupContainer } from "./FrameStyles";
+import { keepShownSideways } from "./revealSideways";
 
 const POPUP_SELECTOR = ".MuiPopover-root, .MuiMenu-root, .MuiPopper-root, .MuiModal-root";
 
@@ -90,6 +91,12 @@ function Editor({ cue, category, field, selection, annotating }: EditorProps) {
     const following = store.getState().window.cueArrowFollowingCursor === cue.id;
     dispatch(following ? uiActions.stopFollowingCursor() : uiActions.startFollowingCursor(cue.id));
   };
+
+  useEffect(() => {
+    const content = contentRef.current;
+    const view = content?.ownerDocument.getElementById("viewerContainer");
+    return content && view && root.current ? keepShownSideways(view, content, root.current) : undefined;
+  }, [contentRef]);
 
   useEffect(() => {
     const target = field === "number" ? number.current : (notes.current ?? number.current);
