@@ -102,6 +102,44 @@ try {
     check((await settles(() => editorOpen(LEFT), (v) => !v)).held, "the click on the script closes the editor");
   })();
 
+  // A busy WebKit page gets its key presses one at a time, each after the page handled the one
+  // before, and pointer presses beside them: a click comes in before keys typed ahead of it.
+  // Those keys, older than the press, still go to the field, and not to the script.
+  await (async () => {
+    check(await openEditor(RIGHT), "the second cue's editor opens");
+    const notes = await frameBox(page, `#CueNotesField${RIGHT}`);
+    await page.mouse.click(notes.cx, notes.cy);
+    const [pageBefore, scrollBefore] = [await viewerPage(), await scrollTop()];
+    const head = "Snap to night ";
+    const tail = "in a jump (Wagnerian) nj";
+    await page.keyboard.type(head, { delay: 0 });
+    const away = await pagePointOnScreen(page, { x: 300, y: 300, page: 1 });
+    // Times of a moment ago: the keys 10 ms apart, then the press; a key pressed now is newer.
+    const ago = Date.now() / 1000 - 2;
+    const pressedAt = ago + 0.01 * (tail.length + 1);
+    const mouse = (type, at) => slowed.send("Input.dispatchMouseEvent", { type, x: away.x, y: away.y, button: "left", clickCount: 1, timestamp: at });
+    await mouse("mousePressed", pressedAt);
+    await mouse("mouseReleased", pressedAt + 0.05);
+    for (const [i, ch] of [...tail].entries()) {
+      const code = /[a-z]/i.test(ch) ? ch.toUpperCase().charCodeAt(0) : ch === " " ? 32 : 0;
+      const key = { key: ch, text: ch, unmodifiedText: ch, windowsVirtualKeyCode: code, nativeVirtualKeyCode: code, timestamp: ago + 0.01 * (i + 1) };
+      await slowed.send("Input.dispatchKeyEvent", { type: "keyDown", ...key });
+      await slowed.send("Input.dispatchKeyEvent", { type: "keyUp", ...key, text: undefined });
+    }
+    const kept = await settles(() => coreNotes(RIGHT), (v) => v === head + tail);
+    check(kept.held, `keys typed before a click that came in ahead of them reach the core's show in order (${JSON.stringify(kept.value)})`);
+    const [pageAfter, scrollAfter] = [await viewerPage(), await scrollTop()];
+    check(pageAfter === pageBefore && Math.abs(scrollAfter - scrollBefore) < 1, `none of them reaches the script (page ${pageBefore} -> ${pageAfter}, scrolled ${scrollBefore} -> ${scrollAfter})`);
+    // A key pressed after the click is the window's: it comes through, left as it is.
+    await page.evaluate(() => {
+      window.__keysAfterClick = [];
+      for (const w of [window, document.getElementById("iframe").contentWindow]) w.addEventListener("keydown", (e) => window.__keysAfterClick.push(`${e.key}:${e.defaultPrevented}`));
+    });
+    await page.keyboard.press("x");
+    const after = await settles(() => page.evaluate(() => window.__keysAfterClick), (k) => k.length > 0);
+    check(JSON.stringify(after.value) === JSON.stringify(["x:false"]) && (await coreNotes(RIGHT)) === head + tail, `a key pressed after the click is the script's (${after.value})`);
+  })();
+
   // A page number typed into the viewer's toolbar and Enter, the processor slowed: after a click
   // on the field (which selects the number shown), and after Ctrl+A in it.
   for (const [how, selectBy, to] of [["a click", null, "3"], ["Ctrl+A", "Control+a", "2"]]) {
