@@ -20,6 +20,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { scriptShow } from "./viewer_frame.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts, degrees } = require("pdf-lib");
@@ -53,21 +54,7 @@ const cue = (n, page, category, number) => cueRecord({
 });
 
 const template = JSON.parse(readFileSync(templateShow, "utf8"));
-function show(pdf, cues) {
-  const s = structuredClone(template);
-  const file = s.showFile;
-  file.cues = cues;
-  file.settings.cueScale = 1;
-  file.settings.cueDestinationScale = 1;
-  const settings = structuredClone(Object.values(file.userSettingsByUsername)[0]);
-  settings.viewSettings.cueCategoryVisibility = {};
-  settings.viewSettings.zoomLevel = 1;
-  settings.viewSettings.showViewMode = "editMode";
-  file.userSettingsByUsername = { __default__: settings };
-  file.defaultUsername = null;
-  s.pdf = pdf.toString("base64");
-  return JSON.stringify(s);
-}
+const show = (pdf, cues) => scriptShow(template, pdf, cues);
 
 const script = await scriptPdf(PAGES);
 // One cue per page, and on page 2 a second one that fires with the first.

@@ -21,6 +21,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { cueRecord, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
+import { scriptShow } from "./viewer_frame.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -62,24 +63,12 @@ const cues = Array.from({ length: COUNT }, (_, i) =>
     cueExtensions: [{ osc: { sendString: `${address(i + 1)} ${i + 1}`, networkDestinationId: DESTINATION } }],
   }),
 );
-function show(pdf) {
-  const s = structuredClone(template);
-  const file = s.showFile;
-  file.cues = cues;
-  file.settings.networkDestinations = [{ id: DESTINATION, name: "Desk", ipAddress: "127.0.0.1", port: socket.address().port }];
-  file.settings.cueScale = 1;
-  const settings = structuredClone(Object.values(file.userSettingsByUsername)[0]);
-  settings.viewSettings.cueCategoryVisibility = {};
-  settings.viewSettings.zoomLevel = 1;
-  settings.viewSettings.showViewMode = "editMode";
-  settings.viewSettings.currentWindow = "pdf";
-  settings.performanceCueFollowMode = "alwaysFollow";
-  settings.performanceCueJumpPosition = 0;
-  file.userSettingsByUsername = { __default__: settings };
-  file.defaultUsername = null;
-  s.pdf = pdf.toString("base64");
-  return JSON.stringify(s);
-}
+const show = (pdf) =>
+  scriptShow(template, pdf, cues, (file, settings) => {
+    file.settings.networkDestinations = [{ id: DESTINATION, name: "Desk", ipAddress: "127.0.0.1", port: socket.address().port }];
+    settings.performanceCueFollowMode = "alwaysFollow";
+    settings.performanceCueJumpPosition = 0;
+  });
 const showPath = join(root, "Calling.wfx");
 writeFileSync(showPath, show(await scriptPdf(2)));
 

@@ -6,8 +6,9 @@ import { cueRecord } from "./test_bridge.mjs";
 export const F = 1123 / 842;
 
 // A show file's text over `template`: the PDF's bytes, the cues, cue scales 1, the default user
-// alone in edit mode on the script at zoom 1 with every category shown and snapping on.
-export function scriptShow(template, pdf, cues) {
+// alone in edit mode on the script at zoom 1 with every category shown and snapping on;
+// `adjust(file, settings)` changes the show file and the user's settings further.
+export function scriptShow(template, pdf, cues, adjust = () => undefined) {
   const s = structuredClone(template);
   const file = s.showFile;
   file.cues = cues;
@@ -20,6 +21,7 @@ export function scriptShow(template, pdf, cues) {
   settings.viewSettings.currentWindow = "pdf";
   settings.disableHorizontalSnapping = false;
   settings.disableVerticalSnapping = false;
+  adjust(file, settings);
   file.userSettingsByUsername = { __default__: settings };
   file.defaultUsername = null;
   s.pdf = pdf.toString("base64");

@@ -111,16 +111,6 @@ describe("shortcut handlers", () => {
     expect(shell.invocations.map((i) => i.args.shortcutEventId)).toEqual(["Document:Undo", "Document:ZoomIn"]);
     frame.remove();
   });
-});
-
-describe("select-all in a text field", () => {
-  let shell: FakeShell | null = null;
-  afterEach(() => {
-    cleanup();
-    shell?.uninstall();
-    shell = null;
-    document.body.replaceChildren();
-  });
 
   // Through the menu the field's text would be selected only once the core answered, after the
   // keys typed since: the field keeps the press, and only other targets send it.
@@ -143,6 +133,8 @@ describe("select-all in a text field", () => {
     field.dispatchEvent(event);
     expect(event.defaultPrevented).toBe(sent);
     expect(shell.invocations.map((i) => i.args.shortcutEventId)).toEqual(sent ? ["Document:SelectAll"] : []);
+    cleanup();
+    frame.remove();
   });
 });
 
