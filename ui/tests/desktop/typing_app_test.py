@@ -4,20 +4,21 @@ shell under a virtual display (run inside xvfb-run and dbus-run-session), with r
 a click on the script at once (xdotool), read back through the accessibility tree that WebKitGTK
 exposes (AT-SPI): every key reaches the cue's notes, in order, and the editor closes. (That no key
 reaches the script is the browser test's: the keys there come in after the click on purpose.)
+Then a click on the viewer's page field, a page number typed and Enter bring that page into view.
 
 WebKit hands a busy page its key presses one at a time and its pointer presses beside them, so
 there the click can come in ahead of the last keys. Busy loops beside the program (the fourth
 argument, 2 when it is not given) make the page busy. A screenshot after the click is kept in the
 folder of the third argument.
 
-    typing_app_test.py WRENFOLD SHOW_FILE SCREENSHOT_FOLDER [BUSY_LOOPS]
+    typing_app_test.py WRENFOLD SHOW_FILE PDF_FILE SCREENSHOT_FOLDER [BUSY_LOOPS]
 """
-import json, os, shutil, subprocess, sys, tempfile, time
+import base64, json, os, shutil, subprocess, sys, tempfile
 
 from atspi_desktop import EDITED, Checks, click, extents, find, frames, page_text, raise_window, run_program, screenshot, text_of, wait_for, walk
 
-WRENFOLD, SHOW, SHOTS = sys.argv[1:4]
-LOOPS = int(sys.argv[4]) if len(sys.argv) > 4 else 2
+WRENFOLD, SHOW, PDF, SHOTS = sys.argv[1:5]
+LOOPS = int(sys.argv[5]) if len(sys.argv) > 5 else 2
 SCRIPT_TITLE = "Show.wfx"
 TYPED = "Then a slow fade, and snap to night in journey mode (Wagnerian)"
 check = Checks()
@@ -40,6 +41,8 @@ def main():
         data = json.load(f)
     user = data["showFile"]["userSettingsByUsername"][data["showFile"]["defaultUsername"]]
     user["viewSettings"]["showViewMode"] = "editMode"
+    with open(PDF, "rb") as f:
+        data["pdf"] = base64.b64encode(f.read()).decode()
     with open(show, "w") as f:
         json.dump(data, f)
     env = {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}
@@ -76,6 +79,21 @@ def drive():
     screenshot(f"{SHOTS}/typing_after_click.png")
     shown = [t for t in page_text(window()).split("\n") if "Wagner" in t]
     check(kept, f"every key typed fast reaches the cue's notes in order ({shown})")
+
+    # A click on the page field selects the number shown; the one typed replaces it. The third
+    # page's first line then lies in the view (the viewer lays out the text of the pages shown).
+    _, top, _, height = extents(web)
+    page_3_shown = lambda: next((n for n in walk(window()) if "A public place" in text_of(n) and top <= extents(n)[1] < top + height), None)
+    check(page_3_shown() is None, "the third page is out of view at first")
+    click(in_window("the page field", lambda w: find(w, "entry", name="Page")), SCRIPT_TITLE)
+    subprocess.run(["xdotool", "type", "--delay", "1", "3"], check=True)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    try:
+        went = wait_for("the third page", page_3_shown, timeout=15) is not None
+    except TimeoutError:
+        went = False
+    screenshot(f"{SHOTS}/page_field.png")
+    check(went, "a page number typed and Enter bring that page into view")
 
 
 if __name__ == "__main__":
