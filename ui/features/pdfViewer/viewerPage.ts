@@ -101,9 +101,10 @@ function bindToolbar(app: ViewerApplication, AnnotationEditorType: typeof pdfjsL
   element("zoomIn").addEventListener("click", () => app.zoomIn());
   element("zoomOut").addEventListener("click", () => app.zoomOut());
   // A page number typed goes there on Enter (a number field does not always report a change on
-  // Enter) and when the field is left. The view is scrolled to the page's top here: the viewer's
-  // own scroll looks for the page's scrolled ancestor through the boxes of the row that holds
-  // the pages and the cue column, and in WebKit it stopped at the row, which does not scroll.
+  // Enter) and when the field is left. The view is scrolled to the page's top here: in WebKitGTK
+  // the viewer took the page as its current one but left the view where it was (its own scroll
+  // looks for the scrolled box among the page's ancestors, and the row that holds the pages and
+  // the cue column stands between them).
   const goToTypedPage = () => {
     const page = Math.round(Number(pageNumber.value));
     // Left after Enter, the field reports a change of the same page: the view stays put then.
