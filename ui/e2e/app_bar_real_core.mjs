@@ -134,7 +134,8 @@ try {
   const doc = await openBridgedPage(browser, bridge, LABEL, "/wrenfold.html", { width: 1280, height: 800 });
   opened.push(doc);
   const { page } = doc;
-  page.setDefaultTimeout(8000);
+  // Generous: on two busy cores a full-page screenshot alone took over 8 s.
+  page.setDefaultTimeout(30000);
   await page.locator("#MyAppBar").waitFor({ timeout: 20000 });
   await viewerReady(page);
   await animationsDone(page);

@@ -20,7 +20,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { A4, editingShow, F, frameBox, LX, menuShortcut as menuKey, SX } from "./editing_shows.mjs";
+import { A4, editingShow, F, frameBox, LX, menuShortcut as menuKey, pagePointOnScreen, SX } from "./editing_shows.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge, undoStepClosed, viewerReady } from "./test_bridge.mjs";
 import { animationsDone, pageHolds, readUntil, staysFor, within } from "./waits.mjs";
 
@@ -139,18 +139,6 @@ const cueOf = (page, id) => page.evaluate((cueId) => window.wrenfoldState.getSho
 const samePoint = (a, b) => a && b && a.page === b.page && Math.abs(a.x - b.x) < 1e-9 && Math.abs(a.y - b.y) < 1e-9;
 const cueIds = (page) => page.evaluate(() => window.wrenfoldState.getShowState().cues.map((c) => c.id));
 
-// A point of a script page (points) in the page's coordinates, at the current zoom.
-function pagePointOnScreen(page, point) {
-  return page.evaluate(({ x, y, n, F }) => {
-    const frame = document.getElementById("iframe");
-    const doc = frame.contentDocument;
-    const box = doc.querySelectorAll("#viewer .page")[n - 1].getBoundingClientRect();
-    const zoom = Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom);
-    const height = (box.height - 18) / zoom / F;
-    const offset = frame.getBoundingClientRect();
-    return { x: offset.left + box.left + 9 + x * F * zoom, y: offset.top + box.top + 9 + (height - y) * F * zoom };
-  }, { x: point.x, y: point.y, n: point.page, F });
-}
 // Scrolls the viewer so that a page point sits `from` pixels below the viewer's top, with the
 // pages' left edges in view.
 async function scrollTo(page, point, from) {

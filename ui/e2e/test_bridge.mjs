@@ -37,8 +37,9 @@ export async function startBridge(program, { core = null, coreArgs = [], serve =
     pid: child.pid,
     base: `http://127.0.0.1:${port}`,
     seen,
-    // The first record of the core that matches, waiting for it when it has not come yet.
-    coreSays(match, what, ms = 15000) {
+    // The first record of the core that matches, waiting for it when it has not come yet. On two
+    // cores with the other builds running beside the tests, a core's start alone took over 15 s.
+    coreSays(match, what, ms = 60000) {
       const earlier = seen.find(match);
       if (earlier) return Promise.resolve(earlier);
       return new Promise((resolve, reject) => {

@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { appInvoke } from "./appInvoke";
 import { frontendLogger } from "./frontendLogger";
 import { documentShortcut, globalShortcutId } from "./shortcuts";
+import { isTextField } from "./textFields";
 
 export function GlobalWindowMenuKeyboardShortcutsHandler() {
   useEffect(() => {
@@ -21,12 +22,14 @@ export function GlobalWindowMenuKeyboardShortcutsHandler() {
 // The document window's handler; `viewerWindow` is the PDF viewer frame's window once it exists,
 // so that the keys work wherever the focus is, the script included. A press the handler takes in
 // the viewer's frame is the viewer's no more: its own zoom, find and select-all would act on it
-// a second time beside the menu's.
+// a second time beside the menu's. Select-all in a text field stays the field's own: through the
+// menu it would select only once the core answered, after the keys typed since.
 export function DocumentWindowMenuKeyboardShortcutsHandler({ viewerWindow }: { viewerWindow?: Window | null }) {
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const match = documentShortcut(event);
       if (match === null) return;
+      if (match.id === "Document:SelectAll" && isTextField(event.target)) return;
       event.preventDefault();
       if (match.exclusive || event.currentTarget === viewerWindow) event.stopImmediatePropagation();
       appInvoke("handle_pdf_view_menu_shortcut_command", { shortcutEventId: match.id });

@@ -110,6 +110,31 @@ describe("shortcut handlers", () => {
     expect(shell.invocations.map((i) => i.args.shortcutEventId)).toEqual(["Document:Undo", "Document:ZoomIn"]);
     frame.remove();
   });
+
+  // Through the menu the field's text would be selected only once the core answered, after the
+  // keys typed since: the field keeps the press, and only other targets send it.
+  it.each([
+    ["input", "text", false],
+    ["input", "number", false],
+    ["textarea", "", false],
+    ["input", "checkbox", true],
+    ["button", "", true],
+  ])("Ctrl+A in a %s %s in the viewer's frame goes to the menu: %s", (tag, type, sent) => {
+    shell = installFakeShell({ label: "Document:1-Pdf", platform: "linux" });
+    const frame = document.createElement("iframe");
+    document.body.appendChild(frame);
+    const viewer = frame.contentWindow!;
+    const field = viewer.document.createElement(tag);
+    if (type) field.setAttribute("type", type);
+    viewer.document.body.appendChild(field);
+    render(<DocumentWindowMenuKeyboardShortcutsHandler viewerWindow={viewer} />);
+    const event = new (viewer as Window & typeof globalThis).KeyboardEvent("keydown", { key: "a", ctrlKey: true, bubbles: true, cancelable: true });
+    field.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(sent);
+    expect(shell.invocations.map((i) => i.args.shortcutEventId)).toEqual(sent ? ["Document:SelectAll"] : []);
+    cleanup();
+    frame.remove();
+  });
 });
 
 describe("which pages take the global shortcuts", () => {

@@ -25,6 +25,7 @@ import { applyOscUiBehaviour, tableZoomAfter, type OscUiTarget } from "./oscUiBe
 import { redo, undo } from "./undoRedo";
 import type { CueNavigation } from "./useCueNavigation";
 import { documentWindowEventHandlers, listenToWindowEvents, type DocumentWindowCommands, type SnackbarKind } from "./windowEvents";
+import { isTextField } from "../../foundation/textFields";
 
 const SNACKBAR_MS = 3000;
 type Viewer = ReturnType<typeof useViewer>;
@@ -37,9 +38,6 @@ export interface DocumentWindowEventsProps {
   recheckWarnings(): void;
   isSamplePdf: boolean;
 }
-
-const isTextField = (element: Element | null | undefined): element is HTMLInputElement | HTMLTextAreaElement =>
-  !!element && (element.tagName === "INPUT" || element.tagName === "TEXTAREA");
 
 const tableShown = () => userSettingsSelectors.currentWindow(getShowState()) === "table";
 

@@ -101,13 +101,24 @@ function bindToolbar(app: ViewerApplication, AnnotationEditorType: typeof pdfjsL
   element("zoomIn").addEventListener("click", () => app.zoomIn());
   element("zoomOut").addEventListener("click", () => app.zoomOut());
   // A page number typed goes there on Enter (a number field does not always report a change on
-  // Enter) and when the field is left.
+  // Enter) and when the field is left. The view is scrolled to the page's top here: in WebKitGTK
+  // the viewer took the page as its current one but left the view where it was (its own scroll
+  // looks for the scrolled box among the page's ancestors, and the row that holds the pages and
+  // the cue column stands between them).
   const goToTypedPage = () => {
     const page = Math.round(Number(pageNumber.value));
-    if (page >= 1 && page <= app.pagesCount) app.page = page;
+    // Left after Enter, the field reports a change of the same page: the view stays put then.
+    if (page >= 1 && page <= app.pagesCount && page !== app.page) {
+      app.page = page;
+      const view = app.pdfViewer.container;
+      const element = view.querySelector(`.page[data-page-number="${page}"]`);
+      if (element) view.scrollTop += element.getBoundingClientRect().top - view.getBoundingClientRect().top;
+    }
     pageNumber.value = String(app.page);
   };
   pageNumber.addEventListener("change", goToTypedPage);
+  // A click selects the number shown, so that the number typed next replaces it.
+  pageNumber.addEventListener("click", () => pageNumber.select());
   pageNumber.addEventListener("keydown", (event) => {
     if (event.key !== "Enter" || event.isComposing) return;
     event.preventDefault();

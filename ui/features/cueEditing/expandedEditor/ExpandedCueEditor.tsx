@@ -18,6 +18,9 @@ import { useAnimatedSize } from "./animatedSize";
 import { changeCueCategory } from "../categoryChange";
 import { expandedCues, useExpandedField, type EditorField } from "./expandedRegistry";
 import { usePopupContainer } from "./FrameStyles";
+import { keepShownSideways } from "./revealSideways";
+import { keepKeysTypedBefore, type LateKeyTarget } from "./lateKeys";
+import { getShowState } from "../../show/stores";
 
 const POPUP_SELECTOR = ".MuiPopover-root, .MuiMenu-root, .MuiPopper-root, .MuiModal-root";
 
@@ -65,6 +68,14 @@ function DragHandle({ cue, width }: { cue: CueState; width: number }) {
   );
 }
 
+// The cue's notes or number as the store has them, for keys that come in after the editor closed.
+function lateKeyTarget(cueId: string, field: "cueNotes" | "cueNumber"): LateKeyTarget {
+  return {
+    read: () => String(getShowState().cues.find((c) => c.id === cueId)?.[field] ?? ""),
+    write: (value) => (field === "cueNotes" ? showActions.updateCueNote(cueId, value) : showActions.updateCueNumber(cueId, value)),
+  };
+}
+
 interface EditorProps {
   cue: CueState;
   category: VisibleCueCategory | undefined;
@@ -90,6 +101,12 @@ function Editor({ cue, category, field, selection, annotating }: EditorProps) {
     const following = store.getState().window.cueArrowFollowingCursor === cue.id;
     dispatch(following ? uiActions.stopFollowingCursor() : uiActions.startFollowingCursor(cue.id));
   };
+
+  useEffect(() => {
+    const content = contentRef.current;
+    const view = content?.ownerDocument.getElementById("viewerContainer");
+    return content && view && root.current ? keepShownSideways(view, content, root.current) : undefined;
+  }, [contentRef]);
 
   useEffect(() => {
     const target = field === "number" ? number.current : (notes.current ?? number.current);
@@ -119,6 +136,19 @@ function Editor({ cue, category, field, selection, annotating }: EditorProps) {
         doc.removeEventListener("keydown", key);
       });
   }, [collapse]);
+
+  // A press anywhere but in the focused field: the keys typed in it before the press stay its own.
+  // Heard on the windows, before any handler of their documents can take the focus away.
+  useEffect(() => {
+    const windows = new Set([root.current?.ownerDocument.defaultView ?? window, window]);
+    const press = (event: PointerEvent) => {
+      const focused = root.current?.ownerDocument.activeElement as HTMLElement | null;
+      const field = focused === notes.current ? "cueNotes" : focused === number.current ? "cueNumber" : null;
+      if (focused && field && event.target !== focused) keepKeysTypedBefore(event, focused, lateKeyTarget(cue.id, field));
+    };
+    windows.forEach((w) => w.addEventListener("pointerdown", press, true));
+    return () => windows.forEach((w) => w.removeEventListener("pointerdown", press, true));
+  }, [cue.id]);
 
   const arrowsOff = !!category && category.settings.arrowsHidden && category.settings.hidePageLabel;
   const arrowTip = arrowsOff ? "Arrows / Labels disabled" : annotating ? "Unavailable while annotating" : "Page Position";

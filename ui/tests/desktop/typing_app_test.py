@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Notes typed fast into a cue's editor in the wrenfold program's script window, on its desktop
+shell under a virtual display (run inside xvfb-run and dbus-run-session), with real key presses and
+a click on the script at once (xdotool), read back through the accessibility tree that WebKitGTK
+exposes (AT-SPI): every key reaches the cue's notes, in order, and the editor closes. (That no key
+reaches the script is the browser test's: the keys there come in after the click on purpose.)
+Then a click on the viewer's page field, a page number typed and Enter bring that page into view.
+
+WebKit hands a busy page its key presses one at a time and its pointer presses beside them, so
+there the click can come in ahead of the last keys. Busy loops beside the program (the fourth
+argument, 2 when it is not given) make the page busy. A screenshot after the click is kept in the
+folder of the third argument.
+
+    typing_app_test.py WRENFOLD SHOW_FILE PDF_FILE SCREENSHOT_FOLDER [BUSY_LOOPS]
+"""
+import base64, json, os, shutil, subprocess, sys, tempfile
+
+from atspi_desktop import EDITED, Checks, click, extents, find, frames, page_text, raise_window, run_program, screenshot, text_of, wait_for, walk
+
+WRENFOLD, SHOW, PDF, SHOTS = sys.argv[1:5]
+LOOPS = int(sys.argv[5]) if len(sys.argv) > 5 else 2
+SCRIPT_TITLE = "Show.wfx"
+TYPED = "Then a slow fade, and snap to night in journey mode (Wagnerian)"
+check = Checks()
+
+
+def window():
+    shown = frames()
+    return shown.get(SCRIPT_TITLE) or shown.get(SCRIPT_TITLE + EDITED)
+
+
+def in_window(what, lookup, timeout=30.0):
+    return wait_for(what, lambda: lookup(window()), timeout)
+
+
+def main():
+    os.makedirs(SHOTS, exist_ok=True)
+    root = tempfile.mkdtemp(prefix="wrenfold-typing-")
+    show = f"{root}/{SCRIPT_TITLE}"
+    with open(SHOW) as f:
+        data = json.load(f)
+    user = data["showFile"]["userSettingsByUsername"][data["showFile"]["defaultUsername"]]
+    user["viewSettings"]["showViewMode"] = "editMode"
+    with open(PDF, "rb") as f:
+        data["pdf"] = base64.b64encode(f.read()).decode()
+    with open(show, "w") as f:
+        json.dump(data, f)
+    env = {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}
+    env.update(XDG_CONFIG_HOME=f"{root}/config", XDG_STATE_HOME=f"{root}/state")
+    loops = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(LOOPS)]
+    try:
+        run_program([WRENFOLD, show], env, drive, check)
+    finally:
+        for loop in loops:
+            loop.terminate()
+            loop.wait(10)
+        shutil.rmtree(root, ignore_errors=True)
+    return check.summary()
+
+
+def drive():
+    wait_for("the script with its cues", lambda: "house to half" in page_text(window()) or None, timeout=120)
+    raise_window(SCRIPT_TITLE)
+    # An added cue opens for editing, the focus in its notes.
+    click(in_window("the add button", lambda w: find(w, "push button", name="Add Lighting Cue")), SCRIPT_TITLE)
+    in_window("the notes field", lambda w: find(w, "entry", name="Cue notes"))
+    web = in_window("the page", lambda w: find(w, "document web"))
+    x, y, w, h = extents(web)
+    # The script's page, left of the cue column, below the toolbar.
+    away = (x + w // 5, y + h // 2)
+    subprocess.run(["xdotool", "type", "--delay", "1", TYPED], check=True)
+    subprocess.run(["xdotool", "mousemove", str(away[0]), str(away[1]), "click", "1"], check=True)
+    want = TYPED.strip()
+    try:
+        wait_for("the notes typed", lambda: want in page_text(window()) and not find(window(), "entry", name="Cue notes"), timeout=30)
+        kept = True
+    except TimeoutError:
+        kept = False
+    screenshot(f"{SHOTS}/typing_after_click.png")
+    shown = [t for t in page_text(window()).split("\n") if "Wagner" in t]
+    check(kept, f"every key typed fast reaches the cue's notes in order ({shown})")
+
+    # A click on the page field selects the number shown; the one typed replaces it. The third
+    # page's first line then lies in the view (the viewer lays out the text of the pages shown).
+    _, top, _, height = extents(web)
+    page_3_shown = lambda: next((n for n in walk(window()) if "A public place" in text_of(n) and top <= extents(n)[1] < top + height), None)
+    check(page_3_shown() is None, "the third page is out of view at first")
+    click(in_window("the page field", lambda w: find(w, "entry", name="Page")), SCRIPT_TITLE)
+    subprocess.run(["xdotool", "type", "--delay", "1", "3"], check=True)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    try:
+        went = wait_for("the third page", page_3_shown, timeout=15) is not None
+    except TimeoutError:
+        went = False
+    screenshot(f"{SHOTS}/page_field.png")
+    check(went, "a page number typed and Enter bring that page into view")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
