@@ -120,7 +120,7 @@ describe("shortcut handlers", () => {
     ["input", "checkbox", true],
     ["button", "", true],
   ])("Ctrl+A in a %s %s in the viewer's frame goes to the menu: %s", (tag, type, sent) => {
-    shell = installFakeShell({ label: "Document:1-Pdf", platform: "linux" });
+    const shell = shells.install({ label: "Document:1-Pdf", platform: "linux" });
     const frame = document.createElement("iframe");
     document.body.appendChild(frame);
     const viewer = frame.contentWindow!;
@@ -132,7 +132,6 @@ describe("shortcut handlers", () => {
     field.dispatchEvent(event);
     expect(event.defaultPrevented).toBe(sent);
     expect(shell.invocations.map((i) => i.args.shortcutEventId)).toEqual(sent ? ["Document:SelectAll"] : []);
-    cleanup();
     frame.remove();
   });
 });
