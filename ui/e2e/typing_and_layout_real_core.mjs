@@ -14,8 +14,9 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { closeRun, coreCaller, kStatePollMs, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
-import { frameBox, pagePointOnScreen, scriptCue, editingShow } from "./editing_shows.mjs";
+import { closeRun, coreCaller, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { editingShow, frameBox, pagePointOnScreen, scriptCue } from "./editing_shows.mjs";
+import { readUntil } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -44,12 +45,8 @@ async function scriptPdf() {
 
 // Polls `read` until `test` holds of its answer, or `ms` passed: the last answer and whether it held.
 async function settles(read, test, ms = 15000) {
-  const start = Date.now();
-  for (;;) {
-    const value = await read();
-    if (test(value) || Date.now() - start > ms) return { value, held: test(value) };
-    await new Promise((r) => setTimeout(r, kStatePollMs));
-  }
+  const value = await readUntil(read, test, ms);
+  return { value, held: test(value) };
 }
 
 const pdfBytes = await scriptPdf();
