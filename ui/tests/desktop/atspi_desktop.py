@@ -241,11 +241,14 @@ class Program:
         click(node, title, self.pid)
 
     def type_into(self, node, title, text):
-        """Types `text` into a page's field in place of what it holds, with real key presses."""
+        """Types `text` into a page's field in place of what it holds, with real key presses, and
+        waits until the field holds it: a busy page takes the keys after the click, and a click
+        made at once (a dialog's button) would come before the last of them."""
         self.click(node, title)
-        time.sleep(0.2)
+        wait_for("the field to take the focus", lambda: node.getState().contains(pyatspi.STATE_FOCUSED), timeout=15)
         subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
         subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+        wait_for(f"the field to hold {text!r}", lambda: text_of(node) == text, timeout=15)
 
     def menu(self, title, menu, item):
         activate(menu_item(title, menu, item, self.pid))
