@@ -97,7 +97,7 @@ async function arrivals(test, ms = 5000) {
 const inOrder = (from, to) => Array.from({ length: to - from + 1 }, (_, i) => address(from + i));
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   const label = await openShowWindow(bridge, showPath, opened, check);
   const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 900 });
   // A first open after a build, on a busy machine, compiles the page and the engine anew.

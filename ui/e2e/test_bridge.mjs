@@ -31,20 +31,24 @@ export async function startBridge(program, { core = null, coreArgs = [], serve =
     }
   });
   const exited = once(child, "exit");
+  // The first record of the core that matches, waiting for it when it has not come yet.
+  const coreSays = (match, what, ms = 15000) => {
+    const earlier = seen.find(match);
+    if (earlier) return Promise.resolve(earlier);
+    return new Promise((resolve, reject) => {
+      waiting.push({ match, resolve });
+      setTimeout(() => reject(new Error(`the core never said: ${what}`)), ms);
+    });
+  };
   return {
     port,
     pid: child.pid,
     base: `http://127.0.0.1:${port}`,
     seen,
-    // The first record of the core that matches, waiting for it when it has not come yet.
-    coreSays(match, what, ms = 15000) {
-      const earlier = seen.find(match);
-      if (earlier) return Promise.resolve(earlier);
-      return new Promise((resolve, reject) => {
-        waiting.push({ match, resolve });
-        setTimeout(() => reject(new Error(`the core never said: ${what}`)), ms);
-      });
-    },
+    coreSays,
+    // The core's first "ready": its start, beside a browser and another core on two starved
+    // cores, can take far longer than a reply to a command, so it is given 90 s.
+    coreReady: (what = "ready", ms = 90000) => coreSays((r) => r.kind === "ready", what, ms),
     toCore: (record) => child.stdin.write(JSON.stringify(record) + "\n"),
     // Ends the core's input (its exit request) and waits for the bridge to stop.
     async close() {
