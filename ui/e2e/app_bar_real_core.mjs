@@ -134,7 +134,9 @@ try {
   const doc = await openBridgedPage(browser, bridge, LABEL, "/wrenfold.html", { width: 1280, height: 800 });
   opened.push(doc);
   const { page } = doc;
-  page.setDefaultTimeout(8000);
+  // Each action may wait 30 s, as in the other browser tests: on two cores beside a busy loop a
+  // screenshot of the whole window took more than 8 s.
+  page.setDefaultTimeout(30000);
   await page.locator("#MyAppBar").waitFor({ timeout: 20000 });
   await viewerReady(page);
   await sleep(300);
