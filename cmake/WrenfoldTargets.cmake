@@ -100,9 +100,11 @@ endfunction()
 # include their sources by paths relative to themselves, so they are the same in every clone and
 # ccache reuses their objects across clones (CMake's own unity files hold absolute paths).
 # No two sources of one target define the same file-local name (scripts/unity-clashes checks
-# it), so any batch of them compiles: the batches are cut only by count.
+# it), so any batch of them compiles: the batches are cut only by count. Sixteen, not eight: two
+# neighbouring batches of eight compiled as one took a third less CPU (test sources at -O0 and
+# libraries at -O1 alike): neighbours share most of their headers and template instances.
 option(WF_UNITY "Compile sources in batches (unity build)" ON)
-set(WF_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(WF_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 # Sources with compile flags of their own (set_source_files_properties) are compiled alone:
 set(WF_UNITY_ALONE
   app/pdf/optimization/qpdf_object_model.cpp

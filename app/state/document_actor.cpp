@@ -305,12 +305,13 @@ base::Result<fs::path, std::string> DocumentInstanceActor::refuse_changed_file(S
   auto app = s_->app;
   DocumentNumber number = s_->document_number;
   auto held = std::make_shared<std::pair<ShowFile, std::string>>(std::move(m.show_file), std::move(m.pdf_data));
-  Question question{"File Changed",
-                    name + " was changed by another program since Wrenfold opened or last saved it. Saving here "
-                           "would replace those changes. Save this show under another name?",
-                    "Save As\u2026", "Cancel"};
-  app->spawn([app, number, held, base, question = std::move(question)]() -> asio::awaitable<void> {
-    if (!co_await ask_questions(*app, {question})) co_return;
+  // Built here, not as a braced list inside the co_await: GCC 12 rejects an initializer list there.
+  std::vector<Question> questions{{"File Changed",
+                                   name + " was changed by another program since Wrenfold opened or last saved it. "
+                                          "Saving here would replace those changes. Save this show under another name?",
+                                   "Save As\u2026", "Cancel"}};
+  app->spawn([app, number, held, base, questions = std::move(questions)]() -> asio::awaitable<void> {
+    if (!co_await ask_questions(*app, questions)) co_return;
     auto document = co_await get_document_instance_actor(*app, number);
     if (!document) co_return;
     auto started = co_await document->ask(TrySetSaveInProgress{});

@@ -76,7 +76,7 @@ const browser = await chromium.launch({
 const figures = { cues: CUES, pages: PAGES, frames: FRAMES };
 let failed = false;
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   bridge.toCore({ window: "Welcome", command: "new_window_with_file", args: { file: showPath }, id: 700001 });
   const result = await bridge.coreSays((r) => r.kind === "result" && r.id === 700001, "the core opens the show", 60000);
   if (!result.ok) throw new Error(`the core did not open the show: ${JSON.stringify(result.error)}`);

@@ -394,7 +394,7 @@ async function measureGo(goLabel, view) {
 }
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   const cuesLabel = await openShow(shows.cues);
   const bareLabel = await openShow(shows.bare);
   const GO_VIEWS = opt["go-views"].split(",").filter(Boolean);

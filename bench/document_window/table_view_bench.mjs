@@ -71,7 +71,7 @@ const bridge = await startBridge(opt.bridge, {
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox", "--disable-frame-rate-limit", "--disable-gpu-vsync"], timeout: 30000 });
 const figures = { cues: CUES };
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   bridge.toCore({ window: "Welcome", command: "new_window_with_file", args: { file: showPath }, id: 1 });
   const created = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && /-Pdf$/.test(r.label), "a document window", 60000);
   const { page } = await openBridgedPage(browser, bridge, created.label, "/wrenfold.html", { width: 1400, height: 900 });

@@ -80,7 +80,7 @@ const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? 
 let failed = false;
 let lastPage = null;
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   const times = [];
   for (let run = 1; run <= RUNS; run += 1) {
     const id = `open${run}`;

@@ -64,8 +64,8 @@ std::string KelmTreeError::debug_string() const {
 }
 
 KelmEncodeError internal_encode_error_at(std::string_view message, const char* file, unsigned line, unsigned column) {
-  return KelmEncodeError::internal_error(std::string(message) + " at " + file + ":" + std::to_string(line) + ":" +
-                                         std::to_string(column));
+  return KelmEncodeError::internal_error(std::string(message) + " at " + file + ":" + std::to_string(line) +
+                                         (column == 0 ? std::string() : ":" + std::to_string(column)));
 }
 
 std::string KelmEncodeError::to_string() const {

@@ -96,10 +96,21 @@ class KelmEncodeError {
   std::string text_;
 };
 
+// The caller's column where the compiler tells it: clang does, GCC 12 has no
+// __builtin_COLUMN, and std::source_location is missing from clang 14 and Emscripten's libc++.
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_COLUMN)
+#define KELM_CALLER_COLUMN __builtin_COLUMN()
+#endif
+#endif
+#ifndef KELM_CALLER_COLUMN
+#define KELM_CALLER_COLUMN 0u
+#endif
+
 // An export's consistency fault, named with the place that found it: the message, " at ", the
-// file, line and column.
+// file, line and column (no column where the compiler cannot give it).
 KelmEncodeError internal_encode_error_at(std::string_view message, const char* file = __builtin_FILE(),
-                                         unsigned line = __builtin_LINE(), unsigned column = __builtin_COLUMN());
+                                         unsigned line = __builtin_LINE(), unsigned column = KELM_CALLER_COLUMN);
 
 // Declaration order: the Debug order and the order of any table keyed by variant.
 enum class KelmErrorKind : std::uint8_t {

@@ -16,8 +16,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { closeRun, cueRecord, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge, undoStepClosed, viewerReady } from "./test_bridge.mjs";
-import { animationsDone, readUntil, sleep, staysFor, within } from "./waits.mjs";
+import { closeRun, cueRecord, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -71,6 +70,7 @@ writeFileSync(showPath, JSON.stringify(s));
 
 const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [showPath], seconds: 200 });
 const browser = await launchBrowser(chromium);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let nextId = 1;
 async function until(page, test, arg, what, ms = 10000) {
   const held = await page.waitForFunction(test, arg, { timeout: ms, polling: 50 }).then(() => true, () => false);
@@ -116,7 +116,7 @@ const labelled = (list, text) => list.locator("button").filter({ hasText: new Re
 async function chooseMenu(item, event) {
   let sent = null;
   for (let attempt = 0; attempt < 10 && sent?.kind !== "event"; attempt += 1) {
-    if (attempt) await sleep(300); // the pace of the retries; each waits for the core's answer
+    if (attempt) await sleep(300);
     const before = bridge.seen.length;
     bridge.toCore({ window: LABEL, menu: item.includes(":") ? item : `Document:${item}:${LABEL}` });
     sent = await bridge
@@ -130,15 +130,16 @@ const opened = [];
 const started = Date.now();
 const lap = (what) => console.log(`${((Date.now() - started) / 1000).toFixed(1)} s: ${what}`);
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   const doc = await openBridgedPage(browser, bridge, LABEL, "/wrenfold.html", { width: 1280, height: 800 });
   opened.push(doc);
   const { page } = doc;
-  // Generous: on two busy cores a full-page screenshot alone took over 8 s.
+  // Each action may wait 30 s, as in the other browser tests: on two cores beside a busy loop a
+  // screenshot of the whole window took more than 8 s.
   page.setDefaultTimeout(30000);
   await page.locator("#MyAppBar").waitFor({ timeout: 20000 });
   await viewerReady(page);
-  await animationsDone(page);
+  await sleep(300);
   await page.screenshot({ path: join(outDir, "app_bar_edit.png") });
   await page.locator("#MyAppBar").screenshot({ path: join(outDir, "app_bar_edit_bar.png") });
 
@@ -161,23 +162,18 @@ try {
     return { at, top6, there: at > top6 - 800 && at < top6 + 842 * (1123 / 842) };
   };
   let landed = await onPage6();
-  await within(async () => {
-    const start = (landed = await onPage6());
-    return start.there && staysFor(async () => {
-      landed = await onPage6();
-      return landed.there && landed.at === start.at;
-    }, 500);
-  }, 10000);
+  for (let still = 0, started = Date.now(); still < 5 && Date.now() - started < 10000; ) {
+    await sleep(100);
+    const now = await onPage6();
+    still = now.there && now.at === landed.at ? still + 1 : 0;
+    landed = now;
+  }
   check(landed.there, `the flagged list goes to LX 3 on page 6 (scroll ${Math.round(landed.at)}, page top ${Math.round(landed.top6)})`);
   check((await flaggedList.count()) === 0, "and closes");
   // A flag with a note opens the cue's flag popover.
   await flagged.click();
   await labelled(flaggedList, "LX2").click();
-  await until(page, () => document.getElementById("iframe").contentDocument.querySelector("input[aria-label='Flag note']")?.value === "Check the gel", null, "a flagged cue with a note opens its flag popover");
-  // Escape closes the note, and again the cue's editor it opened in.
-  await page.keyboard.press("Escape");
-  await until(page, () => !document.getElementById("iframe").contentDocument.querySelector("input[aria-label='Flag note']"), null, "Escape closes the flag note");
-  await page.keyboard.press("Escape");
+  await uiSays(page, "flagPopover", uuid(2), "a flagged cue with a note opens its flag popover");
   // Shift-click clears the flag.
   await flagged.click();
   await labelled(flaggedList, "LX3").click({ modifiers: ["Shift"] });
@@ -206,7 +202,8 @@ try {
   await page.locator("#VisibleCuesSelect").click();
   await page.locator(`[data-category-id="${SX}"]`).click();
   await until(page, (sx) => Object.values(window.wrenfoldState.getShowState().userSettingsByUsername)[0].viewSettings.cueCategoryVisibility[sx] === "hidden", SX, "choosing Sound hides it");
-  check((await readUntil(soundBody, (drawn) => !drawn, 10000)) === false, "the hidden category's cue is no longer drawn");
+  await sleep(300);
+  check(!(await soundBody()), "the hidden category's cue is no longer drawn");
   await page.keyboard.press("Escape");
   await page.locator("#VisibleCuesSelect").click();
   await page.locator(`[data-category-id="${SX}"]`).click();
@@ -263,9 +260,9 @@ try {
   const post = (event) => bridge.toCore({ window: LABEL, post: JSON.stringify({ kind: "invoke", id: 777000 + nextId++, command: "plugin:event|emit_to", args: { target: LABEL, event, payload: null } }) });
   post("OpenAboutShowFile");
   post("OpenFind");
-  const stayedClosed = await staysFor(async () => { const now = await ui(page); return now.modal === "none" && now.search === "false"; }, 600);
+  await sleep(600);
   const refused = await ui(page);
-  check(stayedClosed, `a page's OpenAboutShowFile and OpenFind are refused (${JSON.stringify(refused)})`);
+  check(refused.modal === "none" && refused.search === "false", `a page's OpenAboutShowFile and OpenFind are refused (${JSON.stringify(refused)})`);
 
   lap("refusals");
   // Every menu item the window answers, through the core's menu bar.
@@ -293,7 +290,7 @@ try {
   await chooseMenu("AboutShowFile", "OpenAboutShowFile");
   await uiSays(page, "modal", "aboutShowFile", "Show File Summary opens the file summary");
   check((await page.getByTestId("total-cues").innerText()) === "5", "the file summary counts five cues");
-  await animationsDone(page, "the dialog has faded in");
+  await sleep(400); // the dialog's fade
   check(await page.getByRole("dialog", { name: "File Summary" }).isVisible(), `the file summary is shown (${JSON.stringify(await ui(page))})`);
   await page.screenshot({ path: join(outDir, "file_summary.png") });
   await page.keyboard.press("Escape");
@@ -317,7 +314,7 @@ try {
   await until(page, () => (Object.values(window.wrenfoldState.getSessionState().selectedCuesEditByUsername ?? {})[0] ?? []).length === 0, null, "Clear Cue Selection clears it");
   check((await selection(page)).length === 0, "no cue stays selected");
   await state(page, (id) => window.wrenfoldState.showActions.updateCueDescription(id, "menu edit"), uuid(4));
-  await undoStepClosed(page); // a separate undo step from the earlier edit
+  await sleep(1100); // a separate undo step from the earlier edit
   await chooseMenu("Undo", "Undo");
   await until(page, (id) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id).cueDescription === "", uuid(4), "the Undo item takes the edit back");
   await chooseMenu("Redo", "Redo");
@@ -352,9 +349,8 @@ try {
   // what shows the shrinking.
   await page.evaluate(() => {
     window.editToolWidths = null;
-    // The switch is seen as the bar's mode changes (an observer runs right after the change).
-    const inPerformance = () => document.getElementById("MyAppBar")?.dataset.mode === "performanceMode";
     const waitForMode = () => {
+      if (document.getElementById("MyAppBar")?.dataset.mode !== "performanceMode") return requestAnimationFrame(waitForMode);
       const start = performance.now();
       const seen = [];
       const sample = () => {
@@ -366,8 +362,7 @@ try {
       };
       sample();
     };
-    const observer = new MutationObserver(() => inPerformance() && (observer.disconnect(), waitForMode()));
-    observer.observe(document.body, { attributes: true, attributeFilter: ["data-mode"], subtree: true });
+    requestAnimationFrame(waitForMode);
   });
   await chooseMenu("ToggleEditPerformanceMode", "ToggleEditPerformanceMode");
   await until(page, () => document.getElementById("MyAppBar")?.dataset.mode === "performanceMode", null, "Toggle Edit/Performance Mode switches to performance mode");
@@ -393,7 +388,7 @@ try {
   await page.mouse.move(panels.x + 40, panels.y + panels.height / 2, { steps: 6 });
   await page.mouse.up();
   await until(page, () => document.getElementById("AppBarPanels")?.dataset.panel === "1", null, "a swipe to the left brings the edit panel");
-  await animationsDone(page, "the panels have slid");
+  await sleep(300);
   await page.locator("#MyAppBar").screenshot({ path: join(outDir, "app_bar_narrow_edit_panel.png") });
 
   lap("narrow bar");

@@ -39,7 +39,7 @@ async function bareCore(name) {
   const folder = join(root, name);
   mkdirSync(join(folder, "config"), { recursive: true });
   const bridge = await startCoreBridge(server, wrenfold, folder, { seconds: 240 });
-  await bridge.coreSays((r) => r.kind === "ready", `${name}'s core is ready`);
+  await bridge.coreReady(`${name}'s core is ready`);
   return { bridge, folder };
 }
 

@@ -161,7 +161,7 @@ async function scrollTo(page, point, from) {
 const newCues = async (page, known) => (await page.evaluate(() => window.wrenfoldState.getShowState().cues)).filter((c) => !known.has(c.id));
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   const label = await openShow(showPath);
   const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 1400 });
   const selected = () => page.evaluate(() => window.wrenfoldState.editSelectionActions.getSelectedCues());

@@ -136,7 +136,7 @@ const bodyAt = (point) =>
   }, point);
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady();
   label = await openShowWindow(bridge, showPath, new Set(), check);
   ({ page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 1000 }));
   await viewerReady(page);

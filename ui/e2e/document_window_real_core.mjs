@@ -215,7 +215,7 @@ async function setZoom(page, zoom) {
 const mountedBodies = (page) => page.evaluate(() => [...document.getElementById("iframe").contentDocument.querySelectorAll("[id^=CueBody]")].map((b) => b.id).sort());
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   const label = await openShow(showPath);
   const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 900 });
   await waitReady(page);

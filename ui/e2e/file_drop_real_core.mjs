@@ -53,7 +53,7 @@ const opaque = (locator) => locator.evaluate((e) => {
 const eventually = async (probe, ms = 15000) => (await within(probe, ms)) !== null;
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   const label = await openShowWindow(bridge, showPath, new Set(), check);
   const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1100, height: 800 });
   await viewerReady(page);

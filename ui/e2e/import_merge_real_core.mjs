@@ -146,7 +146,7 @@ async function pick(trigger, path) {
 }
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   const cues = await openShow(cuesShow);
 
   // Replace mode: the page-count warnings against the show's 20 pages.

@@ -23,7 +23,7 @@ const call = coreCaller(bridge);
 const edited = () => bridge.seen.filter((r) => r.kind === "window" && r.op === "title" && / - (edited|unsaved)$/.test(r.title));
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   bridge.toCore({ answer: false }); // keep the show's OSC server stopped
   const asRead = (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" })).value;
   const pdf = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html");

@@ -21,7 +21,7 @@ copyFileSync(showFile, show);
 mkdirSync(join(root, "config"), { recursive: true });
 
 const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 240 });
-const { coreSays, toCore, seen } = bridge;
+const { coreSays, coreReady, toCore, seen } = bridge;
 const browser = await launchBrowser(chromium);
 
 let nextId = 1;
@@ -37,7 +37,7 @@ const oscsend = (port, address, types = "", ...args) =>
   execFileSync("oscsend", ["127.0.0.1", String(port), address, ...(types ? [types, ...args] : [])]);
 
 try {
-  await coreSays((r) => r.kind === "ready", "ready");
+  await coreReady();
   // Open the show through the welcome window's open dialog; keep a network OSC server stopped.
   toCore({ answer: show });
   const opened = await call("Welcome", "new_window_open_file");

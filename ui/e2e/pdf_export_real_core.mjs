@@ -152,7 +152,7 @@ async function exportTo(dialog, file, viaEnter = false) {
 }
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   const doc = await openShow(showPath);
   const N = PAGES;
   const cases = [

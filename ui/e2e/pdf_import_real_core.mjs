@@ -47,7 +47,7 @@ async function startCore(name) {
     core: wrenfold,
     env: { ...process.env, XDG_CONFIG_HOME: join(root, name, "config"), XDG_STATE_HOME: join(root, name, "state") },
   });
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   const { page, problems } = await openBridgedPage(browser, bridge, "Welcome", "/welcome.html", { width: 1000, height: 720 });
   let mark = -1;
   // "New File from PDF", then `path` chosen in the core's open dialog.

@@ -58,7 +58,7 @@ writeFileSync(path, JSON.stringify(show));
 const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 120 });
 const browser = await launchBrowser(chromium);
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   const label = await openShowWindow(bridge, path, new Set(), check);
   const { page } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 900 });
   await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 60000, polling: 100 });

@@ -158,7 +158,7 @@ async function openShow(path, viewport) {
 }
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady();
   const tools = await openShow(toolsPath, { width: 1400, height: 1000 });
   const { page, label } = tools;
   await page.getByRole("button", { name: "Add Lighting Cue" }).waitFor({ timeout: 10000 });

@@ -62,7 +62,7 @@ function sendOsc(port, address) {
 }
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   // No answer is given to the question whether to start the show's OSC server: it stays
   // stopped (the shell's default) until the dialog starts it, and no answer is left over for
   // the confirmations below.

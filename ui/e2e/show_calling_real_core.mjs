@@ -103,7 +103,7 @@ let windowLabel = null;
 const inOrder = (from, to) => Array.from({ length: to - from + 1 }, (_, i) => address(from + i));
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   const label = await openShowWindow(bridge, showPath, opened, check);
   windowLabel = label;
   const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 900 });

@@ -46,7 +46,7 @@ const cueOf = (s, id) => s.cues.filter((c) => c.id === id);
 const savedShow = () => JSON.parse(execFileSync(wftool, ["read", show], { encoding: "utf8" }));
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   bridge.toCore({ answer: false }); // the show's OSC server would listen on the network: keep it stopped
   check((await call("Document:1-Pdf", "open_widgets_window_command")).ok, "the widgets window opens");
   const pdf = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html");
@@ -166,7 +166,7 @@ try {
     env: { ...process.env, XDG_CONFIG_HOME: join(root, "collab-config"), XDG_STATE_HOME: join(root, "collab-state") },
   });
   bridges.push(collaborator);
-  await collaborator.coreSays((r) => r.kind === "ready", "the collaborator is ready");
+  await collaborator.coreReady("the collaborator is ready");
   const ask = (command, args) => {
     const id = `c${nextId++}`;
     collaborator.toCore({ window: "Welcome", command, args, id });

@@ -106,7 +106,7 @@ const canonical = (v) => (Array.isArray(v) ? v.map(canonical) : v && typeof v ==
 const same = (a, b) => JSON.stringify(canonical(a)) === JSON.stringify(canonical(b));
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   const label = await openShow(showPath);
   const { page, problems } = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1400, height: 900 });
   await waitReady(page);

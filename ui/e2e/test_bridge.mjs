@@ -7,7 +7,6 @@ import { rmSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { check } from "./checks.mjs";
-import { kStatePollMs, pageHolds, sleep } from "./waits.mjs";
 
 // `core`: the wrenfold program to carry the pages into (none: the pages run outside the shell),
 // `coreArgs` what follows its --headless (a show to open);
@@ -32,21 +31,24 @@ export async function startBridge(program, { core = null, coreArgs = [], serve =
     }
   });
   const exited = once(child, "exit");
+  // The first record of the core that matches, waiting for it when it has not come yet.
+  const coreSays = (match, what, ms = 15000) => {
+    const earlier = seen.find(match);
+    if (earlier) return Promise.resolve(earlier);
+    return new Promise((resolve, reject) => {
+      waiting.push({ match, resolve });
+      setTimeout(() => reject(new Error(`the core never said: ${what}`)), ms);
+    });
+  };
   return {
     port,
     pid: child.pid,
     base: `http://127.0.0.1:${port}`,
     seen,
-    // The first record of the core that matches, waiting for it when it has not come yet. On two
-    // cores with the other builds running beside the tests, a core's start alone took over 15 s.
-    coreSays(match, what, ms = 60000) {
-      const earlier = seen.find(match);
-      if (earlier) return Promise.resolve(earlier);
-      return new Promise((resolve, reject) => {
-        waiting.push({ match, resolve });
-        setTimeout(() => reject(new Error(`the core never said: ${what}`)), ms);
-      });
-    },
+    coreSays,
+    // The core's first "ready": its start, beside a browser and another core on two starved
+    // cores, can take far longer than a reply to a command, so it is given 90 s.
+    coreReady: (what = "ready", ms = 90000) => coreSays((r) => r.kind === "ready", what, ms),
     toCore: (record) => child.stdin.write(JSON.stringify(record) + "\n"),
     // Ends the core's input (its exit request) and waits for the bridge to stop.
     async close() {
@@ -130,8 +132,12 @@ export function coreCaller(bridge, ms = 15000) {
   };
 }
 
-// Every page of the browser waits for states on a timer (kStatePollMs) unless a wait says
-// otherwise: Playwright's own default tests them at each animation frame.
+// How often a page's wait for a state (`page.waitForFunction`) tests it, in milliseconds.
+// Playwright's own default tests it at each animation frame, and a page that paints nothing (a
+// state reached, no animation) or that two busy cores starve gets few of them.
+export const kStatePollMs = 50;
+
+// Every page of the browser waits for states on a timer unless a wait says otherwise.
 export function pollStatesOnTimer(browser) {
   const newPage = browser.newPage.bind(browser);
   browser.newPage = async (...options) => {
@@ -151,7 +157,7 @@ export async function agreedViews(pages, read, arg, ms = 20000) {
   for (;;) {
     const views = await Promise.all(pages.map((page) => page.evaluate(read, arg)));
     if (views.every((v) => v !== null && v === views[0]) || Date.now() - start > ms) return views;
-    await sleep(kStatePollMs);
+    await new Promise((r) => setTimeout(r, kStatePollMs));
   }
 }
 
@@ -160,12 +166,6 @@ export async function agreedViews(pages, read, arg, ms = 20000) {
 // a minute, so it is given 90 s.
 export function viewerReady(page, ms = 90000) {
   return page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: ms });
-}
-
-// Waits until an edit in the document page would begin an undo step of its own: the newest
-// step is older than the undo manager's merge interval.
-export function undoStepClosed(page) {
-  return pageHolds(page, () => !window.wrenfoldState.undoStepOpen(), null, "the newest undo step takes in no more edits", 10000);
 }
 
 // Headless Chromium as the browser tests run it (`CHROMIUM` names another build).

@@ -57,7 +57,7 @@ const browser = await launchBrowser(chromium);
 const call = coreCaller(bridge);
 const opened = [];
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady();
   const label = await openShowWindow(bridge, showPath, new Set(), check);
   const win = await openBridgedPage(browser, bridge, label, "/wrenfold.html", { width: 1280, height: 800 });
   opened.push(win);

@@ -26,7 +26,7 @@ writeFileSync(join(root, "config", "org.wrenfold.desktop", "wrenfold-settings.js
   JSON.stringify({ "theme-preference": JSON.stringify("dark"), recent_files: [tempest, lear, hamlet] }));
 
 const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 120 });
-const { coreSays, toCore, seen } = bridge;
+const { coreSays, coreReady, toCore, seen } = bridge;
 const browser = await launchBrowser(chromium);
 
 // The first line of the bridge's answer to a hand-made request, or the socket's error.
@@ -44,7 +44,7 @@ const upgrade = (host, origin) => `GET /bridge?window=Welcome HTTP/1.1\r\nHost: 
   "Connection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
 
 try {
-  await coreSays((r) => r.kind === "ready", "ready");
+  await coreReady();
   check(seen.some((r) => r.kind === "window" && r.op === "create" && r.label === "Welcome"), "the core opened its welcome window");
   const own = `127.0.0.1:${bridge.port}`;
   check(await rawRequest("127.0.0.1", bridge.port, upgrade(own, "http://evil.example")) === "HTTP/1.1 403 Forbidden",

@@ -190,7 +190,7 @@ async function exerciseLayout(page, target, areaTestId) {
 }
 
 try {
-  await bridge.coreSays((r) => r.kind === "ready", "ready");
+  await bridge.coreReady("ready");
   bridge.toCore({ answer: false }); // keep the show's OSC server stopped
   check((await call("Document:1-Pdf", "open_widgets_window_command")).ok, "the widgets window opens");
   const pdf = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html", { width: 1280, height: 800 });

@@ -57,8 +57,9 @@ with tempfile.TemporaryDirectory(prefix="wf-shared-") as root:
     third = App(f"{root}/c", [show_path])
     check(not third.dialogs("Show Open Elsewhere"), f"a crashed copy is nobody: {third.dialogs()}")
     check(json.load(open(lock_path))["pid"] == third.p.pid, "the stale lock is taken over")
-    # Closing the show removes the lock; the other copy's lock is left alone.
-    third.call("Document:1-Pdf", "plugin:window|close")
+    # Closing the show removes the lock; the other copy's lock is left alone. Its last window
+    # closed, the program exits, often before it answers the close: the test waits for the window.
+    third.call("Document:1-Pdf", "plugin:window|close", wait=False)
     third.wait_for(lambda r: r["kind"] == "window" and r["op"] == "destroy" and r["label"] == "Document:1-Pdf")
     end = time.time() + 5
     while os.path.exists(lock_path) and time.time() < end:
