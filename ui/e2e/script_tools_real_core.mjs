@@ -19,6 +19,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
+import { editingShow, F, frameBox, menuShortcut as menuKey } from "./editing_shows.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
@@ -26,7 +27,6 @@ const { PDFDocument, PDFName, StandardFonts } = require("pdf-lib");
 const [server, wrenfold, templateShow, outDir] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-script-tools-"));
 mkdirSync(outDir, { recursive: true });
-const F = 1123 / 842;
 
 async function scriptPdf() {
   const pdf = await PDFDocument.create();
@@ -54,28 +54,17 @@ const CUES = [
 ];
 
 const template = JSON.parse(readFileSync(templateShow, "utf8"));
-function show(pdf, cues, { pyro }) {
-  const s = structuredClone(template);
-  const file = s.showFile;
-  file.cues = cues;
-  file.settings.cueScale = 1;
-  file.settings.cueDestinationScale = 1;
-  file.settings.disabledWarningTypes = [];
-  file.settings.independantNumbersForCueCategories = false;
-  if (pyro) {
-    file.cueCategories.push({ ...structuredClone(file.cueCategories[0]), id: PYRO, fullName: "Pyrotechnics", shortHand: "PY", color: "#e53935", defaultCueExtensions: [] });
-    file.settings.timers.push({ ...structuredClone(file.settings.timers[0]), id: ACT_TIMER, name: "Act timer", color: "#00897b" });
-  }
-  const settings = structuredClone(Object.values(file.userSettingsByUsername)[0]);
-  settings.viewSettings.cueCategoryVisibility = {};
-  settings.viewSettings.zoomLevel = 1;
-  settings.viewSettings.showViewMode = "editMode";
-  settings.viewSettings.currentWindow = "pdf";
-  file.userSettingsByUsername = { __default__: settings };
-  file.defaultUsername = null;
-  s.pdf = pdf.toString("base64");
-  return JSON.stringify(s);
-}
+// The editing show, with every warning on, numbers shared across categories and, with `pyro`,
+// a category and a timer the other show lacks.
+const show = (pdf, cues, { pyro }) =>
+  editingShow(template, pdf, cues, (file) => {
+    file.settings.disabledWarningTypes = [];
+    file.settings.independantNumbersForCueCategories = false;
+    if (pyro) {
+      file.cueCategories.push({ ...structuredClone(file.cueCategories[0]), id: PYRO, fullName: "Pyrotechnics", shortHand: "PY", color: "#e53935", defaultCueExtensions: [] });
+      file.settings.timers.push({ ...structuredClone(file.settings.timers[0]), id: ACT_TIMER, name: "Act timer", color: "#00897b" });
+    }
+  });
 const pdfBytes = await scriptPdf();
 const toolsPath = join(root, "Tools.wfx");
 writeFileSync(toolsPath, show(pdfBytes, CUES, { pyro: true }));
@@ -86,14 +75,7 @@ const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
 const browser = await launchBrowser(chromium);
 const opened = new Set();
 const pages = [];
-let callId = 900000;
 
-// The native menu's item for a key (the headless shell has no menu bar to catch the key).
-async function menuShortcut(label, item) {
-  const id = ++callId;
-  bridge.toCore({ window: label, command: "handle_pdf_view_menu_shortcut_command", args: { shortcutEventId: `Document:${item}` }, id });
-  await bridge.coreSays((r) => r.kind === "result" && r.id === id, `the core handles ${item}`);
-}
 // Waits (polling on a timer) until `test` holds in the page; answers whether it came.
 const until = (page, test, arg = null, ms = 8000) => page.waitForFunction(test, arg, { timeout: ms }).then(() => true, () => false);
 const uiState = (page) => page.evaluate(() => ({ ...document.querySelector("[data-testid=window-ui]").dataset }));
@@ -102,17 +84,6 @@ const showCues = (page) => page.evaluate(() => window.wrenfoldState.getShowState
 const editorMode = (page) => page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.annotationEditorMode);
 const inkStrokes = (page) => page.evaluate(() => document.getElementById("iframe").contentDocument.querySelectorAll(".inkEditor").length);
 
-// An element of the viewer's frame by selector: its box in the page's coordinates.
-function frameBox(page, selector) {
-  return page.evaluate((s) => {
-    const frame = document.getElementById("iframe");
-    const element = frame.contentDocument.querySelector(s);
-    if (!element) return null;
-    const r = element.getBoundingClientRect();
-    const o = frame.getBoundingClientRect();
-    return { x: o.left + r.left, y: o.top + r.top, width: r.width, height: r.height, cx: o.left + r.left + r.width / 2, cy: o.top + r.top + r.height / 2 };
-  }, selector);
-}
 // A point of page 1 of the script (points, y up from the bottom) in the page's coordinates.
 function scriptPoint(page, x, y) {
   return page.evaluate(({ x, y, F }) => {
@@ -189,7 +160,7 @@ try {
   await page.keyboard.press("Escape");
   check(await interactionIs(page, "none") && (await editorMode(page)) === 0, "Escape ends annotating");
   check(await chooseTool(page, "editorInkButton"), "the Draw tool once more");
-  await menuShortcut(label, "AboutShowFile");
+  await menuKey(bridge, label, "AboutShowFile");
   check(await until(page, () => document.querySelector("[data-testid=window-ui]").dataset.modal === "aboutShowFile"), "the file summary opens");
   check(await interactionIs(page, "none") && (await until(page, () => document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.annotationEditorMode === 0)),
     "a dialog opened while annotating switches the tool off");
@@ -204,7 +175,7 @@ try {
   await until(page, () => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.showViewMode === "editMode");
   // The stroke is saved into the show's PDF.
   const written = readFileSync(toolsPath, "utf8");
-  await menuShortcut(label, "Save");
+  await menuKey(bridge, label, "Save");
   const deadline = Date.now() + 15000;
   while (readFileSync(toolsPath, "utf8") === written && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
   const savedPdf = await PDFDocument.load(Buffer.from(JSON.parse(readFileSync(toolsPath, "utf8")).pdf, "base64"));
