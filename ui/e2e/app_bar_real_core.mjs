@@ -16,7 +16,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
-import { closeRun, cueRecord, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { closeRun, cueRecord, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge, undoStepClosed, viewerReady } from "./test_bridge.mjs";
+import { animationsDone, readUntil, sleep, staysFor, within } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -70,7 +71,6 @@ writeFileSync(showPath, JSON.stringify(s));
 
 const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [showPath], seconds: 200 });
 const browser = await launchBrowser(chromium);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let nextId = 1;
 async function until(page, test, arg, what, ms = 10000) {
   const held = await page.waitForFunction(test, arg, { timeout: ms, polling: 50 }).then(() => true, () => false);
@@ -116,7 +116,7 @@ const labelled = (list, text) => list.locator("button").filter({ hasText: new Re
 async function chooseMenu(item, event) {
   let sent = null;
   for (let attempt = 0; attempt < 10 && sent?.kind !== "event"; attempt += 1) {
-    if (attempt) await sleep(300);
+    if (attempt) await sleep(300); // the pace of the retries; each waits for the core's answer
     const before = bridge.seen.length;
     bridge.toCore({ window: LABEL, menu: item.includes(":") ? item : `Document:${item}:${LABEL}` });
     sent = await bridge
@@ -139,7 +139,7 @@ try {
   page.setDefaultTimeout(30000);
   await page.locator("#MyAppBar").waitFor({ timeout: 20000 });
   await viewerReady(page);
-  await sleep(300);
+  await animationsDone(page);
   await page.screenshot({ path: join(outDir, "app_bar_edit.png") });
   await page.locator("#MyAppBar").screenshot({ path: join(outDir, "app_bar_edit_bar.png") });
 
@@ -162,18 +162,23 @@ try {
     return { at, top6, there: at > top6 - 800 && at < top6 + 842 * (1123 / 842) };
   };
   let landed = await onPage6();
-  for (let still = 0, started = Date.now(); still < 5 && Date.now() - started < 10000; ) {
-    await sleep(100);
-    const now = await onPage6();
-    still = now.there && now.at === landed.at ? still + 1 : 0;
-    landed = now;
-  }
+  await within(async () => {
+    const start = (landed = await onPage6());
+    return start.there && staysFor(async () => {
+      landed = await onPage6();
+      return landed.there && landed.at === start.at;
+    }, 500);
+  }, 10000);
   check(landed.there, `the flagged list goes to LX 3 on page 6 (scroll ${Math.round(landed.at)}, page top ${Math.round(landed.top6)})`);
   check((await flaggedList.count()) === 0, "and closes");
   // A flag with a note opens the cue's flag popover.
   await flagged.click();
   await labelled(flaggedList, "LX2").click();
-  await uiSays(page, "flagPopover", uuid(2), "a flagged cue with a note opens its flag popover");
+  await until(page, () => document.getElementById("iframe").contentDocument.querySelector("input[aria-label='Flag note']")?.value === "Check the gel", null, "a flagged cue with a note opens its flag popover");
+  // Escape closes the note, and again the cue's editor it opened in.
+  await page.keyboard.press("Escape");
+  await until(page, () => !document.getElementById("iframe").contentDocument.querySelector("input[aria-label='Flag note']"), null, "Escape closes the flag note");
+  await page.keyboard.press("Escape");
   // Shift-click clears the flag.
   await flagged.click();
   await labelled(flaggedList, "LX3").click({ modifiers: ["Shift"] });
@@ -202,8 +207,7 @@ try {
   await page.locator("#VisibleCuesSelect").click();
   await page.locator(`[data-category-id="${SX}"]`).click();
   await until(page, (sx) => Object.values(window.wrenfoldState.getShowState().userSettingsByUsername)[0].viewSettings.cueCategoryVisibility[sx] === "hidden", SX, "choosing Sound hides it");
-  await sleep(300);
-  check(!(await soundBody()), "the hidden category's cue is no longer drawn");
+  check((await readUntil(soundBody, (drawn) => !drawn, 10000)) === false, "the hidden category's cue is no longer drawn");
   await page.keyboard.press("Escape");
   await page.locator("#VisibleCuesSelect").click();
   await page.locator(`[data-category-id="${SX}"]`).click();
@@ -260,9 +264,9 @@ try {
   const post = (event) => bridge.toCore({ window: LABEL, post: JSON.stringify({ kind: "invoke", id: 777000 + nextId++, command: "plugin:event|emit_to", args: { target: LABEL, event, payload: null } }) });
   post("OpenAboutShowFile");
   post("OpenFind");
-  await sleep(600);
+  const stayedClosed = await staysFor(async () => { const now = await ui(page); return now.modal === "none" && now.search === "false"; }, 600);
   const refused = await ui(page);
-  check(refused.modal === "none" && refused.search === "false", `a page's OpenAboutShowFile and OpenFind are refused (${JSON.stringify(refused)})`);
+  check(stayedClosed, `a page's OpenAboutShowFile and OpenFind are refused (${JSON.stringify(refused)})`);
 
   lap("refusals");
   // Every menu item the window answers, through the core's menu bar.
@@ -290,7 +294,7 @@ try {
   await chooseMenu("AboutShowFile", "OpenAboutShowFile");
   await uiSays(page, "modal", "aboutShowFile", "Show File Summary opens the file summary");
   check((await page.getByTestId("total-cues").innerText()) === "5", "the file summary counts five cues");
-  await sleep(400); // the dialog's fade
+  await animationsDone(page, "the dialog has faded in");
   check(await page.getByRole("dialog", { name: "File Summary" }).isVisible(), `the file summary is shown (${JSON.stringify(await ui(page))})`);
   await page.screenshot({ path: join(outDir, "file_summary.png") });
   await page.keyboard.press("Escape");
@@ -314,7 +318,7 @@ try {
   await until(page, () => (Object.values(window.wrenfoldState.getSessionState().selectedCuesEditByUsername ?? {})[0] ?? []).length === 0, null, "Clear Cue Selection clears it");
   check((await selection(page)).length === 0, "no cue stays selected");
   await state(page, (id) => window.wrenfoldState.showActions.updateCueDescription(id, "menu edit"), uuid(4));
-  await sleep(1100); // a separate undo step from the earlier edit
+  await undoStepClosed(page); // a separate undo step from the earlier edit
   await chooseMenu("Undo", "Undo");
   await until(page, (id) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id).cueDescription === "", uuid(4), "the Undo item takes the edit back");
   await chooseMenu("Redo", "Redo");
@@ -349,8 +353,9 @@ try {
   // what shows the shrinking.
   await page.evaluate(() => {
     window.editToolWidths = null;
+    // The switch is seen as the bar's mode changes (an observer runs right after the change).
+    const inPerformance = () => document.getElementById("MyAppBar")?.dataset.mode === "performanceMode";
     const waitForMode = () => {
-      if (document.getElementById("MyAppBar")?.dataset.mode !== "performanceMode") return requestAnimationFrame(waitForMode);
       const start = performance.now();
       const seen = [];
       const sample = () => {
@@ -362,7 +367,8 @@ try {
       };
       sample();
     };
-    requestAnimationFrame(waitForMode);
+    const observer = new MutationObserver(() => inPerformance() && (observer.disconnect(), waitForMode()));
+    observer.observe(document.body, { attributes: true, attributeFilter: ["data-mode"], subtree: true });
   });
   await chooseMenu("ToggleEditPerformanceMode", "ToggleEditPerformanceMode");
   await until(page, () => document.getElementById("MyAppBar")?.dataset.mode === "performanceMode", null, "Toggle Edit/Performance Mode switches to performance mode");
@@ -388,7 +394,7 @@ try {
   await page.mouse.move(panels.x + 40, panels.y + panels.height / 2, { steps: 6 });
   await page.mouse.up();
   await until(page, () => document.getElementById("AppBarPanels")?.dataset.panel === "1", null, "a swipe to the left brings the edit panel");
-  await sleep(300);
+  await animationsDone(page, "the panels have slid");
   await page.locator("#MyAppBar").screenshot({ path: join(outDir, "app_bar_narrow_edit_panel.png") });
 
   lap("narrow bar");

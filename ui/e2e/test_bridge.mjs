@@ -7,6 +7,7 @@ import { rmSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { check } from "./checks.mjs";
+import { kStatePollMs, pageHolds, sleep } from "./waits.mjs";
 
 // `core`: the wrenfold program to carry the pages into (none: the pages run outside the shell),
 // `coreArgs` what follows its --headless (a show to open);
@@ -132,12 +133,8 @@ export function coreCaller(bridge, ms = 15000) {
   };
 }
 
-// How often a page's wait for a state (`page.waitForFunction`) tests it, in milliseconds.
-// Playwright's own default tests it at each animation frame, and a page that paints nothing (a
-// state reached, no animation) or that two busy cores starve gets few of them.
-export const kStatePollMs = 50;
-
-// Every page of the browser waits for states on a timer unless a wait says otherwise.
+// Every page of the browser waits for states on a timer (kStatePollMs) unless a wait says
+// otherwise: Playwright's own default tests them at each animation frame.
 export function pollStatesOnTimer(browser) {
   const newPage = browser.newPage.bind(browser);
   browser.newPage = async (...options) => {
@@ -157,7 +154,7 @@ export async function agreedViews(pages, read, arg, ms = 20000) {
   for (;;) {
     const views = await Promise.all(pages.map((page) => page.evaluate(read, arg)));
     if (views.every((v) => v !== null && v === views[0]) || Date.now() - start > ms) return views;
-    await new Promise((r) => setTimeout(r, kStatePollMs));
+    await sleep(kStatePollMs);
   }
 }
 
@@ -166,6 +163,12 @@ export async function agreedViews(pages, read, arg, ms = 20000) {
 // a minute, so it is given 90 s.
 export function viewerReady(page, ms = 90000) {
   return page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: ms });
+}
+
+// Waits until an edit in the document page would begin an undo step of its own: the newest
+// step is older than the undo manager's merge interval.
+export function undoStepClosed(page) {
+  return pageHolds(page, () => !window.wrenfoldState.undoStepOpen(), null, "the newest undo step takes in no more edits", 10000);
 }
 
 // Headless Chromium as the browser tests run it (`CHROMIUM` names another build).
