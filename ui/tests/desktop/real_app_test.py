@@ -144,7 +144,8 @@ def drive(hamlet, tempest, lear):
     # looked up afresh each time, as its tree is rebuilt while the page loads.
     def script_page():
         text = page_text(script_window())
-        return text if "Act one, scene one" in text and "LX-1" in text else None
+        # pdf.js fills a page's text layer a run at a time: every word checked is waited for.
+        return text if all(word in text for word in ("Hamlet", "Act one, scene one", "LX-1")) else None
 
     shown = wait_for("the script's first page with its cues", script_page, timeout=120)
     # Without a window manager the acknowledgements window, open since the start, lies over the
