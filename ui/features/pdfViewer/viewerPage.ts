@@ -6,6 +6,7 @@ import * as pdfjsLib from "pdfjs-dist";
 import "pdfjs-dist/web/pdf_viewer.css";
 import "./viewerPage.css";
 import { PDF_WORKER_ADDRESS } from "./workerAddress";
+import { parentPageStarted } from "./parentPageStart";
 
 const RUNTIME_FOLDER = "/pdfjs/web/";
 
@@ -307,9 +308,7 @@ export async function startViewerPage(): Promise<ViewerApplication> {
   window.PDFViewerApplication = app;
 
   let query = location.search;
-  // A frame in the page's markup can start before the page's first steps have said where the
-  // script is; they run before the page's parse ends.
-  if (parentPage?.document.readyState === "loading") await new Promise((resolve) => parentPage.document.addEventListener("DOMContentLoaded", resolve, { once: true }));
+  await parentPageStarted(parentPage);
   if (!new URLSearchParams(query).has("file") && parentPage?.wrenfoldScriptAddress) query = `?file=${encodeURIComponent(await parentPage.wrenfoldScriptAddress())}`;
   const source = sourceFromQuery(query, parentPage?.wrenfoldPdfSource);
   if (source) await app.open(source).catch((error) => console.error("The PDF did not open:", error));
