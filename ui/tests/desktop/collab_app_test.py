@@ -129,8 +129,8 @@ def drive(host, client, show_path, cue_ids):
     lists_both_people(client, "client")
 
     # An edit on each side: each renames a cue category in its settings dialog.
-    host.menu(SCRIPT_TITLE, "File", "Show File Settings")
-    client.menu(CLIENT_TITLE, "File", "Show File Settings")
+    open_settings(host, SCRIPT_TITLE)
+    open_settings(client, CLIENT_TITLE)
     rename_category(host, SCRIPT_TITLE, "Lighting", "Lamps")
     rename_category(client, CLIENT_TITLE, "Sound", "Audio")
     for program, title, who in ((host, SCRIPT_TITLE, "host"), (client, CLIENT_TITLE, "client")):
@@ -160,6 +160,19 @@ def drive(host, client, show_path, cue_ids):
 
 def category_names(program, title):
     return [text_of(n) for n in walk(program.window(title)) if n.name == "Full Name" and n.getRoleName() == "entry"]
+
+
+def open_settings(program, title):
+    """Opens the show's settings from the File menu. Under load an accessibility action on a menu
+    item was once dropped (no dialog after 30 s), so an unanswered activation is made once more."""
+    settings = lambda w: find(w, "dialog", contains="Settings")
+    for attempt in range(2):
+        program.menu(title, "File", "Show File Settings")
+        try:
+            return program.find_in(title, "the settings dialog", settings, timeout=20 if attempt == 0 else 30)
+        except TimeoutError:
+            if attempt == 1:
+                raise
 
 
 def rename_category(program, title, old, new):
