@@ -85,6 +85,18 @@ def saved_by_the_window(path, port):
     return None
 
 
+def settled_save(path, port, tries=5):
+    """The window's saved bytes once two saves in a row agree: a page still settling the show it
+    opened (on a busy machine) can write once more after its first save."""
+    last = saved_by_the_window(path, port)
+    for _ in range(tries):
+        again = saved_by_the_window(path, port)
+        if again is None or again == last:
+            return again
+        last = again
+    return last
+
+
 def fractions_under_a_german_locale(root):
     """A German user's program (decimal comma in LC_NUMERIC) reads and writes a show's
     fractional positions as they are: a cue read over OSC keeps x 120.5 and saving the
@@ -111,7 +123,7 @@ def fractions_under_a_german_locale(root):
 
     p, _ = start(root, path, title="fractions.wfx", locale="C.UTF-8")
     check(cue_read() is not None, "the show's OSC server answers")
-    opened = saved_by_the_window(path, port)
+    opened = settled_save(path, port)
     stop(p)
     check(opened is not None and b'"x":120.5' in opened, f"the show is saved in the program's form: {opened and opened[:300]}")
     if opened is None:
@@ -120,7 +132,7 @@ def fractions_under_a_german_locale(root):
     cue = cue_read()
     position = cue and cue.get("cueDestination", {}).get("pagePosition")
     check(position == {"x": 120.5, "y": 40.0, "page": 1}, f"the cue read over OSC keeps its fraction: {cue}")
-    saved = saved_by_the_window(path, port)
+    saved = settled_save(path, port)
     stop(p)
     check(saved == opened, "saving the untouched show under de_DE.UTF-8 writes the file it opened")
 
