@@ -20,6 +20,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { editingShow, F, frameBox, menuShortcut as menuKey } from "./editing_shows.mjs";
+import { animationsDone } from "./waits.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
@@ -206,6 +207,7 @@ try {
   check(await until(other.page, () => document.querySelector("[data-testid=window-ui]").dataset.modal === "none") && (await showCues(other.page)).length === 0, "Cancel pastes nothing");
   check(await pasteInOther(), "the paste asks again");
   await other.page.keyboard.press("ArrowDown");
+  await animationsDone(other.page, "the category dialog's fade-in ends");
   await other.page.screenshot({ path: join(outDir, "script_tools_paste_category.png") });
   await other.page.keyboard.press("Enter");
   check(await until(other.page, () => window.wrenfoldState.getShowState().cues.length === 2), "Enter pastes both cues");
