@@ -14,7 +14,7 @@
 //
 //   node e2e/cue_editing_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -461,24 +461,43 @@ try {
   await other.page.close();
   await page.close();
 
-  // A show whose pages have two sizes opens with every stored position as it was: saved without
-  // an edit, its cues are the file's.
+  // A show whose pages have two sizes opens with every stored position as it was: saved with no
+  // edit, first while the viewer has not yet opened the script and again once it has drawn it
+  // and settled, the two files are the same bytes, and their cues are the file's.
   await (async () => {
     const largeLabel = await openShow(largePath);
-    const large = await openBridgedPage(browser, bridge, largeLabel, "/wrenfold.html", { width: 1200, height: 900 });
+    let releaseViewer = () => undefined;
+    const viewerHeld = new Promise((resolve) => (releaseViewer = resolve));
+    const holdViewer = (page) => page.route("**/pdfjs/web/viewer.html*", async (route) => {
+      await viewerHeld;
+      await route.continue();
+    });
+    const large = await openBridgedPage(browser, bridge, largeLabel, "/wrenfold.html", { width: 1200, height: 900 }, { beforeLoad: holdViewer, waitUntil: "commit" });
+    // Each save replaces the file whole (a new inode); asked again while the page is not yet listening.
+    const savedBytes = async () => {
+      const before = statSync(largePath).ino;
+      const done = await within(async () => {
+        await menuShortcut(largeLabel, "Save");
+        return within(() => statSync(largePath).ino !== before, 1000);
+      }, 30000);
+      return done === null ? null : readFileSync(largePath);
+    };
+    const early = await savedBytes();
+    const earlyScript = early && JSON.parse(early.toString("utf8")).pdf;
+    check(earlyScript === largeShow.pdf, `a save made before the viewer has opened the script keeps the script (${String(earlyScript).slice(0, 40)})`);
+    releaseViewer();
     await waitReady(large.page);
     await large.page.waitForFunction(() => document.getElementById("iframe").contentWindow.PDFViewerApplication?.pdfViewer?.pagesPromise, null, { timeout: 10000 });
     await large.page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.pagesPromise);
     const hiddenOwnerLabel = await readUntil(() => large.page.evaluate((id) => document.getElementById("iframe").contentDocument.querySelector(`#CueDestination${id} .CueDestinationLabel`)?.textContent ?? null, uuid(23)),
       (text) => text === "LX-24", 10000);
     check(hiddenOwnerLabel === "LX-24", `a hidden cue's page point carries the label of the visible cue linked to it (${hiddenOwnerLabel})`);
-    const written = readFileSync(largePath, "utf8");
-    await menuShortcut(largeLabel, "Save");
-    await within(() => readFileSync(largePath, "utf8") !== written, 15000);
-    const saved = JSON.parse(readFileSync(largePath, "utf8")).showFile.cues;
+    await animationsDone(large.page);
+    const settled = await savedBytes();
+    check(early && settled && settled.equals(early), `the untouched show saves the same bytes before and after the viewer opened it (${early?.length} / ${settled?.length} bytes)`);
+    const saved = settled ? JSON.parse(settled.toString("utf8")).showFile.cues : [];
     const geometry = (cues) => JSON.stringify(cues.map((c) => [c.id, c.cuePosition, c.cueDestination]).sort());
-    const resaved = readFileSync(largePath, "utf8") !== written;
-    check(resaved && geometry(saved) === geometry(LARGE), `a show whose pages have two sizes saves its cues unchanged (${geometry(saved)})`);
+    check(geometry(saved) === geometry(LARGE), `a show whose pages have two sizes saves its cues unchanged (${geometry(saved)})`);
     check(large.problems.length === 0, `no page errors in the two-sized show (${large.problems.join("; ")})`);
     await large.page.close();
   })();

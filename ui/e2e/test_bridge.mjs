@@ -62,8 +62,9 @@ export async function startBridge(program, { core = null, coreArgs = [], serve =
 
 // A page of the window `label`: before its own scripts run, its shell bridge is set up as the
 // window shell sets it up, with the bridge's WebSocket as the message handler. `beforeLoad(page)`
-// runs just before the page is loaded (a benchmark starts its profiler there).
-export async function openBridgedPage(browser, bridge, label, path, viewport = { width: 1000, height: 620 }, { beforeLoad } = {}) {
+// runs just before the page is loaded (a benchmark starts its profiler there); `waitUntil` is
+// the navigation's end ("commit" for a page whose frames a test holds back).
+export async function openBridgedPage(browser, bridge, label, path, viewport = { width: 1000, height: 620 }, { beforeLoad, waitUntil = "load" } = {}) {
   const page = await browser.newPage({ viewport });
   const problems = [];
   page.on("pageerror", (e) => problems.push(String(e)));
@@ -109,7 +110,7 @@ export async function openBridgedPage(browser, bridge, label, path, viewport = {
   await beforeLoad?.(page);
   // A page's load compiles the engine module synchronously; a run on a busy two-core machine
   // (the builds of the other flavours beside the tests) took over 20 s for a first page.
-  await page.goto(bridge.base + path, { timeout: 60000 });
+  await page.goto(bridge.base + path, { timeout: 60000, waitUntil });
   return { page, problems };
 }
 

@@ -85,23 +85,13 @@ def saved_by_the_window(path, port):
     return None
 
 
-def settled_save(path, port, tries=5):
-    """The window's saved bytes once two saves in a row agree: a page still settling the show it
-    opened (on a busy machine) can write once more after its first save."""
-    last = saved_by_the_window(path, port)
-    for _ in range(tries):
-        again = saved_by_the_window(path, port)
-        if again is None or again == last:
-            return again
-        last = again
-    return last
-
-
 def fractions_under_a_german_locale(root):
     """A German user's program (decimal comma in LC_NUMERIC) reads and writes a show's
     fractional positions as they are: a cue read over OSC keeps x 120.5 and saving the
     untouched show writes the file it opened, byte for byte. The file is first saved once
-    under the C locale, so that it is in the form the program writes."""
+    under the C locale, so that it is in the form the program writes. Both are the window's
+    first saves, asked for as soon as its OSC server answers: an untouched window writes
+    nothing to the show as it opens."""
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
         s.bind(("127.0.0.1", 0))
         port = s.getsockname()[1]
@@ -123,16 +113,17 @@ def fractions_under_a_german_locale(root):
 
     p, _ = start(root, path, title="fractions.wfx", locale="C.UTF-8")
     check(cue_read() is not None, "the show's OSC server answers")
-    opened = settled_save(path, port)
+    opened = saved_by_the_window(path, port)
     stop(p)
     check(opened is not None and b'"x":120.5' in opened, f"the show is saved in the program's form: {opened and opened[:300]}")
     if opened is None:
         return
+    check(json.loads(opened)["pdf"] == wfx["pdf"], "the window's first save keeps the show's script")
     p, _ = start(root, path, title="fractions.wfx", locale="de_DE.UTF-8")
     cue = cue_read()
     position = cue and cue.get("cueDestination", {}).get("pagePosition")
     check(position == {"x": 120.5, "y": 40.0, "page": 1}, f"the cue read over OSC keeps its fraction: {cue}")
-    saved = settled_save(path, port)
+    saved = saved_by_the_window(path, port)
     stop(p)
     check(saved == opened, "saving the untouched show under de_DE.UTF-8 writes the file it opened")
 

@@ -12,6 +12,7 @@ import type { DocumentModel, ShowViewMode } from "../documentWindow/documentMode
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { resetShow } from "../documentWindow/reset/resetShow";
+import { scriptBytesAsLoaded, type ScriptPdf } from "../documentWindow/scriptPdf";
 import { toggleSettingsDialog } from "../settings/openSettings";
 import { userSettingsSelectors } from "../show/selectors";
 import { editSelectionActions, performanceSelectionActions } from "../show/sessionActions";
@@ -36,7 +37,7 @@ export interface DocumentWindowEventsProps {
   performance: { go(): void; back(): void };
   setMode(mode: ShowViewMode): void;
   recheckWarnings(): void;
-  isSamplePdf: boolean;
+  script: ScriptPdf;
 }
 
 const tableShown = () => userSettingsSelectors.currentWindow(getShowState()) === "table";
@@ -48,22 +49,25 @@ function WindowUiState() {
 }
 
 // Memoised: given the app bar's model, a Go does not render its dialog and snackbars again.
-export const DocumentWindowEvents = memo(function DocumentWindowEvents({ model, navigation, performance, setMode, recheckWarnings, isSamplePdf }: DocumentWindowEventsProps) {
+export const DocumentWindowEvents = memo(function DocumentWindowEvents({ model, navigation, performance, setMode, recheckWarnings, script }: DocumentWindowEventsProps) {
   const viewer = useViewer();
   const dispatch = useAppDispatch();
   const store = useStore() as UiStore;
   const [snackbar, setSnackbar] = useState<{ kind: SnackbarKind; text: string; key: number } | null>(null);
   const [deletedPath, setDeletedPath] = useState<string | null>(null);
   const addInTable = useTableAddKey();
-  const latest = useRef({ model, viewer, navigation, performance, setMode, recheckWarnings, isSamplePdf, addInTable });
-  latest.current = { model, viewer, navigation, performance, setMode, recheckWarnings, isSamplePdf, addInTable };
+  const latest = useRef({ model, viewer, navigation, performance, setMode, recheckWarnings, script, addInTable });
+  latest.current = { model, viewer, navigation, performance, setMode, recheckWarnings, script, addInTable };
 
   useEffect(() => {
     const l = () => latest.current;
     const show = (kind: SnackbarKind, text: string) => setSnackbar({ kind, text, key: Date.now() });
     const save = async (asNewFile: boolean) => {
-      const bytes = await pdfjs.getPDFDataPromise(l().viewer);
-      const pdfData = bytes && !l().isSamplePdf ? Array.from(bytes) : [];
+      // A save asked for before the viewer has opened the script (a busy machine, an early
+      // Ctrl+S or OSC save) writes the script the show came with, never a show without one.
+      const { script } = l();
+      const bytes = script.isSample ? null : ((await pdfjs.getPDFDataPromise(l().viewer)) ?? scriptBytesAsLoaded(script));
+      const pdfData = bytes ? Array.from(bytes) : [];
       await appInvoke(asNewFile ? "save_as_showfile_command" : "save_showfile_command", { showFile: showFileOfState(getShowState()) as { [key: string]: JsonValue }, pdfData });
     };
     const undoStep = () => undo(() => l().recheckWarnings());

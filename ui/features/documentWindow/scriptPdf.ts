@@ -47,6 +47,10 @@ export interface ScriptPdf {
   isSample: boolean;
 }
 
+// The script's bytes as they came from the core (none for the sample): until the viewer has
+// opened the script nobody can have drawn on it, so these are the show's script then.
+export const scriptBytesAsLoaded = (pdf: ScriptPdf): Uint8Array | null => (pdf.isSample ? null : (sources.get(pdf.address) ?? null));
+
 function pdfBytesOf(data: unknown): Uint8Array {
   if (typeof data === "string") return decodeBase64(data) ?? new Uint8Array();
   return Array.isArray(data) ? Uint8Array.from(data as number[]) : new Uint8Array();
