@@ -20,7 +20,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { editingShow, F, frameBox, menuShortcut as menuKey } from "./editing_shows.mjs";
-import { animationsDone } from "./waits.mjs";
+import { animationsDone, readUntil } from "./waits.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
@@ -267,6 +267,34 @@ try {
   await page.screenshot({ path: join(outDir, "script_tools_warning_popover.png") });
   await page.keyboard.press("Escape");
   check(await until(page, (id) => !document.getElementById("iframe").contentDocument.querySelector(`[data-warning-popover="${id}"]`), uuid(2)), "Escape closes it");
+  // In the table view the popover stands by the cue's row, over the table.
+  await page.locator("#ViewSwitchButton").click();
+  check(await until(page, (id) => !!document.getElementById(`TableViewRow${id}`), uuid(2)), "the table view shows LX-3's row");
+  const tablePopover = (id) => page.evaluate((cueId) => {
+    const popover = document.querySelector(`[role=tooltip][data-warning-popover="${cueId}"]`);
+    const row = document.getElementById(`TableViewRow${cueId}`);
+    const view = document.getElementById("TableViewScrollView");
+    if (!popover || !row) return null;
+    const [box, rowBox, viewBox] = [popover, row, view].map((e) => e.getBoundingClientRect());
+    const onTop = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)?.closest("[data-warning-popover]") === popover;
+    const byRow = box.bottom <= rowBox.top + 1 || box.top >= rowBox.bottom - 1;
+    const near = Math.min(Math.abs(box.bottom - rowBox.top), Math.abs(box.top - rowBox.bottom)) <= 12;
+    const inView = box.top >= viewBox.top && box.bottom <= viewBox.bottom;
+    return { text: popover.innerText, byRow, near, inView, onTop, background: getComputedStyle(popover).backgroundColor };
+  }, id);
+  await page.locator("#WarningsButton").click();
+  await page.locator(`#WarningsPopover [data-warning-cue="${uuid(2)}"]`).getByRole("button").first().click();
+  const inTable = await readUntil(() => tablePopover(uuid(2)), (p) => p !== null && p.onTop, 10000);
+  check(inTable?.text === "Duplicate cue number with LX3 on Page 1" && inTable.byRow && inTable.near && inTable.inView && inTable.onTop && inTable.background === "rgba(15, 23, 42, 0.95)",
+    `a warnings row opens the cue's warning popover by its row in the table view (${JSON.stringify(inTable)})`);
+  await until(page, () => !document.querySelector(".MuiPopover-root"));
+  await page.screenshot({ path: join(outDir, "script_tools_table_warning_popover.png") });
+  await page.keyboard.press("Escape");
+  check(await until(page, (id) => !document.querySelector(`[role=tooltip][data-warning-popover="${id}"]`), uuid(2)), "Escape closes it in the table view");
+  await page.locator("#ViewSwitchButton").click();
+  check(await until(page, (id) => !document.getElementById(`TableViewRow${id}`), uuid(2)), "back in the script view");
+  await scrollSettled(page);
+
   // Open again, then the other LX-3 is renumbered (as another window would): no warning is left,
   // and the popover closes by itself.
   check(await openWarning(), "the warning popover opens again");

@@ -7,6 +7,7 @@ import type { CueState, VisibleCueCategory } from "../cues/cueTypes";
 import type { ColumnSpec } from "./columnWidths";
 import { TABLE_ROW_HEIGHT } from "./columns";
 import { TableRow, type RowHandlers } from "./TableRow";
+import { WarningPopover } from "../documentWindow/cues/WarningPopover";
 
 /** Rows mounted beyond each edge of the band: enough that a fast scroll never shows a gap. */
 export const TABLE_OVERSCAN = 4;
@@ -28,11 +29,18 @@ export interface TableRowsProps {
   handlers: RowHandlers;
   /** Given the virtualiser, for the table's scrolling to a row. */
   virtualizerRef: MutableRefObject<TableVirtualizer | null>;
+  /** The cue whose warning popover is open, with its lines. */
+  warningPopover: { cueId: string; lines: readonly string[] } | null;
 }
 
 const rowHeight = () => TABLE_ROW_HEIGHT;
+const WARNING_GAP = 6;
+const warnedPlace = (index: number) =>
+  index === 0
+    ? { left: 12, top: TABLE_ROW_HEIGHT + WARNING_GAP, zIndex: 2 }
+    : { left: 12, top: index * TABLE_ROW_HEIGHT - WARNING_GAP, transform: "translateY(-100%)", zIndex: 2 };
 
-export const TableRows = memo(function TableRows({ scrollElement, rows, categories, columns, template, selected, newCueId, editing, done, markerTop, handlers, virtualizerRef }: TableRowsProps) {
+export const TableRows = memo(function TableRows({ scrollElement, rows, categories, columns, template, selected, newCueId, editing, done, markerTop, handlers, virtualizerRef, warningPopover }: TableRowsProps) {
   // The virtualiser lays out every row again (2,000 of them in a large show) whenever the key
   // function is a new one, so it changes only with the rows, not on every scroll.
   const rowKey = useCallback((index: number) => rows[index]?.id ?? index, [rows]);
@@ -44,6 +52,7 @@ export const TableRows = memo(function TableRows({ scrollElement, rows, categori
     getItemKey: rowKey,
   });
   virtualizerRef.current = virtualizer;
+  const warnedRow = warningPopover && warningPopover.lines.length > 0 ? rows.findIndex((cue) => cue.id === warningPopover.cueId) : -1;
   return (
     <div style={{ height: virtualizer.getTotalSize(), position: "relative" }}>
       {markerTop !== null && <div id="TableInsertionMarker" style={{ top: markerTop }} />}
@@ -68,6 +77,11 @@ export const TableRows = memo(function TableRows({ scrollElement, rows, categori
           />
         );
       })}
+      {warningPopover && warnedRow >= 0 && (
+        // Beside the row, not in it: a row contains its own painting. Above the row, but below
+        // the first one, where the view would cut it off.
+        <WarningPopover cueId={warningPopover.cueId} lines={warningPopover.lines} place={warnedPlace(warnedRow)} />
+      )}
     </div>
   );
 });

@@ -17,6 +17,7 @@ import { selectionAfterClick } from "../cueEditing/clickSelection";
 import { tableFollowScrollTop } from "./tableFollow";
 import type { RowHandlers } from "./TableRow";
 import { TableRows, type TableVirtualizer } from "./TableRows";
+import { useWarningPopover } from "../documentWindow/cues/useWarningPopover";
 import { scrollViewStyles } from "./tableRowStyles";
 
 export interface TableViewProps {
@@ -95,6 +96,7 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, o
   const editing = mode === "editMode";
   const columns = editing ? EDIT_COLUMNS : PERFORMANCE_COLUMNS;
   const rows = useMemo(() => cues.filter((cue) => categories.get(cue.cueCategory)?.visible !== false), [cues, categories]);
+  const warningPopover = useWarningPopover(cues, null);
   const stored = useShowSelector(useCallback((state) => userSettingsSelectors.tableViewOptions(state).columnWidths ?? EMPTY_WIDTHS, []));
   const zoom = useShowSelector(useCallback((state) => userSettingsSelectors.tableViewZoomLevel(state), []));
   const [outer, setOuter] = useState<HTMLDivElement | null>(null);
@@ -237,6 +239,7 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, o
             markerTop={markerTop}
             handlers={handlers}
             virtualizerRef={virtualizerRef}
+            warningPopover={warningPopover}
           />
         </Box>
       </Box>

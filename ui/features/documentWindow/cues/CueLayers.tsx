@@ -20,7 +20,10 @@ import type { ClickModifiers } from "../../cueEditing/clickSelection";
 import { EditableCueContent } from "../../cueEditing/expandedEditor/EditableCueContent";
 import { useAnyExpanded, useIsExpanded } from "../../cueEditing/expandedEditor/expandedRegistry";
 import { BodyExtensionBadges } from "../../cueEditing/extensions/BodyExtensionBadges";
-import { useWarningPopover, WARNING_POPOVER_ATTRIBUTE } from "./useWarningPopover";
+import { useWarningPopover } from "./useWarningPopover";
+import { WarningPopover } from "./WarningPopover";
+
+const ABOVE_THE_BODY = { left: 3, bottom: "100%", marginBottom: 6 } as const;
 
 const SELECTED_BORDER = "#66bb6a"; // the overlay theme's success.light
 const STANDBY_COLOUR = "#f5c542";
@@ -93,7 +96,7 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
   };
   return (
     <div id={`CueBody${cue.id}`} ref={ref} style={style} data-cue-id={cue.id} onMouseDown={(e) => onSelect(cue.id, { shift: e.shiftKey, command: e.metaKey || e.ctrlKey })}>
-      {warningLines && <WarningPopover cueId={cue.id} lines={warningLines} />}
+      {warningLines && <WarningPopover cueId={cue.id} lines={warningLines} place={ABOVE_THE_BODY} />}
       <div
         data-cue-shape-id={cue.id}
         style={{
@@ -135,39 +138,6 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
     </div>
   );
 });
-
-// A cue's active warnings in a dark box above it, one per line.
-function WarningPopover({ cueId, lines }: { cueId: string; lines: readonly string[] }) {
-  return (
-    <div
-      {...{ [WARNING_POPOVER_ATTRIBUTE]: cueId }}
-      role="tooltip"
-      onMouseDown={(e) => e.stopPropagation()}
-      style={{
-        position: "absolute",
-        left: 3,
-        bottom: "100%",
-        marginBottom: 6,
-        width: "max-content",
-        maxWidth: 280,
-        boxSizing: "border-box",
-        padding: "6px 10px",
-        borderRadius: 6,
-        background: "rgba(15, 23, 42, 0.95)",
-        backdropFilter: "blur(8px)",
-        boxShadow: "0 4px 14px rgba(0, 0, 0, 0.3)",
-        color: "#fff",
-        font: "400 12px/1.4 Inter, Avenir, Helvetica, Arial, sans-serif",
-        whiteSpace: "normal",
-        cursor: "default",
-      }}
-    >
-      {lines.map((line, i) => (
-        <div key={i}>{line}</div>
-      ))}
-    </div>
-  );
-}
 
 // What one body is drawn from besides its page, the zoom and the click handler.
 type BodyState = Omit<CueBodyProps, "page" | "zoom" | "onSelect">;
