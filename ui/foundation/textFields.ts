@@ -7,3 +7,12 @@ export function isTextField(target: EventTarget | null | undefined): target is H
   if (element?.tagName === "TEXTAREA") return true;
   return element?.tagName === "INPUT" && !NOT_TEXT.has((element as HTMLInputElement).type);
 }
+
+// Whether keys pressed at `target` are typed into it, so that the window's own keys leave them
+// alone: a text field, anything editable, or an element that says it is a text box. A checkbox
+// with the focus (a cue just ticked) types nothing, so Delete there still deletes.
+export function isTypingTarget(target: EventTarget | null | undefined): boolean {
+  if (isTextField(target)) return true;
+  const element = target as HTMLElement | null | undefined;
+  return !!element && (element.isContentEditable === true || (typeof element.getAttribute === "function" && element.getAttribute("role") === "textbox"));
+}

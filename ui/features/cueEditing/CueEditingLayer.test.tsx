@@ -173,7 +173,8 @@ describe("Escape in edit mode", () => {
 describe("deleting with the keys and by cutting", () => {
   afterEach(cleanup);
 
-  it.each(["Delete", "Backspace", "cut"])("%s takes the cues out of both selections and drops their standby states", async (how) => {
+  // A selection checkbox just ticked keeps the focus: the keys pressed there are the window's.
+  it.each(["Delete", "Backspace", "cut", "Delete at a ticked checkbox"])("%s takes the cues out of both selections and drops their standby states", async (how) => {
     const model = await showModelForTests();
     const categories = model.get_default_cue_categories() as unknown as CueCategory[];
     const base = { cueNotes: "", cueDescription: "", cueExtensions: [], ignoredWarningTypes: [], cueDestinationShape: "none", cueDestinationStrikethrough: false, cueDestination: null };
@@ -183,10 +184,13 @@ describe("deleting with the keys and by cutting", () => {
     performanceSelectionActions.setSelectedCues([id(2), id(3)]);
     standbyActions.setCueStandbyState([id(2), id(3)], "standby");
     render(<CueEditingLayer model={{ mode: "editMode" } as DocumentModel} viewportTop={() => null} pageHeights={() => []} tableShown={false} />);
+    const checkbox = document.body.appendChild(Object.assign(document.createElement("input"), { type: "checkbox" }));
     act(() => {
       if (how === "cut") document.body.dispatchEvent(clipboardEvent("cut").event);
+      else if (how.startsWith("Delete at")) checkbox.dispatchEvent(new KeyboardEvent("keydown", { key: "Delete", bubbles: true, cancelable: true }));
       else document.body.dispatchEvent(new KeyboardEvent("keydown", { key: how, bubbles: true, cancelable: true }));
     });
+    checkbox.remove();
     expect(getShowState().cues.map((c) => c.id)).toEqual([id(3)]);
     expect(editSelectionActions.getSelectedCues()).toEqual([]);
     expect(performanceSelectionActions.getSelectedCues()).toEqual([id(3)]);

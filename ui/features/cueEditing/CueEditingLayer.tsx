@@ -20,6 +20,7 @@ import { qlabPasteCues } from "../qlabPaste/qlabLines";
 import type { PasteView } from "../qlabPaste/qlabPlacement";
 import { uiActions, uiOperations, useAppDispatch } from "../uiStore/uiStore";
 import { PasteCategoryDialog } from "./PasteCategoryDialog";
+import { isTypingTarget } from "../../foundation/textFields";
 
 export interface CueEditingLayerProps {
   model: DocumentModel;
@@ -34,9 +35,6 @@ export interface CueEditingLayerProps {
   /** Switches the viewer's annotation tools off (Escape ends annotating as it clears the selection). */
   endAnnotation?(): void;
 }
-
-const isTextField = (target: EventTarget | null) =>
-  target instanceof HTMLElement && (target.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(target.tagName));
 
 // Selected script text is the user's to copy, not the cues.
 const hasTextSelection = (target: EventTarget | null) => {
@@ -110,7 +108,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
 
   useEffect(() => {
     const copy = (event: ClipboardEvent, cut: boolean) => {
-      if (isTextField(event.target)) return;
+      if (isTypingTarget(event.target)) return;
       const cues = selectedCues();
       if (!cues.length) return;
       const state = getShowState();
@@ -124,7 +122,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
     const onCopy = (event: ClipboardEvent) => copy(event, false);
     const onCut = (event: ClipboardEvent) => editing && copy(event, true);
     const onPaste = (event: ClipboardEvent) => {
-      if (!editing || isTextField(event.target)) return;
+      if (!editing || isTypingTarget(event.target)) return;
       const text = event.clipboardData?.getData("text/plain");
       if (text) {
         event.preventDefault();
@@ -132,7 +130,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
       }
     };
     const onKey = (event: KeyboardEvent) => {
-      if (!editing || isTextField(event.target)) return;
+      if (!editing || isTypingTarget(event.target)) return;
       if (event.key === "Delete" || event.key === "Backspace") {
         const ids = editSelectionActions.getSelectedCues();
         if (ids.length) {
@@ -167,10 +165,10 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
     // Without a text selection the browser offers no copy or paste to a page unless a "before"
     // event is cancelled: cancelling it where cues would be copied or pasted enables the command.
     const onBeforeCopy = (event: Event) => {
-      if (!isTextField(event.target) && !hasTextSelection(event.target) && selectedCues().length) event.preventDefault();
+      if (!isTypingTarget(event.target) && !hasTextSelection(event.target) && selectedCues().length) event.preventDefault();
     };
     const onBeforePaste = (event: Event) => {
-      if (editing && !isTextField(event.target)) event.preventDefault();
+      if (editing && !isTypingTarget(event.target)) event.preventDefault();
     };
     return listenAll(viewerDocument ? [document, viewerDocument] : [document], {
       copy: onCopy,

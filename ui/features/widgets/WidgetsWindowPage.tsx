@@ -9,15 +9,9 @@ import { useShowSelector, useShowViewMode } from "../show/hooks";
 import { AddWidgetMenu } from "./AddWidgetMenu";
 import { sendExternalPdfCommand, WidgetCommandsProvider, type WidgetCommands } from "./WidgetCommands";
 import { WidgetArea } from "./WidgetArea";
+import { isTypingTarget } from "../../foundation/textFields";
 
 const FORWARDED_KEYS = new Set([" ", "ArrowDown", "ArrowUp", "ArrowRight", "ArrowLeft", "Escape", "b", "B", "f", "F", "c", "C", "x", "X", "g", "G"]);
-
-export function isEditableElement(element: Element | null): boolean {
-  if (!element) return false;
-  const html = element as HTMLElement;
-  if (html.tagName === "TEXTAREA" || html.isContentEditable || html.getAttribute("role") === "textbox") return true;
-  return html.tagName === "INPUT" && (html as HTMLInputElement).type !== "checkbox";
-}
 
 // In performance mode the show's keys belong to the document window: a first press is sent
 // there, and no press (repeats included) reaches anything here.
@@ -25,7 +19,7 @@ function usePerformanceKeyForwarder(performing: boolean) {
   useEffect(() => {
     if (!performing) return;
     const onKey = (event: KeyboardEvent) => {
-      if (!FORWARDED_KEYS.has(event.key) || isEditableElement(document.activeElement)) return;
+      if (!FORWARDED_KEYS.has(event.key) || isTypingTarget(document.activeElement)) return;
       event.preventDefault();
       event.stopImmediatePropagation();
       if (event.repeat) return;

@@ -2,7 +2,6 @@
 import { describe, expect, it } from "vitest";
 import { steppedPage } from "./useDocumentWidgetCommands";
 import { documentPdfLabel } from "./WidgetCommands";
-import { isEditableElement } from "./WidgetsWindowPage";
 
 describe("widget commands", () => {
   it.each([
@@ -19,19 +18,4 @@ describe("widget commands", () => {
     ["Welcome", null],
     ["Document:x-Widgets", null],
   ])("the PDF window of %s is %s", (label, pdf) => expect(documentPdfLabel(label)).toBe(pdf));
-
-  it.each([
-    ["<textarea></textarea>", true],
-    ['<input type="text">', true],
-    ['<input type="checkbox">', false],
-    ['<div contenteditable="true"></div>', true],
-    ['<div role="textbox"></div>', true],
-    ["<button></button>", false],
-  ])("%s takes keys itself: %s", (html, editable) => {
-    document.body.innerHTML = html;
-    const element = document.body.firstElementChild as HTMLElement;
-    // jsdom does not derive isContentEditable from the attribute.
-    if (element.getAttribute("contenteditable") === "true") Object.defineProperty(element, "isContentEditable", { value: true });
-    expect(isEditableElement(element)).toBe(editable);
-  });
 });

@@ -23,15 +23,12 @@ import { rehearseGosOnce } from "./goRehearsal";
 import { planCircle, planFlag, planStrikethrough, type KeyState } from "./destinationKeys";
 import { extendOrShrink, selectNext, selectPrevious } from "./selectionMoves";
 import { createShowCaller, nextTask } from "./showCalling";
+import { isTypingTarget } from "../../../foundation/textFields";
 
 export { PERFORMANCE_EXECUTE_ORIGIN } from "./goActions";
 
 const REPEAT_SWALLOWED = new Set([" ", "b", "ArrowUp", "ArrowDown", "ArrowLeft", "f", "c", "x", "g"]);
 
-function isEditable(target: EventTarget | null): boolean {
-  const element = target as HTMLElement | null;
-  return !!element && (element.tagName === "INPUT" || element.tagName === "TEXTAREA" || element.isContentEditable);
-}
 
 // A key pressed inside a dialog belongs to the dialog (Space presses its focused button).
 function isInDialog(target: EventTarget | null): boolean {
@@ -146,7 +143,7 @@ export function usePerformanceMode(model: DocumentModel) {
 
   const onKey = useCallback(
     (event: KeyboardEvent) => {
-      if (documentModelNow().mode !== "performanceMode" || isEditable(event.target)) return;
+      if (documentModelNow().mode !== "performanceMode" || isTypingTarget(event.target)) return;
       // While a dialog is open the show is not run from behind it.
       if (uiStore.getState().window.currentFullscreenModal !== "none" || isInDialog(event.target)) return;
       const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
