@@ -103,8 +103,13 @@ endfunction()
 # it), so any batch of them compiles: the batches are cut only by count. Sixteen, not eight: two
 # neighbouring batches of eight compiled as one took a third less CPU (test sources at -O0 and
 # libraries at -O1 alike): neighbours share most of their headers and template instances.
+# A test program's batches (wf_batch_lone_test_sources) hold more: its sources, at -O0, spend
+# most of their time reading the same headers (the engine's document and handlers, GoogleTest)
+# and expanding the same templates: four kelm test batches of sixteen took 62 CPU-seconds, as
+# two of 32 43 s, as one of 64 32 s (about 1 GB of memory).
 option(WF_UNITY "Compile sources in batches (unity build)" ON)
 set(WF_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
+set(WF_UNITY_TEST_BATCH 64 CACHE STRING "Test sources per unity batch of a test program")
 # Sources with compile flags of their own (set_source_files_properties) are compiled alone:
 set(WF_UNITY_ALONE
   app/pdf/optimization/qpdf_object_model.cpp
@@ -141,7 +146,7 @@ function(wf_unity_sources out name)
     endforeach()
     # NAME_0_N.cpp: the names the batches had when sources were put in groups, which the shared
     # compiler cache knows.
-    wf_write_batches(units ${dir} ${name}_0 ${texts})
+    wf_write_batches(units ${dir} ${name}_0 ${WF_UNITY_BATCH} ${texts})
   endif()
   set(${out} ${units} ${single} PARENT_SCOPE)
   set(${out}_ALONE ${single} PARENT_SCOPE)
@@ -149,9 +154,9 @@ function(wf_unity_sources out name)
   set(${out}_BATCHED ${batched} PARENT_SCOPE)
 endfunction()
 
-# wf_write_batches(OUT DIR PREFIX TEXTS...): writes the texts (one per source) in batches of
-# WF_UNITY_BATCH, DIR/PREFIX_0.cpp, DIR/PREFIX_1.cpp, ..., and returns the batch files.
-function(wf_write_batches out dir prefix)
+# wf_write_batches(OUT DIR PREFIX SIZE TEXTS...): writes the texts (one per source) in batches
+# of SIZE, DIR/PREFIX_0.cpp, DIR/PREFIX_1.cpp, ..., and returns the batch files.
+function(wf_write_batches out dir prefix size)
   set(units "")
   set(content "")
   set(in_batch 0)
@@ -160,8 +165,8 @@ function(wf_write_batches out dir prefix)
   foreach(text IN LISTS ARGN)
     string(APPEND content "${text}")
     math(EXPR in_batch "${in_batch} + 1")
-    math(EXPR written "${index} * ${WF_UNITY_BATCH} + ${in_batch}")
-    if(in_batch EQUAL WF_UNITY_BATCH OR written EQUAL count)
+    math(EXPR written "${index} * ${size} + ${in_batch}")
+    if(in_batch EQUAL size OR written EQUAL count)
       file(CONFIGURE OUTPUT ${dir}/${prefix}_${index}.cpp CONTENT "${content}" @ONLY)
       list(APPEND units ${dir}/${prefix}_${index}.cpp)
       math(EXPR index "${index} + 1")
@@ -298,6 +303,10 @@ function(wf_batch_lone_test_sources program)
   set(texts "")
   set(deps "")
   set(common_definitions "")
+  # A folder's tests have options of their own beyond those every target takes from the top
+  # folder (the sanitizer flavours' add_compile_options) and the tests' own.
+  get_directory_property(shared_options DIRECTORY ${PROJECT_SOURCE_DIR} COMPILE_OPTIONS)
+  set(test_options ${shared_options} ${WF_TEST_COMPILE_OPTIONS})
   foreach(part IN LISTS parts)
     get_target_property(alone ${part} WF_ALONE_SOURCES)
     get_target_property(batched ${part} WF_BATCHED_SOURCES)
@@ -317,7 +326,7 @@ function(wf_batch_lone_test_sources program)
     set(own_definitions ${definitions})
     list(FILTER own_definitions EXCLUDE REGEX "^WF_(SOURCE|BINARY)_DIR=")
     list(LENGTH own_definitions definition_count)
-    if(NOT alone OR NOT definition_count EQUAL 1 OR NOT "${options}" STREQUAL "${WF_TEST_COMPILE_OPTIONS}")
+    if(NOT alone OR NOT definition_count EQUAL 1 OR NOT "${options}" STREQUAL "${test_options}")
       continue()
     endif()
     string(REGEX REPLACE "^WF_TEST_DATA_DIR=" "" data_dir "${own_definitions}")
@@ -363,7 +372,7 @@ function(wf_batch_lone_test_sources program)
   if(NOT texts)
     return()
   endif()
-  wf_write_batches(units ${dir} ${program}_lone_0 ${texts})
+  wf_write_batches(units ${dir} ${program}_lone_0 ${WF_UNITY_TEST_BATCH} ${texts})
   add_library(${program}_lone OBJECT ${units})
   target_link_libraries(${program}_lone PUBLIC ${deps})
   target_compile_options(${program}_lone PRIVATE ${WF_TEST_COMPILE_OPTIONS})
