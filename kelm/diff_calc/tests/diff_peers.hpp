@@ -85,13 +85,16 @@ struct Version {
   VersionVector vv;
   Frontiers f;
 };
-inline Version version_of(DiffPeer& p) {
+// Peer: anything with a `doc` (a DocCoreRef).
+template <class Peer>
+Version version_of(Peer& p) {
   std::lock_guard lock(p.doc->state_lock());
   return {p.doc->oplog_locked().vv(), p.doc->oplog_locked().frontiers()};
 }
 
 // A state built afresh on a peer's op log from nothing to a version.
-inline base::Result<DocumentState, KelmError> state_at(DiffPeer& peer, const VersionVector& vv, const Frontiers& f) {
+template <class Peer>
+base::Result<DocumentState, KelmError> state_at(Peer& peer, const VersionVector& vv, const Frontiers& f) {
   std::lock_guard lock(peer.doc->state_lock());
   DocumentState state(peer.doc->arena(), 99);
   WF_TRY(DocumentDiff diff, calc_document_diff(peer.doc->oplog_locked(), {}, {}, vv, f));

@@ -29,7 +29,9 @@ inline void showValue(const Step& s, std::ostream& os) {
 // A step's number as an index below n (named apart from change_builder.hpp's at(), a batch may hold both).
 inline std::uint64_t step_index(int x, std::uint64_t n) { return static_cast<std::uint64_t>(x) % n; }
 
-inline base::Result<void, KelmError> tree_edit(DiffPeer& p, Transaction& t, const Step& s) {
+// Peer: a DiffPeer or any peer with the same handlers, `doc` and `take_from`.
+template <class Peer>
+base::Result<void, KelmError> tree_edit(Peer& p, Transaction& t, const Step& s) {
   std::vector<TreeID> nodes;
   std::vector<TreeParentId> parents{TreeParentId::root()};
   for (std::size_t i = 0; i < parents.size(); ++i) {
@@ -53,8 +55,9 @@ inline base::Result<void, KelmError> tree_edit(DiffPeer& p, Transaction& t, cons
   return moved;
 }
 
-inline base::Result<void, KelmError> run(std::vector<DiffPeer>& peers, const Step& s) {
-  DiffPeer& p = peers[static_cast<std::size_t>(s.peer)];
+template <class Peer>
+base::Result<void, KelmError> run(std::vector<Peer>& peers, const Step& s) {
+  Peer& p = peers[static_cast<std::size_t>(s.peer)];
   if (s.action == kSync) return p.take_from(peers[static_cast<std::size_t>((s.peer + 1 + s.a % 2) % 3)]);
   return with_transaction(p.doc, [&](Transaction& t) -> base::Result<void, KelmError> {
     const std::uint64_t n = p.order.len(), text_len = p.text.len_unicode();

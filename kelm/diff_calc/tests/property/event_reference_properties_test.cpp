@@ -1,0 +1,567 @@
+// Three documents edit every container kind (a movable list, a list, a map, a counter, a marked
+// text and a tree), exchange update blobs at random and check themselves out at a version of
+// their past and back. Every event batch a subscriber receives (commits, imports in the Import or
+// Linear mode the document's calculator chose, checkouts) is compared container by container
+// with the reference: the events of a state built afresh at the batch's start and moved to its
+// end by the checkout diff between the two versions. Applied to a shadow of every container,
+// trees included, the events give what the document's state shows.
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include "kelm/doc/kelm_doc.hpp"
+#include "random_edits.hpp"
+#include "there_and_back.hpp"
+
+namespace kelm::event_reference_properties_test {
+namespace {
+
+using test::Step;
+using test::step_index;
+
+struct Peer {
+  KelmDoc kelm;
+  DocCoreRef doc;
+  TextHandler text;
+  MapHandler meta;
+  ListHandler cues;
+  CounterHandler count;
+  MovableListHandler order;
+  TreeHandler outline;
+  std::vector<Frontiers> seen{Frontiers{}};  // every latest version, for checkouts
+  std::shared_ptr<std::vector<DocEvent>> received = std::make_shared<std::vector<DocEvent>>();
+
+  explicit Peer(PeerID id)
+      : kelm(id),
+        doc(kelm.core()),
+        text(kelm.get_text("text")),
+        meta(kelm.get_map("meta")),
+        cues(kelm.get_list("cues")),
+        count(kelm.get_counter("count")),
+        order(kelm.get_movable_list("order")),
+        outline(kelm.get_tree("outline")) {
+    kelm.subscribe([events = received](const DocEvent& e) { events->push_back(e); });
+  }
+
+  // What the other has and this lacks, as the update blob a real peer sends.
+  base::Result<void, KelmError> take_from(Peer& other) {
+    WF_TRY(Bytes blob, other.kelm.export_updates(kelm.oplog_vv()));
+    WF_TRY(ImportStatus status, kelm.import(blob));
+    (void)status;
+    return {};
+  }
+};
+
+// One character with the styles in force on it (the peers type ASCII only).
+using StyledChar = std::pair<char, std::map<std::string, KelmValue>>;
+
+std::string styles_text(const std::map<std::string, KelmValue>& styles) {
+  std::string out = "{";
+  for (const auto& [key, value] : styles) out += key + "=" + debug_string(value) + ";";
+  return out + "}";
+}
+
+std::string describe(const std::vector<StyledChar>& chars) {
+  std::string out;
+  for (const auto& [c, styles] : chars) out += c + styles_text(styles);
+  return out;
+}
+
+// The text of a state with the winning value of every style on each character.
+std::string styled_text(DocumentState& state, ContainerIdx text) {
+  auto found = state.state_mut(text);
+  if (!found) return "decode failure";
+  auto* rich = std::get_if<RichtextState>(*found);
+  if (!rich) return "";
+  const RichtextRope& rope = rich->rope();
+  auto runs = rope.slice_delta(0, rope.len_unicode(), IndexKind::Unicode);
+  if (!runs) return "slice failure";
+  std::vector<StyledChar> chars;
+  for (const StyledText& run : *runs) {
+    std::map<std::string, KelmValue> styles;
+    for (const auto& [key, set] : run.styles) {
+      if (!set.empty() && !set.winner()->value.is_null()) styles.emplace(key, set.winner()->value);
+    }
+    for (char c : run.text) chars.emplace_back(c, styles);
+  }
+  return describe(chars);
+}
+
+std::string parent_text(const TreeParentId& p) {
+  switch (p.kind()) {
+    case TreeParentId::Kind::Node: return debug_string(p.id());
+    case TreeParentId::Kind::Root: return "root";
+    case TreeParentId::Kind::Deleted: return "deleted";
+    default: return "unexist";
+  }
+}
+
+// A tree as its nodes' order under each parent, e.g. "root[A B] A[C]".
+std::string tree_text(const std::function<std::vector<TreeID>(TreeParentId)>& children) {
+  std::string out;
+  std::vector<TreeParentId> parents{TreeParentId::root()};
+  for (std::size_t i = 0; i < parents.size(); ++i) {
+    std::vector<TreeID> kids = children(parents[i]);
+    if (kids.empty()) continue;
+    out += parent_text(parents[i]) + "[";
+    for (TreeID kid : kids) {
+      out += debug_string(kid) + " ";
+      parents.push_back(TreeParentId::node(kid));
+    }
+    out += "] ";
+  }
+  return out;
+}
+
+// A document shows the roots it was asked for, empty or not: reading a peer's marks brings its
+// text in.
+KelmValue without_empty_roots(const KelmValue& value) {
+  KelmMap roots;
+  for (const auto& [name, v] : value.as_map()) {
+    const bool empty = (v.is_list() && v.as_list().empty()) || (v.is_map() && v.as_map().empty()) ||
+                       (v.is_string() && v.as_string().empty()) || (v.is_double() && v.as_double() == 0.0);
+    if (!empty) roots.emplace(name, v);
+  }
+  return KelmValue::map(std::move(roots));
+}
+
+enum class Root { Order, Cues, Meta, Count, Text, Outline, Other };
+Root root_of(const ContainerID& id) {
+  if (id == ContainerID::root("order", ContainerType::movable_list())) return Root::Order;
+  if (id == ContainerID::root("cues", ContainerType::list())) return Root::Cues;
+  if (id == ContainerID::root("meta", ContainerType::map())) return Root::Meta;
+  if (id == ContainerID::root("count", ContainerType::counter())) return Root::Count;
+  if (id == ContainerID::root("text", ContainerType::text())) return Root::Text;
+  if (id == ContainerID::root("outline", ContainerType::tree())) return Root::Outline;
+  return Root::Other;
+}
+
+// A list delta in its normal form against the list it applies to: neighbouring retains joined,
+// a deletion and the insertions beside it joined into one replacement, values a replacement
+// deletes and puts back unchanged at its start or end counted as kept (a local set of the value
+// an element holds reports itself so), the closing retain left out.
+std::string normal_list(const ListDelta& delta, const KelmList& before) {
+  struct Part {
+    std::uint64_t retain = 0;
+    KelmList deleted, inserted;
+  };
+  std::vector<Part> parts;
+  std::size_t i = 0;
+  for (const auto& item : delta.items()) {
+    if (item.is_retain()) {
+      parts.push_back(Part{item.len, {}, {}});
+      i += item.len;
+      continue;
+    }
+    if (parts.empty() || parts.back().retain > 0) parts.emplace_back();
+    for (std::uint64_t k = 0; k < item.del && i < before.size(); ++k) parts.back().deleted.push_back(before[i++]);
+    for (const KelmValue& v : item.value) parts.back().inserted.push_back(v);
+  }
+  std::string out;
+  std::uint64_t retain = 0;
+  for (const Part& part : parts) {
+    if (part.retain > 0) {
+      retain += part.retain;
+      continue;
+    }
+    std::size_t head = 0, tail = 0;
+    const std::size_t d = part.deleted.size(), n = part.inserted.size();
+    while (head < d && head < n && part.deleted[head] == part.inserted[head]) ++head;
+    while (tail < d - head && tail < n - head && part.deleted[d - 1 - tail] == part.inserted[n - 1 - tail]) ++tail;
+    retain += head;
+    if (d - head - tail == 0 && n - head - tail == 0) {
+      retain += tail;
+      continue;
+    }
+    if (retain > 0) out += "r" + std::to_string(retain) + " ";
+    out += "d" + std::to_string(d - head - tail) + "i[";
+    for (std::size_t k = head; k < n - tail; ++k) out += debug_string(part.inserted[k]) + ",";
+    out += "] ";
+    retain = tail;
+  }
+  return out;
+}
+
+// A text delta in its normal form: neighbouring retains of equal attributes joined, replacements
+// joined, a closing retain without attributes left out.
+std::string normal_text(const TextDelta& delta) {
+  std::vector<std::pair<std::string, std::uint64_t>> retains;  // attributes, length
+  std::string out;
+  std::uint64_t del = 0;
+  std::string inserted;
+  auto close_retains = [&] {
+    for (const auto& [attrs, len] : retains) out += "r" + std::to_string(len) + attrs + " ";
+    retains.clear();
+  };
+  auto close_replace = [&] {
+    if (del == 0 && inserted.empty()) return;
+    out += "d" + std::to_string(del) + "i'" + inserted + "' ";
+    del = 0;
+    inserted.clear();
+  };
+  for (const auto& item : delta.items()) {
+    if (item.is_retain()) {
+      close_replace();
+      const std::string attrs = styles_text(item.attr.styles);
+      if (!retains.empty() && retains.back().first == attrs) {
+        retains.back().second += item.len;
+      } else {
+        retains.emplace_back(attrs, item.len);
+      }
+      continue;
+    }
+    close_retains();
+    std::map<std::string, KelmValue> styles;
+    for (const auto& [key, value] : item.attr.styles) {
+      if (!value.is_null()) styles.emplace(key, value);
+    }
+    for (char c : item.value.bytes()) inserted += c + styles_text(styles);
+    del += item.del;
+  }
+  close_replace();
+  if (!retains.empty() && retains.back().first == "{}") retains.pop_back();
+  close_retains();
+  return out;
+}
+
+std::string tree_item_text(const TreeDiffItem& item) {
+  const std::string target = debug_string(item.target);
+  switch (item.kind) {
+    case TreeDiffItem::Kind::Create:
+      return "create " + target + " at " + parent_text(item.parent) + "/" + std::to_string(item.index);
+    case TreeDiffItem::Kind::Move:
+      return "move " + target + " from " + parent_text(item.old_parent) + "/" + std::to_string(item.old_index) + " to " +
+             parent_text(item.parent) + "/" + std::to_string(item.index);
+    default:
+      return "delete " + target + " from " + parent_text(item.old_parent) + "/" + std::to_string(item.old_index);
+  }
+}
+
+// What the events of one peer say its containers hold, built up from nothing. The tree's
+// children lists are kept by parent; a node's subtree leaves with it.
+struct Shadow {
+  KelmList order;
+  KelmList cues;
+  KelmMap meta;
+  double count = 0;
+  std::vector<StyledChar> text;
+  std::map<std::string, std::vector<TreeID>> tree;  // live children by parent
+  std::string fault;                                // an event the shadow could not take
+
+  static KelmList applied(const KelmList& list, const ListDelta& delta, std::string& fault) {
+    KelmList next;
+    std::size_t i = 0;
+    for (const auto& item : delta.items()) {
+      if (i + (item.is_retain() ? item.len : item.del) > list.size()) {
+        fault = "list delta past the end";
+        return list;
+      }
+      if (item.is_retain()) {
+        for (std::uint64_t k = 0; k < item.len; ++k) next.push_back(list.at(i++));
+        continue;
+      }
+      for (const KelmValue& v : item.value) next.push_back(v);
+      i += item.del;
+    }
+    while (i < list.size()) next.push_back(list[i++]);
+    return next;
+  }
+
+  void apply_text(const TextDelta& delta) {
+    std::vector<StyledChar> next;
+    std::size_t i = 0;
+    for (const auto& item : delta.items()) {
+      if (i + (item.is_retain() ? item.len : item.del) > text.size()) {
+        fault = "text delta past the end";
+        return;
+      }
+      if (item.is_retain()) {
+        // Attributes of a retain switch styles on (a null value off).
+        for (std::uint64_t k = 0; k < item.len; ++k, ++i) {
+          StyledChar c = text[i];
+          for (const auto& [key, value] : item.attr.styles) {
+            if (value.is_null()) {
+              c.second.erase(key);
+            } else {
+              c.second[key] = value;
+            }
+          }
+          next.push_back(std::move(c));
+        }
+        continue;
+      }
+      std::map<std::string, KelmValue> styles;
+      for (const auto& [key, value] : item.attr.styles) {
+        if (!value.is_null()) styles.emplace(key, value);
+      }
+      for (char c : item.value.bytes()) next.emplace_back(c, styles);
+      i += item.del;
+    }
+    for (; i < text.size(); ++i) next.push_back(text[i]);
+    text = std::move(next);
+  }
+
+  // A node leaves with its whole subtree; one coming back reports its children again.
+  void drop_subtree(TreeID node) {
+    auto kids = tree.find(debug_string(node));
+    if (kids == tree.end()) return;
+    std::vector<TreeID> gone = std::move(kids->second);
+    tree.erase(kids);
+    for (TreeID kid : gone) drop_subtree(kid);
+  }
+
+  void apply_tree(const TreeDiff& diff) {
+    for (const TreeDiffItem& item : diff) {
+      if (item.kind != TreeDiffItem::Kind::Create) {
+        std::vector<TreeID>& from = tree[parent_text(item.old_parent)];
+        if (item.old_index >= from.size() || from[item.old_index] != item.target) {
+          fault = "no such node: " + tree_item_text(item);
+          return;
+        }
+        from.erase(from.begin() + static_cast<std::ptrdiff_t>(item.old_index));
+      }
+      if (item.kind == TreeDiffItem::Kind::Delete) {
+        drop_subtree(item.target);
+        continue;
+      }
+      std::vector<TreeID>& to = tree[parent_text(item.parent)];
+      if (item.index > to.size()) {
+        fault = "index past the end: " + tree_item_text(item);
+        return;
+      }
+      to.insert(to.begin() + static_cast<std::ptrdiff_t>(item.index), item.target);
+    }
+  }
+
+  void apply(const ContainerID& id, const ExternalDiff& diff) {
+    switch (root_of(id)) {
+      case Root::Order: order = applied(order, std::get<ListDelta>(diff), fault); break;
+      case Root::Cues: cues = applied(cues, std::get<ListDelta>(diff), fault); break;
+      case Root::Meta:
+        for (const auto& [key, entry] : std::get<ResolvedMapDelta>(diff)) {
+          if (entry.value) {
+            meta.insert_or_assign(key, *entry.value);
+          } else {
+            meta.erase(key);
+          }
+        }
+        break;
+      case Root::Count: count += std::get<CounterDiff>(diff).delta; break;
+      case Root::Text: apply_text(std::get<TextDelta>(diff)); break;
+      case Root::Outline: apply_tree(std::get<TreeDiff>(diff)); break;
+      case Root::Other: fault = "an event of an unknown container " + debug_string(id); break;
+    }
+  }
+
+  std::vector<TreeID> children(TreeParentId parent) const {
+    auto found = tree.find(parent_text(parent));
+    return found == tree.end() ? std::vector<TreeID>{} : found->second;
+  }
+
+  // Where a node stands: its parent and index, or "gone".
+  std::string place(TreeID node) const {
+    for (const auto& [parent, kids] : tree) {
+      for (std::size_t k = 0; k < kids.size(); ++k) {
+        if (kids[k] == node) return parent + "/" + std::to_string(k);
+      }
+    }
+    return "gone";
+  }
+
+  // A tree diff as the places it gives the nodes it names, nodes that end where they stood
+  // left out: a checkout takes back and puts forward again the nodes of every op above the
+  // first Lamport time where the versions differ, and reports a move that changes nothing.
+  std::string normal_tree(const TreeDiff& diff) const {
+    Shadow after = *this;
+    after.apply_tree(diff);
+    if (!after.fault.empty()) return "fault: " + after.fault;
+    std::map<TreeID, std::string> moved;
+    for (const TreeDiffItem& item : diff) {
+      const std::string from = place(item.target), to = after.place(item.target);
+      if (from != to) moved[item.target] = from + " -> " + to;
+    }
+    std::string out;
+    for (const auto& [node, move] : moved) out += debug_string(node) + " " + move + "; ";
+    return out;
+  }
+
+  // A container's diff in its normal form, "" when it changes nothing here. A map entry that
+  // sets what the key holds already changes nothing (Linear mode records every key written).
+  std::string normal(const ContainerID& id, const ExternalDiff& diff) const {
+    if (const auto* list = std::get_if<ListDelta>(&diff)) return normal_list(*list, root_of(id) == Root::Order ? order : cues);
+    if (const auto* text_delta = std::get_if<TextDelta>(&diff)) return normal_text(*text_delta);
+    if (const auto* counter = std::get_if<CounterDiff>(&diff)) {
+      return counter->delta == 0 ? "" : debug_string(KelmValue(counter->delta));
+    }
+    if (const auto* tree_diff = std::get_if<TreeDiff>(&diff)) return normal_tree(*tree_diff);
+    if (const auto* map = std::get_if<ResolvedMapDelta>(&diff)) {
+      std::string out;
+      for (const auto& [key, entry] : *map) {
+        auto held = meta.find(key);
+        const bool same = root_of(id) == Root::Meta &&
+                          (entry.value ? held != meta.end() && held->second == *entry.value : held == meta.end());
+        if (!same) out += key + "=" + (entry.value ? debug_string(*entry.value) : std::string("deleted")) + " ";
+      }
+      return out;
+    }
+    return "unknown";
+  }
+};
+
+// Every container's diff of one batch in its normal form, by container.
+std::map<std::string, std::string> normal_batch(const Shadow& before, const DocEvent& e) {
+  std::map<std::string, std::string> out;
+  for (const ContainerDiffEvent& d : e.diffs) {
+    std::string text = before.normal(d.id, d.diff);
+    if (!text.empty()) out[debug_string(d.id)] += text;
+  }
+  return out;
+}
+
+std::string describe(const std::map<std::string, std::string>& batch) {
+  std::string out;
+  for (const auto& [id, diff] : batch) out += "  " + id + ": " + diff + "\n";
+  return out;
+}
+
+// The mode an import of the batch's span is calculated in (Import, Linear, ...), for the tags.
+int import_mode(Peer& p, const DocEvent& e) {
+  std::lock_guard lock(p.doc->state_lock());
+  const OpLog& log = p.doc->oplog_locked();
+  std::optional<VersionVector> from_vv = log.dag().frontiers_to_vv(e.from);
+  std::optional<VersionVector> to_vv = log.dag().frontiers_to_vv(e.to);
+  if (!from_vv || !to_vv) return -1;
+  auto between = oplog_changes_between(log, *from_vv, e.from, *to_vv, e.to, std::nullopt);
+  return between ? int(between->mode) : -1;
+}
+
+// The reference for a batch: a state built afresh at the batch's start and moved to its end by
+// the checkout diff between the two versions, with the events that gives.
+base::Result<std::vector<DocEvent>, KelmError> reference_events(Peer& p, const DocEvent& e) {
+  std::lock_guard lock(p.doc->state_lock());
+  const OpLog& log = p.doc->oplog_locked();
+  std::optional<VersionVector> from_vv = log.dag().frontiers_to_vv(e.from);
+  std::optional<VersionVector> to_vv = log.dag().frontiers_to_vv(e.to);
+  if (!from_vv || !to_vv) return base::Err(KelmError::not_found_error("an event's version is not in the op log"));
+  DocumentState state(p.doc->arena(), 99);
+  WF_TRY(DocumentDiff start, calc_document_diff(log, {}, {}, *from_vv, e.from));
+  WF_TRY_VOID(state.apply_diff(std::move(start)));
+  state.set_recording(true);
+  WF_TRY(DocumentDiff move, calc_document_diff(log, *from_vv, e.from, *to_vv, e.to));
+  move.by = e.by;
+  WF_TRY_VOID(state.apply_diff(std::move(move)));
+  return state.take_events();
+}
+
+// The batches the peer received since the last call, each against its reference and then into
+// the shadow; the shadow then shows what a state built afresh at the peer's version holds.
+// `kinds` gathers what the batches were: "local", "checkout", "import mode N".
+void follow_events(Peer& p, Shadow& shadow, std::set<std::string>& kinds) {
+  std::vector<DocEvent> batches;
+  batches.swap(*p.received);
+  for (const DocEvent& e : batches) {
+    kinds.insert(e.by == TriggerKind::Local      ? std::string("local")
+                 : e.by == TriggerKind::Checkout ? std::string("checkout")
+                                                 : "import mode " + std::to_string(import_mode(p, e)));
+    auto reference = reference_events(p, e);
+    RC_ASSERT(reference.ok());
+    std::map<std::string, std::string> expected;
+    for (const DocEvent& r : *reference) {
+      for (auto& [id, diff] : normal_batch(shadow, r)) expected[id] += diff;
+    }
+    const std::map<std::string, std::string> got = normal_batch(shadow, e);
+    RC_LOG() << "batch by " << int(e.by) << " " << debug_string(e.from) << " -> " << debug_string(e.to) << "\n"
+             << describe(got) << "reference\n" << describe(expected);
+    RC_ASSERT(got == expected);
+    for (const ContainerDiffEvent& d : e.diffs) shadow.apply(d.id, d.diff);
+    RC_LOG() << shadow.fault << "\n";
+    RC_ASSERT(shadow.fault.empty());
+  }
+  Frontiers at;
+  {
+    std::lock_guard lock(p.doc->state_lock());
+    at = p.doc->doc_state_locked().frontiers();
+  }
+  std::optional<VersionVector> vv;
+  {
+    std::lock_guard lock(p.doc->state_lock());
+    vv = p.doc->oplog_locked().dag().frontiers_to_vv(at);
+  }
+  RC_ASSERT(vv.has_value());
+  auto fresh = test::state_at(p, *vv, at);
+  RC_ASSERT(fresh.ok());
+  auto value = [&](const AttachedRef& ref) {
+    auto v = fresh->get_value(ref.idx);
+    return v ? *v : KelmValue::string("decode failure");
+  };
+  const KelmValue count = value(p.count.attached());
+  RC_ASSERT(KelmValue::list(shadow.order) == value(p.order.attached()));
+  RC_ASSERT(KelmValue::list(shadow.cues) == value(p.cues.attached()));
+  RC_ASSERT(KelmValue::map(shadow.meta) == value(p.meta.attached()));
+  RC_ASSERT(count.is_double() && count.as_double() == shadow.count);
+  RC_ASSERT(describe(shadow.text) == styled_text(*fresh, p.text.attached().idx));
+  const std::string shown = tree_text([&](TreeParentId parent) { return p.outline.children(parent); });
+  RC_LOG() << "tree " << shown << " shadow " << tree_text([&](TreeParentId parent) { return shadow.children(parent); })
+           << "\n";
+  RC_ASSERT(tree_text([&](TreeParentId parent) { return shadow.children(parent); }) == shown);
+  std::lock_guard lock(p.doc->state_lock());
+  RC_ASSERT(*fresh->get_root_deep_value() == *p.doc->doc_state_locked().get_root_deep_value());
+}
+
+RC_GTEST_PROP(EventReferenceProperties, EveryBatchMatchesTheReferenceAndTheShadowsShowTheState, ()) {
+  auto steps = *test::random_steps(40);
+  // Before about one step in six, its peer checks out a version it was at and comes back.
+  auto checkouts = *rc::gen::container<std::vector<bool>>(steps.size(), rc::gen::weightedElement<bool>({{1, true}, {5, false}}));
+  std::vector<Peer> peers;
+  peers.reserve(3);
+  for (PeerID id : {1, 2, 3}) peers.emplace_back(id);
+  std::vector<Shadow> shadows(3);
+  std::set<std::string> kinds;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const Step& s = steps[k];
+    const auto i = static_cast<std::size_t>(s.peer);
+    Peer& p = peers[i];
+    if (checkouts[k]) {
+      const Frontiers to = p.seen[step_index(s.a + s.b, p.seen.size())];
+      RC_LOG() << "peer " << i << " checks out " << debug_string(to) << " and back\n";
+      RC_ASSERT(p.kelm.checkout(to).ok());
+      follow_events(p, shadows[i], kinds);
+      RC_ASSERT(p.kelm.checkout_to_latest().ok());
+      follow_events(p, shadows[i], kinds);
+    }
+    auto done = test::run(peers, s);
+    RC_LOG() << "step peer " << s.peer << " action " << s.action << " a " << s.a << " b " << s.b << ": "
+             << (done ? "ok" : done.error().to_string()) << "\n";
+    RC_ASSERT(done.ok());
+    follow_events(p, shadows[i], kinds);
+    p.seen.push_back(p.kelm.oplog_frontiers());
+  }
+  const ContainerIdx text_idx = peers[0].text.attached().idx;
+  auto marks = [&](Peer& p) {
+    std::lock_guard lock(p.doc->state_lock());
+    return styled_text(p.doc->doc_state_locked(), text_idx);
+  };
+  test::check_there_and_back(peers, [&](DocumentState& x, DocumentState& y) {
+    return styled_text(x, text_idx) == styled_text(y, text_idx);
+  });
+  follow_events(peers[0], shadows[0], kinds);
+  // Everyone takes everything: equal values and equal marks.
+  RC_ASSERT(peers[1].take_from(peers[0]).ok());
+  RC_ASSERT(peers[2].take_from(peers[0]).ok());
+  for (std::size_t i = 1; i < 3; ++i) {
+    follow_events(peers[i], shadows[i], kinds);
+    auto mine = peers[i].kelm.get_deep_value(), first = peers[0].kelm.get_deep_value();
+    RC_ASSERT(mine.ok() && first.ok());
+    RC_LOG() << "peer " << i << ": " << debug_string(*mine) << "\npeer 0: " << debug_string(*first) << "\n";
+    RC_ASSERT(without_empty_roots(*mine) == without_empty_roots(*first));
+    RC_ASSERT(marks(peers[i]) == marks(peers[0]));
+  }
+  for (const std::string& kind : kinds) RC_TAG(kind);
+}
+
+}  // namespace
+}  // namespace kelm::event_reference_properties_test
