@@ -1,5 +1,5 @@
-// Three documents edit every container kind (a movable list, a list, a map, a counter, a marked
-// text and a tree), exchange update blobs at random and check themselves out at a version of
+// Three documents edit every container kind (a movable list, a list, a map with child texts, a
+// counter, a marked text and a tree), exchange update blobs at random and check themselves out at a version of
 // their past and back. Every event batch a subscriber receives (commits, imports in the Import or
 // Linear mode the document's calculator chose, checkouts) is compared container by container
 // with the reference: the events of a state built afresh at the batch's start and moved to its
@@ -250,6 +250,7 @@ struct Shadow {
   double count = 0;
   std::vector<StyledChar> text;
   std::map<std::string, std::vector<TreeID>> tree;  // live children by parent
+  std::map<std::string, std::string> child_texts;   // the map's child texts by container id
   std::string fault;                                // an event the shadow could not take
 
   static KelmList applied(const KelmList& list, const ListDelta& delta, std::string& fault) {
@@ -353,8 +354,46 @@ struct Shadow {
       case Root::Count: count += std::get<CounterDiff>(diff).delta; break;
       case Root::Text: apply_text(std::get<TextDelta>(diff)); break;
       case Root::Outline: apply_tree(std::get<TreeDiff>(diff)); break;
-      case Root::Other: fault = "an event of an unknown container " + debug_string(id); break;
+      case Root::Other: {
+        const auto* delta = std::get_if<TextDelta>(&diff);
+        if (!delta) {
+          fault = "an event of an unknown container " + debug_string(id);
+          break;
+        }
+        std::string& child = child_texts[debug_string(id)];
+        std::string next;
+        std::size_t i = 0;
+        for (const auto& item : delta->items()) {
+          if (i + (item.is_retain() ? item.len : item.del) > child.size()) {
+            fault = "child text delta past the end";
+            return;
+          }
+          if (item.is_retain()) {
+            next += child.substr(i, item.len);
+            i += item.len;
+            continue;
+          }
+          next += std::string(item.value.bytes());
+          i += item.del;
+        }
+        child = next + child.substr(i);
+        break;
+      }
     }
+  }
+
+  // The map as its deep value shows it: child texts by their shadows.
+  KelmValue meta_deep() const {
+    KelmMap out;
+    for (const auto& [key, v] : meta) {
+      if (!v.is_container()) {
+        out.emplace(key, v);
+        continue;
+      }
+      auto child = child_texts.find(debug_string(v.as_container()));
+      out.emplace(key, KelmValue::string(child == child_texts.end() ? "" : child->second));
+    }
+    return KelmValue::map(std::move(out));
   }
 
   std::vector<TreeID> children(TreeParentId parent) const {
@@ -394,6 +433,7 @@ struct Shadow {
   std::string normal(const ContainerID& id, const ExternalDiff& diff) const {
     if (const auto* list = std::get_if<ListDelta>(&diff)) return normal_list(*list, root_of(id) == Root::Order ? order : cues);
     if (const auto* text_delta = std::get_if<TextDelta>(&diff)) return normal_text(*text_delta);
+    // A child brought back into view reports its whole content (the caller starts it afresh).
     if (const auto* counter = std::get_if<CounterDiff>(&diff)) {
       return counter->delta == 0 ? "" : debug_string(KelmValue(counter->delta));
     }
@@ -416,7 +456,7 @@ struct Shadow {
 std::map<std::string, std::string> normal_batch(const Shadow& before, const DocEvent& e) {
   std::map<std::string, std::string> out;
   for (const ContainerDiffEvent& d : e.diffs) {
-    std::string text = before.normal(d.id, d.diff);
+    std::string text = (d.own_change ? "whole content " : "") + before.normal(d.id, d.diff);
     if (!text.empty()) out[debug_string(d.id)] += text;
   }
   return out;
@@ -477,7 +517,11 @@ void follow_events(Peer& p, Shadow& shadow, std::set<std::string>& kinds) {
     RC_LOG() << "batch by " << int(e.by) << " " << debug_string(e.from) << " -> " << debug_string(e.to) << "\n"
              << describe(got) << "reference\n" << describe(expected);
     RC_ASSERT(got == expected);
-    for (const ContainerDiffEvent& d : e.diffs) shadow.apply(d.id, d.diff);
+    for (const ContainerDiffEvent& d : e.diffs) {
+      if (root_of(d.id) == Root::Other) kinds.insert(d.own_change ? "child text revived" : "child text");
+      if (d.own_change) shadow.child_texts.erase(debug_string(d.id));
+      shadow.apply(d.id, d.diff);
+    }
     RC_LOG() << shadow.fault << "\n";
     RC_ASSERT(shadow.fault.empty());
   }
@@ -508,14 +552,37 @@ void follow_events(Peer& p, Shadow& shadow, std::set<std::string>& kinds) {
   RC_LOG() << "tree " << shown << " shadow " << tree_text([&](TreeParentId parent) { return shadow.children(parent); })
            << "\n";
   RC_ASSERT(tree_text([&](TreeParentId parent) { return shadow.children(parent); }) == shown);
+  const KelmValue deep = *fresh->get_root_deep_value();
+  auto meta = deep.as_map().find("meta");
+  RC_LOG() << "meta " << debug_string(shadow.meta_deep()) << " vs " << (meta == deep.as_map().end() ? "none" : debug_string(meta->second)) << "\n";
+  RC_ASSERT(shadow.meta_deep() == (meta == deep.as_map().end() ? KelmValue::map({}) : meta->second));
   std::lock_guard lock(p.doc->state_lock());
-  RC_ASSERT(*fresh->get_root_deep_value() == *p.doc->doc_state_locked().get_root_deep_value());
+  RC_ASSERT(deep == *p.doc->doc_state_locked().get_root_deep_value());
+}
+
+// A map key that holds a child text: typed into when it is there, made when it is not.
+base::Result<void, KelmError> child_text_edit(Peer& p, const Step& s) {
+  return with_transaction(p.doc, [&](Transaction& t) -> base::Result<void, KelmError> {
+    const std::string key(1, char('t' + s.a % 2));
+    const KelmMap held = p.meta.get_value().as_map();
+    auto found = held.find(key);
+    if (found == held.end() || !found->second.is_container()) {
+      WF_TRY(Handler child, p.meta.insert_container(&t, key, Handler(TextHandler())));
+      (void)child;
+      return {};
+    }
+    TextHandler child = *handler_for(p.doc, found->second.as_container()).get_if<TextHandler>();
+    return child.insert(&t, step_index(s.b, child.len_unicode() + 1), std::string(1, char('A' + s.peer)));
+  });
 }
 
 RC_GTEST_PROP(EventReferenceProperties, EveryBatchMatchesTheReferenceAndTheShadowsShowTheState, ()) {
   auto steps = *test::random_steps(40);
-  // Before about one step in six, its peer checks out a version it was at and comes back.
-  auto checkouts = *rc::gen::container<std::vector<bool>>(steps.size(), rc::gen::weightedElement<bool>({{1, true}, {5, false}}));
+  // Before about one step in seven, its peer checks out a version it was at and comes back;
+  // about one in seven makes or types into a child text of the map instead.
+  enum Extra { kNone, kCheckoutFirst, kChildText };
+  auto extras = *rc::gen::container<std::vector<Extra>>(
+      steps.size(), rc::gen::weightedElement<Extra>({{5, kNone}, {1, kCheckoutFirst}, {1, kChildText}}));
   std::vector<Peer> peers;
   peers.reserve(3);
   for (PeerID id : {1, 2, 3}) peers.emplace_back(id);
@@ -525,7 +592,7 @@ RC_GTEST_PROP(EventReferenceProperties, EveryBatchMatchesTheReferenceAndTheShado
     const Step& s = steps[k];
     const auto i = static_cast<std::size_t>(s.peer);
     Peer& p = peers[i];
-    if (checkouts[k]) {
+    if (extras[k] == kCheckoutFirst) {
       const Frontiers to = p.seen[step_index(s.a + s.b, p.seen.size())];
       RC_LOG() << "peer " << i << " checks out " << debug_string(to) << " and back\n";
       RC_ASSERT(p.kelm.checkout(to).ok());
@@ -533,7 +600,7 @@ RC_GTEST_PROP(EventReferenceProperties, EveryBatchMatchesTheReferenceAndTheShado
       RC_ASSERT(p.kelm.checkout_to_latest().ok());
       follow_events(p, shadows[i], kinds);
     }
-    auto done = test::run(peers, s);
+    auto done = extras[k] == kChildText ? child_text_edit(p, s) : test::run(peers, s);
     RC_LOG() << "step peer " << s.peer << " action " << s.action << " a " << s.a << " b " << s.b << ": "
              << (done ? "ok" : done.error().to_string()) << "\n";
     RC_ASSERT(done.ok());
