@@ -251,6 +251,7 @@ struct Shadow {
   std::vector<StyledChar> text;
   std::map<std::string, std::vector<TreeID>> tree;  // live children by parent
   std::map<std::string, std::string> child_texts;   // the map's child texts by container id
+  std::map<std::string, KelmMap> node_metas;        // the tree nodes' metadata maps by container id
   std::string fault;                                // an event the shadow could not take
 
   static KelmList applied(const KelmList& list, const ListDelta& delta, std::string& fault) {
@@ -355,6 +356,17 @@ struct Shadow {
       case Root::Text: apply_text(std::get<TextDelta>(diff)); break;
       case Root::Outline: apply_tree(std::get<TreeDiff>(diff)); break;
       case Root::Other: {
+        if (const auto* entries = std::get_if<ResolvedMapDelta>(&diff)) {
+          KelmMap& node_meta = node_metas[debug_string(id)];
+          for (const auto& [key, entry] : *entries) {
+            if (entry.value) {
+              node_meta.insert_or_assign(key, *entry.value);
+            } else {
+              node_meta.erase(key);
+            }
+          }
+          break;
+        }
         const auto* delta = std::get_if<TextDelta>(&diff);
         if (!delta) {
           fault = "an event of an unknown container " + debug_string(id);
@@ -380,6 +392,22 @@ struct Shadow {
         break;
       }
     }
+  }
+
+  // What the shadow holds of a child container.
+  std::string content(const ContainerID& id) const {
+    const std::string key = debug_string(id);
+    if (auto text_found = child_texts.find(key); text_found != child_texts.end()) return "'" + text_found->second + "'";
+    if (auto meta_found = node_metas.find(key); meta_found != node_metas.end()) {
+      return debug_string(KelmValue::map(meta_found->second));
+    }
+    return "nothing";
+  }
+  // What a child shows when its whole content comes in.
+  std::string brought_back(const ContainerID& id, const ExternalDiff& whole) const {
+    Shadow fresh;
+    fresh.apply(id, whole);
+    return fresh.fault.empty() ? fresh.content(id) : "fault: " + fresh.fault;
   }
 
   // The map as its deep value shows it: child texts by their shadows.
@@ -440,10 +468,15 @@ struct Shadow {
     if (const auto* tree_diff = std::get_if<TreeDiff>(&diff)) return normal_tree(*tree_diff);
     if (const auto* map = std::get_if<ResolvedMapDelta>(&diff)) {
       std::string out;
+      const KelmMap* before = &meta;
+      if (root_of(id) != Root::Meta) {
+        auto found = node_metas.find(debug_string(id));
+        static const KelmMap kEmpty;
+        before = found == node_metas.end() ? &kEmpty : &found->second;
+      }
       for (const auto& [key, entry] : *map) {
-        auto held = meta.find(key);
-        const bool same = root_of(id) == Root::Meta &&
-                          (entry.value ? held != meta.end() && held->second == *entry.value : held == meta.end());
+        auto held = before->find(key);
+        const bool same = entry.value ? held != before->end() && held->second == *entry.value : held == before->end();
         if (!same) out += key + "=" + (entry.value ? debug_string(*entry.value) : std::string("deleted")) + " ";
       }
       return out;
@@ -456,6 +489,13 @@ struct Shadow {
 std::map<std::string, std::string> normal_batch(const Shadow& before, const DocEvent& e) {
   std::map<std::string, std::string> out;
   for (const ContainerDiffEvent& d : e.diffs) {
+    if (d.own_change && root_of(d.id) == Root::Other) {
+      // A child brought back with its whole content: what it shows, unless it shows that already
+      // (a checkout takes a tree's nodes back and puts them forward again, their metadata too).
+      const std::string whole = before.brought_back(d.id, d.diff);
+      if (whole != before.content(d.id)) out[debug_string(d.id)] += "whole content " + whole;
+      continue;
+    }
     std::string text = (d.own_change ? "whole content " : "") + before.normal(d.id, d.diff);
     if (!text.empty()) out[debug_string(d.id)] += text;
   }
@@ -518,8 +558,14 @@ void follow_events(Peer& p, Shadow& shadow, std::set<std::string>& kinds) {
              << describe(got) << "reference\n" << describe(expected);
     RC_ASSERT(got == expected);
     for (const ContainerDiffEvent& d : e.diffs) {
-      if (root_of(d.id) == Root::Other) kinds.insert(d.own_change ? "child text revived" : "child text");
-      if (d.own_change) shadow.child_texts.erase(debug_string(d.id));
+      if (root_of(d.id) == Root::Other) {
+        const char* kind = std::holds_alternative<TextDelta>(d.diff) ? "child text" : "node metadata";
+        kinds.insert(std::string(kind) + (d.own_change ? " brought back" : ""));
+      }
+      if (d.own_change) {
+        shadow.child_texts.erase(debug_string(d.id));
+        shadow.node_metas.erase(debug_string(d.id));
+      }
       shadow.apply(d.id, d.diff);
     }
     RC_LOG() << shadow.fault << "\n";
@@ -552,12 +598,41 @@ void follow_events(Peer& p, Shadow& shadow, std::set<std::string>& kinds) {
   RC_LOG() << "tree " << shown << " shadow " << tree_text([&](TreeParentId parent) { return shadow.children(parent); })
            << "\n";
   RC_ASSERT(tree_text([&](TreeParentId parent) { return shadow.children(parent); }) == shown);
+  std::vector<TreeID> live;
+  for (const auto& [parent, kids] : shadow.tree) live.insert(live.end(), kids.begin(), kids.end());
+  for (TreeID node : live) {
+    const ContainerID meta_id = ContainerID::normal(node.id(), ContainerType::map());
+    std::optional<ContainerIdx> idx = p.doc->arena().id_to_idx(meta_id);
+    auto held = idx ? fresh->get_value(*idx) : base::Result<KelmValue, KelmError>(KelmValue::map({}));
+    RC_ASSERT(held.ok());
+    auto found = shadow.node_metas.find(debug_string(meta_id));
+    const KelmValue shown = KelmValue::map(found == shadow.node_metas.end() ? KelmMap{} : found->second);
+    RC_LOG() << "metadata of " << debug_string(node) << ": " << debug_string(shown) << " vs " << debug_string(*held) << "\n";
+    RC_ASSERT(shown == *held);
+  }
   const KelmValue deep = *fresh->get_root_deep_value();
   auto meta = deep.as_map().find("meta");
   RC_LOG() << "meta " << debug_string(shadow.meta_deep()) << " vs " << (meta == deep.as_map().end() ? "none" : debug_string(meta->second)) << "\n";
   RC_ASSERT(shadow.meta_deep() == (meta == deep.as_map().end() ? KelmValue::map({}) : meta->second));
   std::lock_guard lock(p.doc->state_lock());
   RC_ASSERT(deep == *p.doc->doc_state_locked().get_root_deep_value());
+}
+
+// A metadata entry of a live tree node.
+base::Result<void, KelmError> node_meta_edit(Peer& p, const Step& s) {
+  std::vector<TreeID> nodes;
+  std::vector<TreeParentId> parents{TreeParentId::root()};
+  for (std::size_t i = 0; i < parents.size(); ++i) {
+    for (TreeID child : p.outline.children(parents[i])) {
+      nodes.push_back(child);
+      parents.push_back(TreeParentId::node(child));
+    }
+  }
+  if (nodes.empty()) return {};
+  return with_transaction(p.doc, [&](Transaction& t) -> base::Result<void, KelmError> {
+    WF_TRY(MapHandler meta, p.outline.get_meta(nodes[step_index(s.a, nodes.size())]));
+    return meta.insert(&t, std::string(1, char('x' + s.b % 2)), KelmValue(s.b % 4));
+  });
 }
 
 // A map key that holds a child text: typed into when it is there, made when it is not.
@@ -580,9 +655,11 @@ RC_GTEST_PROP(EventReferenceProperties, EveryBatchMatchesTheReferenceAndTheShado
   auto steps = *test::random_steps(40);
   // Before about one step in seven, its peer checks out a version it was at and comes back;
   // about one in seven makes or types into a child text of the map instead.
-  enum Extra { kNone, kCheckoutFirst, kChildText };
+  // and about one in seven writes the metadata of a tree node.
+  enum Extra { kNone, kCheckoutFirst, kChildText, kNodeMeta };
   auto extras = *rc::gen::container<std::vector<Extra>>(
-      steps.size(), rc::gen::weightedElement<Extra>({{5, kNone}, {1, kCheckoutFirst}, {1, kChildText}}));
+      steps.size(),
+      rc::gen::weightedElement<Extra>({{5, kNone}, {1, kCheckoutFirst}, {1, kChildText}, {1, kNodeMeta}}));
   std::vector<Peer> peers;
   peers.reserve(3);
   for (PeerID id : {1, 2, 3}) peers.emplace_back(id);
@@ -600,7 +677,9 @@ RC_GTEST_PROP(EventReferenceProperties, EveryBatchMatchesTheReferenceAndTheShado
       RC_ASSERT(p.kelm.checkout_to_latest().ok());
       follow_events(p, shadows[i], kinds);
     }
-    auto done = extras[k] == kChildText ? child_text_edit(p, s) : test::run(peers, s);
+    auto done = extras[k] == kChildText ? child_text_edit(p, s)
+                : extras[k] == kNodeMeta  ? node_meta_edit(p, s)
+                                          : test::run(peers, s);
     RC_LOG() << "step peer " << s.peer << " action " << s.action << " a " << s.a << " b " << s.b << ": "
              << (done ? "ok" : done.error().to_string()) << "\n";
     RC_ASSERT(done.ok());
