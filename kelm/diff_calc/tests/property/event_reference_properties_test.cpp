@@ -15,6 +15,7 @@
 
 #include "kelm/doc/kelm_doc.hpp"
 #include "random_edits.hpp"
+#include "styled_text.hpp"
 #include "there_and_back.hpp"
 
 namespace kelm::event_reference_properties_test {
@@ -56,40 +57,10 @@ struct Peer {
   }
 };
 
-// One character with the styles in force on it (the peers type ASCII only).
-using StyledChar = std::pair<char, std::map<std::string, KelmValue>>;
-
-std::string styles_text(const std::map<std::string, KelmValue>& styles) {
-  std::string out = "{";
-  for (const auto& [key, value] : styles) out += key + "=" + debug_string(value) + ";";
-  return out + "}";
-}
-
-std::string describe(const std::vector<StyledChar>& chars) {
-  std::string out;
-  for (const auto& [c, styles] : chars) out += c + styles_text(styles);
-  return out;
-}
-
-// The text of a state with the winning value of every style on each character.
-std::string styled_text(DocumentState& state, ContainerIdx text) {
-  auto found = state.state_mut(text);
-  if (!found) return "decode failure";
-  auto* rich = std::get_if<RichtextState>(*found);
-  if (!rich) return "";
-  const RichtextRope& rope = rich->rope();
-  auto runs = rope.slice_delta(0, rope.len_unicode(), IndexKind::Unicode);
-  if (!runs) return "slice failure";
-  std::vector<StyledChar> chars;
-  for (const StyledText& run : *runs) {
-    std::map<std::string, KelmValue> styles;
-    for (const auto& [key, set] : run.styles) {
-      if (!set.empty() && !set.winner()->value.is_null()) styles.emplace(key, set.winner()->value);
-    }
-    for (char c : run.text) chars.emplace_back(c, styles);
-  }
-  return describe(chars);
-}
+using test::describe;
+using test::StyledChar;
+using test::styled_text;
+using test::styles_text;
 
 std::string parent_text(const TreeParentId& p) {
   switch (p.kind()) {
@@ -115,18 +86,6 @@ std::string tree_text(const std::function<std::vector<TreeID>(TreeParentId)>& ch
     out += "] ";
   }
   return out;
-}
-
-// A document shows the roots it was asked for, empty or not: reading a peer's marks brings its
-// text in.
-KelmValue without_empty_roots(const KelmValue& value) {
-  KelmMap roots;
-  for (const auto& [name, v] : value.as_map()) {
-    const bool empty = (v.is_list() && v.as_list().empty()) || (v.is_map() && v.as_map().empty()) ||
-                       (v.is_string() && v.as_string().empty()) || (v.is_double() && v.as_double() == 0.0);
-    if (!empty) roots.emplace(name, v);
-  }
-  return KelmValue::map(std::move(roots));
 }
 
 enum class Root { Order, Cues, Meta, Count, Text, Outline, Other };
@@ -254,59 +213,6 @@ struct Shadow {
   std::map<std::string, KelmMap> node_metas;        // the tree nodes' metadata maps by container id
   std::string fault;                                // an event the shadow could not take
 
-  static KelmList applied(const KelmList& list, const ListDelta& delta, std::string& fault) {
-    KelmList next;
-    std::size_t i = 0;
-    for (const auto& item : delta.items()) {
-      if (i + (item.is_retain() ? item.len : item.del) > list.size()) {
-        fault = "list delta past the end";
-        return list;
-      }
-      if (item.is_retain()) {
-        for (std::uint64_t k = 0; k < item.len; ++k) next.push_back(list.at(i++));
-        continue;
-      }
-      for (const KelmValue& v : item.value) next.push_back(v);
-      i += item.del;
-    }
-    while (i < list.size()) next.push_back(list[i++]);
-    return next;
-  }
-
-  void apply_text(const TextDelta& delta) {
-    std::vector<StyledChar> next;
-    std::size_t i = 0;
-    for (const auto& item : delta.items()) {
-      if (i + (item.is_retain() ? item.len : item.del) > text.size()) {
-        fault = "text delta past the end";
-        return;
-      }
-      if (item.is_retain()) {
-        // Attributes of a retain switch styles on (a null value off).
-        for (std::uint64_t k = 0; k < item.len; ++k, ++i) {
-          StyledChar c = text[i];
-          for (const auto& [key, value] : item.attr.styles) {
-            if (value.is_null()) {
-              c.second.erase(key);
-            } else {
-              c.second[key] = value;
-            }
-          }
-          next.push_back(std::move(c));
-        }
-        continue;
-      }
-      std::map<std::string, KelmValue> styles;
-      for (const auto& [key, value] : item.attr.styles) {
-        if (!value.is_null()) styles.emplace(key, value);
-      }
-      for (char c : item.value.bytes()) next.emplace_back(c, styles);
-      i += item.del;
-    }
-    for (; i < text.size(); ++i) next.push_back(text[i]);
-    text = std::move(next);
-  }
-
   // A node leaves with its whole subtree; one coming back reports its children again.
   void drop_subtree(TreeID node) {
     auto kids = tree.find(debug_string(node));
@@ -341,30 +247,21 @@ struct Shadow {
 
   void apply(const ContainerID& id, const ExternalDiff& diff) {
     switch (root_of(id)) {
-      case Root::Order: order = applied(order, std::get<ListDelta>(diff), fault); break;
-      case Root::Cues: cues = applied(cues, std::get<ListDelta>(diff), fault); break;
-      case Root::Meta:
-        for (const auto& [key, entry] : std::get<ResolvedMapDelta>(diff)) {
-          if (entry.value) {
-            meta.insert_or_assign(key, *entry.value);
-          } else {
-            meta.erase(key);
-          }
+      case Root::Order:
+      case Root::Cues:
+        if (!test::apply_list_delta(root_of(id) == Root::Order ? order : cues, std::get<ListDelta>(diff))) {
+          fault = "list delta past the end";
         }
         break;
+      case Root::Meta: test::apply_map_delta(meta, std::get<ResolvedMapDelta>(diff)); break;
       case Root::Count: count += std::get<CounterDiff>(diff).delta; break;
-      case Root::Text: apply_text(std::get<TextDelta>(diff)); break;
+      case Root::Text:
+        if (!test::apply_text_delta(text, std::get<TextDelta>(diff))) fault = "text delta past the end";
+        break;
       case Root::Outline: apply_tree(std::get<TreeDiff>(diff)); break;
       case Root::Other: {
         if (const auto* entries = std::get_if<ResolvedMapDelta>(&diff)) {
-          KelmMap& node_meta = node_metas[debug_string(id)];
-          for (const auto& [key, entry] : *entries) {
-            if (entry.value) {
-              node_meta.insert_or_assign(key, *entry.value);
-            } else {
-              node_meta.erase(key);
-            }
-          }
+          test::apply_map_delta(node_metas[debug_string(id)], *entries);
           break;
         }
         const auto* delta = std::get_if<TextDelta>(&diff);
@@ -399,7 +296,11 @@ struct Shadow {
     const std::string key = debug_string(id);
     if (auto text_found = child_texts.find(key); text_found != child_texts.end()) return "'" + text_found->second + "'";
     if (auto meta_found = node_metas.find(key); meta_found != node_metas.end()) {
-      return debug_string(KelmValue::map(meta_found->second));
+      std::string out = "{";  // in key order: a hash map's order depends on its history
+      for (const auto& [k, v] : std::map<std::string, KelmValue>(meta_found->second.begin(), meta_found->second.end())) {
+        out += k + "=" + debug_string(v) + ";";
+      }
+      return out + "}";
     }
     return "nothing";
   }
@@ -620,14 +521,7 @@ void follow_events(Peer& p, Shadow& shadow, std::set<std::string>& kinds) {
 
 // A metadata entry of a live tree node.
 base::Result<void, KelmError> node_meta_edit(Peer& p, const Step& s) {
-  std::vector<TreeID> nodes;
-  std::vector<TreeParentId> parents{TreeParentId::root()};
-  for (std::size_t i = 0; i < parents.size(); ++i) {
-    for (TreeID child : p.outline.children(parents[i])) {
-      nodes.push_back(child);
-      parents.push_back(TreeParentId::node(child));
-    }
-  }
+  const std::vector<TreeID> nodes = test::live_nodes(p.outline);
   if (nodes.empty()) return {};
   return with_transaction(p.doc, [&](Transaction& t) -> base::Result<void, KelmError> {
     WF_TRY(MapHandler meta, p.outline.get_meta(nodes[step_index(s.a, nodes.size())]));
@@ -698,13 +592,15 @@ RC_GTEST_PROP(EventReferenceProperties, EveryBatchMatchesTheReferenceAndTheShado
   // Everyone takes everything: equal values and equal marks.
   RC_ASSERT(peers[1].take_from(peers[0]).ok());
   RC_ASSERT(peers[2].take_from(peers[0]).ok());
+  for (std::size_t i = 1; i < 3; ++i) follow_events(peers[i], shadows[i], kinds);
+  std::vector<std::string> shown_marks;
+  for (Peer& p : peers) shown_marks.push_back(marks(p));
   for (std::size_t i = 1; i < 3; ++i) {
-    follow_events(peers[i], shadows[i], kinds);
     auto mine = peers[i].kelm.get_deep_value(), first = peers[0].kelm.get_deep_value();
     RC_ASSERT(mine.ok() && first.ok());
     RC_LOG() << "peer " << i << ": " << debug_string(*mine) << "\npeer 0: " << debug_string(*first) << "\n";
-    RC_ASSERT(without_empty_roots(*mine) == without_empty_roots(*first));
-    RC_ASSERT(marks(peers[i]) == marks(peers[0]));
+    RC_ASSERT(test::without_empty_roots(*mine) == test::without_empty_roots(*first));
+    RC_ASSERT(shown_marks[i] == shown_marks[0]);
   }
   for (const std::string& kind : kinds) RC_TAG(kind);
 }
