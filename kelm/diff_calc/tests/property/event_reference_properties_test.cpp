@@ -24,27 +24,14 @@ namespace {
 using test::Step;
 using test::step_index;
 
-struct Peer {
+// A peer as the application holds one: a KelmDoc, whose subscriber keeps every batch.
+struct Peer : test::RootHandlers {
   KelmDoc kelm;
-  DocCoreRef doc;
-  TextHandler text;
-  MapHandler meta;
-  ListHandler cues;
-  CounterHandler count;
-  MovableListHandler order;
-  TreeHandler outline;
   std::vector<Frontiers> seen{Frontiers{}};  // every latest version, for checkouts
   std::shared_ptr<std::vector<DocEvent>> received = std::make_shared<std::vector<DocEvent>>();
 
-  explicit Peer(PeerID id)
-      : kelm(id),
-        doc(kelm.core()),
-        text(kelm.get_text("text")),
-        meta(kelm.get_map("meta")),
-        cues(kelm.get_list("cues")),
-        count(kelm.get_counter("count")),
-        order(kelm.get_movable_list("order")),
-        outline(kelm.get_tree("outline")) {
+  explicit Peer(PeerID id) : Peer(KelmDoc(id)) {}
+  explicit Peer(KelmDoc document) : RootHandlers(document.core()), kelm(std::move(document)) {
     kelm.subscribe([events = received](const DocEvent& e) { events->push_back(e); });
   }
 
