@@ -189,12 +189,7 @@ std::string tree_item_text(const TreeDiffItem& item) {
 
 // What the events of one peer say its containers hold, built up from nothing. The tree's
 // children lists are kept by parent; a node's subtree leaves with it.
-struct Shadow {
-  KelmList order;
-  KelmList cues;
-  KelmMap meta;
-  double count = 0;
-  std::vector<StyledChar> text;
+struct Shadow : test::RootShadow {
   std::map<std::string, std::vector<TreeID>> tree;  // live children by parent
   std::map<std::string, std::string> child_texts;   // the map's child texts by container id
   std::map<std::string, KelmMap> node_metas;        // the tree nodes' metadata maps by container id

@@ -1,5 +1,5 @@
-// What the property tests read back from a document (a text with the styles on each character,
-// the roots without the empty ones) and the shadows that events are applied to (a list, a map,
+// What the property tests read back from a document (a text with the styles on each character)
+// and the shadows that events are applied to (a list, a map,
 // a styled text).
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../diff_peers.hpp"
+#include "shown_roots.hpp"
 
 namespace kelm::test {
 
@@ -47,17 +48,14 @@ inline std::string styled_text(DocumentState& state, ContainerIdx text) {
   return describe(chars);
 }
 
-// A document shows the roots it was asked for, empty or not: the value without the empty ones,
-// so that peers whose histories asked for other roots compare equal.
-inline KelmValue without_empty_roots(const KelmValue& value) {
-  KelmMap roots;
-  for (const auto& [name, v] : value.as_map()) {
-    const bool empty = (v.is_list() && v.as_list().empty()) || (v.is_map() && v.as_map().empty()) ||
-                       (v.is_string() && v.as_string().empty()) || (v.is_double() && v.as_double() == 0.0);
-    if (!empty) roots.emplace(name, v);
-  }
-  return KelmValue::map(std::move(roots));
-}
+// What the events of a peer say its root lists, map, counter and text hold.
+struct RootShadow {
+  KelmList order;
+  KelmList cues;
+  KelmMap meta;
+  double count = 0;
+  std::vector<StyledChar> text;
+};
 
 // A list as a list delta leaves it; false (the list unchanged) for a delta past its end.
 inline bool apply_list_delta(KelmList& list, const ListDelta& delta) {

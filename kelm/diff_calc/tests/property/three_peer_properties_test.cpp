@@ -31,12 +31,7 @@ using test::StyledChar;
 
 // What the events of one peer say its containers hold (all but the tree), built up from
 // nothing. The peers type ASCII only, so a byte is a Unicode position.
-struct Shadow {
-  KelmList order;
-  KelmList cues;
-  KelmMap meta;
-  double count = 0;
-  std::vector<StyledChar> text;
+struct Shadow : test::RootShadow {
   bool past_the_end = false;  // a delta reached beyond what the shadow holds
 
   void apply(const ContainerID& id, const ExternalDiff& diff) {
