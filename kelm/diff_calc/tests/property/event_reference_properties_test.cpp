@@ -1,9 +1,10 @@
 // Three documents edit every container kind (a movable list, a list, a map with child texts, a
-// counter, a marked text and a tree), exchange update blobs at random and check themselves out at a version of
-// their past and back. Every event batch a subscriber receives (commits, imports in the Import or
-// Linear mode the document's calculator chose, checkouts) is compared container by container
-// with the reference: the events of a state built afresh at the batch's start and moved to its
-// end by the checkout diff between the two versions. Applied to a shadow of every container,
+// counter, a marked text and a tree whose nodes carry metadata), exchange update blobs at random
+// and check themselves out at a version of their past and back. Every event batch a subscriber
+// receives (commits, imports in the Import or Linear mode the document's calculator chose,
+// checkouts) is compared container by container with the reference: the events of a state built
+// afresh at the batch's start and moved to its end by the checkout diff between the two
+// versions, both in a normal form (see Shadow::normal). Applied to a shadow of every container,
 // trees included, the events give what the document's state shows.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
