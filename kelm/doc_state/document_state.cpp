@@ -10,6 +10,7 @@
 #include "kelm/core/diagnostics.hpp"
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/panic.hpp"
+#include "kelm/doc_state/child_containers.hpp"
 #include "kelm/doc_state/deep_value.hpp"
 #include "kelm/doc_state/diff_recorder.hpp"
 #include "kelm/doc_state/whole_state.hpp"
@@ -457,27 +458,28 @@ base::Result<JournalEntry, KelmError> DocumentState::journal_entry_for(Container
 // held, and the child may have no diff of its own in the batch (its content did not change). A
 // child that also changed in the batch is reported whole in place of that change.
 void DocumentState::report_brought_back(DocEvent& event, ContainerPathCache& paths) {
-  std::vector<ContainerID> layer;
+  std::vector<ContainerIdx> layer;
   auto gather = [&](const ExternalDiff& diff) {
-    for_each_brought_child(diff, [&](const ContainerID& child) { layer.push_back(child); });
+    visit_child_containers(diff, arena_, [&](ContainerIdx child) { layer.push_back(child); });
   };
   auto& diffs = event.diffs;
   for (const ContainerDiffEvent& e : diffs) gather(e.diff);
   // Hash lookups keep a batch that brings back many children linear in their number.
   std::unordered_map<ContainerID, std::size_t> position;
   for (std::size_t i = 0; i < diffs.size(); ++i) position.emplace(diffs[i].id, i);
-  std::unordered_set<ContainerID> seen;
+  std::unordered_set<ContainerIdx> seen;
   // Positions of diffs whose change moved beside a whole content; dropped once at the end.
   std::vector<bool> moved(diffs.size(), false);
   while (!layer.empty()) {
-    std::vector<ContainerID> current = std::exchange(layer, {});
-    for (const ContainerID& child : current) {
-      if (!seen.insert(child).second) continue;
-      std::optional<ContainerIdx> idx = arena_.id_to_idx(child);
-      if (!idx || !has_container(*idx)) continue;
-      auto state = state_for_read(*idx);
+    std::vector<ContainerIdx> current = std::exchange(layer, {});
+    for (ContainerIdx idx : current) {
+      if (!seen.insert(idx).second || !has_container(idx)) continue;
+      std::optional<ContainerID> id = arena_.idx_to_id(idx);
+      if (!id) continue;
+      const ContainerID& child = *id;
+      auto state = state_for_read(idx);
       if (!state || state_is_empty(**state)) continue;
-      std::optional<ContainerPath> path = container_path(*this, *idx, &paths);
+      std::optional<ContainerPath> path = container_path(*this, idx, &paths);
       if (!path) continue;
       ExternalDiff whole = whole_state_diff(**state);
       resolve_mergeable_children(whole, child, arena_);

@@ -15,7 +15,9 @@
 
 namespace kelm::test {
 
-struct DiffPeer {
+// The roots every peer of these tests edits, registered in the same order on every peer so that
+// their indexes agree.
+struct RootHandlers {
   DocCoreRef doc;
   TextHandler text;
   MapHandler meta;
@@ -23,21 +25,25 @@ struct DiffPeer {
   CounterHandler count;
   MovableListHandler order;
   TreeHandler outline;
-  // Set: changes are taken with the document import's calculator, whose diffs carry the Import
-  // or Linear mode the walk found; else with the checkout diff of the whole span.
-  bool as_import = false;
-  // The modes the container diffs taken were calculated in.
-  std::set<DiffApplyMode> modes;
 
-  // Every peer registers the same roots in the same order, so their indexes agree.
-  explicit DiffPeer(PeerID peer)
-      : doc(DocCore::create(peer)),
+  explicit RootHandlers(DocCoreRef core)
+      : doc(std::move(core)),
         text(*handler_for(doc, ContainerID::root("text", ContainerType::text())).get_if<TextHandler>()),
         meta(*handler_for(doc, ContainerID::root("meta", ContainerType::map())).get_if<MapHandler>()),
         cues(*handler_for(doc, ContainerID::root("cues", ContainerType::list())).get_if<ListHandler>()),
         count(*handler_for(doc, ContainerID::root("count", ContainerType::counter())).get_if<CounterHandler>()),
         order(*handler_for(doc, ContainerID::root("order", ContainerType::movable_list())).get_if<MovableListHandler>()),
         outline(*handler_for(doc, ContainerID::root("outline", ContainerType::tree())).get_if<TreeHandler>()) {}
+};
+
+struct DiffPeer : RootHandlers {
+  // Set: changes are taken with the document import's calculator, whose diffs carry the Import
+  // or Linear mode the walk found; else with the checkout diff of the whole span.
+  bool as_import = false;
+  // The modes the container diffs taken were calculated in.
+  std::set<DiffApplyMode> modes;
+
+  explicit DiffPeer(PeerID peer) : RootHandlers(DocCore::create(peer)) {}
 
   std::vector<Change> all_changes() {
     std::lock_guard lock(doc->state_lock());
@@ -85,13 +91,16 @@ struct Version {
   VersionVector vv;
   Frontiers f;
 };
-inline Version version_of(DiffPeer& p) {
+// Peer: anything with a `doc` (a DocCoreRef).
+template <class Peer>
+Version version_of(Peer& p) {
   std::lock_guard lock(p.doc->state_lock());
   return {p.doc->oplog_locked().vv(), p.doc->oplog_locked().frontiers()};
 }
 
 // A state built afresh on a peer's op log from nothing to a version.
-inline base::Result<DocumentState, KelmError> state_at(DiffPeer& peer, const VersionVector& vv, const Frontiers& f) {
+template <class Peer>
+base::Result<DocumentState, KelmError> state_at(Peer& peer, const VersionVector& vv, const Frontiers& f) {
   std::lock_guard lock(peer.doc->state_lock());
   DocumentState state(peer.doc->arena(), 99);
   WF_TRY(DocumentDiff diff, calc_document_diff(peer.doc->oplog_locked(), {}, {}, vv, f));

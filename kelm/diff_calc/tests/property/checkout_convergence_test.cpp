@@ -11,22 +11,15 @@
 #include "kelm/container/richtext/state/richtext_state.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/handler/handler.hpp"
+#include "shown_roots.hpp"
 
 namespace kelm {
 namespace checkout_convergence {
 namespace {
 
-// A document shows the roots its handlers registered, empty or not: the value without the empty
-// ones, so that a version read before a root was first asked for compares equal.
-KelmValue shown(const KelmValue& value) {
-  KelmMap roots;
-  for (const auto& [name, v] : value.as_map()) {
-    const bool empty = (v.is_list() && v.as_list().empty()) || (v.is_map() && v.as_map().empty()) ||
-                       (v.is_string() && v.as_string().empty()) || (v.is_double() && v.as_double() == 0.0);
-    if (!empty) roots.emplace(name, v);
-  }
-  return KelmValue::map(std::move(roots));
-}
+// A document shows the roots its handlers registered, empty or not: a version read before a
+// root was first asked for compares equal without the empty ones.
+KelmValue shown(const KelmValue& value) { return test::without_empty_roots(value); }
 
 // The script with the winning styles of its runs, e.g. "ab{bold=I64(1);}c": the deep value
 // shows no marks. Neighbouring runs of equal styles are joined, as peers may split them apart.

@@ -29,15 +29,25 @@ inline void showValue(const Step& s, std::ostream& os) {
 // A step's number as an index below n (named apart from change_builder.hpp's at(), a batch may hold both).
 inline std::uint64_t step_index(int x, std::uint64_t n) { return static_cast<std::uint64_t>(x) % n; }
 
-inline base::Result<void, KelmError> tree_edit(DiffPeer& p, Transaction& t, const Step& s) {
+// The live nodes of a tree, parents before their children.
+inline std::vector<TreeID> live_nodes(const TreeHandler& tree) {
   std::vector<TreeID> nodes;
   std::vector<TreeParentId> parents{TreeParentId::root()};
   for (std::size_t i = 0; i < parents.size(); ++i) {
-    for (TreeID child : p.outline.children(parents[i])) {
+    for (TreeID child : tree.children(parents[i])) {
       nodes.push_back(child);
       parents.push_back(TreeParentId::node(child));
     }
   }
+  return nodes;
+}
+
+// Peer: a DiffPeer or any peer with the same handlers, `doc` and `take_from`.
+template <class Peer>
+base::Result<void, KelmError> tree_edit(Peer& p, Transaction& t, const Step& s) {
+  std::vector<TreeID> nodes = live_nodes(p.outline);
+  std::vector<TreeParentId> parents{TreeParentId::root()};
+  for (TreeID node : nodes) parents.push_back(TreeParentId::node(node));
   TreeParentId parent = parents[step_index(s.b, parents.size())];
   if (s.action == kTreeCreate) {
     WF_TRY(TreeID made, p.outline.create(&t, parent, step_index(s.a, p.outline.children(parent).size() + 1)));
@@ -53,8 +63,9 @@ inline base::Result<void, KelmError> tree_edit(DiffPeer& p, Transaction& t, cons
   return moved;
 }
 
-inline base::Result<void, KelmError> run(std::vector<DiffPeer>& peers, const Step& s) {
-  DiffPeer& p = peers[static_cast<std::size_t>(s.peer)];
+template <class Peer>
+base::Result<void, KelmError> run(std::vector<Peer>& peers, const Step& s) {
+  Peer& p = peers[static_cast<std::size_t>(s.peer)];
   if (s.action == kSync) return p.take_from(peers[static_cast<std::size_t>((s.peer + 1 + s.a % 2) % 3)]);
   return with_transaction(p.doc, [&](Transaction& t) -> base::Result<void, KelmError> {
     const std::uint64_t n = p.order.len(), text_len = p.text.len_unicode();

@@ -10,8 +10,8 @@ namespace kelm::test {
 
 // From peers[1]'s version to peers[2]'s and back on peers[0], which takes both first.
 // same(x, y) compares two states beyond their deep values.
-template <class Same>
-void check_there_and_back(std::vector<DiffPeer>& peers, const Same& same) {
+template <class Peer, class Same>
+void check_there_and_back(std::vector<Peer>& peers, const Same& same) {
   Version a = version_of(peers[1]), b = version_of(peers[2]);
   RC_ASSERT(peers[0].take_from(peers[1]).ok());
   RC_ASSERT(peers[0].take_from(peers[2]).ok());

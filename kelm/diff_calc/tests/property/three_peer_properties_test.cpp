@@ -12,6 +12,7 @@
 #include <map>
 
 #include "random_edits.hpp"
+#include "styled_text.hpp"
 #include "there_and_back.hpp"
 
 namespace kelm::three_peer_properties_test {
@@ -22,107 +23,28 @@ using test::Step;
 using test::Version;
 using test::version_of;
 
-// One character with the styles in force on it, e.g. "b{bold=I64(1);}" (ASCII text only).
-using StyledChar = std::pair<char, std::map<std::string, KelmValue>>;
-std::string describe(const std::vector<StyledChar>& chars) {
-  std::string out;
-  for (const auto& [c, styles] : chars) {
-    out += c;
-    out += "{";
-    for (const auto& [key, value] : styles) out += key + "=" + debug_string(value) + ";";
-    out += "}";
-  }
-  return out;
-}
-
-// The text of a state with the winning value of every style on each character.
-std::string styled_text(DocumentState& state, ContainerIdx text) {
-  auto found = state.state_mut(text);
-  if (!found) return "decode failure";
-  auto* rich = std::get_if<RichtextState>(*found);
-  if (!rich) return "";
-  const RichtextRope& rope = rich->rope();
-  auto runs = rope.slice_delta(0, rope.len_unicode(), IndexKind::Unicode);
-  if (!runs) return "slice failure";
-  std::vector<StyledChar> chars;
-  for (const StyledText& run : *runs) {
-    std::map<std::string, KelmValue> styles;
-    for (const auto& [key, set] : run.styles) {
-      if (!set.empty() && !set.winner()->value.is_null()) styles.emplace(key, set.winner()->value);
-    }
-    for (char c : run.text) chars.emplace_back(c, styles);
-  }
-  return describe(chars);
-}
-
-// A list as a list delta leaves it.
-KelmList applied(const KelmList& list, const ListDelta& delta) {
-  KelmList next;
-  std::size_t i = 0;
-  for (const auto& item : delta.items()) {
-    if (item.is_retain()) {
-      for (std::uint64_t k = 0; k < item.len; ++k) next.push_back(list.at(i++));
-      continue;
-    }
-    for (const KelmValue& v : item.value) next.push_back(v);
-    i += item.del;
-  }
-  while (i < list.size()) next.push_back(list[i++]);
-  return next;
-}
+using test::apply_list_delta;
+using test::apply_text_delta;
+using test::describe;
+using test::styled_text;
+using test::StyledChar;
 
 // What the events of one peer say its containers hold (all but the tree), built up from
 // nothing. The peers type ASCII only, so a byte is a Unicode position.
-struct Shadow {
-  KelmList order;
-  KelmList cues;
-  KelmMap meta;
-  double count = 0;
-  std::vector<StyledChar> text;
+struct Shadow : test::RootShadow {
+  bool past_the_end = false;  // a delta reached beyond what the shadow holds
 
   void apply(const ContainerID& id, const ExternalDiff& diff) {
     if (id == ContainerID::root("order", ContainerType::movable_list())) {
-      order = applied(order, std::get<ListDelta>(diff));
+      past_the_end |= !apply_list_delta(order, std::get<ListDelta>(diff));
     } else if (id == ContainerID::root("cues", ContainerType::list())) {
-      cues = applied(cues, std::get<ListDelta>(diff));
+      past_the_end |= !apply_list_delta(cues, std::get<ListDelta>(diff));
     } else if (id == ContainerID::root("meta", ContainerType::map())) {
-      for (const auto& [key, entry] : std::get<ResolvedMapDelta>(diff)) {
-        if (entry.value) {
-          meta.insert_or_assign(key, *entry.value);
-        } else {
-          meta.erase(key);
-        }
-      }
+      test::apply_map_delta(meta, std::get<ResolvedMapDelta>(diff));
     } else if (id == ContainerID::root("count", ContainerType::counter())) {
       count += std::get<CounterDiff>(diff).delta;
     } else if (id == ContainerID::root("text", ContainerType::text())) {
-      // Attributes of a retain switch styles on (a null value off); inserts carry their own.
-      std::vector<StyledChar> next;
-      std::size_t i = 0;
-      for (const auto& item : std::get<TextDelta>(diff).items()) {
-        if (item.is_retain()) {
-          for (std::uint64_t k = 0; k < item.len && i < text.size(); ++k, ++i) {
-            StyledChar c = text[i];
-            for (const auto& [key, value] : item.attr.styles) {
-              if (value.is_null()) {
-                c.second.erase(key);
-              } else {
-                c.second[key] = value;
-              }
-            }
-            next.push_back(std::move(c));
-          }
-          continue;
-        }
-        std::map<std::string, KelmValue> styles;
-        for (const auto& [key, value] : item.attr.styles) {
-          if (!value.is_null()) styles.emplace(key, value);
-        }
-        for (char c : item.value.bytes()) next.emplace_back(c, styles);
-        i += item.del;
-      }
-      for (; i < text.size(); ++i) next.push_back(text[i]);
-      text = std::move(next);
+      past_the_end |= !apply_text_delta(text, std::get<TextDelta>(diff));
     }
   }
 };
@@ -141,7 +63,7 @@ std::string shadow_mismatch(const Shadow& shadow, DocumentState& state, const Di
       {"count", count.is_double() && count.as_double() == shadow.count},
       {"text", describe(shadow.text) == styled_text(state, p.text.attached().idx)},
   };
-  std::string out;
+  std::string out = shadow.past_the_end ? "a delta past the end " : "";
   for (const auto& [name, same] : checks) {
     if (!same) out += std::string(name) + " ";
   }
