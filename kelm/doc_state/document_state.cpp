@@ -454,20 +454,27 @@ base::Result<JournalEntry, KelmError> DocumentState::journal_entry_for(Container
 
 // A child container that the batch brings into view is reported with its whole content, and so
 // is every child that content holds, layer by layer: a subscriber that saw it go never saw what it
-// held, and the child may have no diff of its own in the batch (its content did not change). A
-// child that also changed in the batch is reported whole in place of that change.
+// held, and the child may have no diff of its own in the batch (its content did not change).
+// Whether the batch's own change of such a child is also reported beside its content depends on
+// how it came: the metadata maps of tree nodes an import creates, mergeable children, and the
+// children a container so reported gains beyond what its own change inserted keep their change
+// (the whole-content set); every other child reports its content in place of its change.
 void DocumentState::report_brought_back(DocEvent& event, ContainerPathCache& paths) {
   std::vector<ContainerID> layer;
-  auto gather = [&](const ExternalDiff& diff) {
-    for_each_brought_child(diff, [&](const ContainerID& child) { layer.push_back(child); });
-  };
+  std::unordered_set<ContainerID> whole_set;
   auto& diffs = event.diffs;
-  for (const ContainerDiffEvent& e : diffs) gather(e.diff);
+  for (const ContainerDiffEvent& e : diffs) {
+    const bool tree_import = std::holds_alternative<TreeDiff>(e.diff) && event.by == TriggerKind::Import;
+    for_each_brought_child(e.diff, [&](const ContainerID& child) {
+      layer.push_back(child);
+      if (tree_import || is_mergeable_child_id(child)) whole_set.insert(child);
+    });
+  }
   // Hash lookups keep a batch that brings back many children linear in their number.
   std::unordered_map<ContainerID, std::size_t> position;
   for (std::size_t i = 0; i < diffs.size(); ++i) position.emplace(diffs[i].id, i);
   std::unordered_set<ContainerID> seen;
-  // Positions of diffs whose change moved beside a whole content; dropped once at the end.
+  // Positions of diffs replaced by a whole content; dropped once at the end.
   std::vector<bool> moved(diffs.size(), false);
   while (!layer.empty()) {
     std::vector<ContainerID> current = std::exchange(layer, {});
@@ -481,14 +488,24 @@ void DocumentState::report_brought_back(DocEvent& event, ContainerPathCache& pat
       if (!path) continue;
       ExternalDiff whole = whole_state_diff(**state);
       resolve_mergeable_children(whole, child, arena_);
-      // The batch's own change of the container stays beside its whole content.
+      const bool in_whole_set = whole_set.count(child) != 0;
+      // The children the batch's own change inserted were reported with that change.
+      std::unordered_set<ContainerID> inserted_by_change;
       OwnChange own;
       auto earlier = position.find(child);
       if (earlier != position.end() && earlier->second < moved.size() && !moved[earlier->second]) {
-        own.diff = std::move(diffs[earlier->second].diff);
         moved[earlier->second] = true;
+        if (in_whole_set) {
+          for_each_brought_child(diffs[earlier->second].diff,
+                                 [&](const ContainerID& c) { inserted_by_change.insert(c); });
+          own.diff = std::move(diffs[earlier->second].diff);
+        }
       }
-      gather(whole);
+      for_each_brought_child(whole, [&](const ContainerID& grandchild) {
+        layer.push_back(grandchild);
+        if (!in_whole_set) return;
+        if (!inserted_by_change.count(grandchild) || is_mergeable_child_id(grandchild)) whole_set.insert(grandchild);
+      });
       position.insert_or_assign(child, diffs.size());
       diffs.push_back(ContainerDiffEvent{child, std::move(whole), std::move(*path), std::move(own)});
     }
