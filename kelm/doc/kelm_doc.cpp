@@ -211,6 +211,8 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::strin
 base::Result<ImportStatus, KelmError> KelmDoc::import_parts_locked(const BlobParts& parts) {
   DocumentState& state = core_->doc_state_locked();
   OpLog& log = core_->oplog_locked();
+  // A block found unreadable earlier may hold ops that any diff of this import would need.
+  WF_TRY_VOID(log.store().check_block_failure());
   SharedArenaTable table(core_->arena());
   switch (parts.mode) {
     case EncodeMode::OutdatedRle:
@@ -284,6 +286,8 @@ base::Result<void, KelmError> KelmDoc::apply_imported_locked(std::optional<Impor
   // The batch is all the state lacks: its own content, from nothing, is the delta.
   const Frontiers from = state.frontiers();
   WF_TRY(DocumentDiff delta, import_delta_from_summary(log, *summary, &core_->arena()));
+  // A block that did not parse while the diff read it left its ops out of the diff.
+  WF_TRY_VOID(log.store().check_block_failure());
   delta.new_version = log.frontiers();
   return apply_state_delta_locked(std::move(delta), from);
 }
@@ -397,12 +401,22 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     }
     return base::Err(calculated.error());
   }
+  // A block that did not parse while the diff read it left its ops out of the diff, and the
+  // trackers hold that diff's view.
+  auto unparsed_block = [&]() -> base::Result<void, KelmError> {
+    if (by != TriggerKind::Import) return {};
+    auto failure = log.store().check_block_failure();
+    if (!failure) core_->set_checkout_calculator_locked(nullptr);
+    return failure;
+  };
+  WF_TRY_VOID(unparsed_block());
   DocumentDiff diff = std::move(*calculated);
   // Movable-list elements the state cannot complete by itself are taken from a calculation
   // over the whole history instead.
   if (by == TriggerKind::Import && movable_list_delta_needs_recompute(state, diff)) {
     DiffCalculator fresh(RetainMode::Persistent);
     WF_TRY(CalculatedDiff again, fresh.calculate_import(log, *from_vv, from, *to_vv, to, root, &core_->arena()));
+    WF_TRY_VOID(unparsed_block());
     diff = std::move(again.batch);
   }
   diff.by = by;
