@@ -191,10 +191,16 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::strin
     DocumentState& state = core_->doc_state_locked();
     if (state.in_txn()) return base::Err(KelmError::import_when_in_txn());
     WF_TRY(BlobParts parts, split_blob(blob, true));
-    // A refused blob may leave the names of the containers it named registered in the arena;
-    // they hold nothing, and the deep value lists only what the state holds.
+    // A refused blob takes back the parent links its changes gave the containers they made, or
+    // a later change naming such a container would find a place no accepted history gave it.
+    // The names stay registered: they hold nothing, the deep value lists only what the state
+    // holds, and a handler taken on another thread meanwhile may already hold such an index.
+    const ArenaCheckpoint arena_before = core_->arena().checkpoint();
     auto status = import_parts_locked(parts);
-    if (!status) return status;
+    if (!status) {
+      core_->arena().rollback_to(arena_before);
+      return status;
+    }
     events = state.take_events();
     // A shallow load reports the whole state it placed, after the import's own events.
     events.insert(events.end(), std::make_move_iterator(loaded_events_.begin()),
