@@ -309,9 +309,21 @@ base::Result<void, KelmError> KelmDoc::apply_state_delta_locked(DocumentDiff del
 
 base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView body) {
   WF_TRY(SnapshotSectionViews sections, split_fast_snapshot(body));
-  if (!sections.shallow_root_state_bytes.empty()) return import_shallow_snapshot_locked(body, sections);
   OpLog& log = core_->oplog_locked();
   DocumentState& state = core_->doc_state_locked();
+  // Only a document holding nothing comes here; a state section read before from a snapshot
+  // without history still counts, and the snapshot cannot be laid over it.
+  if (!log.vv().empty() || !log.pending().empty()) {
+    return base::Err(KelmError::decode_error("decode_snapshot: cannot import snapshot into a non-empty doc"));
+  }
+  if (!state.is_all_empty()) return base::Err(KelmError::decode_error("State is not empty, cannot import snapshot directly"));
+  if (!state.frontiers().is_empty()) {
+    return base::Err(KelmError::decode_error("decode_snapshot: app state frontiers must be empty before import"));
+  }
+  if (!log.frontiers().is_empty()) {
+    return base::Err(KelmError::decode_error("decode_snapshot: oplog frontiers must be empty before import"));
+  }
+  if (!sections.shallow_root_state_bytes.empty()) return import_shallow_snapshot_locked(body, sections);
   // The history stays encoded; its blocks are parsed when a change in them is first needed.
   WF_TRY(ImportStatus status, log.load_snapshot_history(sections.oplog_bytes));
   auto placed = [&]() -> base::Result<void, KelmError> {

@@ -296,6 +296,40 @@ TEST(LazySnapshotLoad, AnImportWhoseDiffMetABlockThatDoesNotParseIsRefused) {
   EXPECT_EQ(*doc.get_deep_value(), loaded);
 }
 
+// A document that took a snapshot of an empty document takes a later snapshot as the empty
+// document it is (this used to stop the process). One that took a snapshot with no history but
+// a state holds containers and still has no version: a second snapshot cannot be laid over that
+// state as if the document were empty.
+TEST(LazySnapshotLoad, ASecondSnapshotIsTakenOnlyByADocumentThatHoldsNothing) {
+  KelmDoc origin(1);
+  fill_show(origin);
+  const Bytes full = *origin.export_blob(ExportSnapshot{});
+  const Bytes empty = *KelmDoc(4).export_blob(ExportSnapshot{});
+  auto full_views = split_fast_snapshot(BytesView(full).subspan(kBlobHeaderSize));
+  auto empty_views = split_fast_snapshot(BytesView(empty).subspan(kBlobHeaderSize));
+  ASSERT_TRUE(full_views.ok() && empty_views.ok() && full_views->state_bytes);
+  FastSnapshotSections sections;
+  sections.oplog_bytes = Bytes(empty_views->oplog_bytes.begin(), empty_views->oplog_bytes.end());
+  sections.state_bytes = Bytes(full_views->state_bytes->begin(), full_views->state_bytes->end());
+  const Bytes stateful = *write_fast_snapshot_blob(sections);
+  {
+    // An empty document's snapshot leaves nothing behind that a later one would collide with.
+    KelmDoc doc(2);
+    ASSERT_TRUE(doc.import(empty).ok());
+    ASSERT_TRUE(doc.import(full).ok());
+    EXPECT_EQ(*doc.get_deep_value(), *origin.get_deep_value());
+  }
+  KelmDoc doc(2);
+  ASSERT_TRUE(doc.import(stateful).ok());
+  const KelmValue held = *doc.get_deep_value();
+  KelmDoc other(3);
+  ASSERT_TRUE(write_notes(other, "other").ok());
+  auto second = doc.import(*other.export_blob(ExportSnapshot{}));
+  ASSERT_FALSE(second.ok()) << to_json_text(*doc.get_deep_value());
+  EXPECT_EQ(second.error().to_string(), "Decode error: (State is not empty, cannot import snapshot directly)");
+  EXPECT_EQ(*doc.get_deep_value(), held);
+}
+
 // Tables whose blocks read but whose history contradicts itself: refused whole at import.
 TEST(LazySnapshotLoad, AHistoryThatContradictsItselfIsRefusedAndLeavesTheDocumentEmpty) {
   KelmDoc origin(1);
