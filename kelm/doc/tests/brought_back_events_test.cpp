@@ -2,7 +2,8 @@
 // that filled it is reported beside that content only where the container may hold more than
 // that change says: a tree node's metadata map (an imported node can bring a map filled before
 // the node moved in) and a mergeable child (peers that made it wrote into the same container).
-// A child set into a plain map needs no second report.
+// A child set into a plain map needs no second report, nor does one that such a container's own
+// change inserted (that change reported it already).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,9 +20,9 @@ const ContainerID kShow = ContainerID::root("show", ContainerType::map());
 
 using Fill = std::function<base::Result<void, KelmError>(KelmDoc&, Transaction&)>;
 
-// The event of the child (depth 2) a peer reports when it imports what `fill` wrote, after both
+// The event of the child at `depth` a peer reports when it imports what `fill` wrote, after both
 // already shared a first change.
-void expect_child_event(const Fill& fill, const std::string& content, bool with_own_change) {
+void expect_child_event(const Fill& fill, std::size_t depth, const std::string& content, bool with_own_change) {
   KelmDoc author(1), peer(2);
   ASSERT_TRUE(author.edit([&](Transaction& t) { return author.get_map("show").insert(&t, "title", KelmValue(1)); }).ok());
   ASSERT_TRUE(peer.import(*author.export_blob(ExportUpdates{VersionVector()})).ok());
@@ -30,7 +31,7 @@ void expect_child_event(const Fill& fill, const std::string& content, bool with_
   peer.subscribe([&](const DocEvent& e) {
     EXPECT_EQ(e.by, TriggerKind::Import);
     for (const ContainerDiffEvent& d : e.diffs)
-      if (d.path.size() == 2) children.push_back(d);
+      if (d.path.size() == depth) children.push_back(d);
   });
   ASSERT_TRUE(peer.import(*author.export_blob(ExportUpdates{peer.oplog_vv()})).ok());
   ASSERT_EQ(children.size(), 1u) << "the child is reported once";
@@ -54,6 +55,7 @@ TEST(BroughtBackEvents, OnlyTreeMetadataAndMergeableChildrenKeepTheirChangeBesid
   struct Case {
     const char* what;
     Fill fill;
+    std::size_t depth;
     const char* content;
     bool with_own_change;
   };
@@ -64,7 +66,7 @@ TEST(BroughtBackEvents, OnlyTreeMetadataAndMergeableChildrenKeepTheirChangeBesid
          MapHandler map = *cue.get_if<MapHandler>();
          return map.insert(&t, "label", KelmValue(1));
        },
-       "label", false},
+       2, "label", false},
       {"a tree node's metadata",
        [](KelmDoc& doc, Transaction& t) -> base::Result<void, KelmError> {
          TreeHandler outline = doc.get_tree("outline");
@@ -72,7 +74,18 @@ TEST(BroughtBackEvents, OnlyTreeMetadataAndMergeableChildrenKeepTheirChangeBesid
          WF_TRY(MapHandler meta, outline.get_meta(node));
          return meta.insert(&t, "label", KelmValue(1));
        },
-       "label", true},
+       2, "label", true},
+      // The metadata's own change inserted the map: it was reported there.
+      {"a map set into a tree node's metadata",
+       [](KelmDoc& doc, Transaction& t) -> base::Result<void, KelmError> {
+         TreeHandler outline = doc.get_tree("outline");
+         WF_TRY(TreeID node, outline.create(&t, TreeParentId::root(), 0));
+         WF_TRY(MapHandler meta, outline.get_meta(node));
+         WF_TRY(Handler cue, meta.insert_container(&t, "cue", Handler(MapHandler())));
+         MapHandler map = *cue.get_if<MapHandler>();
+         return map.insert(&t, "label", KelmValue(1));
+       },
+       3, "label", false},
       {"a mergeable child",
        [](KelmDoc& doc, Transaction& t) -> base::Result<void, KelmError> {
          ContainerIdx show = doc.core()->register_container(kShow);
@@ -83,11 +96,11 @@ TEST(BroughtBackEvents, OnlyTreeMetadataAndMergeableChildrenKeepTheirChangeBesid
              *handler_for(doc.core(), mergeable_child_id(kShow, "notes", ContainerType::text())).get_if<TextHandler>();
          return notes.insert(&t, 0, "Act one");
        },
-       "Act one", true},
+       2, "Act one", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    expect_child_event(c.fill, c.content, c.with_own_change);
+    expect_child_event(c.fill, c.depth, c.content, c.with_own_change);
   }
 }
 
