@@ -51,6 +51,13 @@ void expect_child_event(const Fill& fill, std::size_t depth, const std::string& 
   if (with_own_change) EXPECT_EQ(text_of(*child.own_change->diff), content);
 }
 
+// The metadata map of a node created at the top of the tree "outline".
+base::Result<MapHandler, KelmError> new_node_metadata(KelmDoc& doc, Transaction& t) {
+  TreeHandler outline = doc.get_tree("outline");
+  WF_TRY(TreeID node, outline.create(&t, TreeParentId::root(), 0));
+  return outline.get_meta(node);
+}
+
 TEST(BroughtBackEvents, OnlyTreeMetadataAndMergeableChildrenKeepTheirChangeBesideTheirContent) {
   struct Case {
     const char* what;
@@ -69,18 +76,14 @@ TEST(BroughtBackEvents, OnlyTreeMetadataAndMergeableChildrenKeepTheirChangeBesid
        2, "label", false},
       {"a tree node's metadata",
        [](KelmDoc& doc, Transaction& t) -> base::Result<void, KelmError> {
-         TreeHandler outline = doc.get_tree("outline");
-         WF_TRY(TreeID node, outline.create(&t, TreeParentId::root(), 0));
-         WF_TRY(MapHandler meta, outline.get_meta(node));
+         WF_TRY(MapHandler meta, new_node_metadata(doc, t));
          return meta.insert(&t, "label", KelmValue(1));
        },
        2, "label", true},
       // The metadata's own change inserted the map: it was reported there.
       {"a map set into a tree node's metadata",
        [](KelmDoc& doc, Transaction& t) -> base::Result<void, KelmError> {
-         TreeHandler outline = doc.get_tree("outline");
-         WF_TRY(TreeID node, outline.create(&t, TreeParentId::root(), 0));
-         WF_TRY(MapHandler meta, outline.get_meta(node));
+         WF_TRY(MapHandler meta, new_node_metadata(doc, t));
          WF_TRY(Handler cue, meta.insert_container(&t, "cue", Handler(MapHandler())));
          MapHandler map = *cue.get_if<MapHandler>();
          return map.insert(&t, "label", KelmValue(1));
