@@ -191,10 +191,16 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::strin
     DocumentState& state = core_->doc_state_locked();
     if (state.in_txn()) return base::Err(KelmError::import_when_in_txn());
     WF_TRY(BlobParts parts, split_blob(blob, true));
-    // A refused blob may leave the names of the containers it named registered in the arena;
-    // they hold nothing, and the deep value lists only what the state holds.
+    // A refused blob takes back the parent links its changes gave the containers they made, or
+    // a later change naming such a container would find a place no accepted history gave it.
+    // The names stay registered: they hold nothing, the deep value lists only what the state
+    // holds, and a handler taken on another thread meanwhile may already hold such an index.
+    const ArenaCheckpoint arena_before = core_->arena().checkpoint();
     auto status = import_parts_locked(parts);
-    if (!status) return status;
+    if (!status) {
+      core_->arena().rollback_to(arena_before);
+      return status;
+    }
     events = state.take_events();
     // A shallow load reports the whole state it placed, after the import's own events.
     events.insert(events.end(), std::make_move_iterator(loaded_events_.begin()),
@@ -211,6 +217,8 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::strin
 base::Result<ImportStatus, KelmError> KelmDoc::import_parts_locked(const BlobParts& parts) {
   DocumentState& state = core_->doc_state_locked();
   OpLog& log = core_->oplog_locked();
+  // A block found unreadable earlier may hold ops that any diff of this import would need.
+  WF_TRY_VOID(log.store().check_block_failure());
   SharedArenaTable table(core_->arena());
   switch (parts.mode) {
     case EncodeMode::OutdatedRle:
@@ -284,6 +292,8 @@ base::Result<void, KelmError> KelmDoc::apply_imported_locked(std::optional<Impor
   // The batch is all the state lacks: its own content, from nothing, is the delta.
   const Frontiers from = state.frontiers();
   WF_TRY(DocumentDiff delta, import_delta_from_summary(log, *summary, &core_->arena()));
+  // A block that did not parse while the diff read it left its ops out of the diff.
+  WF_TRY_VOID(log.store().check_block_failure());
   delta.new_version = log.frontiers();
   return apply_state_delta_locked(std::move(delta), from);
 }
@@ -299,9 +309,21 @@ base::Result<void, KelmError> KelmDoc::apply_state_delta_locked(DocumentDiff del
 
 base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView body) {
   WF_TRY(SnapshotSectionViews sections, split_fast_snapshot(body));
-  if (!sections.shallow_root_state_bytes.empty()) return import_shallow_snapshot_locked(body, sections);
   OpLog& log = core_->oplog_locked();
   DocumentState& state = core_->doc_state_locked();
+  // Only a document holding nothing comes here; a state section read before from a snapshot
+  // without history still counts, and the snapshot cannot be laid over it.
+  if (!log.vv().empty() || !log.pending().empty()) {
+    return base::Err(KelmError::decode_error("decode_snapshot: cannot import snapshot into a non-empty doc"));
+  }
+  if (!state.is_all_empty()) return base::Err(KelmError::decode_error("State is not empty, cannot import snapshot directly"));
+  if (!state.frontiers().is_empty()) {
+    return base::Err(KelmError::decode_error("decode_snapshot: app state frontiers must be empty before import"));
+  }
+  if (!log.frontiers().is_empty()) {
+    return base::Err(KelmError::decode_error("decode_snapshot: oplog frontiers must be empty before import"));
+  }
+  if (!sections.shallow_root_state_bytes.empty()) return import_shallow_snapshot_locked(body, sections);
   // The history stays encoded; its blocks are parsed when a change in them is first needed.
   WF_TRY(ImportStatus status, log.load_snapshot_history(sections.oplog_bytes));
   auto placed = [&]() -> base::Result<void, KelmError> {
@@ -397,12 +419,22 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     }
     return base::Err(calculated.error());
   }
+  // A block that did not parse while the diff read it left its ops out of the diff, and the
+  // trackers hold that diff's view.
+  auto unparsed_block = [&]() -> base::Result<void, KelmError> {
+    if (by != TriggerKind::Import) return {};
+    auto failure = log.store().check_block_failure();
+    if (!failure) core_->set_checkout_calculator_locked(nullptr);
+    return failure;
+  };
+  WF_TRY_VOID(unparsed_block());
   DocumentDiff diff = std::move(*calculated);
   // Movable-list elements the state cannot complete by itself are taken from a calculation
   // over the whole history instead.
   if (by == TriggerKind::Import && movable_list_delta_needs_recompute(state, diff)) {
     DiffCalculator fresh(RetainMode::Persistent);
     WF_TRY(CalculatedDiff again, fresh.calculate_import(log, *from_vv, from, *to_vv, to, root, &core_->arena()));
+    WF_TRY_VOID(unparsed_block());
     diff = std::move(again.batch);
   }
   diff.by = by;

@@ -27,8 +27,11 @@ struct ChangeSummaryValue;
 
 enum class TriggerKind : std::uint8_t { Local = 0, Import = 1, Checkout = 2 };
 
-// What a batch itself changed in a container it brought back into view: none when it changed
-// nothing else.
+// What a batch itself changed in a container it brought back into view. Only a container of the
+// batch's whole-content set (a tree node's metadata map an import creates, a mergeable child, a
+// child gained beside a reported change) keeps it; every other one reports its content in place of
+// its change and carries none here. The marker itself stays on every container brought back, none
+// or not: it is what tells a whole content from a change when events are joined or followed.
 struct OwnChange {
   std::optional<ExternalDiff> diff;
 };

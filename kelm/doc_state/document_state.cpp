@@ -10,7 +10,6 @@
 #include "kelm/core/diagnostics.hpp"
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/panic.hpp"
-#include "kelm/doc_state/child_containers.hpp"
 #include "kelm/doc_state/deep_value.hpp"
 #include "kelm/doc_state/diff_recorder.hpp"
 #include "kelm/doc_state/whole_state.hpp"
@@ -455,42 +454,58 @@ base::Result<JournalEntry, KelmError> DocumentState::journal_entry_for(Container
 
 // A child container that the batch brings into view is reported with its whole content, and so
 // is every child that content holds, layer by layer: a subscriber that saw it go never saw what it
-// held, and the child may have no diff of its own in the batch (its content did not change). A
-// child that also changed in the batch is reported whole in place of that change.
+// held, and the child may have no diff of its own in the batch (its content did not change).
+// Whether the batch's own change of such a child is also reported beside its content depends on
+// how it came: the metadata maps of tree nodes an import creates, mergeable children, and the
+// children a container so reported gains beyond what its own change inserted keep their change
+// (the whole-content set); every other child reports its content in place of its change.
 void DocumentState::report_brought_back(DocEvent& event, ContainerPathCache& paths) {
-  std::vector<ContainerIdx> layer;
-  auto gather = [&](const ExternalDiff& diff) {
-    visit_child_containers(diff, arena_, [&](ContainerIdx child) { layer.push_back(child); });
-  };
+  std::vector<ContainerID> layer;
+  std::unordered_set<ContainerID> whole_set;
   auto& diffs = event.diffs;
-  for (const ContainerDiffEvent& e : diffs) gather(e.diff);
+  for (const ContainerDiffEvent& e : diffs) {
+    const bool tree_import = std::holds_alternative<TreeDiff>(e.diff) && event.by == TriggerKind::Import;
+    for_each_brought_child(e.diff, [&](const ContainerID& child) {
+      layer.push_back(child);
+      if (tree_import || is_mergeable_child_id(child)) whole_set.insert(child);
+    });
+  }
   // Hash lookups keep a batch that brings back many children linear in their number.
   std::unordered_map<ContainerID, std::size_t> position;
   for (std::size_t i = 0; i < diffs.size(); ++i) position.emplace(diffs[i].id, i);
-  std::unordered_set<ContainerIdx> seen;
-  // Positions of diffs whose change moved beside a whole content; dropped once at the end.
+  std::unordered_set<ContainerID> seen;
+  // Positions of diffs replaced by a whole content; dropped once at the end.
   std::vector<bool> moved(diffs.size(), false);
   while (!layer.empty()) {
-    std::vector<ContainerIdx> current = std::exchange(layer, {});
-    for (ContainerIdx idx : current) {
-      if (!seen.insert(idx).second || !has_container(idx)) continue;
-      std::optional<ContainerID> id = arena_.idx_to_id(idx);
-      if (!id) continue;
-      const ContainerID& child = *id;
-      auto state = state_for_read(idx);
+    std::vector<ContainerID> current = std::exchange(layer, {});
+    for (const ContainerID& child : current) {
+      if (!seen.insert(child).second) continue;
+      std::optional<ContainerIdx> idx = arena_.id_to_idx(child);
+      if (!idx || !has_container(*idx)) continue;
+      auto state = state_for_read(*idx);
       if (!state || state_is_empty(**state)) continue;
-      std::optional<ContainerPath> path = container_path(*this, idx, &paths);
+      std::optional<ContainerPath> path = container_path(*this, *idx, &paths);
       if (!path) continue;
       ExternalDiff whole = whole_state_diff(**state);
       resolve_mergeable_children(whole, child, arena_);
-      // The batch's own change of the container stays beside its whole content.
+      const bool in_whole_set = whole_set.count(child) != 0;
+      // The children the batch's own change inserted were reported with that change.
+      std::unordered_set<ContainerID> inserted_by_change;
       OwnChange own;
       auto earlier = position.find(child);
       if (earlier != position.end() && earlier->second < moved.size() && !moved[earlier->second]) {
-        own.diff = std::move(diffs[earlier->second].diff);
         moved[earlier->second] = true;
+        if (in_whole_set) {
+          for_each_brought_child(diffs[earlier->second].diff,
+                                 [&](const ContainerID& c) { inserted_by_change.insert(c); });
+          own.diff = std::move(diffs[earlier->second].diff);
+        }
       }
-      gather(whole);
+      for_each_brought_child(whole, [&](const ContainerID& grandchild) {
+        layer.push_back(grandchild);
+        if (!in_whole_set) return;
+        if (!inserted_by_change.count(grandchild) || is_mergeable_child_id(grandchild)) whole_set.insert(grandchild);
+      });
       position.insert_or_assign(child, diffs.size());
       diffs.push_back(ContainerDiffEvent{child, std::move(whole), std::move(*path), std::move(own)});
     }

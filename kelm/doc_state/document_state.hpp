@@ -74,7 +74,8 @@ struct TreeSetting {
   std::uint8_t jitter = 0;
 };
 
-// A batch of differences that moves the state to new_version.
+// A batch of differences that moves the state to new_version. It always owns its version and
+// its diffs (there is no borrowed form), so keeping a batch for events needs no owned duplicate.
 struct DocumentDiff {
   std::string origin;
   Frontiers new_version;
@@ -323,6 +324,9 @@ class DocumentState {
   // container is saved before a local op first changes it; roll_back_local_undo puts the saved
   // containers back (and drops those that did not exist) and cuts the arena back to where it
   // stood, so the containers the edit made keep no parent link; end_local_undo keeps the changes.
+  // An edit inside another joins it (the transaction counts the depth), so this one scope stands
+  // where a stack of rollback frames would: a commit has no frames to clear, and end_local_undo
+  // is what releases the saved containers.
   void begin_local_undo() {
     local_undo_.emplace();
     local_undo_arena_ = arena_.checkpoint();

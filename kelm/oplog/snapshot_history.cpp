@@ -87,6 +87,9 @@ base::Result<ImportStatus, KelmError> OpLog::load_snapshot_history(BytesView tab
     panic("assertion failed: a snapshot's history loads into an empty op log");
   }
   if (!store_.arena()) panic("assertion failed: a snapshot's history loads into an op log with an arena");
+  // A snapshot of an empty document loaded earlier leaves its table's version entries behind,
+  // and the table is taken only into a store holding nothing.
+  reset_to_empty();
   auto loaded = [&]() -> base::Result<ImportStatus, KelmError> {
     WF_TRY(ImportedVersion version, store_.import_all(table));
     if (version.start_version) {

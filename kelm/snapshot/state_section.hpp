@@ -6,6 +6,11 @@
 //   WF_TRY(kelm::Bytes state, kelm::encode_state_section(doc_state));
 //   WF_TRY(std::optional<kelm::Frontiers> named, kelm::decode_state_bytes(empty_state, state_bytes));
 //   WF_TRY_VOID(kelm::load_state_layers(empty_state, state_bytes, shallow_root_bytes));  // records stay encoded
+//
+// Every record is copied out of the received blob into its container's slot, so a lazily
+// decoded state never keeps the blob (mostly history) alive, however small the state is: there
+// is no choice between views and copies to make by the sections' sizes. The state has no
+// key-value table of its own either, so the document's block cache is the op log's alone.
 #pragma once
 
 #include "base/result.hpp"

@@ -133,7 +133,7 @@ TEST(DocumentDiff, AContainerBroughtBackIsReportedWithItsWholeContent) {
     reported.push_back(line);
   }
   EXPECT_EQ(reported,
-            (std::vector<std::string>{"1 list 1", "2 map notes no own change", "3 text hello retain 5 delete 1"}));
+            (std::vector<std::string>{"1 list 1", "2 map notes no own change", "3 text hello no own change"}));
 }
 
 // A change from outside deletes past the end of a text: the diff back to before it would show

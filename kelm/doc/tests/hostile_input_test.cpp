@@ -262,5 +262,56 @@ TEST(HostileInput, AnUpdateThatMakesAContainerItsOwnAncestorIsRefusedWhole) {
   }
 }
 
+// Every container the arena knows, with the parent it records.
+std::vector<std::pair<ContainerID, std::optional<ContainerID>>> arena_links(const KelmDoc& doc) {
+  const SharedArena& arena = doc.core()->arena();
+  std::vector<std::pair<ContainerID, std::optional<ContainerID>>> out;
+  for (ContainerIdx idx : arena.all_root_form_containers()) out.emplace_back(*arena.idx_to_id(idx), std::nullopt);
+  const ContainerID child = ContainerID::normal(ID{9, 0}, ContainerType::map());
+  if (auto idx = arena.id_to_idx(child)) {
+    std::optional<ContainerID> parent;
+    if (auto p = arena.known_parent(*idx)) parent = arena.idx_to_id(*p);
+    out.emplace_back(child, parent);
+  }
+  return out;
+}
+
+// What arena_links reads once a refused import is taken back: the created map's name stays
+// registered (a handler may hold its index) with no parent.
+std::vector<std::pair<ContainerID, std::optional<ContainerID>>> links_after_refusal(
+    std::vector<std::pair<ContainerID, std::optional<ContainerID>>> links) {
+  links.emplace_back(ContainerID::normal(ID{9, 0}, ContainerType::map()), std::nullopt);
+  return links;
+}
+
+// The op log takes the change, which sets a new map into the settings and then deletes text past
+// the end of the notes; the state refuses the delete. The map it created must not stay in the
+// arena below the settings, or a later change naming it would find a parent no history gave it.
+TEST(HostileInput, AnImportRefusedAfterTheOpLogTookItTakesBackTheParentLinksItGave) {
+  for (const bool heard : {false, true}) {
+    SCOPED_TRACE(heard ? "heard" : "not heard");
+    KelmDoc doc(2);
+    testing::fill_show(doc);
+    if (heard) doc.subscribe([](const DocEvent&) {});
+    const KelmValue before = *doc.get_deep_value();
+    const VersionVector vv = doc.oplog_vv();
+    const std::uint32_t string_bytes = doc.core()->arena().sizes().second;
+    const auto links = arena_links(doc);
+    auto status = doc.import(forged_update([](Change& c, SimpleContainerTable& t) {
+      ContainerIdx settings = t.register_container(ContainerID::root("settings", ContainerType::map()));
+      testing::add_op(c, settings,
+                      testing::map_set("cue", KelmValue::container(ContainerID::normal(ID{9, 0}, ContainerType::map()))));
+      ContainerIdx notes = t.register_container(ContainerID::root("notes", ContainerType::text()));
+      testing::add_op(c, notes, ListDelete{CompactDeleteSpan{ID{2, 0}, 1000, 1}});
+    }));
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(doc.oplog_vv(), vv);
+    EXPECT_EQ(*doc.get_deep_value(), before);
+    EXPECT_EQ(arena_links(doc), links_after_refusal(links));
+    // Strings interned for the refused changes are given back.
+    EXPECT_EQ(doc.core()->arena().sizes().second, string_bytes);
+  }
+}
+
 }  // namespace
 }  // namespace kelm

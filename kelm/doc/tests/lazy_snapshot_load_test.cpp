@@ -260,6 +260,76 @@ TEST(LazySnapshotLoad, ABlockWhoseOpsDoNotDecodeFailsItsFirstUseAndChangesNothin
   EXPECT_EQ(*busy.get_deep_value(), busy_value);
 }
 
+// A later change whose diff needs the history of a block that does not parse is refused, names
+// the block and changes nothing; and while the failure stays recorded, every later import is
+// refused the same way: what the document holds can no longer be merged soundly.
+TEST(LazySnapshotLoad, AnImportWhoseDiffMetABlockThatDoesNotParseIsRefused) {
+  KelmDoc origin(1);
+  fill_show(origin);
+  // A peer that writes beside origin's last note: merging it needs that note's ops.
+  KelmDoc beside(3);
+  ASSERT_TRUE(beside.import(*origin.export_updates({})).ok());
+  ASSERT_TRUE(write_notes(origin, "Later. ").ok());
+  ASSERT_TRUE(write_notes(beside, "Beside. ").ok());
+  const Bytes blob = with_oplog_table(*origin.export_blob(ExportSnapshot{}), corrupt_first_block_ops);
+  KelmDoc doc = imported(2, blob);
+  // A subscriber's events come from the diff, which reads the history.
+  std::size_t events = 0;
+  doc.subscribe([&](const DocEvent&) { ++events; });
+  const KelmValue loaded = *doc.get_deep_value();
+  const VersionVector loaded_vv = doc.oplog_vv();
+  const Bytes later = *beside.export_updates(loaded_vv);
+  auto refused = doc.import(later);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::DecodeError);
+  EXPECT_NE(refused.error().to_string().find("cannot parse change block 0@1: "), std::string::npos)
+      << refused.error().to_string();
+  EXPECT_EQ(*doc.get_deep_value(), loaded);
+  EXPECT_EQ(doc.oplog_vv(), loaded_vv);
+  EXPECT_EQ(events, 0u);
+  // A change of its own container would not read the block, and is refused all the same.
+  KelmDoc other(5);
+  ASSERT_TRUE(other.edit([&](Transaction& t) { return other.get_map("extra").insert(&t, "k", KelmValue(1)); }).ok());
+  auto again = doc.import(*other.export_updates({}));
+  ASSERT_FALSE(again.ok());
+  EXPECT_NE(again.error().to_string().find("cannot parse change block"), std::string::npos);
+  EXPECT_EQ(*doc.get_deep_value(), loaded);
+}
+
+// A document that took a snapshot of an empty document takes a later snapshot as the empty
+// document it is (this used to stop the process). One that took a snapshot with no history but
+// a state holds containers and still has no version: a second snapshot cannot be laid over that
+// state as if the document were empty.
+TEST(LazySnapshotLoad, ASecondSnapshotIsTakenOnlyByADocumentThatHoldsNothing) {
+  KelmDoc origin(1);
+  fill_show(origin);
+  const Bytes full = *origin.export_blob(ExportSnapshot{});
+  const Bytes empty = *KelmDoc(4).export_blob(ExportSnapshot{});
+  auto full_views = split_fast_snapshot(BytesView(full).subspan(kBlobHeaderSize));
+  auto empty_views = split_fast_snapshot(BytesView(empty).subspan(kBlobHeaderSize));
+  ASSERT_TRUE(full_views.ok() && empty_views.ok() && full_views->state_bytes);
+  FastSnapshotSections sections;
+  sections.oplog_bytes = Bytes(empty_views->oplog_bytes.begin(), empty_views->oplog_bytes.end());
+  sections.state_bytes = Bytes(full_views->state_bytes->begin(), full_views->state_bytes->end());
+  const Bytes stateful = *write_fast_snapshot_blob(sections);
+  {
+    // An empty document's snapshot leaves nothing behind that a later one would collide with.
+    KelmDoc doc(2);
+    ASSERT_TRUE(doc.import(empty).ok());
+    ASSERT_TRUE(doc.import(full).ok());
+    EXPECT_EQ(*doc.get_deep_value(), *origin.get_deep_value());
+  }
+  KelmDoc doc(2);
+  ASSERT_TRUE(doc.import(stateful).ok());
+  const KelmValue held = *doc.get_deep_value();
+  KelmDoc other(3);
+  ASSERT_TRUE(write_notes(other, "other").ok());
+  auto second = doc.import(*other.export_blob(ExportSnapshot{}));
+  ASSERT_FALSE(second.ok()) << to_json_text(*doc.get_deep_value());
+  EXPECT_EQ(second.error().to_string(), "Decode error: (State is not empty, cannot import snapshot directly)");
+  EXPECT_EQ(*doc.get_deep_value(), held);
+}
+
 // Tables whose blocks read but whose history contradicts itself: refused whole at import.
 TEST(LazySnapshotLoad, AHistoryThatContradictsItselfIsRefusedAndLeavesTheDocumentEmpty) {
   KelmDoc origin(1);
