@@ -338,6 +338,8 @@ class DocumentState {
   // Checks every list, movable-list and text diff first (nothing changes when one is refused),
   // then applies parents before children. On a later failure the containers applied before it
   // stay changed; the journal undoes them.
+  // Every container reported whole carries `own_change`: it is an event's only sign of a whole
+  // content, which the recorder and the undo manager take in place of, not on top of, a change.
   base::Result<void, KelmError> apply_diff(DocumentDiff batch);
   void start_journal() {
     journal_.emplace();
