@@ -15,6 +15,8 @@ folder of the third argument.
 """
 import base64, json, os, shutil, subprocess, sys, tempfile
 
+import pyatspi
+
 from atspi_desktop import EDITED, Checks, click, extents, find, frames, page_text, raise_window, run_program, screenshot, text_of, wait_for, walk
 
 WRENFOLD, SHOW, PDF, SHOTS = sys.argv[1:5]
@@ -63,7 +65,10 @@ def drive():
     raise_window(SCRIPT_TITLE)
     # An added cue opens for editing, the focus in its notes.
     click(in_window("the add button", lambda w: find(w, "push button", name="Add Lighting Cue")), SCRIPT_TITLE)
-    in_window("the notes field", lambda w: find(w, "entry", name="Cue notes"))
+    notes = in_window("the notes field", lambda w: find(w, "entry", name="Cue notes"))
+    # The keys are typed once the field has the focus: on a starved machine the editor can stand
+    # open a moment before its notes take it, and keys typed then belong to the script.
+    wait_for("the notes field to take the focus", lambda: notes.getState().contains(pyatspi.STATE_FOCUSED), timeout=30)
     web = in_window("the page", lambda w: find(w, "document web"))
     x, y, w, h = extents(web)
     # The script's page, left of the cue column, below the toolbar.

@@ -7,7 +7,9 @@
 // the field's.
 import { isTextField } from "../../../foundation/textFields";
 
-// Keys older than the press come in within this time, or not at all.
+// Each key older than the press comes in within this time of the one before it, or not at all.
+// The wait starts again with every such key: a starved page can take a key a tenth of a second or
+// more, so a sentence typed before the press may take longer than this to come in whole.
 const LONGEST_WAIT_MS = 5000;
 
 export interface LateKeyTarget {
@@ -43,6 +45,7 @@ export function keepKeysTypedBefore(press: Event, field: HTMLElement, target: La
   const windows = [...new Set([field.ownerDocument.defaultView, window].filter((w): w is Window & typeof globalThis => !!w))];
   const onKey = (event: KeyboardEvent) => {
     if (happenedAt(event) >= pressedAt) return stop();
+    waitAgain();
     // Shortcuts stay shortcuts; a composition is the input method's.
     if (event.ctrlKey || event.metaKey || event.isComposing) return;
     event.preventDefault();
@@ -52,7 +55,11 @@ export function keepKeysTypedBefore(press: Event, field: HTMLElement, target: La
     target.write(typed.value);
     caret.start = caret.end = typed.caret;
   };
-  const timer = setTimeout(() => stop(), LONGEST_WAIT_MS);
+  let timer = setTimeout(() => stop(), LONGEST_WAIT_MS);
+  const waitAgain = () => {
+    clearTimeout(timer);
+    timer = setTimeout(() => stop(), LONGEST_WAIT_MS);
+  };
   const stop = () => {
     clearTimeout(timer);
     for (const w of windows) w.removeEventListener("keydown", onKey, true);
