@@ -106,7 +106,8 @@ endfunction()
 # A test program's batches (wf_batch_lone_test_sources) hold more: its sources, at -O0, spend
 # most of their time reading the same headers (the engine's document and handlers, GoogleTest)
 # and expanding the same templates: four kelm test batches of sixteen took 62 CPU-seconds, as
-# two of 32 43 s, as one of 64 32 s (about 1 GB of memory).
+# two of 32 43 s, as one of 64 32 s (about 1 GB of memory). scripts/build batches the libraries
+# of the fuzz flavour (all -O0) by 64 as well.
 option(WF_UNITY "Compile sources in batches (unity build)" ON)
 set(WF_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 set(WF_UNITY_TEST_BATCH 64 CACHE STRING "Test sources per unity batch of a test program")
