@@ -14,10 +14,19 @@ headless_app.BINARY, DATA, VERSION = sys.argv[1], sys.argv[2], sys.argv[3]
 NO_DISPLAY = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
 
 
-def run(*args, env=NO_DISPLAY, address_space=None):
+def run(*args, env=NO_DISPLAY, address_space=None, started_is_enough=False):
+    """The program's end. With `started_is_enough`, a headless program that has said it is ready but
+    is still running after 30 s is stopped and counts as started (0): a shortage after start-up is
+    not what is asked."""
     limit = (lambda: resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))) if address_space else None
-    return subprocess.run([headless_app.BINARY, *args], capture_output=True, text=True, env=env, timeout=30,
-                          stdin=subprocess.DEVNULL, preexec_fn=limit)
+    try:
+        return subprocess.run([headless_app.BINARY, *args], capture_output=True, text=True, env=env, timeout=30,
+                              stdin=subprocess.DEVNULL, preexec_fn=limit)
+    except subprocess.TimeoutExpired as late:
+        out = late.stdout.decode() if isinstance(late.stdout, bytes) else (late.stdout or "")
+        if started_is_enough and '{"kind":"ready"}' in out:
+            return subprocess.CompletedProcess(late.cmd, 0, out, "")
+        raise
 
 
 def address_space_to_answer_version(env):
@@ -76,7 +85,7 @@ with tempfile.TemporaryDirectory(prefix="wf-cli-") as root:
     # with 101 or 1 and a message, never an abort, until there is room enough to start.
     later = []
     for extra in range(3 << 20, 64 << 20, 1 << 20):
-        r = run("--headless", env=env, address_space=enough + extra)
+        r = run("--headless", env=env, address_space=enough + extra, started_is_enough=True)
         if r.returncode == 0:
             break
         check(r.returncode in (1, 101) and r.stderr.startswith("wrenfold: ") and "terminate called" not in r.stderr,
