@@ -161,10 +161,6 @@ const shell::AssetTable& interface_assets() {
 #endif
 }
 
-bool is_resource_shortage(const std::system_error& error) {
-  return error.code() == std::errc::resource_unavailable_try_again || error.code() == std::errc::not_enough_memory;
-}
-
 // A worker of the async runtime. The system running out of memory or threads under one of its
 // tasks ends the program with a message, not an abort.
 void run_worker(asio::io_context& io) {
@@ -178,7 +174,7 @@ void run_worker(asio::io_context& io) {
   } catch (const std::bad_alloc& error) {
     out_of_resources(error.what());
   } catch (const std::system_error& error) {
-    if (!is_resource_shortage(error)) throw;
+    if (!app::is_resource_shortage(error)) throw;
     out_of_resources(error.what());
   }
 }
