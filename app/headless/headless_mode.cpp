@@ -7,6 +7,7 @@
 #include <mutex>
 #include <ostream>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include <boost/json/parse.hpp>
@@ -232,12 +233,17 @@ void JsonLinesDriver::handle_line(const std::string& line) {
   }).detach();
 }
 
-void JsonLinesDriver::start(std::istream& in) {
-  std::thread([this, &in] {
-    std::string line;
-    while (std::getline(in, line)) handle_line(line);
-    shell_.request_exit(0);
-  }).detach();
+base::Result<void, std::string> JsonLinesDriver::start(std::istream& in) {
+  try {
+    std::thread([this, &in] {
+      std::string line;
+      while (std::getline(in, line)) handle_line(line);
+      shell_.request_exit(0);
+    }).detach();
+  } catch (const std::system_error& error) {
+    return base::Err(std::string(error.what()));
+  }
+  return {};
 }
 
 }  // namespace wrenfold::headless

@@ -52,6 +52,8 @@
 
 #include <boost/json/value.hpp>
 
+#include "base/result.hpp"
+
 #include "app/shell/headless_shell.hpp"
 
 namespace wrenfold::headless {
@@ -59,8 +61,8 @@ namespace wrenfold::headless {
 class JsonLinesDriver {
  public:
   JsonLinesDriver(shell::HeadlessShell& shell, std::ostream& out);
-  // Reads `in` on a thread of its own until its end.
-  void start(std::istream& in);
+  // Reads `in` on a thread of its own until its end; the error when that thread cannot start.
+  base::Result<void, std::string> start(std::istream& in);
   void write(const boost::json::value& record);
   // What a "holdSaves" line does.
   void set_save_hold(std::function<void(bool)> hold);

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <exception>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include <boost/asio/any_io_executor.hpp>
@@ -44,6 +46,11 @@ struct AppConfig {
   std::string website = "https://wrenfold.app";
   std::string settings_file = "wrenfold-settings.json";
 };
+
+// Whether the system refused a thread or memory.
+bool is_resource_shortage(const std::system_error& error);
+// Rethrows `error` when it is a shortage of memory or threads; does nothing for anything else.
+void rethrow_resource_shortage(std::exception_ptr error);
 
 class App {
  public:
@@ -102,10 +109,13 @@ class App {
   void set_recent_files_snapshot(std::vector<RecentFileEntry> entries);
   std::vector<RecentFileEntry> recent_files_snapshot() const;
 
-  // Runs `make()`'s coroutine as a task of its own on the runtime.
+  // Runs `make()`'s coroutine as a task of its own on the runtime. A task that fails ends alone,
+  // except for want of memory or threads: that reaches the runtime's worker, which ends the
+  // program with a message (swallowed, a set-up task that ran short left a program that could
+  // neither start nor exit).
   template <class F>
   void spawn(F make) {
-    asio::co_spawn(executor, std::move(make), asio::detached);
+    asio::co_spawn(executor, std::move(make), [](std::exception_ptr error, auto&&...) { rethrow_resource_shortage(error); });
   }
 
  private:

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -159,6 +161,39 @@ const shell::AssetTable& interface_assets() {
 #endif
 }
 
+// A worker of the async runtime. The system running out of memory or threads under one of its
+// tasks ends the program with a message, not an abort.
+void run_worker(asio::io_context& io) {
+  auto out_of_resources = [](const char* what) {
+    std::fprintf(stderr, "wrenfold: the system has no memory or threads left: %s\n", what);
+    spdlog::default_logger()->flush();
+    std::_Exit(1);
+  };
+  try {
+    io.run();
+  } catch (const std::bad_alloc& error) {
+    out_of_resources(error.what());
+  } catch (const std::system_error& error) {
+    if (!app::is_resource_shortage(error)) throw;
+    out_of_resources(error.what());
+  }
+}
+
+// The async runtime's worker threads. Without the memory for one (a thread is refused, not
+// thrown at the user as an abort) the ones already running are stopped and joined.
+base::Result<void, std::string> start_workers(asio::io_context& io, std::vector<std::thread>& workers) {
+  unsigned count = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
+  try {
+    for (unsigned i = 0; i < count; ++i) workers.emplace_back([&io] { run_worker(io); });
+  } catch (const std::system_error& error) {
+    io.stop();
+    for (auto& worker : workers) worker.join();
+    workers.clear();
+    return base::Err(std::string(error.what()));
+  }
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,8 +261,10 @@ int main(int argc, char** argv) {
   asio::io_context io;
   auto work = asio::make_work_guard(io);
   std::vector<std::thread> workers;
-  unsigned count = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
-  for (unsigned i = 0; i < count; ++i) workers.emplace_back([&io] { io.run(); });
+  if (auto started = start_workers(io, workers); !started) {
+    std::fprintf(stderr, "wrenfold: starting the application's worker threads failed: %s\n", started.error().c_str());
+    return 1;
+  }
 
   auto app = std::make_shared<app::App>(*shell, io.get_executor());
   if (driver) install_headless_services(*app, *driver);
@@ -250,7 +287,13 @@ int main(int argc, char** argv) {
   });
   // Headless runs are driven by tests: they never reach out to the maker's feed by themselves.
   if (!driver) updates->check_updates_at_startup();
-  if (driver) driver->start(std::cin);
+  if (driver) {
+    if (auto reading = driver->start(std::cin); !reading) {
+      std::fprintf(stderr, "wrenfold: starting the command reader failed: %s\n", reading.error().c_str());
+      spdlog::default_logger()->flush();
+      std::_Exit(1);  // the workers are running, and nothing was opened that a command could save
+    }
+  }
 
   int code = shell->run();
   spdlog::default_logger()->flush();

@@ -2,7 +2,7 @@
 """A hosting `wrenfold --headless` against python3-websockets clients and a second instance: the
 handshake, the bootstrap frames, name conflicts and presence, relayed edits, a corrupt update,
 stopping with clients connected and hosting again, a handshake left open across a stop and a
-new start, and a hostile client (maps nested ten thousand deep,
+new start, hosting with no mDNS responder to reach, and a hostile client (maps nested ten thousand deep,
 a frame of an unknown kind, a truncated frame) that leaves the host running for the next one."""
 import asyncio, base64, json, os, shutil, socket, struct, subprocess, sys, tempfile, time
 
@@ -350,6 +350,31 @@ def conflict_choices(client):
     client.send({"holdDialogs": False})
 
 
+async def hosting_without_mdns(root):
+    """No mDNS responder can be reached (no system bus for Avahi): every start still hosts, tells the
+    person once per start in a notice the program does not wait on, and a client given the address joins."""
+    show = f"{root}/shows/unadvertised.wfx"
+    shutil.copy(f"{DATA}/v0_13_0_full.wfx", show)
+    app = App(f"{root}/no-mdns", [show], env={"DBUS_SYSTEM_BUS_ADDRESS": f"unix:path={root}/no-bus"})
+    app.call("Welcome", "set_username_command", {"username": "Mina"})
+    app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == DOC)
+    for starts in (1, 2):
+        if starts > 1:
+            app.call(DOC, "stop_collaboration_server_command")
+        port = start_hosting(app)
+        notices = app.dialogs("Unexpected error")
+        check(len(notices) == starts and all(n.get("messageKind") == "error" for n in notices)
+              and all(n["message"].startswith("Failed to start mDNS service, service discovery unavailable: ")
+                      and len(n["message"]) > 62 for n in notices),
+              f"start {starts} says discovery is unavailable: {notices}")
+    check(app.call(DOC, "get_collaboration_role_command")["value"] == "host", "it hosts without the advertisement")
+    ws = await join(port, "Ana")
+    accepted = await asyncio.wait_for(ws.recv(), 10)
+    check(json.loads(accepted) == {"UsernameAccepted": {"username": "Ana"}}, f"a client given the address joins: {accepted}")
+    await ws.close()
+    app.p.kill()
+
+
 root = tempfile.mkdtemp(prefix="wf-collab-")
 try:
     os.makedirs(f"{root}/shows")
@@ -403,6 +428,7 @@ try:
         time.sleep(0.05)
     check(client.call(DOC, "get_collaboration_role_command")["value"] == "none", "the client role ends with the session")
     asyncio.run(stale_handshake(host))
+    asyncio.run(hosting_without_mdns(root))
 finally:
     if not os.environ.get("WF_KEEP_ROOT"):
         shutil.rmtree(root, ignore_errors=True)

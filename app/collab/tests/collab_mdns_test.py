@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """mDNS around a hosting `wrenfold --headless`, with Avahi's own tools as the peers: the
 advertisement while hosting (renamed for a second host, naming this host anew when its name
-changes), its withdrawal, and discovery of a service that avahi-publish announces. Skips (exit 77) only when no Avahi daemon can run here."""
-import ipaddress, os, shutil, socket, subprocess, sys, tempfile, time
+changes), its withdrawal, and discovery of a service that avahi-publish announces. Skips (exit 77) only when no Avahi daemon can run here.
+The daemons it starts itself (the system bus, Avahi) it stops again; one that was running stays."""
+import ipaddress, os, shutil, signal, socket, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../wrenfold/tests"))
 import headless_app
@@ -29,6 +30,9 @@ def until(probe, accept, timeout=10):
     return answer
 
 
+started = []  # the daemons this test started itself, stopped again at its end
+
+
 def ensure_daemon():
     if daemon_runs():
         return True
@@ -39,16 +43,41 @@ def ensure_daemon():
         for stale in ("/run/dbus/pid", "/run/dbus/system_bus_socket"):
             if os.path.exists(stale):
                 os.remove(stale)
-        subprocess.run(["dbus-daemon", "--system", "--fork"], capture_output=True)
+        bus = subprocess.run(["dbus-daemon", "--system", "--fork", "--print-pid"], capture_output=True, text=True)
+        if bus.returncode == 0 and bus.stdout.strip().isdigit():
+            started.append(int(bus.stdout.strip()))
     subprocess.run(["avahi-daemon", "-k"], capture_output=True)
     if os.path.exists("/run/avahi-daemon/pid"):
         os.remove("/run/avahi-daemon/pid")
-    subprocess.run(["avahi-daemon", "-D", "--no-rlimits"], capture_output=True)
+    if subprocess.run(["avahi-daemon", "-D", "--no-rlimits"], capture_output=True).returncode == 0:
+        with open("/run/avahi-daemon/pid") as f:
+            started.append(int(f.read().strip()))
     for _ in range(50):
         if daemon_runs():
             return True
         time.sleep(0.1)
     return False
+
+
+def running(pid):
+    """Whether `pid` still runs (an ended daemon nobody has reaped yet counts as ended)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
+def stop_started_daemons():
+    """Stops the daemons this test started, the last started first, and waits until they are gone."""
+    while started:
+        pid = started.pop()
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            continue
+        until(lambda: running(pid), lambda alive: not alive, 10)
+        check(not running(pid), f"the daemon {pid} this test started has ended")
 
 
 def browse():
@@ -140,11 +169,12 @@ def port_of(app, label):
 
 
 if not ensure_daemon():
+    stop_started_daemons()
     print("SKIP: no Avahi daemon can run in this sandbox")
     sys.exit(77)
 
 root = tempfile.mkdtemp(prefix="wf-mdns-")
-publisher = None
+publisher = app = None
 try:
     os.makedirs(f"{root}/shows")
     shows = [f"{root}/shows/{n}.wfx" for n in ("one", "two")]
@@ -206,5 +236,8 @@ finally:
     if publisher:
         publisher.terminate()
         publisher.wait()
+    if app:
+        app.p.kill()
+    stop_started_daemons()
     shutil.rmtree(root, ignore_errors=True)
 finish()

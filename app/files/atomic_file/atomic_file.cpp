@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <random>
 
@@ -276,7 +277,13 @@ base::Result<void, std::string> replace_file_with(const std::string& requested,
   // The new file keeps the old one's permissions.
   if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) return fail(errno);
   FileSink sink(fd);
-  produce(sink);
+  // Without the memory for the write buffer (or for what is written) the save fails like any
+  // other, and leaves no temporary file behind.
+  try {
+    produce(sink);
+  } catch (const std::bad_alloc&) {
+    return fail(ENOMEM);
+  }
   if (!sink.flush()) return fail(sink.error());
   if (::fsync(fd) != 0) return fail(errno);
   const int closing = ::close(fd);

@@ -4,6 +4,7 @@
 #include "app/shell/app_icon.hpp"
 #include "app/shell/desktop/file_drops.hpp"
 
+#include <algorithm>
 #include <future>
 #include <initializer_list>
 #include <map>
@@ -41,7 +42,6 @@ struct NativeWindow {
   std::vector<NativeNode> nodes;
   bool decorated = true;
   bool focused = false;
-  bool closing = false;
   int width = 0, height = 0, x = 0, y = 0;
 };
 
@@ -70,6 +70,9 @@ struct DesktopShell::Impl {
   std::thread::id main_thread = std::this_thread::get_id();
   WebKitWebContext* context = nullptr;
   std::map<std::string, std::unique_ptr<NativeWindow>> windows;
+  // Windows taken out of use whose widgets the loop has yet to destroy. Their labels are free:
+  // a new window of the same label may open while one of them goes.
+  std::vector<std::unique_ptr<NativeWindow>> closing_windows;
   int exit_code = 0;
   bool system_dark = false;
 
@@ -88,11 +91,20 @@ struct DesktopShell::Impl {
   }
 
   // Takes the window out of use at once and destroys it from the loop, so a window can be
-  // closed from inside one of its own callbacks (a page asking to close its window).
-  void destroy_later(NativeWindow& window) {
-    window.closing = true;
-    GtkWidget* widget = window.window;
+  // closed from inside one of its own callbacks (a page asking to close its window). From here on
+  // the window is gone for every query, and its label is free for a new window: its page's
+  // messages and its widget's events no longer reach the application under that label.
+  void destroy_later(const std::string& label) {
+    auto it = windows.find(label);
+    if (it == windows.end()) return;
+    std::unique_ptr<NativeWindow> window = std::move(it->second);
+    windows.erase(it);
+    webkit_user_content_manager_unregister_script_message_handler(
+        webkit_web_view_get_user_content_manager(window->view), kBridgeHandlerName);
+    GtkWidget* widget = window->window;
     g_object_ref(widget);
+    closing_windows.push_back(std::move(window));
+    owner->notify_window_event(WindowEventKind::Destroyed, label);
     owner->post([widget] {
       gtk_widget_destroy(widget);
       g_object_unref(widget);
@@ -101,7 +113,14 @@ struct DesktopShell::Impl {
 
   NativeWindow* find(const std::string& label) {
     auto it = windows.find(label);
-    return it == windows.end() || it->second->closing ? nullptr : it->second.get();
+    return it == windows.end() ? nullptr : it->second.get();
+  }
+
+  // The window in use under `label` when it is the one `widget` belongs to: a closing window's
+  // late events must not be taken for those of a new window with the same label.
+  NativeWindow* find(const std::string& label, GtkWidget* widget) {
+    NativeWindow* window = find(label);
+    return window && window->window == widget ? window : nullptr;
   }
 
   template <class T, class F>
@@ -187,21 +206,27 @@ struct DesktopShell::Impl {
     return FALSE;  // GTK destroys the window
   }
 
-  static void on_destroy(GtkWidget*, gpointer data) {
+  static void on_destroy(GtkWidget* widget, gpointer data) {
     auto* target = static_cast<PageMessageTarget*>(data);
     Impl* self = target->impl;
-    std::string label = target->label;
-    auto it = self->windows.find(label);
-    if (it == self->windows.end()) return;
-    it->second->window = nullptr;
-    self->windows.erase(it);
-    self->owner->notify_window_event(WindowEventKind::Destroyed, label);
-    if (self->windows.empty() && self->owner->exit_allowed(std::nullopt)) self->owner->quit(0);
+    auto& closing = self->closing_windows;
+    auto gone = std::find_if(closing.begin(), closing.end(),
+                             [widget](const auto& window) { return window->window == widget; });
+    if (gone != closing.end()) {
+      closing.erase(gone);  // reported as destroyed when it was taken out of use
+    } else {
+      std::string label = target->label;
+      if (!self->find(label, widget)) return;
+      self->windows.erase(label);
+      self->owner->notify_window_event(WindowEventKind::Destroyed, label);
+    }
+    if (self->windows.empty() && closing.empty() && self->owner->exit_allowed(std::nullopt))
+      self->owner->quit(0);
   }
 
-  static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) {
     auto* target = static_cast<PageMessageTarget*>(data);
-    NativeWindow* window = target->impl->find(target->label);
+    NativeWindow* window = target->impl->find(target->label, widget);
     if (!window) return FALSE;
     bool resized = event->width != window->width || event->height != window->height;
     bool moved = event->x != window->x || event->y != window->y;
@@ -243,7 +268,6 @@ struct DesktopShell::Impl {
     if (dark == self->system_dark) return;
     self->system_dark = dark;
     for (auto& [label, window] : self->windows) {
-      if (window->closing) continue;
       self->run_in_page(*window, bridge_event_message("wrenfold://window/theme-changed",
                                                       boost::json::string(dark ? "dark" : "light"),
                                                       label));
@@ -259,9 +283,9 @@ struct DesktopShell::Impl {
     g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_system_theme), this);
   }
 
-  static gboolean on_focus(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  static gboolean on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer data) {
     auto* target = static_cast<PageMessageTarget*>(data);
-    NativeWindow* window = target->impl->find(target->label);
+    NativeWindow* window = target->impl->find(target->label, widget);
     if (!window) return FALSE;
     window->focused = event->in;
     target->impl->owner->notify_window_event(
@@ -485,7 +509,7 @@ struct DesktopShell::Impl {
 
   GtkWindow* dialog_parent() {
     for (auto& [_, window] : windows)
-      if (window->focused && !window->closing) return GTK_WINDOW(window->window);
+      if (window->focused) return GTK_WINDOW(window->window);
     return nullptr;
   }
 
@@ -553,11 +577,12 @@ DesktopShell::DesktopShell(const AssetTable& assets, DesktopShellOptions options
 DesktopShell::~DesktopShell() {
   if (GtkSettings* settings = gtk_settings_get_default())
     g_signal_handlers_disconnect_by_data(settings, impl_.get());
-  for (auto& [_, window] : impl_->windows) {
-    window->closing = true;
-    if (window->window) gtk_widget_destroy(window->window);
-  }
+  // Taken out first, so that their destroy handlers find nothing left to report.
+  auto windows = std::move(impl_->windows);
   impl_->windows.clear();
+  impl_->closing_windows.clear();
+  for (auto& [_, window] : windows)
+    if (window->window) gtk_widget_destroy(window->window);
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
   g_object_unref(impl_->context);
 }
@@ -574,7 +599,7 @@ std::vector<std::string> DesktopShell::window_labels() {
   return impl_->on_main([&] {
     std::vector<std::string> labels;
     for (const auto& [label, window] : impl_->windows)
-      if (!window->closing) labels.push_back(label);
+      labels.push_back(label);
     return labels;
   });
 }
@@ -584,13 +609,13 @@ ShellResult<void> DesktopShell::close_window(const std::string& label) {
     NativeWindow* window = impl_->find(label);
     if (!window) return base::Err(no_window(label));
     if (keep_open_after_close_request(label)) return {};
-    impl_->destroy_later(*window);
+    impl_->destroy_later(label);
     return {};
   });
 }
 
 ShellResult<void> DesktopShell::destroy_window(const std::string& label) {
-  return impl_->with_window<void>(label, [this](NativeWindow& w) { impl_->destroy_later(w); });
+  return impl_->with_window<void>(label, [&](NativeWindow&) { impl_->destroy_later(label); });
 }
 
 ShellResult<void> DesktopShell::set_title(const std::string& label, const std::string& title) {

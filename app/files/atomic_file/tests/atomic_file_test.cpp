@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 namespace {
 
@@ -63,6 +64,20 @@ TEST_F(AtomicFile, FailuresLeaveTheOldFileUntouched) {
     fs::permissions(folder_, fs::perms::owner_all);
     EXPECT_EQ(*read_file_contents(target), "old contents");
   }
+}
+
+// Running out of memory while the new contents are produced is a failed save like any other.
+TEST_F(AtomicFile, AMemoryShortageMidWriteFailsAndKeepsTheOldFile) {
+  const auto target = path("show.wfx");
+  ASSERT_TRUE(replace_file_contents(target, "the old show").ok());
+  auto result = wrenfold::replace_file_with(target, [](wrenfold::FileSink& sink) {
+    sink.write("half of the new");
+    throw std::bad_alloc();
+  });
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), "Cannot allocate memory (os error 12)");
+  EXPECT_EQ(*read_file_contents(target), "the old show");
+  EXPECT_EQ(entries(), 1u);  // no temporary file left behind
 }
 
 TEST_F(AtomicFile, SizeLimitHitMidWriteKeepsTheOldBytes) {

@@ -164,5 +164,51 @@ TEST(DesktopShell, ChoicesTellTheCancelButtonFromClosingTheDialog) {
   EXPECT_EQ(answers, expected);
 }
 
+// A window that is closing is gone at once for every query, and its label is free: a new window
+// of the same label opens while the old one goes, and the old one's late destruction neither
+// takes the new one away nor is reported for it.
+TEST(DesktopShell, AWindowThatIsClosingIsGoneAndItsLabelOpensAgain) {
+  auto created = DesktopShell::create(desktop_test_assets());
+  ASSERT_TRUE(created) << created.error();
+  DesktopShell& shell = **created;
+  shell.set_exit_request_handler([](std::optional<int>) { return ExitDecision::Allow; });
+  std::vector<std::string> destroyed;  // main thread only
+  shell.set_window_event_handler([&](const WindowEvent& event) {
+    if (event.kind == WindowEventKind::Destroyed) destroyed.push_back(event.label);
+    return false;
+  });
+  const std::string label = "Welcome";
+  WindowOptions options;
+  options.label = label;
+  options.page = "demo.html";
+  options.title = "First";
+
+  bool gone_while_closing = false, reopened = false, still_open = false;
+  std::string reopened_title;
+  std::size_t destroyed_after_reopening = 0;
+  shell.post([&] {
+    EXPECT_TRUE(shell.create_window(options));
+    EXPECT_TRUE(shell.destroy_window(label));
+    gone_while_closing = !shell.has_window(label) && shell.window_labels().empty() &&
+                         !shell.title(label).ok();
+    options.title = "Second";
+    reopened = shell.create_window(options).ok();
+    destroyed_after_reopening = destroyed.size();
+    // Runs after the old window's destruction, which was queued first.
+    shell.post([&] {
+      still_open = shell.has_window(label);
+      reopened_title = shell.title(label).value_or("");
+      shell.request_exit(0);
+    });
+  });
+  EXPECT_EQ(shell.run(), 0);
+  EXPECT_TRUE(gone_while_closing);
+  EXPECT_TRUE(reopened);
+  EXPECT_TRUE(still_open);
+  EXPECT_EQ(reopened_title, "Second");
+  EXPECT_EQ(destroyed_after_reopening, 1u);
+  EXPECT_EQ(destroyed, std::vector<std::string>{label});
+}
+
 }  // namespace
 }  // namespace wrenfold::shell
