@@ -535,7 +535,9 @@ function(wf_script_test)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_COMMAND} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
-  set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${label};${ARG_LABELS}")
+  # A backstop, not a bound: a script's own waits end a failing run long before this, but one
+  # that waits on something with no time-out of its own must not hold the whole run.
+  set_tests_properties(${ARG_NAME} PROPERTIES LABELS "${label};${ARG_LABELS}" TIMEOUT 1200)
   list(GET ARG_COMMAND 0 program)
   # A script that starts a browser is heavy whether or not its test says so: two browsers at
   # once on two cores starve both.

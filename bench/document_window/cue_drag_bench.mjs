@@ -64,7 +64,6 @@ const showPath = join(root, "Drag.wfx");
 writeFileSync(showPath, showFile(await scriptPdf()));
 const bridge = await startBridge(opt.bridge, {
   core: opt.wrenfold,
-  seconds: 1800,
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
 const browser = await chromium.launch({

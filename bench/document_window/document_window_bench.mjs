@@ -115,7 +115,6 @@ writeFileSync(shows.goTable, showFile(pdf, GO_CUES, Math.min(PAGES, Math.ceil(GO
 
 const bridge = await startBridge(opt.bridge, {
   core: opt.wrenfold,
-  seconds: 1800,
   serve: { "/bench/": root },
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });

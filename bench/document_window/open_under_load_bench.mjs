@@ -66,7 +66,7 @@ for (let n = 2; n <= OPENS; n += 1) copyFileSync(show, join(root, `Show-${n}.wfx
 
 const bridge = await startBridge(opt.bridge, {
   core: opt.wrenfold,
-  seconds: 60 * (5 + OPENS * 2),
+  seconds: Math.max(1800, 60 * (5 + OPENS * 2)),
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });

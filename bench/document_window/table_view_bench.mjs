@@ -65,7 +65,6 @@ writeFileSync(showPath, JSON.stringify(s));
 
 const bridge = await startBridge(opt.bridge, {
   core: opt.wrenfold,
-  seconds: 1800,
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox", "--disable-frame-rate-limit", "--disable-gpu-vsync"], timeout: 30000 });

@@ -73,7 +73,6 @@ function writeShow(name) {
 
 const bridge = await startBridge(opt.bridge, {
   core: opt.wrenfold,
-  seconds: 60 + RUNS * 120,
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });

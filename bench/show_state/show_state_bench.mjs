@@ -32,7 +32,7 @@ const keystrokes = option("keystrokes", 400);
 const profileAt = rest.indexOf("--profile");
 const profile = profileAt >= 0 ? rest[profileAt + 1] : null;
 
-const bridge = await startBridge(server, { seconds: 300 });
+const bridge = await startBridge(server);
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
 let failed = false;
 try {

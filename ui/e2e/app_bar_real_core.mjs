@@ -69,7 +69,7 @@ s.pdf = (await scriptPdf()).toString("base64");
 const showPath = join(root, "Show.wfx");
 writeFileSync(showPath, JSON.stringify(s));
 
-const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [showPath], seconds: 200 });
+const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [showPath] });
 const browser = await launchBrowser(chromium);
 let nextId = 1;
 async function until(page, test, arg, what, ms = 10000) {

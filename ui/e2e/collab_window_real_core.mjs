@@ -38,7 +38,7 @@ for (const settings of Object.values(editable.showFile.userSettingsByUsername)) 
 async function bareCore(name) {
   const folder = join(root, name);
   mkdirSync(join(folder, "config"), { recursive: true });
-  const bridge = await startCoreBridge(server, wrenfold, folder, { seconds: 240 });
+  const bridge = await startCoreBridge(server, wrenfold, folder, {});
   await bridge.coreReady(`${name}'s core is ready`);
   return { bridge, folder };
 }

@@ -116,7 +116,7 @@ const largeShow = JSON.parse(show(await twoSizedPdf(), LARGE));
 largeShow.showFile.userSettingsByUsername.__default__.viewSettings.cueCategoryVisibility = { [SX]: "hidden" };
 writeFileSync(largePath, JSON.stringify(largeShow));
 
-const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const bridge = await startCoreBridge(server, wrenfold, root, {});
 const browser = await launchBrowser(chromium);
 const opened = new Set();
 const openShow = (path) => openShowWindow(bridge, path, opened, check);

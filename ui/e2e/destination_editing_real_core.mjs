@@ -73,7 +73,7 @@ const CUES = [
 const showPath = join(root, "Destinations.wfx");
 writeFileSync(showPath, editingShow(template, await scriptPdf(), CUES));
 
-const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const bridge = await startCoreBridge(server, wrenfold, root, {});
 const browser = await launchBrowser(chromium);
 let page;
 let problems = [];

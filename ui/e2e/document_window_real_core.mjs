@@ -106,7 +106,7 @@ const oscdump = spawn("oscdump", ["-L", String(oscPort)], { stdio: ["ignore", "p
 const datagrams = [];
 oscdump.stdout.on("data", (chunk) => datagrams.push(...String(chunk).split("\n").filter((l) => l.trim() !== "")));
 
-const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const bridge = await startCoreBridge(server, wrenfold, root, {});
 const browser = await launchBrowser(chromium);
 let callId = 900000;
 const openShow = (path) => openShowWindow(bridge, path, opened, check);

@@ -38,7 +38,7 @@ writeFileSync(incomingPath, JSON.stringify(incoming));
 const scriptPath = join(root, "New Script.pdf");
 copyFileSync(pdfFile, scriptPath);
 
-const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const bridge = await startCoreBridge(server, wrenfold, root, {});
 const browser = await launchBrowser(chromium);
 // The desktop's part: a file drag over the window, and its drop.
 const drag = (label, phase, paths = []) => bridge.toCore({ window: label, drag: phase, paths });

@@ -126,7 +126,7 @@ const incomingShow = writeShow("Incoming.wfx", [
   file.cueCategories = [lighting, { ...file.cueCategories[0], id: PYRO, fullName: "Pyro", shortHand: "PY", color: "#ff5500" }];
 });
 
-const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const bridge = await startCoreBridge(server, wrenfold, root, {});
 const browser = await launchBrowser(chromium);
 const opened = new Set();
 async function openShow(path) {

@@ -16,7 +16,7 @@ const root = mkdtempSync(join(tmpdir(), "wrenfold-open-saved-"));
 const show = join(root, "Show.wfx");
 copyFileSync(showFile, show);
 
-const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [show], seconds: 90 });
+const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [show] });
 const browser = await launchBrowser(chromium);
 const opened = [];
 const call = coreCaller(bridge);

@@ -20,7 +20,7 @@ const show = join(root, "Hamlet.wfx");
 copyFileSync(showFile, show);
 mkdirSync(join(root, "config"), { recursive: true });
 
-const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 240 });
+const bridge = await startCoreBridge(server, wrenfold, root, {});
 const { coreSays, coreReady, toCore, seen } = bridge;
 const browser = await launchBrowser(chromium);
 

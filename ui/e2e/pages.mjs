@@ -37,7 +37,7 @@ const show = {
 writeFileSync(join(engine, "show.json"), JSON.stringify(show));
 execFileSync(kelmtool, ["snapshot", join(engine, "show.json"), join(engine, "show.kelm")]);
 const nativeValue = JSON.parse(execFileSync(kelmtool, ["import", join(engine, "show.kelm")], { encoding: "utf8" }));
-const bridge = await startBridge(server, { seconds: 90, serve: { "/engine/": engine } });
+const bridge = await startBridge(server, { serve: { "/engine/": engine } });
 const base = bridge.base;
 const browser = await launchBrowser(chromium);
 

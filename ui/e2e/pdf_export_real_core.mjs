@@ -79,7 +79,7 @@ execFileSync("qpdf", ["--encrypt", "", "owner", "256", "--", plain, encrypted]);
 const lockedPath = join(root, "Locked.wfx");
 writeFileSync(lockedPath, show(readFileSync(encrypted), scriptCues));
 
-const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const bridge = await startCoreBridge(server, wrenfold, root, {});
 const browser = await launchBrowser(chromium);
 const started = Date.now();
 const elapsed = (what) => console.log(`${what} after ${((Date.now() - started) / 1000).toFixed(1)} s`);

@@ -11,7 +11,7 @@ import { mkdirSync, mkdtempSync, readFileSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
-import { closeRun, launchBrowser, openBridgedPage, reportFailedRun, startBridge } from "./test_bridge.mjs";
+import { closeRun, invokeFromPage, launchBrowser, openBridgedPage, reportFailedRun, startBridge } from "./test_bridge.mjs";
 import { check, finishChecks } from "./checks.mjs";
 
 const [server, wrenfold, makeScript, outDir] = process.argv.slice(2);
@@ -28,16 +28,6 @@ execFileSync("convert", ["-size", "3000x4000", "gradient:white-black", "-colorsp
 execFileSync("img2pdf", ["-o", scan, join(root, "page1.jpg"), join(root, "page2.jpg")]);
 
 const browser = await launchBrowser(chromium);
-
-// Calls a core command from a bridged page as that page's window.
-function invokeFrom(page, command, args = {}) {
-  return page.evaluate(({ command, args }) => new Promise((resolve) => {
-    const id = 900000 + Math.floor(Math.random() * 99999);
-    const receive = window.__wrenfoldBridge.receive;
-    window.__wrenfoldBridge.receive = (m) => (m.kind === "result" && m.id === id ? resolve(m) : receive(m));
-    window.webkit.messageHandlers.wrenfold.postMessage(JSON.stringify({ kind: "invoke", id, command, args }));
-  }), { command, args });
-}
 
 // A core of its own (the welcome window closes once its import has become a show) with its
 // welcome page bridged in.
@@ -80,7 +70,7 @@ async function startCore(name) {
     const closed = await bridge.coreSays((r) => r.kind === "window" && r.op === "destroy" && r.label === "Welcome", "the welcome window closing", 15000);
     check(bridge.seen.indexOf(opened) < bridge.seen.indexOf(closed), "the show's document window opens, then the welcome window closes");
     const show = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html");
-    const pdf = await invokeFrom(show.page, "get_document_pdf");
+    const pdf = await invokeFromPage(show.page, "get_document_pdf");
     await show.page.close();
     return pdf.ok ? pdf.value : null;
   }

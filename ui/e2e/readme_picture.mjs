@@ -55,7 +55,7 @@ show.pdf = script.toString("base64");
 const path = join(root, "Romeo and Juliet.wfx");
 writeFileSync(path, JSON.stringify(show));
 
-const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 120 });
+const bridge = await startCoreBridge(server, wrenfold, root, {});
 const browser = await launchBrowser(chromium);
 try {
   await bridge.coreReady("ready");

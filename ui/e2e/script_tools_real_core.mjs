@@ -72,7 +72,7 @@ writeFileSync(toolsPath, show(pdfBytes, CUES, { pyro: true }));
 const otherPath = join(root, "Other.wfx");
 writeFileSync(otherPath, show(pdfBytes, [], { pyro: false }));
 
-const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const bridge = await startCoreBridge(server, wrenfold, root, {});
 const browser = await launchBrowser(chromium);
 const opened = new Set();
 const pages = [];

@@ -25,7 +25,7 @@ const SHOW_TIMER = "00000000-0000-4000-8000-000000000001";
 const PDF = "Document:1-Pdf";
 const WIDGETS = "Document:1-Widgets";
 
-const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [show], seconds: 150 });
+const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [show] });
 const browser = await launchBrowser(chromium);
 const opened = [];
 let nextId = 1;

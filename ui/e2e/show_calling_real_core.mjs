@@ -83,7 +83,7 @@ function show(pdf) {
 const showPath = join(root, "Calling.wfx");
 writeFileSync(showPath, show(await scriptPdf(2)));
 
-const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const bridge = await startCoreBridge(server, wrenfold, root, {});
 const browser = await launchBrowser(chromium);
 const opened = new Set();
 

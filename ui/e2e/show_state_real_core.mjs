@@ -22,7 +22,7 @@ const root = mkdtempSync(join(tmpdir(), "wrenfold-show-state-"));
 const show = join(root, "Show.wfx");
 copyFileSync(showFile, show);
 
-const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [show], seconds: 150 });
+const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [show] });
 // Further bridges (a collaborating second core), closed with the first.
 const bridges = [];
 const browser = await launchBrowser(chromium);
@@ -162,7 +162,6 @@ try {
   const socket = await bridge.coreSays((r) => r.kind === "event" && r.event === "CollabServerSocketChange" && r.payload, "the hosting address");
   const collaborator = await startBridge(server, {
     core: wrenfold,
-    seconds: 90,
     env: { ...process.env, XDG_CONFIG_HOME: join(root, "collab-config"), XDG_STATE_HOME: join(root, "collab-state") },
   });
   bridges.push(collaborator);

@@ -68,7 +68,7 @@ writeFileSync(showPath, showText(cues, await scriptPdf(3), "pdf"));
 const bigPath = join(root, "Big.wfx");
 writeFileSync(bigPath, showText(Array.from({ length: 2000 }, (_, i) => cue(1000 + i, 20, 800 - (i % 20) * 40, 1 + Math.floor(i / 20))), await scriptPdf(100), "table"));
 
-const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 240 });
+const bridge = await startCoreBridge(server, wrenfold, root, {});
 const browser = await launchBrowser(chromium);
 let callId = 700000;
 const opened = new Set();

@@ -9,10 +9,16 @@ import { createInterface } from "node:readline";
 import { check } from "./checks.mjs";
 import { kStatePollMs, pageHolds, sleep } from "./waits.mjs";
 
+// How long a bridge lives at most. It is a backstop for a test process that died without closing
+// its bridge, not a bound on a test: a test's own waits bound it. A fixed lifetime per test ran
+// out on a starved two-core machine in the middle of a test that was still passing, and the test
+// then waited for an answer that no core was left to give.
+const BRIDGE_LIFETIME_S = 1800;
+
 // `core`: the wrenfold program to carry the pages into (none: the pages run outside the shell),
 // `coreArgs` what follows its --headless (a show to open);
 // `serve`: {"/prefix/": folder} test files served beside the asset table.
-export async function startBridge(program, { core = null, coreArgs = [], serve = {}, seconds = 120, env = process.env } = {}) {
+export async function startBridge(program, { core = null, coreArgs = [], serve = {}, seconds = BRIDGE_LIFETIME_S, env = process.env } = {}) {
   const args = ["--seconds", String(seconds)];
   if (core) args.push("--core", core);
   for (const arg of coreArgs) args.push("--core-arg", arg);
@@ -32,13 +38,20 @@ export async function startBridge(program, { core = null, coreArgs = [], serve =
     }
   });
   const exited = once(child, "exit");
+  // Once the bridge has ended, no record comes any more: a wait fails at once, saying so.
+  let ended = null;
+  void exited.then(([code, signal]) => {
+    ended = `the test bridge ended (${signal ?? `exit ${code}`})`;
+    for (const w of waiting.splice(0)) w.reject(new Error(`${ended} before the core said: ${w.what}`));
+  });
   // The first record of the core that matches, waiting for it when it has not come yet.
   const coreSays = (match, what, ms = 15000) => {
     const earlier = seen.find(match);
     if (earlier) return Promise.resolve(earlier);
+    if (ended) return Promise.reject(new Error(`${ended} before the core said: ${what}`));
     return new Promise((resolve, reject) => {
-      waiting.push({ match, resolve });
-      setTimeout(() => reject(new Error(`the core never said: ${what}`)), ms);
+      const timer = setTimeout(() => reject(new Error(`the core never said: ${what}`)), ms);
+      waiting.push({ match, what, resolve: (r) => (clearTimeout(timer), resolve(r)), reject: (e) => (clearTimeout(timer), reject(e)) });
     });
   };
   return {
@@ -114,12 +127,25 @@ export async function openBridgedPage(browser, bridge, label, path, viewport = {
   return { page, problems };
 }
 
+// Calls a core command from a bridged page as that page's window, through its shell bridge: the
+// result line, or an error after `ms` (a core that is gone never answers).
+export async function invokeFromPage(page, command, args = {}, ms = 30000) {
+  const result = await page.evaluate(({ command, args, ms }) => new Promise((resolve) => {
+    const id = 900000 + Math.floor(Math.random() * 99999);
+    const receive = window.__wrenfoldBridge.receive;
+    window.__wrenfoldBridge.receive = (m) => (m.kind === "result" && m.id === id ? resolve(m) : receive(m));
+    window.webkit.messageHandlers.wrenfold.postMessage(JSON.stringify({ kind: "invoke", id, command, args }));
+    setTimeout(() => resolve(null), ms);
+  }), { command, args, ms });
+  if (result === null) throw new Error(`no answer to ${command} within ${ms / 1000} s`);
+  return result;
+}
+
 // The bridge into one `wrenfold --headless` whose settings and state live under `root`.
-export function startCoreBridge(program, wrenfold, root, { seconds = 300, coreArgs = [] } = {}) {
+export function startCoreBridge(program, wrenfold, root, { coreArgs = [] } = {}) {
   return startBridge(program, {
     core: wrenfold,
     coreArgs,
-    seconds,
     env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
   });
 }

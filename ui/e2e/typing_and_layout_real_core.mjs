@@ -52,7 +52,7 @@ async function settles(read, test, ms = 15000) {
 const pdfBytes = await scriptPdf();
 const showPath = join(root, "Typing.wfx");
 writeFileSync(showPath, editingShow(JSON.parse(readFileSync(templateShow, "utf8")), pdfBytes, CUES));
-const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 300 });
+const bridge = await startCoreBridge(server, wrenfold, root, {});
 const browser = await launchBrowser(chromium);
 const call = coreCaller(bridge);
 const opened = [];

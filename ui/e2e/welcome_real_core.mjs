@@ -12,7 +12,7 @@ import { copyFileSync, mkdirSync, mkdtempSync, statSync, writeFileSync } from "n
 import { networkInterfaces, tmpdir } from "node:os";
 import { join } from "node:path";
 import { chromium } from "playwright-core";
-import { closeRun, launchBrowser, openBridgedPage, startCoreBridge } from "./test_bridge.mjs";
+import { closeRun, invokeFromPage, launchBrowser, openBridgedPage, startCoreBridge } from "./test_bridge.mjs";
 import { check, finishChecks } from "./checks.mjs";
 
 const [server, wrenfold, showFile] = process.argv.slice(2);
@@ -25,7 +25,7 @@ mkdirSync(join(root, "config", "org.wrenfold.desktop"), { recursive: true });
 writeFileSync(join(root, "config", "org.wrenfold.desktop", "wrenfold-settings.json"),
   JSON.stringify({ "theme-preference": JSON.stringify("dark"), recent_files: [tempest, lear, hamlet] }));
 
-const bridge = await startCoreBridge(server, wrenfold, root, { seconds: 120 });
+const bridge = await startCoreBridge(server, wrenfold, root, {});
 const { coreSays, coreReady, toCore, seen } = bridge;
 const browser = await launchBrowser(chromium);
 
@@ -77,12 +77,7 @@ try {
   check(statSync(tempest).isDirectory(), "the refused deletion left the folder alone");
 
   // A shell operation outside the grants is refused by the core's shell, whatever the page asks.
-  const refused = await page.evaluate(() => new Promise((resolve) => {
-    const id = 777001;
-    const receive = window.__wrenfoldBridge.receive;
-    window.__wrenfoldBridge.receive = (m) => (m.kind === "result" && m.id === id ? resolve(m) : receive(m));
-    window.webkit.messageHandlers.wrenfold.postMessage(JSON.stringify({ kind: "invoke", id, command: "plugin:window|set_title", args: { title: "x" } }));
-  }));
+  const refused = await invokeFromPage(page, "plugin:window|set_title", { title: "x" });
   check(refused.ok === false && refused.error === "Command plugin:window|set_title not allowed", `an ungranted shell call is refused (${JSON.stringify(refused)})`);
 
   // "New File from PDF" tells the page's own window to open the PDF import, through the core's
@@ -109,12 +104,7 @@ try {
   const coreTitle = titles.at(-1).title;
   await script.page.getByText(coreTitle).first().waitFor({ timeout: 20000 });
   check(coreTitle.startsWith("Hamlet"), `the script window's page shows the core's title of its window (${coreTitle})`);
-  const scriptRefused = await script.page.evaluate(() => new Promise((resolve) => {
-    const id = 777002;
-    const receive = window.__wrenfoldBridge.receive;
-    window.__wrenfoldBridge.receive = (m) => (m.kind === "result" && m.id === id ? resolve(m) : receive(m));
-    window.webkit.messageHandlers.wrenfold.postMessage(JSON.stringify({ kind: "invoke", id, command: "plugin:window|set_title", args: { title: "x" } }));
-  }));
+  const scriptRefused = await invokeFromPage(script.page, "plugin:window|set_title", { title: "x" });
   check(scriptRefused.ok === false && scriptRefused.error === "Command plugin:window|set_title not allowed",
     `the new window is refused what is not granted (${JSON.stringify(scriptRefused)})`);
   check(script.problems.length === 0, `no errors on the script window's page (${script.problems.join(" | ")})`);

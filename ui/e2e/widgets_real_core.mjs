@@ -28,7 +28,7 @@ const root = mkdtempSync(join(tmpdir(), "wrenfold-widgets-"));
 const show = join(root, "Show.wfx");
 copyFileSync(showFile, show);
 
-const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [show], seconds: 150 });
+const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [show] });
 const browser = await launchBrowser(chromium);
 const opened = [];
 let nextId = 1;
