@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kelm/change_block/change_block.hpp"
+#include "kelm/diff_calc/tests/property/shown_roots.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/encoding/checksum.hpp"
@@ -22,17 +23,6 @@ Bytes export_or_fail(const KelmDoc& doc, const ExportMode& mode) {
   auto blob = doc.export_blob(mode);
   EXPECT_TRUE(blob.ok()) << (blob.ok() ? "" : blob.error().to_string());
   return blob.ok() ? *blob : Bytes{};
-}
-
-// A checked-out state still holds the root containers that later versions use, empty.
-KelmValue without_empty_roots(const KelmValue& deep) {
-  KelmMap kept;
-  for (const auto& [name, value] : deep.as_map()) {
-    const bool empty = (value.is_map() && value.as_map().empty()) || (value.is_list() && value.as_list().empty()) ||
-                       (value.is_string() && value.as_string().empty()) || (value.is_double() && value.as_double() == 0);
-    if (!empty) kept.emplace(name, value);
-  }
-  return KelmValue::map(std::move(kept));
 }
 
 // A blob of the given mode around body, with a valid checksum of that mode's kind.
@@ -365,7 +355,7 @@ TEST(DocumentCheckout, OldVersionAndBackWithEditsRefusedWhileDetached) {
 
   ASSERT_TRUE(a.checkout(first).ok());
   EXPECT_TRUE(a.is_detached());
-  EXPECT_EQ(without_empty_roots(*a.get_deep_value()), at_first);
+  EXPECT_EQ(test::without_empty_roots(*a.get_deep_value()), at_first);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].by, TriggerKind::Checkout);
   auto refused = add_cue(a, "X");
@@ -376,7 +366,7 @@ TEST(DocumentCheckout, OldVersionAndBackWithEditsRefusedWhileDetached) {
   KelmDoc b(2);
   ASSERT_TRUE(add_cue(b, "B 1").ok());
   ASSERT_TRUE(a.import(*b.export_updates({})).ok());
-  EXPECT_EQ(without_empty_roots(*a.get_deep_value()), at_first);
+  EXPECT_EQ(test::without_empty_roots(*a.get_deep_value()), at_first);
 
   ASSERT_TRUE(a.checkout_to_latest().ok());
   EXPECT_FALSE(a.is_detached());
