@@ -20,6 +20,8 @@ function pressAwayFrom(text: string, pressedAt: number) {
 
 describe("keys typed before a press that takes the focus away", () => {
   afterEach(() => {
+    // Ends every wait still listening, so that no case's keys reach another's.
+    vi.runAllTimers();
     vi.useRealTimers();
     document.body.replaceChildren();
   });
