@@ -70,7 +70,7 @@ async function startCore(name) {
     const closed = await bridge.coreSays((r) => r.kind === "window" && r.op === "destroy" && r.label === "Welcome", "the welcome window closing", 15000);
     check(bridge.seen.indexOf(opened) < bridge.seen.indexOf(closed), "the show's document window opens, then the welcome window closes");
     const show = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html");
-    const pdf = await invokeFromPage(show.page, "get_document_pdf");
+    const pdf = await invokeFromPage(bridge, show.page, "get_document_pdf");
     await show.page.close();
     return pdf.ok ? pdf.value : null;
   }

@@ -127,18 +127,18 @@ export async function openBridgedPage(browser, bridge, label, path, viewport = {
   return { page, problems };
 }
 
-// Calls a core command from a bridged page as that page's window, through its shell bridge: the
-// result line, or an error after `ms` (a core that is gone never answers).
-export async function invokeFromPage(page, command, args = {}, ms = 30000) {
-  const result = await page.evaluate(({ command, args, ms }) => new Promise((resolve) => {
-    const id = 900000 + Math.floor(Math.random() * 99999);
-    const receive = window.__wrenfoldBridge.receive;
-    window.__wrenfoldBridge.receive = (m) => (m.kind === "result" && m.id === id ? resolve(m) : receive(m));
+// Calls a core command from a bridged page, as that page's window, and answers the core's result
+// line. The answer is taken from the core's own records, not from the page: a page still busy with
+// its first show (the engine module compiled, the script drawn) on a starved machine hands its
+// messages on late, and the call is about what the core answers.
+export async function invokeFromPage(bridge, page, command, args = {}, ms = 60000) {
+  const id = 900000 + Math.floor(Math.random() * 99999);
+  await page.evaluate(({ id, command, args }) => {
     window.webkit.messageHandlers.wrenfold.postMessage(JSON.stringify({ kind: "invoke", id, command, args }));
-    setTimeout(() => resolve(null), ms);
-  }), { command, args, ms });
-  if (result === null) throw new Error(`no answer to ${command} within ${ms / 1000} s`);
-  return result;
+  }, { id, command, args });
+  const answer = await bridge.coreSays((r) => r.kind === "page" && r.message?.kind === "result" && r.message.id === id,
+    `its answer to ${command}`, ms);
+  return answer.message;
 }
 
 // The bridge into one `wrenfold --headless` whose settings and state live under `root`.

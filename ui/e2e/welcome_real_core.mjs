@@ -77,7 +77,7 @@ try {
   check(statSync(tempest).isDirectory(), "the refused deletion left the folder alone");
 
   // A shell operation outside the grants is refused by the core's shell, whatever the page asks.
-  const refused = await invokeFromPage(page, "plugin:window|set_title", { title: "x" });
+  const refused = await invokeFromPage(bridge, page, "plugin:window|set_title", { title: "x" });
   check(refused.ok === false && refused.error === "Command plugin:window|set_title not allowed", `an ungranted shell call is refused (${JSON.stringify(refused)})`);
 
   // "New File from PDF" tells the page's own window to open the PDF import, through the core's
@@ -104,7 +104,7 @@ try {
   const coreTitle = titles.at(-1).title;
   await script.page.getByText(coreTitle).first().waitFor({ timeout: 20000 });
   check(coreTitle.startsWith("Hamlet"), `the script window's page shows the core's title of its window (${coreTitle})`);
-  const scriptRefused = await invokeFromPage(script.page, "plugin:window|set_title", { title: "x" });
+  const scriptRefused = await invokeFromPage(bridge, script.page, "plugin:window|set_title", { title: "x" });
   check(scriptRefused.ok === false && scriptRefused.error === "Command plugin:window|set_title not allowed",
     `the new window is refused what is not granted (${JSON.stringify(scriptRefused)})`);
   check(script.problems.length === 0, `no errors on the script window's page (${script.problems.join(" | ")})`);
