@@ -60,8 +60,11 @@ awaitable<CommandResult> save_and_start_server(CommandCall call) {
                                                  : fs::path(suggestion->file_name))
                               .string();
     auto app = call.app;
-    auto chosen = co_await await_callback<std::optional<std::string>>(
-        [app, dialog](std::function<void(std::optional<std::string>)> done) { app->shell.show_save_dialog(dialog, done); });
+    // Named first: a closure that owns memory must not be built inside the co_await (GCC 12).
+    auto ask_path = [app, dialog](std::function<void(std::optional<std::string>)> done) {
+      app->shell.show_save_dialog(dialog, done);
+    };
+    auto chosen = co_await await_callback<std::optional<std::string>>(std::move(ask_path));
     if (!chosen) co_return ok_null();
     if (chosen->starts_with("file:") || chosen->find("://") != std::string::npos)
       co_return failed("A local save path is required");

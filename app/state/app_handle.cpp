@@ -98,10 +98,12 @@ void App::error_message(const std::string& text) {
 }
 
 asio::awaitable<void> App::error_message_until_closed(const std::string& text) {
-  shell::MessageDialog dialog = reported_error(config.support_address, text);
-  (void)co_await await_callback<bool>([this, dialog = std::move(dialog)](std::function<void(bool)> done) {
+  // Named first: GCC 12 destroys twice a closure that owns memory when it is built inside the
+  // co_await (a double free at the first error dialog of start-up).
+  auto show = [this, dialog = reported_error(config.support_address, text)](std::function<void(bool)> done) {
     shell.show_message(dialog, std::move(done));
-  });
+  };
+  (void)co_await await_callback<bool>(std::move(show));
 }
 
 void App::error_notice(const std::string& text) {

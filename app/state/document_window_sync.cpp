@@ -240,11 +240,13 @@ void record_local_peer_counters(DocumentState& state) {
 void start_document_window_sync(App& app, DocumentRef document) {
   (void)document.tell(PrepareFirstSnapshots{});
   app.spawn([executor = app.executor, document]() mutable -> asio::awaitable<void> {
+    // Named first: a closure that owns memory must not be built inside the co_await (GCC 12).
+    std::function<asio::awaitable<bool>()> log_metrics = [document]() -> asio::awaitable<bool> {
+      auto logged = co_await document.ask(LogCrdtSyncMetrics{});
+      co_return logged.ok();
+    };
     co_await window_sync::run_every(window_sync::steady_task_clock(executor), std::chrono::seconds(60),
-                                    [document]() -> asio::awaitable<bool> {
-                                      auto logged = co_await document.ask(LogCrdtSyncMetrics{});
-                                      co_return logged.ok();
-                                    });
+                                    std::move(log_metrics));
   });
 }
 

@@ -205,7 +205,11 @@ asio::awaitable<base::Result<void, std::string>> open_document_aux_window(std::s
   // A document that cannot be reached gives the window its fixed title and default size; it
   // does not keep it from opening (a reference to no actor answers every request with a failure).
   auto document = co_await get_document_instance_actor(*app, number);
-  co_return co_await new_document_aux_window(app, document ? *document : DocumentRef{}, number, type);
+  // Chosen before the co_await: GCC 12 evaluates both arms of a conditional inside a co_await
+  // expression, and `*document` of a failed lookup throws.
+  DocumentRef target;
+  if (document) target = *document;
+  co_return co_await new_document_aux_window(app, std::move(target), number, type);
 }
 
 asio::awaitable<void> reopen_document_aux_windows(std::shared_ptr<App> app, DocumentRef document, DocumentNumber number) {
