@@ -153,6 +153,10 @@ void JsonLinesDriver::handle_line(const std::string& line) {
     shell_.answer_held_dialogs();
     return;
   }
+  if (auto sync = fields.find("sync"); sync != fields.end()) {
+    write(json::object{{"kind", "sync"}, {"token", sync->value()}});
+    return;
+  }
   if (auto hold = fields.find("holdDialogs"); hold != fields.end()) {
     shell_.hold_unanswered_dialogs(hold->value().is_bool() && hold->value().get_bool());
     return;

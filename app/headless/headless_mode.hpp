@@ -14,6 +14,9 @@
 //   {"holdSaves": true|false}
 //       while true, a save command that has claimed its document waits before it writes (and
 //       says so with a "save-held" record) until a {"holdSaves": false} line lets it go on;
+//   {"sync": TOKEN}
+//       answered at once by a "sync" record with the same token: every earlier line has then been
+//       taken in (an answer is waiting for its dialog before anything the page does next);
 //   {"exit": CODE}
 //       an exit request, as when the desktop asks the application to quit;
 //   {"window": LABEL, "menu": ID}
@@ -32,6 +35,7 @@
 //   {"kind":"result","id":...,"window":...,"command":...,"ok":true,"value":...} or "ok":false,"error":TEXT
 //   {"kind":"event","event":NAME,"target":LABEL or null,"payload":...}
 //   {"kind":"dialog","dialog":"message"|"open"|"save",...}
+//   {"kind":"sync","token":TOKEN}
 //   {"kind":"window","op":"create"|"destroy"|"focus"|"title"|"maximize"|"unmaximize","label":...}
 //       (a create record carries the window's "menu" bar, or null)
 //   {"kind":"menu","op":"change","label":...,"change":"set"|"text"|"enabled"|"remove"|"append",

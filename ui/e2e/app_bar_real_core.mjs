@@ -340,7 +340,7 @@ try {
   await until(page, () => document.getElementById("DocumentSnackbar")?.textContent.startsWith("Saved file to "), null, "Save saves and says so");
   check(statSync(showPath).mtimeMs > saved && JSON.parse(readFileSync(showPath, "utf8")).showFile.cues.length === before + 1, "the saved file holds the added cue");
   const savedAs = join(root, "Saved As.wfx");
-  bridge.toCore({ answer: savedAs });
+  await bridge.answer(savedAs);
   await chooseMenu("SaveAs", "SaveAsShowFile");
   if (!(await until(page, (p) => document.getElementById("DocumentSnackbar")?.textContent === "Saved file to " + p, savedAs, "Save As saves to the chosen path"))) {
     console.log(`snackbar: ${await page.locator("#DocumentSnackbar").innerText().catch(() => "none")}`);

@@ -141,7 +141,7 @@ function chooseMenu(label, text) {
 }
 // Chooses `path` in the core's next open dialog by clicking `trigger`.
 async function pick(trigger, path) {
-  bridge.toCore({ answer: [path] });
+  await bridge.answer([path]);
   await trigger.click();
 }
 
@@ -200,7 +200,7 @@ try {
   chooseMenu(cues.label, "Export Table of Cues (CSV)...");
   const csv = cues.page.getByRole("dialog", { name: "Export Table of Cues" });
   await csv.waitFor({ timeout: 15000 });
-  bridge.toCore({ answer: csvPath });
+  await bridge.answer(csvPath);
   await csv.getByRole("button", { name: "Export as CSV" }).click();
   const readCsv = (path) => JSON.parse(py("-c", "import csv, json, sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))))", path));
   const waitFile = (path) => readUntil(() => { try { return readFileSync(path, "utf8"); } catch { return null; } }, (text) => text !== null, 10000);
@@ -215,7 +215,7 @@ try {
   const reorderedPath = join(root, "Reordered.csv");
   await csv.getByLabel("Cue Number").click();
   await csv.getByLabel("Cue Number").click();
-  bridge.toCore({ answer: reorderedPath });
+  await bridge.answer(reorderedPath);
   await csv.getByRole("button", { name: "Export as CSV" }).click();
   await waitFile(reorderedPath);
   const reordered = readCsv(reorderedPath);
@@ -224,7 +224,7 @@ try {
   await csv.getByRole("button", { name: "ETC Eos" }).click();
   const list = csv.getByLabel("Cue List");
   await list.fill("7");
-  bridge.toCore({ answer: etcPath });
+  await bridge.answer(etcPath);
   await csv.getByRole("button", { name: "Export as CSV" }).click();
   const etc = await waitFile(etcPath);
   const quoted = (t) => (/[",\n\r]/.test(t) ? `"${t.replaceAll('"', '""')}"` : t);

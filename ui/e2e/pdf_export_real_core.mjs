@@ -140,7 +140,7 @@ const qpdfCheck = (file) => {
 // Exports with the dialog's current settings into `file` through the core's save dialog.
 async function exportTo(dialog, file, viaEnter = false) {
   const mark = bridge.seen.length;
-  bridge.toCore({ answer: file });
+  await bridge.answer(file);
   if (viaEnter) {
     await dialog.page().evaluate(() => document.activeElement?.blur?.());
     await dialog.page().keyboard.press("Enter");

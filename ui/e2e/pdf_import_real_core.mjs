@@ -55,7 +55,7 @@ async function startCore(name) {
         if (attempt === 3) throw error;
       }
     }
-    bridge.toCore({ answer: [path] });
+    await bridge.answer([path]);
     await dialog.getByRole("button", { name: /Drag and drop your PDF script here/ }).click();
     const picked = await bridge.coreSays((r) => r.kind === "dialog" && r.dialog === "open" && bridge.seen.indexOf(r) > mark, "the open dialog");
     mark = bridge.seen.indexOf(picked);

@@ -133,11 +133,11 @@ try {
   await d.getByRole("tab", { name: "Cue Categories" }).click();
   await d.getByRole("button", { name: "Add Item" }).click();
   await stateHolds(pdf.page, (s) => s.cueCategories.some((c) => c.fullName === "New Cue Type" && c.shortHand === "X"), null, "Add Item adds a category");
-  bridge.toCore({ answer: false });
+  await bridge.answer(false);
   await d.getByRole("button", { name: "Delete New Cue Type" }).click();
   await bridge.coreSays((r) => r.kind === "dialog" && r.dialog === "message" && JSON.stringify(r).includes("Delete Cue Category"), "the deletion's confirmation");
   check(await staysFor(async () => (await coreShow()).cueCategories.length === 3, 300), "a refused deletion keeps the category");
-  bridge.toCore({ answer: true });
+  await bridge.answer(true);
   await d.getByRole("button", { name: "Delete New Cue Type" }).click();
   await coreUntil(async () => (await coreShow()).cueCategories.length === 2, "a confirmed deletion removes it from the core's show");
   await d.getByRole("tab", { name: "Networking" }).click();

@@ -45,6 +45,7 @@ export async function startBridge(program, { core = null, coreArgs = [], serve =
     for (const w of waiting.splice(0)) w.reject(new Error(`${ended} before the core said: ${w.what}`));
   });
   // The first record of the core that matches, waiting for it when it has not come yet.
+  let syncs = 0;
   const coreSays = (match, what, ms = 15000) => {
     const earlier = seen.find(match);
     if (earlier) return Promise.resolve(earlier);
@@ -64,6 +65,14 @@ export async function startBridge(program, { core = null, coreArgs = [], serve =
     // cores, can take far longer than a reply to a command, so it is given 90 s.
     coreReady: (what = "ready", ms = 90000) => coreSays((r) => r.kind === "ready", what, ms),
     toCore: (record) => child.stdin.write(JSON.stringify(record) + "\n"),
+    // Queues the answer for the core's next dialog and waits until the core has it. The page's
+    // posts reach the core by another way than this input: an answer only sent could still be on
+    // its way when the dialog it was meant for opens, which then takes the default (cancel).
+    async answer(value) {
+      const token = `answer-${++syncs}`;
+      child.stdin.write(JSON.stringify({ answer: value }) + "\n" + JSON.stringify({ sync: token }) + "\n");
+      await coreSays((r) => r.kind === "sync" && r.token === token, `the answer ${JSON.stringify(value)} taken in`);
+    },
     // Ends the core's input (its exit request) and waits for the bridge to stop.
     async close() {
       child.stdin.end();

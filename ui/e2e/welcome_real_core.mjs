@@ -68,7 +68,7 @@ try {
 
   // "Delete File" on the folder: the page's confirmation (a granted shell call the core shows as
   // its native box, answered OK here), then the core's refusal in this window.
-  toCore({ answer: true });
+  await bridge.answer(true);
   await rows.nth(2).locator("button[aria-label='More actions']").click();
   await page.getByRole("menuitem", { name: "Delete File" }).click();
   const box = await coreSays((r) => r.kind === "dialog" && r.dialog === "message" && r.title === "Delete File", "the Delete File box");

@@ -66,6 +66,10 @@ try:
     check(not r["ok"] and r["error"] == "Invalid JSON: a number is out of range (not finite)", f"1e999 refused: {r}")
     r = app.wait_for(lambda r: r["kind"] == "input-error")
     check(r["error"] == "Invalid JSON: a number is out of range (not finite)" and "1e999" in r["line"], f"1e999 answer refused: {r}")
+    # A sync line is answered with its own token once every earlier line is in.
+    app.send({"sync": {"step": 1}})
+    r = app.wait_for(lambda r: r["kind"] == "sync")
+    check(r["token"] == {"step": 1}, f"sync answers its token: {r}")
 
     # A real page behind a window (the browser tests' bridge): its raw posts go in as that
     # window's, and what the core delivers to it comes out as "page" records while it is attached.
