@@ -30,6 +30,14 @@ struct SharedArena::Inner {
   std::unordered_map<ContainerID, ContainerIdx> id_to_idx;
   // No entry: parent not known yet; an empty optional: a root.
   std::unordered_map<ContainerIdx, std::optional<ContainerIdx>> parents;
+  // While a checkpoint is open: each link written or dropped, with what stood before (no value:
+  // not known then), oldest first.
+  struct ParentWrite {
+    ContainerIdx child;
+    std::optional<std::optional<ContainerIdx>> before;
+  };
+  std::vector<ParentWrite> journal;
+  std::uint32_t open_checkpoints = 0;
   std::shared_ptr<const ParentResolver> resolver;
   std::shared_ptr<const ParentLoader> loader;
 
@@ -126,6 +134,7 @@ struct SharedArena::Inner {
     // (only forged histories move containers, so this stays off the common path).
     if (known != parents.end() || depth_of(child) != 0) std::fill(depth.begin(), depth.end(), 0u);
     if (known != parents.end()) ++relinks;
+    journal_write(child, known);
     parents[child] = parent;
     ++generation;
     std::uint32_t d = 1;
@@ -136,6 +145,16 @@ struct SharedArena::Inner {
     }
     depth_of(child) = d;
     return true;
+  }
+
+  void journal_write(ContainerIdx child, std::unordered_map<ContainerIdx, std::optional<ContainerIdx>>::iterator known) {
+    if (open_checkpoints == 0) return;
+    if (known == parents.end()) journal.push_back({child, std::nullopt});
+    else journal.push_back({child, known->second});
+  }
+
+  void close_checkpoint() {
+    if (open_checkpoints > 0 && --open_checkpoints == 0) journal.clear();
   }
 
   bool is_real_root_id(const ContainerID& id) const { return id.is_root() && !is_mergeable_child_id(id); }
@@ -449,7 +468,12 @@ std::uint64_t arena_estimate_memory(const SharedArena& arena) {
 
 ArenaCheckpoint SharedArena::checkpoint() const {
   ArenaCheckpoint cp;
-  cp.container_count = container_count();
+  {
+    std::unique_lock guard(inner_->lock);
+    cp.container_count = inner_->count();
+    cp.journal_size = inner_->journal.size();
+    ++inner_->open_checkpoints;
+  }
   std::lock_guard str_guard(inner_->str_lock);
   cp.str = inner_->str.checkpoint();
   return cp;
@@ -460,6 +484,22 @@ void SharedArena::rollback_to(const ArenaCheckpoint& checkpoint) const {
     std::unique_lock guard(inner_->lock);
     Inner& in = *inner_;
     const std::uint32_t n = checkpoint.container_count;
+    // Links on the containers that stay, newest write first, back to what they were.
+    bool relinked = false;
+    for (std::size_t i = in.journal.size(); i > checkpoint.journal_size; --i) {
+      const Inner::ParentWrite& write = in.journal[i - 1];
+      if (write.child.to_index() >= n) continue;
+      if (write.before) in.parents[write.child] = *write.before;
+      else in.parents.erase(write.child);
+      relinked = true;
+    }
+    if (in.journal.size() > checkpoint.journal_size) in.journal.resize(checkpoint.journal_size);
+    in.close_checkpoint();
+    if (relinked) {
+      std::fill(in.depth.begin(), in.depth.end(), 0u);
+      ++in.generation;
+      ++in.relinks;
+    }
     if (in.count() > n) {
       for (auto it = in.parents.begin(); it != in.parents.end();) {
         bool late_child = it->first.to_index() >= n;
@@ -479,11 +519,19 @@ void SharedArena::rollback_to(const ArenaCheckpoint& checkpoint) const {
   inner_->str.rollback(checkpoint.str);
 }
 
+void SharedArena::release(const ArenaCheckpoint&) const {
+  std::unique_lock guard(inner_->lock);
+  inner_->close_checkpoint();
+}
+
 void SharedArena::forget_parents(const std::vector<ContainerIdx>& containers) const {
   std::unique_lock guard(inner_->lock);
   for (ContainerIdx idx : containers) {
     inner_->check_index(idx);
-    inner_->parents.erase(idx);
+    auto known = inner_->parents.find(idx);
+    if (known == inner_->parents.end()) continue;
+    inner_->journal_write(idx, known);
+    inner_->parents.erase(known);
   }
   ++inner_->relinks;
   // The descendants' cached depths went through these links.

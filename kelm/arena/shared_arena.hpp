@@ -33,9 +33,12 @@ namespace kelm {
 // The decode error of bytes that link a container below itself.
 inline constexpr std::string_view kContainerOwnAncestor = "a container would become its own ancestor";
 
+// Where the arena stood, for taking work back (rollback_to) or keeping it (release): one of the
+// two ends every checkpoint. While one is open, each parent link written or dropped is journalled.
 struct ArenaCheckpoint {
   StrArenaCheckpoint str;
   std::uint32_t container_count = 0;
+  std::size_t journal_size = 0;
 };
 
 // What is known of a container's parent.
@@ -132,7 +135,11 @@ class SharedArena {
   std::pair<std::uint32_t, std::uint32_t> sizes() const;
 
   ArenaCheckpoint checkpoint() const;
+  // Drops the containers registered since, and puts back every parent link written since on
+  // the older ones (a refused change may have moved one under a new parent).
   void rollback_to(const ArenaCheckpoint& checkpoint) const;
+  // Keeps what was done since the checkpoint.
+  void release(const ArenaCheckpoint& checkpoint) const;
   void forget_parents(const std::vector<ContainerIdx>& containers) const;
   void shrink_to_fit() const;
 

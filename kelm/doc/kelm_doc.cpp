@@ -201,6 +201,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::strin
       core_->arena().rollback_to(arena_before);
       return status;
     }
+    core_->arena().release(arena_before);
     events = state.take_events();
     // A shallow load reports the whole state it placed, after the import's own events.
     events.insert(events.end(), std::make_move_iterator(loaded_events_.begin()),

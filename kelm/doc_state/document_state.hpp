@@ -328,11 +328,15 @@ class DocumentState {
   // where a stack of rollback frames would: a commit has no frames to clear, and end_local_undo
   // is what releases the saved containers.
   void begin_local_undo() {
+    if (local_undo_) arena_.release(local_undo_arena_);
     local_undo_.emplace();
     local_undo_arena_ = arena_.checkpoint();
   }
   void roll_back_local_undo();
-  void end_local_undo() { local_undo_.reset(); }
+  void end_local_undo() {
+    local_undo_.reset();
+    arena_.release(local_undo_arena_);
+  }
 
   // ---- batches from imports and checkouts ----
   // Checks every list, movable-list and text diff first (nothing changes when one is refused),

@@ -256,6 +256,34 @@ TEST(SharedArena, StringArenaThroughTheHandle) {
   EXPECT_EQ(arena.sizes().second, 7u);
 }
 
+// A rollback also puts back what the taken-back work did to the links of containers older than
+// the checkpoint (a refused change may move one under a new parent); released work stays.
+TEST(SharedArena, RollbackPutsBackTheLinksOfOlderContainers) {
+  SharedArena arena;
+  ContainerIdx root = arena.register_container(kRoot);
+  ContainerIdx a = arena.register_with_parent(normal(1), root);
+  ContainerIdx b = arena.register_with_parent(normal(2), root);
+  ContainerIdx loose = arena.register_container(normal(3));
+  ArenaCheckpoint cp = arena.checkpoint();
+  arena.set_parent(b, a);
+  arena.set_parent(loose, a);
+  arena.forget_parents({a});
+  arena.register_with_parent(normal(4), b);
+
+  arena.rollback_to(cp);
+  EXPECT_EQ(arena.known_parent(a), root);
+  EXPECT_EQ(arena.known_parent(b), root);
+  EXPECT_EQ(arena.get_parent(loose), ParentLookup::unknown());
+  EXPECT_EQ(arena.get_depth(b), 2u);
+
+  ArenaCheckpoint kept = arena.checkpoint();
+  arena.set_parent(b, a);
+  arena.release(kept);
+  arena.rollback_to(arena.checkpoint());
+  EXPECT_EQ(arena.known_parent(b), a);
+  EXPECT_EQ(arena.get_depth(b), 3u);
+}
+
 #if GTEST_HAS_DEATH_TEST
 TEST(SharedArenaDeathTest, BrokenLinksStop) {
   SharedArena arena;

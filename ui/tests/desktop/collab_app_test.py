@@ -19,7 +19,7 @@ Screenshots of both programs' windows are kept in the folder of the third argume
 """
 import json, os, re, shutil, sys, tempfile
 
-from atspi_desktop import EDITED, Checks, Program, find, page_text, raise_window, screenshot, text_of, wait_for, walk
+from atspi_desktop import EDITED, Checks, Program, find, holds_for, page_text, raise_window, screenshot, text_of, wait_for, walk
 
 WRENFOLD, SHOW, SHOTS = sys.argv[1:4]
 SCRIPT_TITLE = "Show.wfx"
@@ -164,15 +164,28 @@ def category_names(program, title):
 
 def open_settings(program, title):
     """Opens the show's settings from the File menu. Under load an accessibility action on a menu
-    item was once dropped (no dialog after 30 s), so an unanswered activation is made once more."""
+    item was once dropped (no dialog after 30 s), so an unanswered activation is made again. The
+    item toggles the dialog: a late first activation landing after the retry closes it again, so
+    the dialog counts as open only once it has stayed for a while."""
     settings = lambda w: find(w, "dialog", contains="Settings")
-    for attempt in range(2):
+
+    def still_open():
+        try:
+            return settings(program.window(title)) is not None
+        except Exception:  # the tree changes under us while the dialog draws
+            return False
+
+    for attempt in range(3):
         program.menu(title, "File", "Show File Settings")
         try:
-            return program.find_in(title, "the settings dialog", settings, timeout=20 if attempt == 0 else 30)
+            dialog = program.find_in(title, "the settings dialog", settings, timeout=20 if attempt == 0 else 30)
         except TimeoutError:
-            if attempt == 1:
+            if attempt == 2:
                 raise
+            continue
+        if attempt == 0 or holds_for(still_open, 3):
+            return dialog
+    raise TimeoutError("the settings dialog stays open")
 
 
 def rename_category(program, title, old, new):
