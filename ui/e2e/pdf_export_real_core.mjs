@@ -137,6 +137,10 @@ const qpdfCheck = (file) => {
     return false;
   }
 };
+// The Export button starts the export in the page at once, and a starved page stays busy with it:
+// the click does not wait for the page to settle after it (Playwright's wait for navigations the
+// click might start timed out there), the test waits for what the export does instead.
+const clickExport = (dialog) => dialog.getByRole("button", { name: "Export", exact: true }).click({ noWaitAfter: true });
 // Exports with the dialog's current settings into `file` through the core's save dialog.
 async function exportTo(dialog, file, viaEnter = false) {
   const mark = bridge.seen.length;
@@ -144,7 +148,7 @@ async function exportTo(dialog, file, viaEnter = false) {
   if (viaEnter) {
     await dialog.page().evaluate(() => document.activeElement?.blur?.());
     await dialog.page().keyboard.press("Enter");
-  } else await dialog.getByRole("button", { name: "Export", exact: true }).click();
+  } else await clickExport(dialog);
   await bridge.coreSays((r) => bridge.seen.indexOf(r) >= mark && r.kind === "dialog" && r.dialog === "save", "the save dialog", 60000);
   await dialog.waitFor({ state: "hidden", timeout: 60000 });
   // Whole once its trailer is in.
@@ -246,7 +250,7 @@ try {
     observer.observe(document.body, { childList: true, subtree: true, characterData: true });
     setTimeout(() => finish(false), 20000);
   }));
-  await dialog.getByRole("button", { name: "Export", exact: true }).click();
+  await clickExport(dialog);
   const { progress, pressed } = await stopping;
   check(new RegExp(`^Rendering Page \\d+ of ${LONG}$`).test(progress ?? ""), `the export shows its progress (${progress})`);
   check(pressed, "closing while it runs asks first, and offers \"Cancel Export\"");
@@ -262,7 +266,7 @@ try {
   dialog = await openDialog(locked);
   await choose(locked.page, dialog, "Include Cues", "Include Cues (Landscape Pages)");
   const before = bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
-  await dialog.getByRole("button", { name: "Export", exact: true }).click();
+  await clickExport(dialog);
   const error = await dialog.getByTestId("pdf-export-error").textContent({ timeout: 20000 });
   check(/encrypted/.test(error ?? ""), `an encrypted script is refused clearly (${error})`);
   check(bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length === before, "and nothing is written");
