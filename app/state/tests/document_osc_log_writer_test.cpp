@@ -61,7 +61,9 @@ TEST(OscLogWriter, JobsRunOnALoweredThreadOfTheirOwn) {
   }
   auto [thread, nice] = seen->get_future().get();
   EXPECT_NE(thread, caller);
-  EXPECT_GT(nice, caller_nice);
+  // A caller already at the lowest priority (a run under `nice -n 19`) cannot be gone below.
+  if (caller_nice < 19) EXPECT_GT(nice, caller_nice);
+  else EXPECT_EQ(nice, 19);
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(caller)), caller_nice) << "the caller keeps its priority";
 }
 
