@@ -20,6 +20,37 @@ export function benchOptions(sizes) {
 }
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Whether the page draws an animation frame within `ms`.
+const drawsFrame = (page, ms) =>
+  Promise.race([page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(true)))), sleep(ms).then(() => false)]).catch(() => false);
+
+/**
+ * An in-page measurement paced by animation frames (`measure()`, a page.evaluate). Once a
+ * renderer on a starved machine stopped drawing frames, and its measurement held the whole run
+ * until ctest's backstop. Here, whenever the page draws no frame for 5 s, a screenshot asks it to
+ * draw one (said on the log, as it shows in that window's figures); a page that draws none
+ * for `limitMs` fails the benchmark, saying so.
+ */
+export async function framePaced(page, what, measure, limitMs = 180000) {
+  let settled = false;
+  const result = measure().finally(() => (settled = true));
+  const watch = (async () => {
+    let stalledSince = null;
+    while (!settled) {
+      await sleep(5000);
+      if (settled || (await drawsFrame(page, 5000))) {
+        stalledSince = null;
+        continue;
+      }
+      stalledSince ??= Date.now() - 5000;
+      if (Date.now() - stalledSince >= limitMs) throw new Error(`${what}: the page drew no animation frame for ${limitMs / 1000} s`);
+      console.log(`${what}: no animation frame for 5 s; a screenshot asks the page to draw one`);
+      await page.screenshot({ timeout: 10000 }).catch(() => undefined);
+    }
+  })();
+  return Promise.race([result, watch.then(() => result)]);
+}
 // The nearest-rank quantile: the smallest sample that at least q of the samples do not exceed
 // (p99 of 100 samples is the 99th, not the largest).
 export const quantile = (values, q) => {

@@ -9,7 +9,7 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { benchOptions, chromium, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
+import { benchOptions, chromium, framePaced, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
 const opt = benchOptions({ pages: 100, cues: 2000, frames: 400, runs: 3 });
 const PAGES = Number(opt.pages), CUES = Number(opt.cues), FRAMES = Number(opt.frames), RUNS = Number(opt.runs);
@@ -87,7 +87,7 @@ try {
     await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 120000 });
     await page.waitForFunction(() => document.getElementById("iframe").contentDocument.querySelector("[data-cue-drag-handle]"), null, { timeout: 60000 });
     await new Promise((r) => setTimeout(r, 1500));
-    const run_ = await page.evaluate((total) => new Promise((resolve) => {
+    const run_ = await framePaced(page, "the cue drag", () => page.evaluate((total) => new Promise((resolve) => {
       const doc = document.getElementById("iframe").contentDocument;
       const handle = doc.querySelector("[data-cue-drag-handle]");
       const id = handle.getAttribute("data-cue-drag-handle");
@@ -134,7 +134,7 @@ try {
         }
       };
       requestAnimationFrame(rest);
-    }), FRAMES);
+    }), FRAMES));
     if (!run_.dragging) throw new Error("the drag did not start");
     await new Promise((r) => setTimeout(r, 800));
     const after = await page.evaluate((id) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id).cuePosition, run_.id);

@@ -21,7 +21,7 @@ import { once } from "node:events";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Worker } from "node:worker_threads";
-import { benchOptions, chromium, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
+import { benchOptions, chromium, framePaced, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
 // --settle: how long a window settles after its start-up work before it is scrolled, and after
 // it entered performance mode before its first Go.
@@ -231,7 +231,7 @@ async function scrollFrames(label, opened = null, zooms = 0) {
   await settled(page);
   const sinceOpen = await redrawTimes(page);
   await page.evaluate(() => performance.clearMeasures("cue-arrow-redraw"));
-  const frames = await profiled(page, `scroll-${label.replace(/\W/g, "")}`, () => page.evaluate((total) => new Promise((resolve) => {
+  const frames = await profiled(page, `scroll-${label.replace(/\W/g, "")}`, () => framePaced(page, "the script's scroll", () => page.evaluate((total) => new Promise((resolve) => {
     const frame = document.getElementById("iframe");
     const container = frame.contentDocument.getElementById("viewerContainer");
     const times = [];
@@ -246,7 +246,7 @@ async function scrollFrames(label, opened = null, zooms = 0) {
       else resolve(times.slice(5));
     };
     requestAnimationFrame(step);
-  }), FRAMES));
+  }), FRAMES)));
   const duringScroll = await redrawTimes(page);
   const afterZoom = [];
   for (let i = 0; i < zooms; i += 1) {

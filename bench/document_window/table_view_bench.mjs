@@ -14,7 +14,7 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { benchOptions, chromium, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
+import { benchOptions, chromium, framePaced, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
 const opt = benchOptions({ cues: 2000, pages: 100, runs: 5, frames: 400 });
 const CUES = Number(opt.cues), PAGES = Number(opt.pages), RUNS = Number(opt.runs), FRAMES = Number(opt.frames);
@@ -80,12 +80,12 @@ try {
   // Opening: the click on the view switch until the frame after the first rows are in the DOM.
   const openTimes = [];
   for (let run = 0; run < RUNS; run += 1) {
-    openTimes.push(await page.evaluate(() => new Promise((resolve) => {
+    openTimes.push(await framePaced(page, "the table's opening", () => page.evaluate(() => new Promise((resolve) => {
       const start = performance.now();
       document.getElementById("ViewSwitchButton").click();
       const wait = () => (document.querySelector(".TableViewRow") ? requestAnimationFrame(() => resolve(performance.now() - start)) : requestAnimationFrame(wait));
       wait();
-    })));
+    }))));
     await sleep(300);
     await page.evaluate(() => document.getElementById("ViewSwitchButton").click());
     await page.waitForFunction(() => !document.getElementById("TableView"), null, { timeout: 10000 });
@@ -98,7 +98,7 @@ try {
     await page.evaluate(() => document.getElementById("ViewSwitchButton").click());
     await page.locator(".TableViewRow").first().waitFor({ timeout: 10000 });
     await sleep(500);
-    const frames = await page.evaluate((total) => new Promise((resolve) => {
+    const frames = await framePaced(page, "the table's scroll", () => page.evaluate((total) => new Promise((resolve) => {
       const view = document.getElementById("TableViewScrollView");
       view.scrollTop = 0;
       const marker = document.body.appendChild(document.createElement("div"));
@@ -128,7 +128,7 @@ try {
         else resolve({ times: times.slice(5), rest: rest.slice(5), mounted: document.querySelectorAll(".TableViewRow").length });
       };
       requestAnimationFrame(still);
-    }), FRAMES);
+    }), FRAMES));
     await page.evaluate(() => document.getElementById("ViewSwitchButton").click());
     await sleep(300);
     return frames;
