@@ -18,7 +18,7 @@ import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { chooseMenuItem } from "./menus.mjs";
 import { closeRun, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
-import { staysFor, within } from "./waits.mjs";
+import { kImportDoneMs, staysFor, within } from "./waits.mjs";
 
 const [server, wrenfold, templateShow, pdfFile, outDir] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-file-drop-"));
@@ -93,7 +93,7 @@ try {
   check(true, "a PDF dropped on the import dialog is chosen");
   await importer.getByRole("button", { name: "Confirm Import" }).click();
   const complete = page.getByRole("dialog", { name: "Import Complete" });
-  await complete.waitFor({ timeout: 60000 });
+  await complete.waitFor({ timeout: kImportDoneMs });
   check(await complete.getByText("The PDF was imported successfully.").count() === 1, "the dropped PDF is imported");
   await complete.getByRole("button", { name: "Done" }).click();
   await complete.waitFor({ state: "hidden", timeout: 15000 });

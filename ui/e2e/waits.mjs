@@ -8,6 +8,10 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // How often a wait tests its state, in milliseconds.
 export const kStatePollMs = 50;
 
+// How long a PDF import in the core may take until its "Import Complete" dialog: on two starved
+// cores a 15-page replacement took 47 s.
+export const kImportDoneMs = 120000;
+
 // Milliseconds until `test` (which may answer a promise) holds, or null after `ms`.
 export async function within(test, ms) {
   const start = Date.now();
