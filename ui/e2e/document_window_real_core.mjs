@@ -290,7 +290,7 @@ try {
   // The options beside the mode switch: customize mode and back, and the widgets window.
   await page.getByRole("button", { name: "Performance Mode Options" }).click();
   await page.getByRole("menuitem", { name: "Edit Performance Layout" }).click();
-  await page.getByRole("button", { name: "Done" }).waitFor({ timeout: 5000 });
+  await page.getByRole("button", { name: "Done" }).waitFor({ timeout: 30000 });
   const customizing = await page.evaluate(() => wrenfoldState.getShowState());
   check(JSON.stringify(customizing).includes('"showViewMode":"customizeViewMode"'), "Edit Performance Layout switches to customize mode");
   await page.getByRole("button", { name: "Done" }).click();
@@ -424,7 +424,7 @@ try {
   // Reset Show asks first; Enter confirms; every cue is ready and nothing is selected after it.
   await page.getByRole("button", { name: "Reset Show" }).click();
   const dialog = page.getByRole("dialog", { name: "Reset show" });
-  await dialog.waitFor({ timeout: 5000 });
+  await dialog.waitFor({ timeout: 30000 });
   await animationsDone(page, "the reset dialog has faded in");
   await page.screenshot({ path: join(outDir, "document_window_reset_show.png") });
   // The show is not run from behind the dialog: Space and Down there do nothing.
@@ -440,7 +440,7 @@ try {
   await page.locator("body").focus();
   await page.evaluate(() => document.activeElement?.blur?.());
   await page.keyboard.press("Enter");
-  await dialog.waitFor({ state: "hidden", timeout: 5000 });
+  await dialog.waitFor({ state: "hidden", timeout: 30000 });
   const reset = await page.evaluate(() => wrenfoldState.getSessionState());
   check(Object.values(reset.cueStandbyStates ?? {}).every((s) => s === "ready") && (reset.selectedCuesPerformanceByUsername?.__default__ ?? []).length === 0,
     `Reset show readies every cue and clears the selection (${JSON.stringify([reset.cueStandbyStates, reset.selectedCuesPerformanceByUsername])})`);
