@@ -45,7 +45,6 @@ export async function startBridge(program, { core = null, coreArgs = [], serve =
     for (const w of waiting.splice(0)) w.reject(new Error(`${ended} before the core said: ${w.what}`));
   });
   // The first record of the core that matches, waiting for it when it has not come yet.
-  let syncs = 0;
   const coreSays = (match, what, ms = 15000) => {
     const earlier = seen.find(match);
     if (earlier) return Promise.resolve(earlier);
@@ -55,6 +54,7 @@ export async function startBridge(program, { core = null, coreArgs = [], serve =
       waiting.push({ match, what, resolve: (r) => (clearTimeout(timer), resolve(r)), reject: (e) => (clearTimeout(timer), reject(e)) });
     });
   };
+  let syncs = 0;  // sync lines sent, each with its own token
   return {
     port,
     pid: child.pid,
