@@ -162,10 +162,23 @@ def extents(node):
     return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
 
+def settled_extents(node, timeout=10.0):
+    """Where `node` lies once it has stopped moving: a menu grows out of its button and a dialog
+    slides in, and a click aimed at where they were a frame ago misses on a slow machine."""
+    last = [None]
+
+    def at_rest():
+        now = tuple(extents(node))
+        alike, last[0] = now == last[0], now
+        return alike and now[2] > 0 and now[3] > 0 and now
+
+    return wait_for("an element at rest", at_rest, timeout)
+
+
 def click(node, window_title, pid=None):
     """A pointer click on the middle of `node`, its window raised first."""
     raise_window(window_title, pid)
-    x, y, w, h = extents(node)
+    x, y, w, h = settled_extents(node)
     subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
 
 
