@@ -21,7 +21,7 @@ import { once } from "node:events";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Worker } from "node:worker_threads";
-import { benchOptions, chromium, framePaced, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
+import { benchOptions, chromium, framePaced, kPageLoadMs, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
 // --settle: how long a window settles after its start-up work before it is scrolled, and after
 // it entered performance mode before its first Go.
@@ -206,7 +206,7 @@ async function measureOpen(cuesLabel) {
         },
       });
     });
-    await bare.goto(`${bridge.base}/pdfjs/web/viewer.html?file=/bench/script.pdf`);
+    await bare.goto(`${bridge.base}/pdfjs/web/viewer.html?file=/bench/script.pdf`, { timeout: kPageLoadMs });
     const drawn = await bare.waitForFunction(() => window.benchFirstPage, null, { timeout: 120000 });
     viewerTimes.push((await drawn.jsonValue()) - begin);
     await bare.close();

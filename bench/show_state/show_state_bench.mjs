@@ -20,6 +20,7 @@
 import { writeFileSync } from "node:fs";
 import { chromium } from "../../ui/node_modules/playwright-core/index.mjs";
 import { startBridge } from "../../ui/e2e/test_bridge.mjs";
+import { kPageLoadMs } from "../../ui/e2e/waits.mjs";
 
 const [server, ...rest] = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -41,7 +42,7 @@ try {
     failed = true;
     console.error(String(e));
   });
-  await page.goto(bridge.base + "/wrenfold.html", { timeout: 20000 });
+  await page.goto(bridge.base + "/wrenfold.html", { timeout: kPageLoadMs });
   // The actions take effect once the page has loaded its replicas and drawn the window.
   await page.waitForFunction(() => !!window.wrenfoldState && !!document.querySelector("[data-testid=viewer-state]"), null, { timeout: 60000 });
   // The page starts and stops the CPU profile itself (console.profile): the show is built and

@@ -17,7 +17,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge, undoStepClosed, viewerReady } from "./test_bridge.mjs";
-import { animationsDone, readUntil, sleep, staysFor, within } from "./waits.mjs";
+import { animationsDone, kActionMs, readUntil, sleep, staysFor, within } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -120,7 +120,7 @@ async function chooseMenu(item, event) {
     const before = bridge.seen.length;
     bridge.toCore({ window: LABEL, menu: item.includes(":") ? item : `Document:${item}:${LABEL}` });
     sent = await bridge
-      .coreSays((r) => bridge.seen.indexOf(r) >= before && ((r.kind === "event" && r.event === event && r.target === LABEL) || r.kind === "input-error"), `the menu item ${item}`, 5000)
+      .coreSays((r) => bridge.seen.indexOf(r) >= before && ((r.kind === "event" && r.event === event && r.target === LABEL) || r.kind === "input-error"), `the menu item ${item}`, kActionMs)
       .catch(() => null);
   }
   check(sent?.kind === "event", `the menu item ${item} sends ${event} to the window (${JSON.stringify(sent)})`);
@@ -149,7 +149,7 @@ try {
   check((await flagged.innerText()).includes("2"), "the flagged button counts the two flagged cues");
   await flagged.click();
   const flaggedList = page.locator("#FlaggedCuesPopover");
-  await flaggedList.waitFor({ timeout: 5000 });
+  await flaggedList.waitFor({ timeout: kActionMs });
   check((await flaggedList.getByRole("button").allInnerTexts()).join(",") === "LX2,LX3", "the flagged list names LX2 and LX3 in cue order");
   // The row is clicked once the window has been still a moment, as a person reading the list would.
   await settle(page);
@@ -191,7 +191,7 @@ try {
   await until(page, () => /\d/.test(document.getElementById("WarningsButton").innerText), null, "the warnings badge counts the duplicate numbers");
   await warnings.click();
   const warningList = page.locator("#WarningsPopover");
-  await warningList.waitFor({ timeout: 5000 });
+  await warningList.waitFor({ timeout: kActionMs });
   const rows = await warningList.locator("[data-warning-cue]").evaluateAll((e) => e.map((x) => x.dataset.warningCue));
   check(rows.includes(uuid(4)) && rows.includes(uuid(5)), `the warnings list holds both LX 3 cues (${rows})`);
   await warningList.locator(`[data-warning-cue="${uuid(4)}"]`).getByRole("button").first().click();
@@ -387,7 +387,7 @@ try {
   // The narrow bar: two panels side by side, a swipe brings the edit tools.
   await state(page, () => window.wrenfoldState.userSettingsActions.setShowViewMode("editMode"));
   await page.setViewportSize({ width: 520, height: 700 });
-  await page.locator("#AppBarPanels").waitFor({ timeout: 5000 });
+  await page.locator("#AppBarPanels").waitFor({ timeout: kActionMs });
   const panels = await page.locator("#AppBarPanels").boundingBox();
   await page.mouse.move(panels.x + panels.width - 20, panels.y + panels.height / 2);
   await page.mouse.down();

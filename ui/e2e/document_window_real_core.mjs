@@ -21,7 +21,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { cueRecord, freeUdpPort, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge, undoStepClosed } from "./test_bridge.mjs";
-import { animationsDone, pageHolds, readUntil, staysFor, waitUntil } from "./waits.mjs";
+import { animationsDone, kActionMs, pageHolds, readUntil, staysFor, waitUntil } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -316,10 +316,14 @@ try {
   const selectedBorder = await readUntil(() => shapeStyle(uuid(2), "borderTopColor"), (colour) => colour === "rgb(102, 187, 106)");
   check(selectedBorder === "rgb(102, 187, 106)", `the next cue is selected (${selectedBorder})`);
 
-  // The Go reached the core's session document at once: standby states and the selection.
-  const sessionId = ++callId;
-  bridge.toCore({ window: label, command: "get_crdt_root_state_command", args: { docKind: "session" }, id: sessionId });
-  const session = (await bridge.coreSays((r) => r.kind === "result" && r.id === sessionId, "the core's session")).value ?? {};
+  // The Go reaches the core's session document: standby states and the selection. The page sends
+  // its edit over its own connection, so the core may answer a read sent at once from before it.
+  const coreSession = async () => {
+    const sessionId = ++callId;
+    bridge.toCore({ window: label, command: "get_crdt_root_state_command", args: { docKind: "session" }, id: sessionId });
+    return (await bridge.coreSays((r) => r.kind === "result" && r.id === sessionId, "the core's session")).value ?? {};
+  };
+  const session = await readUntil(coreSession, (s) => Object.keys(s.cueStandbyStates ?? {}).length > 0 && s.selectedCuesPerformanceByUsername?.__default__?.length > 0, kActionMs);
   // Only the Go itself: the window's rehearsal of its first Gos ran on a copy of the session.
   check(JSON.stringify(session.cueStandbyStates) === JSON.stringify({ [uuid(1)]: "complete" }), `the core's session has the fired cue complete and no other (${JSON.stringify(session.cueStandbyStates)})`);
   check(JSON.stringify(session.selectedCuesPerformanceByUsername?.__default__) === JSON.stringify([uuid(2)]),

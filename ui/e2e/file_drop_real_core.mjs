@@ -17,8 +17,8 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { chooseMenuItem } from "./menus.mjs";
-import { closeRun, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
-import { kImportDoneMs, staysFor, within } from "./waits.mjs";
+import { closeRun, importCompletes, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { staysFor, within } from "./waits.mjs";
 
 const [server, wrenfold, templateShow, pdfFile, outDir] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-file-drop-"));
@@ -92,8 +92,7 @@ try {
   await importer.getByTestId("pdf-import-file-name").filter({ hasText: "New Script.pdf" }).waitFor({ timeout: 15000 });
   check(true, "a PDF dropped on the import dialog is chosen");
   await importer.getByRole("button", { name: "Confirm Import" }).click();
-  const complete = page.getByRole("dialog", { name: "Import Complete" });
-  await complete.waitFor({ timeout: kImportDoneMs });
+  const complete = await importCompletes(page, join(outDir, "import_not_complete.png"));
   check(await complete.getByText("The PDF was imported successfully.").count() === 1, "the dropped PDF is imported");
   await complete.getByRole("button", { name: "Done" }).click();
   await complete.waitFor({ state: "hidden", timeout: 15000 });

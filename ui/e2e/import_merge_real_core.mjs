@@ -23,8 +23,8 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { chooseMenuItem } from "./menus.mjs";
-import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
-import { kImportDoneMs, readUntil } from "./waits.mjs";
+import { closeRun, cueRecord, importCompletes, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { readUntil } from "./waits.mjs";
 
 const [server, wrenfold, templateShow, makeScript, outDir, wftool] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-import-merge-"));
@@ -186,7 +186,7 @@ try {
   await cues.page.screenshot({ path: join(outDir, "replace_page_count_warning.png") });
   // The 15-page script without migration: cues of pages 16 to 20 sit on page 15.
   await dialog.getByRole("button", { name: "Confirm Import" }).click();
-  await cues.page.getByRole("dialog", { name: "Import Complete" }).getByText("The PDF was imported successfully.").waitFor({ timeout: kImportDoneMs });
+  await (await importCompletes(cues.page, join(outDir, "import_not_complete.png"))).getByText("The PDF was imported successfully.").waitFor();
   await cues.page.getByRole("button", { name: "Done" }).click();
   const afterShort = await state(cues.page);
   const pagesNow = cueCues.map((c) => afterShort.cues.find((x) => x.id === c.id)?.cuePosition.page);
@@ -297,8 +297,7 @@ try {
   await steps.waitFor({ timeout: 15000 });
   // The steps as the run starts (the migration itself may be over within a frame or two).
   await show.page.screenshot({ path: join(outDir, "replace_migration_progress.png") });
-  const complete = show.page.getByRole("dialog", { name: "Import Complete" });
-  await complete.waitFor({ timeout: kImportDoneMs });
+  const complete = await importCompletes(show.page, join(outDir, "import_not_complete.png"));
   const report = await complete.getByTestId("pdf-import-report").innerText();
   check(report.includes(`${anchors.length} of ${anchors.length} cue(s) were successfully mapped to the new PDF.`), `the migration report (${report})`);
   await show.page.screenshot({ path: join(outDir, "replace_migration_done.png") });
@@ -366,8 +365,7 @@ try {
     const toggle = dialog.getByLabel("Match & Migrate cue positions to match the new PDF");
     if ((await toggle.isChecked()) !== migrate) await toggle.click();
     await confirm(dialog.getByRole("button", { name: "Confirm Import" }));
-    const complete = show.page.getByRole("dialog", { name: "Import Complete" });
-    await complete.waitFor({ timeout: kImportDoneMs });
+    const complete = await importCompletes(show.page, join(outDir, "import_not_complete.png"));
     await complete.getByRole("button", { name: "Done" }).click();
   }
 

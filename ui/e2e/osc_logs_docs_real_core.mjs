@@ -11,7 +11,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { closeRun, freeUdpPort, launchBrowser, openBridgedPage, startCoreBridge } from "./test_bridge.mjs";
-import { readUntil, until } from "./waits.mjs";
+import { kActionMs, readUntil, until } from "./waits.mjs";
 
 const [server, wrenfold, showFile, artefacts] = process.argv.slice(2);
 mkdirSync(artefacts, { recursive: true });
@@ -118,9 +118,9 @@ try {
   const mark = outRows.first().getByTestId("osc-log-error");
   check(await mark.count() === 1, "the error reply carries the error mark");
   await mark.hover();
-  await outgoing.page.getByRole("tooltip").getByText('Cue "NOPE-99" was not found').waitFor({ timeout: 5000 });
+  await outgoing.page.getByRole("tooltip").getByText('Cue "NOPE-99" was not found').waitFor({ timeout: kActionMs });
   await mark.click();
-  await outgoing.page.getByRole("tooltip").getByText("Copied to clipboard").waitFor({ timeout: 5000 });
+  await outgoing.page.getByRole("tooltip").getByText("Copied to clipboard").waitFor({ timeout: kActionMs });
   check(await outgoing.page.evaluate(() => navigator.clipboard.readText()) === 'Cue "NOPE-99" was not found', "clicking the mark copies the error text");
   // The incoming side marks the failed request too.
   check(await rows.last().getByTestId("osc-log-error").count() === 1, "the failed request is marked in the incoming log");
@@ -158,17 +158,17 @@ try {
   check(true, "the documentation opens at \"#MergingShows\" on \"Merging Shows\"");
   const content = docs.page.getByTestId("doc-content");
   await content.getByRole("link", { name: "Copy/Paste" }).click();
-  await title.getByText("Copy/Paste", { exact: true }).waitFor({ timeout: 5000 });
+  await title.getByText("Copy/Paste", { exact: true }).waitFor({ timeout: kActionMs });
   await docs.page.getByTestId("doc-content").getByRole("link", { name: "Merging Shows" }).click();
-  await title.getByText("Merging Shows", { exact: true }).waitFor({ timeout: 5000 });
+  await title.getByText("Merging Shows", { exact: true }).waitFor({ timeout: kActionMs });
   check(await docs.page.evaluate(() => location.hash) === "#MergingShows", "links change the fragment");
   await docs.page.getByRole("button", { name: "Go back" }).click();
-  await title.getByText("Copy/Paste", { exact: true }).waitFor({ timeout: 5000 });
+  await title.getByText("Copy/Paste", { exact: true }).waitFor({ timeout: kActionMs });
   await docs.page.getByRole("button", { name: "Go back" }).click();
-  await title.getByText("Merging Shows", { exact: true }).waitFor({ timeout: 5000 });
+  await title.getByText("Merging Shows", { exact: true }).waitFor({ timeout: kActionMs });
   check(await docs.page.getByRole("button", { name: "Go back" }).isDisabled(), "back stops at the first page");
   await docs.page.getByRole("button", { name: "Go forward" }).click();
-  await title.getByText("Copy/Paste", { exact: true }).waitFor({ timeout: 5000 });
+  await title.getByText("Copy/Paste", { exact: true }).waitFor({ timeout: kActionMs });
   check(true, "links, back and forward move between the pages");
 
   // The core tells an open window to change pages.
@@ -193,9 +193,9 @@ try {
   check(snippet.toLowerCase().includes("subscription"), `the result shows a snippet around the word (${snippet})`);
   check(await results.first().locator("mark").first().textContent().then((t) => t.toLowerCase()) === "subscription", "the snippet marks the word");
   await field.press("Enter");
-  await docs.page.getByTestId("doc-search-count").getByText(/^1 of \d+ results?$/).waitFor({ timeout: 5000 });
+  await docs.page.getByTestId("doc-search-count").getByText(/^1 of \d+ results?$/).waitFor({ timeout: kActionMs });
   const marks = content.getByTestId("doc-highlight");
-  await marks.first().waitFor({ timeout: 5000 });
+  await marks.first().waitFor({ timeout: kActionMs });
   const background = await marks.first().evaluate((m) => getComputedStyle(m).backgroundColor);
   check(background === "rgba(255, 213, 79, 0.3)", `the searched word is highlighted on the page (${background})`);
   await docs.page.screenshot({ path: join(artefacts, "documentation_search.png") });

@@ -17,6 +17,7 @@ import { createInterface } from "node:readline";
 import { isDeepStrictEqual } from "node:util";
 import { chromium } from "playwright-core";
 import { launchBrowser, startBridge, viewerReady } from "./test_bridge.mjs";
+import { kPageLoadMs } from "./waits.mjs";
 import { readUntil } from "./waits.mjs";
 
 const [server, shots, oracleProgram, kelmtool] = process.argv.slice(2);
@@ -50,7 +51,7 @@ async function open(path, before = () => undefined) {
   page.on("console", (m) => m.type() === "error" && !m.text().startsWith("Failed to load resource") && problems.push(m.text()));
   page.on("response", (r) => r.status() >= 400 && !r.url().endsWith("/favicon.ico") && problems.push(`${r.status()} ${r.url()}`));
   page.on("pageerror", (e) => problems.push(String(e)));
-  const response = await page.goto(base + path, { timeout: 20000 });
+  const response = await page.goto(base + path, { timeout: kPageLoadMs });
   return { page, problems, response };
 }
 

@@ -12,7 +12,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { closeRun, freeUdpPort, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
-import { animationsDone, readUntil, staysFor, until as holdsWithin } from "./waits.mjs";
+import { animationsDone, kActionMs, readUntil, staysFor, until as holdsWithin } from "./waits.mjs";
 
 const [server, wrenfold, showFile, shots] = process.argv.slice(2);
 mkdirSync(shots, { recursive: true });
@@ -209,13 +209,13 @@ try {
   // Display, and on a narrow window the section list as a rail that opens under the pointer.
   await d.getByRole("tab", { name: "Display" }).click();
   await d.getByRole("button", { name: "Always follow" }).click();
-  await d.getByLabel("Cue follow position").waitFor({ timeout: 5000 });
+  await d.getByLabel("Cue follow position").waitFor({ timeout: kActionMs });
   await pdf.page.screenshot({ path: join(shots, "settings_display.png") });
   await pdf.page.setViewportSize({ width: 860, height: 860 });
   await until(pdf.page, () => !!document.querySelector('[data-testid="settings-section-rail"]'), null, "a narrow window shows the sections as a rail");
   check(await d.getByPlaceholder("Search settings…").count() === 0, "the closed rail has no search field");
   await d.getByTestId("settings-section-rail").hover();
-  check(await d.getByPlaceholder("Search settings…").waitFor({ timeout: 5000 }).then(() => true, () => false), "resting the pointer on it opens the panel with the search");
+  check(await d.getByPlaceholder("Search settings…").waitFor({ timeout: kActionMs }).then(() => true, () => false), "resting the pointer on it opens the panel with the search");
   await animationsDone(pdf.page, "the rail's panel has opened");
   await pdf.page.screenshot({ path: join(shots, "settings_narrow.png") });
   await pdf.page.mouse.move(700, 500);

@@ -15,7 +15,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { agreedViews, launchBrowser, openBridgedPage, startBridge, startCoreBridge, undoStepClosed } from "./test_bridge.mjs";
-import { readUntil } from "./waits.mjs";
+import { kActionMs, readUntil } from "./waits.mjs";
 
 const [server, wrenfold, wftool, showFile, shots] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-show-state-"));
@@ -83,7 +83,7 @@ try {
       s.cueCategories.find((c) => c.id === category)?.color === "#12ab34" &&
       window.wrenfoldState.getSessionState().cueStandbyStates[target] === "standby";
   }, { added, target, category }, "the new cue, the notes, the colour and the standby state reach the widgets page");
-  await widgets.page.getByTestId("show-cue-count").filter({ hasText: String(core.cues.length + 1) }).waitFor({ timeout: 5000 })
+  await widgets.page.getByTestId("show-cue-count").filter({ hasText: String(core.cues.length + 1) }).waitFor({ timeout: kActionMs })
     .then(() => check(true, "the widgets page re-renders with the new cue"), () => check(false, "the widgets page re-renders with the new cue"));
   const coreShow = await readUntil(async () => (await call("Document:1-Pdf", "get_crdt_root_state_command", { docKind: "show" })).value,
     (s) => s.cues.some((c) => c.id === added) && s.cues.find((c) => c.id === target).cueNotes === "Wait for the bell" && s.cueCategories.find((c) => c.id === category)?.color === "#12ab34");

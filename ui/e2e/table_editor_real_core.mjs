@@ -18,7 +18,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
-import { animationsDone, pageHolds, readUntil, waitForValue, within } from "./waits.mjs";
+import { animationsDone, kActionMs, pageHolds, readUntil, waitForValue, within } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -116,7 +116,7 @@ try {
   const one = uuid(1);
   await frame.locator(`#CueBody${one} [data-cue-field="number"]`).click();
   const editor = frame.locator(`#EditContent${one}`);
-  await editor.waitFor({ timeout: 5000 });
+  await editor.waitFor({ timeout: kActionMs });
   const focused = await page.evaluate(() => document.getElementById("iframe").contentDocument.activeElement?.id ?? "");
   check(focused === `CueNumberField${one}`, `clicking the number opens the editor on the number field (${focused})`);
   await editor.getByRole("button", { name: "Add Cue Extension" }).click();
@@ -150,7 +150,7 @@ try {
   }, "the core's show holds the OSC message with its text and destination, and the timer extension on the show timer");
   // Escape collapses the editor.
   await page.keyboard.press("Escape");
-  await editor.waitFor({ state: "detached", timeout: 5000 });
+  await editor.waitFor({ state: "detached", timeout: kActionMs });
   check(true, "Escape collapses the editor");
 
   // A selection made in the script: the checkbox of cue 3's body.
@@ -181,7 +181,7 @@ try {
   await page.getByLabel("Select cue 4").click();
   await waitForValue(() => selected(page), (ids) => ids.includes(uuid(4)), "the click selects cue 4");
   await page.locator("#ViewSwitchButton").click();
-  await page.locator("#TableView").waitFor({ state: "detached", timeout: 5000 });
+  await page.locator("#TableView").waitFor({ state: "detached", timeout: kActionMs });
   const scriptBorder = await page.evaluate((id) => {
     const shape = document.getElementById("iframe").contentDocument.querySelector(`[data-cue-shape-id="${id}"]`);
     return shape ? getComputedStyle(shape).borderTopColor : null;
@@ -193,11 +193,11 @@ try {
   const badges = (root) => root.locator(".CueExtensionBadges [data-extension]").evaluateAll((els) => els.map((e) => e.dataset.extension));
   await page.getByRole("switch", { name: "Performance mode" }).check();
   const inBody = frame.locator(`#CueBody${one}`);
-  await inBody.locator(".CueExtensionBadges").waitFor({ timeout: 5000 });
+  await inBody.locator(".CueExtensionBadges").waitFor({ timeout: kActionMs });
   check(same(await badges(inBody), ["osc", "timer"]), `the cue body shows its extension badges outside edit mode (${await badges(inBody)})`);
   await page.locator("#ViewSwitchButton").click();
   const row = page.locator(`#TableViewRow${one}`);
-  await row.locator(".CueExtensionBadges").waitFor({ timeout: 5000 });
+  await row.locator(".CueExtensionBadges").waitFor({ timeout: kActionMs });
   check(same(await badges(row), ["osc", "timer"]) && (await row.locator(".wf-pill").count()) === 2, `the row shows the badges in pills (${await badges(row)})`);
   // The pointer leaves the view switch, so that its tooltip does not cover the header.
   await page.mouse.move(700, 600);

@@ -7,7 +7,7 @@ import { rmSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { check } from "./checks.mjs";
-import { kStatePollMs, pageHolds, sleep } from "./waits.mjs";
+import { kImportDoneMs, kPageLoadMs, kStatePollMs, pageHolds, sleep } from "./waits.mjs";
 
 // How long a bridge lives at most. It is a backstop for a test process that died without closing
 // its bridge, not a bound on a test: a test's own waits bound it. A fixed lifetime per test ran
@@ -130,10 +130,25 @@ export async function openBridgedPage(browser, bridge, label, path, viewport = {
     window.webkit = { messageHandlers: { wrenfold: { postMessage } } };
   }, { label, url: `ws://127.0.0.1:${bridge.port}/bridge?window=${encodeURIComponent(label)}` });
   await beforeLoad?.(page);
-  // A page's load compiles the engine module synchronously; a run on a busy two-core machine
-  // (the builds of the other flavours beside the tests) took over 20 s for a first page.
-  await page.goto(bridge.base + path, { timeout: 60000, waitUntil });
+  await page.goto(bridge.base + path, { timeout: kPageLoadMs, waitUntil });
   return { page, problems };
+}
+
+// Waits for the import dialog of `page` to say "Import Complete", and answers that dialog. A
+// dialog still busy cannot tell a slow import from a stuck one, so a time-out names the import's
+// last step (the page's "pdf-import:" marks) and what the dialogs show, beside a screenshot.
+export async function importCompletes(page, screenshotPath) {
+  const complete = page.getByRole("dialog", { name: "Import Complete" });
+  try {
+    await complete.waitFor({ timeout: kImportDoneMs });
+  } catch (error) {
+    const marks = await page.evaluate(() => performance.getEntriesByType("mark").filter((m) => m.name.startsWith("pdf-import:"))
+      .map((m) => `${m.name} at ${Math.round(m.startTime)} ms`)).catch(() => []);
+    const shown = await page.getByRole("dialog").allInnerTexts().catch(() => []);
+    await page.screenshot({ path: screenshotPath }).catch(() => undefined);
+    throw new Error(`${error.message}\nthe import's steps: ${marks.join(", ") || "none"}\nthe dialogs show: ${JSON.stringify(shown).slice(0, 800)}`);
+  }
+  return complete;
 }
 
 // Calls a core command from a bridged page, as that page's window, and answers the core's result

@@ -8,6 +8,15 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // How often a wait tests its state, in milliseconds.
 export const kStatePollMs = 50;
 
+// How long a page may take to show what an action did (a dialog opened, a cue moved, a row
+// selected): at rest it takes a frame or two, but a page that two busy cores starve was seen
+// to take over 5 s. Only a failing check waits this long.
+export const kActionMs = 30000;
+
+// How long a page may take to load: its load compiles the engine module at once, and beside the
+// other flavours' builds and a busy loop on two cores a page took over 60 s.
+export const kPageLoadMs = 180000;
+
 // How long a PDF import in the core may take until its "Import Complete" dialog: on two starved
 // cores a 15-page replacement took 47 s.
 export const kImportDoneMs = 120000;

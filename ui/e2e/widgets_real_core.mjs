@@ -12,7 +12,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { closeRun, launchBrowser, openBridgedPage, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
-import { readUntil } from "./waits.mjs";
+import { kActionMs, readUntil } from "./waits.mjs";
 
 const [server, wrenfold, showFile, shots] = process.argv.slice(2);
 // The manual's widget pictures: file name, widget kind and the size it is shot at.
@@ -172,7 +172,7 @@ async function exerciseLayout(page, target, areaTestId) {
     await page.mouse.up();
   };
   await resize(-80, -80);
-  let size = await readUntil(async () => (await layoutOf(page, target)).find((w) => w.id === pair.id).size, (at) => at.width === 150 && at.height === 120, 5000);
+  let size = await readUntil(async () => (await layoutOf(page, target)).find((w) => w.id === pair.id).size, (at) => at.width === 150 && at.height === 120, kActionMs);
   check(size.width === 150 && size.height === 120, `${target}: a go button pair resized small stays at 150 × 120 (${JSON.stringify(size)})`);
   await resize(100, 60);
   await until(page, ({ target, id }) => {
@@ -223,7 +223,7 @@ try {
   const times = async (page) => page.getByTestId("timer-time").allInnerTexts();
   const first = { pdf: await times(pdf.page), widgets: await times(widgets.page) };
   const later = await readUntil(async () => ({ pdf: await times(pdf.page), widgets: await times(widgets.page) }),
-    (now) => now.pdf.some((t, i) => t !== first.pdf[i]) && now.widgets.some((t, i) => t !== first.widgets[i]), 5000);
+    (now) => now.pdf.some((t, i) => t !== first.pdf[i]) && now.widgets.some((t, i) => t !== first.widgets[i]), kActionMs);
   check(first.pdf.length > 0 && first.widgets.length > 0, `both windows show time texts (${first.pdf.length}, ${first.widgets.length})`);
   check(later.pdf.some((t, i) => t !== first.pdf[i]) && later.widgets.some((t, i) => t !== first.widgets[i]),
     `the times count in both windows (${first.pdf[0]} → ${later.pdf[0]}; ${first.widgets[0]} → ${later.widgets[0]})`);
