@@ -18,8 +18,8 @@ export const kActionMs = 30000;
 export const kPageLoadMs = 180000;
 
 // How long a PDF import in the core may take until its "Import Complete" dialog: on two starved
-// cores a 15-page replacement took 47 s.
-export const kImportDoneMs = 120000;
+// cores a 15-page replacement took 47 s, and the drop of a short script once over 120 s.
+export const kImportDoneMs = 300000;
 
 // Milliseconds until `test` (which may answer a promise) holds, or null after `ms`.
 export async function within(test, ms) {
