@@ -9,7 +9,7 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { benchOptions, chromium, framePaced, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
+import { benchOptions, chromium, framePaced, kBrowserStartMs, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
 const opt = benchOptions({ pages: 100, cues: 2000, frames: 400, runs: 3 });
 const PAGES = Number(opt.pages), CUES = Number(opt.cues), FRAMES = Number(opt.frames), RUNS = Number(opt.runs);
@@ -69,7 +69,7 @@ const bridge = await startBridge(opt.bridge, {
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
   args: ["--no-sandbox", "--disable-frame-rate-limit", "--disable-gpu-vsync"],
-  timeout: 30000,
+  timeout: kBrowserStartMs,
 });
 
 const figures = { cues: CUES, pages: PAGES, frames: FRAMES };

@@ -21,6 +21,7 @@ const ui = join(here, "..", "..", "ui");
 const require = createRequire(join(ui, "package.json"));
 const { chromium } = require("playwright-core");
 const { openBridgedPage, startBridge } = await import(join(ui, "e2e", "test_bridge.mjs"));
+const { kBrowserStartMs } = await import(join(ui, "e2e", "waits.mjs"));
 const { chooseMenuItem } = await import(join(ui, "e2e", "menus.mjs"));
 const { startCpuProfile } = await import(join(here, "cpu_profile.mjs"));
 
@@ -75,7 +76,7 @@ const bridge = await startBridge(opt.bridge, {
   core: opt.wrenfold,
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 30000 });
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: kBrowserStartMs });
 let failed = false;
 let lastPage = null;
 try {

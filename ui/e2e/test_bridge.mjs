@@ -7,7 +7,7 @@ import { rmSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { check } from "./checks.mjs";
-import { kImportDoneMs, kPageLoadMs, kStatePollMs, pageHolds, sleep } from "./waits.mjs";
+import { kBrowserStartMs, kImportDoneMs, kPageLoadMs, kStatePollMs, pageHolds, sleep } from "./waits.mjs";
 
 // How long a bridge lives at most. It is a backstop for a test process that died without closing
 // its bridge, not a bound on a test: a test's own waits bound it. A fixed lifetime per test ran
@@ -225,7 +225,7 @@ export function undoStepClosed(page) {
 // Headless Chromium as the browser tests run it (`CHROMIUM` names another build).
 // Its start is given 2 minutes: beside two CPU-bound loops on two cores it took over 30 s.
 export async function launchBrowser(chromium) {
-  return pollStatesOnTimer(await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: 120000 }));
+  return pollStatesOnTimer(await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: kBrowserStartMs }));
 }
 
 // Opens the show file at `path` as the welcome window would, and answers the label of the

@@ -13,6 +13,9 @@ export const kStatePollMs = 50;
 // to take over 5 s. Only a failing check waits this long.
 export const kActionMs = 30000;
 
+// How long Chromium may take to start: beside two busy loops on two cores it took over 30 s.
+export const kBrowserStartMs = 120000;
+
 // How long a page may take to load: its load compiles the engine module at once, and beside the
 // other flavours' builds and a busy loop on two cores a page took over 60 s.
 export const kPageLoadMs = 180000;
