@@ -17,7 +17,7 @@ import { createInterface } from "node:readline";
 import { isDeepStrictEqual } from "node:util";
 import { chromium } from "playwright-core";
 import { launchBrowser, startBridge, viewerReady } from "./test_bridge.mjs";
-import { kPageLoadMs } from "./waits.mjs";
+import { kActionMs, kPageLoadMs } from "./waits.mjs";
 import { readUntil } from "./waits.mjs";
 
 const [server, shots, oracleProgram, kelmtool] = process.argv.slice(2);
@@ -113,7 +113,7 @@ try {
     const { page, problems, response } = await open("/welcome.html");
     const policy = response.headers()["content-security-policy"] ?? "";
     check(policy.includes("script-src 'self' 'wasm-unsafe-eval' 'sha256-"), "the page comes with its script policy");
-    await page.getByText("No Recent Files").waitFor({ timeout: 15000 });
+    await page.getByText("No Recent Files").waitFor({ timeout: kActionMs });
     check(await page.evaluate(() => typeof crypto.randomUUID === "function" && window.isSecureContext), "crypto.randomUUID is defined in a secure context");
     check(await page.getByText("Open File").isVisible(), "the welcome page shows Open File");
     check(await page.evaluate(() => document.querySelector("img")?.naturalWidth === 1024), "the logo loads from the table");
@@ -130,13 +130,13 @@ try {
   }
   {
     const { page, problems } = await open("/acknowledgements");
-    await page.getByText("Wrenfold", { exact: true }).first().waitFor({ timeout: 15000 });
+    await page.getByText("Wrenfold", { exact: true }).first().waitFor({ timeout: kActionMs });
     await page.getByRole("button", { name: "JavaScript Libraries" }).click();
-    await page.getByText("react-dom", { exact: false }).first().waitFor({ timeout: 15000 });
+    await page.getByText("react-dom", { exact: false }).first().waitFor({ timeout: kActionMs });
     check((await page.locator("[data-testid=js-licenses]").innerText()).includes("pdf.js (Apache License 2.0)"), "the web libraries' licences end with the PDF viewer's notice");
     await page.getByRole("button", { name: "Native Libraries" }).click();
     const frame = page.frameLocator("iframe[title='Native library licenses']");
-    await frame.getByText("Libraries of the native core").waitFor({ timeout: 15000 });
+    await frame.getByText("Libraries of the native core").waitFor({ timeout: kActionMs });
     check(true, "the native libraries' page shows in its frame");
     check(problems.length === 0, `no errors on the acknowledgements page (${problems.join(" | ")})`);
     await page.screenshot({ path: `${shots}/acknowledgements_chromium.png` });
@@ -144,7 +144,7 @@ try {
   {
     const notes = "Faster cue lists\n<b>not bold</b>";
     const { page, problems } = await open(`/update.html?changelog=${encodeURIComponent(notes)}`);
-    await page.getByText("What's New:").waitFor({ timeout: 15000 });
+    await page.getByText("What's New:").waitFor({ timeout: kActionMs });
     check((await page.locator("[data-testid=release-notes]").innerText()) === notes, "the release notes show as written text");
     check((await page.locator("[data-testid=download-size]").innerText()) === "0 MB / 0 MB", "no progress before the download reports");
     check(problems.length === 0, `no errors on the update page (${problems.join(" | ")})`);
@@ -155,11 +155,11 @@ try {
     let wasm = null;
     const { page, problems } = await open("/wrenfold.html", (loading) => {
       loading.on("console", (m) => m.type() === "warning" && warnings.push(m.text()));
-      wasm = loading.waitForResponse((r) => r.url().includes("/src_wasm_bg-") && r.url().endsWith(".wasm"), { timeout: 15000 });
+      wasm = loading.waitForResponse((r) => r.url().includes("/src_wasm_bg-") && r.url().endsWith(".wasm"), { timeout: kPageLoadMs });
     });
     // Outside the shell the window has no show PDF: it shows the sample script.
     await viewerReady(page);
-    const sample = await page.frameLocator("#iframe").locator(".textLayer").first().textContent({ timeout: 15000 });
+    const sample = await page.frameLocator("#iframe").locator(".textLayer").first().textContent({ timeout: kActionMs });
     check(/ROMEO AND JULIET/.test(sample ?? ""), `the document window shows the sample script outside the shell (${(sample ?? "").slice(0, 40)})`);
     check((await wasm).headers()["content-type"] === "application/wasm", "the module is served as application/wasm");
     check(!warnings.some((w) => w.includes("compiling it from its bytes")), `the module compiled while streaming (${warnings.join(" | ")})`);
@@ -186,14 +186,14 @@ try {
     });
     await page.waitForFunction(() => (document.getElementById("iframe")?.contentWindow?.PDFViewerApplication?.pagesCount ?? 0) > 0, null, { timeout: 30000, polling: 100 });
     // The viewer has laid its pages out in the frame without room before the frame gets its size.
-    await page.waitForFunction(() => document.getElementById("iframe").contentDocument.querySelectorAll("#viewer .page").length > 0, null, { timeout: 15000 });
+    await page.waitForFunction(() => document.getElementById("iframe").contentDocument.querySelectorAll("#viewer .page").length > 0, null, { timeout: kActionMs });
     await page.evaluate(() => document.getElementById("no-room").remove());
     const { painted } = await readUntil(viewer, (v) => v.painted > 0, 15000);
     check(painted > 0, `a script opened in a frame without room is painted once the frame has its size (${painted} pages drawn)`);
   }
   {
     const { page, problems } = await open("/wrenfold.html");
-    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.categoryCount !== undefined, null, { timeout: 15000, polling: 100 });
+    await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.categoryCount !== undefined, null, { timeout: kActionMs, polling: 100 });
     const loaded = await page.evaluate(() => {
       try {
         const fetched = performance.getEntriesByType("resource").filter((e) => /\/kelm_wasm_bg-[^/]*\.(wasm|deflate)$/.test(e.name));
