@@ -18,7 +18,7 @@ import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { chooseMenuItem } from "./menus.mjs";
 import { closeRun, importCompletes, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
-import { staysFor, within } from "./waits.mjs";
+import { kActionMs, staysFor, within } from "./waits.mjs";
 
 const [server, wrenfold, templateShow, pdfFile, outDir] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-file-drop-"));
@@ -50,7 +50,7 @@ const opaque = (locator) => locator.evaluate((e) => {
   return opacity === 1;
 });
 // Polled until it answers true or the time runs out.
-const eventually = async (probe, ms = 15000) => (await within(probe, ms)) !== null;
+const eventually = async (probe, ms = kActionMs) => (await within(probe, ms)) !== null;
 
 try {
   await bridge.coreReady("ready");
@@ -77,7 +77,7 @@ try {
   // The import dialog: the drop zone lights while held over it, and takes the dropped PDF.
   check(chooseMenuItem(bridge, label, "Import PDF"), "the document menu has Import PDF");
   const importer = page.getByRole("dialog", { name: "Import PDF" });
-  await importer.waitFor({ timeout: 15000 });
+  await importer.waitFor({ timeout: kActionMs });
   const zone = importer.getByTestId("pdf-drop-zone");
   const border = () => zone.evaluate((e) => getComputedStyle(e).borderTopColor);
   const idle = await border();
@@ -89,33 +89,33 @@ try {
   check(await eventually(async () => (await border()) === idle), "the drop zone's border returns when the file leaves");
   drag(label, "enter");
   drag(label, "drop", [scriptPath]);
-  await importer.getByTestId("pdf-import-file-name").filter({ hasText: "New Script.pdf" }).waitFor({ timeout: 15000 });
+  await importer.getByTestId("pdf-import-file-name").filter({ hasText: "New Script.pdf" }).waitFor({ timeout: kActionMs });
   check(true, "a PDF dropped on the import dialog is chosen");
   await importer.getByRole("button", { name: "Confirm Import" }).click();
   const complete = await importCompletes(page, join(outDir, "import_not_complete.png"));
   check(await complete.getByText("The PDF was imported successfully.").count() === 1, "the dropped PDF is imported");
   await complete.getByRole("button", { name: "Done" }).click();
-  await complete.waitFor({ state: "hidden", timeout: 15000 });
-  await importer.waitFor({ state: "hidden", timeout: 15000 });
+  await complete.waitFor({ state: "hidden", timeout: kActionMs });
+  await importer.waitFor({ state: "hidden", timeout: kActionMs });
 
   // The merge dialog: "Drop file to merge" while held over it; only a show file is taken.
   check(chooseMenuItem(bridge, label, "Merge Show Files"), "the document menu has Merge Show Files");
   const merge = page.getByRole("dialog", { name: "Merge Show File" });
-  await merge.waitFor({ timeout: 15000 });
+  await merge.waitFor({ timeout: kActionMs });
   drag(label, "enter");
-  await merge.getByText("Drop file to merge").waitFor({ timeout: 15000 });
+  await merge.getByText("Drop file to merge").waitFor({ timeout: kActionMs });
   check(true, "a file held over the merge dialog shows \"Drop file to merge\"");
   check(await eventually(() => opaque(merge)), "the merge dialog is shown");
   await page.screenshot({ path: join(outDir, "merge_drop_state.png") });
   drag(label, "drop", [scriptPath]);
-  await merge.getByText("Drop a show file here or click to choose a file").waitFor({ timeout: 15000 });
+  await merge.getByText("Drop a show file here or click to choose a file").waitFor({ timeout: kActionMs });
   check(await staysFor(async () => (await merge.getByText("Merge Cue Categories:").count()) === 0, 500), "a dropped PDF is not taken as a show file to merge");
   drag(label, "enter");
   drag(label, "drop", [incomingPath]);
-  await merge.getByText("Merge Cue Categories:").waitFor({ timeout: 15000 });
+  await merge.getByText("Merge Cue Categories:").waitFor({ timeout: kActionMs });
   await merge.getByRole("checkbox", { name: "Pyro" }).check();
   await merge.getByRole("button", { name: "Merge", exact: true }).click();
-  await merge.waitFor({ state: "hidden", timeout: 15000 });
+  await merge.waitFor({ state: "hidden", timeout: kActionMs });
   const merged = await state(page);
   const pyro = merged.cueCategories.find((c) => c.fullName === "Pyro");
   check(pyro !== undefined && merged.cues.filter((c) => c.cueCategory === pyro.id).length === 2, "the dropped show file's Pyro category and its two cues are merged");

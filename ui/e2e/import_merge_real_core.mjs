@@ -24,7 +24,7 @@ import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { chooseMenuItem } from "./menus.mjs";
 import { closeRun, cueRecord, importCompletes, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
-import { readUntil } from "./waits.mjs";
+import { kActionMs, readUntil } from "./waits.mjs";
 
 const [server, wrenfold, templateShow, makeScript, outDir, wftool] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-import-merge-"));
@@ -152,7 +152,7 @@ try {
   // Replace mode: the page-count warnings against the show's 20 pages.
   chooseMenu(cues.label, "Import PDF");
   const dialog = cues.page.getByRole("dialog", { name: "Import PDF" });
-  await dialog.waitFor({ timeout: 15000 });
+  await dialog.waitFor({ timeout: kActionMs });
   const newPages = dialog.getByRole("row", { name: /^Pages/ });
   const migrateSwitch = dialog.getByLabel("Match & Migrate cue positions to match the new PDF");
   const warningOf = async () => {
@@ -173,7 +173,7 @@ try {
       if (chosen) await dialog.getByRole("button", { name: "Clear selected file" }).click();
       await pick(dialog.getByRole("button", { name: /Drag and drop your PDF script here/ }), pdf(file));
       // Both scans answered: the current script's 20 pages beside the new count.
-      await newPages.filter({ hasText: new RegExp(`^Pages\\s*20\\s*${count}$`) }).waitFor({ timeout: 20000 });
+      await newPages.filter({ hasText: new RegExp(`^Pages\\s*20\\s*${count}$`) }).waitFor({ timeout: kActionMs });
       chosen = file;
     }
     if ((await migrateSwitch.isChecked()) !== migrate) await migrateSwitch.click();
@@ -199,7 +199,7 @@ try {
   const etcPath = join(root, "Eos.csv");
   chooseMenu(cues.label, "Export Table of Cues (CSV)...");
   const csv = cues.page.getByRole("dialog", { name: "Export Table of Cues" });
-  await csv.waitFor({ timeout: 15000 });
+  await csv.waitFor({ timeout: kActionMs });
   await bridge.answer(csvPath);
   await csv.getByRole("button", { name: "Export as CSV" }).click();
   const readCsv = (path) => JSON.parse(py("-c", "import csv, json, sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))))", path));
@@ -246,11 +246,11 @@ try {
   await cues.page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
   await cues.page.keyboard.press("Control+V");
   const paste = cues.page.getByRole("dialog", { name: "QLab Cue Paste Options" });
-  await paste.waitFor({ timeout: 15000 });
+  await paste.waitFor({ timeout: kActionMs });
   check(await paste.getByText("Paste 2 QLab cues as:").count() === 1, "two of the four lines are QLab cue rows");
   await paste.getByLabel("Sound").click();
   await paste.getByRole("button", { name: "Paste", exact: true }).click();
-  await paste.waitFor({ state: "hidden", timeout: 15000 });
+  await paste.waitFor({ state: "hidden", timeout: kActionMs });
   const pasted = (await state(cues.page)).cues.filter((c) => !before.has(c.id));
   const described = pasted.map((c) => [c.cueNumber, c.cueDescription, c.cueNotes, c.cueCategory, c.cuePosition.x]);
   check(JSON.stringify(described) === JSON.stringify([["1", "House lights: House.wav", "fade to half", SX, 10], ["4.5", "Thunder: Thunder.wav", "big", SX, 10]]),
@@ -262,15 +262,15 @@ try {
   const lxBefore = (await state(cues.page)).cueCategories.find((c) => c.id === LX);
   chooseMenu(cues.label, "Merge Show Files");
   const merge = cues.page.getByRole("dialog", { name: "Merge Show File" });
-  await merge.waitFor({ timeout: 15000 });
+  await merge.waitFor({ timeout: kActionMs });
   await pick(merge.getByText("Drop a show file here or click to choose a file"), incomingShow);
-  await merge.getByText("Merge Cue Categories:").waitFor({ timeout: 15000 });
+  await merge.getByText("Merge Cue Categories:").waitFor({ timeout: kActionMs });
   await merge.getByRole("checkbox", { name: "Lighting" }).check();
   await merge.getByRole("checkbox", { name: "Pyro" }).check();
   await merge.getByRole("combobox", { name: "Merge option for Lighting" }).click();
   await cues.page.getByRole("option").filter({ hasText: "Favor Existing" }).click();
   await merge.getByRole("button", { name: "Merge", exact: true }).click();
-  await merge.waitFor({ state: "hidden", timeout: 15000 });
+  await merge.waitFor({ state: "hidden", timeout: kActionMs });
   const merged = await state(cues.page);
   const pyro = merged.cueCategories.find((c) => c.fullName === "Pyro");
   const lx = merged.cueCategories.find((c) => c.id === LX);
@@ -287,14 +287,14 @@ try {
   const show = await openShow(migrateShow);
   chooseMenu(show.label, "Import PDF");
   const importDialog = show.page.getByRole("dialog", { name: "Import PDF" });
-  await importDialog.waitFor({ timeout: 15000 });
+  await importDialog.waitFor({ timeout: kActionMs });
   await pick(importDialog.getByRole("button", { name: /Drag and drop your PDF script here/ }), pdf("Inserted.pdf"));
-  await importDialog.getByRole("row", { name: /^Pages/ }).getByText(/^21$/).waitFor({ timeout: 20000 });
-  await importDialog.getByRole("row", { name: /^Words/ }).getByText("…").waitFor({ state: "detached", timeout: 20000 });
+  await importDialog.getByRole("row", { name: /^Pages/ }).getByText(/^21$/).waitFor({ timeout: kActionMs });
+  await importDialog.getByRole("row", { name: /^Words/ }).getByText("…").waitFor({ state: "detached", timeout: kActionMs });
   check(await importDialog.getByLabel("Match & Migrate cue positions to match the new PDF").isChecked(), "migration is on for a text script");
   await importDialog.getByRole("button", { name: "Confirm Import" }).click();
   const steps = show.page.getByTestId("pdf-import-steps");
-  await steps.waitFor({ timeout: 15000 });
+  await steps.waitFor({ timeout: kActionMs });
   // The steps as the run starts (the migration itself may be over within a frame or two).
   await show.page.screenshot({ path: join(outDir, "replace_migration_progress.png") });
   const complete = await importCompletes(show.page, join(outDir, "import_not_complete.png"));
@@ -344,7 +344,7 @@ try {
       return c && c.cuePosition.page === o.cuePosition.page && Math.abs(c.cuePosition.y - o.cuePosition.y) < 0.01 &&
         c.cueDestination?.pagePosition?.page === o.cuePosition.page;
     });
-  }, [migrateCues, pages, description], { timeout: 20000, polling: 100 }).then(() => true, () => false);
+  }, [migrateCues, pages, description], { timeout: kActionMs, polling: 100 }).then(() => true, () => false);
   chooseMenu(show.label, "Undo");
   const restored = await showsOldPlaces(20, migrateCues[0].cueDescription);
   check(restored, "one Undo puts back the old script (20 pages) and the old places");
@@ -357,10 +357,10 @@ try {
   async function replaceScript(file, pages, migrate, confirm = (button) => button.click()) {
     chooseMenu(show.label, "Import PDF");
     const dialog = show.page.getByRole("dialog", { name: "Import PDF" });
-    await dialog.waitFor({ timeout: 15000 });
+    await dialog.waitFor({ timeout: kActionMs });
     await pick(dialog.getByRole("button", { name: /Drag and drop your PDF script here/ }), pdf(file));
-    await dialog.getByRole("row", { name: /^Pages/ }).getByText(new RegExp(`^${pages}$`)).waitFor({ timeout: 20000 });
-    await dialog.getByRole("row", { name: /^Words/ }).getByText("…").waitFor({ state: "detached", timeout: 20000 });
+    await dialog.getByRole("row", { name: /^Pages/ }).getByText(new RegExp(`^${pages}$`)).waitFor({ timeout: kActionMs });
+    await dialog.getByRole("row", { name: /^Words/ }).getByText("…").waitFor({ state: "detached", timeout: kActionMs });
     check(await dialog.getByText("One Undo puts back the current PDF with every cue where it was before.").count() === 1, "the dialog says what Undo does");
     const toggle = dialog.getByLabel("Match & Migrate cue positions to match the new PDF");
     if ((await toggle.isChecked()) !== migrate) await toggle.click();
