@@ -223,7 +223,6 @@ export function undoStepClosed(page) {
 }
 
 // Headless Chromium as the browser tests run it (`CHROMIUM` names another build).
-// Its start is given 2 minutes: beside two CPU-bound loops on two cores it took over 30 s.
 export async function launchBrowser(chromium) {
   return pollStatesOnTimer(await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: kBrowserStartMs }));
 }
