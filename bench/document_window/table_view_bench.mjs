@@ -14,7 +14,7 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { benchOptions, chromium, framePaced, kBrowserStartMs, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
+import { benchOptions, chromium, framePaced, kActionMs, kBrowserStartMs, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
 const opt = benchOptions({ cues: 2000, pages: 100, runs: 5, frames: 400 });
 const CUES = Number(opt.cues), PAGES = Number(opt.pages), RUNS = Number(opt.runs), FRAMES = Number(opt.frames);
@@ -88,7 +88,7 @@ try {
     }))));
     await sleep(300);
     await page.evaluate(() => document.getElementById("ViewSwitchButton").click());
-    await page.waitForFunction(() => !document.getElementById("TableView"), null, { timeout: 10000 });
+    await page.waitForFunction(() => !document.getElementById("TableView"), null, { timeout: kActionMs });
     await sleep(300);
   }
   figures.openTableP50Ms = quantile(openTimes, 0.5);
@@ -96,7 +96,7 @@ try {
 
   async function scrollFrames() {
     await page.evaluate(() => document.getElementById("ViewSwitchButton").click());
-    await page.locator(".TableViewRow").first().waitFor({ timeout: 10000 });
+    await page.locator(".TableViewRow").first().waitFor({ timeout: kActionMs });
     await sleep(500);
     const frames = await framePaced(page, "the table's scroll", () => page.evaluate((total) => new Promise((resolve) => {
       const view = document.getElementById("TableViewScrollView");

@@ -21,7 +21,7 @@ const ui = join(here, "..", "..", "ui");
 const require = createRequire(join(ui, "package.json"));
 const { chromium } = require("playwright-core");
 const { openBridgedPage, startBridge } = await import(join(ui, "e2e", "test_bridge.mjs"));
-const { kBrowserStartMs } = await import(join(ui, "e2e", "waits.mjs"));
+const { kActionMs, kBrowserStartMs } = await import(join(ui, "e2e", "waits.mjs"));
 const { chooseMenuItem } = await import(join(ui, "e2e", "menus.mjs"));
 const { startCpuProfile } = await import(join(here, "cpu_profile.mjs"));
 
@@ -93,7 +93,7 @@ try {
     await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 60000 });
     if (!chooseMenuItem(bridge, label, "Import PDF")) throw new Error("no Import PDF menu item");
     const dialog = page.getByRole("dialog", { name: "Import PDF" });
-    await dialog.waitFor({ timeout: 15000 });
+    await dialog.waitFor({ timeout: kActionMs });
     bridge.toCore({ answer: [newPdf] });
     await dialog.getByRole("button", { name: /Drag and drop your PDF script here/ }).click();
     // Both scans answered, the new script's count beside the old one's.

@@ -72,7 +72,7 @@ writeFileSync(showPath, JSON.stringify(s));
 const bridge = await startCoreBridge(server, wrenfold, root, { coreArgs: [showPath] });
 const browser = await launchBrowser(chromium);
 let nextId = 1;
-async function until(page, test, arg, what, ms = 10000) {
+async function until(page, test, arg, what, ms = kActionMs) {
   const held = await page.waitForFunction(test, arg, { timeout: ms, polling: 50 }).then(() => true, () => false);
   check(held, what);
   return held;
@@ -137,7 +137,7 @@ try {
   // Each action may wait 30 s, as in the other browser tests: on two cores beside a busy loop a
   // screenshot of the whole window took more than 8 s.
   page.setDefaultTimeout(30000);
-  await page.locator("#MyAppBar").waitFor({ timeout: 20000 });
+  await page.locator("#MyAppBar").waitFor({ timeout: kActionMs });
   await viewerReady(page);
   await animationsDone(page);
   await page.screenshot({ path: join(outDir, "app_bar_edit.png") });
@@ -168,7 +168,7 @@ try {
       landed = await onPage6();
       return landed.there && landed.at === start.at;
     }, 500);
-  }, 10000);
+  }, kActionMs);
   check(landed.there, `the flagged list goes to LX 3 on page 6 (scroll ${Math.round(landed.at)}, page top ${Math.round(landed.top6)})`);
   check((await flaggedList.count()) === 0, "and closes");
   // A flag with a note opens the cue's flag popover.
@@ -207,7 +207,7 @@ try {
   await page.locator("#VisibleCuesSelect").click();
   await page.locator(`[data-category-id="${SX}"]`).click();
   await until(page, (sx) => Object.values(window.wrenfoldState.getShowState().userSettingsByUsername)[0].viewSettings.cueCategoryVisibility[sx] === "hidden", SX, "choosing Sound hides it");
-  check((await readUntil(soundBody, (drawn) => !drawn, 10000)) === false, "the hidden category's cue is no longer drawn");
+  check((await readUntil(soundBody, (drawn) => !drawn, kActionMs)) === false, "the hidden category's cue is no longer drawn");
   await page.keyboard.press("Escape");
   await page.locator("#VisibleCuesSelect").click();
   await page.locator(`[data-category-id="${SX}"]`).click();
@@ -326,11 +326,11 @@ try {
   await state(page, (ids) => window.wrenfoldState.editSelectionActions.setSelectedCues(ids), [uuid(1), uuid(2)]);
   await chooseMenu("RenumberCues", "OpenRenumberCues");
   // Waits of 15 s: on two starved cores a dialog's opening or closing took over 5 s.
-  await page.locator("#renumberCues").waitFor({ timeout: 15000 }).then(() => check(true, "Renumber Cues opens the renumber dialog"), () => check(false, "Renumber Cues opens the renumber dialog"));
+  await page.locator("#renumberCues").waitFor({ timeout: kActionMs }).then(() => check(true, "Renumber Cues opens the renumber dialog"), () => check(false, "Renumber Cues opens the renumber dialog"));
   await page.keyboard.press("Escape");
-  await page.locator("#renumberCues").waitFor({ state: "detached", timeout: 15000 }).catch(() => undefined);
+  await page.locator("#renumberCues").waitFor({ state: "detached", timeout: kActionMs }).catch(() => undefined);
   await chooseMenu(`RenumberCuesInCategory:1:${LABEL}`, "OpenRenumberCuesInCategory");
-  await page.locator("#renumberCues").waitFor({ timeout: 15000 }).then(() => check(true, "Renumber Cues in a category opens the renumber dialog"), () => check(false, "Renumber Cues in a category opens the renumber dialog"));
+  await page.locator("#renumberCues").waitFor({ timeout: kActionMs }).then(() => check(true, "Renumber Cues in a category opens the renumber dialog"), () => check(false, "Renumber Cues in a category opens the renumber dialog"));
   await page.keyboard.press("Escape");
   const before = (await cueIds(page)).length;
   await chooseMenu(`AddCue:1:${LABEL}`, "AddCue");

@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { check, finishChecks } from "./checks.mjs";
 import { bundleSyncModule, deepText, editRoot as edit, HeadlessCore, rootOf, within } from "./headless_core.mjs";
-import { readUntil } from "./waits.mjs";
+import { kActionMs, readUntil } from "./waits.mjs";
 
 const [engineFile, wrenfold, showFile, uiDir] = process.argv.slice(2);
 const engine = createRequire(import.meta.url)(engineFile);
@@ -51,7 +51,7 @@ try {
   const anaPage = ana.openPage(DOC, bundle, engine);
   const benPage = ben.openPage(DOC, bundle, engine);
   const pages = [hostPage, anaPage, benPage];
-  check((await within(() => pages.every((p) => p.initialized), 20000)) !== null, "every window loads its replicas");
+  check((await within(() => pages.every((p) => p.initialized), kActionMs)) !== null, "every window loads its replicas");
   const hostText = deepText(hostPage.module.showDoc());
   check(pages.every((p) => deepText(p.module.showDoc()) === hostText), "the clients' windows start from the host's show");
 

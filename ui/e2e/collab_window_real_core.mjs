@@ -15,6 +15,7 @@ import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { until } from "./headless_core.mjs";
 import { closeRun, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
+import { kActionMs } from "./waits.mjs";
 
 const [server, wrenfold, showFile, artefacts] = process.argv.slice(2);
 mkdirSync(artefacts, { recursive: true });
@@ -74,7 +75,7 @@ async function openCollaborationWindow(browser, core, label, opened) {
   check(created.page === "collaboration.html", `the menu item opens the collaboration page (${created.page})`);
   const page = await openBridgedPage(browser, core.bridge, window, "/collaboration.html", { width: 520, height: 640 });
   opened.push(page);
-  await page.page.getByTestId(/collab-(host|leave)/).first().waitFor({ timeout: 20000 });
+  await page.page.getByTestId(/collab-(host|leave)/).first().waitFor({ timeout: kActionMs });
   return page.page;
 }
 
@@ -91,12 +92,12 @@ try {
   // Hosting: without a name the core's refusal shows in the window; with one the show is hosted.
   const hostPage = await openCollaborationWindow(browser, host, host.label, opened);
   await hostPage.getByTestId("collab-host").click();
-  await hostPage.getByTestId("collab-error").waitFor({ timeout: 10000 });
+  await hostPage.getByTestId("collab-error").waitFor({ timeout: kActionMs });
   check((await text(hostPage, "collab-error")) === "Enter a username before using collaboration.",
     `hosting without a name is refused in the window (${await text(hostPage, "collab-error")})`);
   await hostPage.getByTestId("collab-username").fill("Mina");
   await hostPage.getByTestId("collab-host").click();
-  await hostPage.getByTestId("collab-session").waitFor({ timeout: 15000 });
+  await hostPage.getByTestId("collab-session").waitFor({ timeout: kActionMs });
   check((await text(hostPage, "collab-role")) === "Hosting this show", "the host's window shows its role");
   const joinAt = await text(hostPage, "collab-join-address");
   const port = Number(/:(\d+)$/.exec(joinAt)?.[1]);
@@ -117,7 +118,7 @@ try {
   await dialog.getByTestId("collab-address").fill("stage-pc.local");
   await dialog.getByTestId("collab-port").fill(String(port));
   await dialog.getByTestId("collab-join").click();
-  await dialog.getByTestId("collab-error").waitFor({ timeout: 10000 });
+  await dialog.getByTestId("collab-error").waitFor({ timeout: kActionMs });
   check((await text(dialog, "collab-error")).startsWith("Enter an IPv4 address"), "a host name is refused before joining");
   await dialog.getByTestId("collab-address").fill("127.0.0.1");
   await dialog.getByTestId("collab-port").fill(String(await closedTcpPort()));
@@ -142,7 +143,7 @@ try {
   // Leaving, then stopping.
   check((await text(clientPage, "collab-leave")) === "Leave session", "the client's window offers to leave");
   await clientPage.getByTestId("collab-leave").click();
-  await clientPage.getByTestId("collab-host").waitFor({ timeout: 15000 });
+  await clientPage.getByTestId("collab-host").waitFor({ timeout: kActionMs });
   await until(async () => (await text(hostPage, "collab-client-count")) === "Connected clients: 0", "the host sees the client leave");
   await until(async () => !(await users(hostPage)).includes("Ana"), "the host's list drops the client");
 
@@ -153,7 +154,7 @@ try {
   check(rejoined.label !== joined.label, `joining again opens another window (${rejoined.label})`);
   await until(async () => (await text(hostPage, "collab-client-count")) === "Connected clients: 1", "the host counts the client again");
   await hostPage.getByTestId("collab-leave").click();
-  await hostPage.getByTestId("collab-host").waitFor({ timeout: 15000 });
+  await hostPage.getByTestId("collab-host").waitFor({ timeout: kActionMs });
   const stopped = await host.bridge.coreSays((r) => r.kind === "event" && r.event === "CollabServerSocketChange" && r.payload === null,
     "hosting stops");
   check(stopped.target === "Document:1-Collaboration", `stopping is the collaboration window's (${stopped.target})`);

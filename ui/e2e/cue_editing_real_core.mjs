@@ -129,7 +129,7 @@ async function waitReady(page) {
 // The zoom set, and the first page laid out at it.
 async function setZoom(page, zoom) {
   await page.evaluate((z) => (document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.currentScale = z), zoom);
-  await page.waitForFunction((z) => Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom) === z, zoom, { timeout: 10000 });
+  await page.waitForFunction((z) => Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom) === z, zoom, { timeout: kActionMs });
   await pageHolds(page, ({ z, F }) => {
     const box = document.getElementById("iframe").contentDocument.querySelector("#viewer .page").getBoundingClientRect();
     return Math.abs(box.width - 18 - 595.28 * F * z) < 2;
@@ -174,7 +174,7 @@ try {
     return other;
   })();
   const addLighting = page.getByRole("button", { name: "Add Lighting Cue" });
-  await addLighting.waitFor({ timeout: 10000 });
+  await addLighting.waitFor({ timeout: kActionMs });
   await page.screenshot({ path: join(outDir, "cue_editing.png") });
 
   // An add-cue click: a cue at the left of the page 50 px below the top of the visible script.
@@ -369,7 +369,7 @@ try {
     const away = await pagePointOnScreen(page, { x: 300, y: 100, page: 3 });
     await page.mouse.click(away.x, away.y);
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
-    const notes = await readUntil(async () => (await cueOf(page, LINKED[1]))?.cueNotes, (text) => text === typed, 10000);
+    const notes = await readUntil(async () => (await cueOf(page, LINKED[1]))?.cueNotes, (text) => text === typed, kActionMs);
     check(notes === typed, `every key typed fast reaches the notes in order (${JSON.stringify(notes)})`);
     check(Math.abs((await scrolled()) - scrollBefore) < 1, `no typed key reaches the script (${scrollBefore} -> ${await scrolled()})`);
     await cdp.detach();
@@ -451,7 +451,7 @@ try {
   const other = await otherOpening;
   await other.page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
   await other.page.keyboard.press("Control+v");
-  const pasted = await readUntil(() => other.page.evaluate(() => window.wrenfoldState.getShowState().cues), (list) => list.length >= 3, 10000);
+  const pasted = await readUntil(() => other.page.evaluate(() => window.wrenfoldState.getShowState().cues), (list) => list.length >= 3, kActionMs);
   const byNumber = Object.fromEntries(pasted.map((c) => [c.cueNumber, c]));
   check(pasted.length === 3 && pasted.every((c) => !LINKED.includes(c.id)), `three cues pasted under new ids (${JSON.stringify(pasted.map((c) => c.id))})`);
   check(byNumber["12"]?.cueDestination?.cueId === byNumber["11"]?.id && byNumber["13"]?.cueDestination?.cueId === byNumber["12"]?.id && byNumber["11"]?.cueDestination?.pagePosition?.page === 3,
@@ -488,10 +488,10 @@ try {
     check(earlyScript === largeShow.pdf, `a save made before the viewer has opened the script keeps the script (${String(earlyScript).slice(0, 40)})`);
     releaseViewer();
     await waitReady(large.page);
-    await large.page.waitForFunction(() => document.getElementById("iframe").contentWindow.PDFViewerApplication?.pdfViewer?.pagesPromise, null, { timeout: 10000 });
+    await large.page.waitForFunction(() => document.getElementById("iframe").contentWindow.PDFViewerApplication?.pdfViewer?.pagesPromise, null, { timeout: kActionMs });
     await large.page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.pagesPromise);
     const hiddenOwnerLabel = await readUntil(() => large.page.evaluate((id) => document.getElementById("iframe").contentDocument.querySelector(`#CueDestination${id} .CueDestinationLabel`)?.textContent ?? null, uuid(23)),
-      (text) => text === "LX-24", 10000);
+      (text) => text === "LX-24", kActionMs);
     check(hiddenOwnerLabel === "LX-24", `a hidden cue's page point carries the label of the visible cue linked to it (${hiddenOwnerLabel})`);
     await animationsDone(large.page);
     const settled = await savedBytes();

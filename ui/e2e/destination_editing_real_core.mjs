@@ -25,6 +25,7 @@ import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { A4, editingShow, F, frameBox as frameBoxOf, LX, menuShortcut as menuKey, SX } from "./editing_shows.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { kActionMs } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -80,7 +81,7 @@ let problems = [];
 let label;
 
 // Polls `test(arg)` in the page until it holds: true, or false after `ms`.
-const until = (test, arg, ms = 10000) => page.waitForFunction(test, arg, { timeout: ms }).then(() => true, () => false);
+const until = (test, arg, ms = kActionMs) => page.waitForFunction(test, arg, { timeout: ms }).then(() => true, () => false);
 const cueOf = (id) => page.evaluate((cueId) => window.wrenfoldState.getShowState().cues.find((c) => c.id === cueId) ?? null, id);
 const near = (a, b, tolerance) => !!a && !!b && a.page === b.page && Math.abs(a.x - b.x) <= tolerance && Math.abs(a.y - b.y) <= tolerance;
 const frameBox = (selector) => frameBoxOf(page, selector);
@@ -371,7 +372,7 @@ try {
   await (async () => {
     await page.evaluate(() => window.wrenfoldState.userSettingsActions.setCurrentWindow("table"));
     const rowOf = (id) => page.locator(`#TableViewRow${id}`);
-    await rowOf(TARGET).waitFor({ timeout: 10000 });
+    await rowOf(TARGET).waitFor({ timeout: kActionMs });
     const order = () => page.evaluate(() => window.wrenfoldState.sortCuesByPosition(window.wrenfoldState.getShowState().cues).map((c) => c.id));
     const addOver = async (box, count) => {
       await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 2 });

@@ -210,7 +210,7 @@ async function waitReady(page) {
 }
 async function setZoom(page, zoom) {
   await page.evaluate((z) => (document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.currentScale = z), zoom);
-  await page.waitForFunction((z) => Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom) === z, zoom, { timeout: 10000, polling: 100 });
+  await page.waitForFunction((z) => Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom) === z, zoom, { timeout: kActionMs, polling: 100 });
 }
 const mountedBodies = (page) => page.evaluate(() => [...document.getElementById("iframe").contentDocument.querySelectorAll("[id^=CueBody]")].map((b) => b.id).sort());
 
@@ -237,7 +237,7 @@ try {
 
   // Scrolling to page 10 mounts the cues of pages 4 to 10 only.
   await page.evaluate(() => (document.getElementById("iframe").contentWindow.PDFViewerApplication.page = 10));
-  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]").dataset.page === "10", null, { timeout: 10000, polling: 100 });
+  await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]").dataset.page === "10", null, { timeout: kActionMs, polling: 100 });
   const near = cues.filter((c) => c.cueCategory !== HIDDEN && c.cuePosition.page >= 4).map((c) => `CueBody${c.id}`).sort();
   const far = await readUntil(() => mountedBodies(page), (ids) => JSON.stringify(ids) === JSON.stringify(near));
   check(JSON.stringify(far) === JSON.stringify(near), `at page 10 only the cues of pages 4 to 10 are mounted (${far})`);
@@ -251,7 +251,7 @@ try {
   await page.evaluate((id) => wrenfoldState.showActions.updateCuePosition(id, 300, 841), uuid(6));
   await undoStepClosed(page);
   const inkMode = (on) => pageHolds(page, (v) => document.getElementById("iframe").contentDocument.getElementById("editorInkButton").getAttribute("aria-checked") === v,
-    String(on), `the drawing tool is ${on ? "on" : "off"}`, 10000);
+    String(on), `the drawing tool is ${on ? "on" : "off"}`, kActionMs);
   await frameOf(page).locator("#editorInkButton").click();
   await inkMode(true);
   const drawAt = await page.evaluate(() => {
@@ -296,7 +296,7 @@ try {
   await page.getByRole("button", { name: "Done" }).click();
   await page.getByRole("button", { name: "Performance Mode Options" }).click();
   await page.getByRole("menuitem", { name: "Open Widgets Window" }).click();
-  const widgets = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && r.label === label.replace(/-Pdf$/, "-Widgets"), "the widgets window opens", 10000).catch(() => null);
+  const widgets = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && r.label === label.replace(/-Pdf$/, "-Widgets"), "the widgets window opens", kActionMs).catch(() => null);
   check(widgets !== null, "Open Widgets Window opens the document's widgets window");
   await page.getByRole("switch", { name: "Performance mode" }).uncheck();
   await pageHolds(page, () => JSON.stringify(wrenfoldState.getShowState()).includes('"showViewMode":"editMode"'), null, "the window is back in edit mode");
@@ -467,7 +467,7 @@ try {
   const broken = await openBridgedPage(browser, bridge, corrupt, "/wrenfold.html", { width: 1200, height: 800 });
   const box = await bridge.coreSays((r) => r.kind === "dialog" && r.title === "PDF Open Error", "the corrupted PDF message", 30000);
   check(box.message === "This file is corrupted and cannot be opened.", `the corrupted PDF message (${box.message})`);
-  await broken.page.getByText("Error, incomplete or corrupted PDF").waitFor({ timeout: 10000 });
+  await broken.page.getByText("Error, incomplete or corrupted PDF").waitFor({ timeout: kActionMs });
   await broken.page.getByRole("switch", { name: "Performance mode" }).check();
   check(await broken.page.getByRole("button", { name: "Go", exact: true }).isVisible(), "the window stays usable after a corrupt PDF");
   await broken.page.close();

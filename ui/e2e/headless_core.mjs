@@ -8,6 +8,7 @@ import { createRequire } from "node:module";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { check } from "./checks.mjs";
+import { kActionMs } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 
@@ -92,7 +93,7 @@ export class HeadlessCore {
   }
 
   // The first record that `match` takes, waiting up to `ms` for it.
-  async record(match, what, ms = 20000) {
+  async record(match, what, ms = kActionMs) {
     const end = Date.now() + ms;
     for (;;) {
       const found = this.records.find(match);

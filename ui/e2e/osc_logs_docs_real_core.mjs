@@ -67,14 +67,14 @@ try {
   const incoming = await openBridgedPage(browser, bridge, "Document:1-OscLog", "/oscLog.html", { width: 900, height: 560 });
   const outgoing = await openBridgedPage(browser, bridge, "Document:1-OutgoingOscLog", "/oscLogOut.html", { width: 500, height: 420 });
   for (const { page } of [incoming, outgoing]) await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: bridge.base });
-  await incoming.page.getByText("No OSC messages received yet.").waitFor({ timeout: 15000 });
+  await incoming.page.getByText("No OSC messages received yet.").waitFor({ timeout: kActionMs });
   check(await incoming.page.getByText("OSC Log - Incoming").count() === 1, "the incoming window's view has its title");
   check(await incoming.page.getByText("OSC Message Log").count() === 1, "the incoming window's title bar has its text");
 
   // One message makes one row, with its sender and a success mark.
   oscsend(port, "/wrenfold/test", "si", "hello <b>bold</b>", "1");
   const rows = incoming.page.getByTestId("osc-log-row");
-  await rows.first().waitFor({ timeout: 15000 });
+  await rows.first().waitFor({ timeout: kActionMs });
   const firstMessage = await rows.first().getByTestId("osc-log-message").textContent();
   check(firstMessage === "/wrenfold/test hello <b>bold</b>, 1", `the row shows the message as text (${firstMessage})`);
   check(await incoming.page.locator("b").count() === 0, "markup in an argument stays text");
@@ -111,7 +111,7 @@ try {
   // A read that fails: the error reply appears in the outgoing log with its mark and text.
   oscsend(port, "/wrenfold/cue/name/NOPE-99/get");
   const outRows = outgoing.page.getByTestId("osc-log-row");
-  await outRows.first().waitFor({ timeout: 15000 });
+  await outRows.first().waitFor({ timeout: kActionMs });
   const reply = await outRows.first().getByTestId("osc-log-message").textContent();
   check(reply === '/wrenfold/error Cue "NOPE-99" was not found', `the error reply is logged (${reply})`);
   check(await outgoing.page.getByText("Destination").count() === 1, "the outgoing log names its destination column");
@@ -143,7 +143,7 @@ try {
 
   // Clear empties the log through the core.
   await incoming.page.getByRole("button", { name: "Clear" }).click();
-  await incoming.page.getByText("No OSC messages received yet.").waitFor({ timeout: 15000 });
+  await incoming.page.getByText("No OSC messages received yet.").waitFor({ timeout: kActionMs });
   check(incoming.problems.length === 0 && outgoing.problems.length === 0,
     `no errors on the log pages (${[...incoming.problems, ...outgoing.problems].join(" | ")})`);
 
@@ -154,7 +154,7 @@ try {
   check(docRecord.page === "documentation.html#MergingShows", `the window opens its page at the fragment (${docRecord.page})`);
   const docs = await openBridgedPage(browser, bridge, "Documentation", `/${docRecord.page}`, { width: 1100, height: 760 });
   const title = docs.page.getByTestId("doc-page-title");
-  await title.getByText("Merging Shows", { exact: true }).waitFor({ timeout: 15000 });
+  await title.getByText("Merging Shows", { exact: true }).waitFor({ timeout: kActionMs });
   check(true, "the documentation opens at \"#MergingShows\" on \"Merging Shows\"");
   const content = docs.page.getByTestId("doc-content");
   await content.getByRole("link", { name: "Copy/Paste" }).click();
@@ -173,22 +173,22 @@ try {
 
   // The core tells an open window to change pages.
   await call(pdf, "open_documentation_window_command", { documentationType: "OscApi" });
-  await title.getByText("OSC API", { exact: true }).waitFor({ timeout: 10000 });
+  await title.getByText("OSC API", { exact: true }).waitFor({ timeout: kActionMs });
   check(true, "the core's request shows the OSC API page in the open window");
 
   // The Widgets page shows the eleven widget pictures from the asset table.
   await call(pdf, "open_documentation_window_command", { documentationType: "Widgets" });
-  await title.getByText("Widgets", { exact: true }).waitFor({ timeout: 10000 });
+  await title.getByText("Widgets", { exact: true }).waitFor({ timeout: kActionMs });
   const loadedPictures = () => docs.page.evaluate(() =>
     [...document.querySelectorAll("[data-testid=doc-content] img")].filter((i) => i.complete && i.naturalWidth > 0 && /-widget[^/]*\.png$/.test(i.src)).length);
-  const pictures = await readUntil(loadedPictures, (n) => n >= 11, 10000);
+  const pictures = await readUntil(loadedPictures, (n) => n >= 11, kActionMs);
   check(pictures === 11, `the Widgets page shows the eleven widget pictures (${pictures})`);
 
   // Search: snippets with the words marked, Enter opens the results in turn.
   const field = docs.page.getByTestId("doc-search");
   await field.fill("subscription");
   const results = docs.page.getByTestId("doc-search-result");
-  await results.first().waitFor({ timeout: 10000 });
+  await results.first().waitFor({ timeout: kActionMs });
   const snippet = await results.first().getByTestId("doc-search-snippet").textContent();
   check(snippet.toLowerCase().includes("subscription"), `the result shows a snippet around the word (${snippet})`);
   check(await results.first().locator("mark").first().textContent().then((t) => t.toLowerCase()) === "subscription", "the snippet marks the word");

@@ -21,7 +21,7 @@ import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { editingShow } from "./editing_shows.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
-import { animationsDone, readUntil, staysFor, within } from "./waits.mjs";
+import { animationsDone, kActionMs, readUntil, staysFor, within } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts, degrees } = require("pdf-lib");
@@ -99,7 +99,7 @@ async function openDialog({ label, page }) {
   for (let attempt = 1; ; attempt += 1) {
     bridge.toCore({ window: label, menu: `Document:ExportPDF:${label}` });
     try {
-      await dialog.waitFor({ timeout: 15000 });
+      await dialog.waitFor({ timeout: kActionMs });
       break;
     } catch (error) {
       if (attempt === 4) throw error;
@@ -118,7 +118,7 @@ async function choose(page, dialog, label, option) {
   for (let attempt = 1; ; attempt += 1) {
     await page.getByRole("option", { name: option, exact: true }).click();
     try {
-      await listbox.waitFor({ state: "hidden", timeout: 10000 });
+      await listbox.waitFor({ state: "hidden", timeout: kActionMs });
       break;
     } catch (error) {
       if (attempt === 3) throw error;
@@ -174,8 +174,8 @@ try {
     if (layout === "landscapePages") {
       // The second page, turned in the script, upright beside its cue sheet.
       await dialog.getByRole("button", { name: "Next page" }).click();
-      await dialog.locator("#PdfCuesRender2\\.5").waitFor({ timeout: 10000 });
-      const bodies = await readUntil(() => dialog.locator("#PdfCuesRender2\\.5 [data-cue-id]").count(), (n) => n === 2, 10000);
+      await dialog.locator("#PdfCuesRender2\\.5").waitFor({ timeout: kActionMs });
+      const bodies = await readUntil(() => dialog.locator("#PdfCuesRender2\\.5 [data-cue-id]").count(), (n) => n === 2, kActionMs);
       await animationsDone(doc.page);
       await doc.page.screenshot({ path: join(outDir, "pdf_export_landscape_preview.png") });
       check(bodies === 2, `the preview's cue sheet of page 2 holds its two cues (${bodies})`);
@@ -254,7 +254,7 @@ try {
   const { progress, pressed } = await stopping;
   check(new RegExp(`^Rendering Page \\d+ of ${LONG}$`).test(progress ?? ""), `the export shows its progress (${progress})`);
   check(pressed, "closing while it runs asks first, and offers \"Cancel Export\"");
-  await dialog.waitFor({ state: "hidden", timeout: 10000 });
+  await dialog.waitFor({ state: "hidden", timeout: kActionMs });
   const saves = () => bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
   check(await staysFor(() => saves() === savesBefore, 1500), `a stopped export asks for no file (${JSON.stringify(bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").slice(savesBefore))})`);
   check(long.problems.length === 0, `no page errors on the long script (${long.problems.join("; ")})`);
@@ -267,7 +267,7 @@ try {
   await choose(locked.page, dialog, "Include Cues", "Include Cues (Landscape Pages)");
   const before = bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length;
   await clickExport(dialog);
-  const error = await dialog.getByTestId("pdf-export-error").textContent({ timeout: 20000 });
+  const error = await dialog.getByTestId("pdf-export-error").textContent({ timeout: kActionMs });
   check(/encrypted/.test(error ?? ""), `an encrypted script is refused clearly (${error})`);
   check(bridge.seen.filter((r) => r.kind === "dialog" && r.dialog === "save").length === before, "and nothing is written");
   await locked.page.screenshot({ path: join(outDir, "pdf_export_encrypted.png") });

@@ -13,6 +13,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { closeRun, invokeFromPage, launchBrowser, openBridgedPage, reportFailedRun, startBridge } from "./test_bridge.mjs";
 import { check, finishChecks } from "./checks.mjs";
+import { kActionMs } from "./waits.mjs";
 
 const [server, wrenfold, makeScript, outDir] = process.argv.slice(2);
 mkdirSync(outDir, { recursive: true });
@@ -67,7 +68,7 @@ async function startCore(name) {
   async function create(dialog) {
     await dialog.getByRole("button", { name: "Create Document" }).click();
     const opened = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && r.label === "Document:1-Pdf", "the show's window", 60000);
-    const closed = await bridge.coreSays((r) => r.kind === "window" && r.op === "destroy" && r.label === "Welcome", "the welcome window closing", 15000);
+    const closed = await bridge.coreSays((r) => r.kind === "window" && r.op === "destroy" && r.label === "Welcome", "the welcome window closing", kActionMs);
     check(bridge.seen.indexOf(opened) < bridge.seen.indexOf(closed), "the show's document window opens, then the welcome window closes");
     const show = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html");
     const pdf = await invokeFromPage(bridge, show.page, "get_document_pdf");
@@ -83,12 +84,12 @@ try {
   const first = await startCore("first");
   cores.push(first);
   let dialog = await first.choose(script);
-  await dialog.getByTestId("pdf-import-stats").getByText(/20 pages/).waitFor({ timeout: 20000 });
+  await dialog.getByTestId("pdf-import-stats").getByText(/20 pages/).waitFor({ timeout: kActionMs });
   await dialog.getByRole("button", { name: "Cancel", exact: true }).click();
-  await dialog.waitFor({ state: "hidden", timeout: 15000 });
+  await dialog.waitFor({ state: "hidden", timeout: kActionMs });
   dialog = await first.choose(scan);
-  await dialog.getByText("Wrenfold has detected that this PDF contains many large images").waitFor({ timeout: 20000 });
-  await dialog.getByTestId("pdf-import-stats").getByText("2 pages · 0 words").waitFor({ timeout: 20000 });
+  await dialog.getByText("Wrenfold has detected that this PDF contains many large images").waitFor({ timeout: kActionMs });
+  await dialog.getByTestId("pdf-import-stats").getByText("2 pages · 0 words").waitFor({ timeout: kActionMs });
   check(await dialog.getByTestId("pdf-import-file-name").textContent() === "Scanned Tempest.pdf", "the chosen file's name");
   check(await dialog.getByLabel("Optimization pass - Reduces PDF file size for performance").count() === 1, "the plan shows the optimisation pass");
   await first.page.screenshot({ path: join(outDir, "pdf_import_scanned.png") });
@@ -105,7 +106,7 @@ try {
   const second = await startCore("second");
   cores.push(second);
   dialog = await second.choose(script);
-  await dialog.getByTestId("pdf-import-stats").getByText(`20 pages · ${scriptWords.toLocaleString("en-US")} words`).waitFor({ timeout: 20000 });
+  await dialog.getByTestId("pdf-import-stats").getByText(`20 pages · ${scriptWords.toLocaleString("en-US")} words`).waitFor({ timeout: kActionMs });
   check(await dialog.getByTestId("pdf-optimisation-notice").count() === 0, "a text script gets no optimisation notice");
   await second.page.screenshot({ path: join(outDir, "pdf_import_script.png") });
   const show = await second.create(dialog);

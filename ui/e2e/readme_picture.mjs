@@ -11,7 +11,7 @@ import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge } from "./test_bridge.mjs";
-import { animationsDone } from "./waits.mjs";
+import { animationsDone, kActionMs } from "./waits.mjs";
 
 const [server, wrenfold, templateShow, out] = process.argv.slice(2);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-readme-"));
@@ -71,8 +71,8 @@ try {
     const d = document.getElementById("iframe").contentDocument;
     d.getElementById("viewerContainer").scrollTop = d.querySelector('#viewer .page[data-page-number="2"]').offsetTop;
   });
-  await page.waitForFunction(() => (document.getElementById("iframe").contentDocument.querySelector('#viewer .page[data-page-number="2"]')?.getBoundingClientRect().top ?? 1e9) < 150, null, { timeout: 10000, polling: 100 });
-  await page.waitForFunction(() => document.getElementById("iframe").contentDocument.querySelector('#viewer .page[data-page-number="2"]')?.dataset.loaded === "true", null, { timeout: 15000 });
+  await page.waitForFunction(() => (document.getElementById("iframe").contentDocument.querySelector('#viewer .page[data-page-number="2"]')?.getBoundingClientRect().top ?? 1e9) < 150, null, { timeout: kActionMs, polling: 100 });
+  await page.waitForFunction(() => document.getElementById("iframe").contentDocument.querySelector('#viewer .page[data-page-number="2"]')?.dataset.loaded === "true", null, { timeout: kActionMs });
   await animationsDone(page, "the widgets have faded in");
   await page.screenshot({ path: out });
   check(true, `the picture is at ${out}`);

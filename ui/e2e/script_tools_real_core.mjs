@@ -20,7 +20,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { editingShow, F, frameBox, menuShortcut as menuKey } from "./editing_shows.mjs";
-import { animationsDone, readUntil } from "./waits.mjs";
+import { animationsDone, kActionMs, readUntil } from "./waits.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
@@ -78,7 +78,7 @@ const opened = new Set();
 const pages = [];
 
 // Waits (polling on a timer) until `test` holds in the page; answers whether it came.
-const until = (page, test, arg = null, ms = 8000) => page.waitForFunction(test, arg, { timeout: ms }).then(() => true, () => false);
+const until = (page, test, arg = null, ms = kActionMs) => page.waitForFunction(test, arg, { timeout: ms }).then(() => true, () => false);
 const uiState = (page) => page.evaluate(() => ({ ...document.querySelector("[data-testid=window-ui]").dataset }));
 const interactionIs = (page, mode) => until(page, (m) => document.querySelector("[data-testid=window-ui]").dataset.interaction === m, mode);
 const showCues = (page) => page.evaluate(() => window.wrenfoldState.getShowState().cues);
@@ -125,7 +125,7 @@ async function openShow(path, viewport) {
   const opening = await openBridgedPage(browser, bridge, label, "/wrenfold.html", viewport);
   pages.push(opening);
   await viewerReady(opening.page);
-  await opening.page.locator("#MyAppBar").waitFor({ timeout: 20000 });
+  await opening.page.locator("#MyAppBar").waitFor({ timeout: kActionMs });
   return { label, ...opening };
 }
 
@@ -133,7 +133,7 @@ try {
   await bridge.coreReady();
   const tools = await openShow(toolsPath, { width: 1400, height: 1000 });
   const { page, label } = tools;
-  await page.getByRole("button", { name: "Add Lighting Cue" }).waitFor({ timeout: 10000 });
+  await page.getByRole("button", { name: "Add Lighting Cue" }).waitFor({ timeout: kActionMs });
 
   // Annotating: the viewer's Draw tool puts the window in annotation mode, dimmed around the script.
   check(await chooseTool(page, "editorInkButton"), "the viewer's Draw tool puts the window in annotation mode");
@@ -284,7 +284,7 @@ try {
   }, id);
   await page.locator("#WarningsButton").click();
   await page.locator(`#WarningsPopover [data-warning-cue="${uuid(2)}"]`).getByRole("button").first().click();
-  const inTable = await readUntil(() => tablePopover(uuid(2)), (p) => p !== null && p.onTop, 10000);
+  const inTable = await readUntil(() => tablePopover(uuid(2)), (p) => p !== null && p.onTop, kActionMs);
   check(inTable?.text === "Duplicate cue number with LX3 on Page 1" && inTable.byRow && inTable.near && inTable.inView && inTable.onTop && inTable.background === "rgba(15, 23, 42, 0.95)",
     `a warnings row opens the cue's warning popover by its row in the table view (${JSON.stringify(inTable)})`);
   await until(page, () => !document.querySelector(".MuiPopover-root"));
@@ -329,7 +329,7 @@ try {
     sends.push(cdp.send("Input.dispatchMouseEvent", { type: "mouseReleased", x: away.x, y: away.y, button: "left", clickCount: 1 }));
     await Promise.all(sends);
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
-    const reached = await until(page, ({ id, text }) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id)?.cueNotes === text, { id: uuid(5), text: typed }, 10000);
+    const reached = await until(page, ({ id, text }) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id)?.cueNotes === text, { id: uuid(5), text: typed }, kActionMs);
     const notes = (await showCues(page)).find((c) => c.id === uuid(5))?.cueNotes;
     check(reached, `every key typed fast reaches the notes in order (${JSON.stringify(notes)})`);
     check(Math.abs((await scrolled()) - scrollBefore) < 1, `no typed key reaches the script (${scrollBefore} -> ${await scrolled()})`);

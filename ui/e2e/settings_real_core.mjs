@@ -34,17 +34,17 @@ async function call(label, command, args = {}) {
   bridge.toCore({ window: label, command, args, id });
   return bridge.coreSays((r) => r.kind === "result" && r.id === id, `the answer to ${command}`, 30000);
 }
-async function until(page, test, arg, what, ms = 15000) {
+async function until(page, test, arg, what, ms = kActionMs) {
   const failure = await page.waitForFunction(test, arg, { timeout: ms, polling: 50 }).then(() => null, (e) => String(e).split("\n")[0]);
   check(failure === null, failure === null ? what : `${what} (${failure})`);
   return failure === null;
 }
-async function coreUntil(test, what, ms = 15000) {
+async function coreUntil(test, what, ms = kActionMs) {
   if (await holdsWithin(test, what, ms)) check(true, what);
 }
 const coreShow = async () => (await call(PDF, "get_crdt_root_state_command", { docKind: "show" })).value;
 // Holds in a page's show state (the page's replica of the show).
-async function stateHolds(page, test, arg, what, ms = 15000) {
+async function stateHolds(page, test, arg, what, ms = kActionMs) {
   const state = await readUntil(() => page.evaluate(() => window.wrenfoldState.getShowState()), (read) => test(read, arg), ms);
   const held = test(state, arg);
   check(held, held ? what : `timed out: ${what} (settings: ${JSON.stringify(state?.settings)})`);
@@ -91,7 +91,7 @@ try {
   }, SHOW_TIMER);
   const d = pdf.page.getByRole("dialog", { name: "Settings" });
   await pdf.page.evaluate(() => window.wrenfoldSettings.open("cueCategories"));
-  await d.waitFor({ timeout: 10000 });
+  await d.waitFor({ timeout: kActionMs });
   check(await d.getByRole("tab", { name: "Networking" }).count() === 1 && await d.getByRole("tab", { name: "Global" }).count() === 1,
     "inside the shell all six sections are offered");
 

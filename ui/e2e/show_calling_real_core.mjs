@@ -172,7 +172,7 @@ try {
   // next ready cue after it.
   await resetShow();
   await page.locator("#ViewSwitchButton").click();
-  await page.locator("#TableView").waitFor({ timeout: 10000 });
+  await page.locator("#TableView").waitFor({ timeout: kActionMs });
   await page.locator(`#TableViewRow${uuid(2)}`).click();
   const rowSelected = await readUntil(selection, (ids) => JSON.stringify(ids) === JSON.stringify([uuid(2)]), kActionMs);
   check(JSON.stringify(rowSelected) === JSON.stringify([uuid(2)]), `a click on a row selects its cue (${JSON.stringify(rowSelected)})`);
@@ -219,7 +219,7 @@ try {
   // Back in the script: f flags the selected cue and opens its note, which Enter stores.
   await page.setViewportSize({ width: 1400, height: 900 });
   await page.locator("#ViewSwitchButton").click();
-  await page.waitForFunction(() => !document.getElementById("TableView"), null, { timeout: 10000 });
+  await page.waitForFunction(() => !document.getElementById("TableView"), null, { timeout: kActionMs });
   await page.evaluate((id) => wrenfoldState.performanceSelectionActions.setSelectedCues([id]), uuid(3));
   await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
   await page.keyboard.press("f");
@@ -267,7 +267,7 @@ try {
   // Dragging an add-cue button over the table (edit mode) draws the insertion bar below the row
   // in whose lower half the pointer is; dropped there, the new cue's row comes right after it.
   await page.locator("#ViewSwitchButton").click();
-  await page.locator(`#TableViewRow${uuid(3)}`).waitFor({ timeout: 10000 });
+  await page.locator(`#TableViewRow${uuid(3)}`).waitFor({ timeout: kActionMs });
   const button = await page.getByRole("button", { name: "Add Lighting Cue" }).boundingBox();
   const row = await page.locator(`#TableViewRow${uuid(3)}`).boundingBox();
   await page.mouse.move(button.x + button.width / 2, button.y + button.height / 2);
@@ -283,7 +283,7 @@ try {
   check(added !== null && order[3] === added && (await page.locator("#TableInsertionMarker").count()) === 0,
     `the dropped cue's row follows the row it was dropped on, and the bar is gone (${JSON.stringify(order.slice(0, 5))})`);
   await page.locator("#ViewSwitchButton").click();
-  await page.waitForFunction(() => !document.getElementById("TableView"), null, { timeout: 10000 });
+  await page.waitForFunction(() => !document.getElementById("TableView"), null, { timeout: kActionMs });
 
   // At the window's minimum size every category's short hand and every extension icon of the
   // table is whole, in both column sets (each cue carries one extension of every kind).
@@ -318,7 +318,7 @@ try {
   });
   for (const mode of ["editMode", "performanceMode"]) {
     if (mode === "performanceMode") await page.getByRole("switch", { name: "Performance mode" }).check();
-    await page.locator(".TableViewRow").first().waitFor({ timeout: 10000 });
+    await page.locator(".TableViewRow").first().waitFor({ timeout: kActionMs });
     await animationsDone(page);
     const seen = await readUntil(cutParts, (parts) => parts.rows > 0 && parts.cut.length === 0, kActionMs);
     check(seen.rows > 0 && seen.cut.length === 0, `${mode}: at 800 × 500 no short hand or extension icon of the table is cut (${seen.rows} rows; ${seen.cut.join("; ")})`);

@@ -33,7 +33,7 @@ async function call(label, command, args = {}) {
   return bridge.coreSays((r) => r.kind === "result" && r.id === id, `the answer to ${command}`);
 }
 // Waits until `test` holds in the page (polled there).
-async function until(page, test, arg, what, ms = 15000) {
+async function until(page, test, arg, what, ms = kActionMs) {
   const held = await page.waitForFunction(test, arg, { timeout: ms, polling: 50 }).then(() => true, () => false);
   check(held, what);
   return held;
@@ -41,7 +41,7 @@ async function until(page, test, arg, what, ms = 15000) {
 const state = (page) => page.evaluate(() => window.wrenfoldState.getShowState());
 // A page has loaded its replicas once its store holds the show's cues.
 const loaded = (page) =>
-  page.waitForFunction(() => (window.wrenfoldState?.getShowState().cues.length ?? 0) > 0, null, { timeout: 20000 });
+  page.waitForFunction(() => (window.wrenfoldState?.getShowState().cues.length ?? 0) > 0, null, { timeout: kActionMs });
 const cueOf = (s, id) => s.cues.filter((c) => c.id === id);
 const savedShow = () => JSON.parse(execFileSync(wftool, ["read", show], { encoding: "utf8" }));
 

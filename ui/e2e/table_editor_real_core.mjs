@@ -122,15 +122,15 @@ try {
   await editor.getByRole("button", { name: "Add Cue Extension" }).click();
   await frame.getByRole("button", { name: "Add OSC Message" }).click();
   await frame.getByRole("button", { name: "Add Timer" }).click();
-  const timerUsed = await within(() => frame.getByRole("button", { name: "Add Timer" }).isDisabled(), 10000);
+  const timerUsed = await within(() => frame.getByRole("button", { name: "Add Timer" }).isDisabled(), kActionMs);
   check(timerUsed !== null, "with the show's only timer used, no further timer can be added");
   await page.screenshot({ path: join(outDir, "expanded_editor_menu.png") });
   // The disabled item gives up the focus; the menu takes it back (its focus trap) before Escape
   // can close it rather than the editor behind it.
-  await pageHolds(page, () => document.getElementById("iframe").contentDocument.activeElement?.closest(".MuiMenu-paper"), null, "the menu holds the focus", 10000);
+  await pageHolds(page, () => document.getElementById("iframe").contentDocument.activeElement?.closest(".MuiMenu-paper"), null, "the menu holds the focus", kActionMs);
   await page.keyboard.press("Escape");
-  await frame.locator(".MuiPopover-root").waitFor({ state: "detached", timeout: 10000 });
-  const pageKinds = await readUntil(async () => kinds(await stateCue(page, one)), (k) => same(k, ["osc", "timer"]), 10000);
+  await frame.locator(".MuiPopover-root").waitFor({ state: "detached", timeout: kActionMs });
+  const pageKinds = await readUntil(async () => kinds(await stateCue(page, one)), (k) => same(k, ["osc", "timer"]), kActionMs);
   check(same(pageKinds, ["osc", "timer"]), `the page's show has the cue's OSC and timer extensions (${JSON.stringify(pageKinds)})`);
 
   // The OSC text, edited in its popover, is stored on Enter.
@@ -140,7 +140,7 @@ try {
   await page.screenshot({ path: join(outDir, "expanded_editor_osc.png") });
   await field.press("Enter");
   // Enter closes the popover; Escape then reaches the editor only once the popover is gone.
-  const popoverGone = await within(async () => (await frame.locator(".MuiPopover-root").count()) === 0, 10000);
+  const popoverGone = await within(async () => (await frame.locator(".MuiPopover-root").count()) === 0, kActionMs);
   check(popoverGone !== null, "Enter closes the OSC popover");
   await page.screenshot({ path: join(outDir, "expanded_editor.png") });
   await coreHolds(label, (s) => {
@@ -159,7 +159,7 @@ try {
 
   // The table view.
   await page.locator("#ViewSwitchButton").click();
-  await pageHolds(page, () => document.querySelectorAll(".TableViewRow").length === 5, null, "the table shows every row", 10000);
+  await pageHolds(page, () => document.querySelectorAll(".TableViewRow").length === 5, null, "the table shows every row", kActionMs);
   await animationsDone(page);
   const rowIds = await page.evaluate(() => [...document.querySelectorAll(".TableViewRow")].sort((a, b) => a.dataset.index - b.dataset.index).map((r) => r.id.slice("TableViewRow".length)));
   check(same(rowIds, cueOrder), `the rows follow the cue order, not the stored order (${rowIds})`);
@@ -223,7 +223,7 @@ try {
   copyFileSync(showPath, again);
   const reopenedLabel = await openShow(again);
   const reopened = await openBridgedPage(browser, bridge, reopenedLabel, "/wrenfold.html", { width: 1200, height: 800 });
-  await reopened.page.waitForFunction(() => (window.wrenfoldState?.getShowState().cues.length ?? 0) > 0, null, { timeout: 20000 });
+  await reopened.page.waitForFunction(() => (window.wrenfoldState?.getShowState().cues.length ?? 0) > 0, null, { timeout: kActionMs });
   const back = await reopened.page.evaluate(() => window.wrenfoldState.showFile());
   check(same(back.cues, saved.cues) && same(back.cueCategories, saved.cueCategories) && same(back.settings, saved.settings),
     "the reopened show equals the one saved");

@@ -7,7 +7,7 @@ import { rmSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { check } from "./checks.mjs";
-import { kBrowserStartMs, kImportDoneMs, kPageLoadMs, kStatePollMs, pageHolds, sleep } from "./waits.mjs";
+import { kActionMs, kBrowserStartMs, kImportDoneMs, kPageLoadMs, kStatePollMs, pageHolds, sleep } from "./waits.mjs";
 
 // How long a bridge lives at most. It is a backstop for a test process that died without closing
 // its bridge, not a bound on a test: a test's own waits bound it. A fixed lifetime per test ran
@@ -45,7 +45,7 @@ export async function startBridge(program, { core = null, coreArgs = [], serve =
     for (const w of waiting.splice(0)) w.reject(new Error(`${ended} before the core said: ${w.what}`));
   });
   // The first record of the core that matches, waiting for it when it has not come yet.
-  const coreSays = (match, what, ms = 15000) => {
+  const coreSays = (match, what, ms = kActionMs) => {
     const earlier = seen.find(match);
     if (earlier) return Promise.resolve(earlier);
     if (ended) return Promise.reject(new Error(`${ended} before the core said: ${what}`));
@@ -175,7 +175,7 @@ export function startCoreBridge(program, wrenfold, root, { coreArgs = [] } = {})
 }
 
 // A caller of the core's commands as window `label` would call them: answers the result line.
-export function coreCaller(bridge, ms = 15000) {
+export function coreCaller(bridge, ms = kActionMs) {
   let nextId = 1;
   return (label, command, args = {}) => {
     const id = `call-${nextId++}`;
@@ -200,7 +200,7 @@ export function pollStatesOnTimer(browser) {
 // What `read(page, arg)` answers on every page once all of them answer the same (not null), or
 // their last answers after `ms`: pages that each settled may still be catching up with a later
 // write of another (a window that fits a moved cue onto its page writes after the move).
-export async function agreedViews(pages, read, arg, ms = 20000) {
+export async function agreedViews(pages, read, arg, ms = kActionMs) {
   const start = Date.now();
   for (;;) {
     const views = await Promise.all(pages.map((page) => page.evaluate(read, arg)));
@@ -219,7 +219,7 @@ export function viewerReady(page, ms = 90000) {
 // Waits until an edit in the document page would begin an undo step of its own: the newest
 // step is older than the undo manager's merge interval.
 export function undoStepClosed(page) {
-  return pageHolds(page, () => !window.wrenfoldState.undoStepOpen(), null, "the newest undo step takes in no more edits", 10000);
+  return pageHolds(page, () => !window.wrenfoldState.undoStepOpen(), null, "the newest undo step takes in no more edits", kActionMs);
 }
 
 // Headless Chromium as the browser tests run it (`CHROMIUM` names another build).

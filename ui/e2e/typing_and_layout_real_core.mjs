@@ -16,7 +16,7 @@ import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { closeRun, coreCaller, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
 import { editingShow, frameBox, pagePointOnScreen, scriptCue } from "./editing_shows.mjs";
-import { readUntil } from "./waits.mjs";
+import { kActionMs, readUntil } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -44,7 +44,7 @@ async function scriptPdf() {
 }
 
 // Polls `read` until `test` holds of its answer, or `ms` passed: the last answer and whether it held.
-async function settles(read, test, ms = 15000) {
+async function settles(read, test, ms = kActionMs) {
   const value = await readUntil(read, test, ms);
   return { value, held: test(value) };
 }
@@ -147,7 +147,7 @@ try {
     await page.keyboard.type(to, { delay: 0 });
     await page.keyboard.press("Enter");
     await slowed.send("Emulation.setCPUThrottlingRate", { rate: 1 });
-    const went = await settles(viewerPage, (p) => p === to, 10000);
+    const went = await settles(viewerPage, (p) => p === to, kActionMs);
     const shown = await page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("pageNumber").value);
     check(went.held && shown === to, `after ${how}, a page number typed and Enter go to that page (page ${went.value}, field ${shown})`);
     await page.evaluate(() => (document.getElementById("iframe").contentWindow.PDFViewerApplication.page = 1));

@@ -9,8 +9,9 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export const kStatePollMs = 50;
 
 // How long a page may take to show what an action did (a dialog opened, a cue moved, a row
-// selected): at rest it takes a frame or two, but a page that two busy cores starve was seen
-// to take over 5 s. Only a failing check waits this long.
+// selected), and the core to answer or tell of it: at rest it takes a frame or two, but a page
+// that two busy cores starve was seen to take over 15 s. Every wait for a state that should
+// come takes it unless it has a reason of its own; only a failing check waits this long.
 export const kActionMs = 30000;
 
 // How long Chromium may take to start: beside two busy loops on two cores it took over 30 s.
@@ -35,20 +36,20 @@ export async function within(test, ms) {
 }
 
 // Waits for `test`; a failed check when it never holds.
-export async function until(test, what, ms = 20000) {
+export async function until(test, what, ms = kActionMs) {
   const held = (await within(test, ms)) !== null;
   if (!held) check(false, `timed out: ${what}`);
   return held;
 }
 
 // Waits for `test`; throws, naming `what`, when it never holds.
-export async function waitUntil(test, what, ms = 20000) {
+export async function waitUntil(test, what, ms = kActionMs) {
   if ((await within(test, ms)) === null) throw new Error(`timed out after ${ms} ms waiting until ${what}`);
 }
 
 // The first value of `read()` that `test` accepts; throws, naming `what` and the last value,
 // when none comes within `ms`.
-export async function waitForValue(read, test, what, ms = 20000) {
+export async function waitForValue(read, test, what, ms = kActionMs) {
   let last;
   const held = await within(async () => test((last = await read())), ms);
   if (held === null) throw new Error(`timed out after ${ms} ms waiting until ${what} (last: ${String(JSON.stringify(last)).slice(0, 400)})`);
@@ -57,7 +58,7 @@ export async function waitForValue(read, test, what, ms = 20000) {
 
 // The value of `read()` once `test` accepts it, or its last value after `ms`, for a check that
 // then tells what it found.
-export async function readUntil(read, test, ms = 20000) {
+export async function readUntil(read, test, ms = kActionMs) {
   let last;
   await within(async () => test((last = await read())), ms);
   return last;
@@ -75,7 +76,7 @@ export async function staysFor(test, ms) {
 }
 
 // Waits until `test(arg)` holds in `page` (or a frame); throws, naming `what`, when it never does.
-export async function pageHolds(page, test, arg, what, ms = 20000) {
+export async function pageHolds(page, test, arg, what, ms = kActionMs) {
   try {
     return await page.waitForFunction(test, arg, { polling: kStatePollMs, timeout: ms });
   } catch (error) {
@@ -86,7 +87,7 @@ export async function pageHolds(page, test, arg, what, ms = 20000) {
 
 // Waits until no animation of `page` or a frame (a dialog's fade, a popover's grow) is running;
 // endless ones (a spinner) aside.
-export function animationsDone(page, what = "the page's animations end", ms = 10000) {
+export function animationsDone(page, what = "the page's animations end", ms = kActionMs) {
   return pageHolds(page, () => document.getAnimations().every((a) => a.playState !== "running" || a.effect?.getComputedTiming().endTime === Infinity),
     null, what, ms);
 }

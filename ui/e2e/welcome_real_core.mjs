@@ -14,6 +14,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { closeRun, invokeFromPage, launchBrowser, openBridgedPage, startCoreBridge } from "./test_bridge.mjs";
 import { check, finishChecks } from "./checks.mjs";
+import { kActionMs } from "./waits.mjs";
 
 const [server, wrenfold, showFile] = process.argv.slice(2);
 
@@ -56,13 +57,13 @@ try {
     `the bridge cannot be reached from ${outside.address}`);
   const { page, problems } = await openBridgedPage(browser, bridge, "Welcome", "/welcome.html");
   const rows = page.locator("[data-testid=recent-file-row]");
-  await rows.nth(2).waitFor({ timeout: 15000 });
+  await rows.nth(2).waitFor({ timeout: kActionMs });
   const paths = await rows.locator("[data-testid=recent-file-path]").evaluateAll((els) => els.map((e) => e.getAttribute("aria-label") ?? e.textContent));
   check(JSON.stringify(paths) === JSON.stringify([hamlet, lear, tempest]), `the core's recent files, newest first (${paths})`);
   check((await rows.nth(1).locator("[data-testid=missing-icon]").count()) === 1 && (await page.locator("[data-testid=missing-icon]").count()) === 1,
     "only the missing show is marked");
   const dark = await page.waitForFunction(() => getComputedStyle(document.getElementById("root").firstElementChild).backgroundColor === "rgb(0, 0, 0)",
-    null, { timeout: 10000 }).then(() => true, () => false);
+    null, { timeout: kActionMs }).then(() => true, () => false);
   check(dark, "the page follows the dark theme of the settings");
   check(await page.evaluate(() => typeof crypto.randomUUID === "function" && window.isSecureContext), "crypto.randomUUID is defined in a secure context");
 
@@ -73,7 +74,7 @@ try {
   await page.getByRole("menuitem", { name: "Delete File" }).click();
   const box = await coreSays((r) => r.kind === "dialog" && r.dialog === "message" && r.title === "Delete File", "the Delete File box");
   check(box.message === 'Delete "The Tempest.wfx" from disk? This cannot be undone.', `the confirmation names the file (${box.message})`);
-  await page.getByText("Error: Only files can be deleted from the recent files list.").waitFor({ timeout: 15000 });
+  await page.getByText("Error: Only files can be deleted from the recent files list.").waitFor({ timeout: kActionMs });
   check(statSync(tempest).isDirectory(), "the refused deletion left the folder alone");
 
   // A shell operation outside the grants is refused by the core's shell, whatever the page asks.
@@ -87,9 +88,9 @@ try {
   check(told.target === "Welcome" && (told.payload ?? null) === null, `New File from PDF asks the welcome window alone (${JSON.stringify(told)})`);
   // The core hands the event back to this window, whose import dialog opens; closed again here.
   const importDialog = page.getByRole("dialog", { name: "New Document" });
-  check(await importDialog.waitFor({ timeout: 15000 }).then(() => true, () => false), "the event opens the PDF import dialog");
+  check(await importDialog.waitFor({ timeout: kActionMs }).then(() => true, () => false), "the event opens the PDF import dialog");
   await importDialog.getByRole("button", { name: "Cancel", exact: true }).click();
-  await importDialog.waitFor({ state: "hidden", timeout: 15000 });
+  await importDialog.waitFor({ state: "hidden", timeout: kActionMs });
 
   // Choosing a show: the core opens its script window and closes the welcome window.
   await rows.nth(0).click();
@@ -102,7 +103,7 @@ try {
   const script = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html");
   const titles = seen.filter((r) => r.kind === "window" && r.label === "Document:1-Pdf" && (r.op === "title" || r.op === "create"));
   const coreTitle = titles.at(-1).title;
-  await script.page.getByText(coreTitle).first().waitFor({ timeout: 20000 });
+  await script.page.getByText(coreTitle).first().waitFor({ timeout: kActionMs });
   check(coreTitle.startsWith("Hamlet"), `the script window's page shows the core's title of its window (${coreTitle})`);
   const scriptRefused = await invokeFromPage(bridge, script.page, "plugin:window|set_title", { title: "x" });
   check(scriptRefused.ok === false && scriptRefused.error === "Command plugin:window|set_title not allowed",

@@ -37,7 +37,7 @@ async function call(label, command, args = {}) {
   bridge.toCore({ window: label, command, args, id });
   return bridge.coreSays((r) => r.kind === "result" && r.id === id, `the answer to ${command}`);
 }
-async function until(page, test, arg, what, ms = 15000) {
+async function until(page, test, arg, what, ms = kActionMs) {
   const held = await page.waitForFunction(test, arg, { timeout: ms, polling: 50 }).then(() => true, () => false);
   check(held, what);
   return held;
@@ -196,15 +196,15 @@ try {
   const pdf = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html", { width: 1280, height: 800 });
   const widgets = await openBridgedPage(browser, bridge, "Document:1-Widgets", "/widgets.html", { width: 1000, height: 700 });
   opened.push(pdf, widgets);
-  await widgets.page.getByTestId("widget-area-widgetsWindow").waitFor({ timeout: 20000 });
-  await pdf.page.locator("#MyAppBar").waitFor({ timeout: 20000 });
+  await widgets.page.getByTestId("widget-area-widgetsWindow").waitFor({ timeout: kActionMs });
+  await pdf.page.locator("#MyAppBar").waitFor({ timeout: kActionMs });
   await setMode(pdf.page, "editMode");
 
   await exerciseLayout(widgets.page, "widgetsWindow", "widget-area-widgetsWindow");
   await widgets.page.screenshot({ path: join(shots, "widgets_window.png") });
 
   await setMode(pdf.page, "customizeViewMode");
-  await pdf.page.getByTestId("widget-area-performance").waitFor({ timeout: 20000 });
+  await pdf.page.getByTestId("widget-area-performance").waitFor({ timeout: kActionMs });
   await exerciseLayout(pdf.page, "performance", "widget-area-performance");
   await pdf.page.screenshot({ path: join(shots, "document_customize.png") });
 
