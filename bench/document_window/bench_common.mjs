@@ -11,7 +11,8 @@ const require = createRequire(join(ui, "package.json"));
 export const { chromium } = require("playwright-core");
 export const { PDFDocument, StandardFonts } = require("pdf-lib");
 export const { cueRecord, openBridgedPage, openShowWindow, startBridge } = await import(join(ui, "e2e", "test_bridge.mjs"));
-export const { kActionMs, kBrowserStartMs, kPageLoadMs } = await import(join(ui, "e2e", "waits.mjs"));
+export const { kActionMs, kPageLoadMs } = await import(join(ui, "e2e", "waits.mjs"));
+export const { launchChromium } = await import(join(ui, "e2e", "chromium_launch.mjs"));
 
 /** The options: --bridge, --wrenfold and --template, and `sizes` ({name: default}) as text. */
 export function benchOptions(sizes) {

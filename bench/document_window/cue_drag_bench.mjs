@@ -9,7 +9,7 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { benchOptions, chromium, framePaced, kBrowserStartMs, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
+import { benchOptions, chromium, framePaced, launchChromium, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
 const opt = benchOptions({ pages: 100, cues: 2000, frames: 400, runs: 3 });
 const PAGES = Number(opt.pages), CUES = Number(opt.cues), FRAMES = Number(opt.frames), RUNS = Number(opt.runs);
@@ -66,11 +66,7 @@ const bridge = await startBridge(opt.bridge, {
   core: opt.wrenfold,
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
-  args: ["--no-sandbox", "--disable-frame-rate-limit", "--disable-gpu-vsync"],
-  timeout: kBrowserStartMs,
-});
+const browser = await launchChromium(chromium, ["--disable-frame-rate-limit", "--disable-gpu-vsync"]);
 
 const figures = { cues: CUES, pages: PAGES, frames: FRAMES };
 let failed = false;

@@ -11,7 +11,7 @@ import { spawn } from "node:child_process";
 import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { benchOptions, chromium, cueRecord, kBrowserStartMs, linedScriptPdf, openBridgedPage, openShowWindow, sleep, startBridge } from "./bench_common.mjs";
+import { benchOptions, chromium, cueRecord, launchChromium, linedScriptPdf, openBridgedPage, openShowWindow, sleep, startBridge } from "./bench_common.mjs";
 
 const opt = benchOptions({ cues: 2000, pages: 100, opens: 20, load: 2, limit: 30000 });
 const CUES = Number(opt.cues), PAGES = Number(opt.pages), OPENS = Number(opt.opens), LIMIT_MS = Number(opt.limit);
@@ -69,7 +69,7 @@ const bridge = await startBridge(opt.bridge, {
   seconds: Math.max(1800, 60 * (5 + OPENS * 2)),
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: kBrowserStartMs });
+const browser = await launchChromium(chromium);
 const opened = new Set();
 const openWindow = (path) => openShowWindow(bridge, path, opened, (ok, what) => {
   if (!ok) throw new Error(what);

@@ -14,7 +14,7 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { benchOptions, chromium, framePaced, kActionMs, kBrowserStartMs, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
+import { benchOptions, chromium, framePaced, kActionMs, launchChromium, openBridgedPage, PDFDocument, quantile, sleep, StandardFonts, startBridge } from "./bench_common.mjs";
 
 const opt = benchOptions({ cues: 2000, pages: 100, runs: 5, frames: 400 });
 const CUES = Number(opt.cues), PAGES = Number(opt.pages), RUNS = Number(opt.runs), FRAMES = Number(opt.frames);
@@ -67,7 +67,7 @@ const bridge = await startBridge(opt.bridge, {
   core: opt.wrenfold,
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox", "--disable-frame-rate-limit", "--disable-gpu-vsync"], timeout: kBrowserStartMs });
+const browser = await launchChromium(chromium, ["--disable-frame-rate-limit", "--disable-gpu-vsync"]);
 const figures = { cues: CUES };
 try {
   await bridge.coreReady("ready");

@@ -21,7 +21,8 @@ const ui = join(here, "..", "..", "ui");
 const require = createRequire(join(ui, "package.json"));
 const { chromium } = require("playwright-core");
 const { openBridgedPage, startBridge } = await import(join(ui, "e2e", "test_bridge.mjs"));
-const { kActionMs, kBrowserStartMs } = await import(join(ui, "e2e", "waits.mjs"));
+const { kActionMs } = await import(join(ui, "e2e", "waits.mjs"));
+const { launchChromium } = await import(join(ui, "e2e", "chromium_launch.mjs"));
 const { chooseMenuItem } = await import(join(ui, "e2e", "menus.mjs"));
 const { startCpuProfile } = await import(join(here, "cpu_profile.mjs"));
 
@@ -76,7 +77,7 @@ const bridge = await startBridge(opt.bridge, {
   core: opt.wrenfold,
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: kBrowserStartMs });
+const browser = await launchChromium(chromium);
 let failed = false;
 let lastPage = null;
 try {

@@ -20,7 +20,8 @@
 import { writeFileSync } from "node:fs";
 import { chromium } from "../../ui/node_modules/playwright-core/index.mjs";
 import { startBridge } from "../../ui/e2e/test_bridge.mjs";
-import { kBrowserStartMs, kPageLoadMs } from "../../ui/e2e/waits.mjs";
+import { kPageLoadMs } from "../../ui/e2e/waits.mjs";
+import { launchChromium } from "../../ui/e2e/chromium_launch.mjs";
 
 const [server, ...rest] = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -34,7 +35,7 @@ const profileAt = rest.indexOf("--profile");
 const profile = profileAt >= 0 ? rest[profileAt + 1] : null;
 
 const bridge = await startBridge(server);
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: kBrowserStartMs });
+const browser = await launchChromium(chromium);
 let failed = false;
 try {
   const page = await browser.newPage();

@@ -13,7 +13,7 @@ const uiDir = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "ui");
 const require = createRequire(join(uiDir, "package.json"));
 const esbuild = require("esbuild");
 const { chromium } = require("playwright-core");
-const { kBrowserStartMs } = await import(join(uiDir, "e2e", "waits.mjs"));
+const { launchChromium } = await import(join(uiDir, "e2e", "chromium_launch.mjs"));
 
 const { values } = parseArgs({
   options: {
@@ -76,7 +76,7 @@ function makeShow(cueCount, pageCount) {
   return { cues, pageWidths: Array.from({ length: pageCount }, () => 595) };
 }
 
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: kBrowserStartMs });
+const browser = await launchChromium(chromium);
 try {
   const page = await browser.newPage();
   await page.setContent("<!doctype html><title>computeWarnings</title>");

@@ -7,7 +7,8 @@ import { rmSync } from "node:fs";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { check } from "./checks.mjs";
-import { kActionMs, kBrowserStartMs, kImportDoneMs, kPageLoadMs, kStatePollMs, pageHolds, sleep } from "./waits.mjs";
+import { launchChromium } from "./chromium_launch.mjs";
+import { kActionMs, kImportDoneMs, kPageLoadMs, kStatePollMs, pageHolds, sleep } from "./waits.mjs";
 
 // How long a bridge lives at most. It is a backstop for a test process that died without closing
 // its bridge, not a bound on a test: a test's own waits bound it. A fixed lifetime per test ran
@@ -224,7 +225,7 @@ export function undoStepClosed(page) {
 
 // Headless Chromium as the browser tests run it (`CHROMIUM` names another build).
 export async function launchBrowser(chromium) {
-  return pollStatesOnTimer(await chromium.launch({ executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"], timeout: kBrowserStartMs }));
+  return pollStatesOnTimer(await launchChromium(chromium));
 }
 
 // Opens the show file at `path` as the welcome window would, and answers the label of the
