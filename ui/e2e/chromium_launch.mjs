@@ -9,11 +9,11 @@
 // by one.
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
-import { kBrowserStartMs } from "./waits.mjs";
+import { kBrowserStartMs, sleep } from "./waits.mjs";
 
 // The switches Playwright gives a headless Chromium it launches, so that pages behave here as
 // they would there: no throttled timers or backgrounded renderers, no extensions, updates or
@@ -80,6 +80,19 @@ function devToolsAddress(browserProcess, ms) {
   });
 }
 
+// The processes of the browser whose profile is `profile`: the browser and each of its helpers
+// carry the profile on their command lines.
+function processesOf(profile) {
+  const mark = `--user-data-dir=${profile}`;
+  return readdirSync("/proc").filter((name) => /^\d+$/.test(name)).filter((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/cmdline`, "utf8").includes(mark);
+    } catch {
+      return false;
+    }
+  }).map(Number);
+}
+
 // A Playwright browser on a headless Chromium child of this process (`extraArgs` beside the
 // usual switches). Its `close()` also ends the child and removes its profile.
 export async function launchChromium(chromium, extraArgs = []) {
@@ -92,14 +105,21 @@ export async function launchChromium(chromium, extraArgs = []) {
   const killOnExit = () => browserProcess.kill("SIGKILL");
   process.once("exit", killOnExit);
   const end = async () => {
-    if (browserProcess.exitCode === null && browserProcess.signalCode === null) {
-      browserProcess.kill("SIGTERM");
-      const gone = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(() => r(false), 10000))]);
-      if (!gone) browserProcess.kill("SIGKILL");
-      await exited;
-    }
     process.off("exit", killOnExit);
-    rmSync(profile, { recursive: true, force: true });
+    if (browserProcess.exitCode === null && browserProcess.signalCode === null) browserProcess.kill("SIGTERM");
+    // The browser's helpers (renderers, the storage service) leave after it and write to the
+    // profile as they go: it can be removed once none is left.
+    const start = Date.now();
+    while (processesOf(profile).length > 0 && Date.now() - start < 10000) await sleep(100);
+    for (const pid of processesOf(profile)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // gone meanwhile
+      }
+    }
+    await exited;
+    rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   };
   let browser;
   try {

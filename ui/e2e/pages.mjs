@@ -17,8 +17,7 @@ import { createInterface } from "node:readline";
 import { isDeepStrictEqual } from "node:util";
 import { chromium } from "playwright-core";
 import { launchBrowser, startBridge, viewerReady } from "./test_bridge.mjs";
-import { kActionMs, kPageLoadMs } from "./waits.mjs";
-import { readUntil } from "./waits.mjs";
+import { kActionMs, kPageLoadMs, readUntil } from "./waits.mjs";
 
 const [server, shots, oracleProgram, kelmtool] = process.argv.slice(2);
 const failures = [];
