@@ -75,6 +75,9 @@ function devToolsAddress(browserProcess, ms) {
       if (!address) return said.push(line);
       clearTimeout(timer);
       browserProcess.off("exit", onExit);
+      // What the browser says from here on is read and dropped, so that its pipe never fills.
+      lines.close();
+      browserProcess.stderr.resume();
       resolve(address);
     });
   });
