@@ -45,17 +45,12 @@ function showFile(pdf) {
   return JSON.stringify(s);
 }
 
-// The busy machine: each loop in a session of its own (a detached child is made a session's
-// leader), ended by its process group.
-const loops = Array.from({ length: Number(opt.load) }, () => spawn("sh", ["-c", "while :; do :; done"], { stdio: "ignore", detached: true }));
+// The busy machine: loops in this session, as a run's own busy work would be. A loop in a session
+// of its own gets a scheduling group of its own, and on a kernel that was seen to keep a runnable
+// task of another group waiting for minutes, it could stall the whole run rather than load it.
+const loops = Array.from({ length: Number(opt.load) }, () => spawn("sh", ["-c", "while :; do :; done"], { stdio: "ignore" }));
 const endLoops = () => {
-  for (const loop of loops) {
-    try {
-      process.kill(-loop.pid, "SIGKILL");
-    } catch {
-      // already gone
-    }
-  }
+  for (const loop of loops) loop.kill("SIGKILL");
 };
 process.on("exit", endLoops);
 
