@@ -293,9 +293,9 @@ try {
   await importDialog.getByRole("row", { name: /^Words/ }).getByText("…").waitFor({ state: "detached", timeout: kActionMs });
   check(await importDialog.getByLabel("Match & Migrate cue positions to match the new PDF").isChecked(), "migration is on for a text script");
   await importDialog.getByRole("button", { name: "Confirm Import" }).click();
-  const steps = show.page.getByTestId("pdf-import-steps");
-  await steps.waitFor({ timeout: kActionMs });
-  // The steps as the run starts (the migration itself may be over within a frame or two).
+  // The steps as the run starts. The migration itself may be over within a frame or two, and the
+  // steps gone before a wait for them looks: the picture is then of the dialog that followed.
+  await show.page.getByTestId("pdf-import-steps").or(show.page.getByRole("dialog", { name: "Import Complete" })).first().waitFor({ timeout: kActionMs });
   await show.page.screenshot({ path: join(outDir, "replace_migration_progress.png") });
   const complete = await importCompletes(show.page, join(outDir, "import_not_complete.png"));
   const report = await complete.getByTestId("pdf-import-report").innerText();
