@@ -120,7 +120,7 @@ async function chooseMenu(item, event) {
     const before = bridge.seen.length;
     bridge.toCore({ window: LABEL, menu: item.includes(":") ? item : `Document:${item}:${LABEL}` });
     sent = await bridge
-      .coreSays((r) => bridge.seen.indexOf(r) >= before && ((r.kind === "event" && r.event === event && r.target === LABEL) || r.kind === "input-error"), `the menu item ${item}`, kActionMs)
+      .coreSays((r) => bridge.seen.indexOf(r) >= before && ((r.kind === "event" && r.event === event && r.target === LABEL) || r.kind === "input-error"), `the menu item ${item}`)
       .catch(() => null);
   }
   check(sent?.kind === "event", `the menu item ${item} sends ${event} to the window (${JSON.stringify(sent)})`);
@@ -207,7 +207,7 @@ try {
   await page.locator("#VisibleCuesSelect").click();
   await page.locator(`[data-category-id="${SX}"]`).click();
   await until(page, (sx) => Object.values(window.wrenfoldState.getShowState().userSettingsByUsername)[0].viewSettings.cueCategoryVisibility[sx] === "hidden", SX, "choosing Sound hides it");
-  check((await readUntil(soundBody, (drawn) => !drawn, kActionMs)) === false, "the hidden category's cue is no longer drawn");
+  check((await readUntil(soundBody, (drawn) => !drawn)) === false, "the hidden category's cue is no longer drawn");
   await page.keyboard.press("Escape");
   await page.locator("#VisibleCuesSelect").click();
   await page.locator(`[data-category-id="${SX}"]`).click();

@@ -180,7 +180,7 @@ try {
   // An add-cue click: a cue at the left of the page 50 px below the top of the visible script.
   const before = new Set(await cueIds(page));
   await addLighting.click();
-  const clicked = await readUntil(() => newCues(page, before), (added) => added.length > 0, kActionMs);
+  const clicked = await readUntil(() => newCues(page, before), (added) => added.length > 0);
   const viewTop = await page.evaluate(() => {
     const doc = document.getElementById("iframe").contentDocument;
     const view = doc.getElementById("viewerContainer").getBoundingClientRect();
@@ -203,7 +203,7 @@ try {
     await page.mouse.down();
     await page.mouse.move(drop.x, drop.y, { steps: 12 });
     await page.mouse.up();
-    const added = await readUntil(() => newCues(page, ids), (cues) => cues.length > 0 && cues[0].cueDestination?.pagePosition, kActionMs);
+    const added = await readUntil(() => newCues(page, ids), (cues) => cues.length > 0 && cues[0].cueDestination?.pagePosition);
     const landed = added[0]?.cueDestination?.pagePosition;
     check(added.length === 1 && added[0].cuePosition.x === 0 && landed?.page === word.page && Math.abs(landed.x - (word.x - 120)) < 2 && Math.abs(landed.y - (word.y - 60)) < 2,
       `zoom ${zoom}: a dropped add-cue button adds a cue pointing at the drop point (${JSON.stringify(added.map((c) => [c.cuePosition, c.cueDestination]))})`);
@@ -225,7 +225,7 @@ try {
     await page.mouse.move(target.x, target.y, { steps: 6 });
     await page.mouse.up();
     const near = (point) => point?.page === word.page && Math.abs(point.x - word.x) <= 2 && Math.abs(point.y - word.y) <= 2;
-    const moved = await readUntil(async () => (await cueOf(page, newId))?.cueDestination?.pagePosition, near, kActionMs);
+    const moved = await readUntil(async () => (await cueOf(page, newId))?.cueDestination?.pagePosition, near);
     const dx = moved ? moved.x - word.x : NaN;
     const dy = moved ? moved.y - word.y : NaN;
     check(moved?.page === word.page && Math.abs(dx) <= 2 && Math.abs(dy) <= 2,
@@ -234,10 +234,10 @@ try {
     if (zoom === 1) {
       const focusInScript = await page.evaluate(() => document.activeElement === document.getElementById("iframe"));
       await page.keyboard.press("Control+z");
-      const undone = await readUntil(async () => (await cueOf(page, newId))?.cueDestination?.pagePosition, (point) => samePoint(point, droppedAt), kActionMs);
+      const undone = await readUntil(async () => (await cueOf(page, newId))?.cueDestination?.pagePosition, (point) => samePoint(point, droppedAt));
       check(focusInScript && samePoint(undone, droppedAt), `Ctrl+Z in the script takes the label's move back (${JSON.stringify(undone)}, was ${JSON.stringify(droppedAt)})`);
       await page.keyboard.press("Control+Shift+z");
-      const redone = await readUntil(async () => (await cueOf(page, newId))?.cueDestination?.pagePosition, (point) => samePoint(point, moved), kActionMs);
+      const redone = await readUntil(async () => (await cueOf(page, newId))?.cueDestination?.pagePosition, (point) => samePoint(point, moved));
       check(samePoint(redone, moved), "Ctrl+Shift+Z in the script makes the move again");
     }
     // The destination's marks show beside the pointer.
@@ -246,7 +246,7 @@ try {
     const marks = await readUntil(() => page.evaluate(() => {
       const doc = document.getElementById("iframe").contentDocument;
       return [...doc.querySelectorAll(".CueDestinationFloatingControls button")].map((b) => b.getAttribute("aria-label")).concat(doc.querySelector(".CueHighlightHandle")?.getAttribute("aria-label") ?? []);
-    }), (m) => JSON.stringify(m) === JSON.stringify(expectedMarks), kActionMs);
+    }), (m) => JSON.stringify(m) === JSON.stringify(expectedMarks));
     await animationsDone(page);
     check(JSON.stringify(marks) === JSON.stringify(expectedMarks), `zoom ${zoom}: the destination's marks show near it (${marks})`);
     await page.screenshot({ path: join(outDir, `cue_editing_destination_marks_zoom${zoom}.png`) });
@@ -278,7 +278,7 @@ try {
   const hoverBorder = await page.evaluate((id) => getComputedStyle(document.getElementById("iframe").contentDocument.querySelector(`[data-cue-shape-id="${id}"]`)).borderTopColor, DRAGGED);
   await page.mouse.up();
   check(hoverBorder === "rgb(240, 120, 24)", `the body under a dragged add-cue button has the hover border (${hoverBorder})`);
-  const linkedNew = await readUntil(() => newCues(page, bodyIds), (added) => added.length > 0, kActionMs);
+  const linkedNew = await readUntil(() => newCues(page, bodyIds), (added) => added.length > 0);
   check(linkedNew.length === 1 && linkedNew[0].cueCategory === SX && linkedNew[0].cueDestination?.cueId === DRAGGED && linkedNew[0].cuePosition.page === 1 && linkedNew[0].cuePosition.x > CUES[0].cuePosition.x,
     `a button dropped on a cue body adds a cue linked to it, beside it (${JSON.stringify(linkedNew.map((c) => [c.cuePosition, c.cueDestination]))})`);
 
@@ -308,14 +308,14 @@ try {
     const original = lifted && doc.querySelector(`#cue-arrow-layer path[data-cue-id="${lifted.dataset.cueId}"]`);
     const arrowFollows = !!original && lifted.getAttribute("d") !== original.getAttribute("d") && getComputedStyle(original).visibility === "hidden";
     return { overlay: !!doc.getElementById(`CueOverlay${id}`), guideX: visible(".cue-snap-guide-x"), guideY: visible(".cue-snap-guide-y"), hidden: getComputedStyle(doc.getElementById(`CueBody${id}`)).visibility, arrowFollows };
-  }, DRAGGED), dragShown, kActionMs);
+  }, DRAGGED), dragShown);
   check(during.overlay && during.guideX && during.guideY && during.hidden === "hidden", `during the drag the body moves in the overlay with both snap guides (${JSON.stringify(during)})`);
   check(during.arrowFollows, "during the drag the arrow linked to the dragged cue follows its copy");
   await page.screenshot({ path: join(outDir, "cue_editing_drag_in_progress.png") });
   const unchanged = await cueOf(page, DRAGGED);
   check(samePoint(unchanged.cuePosition, dragged.cuePosition), "nothing is written before the drop");
   await page.mouse.up();
-  const dropped = await readUntil(async () => (await cueOf(page, DRAGGED)).cuePosition, (at) => at.page === 2, kActionMs);
+  const dropped = await readUntil(async () => (await cueOf(page, DRAGGED)).cuePosition, (at) => at.page === 2);
   check(dropped.page === 2 && Math.abs(dropped.x - onto.cuePosition.x) < 0.01 && Math.abs(dropped.y - onto.cuePosition.y) < 0.01,
     `the cue moved across the page boundary onto page 2, snapped onto cue 2 (${JSON.stringify(dropped)})`);
 
@@ -323,14 +323,14 @@ try {
   await setZoom(page, 1.25);
   const zoomAfter = await page.evaluate(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.zoomLevel);
   await page.keyboard.press("Control+z");
-  const undone = await readUntil(async () => (await cueOf(page, DRAGGED)).cuePosition, (at) => samePoint(at, dragged.cuePosition), kActionMs);
+  const undone = await readUntil(async () => (await cueOf(page, DRAGGED)).cuePosition, (at) => samePoint(at, dragged.cuePosition));
   check(samePoint(undone, dragged.cuePosition), `undo takes the whole drag back in one step (${JSON.stringify(undone)})`);
   const zoomUndone = await page.evaluate(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.zoomLevel);
   check(zoomAfter === 1.25 && zoomUndone === 1.25, `the per-user zoom is left alone by undo (${zoomAfter}, ${zoomUndone})`);
   const stillThere = (await page.evaluate(() => window.wrenfoldState.getShowState().cues.length)) === CUES.length + 5;
   check(stillThere, "undo took back the drag only, not the cues added before it");
   await page.keyboard.press("Control+Shift+z");
-  const redone = await readUntil(async () => (await cueOf(page, DRAGGED)).cuePosition, (at) => at.page === 2, kActionMs);
+  const redone = await readUntil(async () => (await cueOf(page, DRAGGED)).cuePosition, (at) => at.page === 2);
   check(redone.page === 2 && Math.abs(redone.x - onto.cuePosition.x) < 0.01 && Math.abs(redone.y - onto.cuePosition.y) < 0.01, `redo makes the drag again (${JSON.stringify(redone)})`);
   await setZoom(page, 1);
 
@@ -369,7 +369,7 @@ try {
     const away = await pagePointOnScreen(page, { x: 300, y: 100, page: 3 });
     await page.mouse.click(away.x, away.y);
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
-    const notes = await readUntil(async () => (await cueOf(page, LINKED[1]))?.cueNotes, (text) => text === typed, kActionMs);
+    const notes = await readUntil(async () => (await cueOf(page, LINKED[1]))?.cueNotes, (text) => text === typed);
     check(notes === typed, `every key typed fast reaches the notes in order (${JSON.stringify(notes)})`);
     check(Math.abs((await scrolled()) - scrollBefore) < 1, `no typed key reaches the script (${scrollBefore} -> ${await scrolled()})`);
     await cdp.detach();
@@ -380,7 +380,7 @@ try {
     const again = await frameBox(page, `#CueNotesField${LINKED[1]}`);
     await page.mouse.click(again.cx, again.cy);
     await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
-    const focusedInFrame = await readUntil(() => page.evaluate(() => document.getElementById("iframe").contentDocument.activeElement?.tagName), (tag) => tag !== "INPUT", kActionMs);
+    const focusedInFrame = await readUntil(() => page.evaluate(() => document.getElementById("iframe").contentDocument.activeElement?.tagName), (tag) => tag !== "INPUT");
     check(focusedInFrame !== "INPUT", `a press outside the viewer blurs the field inside it (${focusedInFrame})`);
     await page.keyboard.press("Escape");
   })();
@@ -397,12 +397,12 @@ try {
     await animationsDone(page);
     // The expanded cue lies over its neighbours.
     const layers = await readUntil(() => page.evaluate((ids) => ids.map((id) => getComputedStyle(document.getElementById("iframe").contentDocument.getElementById(`CueBody${id}`)).zIndex), LINKED),
-      (z) => JSON.stringify(z) === JSON.stringify(["23", "3", "3"]), kActionMs);
+      (z) => JSON.stringify(z) === JSON.stringify(["23", "3", "3"]));
     check(JSON.stringify(layers) === JSON.stringify(["23", "3", "3"]), `the expanded cue is raised over its neighbours (${layers})`);
     const arrowButton = `#EditContent${LINKED[0]} .ArrowButton`;
     const following = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("cueArrowMarker") !== null);
     const button = await frameBox(page, arrowButton);
-    const followingBecomes = (on) => readUntil(following, (f) => f === on, kActionMs);
+    const followingBecomes = (on) => readUntil(following, (f) => f === on);
     await page.mouse.click(button.cx, button.cy);
     const startedByClick = await followingBecomes(true);
     await page.mouse.click(button.cx, button.cy);
@@ -431,19 +431,19 @@ try {
   await (async () => {
     const first = await frameBox(page, `#CueBody${LINKED[0]} input[type=checkbox]`);
     await page.mouse.click(first.cx, first.cy);
-    await readUntil(selected, (ids) => ids.includes(LINKED[0]), kActionMs);
+    await readUntil(selected, (ids) => ids.includes(LINKED[0]));
     const last = await frameBox(page, `#CueBody${LINKED[2]} input[type=checkbox]`);
     await page.keyboard.down("Shift");
     await page.mouse.click(last.cx, last.cy);
     await page.keyboard.up("Shift");
   })();
-  const selection = await readUntil(selected, (ids) => ids.length === 3, kActionMs);
+  const selection = await readUntil(selected, (ids) => ids.length === 3);
   check(JSON.stringify([...selection].sort()) === JSON.stringify([...LINKED].sort()), `a checkbox click and a shift-click select the three cues (${selection})`);
   // Shift+Up takes the last selected cue back, Shift+Down adds the next one again.
   await page.keyboard.press("Shift+ArrowUp");
-  const shrunk = await readUntil(selected, (ids) => ids.length === 2, kActionMs);
+  const shrunk = await readUntil(selected, (ids) => ids.length === 2);
   await page.keyboard.press("Shift+ArrowDown");
-  const grown = await readUntil(selected, (ids) => ids.length === 3, kActionMs);
+  const grown = await readUntil(selected, (ids) => ids.length === 3);
   check(shrunk.length === 2 && !shrunk.includes(LINKED[2]) && grown.length === 3 && grown.includes(LINKED[2]), `Shift+Up and Shift+Down step the selection (${shrunk} / ${grown})`);
   // The copy event writes the clipboard as the key is handled.
   await page.keyboard.press("Control+c");
@@ -451,7 +451,7 @@ try {
   const other = await otherOpening;
   await other.page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
   await other.page.keyboard.press("Control+v");
-  const pasted = await readUntil(() => other.page.evaluate(() => window.wrenfoldState.getShowState().cues), (list) => list.length >= 3, kActionMs);
+  const pasted = await readUntil(() => other.page.evaluate(() => window.wrenfoldState.getShowState().cues), (list) => list.length >= 3);
   const byNumber = Object.fromEntries(pasted.map((c) => [c.cueNumber, c]));
   check(pasted.length === 3 && pasted.every((c) => !LINKED.includes(c.id)), `three cues pasted under new ids (${JSON.stringify(pasted.map((c) => c.id))})`);
   check(byNumber["12"]?.cueDestination?.cueId === byNumber["11"]?.id && byNumber["13"]?.cueDestination?.cueId === byNumber["12"]?.id && byNumber["11"]?.cueDestination?.pagePosition?.page === 3,
@@ -491,7 +491,7 @@ try {
     await large.page.waitForFunction(() => document.getElementById("iframe").contentWindow.PDFViewerApplication?.pdfViewer?.pagesPromise, null, { timeout: kActionMs });
     await large.page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.pagesPromise);
     const hiddenOwnerLabel = await readUntil(() => large.page.evaluate((id) => document.getElementById("iframe").contentDocument.querySelector(`#CueDestination${id} .CueDestinationLabel`)?.textContent ?? null, uuid(23)),
-      (text) => text === "LX-24", kActionMs);
+      (text) => text === "LX-24");
     check(hiddenOwnerLabel === "LX-24", `a hidden cue's page point carries the label of the visible cue linked to it (${hiddenOwnerLabel})`);
     await animationsDone(large.page);
     const settled = await savedBytes();

@@ -251,7 +251,7 @@ try {
   await page.evaluate((id) => wrenfoldState.showActions.updateCuePosition(id, 300, 841), uuid(6));
   await undoStepClosed(page);
   const inkMode = (on) => pageHolds(page, (v) => document.getElementById("iframe").contentDocument.getElementById("editorInkButton").getAttribute("aria-checked") === v,
-    String(on), `the drawing tool is ${on ? "on" : "off"}`, kActionMs);
+    String(on), `the drawing tool is ${on ? "on" : "off"}`);
   await frameOf(page).locator("#editorInkButton").click();
   await inkMode(true);
   const drawAt = await page.evaluate(() => {
@@ -296,7 +296,7 @@ try {
   await page.getByRole("button", { name: "Done" }).click();
   await page.getByRole("button", { name: "Performance Mode Options" }).click();
   await page.getByRole("menuitem", { name: "Open Widgets Window" }).click();
-  const widgets = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && r.label === label.replace(/-Pdf$/, "-Widgets"), "the widgets window opens", kActionMs).catch(() => null);
+  const widgets = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && r.label === label.replace(/-Pdf$/, "-Widgets"), "the widgets window opens").catch(() => null);
   check(widgets !== null, "Open Widgets Window opens the document's widgets window");
   await page.getByRole("switch", { name: "Performance mode" }).uncheck();
   await pageHolds(page, () => JSON.stringify(wrenfoldState.getShowState()).includes('"showViewMode":"editMode"'), null, "the window is back in edit mode");
@@ -323,7 +323,7 @@ try {
     bridge.toCore({ window: label, command: "get_crdt_root_state_command", args: { docKind: "session" }, id: sessionId });
     return (await bridge.coreSays((r) => r.kind === "result" && r.id === sessionId, "the core's session")).value ?? {};
   };
-  const session = await readUntil(coreSession, (s) => Object.keys(s.cueStandbyStates ?? {}).length > 0 && s.selectedCuesPerformanceByUsername?.__default__?.length > 0, kActionMs);
+  const session = await readUntil(coreSession, (s) => Object.keys(s.cueStandbyStates ?? {}).length > 0 && s.selectedCuesPerformanceByUsername?.__default__?.length > 0);
   // Only the Go itself: the window's rehearsal of its first Gos ran on a copy of the session.
   check(JSON.stringify(session.cueStandbyStates) === JSON.stringify({ [uuid(1)]: "complete" }), `the core's session has the fired cue complete and no other (${JSON.stringify(session.cueStandbyStates)})`);
   check(JSON.stringify(session.selectedCuesPerformanceByUsername?.__default__) === JSON.stringify([uuid(2)]),

@@ -203,7 +203,7 @@ try {
   await bridge.answer(csvPath);
   await csv.getByRole("button", { name: "Export as CSV" }).click();
   const readCsv = (path) => JSON.parse(py("-c", "import csv, json, sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))))", path));
-  const waitFile = (path) => readUntil(() => { try { return readFileSync(path, "utf8"); } catch { return null; } }, (text) => text !== null, kActionMs);
+  const waitFile = (path) => readUntil(() => { try { return readFileSync(path, "utf8"); } catch { return null; } }, (text) => text !== null);
   await waitFile(csvPath);
   const rows = readCsv(csvPath);
   const category = (c) => (c.cueCategory === SX ? "Sound" : "Lighting");
@@ -401,7 +401,7 @@ try {
     const cue = window.wrenfoldState.getShowState().cues.find((c) => c.id === id);
     return { description: cue.cueDescription, page: cue.cuePosition.page, pages: document.getElementById("iframe")?.contentWindow?.PDFViewerApplication?.pagesCount };
   }, first.id);
-  const afterEditUndo = await readUntil(onlyTheEdit, (at) => at.description === first.cueDescription, kActionMs);
+  const afterEditUndo = await readUntil(onlyTheEdit, (at) => at.description === first.cueDescription);
   check(afterEditUndo.description === first.cueDescription && afterEditUndo.pages === 21 && afterEditUndo.page === expected.cues[0].cuePosition.page,
     `one Undo right after a replacement takes back only the edit made after it (${JSON.stringify(afterEditUndo)})`);
   chooseMenu(show.label, "Undo");

@@ -181,7 +181,7 @@ try {
   await title.getByText("Widgets", { exact: true }).waitFor({ timeout: kActionMs });
   const loadedPictures = () => docs.page.evaluate(() =>
     [...document.querySelectorAll("[data-testid=doc-content] img")].filter((i) => i.complete && i.naturalWidth > 0 && /-widget[^/]*\.png$/.test(i.src)).length);
-  const pictures = await readUntil(loadedPictures, (n) => n >= 11, kActionMs);
+  const pictures = await readUntil(loadedPictures, (n) => n >= 11);
   check(pictures === 11, `the Widgets page shows the eleven widget pictures (${pictures})`);
 
   // Search: snippets with the words marked, Enter opens the results in turn.

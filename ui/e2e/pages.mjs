@@ -187,7 +187,7 @@ try {
     // The viewer has laid its pages out in the frame without room before the frame gets its size.
     await page.waitForFunction(() => document.getElementById("iframe").contentDocument.querySelectorAll("#viewer .page").length > 0, null, { timeout: kActionMs });
     await page.evaluate(() => document.getElementById("no-room").remove());
-    const { painted } = await readUntil(viewer, (v) => v.painted > 0, kActionMs);
+    const { painted } = await readUntil(viewer, (v) => v.painted > 0);
     check(painted > 0, `a script opened in a frame without room is painted once the frame has its size (${painted} pages drawn)`);
   }
   {

@@ -175,7 +175,7 @@ try {
       // The second page, turned in the script, upright beside its cue sheet.
       await dialog.getByRole("button", { name: "Next page" }).click();
       await dialog.locator("#PdfCuesRender2\\.5").waitFor({ timeout: kActionMs });
-      const bodies = await readUntil(() => dialog.locator("#PdfCuesRender2\\.5 [data-cue-id]").count(), (n) => n === 2, kActionMs);
+      const bodies = await readUntil(() => dialog.locator("#PdfCuesRender2\\.5 [data-cue-id]").count(), (n) => n === 2);
       await animationsDone(doc.page);
       await doc.page.screenshot({ path: join(outDir, "pdf_export_landscape_preview.png") });
       check(bodies === 2, `the preview's cue sheet of page 2 holds its two cues (${bodies})`);

@@ -68,7 +68,7 @@ async function startCore(name) {
   async function create(dialog) {
     await dialog.getByRole("button", { name: "Create Document" }).click();
     const opened = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && r.label === "Document:1-Pdf", "the show's window", 60000);
-    const closed = await bridge.coreSays((r) => r.kind === "window" && r.op === "destroy" && r.label === "Welcome", "the welcome window closing", kActionMs);
+    const closed = await bridge.coreSays((r) => r.kind === "window" && r.op === "destroy" && r.label === "Welcome", "the welcome window closing");
     check(bridge.seen.indexOf(opened) < bridge.seen.indexOf(closed), "the show's document window opens, then the welcome window closes");
     const show = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html");
     const pdf = await invokeFromPage(bridge, show.page, "get_document_pdf");

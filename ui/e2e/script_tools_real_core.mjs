@@ -284,7 +284,7 @@ try {
   }, id);
   await page.locator("#WarningsButton").click();
   await page.locator(`#WarningsPopover [data-warning-cue="${uuid(2)}"]`).getByRole("button").first().click();
-  const inTable = await readUntil(() => tablePopover(uuid(2)), (p) => p !== null && p.onTop, kActionMs);
+  const inTable = await readUntil(() => tablePopover(uuid(2)), (p) => p !== null && p.onTop);
   check(inTable?.text === "Duplicate cue number with LX3 on Page 1" && inTable.byRow && inTable.near && inTable.inView && inTable.onTop && inTable.background === "rgba(15, 23, 42, 0.95)",
     `a warnings row opens the cue's warning popover by its row in the table view (${JSON.stringify(inTable)})`);
   await until(page, () => !document.querySelector(".MuiPopover-root"));
@@ -329,7 +329,7 @@ try {
     sends.push(cdp.send("Input.dispatchMouseEvent", { type: "mouseReleased", x: away.x, y: away.y, button: "left", clickCount: 1 }));
     await Promise.all(sends);
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
-    const reached = await until(page, ({ id, text }) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id)?.cueNotes === text, { id: uuid(5), text: typed }, kActionMs);
+    const reached = await until(page, ({ id, text }) => window.wrenfoldState.getShowState().cues.find((c) => c.id === id)?.cueNotes === text, { id: uuid(5), text: typed });
     const notes = (await showCues(page)).find((c) => c.id === uuid(5))?.cueNotes;
     check(reached, `every key typed fast reaches the notes in order (${JSON.stringify(notes)})`);
     check(Math.abs((await scrolled()) - scrollBefore) < 1, `no typed key reaches the script (${scrollBefore} -> ${await scrolled()})`);

@@ -136,7 +136,7 @@ try {
     const got = await arrivals((r) => r.length >= COUNT);
     check(JSON.stringify(got) === JSON.stringify(inOrder(1, COUNT)), `Space pressed ${COUNT} times ${gap} ms apart fires each cue once, in order (${JSON.stringify(got)})`);
     // The Go sends first; the rest of its work follows.
-    const done = await readUntil(complete, (ids) => JSON.stringify(ids) === JSON.stringify(allIds), kActionMs);
+    const done = await readUntil(complete, (ids) => JSON.stringify(ids) === JSON.stringify(allIds));
     check(JSON.stringify(done) === JSON.stringify(allIds), `and leaves every cue complete (${done.length})`);
   }
 
@@ -165,7 +165,7 @@ try {
   }
   const backAndForth = await arrivals((r) => r.length >= 4);
   check(JSON.stringify(backAndForth) === JSON.stringify([address(1), address(2), address(2), address(1)]), `Back undoes exactly the last Go (${JSON.stringify(backAndForth)})`);
-  const afterBack = await readUntil(async () => JSON.stringify([await complete(), await selection()]), (t) => t === JSON.stringify([[uuid(1)], [uuid(2)]]), kActionMs);
+  const afterBack = await readUntil(async () => JSON.stringify([await complete(), await selection()]), (t) => t === JSON.stringify([[uuid(1)], [uuid(2)]]));
   check(afterBack === JSON.stringify([[uuid(1)], [uuid(2)]]), `after it only cue 1 is complete and cue 2 selected (${afterBack})`);
 
   // The table view: each row's Go fires that row's cue, whatever was selected, and selects the
@@ -174,23 +174,23 @@ try {
   await page.locator("#ViewSwitchButton").click();
   await page.locator("#TableView").waitFor({ timeout: kActionMs });
   await page.locator(`#TableViewRow${uuid(2)}`).click();
-  const rowSelected = await readUntil(selection, (ids) => JSON.stringify(ids) === JSON.stringify([uuid(2)]), kActionMs);
+  const rowSelected = await readUntil(selection, (ids) => JSON.stringify(ids) === JSON.stringify([uuid(2)]));
   check(JSON.stringify(rowSelected) === JSON.stringify([uuid(2)]), `a click on a row selects its cue (${JSON.stringify(rowSelected)})`);
   for (const [n, expectedNext] of [[4, 5], [7, 8], [11, 12]]) {
     const before = received.length;
     await page.getByRole("button", { name: `Go cue ${n}`, exact: true }).click();
     const got = (await arrivals((r) => r.length > before)).slice(before);
-    const now = await readUntil(selection, (ids) => JSON.stringify(ids) === JSON.stringify([uuid(expectedNext)]), kActionMs);
+    const now = await readUntil(selection, (ids) => JSON.stringify(ids) === JSON.stringify([uuid(expectedNext)]));
     check(JSON.stringify(got) === JSON.stringify([address(n)]) && JSON.stringify(now) === JSON.stringify([uuid(expectedNext)]),
       `"Go cue ${n}" fires cue ${n} and selects cue ${expectedNext} (${JSON.stringify([got, now])})`);
   }
-  const rowsDone = await readUntil(complete, (ids) => JSON.stringify(ids) === JSON.stringify([uuid(4), uuid(7), uuid(11)]), kActionMs);
+  const rowsDone = await readUntil(complete, (ids) => JSON.stringify(ids) === JSON.stringify([uuid(4), uuid(7), uuid(11)]));
   check(JSON.stringify(rowsDone) === JSON.stringify([uuid(4), uuid(7), uuid(11)]), `only the rows' cues are complete (${JSON.stringify(rowsDone)})`);
   // A plain click on a linked cue selects that cue alone; Go still fires its whole group.
   await page.evaluate(([from, to]) => wrenfoldState.showActions.updateCueDestination(from, { cueId: to }), [uuid(9), uuid(10)]);
   await pageHolds(page, ([from, to]) => wrenfoldState.getShowState().cues.find((c) => c.id === from).cueDestination?.cueId === to, [uuid(9), uuid(10)], "cue 9 links to cue 10");
   await page.locator(`#TableViewRow${uuid(9)}`).click();
-  const clickedAlone = await readUntil(selection, (ids) => JSON.stringify(ids) === JSON.stringify([uuid(9)]), kActionMs);
+  const clickedAlone = await readUntil(selection, (ids) => JSON.stringify(ids) === JSON.stringify([uuid(9)]));
   const beforeGroup = received.length;
   await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
   await page.keyboard.press(" ");
@@ -213,7 +213,7 @@ try {
   await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
   await page.keyboard.press("g");
   const wanted = 4 * 48 + 24 - 48;
-  const now = await readUntil(scrolls, ([table]) => Math.abs(table - wanted) <= 1, kActionMs);
+  const now = await readUntil(scrolls, ([table]) => Math.abs(table - wanted) <= 1);
   check(Math.abs(now[0] - wanted) <= 1 && now[1] === scriptBefore, `g scrolls the table to the selected row, not the script (table ${now[0]}, wanted ${wanted}; script ${now[1]})`);
 
   // Back in the script: f flags the selected cue and opens its note, which Enter stores.
@@ -228,7 +228,7 @@ try {
     const inFrame = document.getElementById("iframe").contentDocument.querySelector('[aria-label="Flag note"]');
     return inPage ? "page" : inFrame ? "frame" : null;
   });
-  const noteOpen = await readUntil(noteField, (where) => where !== null, kActionMs);
+  const noteOpen = await readUntil(noteField, (where) => where !== null);
   check(noteOpen !== null, `f opens the flag note (${noteOpen})`);
   await page.keyboard.type("Watch the door");
   await page.keyboard.press("Enter");
@@ -261,7 +261,7 @@ try {
   await page.getByRole("switch", { name: "Performance mode" }).uncheck();
   await pageHolds(page, () => JSON.stringify(wrenfoldState.getShowState()).includes('"showViewMode":"editMode"'), null, "the window is back in edit mode");
   await pressEndInViewer();
-  const editingTop = await readUntil(viewerTop, (top) => top > 0, kActionMs);
+  const editingTop = await readUntil(viewerTop, (top) => top > 0);
   check(editingTop > 0, `in edit mode End inside the viewer scrolls it (to ${editingTop})`);
 
   // Dragging an add-cue button over the table (edit mode) draws the insertion bar below the row
@@ -320,7 +320,7 @@ try {
     if (mode === "performanceMode") await page.getByRole("switch", { name: "Performance mode" }).check();
     await page.locator(".TableViewRow").first().waitFor({ timeout: kActionMs });
     await animationsDone(page);
-    const seen = await readUntil(cutParts, (parts) => parts.rows > 0 && parts.cut.length === 0, kActionMs);
+    const seen = await readUntil(cutParts, (parts) => parts.rows > 0 && parts.cut.length === 0);
     check(seen.rows > 0 && seen.cut.length === 0, `${mode}: at 800 × 500 no short hand or extension icon of the table is cut (${seen.rows} rows; ${seen.cut.join("; ")})`);
     await page.screenshot({ path: join(outDir, `show_calling_table_${mode}_minimum.png`) });
   }

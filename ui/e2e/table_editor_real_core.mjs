@@ -127,10 +127,10 @@ try {
   await page.screenshot({ path: join(outDir, "expanded_editor_menu.png") });
   // The disabled item gives up the focus; the menu takes it back (its focus trap) before Escape
   // can close it rather than the editor behind it.
-  await pageHolds(page, () => document.getElementById("iframe").contentDocument.activeElement?.closest(".MuiMenu-paper"), null, "the menu holds the focus", kActionMs);
+  await pageHolds(page, () => document.getElementById("iframe").contentDocument.activeElement?.closest(".MuiMenu-paper"), null, "the menu holds the focus");
   await page.keyboard.press("Escape");
   await frame.locator(".MuiPopover-root").waitFor({ state: "detached", timeout: kActionMs });
-  const pageKinds = await readUntil(async () => kinds(await stateCue(page, one)), (k) => same(k, ["osc", "timer"]), kActionMs);
+  const pageKinds = await readUntil(async () => kinds(await stateCue(page, one)), (k) => same(k, ["osc", "timer"]));
   check(same(pageKinds, ["osc", "timer"]), `the page's show has the cue's OSC and timer extensions (${JSON.stringify(pageKinds)})`);
 
   // The OSC text, edited in its popover, is stored on Enter.
@@ -159,7 +159,7 @@ try {
 
   // The table view.
   await page.locator("#ViewSwitchButton").click();
-  await pageHolds(page, () => document.querySelectorAll(".TableViewRow").length === 5, null, "the table shows every row", kActionMs);
+  await pageHolds(page, () => document.querySelectorAll(".TableViewRow").length === 5, null, "the table shows every row");
   await animationsDone(page);
   const rowIds = await page.evaluate(() => [...document.querySelectorAll(".TableViewRow")].sort((a, b) => a.dataset.index - b.dataset.index).map((r) => r.id.slice("TableViewRow".length)));
   check(same(rowIds, cueOrder), `the rows follow the cue order, not the stored order (${rowIds})`);

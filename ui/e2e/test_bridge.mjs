@@ -220,7 +220,7 @@ export function viewerReady(page, ms = 90000) {
 // Waits until an edit in the document page would begin an undo step of its own: the newest
 // step is older than the undo manager's merge interval.
 export function undoStepClosed(page) {
-  return pageHolds(page, () => !window.wrenfoldState.undoStepOpen(), null, "the newest undo step takes in no more edits", kActionMs);
+  return pageHolds(page, () => !window.wrenfoldState.undoStepOpen(), null, "the newest undo step takes in no more edits");
 }
 
 // Headless Chromium as the browser tests run it (`CHROMIUM` names another build).

@@ -147,7 +147,7 @@ try {
     await page.keyboard.type(to, { delay: 0 });
     await page.keyboard.press("Enter");
     await slowed.send("Emulation.setCPUThrottlingRate", { rate: 1 });
-    const went = await settles(viewerPage, (p) => p === to, kActionMs);
+    const went = await settles(viewerPage, (p) => p === to);
     const shown = await page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("pageNumber").value);
     check(went.held && shown === to, `after ${how}, a page number typed and Enter go to that page (page ${went.value}, field ${shown})`);
     await page.evaluate(() => (document.getElementById("iframe").contentWindow.PDFViewerApplication.page = 1));

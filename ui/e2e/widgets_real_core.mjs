@@ -172,7 +172,7 @@ async function exerciseLayout(page, target, areaTestId) {
     await page.mouse.up();
   };
   await resize(-80, -80);
-  let size = await readUntil(async () => (await layoutOf(page, target)).find((w) => w.id === pair.id).size, (at) => at.width === 150 && at.height === 120, kActionMs);
+  let size = await readUntil(async () => (await layoutOf(page, target)).find((w) => w.id === pair.id).size, (at) => at.width === 150 && at.height === 120);
   check(size.width === 150 && size.height === 120, `${target}: a go button pair resized small stays at 150 × 120 (${JSON.stringify(size)})`);
   await resize(100, 60);
   await until(page, ({ target, id }) => {
@@ -223,7 +223,7 @@ try {
   const times = async (page) => page.getByTestId("timer-time").allInnerTexts();
   const first = { pdf: await times(pdf.page), widgets: await times(widgets.page) };
   const later = await readUntil(async () => ({ pdf: await times(pdf.page), widgets: await times(widgets.page) }),
-    (now) => now.pdf.some((t, i) => t !== first.pdf[i]) && now.widgets.some((t, i) => t !== first.widgets[i]), kActionMs);
+    (now) => now.pdf.some((t, i) => t !== first.pdf[i]) && now.widgets.some((t, i) => t !== first.widgets[i]));
   check(first.pdf.length > 0 && first.widgets.length > 0, `both windows show time texts (${first.pdf.length}, ${first.widgets.length})`);
   check(later.pdf.some((t, i) => t !== first.pdf[i]) && later.widgets.some((t, i) => t !== first.widgets[i]),
     `the times count in both windows (${first.pdf[0]} → ${later.pdf[0]}; ${first.widgets[0]} → ${later.widgets[0]})`);

@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { check, finishChecks } from "./checks.mjs";
 import { bundleSyncModule, deepText as text, editRoot as edit, HeadlessCore, rootOf, until } from "./headless_core.mjs";
-import { kActionMs, readUntil, staysFor } from "./waits.mjs";
+import { readUntil, staysFor } from "./waits.mjs";
 
 const [engineFile, wrenfold, showFile, uiDir] = process.argv.slice(2);
 const engine = createRequire(import.meta.url)(engineFile);
@@ -79,7 +79,7 @@ try {
   edit(pdf, "lostOnTheWay", 7);
   await until(() => widgets.dropped.length === 1, "the update to the Widgets window is dropped");
   check(rootOf(widgets).lostOnTheWay === undefined, "the Widgets window lacks the dropped edit");
-  await until(() => rootOf(widgets).lostOnTheWay === 7, "the periodic exchange repairs the dropped edit", kActionMs);
+  await until(() => rootOf(widgets).lostOnTheWay === 7, "the periodic exchange repairs the dropped edit");
   const repair = widgets.events.find((e) => e.target === "Document:1-Widgets" && e.payload.origin === "Backend" && e.payload.update.length > 0);
   check(repair !== undefined, "the repair came to the Widgets window alone as an update of origin Backend");
   check(!pdf.events.some((e) => e === repair), "the Pdf window did not get the Widgets window's repair");
