@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "kelm/arena/shared_arena.hpp"
+#include "kelm/core/kelm_mutex.hpp"
 #include "kelm/txn/commit_options.hpp"
 #include "kelm/txn/doc_config.hpp"
 #include "kelm/change/op.hpp"
@@ -78,8 +79,11 @@ class DocCore {
   }
   const SharedArena& arena() const { return arena_; }
   const SharedBlockCache& block_cache() const { return block_cache_; }
-  std::mutex& state_lock() const { return state_lock_; }
-  // The transaction slot: held by with_transaction around one transaction at a time.
+  // Poisoned by an exception that leaves its holder (kelm_mutex.hpp): the op log and state may
+  // be half-changed then.
+  KelmMutex& state_lock() const { return state_lock_; }
+  // The transaction slot: held by with_transaction around one transaction at a time. A plain
+  // mutex: a subscriber's exception is rethrown through it once the commit is whole.
   std::mutex& txn_slot() const { return txn_slot_; }
   // The thread holding the transaction slot (none: free), so that a second edit from inside
   // an edit or a commit subscriber is refused instead of waiting on itself.
@@ -195,7 +199,7 @@ class DocCore {
   SharedArena arena_;
   // The one cache of decoded table blocks behind the document's stores (4 MiB).
   SharedBlockCache block_cache_ = SharedBlockCache::create();
-  mutable std::mutex state_lock_;
+  mutable KelmMutex state_lock_{KelmLockKind::State};
   mutable std::mutex txn_slot_;
   mutable std::atomic<std::thread::id> txn_owner_{};
   std::unique_ptr<Transaction> pending_;
