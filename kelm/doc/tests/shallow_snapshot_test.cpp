@@ -238,17 +238,64 @@ TEST(StateOnlySnapshot, HoldsTheStateAtTheVersionAndLeavesTheDocumentAsItWas) {
   EXPECT_EQ(h.doc.state_frontiers(), h.doc.oplog_frontiers());
 }
 
-TEST(ShallowSnapshot, AHistoryThatDoesNotNarrowToOneOpIsKeptWhole) {
+// A version that merged concurrent edits has one head per author: the history before it is
+// trimmed as before a single head, and the copy goes on with every peer.
+TEST(ShallowSnapshot, AVersionOfSeveralHeadsIsTrimmedAsOneOfOneHead) {
   KelmDoc a(1), b(2);
+  fill_show(a);
+  ASSERT_TRUE(b.import(*a.export_updates({})).ok());
   ASSERT_TRUE(add_cue(a, "A").ok());
+  ASSERT_TRUE(write_notes(a, "a: ").ok());
   ASSERT_TRUE(add_cue(b, "B").ok());
-  ASSERT_TRUE(a.import(*b.export_updates({})).ok());
-  ASSERT_EQ(a.oplog_frontiers().len(), 2u);
-  for (const Frontiers& start : {a.oplog_frontiers(), Frontiers()}) {
-    KelmDoc c = loaded(3, *a.export_blob(ExportShallowSnapshot{start}));
-    EXPECT_EQ(*c.get_deep_value(), *a.get_deep_value());
-    EXPECT_TRUE(c.checkout(Frontiers()).ok()) << "the whole history is there";
+  ASSERT_TRUE(write_notes(b, "b: ").ok());
+  ASSERT_TRUE(a.import(*b.export_updates(a.oplog_vv())).ok());
+  ASSERT_TRUE(b.import(*a.export_updates(b.oplog_vv())).ok());
+  const Frontiers merged = a.oplog_frontiers();
+  ASSERT_EQ(merged.len(), 2u);
+  const KelmValue at_merged = *a.get_deep_value();
+  ASSERT_TRUE(add_cue(a, "after").ok());
+  auto oplog_size = [](const Bytes& blob) {
+    return split_fast_snapshot(BytesView(blob).subspan(kBlobHeaderSize))->oplog_bytes.size();
+  };
+  const std::size_t whole = oplog_size(*a.export_blob(ExportSnapshot{}));
+  struct Case {
+    const char* name;
+    ExportMode mode;
+    KelmValue value;
+  };
+  const Case cases[] = {
+      {"shallow", ExportShallowSnapshot{merged}, *a.get_deep_value()},
+      {"state only", ExportStateOnly{merged}, at_merged},
+  };
+  for (const Case& c : cases) {
+    auto blob = a.export_blob(c.mode);
+    ASSERT_TRUE(blob.ok()) << c.name << ": " << blob.error().to_string();
+    EXPECT_LT(oplog_size(*blob), whole) << c.name;
+    KelmDoc copy = loaded(3, *blob);
+    EXPECT_EQ(*copy.get_deep_value(), c.value) << c.name;
+    auto before = copy.checkout(Frontiers());
+    ASSERT_FALSE(before.ok()) << c.name;
+    EXPECT_EQ(before.error().kind(), KelmErrorKind::SwitchToVersionBeforeShallowRoot) << c.name;
+    ASSERT_TRUE(copy.checkout(merged).ok()) << c.name;
+    EXPECT_EQ(*copy.get_deep_value(), at_merged) << c.name;
+    ASSERT_TRUE(copy.checkout_to_latest().ok()) << c.name;
+    // Edits on every side meet: the copy's, the whole history's, and one made on the merge.
+    ASSERT_TRUE(add_cue(copy, "copy").ok()) << c.name;
+    KelmDoc peer = loaded(4, *b.export_blob(ExportSnapshot{}));
+    ASSERT_TRUE(add_cue(peer, "peer").ok());
+    ASSERT_TRUE(copy.import(*peer.export_updates(copy.oplog_vv())).ok()) << c.name;
+    ASSERT_TRUE(peer.import(*a.export_updates(peer.oplog_vv())).ok()) << c.name;
+    ASSERT_TRUE(copy.import(*peer.export_updates(copy.oplog_vv())).ok()) << c.name;
+    ASSERT_TRUE(peer.import(*copy.export_updates(peer.oplog_vv())).ok()) << c.name;
+    EXPECT_EQ(*copy.get_deep_value(), *peer.get_deep_value()) << c.name;
+    // The copy is written again from its own root.
+    KelmDoc again = loaded(5, *copy.export_blob(ExportSnapshot{}));
+    EXPECT_EQ(*again.get_deep_value(), *copy.get_deep_value()) << c.name;
+    EXPECT_FALSE(again.checkout(Frontiers()).ok()) << c.name;
   }
+  // Nothing to cut: the whole history is kept.
+  KelmDoc kept = loaded(6, *a.export_blob(ExportShallowSnapshot{Frontiers()}));
+  EXPECT_TRUE(kept.checkout(Frontiers()).ok());
 }
 
 TEST(ShallowSnapshot, RefusedExportsAndRootTablesKeptWithTheHistorysRoot) {
