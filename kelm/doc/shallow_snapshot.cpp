@@ -194,7 +194,8 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   // A root kept from the snapshot this document was loaded from is checked before it is
   // written again; the live walk runs only when it holds containers no root reaches.
   WF_TRY(ContainerKeySet keys,
-         reuses_kept_root ? kept_root_keys(core_->arena(), core_->peer(), root_state->state_table, *root_vv)
+         reuses_kept_root ? kept_root_keys(core_->arena(), core_->peer(), root_state->state_table, *root_vv,
+                                                           core_->shallow_root_unchecked_locked())
                           : live_container_keys(core_->arena(), core_->peer(), root_state->state_table));
   WF_TRY_VOID(add_keys_created_since(*at_end, *root_vv, keys));
   WF_TRY(Bytes kept_root, retain_keys(*root, keys));

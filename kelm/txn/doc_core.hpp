@@ -149,7 +149,12 @@ class DocCore {
   // The shallow-root table of a document loaded from a snapshot whose history starts at a
   // shallow root (the state there cannot be computed again): exports of it reuse the table.
   const std::optional<Bytes>& shallow_root_table_locked() const { return shallow_root_table_; }
-  void set_shallow_root_table_locked(std::optional<Bytes> table) { shallow_root_table_ = std::move(table); }
+  void set_shallow_root_table_locked(std::optional<Bytes> table) {
+    shallow_root_table_ = std::move(table);
+    shallow_root_unchecked_ = false;
+  }
+  // The kept root table could not be checked on an export: it is written as kept from then on.
+  bool& shallow_root_unchecked_locked() { return shallow_root_unchecked_; }
   // The containers at that root, which diffs of the trimmed history replay onto.
   const std::shared_ptr<ShallowRootSeed>& shallow_root_seed_locked() const { return shallow_root_seed_; }
   void set_shallow_root_seed_locked(std::shared_ptr<ShallowRootSeed> seed) { shallow_root_seed_ = std::move(seed); }
@@ -216,6 +221,7 @@ class DocCore {
   std::optional<std::pair<ID, std::int64_t>> last_stamp_;
   std::vector<Op> spare_ops_;
   std::optional<Bytes> shallow_root_table_;
+  bool shallow_root_unchecked_ = false;
   std::shared_ptr<DiffCalculator> checkout_calculator_;
   std::shared_ptr<ShallowRootSeed> shallow_root_seed_;
   UndoRegistry undo_registry_;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/kvstore/mem_store.hpp"
 #include "kelm/snapshot/fast_snapshot.hpp"
 #include "kelm/snapshot/shallow_sections.hpp"
+#include "kelm/state_frame/container_frame.hpp"
 
 namespace kelm {
 namespace {
@@ -345,6 +347,68 @@ TEST(ShallowSnapshot, RefusedExportsAndRootTablesKeptWithTheHistorysRoot) {
   EXPECT_TRUE(b.oplog_vv().empty());
   ASSERT_TRUE(b.import(good).ok()) << "a good blob still loads";
   EXPECT_EQ(*b.get_deep_value(), *h.doc.get_deep_value());
+}
+
+// A kept root whose check cannot run (a cue's record names a parent that does not hold it) is
+// written again as it was kept, with one warning for the record, rather than failing the export.
+TEST(ShallowSnapshot, AKeptRootThatCannotBeCheckedIsExportedVerbatimWithOneWarning) {
+  TwoPartHistory h;
+  Bytes good = *h.doc.export_blob(ExportShallowSnapshot{h.root});
+  auto views = *split_fast_snapshot(BytesView(good).subspan(kBlobHeaderSize));
+  MemKvStore root;
+  ASSERT_FALSE(root.import_bytes_verified(Bytes(views.shallow_root_state_bytes.begin(),
+                                               views.shallow_root_state_bytes.end())).has_value());
+  const ContainerID settings = ContainerID::root("settings", ContainerType::map());
+  std::optional<ContainerID> cue;
+  {
+    auto it = root.scan(KvBound::unbounded(), KvBound::unbounded());
+    while (auto item = it->next()) {
+      auto id = read_container_id(item->key);
+      if (!id || !id->is_normal() || !(id->container_type() == ContainerType::map())) continue;
+      cue = *id;
+      const Bytes record = item->value;
+      ContainerFrameHeader header = *read_container_frame_header(record);
+      Bytes moved;
+      write_container_frame_header(moved, header.type, header.depth, settings);
+      moved.insert(moved.end(), record.begin() + static_cast<std::ptrdiff_t>(header.header_len), record.end());
+      root.set(item->key, moved);
+      break;
+    }
+  }
+  ASSERT_TRUE(cue.has_value());
+  std::optional<Bytes> state;
+  if (views.state_bytes) state.emplace(views.state_bytes->begin(), views.state_bytes->end());
+  const Bytes kept_root = *root.export_bytes();
+  FastSnapshotSections sections{Bytes(views.oplog_bytes.begin(), views.oplog_bytes.end()), std::move(state), kept_root};
+  KelmDoc b = loaded(2, *write_fast_snapshot_blob(sections));
+  EXPECT_EQ(*b.get_deep_value(), *h.doc.get_deep_value());
+
+  std::vector<DiagnosticEvent> said;
+  DiagnosticSink previous = set_diagnostic_sink([&](const DiagnosticEvent& e) {
+    if (e.target == "kelm_internal::encoding::shallow_snapshot") said.push_back(e);
+  });
+  auto first = b.export_blob(ExportShallowSnapshot{h.root});
+  auto second = b.export_blob(ExportSnapshot{});
+  set_diagnostic_sink(std::move(previous));
+  ASSERT_TRUE(first.ok()) << first.error().to_string();
+  ASSERT_TRUE(second.ok()) << second.error().to_string();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].level, DiagnosticLevel::Warning);
+  EXPECT_EQ(said[0].message, "cached shallow root cannot be checked; exporting it verbatim");
+  ASSERT_EQ(said[0].fields.size(), 1u);
+  EXPECT_EQ(said[0].fields[0].first, "err");
+  EXPECT_NE(said[0].fields[0].second.find("its snapshot state encodes parent Some(" + debug_string(settings) + ")"),
+            std::string::npos)
+      << said[0].fields[0].second;
+  // Every container of the kept root is written again, the moved cue's record as kept.
+  for (const Bytes& blob : {*first, *second}) {
+    auto again = *split_fast_snapshot(BytesView(blob).subspan(kBlobHeaderSize));
+    MemKvStore written;
+    ASSERT_FALSE(written.import_bytes_verified(Bytes(again.shallow_root_state_bytes.begin(),
+                                                    again.shallow_root_state_bytes.end())).has_value());
+    EXPECT_EQ(written.get(container_id_to_bytes(*cue)), root.get(container_id_to_bytes(*cue)));
+    EXPECT_EQ(*loaded(3, blob).get_deep_value(), *h.doc.get_deep_value());
+  }
 }
 
 }  // namespace
