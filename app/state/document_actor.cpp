@@ -320,12 +320,16 @@ base::Result<fs::path, std::string> DocumentInstanceActor::refuse_changed_file(S
 }
 
 void adopt_show_lock(App& app, DocumentState& state, const fs::path& path) {
-  std::optional<LockHolder> other;
-  state.show_lock = ShowLock::acquire(path, other);
-  if (!other) return;
-  std::string where = "process " + std::to_string(other->pid) + (other->host.empty() ? "" : " on " + other->host);
+  std::vector<LockHolder> others;
+  state.show_lock = ShowLock::acquire(path, others);
+  if (others.empty()) return;
+  std::string where;
+  for (const auto& other : others)
+    where += (where.empty() ? "process " : ", process ") + std::to_string(other.pid) +
+             (other.host.empty() ? "" : " on " + other.host);
+  const std::string copies = others.size() == 1 ? "another copy" : std::to_string(others.size()) + " other copies";
   app.info_message("Show Open Elsewhere",
-                   default_script_name(path) + " is also open in another copy of Wrenfold (" + where +
+                   default_script_name(path) + " is also open in " + copies + " of Wrenfold (" + where +
                        "). If both save it, one would replace the other's changes: Wrenfold will not save over a "
                        "file changed since it opened it, and offers Save As instead.");
 }
