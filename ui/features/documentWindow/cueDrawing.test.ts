@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { arrowPath, arrowSourcePoint, arrowTrunkFraction, arrowTrunkX, cueBodyPlacement, isCueDrawn, labelPart } from "./cueDrawing";
+import { arrowPath, arrowSourcePoint, arrowTrunkFraction, arrowTrunkX, cueBodyPlacement, isCueDrawn, labelDoneKey, labelMarkFaded, labelPart } from "./cueDrawing";
 import { POINT_TO_PIXEL } from "./geometry";
 import { sanitizeGeometry } from "./geometrySanitiser";
 import type { Cue, DisplayCategory } from "./showTypes";
@@ -112,3 +112,17 @@ describe("geometry sanitiser", () => {
     expect(sanitizeGeometry([cue({ cuePosition: { x: 1, y: 1, page: 50 } })], [])).toEqual([]);
   });
 });
+
+describe("the highlight mark's fade in performance mode", () => {
+  const group = [cue({ id: "a" }), cue({ id: "b" }), cue({ id: "c" })];
+  it.each([
+    ["every visible cue ran, a hidden one did not", ["a", "b"], ["c"], true],
+    ["a visible cue still to run", ["a"], [], false],
+    ["every cue ran", ["a", "b", "c"], [], true],
+    ["nothing ran", [], ["c"], false],
+  ])("%s", (_, done, hidden, faded) => {
+    const key = labelDoneKey(group, (c) => done.includes(c.id), (c) => !hidden.includes(c.id));
+    expect(labelMarkFaded(key)).toBe(faded);
+  });
+});
+
