@@ -100,8 +100,9 @@ describe("geometry sanitiser", () => {
       cue({ id: "link", cueDestination: { cueId: "ok" }, cuePosition: { x: 1, y: 1, page: 1 } }),
     ];
     expect(sanitizeGeometry(cues, pages)).toEqual([
-      // Fitted as an added cue is: its 50 px body wholly on the page, within the page's canvas.
-      { cueId: "page", cuePosition: { page: 2, x: 10, y: expect.closeTo(HALF_BODY, 9) } },
+      // Fitted as an added cue is: its 50 px body wholly on the page's box, which reaches the
+      // canvas inset below the page's foot.
+      { cueId: "page", cuePosition: { page: 2, x: 10, y: expect.closeTo(HALF_BODY - 9 / POINT_TO_PIXEL, 9) } },
       { cueId: "nan", cuePosition: { page: 1, x: 0, y: expect.closeTo(842 - HALF_BODY - 9 / POINT_TO_PIXEL, 9) } },
       { cueId: "gone", cueDestination: null },
       { cueId: "wide", cueDestination: { pagePosition: { page: 1, x: 595, y: 5 }, highlightPosition: null } },
