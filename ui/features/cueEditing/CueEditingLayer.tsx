@@ -12,7 +12,7 @@ import { editSelectionActions } from "../show/sessionActions";
 import { showActions } from "../show/showActions";
 import { getShowState } from "../show/stores";
 import { cuesToClipboardText, parseClipboardText, placePastedInScript, placePastedInTable, withNewIds } from "./clipboard";
-import { RenumberDialog, type RenumberRequest } from "./RenumberDialog";
+import { RenumberDialog } from "./RenumberDialog";
 import { addCuesToShow } from "./addToShow";
 import { viewerPageGeometry } from "../tableView/tableAdd";
 import type { PageGeometry } from "./positionNormalisation";
@@ -62,7 +62,6 @@ export function CueEditingLayer({ model, viewportTop, scriptPages, tableShown, v
   const nextMessageId = useRef(0);
   const setMessage = useCallback((text: string) => setMessages((waiting) => [...waiting, { id: (nextMessageId.current += 1), text }]), []);
   const message = messages[0] ?? null;
-  const [renumber, setRenumber] = useState<RenumberRequest | null>(null);
   const dispatch = useAppDispatch();
   const editing = model.mode === "editMode";
   // Deleted cues leave both selections and their standby states, and the warnings are looked for
@@ -194,7 +193,7 @@ export function CueEditingLayer({ model, viewportTop, scriptPages, tableShown, v
       appListen("OpenRenumberCues", () => {
         const cues = sortCuesByPosition(selectedCues());
         if (!cues.length) return setMessage("No cues selected. Select the cues that you want to renumber first");
-        setRenumber({ cueIds: cues.map((cue) => cue.id), startNumber: cues[0].cueNumber, category: null });
+        dispatch(uiActions.setFullscreenModal({ modal: "renumberCues", renumberStartNumber: cues[0].cueNumber }));
       }),
       appListen<string>("OpenRenumberCuesInCategory", ({ payload }) => {
         const state = getShowState();
@@ -202,16 +201,16 @@ export function CueEditingLayer({ model, viewportTop, scriptPages, tableShown, v
         if (!category) return;
         const cues = sortCuesByPosition(state.cues.filter((cue) => cue.cueCategory === category.id));
         if (!cues.length) return setMessage(`No cues in category '${category.fullName}'. Add cues to the category first`);
-        setRenumber({ cueIds: cues.map((cue) => cue.id), startNumber: cues[0].cueNumber, category: { id: category.id, name: category.fullName } });
+        dispatch(uiActions.setFullscreenModal({ modal: "renumberCuesInCategory", renumberStartNumber: cues[0].cueNumber, renumberCategory: { id: category.id, name: category.fullName } }));
       }),
     ];
     return () => stops.forEach((stop) => void stop.then((f) => f()));
-  }, [selectedCues, setMessage]);
+  }, [selectedCues, setMessage, dispatch]);
 
   return (
     <>
       <PasteCategoryDialog onPaste={(cues, missingTimerNames) => addPasted(cues, missingTimerNames, ".")} />
-      <RenumberDialog request={renumber} onClose={() => setRenumber(null)} onRenumber={(ids, numbers) => showActions.updateCueNumbers(ids, numbers)} />
+      <RenumberDialog />
       <Snackbar
         key={message?.id}
         open={message !== null}
