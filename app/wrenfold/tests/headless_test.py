@@ -252,6 +252,12 @@ try:
     app.send({"window": "Document:1-Pdf", "menu": "Document:ConnectColab:Document:1-Pdf"})
     app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Document:1-Collaboration")
     app.call("Document:1-Pdf", "open_widgets_window_command")
+    # The show file keeps the places of the windows it reopens, never the collaboration window's.
+    app.call("Document:1-Pdf", "save_showfile_command", {"showFile": show, "pdfData": pdf})
+    app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "SaveSuccess" and r["target"] == "Document:1-Pdf")
+    saved = show_of(first)
+    kept = sorted(saved["userSettingsByUsername"][saved["defaultUsername"]]["viewSettings"]["documentWindowStates"])
+    check("Widgets" in kept and "Collaboration" not in kept, f"the open widgets window's state is saved, the collaboration window's not: {kept}")
     app.call("Document:1-Pdf", "plugin:window|close")
     end = time.time() + 30
     while "No document instance found for ID 1" not in app.call("Document:1-Pdf", "mark_document_edited_command").get("error", "") \
