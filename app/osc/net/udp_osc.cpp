@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <boost/asio/bind_executor.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
@@ -70,6 +71,20 @@ class UdpOscServer : public OscServerHandle, public std::enable_shared_from_this
     return ec;
   }
 
+  std::string bind_failure_explanation(const boost::system::error_code& ec) const {
+    const std::string port = std::to_string(address_.port);
+    if (ec == asio::error::address_in_use)
+      return "Port " + port + " is in use by another program (another copy of Wrenfold may have a show open with " +
+             "its OSC server on it), so this show's OSC server is offline. Choose another port, or close that program.";
+    if (ec == boost::system::errc::address_not_available)
+      return socket_address_text(address_) + " is not an address of this computer, so this show's OSC server is " +
+             "offline. Choose another network interface.";
+    if (ec == asio::error::access_denied)
+      return "This program may not listen on port " + port + ", so this show's OSC server is offline. Choose a port " +
+             "above 1023.";
+    return "This show's OSC server could not listen on " + socket_address_text(address_) + ": " + ec.message() + ".";
+  }
+
   void bind_and_receive() {
     if (cancelled_) {
       events_.status({OscServerStatus::Kind::Offline, ""});
@@ -78,7 +93,7 @@ class UdpOscServer : public OscServerHandle, public std::enable_shared_from_this
     const udp::endpoint endpoint(asio::ip::address_v4(address_.octets), address_.port);
     auto primary = std::make_unique<Listener>(strand_);
     if (auto ec = open(*primary, endpoint)) {
-      events_.status({OscServerStatus::Kind::Failed, ec.message()});
+      events_.status({OscServerStatus::Kind::Failed, ec.message(), bind_failure_explanation(ec)});
       return;
     }
     // The configured IPv4 address only: 127.0.0.1 is not also [::1].
