@@ -1,5 +1,9 @@
 // The wrenfold program: the desktop application, or with --headless the same application on the
 // headless shell, driven by JSON lines (app/headless/headless_mode.hpp).
+//
+// The automatic update check starts here, as soon as the set-up task has been started, rather
+// than from that task after the recent files are loaded: it needs nothing the set-up makes, and
+// runs beside it either way. A headless run never checks by itself (tests drive it).
 #include <sys/wait.h>
 #include <unistd.h>
 
