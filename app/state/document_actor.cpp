@@ -200,7 +200,7 @@ void DocumentState::after_show_update() {
 }
 
 void DocumentState::capture_document_window_states() {
-  for (DocumentWindowType type : kDocumentWindowTypes) {
+  for (DocumentWindowType type : kRememberedWindowTypes) {
     const std::string label = document_label(document_number, type);
     auto stored = window_states.find(type);
     if (!app->shell.has_window(label)) {

@@ -33,9 +33,16 @@ namespace fs = std::filesystem;
 
 using DocumentNumber = std::uint32_t;
 
+// Every window a document may have, in the order its windows are focused: all of them close
+// with the document.
 inline constexpr DocumentWindowType kDocumentWindowTypes[] = {DocumentWindowType::Pdf, DocumentWindowType::Widgets,
                                                                DocumentWindowType::OscLog,
-                                                               DocumentWindowType::OutgoingOscLog};
+                                                               DocumentWindowType::OutgoingOscLog,
+                                                               DocumentWindowType::Collaboration};
+// The windows whose place and size the show file keeps (the collaboration window's it does not).
+inline constexpr DocumentWindowType kRememberedWindowTypes[] = {DocumentWindowType::Pdf, DocumentWindowType::Widgets,
+                                                                 DocumentWindowType::OscLog,
+                                                                 DocumentWindowType::OutgoingOscLog};
 
 std::string document_label(DocumentNumber number, DocumentWindowType type);
 

@@ -205,6 +205,9 @@ try {
   const readCsv = (path) => JSON.parse(py("-c", "import csv, json, sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))))", path));
   const waitFile = (path) => readUntil(() => { try { return readFileSync(path, "utf8"); } catch { return null; } }, (text) => text !== null);
   await waitFile(csvPath);
+  const csvDialog = bridge.seen.findLast((r) => r.kind === "dialog" && r.dialog === "save");
+  check(csvDialog?.defaultPath === join(root, "Cues.csv"),
+    `the CSV save dialog offers the show's folder and name, as the PDF export does (${csvDialog?.defaultPath})`);
   const rows = readCsv(csvPath);
   const category = (c) => (c.cueCategory === SX ? "Sound" : "Lighting");
   const guarded = (text) => (/^[=+\-@\t\r]/.test(text) ? `'${text}` : text);
@@ -275,7 +278,8 @@ try {
   const pyro = merged.cueCategories.find((c) => c.fullName === "Pyro");
   const lx = merged.cueCategories.find((c) => c.id === LX);
   check(Boolean(pyro) && pyro.id !== PYRO && pyro.color === "#ff5500", `Pyro arrives as a new category (${JSON.stringify(pyro)})`);
-  check(lx.color === lxBefore.color && lx.shortHand === lxBefore.shortHand, "Favor Existing keeps the open show's Lighting fields");
+  check(lx.color === "#123456" && lx.shortHand === "IN" && lxBefore.color !== "#123456",
+    `Favor Existing gives the open show's Lighting the incoming colour and short hand (${lx.color}, ${lx.shortHand})`);
   const numbersOf = (id) => merged.cues.filter((c) => c.cueCategory === id).map((c) => c.cueNumber).sort();
   check(JSON.stringify(numbersOf(LX)) === JSON.stringify(["1", "2", "3", "4", "5", "6", "9"]), `Lighting gains the incoming cues 2 and 9 (${numbersOf(LX)})`);
   const [p1, p2] = ["P1", "P2"].map((n) => merged.cues.find((c) => c.cueNumber === n));

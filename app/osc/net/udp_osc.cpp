@@ -12,6 +12,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
+#include "app/net/close_on_exec.hpp"
 #include "app/osc/codec/osc_codec.hpp"
 
 namespace wrenfold::osc {
@@ -60,7 +61,7 @@ class UdpOscServer : public OscServerHandle, public std::enable_shared_from_this
 
   boost::system::error_code open(Listener& l, const udp::endpoint& endpoint) {
     boost::system::error_code ec;
-    l.socket.open(endpoint.protocol(), ec);
+    net::open_close_on_exec(l.socket, endpoint.protocol(), ec);
     if (!ec && endpoint.address().is_v6()) l.socket.set_option(asio::ip::v6_only(true), ec);
     if (!ec) l.socket.bind(endpoint, ec);
     if (ec) {
@@ -159,7 +160,7 @@ OscSendOutcome UdpOscSender::send(const OscMessage& message, const OscEndpoint& 
   if (bytes->size() > limit) return base::Err(too_large(bytes->size(), limit));
   udp::socket socket(io_);
   boost::system::error_code ec;
-  socket.open(v6 ? udp::v6() : udp::v4(), ec);
+  net::open_close_on_exec(socket, v6 ? udp::v6() : udp::v4(), ec);
   if (!ec) socket.bind(udp::endpoint(v6 ? udp::v6() : udp::v4(), 0), ec);
   if (ec) return base::Err(socket_failure());
   socket.send_to(asio::buffer(*bytes), target, 0, ec);

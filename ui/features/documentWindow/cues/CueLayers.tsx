@@ -5,7 +5,7 @@
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { createPortal } from "react-dom";
 import { cueOverlayTheme } from "../../../foundation/theme/palettes";
-import { cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelPart, MOUNTED_PAGE_DISTANCE, readableText, type LabelPart } from "../cueDrawing";
+import { cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelDoneKey, labelMarkFaded, labelPart, MOUNTED_PAGE_DISTANCE, readableText, type LabelPart } from "../cueDrawing";
 import { ARROW_GEOMETRY_EVENT, createArrowPainter, createArrowResolver } from "./arrowLayer";
 import { categoryOf, standbyOf, type DocumentModel } from "../documentModel";
 import { POINT_TO_PIXEL, type PageSize } from "../geometry";
@@ -441,7 +441,7 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
               label={label}
               zoom={zoom}
               scale={model.cueDestinationScale}
-              doneKey={performing ? label.group.map((c) => (isDone(c) ? "1" : "0")).join("") : ""}
+              doneKey={performing ? labelDoneKey(label.group, isDone, (c) => categoryOf(model, c.cueCategory).visible) : ""}
               performing={performing}
             />
           ))}
@@ -463,11 +463,11 @@ interface LabelData {
 }
 
 // One destination's page label and mark. `doneKey` says which of its group's cues are complete
-// or skipped ("" in edit mode), so that a Go re-renders only the labels it changed.
+// or skipped (`labelDoneKey`; "" in edit mode), so that a Go re-renders only the labels it changed.
 const DestinationLabel = memo(function DestinationLabel({ label, zoom, scale: s, doneKey, performing }: { label: LabelData; zoom: number; scale: number; doneKey: string; performing: boolean }) {
   const { cue, point, highlight, page, group, parts } = label;
   const doneOf = (id: string) => doneKey !== "" && doneKey[group.findIndex((c) => c.id === id)] === "1";
-  const done = doneKey !== "" && !doneKey.includes("0");
+  const done = labelMarkFaded(doneKey);
   const x = (page.left + point.x * POINT_TO_PIXEL * zoom) / zoom;
   const y = (page.top + (page.heightPoints - point.y) * POINT_TO_PIXEL * zoom) / zoom;
   const circle = cue.cueDestinationShape === "circle";
