@@ -2,24 +2,8 @@
 
 #include "app/logging/log_setup.hpp"
 #include "common/json/record_codec.hpp"
-#include "common/preferences/documentation_pages.hpp"
-
-namespace wrenfold::json {
-
-template <>
-struct RecordTraits<app::DocumentationWindowGeometry> {
-  static constexpr std::string_view name = "DocumentationWindowGeometry";
-  static constexpr auto fields = std::make_tuple(
-      required("x", &app::DocumentationWindowGeometry::x), required("y", &app::DocumentationWindowGeometry::y),
-      required("width", &app::DocumentationWindowGeometry::width),
-      required("height", &app::DocumentationWindowGeometry::height));
-};
-
-}  // namespace wrenfold::json
 
 namespace wrenfold::app {
-
-WF_JSON_RECORD(DocumentationWindowGeometry)
 
 namespace {
 
@@ -35,27 +19,28 @@ std::optional<boost::json::value> stored_setting(App& app, const char* key) {
   return (*store)->get(key);
 }
 
+// The stored value under `key` decoded as T; a value that does not decode is logged with `what`.
+template <class T>
+std::optional<T> read_documentation_setting(App& app, const char* key, const char* what) {
+  auto stored = stored_setting(app, key);
+  if (!stored) return std::nullopt;
+  auto read = wrenfold::json::read_json_value<T>(*stored);
+  if (!read) {
+    documentation_log()->warn("Could not read {} from settings: {}", what, read.error());
+    return std::nullopt;
+  }
+  return std::move(read).value();
+}
+
 }  // namespace
 
 std::optional<DocumentationWindowGeometry> read_documentation_window_geometry(App& app) {
-  auto stored = stored_setting(app, "documentation_window_geometry");
-  if (!stored) return std::nullopt;
-  auto geometry = wrenfold::json::read_json_value<DocumentationWindowGeometry>(*stored);
-  if (!geometry) {
-    documentation_log()->warn("Could not read documentation window geometry from settings: {}", geometry.error());
-    return std::nullopt;
-  }
-  return *geometry;
+  return read_documentation_setting<DocumentationWindowGeometry>(app, "documentation_window_geometry", "documentation window geometry");
 }
 
 std::optional<std::string> read_documentation_last_page(App& app) {
-  auto stored = stored_setting(app, "documentation_last_page");
-  if (!stored) return std::nullopt;
-  auto page = wrenfold::json::read_json_value<DocumentationWindowPages>(*stored);
-  if (!page) {
-    documentation_log()->warn("Could not read last documentation page from settings: {}", page.error());
-    return std::nullopt;
-  }
+  auto page = read_documentation_setting<DocumentationWindowPages>(app, "documentation_last_page", "last documentation page");
+  if (!page) return std::nullopt;
   return std::string(documentation_page_name(*page));
 }
 

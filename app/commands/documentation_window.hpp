@@ -10,25 +10,16 @@
 // and counts as none: the window then opens at 500 x 500, on the overview or the given topic.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "app/state/app_handle.hpp"
-#include "common/json/codec_fwd.hpp"
+#include "common/preferences/documentation_pages.hpp"
 
 namespace wrenfold::app {
 
-// Logical pixels: the outer frame's top left corner and the inner size. All four keys are
-// required when read; others are ignored.
-struct DocumentationWindowGeometry {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  friend bool operator==(const DocumentationWindowGeometry&, const DocumentationWindowGeometry&) = default;
-};
-WF_JSON_DECLARE(DocumentationWindowGeometry)
+// The geometry (common/preferences): x, y, width and height, all four required when read,
+// other keys ignored.
 
 std::optional<DocumentationWindowGeometry> read_documentation_window_geometry(App& app);
 std::optional<std::string> read_documentation_last_page(App& app);
