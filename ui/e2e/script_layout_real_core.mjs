@@ -11,6 +11,7 @@
 // - in the table view, a row clicked in the same task as a Go is the selection afterwards.
 //
 //   node e2e/script_layout_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
+// (WF_LAYOUT_ZOOMS, a comma-separated list, runs the layout checks at other zooms.)
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
