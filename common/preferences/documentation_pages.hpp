@@ -24,7 +24,7 @@ enum class DocumentationWindowPages : std::uint8_t {
   PerformanceMode, PerformanceModeControls, Warnings, ImportingNewPdf, PerformanceViewCustomization, Widgets,
   PdfExport, CsvExport, MergingShows, CueExtensions, CueFlags, ShowTimer, OscApi, Osc, OscControl, OscReferences,
   OscResources, OscResourceCues, OscResourceCueCategories, OscResourceTimers, OscResourceNetworkDestinations,
-  OscResourceWarnings, Clock, CopyPaste, RenumberCues,
+  OscResourceWarnings, Clock, CopyPaste, RenumberCues, Collaboration,
 };
 
 // In logical pixels.
