@@ -32,11 +32,14 @@ if(EMSCRIPTEN)
     endif()
   endforeach()
 
-  # Only Boost and fmt may be seen from /usr/include: a folder of links keeps the host's other
-  # headers (and their glibc assumptions) out of the WebAssembly build.
+  # Only Boost, fmt and fast_float may be seen from /usr/include: a folder of links keeps the
+  # host's other headers (and their glibc assumptions) out of the WebAssembly build.
   set(wasm_include ${PROJECT_BINARY_DIR}/wasm-include)
   file(MAKE_DIRECTORY ${wasm_include})
-  foreach(dir boost fmt)
+  if(NOT EXISTS /usr/include/fast_float/fast_float.h)
+    message(FATAL_ERROR "fast_float's headers are not in /usr/include/fast_float: run scripts/setup")
+  endif()
+  foreach(dir boost fmt fast_float)
     if(NOT EXISTS ${wasm_include}/${dir})
       file(CREATE_LINK /usr/include/${dir} ${wasm_include}/${dir} SYMBOLIC)
     endif()
@@ -76,6 +79,8 @@ if(EMSCRIPTEN)
   add_library(ext_fmt INTERFACE)
   target_link_libraries(ext_fmt INTERFACE ext_boost_headers)
   target_compile_definitions(ext_fmt INTERFACE FMT_HEADER_ONLY)
+  add_library(ext_fast_float INTERFACE)
+  target_link_libraries(ext_fast_float INTERFACE ext_boost_headers)
 
   if(NOT EXISTS ${WF_LZ4_SOURCE_DIR}/lz4frame.c)
     message(FATAL_ERROR "The C sources of LZ4 and xxHash are not in ${WF_LZ4_SOURCE_DIR}: run scripts/setup")
@@ -105,6 +110,10 @@ else()
   find_package(fmt 9 REQUIRED)
   add_library(ext_fmt INTERFACE)
   target_link_libraries(ext_fmt INTERFACE fmt::fmt)
+
+  find_package(FastFloat REQUIRED)
+  add_library(ext_fast_float INTERFACE)
+  target_link_libraries(ext_fast_float INTERFACE FastFloat::fast_float)
 
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)

@@ -1,5 +1,12 @@
 // Hosting a session from the document actor: bind, start the accept loop and the version-vector
 // task, and take the host role. Discarding the HostState stops all of it.
+//
+// The listener binds the address the person chose in the collaboration window (one interface's,
+// or every interface when they choose that), not every interface whatever they chose: a host
+// meant for this machine or one network is not open to every network the computer is on, where
+// anyone could join and edit the show. The reported address is the bound one ("127.0.0.1:PORT"),
+// and "0.0.0.0:PORT" only for every interface. A start that names no address (the command's
+// form without one) still listens on every interface.
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/strand.hpp>
@@ -8,6 +15,7 @@
 #include "app/collab/mdns_advertiser.hpp"
 #include "app/collab/session_support.hpp"
 #include "app/logging/log_setup.hpp"
+#include "app/net/close_on_exec.hpp"
 #include "app/state/crdt_relay.hpp"
 
 namespace wrenfold::app {
@@ -25,14 +33,15 @@ asio::awaitable<base::Result<std::string, CollaborationHostingError>> DocumentIn
   auto app = s_->app;
   auto listener = std::make_shared<tcp::tcp::acceptor>(asio::make_strand(app->executor));
   boost::system::error_code ec;
-  const tcp::tcp::endpoint any(tcp::address_v4::any(), 0);
-  listener->open(any.protocol(), ec);
-  if (!ec) listener->bind(any, ec);
+  const tcp::address_v4 chosen = tcp::make_address_v4(m.address, ec);
+  const tcp::tcp::endpoint wanted(chosen, 0);
+  if (!ec) net::open_close_on_exec(*listener, wanted.protocol(), ec);
+  if (!ec) listener->bind(wanted, ec);
   if (!ec) listener->listen(asio::socket_base::max_listen_connections, ec);
   tcp::tcp::endpoint local;
   if (!ec) local = listener->local_endpoint(ec);
   if (ec) co_return base::Err(Error{Error::Kind::TcpListnerError, ec.message()});
-  const std::string address = "0.0.0.0:" + std::to_string(local.port());
+  const std::string address = local.address().to_string() + ":" + std::to_string(local.port());
   logging::target(kCollabExtTarget)->info("WebSocket server listening on ws://{}", address);
 
   // The server works without the advertisement: a peer given the address can still join.
@@ -72,7 +81,7 @@ asio::awaitable<base::Result<std::string, std::string>> DocumentInstanceActor::h
   auto saving = handle(std::move(save));
   auto saved = co_await std::move(saving);
   if (!saved) co_return base::Err(saved.error());
-  StartCollaborationServer start{std::move(m.username)};
+  StartCollaborationServer start{std::move(m.username), std::move(m.address)};
   auto starting = handle(std::move(start));
   auto started = co_await std::move(starting);
   if (!started) co_return base::Err(started.error().text());

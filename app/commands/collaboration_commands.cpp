@@ -1,6 +1,9 @@
 // The collaboration commands: hosting the calling window's document, stopping, the state the
 // interface shows, and joining a host from the welcome window. Each turns one call into messages
-// to a document actor.
+// to a document actor. The two hosting commands take the address to listen on ("address", IPv4
+// text, "0.0.0.0" for every interface) beside their other arguments, since the window offers a
+// choice of interface; without it they listen on every interface, and the address they report
+// is the one bound (app/collab/host_start.cpp says why).
 #include "app/collab/client_join.hpp"
 #include "app/collab/mdns_browser.hpp"
 #include "app/collab/session_support.hpp"
@@ -31,10 +34,19 @@ AsyncBody ask_document(ToJson to_json) {
 
 json::value address_or_null(const std::optional<std::string>& text) { return text ? json::value(*text) : json::value(nullptr); }
 
+// The IPv4 address the host listens on, as the window chose it ("address"); every interface
+// when the call names none.
+ArgResult<std::string> listen_address(const Args& args) {
+  WF_TRY(auto chosen, args.optional<Ipv4Text>("address", decode_ipv4));
+  return chosen ? std::move(chosen->text) : std::string(kEveryInterface);
+}
+
 awaitable<CommandResult> start_server(CommandCall call) {
+  Args args(call);
+  WF_CO_TRY(std::string address, listen_address(args));
   WF_CO_TRY(std::string username, collab::get_collaboration_username(*call.app));
   WF_CO_TRY(auto document, co_await get_window_document_instance_actor(*call.app, call.window_label));
-  StartCollaborationServer start{std::move(username)};
+  StartCollaborationServer start{std::move(username), std::move(address)};
   auto started = co_await document.ask(std::move(start));
   if (!started) co_return failed(started.error().text);
   if (!*started) co_return failed(started->error().text());
@@ -47,6 +59,7 @@ awaitable<CommandResult> save_and_start_server(CommandCall call) {
   Args args(call);
   WF_CO_TRY(ShowFile show, args.required<ShowFile>("showFile", decode_show_file));
   WF_CO_TRY(std::string pdf, args.required<std::string>("pdfData", decode_bytes));
+  WF_CO_TRY(std::string address, listen_address(args));
   WF_CO_TRY(std::string username, collab::get_collaboration_username(*call.app));
   WF_CO_TRY(auto document, co_await get_window_document_instance_actor(*call.app, call.window_label));
   auto known = co_await document.ask(GetFilePath{});
@@ -71,7 +84,7 @@ awaitable<CommandResult> save_and_start_server(CommandCall call) {
     target = ensure_wfx_extension(fs::path(*chosen));
     call.app->remember_chosen_path(*target);
   }
-  SaveAndStartCollaborationServer request{std::move(show), std::move(pdf), *target, std::move(username)};
+  SaveAndStartCollaborationServer request{std::move(show), std::move(pdf), *target, std::move(username), std::move(address)};
   auto started = co_await document.ask(std::move(request));
   if (!started) co_return failed(started.error().text);
   if (!*started) co_return failed(started->error());

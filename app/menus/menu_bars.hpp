@@ -24,7 +24,7 @@ struct MenuItemSpec {
 };
 
 // What a document's bars are built from. Categories in show order; `visible_category_ids` are
-// the ones the current user has not hidden.
+// the ones the current user's visibility map lists as not hidden (app::category_visible_to).
 struct DocumentMenuInputs {
   std::vector<RecentFileEntry> recent_files;  // newest first
   ShowViewMode view_mode = ShowViewMode::editMode;

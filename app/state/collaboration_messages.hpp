@@ -19,6 +19,9 @@
 
 namespace wrenfold::app {
 
+// The listener's address when hosting on every IPv4 interface.
+inline constexpr const char* kEveryInterface = "0.0.0.0";
+
 struct CollaborationHostingError {
   enum class Kind { TcpListnerError, AlreadyHosting, MissingSavedFile };
   Kind kind;
@@ -48,12 +51,19 @@ struct RemoveClientHandlerFromServerHost {
   std::uint64_t session = 0;
   using Reply = void;
 };
-struct StartCollaborationServer { std::string username; using Reply = base::Result<std::string, CollaborationHostingError>; };
+// `address` is the IPv4 address the listener binds, as text: one interface's, or "0.0.0.0" for
+// every interface. The reply is the address it listens on, "ADDRESS:PORT".
+struct StartCollaborationServer {
+  std::string username;
+  std::string address = kEveryInterface;
+  using Reply = base::Result<std::string, CollaborationHostingError>;
+};
 struct SaveAndStartCollaborationServer {
   ShowFile show_file;
   std::string pdf_data;
   std::filesystem::path path;
   std::string username;
+  std::string address = kEveryInterface;
   using Reply = base::Result<std::string, std::string>;
 };
 struct StopCollaborationServer { using Reply = void; };

@@ -31,7 +31,7 @@ using PeerSink = std::function<bool(PeerMessage)>;
 struct HostState {
   std::uint64_t session = 0;  // this document's hosting sessions are numbered from 1
   std::string host_username;
-  std::string socket_address;  // "0.0.0.0:PORT"
+  std::string socket_address;  // "ADDRESS:PORT", the address bound ("0.0.0.0" for every interface)
   std::filesystem::path wfx_file_path;
   // Keeps the advertisement and the hosting token; released first (see stop order below).
   std::shared_ptr<void> mdns_service;

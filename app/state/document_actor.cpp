@@ -1,9 +1,13 @@
 #include "app/state/document_actor.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 
 #include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <spdlog/spdlog.h>
 
 #include "app/logging/log_setup.hpp"
@@ -151,16 +155,9 @@ menus::DocumentMenuInputs DocumentState::menu_inputs(const ShowMenuFacts& facts)
   inputs.recent_files = menu_state.recent_files;
   inputs.view_mode = menu_state.show_view_mode;
   inputs.categories = facts.categories;
-  const std::optional<UserSettings>& user = facts.user;
-  for (const auto& category : inputs.categories) {
-    bool hidden = false;
-    if (user) {
-      auto visibility = user->viewSettings.cueCategoryVisibility.find(category.id);
-      hidden = visibility != user->viewSettings.cueCategoryVisibility.end() &&
-               visibility->second == CueCategoryVisibility::hidden;
-    }
-    if (!hidden) inputs.visible_category_ids.push_back(category.id);
-  }
+  const UserSettings* user = facts.user ? &*facts.user : nullptr;
+  for (const auto& category : inputs.categories)
+    if (category_visible_to(user, category.id)) inputs.visible_category_ids.push_back(category.id);
   return inputs;
 }
 
@@ -203,7 +200,7 @@ void DocumentState::after_show_update() {
 }
 
 void DocumentState::capture_document_window_states() {
-  for (DocumentWindowType type : kDocumentWindowTypes) {
+  for (DocumentWindowType type : kRememberedWindowTypes) {
     const std::string label = document_label(document_number, type);
     auto stored = window_states.find(type);
     if (!app->shell.has_window(label)) {
@@ -323,12 +320,16 @@ base::Result<fs::path, std::string> DocumentInstanceActor::refuse_changed_file(S
 }
 
 void adopt_show_lock(App& app, DocumentState& state, const fs::path& path) {
-  std::optional<LockHolder> other;
-  state.show_lock = ShowLock::acquire(path, other);
-  if (!other) return;
-  std::string where = "process " + std::to_string(other->pid) + (other->host.empty() ? "" : " on " + other->host);
+  std::vector<LockHolder> others;
+  state.show_lock = ShowLock::acquire(path, others);
+  if (others.empty()) return;
+  std::string where;
+  for (const auto& other : others)
+    where += (where.empty() ? "process " : ", process ") + std::to_string(other.pid) +
+             (other.host.empty() ? "" : " on " + other.host);
+  const std::string copies = others.size() == 1 ? "another copy" : std::to_string(others.size()) + " other copies";
   app.info_message("Show Open Elsewhere",
-                   default_script_name(path) + " is also open in another copy of Wrenfold (" + where +
+                   default_script_name(path) + " is also open in " + copies + " of Wrenfold (" + where +
                        "). If both save it, one would replace the other's changes: Wrenfold will not save over a "
                        "file changed since it opened it, and offers Save As instead.");
 }
@@ -429,13 +430,16 @@ std::optional<DocumentWindowState> DocumentInstanceActor::handle(GetDocumentWind
 std::optional<Uuid> category_for_shortcut(const ShowFile& show, const UserSettings* user, ShowViewMode mode,
                                           std::uint8_t index) {
   if (mode != ShowViewMode::editMode || index < 1 || index > 9) return std::nullopt;
-  if (show.cueCategories.size() < index || !user) return std::nullopt;
+  if (show.cueCategories.size() < index) return std::nullopt;
   const Uuid& id = show.cueCategories[index - 1].id;
-  // Only a category the user's visibility map lists, and not as hidden, takes a new cue.
-  auto visibility = user->viewSettings.cueCategoryVisibility.find(id);
-  if (visibility == user->viewSettings.cueCategoryVisibility.end() || visibility->second == CueCategoryVisibility::hidden)
-    return std::nullopt;
+  if (!category_visible_to(user, id)) return std::nullopt;
   return id;
+}
+
+bool category_visible_to(const UserSettings* user, const Uuid& id) {
+  if (!user) return false;
+  auto visibility = user->viewSettings.cueCategoryVisibility.find(id);
+  return visibility != user->viewSettings.cueCategoryVisibility.end() && visibility->second != CueCategoryVisibility::hidden;
 }
 
 std::optional<Uuid> DocumentInstanceActor::handle(GetCueCategoryIdByIndex m) {
@@ -504,7 +508,7 @@ void DocumentInstanceActor::handle(RequestCloseWindow m) {
   bool ends_document = is_main || s_->open_windows().size() < 2;
   if (!ends_document) return close_window_now(m.window_label, false);
   // A second close while the person still decides on the first adds no second question.
-  if (s_->close_question_open) return;
+  if (!s_->close_question.expired()) return;
   std::vector<Question> questions;
   if (s_->current_user_view_mode() == ShowViewMode::performanceMode)
     questions.push_back({"Performance Mode",
@@ -518,18 +522,30 @@ void DocumentInstanceActor::handle(RequestCloseWindow m) {
   if (questions.empty()) return close_window_now(m.window_label, true);
   // The person is asked on a task of its own: this document, and every actor that asks it
   // something meanwhile, goes on answering until they decide.
-  s_->close_question_open = true;
+  auto question = std::make_shared<int>(0);
+  s_->close_question = question;
   auto app = s_->app;
   DocumentNumber number = s_->document_number;
-  app->spawn([app, number, label = m.window_label, questions = std::move(questions)]() -> asio::awaitable<void> {
+  app->spawn([app, number, label = m.window_label, questions = std::move(questions),
+              question = std::move(question)]() mutable -> asio::awaitable<void> {
     const bool agreed = co_await ask_questions(*app, questions);
-    auto document = co_await get_document_instance_actor(*app, number);
-    if (document) (void)document->tell(CloseWindowAnswered{label, agreed});
+    // A full mailbox is a moment's congestion: the answer is offered again for a while. Should it
+    // never arrive, the question ends with this task all the same, and the next close asks anew.
+    asio::steady_timer pause(co_await asio::this_coro::executor);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (attempt > 0) {
+        pause.expires_after(std::chrono::milliseconds(100));
+        co_await pause.async_wait(asio::use_awaitable);
+      }
+      auto document = co_await get_document_instance_actor(*app, number);
+      if (document && document->tell(CloseWindowAnswered{label, agreed, question})) co_return;
+    }
+    logging::target("app_lib::state")->warn("The answer to closing {} could not reach its document", label);
   });
 }
 
 void DocumentInstanceActor::handle(CloseWindowAnswered m) {
-  s_->close_question_open = false;
+  m.question.reset();
   if (m.agreed) close_window_now(m.window_label, true);
 }
 

@@ -33,9 +33,16 @@ namespace fs = std::filesystem;
 
 using DocumentNumber = std::uint32_t;
 
+// Every window a document may have, in the order its windows are focused: all of them close
+// with the document.
 inline constexpr DocumentWindowType kDocumentWindowTypes[] = {DocumentWindowType::Pdf, DocumentWindowType::Widgets,
                                                                DocumentWindowType::OscLog,
-                                                               DocumentWindowType::OutgoingOscLog};
+                                                               DocumentWindowType::OutgoingOscLog,
+                                                               DocumentWindowType::Collaboration};
+// The windows whose place and size the show file keeps (the collaboration window's it does not).
+inline constexpr DocumentWindowType kRememberedWindowTypes[] = {DocumentWindowType::Pdf, DocumentWindowType::Widgets,
+                                                                 DocumentWindowType::OscLog,
+                                                                 DocumentWindowType::OutgoingOscLog};
 
 std::string document_label(DocumentNumber number, DocumentWindowType type);
 
@@ -70,8 +77,10 @@ struct DocumentState {
   bool show_read_failure_reported = false;
   // One close of the document may skip the unsaved-changes question (after a corrupted PDF).
   bool close_without_prompt = false;
-  // A close question is before the person; further close requests wait for its answer.
-  bool close_question_open = false;
+  // Alive while a close question is before the person, or its answer is on the way: further
+  // close requests wait for it. The question's task and then its answer hold it, so it ends
+  // however the answer fares (handled, refused by a full mailbox, or never sent).
+  std::weak_ptr<void> close_question;
   // Counts the edits that reached the document; a save marks saved only when none came after
   // the state it wrote was taken.
   std::uint64_t edit_generation = 0;
@@ -196,6 +205,11 @@ struct Question {
 // lists it as not hidden.
 std::optional<Uuid> category_for_shortcut(const ShowFile& show, const UserSettings* user, ShowViewMode mode,
                                           std::uint8_t index);
+// The one visibility rule of the menus and the shortcuts: a category is visible to the current
+// user only when their visibility map lists it with a value other than hidden. A category the
+// map does not list, and every category of a show without users, counts as not visible (the
+// pages' exports read the map the same way).
+bool category_visible_to(const UserSettings* user, const Uuid& id);
 // Locks the show file at `path` for this document; when another program holds it, says so.
 void adopt_show_lock(App& app, DocumentState& state, const fs::path& path);
 // Asks the questions in order on the calling task; true when every one was agreed to.
@@ -206,7 +220,12 @@ struct ConfirmAppExit { bool restart; using Reply = std::vector<Question>; };
 // Closes the window, or the document with it, once the person agreed where they must.
 struct RequestCloseWindow { std::string window_label; using Reply = void; };
 // The person's decision on a close question that RequestCloseWindow started.
-struct CloseWindowAnswered { std::string window_label; bool agreed; using Reply = void; };
+struct CloseWindowAnswered {
+  std::string window_label;
+  bool agreed;
+  std::shared_ptr<void> question;  // DocumentState::close_question, released with the message
+  using Reply = void;
+};
 struct AllowCloseWithoutPrompt { using Reply = void; };
 struct GetIsSaved { using Reply = bool; };
 // A further handle of the same shared document, for readers outside the actor (window

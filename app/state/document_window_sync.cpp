@@ -1,3 +1,12 @@
+// Imports the windows' and peers' edits into the document and passes them on.
+//
+// An update the core cannot import stops in apply_crdt_update: it is counted and logged, and
+// passed neither to the document's windows nor to the collaboration peers. Relaying it anyway
+// would hand every replica bytes that the core itself refused (a corrupt or hostile update
+// would then fail, or partly land, everywhere at once) and would announce a version the core
+// does not hold. Instead the sender is brought back to the core's version: a window from the
+// version vector it reported (process_internal_crdt_update), a peer from the one that came
+// with its update (the collaboration relay), so nothing it still lacks is lost.
 #include "app/state/document_window_sync.hpp"
 
 #include <boost/json/object.hpp>

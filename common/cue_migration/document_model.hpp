@@ -43,6 +43,14 @@ struct DocumentModel {
   friend bool operator==(const DocumentModel&, const DocumentModel&) = default;
 };
 
+// A page's vertical extent in the same space (y up). Not part of the JSON model: the core reads
+// it from the PDF beside the words.
+struct PageExtent {
+  float bottom = 0;
+  float top = 792;
+  friend bool operator==(const PageExtent&, const PageExtent&) = default;
+};
+
 WF_JSON_DECLARE(ExtractedWord)
 WF_JSON_DECLARE(ExtractedLine)
 WF_JSON_DECLARE(PageModel)

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/cue_migration/page_furniture.hpp"
+#include "common/cue_migration/page_scale.hpp"
 #include "common/json/json_writer.hpp"
 
 namespace wrenfold {
@@ -52,13 +53,6 @@ std::int64_t integer_part(float value) {
   return static_cast<std::int64_t>(value);
 }
 
-// Rounded to an unsigned 32-bit page, saturating; not a number gives 0.
-std::uint32_t saturating_page(float value) {
-  if (std::isnan(value) || value <= 0) return 0;
-  if (value >= 4294967295.0f) return std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint32_t>(value);
-}
-
 float outside_by(float distance, float half) { return std::fmax(distance - half, 0.0f); }
 
 std::vector<ExtractedLine> lines_with_words(const DocumentModel& model) {
@@ -69,18 +63,28 @@ std::vector<ExtractedLine> lines_with_words(const DocumentModel& model) {
   return lines;
 }
 
-// The lines that take part in the alignment (page furniture does not), and their indices.
+// The lines that take part in the main alignment (page furniture does not), and their indices.
 struct AlignedLines {
   std::vector<const ExtractedLine*> pointers;
   std::vector<std::size_t> indices;
 };
 
-AlignedLines aligned_lines(const std::vector<ExtractedLine>& lines) {
-  const std::vector<bool> furniture = page_furniture(lines);
+AlignedLines aligned_lines(const std::vector<ExtractedLine>& lines, const std::vector<bool>& furniture) {
   AlignedLines out;
   for (std::size_t i = 0; i < lines.size(); ++i)
     if (!furniture[i]) out.pointers.push_back(&lines[i]), out.indices.push_back(i);
   return out;
+}
+
+std::vector<const ExtractedLine*> span_of(const std::vector<ExtractedLine>& lines, std::size_t from, std::size_t to) {
+  std::vector<const ExtractedLine*> out;
+  for (std::size_t i = from; i < to; ++i) out.push_back(&lines[i]);
+  return out;
+}
+
+bool any_in(const std::vector<bool>& flags, std::size_t from, std::size_t to) {
+  return std::find(flags.begin() + static_cast<std::ptrdiff_t>(from), flags.begin() + static_cast<std::ptrdiff_t>(to),
+                   true) != flags.begin() + static_cast<std::ptrdiff_t>(to);
 }
 
 float ratio(float value, float from, float to) {
@@ -94,15 +98,36 @@ base::Result<MigrationEngine, std::string> MigrationEngine::new_with_progress(co
                                                                              const DocumentModel& new_model,
                                                                              MigrationStrategies strategies,
                                                                              const AlignmentProgress* progress,
-                                                                             const std::atomic<bool>* cancel) {
+                                                                             const std::atomic<bool>* cancel,
+                                                                             PageExtents extents) {
   MigrationEngine engine;
   engine.old_lines_ = lines_with_words(old_model);
   engine.new_lines_ = lines_with_words(new_model);
-  const AlignedLines old_aligned = aligned_lines(engine.old_lines_);
-  const AlignedLines new_aligned = aligned_lines(engine.new_lines_);
+  const std::vector<bool> old_furniture = page_furniture(engine.old_lines_);
+  const std::vector<bool> new_furniture = page_furniture(engine.new_lines_);
+  const AlignedLines old_aligned = aligned_lines(engine.old_lines_, old_furniture);
+  const AlignedLines new_aligned = aligned_lines(engine.new_lines_, new_furniture);
   auto line_map = strategies.line_strategy->align(old_aligned.pointers, new_aligned.pointers, progress, cancel);
   if (!line_map) return base::Err(std::move(line_map).error());
   for (const auto& [i, j] : *line_map) engine.line_map_.emplace(old_aligned.indices[i], new_aligned.indices[j]);
+  // Furniture pairs with furniture between the same two pairs of the play's lines (an unchanged
+  // script pairs every line so); it cannot outweigh the play there, which is already paired.
+  std::vector<std::pair<std::size_t, std::size_t>> bounds(engine.line_map_.begin(), engine.line_map_.end());
+  bounds.emplace_back(engine.old_lines_.size(), engine.new_lines_.size());
+  std::size_t old_from = 0, new_from = 0;
+  for (const auto& [old_to, new_to] : bounds) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) break;
+    if (old_from < old_to && new_from < new_to &&
+        (any_in(old_furniture, old_from, old_to) || any_in(new_furniture, new_from, new_to))) {
+      auto gap = strategies.line_strategy->align(span_of(engine.old_lines_, old_from, old_to),
+                                                 span_of(engine.new_lines_, new_from, new_to), nullptr, cancel);
+      if (!gap) return base::Err(std::move(gap).error());
+      for (const auto& [i, j] : *gap) engine.line_map_.emplace(old_from + i, new_from + j);
+    }
+    old_from = old_to + 1, new_from = new_to + 1;
+  }
+  engine.old_pages_ = PageScale(std::move(extents.old_pages), PageScale::highest_text(engine.old_lines_));
+  engine.new_pages_ = PageScale(std::move(extents.new_pages), PageScale::highest_text(engine.new_lines_));
   engine.strategies_ = std::move(strategies);
   return engine;
 }
@@ -184,11 +209,8 @@ std::optional<PagePoint> MigrationEngine::line_centre_position(const InputCuePos
   return PagePoint{point.x, (point.y - box_of(old_lines_[chosen]).cy()) + box_of(new_line).cy(), page};
 }
 
-// A body beside its destination keeps its place beside it: the old vertical offset from the
-// destination, carried to where the destination went, at the body's own x. A body anchored on
-// its own would be carried by whichever line lies nearest across the page (the cue column sits
-// outside every line, so the line reaching furthest towards it wins, often a running header or
-// a page number that no longer pairs), and would part from its destination.
+// The old vertical offset from the destination, carried to where the destination went, at the
+// body's own x; nothing when the body and its destination were on different pages.
 std::optional<PagePoint> MigrationEngine::beside_destination(const InputCue& cue, const MigratedCue& out) {
   const std::optional<InputCuePosition>& old_destination = cue.pagePosition ? cue.pagePosition : cue.pagePosition2;
   const std::optional<PagePoint>& new_destination = cue.pagePosition ? out.cue.pagePosition : out.cue.pagePosition2;
@@ -209,8 +231,19 @@ MigratedCue MigrationEngine::migrate_cue(const InputCue& cue) const {
     out.cue.pagePosition2 = carry_over(*cue.pagePosition2);
     out.page_position2_lost = !out.cue.pagePosition2;
   }
+  // A body beside its destination stays beside it while the offset keeps it on the page. Where
+  // the offset would take it off (its line moved to the page's edge), the word nearest the body
+  // carries it; where that fails too, it stays by its destination and the last pass brings it
+  // onto the page's edge.
+  if (const auto beside = beside_destination(cue, out)) {
+    if (new_pages_.contains(*beside)) {
+      out.cue.cuePosition = beside;
+    } else {
+      const auto own = carry_over(cue.cuePosition);
+      out.cue.cuePosition = own && new_pages_.contains(*own) ? own : beside;
+    }
+  }
   // Without a destination to follow, the body goes with the line it stands beside.
-  out.cue.cuePosition = beside_destination(cue, out);
   if (!out.cue.cuePosition) out.cue.cuePosition = line_centre_position(cue.cuePosition);
   out.cue.fullyMigrated = out.cue.cuePosition && !out.page_position_lost && !out.page_position2_lost;
   return out;
@@ -226,33 +259,17 @@ std::vector<MigratedCue> MigrationEngine::migrate_all_with_progress(const std::v
     outputs.push_back(migrate_cue(cue));
     if (progress && *progress) (*progress)(outputs.size(), cues.size());
   }
-  float span = 1;
-  for (const auto* lines : {&old_lines_, &new_lines_})
-    for (const auto& line : *lines)
-      for (const auto& word : line.words) span = std::fmax(span, word.y2);
-  interpolate_unmatched(cues, outputs, span);
-  keep_bodies_above_page_bottoms(outputs);
+  interpolate_unmatched(cues, outputs, old_pages_, new_pages_);
+  keep_bodies_on_pages(outputs, new_pages_);
   return outputs;
 }
 
-namespace {
-
-// A place as a distance along the script: pages of `span` units, read from the top down, so
-// that places on different pages compare and interpolate in reading order.
-double along(std::uint32_t page, float y, double span) { return static_cast<double>(page) * span - y; }
-
-PagePoint place_along(double at, float x, double span) {
-  const double page = std::max(1.0, std::ceil(at / span));
-  const double y = std::clamp(page * span - at, 0.0, span);
-  return PagePoint{x, static_cast<float>(y), saturating_page(static_cast<float>(page))};
-}
-
-}  // namespace
-
-void interpolate_unmatched(const std::vector<InputCue>& inputs, std::vector<MigratedCue>& outputs, float page_span) {
-  const double span = std::max(1.0f, page_span);
-  auto in_at = [&](std::size_t k) { return along(inputs[k].cuePosition.page, inputs[k].cuePosition.y, span); };
-  auto out_at = [&](std::size_t k) { return along(outputs[k].cue.cuePosition->page, outputs[k].cue.cuePosition->y, span); };
+void interpolate_unmatched(const std::vector<InputCue>& inputs, std::vector<MigratedCue>& outputs,
+                           const PageScale& old_pages, const PageScale& new_pages) {
+  auto in_at = [&](std::size_t k) { return old_pages.along(inputs[k].cuePosition.page, inputs[k].cuePosition.y); };
+  auto out_at = [&](std::size_t k) {
+    return new_pages.along(outputs[k].cue.cuePosition->page, outputs[k].cue.cuePosition->y);
+  };
   std::vector<std::size_t> mapped;
   for (std::size_t k = 0; k < outputs.size(); ++k)
     if (outputs[k].cue.cuePosition) mapped.push_back(k);
@@ -266,12 +283,15 @@ void interpolate_unmatched(const std::vector<InputCue>& inputs, std::vector<Migr
     const auto after = std::upper_bound(mapped.begin(), mapped.end(), j);
     const bool has_previous = after != mapped.begin(), has_next = after != mapped.end();
     if (!has_previous && !has_next) continue;
-    // Pages and heights interpolate together, in reading order: interpolating the height alone
-    // across pages lands cues above the page's top, and cues from two pages on one spot.
+    // Pages and heights interpolate together, in reading order, each page at its own height:
+    // interpolating the height alone across pages lands cues above the page's top, and cues
+    // from two pages on one spot.
     const std::size_t k = has_previous ? *(after - 1) : *after;
     const PagePoint ok = *outputs[k].cue.cuePosition;
     double at = out_at(k) + (in_at(j) - in_at(k));
     float x = ok.x;
+    // The body stays within the pages its neighbours are on: with one neighbour, its page.
+    std::uint32_t first_page = ok.page, last_page = ok.page;
     if (has_previous && has_next) {
       const std::size_t n = *after;
       const PagePoint on = *outputs[n].cue.cuePosition;
@@ -280,40 +300,56 @@ void interpolate_unmatched(const std::vector<InputCue>& inputs, std::vector<Migr
       at = out_at(k) + (out_at(n) - out_at(k)) * r;
       x = (on.x - ok.x) * ratio(inputs[j].cuePosition.x, inputs[k].cuePosition.x, inputs[n].cuePosition.x) + ok.x;
       if (r > 0) at = std::max(at, (k == j - 1 ? out_at(k) : last_at) + kLeastGap);
+      first_page = std::min(ok.page, on.page), last_page = std::max(ok.page, on.page);
     }
+    first_page = std::max<std::uint32_t>(first_page, 1), last_page = std::max<std::uint32_t>(last_page, 1);
+    at = std::clamp(at, new_pages.start(first_page), new_pages.end(last_page));
     last_at = at;
     outputs[j].cue.cuePosition = at == out_at(k) ? PagePoint{x, ok.y, std::max<std::uint32_t>(ok.page, 1)}
-                                                 : place_along(at, x, span);
+                                                 : new_pages.place(at, x);
+    // The very end of the last page reads as the top of the next one.
+    if (outputs[j].cue.cuePosition->page > last_page)
+      outputs[j].cue.cuePosition = PagePoint{x, new_pages.extent(last_page).bottom, last_page};
   }
 }
 
-void keep_bodies_above_page_bottoms(std::vector<MigratedCue>& outputs) {
-  // Lowest first on each page; of two at one height the later in the script is the lower.
+void keep_bodies_on_pages(std::vector<MigratedCue>& outputs, const PageScale& pages) {
   std::vector<std::size_t> order;
   for (std::size_t k = 0; k < outputs.size(); ++k)
     if (outputs[k].cue.cuePosition) order.push_back(k);
   const auto body = [&](std::size_t k) -> PagePoint& { return *outputs[k].cue.cuePosition; };
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (body(a).page != body(b).page) return body(a).page < body(b).page;
-    if (body(a).y != body(b).y) return body(a).y < body(b).y;
-    return a > b;
-  });
-  // A body below the bottom edge comes up onto it; the bodies above it that it would then reach
-  // move up with it, each the least gap above the one below, so all stay apart and in order.
+  // A body past an edge comes onto it; the bodies beside it that it would then reach move with
+  // it, each the least gap from the one before, so all stay apart and in order.
   constexpr float kLeastGap = 1.5f;
-  std::optional<std::uint32_t> page;
-  float least = 0;
-  bool settled = false;  // the rest of the page stands clear of those moved up
-  for (const std::size_t k : order) {
-    PagePoint& point = body(k);
-    if (point.page != page) page = point.page, least = 0, settled = false;
-    if (settled || !(point.y < least)) {
-      settled = true;
-      continue;
+  // `inwards` is +1 from the bottom edge up, -1 from the top edge down. In the order, bodies are
+  // outermost first on each page; of two at one height the later in the script is the lower.
+  const auto bring_in = [&](int inwards) {
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      if (body(a).page != body(b).page) return body(a).page < body(b).page;
+      if (body(a).y != body(b).y) return inwards > 0 ? body(a).y < body(b).y : body(a).y > body(b).y;
+      return inwards > 0 ? a > b : a < b;
+    });
+    std::optional<std::uint32_t> page;
+    float least = 0;
+    bool settled = false;  // the rest of the page stands clear of those moved in
+    for (const std::size_t k : order) {
+      PagePoint& point = body(k);
+      if (point.page != page) {
+        page = point.page, settled = false;
+        const PageExtent extent = pages.extent(point.page);
+        least = inwards > 0 ? extent.bottom : extent.top;
+      }
+      const bool outside = inwards > 0 ? point.y < least : point.y > least;
+      if (settled || !outside) {
+        settled = true;
+        continue;
+      }
+      point.y = least;
+      least += static_cast<float>(inwards) * kLeastGap;
     }
-    point.y = least;
-    least += kLeastGap;
-  }
+  };
+  bring_in(+1);
+  bring_in(-1);
 }
 
 MigrationReport migration_report_from_migrated(const std::vector<MigratedCue>& migrated) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 
 #include "common/cue_migration/text_similarity.hpp"
@@ -27,28 +28,49 @@ float middle_of(const ExtractedLine& line) {
   return (top + bottom) * 0.5f;
 }
 
+// Lines this close to a page's outermost one stand at the edge with it (a page number set apart
+// from the running header on its height is a line of its own).
+constexpr float kBesideEdge = 2;
+
 }  // namespace
 
 std::vector<bool> page_furniture(const std::vector<ExtractedLine>& lines) {
-  // Per page, its topmost and bottommost line (y runs up the page).
+  // Per page, the middles of its topmost and bottommost line (y runs up the page).
   struct Edges {
-    std::size_t top, bottom;
+    float top, bottom;
   };
   std::map<std::uint32_t, Edges> pages;
+  for (const auto& line : lines) {
+    if (line.words.empty()) continue;
+    const float middle = middle_of(line);
+    const auto [at, added] = pages.try_emplace(effective_page(line), Edges{middle, middle});
+    at->second.top = std::max(at->second.top, middle);
+    at->second.bottom = std::min(at->second.bottom, middle);
+  }
+  enum Place { kInside, kTop, kBottom };
+  std::vector<Place> place(lines.size(), kInside);
+  std::vector<std::string> keys(lines.size());
+  // Per key, the pages it stands at the top and at the bottom of, and whether it stands inside one.
+  std::map<std::string, std::set<std::uint32_t>> at_top, at_bottom;
+  std::set<std::string> inside;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].words.empty()) continue;
-    const auto [at, added] = pages.try_emplace(effective_page(lines[i]), Edges{i, i});
-    if (added) continue;
-    if (middle_of(lines[i]) > middle_of(lines[at->second.top])) at->second.top = i;
-    if (middle_of(lines[i]) < middle_of(lines[at->second.bottom])) at->second.bottom = i;
+    const std::uint32_t page = effective_page(lines[i]);
+    const Edges& edges = pages.at(page);
+    const float middle = middle_of(lines[i]);
+    keys[i] = furniture_key(lines[i]);
+    if (middle >= edges.top - kBesideEdge) place[i] = kTop, at_top[keys[i]].insert(page);
+    else if (middle <= edges.bottom + kBesideEdge) place[i] = kBottom, at_bottom[keys[i]].insert(page);
+    else inside.insert(keys[i]);
   }
-  std::map<std::string, std::size_t> at_top, at_bottom;
-  for (const auto& [page, edges] : pages) ++at_top[furniture_key(lines[edges.top])], ++at_bottom[furniture_key(lines[edges.bottom])];
-  const std::size_t needed = std::max<std::size_t>(3, (pages.size() + 1) / 2);
+  // A header may run on some pages only (not on the title page, not on scene openings): a
+  // quarter of the pages is enough, as long as the text stands nowhere inside a page.
+  const std::size_t needed = std::max<std::size_t>(3, (pages.size() + 3) / 4);
   std::vector<bool> furniture(lines.size(), false);
-  for (const auto& [page, edges] : pages) {
-    if (at_top[furniture_key(lines[edges.top])] >= needed) furniture[edges.top] = true;
-    if (at_bottom[furniture_key(lines[edges.bottom])] >= needed) furniture[edges.bottom] = true;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (place[i] == kInside || inside.count(keys[i])) continue;
+    const auto& edge = place[i] == kTop ? at_top : at_bottom;
+    furniture[i] = edge.at(keys[i]).size() >= needed;
   }
   return furniture;
 }

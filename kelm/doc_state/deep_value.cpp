@@ -425,6 +425,8 @@ base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool h
   for (ContainerIdx root : state.arena().root_containers()) {
     std::optional<ContainerID> id = state.arena().idx_to_id(root);
     if (!id || (held_only && !state.has_container(root))) continue;
+    // Only named, never made: no export could carry it.
+    if (!is_valid_root_name(id->name().view())) continue;
     std::string name(id->name().str());
     // A deep value kept for a held root is as empty as its shallow value, and at hand.
     const KelmValue* kept = cache && state.has_container(root) ? cache->find(root, with_ids) : nullptr;

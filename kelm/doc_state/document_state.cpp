@@ -81,7 +81,8 @@ base::Result<ContainerState*, KelmError> DocumentState::state_for_read(Container
 
 bool DocumentState::made_by_reads(ContainerIdx idx) const {
   std::optional<ContainerID> id = arena_.idx_to_id(idx);
-  return id && id->is_root() && !is_mergeable_child_id(*id);
+  // A root whose name no export can carry is read as empty and never made.
+  return id && id->is_root() && is_valid_root_name(id->name().view());
 }
 
 base::Result<ContainerState*, KelmError> DocumentState::held_state_for_read(ContainerIdx idx) {
@@ -521,21 +522,37 @@ void DocumentState::report_brought_back(DocEvent& event, ContainerPathCache& pat
   diffs.erase(diffs.begin() + static_cast<std::ptrdiff_t>(kept), diffs.end());
 }
 
+base::Result<void, KelmError> DocumentState::check_diff(const ContainerDiff& d) {
+  // A container the store does not hold yet is checked against an empty one of its kind, made
+  // for the check alone.
+  std::optional<ContainerState> scratch;
+  ContainerState* state = nullptr;
+  if (has_container(d.idx)) {
+    WF_TRY(ContainerState * held, state_for_read(d.idx));
+    state = held;
+  } else {
+    scratch = empty_container_state(d.idx.container_type(), peer_);
+    state = &*scratch;
+  }
+  if (auto* list = std::get_if<ListState>(state)) {
+    if (const auto* diff = std::get_if<ListRawDiff>(&d.diff)) return list_state_check_diff(*list, *diff);
+  } else if (auto* movable = std::get_if<MovableListState>(state)) {
+    if (const auto* diff = std::get_if<MovableListInnerDelta>(&d.diff)) return movable_list_check_diff(*movable, *diff);
+  } else if (auto* text = std::get_if<RichtextState>(state)) {
+    if (const auto* diff = std::get_if<ChunkDelta>(&d.diff)) return text->check_text_diff(*diff);
+  } else {
+    return {};
+  }
+  const std::optional<ContainerID> id = arena_.idx_to_id(d.idx);
+  return base::Err(KelmError::decode_error("a diff of another kind is given to " + (id ? debug_string(*id) : "?")));
+}
+
 base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
   if (in_txn_) return base::Err(KelmError::transaction_error("apply_diff should not be called in a transaction"));
   dead_.forget_alive();
-  // Checks before anything changes.
-  for (const ContainerDiff& d : batch.diffs) {
-    if (journal_ && !has_container(d.idx)) journal_->push_back(JournalEntry{d.idx, std::monostate{}, true});
-    WF_TRY(ContainerState * state, state_mut(d.idx));
-    if (auto* list = std::get_if<ListState>(state)) {
-      WF_TRY_VOID(list_state_check_diff(*list, std::get<ListRawDiff>(d.diff)));
-    } else if (auto* movable = std::get_if<MovableListState>(state)) {
-      WF_TRY_VOID(movable_list_check_diff(*movable, std::get<MovableListInnerDelta>(d.diff)));
-    } else if (auto* text = std::get_if<RichtextState>(state)) {
-      WF_TRY_VOID(text->check_text_diff(std::get<ChunkDelta>(d.diff)));
-    }
-  }
+  // Checks before anything changes, on the states as they stand: a refused batch leaves every
+  // record, slot and cache as it found them.
+  for (const ContainerDiff& d : batch.diffs) WF_TRY_VOID(check_diff(d));
   // A checkout can bring any removed container back; otherwise only trees and movable lists can.
   bool checkout = batch.by == TriggerKind::Checkout;
   bool moves_children = false;
@@ -573,6 +590,7 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
     }
     if (record_changed_) changed_by_apply_.note(d.idx);
     WF_TRY_VOID(register_diff_children(d.idx, d.diff));
+    if (journal_ && !has_container(d.idx)) journal_->push_back(JournalEntry{d.idx, std::monostate{}, true});
     WF_TRY(ContainerState * state, state_mut(d.idx));
     if (journal_) {
       WF_TRY(JournalEntry entry, journal_entry_for(d.idx, *state, d.diff));

@@ -352,6 +352,8 @@ class DocumentState {
   // Every container reported whole carries `own_change`: it is an event's only sign of a whole
   // content, which the recorder and the undo manager take in place of, not on top of, a change.
   base::Result<void, KelmError> apply_diff(DocumentDiff batch);
+  // The check of one diff of a batch; changes nothing.
+  base::Result<void, KelmError> check_diff(const ContainerDiff& d);
   void start_journal() {
     journal_.emplace();
     events_at_journal_start_ = events_.size();

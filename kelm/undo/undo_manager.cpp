@@ -398,10 +398,17 @@ void UndoManager::on_event(const DocEvent& event) {
     const auto* delta = std::get_if<ResolvedMapDelta>(&change.diff);
     if (!delta || !recorded) continue;
     for (const auto& [key, written] : *delta) {
-      Entry entry{change.id, key, remembered(change.id, key), written.value};
-      // A child container put in place or taken away cannot be put back as it was.
-      const bool plain = (!entry.before || !entry.before->is_container()) && (!entry.after || !entry.after->is_container());
-      if (plain) step.entries.push_back(std::move(entry));
+      Entry entry{change.id, key, remembered(change.id, key), written.value, std::nullopt};
+      // A child map or list written over comes back as a new container with the content it had;
+      // one put in place goes again. Other kinds of child (texts) are not taken back.
+      if (entry.before && entry.before->is_container()) {
+        ListEditValue kept = keep(*entry.before);
+        if (!kept.container) continue;
+        entry.before = std::move(kept.value);
+        entry.before_container = kept.container;
+      }
+      if (entry.after && entry.after->is_container() && !keep(*entry.after).container) continue;
+      step.entries.push_back(std::move(entry));
     }
   }
   ListEdits others;
@@ -629,6 +636,11 @@ base::Result<bool, KelmError> UndoManager::apply(Stack& from, Stack& to, bool is
         const auto* found = handler.get_if<MapHandler>();
         if (!found) continue;
         MapHandler map = *found;
+        if (it->before_container) {
+          auto put = map.insert_container(&txn, it->key, detached_copy(*it->before_container, *it->before));
+          if (!put && put.error().kind() != KelmErrorKind::ContainerDeleted) return base::Err(put.error());
+          continue;
+        }
         WF_TRY_VOID(unless_removed(it->before ? map.insert(&txn, it->key, *it->before) : map.remove(&txn, it->key)));
       }
       for (const auto& [id, inverse] : step.recorded.lists) WF_TRY_VOID(unless_removed(apply_list(txn, id, inverse)));

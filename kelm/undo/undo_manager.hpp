@@ -14,13 +14,15 @@
 //     the elements the step inserted and puts back the removed ones where their place is now.
 //     A removed child container comes back as a new container with the content it had. An
 //     element a movable list moved (or set) is moved back as itself, and gets its old value
-//     back only where no one has set it since.
+//     back only where no one has set it since. A child map or list that a map entry held and
+//     a step wrote over (with null, a value or another container) comes back the same way: a
+//     new container with the content it had.
 // Memory: each step's estimate (its entries, inverse edits and kept copies) is kept with it; when
 // both stacks together pass `max_memory_bytes`, the oldest undo steps go first, and the redo
 // steps (oldest first) only once no undo step is left. The document's undo_manager_memory and
 // trim_all_undo_managers reach every manager that follows it.
 // Steps of commits whose origin begins with an excluded prefix, imports and checkouts are not
-// recorded. Texts, and child containers replaced in a map, are not taken back.
+// recorded. Texts, as edits or as child containers, are not taken back.
 //
 // To know what a commit overwrote or removed, the manager keeps the entries of every map and
 // list of the document as the last event left them, brought up to date from each event's diffs.
@@ -106,6 +108,9 @@ class UndoManager final : private UndoMemoryHolder {
     std::string key;
     std::optional<KelmValue> before;  // none: the key was absent
     std::optional<KelmValue> after;
+    // Set when `before` was a child container: `before` is then its content, to put back as a
+    // new container of this kind.
+    std::optional<ContainerType> before_container;
   };
   using ListEdits = std::map<ContainerID, ListEdit>;
   struct Recorded {

@@ -1,10 +1,10 @@
 // The collaboration window in headless Chromium, bridged into two real cores (`wrenfold
 // --headless`) on loopback, opened from the document menu item "Connect to Collaboration
-// Server". One core hosts its show (refused first without a name); the other, with no show
-// open, joins from its welcome window (refused first what the core refuses: nobody listening
-// at the address) by the typed address and port; both collaboration windows show the role and
-// the people in the session; the client leaves, joins again from its collaboration window, and
-// the host stops.
+// Server". One core hosts its show on the loopback interface chosen in the window, and listens
+// there alone (refused first without a name); the other, with no show open, joins from its
+// welcome window (refused first what the core refuses: nobody listening at the address) by the
+// typed address and port; both collaboration windows show the role and the people in the
+// session; the client leaves, joins again from its collaboration window, and the host stops.
 //
 //   node e2e/collab_window_real_core.mjs TEST_BRIDGE WRENFOLD SHOW_FILE ARTEFACT_DIR
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
@@ -96,15 +96,18 @@ try {
   check((await text(hostPage, "collab-error")) === "Enter a username before using collaboration.",
     `hosting without a name is refused in the window (${await text(hostPage, "collab-error")})`);
   await hostPage.getByTestId("collab-username").fill("Mina");
+  // Hosted on loopback alone, where the other core joins: the window sends the chosen interface.
+  await hostPage.getByTestId("collab-interface").getByRole("combobox").click();
+  await hostPage.getByRole("option", { name: /^lo \(127\.0\.0\.1/ }).click();
   await hostPage.getByTestId("collab-host").click();
   await hostPage.getByTestId("collab-session").waitFor({ timeout: kActionMs });
   check((await text(hostPage, "collab-role")) === "Hosting this show", "the host's window shows its role");
   const joinAt = await text(hostPage, "collab-join-address");
   const port = Number(/:(\d+)$/.exec(joinAt)?.[1]);
-  check(port > 0, `the host's window shows where to join (${joinAt})`);
+  check(joinAt === `Others join at 127.0.0.1:${port}` && port > 0, `the host's window shows where to join (${joinAt})`);
   await until(async () => (await users(hostPage)).includes("Mina"), "the host is in its own session's list");
   const role = await host.bridge.coreSays((r) => r.kind === "event" && r.event === "CollabServerSocketChange" && r.payload, "hosting");
-  check(role.payload.endsWith(`:${port}`), `the shown port is the one the core hosts on (${role.payload})`);
+  check(role.payload === `127.0.0.1:${port}`, `the core listens on the chosen interface alone, at the shown port (${role.payload})`);
 
   // Joining from the welcome window, with no show open: a bad address stays in the dialog;
   // nobody listening is the core's refusal; then the host's typed address and port.

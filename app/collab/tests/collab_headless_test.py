@@ -2,8 +2,9 @@
 """A hosting `wrenfold --headless` against python3-websockets clients and a second instance: the
 handshake, the bootstrap frames, name conflicts and presence, relayed edits, a corrupt update,
 stopping with clients connected and hosting again, a handshake left open across a stop and a
-new start, hosting with no mDNS responder to reach, and a hostile client (maps nested ten thousand deep,
-a frame of an unknown kind, a truncated frame) that leaves the host running for the next one."""
+new start, hosting on one interface's address alone, hosting with no mDNS responder to reach,
+and a hostile client (maps nested ten thousand deep, a frame of an unknown kind, a truncated
+frame) that leaves the host running for the next one."""
 import asyncio, base64, json, os, shutil, socket, struct, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../wrenfold/tests"))
@@ -89,13 +90,44 @@ def event_payloads(app, name):
     return [r["payload"] for r in app.seen(lambda r: r["kind"] == "event" and r["event"] == name)]
 
 
-def start_hosting(app):
+def start_hosting(app, on=None):
+    """Hosts on the address `on` (every interface when None); the port."""
     before = len(event_payloads(app, "CollabServerSocketChange"))
-    r = app.call(DOC, "start_collaboration_server_command")
+    r = app.call(DOC, "start_collaboration_server_command", {"address": on} if on else {})
     check(r.get("ok") and r.get("value") is None, f"hosting starts: {r}")
     address = event_payloads(app, "CollabServerSocketChange")[before]
-    check(address.startswith("0.0.0.0:"), f"the address is on every interface: {address}")
+    check(address.startswith(f"{on or '0.0.0.0'}:"), f"the address is the one chosen ({on}): {address}")
     return int(address.rsplit(":", 1)[1])
+
+
+def connects(address, port):
+    with socket.socket() as s:
+        s.settimeout(10)
+        return s.connect_ex((address, port)) == 0
+
+
+def hosting_on_one_interface(app):
+    """Hosting on the interface the window chose listens on its address alone: a connection to
+    another address of the machine (127.0.0.2, on lo beside 127.0.0.1) is refused, while hosting
+    on every interface takes it. An address that is no IPv4 address, or none of this machine's,
+    is refused before anything listens."""
+    port = start_hosting(app)
+    check(connects("127.0.0.2", port), "hosting on every interface takes a connection to 127.0.0.2")
+    app.call(DOC, "stop_collaboration_server_command")
+    port = start_hosting(app, "127.0.0.1")
+    check(app.call(DOC, "get_collab_server_socket_address_command")["value"] == f"127.0.0.1:{port}",
+          "the document reports the address it listens on")
+    check(not connects("127.0.0.2", port), "hosting on 127.0.0.1 refuses a connection to 127.0.0.2")
+    check(connects("127.0.0.1", port), "and takes one to 127.0.0.1")
+    app.call(DOC, "stop_collaboration_server_command")
+    refusals = [
+        ("stage-pc.local", "invalid args `address` for command `start_collaboration_server_command`: invalid IPv4 address syntax"),
+        ("192.0.2.1", "Failed to bind to port when starting server: "),
+    ]
+    for address, error in refusals:
+        r = app.call(DOC, "start_collaboration_server_command", {"address": address})
+        check(r.get("error", "").startswith(error), f"hosting on {address} is refused: {r}")
+    check(app.call(DOC, "get_collaboration_role_command")["value"] == "none", "a refused start leaves the role alone")
 
 
 async def join(port, name):
@@ -428,6 +460,7 @@ try:
         time.sleep(0.05)
     check(client.call(DOC, "get_collaboration_role_command")["value"] == "none", "the client role ends with the session")
     asyncio.run(stale_handshake(host))
+    hosting_on_one_interface(host)
     asyncio.run(hosting_without_mdns(root))
 finally:
     if not os.environ.get("WF_KEEP_ROOT"):

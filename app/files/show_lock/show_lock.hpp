@@ -4,11 +4,16 @@
 // size, modification time). A save compares it with the file as it is now and refuses to replace
 // a file that another program changed meanwhile.
 //
-// `ShowLock`: an advisory lock file beside the show (".NAME.lock", holding the process id and the
-// host name), written when a show opens and removed when it closes. It never keeps a show from
-// opening: a second program finds the holder and says so. A lock whose process is gone (a crash)
-// is stale and simply taken over; one from another host is believed, since its process cannot be
-// checked from here.
+// `ShowLock`: an advisory lock file beside the show (".NAME.lock"), written when a show opens and
+// given up when it closes. It lists every program that has the show open, so that it stays as
+// long as any of them does: the file is removed only by the last one to close. It never keeps a
+// show from opening: a later program finds the holders and says so. A holder whose process is
+// gone (a crash) is stale and dropped; one from another host is believed, since its process
+// cannot be checked from here. Programs change the list one at a time, under flock(2) on the file.
+//
+// The file is one JSON object: "pid" and "host" of the latest opener (all a copy that predates
+// the list reads), and "holders", every program's {"pid", "host", "lock"}, where "lock" tells
+// apart two locks of one program.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wrenfold {
 
@@ -38,11 +44,12 @@ struct LockHolder {
 
 class ShowLock {
  public:
-  // Writes this process's lock beside `show`. `other`: the live holder found there before, if any
-  // (another process; this one's own lock counts as none). A lock that cannot be written (a
-  // read-only folder) leaves the show unlocked and the result without a file to remove.
-  static std::shared_ptr<ShowLock> acquire(const std::filesystem::path& show, std::optional<LockHolder>& other);
-  // Removes the lock file while it is still this process's.
+  // Adds this process to the holders of the lock beside `show`. `others`: the live holders found
+  // there before (other processes; this one's own locks count as none), in the order they came.
+  // A lock that cannot be written (a read-only folder) leaves the show unlocked and the result
+  // without an entry to give up.
+  static std::shared_ptr<ShowLock> acquire(const std::filesystem::path& show, std::vector<LockHolder>& others);
+  // Takes this lock's entry out of the list, and removes the file when no holder is left.
   ~ShowLock();
   ShowLock(const ShowLock&) = delete;
   ShowLock& operator=(const ShowLock&) = delete;
@@ -50,15 +57,16 @@ class ShowLock {
   const std::filesystem::path& lock_path() const { return lock_path_; }
 
  private:
-  explicit ShowLock(std::filesystem::path lock_path, bool written) : lock_path_(std::move(lock_path)), written_(written) {}
+  ShowLock(std::filesystem::path lock_path, std::optional<std::int64_t> entry)
+      : lock_path_(std::move(lock_path)), entry_(entry) {}
   std::filesystem::path lock_path_;
-  bool written_;
+  std::optional<std::int64_t> entry_;  // this lock's "lock" number in the list, once written
 };
 
 // The lock file's path for a show: ".NAME.lock" in the show's folder.
 std::filesystem::path show_lock_path(const std::filesystem::path& show);
-// The holder recorded in the lock file of `show`, when it names a process other than this one
-// that still runs (or runs on another host).
-std::optional<LockHolder> live_lock_holder(const std::filesystem::path& show);
+// The holders recorded in the lock file of `show` that are processes other than this one and
+// still run (or run on another host), oldest first.
+std::vector<LockHolder> live_lock_holders(const std::filesystem::path& show);
 
 }  // namespace wrenfold

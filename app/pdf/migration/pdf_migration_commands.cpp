@@ -42,9 +42,16 @@ base::Result<std::optional<std::string>, std::string> migrate_cue_positions_from
   auto cues = parse_input_cues_json(request.cues_json);
   if (!cues) return base::Err(std::move(cues).error());
   const AlignmentProgress aligning = [&](std::size_t d, std::size_t t) { progress.aligning(d, t); };
+  // The pages' heights keep bodies on their pages; a script whose boxes cannot be read (it has
+  // just been read whole) leaves them to the engine's estimate.
+  PageExtents extents;
+  for (auto [bytes, out] : {std::pair{std::span<const std::uint8_t>(request.old_pdf), &extents.old_pages},
+                            std::pair{std::span<const std::uint8_t>(*new_pdf), &extents.new_pages}})
+    if (auto read = pdf_page_extents(bytes)) *out = std::move(*read);
   auto engine = MigrationEngine::new_with_progress(document_model_from_pages(**old_lines),
                                                    document_model_from_pages(**new_lines),
-                                                   default_migration_strategies(), &aligning, cancel);
+                                                   default_migration_strategies(), &aligning, cancel,
+                                                   std::move(extents));
   if (inspection.cancelled()) return cancelled;
   if (!engine) return base::Err(std::move(engine).error());
   progress.fixed("matching", 0.7f, 700);

@@ -41,6 +41,18 @@ std::string word_text(const TextWord& word) {
   return text;
 }
 
+// Poppler lays the page out from the crop box's top-left corner, y down; a page turned a
+// quarter lays out from 0 with width and height swapped.
+struct Frame {
+  double origin_x, origin_y, height;
+};
+
+Frame frame_of(Page& page) {
+  const PDFRectangle* crop = page.getCropBox();
+  const bool turned = page.getRotate() % 180 != 0;
+  return Frame{turned ? 0 : crop->x1, turned ? 0 : crop->y1, turned ? crop->x2 - crop->x1 : crop->y2 - crop->y1};
+}
+
 class PopplerTextDocument final : public PdfTextDocument {
  public:
   PopplerTextDocument(std::vector<char> bytes) : bytes_(std::move(bytes)) {
@@ -56,6 +68,14 @@ class PopplerTextDocument final : public PdfTextDocument {
     return static_cast<std::size_t>(pages);
   }
 
+  base::Result<std::pair<double, double>, std::string> page_height_range(std::size_t index) const override {
+    const int number = static_cast<int>(index) + 1;
+    Page* page = doc_->getPage(number);
+    if (!page) return base::Err("page " + std::to_string(number) + " is missing");
+    const Frame frame = frame_of(*page);
+    return std::pair{frame.origin_y, frame.origin_y + frame.height};
+  }
+
   base::Result<std::vector<TextLineWords>, std::string> page_lines(std::size_t index) const override {
     const int number = static_cast<int>(index) + 1;
     Page* page = doc_->getPage(number);
@@ -64,12 +84,9 @@ class PopplerTextDocument final : public PdfTextDocument {
     if (!device.isOk()) return base::Err(std::string("the text extractor could not start"));
     doc_->displayPage(&device, number, 72, 72, 0, false, true, false);
     std::unique_ptr<TextPage, void (*)(TextPage*)> text(device.takeText(), [](TextPage* t) { t->decRefCnt(); });
-    const PDFRectangle* crop = page->getCropBox();
-    const bool turned = page->getRotate() % 180 != 0;
-    const double height = turned ? crop->x2 - crop->x1 : crop->y2 - crop->y1;
-    // Poppler lays the page out from the crop box's top-left corner, y down.
-    const double origin_x = turned ? 0 : crop->x1, origin_y = turned ? 0 : crop->y1;
-    auto up = [&](double y_down) { return origin_y + height - y_down; };
+    const Frame frame = frame_of(*page);
+    const double origin_x = frame.origin_x;
+    auto up = [&frame](double y_down) { return frame.origin_y + frame.height - y_down; };
     std::vector<TextLineWords> lines;
     for (const TextFlow* flow = text->getFlows(); flow; flow = flow->getNext())
       for (const TextBlock* block = flow->getBlocks(); block; block = block->getNext())

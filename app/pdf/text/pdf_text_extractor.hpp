@@ -4,6 +4,7 @@
 //
 //   auto doc = PdfTextDocument::open(bytes);          // "…" error text on a broken PDF
 //   auto lines = (*doc)->page_lines(0);                // page index from 0
+//   auto [bottom, top] = *(*doc)->page_height_range(0); // the page's vertical extent
 //
 // Coordinates are the show's page space: PDF user space, x to the right and y upwards from the
 // bottom of the page (poppler's own layout runs y down from the top of the crop box; it is
@@ -15,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/result.hpp"
@@ -44,6 +46,8 @@ class PdfTextDocument {
   static base::Result<std::unique_ptr<PdfTextDocument>, std::string> open(std::span<const std::uint8_t> bytes);
   virtual base::Result<std::size_t, std::string> page_count() const = 0;
   virtual base::Result<std::vector<TextLineWords>, std::string> page_lines(std::size_t index) const = 0;
+  // The bottom and top edge of the page (its crop box, turned as the text is), in the same space.
+  virtual base::Result<std::pair<double, double>, std::string> page_height_range(std::size_t index) const = 0;
 };
 
 }  // namespace wrenfold

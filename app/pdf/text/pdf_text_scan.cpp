@@ -103,6 +103,19 @@ base::Result<std::vector<std::vector<ExtractedLine>>, std::string> extract_pdf_p
   return pages;
 }
 
+base::Result<std::vector<PageExtent>, std::string> pdf_page_extents(std::span<const std::uint8_t> bytes) {
+  auto pdf = open_pdf(bytes);
+  if (!pdf) return base::Err(std::move(pdf).error());
+  std::vector<PageExtent> extents;
+  extents.reserve(pdf->pages);
+  for (std::size_t i = 0; i < pdf->pages; ++i) {
+    auto range = pdf->doc->page_height_range(i);
+    if (!range) return base::Err(page_error(i, range.error()));
+    extents.push_back(PageExtent{static_cast<float>(range->first), static_cast<float>(range->second)});
+  }
+  return extents;
+}
+
 DocumentModel document_model_from_pages(std::vector<std::vector<ExtractedLine>> pages) {
   DocumentModel model;
   model.pages.reserve(pages.size());

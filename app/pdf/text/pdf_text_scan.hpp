@@ -4,6 +4,7 @@
 //   scan_pdf_text(bytes, &cancel)   {pageCount, pagesWithText, totalWords, isScanned}
 //   scan_of_pages(pages)            the same of extracted pages
 //   extract_pdf_page_text(bytes, &progress, &cancel)   one list of ExtractedLine per page
+//   pdf_page_extents(bytes)         each page's bottom and top edge, in the words' space
 //
 // Errors: "Failed to open PDF: …", "Failed to read page count: …", "Failed to extract text
 // from page N: …", "PDF text scan cancelled", "PDF text extraction cancelled".
@@ -33,6 +34,9 @@ base::Result<PdfTextScanResult, std::string> scan_pdf_text(std::span<const std::
 
 base::Result<std::vector<std::vector<ExtractedLine>>, std::string> extract_pdf_page_text(
     std::span<const std::uint8_t> bytes, const PageProgress* progress, const std::atomic<bool>* cancel);
+
+// Reads only the pages' boxes, not their text.
+base::Result<std::vector<PageExtent>, std::string> pdf_page_extents(std::span<const std::uint8_t> bytes);
 
 PdfTextScanResult scan_of_pages(const std::vector<std::vector<ExtractedLine>>& pages);
 

@@ -2,7 +2,7 @@
 """Two copies of the program and one show file, through `wrenfold --headless`: the second copy
 says the show is open elsewhere; a save never replaces a file that the other copy changed since
 this one read it (it says so and offers Save As); a crashed copy's lock stops nothing; closing
-removes the lock."""
+removes the lock once no copy has the show open."""
 import json, os, shutil, signal, sys, tempfile, time
 
 import headless_app
@@ -67,6 +67,22 @@ with tempfile.TemporaryDirectory(prefix="wf-shared-") as root:
     check(not os.path.exists(lock_path), "closing removes the lock")
     check(os.path.exists(f"{root}/.Hamlet copy.wfx.lock"), "another show's lock stays")
     for app in (first, third):
+        app.p.kill()
+
+    # The lock lasts while any copy has the show open: A opens, B opens and closes, C is told of A.
+    other_path = f"{root}/Macbeth.wfx"
+    shutil.copy(f"{DATA}/v0_13_0_full.wfx", other_path)
+    a = App(f"{root}/d", [other_path])
+    b = App(f"{root}/e", [other_path])
+    check(len(b.dialogs("Show Open Elsewhere")) == 1, "B is told of A")
+    b.call("Document:1-Pdf", "plugin:window|close", wait=False)
+    b.wait_for(lambda r: r["kind"] == "window" and r["op"] == "destroy" and r["label"] == "Document:1-Pdf")
+    b.p.wait(10)
+    c = App(f"{root}/f", [other_path])
+    told = c.dialogs("Show Open Elsewhere")
+    check(len(told) == 1 and f"process {a.p.pid}" in told[0]["message"] and f"process {b.p.pid}" not in told[0]["message"],
+          f"C is told of A, who still has it open, and not of B: {told}")
+    for app in (a, c):
         app.p.kill()
 
 finish()

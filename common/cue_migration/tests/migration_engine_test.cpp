@@ -151,10 +151,103 @@ TEST(MigrationEngineTest, BodiesBelowTheBottomPushUpOnlyThoseTheyReach) {
   std::vector<MigratedCue> outputs(table.size() + 1);
   for (std::size_t k = 0; k < table.size(); ++k)
     outputs[k].cue.cuePosition = PagePoint{7, std::get<1>(table[k]), std::get<0>(table[k])};
-  keep_bodies_above_page_bottoms(outputs);
+  keep_bodies_on_pages(outputs);
   for (std::size_t k = 0; k < table.size(); ++k)
     EXPECT_EQ(*outputs[k].cue.cuePosition, (PagePoint{7, std::get<2>(table[k]), std::get<0>(table[k])})) << k;
   EXPECT_FALSE(outputs.back().cue.cuePosition);
+}
+
+// y runs up from the bottom edge of a 792 pt page.
+DocumentModel page_with(std::vector<std::pair<std::string, float>> lines) {
+  PageModel page;
+  for (const auto& [text, y] : lines) page.lines.push_back(make_line(text, 1, y, 50));
+  return DocumentModel{{page}};
+}
+
+TEST(MigrationEngineTest, BodiesApartFromTheirDestinationStayOnThePage) {
+  // A body 100 above its destination, whose line moves up to the page's top: the offset would
+  // put it at 810 on a 792 pt page, so the word nearest the body carries it.
+  const DocumentModel before = page_with({{"ACT ONE", 650}, {"Enter the king", 500}, {"KING: Who goes there", 400}});
+  const DocumentModel after = page_with({{"ACT ONE", 760}, {"Enter the king", 710}, {"KING: Who goes there", 400}});
+  const PageExtents letter{{PageExtent{0, 792}}, {PageExtent{0, 792}}};
+  auto engine = MigrationEngine::new_with_progress(before, after, default_migration_strategies(), nullptr, nullptr, letter);
+  ASSERT_TRUE(engine);
+  const std::vector<InputCue> cues = {cue("1", {20, 605, 1}, InputCuePosition{60, 505, 1}),
+                                      cue("2", {20, 500, 1}, InputCuePosition{60, 405, 1})};
+  const auto out = engine->migrate_all_with_progress(cues, nullptr, nullptr);
+  ASSERT_TRUE(out[0].cue.cuePosition);
+  EXPECT_EQ(*out[0].cue.pagePosition, (PagePoint{60, 715, 1}));
+  // Anchored to "ACT" (baseline 660, now 770), the word nearest the body.
+  EXPECT_EQ(*out[0].cue.cuePosition, (PagePoint{20, 715, 1}));
+  EXPECT_TRUE(out[0].cue.fullyMigrated);
+  // Where the offset keeps it on the page, it is kept.
+  EXPECT_EQ(*out[1].cue.cuePosition, (PagePoint{20, 500, 1}));
+  // Where the word anchor fails too, the body comes onto the page's top edge.
+  const DocumentModel lone = page_with({{"Enter the king", 710}});
+  auto moved = MigrationEngine::new_with_progress(page_with({{"Enter the king", 500}}), lone,
+                                                  default_migration_strategies(), nullptr, nullptr, letter);
+  const auto off = moved->migrate_all_with_progress({cue("3", {20, 700, 1}, InputCuePosition{60, 505, 1})}, nullptr, nullptr);
+  EXPECT_EQ(*off[0].cue.cuePosition, (PagePoint{20, 792, 1}));
+}
+
+TEST(MigrationEngineTest, InterpolationKeepsEachPageAtItsOwnHeight) {
+  auto at = [](float x, float y, std::uint32_t page) { return PagePoint{x, y, page}; };
+  // Pages of 792 whose text reaches 729 only: a cue in page 2's top margin stays on page 2.
+  const PageScale letter({PageExtent{0, 792}, PageExtent{0, 792}, PageExtent{0, 792}}, 729);
+  std::vector<InputCue> inputs = {cue("a", {10, 700, 2}), cue("b", {10, 760, 2}), cue("c", {10, 600, 2})};
+  std::vector<MigratedCue> outputs(3);
+  outputs[0].cue.cuePosition = at(10, 700, 2);
+  outputs[2].cue.cuePosition = at(10, 600, 2);
+  interpolate_unmatched(inputs, outputs, letter, letter);
+  ASSERT_TRUE(outputs[1].cue.cuePosition);
+  EXPECT_EQ(outputs[1].cue.cuePosition->page, 2u);
+  // With one neighbour, its page: 60 above a cue at 760 is past the top, so the top edge.
+  outputs.assign(3, {});
+  outputs[2].cue.cuePosition = at(10, 700, 2);
+  inputs = {cue("a", {10, 760, 2}), cue("b", {10, 720, 2}), cue("c", {10, 700, 2})};
+  interpolate_unmatched(inputs, outputs, letter, letter);
+  EXPECT_EQ(*outputs[0].cue.cuePosition, at(10, 760, 2));
+  inputs = {cue("a", {10, 100, 1}), cue("b", {10, 720, 2}), cue("c", {10, 760, 2})};
+  outputs.assign(3, {});
+  outputs[2].cue.cuePosition = at(10, 780, 3);
+  interpolate_unmatched(inputs, outputs, letter, letter);
+  EXPECT_EQ(*outputs[0].cue.cuePosition, at(10, 792, 3)) << "not on page 2, where no neighbour is";
+  // Pages of their own heights: the place along the script counts each.
+  const PageScale mixed({PageExtent{0, 842}, PageExtent{0, 400}, PageExtent{0, 842}}, 0);
+  EXPECT_EQ(mixed.place(mixed.along(3, 500), 1), at(1, 500, 3));
+  EXPECT_EQ(mixed.place(mixed.along(2, 10), 1), at(1, 10, 2));
+  EXPECT_EQ(mixed.place(mixed.along(5, 10), 1), at(1, 10, 5)) << "pages past the known ones";
+}
+
+TEST(MigrationEngineTest, BodiesAboveTheTopComeDownOntoItInOrder) {
+  std::vector<MigratedCue> outputs(4);
+  outputs[0].cue.cuePosition = PagePoint{7, 800, 1};
+  outputs[1].cue.cuePosition = PagePoint{7, 795, 1};
+  outputs[2].cue.cuePosition = PagePoint{7, 791, 1};
+  outputs[3].cue.cuePosition = PagePoint{7, 700, 1};
+  keep_bodies_on_pages(outputs, PageScale({PageExtent{0, 792}}, 0));
+  EXPECT_EQ(outputs[0].cue.cuePosition->y, 792);
+  EXPECT_EQ(outputs[1].cue.cuePosition->y, 790.5f);
+  EXPECT_EQ(outputs[2].cue.cuePosition->y, 789);
+  EXPECT_EQ(outputs[3].cue.cuePosition->y, 700);
+}
+
+TEST(MigrationEngineTest, RecurringLinesAtPageTopsStayInTheAlignment) {
+  // A speech runs over every page break, so each page opens with its speaker's name; pages 2
+  // and 4 also carry a running header above it. The name stands inside pages too.
+  DocumentModel play;
+  for (std::uint32_t page = 1; page <= 6; ++page) {
+    PageModel model;
+    if (page % 2 == 0) model.lines.push_back(make_line("THE RIVALS", page, 760, 50));
+    model.lines.push_back(make_line("SIR ANTHONY.", page, 700, 50));
+    model.lines.push_back(make_line("Speech line " + std::string(page, 'x'), page, 600, 50));
+    model.lines.push_back(make_line("SIR ANTHONY.", page, 500, 50));
+    model.lines.push_back(make_line("Exit.", page, 100, 50));
+    play.pages.push_back(model);
+  }
+  const auto engine = engine_for(play, play);
+  EXPECT_EQ(engine.line_map().size(), engine.old_lines().size());
+  for (const auto& [i, j] : engine.line_map()) EXPECT_EQ(i, j);
 }
 
 TEST(MigrationEngineTest, CancelStopsBeforeInterpolation) {

@@ -31,5 +31,24 @@ TEST(PageFurnitureTest, HeadersAndPageNumbersOfMostPagesAreFurniture) {
             std::vector<bool>(4, false));
 }
 
+// Furniture is what stands at the edges only: a speaker's name atop most pages that also speaks
+// inside them, and "Exit." at most bottoms, stay in; a header on a third of the pages and a
+// page number beside it on one height are furniture.
+TEST(PageFurnitureTest, RecurringLinesOfThePlayAreNotFurniture) {
+  std::vector<ExtractedLine> lines;
+  for (std::uint32_t page = 1; page <= 12; ++page) {
+    if (page % 3 == 0) lines.push_back(make_line("THE RIVALS", page, 750)), lines.push_back(make_line(std::to_string(page), page, 751, 500));
+    lines.push_back(make_line("SIR ANTHONY.", page, 700));
+    lines.push_back(make_line(page == 3 ? "SIR ANTHONY." : "Fee fi fo fum", page, 500));
+    lines.push_back(make_line("Exit.", page, 40));
+  }
+  for (const auto& [text, y] : {std::pair{"Curtain", 700}, {"Exit.", 400}, {"The end", 40}}) lines.push_back(make_line(text, 13, y));
+  const auto furniture = page_furniture(lines);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string text = line_text(lines[i]);
+    EXPECT_EQ(furniture[i], text == "THE RIVALS" || (lines[i].page % 3 == 0 && text == std::to_string(lines[i].page))) << text << " on page " << lines[i].page;
+  }
+}
+
 }  // namespace
 }  // namespace wrenfold

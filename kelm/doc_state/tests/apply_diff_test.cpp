@@ -41,6 +41,31 @@ TEST(ApplyDiff, AContainerWithoutADepthIsSkippedWithAWarning) {
   EXPECT_EQ(state.frontiers(), Frontiers::from_id(ID{7, 9}));
 }
 
+// A batch the check refuses changes nothing: a container the batch names that the store lacks
+// gets no slot, and one held as its stored record reads as before.
+TEST(ApplyDiff, ARefusedBatchLeavesRecordsAndSlotsAsTheyWere) {
+  DocumentState source(SharedArena(), 5);
+  const ContainerIdx cues = source.arena().register_container(ContainerID::root("cues", ContainerType::list()));
+  DocumentDiff fill;
+  fill.new_version = Frontiers::from_id(ID{5, 0});
+  fill.diffs.push_back(ContainerDiff{cues, ListRawDiff{ListRawItem::insert({KelmValue(1)}, IdFull{5, 0, 0})}});
+  ASSERT_TRUE(source.apply_diff(std::move(fill)).ok());
+
+  DocumentState state(SharedArena(), 6);
+  const ContainerIdx held = state.arena().register_container(ContainerID::root("cues", ContainerType::list()));
+  const ContainerIdx fresh = state.arena().register_container(ContainerID::root("notes", ContainerType::list()));
+  ASSERT_TRUE(state.set_record(held, source.record_bytes(cues)).ok());
+  DocumentDiff batch;
+  batch.new_version = Frontiers::from_id(ID{5, 3});
+  batch.diffs.push_back(ContainerDiff{fresh, ListRawDiff{ListRawItem::insert({KelmValue(2)}, IdFull{5, 1, 1})}});
+  batch.diffs.push_back(ContainerDiff{held, ListRawDiff{ListRawItem::retain(4)}});
+  auto refused = state.apply_diff(std::move(batch));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_FALSE(state.has_container(fresh));
+  EXPECT_EQ(*state.get_value(held), KelmValue::list({KelmValue(1)}));
+  EXPECT_TRUE(state.frontiers().is_empty());
+}
+
 // With the record on, every container a batch applies to is noted once: the first inline, the
 // others in the set; a container passed over is not.
 TEST(ApplyDiff, TheChangedContainerRecordNotesEachAppliedContainerOnce) {

@@ -296,6 +296,36 @@ TEST(UndoManager, ADeletedCueMapComesBackWithItsContent) {
   EXPECT_EQ(to_json_text(doc.get_list("cues").get_deep_value()), before);
 }
 
+// A cue's destination map, replaced by null in one step (a migration that clears it), comes
+// back with its content on undo, and goes again on redo.
+TEST(UndoManager, AMapReplacedByNullComesBackWithItsContent) {
+  KelmDoc doc(1);
+  UndoManager undo(doc, {.exclude_origin_prefixes = {"exclude-undo:"}});
+  edit_cues(doc, [&](Transaction& t, ListHandler& cues) -> base::Result<void, KelmError> {
+    MapHandler cue;
+    WF_TRY_VOID(cue.insert(nullptr, "id", KelmValue::string("q1")));
+    MapHandler destination;
+    MapHandler point;
+    WF_TRY_VOID(point.insert(nullptr, "x", KelmValue(3)));
+    WF_TRY(Handler p, destination.insert_container(nullptr, "pagePosition", Handler(point)));
+    WF_TRY(Handler d, cue.insert_container(nullptr, "cueDestination", Handler(destination)));
+    WF_TRY(Handler inserted, cues.insert_container(&t, 0, Handler(cue)));
+    (void)p, (void)d, (void)inserted;
+    return {};
+  }, "exclude-undo:load");
+  const std::string before = to_json_text(doc.get_list("cues").get_deep_value());
+  ASSERT_EQ(before, R"([{"cueDestination":{"pagePosition":{"x":3}},"id":"q1"}])");
+  MapHandler cue = *handler_for(doc.core(), doc.get_list("cues").get_value().as_list()[0].as_container()).get_if<MapHandler>();
+  ASSERT_TRUE(doc.edit([&](Transaction& t) { return cue.insert(&t, "cueDestination", KelmValue()); }).ok());
+  ASSERT_EQ(to_json_text(doc.get_list("cues").get_deep_value()), R"([{"cueDestination":null,"id":"q1"}])");
+  EXPECT_TRUE(undo.undo().value());
+  EXPECT_EQ(to_json_text(doc.get_list("cues").get_deep_value()), before);
+  EXPECT_TRUE(undo.redo().value());
+  EXPECT_EQ(to_json_text(doc.get_list("cues").get_deep_value()), R"([{"cueDestination":null,"id":"q1"}])");
+  EXPECT_TRUE(undo.undo().value());
+  EXPECT_EQ(to_json_text(doc.get_list("cues").get_deep_value()), before);
+}
+
 // A cue map with a list of pages below it, put at `pos` by a commit nobody takes back.
 void insert_cue_map(KelmDoc& doc, std::uint64_t pos, const std::string& id, const std::string& origin) {
   edit_cues(doc, [&](Transaction& t, ListHandler& cues) -> base::Result<void, KelmError> {

@@ -16,17 +16,18 @@ const INTERFACES = [
 // A core that hosts when asked: its answers follow the session it is in.
 function core(): (command: string, args: { [key: string]: JsonValue }) => Answer {
   let role = "none";
-  const answers: Record<string, () => JsonValue> = {
+  let listening = "";
+  const answers: Record<string, (args: { [key: string]: JsonValue }) => JsonValue> = {
     get_available_hosting_interfaces: () => INTERFACES,
     get_effective_username_command: () => "Mina",
     set_username_command: () => "Mina",
     get_collaboration_role_command: () => role,
     get_active_collaboration_usernames_command: () => (role === "host" ? ["Mina"] : []),
     get_collaboration_client_count_command: () => 0,
-    get_collab_server_socket_address_command: () => (role === "host" ? "0.0.0.0:5000" : null),
-    start_collaboration_server_command: () => ((role = "host"), null),
+    get_collab_server_socket_address_command: () => (role === "host" ? `${listening}:5000` : null),
+    start_collaboration_server_command: (args) => ((role = "host"), (listening = String(args.address)), null),
   };
-  return (command) => ({ ok: true, value: answers[command]?.() ?? null });
+  return (command, args) => ({ ok: true, value: answers[command]?.(args) ?? null });
 }
 
 describe("CollaborationPage", () => {
@@ -54,18 +55,36 @@ describe("CollaborationPage", () => {
   });
 
   it("hosts and tells the others the chosen interface's address with the hosted port", async () => {
-    shells.install({ label: "Document:1-Collaboration", answer: core() });
+    const shell = shells.install({ label: "Document:1-Collaboration", answer: core() });
     render(<CollaborationPage />);
     await flush();
     act(() => fireEvent.click(screen.getByTestId("collab-host")));
     await flush();
     await flush();
     expect(screen.getByTestId("collab-role").textContent).toBe("Hosting this show");
-    // Not the loopback interface: the others are on other computers.
+    // Not the loopback interface: the others are on other computers. The server listens there alone.
+    expect(shell.invocations.find((i) => i.command === "start_collaboration_server_command")?.args).toEqual({ address: "192.168.1.20" });
     expect(screen.getByTestId("collab-join-address").textContent).toBe("Others join at 192.168.1.20:5000");
     expect(screen.getAllByTestId("collab-user").map((u) => u.textContent)).toEqual(["Mina"]);
     // The names are list items, which is how screen readers (and AT-SPI) reach them.
     expect(within(screen.getByTestId("collab-users")).getAllByRole("listitem").map((u) => u.textContent)).toEqual(["Mina"]);
     expect(screen.getByTestId("collab-leave").textContent).toBe("Stop hosting");
+  });
+
+  it.each([
+    ["lo (127.0.0.1)", "127.0.0.1", "127.0.0.1:5000"],
+    // On every interface the others are told the machine's address off loopback.
+    ["All interfaces", "0.0.0.0", "192.168.1.20:5000"],
+  ])("hosts on the interface chosen as %s", async (option, address, shown) => {
+    const shell = shells.install({ label: "Document:1-Collaboration", answer: core() });
+    render(<CollaborationPage />);
+    await flush();
+    act(() => fireEvent.mouseDown(within(screen.getByTestId("collab-interface")).getByRole("combobox")));
+    act(() => fireEvent.click(screen.getByRole("option", { name: option })));
+    act(() => fireEvent.click(screen.getByTestId("collab-host")));
+    await flush();
+    await flush();
+    expect(shell.invocations.find((i) => i.command === "start_collaboration_server_command")?.args).toEqual({ address });
+    expect(screen.getByTestId("collab-join-address").textContent).toBe(`Others join at ${shown}`);
   });
 });

@@ -1,6 +1,6 @@
-// The collaboration window of one document: host the show on the local network, or join a host
-// found by mDNS or typed as address and port; while a session runs, its role, the people in it
-// and the way out.
+// The collaboration window of one document: host the show on the chosen network interface (or
+// on every one), or join a host found by mDNS or typed as address and port; while a session
+// runs, its role, where the others join, the people in it and the way out.
 import { Box, Button, Divider, List, ListItem, ListItemText, MenuItem, Select, Stack, Typography } from "@mui/material";
 import { useCallback, useEffect, useState } from "react";
 import { appInvoke } from "../../foundation/appInvoke";
@@ -9,7 +9,7 @@ import { currentPlatform } from "../../foundation/platform";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
 import { useAppEvent } from "../../foundation/useAppEvent";
 import { hostingInterfaces, splitSocketAddress, type NetworkInterfaceInfo } from "../settings/settingsFields";
-import { joinAddressText } from "./collaborationFields";
+import { ALL_INTERFACES, firstOffLoopback, joinAddressText, listenAddress } from "./collaborationFields";
 import { collabCall, JoinSessionSection, joinSession, saveCollaborationName, useCollaborationName } from "./JoinSession";
 
 type Role = "none" | "host" | "client";
@@ -18,10 +18,12 @@ interface Session {
   role: Role | null;
   users: string[];
   clients: number;
+  // The address and port the hosted server listens on.
+  host: string | null;
   port: string | null;
 }
 
-const NO_SESSION: Session = { role: null, users: [], clients: 0, port: null };
+const NO_SESSION: Session = { role: null, users: [], clients: 0, host: null, port: null };
 
 async function readSession(): Promise<Session> {
   const [role, users, clients, address] = await Promise.all([
@@ -34,6 +36,7 @@ async function readSession(): Promise<Session> {
     role: role === "host" || role === "client" || role === "none" ? role : null,
     users: Array.isArray(users) ? users.map(String) : [],
     clients: typeof clients === "number" ? clients : 0,
+    host: splitSocketAddress(address)?.host ?? null,
     port: splitSocketAddress(address)?.port ?? null,
   };
 }
@@ -54,7 +57,7 @@ export function CollaborationPage() {
     void appInvoke("get_available_hosting_interfaces").then((listed) => {
       const usable = hostingInterfaces(listed);
       setInterfaces(usable);
-      setChosen((usable.find((i) => !i.ipv4Addrs.every((a) => a.startsWith("127."))) ?? usable[0])?.name ?? "");
+      setChosen(firstOffLoopback(usable)?.name ?? ALL_INTERFACES);
     });
   }, [refresh]);
   useAppEvent("CollaborationRoleChange", () => void refresh());
@@ -71,12 +74,14 @@ export function CollaborationPage() {
       await refresh();
     }
   };
+  // The server listens on the chosen interface alone, on every one only when that is the choice.
+  const address = listenAddress(chosen, interfaces);
   const host = () =>
-    run(async () => (await saveCollaborationName(name.current(), setError)) && (await collabCall("start_collaboration_server_command", {}, setError)));
+    run(async () => address !== null && (await saveCollaborationName(name.current(), setError)) &&
+      (await collabCall("start_collaboration_server_command", { address }, setError)));
   const join = (ip: string, port: string) => run(() => joinSession(ip, port, name.current(), setError));
   const leave = () => run(() => collabCall("stop_collaboration_server_command", {}, setError));
 
-  const chosenInterface = interfaces.find((i) => i.name === chosen) ?? null;
   const inSession = session.role === "host" || session.role === "client";
   return (
     <Box sx={{ display: "flex", flexDirection: "column", height: "100vh", bgcolor: "background.default", color: "text.primary" }}>
@@ -90,7 +95,7 @@ export function CollaborationPage() {
             </Typography>
             {session.role === "host" && (
               <>
-                <Typography data-testid="collab-join-address">Others join at {joinAddressText(chosenInterface, session.port)}</Typography>
+                <Typography data-testid="collab-join-address">Others join at {joinAddressText(session.host, session.port, interfaces)}</Typography>
                 <Typography data-testid="collab-client-count">Connected clients: {session.clients}</Typography>
               </>
             )}
@@ -112,10 +117,11 @@ export function CollaborationPage() {
             {name.field}
             <Typography variant="subtitle1">Host this show</Typography>
             <Stack direction="row" spacing={1} alignItems="center">
-              <Select size="small" value={chosenInterface ? chosen : ""} displayEmpty onChange={(e) => setChosen(String(e.target.value))} sx={{ flexGrow: 1 }} data-testid="collab-interface">
+              <Select size="small" value={address === null ? "" : chosen} displayEmpty onChange={(e) => setChosen(String(e.target.value))} sx={{ flexGrow: 1 }} data-testid="collab-interface">
                 {interfaces.map((i) => <MenuItem key={i.name} value={i.name}>{`${i.name} (${i.ipv4Addrs.join(", ")})`}</MenuItem>)}
+                <MenuItem value={ALL_INTERFACES}>All interfaces</MenuItem>
               </Select>
-              <Button variant="contained" disabled={busy} onClick={() => void host()} data-testid="collab-host">Host</Button>
+              <Button variant="contained" disabled={busy || address === null} onClick={() => void host()} data-testid="collab-host">Host</Button>
             </Stack>
             <Divider />
             <JoinSessionSection busy={busy} onJoin={(ip, port) => void join(ip, port)} />

@@ -1,5 +1,5 @@
-// What the collaboration window reads from the core: a discovered server, and the address a
-// host tells the others to type.
+// What the collaboration window reads from the core and sends it: a discovered server, the
+// address a host listens on and the one it tells the others to type.
 import type { NetworkInterfaceInfo } from "../settings/settingsFields";
 
 export interface FoundServer {
@@ -16,8 +16,31 @@ export function foundServer(payload: unknown): FoundServer | null {
   return { name: typeof name === "string" ? name : "", ip, port };
 }
 
-/** The host listens on every interface; the others reach it at the chosen interface's address. */
-export function joinAddressText(chosen: NetworkInterfaceInfo | null, port: string | null): string {
-  if (port === null) return "…";
-  return `${chosen?.ipv4Addrs[0] ?? "this computer's address"}:${port}`;
+/** The address of every IPv4 interface, for a host that listens on all of them. */
+export const EVERY_INTERFACE = "0.0.0.0";
+
+/** The window's choice that stands for every interface (no interface is named so: names hold no spaces). */
+export const ALL_INTERFACES = "all interfaces";
+
+/** The address a host listens on for the window's choice (an interface's name, or
+ * ALL_INTERFACES): the interface's first IPv4 address; null while nothing listed is chosen. */
+export function listenAddress(choice: string, interfaces: readonly NetworkInterfaceInfo[]): string | null {
+  if (choice === ALL_INTERFACES) return EVERY_INTERFACE;
+  return interfaces.find((i) => i.name === choice)?.ipv4Addrs[0] ?? null;
+}
+
+const isLoopback = (address: string) => address.startsWith("127.");
+
+/** Where the others reach a host listening on `host` (the address the core reports): that
+ * address, or for a host on every interface the first address of the machine off loopback. */
+export function joinAddressText(host: string | null, port: string | null, interfaces: readonly NetworkInterfaceInfo[]): string {
+  if (host === null || port === null) return "…";
+  if (host !== EVERY_INTERFACE) return `${host}:${port}`;
+  const reachable = interfaces.flatMap((i) => i.ipv4Addrs).find((a) => !isLoopback(a));
+  return `${reachable ?? "this computer's address"}:${port}`;
+}
+
+/** The interface a window offers first: one off loopback, for others on other computers. */
+export function firstOffLoopback(interfaces: readonly NetworkInterfaceInfo[]): NetworkInterfaceInfo | null {
+  return interfaces.find((i) => !i.ipv4Addrs.every(isLoopback)) ?? interfaces[0] ?? null;
 }

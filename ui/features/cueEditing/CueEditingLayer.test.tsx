@@ -11,6 +11,7 @@ import { createUiStore } from "../uiStore/uiStore";
 import { getShowState } from "../show/stores";
 import { createTestStores, showModelForTests, writeShow } from "../show/testStores";
 import { cuesToClipboardText } from "./clipboard";
+import { expandedCues } from "./expandedEditor/expandedRegistry";
 import { CueEditingLayer, type CueEditingLayerProps } from "./CueEditingLayer";
 
 // The layer inside the window's UI store, as the document window has it.
@@ -58,7 +59,7 @@ describe("copying and pasting cues", () => {
     await show(categories, [{ ...copied[0], id: id(9) }]);
     const docModel = { mode: "editMode" } as DocumentModel;
     const otherText: string[] = [];
-    renderLayer({ model: docModel, viewportTop: () => ({ x: 0, y: 780, page: 1 }), pageHeights: () => [792, 792], tableShown: false, onOtherText: (t) => void otherText.push(t) });
+    renderLayer({ model: docModel, viewportTop: () => ({ x: 0, y: 780, page: 1 }), scriptPages: () => ({ heights: [792, 792], widths: [612, 612], zoom: 1 }), tableShown: false, onOtherText: (t) => void otherText.push(t) });
 
     act(() => void document.body.dispatchEvent(clipboardEvent("paste", text).event));
     const cues = getShowState().cues;
@@ -88,6 +89,28 @@ describe("copying and pasting cues", () => {
   });
 });
 
+describe("pasted cues are added as any new cue", () => {
+  afterEach(cleanup);
+
+  // A table paste puts each cue 65 points lower: a cue near a page's foot would fall off it.
+  it("fits them onto the script and closes the editor left open", async () => {
+    const model = await showModelForTests();
+    const categories = model.get_default_cue_categories() as unknown as CueCategory[];
+    const base = { cueNotes: "", cueDescription: "", cueExtensions: [], ignoredWarningTypes: [], cueDestinationShape: "none", cueDestinationStrikethrough: false, cueDestination: null };
+    const own = { ...base, id: id(9), cueNumber: "9", cueCategory: categories[0].id, cuePosition: { x: 0, y: 400, page: 1 } };
+    const text = JSON.stringify([{ ...base, id: id(1), cueNumber: "1", cueCategory: categories[0].fullName, cuePosition: { x: 0, y: 30, page: 1 } }]);
+    await show(categories, [own]);
+    expandedCues.expand(id(9));
+    renderLayer({ model: { mode: "editMode" } as DocumentModel, viewportTop: () => null, scriptPages: () => ({ heights: [792], widths: [612], zoom: 1 }), tableShown: true });
+    act(() => void document.body.dispatchEvent(clipboardEvent("paste", text).event));
+    const pasted = getShowState().cues.find((c) => c.id !== id(9))!;
+    expect(pasted.cuePosition.page).toBe(1);
+    expect(pasted.cuePosition.y).toBeGreaterThanOrEqual(0);
+    expect(expandedCues.fieldOf(id(9))).toBeNull();
+    expect(editSelectionActions.getSelectedCues()).toEqual([pasted.id]);
+  });
+});
+
 describe("paste messages", () => {
   afterEach(() => {
     vi.useRealTimers();
@@ -105,7 +128,7 @@ describe("paste messages", () => {
     ]);
     await show(categories, []);
     vi.useFakeTimers({ shouldAdvanceTime: true });
-    renderLayer({ model: { mode: "editMode" } as DocumentModel, viewportTop: () => ({ x: 0, y: 780, page: 1 }), pageHeights: () => [792], tableShown: false });
+    renderLayer({ model: { mode: "editMode" } as DocumentModel, viewportTop: () => ({ x: 0, y: 780, page: 1 }), scriptPages: () => ({ heights: [792], widths: [612], zoom: 1 }), tableShown: false });
     act(() => void document.body.dispatchEvent(clipboardEvent("paste", text).event));
     expect(getShowState().cues).toHaveLength(2);
     expect(await screen.findByText("Couldn't find the timer Act 1 in this document")).toBeTruthy();
@@ -127,7 +150,7 @@ describe("pasting cues of a category this show lacks", () => {
       { ...base, id: id(2), cueNumber: "8", cueCategory: categories[0].fullName, cuePosition: { x: 0, y: 600, page: 1 }, cueExtensions: [] },
     ]);
     await show(categories, []);
-    const uiStore = renderLayer({ model: { mode: "editMode" } as DocumentModel, viewportTop: () => ({ x: 0, y: 780, page: 1 }), pageHeights: () => [792], tableShown: false });
+    const uiStore = renderLayer({ model: { mode: "editMode" } as DocumentModel, viewportTop: () => ({ x: 0, y: 780, page: 1 }), scriptPages: () => ({ heights: [792], widths: [612], zoom: 1 }), tableShown: false });
     act(() => void document.body.dispatchEvent(clipboardEvent("paste", text).event));
     expect(uiStore.getState().window.currentFullscreenModal).toBe("pasteCues");
     expect(getShowState().cues).toHaveLength(0);
@@ -158,7 +181,7 @@ describe("Escape in edit mode", () => {
     await show([], []);
     editSelectionActions.setSelectedCues([id(1)]);
     const endAnnotation = vi.fn();
-    renderLayer({ model: { mode: "editMode" } as DocumentModel, viewportTop: () => null, pageHeights: () => [], tableShown: false, endAnnotation });
+    renderLayer({ model: { mode: "editMode" } as DocumentModel, viewportTop: () => null, scriptPages: () => ({ heights: [], widths: [], zoom: 1 }), tableShown: false, endAnnotation });
     const field = document.createElement("input");
     document.body.appendChild(field);
     act(() => void field.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
@@ -183,7 +206,7 @@ describe("deleting with the keys and by cutting", () => {
     editSelectionActions.setSelectedCues([id(1), id(2)]);
     performanceSelectionActions.setSelectedCues([id(2), id(3)]);
     standbyActions.setCueStandbyState([id(2), id(3)], "standby");
-    render(<CueEditingLayer model={{ mode: "editMode" } as DocumentModel} viewportTop={() => null} pageHeights={() => []} tableShown={false} />);
+    render(<CueEditingLayer model={{ mode: "editMode" } as DocumentModel} viewportTop={() => null} scriptPages={() => ({ heights: [], widths: [], zoom: 1 })} tableShown={false} />);
     const checkbox = document.body.appendChild(Object.assign(document.createElement("input"), { type: "checkbox" }));
     act(() => {
       if (how === "cut") document.body.dispatchEvent(clipboardEvent("cut").event);

@@ -12,7 +12,10 @@ import { editSelectionActions } from "../show/sessionActions";
 import { showActions } from "../show/showActions";
 import { getShowState } from "../show/stores";
 import { cuesToClipboardText, parseClipboardText, placePastedInScript, placePastedInTable, withNewIds } from "./clipboard";
-import { RenumberDialog, type RenumberRequest } from "./RenumberDialog";
+import { RenumberDialog } from "./RenumberDialog";
+import { addCuesToShow } from "./addToShow";
+import { viewerPageGeometry } from "../tableView/tableAdd";
+import type { PageGeometry } from "./positionNormalisation";
 import { listenAll } from "./listenAll";
 import { selectionAfterShiftStep } from "./clickSelection";
 import { createDoubleTapDetector } from "./doubleTap";
@@ -26,7 +29,8 @@ export interface CueEditingLayerProps {
   model: DocumentModel;
   /** The page point at the top of the visible part of the script, null while the viewer is not ready. */
   viewportTop(): { x: number; y: number; page: number } | null;
-  pageHeights(): number[];
+  /** The script's page sizes in points and the zoom, that pasted cues are fitted onto. */
+  scriptPages(): PageGeometry & { zoom: number };
   tableShown: boolean;
   /** The viewer frame's document: its key and clipboard events count as the page's. */
   viewerDocument?: Document | null;
@@ -50,7 +54,7 @@ const EMPTY_AREA_EXCLUDES =
 
 const MESSAGE_MS = 3000;
 
-export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, viewerDocument, onOtherText, endAnnotation }: CueEditingLayerProps) {
+export function CueEditingLayer({ model, viewportTop, scriptPages, tableShown, viewerDocument, onOtherText, endAnnotation }: CueEditingLayerProps) {
   const latestModel = useRef(model);
   latestModel.current = model;
   // Messages wait their turn: a paste that misses two timers tells of both.
@@ -58,7 +62,6 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
   const nextMessageId = useRef(0);
   const setMessage = useCallback((text: string) => setMessages((waiting) => [...waiting, { id: (nextMessageId.current += 1), text }]), []);
   const message = messages[0] ?? null;
-  const [renumber, setRenumber] = useState<RenumberRequest | null>(null);
   const dispatch = useAppDispatch();
   const editing = model.mode === "editMode";
   // Deleted cues leave both selections and their standby states, and the warnings are looked for
@@ -70,20 +73,21 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
     return getShowState().cues.filter((cue) => ids.has(cue.id));
   }, []);
 
-  // Pasted cues join the show under new ids, selected; a failure and each timer this show lacks
-  // are told, and neither stops the rest.
+  // Pasted cues join the show as any added cues do (fitted onto the script, other editors
+  // closed, the warnings looked for), under new ids, selected; a failure and each timer this show
+  // lacks are told, and neither stops the rest.
   const addPasted = useCallback(
     (cues: readonly CueState[], missingTimerNames: readonly string[], timerMessageEnd: string) => {
       const fresh = withNewIds(cues, getShowState().cues);
       try {
-        showActions.addNewCues(fresh);
-        editSelectionActions.setSelectedCues(fresh.map((cue) => cue.id));
+        const { zoom, ...pages } = scriptPages();
+        addCuesToShow(fresh, { pages, zoom, openForEditing: false, selectNew: true, dispatch });
       } catch (error) {
         setMessage(`Couldn't paste cues: ${error instanceof Error ? error.message : String(error)}`);
       }
       for (const name of missingTimerNames) setMessage(`Couldn't find the timer ${name} in this document${timerMessageEnd}`);
     },
-    [setMessage],
+    [setMessage, scriptPages, dispatch],
   );
 
   const paste = useCallback(
@@ -95,7 +99,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
       if (parsed.kind === "notCueList") return onOtherText?.(text);
       if (parsed.kind === "invalid") return setMessage(`Couldn't paste cues: ${parsed.reason}`);
       const top = viewportTop();
-      const placed = tableShown || !top ? placePastedInTable(parsed.cues) : placePastedInScript(parsed.cues, top, pageHeights());
+      const placed = tableShown || !top ? placePastedInTable(parsed.cues) : placePastedInScript(parsed.cues, top, scriptPages().heights);
       // Cues of a category this show lacks wait for the user's choice of one.
       if (parsed.unmatchedCategories) {
         dispatch(uiActions.setFullscreenModal({ modal: "pasteCues", pasteCues: { cues: placed, missingTimerNames: parsed.missingTimerNames } }));
@@ -103,12 +107,13 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
       }
       addPasted(placed, parsed.missingTimerNames, "");
     },
-    [viewportTop, pageHeights, tableShown, onOtherText, setMessage, addPasted, dispatch],
+    [viewportTop, scriptPages, tableShown, onOtherText, setMessage, addPasted, dispatch],
   );
 
   useEffect(() => {
     const copy = (event: ClipboardEvent, cut: boolean) => {
-      if (isTypingTarget(event.target)) return;
+      // Script text the user selected is copied as text, in every mode.
+      if (isTypingTarget(event.target) || hasTextSelection(event.target)) return;
       const cues = selectedCues();
       if (!cues.length) return;
       const state = getShowState();
@@ -188,7 +193,7 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
       appListen("OpenRenumberCues", () => {
         const cues = sortCuesByPosition(selectedCues());
         if (!cues.length) return setMessage("No cues selected. Select the cues that you want to renumber first");
-        setRenumber({ cueIds: cues.map((cue) => cue.id), startNumber: cues[0].cueNumber, category: null });
+        dispatch(uiActions.setFullscreenModal({ modal: "renumberCues", renumberStartNumber: cues[0].cueNumber }));
       }),
       appListen<string>("OpenRenumberCuesInCategory", ({ payload }) => {
         const state = getShowState();
@@ -196,16 +201,16 @@ export function CueEditingLayer({ model, viewportTop, pageHeights, tableShown, v
         if (!category) return;
         const cues = sortCuesByPosition(state.cues.filter((cue) => cue.cueCategory === category.id));
         if (!cues.length) return setMessage(`No cues in category '${category.fullName}'. Add cues to the category first`);
-        setRenumber({ cueIds: cues.map((cue) => cue.id), startNumber: cues[0].cueNumber, category: { id: category.id, name: category.fullName } });
+        dispatch(uiActions.setFullscreenModal({ modal: "renumberCuesInCategory", renumberStartNumber: cues[0].cueNumber, renumberCategory: { id: category.id, name: category.fullName } }));
       }),
     ];
     return () => stops.forEach((stop) => void stop.then((f) => f()));
-  }, [selectedCues, setMessage]);
+  }, [selectedCues, setMessage, dispatch]);
 
   return (
     <>
       <PasteCategoryDialog onPaste={(cues, missingTimerNames) => addPasted(cues, missingTimerNames, ".")} />
-      <RenumberDialog request={renumber} onClose={() => setRenumber(null)} onRenumber={(ids, numbers) => showActions.updateCueNumbers(ids, numbers)} />
+      <RenumberDialog />
       <Snackbar
         key={message?.id}
         open={message !== null}
@@ -225,24 +230,21 @@ export function ScriptCueEditing({ model, tableShown }: { model: DocumentModel; 
     const width = viewer.window?.innerWidth ?? 0;
     return pdfjs.getPDFCoordinatesFromIframeCoordinate(viewer, viewer.zoom, width / 2, pdfjs.toolbarHeight + pdfjs.pagePadding + 1);
   }, [viewer]);
-  const pageHeights = useCallback(() => {
-    const count = pdfjs.getPageCount(viewer);
-    return Array.from({ length: count }, (_, i) => pdfjs.getPageHeight(viewer.document, i + 1, viewer.zoom) ?? 0);
-  }, [viewer]);
+  const scriptPages = useCallback(() => ({ ...viewerPageGeometry(viewer), zoom: viewer.zoom }), [viewer]);
   const dispatch = useAppDispatch();
   const onOtherText = useCallback(
     (text: string) => {
       const top = viewportTop();
       const view: PasteView = tableShown || !top
-        ? { kind: "table", topPageHeight: pageHeights()[(top?.page ?? 1) - 1] || 792 }
+        ? { kind: "table", topPageHeight: scriptPages().heights[(top?.page ?? 1) - 1] || 792 }
         : { kind: "pdf", topPage: top.page, viewportTopY: top.y };
       const cues = qlabPasteCues(text, view);
       if (!cues.length) return;
       dispatch(uiActions.setQlabPasteCues(cues));
       dispatch(uiActions.setFullscreenModal({ modal: "importQlab" }));
     },
-    [dispatch, viewportTop, pageHeights, tableShown],
+    [dispatch, viewportTop, scriptPages, tableShown],
   );
   const endAnnotation = useCallback(() => pdfjs.changeAnnotationEditorMode(viewer), [viewer]);
-  return <CueEditingLayer model={model} viewportTop={viewportTop} pageHeights={pageHeights} tableShown={tableShown} viewerDocument={viewer.document} onOtherText={onOtherText} endAnnotation={endAnnotation} />;
+  return <CueEditingLayer model={model} viewportTop={viewportTop} scriptPages={scriptPages} tableShown={tableShown} viewerDocument={viewer.document} onOtherText={onOtherText} endAnnotation={endAnnotation} />;
 }

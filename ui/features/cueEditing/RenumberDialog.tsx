@@ -1,35 +1,54 @@
-// The renumber dialog: a start and an increment for the selected cues or a category's cues, in cue order.
+// The renumber dialog, the window's "renumberCues" or "renumberCuesInCategory" modal: a start and
+// an increment for the selected cues or for a category's cues, in cue order. As a modal of the
+// window's store it is the one dialog open, and opening it ends annotating and arrow moves.
 import { Button, Dialog, DialogActions, DialogContent, DialogTitle, TextField, Typography } from "@mui/material";
 import { useState } from "react";
+import { useStore } from "react-redux";
+import { sortCuesByPosition } from "../cues/cueOrder";
+import { editSelectionActions } from "../show/sessionActions";
+import { showActions } from "../show/showActions";
+import { getShowState } from "../show/stores";
+import { currentWarningsCheck, uiActions, useAppSelector, type UiStore } from "../uiStore/uiStore";
+import type { WindowState } from "../uiStore/windowSlice";
 import { renumberDialogTitle, renumberedCueNumbers, renumberProblem } from "./renumber";
 
-export interface RenumberRequest {
-  cueIds: string[];
-  startNumber: string;
-  category: { id: string; name: string } | null;
+/** The cues a renumber modal works on, in cue order: the selected ones, or all of its category. */
+export function renumberCueIds(modal: WindowState["currentFullscreenModal"], category: WindowState["renumberCategory"]): string[] {
+  const { cues } = getShowState();
+  if (modal === "renumberCuesInCategory") return sortCuesByPosition(cues.filter((cue) => cue.cueCategory === category?.id)).map((cue) => cue.id);
+  if (modal !== "renumberCues") return [];
+  const selected = new Set(editSelectionActions.getSelectedCues());
+  return sortCuesByPosition(cues.filter((cue) => selected.has(cue.id))).map((cue) => cue.id);
 }
 
-export function RenumberDialog({ request, onClose, onRenumber }: { request: RenumberRequest | null; onClose(): void; onRenumber(ids: string[], numbers: string[]): void }) {
+export function RenumberDialog() {
+  const store = useStore() as UiStore;
+  const modal = useAppSelector((s) => s.window.currentFullscreenModal);
+  const startNumber = useAppSelector((s) => s.window.renumberStartNumber);
+  const category = useAppSelector((s) => s.window.renumberCategory);
+  const open = modal === "renumberCues" || modal === "renumberCuesInCategory";
   const [start, setStart] = useState<string | null>(null);
   const [increment, setIncrement] = useState("1");
   const [error, setError] = useState<string | null>(null);
-  const count = request?.cueIds.length ?? 0;
-  const startText = start ?? request?.startNumber ?? "";
+  const cueIds = open ? renumberCueIds(modal, category) : [];
+  const count = cueIds.length;
+  const startText = start ?? startNumber;
   const close = () => {
     setError(null);
     setIncrement("1");
     setStart(null);
-    onClose();
+    store.dispatch(uiActions.setFullscreenModal({ modal: "none" }));
   };
   const submit = () => {
     const problem = renumberProblem(startText, increment, count);
     if (problem) return setError(problem);
-    onRenumber(request!.cueIds, renumberedCueNumbers(startText, increment, count)!);
+    showActions.updateCueNumbers(cueIds, renumberedCueNumbers(startText, increment, count)!);
+    store.dispatch(uiActions.checkWarnings(currentWarningsCheck()));
     close();
   };
   return (
-    <Dialog open={request !== null} onClose={close} maxWidth="xs" fullWidth id="renumberCues">
-      <DialogTitle>{renumberDialogTitle(count, request?.category?.name ?? null)}</DialogTitle>
+    <Dialog open={open} onClose={close} maxWidth="xs" fullWidth id="renumberCues">
+      <DialogTitle>{renumberDialogTitle(count, modal === "renumberCuesInCategory" ? (category?.name ?? "") : null)}</DialogTitle>
       <DialogContent>
         <form
           onSubmit={(event) => {

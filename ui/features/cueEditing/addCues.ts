@@ -47,7 +47,8 @@ export function prepareNewCues(templates: readonly CueTemplate[], context: AddCo
       const all = [...context.cues, ...placed].sort(compareCuePositions);
       cue.cueNumber = numberForNewCue(all, cue.cueCategory, cue.cuePosition, context.independentNumbers);
     }
-    cue.id = uniqueId(taken);
+    // Pasted cues come with fresh ids of their own, which their links between them name.
+    cue.id = template.id && !taken.some((t) => t.id === template.id) ? template.id : uniqueId(taken);
     taken.push({ id: cue.id });
     placed.push(cue);
   }

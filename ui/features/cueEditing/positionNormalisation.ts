@@ -1,5 +1,7 @@
 // Fits a cue position onto the script so that the body (50 px tall at cue scale 1) lies wholly on
-// one page and never straddles the gap between two pages.
+// one page's box and never straddles the gap between two pages. A page's box reaches 9 px (the
+// canvas inset) below its drawn foot, so a body may hang that far below it: a cue at y 0 goes to
+// y 12 at zoom 1 (half a body less the inset), not to half a body.
 import { PAGE_PADDING, POINT_TO_PIXEL } from "../documentWindow/geometry";
 import type { CuePosition } from "../cues/cueTypes";
 
@@ -45,6 +47,8 @@ export function normaliseCuePosition(
   for (let p = count - 1; p >= 1; p--) bases[p - 1] = bases[p] + heightOf(p + 1) + gap;
   let height = bases[page - 1] + finite(position.y);
 
+  // The page whose stretch the height was moved into, when it was.
+  let landed: number | null = null;
   if (pages.heights.every((h) => h >= u)) {
     const inset = PAGE_PADDING / scale;
     let best = height;
@@ -54,12 +58,14 @@ export function normaliseCuePosition(
       const high = bases[p - 1] - inset + heightOf(p) - u / 2;
       const nearest = clamp(height, low, high);
       const distance = Math.abs(nearest - height);
-      if (distance < bestDistance) [best, bestDistance] = [nearest, distance];
+      if (distance < bestDistance) [best, bestDistance, landed] = [nearest, distance, p];
     }
     height = best;
   }
 
-  // The first page (from the top) whose base lies at or below the height.
+  // The first page (from the top) whose base lies at or below the height; below a zoom of about
+  // 0.36 a page's stretch reaches under its base (the canvas inset exceeds half a body), and the
+  // height stays on the page whose stretch it is, its y clamped to 0.
   let target = count;
   for (let p = 1; p <= count; p++) {
     if (height >= bases[p - 1]) {
@@ -67,9 +73,7 @@ export function normaliseCuePosition(
       break;
     }
   }
-  // At small zooms the canvas inset exceeds half a body, and a height just under a page's base
-  // would put the body across that page's edge: keep it wholly on the page it landed on.
-  const h = heightOf(target);
-  const y = u <= h ? clamp(height - bases[target - 1], u / 2, h - u / 2) : clamp(height - bases[target - 1], 0, h);
+  if (landed !== null) target = landed;
+  const y = clamp(height - bases[target - 1], 0, heightOf(target));
   return { x: clamp(x, 0, Math.max(0, widthOf(target))), y, page: target };
 }

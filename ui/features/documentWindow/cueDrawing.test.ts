@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { arrowPath, arrowSourcePoint, arrowTrunkFraction, arrowTrunkX, cueBodyPlacement, isCueDrawn, labelPart } from "./cueDrawing";
+import { arrowPath, arrowSourcePoint, arrowTrunkFraction, arrowTrunkX, cueBodyPlacement, isCueDrawn, labelDoneKey, labelMarkFaded, labelPart } from "./cueDrawing";
 import { POINT_TO_PIXEL } from "./geometry";
 import { sanitizeGeometry } from "./geometrySanitiser";
 import type { Cue, DisplayCategory } from "./showTypes";
@@ -100,8 +100,9 @@ describe("geometry sanitiser", () => {
       cue({ id: "link", cueDestination: { cueId: "ok" }, cuePosition: { x: 1, y: 1, page: 1 } }),
     ];
     expect(sanitizeGeometry(cues, pages)).toEqual([
-      // Fitted as an added cue is: its 50 px body wholly on the page, within the page's canvas.
-      { cueId: "page", cuePosition: { page: 2, x: 10, y: expect.closeTo(HALF_BODY, 9) } },
+      // Fitted as an added cue is: its 50 px body wholly on the page's box, which reaches the
+      // canvas inset below the page's foot.
+      { cueId: "page", cuePosition: { page: 2, x: 10, y: expect.closeTo(HALF_BODY - 9 / POINT_TO_PIXEL, 9) } },
       { cueId: "nan", cuePosition: { page: 1, x: 0, y: expect.closeTo(842 - HALF_BODY - 9 / POINT_TO_PIXEL, 9) } },
       { cueId: "gone", cueDestination: null },
       { cueId: "wide", cueDestination: { pagePosition: { page: 1, x: 595, y: 5 }, highlightPosition: null } },
@@ -112,3 +113,17 @@ describe("geometry sanitiser", () => {
     expect(sanitizeGeometry([cue({ cuePosition: { x: 1, y: 1, page: 50 } })], [])).toEqual([]);
   });
 });
+
+describe("the highlight mark's fade in performance mode", () => {
+  const group = [cue({ id: "a" }), cue({ id: "b" }), cue({ id: "c" })];
+  it.each([
+    ["every visible cue ran, a hidden one did not", ["a", "b"], ["c"], true],
+    ["a visible cue still to run", ["a"], [], false],
+    ["every cue ran", ["a", "b", "c"], [], true],
+    ["nothing ran", [], ["c"], false],
+  ])("%s", (_, done, hidden, faded) => {
+    const key = labelDoneKey(group, (c) => done.includes(c.id), (c) => !hidden.includes(c.id));
+    expect(labelMarkFaded(key)).toBe(faded);
+  });
+});
+

@@ -98,3 +98,14 @@ export function labelPart(cue: Cue, category: DisplayCategory): LabelPart | null
   const text = showCategory && showNumber ? `${category.shortHand}-${number}` : showCategory ? category.shortHand : showNumber ? number : null;
   return text === null ? null : { cueId: cue.id, text, color: category.color };
 }
+
+// Which cues of a destination's link group have run in performance mode: "1" complete or
+// skipped, "0" still to run, "-" hidden (drawn nowhere, so it neither keeps the mark bright nor
+// fades it). One character per member, in the group's order.
+export function labelDoneKey(group: readonly Cue[], isDone: (cue: Cue) => boolean, isVisible: (cue: Cue) => boolean): string {
+  return group.map((c) => (!isVisible(c) ? "-" : isDone(c) ? "1" : "0")).join("");
+}
+
+// The mark between a destination and its highlight fades when every visible cue of the group ran.
+export const labelMarkFaded = (doneKey: string): boolean => doneKey !== "" && !doneKey.includes("0");
+

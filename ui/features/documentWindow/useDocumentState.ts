@@ -7,13 +7,14 @@ import { sessionUserKey, showUserKey } from "../show/stores";
 import { documentModelFromState, sessionModel, zoomLevelOf, type DocumentModel } from "./documentModel";
 import { keptCueOrder, type SortedCues } from "./keptCueOrder";
 import type { DisplayCategory } from "./showTypes";
+import { useTypingPacedShow } from "./typingPace";
 
 const whole = <T,>(state: T) => state;
 
 const NO_SESSION = {};
 
 export function useDocumentModel(): DocumentModel {
-  const show = useShowSelector(whole);
+  const show = useTypingPacedShow(useShowSelector(whole));
   const session = useSessionSelector(whole);
   // The show's part (sorted cues, categories) keeps its objects while only the session changes,
   // so that a Go re-renders only the cues whose state it changed.

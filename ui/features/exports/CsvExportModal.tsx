@@ -1,12 +1,14 @@
 // The CSV export dialog on the document window's show: its cues and the user's settings from the
 // stores, the text from the show-model module, the file through the shell's save dialog.
-import { useMemo } from "react";
+import { useCallback, useMemo } from "react";
 import { save } from "../../bridge/bridge";
 import { appInvoke } from "../../foundation/appInvoke";
 import { editedCsvExportSettings } from "../show/csvExportSettings";
 import { useShowSelector } from "../show/hooks";
 import { showSelectors, userSettingsSelectors } from "../show/selectors";
 import { showModel } from "../show/stores";
+import type { ShowState } from "../show/stateTypes";
+import type { CueState } from "../cues/cueTypes";
 import { userSettingsActions } from "../show/userSettingsActions";
 import { CsvExportDialog, type CsvExportDialogProps, type CsvText } from "./CsvExportDialog";
 
@@ -18,11 +20,19 @@ export interface CsvExportModalProps {
   saveString?: CsvExportDialogProps["saveString"];
 }
 
-const chooseWithShell = (defaultPath: string) => save({ defaultPath, filters: [{ name: "CSV", extensions: ["csv"] }] });
+// The dialog starts beside the saved show, as the PDF export's does; the core knows the show's
+// folder (a show never saved has none, and the name alone is offered).
+async function chooseWithShell(fileName: string) {
+  const beside = await appInvoke<string | null>("get_export_default_path_command", { extension: "csv" });
+  return save({ defaultPath: typeof beside === "string" ? beside : fileName, filters: [{ name: "CSV", extensions: ["csv"] }] });
+}
+
+const NO_CUES: CueState[] = [];
 const saveWithCore = (text: string, filePath: string) => appInvoke("save_string", { string: text, filePath });
 
 export function CsvExportModal({ open, onClose, documentName, chooseSavePath = chooseWithShell, saveString = saveWithCore }: CsvExportModalProps) {
-  const cues = useShowSelector(showSelectors.cues);
+  // Read while open: a closed dialog does not render at every key typed into a cue.
+  const cues = useShowSelector(useCallback((state: ShowState) => (open ? showSelectors.cues(state) : NO_CUES), [open]));
   const categories = useShowSelector((state) => state.cueCategories);
   const user = useShowSelector((state) => userSettingsSelectors.userSettings(state));
   // As the settings actions read them (known columns once each, in the table's order), so that

@@ -15,7 +15,7 @@ describe("moving a cue by a drag's delta", () => {
     ["down across a page boundary", { x: 50, y: 300, page: 1 }, delta(-500), 1, { x: 50, y: 792 + gap(1) - 200, page: 2 }],
     ["the gap shrinks in points as the zoom grows", { x: 50, y: 300, page: 1 }, delta(-500), 2, { x: 50, y: 792 + gap(2) - 200, page: 2 }],
     ["up across a page boundary", { x: 50, y: 700, page: 2 }, delta(300), 1, { x: 50, y: 700 + 300 - 792 - gap(1), page: 1 }],
-    ["below the last page stops on it, the body on the page", { x: 50, y: 100, page: 3 }, delta(-400), 1, { x: 50, y: half, page: 3 }],
+    ["below the last page stops on it, the body on the page's box", { x: 50, y: 100, page: 3 }, delta(-400), 1, { x: 50, y: half - 9 / POINT_TO_PIXEL, page: 3 }],
     ["above the first page stops under its top", { x: 50, y: 700, page: 1 }, delta(400), 1, { x: 50, y: 792 - half - 9 / POINT_TO_PIXEL, page: 1 }],
     ["x stays on the page", { x: 600, y: 400, page: 1 }, delta(0, 100), 1, { x: 612, y: 400, page: 1 }],
   ])("%s", (_, from, d, zoom, expected) => {

@@ -42,7 +42,7 @@ export interface WindowState {
   offsetMap: Record<string, unknown>;
   activeSettingsSection: string | null;
   renumberStartNumber: string;
-  renumberCategory: string | null;
+  renumberCategory: { id: string; name: string } | null;
 }
 
 export const initialWindowState: WindowState = {
@@ -102,7 +102,7 @@ export interface FullscreenModalRequest {
   settingsSection?: string | null;
   pasteCues?: { cues?: unknown[]; missingTimerNames?: string[] };
   renumberStartNumber?: string;
-  renumberCategory?: string | null;
+  renumberCategory?: { id: string; name: string } | null;
 }
 
 const setter =

@@ -249,5 +249,46 @@ TEST(MenuRouting, DocumentItemsFollowTheDocumentsViewMode) {
       << "a window that is not open is skipped";
 }
 
+// A show without users has no visibility map: every category counts as not visible, so its Add
+// Cue items are disabled, as the shortcut they stand for does nothing.
+TEST(MenuRouting, AShowWithoutUsersOffersNoAddCueItThenRefuses) {
+  Router r;
+  app::GlobalRef global = actor::spawn<app::GlobalStateActor>(r.app->executor, r.app);
+  r.app->set_global(global);
+  auto read = read_wfx_file(std::string(WF_SOURCE_DIR) + "/app/files/wfx_file/tests/data/v0_13_0_full.wfx");
+  ASSERT_TRUE(read);
+  DecodedWfxFile file = std::move(read).value();
+  file.backend_data = default_backend_data();
+  file.show_file.userSettingsByUsername.clear();
+  file.show_file.defaultUsername.reset();
+  ASSERT_FALSE(file.show_file.cueCategories.empty());
+  const std::string path = testing::TempDir() + "/router_no_users.wfx";
+  ASSERT_TRUE(write_wfx_file(path, std::move(file), "0.13.3"));
+  auto opened = global.ask(app::InitializeDocumentInstanceActor{std::filesystem::path(path)}, boost::asio::use_future);
+  for (int i = 0; i < 300 && opened.wait_for(0ms) != std::future_status::ready; ++i) {
+    std::this_thread::sleep_for(10ms);
+    r.shell.run_until_idle();
+  }
+  r.settle();
+  const auto window = r.shell.window("Document:1-Pdf");
+  ASSERT_TRUE(window);
+  const shell::Submenu* add_cue = nullptr;
+  for (const auto& top : window->menu)
+    if (const auto* menu = std::get_if<shell::Submenu>(&top.value))
+      for (const auto& item : menu->items)
+        if (const auto* sub = std::get_if<shell::Submenu>(&item.value); sub && sub->text == kAddCueText) add_cue = sub;
+  ASSERT_TRUE(add_cue);
+  ASSERT_FALSE(add_cue->items.empty());
+  for (const auto& item : add_cue->items) {
+    const auto& plain = std::get<shell::PlainItem>(item.value);
+    EXPECT_FALSE(plain.enabled) << plain.text;
+    EXPECT_NE(plain.text.find(" (not visible)"), std::string::npos) << plain.text;
+  }
+  const auto before = r.events_to("Document:1-Pdf").size();
+  handle_app_menu_event(r.app, "AddCue:1:Document:1-Pdf");
+  r.settle();
+  EXPECT_EQ(r.events_to("Document:1-Pdf").size(), before) << "the shortcut adds no cue either";
+}
+
 }  // namespace
 }  // namespace wrenfold::menus

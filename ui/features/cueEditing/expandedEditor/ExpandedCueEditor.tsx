@@ -5,7 +5,7 @@ import { DRAG_HANDLE_ATTRIBUTE, toggleFromCheckbox } from "../CueEditHandles";
 import { Box, Checkbox, IconButton, InputBase, MenuItem, Select, Tooltip } from "@mui/material";
 import DragIndicatorIcon from "@mui/icons-material/DragIndicator";
 import NorthEastIcon from "@mui/icons-material/NorthEast";
-import { useCallback, useEffect, useLayoutEffect, useRef, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent, type ReactNode, type RefObject } from "react";
 import type { CueState, VisibleCueCategory } from "../../cues/cueTypes";
 import { useSessionSelector, useShowSelector } from "../../show/hooks";
 import { shallowListEqual, showSelectors } from "../../show/selectors";
@@ -21,6 +21,7 @@ import { usePopupContainer } from "./FrameStyles";
 import { keepShownSideways } from "./revealSideways";
 import { keepKeysTypedBefore, type LateKeyTarget } from "./lateKeys";
 import { getShowState } from "../../show/stores";
+import { writeTyped } from "../../documentWindow/typingPace";
 
 const POPUP_SELECTOR = ".MuiPopover-root, .MuiMenu-root, .MuiPopper-root, .MuiModal-root";
 
@@ -75,6 +76,37 @@ function lateKeyTarget(cueId: string, field: "cueNotes" | "cueNumber"): LateKeyT
     write: (value) => (field === "cueNotes" ? showActions.updateCueNote(cueId, value) : showActions.updateCueNumber(cueId, value)),
   };
 }
+
+interface CueTextFieldProps {
+  cueId: string;
+  field: "cueNotes" | "cueNumber";
+  inputRef: RefObject<HTMLInputElement | null>;
+  onKeyDown(event: ReactKeyboardEvent): void;
+  onBlur?(): void;
+  placeholder?: string;
+  label: string;
+  id: string;
+  width: number;
+}
+
+// The number or notes field: it reads its text from the store, so that each key typed shows at
+// once, while the rest of the window draws the typed text when the keys pause.
+const CueTextField = memo(function CueTextField({ cueId, field, inputRef, onKeyDown, onBlur, placeholder, label, id, width }: CueTextFieldProps) {
+  const value = useShowSelector(useCallback((state) => String(showSelectors.cueById(cueId, state)?.[field] ?? ""), [cueId, field]));
+  const write = field === "cueNotes" ? showActions.updateCueNote : showActions.updateCueNumber;
+  return (
+    <InputBase
+      inputRef={inputRef}
+      value={value}
+      onChange={(event) => writeTyped(() => write(cueId, event.target.value))}
+      onKeyDown={onKeyDown}
+      onBlur={onBlur}
+      placeholder={placeholder}
+      inputProps={{ "aria-label": label, id }}
+      sx={{ width, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
+    />
+  );
+});
 
 interface EditorProps {
   cue: CueState;
@@ -170,26 +202,10 @@ function Editor({ cue, category, field, selection, annotating }: EditorProps) {
           </span>
         </Tooltip>
         <CategorySelector cue={cue} categories={categories} selection={selection} />
-        <InputBase
-          inputRef={number}
-          value={cue.cueNumber}
-          onChange={(event) => showActions.updateCueNumber(cue.id, event.target.value)}
-          onKeyDown={enterLeaves}
-          onBlur={recheck}
-          inputProps={{ "aria-label": "Cue number", id: `CueNumberField${cue.id}` }}
-          sx={{ width: 75, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
-        />
+        <CueTextField cueId={cue.id} field="cueNumber" inputRef={number} onKeyDown={enterLeaves} onBlur={recheck} label="Cue number" id={`CueNumberField${cue.id}`} width={75} />
         <Checkbox size="small" checked={selection.includes(cue.id)} onClick={(e) => toggleCueSelection(cue.id, e.shiftKey)} slotProps={{ input: { "aria-label": `Select cue ${cue.cueNumber}` } }} sx={{ color: "inherit" }} />
         {!category?.settings.notesHidden && (
-          <InputBase
-            inputRef={notes}
-            value={cue.cueNotes ?? ""}
-            onChange={(event) => showActions.updateCueNote(cue.id, event.target.value)}
-            onKeyDown={enterLeaves}
-            placeholder="Notes"
-            inputProps={{ "aria-label": "Cue notes", id: `CueNotesField${cue.id}` }}
-            sx={{ width: 140, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
-          />
+          <CueTextField cueId={cue.id} field="cueNotes" inputRef={notes} onKeyDown={enterLeaves} placeholder="Notes" label="Cue notes" id={`CueNotesField${cue.id}`} width={140} />
         )}
         <Box sx={{ bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, color: "#000", display: "flex", alignItems: "center" }}>
           <ExtensionControls cue={cue} onPopoverChange={(open) => (popovers.current = Math.max(0, popovers.current + (open ? 1 : -1)))} />

@@ -10,7 +10,7 @@ import { extensionKind, showActions } from "../../show/showActions";
 import { HoverTip } from "../plainControls/HoverTip";
 import { PlainIcon } from "../plainControls/plainIcons";
 import { flagNoteToStore, flagTooltip, timerCommandTooltip, timerIdOf, timerSelectedTooltip } from "./extensionRules";
-import { AddExtensionMenu, ClockTimePopover, FlagNotePopover, OscPopover, TimerChoiceMenu, TimerCommandMenu, useTimerDefinitions, type OscTest } from "./extensionPopups";
+import { AddExtensionMenu, FlagNotePopover, OscPopover, TimerChoiceMenu, TimerCommandMenu, useTimerDefinitions, type OscTest } from "./extensionPopups";
 
 export interface ExtensionControlsProps {
   cue: CueState;
@@ -169,41 +169,15 @@ export function ClockIcon() {
   return <PlainIcon name="clock" />;
 }
 
-// The clock records when the cue fires; a click lets the time be entered or corrected by hand.
-function ClockControl({ cue, extension, index, onPopoverChange }: { cue: CueState; extension: CueExtension; index: number; onPopoverChange?(open: boolean): void }) {
-  const [anchor, setAnchor] = useState<Anchor>(null);
-  const close = () => {
-    setAnchor(null);
-    onPopoverChange?.(false);
-  };
+// The clock records when the cue fires: in edit mode it is only its icon (the time it records is
+// shown by its badge outside edit mode, and is not entered by hand).
+function ClockControl() {
   return (
-    <>
-      <HoverTip title="Record the current time when this cue is triggered">
-        <button
-          type="button"
-          className="wf-icon-button"
-          aria-label="Clock time"
-          data-extension="clock"
-          onClick={(event) => {
-            event.stopPropagation();
-            setAnchor(event.currentTarget);
-            onPopoverChange?.(true);
-          }}
-        >
-          <ClockIcon />
-        </button>
-      </HoverTip>
-      {anchor && (
-        <ClockTimePopover
-          anchor={anchor}
-          initial={extension.clock?.displayTime ?? null}
-          onClose={(save, time) => {
-            if (save) showActions.setCueExtensionData(cue.id, { ...extension, clock: { ...extension.clock, displayTime: time } }, index);
-            close();
-          }}
-        />
-      )}
-    </>
+    <HoverTip title="Record the current time when this cue is triggered">
+      <span className="wf-icon-button" data-extension="clock" role="img" aria-label="Clock">
+        <ClockIcon />
+      </span>
+    </HoverTip>
   );
 }
 
@@ -247,7 +221,7 @@ export function ExtensionControls({ cue, compact, onPopoverChange }: ExtensionCo
           ) : kind === "osc" ? (
             <OscControl cue={cue} extension={extension} index={index} onPopoverChange={onPopoverChange} />
           ) : (
-            <ClockControl cue={cue} extension={extension} index={index} onPopoverChange={onPopoverChange} />
+            <ClockControl />
           )}
         </Pill>
       ))}

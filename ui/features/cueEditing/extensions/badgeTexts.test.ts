@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { clockFieldText, clockFiredText, clockTimeFromField, timerBadgePopoverText, timerBadgeTooltip } from "./badgeTexts";
+import { clockFiredText, timerBadgePopoverText, timerBadgeTooltip } from "./badgeTexts";
 
 describe("extension badge texts", () => {
   it.each([
@@ -19,23 +19,5 @@ describe("extension badge texts", () => {
     expect(clockFiredText(fired, "en-GB")).toBe("Cue fired at 07:05:09");
     expect(clockFiredText(new Date(2026, 0, 2, 19, 0, 0).getTime(), "en-US")).toBe("Cue fired at 19:00:00");
     expect(clockFiredText(null)).toBeNull();
-  });
-});
-
-describe("the clock's time field", () => {
-  const reference = new Date(2026, 11, 19, 7, 0, 0).getTime();
-  it.each([
-    ["19:30:05", new Date(2026, 11, 19, 19, 30, 5).getTime()],
-    ["7:05", new Date(2026, 11, 19, 7, 5, 0).getTime()],
-    ["", null],
-    ["24:00", undefined],
-    ["noon", undefined],
-  ])("reads %j as %s", (text, expected) => expect(clockTimeFromField(text, reference)).toBe(expected));
-
-  it("shows a stored moment as the time it reads back", () => {
-    const moment = new Date(2026, 11, 19, 21, 4, 9).getTime();
-    expect(clockFieldText(moment)).toBe("21:04:09");
-    expect(clockTimeFromField(clockFieldText(moment), reference)).toBe(moment);
-    expect(clockFieldText(null)).toBe("");
   });
 });

@@ -32,29 +32,4 @@ export function clockFiredText(displayTime: number | null | undefined, locale?: 
   return hasTime(displayTime) ? `Cue fired at ${timeOfDay(displayTime, locale)}` : null;
 }
 
-const two = (n: number) => String(n).padStart(2, "0");
-
-/** A stored firing moment as the clock's time field shows it ("HH:MM:SS", local), or "" for none. */
-export function clockFieldText(displayTime: number | null | undefined): string {
-  if (!hasTime(displayTime)) return "";
-  const d = new Date(displayTime);
-  return `${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}`;
-}
-
-/**
- * The moment a typed time of day stands for: that time on the day of `reference` (local), or
- * null for an empty field. Undefined when the text is no time of day.
- */
-export function clockTimeFromField(text: string, reference: number): number | null | undefined {
-  const trimmed = text.trim();
-  if (trimmed === "") return null;
-  const match = /^(\d{1,2}):(\d{2})(?::(\d{2}))?$/.exec(trimmed);
-  if (!match) return undefined;
-  const [hours, minutes, seconds] = [Number(match[1]), Number(match[2]), Number(match[3] ?? "0")];
-  if (hours > 23 || minutes > 59 || seconds > 59) return undefined;
-  const day = new Date(reference);
-  day.setHours(hours, minutes, seconds, 0);
-  return day.getTime();
-}
-
 export { hasTime as hasStoredTime };

@@ -7,7 +7,8 @@ import { DEFAULT_OSC_SEND_STRING } from "../../show/showActions";
 import { getShowState } from "../../show/stores";
 import { createTestStores, showModelForTests, writeShow } from "../../show/testStores";
 import { createUiStore } from "../../uiStore/uiStore";
-import { ClockTimePopover, OscPopover } from "./extensionPopups";
+import { OscPopover } from "./extensionPopups";
+import { ExtensionControls } from "./ExtensionControls";
 
 const CUE_ID = "0190cccc-0000-7000-8000-000000000001";
 
@@ -63,20 +64,22 @@ describe("the OSC message field", () => {
   });
 });
 
-describe("the clock's time", () => {
+// In edit mode the clock is its icon alone: the time it records is the Go's, never typed in.
+describe("the clock in edit mode", () => {
   afterEach(cleanup);
 
-  it.each([
-    ["Enter stores the typed time of the stored day", "19:30:05", { key: "Enter" }, [true, new Date(2026, 11, 19, 19, 30, 5).getTime()]],
-    ["an emptied field clears it", "", { key: "Enter" }, [true, null]],
-    ["a text that is no time stores nothing", "soon", { key: "Enter" }, [false, null]],
-  ])("%s", (_name, typed, key, expected) => {
-    const closed: [boolean, number | null][] = [];
-    render(<ClockTimePopover anchor={document.body} initial={new Date(2026, 11, 19, 7, 0, 0).getTime()} onClose={(save, time) => closed.push([save, time])} />);
-    const field = screen.getByLabelText("Clock time") as HTMLInputElement;
-    expect(field.value).toBe("07:00:00");
-    act(() => void fireEvent.change(field, { target: { value: typed } }));
-    act(() => void fireEvent.keyDown(field, key));
-    expect(closed).toEqual([expected]);
+  it("is an icon with its tooltip and opens nothing", async () => {
+    const cue = { id: CUE_ID, cueNumber: "1", cueExtensions: [{ clock: { displayTime: null } }] } as unknown as CueState;
+    const { container } = render(
+      <Provider store={createUiStore()}>
+        <ExtensionControls cue={cue} />
+      </Provider>,
+    );
+    const clock = container.querySelector("[data-extension=clock]") as HTMLElement;
+    expect(clock.tagName).not.toBe("BUTTON");
+    act(() => void fireEvent.click(clock));
+    act(() => void fireEvent.focus(clock.parentElement!));
+    expect(await screen.findByText("Record the current time when this cue is triggered")).toBeTruthy();
+    expect(screen.queryByRole("textbox")).toBeNull();
   });
 });

@@ -14,7 +14,6 @@ import type { NetworkDestination, TimerDefinition } from "../../show/stateTypes"
 import { currentWarningsCheck, uiActions, useAppDispatch } from "../../uiStore/uiStore";
 import { usePopupContainer } from "../expandedEditor/FrameStyles";
 import { PlainIcon } from "../plainControls/plainIcons";
-import { clockFieldText, clockTimeFromField } from "./badgeTexts";
 import { canAddExtension, canRemoveExtension, destinationName, EXTENSION_KINDS, EXTENSION_LABELS, extensionTargets, oscTestResultText, oscTestTarget, TIMER_COMMANDS, timerChoices } from "./extensionRules";
 
 const EMPTY: readonly never[] = [];
@@ -61,32 +60,6 @@ export function FlagNotePopover({ anchor, initial, onClose }: { anchor: HTMLElem
         onChange={(event) => setDraft(event.target.value)}
         onKeyDown={onEnter(() => onClose(true, draft))}
         slotProps={{ input: { startAdornment: <InputAdornment position="start">Note: </InputAdornment> }, htmlInput: { "aria-label": "Flag note" } }}
-        sx={{ m: 1, minWidth: 240 }}
-      />
-    </Popover>
-  );
-}
-
-/**
- * The clock's firing time, entered by hand: Enter or a click away stores the typed time of day
- * (today; an empty field clears it), Escape closes without storing.
- */
-export function ClockTimePopover({ anchor, initial, onClose }: { anchor: HTMLElement; initial: number | null; onClose(save: boolean, time: number | null): void }) {
-  const container = usePopupContainer();
-  const [draft, setDraft] = useState(() => clockFieldText(initial));
-  const parsed = clockTimeFromField(draft, initial ?? Date.now());
-  const finish = (save: boolean) => onClose(save && parsed !== undefined, parsed ?? null);
-  return (
-    <Popover open anchorEl={anchor} container={container} onClose={(_, reason) => finish(reason === "backdropClick")} anchorOrigin={{ vertical: "bottom", horizontal: "left" }}>
-      <TextField
-        autoFocus
-        size="small"
-        value={draft}
-        placeholder="HH:MM:SS"
-        error={parsed === undefined}
-        onChange={(event) => setDraft(event.target.value)}
-        onKeyDown={onEnter(() => finish(true))}
-        slotProps={{ input: { startAdornment: <InputAdornment position="start">Cue fired at </InputAdornment> }, htmlInput: { "aria-label": "Clock time" } }}
         sx={{ m: 1, minWidth: 240 }}
       />
     </Popover>

@@ -50,7 +50,8 @@ export function planStrikethrough(state: KeyState): { ids: string[]; strike: boo
  */
 export function planFlag(state: KeyState): { cueId: string; setFlag: boolean } | null {
   const byId = new Map(state.cues.map((c) => [c.id, c]));
-  const visible = new Map(state.categories.map((c) => [c.id, c.visibility === "visible"]));
+  // Visible is not hidden: cues of a skipped category are drawn, and flagged like any other.
+  const visible = new Map(state.categories.map((c) => [c.id, c.visibility !== "hidden"]));
   for (const id of state.selection) {
     const cue = byId.get(id);
     if (!cue || !visible.get(cue.cueCategory)) continue;

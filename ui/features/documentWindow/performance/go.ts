@@ -86,8 +86,10 @@ export interface GoActions {
   startTimer(timerId: string): void;
   stopTimer(timerId: string): void;
   resetTimer(timerId: string): void;
-  // The shown value, or null for a timer that never started.
-  timerValue(timerId: string): number | null;
+  // The value the timer shows now (its starting value when it never ran).
+  timerValue(timerId: string): number;
+  // Whether the timer ever ran since it was last reset.
+  timerStarted(timerId: string): boolean;
   setExtensionDisplayTime(cueId: string, kind: "timer" | "clock", index: number, value: number | null): void;
   sendOsc(oscString: string, ip: string, port: number): void;
   // One session change, origin "performance-execute", recorded with the fired ids.
@@ -117,11 +119,9 @@ export function runGoFollowUp(plan: GoPlan, actions: GoActions): void {
         actions.stopTimer(effect.timerId);
         actions.resetTimer(effect.timerId);
         break;
-      case "timerRecord": {
-        const value = actions.timerValue(effect.timerId);
-        if (value !== null) actions.setExtensionDisplayTime(effect.cueId, "timer", effect.index, value);
+      case "timerRecord":
+        if (actions.timerStarted(effect.timerId)) actions.setExtensionDisplayTime(effect.cueId, "timer", effect.index, actions.timerValue(effect.timerId));
         break;
-      }
       case "clock":
         actions.setExtensionDisplayTime(effect.cueId, "clock", effect.index, actions.now());
         break;

@@ -50,10 +50,10 @@ export function createGoActions(latest: () => DocumentModel = documentModelNow):
     startTimer: (timerId) => timerRuntimeActions.StartTimer(timerId),
     stopTimer: (timerId) => timerRuntimeActions.StopTimer(timerId),
     resetTimer: (timerId) => timerRuntimeActions.ResetTimer(timerId),
-    timerValue: (timerId) => {
+    timerValue: (timerId) => timerShownValue(latest().timers.find((t) => t.id === timerId), latest().timerRuntimes[timerId], Date.now()),
+    timerStarted: (timerId) => {
       const runtime = latest().timerRuntimes[timerId];
-      if (!runtime || (!runtime.running && !runtime.stashedTime && !runtime.startTime)) return null;
-      return timerShownValue(latest().timers.find((t) => t.id === timerId), runtime, Date.now());
+      return !!runtime && (runtime.running || !!runtime.stashedTime || !!runtime.startTime);
     },
     setExtensionDisplayTime: (cueId, kind, index, value) => {
       const cue = getShowState().cues.find((c) => c.id === cueId);

@@ -4,6 +4,7 @@ import { initialShowState } from "../../show/showDefaults";
 import { performanceSelectionActions } from "../../show/sessionActions";
 import { showActions } from "../../show/showActions";
 import { userSettingsActions } from "../../show/userSettingsActions";
+import { getShowState } from "../../show/stores";
 import { createTestStores, showModelForTests, writeShow } from "../../show/testStores";
 import { createGoActions, goStateNow, setPerformanceSelection } from "./goActions";
 import { planFire } from "./go";
@@ -59,5 +60,35 @@ describe("the Go state now", () => {
     tasks.splice(0).forEach((task) => task());
     expect(sent).toEqual(["complete 3", "complete 2,1"]);
     expect(performanceSelectionActions.getSelectedCues()).toEqual([]);
+  });
+
+  // A pause stores what the timer shows, which for a timer that never ran is its starting value;
+  // a record of such a timer stores nothing.
+  it("stores a never-started timer's starting value on pause, and nothing on record", async () => {
+    const model = await showModelForTests();
+    const categories = model.get_default_cue_categories() as Array<{ id: string }>;
+    const { settings } = initialShowState(model);
+    const timerId = settings.timers[0].id;
+    settings.timers = [{ ...settings.timers[0], direction: "countDown", startingAt: 60000 }];
+    const cue = (n: number, command: string) => ({
+      id: cueId(n),
+      cueNumber: String(n),
+      cueCategory: categories[0].id,
+      cueNotes: "",
+      cueDescription: "",
+      cuePosition: { x: 100, y: 700 - n * 50, page: 1 },
+      cueDestination: null,
+      cueExtensions: [{ timer: { command, displayTime: null, timerId } }],
+      ignoredWarningTypes: [],
+      cueDestinationShape: "none",
+      cueDestinationStrikethrough: false,
+    });
+    await createTestStores((doc) => writeShow(doc, { cues: [cue(1, "record"), cue(2, "pause")], cueCategories: categories, settings }));
+    userSettingsActions.setShowViewMode("performanceMode");
+    const caller = createShowCaller({ read: goStateNow, actions: createGoActions(), select: setPerformanceSelection, back: () => undefined, defer: (task) => task() });
+    caller.goCue(cueId(1));
+    caller.goCue(cueId(2));
+    const shown = (n: number) => (getShowState().cues.find((c) => c.id === cueId(n))!.cueExtensions[0] as { timer: { displayTime: number | null } }).timer.displayTime;
+    expect([shown(1), shown(2)]).toEqual([null, 60000]);
   });
 });

@@ -103,6 +103,7 @@ describe("Go", () => {
       stopTimer: (t) => calls.push(`stop ${t}`),
       resetTimer: (t) => calls.push(`reset ${t}`),
       timerValue: () => 1234,
+      timerStarted: () => true,
       setExtensionDisplayTime: (id, kind, i, v) => calls.push(`display ${id} ${kind}${i} ${v}`),
       sendOsc: (s, ip, port) => void calls.push(`osc ${s} ${ip}:${port}`),
       completeAndSelect: (fired, next) => calls.push(`complete ${fired.join(",")} select ${next.join(",")}`),
@@ -231,7 +232,8 @@ describe("the f, c and x keys", () => {
 
   it.each([
     [["c", "a"], { sd: "hidden" }, { cueId: "a", setFlag: true }],
-    [["c", "a"], { sd: "skipped" }, { cueId: "a", setFlag: true }],
+    // A skipped category's cues are drawn and run when selected: f flags them.
+    [["c", "a"], { sd: "skipped" }, { cueId: "c", setFlag: true }],
     [["d"], {}, { cueId: "d", setFlag: true }],
     [["e", "a"], {}, { cueId: "e", setFlag: false }],
     [["c"], { sd: "hidden" }, null],

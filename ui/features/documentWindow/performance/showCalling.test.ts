@@ -44,7 +44,8 @@ function showOf(cues: Cue[]) {
     startTimer: () => undefined,
     stopTimer: () => undefined,
     resetTimer: () => undefined,
-    timerValue: () => null,
+    timerValue: () => 0,
+    timerStarted: () => false,
     setExtensionDisplayTime: () => undefined,
     sendOsc: (text) => void sent.push(text),
     completeAndSelect: (fired, next) => {

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Notes typed into a cue's editor in the wrenfold program's script window, on its desktop shell
+under a virtual display (run inside xvfb-run or scripts/xvfb-test, and dbus-run-session): CHARS
+characters typed with real key presses (xdotool) DELAY ms apart, timed from the last key until
+the notes field shows the whole text, read through the accessibility tree WebKitGTK exposes
+(AT-SPI). Prints the figures as JSON and fails only when the text never arrives.
+
+    typing_window_bench.py WRENFOLD SHOW_FILE PDF_FILE [--chars 132] [--delay 10] [--runs 3]
+        [--loops 0] [--limit 60]
+
+--loops: CPU-bound loops beside the program (in this session); --limit: seconds to wait for the
+text of one run.
+"""
+import argparse, base64, json, os, shutil, subprocess, sys, tempfile, time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui", "tests", "desktop"))
+import pyatspi  # noqa: E402
+
+from atspi_desktop import EDITED, click, find, frames, page_text, raise_window, run_program, text_of, wait_for  # noqa: E402
+
+parser = argparse.ArgumentParser()
+parser.add_argument("wrenfold")
+parser.add_argument("show")
+parser.add_argument("pdf")
+parser.add_argument("--chars", type=int, default=132)
+parser.add_argument("--delay", type=int, default=10)
+parser.add_argument("--runs", type=int, default=3)
+parser.add_argument("--loops", type=int, default=0)
+parser.add_argument("--limit", type=float, default=60)
+opt = parser.parse_args()
+TITLE = "Show.wfx"
+# Words of a stage manager's note, repeated to the length asked for.
+WORDS = "Fade the house to half on the bell, then snap to the night state with the moon special up "
+TEXT = (WORDS * (opt.chars // len(WORDS) + 1))[:opt.chars].rstrip() or "x"
+figures = {"chars": len(TEXT), "delayMs": opt.delay, "loops": opt.loops, "runs": []}
+
+
+def window():
+    shown = frames()
+    return shown.get(TITLE) or shown.get(TITLE + EDITED)
+
+
+def in_window(what, lookup, timeout=30.0):
+    return wait_for(what, lambda: lookup(window()), timeout)
+
+
+def notes_field():
+    return in_window("the notes field", lambda w: find(w, "entry", name="Cue notes"))
+
+
+def one_run(index):
+    # An added cue opens for editing with the focus in its notes.
+    click(in_window("the add button", lambda w: find(w, "push button", name="Add Lighting Cue")), TITLE)
+    notes = notes_field()
+    wait_for("the notes field to take the focus", lambda: notes.getState().contains(pyatspi.STATE_FOCUSED), timeout=30)
+    started = time.monotonic()
+    subprocess.run(["xdotool", "type", "--delay", str(opt.delay), TEXT], check=True)
+    last_key = time.monotonic()
+    shown_at = None
+    while time.monotonic() - last_key < opt.limit:
+        try:
+            if text_of(notes) == TEXT:
+                shown_at = time.monotonic()
+                break
+        except Exception:  # the tree changes while the page renders
+            notes = notes_field()
+        time.sleep(0.01)
+    figures["runs"].append({
+        "typingMs": round((last_key - started) * 1000),
+        "shownAfterLastKeyMs": None if shown_at is None else round((shown_at - last_key) * 1000),
+    })
+    # Enter closes the editor; the next run adds a cue of its own.
+    subprocess.run(["xdotool", "key", "Return"], check=True)
+    wait_for("the editor to close", lambda: not find(window(), "entry", name="Cue notes"), timeout=30)
+
+
+def drive():
+    wait_for("the script with its cues", lambda: "house to half" in page_text(window()) or None, timeout=120)
+    raise_window(TITLE)
+    for index in range(opt.runs):
+        one_run(index)
+
+
+def main():
+    root = tempfile.mkdtemp(prefix="wrenfold-typing-bench-")
+    show = f"{root}/{TITLE}"
+    with open(opt.show) as f:
+        data = json.load(f)
+    user = data["showFile"]["userSettingsByUsername"][data["showFile"]["defaultUsername"]]
+    user["viewSettings"]["showViewMode"] = "editMode"
+    with open(opt.pdf, "rb") as f:
+        data["pdf"] = base64.b64encode(f.read()).decode()
+    with open(show, "w") as f:
+        json.dump(data, f)
+    env = {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}
+    env.update(XDG_CONFIG_HOME=f"{root}/config", XDG_STATE_HOME=f"{root}/state")
+    loops = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(opt.loops)]
+    failures = []
+    try:
+        run_program([opt.wrenfold, show], env, drive, lambda ok, what: ok or failures.append(what))
+    finally:
+        for loop in loops:
+            loop.kill()
+            loop.wait(10)
+        shutil.rmtree(root, ignore_errors=True)
+    lags = [r["shownAfterLastKeyMs"] for r in figures["runs"]]
+    figures["shownAfterLastKeyMedianMs"] = sorted(lags)[len(lags) // 2] if lags and None not in lags else None
+    figures["shownAfterLastKeyMaxMs"] = max(lags) if lags and None not in lags else None
+    print(json.dumps(figures, indent=1))
+    for what in failures:
+        print(f"FAILED: {what}", file=sys.stderr)
+    return 0 if lags and len(lags) == opt.runs and None not in lags and not failures else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
