@@ -208,6 +208,22 @@ try {
   const [titleBox, snippetBox] = await Promise.all(["doc-search-title", "doc-search-snippet"].map((id) => results.first().getByTestId(id).boundingBox()));
   check(titleBox && snippetBox && snippetBox.x >= titleBox.x + titleBox.width && Math.abs((snippetBox.y + snippetBox.height) - (titleBox.y + titleBox.height)) < 6,
     `the snippet stands on the title's line (${JSON.stringify([titleBox, snippetBox])})`);
+  // Every result's line shows its first match whole, beside the title, at the window's width and
+  // at its minimum width (the snippet holds 60 characters before the match, more than fits).
+  const matchesShown = () => docs.page.evaluate(() => [...document.querySelectorAll("[data-testid=doc-search-result]")].map((row) => {
+    const line = row.querySelector("[data-testid=doc-search-snippet]").getBoundingClientRect();
+    const title = row.querySelector("[data-testid=doc-search-title]").getBoundingClientRect();
+    const mark = row.querySelector("[data-testid=doc-snippet-highlight]")?.getBoundingClientRect();
+    const whole = !!mark && mark.width > 0 && mark.left >= line.left - 0.5 && mark.right <= line.right + 0.5 && mark.left >= title.right;
+    return whole ? "" : `${row.querySelector("[data-testid=doc-search-title]").textContent}: ${mark ? `${mark.left.toFixed(0)}-${mark.right.toFixed(0)} outside ${line.left.toFixed(0)}-${line.right.toFixed(0)}` : "no mark"}`;
+  }));
+  for (const width of [1100, 300]) {
+    await docs.page.setViewportSize({ width, height: width === 300 ? 300 : 760 });
+    const cut = await readUntil(matchesShown, (rows) => rows.length > 0 && rows.every((r) => r === ""));
+    check(cut.length > 0 && cut.every((r) => r === ""), `at ${width} px every result shows its matched word whole (${cut.filter(Boolean).join("; ") || `${cut.length} results`})`);
+    if (width === 300) await docs.page.screenshot({ path: join(artefacts, "documentation_search_narrow.png") });
+  }
+  await docs.page.setViewportSize({ width: 1100, height: 760 });
   await field.press("Enter");
   await docs.page.getByTestId("doc-search-count").getByText(/^1 of \d+ results?$/).waitFor({ timeout: kActionMs });
   const marks = content.getByTestId("doc-highlight");

@@ -6,7 +6,7 @@ import { Box, ClickAwayListener, IconButton, InputAdornment, InputBase, List, Li
 import { useEffect, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 import { DOCUMENTATION_PAGES } from "./documentationPages";
 import type { SearchResult } from "./docSearch";
-import { highlightChildren } from "./highlight";
+import { highlightChildren, MARK_STYLE, splitAtFirstMatch } from "./highlight";
 import { useDocSearch } from "./useDocSearch";
 
 export interface DocSearchFieldProps {
@@ -18,6 +18,30 @@ export interface DocSearchFieldProps {
 export function resultCountText(count: number, selected: number | null): string {
   const noun = count === 1 ? "result" : "results";
   return selected === null ? `${count} ${noun}` : `${selected + 1} of ${count} ${noun}`;
+}
+
+// The snippet beside its title, in what room the title leaves: the text before the first match
+// gives way from its start and the text after it from its end, so that the match stays in view
+// however narrow the line (the snippet holds up to 60 characters on either side of it).
+const SNIPPET_SIDE = { minWidth: 0, flex: "0 1 auto", overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" } as const;
+// A blank beside the match ends its side's text, where the line drops it (and right to left moves
+// it to the far end): a no-break space stays.
+const edgeSpace = (text: string) => text.replace(/^ | $/g, "\u00a0");
+function SnippetLine({ snippet, query }: { snippet: string; query: string }) {
+  const parts = splitAtFirstMatch(snippet, query);
+  return (
+    <Typography variant="caption" component="div" color="text.secondary" data-testid="doc-search-snippet" noWrap={!parts}
+      sx={{ minWidth: 0, flex: 1, display: parts ? "flex" : "block" }}>
+      {!parts ? snippet : (
+        <>
+          {/* Right to left, the ellipsis stands at the start; the text keeps its own order. */}
+          {parts.before !== "" && <span style={{ ...SNIPPET_SIDE, direction: "rtl" }}><span dir="ltr">{edgeSpace(parts.before)}</span></span>}
+          <mark data-testid="doc-snippet-highlight" style={{ ...MARK_STYLE, flex: "none", whiteSpace: "nowrap" }}>{parts.match}</mark>
+          {parts.after !== "" && <span style={SNIPPET_SIDE}>{highlightChildren(edgeSpace(parts.after), query, "doc-snippet-highlight")}</span>}
+        </>
+      )}
+    </Typography>
+  );
 }
 
 export function DocSearchField({ inputRef, onChoose, onClearHighlight }: DocSearchFieldProps) {
@@ -102,10 +126,7 @@ export function DocSearchField({ inputRef, onChoose, onClearHighlight }: DocSear
                     <Typography variant="body2" noWrap sx={{ fontWeight: 600, flexShrink: 0, maxWidth: "50%" }} data-testid="doc-search-title">
                       {r.title}
                     </Typography>
-                    <Typography variant="caption" component="div" color="text.secondary" data-testid="doc-search-snippet" noWrap
-                      sx={{ minWidth: 0, flex: 1 }}>
-                      {highlightChildren(r.snippet, query, "doc-snippet-highlight")}
-                    </Typography>
+                    <SnippetLine snippet={r.snippet} query={query} />
                   </Box>
                 </ListItemButton>
               ))}

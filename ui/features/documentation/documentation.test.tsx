@@ -6,7 +6,7 @@ import { DocumentationPage } from "./DocumentationPage";
 import { DOCUMENTATION_PAGES } from "./documentationPages";
 import { createDocSearcher, plainText, snippetFor } from "./docSearch";
 import { startHistory, visit, step } from "./docHistory";
-import { highlightParts } from "./highlight";
+import { highlightParts, splitAtFirstMatch } from "./highlight";
 import { resultCountText } from "./DocSearchField";
 
 describe("the manual's pages", () => {
@@ -101,6 +101,28 @@ describe("highlighting", () => {
     const parts = highlightParts(text, highlight);
     expect(parts.filter((p) => p.marked).map((p) => p.text)).toEqual(marked);
     expect(parts.map((p) => p.text).join("")).toBe(text);
+  });
+});
+
+describe("a snippet cut around its match", () => {
+  // A result's line shows the part of the snippet around the match: what stands before the first
+  // match gives way from its start, what follows from its end.
+  const page = "word ".repeat(30) + "the Subscription here, then a subscription again " + "tail ".repeat(30);
+  it.each([
+    ["sixty characters of context before the match", snippetFor(page, "subscription"), "subscription",
+      { before: "..." + "word ".repeat(11) + "the ", match: "Subscription" }],
+    ["the match at the start", "Merge shows", "merge", { before: "", match: "Merge" }],
+    ["a plus sign literally", "...in C and C++ too", "c++", { before: "...in C and ", match: "C++" }],
+  ])("%s", (_name, snippet, query, expected) => {
+    const parts = splitAtFirstMatch(snippet, query);
+    expect(parts).toMatchObject(expected);
+    expect(parts!.before + parts!.match + parts!.after).toBe(snippet);
+  });
+
+  it("leaves the later matches to the rest, and has no cut without a match", () => {
+    expect(splitAtFirstMatch(snippetFor(page, "subscription"), "subscription")!.after).toMatch(/^ here, then a subscription again/);
+    expect(splitAtFirstMatch("a word only in the title", "zebra")).toBeNull();
+    expect(splitAtFirstMatch("text", "  ")).toBeNull();
   });
 });
 
