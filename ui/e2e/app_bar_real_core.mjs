@@ -7,6 +7,8 @@
 //   curly one) and a cue by its notes;
 // - every menu item of the document window that the window answers is chosen in the core's menu
 //   bar and reaches its handler; the same events emitted by a page are refused;
+// - the performance clock shows the whole time at the window's minimum size, moving nothing as it
+//   ticks;
 // - screenshots of the bar in edit and performance modes are kept in the build folder.
 //
 //   node e2e/app_bar_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
@@ -378,6 +380,37 @@ try {
     `the edit tools shrink in width and are then removed (${samples.map((s) => (s ? `${s.width}${s.toZero ? "↓" : ""}` : "-")).join(" ")})`);
   await page.screenshot({ path: join(outDir, "app_bar_performance.png") });
   await page.locator("#MyAppBar").screenshot({ path: join(outDir, "app_bar_performance_bar.png") });
+  // Once the bar has settled, the clock shows the whole time beside the other controls, down to
+  // the window's minimum size and in customize mode too, and nothing in the bar moves as its
+  // digits change (a group grows in over 280 ms at least: a picture taken sooner shows it cut).
+  const clockLayout = () => page.evaluate(() => {
+    const clock = document.querySelector("[data-testid=performance-clock]");
+    if (!clock) return null;
+    const c = clock.getBoundingClientRect();
+    const group = clock.closest("[data-app-bar-group]");
+    const overlapped = [...document.querySelectorAll("#MyAppBar button, #MyAppBar [role=combobox]")]
+      .filter((b) => !group.contains(b) && b.getBoundingClientRect().width > 0)
+      .filter((b) => { const r = b.getBoundingClientRect(); return r.left < c.right && r.right > c.left; }).length;
+    const controls = [...document.querySelectorAll("#MyAppBar button")].map((b) => Math.round(b.getBoundingClientRect().left)).join(",");
+    return { text: clock.textContent, whole: clock.scrollWidth <= clock.clientWidth && group.scrollWidth <= group.clientWidth && c.width > 0, overlapped, width: c.width, controls };
+  });
+  for (const [mode, width, height] of [["performanceMode", 800, 500], ["customizeViewMode", 800, 500], ["performanceMode", 1280, 800]]) {
+    await state(page, (m) => window.wrenfoldState.userSettingsActions.setShowViewMode(m), mode);
+    await page.setViewportSize({ width, height });
+    await until(page, (m) => document.getElementById("MyAppBar")?.dataset.mode === m, mode, `the bar is in ${mode} at ${width} px`);
+    // The bar hears the new width in the next frame; its groups then grow or shrink, and a group
+    // that shrank is gone at the end.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await animationsDone(page, `the bar settles in ${mode} at ${width} px`);
+    await until(page, () => !document.querySelector("#MyAppBar [data-app-bar-group=leaving]"), null, `no group of the bar is still leaving in ${mode} at ${width} px`);
+    const first = await clockLayout();
+    check(/^\d\d:\d\d:\d\d$/.test(first?.text ?? "") && first.whole && first.overlapped === 0,
+      `${mode} at ${width} × ${height}: the clock shows the whole time, clear of the other controls (${JSON.stringify(first)})`);
+    const next = await readUntil(clockLayout, (l) => l !== null && l.text !== first.text);
+    check(next.text !== first.text && next.width === first.width && next.controls === first.controls,
+      `${mode} at ${width} px: the next second moves nothing in the bar (${first.text} ${first.width} [${first.controls}], ${next.text} ${next.width} [${next.controls}])`);
+    if (width === 800) await page.locator("#MyAppBar").screenshot({ path: join(outDir, `app_bar_${mode}_minimum_bar.png`) });
+  }
   await chooseMenu("ToggleEditPerformanceMode", "ToggleEditPerformanceMode");
   await until(page, () => document.getElementById("MyAppBar")?.dataset.mode === "editMode", null, "and back to edit mode");
   await chooseMenu("EditPerformanceLayout", "EditPerformanceLayout");
