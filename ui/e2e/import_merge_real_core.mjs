@@ -516,9 +516,9 @@ try {
   // show, and one Undo gives back a show with none.
   const bare = await openShow(writeShow("NoScript.wfx", migrateCues.slice(0, 3), null));
   const onSample = cueFields((await state(bare.page)).cues);
+  const samplePages = await bare.page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pagesCount);
   await replaceScript("Script.pdf", 20, false, undefined, bare);
   const onScript = cueFields((await state(bare.page)).cues);
-  const samplePages = await bare.page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pagesCount);
   await savesAtOnce({ ...bare, path: join(root, "NoScript.wfx") }, [
     [[], "Script.pdf", onScript, 20],
     [["Undo"], null, onSample, samplePages],
