@@ -59,8 +59,9 @@ class Transaction {
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;
   // Commits an open transaction; a subscriber's exception is rethrown unless the transaction is
-  // dropped by an exception already on its way. Held where a destructor may not throw (inside
-  // an optional or a unique_ptr), a transaction is committed before it is let go.
+  // dropped by an exception already on its way, also from inside the base::Result that start
+  // gave. Held where a destructor may not throw (inside a std::optional or a unique_ptr), a
+  // transaction is committed before it is let go.
   ~Transaction() noexcept(false);
 
   DocCore* doc() const { return core_; }

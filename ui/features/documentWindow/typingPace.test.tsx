@@ -13,8 +13,9 @@ const ID = "0190aaaa-0000-7000-8000-000000000001";
 async function oneCueShow() {
   const model = await showModelForTests();
   const { settings } = initialShowState(model);
-  const cue = { id: ID, cueNumber: "1", cueCategory: model.get_default_cue_categories()[0].id, cueNotes: "", cueDescription: "", cuePosition: { x: 100, y: 500, page: 1 }, cueDestination: null, cueExtensions: [], ignoredWarningTypes: [], cueDestinationShape: "none", cueDestinationStrikethrough: false };
-  await createTestStores((doc) => writeShow(doc, { cues: [cue], cueCategories: model.get_default_cue_categories(), settings }));
+  const categories = model.get_default_cue_categories() as { id: string }[];
+  const cue = { id: ID, cueNumber: "1", cueCategory: categories[0].id, cueNotes: "", cueDescription: "", cuePosition: { x: 100, y: 500, page: 1 }, cueDestination: null, cueExtensions: [], ignoredWarningTypes: [], cueDestinationShape: "none", cueDestinationStrikethrough: false };
+  await createTestStores((doc) => writeShow(doc, { cues: [cue], cueCategories: categories, settings }));
   // What the window draws and what the store holds, side by side.
   return renderHook(() => {
     const live = useShowSelector((state: ShowState) => state);
