@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
+#include <new>
 #include <type_traits>
 #include <optional>
 #include <utility>
@@ -22,6 +24,68 @@ struct Err {
 template <class E>
 Err(E) -> Err<E>;
 
+namespace detail {
+
+// The storage of a Result whose value may throw from its destructor (a transaction commits when
+// it is dropped and passes on what a subscriber threw): std::variant's destructor is noexcept and
+// would end the program instead. Move-only.
+template <class T, class E>
+class ThrowingDropStorage {
+ public:
+  template <class... A>
+  explicit ThrowingDropStorage(std::in_place_index_t<0>, A&&... args) : ok_(true) {
+    ::new (static_cast<void*>(&value_)) T(std::forward<A>(args)...);
+  }
+  template <class... A>
+  explicit ThrowingDropStorage(std::in_place_index_t<1>, A&&... args) : ok_(false) {
+    ::new (static_cast<void*>(&error_)) E(std::forward<A>(args)...);
+  }
+  ThrowingDropStorage(ThrowingDropStorage&& other) : ok_(other.ok_) {
+    if (ok_) ::new (static_cast<void*>(&value_)) T(std::move(other.value_));
+    else ::new (static_cast<void*>(&error_)) E(std::move(other.error_));
+  }
+  ThrowingDropStorage& operator=(ThrowingDropStorage&&) = delete;
+  ~ThrowingDropStorage() noexcept(false) {
+    if (ok_) value_.~T();
+    else error_.~E();
+  }
+
+  std::size_t index() const { return ok_ ? 0 : 1; }
+  T& value() { return value_; }
+  const T& value() const { return value_; }
+  E& error() { return error_; }
+  const E& error() const { return error_; }
+
+ private:
+  bool ok_;
+  union {
+    T value_;
+    E error_;
+  };
+};
+
+template <class T, class E>
+using ResultStorage =
+    std::conditional_t<std::is_nothrow_destructible_v<T>, std::variant<T, E>, ThrowingDropStorage<T, E>>;
+
+template <std::size_t I, class T, class E>
+decltype(auto) get(std::variant<T, E>& s) { return std::get<I>(s); }
+template <std::size_t I, class T, class E>
+decltype(auto) get(const std::variant<T, E>& s) { return std::get<I>(s); }
+template <std::size_t I, class T, class E>
+decltype(auto) get(ThrowingDropStorage<T, E>& s) {
+  if constexpr (I == 0) return (s.value());
+  else return (s.error());
+}
+template <std::size_t I, class T, class E>
+decltype(auto) get(const ThrowingDropStorage<T, E>& s) {
+  if constexpr (I == 0) return (s.value());
+  else return (s.error());
+}
+
+}  // namespace detail
+
+// A value whose destructor may throw keeps doing so from inside a Result.
 template <class T, class E>
 class [[nodiscard]] Result {
  public:
@@ -36,17 +100,17 @@ class [[nodiscard]] Result {
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { assert(ok()); return std::get<0>(state_); }
-  const T& value() const& { assert(ok()); return std::get<0>(state_); }
-  T&& value() && { assert(ok()); return std::get<0>(std::move(state_)); }
+  T& value() & { assert(ok()); return detail::get<0>(state_); }
+  const T& value() const& { assert(ok()); return detail::get<0>(state_); }
+  T&& value() && { assert(ok()); return std::move(detail::get<0>(state_)); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  const E& error() const& { assert(!ok()); return std::get<1>(state_); }
-  E&& error() && { assert(!ok()); return std::get<1>(std::move(state_)); }
+  const E& error() const& { assert(!ok()); return detail::get<1>(state_); }
+  E&& error() && { assert(!ok()); return std::move(detail::get<1>(state_)); }
 
   // The error, re-wrapped for returning from a caller with another value type.
   Err<E> failure() const& { return Err<E>{error()}; }
@@ -56,7 +120,7 @@ class [[nodiscard]] Result {
   T value_or(U&& fallback) const& { return ok() ? value() : T(std::forward<U>(fallback)); }
 
  private:
-  std::variant<T, E> state_;
+  detail::ResultStorage<T, E> state_;
 };
 
 template <class E>

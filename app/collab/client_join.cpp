@@ -8,6 +8,7 @@
 #include "app/collab/session_support.hpp"
 #include "app/collab/ws_peer.hpp"
 #include "app/logging/log_setup.hpp"
+#include "app/net/close_on_exec.hpp"
 #include "app/state/crdt_relay.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "common/collab_messages/collab_frame.hpp"
@@ -148,6 +149,9 @@ asio::awaitable<base::Result<DocumentNumber, std::string>> join_on_strand(std::s
   const auto ip = tcp::make_address_v4(address, parse_error);
   if (parse_error) co_return base::Err(connect_error(parse_error.message()));
   auto& stream = beast::get_lowest_layer(*ws);
+  boost::system::error_code opened;
+  net::open_close_on_exec(stream.socket(), tcp::tcp::v4(), opened);
+  if (opened) co_return base::Err(connect_error(opened.message()));
   stream.expires_after(kConnectLimit);
   auto [connected] = co_await stream.async_connect(tcp::tcp::endpoint(ip, port), as_tuple(use_awaitable));
   if (connected == beast::error::timeout) co_return base::Err(std::string(kTimedOut));

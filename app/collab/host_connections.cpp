@@ -17,6 +17,7 @@
 #include "app/collab/session_support.hpp"
 #include "app/collab/ws_peer.hpp"
 #include "app/logging/log_setup.hpp"
+#include "app/net/close_on_exec.hpp"
 #include "app/state/crdt_relay.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "app/files/wfx_file/wfx_file.hpp"
@@ -297,6 +298,8 @@ asio::awaitable<void> collaboration_connection_manager_loop(std::shared_ptr<App>
       (void)co_await back_off.async_wait(as_tuple(use_awaitable));
       continue;
     }
+    // Accepted sockets inherit nothing of the listener's close-on-exec mark.
+    net::mark_close_on_exec(socket.native_handle());
     auto ws = std::make_shared<WsStream>(std::move(socket));
     auto handling = handle_connection(app, ws, broadcast, number, session, token, *half_open, counter);
     auto spawned = asio::co_spawn(ws->get_executor(), std::move(handling), use_awaitable);

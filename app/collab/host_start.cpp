@@ -15,6 +15,7 @@
 #include "app/collab/mdns_advertiser.hpp"
 #include "app/collab/session_support.hpp"
 #include "app/logging/log_setup.hpp"
+#include "app/net/close_on_exec.hpp"
 #include "app/state/crdt_relay.hpp"
 
 namespace wrenfold::app {
@@ -34,7 +35,7 @@ asio::awaitable<base::Result<std::string, CollaborationHostingError>> DocumentIn
   boost::system::error_code ec;
   const tcp::address_v4 chosen = tcp::make_address_v4(m.address, ec);
   const tcp::tcp::endpoint wanted(chosen, 0);
-  if (!ec) listener->open(wanted.protocol(), ec);
+  if (!ec) net::open_close_on_exec(*listener, wanted.protocol(), ec);
   if (!ec) listener->bind(wanted, ec);
   if (!ec) listener->listen(asio::socket_base::max_listen_connections, ec);
   tcp::tcp::endpoint local;

@@ -12,6 +12,7 @@
 
 #include "app/collab/ws_peer.hpp"
 #include "app/logging/log_setup.hpp"
+#include "app/net/close_on_exec.hpp"
 #include "common/collab_messages/mdns_packet.hpp"
 
 namespace wrenfold::app::collab {
@@ -28,7 +29,7 @@ const ip::udp::endpoint kMdnsGroup(ip::make_address_v4("224.0.0.251"), 5353);
 std::optional<ip::udp::socket> open_listener(asio::any_io_executor executor) {
   ip::udp::socket socket(executor);
   boost::system::error_code ec;
-  socket.open(ip::udp::v4(), ec);
+  net::open_close_on_exec(socket, ip::udp::v4(), ec);
   if (!ec) socket.set_option(ip::udp::socket::reuse_address(true), ec);
   if (!ec) {
     int on = 1;
@@ -87,7 +88,7 @@ boost::system::error_code send_mdns_query(const std::string& name) {
   asio::io_context io;
   ip::udp::socket socket(io);
   boost::system::error_code ec;
-  socket.open(ip::udp::v4(), ec);
+  net::open_close_on_exec(socket, ip::udp::v4(), ec);
   if (!ec) socket.bind(ip::udp::endpoint(ip::address_v4::any(), 0), ec);
   if (!ec) {
     timeval limit{5, 0};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/commands/command_table.hpp"
+#include "app/commands/documentation_window.hpp"
 #include "app/logging/log_setup.hpp"
 #include "app/files/settings_store/user_settings_keys.hpp"
 #include "app/state/global_state_actor.hpp"
@@ -26,13 +27,7 @@ class CallSettings final : public SettingsHost {
  public:
   explicit CallSettings(const CommandCall& call) : app_(*call.app), label_(call.window_label) {}
   base::Result<std::shared_ptr<SettingsStore>, std::string> open_store() override { return app_.open_store(); }
-  void store_error(const std::string& error) override {
-    shell::MessageDialog dialog;
-    dialog.title = "Error: Could not read from settings on disk";
-    dialog.message = error;
-    dialog.kind = shell::MessageKind::Error;
-    app_.shell.show_message(dialog, [](bool) {});
-  }
+  void store_error(const std::string& error) override { app_.store_error(error); }
   void apply_theme(UserThemePreference) override {}  // the pages follow "ThemeChange"
   void emit_to_caller(std::string_view event, const json::value& payload) override {
     app_.shell.emit_to(label_, std::string(event), payload);
@@ -142,33 +137,14 @@ awaitable<CommandResult> open_documentation_window(CommandCall call) {
   options.decorations = false;
   std::optional<std::string> topic;
   if (page) topic = std::string(documentation_page_name(*page));
-  if (auto store = call.app->open_store()) {
-    if (!topic) {
-      auto last = (*store)->get("documentation_last_page");
-      if (last) {
-        auto read = wrenfold::json::read_json_value<DocumentationWindowPages>(*last);
-        if (read) topic = std::string(documentation_page_name(*read));
-        else logging::target("app_lib::global_windows::open_documentation_window")
-                 ->warn("Could not read last documentation page from settings: {}", read.error());
-      }
-    }
-    if (auto geometry = (*store)->get("documentation_window_geometry"); geometry && geometry->is_object()) {
-      const auto& g = geometry->get_object();
-      auto number = [&](const char* key) -> std::optional<double> {
-        auto it = g.find(key);
-        if (it == g.end() || !it->value().is_number()) return std::nullopt;
-        return it->value().to_number<double>();
-      };
-      auto x = number("x"), y = number("y"), w = number("width"), h = number("height");
-      if (x && y && w && h) {
-        options.inner_size = shell::Size{std::max(*w, 300.0), std::max(*h, 300.0)};
-        options.position = shell::keep_partly_on_monitors(shell::Position{*x, *y}, *options.inner_size, shell.monitors());
-      } else {
-        logging::target("app_lib::global_windows::open_documentation_window")
-            ->warn("Could not read documentation window geometry from settings: {}", "missing field");
-      }
-    }
+  // The geometry first, then the last topic: an unreadable settings file is reported once for
+  // each read that meets it.
+  if (auto geometry = read_documentation_window_geometry(*call.app)) {
+    options.inner_size = shell::Size{std::max(double(geometry->width), 300.0), std::max(double(geometry->height), 300.0)};
+    options.position = shell::keep_partly_on_monitors(shell::Position{double(geometry->x), double(geometry->y)},
+                                                      *options.inner_size, shell.monitors());
   }
+  if (!topic) topic = read_documentation_last_page(*call.app);
   if (topic) options.page += "#" + *topic;
   if (auto built = shell.create_window(options); !built) co_return failed(built.error());
   co_return ok_null();

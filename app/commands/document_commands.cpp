@@ -156,11 +156,33 @@ CommandResult save_string(CommandCall& call) {
   return ok_null();
 }
 
-std::string pdf_export_name(const fs::path& show_path) {
+// An export's file name: the show's, its ".wfx" becoming the export's extension (".pdf").
+std::string export_name(const fs::path& show_path, std::string_view extension) {
   std::string name = default_script_name(show_path);
   if (!name.ends_with(".wfx")) return name;
-  for (auto at = name.find(".wfx"); at != std::string::npos; at = name.find(".wfx", at + 4)) name.replace(at, 4, ".pdf");
+  for (auto at = name.find(".wfx"); at != std::string::npos; at = name.find(".wfx", at + extension.size()))
+    name.replace(at, 4, extension);
   return name;
+}
+
+// Where an export's save dialog starts: beside the saved show, under its name. A show never
+// saved has no folder of its own (its script's folder would offer the script itself for a PDF).
+std::optional<std::string> export_default_path(const std::optional<fs::path>& show_path, std::string_view extension) {
+  if (!show_path) return std::nullopt;
+  return (show_path->parent_path() / export_name(*show_path, extension)).string();
+}
+
+// The path the page's CSV save dialog offers, as the PDF export's own dialog offers it; null
+// for a show never saved, where the page offers the display name alone.
+awaitable<CommandResult> get_export_default_path(CommandCall call) {
+  WF_CO_TRY(auto extension, Args(call).required<std::string>("extension", decode_text));
+  if (extension != "csv" && extension != "pdf") co_return failed("Unknown export extension: " + extension);
+  auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
+  if (!document) co_return failed(document.error());
+  auto path = co_await document->ask(GetFilePath{});
+  if (!path) co_return failed(path.error().text);
+  auto suggested = export_default_path(*path, "." + extension);
+  co_return suggested ? json::value(*suggested) : json::value(nullptr);
 }
 
 fs::path with_pdf_extension(fs::path path) {
@@ -183,7 +205,7 @@ CommandResult save_pdf_file(CommandCall& call) {
     auto document = co_await get_document_instance_actor(*app, number);
     if (document) {
       auto path = co_await document->ask(GetFilePath{});
-      if (path && *path) dialog.default_path = ((*path)->parent_path() / pdf_export_name(**path)).string();
+      if (path) dialog.default_path = export_default_path(*path, ".pdf");
     }
     app->shell.show_save_dialog(dialog, [app, label, data](std::optional<std::string> chosen) {
       if (!chosen) return;
@@ -375,6 +397,7 @@ void add_document_commands(CommandTable& t) {
   t["mark_document_edited_command"] = AsyncBody(mark_document_edited);
   t["save_string"] = SyncBody(save_string);
   t["save_pdf_file"] = SyncBody(save_pdf_file);
+  t["get_export_default_path_command"] = AsyncBody(get_export_default_path);
   t["corrupted_pdf_message"] = SyncBody(corrupted_pdf_message);
   t["parse_wfx_file_from_path"] = AsyncBody(parse_wfx_file_from_path);
   t["prepare_merge_wfx_file"] = AsyncBody(prepare_merge_wfx_file);

@@ -4,6 +4,10 @@
 //   get_pdf_import_bytes("pdf-import-0")                  -> a copy of the bytes (the job stays)
 //   clear_pdf_import_job(id); take_pending_pdf_import()
 //
+// The selection's "fileName" is the chosen file's whole name, extension included: the import
+// dialog tells a PDF from a show file by it. The stem (pdf_file_stem_or_default, "Act One" for
+// "Act One.pdf") names the document an import makes: its display name until it is saved.
+//
 // `pick_pdf_import_file` is the dispatcher's: it shows the open dialogue ("Pick a PDF or WFX file
 // for your show's script", filters "PDF" pdf then "WFX" wfx) and calls load_pdf_import_file
 // with the chosen path, or resolves null when cancelled.

@@ -2,6 +2,12 @@
 // perfect-hash index of its exact path, decoded on every request (nothing decoded is kept).
 // Beside the records the table carries the hashes of its scripts, from which every page's
 // Content-Security-Policy is built.
+//
+// The pages are served with a policy, where a page of the program's own table could do without:
+// they show much that comes from outside (show files from other people, collaborators' names
+// and edits, OSC messages from the network, PDF text), and a policy that runs no script but the
+// table's own keeps a script smuggled into any of that from running with the page's right to
+// call the core.
 #pragma once
 
 #include <cstddef>

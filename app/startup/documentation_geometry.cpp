@@ -54,12 +54,7 @@ void DocumentationGeometrySaver::save_now(App& app, const json::value& geometry)
     (*store)->set("documentation_window_geometry", geometry);
     saved = (*store)->save();
   }
-  if (saved) return;
-  shell::MessageDialog dialog;
-  dialog.title = "Error: Could not read from settings on disk";
-  dialog.message = saved.error();
-  dialog.kind = shell::MessageKind::Error;
-  app.shell.show_message(dialog, [](bool) {});
+  if (!saved) app.store_error(saved.error());
 }
 
 void DocumentationGeometrySaver::on_window_event(const shell::WindowEvent& event) {

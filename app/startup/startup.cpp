@@ -1,3 +1,10 @@
+// The set-up task and the shell's handlers. Two choices of ours in the set-up:
+// - The welcome window opens whenever the set-up ends with no window open, not only when no file
+//   was given: a start whose every file failed to open (or was a PDF handed on) would otherwise
+//   leave a process with no window at all.
+// - "Opening File" is logged with the file's local path as given (made absolute), not as a
+//   file:// URL: the command line takes paths as they are, and a path is what the log's reader
+//   looks for.
 #include "app/startup/startup.hpp"
 
 #include <spdlog/spdlog.h>

@@ -84,6 +84,9 @@ class App {
   void info_message(const std::string& title, const std::string& text);
   // An error with a title of its own, no request to report it.
   void titled_error(const std::string& title, const std::string& text);
+  // The settings file could not be opened or written: "Error: Could not read from settings on
+  // disk" with the store's text.
+  void store_error(const std::string& text) { titled_error("Error: Could not read from settings on disk", text); }
   // A confirmation with two labelled buttons; true for the confirm button.
   asio::awaitable<bool> confirm(const std::string& title, const std::string& text, const std::string& ok,
                                 const std::string& cancel);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/debug_quote.hpp"
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/json/value_json.hpp"
@@ -304,13 +305,18 @@ std::vector<std::pair<std::string, json::value>> layout_of_state(const json::obj
   return roots;
 }
 
-// A root named in the engine's mergeable-child form would stand for the child of a map; a show's
-// own top-level key (from a file, an OSC write or a peer) must not name one.
+// A root named in the engine's mergeable-child form would stand for the child of a map, and one
+// named empty or with '/' or NUL could be saved in no snapshot or update; a show's own
+// top-level key (from a file, an OSC write or a peer) must be neither.
 base::Result<void, std::string> check_root_names(const std::vector<std::pair<std::string, json::value>>& roots) {
   for (const auto& [name, content] : roots) {
     if (kelm::is_mergeable_child_id(kelm::ContainerID::root(name, kelm::ContainerType::map()))) {
       return base::Err("the top-level key \"" + name +
                        "\" is in the form of a mergeable child container's name, which no root may take");
+    }
+    if (!kelm::is_valid_root_name(name)) {
+      return base::Err("the top-level key " + base::debug_quoted(name) +
+                       " cannot name a document root: a root name is not empty and holds no '/' or NUL character");
     }
   }
   return {};

@@ -39,6 +39,20 @@ void emit_save_as_show_file(const std::shared_ptr<App>& app, const std::string& 
   spawn_save_request(app, label, FrontendEvent::SaveAsShowFile);
 }
 
+void emit_success_message(App& app, const std::string& text) {
+  app.shell.emit(FrontendEvent::SuccessMessage, boost::json::value(text));
+}
+
+void emit_failure_message(App& app, const std::string& text) {
+  app.shell.emit(FrontendEvent::FailureMessage, boost::json::value(text));
+}
+
+std::string pdf_file_stem_or_default(const std::filesystem::path& path) {
+  if (path.filename().empty()) return "PDF";
+  const std::string stem = path.stem().string();
+  return is_valid_text(stem) ? stem : "PDF";
+}
+
 void emit_collab_server_socket_change(App& app, const std::string& label, const std::optional<std::string>& address) {
   app.shell.emit_to(label, FrontendEvent::CollabServerSocketChange,
                     address ? boost::json::value(*address) : boost::json::value(nullptr));

@@ -1,11 +1,15 @@
 // The core's events to the pages that several senders share: the menu events that go to the
-// window whose menu fired, the collaboration address, and the
-// save-request task that holds Save and Save As back while the document is saving.
+// window whose menu fired, the notices every window shows, the collaboration address, and the
+// save-request task that holds Save and Save As back while the document is saving; beside them
+// the stem of a script's file name, which names what is made from it.
 //
 //   emit_menu_event(app, "Document:1-Pdf", FrontendEvent::ZoomIn);
 //   emit_save_show_file(app, "Document:1-Pdf");       // unless a save of document 1 runs
+//   emit_failure_message(app, "Could not reach the update feed");   // to every window
+//   pdf_file_stem_or_default("/Scripts/Act One.pdf")  -> "Act One"
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -56,6 +60,15 @@ inline void emit_open_pdf_import(App& app, const std::string& label) {
 // be had, the event goes out all the same. Returns before the task runs.
 void emit_save_show_file(const std::shared_ptr<App>& app, const std::string& label);
 void emit_save_as_show_file(const std::shared_ptr<App>& app, const std::string& label);
+
+// "SuccessMessage" and "FailureMessage" with the text as payload, to every window. (A document's
+// own notices go to its windows alone, DocumentState::emit_to_windows.)
+void emit_success_message(App& app, const std::string& text);
+void emit_failure_message(App& app, const std::string& text);
+
+// The file name without its extension ("" for a name that is all extension); "PDF" for a path
+// without a file name or one whose name is not valid text.
+std::string pdf_file_stem_or_default(const std::filesystem::path& path);
 
 // To the window that called a collaboration command: the server's "address:port", or null once
 // it stopped.

@@ -82,7 +82,7 @@ void UpdateService::check_updates_at_startup() {
   app_->spawn([self]() -> awaitable<void> {
     auto store = self->app_->open_store();
     if (!store) {
-      self->app_->titled_error("Error: Could not read from settings on disk", store.error());
+      self->app_->store_error(store.error());
       co_return;
     }
     auto value = (*store)->get("auto_update");

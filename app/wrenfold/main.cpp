@@ -1,5 +1,9 @@
 // The wrenfold program: the desktop application, or with --headless the same application on the
 // headless shell, driven by JSON lines (app/headless/headless_mode.hpp).
+//
+// The automatic update check starts here, as soon as the set-up task has been started, rather
+// than from that task after the recent files are loaded: it needs nothing the set-up makes, and
+// runs beside it either way. A headless run never checks by itself (tests drive it).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,9 +46,7 @@ class StartupSettings final : public SettingsHost {
  public:
   explicit StartupSettings(app::App& app) : app_(app) {}
   base::Result<std::shared_ptr<SettingsStore>, std::string> open_store() override { return app_.open_store(); }
-  void store_error(const std::string& error) override {
-    app_.titled_error("Error: Could not read from settings on disk", error);
-  }
+  void store_error(const std::string& error) override { app_.store_error(error); }
   void apply_theme(UserThemePreference) override {}
   void emit_to_caller(std::string_view, const boost::json::value&) override {}
 

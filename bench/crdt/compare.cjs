@@ -5,8 +5,9 @@
 //
 //   node --no-experimental-fetch compare.cjs [--smoke] [--native KELM_CRDT_NATIVE]
 //        [--kelm-wasm KELM_BENCH_WASM_JS] [--limit N] [--native-only]
-//        [--bound-against SEQUENTIAL_TRACE --max-ratio R] TRACE...
+//        [--bound-against SEQUENTIAL_TRACE --max-ratio R] [--peers yjs,ywasm,...] TRACE...
 // --smoke: a short run for CI; peers whose packages are not installed are left out.
+// --peers: only these of yjs, ywasm and automerge (Automerge takes minutes on the concurrent trace).
 // --native-only: native Kelm alone.
 // --bound-against: native Kelm also replays LIMIT patches of SEQUENTIAL_TRACE in each mode, and
 // the run fails when a trace's replay costs more than R times as much per patch (a concurrent
@@ -277,6 +278,7 @@ function ratios(rows) {
 function main(argv) {
   if (argv[0] === '--child') return runChild(argv[1], argv[2], argv[3], Number(argv[4]) || 0, argv[5]);
   let smoke = false, native = null, kelmWasm = null, limit = 0, nativeOnly = false, against = null, maxRatio = 0;
+  let only = null;
   const traces = [];
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === '--smoke') smoke = true;
@@ -286,6 +288,7 @@ function main(argv) {
     else if (argv[i] === '--native') native = argv[++i];
     else if (argv[i] === '--kelm-wasm') kelmWasm = argv[++i];
     else if (argv[i] === '--limit') limit = Number(argv[++i]);
+    else if (argv[i] === '--peers') only = argv[++i].split(',');
     else traces.push(argv[i]);
   }
   if (traces.length === 0 || traces.some((t) => !fs.existsSync(t)) || (against && !fs.existsSync(against))) {
@@ -296,7 +299,7 @@ function main(argv) {
     console.error('compare.cjs: --native-only and --bound-against need --native');
     process.exit(2);
   }
-  const peers = nativeOnly ? [] : ['yjs', 'ywasm', 'automerge'].filter((p) => {
+  const peers = nativeOnly ? [] : ['yjs', 'ywasm', 'automerge'].filter((p) => !only || only.includes(p)).filter((p) => {
     if (installed(p)) return true;
     if (!smoke) throw new Error(p + ' is not installed: run scripts/setup');
     console.log(p + ': not installed, left out');

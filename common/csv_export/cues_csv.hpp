@@ -10,6 +10,15 @@
 // (starting with = + - @, a tab or a carriage return) gets a leading apostrophe; the ETC layout
 // is read by a console and is written as given.
 //
+// The apostrophe goes beyond a plain CSV writer's rules, and a reader that is no spreadsheet
+// sees it: it is kept because a cue's notes and description come from anyone who edited the
+// show (a merged file, a collaborator, an OSC write), and a cell such as =HYPERLINK(...) would
+// otherwise run in the spreadsheet of whoever opens the export.
+//
+// The standard table's columns come in the order of `selectedColumns`, as the export dialog
+// lists them (a column ticked again goes last), not in the columns' fixed order; an empty list
+// writes no column (the dialog then holds the export back).
+//
 // The *_json forms take the arguments as JSON texts (what the web module and wftool pass) and
 // fail with "Failed to parse cues: ", "Failed to parse cue categories: ", "Failed to parse
 // visible cue categories: " or "Failed to parse selected columns: " (the options) and the

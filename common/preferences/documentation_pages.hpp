@@ -18,13 +18,14 @@
 
 namespace wrenfold {
 
-// Numbered in this order, which is also the order of the names in error texts.
+// Numbered in this order, which is also the order of the names in error texts. Collaboration
+// came last, after the manual gained its page; the manual's page list must hold the same names.
 enum class DocumentationWindowPages : std::uint8_t {
   Overview, FileManagement, Cues, CueCategories, GoToCue, Find, Annotation, TableView, AboutFile, EditMode,
   PerformanceMode, PerformanceModeControls, Warnings, ImportingNewPdf, PerformanceViewCustomization, Widgets,
   PdfExport, CsvExport, MergingShows, CueExtensions, CueFlags, ShowTimer, OscApi, Osc, OscControl, OscReferences,
   OscResources, OscResourceCues, OscResourceCueCategories, OscResourceTimers, OscResourceNetworkDestinations,
-  OscResourceWarnings, Clock, CopyPaste, RenumberCues,
+  OscResourceWarnings, Clock, CopyPaste, RenumberCues, Collaboration,
 };
 
 // In logical pixels.

@@ -106,11 +106,12 @@ std::map<Uuid, CategoryTarget> merge_categories(ShowFile& show, const ShowFile& 
         if (cue.cueCategory == category.id) incoming_numbers.insert(cue.cueNumber);
       }
       remove_cues_if(show.cues, target->id, incoming_numbers, option == CategoryMergeOption::overwrite);
-      // Only the options that favour the incoming file take its name, colour and settings.
-      const Uuid own = target->id;
-      *target = category;
-      target->id = own;
     }
+    // Whichever cues stay, the category that receives the incoming cues is drawn as the incoming
+    // file draws them: its name, short hand, colour, settings and default extensions.
+    const Uuid own = target->id;
+    *target = category;
+    target->id = own;
     became[category.id] = {target->id, option};
   }
   std::set<Uuid> existing;

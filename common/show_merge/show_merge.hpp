@@ -5,11 +5,11 @@
 //   if (merged.repairReport) log_warning(kMergeRepairWarning);
 //
 // Category options say what happens to an incoming category whose full name the open show
-// already has (the target): "overwrite" drops the target's cues and takes the incoming fields;
-// "favorIncoming" drops the target's cues whose numbers come in again and takes the incoming
-// fields; "keep" and "favorExisting" leave the target's fields as they are, and
-// "favorExisting" skips incoming cues whose number the target already has; "addNew" (and any
-// category without a target) is appended as a new category. Timers match by name and
+// already has (the target): "overwrite" drops the target's cues, "favorIncoming" drops the
+// target's cues whose numbers come in again, "keep" keeps them all and "favorExisting" skips
+// incoming cues whose number the target already has; with each of these four the target takes
+// the incoming name, short hand, colour, settings and default extensions under its own
+// identifier. "addNew" (and any category without a target) is appended as a new category. Timers match by name and
 // destinations by address and port: "replace" updates the match in place (keeping its
 // identifier, so cues that use it keep working), "keepBoth" appends. Everything appended gets a
 // fresh identifier, never the incoming one; a merged cue that links to another merged cue links

@@ -17,14 +17,14 @@ std::shared_ptr<const DiagnosticSink>& current_sink() {
   return sink;
 }
 
-void emit(DiagnosticLevel level, std::string_view target, std::string message) {
+void emit(DiagnosticLevel level, std::string_view target, std::string message, DiagnosticFields fields) {
   std::shared_ptr<const DiagnosticSink> sink;
   {
     std::lock_guard lock(sink_mutex());
     sink = current_sink();
   }
   // Called outside the lock: the sink may log, or even replace itself.
-  if (sink) (*sink)(DiagnosticEvent{target, std::move(message), level});
+  if (sink) (*sink)(DiagnosticEvent{target, std::move(message), level, std::move(fields)});
 }
 
 }  // namespace
@@ -36,10 +36,16 @@ DiagnosticSink set_diagnostic_sink(DiagnosticSink sink) {
   return previous ? *previous : DiagnosticSink{};
 }
 
-void emit_error(std::string_view target, std::string message) { emit(DiagnosticLevel::Error, target, std::move(message)); }
+void emit_error(std::string_view target, std::string message, DiagnosticFields fields) {
+  emit(DiagnosticLevel::Error, target, std::move(message), std::move(fields));
+}
 
-void emit_warning(std::string_view target, std::string message) {
-  emit(DiagnosticLevel::Warning, target, std::move(message));
+void emit_warning(std::string_view target, std::string message, DiagnosticFields fields) {
+  emit(DiagnosticLevel::Warning, target, std::move(message), std::move(fields));
+}
+
+void emit_info(std::string_view target, std::string message, DiagnosticFields fields) {
+  emit(DiagnosticLevel::Info, target, std::move(message), std::move(fields));
 }
 
 }  // namespace kelm

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kelm/doc_state/container_path.hpp"
+#include "kelm/doc_state/child_containers.hpp"
 #include "kelm/doc_state/whole_state.hpp"
 
 namespace kelm {
@@ -38,7 +39,7 @@ base::Result<void, KelmError> link_loaded_children(DocumentState& state, const S
       if (kind == ContainerKind::Text || kind == ContainerKind::Counter) continue;
       WF_TRY(ContainerState * held, state.state_mut(parent));
       std::vector<ContainerID> children;
-      for_each_brought_child(whole_state_diff(*held), [&](const ContainerID& child) { children.push_back(child); });
+      visit_child_container_ids(whole_state_diff(*held), [&](const ContainerID& child) { children.push_back(child); });
       if (!arena.register_children(parent, children)) {
         return base::Err(KelmError::decode_error("decode_snapshot: a container of the state holds one of its ancestors"));
       }

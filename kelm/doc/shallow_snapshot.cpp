@@ -159,9 +159,10 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   std::optional<VersionVector> root_vv = dag.frontiers_to_vv(start);
   if (!root_vv) return base::Err(unreachable_frontiers(name, start));
   const VersionVector start_vv = start_version_of(*root_vv, start);
-  // A history that does not narrow to one op at the start, or that nothing would be cut from,
-  // is kept whole.
-  if (start.len() != 1 || !trims_anything(start_vv)) return snapshot_blob_locked(end);
+  // A history that nothing would be cut from is kept whole. A start of several heads (a version
+  // that merged concurrent edits) is trimmed as one of a single head: the kept history begins
+  // with each head's op.
+  if (!trims_anything(start_vv)) return snapshot_blob_locked(end);
 
   FastSnapshotSections sections;
   SharedArenaTable table(core_->arena());
@@ -193,7 +194,8 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   // A root kept from the snapshot this document was loaded from is checked before it is
   // written again; the live walk runs only when it holds containers no root reaches.
   WF_TRY(ContainerKeySet keys,
-         reuses_kept_root ? kept_root_keys(core_->arena(), core_->peer(), root_state->state_table, *root_vv)
+         reuses_kept_root ? kept_root_keys(core_->arena(), core_->peer(), root_state->state_table, *root_vv,
+                                                           core_->shallow_root_unchecked_locked())
                           : live_container_keys(core_->arena(), core_->peer(), root_state->state_table));
   WF_TRY_VOID(add_keys_created_since(*at_end, *root_vv, keys));
   WF_TRY(Bytes kept_root, retain_keys(*root, keys));

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/doc/export_mode.hpp"
 #include "kelm/container/richtext/state/richtext_encoding.hpp"
 #include "kelm/doc_state/document_state.hpp"
@@ -62,13 +63,26 @@ base::Result<ContainerKeySet, KelmEncodeError> live_container_keys(const SharedA
 }
 
 base::Result<ContainerKeySet, KelmEncodeError> kept_root_keys(const SharedArena& arena, PeerID peer,
-                                                             BytesView root_state_table, const VersionVector& root_vv) {
-  DocumentState scratch(arena, peer);
-  auto loaded = decode_state_bytes(scratch, root_state_table);
-  if (!loaded) return base::Err(encode_error_from_engine_error(loaded.error()));
-  auto unreached = check_shallow_root_table(scratch, root_vv);
-  if (!unreached) return base::Err(encode_error_from_engine_error(unreached.error()));
-  if (!unreached->empty()) return live_keys_of(scratch);
+                                                             BytesView root_state_table, const VersionVector& root_vv,
+                                                             bool& unchecked) {
+  if (!unchecked) {
+    DocumentState scratch(arena, peer);
+    auto checked = [&]() -> base::Result<std::optional<ContainerKeySet>, KelmError> {
+      WF_TRY_VOID(decode_state_bytes(scratch, root_state_table));
+      WF_TRY(std::vector<Bytes> unreached, check_shallow_root_table(scratch, root_vv));
+      if (unreached.empty()) return std::optional<ContainerKeySet>();
+      auto live = scratch.live_containers();
+      if (!live) return base::Err(live.error());
+      return std::optional<ContainerKeySet>(ContainerKeySet{});
+    }();
+    if (!checked) {
+      unchecked = true;
+      emit_warning("kelm_internal::encoding::shallow_snapshot", "cached shallow root cannot be checked; exporting it verbatim",
+                   {{"err", checked.error().to_string()}});
+    } else if (*checked) {
+      return live_keys_of(scratch);
+    }
+  }
   ContainerKeySet keys;
   bool unknown = false;
   WF_TRY_VOID(for_each_container(root_state_table, [&](const Bytes& key, const ContainerID& id) {

@@ -6,10 +6,14 @@
 //
 // Our event diffs carry child containers as container values (their ids), not as handlers, so
 // the visitor gives a child the index the arena holds for its id, registering an id it has not
-// met; a detached handler, which has no index of its own, cannot occur in them.
+// met; a detached handler, which has no index of its own, cannot occur in them. Readers that
+// want the ids alone (a state's children, read for their parent links) take the same walk
+// without registering anything.
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -27,12 +31,14 @@ using ChildSink = std::function<void(ContainerIdx)>;
 // Once per child, in the diff's order: containers inserted into a list (not the arrival half of a
 // movable-list move), containers set in a map, and the metadata map of each created tree node.
 void visit_child_containers(const ExternalDiff& diff, const SharedArena& arena, const ChildSink& sink);
+// The same children by id, none registered.
+void visit_child_container_ids(const ExternalDiff& diff, const std::function<void(const ContainerID&)>& visit);
 
 // Adds every child to the set.
 ChildSink collect_children(std::unordered_set<ContainerIdx>& children);
 
-// The apply path's sink: every child goes into `children`; which go into `tracked` follows the
-// flags. A tracked parent's children are tracked only with track_tracked_children, and one
+// The apply path's sink: every child goes into `children`, in the order met (a batch reports
+// them in that order); which go into `tracked` follows the flags. A tracked parent's children are tracked only with track_tracked_children, and one
 // tracked before only when it is a mergeable child; an untracked parent's are tracked with
 // track_all_children, else only the mergeable ones.
 struct ChildTracking {
@@ -41,7 +47,7 @@ struct ChildTracking {
   bool track_all_children = false;
 };
 ChildSink collect_children_filtered(ChildTracking flags, const SharedArena& arena,
-                                    std::unordered_set<ContainerIdx>& children,
+                                    std::vector<ContainerIdx>& children,
                                     const std::unordered_set<ContainerIdx>& tracked_before,
                                     std::unordered_set<ContainerIdx>& tracked);
 
@@ -49,5 +55,8 @@ ChildSink collect_children_filtered(ChildTracking flags, const SharedArena& aren
 // child's id, in the map's own order.
 std::vector<std::pair<InternalString, ContainerID>> mergeable_children_of_map(const ContainerID& parent,
                                                                               const KelmValue& map);
+// The one entry's part of it: the child the entry marks under its key, none when it marks none.
+std::optional<ContainerID> mergeable_child_of_entry(const ContainerID& parent, std::string_view key,
+                                                    const KelmValue& value);
 
 }  // namespace kelm

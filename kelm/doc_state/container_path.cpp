@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/mergeable_child.hpp"
-
 #include "kelm/doc_state/document_state.hpp"
 
 namespace kelm {
 
 namespace {
+
+constexpr std::string_view kPathTarget = "kelm_internal::state";
 
 // A mergeable child sits under its key while the parent map holds the child's marker there.
 std::optional<PathIndex> mergeable_child_index(DocumentState& state, ContainerIdx parent,
@@ -133,9 +135,19 @@ std::optional<ContainerPath> container_path(DocumentState& state, ContainerIdx i
     ParentLookup parent = arena.get_parent(current);
     // Only a root ends the walk well; a normal container without a parent is deleted, and a
     // mergeable child without one is no longer in use.
-    if (parent.kind != ParentLookup::Kind::Parent) return std::nullopt;
+    if (parent.kind != ParentLookup::Kind::Parent) {
+      if (is_mergeable_child_id(*id)) {
+        emit_info(kPathTarget, "Missing parent - mergeable container is inactive", {{"id", debug_string(*id)}});
+      } else {
+        emit_info(kPathTarget, "Missing parent - container is deleted", {{"id", to_string(*id)}});
+      }
+      return std::nullopt;
+    }
     std::optional<PathIndex> at = child_index(state, parent.parent, *id);
-    if (!at) return std::nullopt;
+    if (!at) {
+      emit_warning(kPathTarget, "Missing in parent's children");
+      return std::nullopt;
+    }
     below.push_back(Below{current, std::move(*id), std::move(*at)});
     current = parent.parent;
     if (cache) {

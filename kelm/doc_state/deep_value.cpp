@@ -17,7 +17,7 @@
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include "kelm/core/map_read_order.hpp"
-#include "kelm/core/mergeable_child.hpp"
+#include "kelm/doc_state/child_containers.hpp"
 #include "kelm/doc_state/document_state.hpp"
 
 namespace kelm {
@@ -294,9 +294,9 @@ class DeepWalk {
         parent_known = false;
         return;
       }
-      if (std::optional<ContainerType> kind = mergeable_marker_kind(*id, slot.key, *slot.value)) {
+      if (std::optional<ContainerID> child = mergeable_child_of_entry(*id, slot.key, *slot.value)) {
         ChildPosition at{ChildPosition::Kind::MapSlot, static_cast<std::uint32_t>(i)};
-        pending_.push_back(linked_child(at, mergeable_child_id(*id, slot.key, *kind), frame.idx));
+        pending_.push_back(linked_child(at, *child, frame.idx));
       }
     });
     std::reverse(pending_.begin() + static_cast<std::ptrdiff_t>(frame.first_pending), pending_.end());
@@ -425,6 +425,8 @@ base::Result<KelmValue, KelmError> roots_deep_value(DocumentState& state, bool h
   for (ContainerIdx root : state.arena().root_containers()) {
     std::optional<ContainerID> id = state.arena().idx_to_id(root);
     if (!id || (held_only && !state.has_container(root))) continue;
+    // Only named, never made: no export could carry it.
+    if (!is_valid_root_name(id->name().view())) continue;
     std::string name(id->name().str());
     // A deep value kept for a held root is as empty as its shallow value, and at hand.
     const KelmValue* kept = cache && state.has_container(root) ? cache->find(root, with_ids) : nullptr;

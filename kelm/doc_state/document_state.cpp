@@ -10,6 +10,7 @@
 #include "kelm/core/diagnostics.hpp"
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/panic.hpp"
+#include "kelm/doc_state/child_containers.hpp"
 #include "kelm/doc_state/deep_value.hpp"
 #include "kelm/doc_state/diff_recorder.hpp"
 #include "kelm/doc_state/whole_state.hpp"
@@ -80,7 +81,8 @@ base::Result<ContainerState*, KelmError> DocumentState::state_for_read(Container
 
 bool DocumentState::made_by_reads(ContainerIdx idx) const {
   std::optional<ContainerID> id = arena_.idx_to_id(idx);
-  return id && id->is_root() && !is_mergeable_child_id(*id);
+  // A root whose name no export can carry is read as empty and never made.
+  return id && id->is_root() && is_valid_root_name(id->name().view());
 }
 
 base::Result<ContainerState*, KelmError> DocumentState::held_state_for_read(ContainerIdx idx) {
@@ -345,6 +347,8 @@ base::Result<void, KelmError> DocumentState::apply_local_op(const Op& op, IdFull
     }
   }
   WF_TRY(ContainerState * state, state_mut(op.container));
+  // Noted before the state's own checks: a refused op's container stays noted.
+  if (in_txn_) changed_in_txn_.note(op.container);
   const OpContent& content = op.content;
   if (can_hold_children(op.container) && may_cut_off(content, *state)) dead_.forget_alive();
   if (const auto* tree_op = std::get_if<TreeOp>(&content)) {
@@ -390,6 +394,7 @@ base::Result<void, KelmError> DocumentState::apply_local_op(const Op& op, IdFull
 
 void DocumentState::commit_txn(Frontiers new_version, std::optional<DocEvent> event) {
   in_txn_ = false;
+  changed_in_txn_.reset();
   frontiers_ = std::move(new_version);
   if (recording_ && event && !event->diffs.empty()) events_.push_back(std::move(*event));
 }
@@ -460,54 +465,52 @@ base::Result<JournalEntry, KelmError> DocumentState::journal_entry_for(Container
 // children a container so reported gains beyond what its own change inserted keep their change
 // (the whole-content set); every other child reports its content in place of its change.
 void DocumentState::report_brought_back(DocEvent& event, ContainerPathCache& paths) {
-  std::vector<ContainerID> layer;
-  std::unordered_set<ContainerID> whole_set;
+  // A layer's children in the order met; whole_set holds the children that keep their change.
+  std::vector<ContainerIdx> layer;
+  std::unordered_set<ContainerIdx> whole_set;
+  const std::unordered_set<ContainerIdx> none_before;
   auto& diffs = event.diffs;
   for (const ContainerDiffEvent& e : diffs) {
-    const bool tree_import = std::holds_alternative<TreeDiff>(e.diff) && event.by == TriggerKind::Import;
-    for_each_brought_child(e.diff, [&](const ContainerID& child) {
-      layer.push_back(child);
-      if (tree_import || is_mergeable_child_id(child)) whole_set.insert(child);
-    });
+    ChildTracking flags;
+    flags.track_all_children = std::holds_alternative<TreeDiff>(e.diff) && event.by == TriggerKind::Import;
+    visit_child_containers(e.diff, arena_, collect_children_filtered(flags, arena_, layer, none_before, whole_set));
   }
   // Hash lookups keep a batch that brings back many children linear in their number.
   std::unordered_map<ContainerID, std::size_t> position;
   for (std::size_t i = 0; i < diffs.size(); ++i) position.emplace(diffs[i].id, i);
-  std::unordered_set<ContainerID> seen;
+  std::unordered_set<ContainerIdx> seen;
   // Positions of diffs replaced by a whole content; dropped once at the end.
   std::vector<bool> moved(diffs.size(), false);
   while (!layer.empty()) {
-    std::vector<ContainerID> current = std::exchange(layer, {});
-    for (const ContainerID& child : current) {
-      if (!seen.insert(child).second) continue;
-      std::optional<ContainerIdx> idx = arena_.id_to_idx(child);
-      if (!idx || !has_container(*idx)) continue;
-      auto state = state_for_read(*idx);
+    std::vector<ContainerIdx> current = std::exchange(layer, {});
+    for (ContainerIdx idx : current) {
+      if (!seen.insert(idx).second || !has_container(idx)) continue;
+      std::optional<ContainerID> child = arena_.idx_to_id(idx);
+      if (!child) continue;
+      auto state = state_for_read(idx);
       if (!state || state_is_empty(**state)) continue;
-      std::optional<ContainerPath> path = container_path(*this, *idx, &paths);
+      std::optional<ContainerPath> path = container_path(*this, idx, &paths);
       if (!path) continue;
       ExternalDiff whole = whole_state_diff(**state);
-      resolve_mergeable_children(whole, child, arena_);
-      const bool in_whole_set = whole_set.count(child) != 0;
+      resolve_mergeable_children(whole, *child, arena_);
+      const bool in_whole_set = whole_set.count(idx) != 0;
       // The children the batch's own change inserted were reported with that change.
-      std::unordered_set<ContainerID> inserted_by_change;
+      std::unordered_set<ContainerIdx> inserted_by_change;
       OwnChange own;
-      auto earlier = position.find(child);
+      auto earlier = position.find(*child);
       if (earlier != position.end() && earlier->second < moved.size() && !moved[earlier->second]) {
         moved[earlier->second] = true;
         if (in_whole_set) {
-          for_each_brought_child(diffs[earlier->second].diff,
-                                 [&](const ContainerID& c) { inserted_by_change.insert(c); });
+          visit_child_containers(diffs[earlier->second].diff, arena_, collect_children(inserted_by_change));
           own.diff = std::move(diffs[earlier->second].diff);
         }
       }
-      for_each_brought_child(whole, [&](const ContainerID& grandchild) {
-        layer.push_back(grandchild);
-        if (!in_whole_set) return;
-        if (!inserted_by_change.count(grandchild) || is_mergeable_child_id(grandchild)) whole_set.insert(grandchild);
-      });
-      position.insert_or_assign(child, diffs.size());
-      diffs.push_back(ContainerDiffEvent{child, std::move(whole), std::move(*path), std::move(own)});
+      ChildTracking flags;
+      flags.parent_tracked = true;
+      flags.track_tracked_children = in_whole_set;
+      visit_child_containers(whole, arena_, collect_children_filtered(flags, arena_, layer, inserted_by_change, whole_set));
+      position.insert_or_assign(*child, diffs.size());
+      diffs.push_back(ContainerDiffEvent{std::move(*child), std::move(whole), std::move(*path), std::move(own)});
     }
   }
   std::size_t kept = 0;
@@ -519,21 +522,37 @@ void DocumentState::report_brought_back(DocEvent& event, ContainerPathCache& pat
   diffs.erase(diffs.begin() + static_cast<std::ptrdiff_t>(kept), diffs.end());
 }
 
+base::Result<void, KelmError> DocumentState::check_diff(const ContainerDiff& d) {
+  // A container the store does not hold yet is checked against an empty one of its kind, made
+  // for the check alone.
+  std::optional<ContainerState> scratch;
+  ContainerState* state = nullptr;
+  if (has_container(d.idx)) {
+    WF_TRY(ContainerState * held, state_for_read(d.idx));
+    state = held;
+  } else {
+    scratch = empty_container_state(d.idx.container_type(), peer_);
+    state = &*scratch;
+  }
+  if (auto* list = std::get_if<ListState>(state)) {
+    if (const auto* diff = std::get_if<ListRawDiff>(&d.diff)) return list_state_check_diff(*list, *diff);
+  } else if (auto* movable = std::get_if<MovableListState>(state)) {
+    if (const auto* diff = std::get_if<MovableListInnerDelta>(&d.diff)) return movable_list_check_diff(*movable, *diff);
+  } else if (auto* text = std::get_if<RichtextState>(state)) {
+    if (const auto* diff = std::get_if<ChunkDelta>(&d.diff)) return text->check_text_diff(*diff);
+  } else {
+    return {};
+  }
+  const std::optional<ContainerID> id = arena_.idx_to_id(d.idx);
+  return base::Err(KelmError::decode_error("a diff of another kind is given to " + (id ? debug_string(*id) : "?")));
+}
+
 base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
   if (in_txn_) return base::Err(KelmError::transaction_error("apply_diff should not be called in a transaction"));
   dead_.forget_alive();
-  // Checks before anything changes.
-  for (const ContainerDiff& d : batch.diffs) {
-    if (journal_ && !has_container(d.idx)) journal_->push_back(JournalEntry{d.idx, std::monostate{}, true});
-    WF_TRY(ContainerState * state, state_mut(d.idx));
-    if (auto* list = std::get_if<ListState>(state)) {
-      WF_TRY_VOID(list_state_check_diff(*list, std::get<ListRawDiff>(d.diff)));
-    } else if (auto* movable = std::get_if<MovableListState>(state)) {
-      WF_TRY_VOID(movable_list_check_diff(*movable, std::get<MovableListInnerDelta>(d.diff)));
-    } else if (auto* text = std::get_if<RichtextState>(state)) {
-      WF_TRY_VOID(text->check_text_diff(std::get<ChunkDelta>(d.diff)));
-    }
-  }
+  // Checks before anything changes, on the states as they stand: a refused batch leaves every
+  // record, slot and cache as it found them.
+  for (const ContainerDiff& d : batch.diffs) WF_TRY_VOID(check_diff(d));
   // A checkout can bring any removed container back; otherwise only trees and movable lists can.
   bool checkout = batch.by == TriggerKind::Checkout;
   bool moves_children = false;
@@ -569,7 +588,9 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
                                      "shallow start version.");
       continue;
     }
+    if (record_changed_) changed_by_apply_.note(d.idx);
     WF_TRY_VOID(register_diff_children(d.idx, d.diff));
+    if (journal_ && !has_container(d.idx)) journal_->push_back(JournalEntry{d.idx, std::monostate{}, true});
     WF_TRY(ContainerState * state, state_mut(d.idx));
     if (journal_) {
       WF_TRY(JournalEntry entry, journal_entry_for(d.idx, *state, d.diff));

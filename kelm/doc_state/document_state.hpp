@@ -47,6 +47,7 @@
 #include "kelm/container_state/map_entries.hpp"
 #include "kelm/core/bytes.hpp"
 #include "kelm/core/kelm_error.hpp"
+#include "kelm/doc_state/changed_containers.hpp"
 #include "kelm/doc_state/compaction.hpp"
 #include "kelm/doc_state/dead_containers.hpp"
 #include "kelm/doc_state/deep_value_cache.hpp"
@@ -319,7 +320,13 @@ class DocumentState {
   // Ends the transaction: the state shows new_version and the commit's event is recorded.
   void commit_txn(Frontiers new_version, std::optional<DocEvent> event);
   // Ends a transaction that committed nothing; the version stays.
-  void abort_txn() { in_txn_ = false; }
+  void abort_txn() {
+    in_txn_ = false;
+    changed_in_txn_.reset();
+  }
+  // The containers the open transaction's ops changed (refused ops' included); empty again when
+  // it ends.
+  const ChangedContainers& changed_in_txn() const { return changed_in_txn_; }
   // An edit of several ops that must stand or fall together: from begin_local_undo on, each
   // container is saved before a local op first changes it; roll_back_local_undo puts the saved
   // containers back (and drops those that did not exist) and cuts the arena back to where it
@@ -345,11 +352,18 @@ class DocumentState {
   // Every container reported whole carries `own_change`: it is an event's only sign of a whole
   // content, which the recorder and the undo manager take in place of, not on top of, a change.
   base::Result<void, KelmError> apply_diff(DocumentDiff batch);
+  // The check of one diff of a batch; changes nothing.
+  base::Result<void, KelmError> check_diff(const ContainerDiff& d);
   void start_journal() {
     journal_.emplace();
     events_at_journal_start_ = events_.size();
   }
   std::vector<JournalEntry> take_journal();
+  // While on, apply_diff notes every container it applies a diff to (a container passed over,
+  // no root above it, is not); take_changed_by_apply gives them and starts afresh.
+  void set_record_changed(bool on) { record_changed_ = on; }
+  bool record_changed() const { return record_changed_; }
+  ChangedContainers take_changed_by_apply() { return std::exchange(changed_by_apply_, ChangedContainers()); }
   // Undoes the entries, last first, and returns to frontiers; what was recorded for events
   // since the journal started is dropped, earlier events stay.
   void roll_back_journal(std::vector<JournalEntry> entries, Frontiers frontiers);
@@ -445,6 +459,9 @@ class DocumentState {
   bool parent_resolver_installed_ = false;
   std::uint8_t load_level_ = 2;
   bool in_txn_ = false;
+  ChangedContainers changed_in_txn_;
+  bool record_changed_ = false;
+  ChangedContainers changed_by_apply_;
   bool recording_ = false;
   std::optional<std::vector<JournalEntry>> journal_;
   // Events recorded since the journal started: a rollback drops exactly these.

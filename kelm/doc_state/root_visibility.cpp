@@ -20,17 +20,21 @@ void RootVisibility::mark_deleted(const ContainerID& root) {
   deleted_.insert(root);
 }
 
+bool RootVisibility::deleted_and_empty(const ContainerID& root, const KelmValue& value) const {
+  const ContainerType type = root.container_type();
+  if (type.is_unknown()) return false;
+  {
+    std::lock_guard lock(lock_);
+    if (deleted_.count(root) == 0) return false;
+  }
+  return type == ContainerType::counter() ? value.is_double() && value.as_double() == 0.0 : holds_nothing(value);
+}
+
 bool RootVisibility::shows(const ContainerID& root, const KelmValue& value) const {
   const ContainerType type = root.container_type();
   if (type.is_unknown()) return true;
-  const bool counter = type == ContainerType::counter();
-  bool deleted = false;
-  {
-    std::lock_guard lock(lock_);
-    deleted = deleted_.count(root) != 0;
-  }
-  if (deleted) return counter ? !(value.is_double() && value.as_double() == 0.0) : !holds_nothing(value);
-  if (hide_empty.load() && !counter) return !holds_nothing(value);
+  if (deleted_and_empty(root, value)) return false;
+  if (hide_empty.load() && type != ContainerType::counter()) return !holds_nothing(value);
   return true;
 }
 

@@ -20,6 +20,8 @@ class RootVisibility {
   void mark_deleted(const ContainerID& root);
   // Whether a root whose shallow value is `value` stays in the deep value.
   bool shows(const ContainerID& root, const KelmValue& value) const;
+  // A deleted root that holds nothing: left out of the value and of the snapshot's state.
+  bool deleted_and_empty(const ContainerID& root, const KelmValue& value) const;
 
   std::atomic<bool> hide_empty = false;
 

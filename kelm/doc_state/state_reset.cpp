@@ -29,6 +29,8 @@ void DocumentState::reset_state() {
   load_level_ = 2;
   book_.reset();
   in_txn_ = false;
+  changed_in_txn_.reset();
+  changed_by_apply_.reset();
   local_undo_.reset();
   journal_.reset();
   events_.clear();

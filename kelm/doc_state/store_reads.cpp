@@ -6,6 +6,7 @@
 #include "kelm/container_state/container_wrapper.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/doc_state/document_state.hpp"
+#include "kelm/doc_state/child_containers.hpp"
 #include "kelm/doc_state/whole_state.hpp"
 #include "kelm/state_frame/container_frame.hpp"
 
@@ -22,7 +23,7 @@ bool may_hold_children(ContainerKind kind) {
 std::vector<ContainerID> children_of_state(ContainerState& state) {
   std::vector<ContainerID> children;
   if (!may_hold_children(container_state_kind(state))) return children;
-  for_each_brought_child(whole_state_diff(state), [&](const ContainerID& child) { children.push_back(child); });
+  visit_child_container_ids(whole_state_diff(state), [&](const ContainerID& child) { children.push_back(child); });
   return children;
 }
 

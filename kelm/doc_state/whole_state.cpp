@@ -46,23 +46,4 @@ void resolve_mergeable_children(ExternalDiff& diff, const ContainerID& map, cons
   }
 }
 
-void for_each_brought_child(const ExternalDiff& diff, const std::function<void(const ContainerID&)>& visit) {
-  if (const auto* list = std::get_if<ListDelta>(&diff)) {
-    for (const auto& item : list->items()) {
-      if (item.is_retain() || item.attr.from_move) continue;
-      for (const KelmValue& v : item.value) {
-        if (v.is_container()) visit(v.as_container());
-      }
-    }
-  } else if (const auto* map = std::get_if<ResolvedMapDelta>(&diff)) {
-    for (const auto& [key, entry] : *map) {
-      if (entry.value && entry.value->is_container()) visit(entry.value->as_container());
-    }
-  } else if (const auto* tree = std::get_if<TreeDiff>(&diff)) {
-    for (const TreeDiffItem& item : *tree) {
-      if (item.kind == TreeDiffItem::Kind::Create) visit(ContainerID::normal(item.target.id(), ContainerType::map()));
-    }
-  }
-}
-
 }  // namespace kelm

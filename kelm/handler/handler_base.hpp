@@ -54,8 +54,8 @@ class HandlerBase {
   explicit HandlerBase(AttachedRef ref) : attached_(std::move(ref)) {}
 
   // A detached handler has no document to record into: an edit given a transaction is a misuse.
-  base::Result<void, KelmError> refuse_detached_txn(const Transaction* txn) const {
-    if (txn) return base::Err(KelmError::misuse_detached_container("inner_state"));
+  base::Result<void, KelmError> refuse_detached_txn(const Transaction* txn, const char* method = "inner_state") const {
+    if (txn) return base::Err(KelmError::misuse_detached_container(method));
     return {};
   }
   // An attached edit needs a transaction of its own document.

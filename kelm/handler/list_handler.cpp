@@ -241,6 +241,13 @@ base::Result<void, KelmError> ListHandler::transfer_into(Transaction& txn, const
   return {};
 }
 
+namespace {
+
+// A detached movable list given a transaction names the state accessor the edit would need.
+constexpr const char* kMovableState = "with_state";
+
+}  // namespace
+
 MovableListHandler::MovableListHandler() = default;
 MovableListHandler::MovableListHandler(AttachedRef ref) : HandlerBase(std::move(ref)) {}
 
@@ -277,6 +284,7 @@ base::Result<void, KelmError> apply_movable_push(Transaction& txn, const Attache
 base::Result<void, KelmError> MovableListHandler::push(Transaction* txn, KelmValue value) {
   WF_TRY_VOID(check_value_not_container(value));
   if (!attached_) {
+    WF_TRY_VOID(refuse_detached_txn(txn, kMovableState));
     std::lock_guard lock(shared_->mutex);
     content_->items.emplace_back(std::move(value));
     return {};
@@ -288,6 +296,7 @@ base::Result<void, KelmError> MovableListHandler::push(Transaction* txn, KelmVal
 
 base::Result<Handler, KelmError> MovableListHandler::push_container(Transaction* txn, const Handler& child) {
   if (!attached_) {
+    WF_TRY_VOID(refuse_detached_txn(txn, kMovableState));
     std::lock_guard lock(shared_->mutex);
     content_->items.emplace_back(child);
     return child;
@@ -327,7 +336,7 @@ base::Result<void, KelmError> MovableListHandler::insert(Transaction* txn, std::
   if (!attached_ && txn) {
     WF_TRY_VOID(check_insert_pos(pos, len()));
     WF_TRY_VOID(check_value_not_container(value));
-    return base::Err(KelmError::misuse_detached_container("with_state"));
+    return refuse_detached_txn(txn, kMovableState);
   }
   WF_TRY_VOID(check_value_not_container(value));
   if (!attached_) {
@@ -352,6 +361,8 @@ base::Result<void, KelmError> MovableListHandler::delete_range(Transaction* txn,
   if (txn && len == 0) return {};
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
+    WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, content_->items.size()));
+    WF_TRY_VOID(refuse_detached_txn(txn, kMovableState));
     return erase_detached_items(content_->items, pos, len);
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return delete_range(&t, pos, len); });
@@ -374,6 +385,7 @@ base::Result<void, KelmError> MovableListHandler::mov(Transaction* txn, std::uin
     auto& items = content_->items;
     WF_TRY_VOID(check_element_index(from, items.size()));
     WF_TRY_VOID(check_element_index(to, items.size()));
+    WF_TRY_VOID(refuse_detached_txn(txn, kMovableState));
     ValueOrHandler item = items[from];
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(from));
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(to), std::move(item));
@@ -423,6 +435,7 @@ base::Result<void, KelmError> MovableListHandler::set(Transaction* txn, std::uin
     std::lock_guard lock(shared_->mutex);
     auto& items = content_->items;
     WF_TRY_VOID(check_element_index(pos, items.size()));
+    WF_TRY_VOID(refuse_detached_txn(txn, kMovableState));
     items[pos] = ValueOrHandler(std::move(value));
     return {};
   }
@@ -438,6 +451,7 @@ base::Result<Handler, KelmError> MovableListHandler::set_container(Transaction* 
     std::lock_guard lock(shared_->mutex);
     auto& items = content_->items;
     WF_TRY_VOID(check_element_index(pos, items.size()));
+    WF_TRY_VOID(refuse_detached_txn(txn, kMovableState));
     items[pos] = ValueOrHandler(child);
     return child;
   }

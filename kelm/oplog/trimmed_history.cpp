@@ -21,24 +21,32 @@ base::Result<ImportStatus, KelmError> OpLog::load_trimmed_history(const VersionV
                                                                   const Frontiers& start_frontiers,
                                                                   std::vector<Change> changes) {
   if (!dag_.is_empty() || !pending_.empty()) panic("assertion failed: the op log is empty");
-  auto start = start_frontiers.as_single();
-  if (!start || start_vv.empty()) {
+  if (start_frontiers.is_empty() || start_vv.empty()) {
     return base::Err(KelmError::decode_error("decode_snapshot: shallow root frontiers are missing"));
   }
   const ContainerTable* arena = store_.arena().get();
   WF_TRY(std::vector<Change> batch, validate_imported_changes(*this, std::move(changes), OpArenas{arena, arena}));
   std::sort(batch.begin(), batch.end(), [](const Change& a, const Change& b) { return a.lamport < b.lamport; });
-  // The start op is the first kept op of its peer; the node it begins stands on the trimmed part.
-  auto first_kept = std::find_if(batch.begin(), batch.end(), [&](const Change& c) { return c.id == *start; });
-  if (first_kept == batch.end() || start_vv.get_or_zero(start->peer) != start->counter) {
-    return base::Err(KelmError::decode_error("decode_snapshot: the start op of the trimmed history is missing"));
+  // Each start op is the first kept op of its peer; the node it begins stands on the trimmed
+  // part. The version the kept history starts from is what those nodes stand on, together.
+  std::vector<ID> root_deps;
+  for (const ID& start : start_frontiers.ids()) {
+    auto first_kept = std::find_if(batch.begin(), batch.end(), [&](const Change& c) { return c.id == start; });
+    if (first_kept == batch.end() || start_vv.get_or_zero(start.peer) != start.counter) {
+      return base::Err(KelmError::decode_error("decode_snapshot: the start op of the trimmed history is missing"));
+    }
+    for (const ID& dep : first_kept->deps.ids()) {
+      if (!start_vv.includes_id(dep)) {
+        return base::Err(not_continuing(*first_kept, "it starts the kept history but depends on " + to_string(dep)));
+      }
+      if (std::find(root_deps.begin(), root_deps.end(), dep) == root_deps.end()) root_deps.push_back(dep);
+    }
   }
-  const Frontiers root_deps = first_kept->deps;
 
   ImportStatus status;
   const bool own_scope = !scope_;
   if (own_scope) begin_scope();
-  dag_.set_shallow_start(start_frontiers, start_vv, root_deps);
+  dag_.set_shallow_start(start_frontiers, start_vv, Frontiers::from_ids(root_deps));
   auto run = [&]() -> base::Result<void, KelmError> {
     for (Change& change : batch) {
       if (change.id.counter != dag_.vv().get_or_zero(change.id.peer)) {

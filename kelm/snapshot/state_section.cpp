@@ -14,9 +14,16 @@ base::Result<Bytes, KelmError> encode_oplog_section(const OpLog& log, const Shar
 
 base::Result<Bytes, KelmError> encode_state_section(const DocumentState& state) {
   MemKvStore kv;
+  const RootVisibility* roots = state.root_visibility();
   for (ContainerIdx idx : state.container_indexes()) {
     std::optional<ContainerID> id = state.arena().idx_to_id(idx);
     if (!id) continue;
+    // A root the document deleted has no record while it holds nothing, so that a copy loaded
+    // from the snapshot does not show it again.
+    if (roots && id->is_root()) {
+      WF_TRY(std::optional<KelmValue> value, state.peek_value(idx));
+      if (value && roots->deleted_and_empty(*id, *value)) continue;
+    }
     kv.set(container_id_to_bytes(*id), state.record_bytes(idx));
   }
   // The version the table describes, under the key the change store uses for its own: no

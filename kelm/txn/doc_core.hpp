@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "kelm/arena/shared_arena.hpp"
+#include "kelm/core/kelm_mutex.hpp"
 #include "kelm/txn/commit_options.hpp"
 #include "kelm/txn/doc_config.hpp"
 #include "kelm/change/op.hpp"
@@ -78,8 +79,11 @@ class DocCore {
   }
   const SharedArena& arena() const { return arena_; }
   const SharedBlockCache& block_cache() const { return block_cache_; }
-  std::mutex& state_lock() const { return state_lock_; }
-  // The transaction slot: held by with_transaction around one transaction at a time.
+  // Poisoned by an exception that leaves its holder (kelm_mutex.hpp): the op log and state may
+  // be half-changed then.
+  KelmMutex& state_lock() const { return state_lock_; }
+  // The transaction slot: held by with_transaction around one transaction at a time. A plain
+  // mutex: a subscriber's exception is rethrown through it once the commit is whole.
   std::mutex& txn_slot() const { return txn_slot_; }
   // The thread holding the transaction slot (none: free), so that a second edit from inside
   // an edit or a commit subscriber is refused instead of waiting on itself.
@@ -145,7 +149,12 @@ class DocCore {
   // The shallow-root table of a document loaded from a snapshot whose history starts at a
   // shallow root (the state there cannot be computed again): exports of it reuse the table.
   const std::optional<Bytes>& shallow_root_table_locked() const { return shallow_root_table_; }
-  void set_shallow_root_table_locked(std::optional<Bytes> table) { shallow_root_table_ = std::move(table); }
+  void set_shallow_root_table_locked(std::optional<Bytes> table) {
+    shallow_root_table_ = std::move(table);
+    shallow_root_unchecked_ = false;
+  }
+  // The kept root table could not be checked on an export: it is written as kept from then on.
+  bool& shallow_root_unchecked_locked() { return shallow_root_unchecked_; }
   // The containers at that root, which diffs of the trimmed history replay onto.
   const std::shared_ptr<ShallowRootSeed>& shallow_root_seed_locked() const { return shallow_root_seed_; }
   void set_shallow_root_seed_locked(std::shared_ptr<ShallowRootSeed> seed) { shallow_root_seed_ = std::move(seed); }
@@ -195,7 +204,7 @@ class DocCore {
   SharedArena arena_;
   // The one cache of decoded table blocks behind the document's stores (4 MiB).
   SharedBlockCache block_cache_ = SharedBlockCache::create();
-  mutable std::mutex state_lock_;
+  mutable KelmMutex state_lock_{KelmLockKind::State};
   mutable std::mutex txn_slot_;
   mutable std::atomic<std::thread::id> txn_owner_{};
   std::unique_ptr<Transaction> pending_;
@@ -212,6 +221,7 @@ class DocCore {
   std::optional<std::pair<ID, std::int64_t>> last_stamp_;
   std::vector<Op> spare_ops_;
   std::optional<Bytes> shallow_root_table_;
+  bool shallow_root_unchecked_ = false;
   std::shared_ptr<DiffCalculator> checkout_calculator_;
   std::shared_ptr<ShallowRootSeed> shallow_root_seed_;
   UndoRegistry undo_registry_;

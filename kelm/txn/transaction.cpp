@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/doc_state/diff_recorder.hpp"
 #include "kelm/txn/change_summary_build.hpp"
@@ -33,6 +34,16 @@ base::Result<void, KelmError> check_detached_counter(DocCore& doc) {
   std::optional<VersionVector> at = log.dag().frontiers_to_vv(doc.doc_state_locked().frontiers());
   if (at && at->get_or_zero(doc.peer()) == next) return {};
   return base::Err(KelmError::concurrent_ops_with_same_peer_id(doc.peer(), next - 1, next));
+}
+
+// A root whose name no snapshot or update can carry (empty, with '/' or NUL) takes no op: a
+// change on it would make every later export of the document unloadable.
+base::Result<void, KelmError> check_root_name(const DocCore& doc, ContainerIdx container) {
+  const std::optional<ContainerID> id = doc.id_of(container);
+  if (id && id->is_root() && !is_valid_root_name(id->name().view()) && !is_mergeable_child_id(*id)) {
+    return base::Err(KelmError::invalid_root_container_name());
+  }
+  return {};
 }
 
 }  // namespace
@@ -79,6 +90,7 @@ Transaction::Transaction(Transaction&& other) noexcept
       summary_(std::move(other.summary_)),
       open_(other.open_),
       peer_first_commit_(other.peer_first_commit_),
+      named_root_checked_(other.named_root_checked_),
       undo_(std::move(other.undo_)),
       undo_depth_(other.undo_depth_) {
   other.open_ = false;
@@ -113,6 +125,10 @@ base::Result<void, KelmError> Transaction::apply_local_op(ContainerIdx container
 base::Result<void, KelmError> Transaction::apply_local_op_locked(ContainerIdx container, OpContent content,
                                                                  EventHint hint) {
   if (!open_) return base::Err(KelmError::transaction_error("the transaction is already committed"));
+  if (container != named_root_checked_) {
+    WF_TRY_VOID(check_root_name(*core_, container));
+    named_root_checked_ = container;
+  }
   DocumentState& state = core_->doc_state_locked();
   if (state.is_dead(container)) return base::Err(KelmError::container_deleted(*core_->id_of(container)));
   IdFull id = next_id();

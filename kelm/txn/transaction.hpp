@@ -59,8 +59,9 @@ class Transaction {
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;
   // Commits an open transaction; a subscriber's exception is rethrown unless the transaction is
-  // dropped by an exception already on its way. Held where a destructor may not throw (inside
-  // an optional or a unique_ptr), a transaction is committed before it is let go.
+  // dropped by an exception already on its way, also from inside the base::Result that start
+  // gave. Held where a destructor may not throw (inside a std::optional or a unique_ptr), a
+  // transaction is committed before it is let go.
   ~Transaction() noexcept(false);
 
   DocCore* doc() const { return core_; }
@@ -79,7 +80,8 @@ class Transaction {
   const std::vector<EventHint>* hints_of(ContainerIdx idx) const;
 
   // Applies content to the container's state under the document lock and records it with its
-  // hint; the state's refusal is returned unchanged and nothing is recorded.
+  // hint; the state's refusal is returned unchanged and nothing is recorded. A root named empty
+  // or with '/' or NUL is refused (InvalidRootContainerName).
   base::Result<void, KelmError> apply_local_op(ContainerIdx container, OpContent content, EventHint hint);
   // The same for a caller that holds the document lock (a handler that checked the state under it).
   base::Result<void, KelmError> apply_local_op_locked(ContainerIdx container, OpContent content, EventHint hint);
@@ -147,6 +149,8 @@ class Transaction {
   ChangeSummaryState summary_ = ChangeSummaryState::undecided();
   bool open_ = true;
   bool peer_first_commit_ = false;
+  // The container of the last op, whose root name was found storable.
+  std::optional<ContainerIdx> named_root_checked_;
   // Where an all-or-nothing edit started: the counters, the op list (its last op kept whole,
   // as later ops may merge into it) and, for each container hinted before it whose hints the
   // edit then changed, the hint list's length and last hint at the start (taken on that change,

@@ -20,11 +20,33 @@ void VersionVector::extend_to_include_end(PeerID peer, Counter end) {
 }
 
 void VersionVector::merge(const VersionVector& other) {
-  for (const auto& [peer, counter] : other.map_) {
-    if (counter < 1) continue;
-    auto [it, inserted] = map_.emplace(peer, counter);
-    if (!inserted) it->second = std::max(pos(it->second), counter);
+  // A few entries are placed one by one; many go in one pass over both sorted sequences, so
+  // that a merge of two large versions stays linear.
+  if (other.map_.size() <= 8 || other.map_.size() * 8 <= map_.size()) {
+    for (const auto& [peer, counter] : other.map_) {
+      if (counter < 1) continue;
+      auto [it, inserted] = map_.emplace(peer, counter);
+      if (!inserted) it->second = std::max(pos(it->second), counter);
+    }
+    return;
   }
+  Map::sequence_type merged;
+  merged.reserve(map_.size() + other.map_.size());
+  auto a = map_.begin();
+  auto b = other.map_.begin();
+  while (a != map_.end() || b != other.map_.end()) {
+    if (b == other.map_.end() || (a != map_.end() && a->first < b->first)) {
+      merged.push_back(*a++);
+    } else if (a == map_.end() || b->first < a->first) {
+      if (b->second >= 1) merged.push_back(*b);
+      ++b;
+    } else {
+      merged.emplace_back(a->first, b->second >= 1 ? std::max(pos(a->second), b->second) : a->second);
+      ++a;
+      ++b;
+    }
+  }
+  map_.adopt_sequence(boost::container::ordered_unique_range, std::move(merged));
 }
 
 std::optional<VersionOrder> VersionVector::partial_cmp(const VersionVector& b) const {
@@ -64,9 +86,7 @@ std::uint64_t VersionVector::ops_beyond(const VersionVector& other) const {
 }
 
 std::vector<std::pair<PeerID, Counter>> VersionVector::sorted_entries() const {
-  std::vector<std::pair<PeerID, Counter>> out(map_.begin(), map_.end());
-  std::sort(out.begin(), out.end());
-  return out;
+  return std::vector<std::pair<PeerID, Counter>>(map_.begin(), map_.end());
 }
 
 bool operator==(const VersionVector& a, const VersionVector& b) {
@@ -98,16 +118,30 @@ base::Result<VersionVector, KelmError> VersionVector::decode(BytesView bytes) {
   ByteReader in(bytes);
   auto count = in.read_uleb128_u64();
   if (!count) return base::Err(KelmError::decode_version_vector_error());
-  VersionVector vv;
   // Every pair takes at least two bytes, so a count beyond that cannot be honest.
-  vv.map_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>({*count, 65536, in.remaining() / 2})));
+  Map::sequence_type pairs;
+  pairs.reserve(static_cast<std::size_t>(std::min<std::uint64_t>({*count, 65536, in.remaining() / 2})));
   for (std::uint64_t i = 0; i < *count; ++i) {
     auto peer = in.read_uleb128_u64();
     if (!peer) return base::Err(KelmError::decode_version_vector_error());
     auto counter = in.read_uleb128_u32();
     if (!counter) return base::Err(KelmError::decode_version_vector_error());
-    vv.map_[*peer] = unzigzag32(*counter);
+    pairs.emplace_back(*peer, unzigzag32(*counter));
   }
+  // Sorted once (a peer named twice keeps its last entry), not inserted one by one into the
+  // sorted block, which bytes in reverse order would make quadratic.
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  Map::sequence_type unique;
+  unique.reserve(pairs.size());
+  for (const auto& pair : pairs) {
+    if (!unique.empty() && unique.back().first == pair.first) {
+      unique.back().second = pair.second;
+    } else {
+      unique.push_back(pair);
+    }
+  }
+  VersionVector vv;
+  vv.map_.adopt_sequence(boost::container::ordered_unique_range, std::move(unique));
   return vv;
 }
 

@@ -16,9 +16,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <boost/container/flat_map.hpp>
 
 #include "base/result.hpp"
 #include "kelm/core/bytes.hpp"
@@ -31,10 +32,13 @@ enum class VersionOrder { Less, Equal, Greater };
 
 class VersionVector {
  public:
-  using Map = std::unordered_map<PeerID, Counter, PeerHash>;
+  // Sorted by peer in one block: a document's versions name a few peers, and the causal walks
+  // copy, merge and compare them by the hundred thousand, where a hash map's node per peer and
+  // bucket array made allocation the largest cost of a concurrent import.
+  using Map = boost::container::flat_map<PeerID, Counter>;
 
   VersionVector() = default;
-  VersionVector(std::initializer_list<std::pair<const PeerID, Counter>> entries) : map_(entries) {}
+  VersionVector(std::initializer_list<std::pair<PeerID, Counter>> entries) : map_(entries.begin(), entries.end()) {}
 
   std::optional<Counter> get(PeerID peer) const;
   // The stored end, 0 when the peer has none.
@@ -55,7 +59,7 @@ class VersionVector {
   const Map& entries() const { return map_; }
   Map::const_iterator begin() const { return map_.begin(); }
   Map::const_iterator end() const { return map_.end(); }
-  // Entries sorted by peer (for stable output).
+  // Entries sorted by peer (for stable output; the entries themselves iterate in that order).
   std::vector<std::pair<PeerID, Counter>> sorted_entries() const;
 
   Bytes encode() const;

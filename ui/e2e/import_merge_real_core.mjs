@@ -7,7 +7,9 @@
 // - "Match & Migrate" onto the script with six lines inserted on page 3: every cue and its arrow
 //   point follow their word (within 2 pt of its box as pdftotext -bbox gives it); saved, the show
 //   holds the new script and the places `wftool migrate-cues` gives; one Undo puts back the old
-//   script and the old places, and a save then holds those again; the same replacement right
+//   script and the old places, and a save then holds those again; a replacement that clears a
+//   destination (a word of its line changed) is taken back by one Undo too, every cue equal to
+//   the cue before it field by field, in the window and saved; the same replacement right
 //   after an edit, and one that moves no cue, are each one Undo step of their own;
 // - the CSV export through its dialog, read back with Python's csv module, and the ETC Eos
 //   file byte for byte;
@@ -23,7 +25,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { chooseMenuItem } from "./menus.mjs";
-import { closeRun, cueRecord, importCompletes, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
+import { closeRun, cueRecord, importCompletes, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, undoStepClosed, viewerReady } from "./test_bridge.mjs";
 import { kActionMs, readUntil } from "./waits.mjs";
 
 const [server, wrenfold, templateShow, makeScript, outDir, wftool] = process.argv.slice(2);
@@ -37,6 +39,9 @@ const pdf = (name) => join(root, name);
 const py = (...args) => execFileSync("/usr/bin/python3", args, { encoding: "utf8" });
 py(makeScript, pdf("Script.pdf"), "20");
 py(makeScript, pdf("Inserted.pdf"), "20", "--insert-lines", `3:${INSERTED}`);
+// The same script with one word changed in its 394th line (page 14, line 3): the line no longer
+// pairs, so the destination of the cue on it is cleared.
+py(makeScript, pdf("Edited.pdf"), "20", "--edit-every", "394");
 for (const [name, pages] of [["Pages15.pdf", "1-15"], ["Pages16.pdf", "1-16"], ["Pages22.pdf", "1-20,1-2"], ["Pages23.pdf", "1-20,1-3"]]) {
   const ranges = pages.split(",").flatMap((range) => [pdf("Script.pdf"), range]);
   execFileSync("qpdf", ["--empty", "--pages", ...ranges, "--", pdf(name)]);
@@ -205,6 +210,9 @@ try {
   const readCsv = (path) => JSON.parse(py("-c", "import csv, json, sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8')))))", path));
   const waitFile = (path) => readUntil(() => { try { return readFileSync(path, "utf8"); } catch { return null; } }, (text) => text !== null);
   await waitFile(csvPath);
+  const csvDialog = bridge.seen.findLast((r) => r.kind === "dialog" && r.dialog === "save");
+  check(csvDialog?.defaultPath === join(root, "Cues.csv"),
+    `the CSV save dialog offers the show's folder and name, as the PDF export does (${csvDialog?.defaultPath})`);
   const rows = readCsv(csvPath);
   const category = (c) => (c.cueCategory === SX ? "Sound" : "Lighting");
   const guarded = (text) => (/^[=+\-@\t\r]/.test(text) ? `'${text}` : text);
@@ -275,7 +283,8 @@ try {
   const pyro = merged.cueCategories.find((c) => c.fullName === "Pyro");
   const lx = merged.cueCategories.find((c) => c.id === LX);
   check(Boolean(pyro) && pyro.id !== PYRO && pyro.color === "#ff5500", `Pyro arrives as a new category (${JSON.stringify(pyro)})`);
-  check(lx.color === lxBefore.color && lx.shortHand === lxBefore.shortHand, "Favor Existing keeps the open show's Lighting fields");
+  check(lx.color === "#123456" && lx.shortHand === "IN" && lxBefore.color !== "#123456",
+    `Favor Existing gives the open show's Lighting the incoming colour and short hand (${lx.color}, ${lx.shortHand})`);
   const numbersOf = (id) => merged.cues.filter((c) => c.cueCategory === id).map((c) => c.cueNumber).sort();
   check(JSON.stringify(numbersOf(LX)) === JSON.stringify(["1", "2", "3", "4", "5", "6", "9"]), `Lighting gains the incoming cues 2 and 9 (${numbersOf(LX)})`);
   const [p1, p2] = ["P1", "P2"].map((n) => merged.cues.find((c) => c.cueNumber === n));
@@ -352,6 +361,60 @@ try {
   check(Buffer.from(undoneFile.pdf, "base64").equals(readFileSync(pdf("Script.pdf"))), "saved after Undo, the show holds the old script again");
   const moved = placesOf(undoneFile).filter((c, i) => !samePlace(c.cuePosition, migrateCues[i].cuePosition) || !samePlace(c.cueDestination?.pagePosition, migrateCues[i].cueDestination.pagePosition));
   check(moved.length === 0, `saved after Undo, every cue is where it was before the import (${moved.map((c) => c.cueNumber).join(", ") || "all"})`);
+
+  // A replacement that clears a destination: one Undo gives back every field it changed, the
+  // cleared destination with its highlight point included. Cue 7 points at the edited line.
+  const cueFields = (cues) => Object.fromEntries(cues.map((c) => [c.id, c]));
+  // A value as text with the keys of its objects in order (a map put back may list them anew) and
+  // its numbers as the 32-bit values the show file keeps.
+  const canonical = (value) => JSON.stringify(value, (_, v) => {
+    if (typeof v === "number") return Math.fround(v);
+    if (!v || typeof v !== "object" || Array.isArray(v)) return v;
+    return Object.fromEntries(Object.entries(v).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)));
+  });
+  const edited = uuid(7);
+  await show.page.evaluate((id) => window.wrenfoldState.showActions.updateCueHighlightPosition(id, { x: 300, y: 650, page: 14 }), edited);
+  await readUntil(() => state(show.page), (at) => at.cues.find((c) => c.id === edited)?.cueDestination?.highlightPosition?.x === 300);
+  await undoStepClosed(show.page);
+  const beforeEdited = cueFields((await state(show.page)).cues);
+  chooseMenu(show.label, "Import PDF");
+  const editDialog = show.page.getByRole("dialog", { name: "Import PDF" });
+  await editDialog.waitFor({ timeout: kActionMs });
+  await pick(editDialog.getByRole("button", { name: /Drag and drop your PDF script here/ }), pdf("Edited.pdf"));
+  await editDialog.getByRole("row", { name: /^Words/ }).getByText("…").waitFor({ state: "detached", timeout: kActionMs });
+  check(await editDialog.getByLabel("Match & Migrate cue positions to match the new PDF").isChecked(), "migration is on for the edited script");
+  await editDialog.getByRole("button", { name: "Confirm Import" }).click();
+  const editedComplete = await importCompletes(show.page, join(outDir, "import_not_complete.png"));
+  const editedReport = await editedComplete.getByTestId("pdf-import-report").innerText();
+  check(editedReport.includes("1 cue(s) had their arrow position / cue destination cleared"), `the report names the cleared destination (${editedReport})`);
+  await show.page.screenshot({ path: join(outDir, "replace_cleared_destination.png") });
+  await editedComplete.getByRole("button", { name: "Done" }).click();
+  const cleared = (await state(show.page)).cues.find((c) => c.id === edited);
+  check(cleared?.cueDestination === null, `the replacement cleared cue 7's destination (${JSON.stringify(cleared?.cueDestination)})`);
+  chooseMenu(show.label, "Undo");
+  // Every cue as it was, field by field, and the old script in the viewer.
+  const differences = (cues) => {
+    const now = cueFields(cues);
+    const out = [];
+    for (const [id, was] of Object.entries(beforeEdited))
+      for (const key of new Set([...Object.keys(was), ...Object.keys(now[id] ?? {})]))
+        if (canonical(was[key]) !== canonical(now[id]?.[key])) out.push(`${was.cueNumber}.${key}: ${canonical(now[id]?.[key])}`);
+    if (Object.keys(now).length !== Object.keys(beforeEdited).length) out.push(`${Object.keys(now).length} cues`);
+    return out;
+  };
+  const undone = await readUntil(
+    () => show.page.evaluate(() => ({
+      cues: window.wrenfoldState.getShowState().cues,
+      pages: document.getElementById("iframe")?.contentWindow?.PDFViewerApplication?.pagesCount,
+    })),
+    (at) => differences(at.cues).length === 0 && at.pages === 20,
+  );
+  check(differences(undone.cues).length === 0, `one Undo gives back every cue field by field (${differences(undone.cues).join(", ") || "all equal"})`);
+  check(undone.pages === 20, `one Undo puts back the old script in the viewer (${undone.pages} pages)`);
+  const undoneEdited = await save("the show after undoing the replacement that cleared a destination");
+  check(Buffer.from(undoneEdited.pdf, "base64").equals(readFileSync(pdf("Script.pdf"))), "saved after that Undo, the show holds the old script");
+  const savedDifferences = differences(undoneEdited.showFile.cues);
+  check(savedDifferences.length === 0, `saved after that Undo, every cue equals the cue before the replacement (${savedDifferences.join(", ") || "all equal"})`);
 
   // Replaces the script through the dialog; `confirm` presses "Confirm Import".
   async function replaceScript(file, pages, migrate, confirm = (button) => button.click()) {

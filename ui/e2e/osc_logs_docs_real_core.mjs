@@ -176,6 +176,19 @@ try {
   await title.getByText("OSC API", { exact: true }).waitFor({ timeout: kActionMs });
   check(true, "the core's request shows the OSC API page in the open window");
 
+  // The Collaboration page opens from the core and from the page list, and is stored as the last page.
+  const collaboration = await call(pdf, "open_documentation_window_command", { documentationType: "Collaboration" });
+  check(collaboration.ok, `the core opens the Collaboration page (${JSON.stringify(collaboration.error ?? null)})`);
+  await title.getByText("Collaboration", { exact: true }).waitFor({ timeout: kActionMs });
+  await docs.page.locator("[data-page=Overview]").click();
+  await title.getByText("Overview", { exact: true }).waitFor({ timeout: kActionMs });
+  await docs.page.locator("[data-page=Collaboration]").click();
+  await title.getByText("Collaboration", { exact: true }).waitFor({ timeout: kActionMs });
+  const stored = await call("Documentation", "set_documentation_last_page_command", { page: "Collaboration" });
+  check(stored.ok, `the core takes "Collaboration" as the last page (${JSON.stringify(stored.error ?? null)})`);
+  check(await docs.page.getByText(/^Error: /).count() === 0, "the page shows no failure on the way");
+  await docs.page.screenshot({ path: join(artefacts, "documentation_collaboration.png") });
+
   // The Widgets page shows the eleven widget pictures from the asset table.
   await call(pdf, "open_documentation_window_command", { documentationType: "Widgets" });
   await title.getByText("Widgets", { exact: true }).waitFor({ timeout: kActionMs });
@@ -192,6 +205,9 @@ try {
   const snippet = await results.first().getByTestId("doc-search-snippet").textContent();
   check(snippet.toLowerCase().includes("subscription"), `the result shows a snippet around the word (${snippet})`);
   check(await results.first().locator("mark").first().textContent().then((t) => t.toLowerCase()) === "subscription", "the snippet marks the word");
+  const [titleBox, snippetBox] = await Promise.all(["doc-search-title", "doc-search-snippet"].map((id) => results.first().getByTestId(id).boundingBox()));
+  check(titleBox && snippetBox && snippetBox.x >= titleBox.x + titleBox.width && Math.abs((snippetBox.y + snippetBox.height) - (titleBox.y + titleBox.height)) < 6,
+    `the snippet stands on the title's line (${JSON.stringify([titleBox, snippetBox])})`);
   await field.press("Enter");
   await docs.page.getByTestId("doc-search-count").getByText(/^1 of \d+ results?$/).waitFor({ timeout: kActionMs });
   const marks = content.getByTestId("doc-highlight");

@@ -13,7 +13,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { closeRun, invokeFromPage, launchBrowser, openBridgedPage, reportFailedRun, startBridge } from "./test_bridge.mjs";
 import { check, finishChecks } from "./checks.mjs";
-import { kActionMs } from "./waits.mjs";
+import { kActionMs, readUntil } from "./waits.mjs";
 
 const [server, wrenfold, makeScript, outDir] = process.argv.slice(2);
 mkdirSync(outDir, { recursive: true });
@@ -32,6 +32,8 @@ const browser = await launchBrowser(chromium);
 
 // A core of its own (the welcome window closes once its import has become a show) with its
 // welcome page bridged in.
+// The title bar of each new show's page: its base title and its suffix.
+const shownTitles = [];
 async function startCore(name) {
   mkdirSync(join(root, name, "config", "org.wrenfold.desktop"), { recursive: true });
   const bridge = await startBridge(server, {
@@ -72,6 +74,10 @@ async function startCore(name) {
     check(bridge.seen.indexOf(opened) < bridge.seen.indexOf(closed), "the show's document window opens, then the welcome window closes");
     const show = await openBridgedPage(browser, bridge, "Document:1-Pdf", "/wrenfold.html");
     const pdf = await invokeFromPage(bridge, show.page, "get_document_pdf");
+    // The page draws the core's title of a show never saved (once the page has it in place of
+    // its own) as the show's name with the suffix apart.
+    const titleText = (id) => show.page.getByTestId(id).first().textContent();
+    shownTitles.push(await readUntil(async () => [await titleText("title-base"), await titleText("title-suffix")], ([base]) => Boolean(base) && base !== "Wrenfold"));
     await show.page.close();
     return pdf.ok ? pdf.value : null;
   }
@@ -113,6 +119,8 @@ try {
   check(show !== null && Buffer.from(show.pdfData).equals(readFileSync(script)), "the 20-page script becomes a show holding the script byte for byte");
   const titles = second.bridge.seen.filter((r) => r.kind === "window" && r.label === "Document:1-Pdf" && (r.op === "title" || r.op === "create"));
   check(titles.at(-1)?.title === "Hamlet - unsaved", `the show's window is named after the script (${titles.at(-1)?.title})`);
+  check(JSON.stringify(shownTitles.at(-1)) === JSON.stringify(["Hamlet", " - unsaved"]),
+    `the page's title bar shows "Hamlet" with the suffix " - unsaved" apart (${JSON.stringify(shownTitles.at(-1))})`);
   check(second.problems.length === 0, `no errors on the second welcome page (${second.problems.join(" | ")})`);
 } catch (error) {
   await reportFailedRun(error, browser, outDir);

@@ -1,7 +1,8 @@
 // The settings dialog of a real show in headless Chromium, the document window and the widgets
 // window bridged into one `wrenfold --headless`: a category's colour, a timer, a network
 // destination and the OSC server's interface and port edited in the dialog, each reaching the
-// core and seen in the widgets window; the warning toggles changing the page's warnings;
+// core and seen in the widgets window; a port held by another program named as the reason the
+// server is offline; the warning toggles changing the page's warnings;
 // screenshots of two sections and of the widgets window with several widgets.
 //
 //   node e2e/settings_real_core.mjs TEST_BRIDGE WRENFOLD SHOW_FILE SCREENSHOT_FOLDER
@@ -178,6 +179,26 @@ try {
     "a message sent to the new port reaches the server's log");
   await animationsDone(pdf.page);
   await pdf.page.screenshot({ path: join(shots, "settings_networking.png") });
+
+  // A port another program holds (a real UDP socket): the server cannot listen, and the dialog
+  // says why beside its red dot. Freed and applied again, the server comes online.
+  const holder = createSocket("udp4");
+  const takenPort = await new Promise((resolve) => holder.bind(0, "127.0.0.1", () => resolve(holder.address().port)));
+  await d.getByRole("textbox", { name: "OSC server port" }).fill(String(takenPort));
+  await d.getByRole("button", { name: "Apply" }).click();
+  await coreUntil(async () => typeof (await call(PDF, "get_osc_server_failure")).value === "string", "the core knows why the server is offline");
+  const reason = (await call(PDF, "get_osc_server_failure")).value ?? "";
+  check(reason.startsWith(`Port ${takenPort} is in use by another program`), `the core's reason names the port: ${reason}`);
+  await until(pdf.page, (p) => document.querySelector('[data-testid="osc-server-failure"]')?.textContent?.startsWith(`Port ${p} is in use`) === true,
+    takenPort, "the dialog says the port is in use");
+  await until(pdf.page, () => document.querySelector('[data-testid="osc-server-status"]')?.getAttribute("data-online") !== "true", null, "its dot is not online");
+  await animationsDone(pdf.page);
+  await pdf.page.screenshot({ path: join(shots, "settings_networking_port_taken.png") });
+  await new Promise((resolve) => holder.close(resolve));
+  await d.getByRole("textbox", { name: "OSC server port" }).fill(String(serverPort));
+  await d.getByRole("button", { name: "Apply" }).click();
+  await coreUntil(async () => (await call(PDF, "get_server_status")).value === true, "back on its own port the server is online");
+  await until(pdf.page, () => document.querySelector('[data-testid="osc-server-failure"]') === null, null, "and the reason is gone");
 
   // Warnings: two Lighting cues numbered 1; the toggle takes duplicates out of the page's warnings.
   await pdf.page.evaluate((lx) => {

@@ -65,6 +65,21 @@ try {
   const dark = await page.waitForFunction(() => getComputedStyle(document.getElementById("root").firstElementChild).backgroundColor === "rgb(0, 0, 0)",
     null, { timeout: kActionMs }).then(() => true, () => false);
   check(dark, "the page follows the dark theme of the settings");
+
+  // The layout at the window's smallest inner size: the recent files' box 250 px high, the two
+  // large buttons 16 px apart and 32 px under the card, the small buttons' row inside the window.
+  await page.setViewportSize({ width: 850, height: 540 });
+  const boxOf = (selector) => page.locator(selector).first().boundingBox();
+  const [recentBox, card, fromPdf, openFile, documentation] = await Promise.all([
+    boxOf("[data-testid=recent-files-box]"), boxOf(".MuiCard-root"),
+    page.getByRole("button", { name: "New File from PDF" }).boundingBox(), page.getByRole("button", { name: "Open File" }).boundingBox(),
+    page.getByRole("button", { name: "Documentation" }).boundingBox()]);
+  const near = (a, b) => Math.abs(a - b) < 0.5;
+  check(near(recentBox.height, 250), `the recent files' box is 250 px high (${recentBox.height})`);
+  check(near(fromPdf.y - (card.y + card.height), 32) && near(openFile.y - (fromPdf.y + fromPdf.height), 16),
+    `the large buttons stand 32 px under the card and 16 px apart (${fromPdf.y - (card.y + card.height)}, ${openFile.y - (fromPdf.y + fromPdf.height)})`);
+  check(card.y >= 30 && documentation.y + documentation.height <= 540, `the page fits the smallest window (${card.y}, ${documentation.y + documentation.height})`);
+  await page.setViewportSize({ width: 1000, height: 620 });
   check(await page.evaluate(() => typeof crypto.randomUUID === "function" && window.isSecureContext), "crypto.randomUUID is defined in a secure context");
 
   // "Delete File" on the folder: the page's confirmation (a granted shell call the core shows as

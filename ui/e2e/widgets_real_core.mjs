@@ -238,8 +238,8 @@ try {
   check(Object.values(coreSession.cueStandbyStates ?? {}).filter((s) => s === "complete").length > completeBefore, "and in the core's session");
   await widgets.page.screenshot({ path: join(shots, "widgets_window_performance.png") });
 
-  // The manual's pictures of the widgets (assets/widgets), each shot in front of the others
-  // from the widgets window as it runs the show.
+  // The manual's pictures of the widgets (assets/widgets), each shot alone from the widgets
+  // window as it runs the show.
   await widgets.page.evaluate(() => window.wrenfoldState.userSettingsActions.addWidget("digitalClock", undefined,
     { x: 20, y: 20, horizontalAnchor: "left", verticalAnchor: "top" }, { width: 0, height: 0 }, "widgetsWindow"));
   const pictures = join(shots, "widget-pictures");
@@ -252,7 +252,15 @@ try {
       const box = document.querySelector(`[data-widget-id="${id}"]`)?.getBoundingClientRect();
       return !!box && document.elementFromPoint(box.left + box.width / 2, box.top + 4)?.closest("[data-widget-id]")?.getAttribute("data-widget-id") === id;
     }, id, `the ${kind} widget comes in front for its picture`);
-    if (inFront) await frame.screenshot({ path: join(pictures, `${name}.png`) });
+    if (!inFront) continue;
+    // One widget to a picture: the others, which may reach into its box, are hidden meanwhile.
+    const othersHidden = (hide) => widgets.page.evaluate(({ id, hide }) => {
+      for (const other of document.querySelectorAll("[data-widget-id]"))
+        if (other.getAttribute("data-widget-id") !== id) other.style.visibility = hide ? "hidden" : "";
+    }, { id, hide });
+    await othersHidden(true);
+    await frame.screenshot({ path: join(pictures, `${name}.png`) });
+    await othersHidden(false);
   }
 
   for (const [name, page] of [["document", pdf], ["widgets", widgets]]) {

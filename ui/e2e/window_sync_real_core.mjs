@@ -190,6 +190,20 @@ try {
   check(pdf.failures.filter((f) => f === "Re-syncing document").length === 1, "the window shows \"Re-syncing document\" once");
   check(text(pdf.module.showDoc()) === (await coreText("show")), "the re-synced replica still equals the core");
 
+  // The Widgets window's page is loaded again (a reload) after its page had reset its replicas
+  // up to generation 5: the core keeps that record while the window lives, and the new page's
+  // edits still reach it.
+  const predecessor = await call("Document:1-Widgets", "sync_crdt_vv_command",
+    { docKind: "show", vv: Array.from(widgets.module.showDoc().version().encode()), generation: 5 });
+  check(predecessor.ok, `the predecessor's generation 5 is recorded (${JSON.stringify(predecessor.error ?? null)})`);
+  widgets.sync.stop();
+  const reloaded = openPage("Document:1-Widgets");
+  await until(() => reloaded.initialized, "the reloaded Widgets page loads its snapshots");
+  edit(reloaded, "afterReload", 3);
+  const heardAfterReload = await readUntil(() => coreText("show"), (t) => t.includes('"afterReload"'));
+  check(heardAfterReload.includes('"afterReload"'), "the reloaded page's edit reaches the core");
+  await until(() => rootOf(pdf).afterReload === 3, "and the other window");
+
   // A message of an older replica generation is dropped without an error: nothing to show the
   // person, and nothing answered for it.
   const stale = await call("Document:1-Pdf", "sync_crdt_vv_command", { docKind: "show", vv: [0], generation: 0 });

@@ -20,9 +20,9 @@ export function AppRoot({ children }: { children: ReactNode }) {
 }
 
 export interface MountOptions {
-  // The global shortcuts on Windows, where the pages have no native menu bar to take them. The
-  // document window has its own handler, and the widgets window mounts them once its content
-  // shows.
+  // The global shortcuts on Windows, where the pages have no native menu bar to take them, and
+  // on Linux those no menu bar takes (forwardedGlobalShortcutId). The document window has its
+  // own handler.
   globalShortcuts?: boolean;
 }
 
@@ -31,7 +31,7 @@ export function PageRoot({ Page, globalShortcuts = true }: { Page: ComponentType
   return (
     <AppRoot>
       <Page />
-      {globalShortcuts && currentPlatform().isWindows && <GlobalWindowMenuKeyboardShortcutsHandler />}
+      {globalShortcuts && (currentPlatform().isWindows || currentPlatform().isLinux) && <GlobalWindowMenuKeyboardShortcutsHandler />}
     </AppRoot>
   );
 }

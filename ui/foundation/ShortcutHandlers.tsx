@@ -1,13 +1,15 @@
 import { useEffect } from "react";
 import { appInvoke } from "./appInvoke";
 import { frontendLogger } from "./frontendLogger";
-import { documentShortcut, globalShortcutId } from "./shortcuts";
+import { currentPlatform } from "./platform";
+import { documentShortcut, forwardedGlobalShortcutId } from "./shortcuts";
 import { isTextField } from "./textFields";
 
+// The global shortcuts of every page but the document window, as its platform forwards them.
 export function GlobalWindowMenuKeyboardShortcutsHandler() {
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      const id = globalShortcutId(event);
+      const id = forwardedGlobalShortcutId(event, currentPlatform());
       if (id === null) return;
       event.preventDefault();
       frontendLogger.debug("GlobalWindowMenuKeyboardShortcutsHandler: ", id);
@@ -32,7 +34,8 @@ export function DocumentWindowMenuKeyboardShortcutsHandler({ viewerWindow }: { v
       if (match.id === "Document:SelectAll" && isTextField(event.target)) return;
       event.preventDefault();
       if (match.exclusive || event.currentTarget === viewerWindow) event.stopImmediatePropagation();
-      appInvoke("handle_pdf_view_menu_shortcut_command", { shortcutEventId: match.id });
+      if (match.id.startsWith("Global:")) appInvoke("handle_default_menu_bar_shortcut_command", { shortcutEventId: match.id });
+      else appInvoke("handle_pdf_view_menu_shortcut_command", { shortcutEventId: match.id });
     };
     const targets: Array<Document | Window> = [document];
     if (viewerWindow) targets.push(viewerWindow);

@@ -2,7 +2,7 @@ import { render } from "@testing-library/react";
 import { PageRoot } from "./AppRoot";
 import { describe, expect, it } from "vitest";
 import { DocumentWindowMenuKeyboardShortcutsHandler, GlobalWindowMenuKeyboardShortcutsHandler } from "./ShortcutHandlers";
-import { documentShortcut, globalShortcutId, type KeyPress } from "./shortcuts";
+import { documentShortcut, forwardedGlobalShortcutId, globalShortcutId, type KeyPress } from "./shortcuts";
 import { fakeShellPerTest } from "./testing/fakeShellPerTest";
 
 const press = (key: string, mods: Partial<KeyPress> = {}): KeyPress => ({ key, ctrlKey: false, shiftKey: false, altKey: false, ...mods });
@@ -22,6 +22,26 @@ describe("global shortcut table", () => {
     [ctrl("z"), null],
   ])("%j sends %j", (key, id) => {
     expect(globalShortcutId(key)).toBe(id);
+  });
+});
+
+describe("global shortcuts a page forwards", () => {
+  const windows = { isWindows: true, isLinux: false };
+  const linux = { isWindows: false, isLinux: true };
+  const macos = { isWindows: false, isLinux: false };
+  it.each([
+    [ctrl("n"), windows, "Global:New"],
+    [ctrl("f"), windows, "Documentation:Find"],
+    [ctrl("q"), windows, "Global:Quit"],
+    // On Linux a native menu bar takes the rest, and no bar holds Quit.
+    [ctrl("q"), linux, "Global:Quit"],
+    [ctrl("w"), linux, "Global:Close"],
+    [ctrl("n"), linux, null],
+    [ctrl("o"), linux, null],
+    [ctrl("f"), linux, null],
+    [ctrl("q"), macos, null],
+  ])("%j on %j sends %j", (key, platform, id) => {
+    expect(forwardedGlobalShortcutId(key, platform)).toBe(id);
   });
 });
 
@@ -46,7 +66,8 @@ describe("document shortcut table", () => {
     [ctrl("i"), "Document:Import", false],
     [ctrl("a"), "Document:SelectAll", false],
     [ctrl("w"), "Document:Close", false],
-    [ctrl("q"), null, false],
+    [ctrl("q"), "Global:Quit", false],
+    [ctrl("q", { shiftKey: true }), null, false],
   ])("%j sends %j (exclusive %s)", (key, id, exclusive) => {
     const match = documentShortcut(key);
     expect(match?.id ?? null).toBe(id);
@@ -87,6 +108,18 @@ describe("shortcut handlers", () => {
     document.body.removeEventListener("keydown", other);
     expect(seen).toEqual(["s"]);
     expect(shell.invocations.map((i) => i.args.shortcutEventId)).toEqual(["Document:Redo", "Document:Save"]);
+  });
+
+  it("the document handler sends Quit as the global item, which quits from any window", () => {
+    const shell = shells.install({ label: "Document:1-Pdf", platform: "linux" });
+    render(<DocumentWindowMenuKeyboardShortcutsHandler />);
+    const quit = keydown({ key: "q", ctrlKey: true });
+    keydown({ key: "w", ctrlKey: true });
+    expect(quit.defaultPrevented).toBe(true);
+    expect(shell.invocations).toEqual([
+      { command: "handle_default_menu_bar_shortcut_command", args: { shortcutEventId: "Global:Quit" } },
+      { command: "handle_pdf_view_menu_shortcut_command", args: { shortcutEventId: "Document:Close" } },
+    ]);
   });
 
   it("the document handler sends the keys pressed in the viewer's frame and keeps them from the viewer's own handlers", () => {
@@ -140,12 +173,16 @@ describe("which pages take the global shortcuts", () => {
   const shells = fakeShellPerTest();
 
   it.each([
-    ["a page by default", {}, ["Global:New"]],
-    ["the document window", { globalShortcuts: false }, []],
-  ])("%s", (_name, options, sent) => {
-    const shell = shells.install({ label: "Welcome", platform: "windows" });
+    ["a page by default on Windows", "windows", {}, ["Global:New", "Global:Quit", "Global:Close"]],
+    ["a page by default on Linux", "linux", {}, ["Global:Quit", "Global:Close"]],
+    ["the document window", "windows", { globalShortcuts: false }, []],
+    ["the document window on Linux", "linux", { globalShortcuts: false }, []],
+  ])("%s", (_name, platform, options, sent) => {
+    const shell = shells.install({ label: "Documentation", platform });
     render(<PageRoot Page={() => <span>page</span>} {...options} />);
-    document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "n", ctrlKey: true, bubbles: true, cancelable: true }));
+    for (const key of ["n", "q", "w"]) {
+      document.body.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey: true, bubbles: true, cancelable: true }));
+    }
     expect(shell.invocations.filter((i) => i.command === "handle_default_menu_bar_shortcut_command").map((i) => i.args.shortcutEventId))
       .toEqual(sent);
   });

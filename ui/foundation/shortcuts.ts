@@ -73,14 +73,26 @@ export function globalShortcutId(press: KeyPress): string | null {
   return name === "Find" ? "Documentation:Find" : `Global:${name}`;
 }
 
+// What a page forwards of the global shortcuts on its platform. On Windows the pages have no
+// native menu bar to take the keys, so they forward them all. On Linux the windows with a menu
+// bar (welcome, script) take its accelerators before the page sees them, and no bar holds Quit:
+// every page forwards Quit and Close, which a window without a bar has no other way to.
+export function forwardedGlobalShortcutId(press: KeyPress, platform: { isWindows: boolean; isLinux: boolean }): string | null {
+  const id = globalShortcutId(press);
+  if (id === null || platform.isWindows) return id;
+  return platform.isLinux && (id === "Global:Quit" || id === "Global:Close") ? id : null;
+}
+
 const EXCLUSIVE_DOCUMENT_SHORTCUTS = new Set(["Undo", "Redo", "ToggleEditPerformanceMode"]);
 
 // The identifier a key press sends from the document window, and whether no other handler of
-// the page may see the press; null for a press that is no shortcut.
+// the page may see the press; null for a press that is no shortcut. Quit is no item of the
+// document's menus: it goes as the global item, which quits from any window.
 export function documentShortcut(press: KeyPress): { id: string; exclusive: boolean } | null {
   if (press.ctrlKey && !press.shiftKey && !press.altKey && /^[1-9]$/.test(press.key)) {
     return { id: `AddCue:${press.key}`, exclusive: false };
   }
+  if (globalShortcutId(press) === "Global:Quit") return { id: "Global:Quit", exclusive: false };
   const name = matchTable(documentShortcutTable, press);
   if (name === null) return null;
   return { id: `Document:${name}`, exclusive: EXCLUSIVE_DOCUMENT_SHORTCUTS.has(name) };

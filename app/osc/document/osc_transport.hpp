@@ -70,6 +70,9 @@ struct OscServerStatus {
   enum class Kind { Online, Offline, Failed };
   Kind kind = Kind::Offline;
   std::string error;
+  // Failed: why, in the person's terms, shown where the server's status is ("Port 8716 is in
+  // use by another program…"); empty where the error says it already.
+  std::string explanation = {};
   friend bool operator==(const OscServerStatus&, const OscServerStatus&) = default;
 };
 

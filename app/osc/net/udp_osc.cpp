@@ -6,11 +6,13 @@
 #include <vector>
 
 #include <boost/asio/bind_executor.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
+#include "app/net/close_on_exec.hpp"
 #include "app/osc/codec/osc_codec.hpp"
 
 namespace wrenfold::osc {
@@ -59,7 +61,7 @@ class UdpOscServer : public OscServerHandle, public std::enable_shared_from_this
 
   boost::system::error_code open(Listener& l, const udp::endpoint& endpoint) {
     boost::system::error_code ec;
-    l.socket.open(endpoint.protocol(), ec);
+    net::open_close_on_exec(l.socket, endpoint.protocol(), ec);
     if (!ec && endpoint.address().is_v6()) l.socket.set_option(asio::ip::v6_only(true), ec);
     if (!ec) l.socket.bind(endpoint, ec);
     if (ec) {
@@ -67,6 +69,20 @@ class UdpOscServer : public OscServerHandle, public std::enable_shared_from_this
       l.socket.close(ignored);
     }
     return ec;
+  }
+
+  std::string bind_failure_explanation(const boost::system::error_code& ec) const {
+    const std::string port = std::to_string(address_.port);
+    if (ec == asio::error::address_in_use)
+      return "Port " + port + " is in use by another program (another copy of Wrenfold may have a show open with " +
+             "its OSC server on it), so this show's OSC server is offline. Choose another port, or close that program.";
+    if (ec == boost::system::errc::address_not_available)
+      return socket_address_text(address_) + " is not an address of this computer, so this show's OSC server is " +
+             "offline. Choose another network interface.";
+    if (ec == asio::error::access_denied)
+      return "This program may not listen on port " + port + ", so this show's OSC server is offline. Choose a port " +
+             "above 1023.";
+    return "This show's OSC server could not listen on " + socket_address_text(address_) + ": " + ec.message() + ".";
   }
 
   void bind_and_receive() {
@@ -77,7 +93,7 @@ class UdpOscServer : public OscServerHandle, public std::enable_shared_from_this
     const udp::endpoint endpoint(asio::ip::address_v4(address_.octets), address_.port);
     auto primary = std::make_unique<Listener>(strand_);
     if (auto ec = open(*primary, endpoint)) {
-      events_.status({OscServerStatus::Kind::Failed, ec.message()});
+      events_.status({OscServerStatus::Kind::Failed, ec.message(), bind_failure_explanation(ec)});
       return;
     }
     // The configured IPv4 address only: 127.0.0.1 is not also [::1].
@@ -144,7 +160,7 @@ OscSendOutcome UdpOscSender::send(const OscMessage& message, const OscEndpoint& 
   if (bytes->size() > limit) return base::Err(too_large(bytes->size(), limit));
   udp::socket socket(io_);
   boost::system::error_code ec;
-  socket.open(v6 ? udp::v6() : udp::v4(), ec);
+  net::open_close_on_exec(socket, v6 ? udp::v6() : udp::v4(), ec);
   if (!ec) socket.bind(udp::endpoint(v6 ? udp::v6() : udp::v4(), 0), ec);
   if (ec) return base::Err(socket_failure());
   socket.send_to(asio::buffer(*bytes), target, 0, ec);

@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/headless_shell.hpp"
+#include "app/commands/dispatcher.hpp"
+#include "app/commands/documentation_window.hpp"
+#include "app/files/settings_store/settings_store.hpp"
 #include "app/startup/documentation_geometry.hpp"
+#include "common/json/record_codec.hpp"
 
 namespace wrenfold::app {
 namespace {
@@ -75,6 +79,76 @@ TEST_F(DocumentationGeometry, ACloseSavesAtOnceAndDropsThePendingSave) {
   remove_settings_file();
   io_.run();
   EXPECT_FALSE(stored()) << "the pending save wrote after the close";
+}
+
+// The window opens from what the settings file holds, through the command the pages call.
+class DocumentationWindowOpening : public DocumentationGeometry {
+ protected:
+  void SetUp() override {
+    DocumentationGeometry::SetUp();
+    ASSERT_TRUE(shell_.destroy_window("Documentation").ok());
+    shell::WindowOptions welcome;
+    welcome.label = "Welcome";
+    ASSERT_TRUE(shell_.create_window(welcome).ok());
+    shell_.set_command_handler(command_handler(app_));
+    fs::create_directories(folder_ / kApplicationIdentifier);
+  }
+  void write_settings(const std::string& text) { std::ofstream(folder_ / kApplicationIdentifier / app_->config.settings_file) << text; }
+  // Opens the window (closing it first); the page it shows.
+  std::string open(boost::json::object args = {}) {
+    (void)shell_.destroy_window("Documentation");
+    auto answer = shell_.page_invoke("Welcome", "open_documentation_window_command", std::move(args));
+    while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+      io_.restart();
+      io_.run_for(std::chrono::milliseconds(10));
+      shell_.run_until_idle();
+    }
+    EXPECT_TRUE(answer.get().ok());
+    auto window = shell_.window("Documentation");
+    return window ? window->options.page : "";
+  }
+  std::size_t store_errors() {
+    std::size_t n = 0;
+    for (const auto& dialog : shell_.dialogs())
+      if (const auto* m = std::get_if<shell::MessageDialog>(&dialog); m && m->title == "Error: Could not read from settings on disk") ++n;
+    return n;
+  }
+};
+
+TEST_F(DocumentationWindowOpening, AnUnreadableSettingsFileIsReportedOnceForEachRead) {
+  write_settings("{\"documentation_last_page\": ");
+  EXPECT_EQ(open(), "documentation.html");
+  EXPECT_EQ(store_errors(), 2u) << "the geometry, then the last topic";
+  EXPECT_EQ(shell_.window("Documentation")->options.inner_size, (shell::Size{500, 500}));
+  EXPECT_EQ(open({{"documentationType", "Cues"}}), "documentation.html#Cues");
+  EXPECT_EQ(store_errors(), 3u) << "with a topic given, the geometry alone is read";
+}
+
+TEST_F(DocumentationWindowOpening, AStoredGeometryIsDecodedStrictly) {
+  write_settings(R"({"documentation_last_page": "Widgets",
+                     "documentation_window_geometry": {"x": 40, "y": 50, "width": 640, "height": 480, "note": 1}})");
+  EXPECT_EQ(open(), "documentation.html#Widgets");
+  EXPECT_EQ(shell_.window("Documentation")->options.inner_size, (shell::Size{640, 480})) << "other keys are ignored";
+  EXPECT_EQ(store_errors(), 0u);
+
+  struct Case {
+    const char* geometry;
+    const char* error;
+  };
+  const Case refused[] = {
+      {R"({"x": 40, "y": 50, "width": 640})", "missing field `height`"},
+      {R"({"x": 40.5, "y": 50, "width": 640, "height": 480})", "invalid type: floating point `40.5`, expected i32"},
+      {R"({"x": 40, "y": 50, "width": -640, "height": 480})", "invalid value: integer `-640`, expected u32"},
+      {R"({"x": 40, "y": "50", "width": 640, "height": 480})", "invalid type: string \"50\", expected i32"},
+  };
+  for (const auto& c : refused) {
+    auto read = wrenfold::json::read_json_value<DocumentationWindowGeometry>(boost::json::parse(c.geometry));
+    ASSERT_FALSE(read) << c.geometry;
+    EXPECT_EQ(read.error(), c.error) << c.geometry;
+    (*app_->open_store())->set("documentation_window_geometry", boost::json::parse(c.geometry));
+    EXPECT_EQ(open(), "documentation.html#Widgets");
+    EXPECT_EQ(shell_.window("Documentation")->options.inner_size, (shell::Size{500, 500})) << c.geometry;
+  }
 }
 
 }  // namespace

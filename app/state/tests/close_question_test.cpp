@@ -48,7 +48,7 @@ struct OneShow {
     auto found = global->ask(GetDocumentInstanceActor{1}, boost::asio::use_future).get();
     EXPECT_TRUE(found && *found);
     document = found.value().value();
-    document->ask(SetSavedStatus{false}, boost::asio::use_future).get();
+    EXPECT_TRUE(document->ask(SetSavedStatus{false}, boost::asio::use_future).get());
     shell.hold_unanswered_dialogs(true);
   }
   ~OneShow() {

@@ -193,6 +193,37 @@ TEST(CrdtJsonMapping, TopLevelKeysInTheMergeableChildFormAreRefused) {
   }
 }
 
+// A top-level key no document root can take (empty, with '/' or NUL) would commit, and every
+// later export of the document would be refused by every peer: it is refused by name first.
+TEST(CrdtJsonMapping, TopLevelKeysNoRootCanTakeAreRefusedByName) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"", R"("")"},
+      {"old/cues", R"("old/cues")"},
+      {std::string("old\0cues", 8), R"("old\0cues")"},
+  };
+  auto doc = doc_of(parse(R"({"cues":[1]})"));
+  const json::value before = layout(*doc);
+  for (const auto& [name, quoted] : cases) {
+    const std::string refusal = std::string("the top-level key ") + quoted +
+                                " cannot name a document root: a root name is not empty and holds no '/' or NUL character";
+    json::object state = parse(R"({"cues":[2]})").as_object();
+    state[name] = parse("[1]");
+    auto written = doc->write_json(json::value(state));
+    ASSERT_FALSE(written.ok()) << quoted;
+    EXPECT_EQ(written.error(), refusal);
+    EXPECT_EQ(layout(*doc), before) << quoted;
+    auto fresh = new_doc_from_state(CrdtDocKind::Show, json::value(state));
+    ASSERT_FALSE(fresh.ok()) << quoted;
+    EXPECT_EQ(fresh.error().to_string(), "Failed to serialize value to JSON: " + refusal);
+  }
+  // What the document holds goes out and loads again.
+  auto snapshot = doc->doc().export_blob(kelm::ExportSnapshot{});
+  ASSERT_TRUE(snapshot.ok());
+  kelm::KelmDoc copy(5);
+  ASSERT_TRUE(copy.import(*snapshot).ok());
+  EXPECT_EQ(*copy.get_deep_value(), *doc->doc().get_deep_value());
+}
+
 TEST(CrdtJsonMapping, WritingBackWhatWasReadRecordsNoChange) {
   for (auto kind : {CrdtDocKind::Show, CrdtDocKind::Session}) {
     auto doc = doc_of(kind == CrdtDocKind::Show ? full_show_value() : initial_session_state(), kind);

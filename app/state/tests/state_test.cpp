@@ -2,7 +2,11 @@
 
 #include <boost/json/parse.hpp>
 
+#include <boost/asio/io_context.hpp>
+
+#include "app/shell/headless_shell.hpp"
 #include "app/state/app_handle.hpp"
+#include "app/state/event_emitters.hpp"
 #include "app/state/document_actor.hpp"
 #include "app/state/document_window_sync.hpp"
 #include "common/show/show_file.hpp"
@@ -90,6 +94,33 @@ TEST(ShowContent, OnlyADifferentShowCountsAsChanged) {
   EXPECT_TRUE(show_content_changed(same, with("defaultUsername", "Mina")));
   EXPECT_TRUE(show_content_changed(same, with("cues", boost::json::parse(R"([{"id":"x"}])"))));  // unreadable after
   EXPECT_TRUE(show_content_changed(base::Err(std::string("engine failed")), same));
+}
+
+TEST(EventEmitters, NoticesGoToEveryWindowAndScriptsAreNamedByTheirStem) {
+  shell::HeadlessShell shell;
+  boost::asio::io_context io;
+  AppConfig config;
+  config.settings_file = testing::TempDir() + "/wf_emitters_settings.json";
+  App app(shell, io.get_executor(), config);
+  emit_success_message(app, "Saved to the stage manager's folder");
+  emit_failure_message(app, "Could not reach the update feed");
+  const auto events = shell.emitted();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].event, "SuccessMessage");
+  EXPECT_EQ(events[1].event, "FailureMessage");
+  for (const auto& e : events) EXPECT_FALSE(e.target) << e.event << " is for every window";
+  EXPECT_EQ(events[0].payload, boost::json::value("Saved to the stage manager's folder"));
+  EXPECT_EQ(events[1].payload, boost::json::value("Could not reach the update feed"));
+
+  const std::pair<std::string, std::string> stems[] = {
+      {"/Scripts/Act One.pdf", "Act One"}, {"Act One.PDF", "Act One"}, {"/Scripts/Hamlet.final.pdf", "Hamlet.final"},
+      {"/Scripts/Notes", "Notes"},         {"/Scripts/", "PDF"},       {"/", "PDF"},
+      {"/Scripts/\xff\xfe.pdf", "PDF"},
+  };
+  for (const auto& [path, stem] : stems) EXPECT_EQ(pdf_file_stem_or_default(path), stem) << path;
+  DocumentState made_from_pdf;
+  made_from_pdf.source_pdf_path = "/Scripts/Act One.pdf";
+  EXPECT_EQ(made_from_pdf.display_name(), "Act One") << "the import of Act One.pdf is named by its stem";
 }
 
 TEST(CategoryShortcuts, OnlyListedVisibleCategoriesInEditMode) {

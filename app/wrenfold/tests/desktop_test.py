@@ -2,11 +2,19 @@
 """The desktop program on a virtual X server (run under xvfb-run): the welcome window's title and
 size limits, one script window per show argument in argument order, the log file's line
 layout and rotation over seven starts, as xdotool, xwininfo and xprop see them, and a show's
-fractions kept under a German locale, read over OSC and saved from the window."""
+fractions kept under a German locale, read over OSC and saved from the window, with the OSC
+server's socket the program's alone (no web process of its window holds a copy, which would keep
+the port from the next program that opens the show).
+
+Every wait polls for its state until a generous deadline: beside busy loops on two cores a start
+of the program took many times its time at rest."""
 import json, os, re, shutil, socket, subprocess, sys, tempfile, time
 
 BINARY, DATA, OSC_CLIENT = sys.argv[1], sys.argv[2], sys.argv[3]
 FAILURES = []
+# How long the program may take to show a window, answer over OSC or save: at rest a second or
+# two, but on a loaded machine the whole test once took 169 s.
+PATIENCE = 300
 KEPT_ROTATED_LOGS = 5
 LINE = re.compile(r"^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[(TRACE|DEBUG|INFO|WARN|ERROR)\]\[[^\]\[]+\] ")
 
@@ -42,11 +50,12 @@ def start(root, *args, count=1, title=None, locale=None):
     if locale:
         env["LC_ALL"] = locale
     p = subprocess.Popen([BINARY, *args], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    end = time.time() + 30
+    end = time.time() + PATIENCE
     windows = []
-    while time.time() < end and (len(windows) < count or (title and all(w[1] != title for w in windows))):
+    while time.time() < end and p.poll() is None and (len(windows) < count or (title and all(w[1] != title for w in windows))):
         time.sleep(0.2)
         windows = visible_windows()
+    check(p.poll() is None, f"the program runs: {args} ended with {p.poll()}")
     return p, windows
 
 
@@ -60,20 +69,43 @@ def stop(p):
 
 
 def osc(port, replies, *message):
-    """One message to the program's OSC server from python3-liblo; the answers as JSON records."""
-    out = subprocess.run(["/usr/bin/python3", OSC_CLIENT, "127.0.0.1", str(port), str(replies), *message],
-                         capture_output=True, text=True, timeout=20).stdout
+    """One message to the program's OSC server from python3-liblo; the answers as JSON records
+    (none when the client itself did not finish in time, as on a starved machine)."""
+    try:
+        out = subprocess.run(["/usr/bin/python3", OSC_CLIENT, "127.0.0.1", str(port), str(replies), *message],
+                             capture_output=True, text=True, timeout=60).stdout
+    except subprocess.TimeoutExpired:
+        return []
     return [json.loads(line) for line in out.splitlines()]
 
 
-def saved_by_the_window(path, port):
+def udp_port_holders(port):
+    """The processes holding a copy of the UDP socket bound to 127.0.0.1:`port`, by process id."""
+    inodes = set()
+    with open("/proc/net/udp") as f:
+        for line in f.readlines()[1:]:
+            fields = line.split()
+            if fields[1] == f"0100007F:{port:04X}":
+                inodes.add(f"socket:[{fields[9]}]")
+    holders = set()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                if os.readlink(f"/proc/{pid}/fd/{fd}") in inodes:
+                    holders.add(int(pid))
+        except OSError:  # gone meanwhile, or not ours to look at
+            continue
+    return holders
+
+
+def saved_by_the_window(p, path, port):
     """Asks the script window to save over OSC until the file is written anew (the save replaces
     the file, so its inode changes); its bytes, or None. The OSC server answers before the page
     has loaded, and a behaviour that reaches no page yet is not kept, so the request is repeated
     (a second save of the same show writes the same bytes)."""
     before = os.stat(path).st_ino
-    end = time.time() + 120
-    while time.time() < end:
+    end = time.time() + PATIENCE
+    while time.time() < end and p.poll() is None:
         osc(port, 0, "/wrenfold/save")
         for _ in range(10):
             time.sleep(0.2)
@@ -102,9 +134,11 @@ def fractions_under_a_german_locale(root):
     with open(path, "w", encoding="utf-8") as f:
         json.dump(wfx, f)
 
-    def cue_read(timeout=30):
-        end = time.time() + timeout
-        while time.time() < end:
+    def cue_read(p):
+        """The cue as the OSC server answers it, once it answers (the server opens once the show
+        has been read and its window made), or None."""
+        end = time.time() + PATIENCE
+        while time.time() < end and p.poll() is None:
             replies = osc(port, 1, "/wrenfold/cue/id/0190a1b2-0000-7000-8000-000000000011/get")
             if replies:
                 return json.loads(replies[0]["args"][0])
@@ -112,18 +146,20 @@ def fractions_under_a_german_locale(root):
         return None
 
     p, _ = start(root, path, title="fractions.wfx", locale="C.UTF-8")
-    check(cue_read() is not None, "the show's OSC server answers")
-    opened = saved_by_the_window(path, port)
+    check(cue_read(p) is not None, "the show's OSC server answers")
+    holders = udp_port_holders(port)
+    check(holders == {p.pid}, f"the OSC server's socket is the program's alone ({p.pid}): held by {holders}")
+    opened = saved_by_the_window(p, path, port)
     stop(p)
     check(opened is not None and b'"x":120.5' in opened, f"the show is saved in the program's form: {opened and opened[:300]}")
     if opened is None:
         return
     check(json.loads(opened)["pdf"] == wfx["pdf"], "the window's first save keeps the show's script")
     p, _ = start(root, path, title="fractions.wfx", locale="de_DE.UTF-8")
-    cue = cue_read()
+    cue = cue_read(p)
     position = cue and cue.get("cueDestination", {}).get("pagePosition")
     check(position == {"x": 120.5, "y": 40.0, "page": 1}, f"the cue read over OSC keeps its fraction: {cue}")
-    saved = saved_by_the_window(path, port)
+    saved = saved_by_the_window(p, path, port)
     stop(p)
     check(saved == opened, "saving the untouched show under de_DE.UTF-8 writes the file it opened")
 

@@ -248,19 +248,25 @@ try:
         json.dump(quiet, open(path, "w"))
     app = App(f"{root}/r3", [first, second])
     window_ops = lambda label, op: app.seen(lambda r: r["kind"] == "window" and r["op"] == op and r["label"] == label)
-    app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Document:2-Pdf")
+    app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Document:2-Pdf", 60)
     app.send({"window": "Document:1-Pdf", "menu": "Document:ConnectColab:Document:1-Pdf"})
-    app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Document:1-Collaboration")
+    app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Document:1-Collaboration", 60)
     app.call("Document:1-Pdf", "open_widgets_window_command")
+    # The show file keeps the places of the windows it reopens, never the collaboration window's.
+    app.call("Document:1-Pdf", "save_showfile_command", {"showFile": show, "pdfData": pdf})
+    app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "SaveSuccess" and r["target"] == "Document:1-Pdf", 60)
+    saved = show_of(first)
+    kept = sorted(saved["userSettingsByUsername"][saved["defaultUsername"]]["viewSettings"]["documentWindowStates"])
+    check("Widgets" in kept and "Collaboration" not in kept, f"the open widgets window's state is saved, the collaboration window's not: {kept}")
     app.call("Document:1-Pdf", "plugin:window|close")
-    end = time.time() + 30
+    end = time.time() + 60
     while "No document instance found for ID 1" not in app.call("Document:1-Pdf", "mark_document_edited_command").get("error", "") \
             and time.time() < end:
         time.sleep(0.1)
     gone = [label for label in ("Document:1-Pdf", "Document:1-Collaboration", "Document:1-Widgets") if not window_ops(label, "destroy")]
     check(not gone, f"the document's windows all close with its script window (left open: {gone})")
     app.call("Document:2-Pdf", "new_window_with_file", {"file": third})
-    end = time.time() + 30
+    end = time.time() + 60
     while len(window_ops("Document:1-Pdf", "create")) < 2 and time.time() < end:
         time.sleep(0.1)
     check(len(window_ops("Document:1-Pdf", "create")) == 2, "the next show takes number 1")

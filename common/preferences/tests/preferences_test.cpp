@@ -34,12 +34,13 @@ const std::string kAllPages =
     "`PerformanceViewCustomization`, `Widgets`, `PdfExport`, `CsvExport`, `MergingShows`, `CueExtensions`, "
     "`CueFlags`, `ShowTimer`, `OscApi`, `Osc`, `OscControl`, `OscReferences`, `OscResources`, `OscResourceCues`, "
     "`OscResourceCueCategories`, `OscResourceTimers`, `OscResourceNetworkDestinations`, `OscResourceWarnings`, "
-    "`Clock`, `CopyPaste`, `RenumberCues`";
+    "`Clock`, `CopyPaste`, `RenumberCues`, `Collaboration`";
 
 TEST(DocumentationPagesTest, NamesAndNumbers) {
   EXPECT_EQ(documentation_page_name(DocumentationWindowPages::Overview), "Overview");
   EXPECT_EQ(static_cast<int>(DocumentationWindowPages::RenumberCues), 34);
-  for (int i = 0; i <= 34; ++i) {
+  EXPECT_EQ(static_cast<int>(DocumentationWindowPages::Collaboration), 35);
+  for (int i = 0; i <= 35; ++i) {
     const auto page = static_cast<DocumentationWindowPages>(i);
     auto back = documentation_page_from_name(documentation_page_name(page));
     ASSERT_TRUE(back) << i;

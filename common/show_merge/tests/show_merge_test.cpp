@@ -157,16 +157,16 @@ TEST(ShowMerge, OptionsMergeCategoriesCuesTimersAndDestinations) {
   flags.mergeDisplaySettings = true;
 
   const MergeCase cases[] = {
-      {"favorExisting drops incoming cues whose number the target has and keeps the target's fields",
+      {"favorExisting drops incoming cues whose number the target has and takes the incoming fields",
        lighting_with(CategoryMergeOption::favorExisting),
        [](const ShowFile& s) {
          EXPECT_EQ(numbers_in(s, kLighting), (std::vector<std::string>{"1", "2", "3"}));
          EXPECT_EQ(cue_numbered(s, kLighting, "2").cueNotes, std::nullopt);  // the open show's own cue 2
          const auto& lighting = category_named(s, "Lighting");
          EXPECT_EQ(lighting.id, kLighting);
-         EXPECT_EQ(lighting.color, current_show().cueCategories[0].color);
-         EXPECT_EQ(lighting.shortHand, "LX");
-         EXPECT_FALSE(lighting.settings.arrowsHidden);
+         EXPECT_EQ(lighting.color, "#00ff00");
+         EXPECT_EQ(lighting.shortHand, "L");
+         EXPECT_TRUE(lighting.settings.arrowsHidden);
          // Incoming cue 3 linked to incoming cue 2, which stayed out: the link goes.
          EXPECT_EQ(cue_numbered(s, kLighting, "3").cueDestination, std::nullopt);
        }},
@@ -179,10 +179,13 @@ TEST(ShowMerge, OptionsMergeCategoriesCuesTimersAndDestinations) {
          EXPECT_EQ(cue_numbered(s, kLighting, "3").cueDestination,
                    std::optional(CueDestination{CueIdDestination{incoming_two->id}}));
        }},
-      {"keep adds every incoming cue and keeps the target's fields", lighting_with(CategoryMergeOption::keep),
+      {"keep adds every incoming cue and takes the incoming fields", lighting_with(CategoryMergeOption::keep),
        [](const ShowFile& s) {
          EXPECT_EQ(numbers_in(s, kLighting), (std::vector<std::string>{"1", "2", "2", "3"}));
-         EXPECT_EQ(category_named(s, "Lighting").shortHand, "LX");
+         const auto& lighting = category_named(s, "Lighting");
+         EXPECT_EQ(lighting.id, kLighting);
+         EXPECT_EQ(lighting.shortHand, "L");
+         EXPECT_EQ(lighting.color, "#00ff00");
        }},
       {"favorIncoming replaces the target's cues that come in again and takes the incoming fields",
        lighting_with(CategoryMergeOption::favorIncoming),

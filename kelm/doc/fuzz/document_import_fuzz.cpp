@@ -2,8 +2,11 @@
 // is the body, and the checksum is made valid so every mutation reaches the body decoders. An
 // import either fails and leaves the document as it was, or the document reads, exports and
 // loads again in every export mode (a trimmed one also goes to its root and back). The seeds hold
-// maps nested ten thousand deep and a snapshot with a record filed under a container of another
-// kind; the dictionary holds the kind bytes, so mutations swap kinds.
+// maps nested ten thousand deep, a snapshot with a record filed under a container of another
+// kind, text marked with every expand rule (marks over deleted text, unmarks, a style one peer
+// alone configured) and every container kind edited past its first state (marks_* and
+// every_kind_*, written by kelm/doc/tests/import_mutation_test.cpp); the dictionary holds the
+// kind bytes, so mutations swap kinds.
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -70,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(reloaded.ok() || !same_value, "an accepted document's export does not load");
       // A document loaded from a shallow snapshot exports its updates from its trimmed root; they
       // wait in a fresh document for the history it never had, so only a copy that applied every
-      // exported change must read the same value.
-      const bool applied_all = copy.oplog_vv() == fresh.oplog_vv();
+      // exported change must read the same value. Changes still waiting in the origin leave their
+      // roots there, empty, which its updates do not carry.
+      const bool applied_all = copy.oplog_vv() == fresh.oplog_vv() && into_empty->pending.empty();
       auto copied = copy.get_deep_value();
       if (same_value && applied_all)
         check(copied.ok() && *copied == *value, "an accepted document's export loads another value");

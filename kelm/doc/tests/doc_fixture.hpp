@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kelm/doc/kelm_doc.hpp"
+#include "kelm/encoding/checksum.hpp"
 
 namespace kelm::testing {
 
@@ -23,6 +24,13 @@ inline base::Result<void, KelmError> add_cue(KelmDoc& doc, const std::string& la
 
 inline base::Result<void, KelmError> write_notes(KelmDoc& doc, const std::string& text) {
   return doc.edit([&](Transaction& t) { return doc.get_text("notes").insert(&t, 0, text); });
+}
+
+// Makes the checksum of an altered fast snapshot or updates blob right again (xxHash32 of what
+// follows byte 20, in bytes 16 to 19), so that the body decoders see the alteration.
+inline void fix_blob_checksum(Bytes& blob) {
+  const std::uint32_t h = xxhash32(BytesView(blob).subspan(20), kBlobChecksumSeed);
+  for (int i = 0; i < 4; ++i) blob[16 + i] = static_cast<std::uint8_t>(h >> (8 * i));
 }
 
 // Runs f on the document's state under its lock.

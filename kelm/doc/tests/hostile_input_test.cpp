@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 
 #include "kelm/change_block/tests/block_test_support.hpp"
@@ -158,6 +160,27 @@ TEST(HostileInput, AThrowingSubscriberIsRethrownAfterTheImportOrExportFinished) 
   ASSERT_TRUE(doc.get_map("settings").insert(nullptr, "fps", KelmValue(30)).ok());
   EXPECT_THROW(doc.commit(), std::runtime_error);
   EXPECT_EQ(doc.oplog_vv().get_or_zero(2), 2);
+}
+
+// An exception that leaves a holder of the document's lock (memory running out halfway through
+// an import, say) may leave the op log and state half-changed: every later use of the document
+// stops with "poisoned KelmMutex" instead of reading or extending them.
+TEST(HostileInput, AnExceptionThatLeavesAHolderOfTheDocumentLockPoisonsTheDocument) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the WebAssembly build compiles without exception catching";
+#endif
+  KelmDoc doc(1);
+  testing::fill_show(doc);
+  try {
+    std::lock_guard held(doc.core()->state_lock());
+    throw std::bad_alloc();
+  } catch (const std::bad_alloc&) {
+  }
+  EXPECT_TRUE(doc.core()->state_lock().poisoned());
+#if GTEST_HAS_DEATH_TEST
+  EXPECT_DEATH((void)doc.get_deep_value(), "poisoned KelmMutex");
+  EXPECT_DEATH((void)doc.export_blob(ExportSnapshot{}), "poisoned KelmMutex");
+#endif
 }
 
 // A change under our own peer id that waits for its deps holds counters our next ops would take:

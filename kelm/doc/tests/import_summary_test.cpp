@@ -2,6 +2,8 @@
 // import's delta back for a full calculation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "kelm/doc/import_delta.hpp"
 #include "kelm/doc/import_summary.hpp"
 #include "kelm/doc/kelm_doc.hpp"
@@ -170,10 +172,15 @@ TEST(ImportSummary, ADocumentBuildsTheBatchFromNothingWithItsEvents) {
 TEST(ImportSummary, ABlobNamingARootNoPeerCanCreateIsRefusedWhole) {
   KelmDoc hostile(9);
   ASSERT_TRUE(hostile.edit([&](Transaction& t) { return hostile.get_map("lighting").insert(&t, "level", KelmValue(0.5)); }));
-  MapHandler bad = *handler_for(hostile.core(), ContainerID::root("a/b", ContainerType::map())).get_if<MapHandler>();
-  ASSERT_TRUE(hostile.edit([&](Transaction& t) { return bad.insert(&t, "k", KelmValue(1.0)); }));
+  // Our own engine refuses such a name: the blob names "zq_zq" and is altered to name "zq/zq".
+  ASSERT_TRUE(hostile.edit([&](Transaction& t) { return hostile.get_map("zq_zq").insert(&t, "k", KelmValue(1.0)); }));
   auto blob = hostile.export_updates({});
   ASSERT_TRUE(blob);
+  const std::string named = "zq_zq";
+  auto at = std::search(blob->begin(), blob->end(), named.begin(), named.end());
+  ASSERT_NE(at, blob->end());
+  at[2] = '/';
+  kelm::testing::fix_blob_checksum(*blob);
   KelmDoc doc(1);
   ASSERT_TRUE(kelm::testing::write_notes(doc, "Act one"));
   std::vector<DocEvent> events;

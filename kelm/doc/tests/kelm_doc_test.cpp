@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <boost/json/parse.hpp>
 
+#include "base/debug_quote.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/json/value_json.hpp"
 
@@ -136,6 +138,57 @@ TEST(KelmDoc, TheDeepValueLeavesOutDeletedAndHiddenEmptyRoots) {
   EXPECT_EQ(names(), (Names{"cues", "settings", "takes"}));  // the map still holds a key
   doc.config().roots.hide_empty.store(true);
   EXPECT_EQ(names(), (Names{"settings", "takes"}));
+}
+
+// A snapshot leaves a deleted root out while it is empty, so that a copy loaded from it shows
+// the value of its origin; a deleted root that still holds something stays.
+TEST(KelmDoc, ASnapshotCopyLeavesOutADeletedEmptyRoot) {
+  KelmDoc doc(1);
+  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                   WF_TRY_VOID(doc.get_list("old cues").insert(&t, 0, KelmValue(1)));
+                   WF_TRY_VOID(doc.get_list("old cues").delete_range(&t, 0, 1));
+                   WF_TRY_VOID(doc.get_map("kept").insert(&t, "k", KelmValue(1)));
+                   return doc.get_list("cues").insert(&t, 0, KelmValue(2));
+                 }).ok());
+  doc.config().roots.mark_deleted(ContainerID::root("old cues", ContainerType::list()));
+  doc.config().roots.mark_deleted(ContainerID::root("kept", ContainerType::map()));
+  const KelmValue origin = *doc.get_deep_value();
+  ASSERT_FALSE(origin.as_map().count("old cues"));
+  KelmDoc copy = testing::loaded(2, *doc.export_blob(ExportSnapshot{}));
+  EXPECT_EQ(to_json_text(*copy.get_deep_value()), to_json_text(origin));
+  EXPECT_EQ(copy.oplog_vv(), doc.oplog_vv());
+}
+
+// A root name no snapshot or update can carry is refused at the first edit and made by no read,
+// so the document's own exports always load again, with every root it holds.
+TEST(KelmDoc, RootNamesNoExportCanCarryAreRefusedAndExportsLoadAgain) {
+  KelmDoc doc(1);
+  ASSERT_TRUE(add_cue(doc, "LX 1").ok());
+  const std::string names[] = {"", "act/1", std::string("act\0" "1", 5)};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(base::debug_quoted(name));
+    const std::function<base::Result<void, KelmError>(Transaction&)> edits[] = {
+        [&](Transaction& t) { return doc.get_map(name).insert(&t, "k", KelmValue(1)); },
+        [&](Transaction& t) { return doc.get_list(name).insert(&t, 0, KelmValue(1)); },
+        [&](Transaction& t) { return doc.get_text(name).insert(&t, 0, "x"); },
+        [&](Transaction& t) { return doc.get_counter(name).increment(&t, 1); },
+    };
+    for (const auto& edit : edits) {
+      auto refused = doc.edit(edit);
+      ASSERT_FALSE(refused.ok());
+      EXPECT_EQ(refused.error().kind(), KelmErrorKind::InvalidRootContainerName);
+    }
+    EXPECT_EQ(doc.get_list(name).get_value(), KelmValue::list({}));
+  }
+  ASSERT_TRUE(doc.edit([&](Transaction& t) { return doc.get_map("settings").insert(&t, "fps", KelmValue(24)); }).ok());
+  const KelmValue value = *doc.get_deep_value();
+  EXPECT_EQ(value.as_map().size(), 2u);
+  for (const ExportMode& mode : {ExportMode(ExportSnapshot{}), ExportMode(ExportUpdates{})}) {
+    KelmDoc copy(2);
+    auto imported = copy.import(*doc.export_blob(mode));
+    ASSERT_TRUE(imported.ok()) << imported.error().to_string();
+    EXPECT_EQ(*copy.get_deep_value(), value);
+  }
 }
 
 TEST(KelmDoc, ABadBlobChangesNothing) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/kvstore/mem_store.hpp"
 #include "kelm/snapshot/fast_snapshot.hpp"
 #include "kelm/snapshot/shallow_sections.hpp"
+#include "kelm/state_frame/container_frame.hpp"
 
 namespace kelm {
 namespace {
@@ -238,17 +240,64 @@ TEST(StateOnlySnapshot, HoldsTheStateAtTheVersionAndLeavesTheDocumentAsItWas) {
   EXPECT_EQ(h.doc.state_frontiers(), h.doc.oplog_frontiers());
 }
 
-TEST(ShallowSnapshot, AHistoryThatDoesNotNarrowToOneOpIsKeptWhole) {
+// A version that merged concurrent edits has one head per author: the history before it is
+// trimmed as before a single head, and the copy goes on with every peer.
+TEST(ShallowSnapshot, AVersionOfSeveralHeadsIsTrimmedAsOneOfOneHead) {
   KelmDoc a(1), b(2);
+  fill_show(a);
+  ASSERT_TRUE(b.import(*a.export_updates({})).ok());
   ASSERT_TRUE(add_cue(a, "A").ok());
+  ASSERT_TRUE(write_notes(a, "a: ").ok());
   ASSERT_TRUE(add_cue(b, "B").ok());
-  ASSERT_TRUE(a.import(*b.export_updates({})).ok());
-  ASSERT_EQ(a.oplog_frontiers().len(), 2u);
-  for (const Frontiers& start : {a.oplog_frontiers(), Frontiers()}) {
-    KelmDoc c = loaded(3, *a.export_blob(ExportShallowSnapshot{start}));
-    EXPECT_EQ(*c.get_deep_value(), *a.get_deep_value());
-    EXPECT_TRUE(c.checkout(Frontiers()).ok()) << "the whole history is there";
+  ASSERT_TRUE(write_notes(b, "b: ").ok());
+  ASSERT_TRUE(a.import(*b.export_updates(a.oplog_vv())).ok());
+  ASSERT_TRUE(b.import(*a.export_updates(b.oplog_vv())).ok());
+  const Frontiers merged = a.oplog_frontiers();
+  ASSERT_EQ(merged.len(), 2u);
+  const KelmValue at_merged = *a.get_deep_value();
+  ASSERT_TRUE(add_cue(a, "after").ok());
+  auto oplog_size = [](const Bytes& blob) {
+    return split_fast_snapshot(BytesView(blob).subspan(kBlobHeaderSize))->oplog_bytes.size();
+  };
+  const std::size_t whole = oplog_size(*a.export_blob(ExportSnapshot{}));
+  struct Case {
+    const char* name;
+    ExportMode mode;
+    KelmValue value;
+  };
+  const Case cases[] = {
+      {"shallow", ExportShallowSnapshot{merged}, *a.get_deep_value()},
+      {"state only", ExportStateOnly{merged}, at_merged},
+  };
+  for (const Case& c : cases) {
+    auto blob = a.export_blob(c.mode);
+    ASSERT_TRUE(blob.ok()) << c.name << ": " << blob.error().to_string();
+    EXPECT_LT(oplog_size(*blob), whole) << c.name;
+    KelmDoc copy = loaded(3, *blob);
+    EXPECT_EQ(*copy.get_deep_value(), c.value) << c.name;
+    auto before = copy.checkout(Frontiers());
+    ASSERT_FALSE(before.ok()) << c.name;
+    EXPECT_EQ(before.error().kind(), KelmErrorKind::SwitchToVersionBeforeShallowRoot) << c.name;
+    ASSERT_TRUE(copy.checkout(merged).ok()) << c.name;
+    EXPECT_EQ(*copy.get_deep_value(), at_merged) << c.name;
+    ASSERT_TRUE(copy.checkout_to_latest().ok()) << c.name;
+    // Edits on every side meet: the copy's, the whole history's, and one made on the merge.
+    ASSERT_TRUE(add_cue(copy, "copy").ok()) << c.name;
+    KelmDoc peer = loaded(4, *b.export_blob(ExportSnapshot{}));
+    ASSERT_TRUE(add_cue(peer, "peer").ok());
+    ASSERT_TRUE(copy.import(*peer.export_updates(copy.oplog_vv())).ok()) << c.name;
+    ASSERT_TRUE(peer.import(*a.export_updates(peer.oplog_vv())).ok()) << c.name;
+    ASSERT_TRUE(copy.import(*peer.export_updates(copy.oplog_vv())).ok()) << c.name;
+    ASSERT_TRUE(peer.import(*copy.export_updates(peer.oplog_vv())).ok()) << c.name;
+    EXPECT_EQ(*copy.get_deep_value(), *peer.get_deep_value()) << c.name;
+    // The copy is written again from its own root.
+    KelmDoc again = loaded(5, *copy.export_blob(ExportSnapshot{}));
+    EXPECT_EQ(*again.get_deep_value(), *copy.get_deep_value()) << c.name;
+    EXPECT_FALSE(again.checkout(Frontiers()).ok()) << c.name;
   }
+  // Nothing to cut: the whole history is kept.
+  KelmDoc kept = loaded(6, *a.export_blob(ExportShallowSnapshot{Frontiers()}));
+  EXPECT_TRUE(kept.checkout(Frontiers()).ok());
 }
 
 TEST(ShallowSnapshot, RefusedExportsAndRootTablesKeptWithTheHistorysRoot) {
@@ -298,6 +347,68 @@ TEST(ShallowSnapshot, RefusedExportsAndRootTablesKeptWithTheHistorysRoot) {
   EXPECT_TRUE(b.oplog_vv().empty());
   ASSERT_TRUE(b.import(good).ok()) << "a good blob still loads";
   EXPECT_EQ(*b.get_deep_value(), *h.doc.get_deep_value());
+}
+
+// A kept root whose check cannot run (a cue's record names a parent that does not hold it) is
+// written again as it was kept, with one warning for the record, rather than failing the export.
+TEST(ShallowSnapshot, AKeptRootThatCannotBeCheckedIsExportedVerbatimWithOneWarning) {
+  TwoPartHistory h;
+  Bytes good = *h.doc.export_blob(ExportShallowSnapshot{h.root});
+  auto views = *split_fast_snapshot(BytesView(good).subspan(kBlobHeaderSize));
+  MemKvStore root;
+  ASSERT_FALSE(root.import_bytes_verified(Bytes(views.shallow_root_state_bytes.begin(),
+                                               views.shallow_root_state_bytes.end())).has_value());
+  const ContainerID settings = ContainerID::root("settings", ContainerType::map());
+  std::optional<ContainerID> cue;
+  {
+    auto it = root.scan(KvBound::unbounded(), KvBound::unbounded());
+    while (auto item = it->next()) {
+      auto id = read_container_id(item->key);
+      if (!id || !id->is_normal() || !(id->container_type() == ContainerType::map())) continue;
+      cue = *id;
+      const Bytes record = item->value;
+      ContainerFrameHeader header = *read_container_frame_header(record);
+      Bytes moved;
+      write_container_frame_header(moved, header.type, header.depth, settings);
+      moved.insert(moved.end(), record.begin() + static_cast<std::ptrdiff_t>(header.header_len), record.end());
+      root.set(item->key, moved);
+      break;
+    }
+  }
+  ASSERT_TRUE(cue.has_value());
+  std::optional<Bytes> state;
+  if (views.state_bytes) state.emplace(views.state_bytes->begin(), views.state_bytes->end());
+  const Bytes kept_root = *root.export_bytes();
+  FastSnapshotSections sections{Bytes(views.oplog_bytes.begin(), views.oplog_bytes.end()), std::move(state), kept_root};
+  KelmDoc b = loaded(2, *write_fast_snapshot_blob(sections));
+  EXPECT_EQ(*b.get_deep_value(), *h.doc.get_deep_value());
+
+  std::vector<DiagnosticEvent> said;
+  DiagnosticSink previous = set_diagnostic_sink([&](const DiagnosticEvent& e) {
+    if (e.target == "kelm_internal::encoding::shallow_snapshot") said.push_back(e);
+  });
+  auto first = b.export_blob(ExportShallowSnapshot{h.root});
+  auto second = b.export_blob(ExportSnapshot{});
+  set_diagnostic_sink(std::move(previous));
+  ASSERT_TRUE(first.ok()) << first.error().to_string();
+  ASSERT_TRUE(second.ok()) << second.error().to_string();
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].level, DiagnosticLevel::Warning);
+  EXPECT_EQ(said[0].message, "cached shallow root cannot be checked; exporting it verbatim");
+  ASSERT_EQ(said[0].fields.size(), 1u);
+  EXPECT_EQ(said[0].fields[0].first, "err");
+  EXPECT_NE(said[0].fields[0].second.find("its snapshot state encodes parent Some(" + debug_string(settings) + ")"),
+            std::string::npos)
+      << said[0].fields[0].second;
+  // Every container of the kept root is written again, the moved cue's record as kept.
+  for (const Bytes& blob : {*first, *second}) {
+    auto again = *split_fast_snapshot(BytesView(blob).subspan(kBlobHeaderSize));
+    MemKvStore written;
+    ASSERT_FALSE(written.import_bytes_verified(Bytes(again.shallow_root_state_bytes.begin(),
+                                                    again.shallow_root_state_bytes.end())).has_value());
+    EXPECT_EQ(written.get(container_id_to_bytes(*cue)), root.get(container_id_to_bytes(*cue)));
+    EXPECT_EQ(*loaded(3, blob).get_deep_value(), *h.doc.get_deep_value());
+  }
 }
 
 }  // namespace

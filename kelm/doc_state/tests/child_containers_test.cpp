@@ -77,12 +77,13 @@ TEST(ChildContainers, TheFilteredSinkTracksByItsFlags) {
       {"untracked parent, mergeable only", {false, false, false}, false, false, true},
   };
   for (const Row& r : rows) {
-    std::unordered_set<ContainerIdx> children, before, tracked;
+    std::vector<ContainerIdx> children;
+    std::unordered_set<ContainerIdx> before, tracked;
     if (r.tracked_before) before = {plain, mergeable};
     ChildSink sink = collect_children_filtered(r.flags, arena, children, before, tracked);
     sink(plain);
     sink(mergeable);
-    EXPECT_EQ(children.size(), 2u) << r.name;
+    EXPECT_EQ(children, (std::vector<ContainerIdx>{plain, mergeable})) << r.name;
     EXPECT_EQ(tracked.count(plain) == 1, r.plain_tracked) << r.name;
     EXPECT_EQ(tracked.count(mergeable) == 1, r.mergeable_tracked) << r.name;
   }

@@ -226,6 +226,26 @@ TEST_F(DocFixture, DetachedMapsAndListsRefuseATransaction) {
        KelmErrorKind::OutOfBound},
       {"movable list insert of a container value: the guard comes next",
        [&] { return movable.insert(&txn, 1, holds_container); }, KelmErrorKind::ArgErr},
+      {"movable list push", [&] { return movable.push(&txn, KelmValue(2)); }, KelmErrorKind::MisuseDetachedContainer,
+       "with_state"},
+      {"movable list child", [&]() -> base::Result<void, KelmError> {
+         WF_TRY_VOID(movable.push_container(&txn, Handler(MapHandler())));
+         return {};
+       },
+       KelmErrorKind::MisuseDetachedContainer, "with_state"},
+      {"movable list delete", [&] { return movable.delete_range(&txn, 0, 1); }, KelmErrorKind::MisuseDetachedContainer,
+       "with_state"},
+      {"movable list delete past the end: the bound comes first", [&] { return movable.delete_range(&txn, 0, 2); },
+       KelmErrorKind::OutOfBound},
+      {"movable list move", [&] { return movable.mov(&txn, 0, 0); }, KelmErrorKind::MisuseDetachedContainer,
+       "with_state"},
+      {"movable list set", [&] { return movable.set(&txn, 0, KelmValue(2)); }, KelmErrorKind::MisuseDetachedContainer,
+       "with_state"},
+      {"movable list child set", [&]() -> base::Result<void, KelmError> {
+         WF_TRY_VOID(movable.set_container(&txn, 0, Handler(MapHandler())));
+         return {};
+       },
+       KelmErrorKind::MisuseDetachedContainer, "with_state"},
   };
   for (const Case& c : cases) {
     auto refused = c.edit();
@@ -242,6 +262,8 @@ TEST_F(DocFixture, DetachedMapsAndListsRefuseATransaction) {
   EXPECT_TRUE(txn.ops().empty());
   // An empty range deletes nothing, through a transaction or not.
   EXPECT_TRUE(list.delete_range(&txn, 0, 0).ok());
+  EXPECT_TRUE(movable.delete_range(&txn, 0, 0).ok());
+  EXPECT_EQ(movable.get_value(), KelmValue::list({KelmValue(1)}));
 }
 
 TEST_F(DocFixture, AnEmptyDeleteAtTheEndOfAnAttachedListSucceeds) {

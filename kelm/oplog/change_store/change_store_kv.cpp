@@ -108,8 +108,9 @@ base::Result<ImportedVersion, KelmError> ChangeStore::import_all(BytesView table
   WF_TRY(auto sv, read_version<VersionVector>(kv_, kStartVersionKey, false));
   WF_TRY(auto frontiers, read_version<Frontiers>(kv_, kFrontiersKey, true));
   WF_TRY(auto start_frontiers, read_version<Frontiers>(kv_, kStartFrontiersKey, false));
-  // A trimmed history starts at a single version of one operation.
-  if (start_frontiers.len() > 1) return base::Err(corrupt());
+  // A trimmed history names where it starts (a version of one operation per head) beside the
+  // version it starts from; the op log checks that the blocks begin with those operations.
+  if (sv.empty() != start_frontiers.is_empty()) return base::Err(corrupt());
 
   // The blocks of each peer must run without gap or overlap from the start version to the
   // stored version: a version that claims more (or less) than the blocks hold is refused. Only

@@ -290,8 +290,8 @@ std::optional<VersionVector> ChangeDag::frontiers_to_vv(const Frontiers& f) cons
 
 std::optional<bool> ChangeDag::id_in_history(ID x, ID y) const {
   if (x.peer == y.peer) return y.counter <= x.counter;
-  auto root = shallow_root_deps_.as_single();
-  if (!shallow_vv_.empty() && root && *root == x) return shallow_vv_.includes_id(y);
+  // What the kept history stands on holds the whole trimmed part, as far as it can tell.
+  if (!shallow_vv_.empty() && shallow_root_deps_.contains(x)) return shallow_vv_.includes_id(y);
   DagNodePtr node = get_node(x);
   if (!node) return std::nullopt;
   return node_vv(*node)->includes_id(y);

@@ -43,8 +43,9 @@ class ChangeDag {
   // The version just before the node's first op (cached on the node).
   std::shared_ptr<const VersionVector> node_vv(const DagNode& node) const;
 
-  // A trimmed history: ops before shallow_vv are gone; root_deps are the deps of the node that
-  // starts at the shallow start. Only for a graph that holds nothing yet.
+  // A trimmed history: ops before shallow_vv are gone; root_deps are the deps of the nodes that
+  // start at the shallow start (one per head of `start`), together. Only for a graph that holds
+  // nothing yet.
   void set_shallow_start(Frontiers start, VersionVector shallow_vv, Frontiers root_deps);
   // Back to a complete, empty history; only for a graph that holds no node.
   void clear_shallow_start();

@@ -155,6 +155,16 @@ TEST_F(TxnFixture, EverySubscriberIsCalledWhenOneThrows) {
       std::logic_error);
   EXPECT_EQ(commits, (std::vector<Counter>{2, 3, 4}));
   EXPECT_EQ(notes.to_string(), "abcd");
+  // Held in the result that started it, it passes the exception on as well.
+  EXPECT_THROW(
+      {
+        auto held = Transaction::start(doc);
+        ASSERT_TRUE(held.ok());
+        ASSERT_TRUE(notes.insert(&*held, 4, "e").ok());
+      },
+      std::runtime_error);
+  EXPECT_EQ(commits, (std::vector<Counter>{2, 3, 4, 5}));
+  EXPECT_EQ(notes.to_string(), "abcde");
 }
 
 TEST_F(TxnFixture, APreCommitSubscriberThatThrowsDoesNotStopTheCommit) {

@@ -54,6 +54,36 @@ TEST(VersionVectorBytes, EncodeAndDecode) {
   EXPECT_TRUE(VersionVector::decode(extra).ok());
 }
 
+// Entries as bytes from outside may come in any order and name a peer twice (the last wins); a
+// large vector in reverse order decodes in one sort, and merges of large vectors stay linear.
+TEST(VersionVectorBytes, EntriesInAnyOrderDecodeSortedByPeer) {
+  EXPECT_EQ(*VersionVector::decode(Bytes{3, 3, 2, 1, 8, 3, 4}), (VersionVector{{A, 4}, {C, 2}}));
+  constexpr std::uint32_t kPeers = 50000;
+  Bytes reversed;
+  write_uleb128(reversed, kPeers);
+  for (std::uint32_t p = kPeers; p > 0; --p) {
+    write_uleb128(reversed, p);
+    write_uleb128(reversed, 2);  // zigzag of 1
+  }
+  auto big = VersionVector::decode(reversed);
+  ASSERT_TRUE(big.ok());
+  ASSERT_EQ(big->size(), kPeers);
+  EXPECT_EQ(big->sorted_entries().front(), (std::pair<PeerID, Counter>{1, 1}));
+  PeerID last = 0;
+  for (const auto& [peer, counter] : *big) {
+    EXPECT_LT(last, peer);
+    last = peer;
+  }
+  VersionVector odd;
+  for (PeerID p = 1; p <= 2 * kPeers; p += 2) odd.insert(p, 5);
+  VersionVector merged = *big;
+  merged.merge(odd);
+  EXPECT_EQ(merged.size(), kPeers + kPeers / 2);
+  EXPECT_EQ(merged.get(1), 5);
+  EXPECT_EQ(merged.get(2), 1);
+  EXPECT_EQ(merged.get(2 * kPeers - 1), 5);
+}
+
 TEST(VersionVectorBytes, RefusesMalformed) {
   const Bytes bad[] = {
       {},

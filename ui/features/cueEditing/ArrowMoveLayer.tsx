@@ -2,12 +2,14 @@
 // of an expanded cue, through `startFollowingCursor`) makes the destination follow the pointer;
 // the release links it to the cue body under the pointer, puts it on the script point there, or
 // clears it elsewhere; a label pressed and released in place keeps it. Escape ends the move
-// without a change. The hovered body's border and the moving mark are drawn by style rules and a
-// marker in the viewer's frame.
+// without a change. While it moves, the destination's label follows the pointer with the arrow
+// drawn to it, and the page under the pointer is kept as the window's `tempPageNumber`; the
+// hovered body's border is a style rule in the viewer's frame.
 import { useEffect, useRef } from "react";
 import { useStore } from "react-redux";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { categoryOf } from "../documentWindow/documentModel";
+import { setFollowingArrowEnd } from "../documentWindow/cues/arrowLayer";
 import { CONTAINER_ID } from "../documentWindow/viewer/pageLayout";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { isCueLink, isPageDestination, type CueState } from "../cues/cueTypes";
@@ -19,7 +21,17 @@ import { movedBeyondSlop } from "./highlightBoxMove";
 
 export const HOVER_BORDER_COLOUR = "#f07818";
 const HOVER_STYLE_ID = "cueHoverBorder";
-const MOVING_STYLE_ID = "cueArrowMoving";
+
+// The script page, or the virtual cue page beside it, under a frame point.
+function pageUnder(doc: Document, x: number, y: number): number | null {
+  for (const element of doc.elementsFromPoint(x, y)) {
+    const page = element.closest<HTMLElement>(".page, [id^=VirtualCuePage]");
+    if (!page) continue;
+    const n = Number(page.dataset.pageNumber ?? /(\d+)$/.exec(page.id)?.[1]);
+    if (n > 0) return n;
+  }
+  return null;
+}
 
 // The cue whose destination a move changes: a cue linked to a cue of a hidden category that has
 // its own page point changes that cue's point.
@@ -103,14 +115,19 @@ export function ArrowMoveLayer({ model }: { model: DocumentModel }) {
     const category = categoryOf(m, cue.cueCategory);
     const owner = destinationOwner(cue, m.cues, (id) => categoryOf(m, id).visible);
     const container = doc.getElementById(CONTAINER_ID);
+    // A destination that is drawn follows the pointer itself (moved by a transform, which its
+    // own rendering never sets); a cue without one shows a mark there instead.
     const marker = doc.createElement("div");
     marker.id = "cueArrowMarker";
     Object.assign(marker.style, { position: "absolute", width: "14px", height: "14px", marginLeft: "-7px", marginTop: "-7px", borderRadius: "50%", background: category.color, border: "2px solid #ffffff", boxSizing: "border-box", pointerEvents: "none", zIndex: "50", display: "none" });
     container?.appendChild(marker);
-    const hide = doc.createElement("style");
-    hide.id = MOVING_STYLE_ID;
-    hide.textContent = `#CueDestination${CSS.escape(owner.id)}{visibility:hidden}`;
-    doc.head.appendChild(hide);
+    let moved: HTMLElement | null = null;
+    const putBack = () => {
+      if (!moved) return;
+      moved.style.transform = "";
+      moved.style.pointerEvents = "";
+      moved = null;
+    };
 
     const hoverAt = (x: number, y: number) => {
       const hovered = cueIdUnder(doc, x, y, cue.id);
@@ -121,9 +138,25 @@ export function ArrowMoveLayer({ model }: { model: DocumentModel }) {
     const onMove = (event: PointerEvent) => {
       const origin = container?.getBoundingClientRect();
       if (!origin) return;
-      marker.style.display = "block";
-      marker.style.left = `${event.clientX - origin.left}px`;
-      marker.style.top = `${event.clientY - origin.top}px`;
+      const x = event.clientX - origin.left;
+      const y = event.clientY - origin.top;
+      const destination = doc.getElementById(`CueDestination${owner.id}`);
+      if (destination !== moved) putBack();
+      if (destination) {
+        // The label layer is scaled by the zoom from the container's corner.
+        const zoom = latest.current.zoom;
+        destination.style.transform = `translate(${x / zoom - parseFloat(destination.style.left || "0")}px, ${y / zoom - parseFloat(destination.style.top || "0")}px)`;
+        destination.style.pointerEvents = "none";
+        moved = destination;
+        marker.style.display = "none";
+      } else {
+        marker.style.display = "block";
+        marker.style.left = `${x}px`;
+        marker.style.top = `${y}px`;
+      }
+      setFollowingArrowEnd(doc, { cueId: cue.id, x, y });
+      const page = pageUnder(doc, event.clientX, event.clientY);
+      if (page !== null && store.getState().window.tempPageNumber !== page) store.dispatch(uiActions.adjustTempPageNumber(page));
       hoverAt(event.clientX, event.clientY);
     };
     const release = (x: number, y: number) => {
@@ -168,7 +201,8 @@ export function ArrowMoveLayer({ model }: { model: DocumentModel }) {
       stopFrame();
       stopPage();
       marker.remove();
-      hide.remove();
+      putBack();
+      setFollowingArrowEnd(doc, null);
       if (store.getState().window.cueArrowHoveredCueId) store.dispatch(uiActions.setCueArrowHoveredCueId(null));
     };
   }, [viewer, following, editing, store]);

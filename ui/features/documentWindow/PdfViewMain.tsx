@@ -180,7 +180,7 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
           {/* Behind the table the hidden script's cues keep the model a Go leaves alone, and the
               table keeps it while the script is shown: a Go renders only the view that is seen. */}
           <CueLayers model={tableShown ? barModel : model} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
-          <DocumentTableLayer model={tableShown ? model : barModel} editingModel={barModel} onGoCue={performance.goCue} />
+          <DocumentTableLayer model={tableShown ? model : barModel} editingModel={barModel} onGoCue={performance.goCue} settleGo={performance.settle} />
           <WidgetLayerFade shown={performing} customizing={mode === "customizeViewMode"}>
             <PerformanceWidgetLayer model={barModel} performance={performance} linkedGroup={linkedGroup} />
           </WidgetLayerFade>

@@ -97,9 +97,13 @@ export function DocSearchField({ inputRef, onChoose, onClearHighlight }: DocSear
               {results.map((r, i) => (
                 <ListItemButton key={r.id} ref={(el) => { rows.current[i] = el; }} selected={i === selected} onClick={() => choose(i)}
                   data-testid="doc-search-result" >
-                  <Box sx={{ minWidth: 0 }}>
-                    <Typography variant="body2" noWrap sx={{ fontWeight: 600 }}>{r.title}</Typography>
-                    <Typography variant="caption" component="div" color="text.secondary" data-testid="doc-search-snippet" noWrap>
+                  {/* The title and its snippet share one line; the snippet gives way first. */}
+                  <Box sx={{ minWidth: 0, display: "flex", alignItems: "baseline", gap: 1, width: "100%" }}>
+                    <Typography variant="body2" noWrap sx={{ fontWeight: 600, flexShrink: 0, maxWidth: "50%" }} data-testid="doc-search-title">
+                      {r.title}
+                    </Typography>
+                    <Typography variant="caption" component="div" color="text.secondary" data-testid="doc-search-snippet" noWrap
+                      sx={{ minWidth: 0, flex: 1 }}>
                       {highlightChildren(r.snippet, query, "doc-snippet-highlight")}
                     </Typography>
                   </Box>

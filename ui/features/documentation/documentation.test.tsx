@@ -10,8 +10,8 @@ import { highlightParts } from "./highlight";
 import { resultCountText } from "./DocSearchField";
 
 describe("the manual's pages", () => {
-  it("has 35 pages with text, and every link names one of them", () => {
-    expect(DOCUMENTATION_PAGES).toHaveLength(36);
+  // That the pages are the core's is checked against its list (manualMatchesProgram.test.ts).
+  it("has pages with text, and every link names one of them", () => {
     const ids = new Set(DOCUMENTATION_PAGES.map((p) => p.id));
     for (const page of DOCUMENTATION_PAGES) {
       expect(page.markdown.length, page.id).toBeGreaterThan(200);

@@ -1,5 +1,7 @@
 // The manual's pages in list order: each one's name (used in links, the URL fragment and the
-// core's stored last page), title, icon and Markdown text (pages/<name>.md).
+// core's stored last page), title, icon and Markdown text (pages/<name>.md). Beside the pages of
+// the show's features there is a Collaboration page, since this program hosts and joins
+// collaboration sessions; the core's list of pages (common/preferences) holds it too.
 import type { SvgIconComponent } from "@mui/icons-material";
 import AccessTimeIcon from "@mui/icons-material/AccessTime";
 import CategoryIcon from "@mui/icons-material/Category";

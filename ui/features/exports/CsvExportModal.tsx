@@ -20,8 +20,14 @@ export interface CsvExportModalProps {
   saveString?: CsvExportDialogProps["saveString"];
 }
 
+// The dialog starts beside the saved show, as the PDF export's does; the core knows the show's
+// folder (a show never saved has none, and the name alone is offered).
+async function chooseWithShell(fileName: string) {
+  const beside = await appInvoke<string | null>("get_export_default_path_command", { extension: "csv" });
+  return save({ defaultPath: typeof beside === "string" ? beside : fileName, filters: [{ name: "CSV", extensions: ["csv"] }] });
+}
+
 const NO_CUES: CueState[] = [];
-const chooseWithShell = (defaultPath: string) => save({ defaultPath, filters: [{ name: "CSV", extensions: ["csv"] }] });
 const saveWithCore = (text: string, filePath: string) => appInvoke("save_string", { string: text, filePath });
 
 export function CsvExportModal({ open, onClose, documentName, chooseSavePath = chooseWithShell, saveString = saveWithCore }: CsvExportModalProps) {

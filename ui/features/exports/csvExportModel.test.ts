@@ -11,7 +11,8 @@ const settings = (format: string, columns: string[], cueListNumber = "1"): CsvEx
 });
 
 describe("CSV export choices", () => {
-  it.each([["Hamlet", "Hamlet.csv"], ["Hamlet.csv", "Hamlet.csv"], ["Hamlet.CSV", "Hamlet.CSV"], ["notes.csv.wfx", "notes.csv.wfx.csv"]])(
+  it.each([["Hamlet", "Hamlet.csv"], ["Hamlet.csv", "Hamlet.csv"], ["Hamlet.CSV", "Hamlet.CSV"], ["Hamlet.wfx", "Hamlet.csv"],
+    ["Hamlet.WFX", "Hamlet.csv"], ["notes.csv.wfx", "notes.csv"], ["Act 1.wfx.bak", "Act 1.wfx.bak.csv"]])(
     "offers %s as %s", (name, expected) => expect(csvDefaultFileName(name)).toBe(expected),
   );
 

@@ -12,9 +12,13 @@ export const CSV_COLUMN_HEADERS: ReadonlyArray<readonly [string, string]> = [
 
 export const CUE_LIST_NUMBER_PROBLEM = "Cue list number must be an integer from 1 to 9999.";
 
-/** The document's name with ".csv" added unless it already ends so, whatever the letter case. */
+/**
+ * The document's name as a CSV file's: a show's ".wfx" gives way to ".csv" (as the PDF export
+ * names its file), and ".csv" is added unless the name already ends so, whatever the letter case.
+ */
 export function csvDefaultFileName(documentName: string): string {
-  return documentName.toLowerCase().endsWith(".csv") ? documentName : `${documentName}.csv`;
+  const name = /\.wfx$/i.test(documentName) ? documentName.slice(0, -4) : documentName;
+  return name.toLowerCase().endsWith(".csv") ? name : `${name}.csv`;
 }
 
 /** A console cue list: 1 to 9999, written without a leading zero. */

@@ -32,7 +32,7 @@ async function openWithIncoming(scriptPages?: () => { pages: { heights: number[]
 const mergeButton = () => screen.getByRole("button", { name: "Merge" }) as HTMLButtonElement;
 
 describe("the merge dialog on the show's stores", () => {
-  it("merges the chosen categories by their options: favour existing drops clashing cue numbers and keeps the category as it was", async () => {
+  it("merges the chosen categories by their options: favour existing drops clashing cue numbers, and the category takes the incoming colour", async () => {
     const { onClose } = await openWithIncoming();
     // Nothing is chosen at first, and there are no timers or destinations to bring.
     expect(mergeButton().disabled).toBe(true);
@@ -45,8 +45,8 @@ describe("the merge dialog on the show's stores", () => {
     fireEvent.click(mergeButton());
     await waitFor(() => expect(onClose).toHaveBeenCalled());
     const state = getShowState();
-    // Favouring the existing category keeps its own fields too.
-    expect(state.cueCategories.map((c) => [c.fullName, c.color])).toEqual([["Lighting", "#111111"], ["Sound", "#00ff00"]]);
+    // Favouring the existing cues still draws the category as the incoming file does.
+    expect(state.cueCategories.map((c) => [c.fullName, c.color])).toEqual([["Lighting", "#ff0000"], ["Sound", "#00ff00"]]);
     const sound = state.cueCategories[1].id;
     expect(state.cues.map((c) => [c.cueNumber, c.cueCategory === LX ? "Lighting" : c.cueCategory === sound ? "Sound" : "?"])).toEqual([
       ["1", "Lighting"], ["2", "Lighting"], ["5", "Sound"],

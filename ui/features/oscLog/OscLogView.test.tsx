@@ -36,6 +36,14 @@ describe("OscLogView", () => {
     expect(entryTime(at)).toMatch(/^\d\d:\d\d:\d\d\.125$/);
   });
 
+  it.each([
+    ["beyond the safe integers (clamped)", 1152921504606847000],
+    ["a safe integer beyond the last date", Number.MAX_SAFE_INTEGER],
+    ["before the first date", -1152921504606847000],
+  ])("shows a timestamp %s as a time", (_, timestamp) => {
+    expect(entryTime(timestamp)).toMatch(/^\d\d:\d\d:\d\d\.\d{3}$/);
+  });
+
   it("follows the log event of its own window and empties with Clear", async () => {
     const shell = shells.install({ label: "Document:1-OscLog", answer: () => ({ ok: true, value: [] }) });
     render(<OscLogView />);

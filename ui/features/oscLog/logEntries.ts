@@ -41,9 +41,14 @@ const timeFormat = new Intl.DateTimeFormat("en-US", {
   hour: "2-digit", minute: "2-digit", second: "2-digit", fractionalSecondDigits: 3, hourCycle: "h23",
 });
 
+// The furthest a date reaches either side of the epoch, in ms: a safe integer beyond it (the
+// clamped value among them) is no date, so it is shown as the furthest time there is.
+const LAST_DATE_MS = 8.64e15;
+
 export function entryTime(timestamp: number): string {
-  const date = new Date(safeTimestamp(timestamp));
-  return Number.isNaN(date.getTime()) ? String(timestamp) : timeFormat.format(date);
+  const safe = safeTimestamp(timestamp);
+  if (Number.isNaN(safe)) return String(timestamp);
+  return timeFormat.format(new Date(Math.max(-LAST_DATE_MS, Math.min(LAST_DATE_MS, safe))));
 }
 
 // A message longer than this is cut in its row (the copy keeps the whole text).

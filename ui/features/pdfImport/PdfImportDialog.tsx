@@ -1,3 +1,10 @@
+// The PDF import dialog: a new document from a PDF (the welcome window) or a new script for the
+// open show, with the cue migration (the document window).
+//
+// Replacing the script warns that annotations are lost and says that one Undo puts back the
+// current PDF with every cue where it was, rather than that the replacement cannot be undone:
+// the replacement is one undo step of the window, so the warning says what the program does,
+// and asking for a backup it does not need would only make people doubt the undo.
 import CheckCircleIcon from "@mui/icons-material/CheckCircle";
 import CloseIcon from "@mui/icons-material/Close";
 import DescriptionIcon from "@mui/icons-material/Description";

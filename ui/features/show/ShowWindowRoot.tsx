@@ -57,6 +57,8 @@ Object.assign(globalThis, {
 // them until the replicas are loaded.
 export function ShowWindowRoot({ children, loading, early = false }: { children: ReactNode; loading: ReactNode; early?: boolean }) {
   const [store] = useState(createUiStore);
+  // The window's own UI state (open modal, arrow moves), for automation too.
+  (globalThis as { wrenfoldState?: Record<string, unknown> }).wrenfoldState!.uiState = store.getState;
   const [initialized, setInitialized] = useState(false);
   const [loadFailure, setLoadFailure] = useState<LoadFailure | null>(null);
   return (

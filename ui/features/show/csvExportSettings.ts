@@ -1,4 +1,10 @@
 // The CSV export settings in their current form, from any of the forms older shows stored.
+//
+// The chosen columns keep the order they were chosen in (ticking a column puts it last, and the
+// table is written in that order), where a reading that sorted them into the columns' fixed
+// order would undo the user's order at every read; and in the dialog an empty list stays empty
+// (none ticked) rather than turning into all five, so that unticking the last column does not
+// tick them all again. The core's show-state transform reads the lists the same way.
 import { CSV_COLUMNS, defaultCsvExportSettings } from "./showDefaults";
 import type { CsvExportSettings } from "./stateTypes";
 

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 
 import type { CueState } from "../cues/cueTypes";
 import { showActions } from "./showActions";
-import { initialShowState, SHOW_TIMER_ID } from "./showDefaults";
+import { FIRST_NETWORK_DESTINATION_ID, initialShowState, SHOW_TIMER_ID } from "./showDefaults";
 import { MemoryTree } from "../../foundation/testing/memoryTree";
 import type { SrcCommonModule } from "../../foundation/srcCommonModule";
 import type { MirrorDoc } from "./stateMirror";
@@ -114,6 +114,23 @@ describe("state mirror", () => {
     const timers = getShowState().settings.timers;
     expect(timers.map((t) => t.id)).toEqual([SHOW_TIMER_ID]);
     expect(((stores.show.treeValue().settings as { timers: { id: string }[] }).timers ?? []).map((t) => t.id)).toEqual([SHOW_TIMER_ID]);
+  });
+
+  it("a settings map without its timer and destination lists still has the show timer and the first destination", async () => {
+    const categories = (await showModelForTests()).get_default_cue_categories();
+    stores = await createTestStores((doc) => writeShow(doc, { cues: [cue(1, 1, 700)], cueCategories: categories, settings: { cueScale: 2 } }));
+    const { settings } = getShowState();
+    expect([settings.cueScale, settings.timers.map((t) => t.id), settings.networkDestinations.map((d) => d.id)]).toEqual(
+      [2, [SHOW_TIMER_ID], [FIRST_NETWORK_DESTINATION_ID]]);
+    timerDefinitionActions.addTimerDefinition({ name: "Act 2" });
+    networkDestinationActions.addNetworkDestination({ name: "Desk" });
+    showActions.addCueExtensionData([cueId(1)], "timer");
+    showActions.addCueExtensionData([cueId(1)], "timer");
+    const stored = stores.show.treeValue().settings as { timers: { id: string; name: string }[]; networkDestinations: { name: string }[] };
+    expect(stored.timers.map((t) => t.name)).toEqual(["Show", "Act 2"]);
+    expect(stored.networkDestinations.map((d) => d.name)).toEqual(["Device 1", "Desk"]);
+    expect(getShowState().cues[0].cueExtensions.map((e) => (e as { timer: { timerId: string } }).timer.timerId)).toEqual(
+      [SHOW_TIMER_ID, stored.timers[1].id]);
   });
 });
 

@@ -337,6 +337,19 @@ export function createStateMirror<S extends State>(config: MirrorConfig<S>): Sta
     return out;
   };
 
+  // A record root that the replica holds takes the initial value of each field it lacks, as a
+  // root it lacks takes the whole initial value: a show whose settings map has no timer list
+  // still has the show timer (and its first destination), which every timer reference and
+  // the actions that add to those lists count on. Maps of free keys (the users' settings) take
+  // nothing: an initial key there would be a user the show does not have.
+  const withInitialFields = (key: string, value: Json): Json => {
+    const base = initial[key];
+    if (schema.fields[key]?.kind !== "record" || !isObject(base) || !isObject(value)) return value;
+    let out: Record<string, Json> | null = null;
+    for (const field in base) if (value[field] === undefined) (out ??= { ...value })[field] = structuredClone(base[field]);
+    return out ?? value;
+  };
+
   const readReplica = () => {
     const tree = doc.getDeepValueWithIds();
     const next: State = structuredClone(initial);
@@ -345,7 +358,7 @@ export function createStateMirror<S extends State>(config: MirrorConfig<S>): Sta
       const read = readNode(node);
       if (!read.shadow) continue;
       roots.set(key, read.shadow);
-      next[key] = read.value;
+      next[key] = withInitialFields(key, read.value);
     }
     state = withDefaults(schema, sortedRoots(next)) as S;
   };

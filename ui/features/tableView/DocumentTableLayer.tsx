@@ -52,7 +52,7 @@ function useViewerHidden(frameWindow: Window | null, hidden: boolean) {
 
 // Memoised: while the table is not shown the window gives it a model that a Go leaves alone.
 // `editingModel`: the one the editing layer reads (the show's part, the mode, the edit selection).
-export const DocumentTableLayer = memo(function DocumentTableLayer({ model, editingModel, onGoCue }: { model: DocumentModel; editingModel: DocumentModel; onGoCue(cueId: string): void }) {
+export const DocumentTableLayer = memo(function DocumentTableLayer({ model, editingModel, onGoCue, settleGo }: { model: DocumentModel; editingModel: DocumentModel; onGoCue(cueId: string): void; settleGo?(): void }) {
   const current = useCurrentWindow();
   const editing = model.mode === "editMode";
   // Leaving edit mode collapses every expanded cue.
@@ -83,6 +83,7 @@ export const DocumentTableLayer = memo(function DocumentTableLayer({ model, edit
           selection={model.selection}
           onSelect={select}
           onGo={onGoCue}
+          settleGo={settleGo}
           onGoTo={goTo}
           standbyStates={model.standbyStates}
           followMode={model.followMode}

@@ -27,6 +27,8 @@ export interface TableViewProps {
   selection: readonly string[];
   onSelect(ids: string[]): void;
   onGo?(cueId: string): void;
+  /** Finishes a Go still being applied, so that a row click selects from its result. */
+  settleGo?(): void;
   /** The Go To button: the script, at the cue. */
   onGoTo?(cueId: string): void;
   /** Standby states: a complete cue's row is dimmed in performance mode. */
@@ -89,7 +91,7 @@ function Divider({ column, onDrag, onKey }: { column: string; onDrag(event: Poin
 
 const NO_STATES: Readonly<Record<string, string>> = {};
 
-export function TableView({ cues, categories, mode, selection, onSelect, onGo, onGoTo, standbyStates = NO_STATES, followMode = "alwaysFollow", followPosition = 0 }: TableViewProps) {
+export function TableView({ cues, categories, mode, selection, onSelect, onGo, settleGo, onGoTo, standbyStates = NO_STATES, followMode = "alwaysFollow", followPosition = 0 }: TableViewProps) {
   const theme = useTheme();
   const variables = useMemo(() => themeVariables(theme), [theme]);
   useLayoutEffect(() => ensurePlainStyles(document), []);
@@ -184,13 +186,16 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, o
 
   // Rows are memoised (scrolling or a selection elsewhere re-renders the table, not its rows):
   // their handlers read the rows through a ref and the selection from the store at the click.
-  const latest = useRef({ editing, rows, onSelect, onGo, onGoTo });
-  latest.current = { editing, rows, onSelect, onGo, onGoTo };
+  const latest = useRef({ editing, rows, onSelect, onGo, settleGo, onGoTo });
+  latest.current = { editing, rows, onSelect, onGo, settleGo, onGoTo };
   const handlers = useMemo<RowHandlers>(
     () => ({
       clickRow: (cueId, event) => {
-        const { editing, rows, onSelect } = latest.current;
+        const { editing, rows, onSelect, settleGo } = latest.current;
         if (editing) return;
+        // A Go still being applied selects its next cue when it finishes: that comes first, and
+        // the click has the last word.
+        settleGo?.();
         const selection = performanceSelectionActions.getSelectedCues();
         onSelect(selectionAfterClick(selection, rows.map((r) => r.id), cueId, { shift: event.shiftKey, command: event.metaKey || event.ctrlKey }));
       },

@@ -33,11 +33,11 @@ export function WelcomePage() {
                 <Button variant="contained">Recent Files</Button>
               </ButtonGroup>
             </Box>
-            <Box sx={{ height: 220, overflowY: "auto" }}>
+            <Box sx={{ height: 250, overflowY: "auto" }} data-testid="recent-files-box">
               <RecentFilesTable files={files} />
             </Box>
           </Card>
-          <Stack spacing="12px" sx={{ mt: "20px" }}>
+          <Stack spacing="16px" sx={{ mt: "32px" }} data-testid="welcome-main-actions">
             <Button variant="contained" size="large" sx={{ textTransform: "none" }} startIcon={<CreateNewFolderIcon fontSize="large" />}
               onClick={() => appEmitTo(currentWindowLabel(), "OpenPdfImport", null)}>
               New File from PDF
@@ -46,12 +46,14 @@ export function WelcomePage() {
               onClick={() => appInvoke("new_window_open_file")}>
               Open File
             </Button>
-            <Button variant="outlined" sx={{ textTransform: "none" }} startIcon={<GroupsIcon />} onClick={() => setJoining(true)}
+          </Stack>
+          {/* Joining another computer's session sits with the small buttons, so that the column of
+              the two large ones keeps its place and the page fits the window's smallest height. */}
+          <Stack direction="row" spacing={1} useFlexGap sx={{ mt: 2, flexWrap: "wrap" }}>
+            <Button variant="outlined" size="small" startIcon={<GroupsIcon />} onClick={() => setJoining(true)}
               data-testid="welcome-join-session">
               Join Collaboration Session
             </Button>
-          </Stack>
-          <Stack direction="row" spacing={1} useFlexGap sx={{ mt: 2, flexWrap: "wrap" }}>
             <Button variant="outlined" size="small" startIcon={<MenuBookIcon />} onClick={() => appInvoke("open_documentation_window_command")}>
               Documentation
             </Button>

@@ -1,6 +1,11 @@
 // The plus button and its list of widget kinds; a group opens its items in a side panel. Near
 // the window's right edge (the app bar) the list opens leftwards, with the side panel to its
 // left, so that neither leaves the window.
+//
+// A new widget goes to the first free place from 20, 20 (row by row in 20 px steps), not always
+// to 20, 20 itself: widgets stacked on one spot hide each other, so a second widget of a kind
+// seemed not to arrive and had to be dragged off the first before either could be used. Where
+// no free place is left it still goes to 20, 20, on top.
 import Add from "@mui/icons-material/Add";
 import ChevronRight from "@mui/icons-material/ChevronRight";
 import { Box, Button, Paper, Tooltip } from "@mui/material";

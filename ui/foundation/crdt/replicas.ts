@@ -35,6 +35,15 @@ interface ReplicaSet {
   resetListeners: Set<() => void>;
 }
 
+// The core drops, without a word, every message of a generation below the highest it has seen
+// from the window's label, and keeps that record while the window lives. A page loaded again in
+// the same window (a reload) would count from 0 below its predecessor's record and never be
+// heard, so a page counts from the time it loaded: later than any generation an earlier page of
+// the window reached, as a page resets its replicas far less often than once a millisecond.
+function firstGeneration(): number {
+  return Date.now();
+}
+
 const replicas: ReplicaSet = {
   engine: null,
   engineLoader: null,
@@ -46,7 +55,7 @@ const replicas: ReplicaSet = {
   showUndo: null,
   sessionUndo: null,
   showUndoHooks: null,
-  generation: 0,
+  generation: firstGeneration(),
   performanceUndoCueIds: [],
   resetListeners: new Set(),
 };
@@ -254,11 +263,6 @@ export function sessionCopy(): { doc: EngineDoc; undo: EngineUndoManager | null 
 
 export function getSyncGeneration(): number {
   return replicas.generation;
-}
-// A message of the current generation was refused: the core holds a higher one for this
-// window (a predecessor's), so later messages must carry a higher one.
-export function advanceSyncGeneration(): number {
-  return ++replicas.generation;
 }
 
 export function getPerformanceUndoCueIds(): string[] {

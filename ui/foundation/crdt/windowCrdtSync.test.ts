@@ -678,20 +678,19 @@ describe("update events", () => {
   });
 });
 
-describe("refused generations", () => {
-  it("a refusal of the current generation moves past it and re-syncs; older ones are ignored", async () => {
-    const core = fakeCore();
-    await start(core);
-    const generation = getSyncGeneration();
-    core.errors.process_internal_crdt_event_command = "Stale replica generation 1: the window must re-sync";
-    edit("session", "a", 1);
-    edit("session", "b", 2);
-    await vi.advanceTimersByTimeAsync(0);
-    expect(getSyncGeneration()).toBe(generation + 1);
-    expect(core.warnings.filter((w) => w.endsWith("stale-generation"))).toHaveLength(1);
-    // The window repairs it by itself: the person is told nothing.
-    expect(core.sent("process_internal_crdt_event_command").every((c) => c.quiet === true)).toBe(true);
-    expect(core.failures).toEqual([]);
+describe("generations", () => {
+  // The core ignores, without an answer, a message whose generation is below the highest it has
+  // seen from the window: a page loaded again into the same window must count above it.
+  it("a page counts from the time it loaded, so a page loaded later counts above an earlier one's resets", async () => {
+    vi.resetModules();
+    vi.setSystemTime(5_000_000);
+    const earlier = await import("./replicas");
+    for (let i = 0; i < 5; i++) earlier.resetCrdtReplicas();
+    vi.resetModules();
+    vi.setSystemTime(5_000_040);
+    const later = await import("./replicas");
+    later.resetCrdtReplicas();
+    expect(later.getSyncGeneration()).toBeGreaterThan(earlier.getSyncGeneration());
   });
 });
 

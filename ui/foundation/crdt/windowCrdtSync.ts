@@ -5,7 +5,6 @@ import { decodeBase64 } from "../base64";
 import { insertValue } from "./containerValues";
 import { bytesToJson, DOC_KINDS, jsonToBytes, type DocKind, type EngineDoc, type EngineVersionVector, type IdTreeNode } from "./engine";
 import {
-  advanceSyncGeneration,
   decodeVersionVector,
   getSyncGeneration,
   installLoadedReplicas,
@@ -33,9 +32,6 @@ export const LOAD_FAILURE_TEXT = "The show could not be read from the program.";
 export const MAX_REPAIR_BYTES = 8_388_608;
 export const PROTOCOL_VERSION = 1;
 export const RESYNC_TEXT = "Re-syncing document";
-// The start of the core's answer to a message whose generation it refused.
-export const STALE_GENERATION_PREFIX = "Stale replica generation";
-const isStaleGeneration = (text: string) => text.startsWith(STALE_GENERATION_PREFIX);
 
 const LEGACY_ROOTS: Record<DocKind, readonly string[]> = {
   show: ["userSettings"],
@@ -230,21 +226,11 @@ export function startWindowCrdtSync(
     return true;
   };
 
-  // A refusal of the current generation: count past the core's record, then take its state.
-  // The window repairs it by itself, so the person is not told.
-  const onRefusal = (kind: DocKind, generation: number) => (text: string) => {
-    if (!live || !isStaleGeneration(text) || generation !== getSyncGeneration()) return;
-    advanceSyncGeneration();
-    void resync(kind, "stale-generation", false);
-  };
-  const refusalOptions = (kind: DocKind, generation: number) => ({ onError: onRefusal(kind, generation), suppressFailureMessage: isStaleGeneration });
-
   const sendUpdate = (kind: DocKind, update: Uint8Array, vv: Uint8Array) => {
     const generation = getSyncGeneration();
     void deps.invoke(
       "process_internal_crdt_event_command",
       { docKind: kind, update: bytesToJson(update), vv: bytesToJson(vv), generation },
-      refusalOptions(kind, generation),
     );
   };
   const reportVersion = (kind: DocKind) => {
@@ -252,13 +238,12 @@ export function startWindowCrdtSync(
     void deps.invoke(
       "sync_crdt_vv_command",
       { docKind: kind, vv: bytesToJson(replicaOf(kind).version().encode()), generation },
-      refusalOptions(kind, generation),
     );
   };
 
-  async function resync(kind: DocKind, reason: string, told = true): Promise<void> {
+  async function resync(kind: DocKind, reason: string): Promise<void> {
     deps.log.warn(`CRDT snapshot re-sync for ${kind}: ${reason}`);
-    if (told) deps.showFailure(RESYNC_TEXT);
+    deps.showFailure(RESYNC_TEXT);
     try {
       const snapshot = snapshotBytes(await deps.invoke("get_crdt_snapshot_command", { docKind: kind, ...SNAPSHOT_ARGS }));
       if (!snapshot) throw new Error(NOT_BASE64);

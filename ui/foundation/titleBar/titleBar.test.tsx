@@ -10,6 +10,8 @@ describe("title rules", () => {
   it.each([
     ["Hamlet - edited", "Hamlet", " - edited"],
     ["Hamlet - Unsaved", "Hamlet", " - Unsaved"],
+    // What the core sends for a show never saved.
+    ["New File - unsaved", "New File", " - unsaved"],
     ["Hamlet", "Hamlet", null],
     ["Hamlet - edited - Unsaved", "Hamlet - edited", " - Unsaved"],
     [" - edited", "", " - edited"],

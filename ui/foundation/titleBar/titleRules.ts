@@ -1,7 +1,9 @@
 // The rules of the page-drawn title bar that do not need a screen: the title's suffix and
 // which presses inside the title band start a window drag.
 
-const SUFFIXES = [" - Unsaved", " - edited"] as const;
+// The core titles a show never saved " - unsaved" and one with unsaved edits " - edited"; the
+// capitalised form is taken too, so a title from either spelling shows its suffix apart.
+const SUFFIXES = [" - unsaved", " - Unsaved", " - edited"] as const;
 
 export function titleParts(title: string): { base: string; suffix: string | null } {
   for (const suffix of SUFFIXES) {

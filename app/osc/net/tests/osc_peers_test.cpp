@@ -224,6 +224,31 @@ TEST(OscPeers, APortHeldByOscdumpFailsToBindAndAnotherPortStarts) {
   EXPECT_EQ(first_string_arg(replies[0]), WF_APP_VERSION);
 }
 
+// A process started while the server listens (as the desktop shell's web engine starts its
+// helpers, with every descriptor not marked close-on-exec) gets no copy of the server's socket:
+// once the server stops, its port is free for the next program while that process still runs.
+TEST(OscPeers, AProcessStartedWhileTheServerListensLeavesItsPortFreeOnceItStops) {
+  const auto port = free_udp_port();
+  LiveOscDocument live(make_test_show(1), port);
+  ASSERT_TRUE(live.start_and_wait_online());
+  Subprocess helper({"sleep", "120"});
+  ASSERT_TRUE(helper.started());
+  live.run([&] {
+    live.osc().terminate_server();
+    return 0;
+  });
+  asio::io_context io;
+  boost::system::error_code bound = asio::error::address_in_use;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (bound && std::chrono::steady_clock::now() < deadline) {
+    udp::socket next(io);
+    next.open(udp::v4(), bound);
+    if (!bound) next.bind(udp::endpoint(asio::ip::address_v4::loopback(), port), bound);
+    if (bound) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(bound) << "the port stays bound: " << bound.message();
+}
+
 TEST(OscPeers, RandomDatagramsThenAValidMessage) {
   const auto port = free_udp_port();
   LiveOscDocument live(make_test_show(3), port);

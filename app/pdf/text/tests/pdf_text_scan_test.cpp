@@ -39,6 +39,27 @@ TEST(PdfTextScanTest, ScannedRule) {
   EXPECT_TRUE(is_scanned_script(0, 0, 0));
 }
 
+// Pages of three sizes (ReportLab), the third turned a quarter (qpdf): each page's own extent,
+// the turned one with its width as its height, as its words are laid out.
+TEST(PdfTextScanTest, PageExtentsAreEachPagesOwn) {
+  const auto flat = fixture_folder() / "sizes.pdf", turned = fixture_folder() / "sizes-turned.pdf";
+  ASSERT_EQ(testing::run("/usr/bin/python3 -c \"from reportlab.pdfgen import canvas; c = canvas.Canvas('" + flat.string() +
+                         "', pagesize=(612, 792)); c.drawString(72, 700, 'one'); c.showPage(); c.setPageSize((842, 595)); "
+                         "c.drawString(72, 500, 'two'); c.showPage(); c.setPageSize((400, 300)); c.drawString(20, 20, 'three'); "
+                         "c.showPage(); c.save()\""),
+            0);
+  ASSERT_EQ(testing::run("qpdf --rotate=+90:3 " + flat.string() + " " + turned.string()), 0);
+  const auto extents = pdf_page_extents(read_bytes(turned));
+  ASSERT_TRUE(extents) << extents.error();
+  EXPECT_EQ(*extents, (std::vector<PageExtent>{{0, 792}, {0, 595}, {0, 400}}));
+  const auto pages = extract_pdf_page_text(read_bytes(turned), nullptr, nullptr);
+  ASSERT_TRUE(pages) << pages.error();
+  for (std::size_t i = 0; i < pages->size(); ++i)
+    for (const auto& line : (*pages)[i])
+      for (const auto& word : line.words) EXPECT_LE(word.y2, (*extents)[i].top) << word.text;
+  EXPECT_FALSE(pdf_page_extents(std::vector<std::uint8_t>{'n', 'o'}));
+}
+
 TEST(PdfTextScanTest, CancelAndErrors) {
   const auto bytes = read_bytes(script_pdf("ten.pdf", 10));
   std::atomic<bool> cancel{true};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include "kelm/core/panic.hpp"
@@ -122,14 +123,62 @@ const RichtextRope& RichtextState::rope() {
   return loaded();
 }
 
+// A style end marks the range back to its start, which must stand before it once the diff is
+// applied: inserted earlier by the diff itself, or kept from the state ahead of the end. The
+// state's starts are only listed when an end needs one the diff does not carry.
+namespace {
+class StyleStartCheck {
+ public:
+  explicit StyleStartCheck(const RichtextState& state) : state_(state) {}
+
+  void inserted_start(const RichtextStyleOp& style) { inserted_.insert(style_id(style)); }
+  void deleted(std::uint64_t old_from, std::uint64_t len) {
+    if (len > 0) deleted_.emplace_back(old_from, old_from + len);
+  }
+  // old_cursor: how far the diff has read into the state's own elements.
+  bool end_has_start(const RichtextStyleOp& style, std::uint64_t old_cursor) {
+    if (inserted_.count(style_id(style))) return true;
+    if (!listed_) list_state_starts();
+    for (const auto& [start, at] : old_starts_) {
+      if (at >= old_cursor) break;
+      if (same_style(*start, style) && !was_deleted(at)) return true;
+    }
+    return false;
+  }
+
+ private:
+  void list_state_starts() {
+    listed_ = true;
+    std::uint64_t at = 0;
+    state_.for_each_element([&](const RichtextElement& e) {
+      if (!e.is_text() && e.anchor().anchor_type == AnchorType::Start) old_starts_.emplace_back(e.anchor().style, at);
+      at += e.entity_len();
+    });
+  }
+  bool was_deleted(std::uint64_t at) const {
+    return std::any_of(deleted_.begin(), deleted_.end(), [&](const auto& r) { return at >= r.first && at < r.second; });
+  }
+
+  const RichtextState& state_;
+  std::unordered_set<ID, IdHash> inserted_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> deleted_;
+  bool listed_ = false;
+  std::vector<std::pair<SharedStyleOp, std::uint64_t>> old_starts_;
+};
+}  // namespace
+
 base::Result<void, KelmError> RichtextState::check_text_diff(const ChunkDelta& diff) const {
   std::uint64_t pos = 0;
   std::uint64_t len = len_entity();
+  // Where the diff stands in the state's own elements.
+  std::uint64_t old_pos = 0;
+  StyleStartCheck starts(*this);
   std::optional<KelmError> failure;
   diff.tree().for_each([&](Leaf, const ChunkDeltaItem& item) {
     if (failure) return;
     if (item.is_retain()) {
       pos += item.len;
+      old_pos += item.len;
       if (pos > len) {
         failure = KelmError::decode_error("text diff retains " + std::to_string(pos) + " items but state only has " +
                                           std::to_string(len));
@@ -146,6 +195,18 @@ base::Result<void, KelmError> RichtextState::check_text_diff(const ChunkDelta& d
     if (item.value.elem && i > 0 && !richtext_element_storable(*item.value.elem)) {
       failure = KelmError::decode_error("text diff inserts ids beyond what a snapshot can store at " + std::to_string(pos));
       return;
+    }
+    starts.deleted(old_pos, d);
+    old_pos += d;
+    if (item.value.elem && i > 0 && !item.value.elem->is_text()) {
+      const StyleAnchor& anchor = item.value.elem->anchor();
+      if (anchor.anchor_type == AnchorType::Start) {
+        starts.inserted_start(*anchor.style);
+      } else if (!starts.end_has_start(*anchor.style, old_pos)) {
+        failure = KelmError::decode_error("text diff ends style " + kelm::to_string(style_id(*anchor.style)) + " at " +
+                                          std::to_string(pos) + " without its start before it");
+        return;
+      }
     }
     len = len + i - d;
     pos += i;

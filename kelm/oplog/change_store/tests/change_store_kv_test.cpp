@@ -128,7 +128,7 @@ TEST(ChangeStoreKv, ImportAllRefusesInconsistentTables) {
       {"version claims less than the blocks", [](Fixture&, MemKvStore& kv) {
          kv.set(as_bytes_view("vv"), VersionVector{{1, 3}}.encode());
        }, kCorrupt},
-      {"two shallow-start ids", [](Fixture&, MemKvStore& kv) {
+      {"shallow-start ids without the start version", [](Fixture&, MemKvStore& kv) {
          kv.set(as_bytes_view("sf"), Frontiers{ID{1, 0}, ID{2, 0}}.encode());
        }, kCorrupt},
       {"frontier nobody holds", [](Fixture&, MemKvStore& kv) {

@@ -6,7 +6,7 @@ import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSPr
 import { createPortal } from "react-dom";
 import { cueOverlayTheme } from "../../../foundation/theme/palettes";
 import { cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelDoneKey, labelMarkFaded, labelPart, MOUNTED_PAGE_DISTANCE, readableText, type LabelPart } from "../cueDrawing";
-import { ARROW_GEOMETRY_EVENT, createArrowPainter, createArrowResolver } from "./arrowLayer";
+import { ARROW_GEOMETRY_EVENT, createArrowPainter, createArrowResolver, withFollowingEnd } from "./arrowLayer";
 import { categoryOf, standbyOf, type DocumentModel } from "../documentModel";
 import { POINT_TO_PIXEL, type PageSize } from "../geometry";
 import { isLinkDestination, isPageDestination, type Cue, type DisplayCategory } from "../showTypes";
@@ -214,24 +214,48 @@ interface MeasuredLayout {
   columnLeft: number | null;
 }
 
-// The pages and the cue column, measured together once per layout change: the layers draw from
-// these figures and read no layout themselves.
-function useMeasuredLayout(): MeasuredLayout {
+// The pages and the cue column, measured together at most once per frame: the layers draw from
+// these figures and read no layout themselves. Besides the viewer's own layout changes (a page
+// drawn at a new size, a zoom), the pages move when the viewer changes width (the window resized,
+// the add-cue column gone in performance mode, the table shown or hidden) and when its page list
+// changes: the viewer's size and its pages' elements are watched for both.
+function useMeasuredLayout(host: { container: HTMLElement } | null): MeasuredLayout {
   const viewer = useViewer();
   const [layout, setLayout] = useState<MeasuredLayout>({ pages: [], columnLeft: null });
+  const { document: doc, ready, zoom } = viewer;
   useEffect(() => {
-    const doc = viewer.document;
-    if (!doc || !viewer.ready) return;
+    if (!doc || !ready || !host) return;
+    let frame = 0;
     // Boxes that did not move stay the same objects, so that what was drawn from them is kept.
-    const frame = requestAnimationFrame(() =>
+    const measure = () => {
+      frame = 0;
       setLayout((old) => {
-        const pages = keepUnmovedPages(old.pages, measurePages(doc, viewer.zoom));
+        const pages = keepUnmovedPages(old.pages, measurePages(doc, zoom));
         const columnLeft = measureCueColumnLeft(doc);
         return pages === old.pages && columnLeft === old.columnLeft ? old : { pages, columnLeft };
-      }),
-    );
-    return () => cancelAnimationFrame(frame);
-  }, [viewer.document, viewer.ready, viewer.layoutVersion, viewer.zoom]);
+      });
+    };
+    const soon = () => {
+      if (!frame) frame = requestAnimationFrame(measure);
+    };
+    soon();
+    // The frame's own observers watch its elements.
+    const frameWindow = (doc.defaultView ?? window) as Window & typeof globalThis;
+    const resized = new frameWindow.ResizeObserver(soon);
+    const pageList = doc.getElementById("viewer");
+    for (const element of [doc.getElementById("viewerContainer"), host.container, pageList]) if (element) resized.observe(element);
+    // What is drawn inside a page (its canvases, text layer) moves no page: only changes of the
+    // page list and of its pages' own elements are measured for.
+    const changed = new frameWindow.MutationObserver((records) => {
+      if (records.some((r) => r.target === pageList || r.target.parentNode === pageList)) soon();
+    });
+    if (pageList) changed.observe(pageList, { childList: true, subtree: true, attributes: true, attributeFilter: ["style", "class"] });
+    return () => {
+      cancelAnimationFrame(frame);
+      resized.disconnect();
+      changed.disconnect();
+    };
+  }, [doc, ready, host, viewer.layoutVersion, zoom]);
   return layout;
 }
 
@@ -268,7 +292,8 @@ function ArrowLayer({ host, model, pages, columnLeft, zoom, currentPage, doc, mo
       // How long a redraw takes, from resolving the points to the paths being in the frame, for
       // the benchmarks (a user timing measure, "cue-arrow-redraw").
       const start = performance.now();
-      const drawings = resolve(model, { pages, zoom, columnLeft, currentPage, doc });
+      const geometry = { pages, zoom, columnLeft, currentPage, doc };
+      const drawings = withFollowingEnd(resolve(model, geometry), model, geometry);
       paint(svg, drawings);
       performance.measure("cue-arrow-redraw", { start, end: performance.now() });
       // Bodies an arrow runs to may mount a few frames later.
@@ -323,11 +348,11 @@ function useLoadedPageSizes(): PageSize[] | null {
 export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayersProps) {
   const viewer = useViewer();
   const doc = viewer.document;
-  const { pages, columnLeft } = useMeasuredLayout();
   const [host, setHost] = useState<{ container: HTMLElement; column: HTMLElement } | null>(null);
   useEffect(() => {
     if (doc && viewer.ready) setHost(ensureDocumentContainer(doc));
   }, [doc, viewer.ready]);
+  const { pages, columnLeft } = useMeasuredLayout(host);
   const zoom = viewer.zoom;
   useEffect(() => {
     if (!host) return;

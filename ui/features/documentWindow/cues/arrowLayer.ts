@@ -185,6 +185,33 @@ export function createArrowResolver() {
   };
 }
 
+// While a cue's arrow end follows the pointer (an arrow end being moved), its arrow runs to the
+// pointer: the point in the container's pixels. Set by the move, read at every redraw.
+export interface FollowingArrowEnd {
+  cueId: string;
+  x: number;
+  y: number;
+}
+let followingEnd: FollowingArrowEnd | null = null;
+export function setFollowingArrowEnd(doc: Document, end: FollowingArrowEnd | null): void {
+  followingEnd = end;
+  doc.dispatchEvent(new Event(ARROW_GEOMETRY_EVENT));
+}
+
+/** The drawings with the arrow of the cue whose end follows the pointer drawn to it. */
+export function withFollowingEnd(drawings: ArrowDrawing[], model: DocumentModel, geometry: ArrowGeometry): ArrowDrawing[] {
+  const end = followingEnd;
+  const cue = end && model.cues.find((c) => c.id === end.cueId);
+  const source = cue && geometry.pages[cue.cuePosition.page - 1];
+  if (!end || !cue || !source || geometry.columnLeft === null) return drawings;
+  const from = arrowSourcePoint(cue.cuePosition, source.heightPoints, { left: geometry.columnLeft + 9, top: source.top }, model.cueScale, geometry.zoom);
+  // Over a script page the trunk stands where the arrow's will once it ends there.
+  const page = geometry.pages.find((p) => end.x >= p.left && end.x <= p.left + p.width && end.y >= p.top && end.y <= p.top + p.height);
+  const trunk = page ? arrowTrunkX(cue.id, page.left, page.width) : (from.x + end.x) / 2;
+  const moving = drawing(cue, categoryOf(model, cue.cueCategory), 1, arrowPath(from, end, trunk), "");
+  return [...drawings.filter((d) => d.cueId !== cue.id), moving];
+}
+
 const SVG = "http://www.w3.org/2000/svg";
 
 /** Brings the layer's paths in line with the drawings, touching only those that changed. */

@@ -55,8 +55,8 @@ function strikeSelected(state: KeyState): void {
   for (const id of plan?.ids ?? []) showActions.updateCueDestinationStrikethrough(id, plan!.strike);
 }
 
-// Keys that act in performance mode; inside the viewer every other key (but the window's Ctrl and
-// Cmd shortcuts) is swallowed, so that the PDF viewer's own shortcuts do not act.
+// Keys that act in performance mode; inside the viewer every other key without Ctrl or Cmd is
+// swallowed, so that the PDF viewer's own shortcuts do not act.
 const PERFORMANCE_KEYS = new Set([" ", "b", "ArrowUp", "ArrowDown", "ArrowLeft", "f", "c", "x", "g", "Escape"]);
 
 export function usePerformanceMode(model: DocumentModel) {
@@ -146,10 +146,13 @@ export function usePerformanceMode(model: DocumentModel) {
       if (documentModelNow().mode !== "performanceMode" || isTypingTarget(event.target)) return;
       // While a dialog is open the show is not run from behind it.
       if (uiStore.getState().window.currentFullscreenModal !== "none" || isInDialog(event.target)) return;
+      // Only keys without Ctrl or Cmd run the show: the combinations (copy, cut, find, zoom) do
+      // what they do in edit mode, in the page and in the viewer alike.
+      if (event.ctrlKey || event.metaKey) return;
       const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
       const modified = event.ctrlKey || event.metaKey || event.altKey;
       const inViewer = event.currentTarget !== window;
-      if (event.repeat && REPEAT_SWALLOWED.has(key) && !(key.length === 1 && key !== " " && modified)) {
+      if (event.repeat && REPEAT_SWALLOWED.has(key) && !(key.length === 1 && key !== " " && event.altKey)) {
         event.preventDefault();
         return;
       }
@@ -160,7 +163,7 @@ export function usePerformanceMode(model: DocumentModel) {
         return;
       }
       if (!PERFORMANCE_KEYS.has(key)) {
-        if (inViewer && !event.ctrlKey && !event.metaKey) {
+        if (inViewer) {
           event.preventDefault();
           event.stopPropagation();
         }
@@ -193,7 +196,7 @@ export function usePerformanceMode(model: DocumentModel) {
         pdfjs.changeAnnotationEditorMode(viewerNow.current);
       } else handled = false;
       if (handled || inViewer) event.preventDefault();
-      if (inViewer && !event.ctrlKey && !event.metaKey) event.stopPropagation();
+      if (inViewer) event.stopPropagation();
     },
     [caller, uiStore, dispatch, goToSelection],
   );
@@ -218,7 +221,7 @@ export function usePerformanceMode(model: DocumentModel) {
   );
 
   return useMemo(
-    () => ({ go: caller.go, goCue: caller.goCue, back: caller.back, selectCue, lastSkipped }),
+    () => ({ go: caller.go, goCue: caller.goCue, back: caller.back, settle: caller.settle, selectCue, lastSkipped }),
     [caller, selectCue, lastSkipped],
   );
 }

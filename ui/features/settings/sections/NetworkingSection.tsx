@@ -30,9 +30,10 @@ import { SortableRows } from "../SortableRows";
 
 const COLUMNS = "minmax(160px, 1.5fr) minmax(180px, 2fr) 130px 60px 40px";
 
-function StatusDot({ online }: { online: boolean | null }) {
-  const dot = <Box data-testid="osc-server-status" data-online={String(online)} sx={{ width: 20, height: 20, borderRadius: "50%", bgcolor: online === null ? "grey.500" : online ? "success.main" : "error.main" }} />;
-  return online === null ? dot : <Tooltip title={online ? "Online" : "Offline"}>{dot}</Tooltip>;
+// The dot says whether the server listens; `failure`, the core's reason when it could not.
+function StatusDot({ online, failure }: { online: boolean | null; failure: string | null }) {
+  const dot = <Box data-testid="osc-server-status" data-online={String(online)} sx={{ width: 20, height: 20, borderRadius: "50%", bgcolor: online === null && !failure ? "grey.500" : online ? "success.main" : "error.main" }} />;
+  return online === null && !failure ? dot : <Tooltip title={online ? "Online" : failure ? `Offline: ${failure}` : "Offline"}>{dot}</Tooltip>;
 }
 
 function InvalidMark({ title }: { title: string }) {
@@ -48,6 +49,7 @@ function InvalidMark({ title }: { title: string }) {
 function OscServerControls() {
   const [enabled, setEnabled] = useState<boolean | null>(null);
   const [online, setOnline] = useState<boolean | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
   const [interfaces, setInterfaces] = useState<NetworkInterfaceInfo[]>([]);
   const [chosen, setChosen] = useState<string>("");
   const [port, setPort] = useState("");
@@ -61,10 +63,17 @@ function OscServerControls() {
     setChosen(chosenInterface(usable, current?.host ?? null)?.name ?? "");
     setPort(current?.port ?? "");
   }, []);
+  // A server that cannot listen (its port taken by another program) reports no status of its
+  // own: the reason is asked for whenever the status or a failure may have changed.
+  const readFailure = useCallback(async () => {
+    const reason = await appInvoke<string | null>("get_osc_server_failure");
+    setFailure(typeof reason === "string" ? reason : null);
+  }, []);
   useEffect(() => {
     let active = true;
     void appInvoke<boolean>("get_osc_server_enabled").then((on) => active && setEnabled(on === true));
     void appInvoke<boolean>("get_server_status").then((status) => active && typeof status === "boolean" && setOnline(status));
+    void appInvoke<string | null>("get_osc_server_failure").then((reason) => active && setFailure(typeof reason === "string" ? reason : null));
     return () => {
       active = false;
     };
@@ -72,11 +81,16 @@ function OscServerControls() {
   useEffect(() => {
     if (enabled) void readSettings();
   }, [enabled, readSettings]);
-  useAppEvent<boolean>("ServerStatusUpdate", (e) => typeof e.payload === "boolean" && setOnline(e.payload));
+  useAppEvent<boolean>("ServerStatusUpdate", (e) => {
+    if (typeof e.payload === "boolean") setOnline(e.payload);
+    void readFailure();
+  });
+  useAppEvent("FailureMessage", () => void readFailure());
 
   const toggle = async (on: boolean) => {
     const reply = await appInvoke<string>("set_osc_server_enabled", { enabled: on ? "enabled" : "disabled" });
     if (reply !== null) setEnabled(reply === "enabled");
+    await readFailure();
   };
   const apply = async () => {
     const item = interfaces.find((i) => i.name === chosen);
@@ -85,6 +99,7 @@ function OscServerControls() {
     await appInvoke("set_osc_network_settings", { port: Number(port), interface: { name: item.name, ipv4Addrs: item.ipv4Addrs, ipv6Addrs: item.ipv6Addrs } });
     setApplying(false);
     await readSettings();
+    await readFailure();
   };
   const portValid = isValidPort(port);
   return (
@@ -93,13 +108,18 @@ function OscServerControls() {
       <Box sx={{ display: "flex", alignItems: "center", gap: 2 }}>
         <Typography>OSC Server</Typography>
         <Switch checked={enabled === true} disabled={enabled === null} onChange={(e) => void toggle(e.target.checked)} slotProps={{ input: { "aria-label": "OSC Server" } }} />
-        <StatusDot online={online} />
+        <StatusDot online={online} failure={failure} />
         <Tooltip title="OSC Documentation">
           <IconButton aria-label="OSC Documentation" onClick={() => void appInvoke("open_documentation_window_command", { documentationType: "OscApi" })}>
             <HelpOutlineIcon />
           </IconButton>
         </Tooltip>
       </Box>
+      {failure && !online && (
+        <Typography data-testid="osc-server-failure" variant="body2" color="error">
+          {failure}
+        </Typography>
+      )}
       {enabled && (
         <Box sx={{ display: "flex", alignItems: "center", gap: 1.5, flexWrap: "wrap" }}>
           <Select

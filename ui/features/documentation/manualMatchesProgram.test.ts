@@ -1,0 +1,86 @@
+// The manual against the program's own tables: its page list is the core's list of manual
+// pages, every menu choice it names (written **Menu > Item**) is in the program's menu bar, and
+// every place in the settings it names (**Show File Settings > Section > Label**) is in the
+// settings dialog. A renamed menu item or section then fails here, not in a reader's hands.
+import { describe, expect, it } from "vitest";
+import { SETTINGS_SECTIONS } from "../settings/settingsSections";
+import { DOCUMENTATION_PAGES } from "./documentationPages";
+
+const coreSources = import.meta.glob<string>("../../../common/preferences/documentation_pages.cpp", { query: "?raw", import: "default", eager: true });
+const menuBars = import.meta.glob<string>("../../../app/menus/tests/data/*.json", { query: "?raw", import: "default", eager: true });
+const sectionSources = import.meta.glob<string>("../settings/sections/*Section.tsx", { query: "?raw", import: "default", eager: true });
+
+// The core's page names, as its enumeration lists them.
+function corePages(): string[] {
+  const [source] = Object.values(coreSources);
+  const list = /names\[\]\s*=\s*\{([^}]*)\}/.exec(source);
+  expect(list, "the page names in documentation_pages.cpp").not.toBeNull();
+  return [...list![1].matchAll(/"([^"]+)"/g)].map(([, name]) => name);
+}
+
+type MenuEntry = string | { submenu: string; items: MenuEntry[] } | { text: string; accelerator: string | null } | { predefined: string };
+// Every menu path of the program's menu bars ("File > Import PDF", submenus included) with its
+// accelerator. The bars are the ones the menu tests pin to the program's builders.
+function menuPaths(): Map<string, string | null> {
+  const paths = new Map<string, string | null>();
+  const walk = (entries: MenuEntry[], above: string[]) => {
+    for (const entry of entries) {
+      if (typeof entry === "string" || "predefined" in entry) continue;
+      if ("submenu" in entry) {
+        paths.set([...above, entry.submenu].join(" > "), null);
+        walk(entry.items, [...above, entry.submenu]);
+      } else paths.set([...above, entry.text].join(" > "), entry.accelerator);
+    }
+  };
+  const bars = Object.values(menuBars);
+  expect(bars.length, "the menu bars the menu tests pin").toBeGreaterThan(0);
+  for (const bar of bars) walk(JSON.parse(bar) as MenuEntry[], []);
+  return paths;
+}
+
+const SETTINGS = "Show File Settings";
+const sectionSource = (id: string) => sectionSources[`../settings/sections/${id[0].toUpperCase()}${id.slice(1)}Section.tsx`] ?? "";
+
+// The bold texts of the manual that name a path, each with the shortcut written after it.
+function quotedPaths(): { page: string; path: string[]; shortcut: string | null }[] {
+  return DOCUMENTATION_PAGES.flatMap((page) =>
+    [...page.markdown.matchAll(/\*\*([^*]+ > [^*]+)\*\*(?:\s*\(((?:Ctrl|Shift|Alt)\+[^)]+)\))?/g)].map(([, path, shortcut]) => ({
+      page: page.id, path: path.split(" > "), shortcut: shortcut ?? null,
+    })));
+}
+
+describe("the manual and the program", () => {
+  it("has the core's pages, in any order, and no other", () => {
+    expect(DOCUMENTATION_PAGES.map((p) => p.id).sort()).toEqual(corePages().sort());
+  });
+
+  it("names only menu choices the menu bar has, with their shortcuts", () => {
+    const menus = menuPaths();
+    const quoted = quotedPaths().filter((q) => q.path[0] !== SETTINGS);
+    expect(quoted.length).toBeGreaterThan(10);
+    const wrong = quoted.filter(({ path, shortcut }) => {
+      const key = path.join(" > ");
+      if (!menus.has(key)) return true;
+      return shortcut !== null && menus.get(key)?.replace("CmdOrCtrl", "Ctrl") !== shortcut;
+    }).map(({ page, path, shortcut }) => `${page}: ${path.join(" > ")} ${shortcut ?? ""}`);
+    expect(wrong).toEqual([]);
+  });
+
+  it("names only settings sections and labels the settings dialog has", () => {
+    const quoted = quotedPaths().filter((q) => q.path[0] === SETTINGS);
+    expect(quoted.length).toBeGreaterThan(5);
+    const wrong = quoted.filter(({ path: [, title, label, ...rest] }) => {
+      const section = SETTINGS_SECTIONS.find((s) => s.title === title);
+      if (!section || rest.length > 0) return true;
+      return label !== undefined && !sectionSource(section.id).includes(label);
+    }).map(({ page, path }) => `${page}: ${path.join(" > ")}`);
+    expect(wrong).toEqual([]);
+  });
+
+  it("writes a shortcut only after a menu choice, and the settings dialog only by the menu's name", () => {
+    const loose = DOCUMENTATION_PAGES.flatMap((page) =>
+      [...page.markdown.matchAll(/\*\*([^*]+)\*\*\s*\(Ctrl\+/g)].filter(([, text]) => !text.includes(" > ")).map(([, text]) => `${page.id}: ${text}`));
+    const bareSettings = DOCUMENTATION_PAGES.filter((page) => /\*\*Settings\*\*/.test(page.markdown)).map((page) => page.id);
+    expect([loose, bareSettings]).toEqual([[], []]);
+  });
+});
