@@ -171,7 +171,7 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
       {createPortal(
         <>
           {second && <DocumentAppBar model={barModel} mode={mode} setMode={setMode} navigation={navigation} refreshWarnings={refreshWarnings} />}
-          <DocumentWindowEvents model={barModel} navigation={navigation} performance={performance} setMode={setMode} recheckWarnings={refreshWarnings} script={pdf} />
+          <DocumentWindowEvents model={barModel} navigation={navigation} performance={performance} setMode={setMode} recheckWarnings={refreshWarnings} />
         </>,
         slots.bar,
       )}
