@@ -25,6 +25,9 @@ struct LocksWhileUnwinding {
 };
 
 TEST(KelmMutex, AnExceptionLeavingTheHolderPoisonsItForEveryLaterHolder) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the WebAssembly build compiles without exception catching";
+#endif
   KelmMutex lock(KelmLockKind::State);
   { std::lock_guard guard(lock); }
   EXPECT_FALSE(lock.poisoned());
