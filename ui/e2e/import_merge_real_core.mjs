@@ -11,6 +11,9 @@
 //   destination (a word of its line changed) is taken back by one Undo too, every cue equal to
 //   the cue before it field by field, in the window and saved; the same replacement right
 //   after an edit, and one that moves no cue, are each one Undo step of their own;
+// - a save asked for at once after a replacement, its Undo or its Redo (before the viewer has
+//   opened the script they put back) writes the script and every cue of that moment, and so does
+//   one after replacing the sample script of a show that has none;
 // - the CSV export through its dialog, read back with Python's csv module, and the ETC Eos
 //   file byte for byte;
 // - a QLab cue list pasted with Ctrl+V becomes cues of the chosen category;
@@ -19,6 +22,7 @@
 //
 //   node e2e/import_merge_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW MAKE_SCRIPT_PDF OUT_DIR WFTOOL
 import { execFileSync } from "node:child_process";
+import { createHash } from "node:crypto";
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -329,11 +333,21 @@ try {
   writeFileSync(join(root, "cues.json"), JSON.stringify(inputs));
   const expected = JSON.parse(execFileSync(wftool, ["migrate-cues", pdf("Script.pdf"), pdf("Inserted.pdf"), join(root, "cues.json")], { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"] }));
   const samePlace = (a, b) => a && b && a.page === b.page && Math.abs(a.x - b.x) < 0.01 && Math.abs(a.y - b.y) < 0.01;
-  async function save(what) {
+  // Saves the show in `at` (the migrated one by default); `first` are menu items chosen right
+  // before the save, with no wait between them.
+  async function save(what, first = [], at = { label: show.label, path: migrateShow }) {
     const before = bridge.seen.length;
-    chooseMenu(show.label, "Save");
-    await bridge.coreSays((r) => bridge.seen.indexOf(r) >= before && r.kind === "event" && r.event === "SaveSuccess", `${what} is saved`, 30000);
-    return JSON.parse(readFileSync(migrateShow, "utf8"));
+    // Each item reaches the page before the next is chosen (a save request takes a turn of the
+    // core's own that an Undo does not); the page gets no more time than that.
+    for (const item of first) {
+      const sent = bridge.seen.length;
+      chooseMenu(at.label, item);
+      await bridge.coreSays((r) => bridge.seen.indexOf(r) >= sent && r.kind === "event" && r.event === item && r.target === at.label, `${item} sent to the window`);
+    }
+    chooseMenu(at.label, "Save");
+    const since = (r) => bridge.seen.indexOf(r) >= before;
+    await bridge.coreSays((r) => since(r) && r.kind === "event" && r.event === "SaveSuccess" && r.target === at.label, `${what} is saved`, 30000);
+    return JSON.parse(readFileSync(at.path, "utf8"));
   }
   const savedFile = await save("the migrated show");
   const placesOf = (file) => migrateCues.map((c) => file.showFile.cues.find((x) => x.id === c.id));
@@ -393,13 +407,13 @@ try {
   check(cleared?.cueDestination === null, `the replacement cleared cue 7's destination (${JSON.stringify(cleared?.cueDestination)})`);
   chooseMenu(show.label, "Undo");
   // Every cue as it was, field by field, and the old script in the viewer.
-  const differences = (cues) => {
+  const differences = (cues, expectedCues = beforeEdited) => {
     const now = cueFields(cues);
     const out = [];
-    for (const [id, was] of Object.entries(beforeEdited))
+    for (const [id, was] of Object.entries(expectedCues))
       for (const key of new Set([...Object.keys(was), ...Object.keys(now[id] ?? {})]))
         if (canonical(was[key]) !== canonical(now[id]?.[key])) out.push(`${was.cueNumber}.${key}: ${canonical(now[id]?.[key])}`);
-    if (Object.keys(now).length !== Object.keys(beforeEdited).length) out.push(`${Object.keys(now).length} cues`);
+    if (Object.keys(now).length !== Object.keys(expectedCues).length) out.push(`${Object.keys(now).length} cues`);
     return out;
   };
   const undone = await readUntil(
@@ -417,9 +431,9 @@ try {
   check(savedDifferences.length === 0, `saved after that Undo, every cue equals the cue before the replacement (${savedDifferences.join(", ") || "all equal"})`);
 
   // Replaces the script through the dialog; `confirm` presses "Confirm Import".
-  async function replaceScript(file, pages, migrate, confirm = (button) => button.click()) {
-    chooseMenu(show.label, "Import PDF");
-    const dialog = show.page.getByRole("dialog", { name: "Import PDF" });
+  async function replaceScript(file, pages, migrate, confirm = (button) => button.click(), into = show) {
+    chooseMenu(into.label, "Import PDF");
+    const dialog = into.page.getByRole("dialog", { name: "Import PDF" });
     await dialog.waitFor({ timeout: kActionMs });
     await pick(dialog.getByRole("button", { name: /Drag and drop your PDF script here/ }), pdf(file));
     await dialog.getByRole("row", { name: /^Pages/ }).getByText(new RegExp(`^${pages}$`)).waitFor({ timeout: kActionMs });
@@ -428,7 +442,7 @@ try {
     const toggle = dialog.getByLabel("Match & Migrate cue positions to match the new PDF");
     if ((await toggle.isChecked()) !== migrate) await toggle.click();
     await confirm(dialog.getByRole("button", { name: "Confirm Import" }));
-    const complete = await importCompletes(show.page, join(outDir, "import_not_complete.png"));
+    const complete = await importCompletes(into.page, join(outDir, "import_not_complete.png"));
     await complete.getByRole("button", { name: "Done" }).click();
   }
 
@@ -469,6 +483,47 @@ try {
     `one Undo right after a replacement takes back only the edit made after it (${JSON.stringify(afterEditUndo)})`);
   chooseMenu(show.label, "Undo");
   check(await showsOldPlaces(20, first.cueDescription), "a second Undo then puts back the old script and places");
+
+  // Saves asked for at once: after the replacement, after its Undo and after its Redo, each before
+  // the viewer has opened the script the step puts back. Each writes the script and the cues of
+  // the show at the moment it was asked for.
+  const sha = (bytes) => createHash("sha256").update(bytes).digest("hex");
+  const scriptHash = (file) => sha(readFileSync(pdf(file)));
+  const savedHash = (file) => sha(Buffer.from(file.pdf, "base64"));
+  const viewerPagesAre = (at, pages) => at.page.waitForFunction((pages) =>
+    document.getElementById("iframe")?.contentWindow?.PDFViewerApplication?.pagesCount === pages, pages, { timeout: kActionMs, polling: 100 });
+  async function savesAtOnce(at, cases) {
+    for (const [step, script, cues, pages] of cases) {
+      const file = await save(`the show right after ${step.join(" and ") || "the replacement"}`, step, at);
+      const hash = script === null ? sha(Buffer.alloc(0)) : scriptHash(script);
+      check(savedHash(file) === hash, `saved right after ${step.join(" and ") || "the replacement"}: the script of that moment (${script ?? "none"}; ${savedHash(file) === scriptHash("Inserted.pdf") ? "the new script" : savedHash(file).slice(0, 12)})`);
+      const off = differences(file.showFile.cues, cues);
+      check(off.length === 0, `saved right after ${step.join(" and ") || "the replacement"}: every cue of that moment (${off.join(", ") || "all equal"})`);
+      await viewerPagesAre(at, pages);
+    }
+  }
+  const onOldScript = cueFields((await state(show.page)).cues);
+  await replaceScript("Inserted.pdf", 21, true);
+  const onNewScriptCues = cueFields((await state(show.page)).cues);
+  await savesAtOnce({ ...show, path: migrateShow }, [
+    [[], "Inserted.pdf", onNewScriptCues, 21],
+    [["Undo"], "Script.pdf", onOldScript, 20],
+    [["Redo"], "Inserted.pdf", onNewScriptCues, 21],
+    [["Undo"], "Script.pdf", onOldScript, 20],
+  ]);
+
+  // A show without a script shows the sample: the script that replaces it is saved with the
+  // show, and one Undo gives back a show with none.
+  const bare = await openShow(writeShow("NoScript.wfx", migrateCues.slice(0, 3), null));
+  const onSample = cueFields((await state(bare.page)).cues);
+  const samplePages = await bare.page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pagesCount);
+  await replaceScript("Script.pdf", 20, false, undefined, bare);
+  const onScript = cueFields((await state(bare.page)).cues);
+  await savesAtOnce({ ...bare, path: join(root, "NoScript.wfx") }, [
+    [[], "Script.pdf", onScript, 20],
+    [["Undo"], null, onSample, samplePages],
+  ]);
+  check(bare.problems.length === 0, `no page errors in the window of the show without a script (${bare.problems.join(" | ")})`);
   check(show.problems.length === 0, `no page errors in the migrated show's window (${show.problems.join(" | ")})`);
 } catch (error) {
   await reportFailedRun(error, browser, outDir);

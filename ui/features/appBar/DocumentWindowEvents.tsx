@@ -12,7 +12,7 @@ import type { DocumentModel, ShowViewMode } from "../documentWindow/documentMode
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { resetShow } from "../documentWindow/reset/resetShow";
-import { scriptBytesAsLoaded, type ScriptPdf } from "../documentWindow/scriptPdf";
+import { savedScriptBytesNow } from "../documentWindow/showScript";
 import { toggleSettingsDialog } from "../settings/openSettings";
 import { userSettingsSelectors } from "../show/selectors";
 import { editSelectionActions, performanceSelectionActions } from "../show/sessionActions";
@@ -37,7 +37,6 @@ export interface DocumentWindowEventsProps {
   performance: { go(): void; back(): void };
   setMode(mode: ShowViewMode): void;
   recheckWarnings(): void;
-  script: ScriptPdf;
 }
 
 const tableShown = () => userSettingsSelectors.currentWindow(getShowState()) === "table";
@@ -49,26 +48,26 @@ function WindowUiState() {
 }
 
 // Memoised: given the app bar's model, a Go does not render its dialog and snackbars again.
-export const DocumentWindowEvents = memo(function DocumentWindowEvents({ model, navigation, performance, setMode, recheckWarnings, script }: DocumentWindowEventsProps) {
+export const DocumentWindowEvents = memo(function DocumentWindowEvents({ model, navigation, performance, setMode, recheckWarnings }: DocumentWindowEventsProps) {
   const viewer = useViewer();
   const dispatch = useAppDispatch();
   const store = useStore() as UiStore;
   const [snackbar, setSnackbar] = useState<{ kind: SnackbarKind; text: string; key: number } | null>(null);
   const [deletedPath, setDeletedPath] = useState<string | null>(null);
   const addInTable = useTableAddKey();
-  const latest = useRef({ model, viewer, navigation, performance, setMode, recheckWarnings, script, addInTable });
-  latest.current = { model, viewer, navigation, performance, setMode, recheckWarnings, script, addInTable };
+  const latest = useRef({ model, viewer, navigation, performance, setMode, recheckWarnings, addInTable });
+  latest.current = { model, viewer, navigation, performance, setMode, recheckWarnings, addInTable };
 
   useEffect(() => {
     const l = () => latest.current;
     const show = (kind: SnackbarKind, text: string) => setSnackbar({ kind, text, key: Date.now() });
     const save = async (asNewFile: boolean) => {
-      // A save asked for before the viewer has opened the script (a busy machine, an early
-      // Ctrl+S or OSC save) writes the script the show came with, never a show without one.
-      const { script } = l();
-      const bytes = script.isSample ? null : ((await pdfjs.getPDFDataPromise(l().viewer)) ?? scriptBytesAsLoaded(script));
-      const pdfData = bytes ? Array.from(bytes) : [];
-      await appInvoke(asNewFile ? "save_as_showfile_command" : "save_showfile_command", { showFile: showFileOfState(getShowState()) as { [key: string]: JsonValue }, pdfData });
+      // The show and its script as they are when the save is asked for, both taken at once: an
+      // Undo just before may have put back a script the viewer has not opened yet, and the
+      // show's cues go on changing while the viewer's bytes are read.
+      const showFile = showFileOfState(getShowState()) as { [key: string]: JsonValue };
+      const bytes = await savedScriptBytesNow(() => pdfjs.getPDFDataPromise(l().viewer));
+      await appInvoke(asNewFile ? "save_as_showfile_command" : "save_showfile_command", { showFile, pdfData: bytes ? Array.from(bytes) : [] });
     };
     const undoStep = () => undo(() => l().recheckWarnings());
     const redoStep = () => redo(() => l().recheckWarnings());

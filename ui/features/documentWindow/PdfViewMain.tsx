@@ -85,19 +85,32 @@ function DocumentFrame({ pdf, zoomLevel, loaded, content }: { pdf: ScriptPdf; zo
 }
 
 // The window's document mounts in two steps: first what is drawn over the script, the window's
-// events and its dialogs, then, once the viewer has drawn its first page, the bar and the
-// editing layers. The viewer shares the page's thread: mounted in one go, a large show's window
-// held the first page back by the time the bar took to mount. A viewer that draws nothing (a
-// corrupt PDF) waits no longer than this for the bar.
+// events and its dialogs, then, once the viewer has drawn its first page and the cue layers
+// theirs (the cues the stage manager looks for first), the bar and the editing layers. The
+// viewer shares the page's thread: mounted in one go, a large show's window held the first page
+// and then its cues back by the time the bar took to mount. A viewer that draws nothing (a
+// corrupt PDF) waits no longer than this for the bar, nor cue layers that draw nothing.
 const LONGEST_BAR_WAIT_MS = 1000;
+const LONGEST_CUE_LAYER_WAIT_MS = 500;
 
-function useSecondStep(viewerReady: boolean): boolean {
+function useSecondStep(viewerReady: boolean, viewerDocument: Document | null): boolean {
   const [second, setSecond] = useState(false);
   useEffect(() => {
     if (second) return;
-    const timer = setTimeout(() => setSecond(true), viewerReady ? 0 : LONGEST_BAR_WAIT_MS);
-    return () => clearTimeout(timer);
-  }, [viewerReady, second]);
+    if (!viewerReady) {
+      const timer = setTimeout(() => setSecond(true), LONGEST_BAR_WAIT_MS);
+      return () => clearTimeout(timer);
+    }
+    // The cue layers lay their first page out a frame or two after the viewer's first page.
+    const until = performance.now() + LONGEST_CUE_LAYER_WAIT_MS;
+    let frame = 0;
+    const look = () => {
+      if (viewerDocument?.getElementById("VirtualCuePage1") || performance.now() >= until) setSecond(true);
+      else frame = requestAnimationFrame(look);
+    };
+    look();
+    return () => cancelAnimationFrame(frame);
+  }, [viewerReady, viewerDocument, second]);
   return second;
 }
 
@@ -105,7 +118,7 @@ function useSecondStep(viewerReady: boolean): boolean {
 // so that a Go renders what draws the session and leaves the frame around it alone.
 function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): void; pdf: ScriptPdf; slots: DocumentSlots }) {
   const viewer = useViewer();
-  const second = useSecondStep(viewer.ready);
+  const second = useSecondStep(viewer.ready, viewer.document);
   // For the benchmarks: when the bar and the editing layers came (a user timing mark).
   useLayoutEffect(() => {
     if (second) window.performance.mark("document-controls-shown");
@@ -158,7 +171,7 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
       {createPortal(
         <>
           {second && <DocumentAppBar model={barModel} mode={mode} setMode={setMode} navigation={navigation} refreshWarnings={refreshWarnings} />}
-          <DocumentWindowEvents model={barModel} navigation={navigation} performance={performance} setMode={setMode} recheckWarnings={refreshWarnings} script={pdf} />
+          <DocumentWindowEvents model={barModel} navigation={navigation} performance={performance} setMode={setMode} recheckWarnings={refreshWarnings} />
         </>,
         slots.bar,
       )}

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useMemo, useRef } from "react";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { useStore } from "react-redux";
 import { isPageDestination } from "../cues/cueTypes";
+import { scriptBytesNow, showScriptNow, takeScript, type ShowScript } from "../documentWindow/showScript";
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
 import { closeUndoStep, undoCoordinator } from "../../foundation/crdt/pageUndoCoordinator";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
@@ -13,9 +14,12 @@ import { getShowState } from "../show/stores";
 import { createWarningsScheduler, currentWarningsCheck, uiActions, type UiStore } from "../uiStore/uiStore";
 import { PdfImportDialog } from "./PdfImportDialog";
 import { beginScriptReplacement } from "./scriptReplacementUndo";
-import type { ImportCue, ModalHost, PageSize, PdfImportSession, ReplaceDocument } from "./pdfImportSession";
+import type { ImportCue, ModalHost, PageSize, PdfImportSession, PreparedPdf, ReplaceDocument } from "./pdfImportSession";
 
 type Viewer = ReturnType<typeof useViewer>;
+// A script an undo step puts back: the viewer opens its bytes (the sample's, for a show without
+// a script of its own).
+type StepScript = ShowScript & { readonly bytes: Uint8Array };
 
 export function storeModalHost(store: UiStore): ModalHost & { subscribe(listener: () => void): () => void } {
   const dispatch = store.dispatch;
@@ -57,16 +61,47 @@ async function pageSizesOf(pdf: PDFDocumentProxy): Promise<PageSize[]> {
 // viewer's context value changes with every zoom and page.
 function viewerDocument(viewer: { current: Viewer }, store: UiStore): ReplaceDocument {
   const scheduleWarnings = createWarningsScheduler(store);
+  // Opens `bytes` in the viewer without showing them yet.
+  async function openInViewer(bytes: Uint8Array): Promise<PreparedPdf> {
+    const application = viewer.current.window?.PDFViewerApplication;
+    if (!application) throw new Error("the script viewer is not ready");
+    // The viewer's display library takes the bytes over: it gets a copy.
+    const loaded = await application.load({ data: bytes.slice() });
+    let pages: PageSize[];
+    try {
+      pages = await pageSizesOf(loaded.pdfDocument);
+    } catch (thrown) {
+      void loaded.destroy();
+      throw thrown;
+    }
+    return {
+      pages,
+      show() {
+        application.show(loaded);
+        viewer.current.bumpLayout();
+      },
+      discard: () => void loaded.destroy(),
+    };
+  }
   const script: ReplaceDocument = {
-    currentPdfBytes: () => pdfjs.getPDFDataPromise(viewer.current),
+    currentPdfBytes: () => scriptBytesNow(() => pdfjs.getPDFDataPromise(viewer.current)),
     currentPageCount: () => pdfjs.getPageCount(viewer.current),
     cues: importCuesOfShow,
-    // The script is the viewer's (a save sends what it shows): undoing the replacement's step
-    // shows the previous script again, redoing it the new one.
+    // Undoing the replacement's step gives the show the previous script again (the sample's
+    // place when it had none), redoing it the new one; each at once, with the cues of the step,
+    // and the viewer shows it once it has opened it, unless another step came first.
     beginScriptReplacement(previous, next) {
-      const showScript = (bytes: Uint8Array) =>
-        void script.preparePdf(bytes).then((prepared) => prepared.show(), (error) => console.warn("The script could not be put back:", error));
-      return beginScriptReplacement(undoCoordinator, closeUndoStep, showScript, previous, next);
+      const before: StepScript = { bytes: previous, own: showScriptNow()?.own ?? true };
+      const after: StepScript = { bytes: next, own: true };
+      const showScript = (taken: StepScript) => {
+        const mine = takeScript(taken, false);
+        void openInViewer(taken.bytes).then((opened) => {
+          if (!mine.stillCurrent()) return opened.discard();
+          opened.show();
+          mine.shown();
+        }, (error) => console.warn("The script could not be put back:", error));
+      };
+      return beginScriptReplacement(undoCoordinator, closeUndoStep, showScript, before, after);
     },
     cueLabel(id) {
       const { cues, cueCategories } = getShowState();
@@ -74,25 +109,16 @@ function viewerDocument(viewer: { current: Viewer }, store: UiStore): ReplaceDoc
       if (!cue) return null;
       return `${cueCategories.find((c) => c.id === cue.cueCategory)?.shortHand ?? ""}${cue.cueNumber}`;
     },
+    // The new script is the show's from the moment the viewer shows it, with the cue moves that
+    // follow in the same turn.
     async preparePdf(bytes) {
-      const application = viewer.current.window?.PDFViewerApplication;
-      if (!application) throw new Error("the script viewer is not ready");
-      // The viewer's display library takes the bytes over: it gets a copy.
-      const loaded = await application.load({ data: bytes.slice() });
-      let pages: PageSize[];
-      try {
-        pages = await pageSizesOf(loaded.pdfDocument);
-      } catch (thrown) {
-        void loaded.destroy();
-        throw thrown;
-      }
+      const opened = await openInViewer(bytes);
       return {
-        pages,
+        ...opened,
         show() {
-          application.show(loaded);
-          viewer.current.bumpLayout();
+          opened.show();
+          takeScript({ bytes, own: true }, true);
         },
-        discard: () => void loaded.destroy(),
       };
     },
     hasViewerFrame: () => document.getElementById("iframe") !== null,

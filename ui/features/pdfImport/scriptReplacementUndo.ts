@@ -7,8 +7,8 @@ import type { UndoCoordinator } from "../../foundation/crdt/undoCoordinator";
 // made. That function ties showing the scripts to the moves' step, or, when no cue moved, makes
 // a step of the coordinator's own that does only that; and closes the step again, so that an
 // edit right after the replacement is a step of its own too.
-export function beginScriptReplacement(
-  coordinator: UndoCoordinator, closeStep: () => void, showScript: (bytes: Uint8Array) => void, previous: Uint8Array, next: Uint8Array,
+export function beginScriptReplacement<Script>(
+  coordinator: UndoCoordinator, closeStep: () => void, showScript: (script: Script) => void, previous: Script, next: Script,
 ): () => void {
   closeStep();
   const before = coordinator.newestAppStep();

@@ -192,7 +192,10 @@ function Editor({ cue, category, field, selection, annotating }: EditorProps) {
     }
   };
   return (
-    <Box ref={root} id={`EditContent${cue.id}`} onMouseDown={(e) => e.stopPropagation()} sx={{ position: "relative", zIndex: 1000 }} style={frameStyle}>
+    // A key let go in the editor goes no further than the editor: the viewer's text layers
+    // listen for every key let go in their document and rebuild each page's selection end,
+    // which made every key typed into a field lay out all the script's rendered pages again.
+    <Box ref={root} id={`EditContent${cue.id}`} onMouseDown={(e) => e.stopPropagation()} onKeyUp={(e) => e.stopPropagation()} sx={{ position: "relative", zIndex: 1000 }} style={frameStyle}>
       <Box ref={contentRef} sx={{ display: "flex", alignItems: "center", gap: "4px", width: "max-content" }}>
         <Tooltip title={arrowTip} slotProps={{ popper: { container } }}>
           <span>

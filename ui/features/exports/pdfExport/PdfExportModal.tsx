@@ -1,12 +1,13 @@
 // The PDF export dialog on the document window's show: the user's export settings and the cues
-// from the stores, the script from the viewer (annotation edits included), the file written by
-// the core after its save dialog.
+// from the stores, the show's script as it is when the export runs (the viewer's, annotation edits
+// included, once it shows it), the file written by the core after its save dialog.
 import { useCallback } from "react";
 import { appEmitTo, appInvoke, currentWindowLabel, FAILURE_MESSAGE_EVENT } from "../../../foundation/appInvoke";
 import { useShowSelector } from "../../show/hooks";
 import { userSettingsSelectors } from "../../show/selectors";
 import { userSettingsActions } from "../../show/userSettingsActions";
 import { useDocumentModel } from "../../documentWindow/useDocumentState";
+import { scriptBytesNow } from "../../documentWindow/showScript";
 import { pdfjs } from "../../documentWindow/viewer/pdfjsAdapter";
 import { useViewer } from "../../documentWindow/viewer/ViewerContext";
 import { uiActions, useAppDispatch, useAppSelector } from "../../uiStore/uiStore";
@@ -18,7 +19,7 @@ export function PdfExportModal({ open, onClose, documentName }: { open: boolean;
   const model = useDocumentModel();
   const settings = useShowSelector((state) => userSettingsSelectors.pdfExportSettings(state));
   const pending = useAppSelector((state) => state.window.pendingFullscreenModal !== null);
-  const readPdf = useCallback(() => pdfjs.getPDFDataPromise(viewer), [viewer]);
+  const readPdf = useCallback(() => scriptBytesNow(() => pdfjs.getPDFDataPromise(viewer)), [viewer]);
   return (
     <PdfExportDialog
       open={open}
