@@ -6,7 +6,8 @@
 // meant for this machine or one network is not open to every network the computer is on, where
 // anyone could join and edit the show. The reported address is the bound one ("127.0.0.1:PORT"),
 // and "0.0.0.0:PORT" only for every interface. A start that names no address (the command's
-// form without one) still listens on every interface.
+// form without one) still listens on every interface. The mDNS advertisement follows the bound
+// address the same way: on the chosen interface alone, on every interface only for 0.0.0.0.
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/strand.hpp>
@@ -45,7 +46,7 @@ asio::awaitable<base::Result<std::string, CollaborationHostingError>> DocumentIn
   logging::target(kCollabExtTarget)->info("WebSocket server listening on ws://{}", address);
 
   // The server works without the advertisement: a peer given the address can still join.
-  auto advertised = collab::register_collaboration_service(local.port());
+  auto advertised = collab::register_collaboration_service(local.port(), local.address().to_v4());
   std::shared_ptr<void> mdns;
   if (advertised) mdns = std::move(advertised).value();
   else app->error_notice("Failed to start mDNS service, service discovery unavailable: " + advertised.error());

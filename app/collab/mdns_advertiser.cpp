@@ -8,6 +8,9 @@
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <string_view>
@@ -54,7 +57,8 @@ std::string big_endian16(std::uint16_t v) { return {static_cast<char>(v >> 8), s
 // constructor before the thread starts.
 class AvahiRegistration {
  public:
-  explicit AvahiRegistration(std::uint16_t port) : port_(port), name_(avahi_strdup(kCollabInstanceName)) {}
+  AvahiRegistration(std::uint16_t port, const boost::asio::ip::address_v4& bound, AdvertisedInterface where)
+      : port_(port), bound_(bound), where_(where), name_(avahi_strdup(kCollabInstanceName)) {}
   ~AvahiRegistration() {
     if (poll_) avahi_threaded_poll_stop(poll_);
     if (client_) avahi_client_free(client_);  // frees the entry group too
@@ -165,15 +169,23 @@ class AvahiRegistration {
         {AVAHI_PUBLISH_UNIQUE, instance, AVAHI_DNS_TYPE_TXT, txt},
         {AvahiPublishFlags(0), kServiceEnumeration, AVAHI_DNS_TYPE_PTR, to_type},
     };
+    const AvahiIfIndex interface = where_.index ? AvahiIfIndex(*where_.index) : AVAHI_IF_UNSPEC;
     for (const auto& r : records) {
-      int added = avahi_entry_group_add_record(group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, r.flags, r.name,
+      int added = avahi_entry_group_add_record(group_, interface, AVAHI_PROTO_INET, r.flags, r.name,
                                                AVAHI_DNS_CLASS_IN, r.type, kRecordTtl, r.rdata.data(), r.rdata.size());
       if (added < 0) return added;
     }
-    return 0;
+    if (!where_.loopback) return 0;
+    // Shared, not unique: a second host on the same loopback address publishes the same record.
+    const auto bytes = bound_.to_bytes();
+    const std::string address(bytes.begin(), bytes.end());
+    return avahi_entry_group_add_record(group_, interface, AVAHI_PROTO_INET, AvahiPublishFlags(0), host,
+                                        AVAHI_DNS_CLASS_IN, AVAHI_DNS_TYPE_A, kRecordTtl, address.data(), address.size());
   }
 
   std::uint16_t port_;
+  boost::asio::ip::address_v4 bound_;
+  AdvertisedInterface where_;
   char* name_;
   AvahiThreadedPoll* poll_ = nullptr;
   AvahiClient* client_ = nullptr;
@@ -184,8 +196,27 @@ class AvahiRegistration {
 
 }  // namespace
 
-base::Result<std::shared_ptr<void>, std::string> register_collaboration_service(std::uint16_t port) {
-  auto registration = std::make_shared<AvahiRegistration>(port);
+std::optional<AdvertisedInterface> advertised_interface(const boost::asio::ip::address_v4& bound) {
+  if (bound.is_unspecified()) return AdvertisedInterface{};
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return std::nullopt;
+  std::optional<AdvertisedInterface> found;
+  for (ifaddrs* entry = list; entry && !found; entry = entry->ifa_next) {
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+    const auto& in = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+    if (ntohl(in.s_addr) != bound.to_uint()) continue;
+    if (unsigned index = ::if_nametoindex(entry->ifa_name); index != 0)
+      found = AdvertisedInterface{index, (entry->ifa_flags & IFF_LOOPBACK) != 0};
+  }
+  ::freeifaddrs(list);
+  return found;
+}
+
+base::Result<std::shared_ptr<void>, std::string> register_collaboration_service(std::uint16_t port,
+                                                                                 const boost::asio::ip::address_v4& bound) {
+  auto where = advertised_interface(bound);
+  if (!where) return base::Err("No network interface holds the address " + bound.to_string());
+  auto registration = std::make_shared<AvahiRegistration>(port, bound, *where);
   WF_TRY_VOID(registration->start());
   return std::shared_ptr<void>(std::move(registration));
 }

@@ -2,11 +2,19 @@
 // "_wrenfold_collaboration._tcp" with the TXT entry "path=/", its records living 60 s. The
 // instance is renamed when another service on the network (or in this process) holds the name.
 // Releasing the handle withdraws it.
+//
+// A host bound to one interface's address is advertised on that interface alone (answers and
+// announcements), not on every network the daemon serves as a host on every interface is: a peer
+// on another network would find a host it cannot join. On a loopback interface, where the daemon
+// announces no address of its host, the records carry the bound address for the host name too.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include <boost/asio/ip/address_v4.hpp>
 
 #include "base/result.hpp"
 
@@ -15,7 +23,17 @@ namespace wrenfold::app::collab {
 inline constexpr const char* kCollabServiceType = "_wrenfold_collaboration._tcp";
 inline constexpr const char* kCollabInstanceName = "Wrenfold Collaboration Server";
 
+// Where a listener bound to an address is advertised: on every interface for 0.0.0.0, else on
+// the one that holds the address (`loopback` when that is a loopback interface); nullopt when no
+// interface holds it.
+struct AdvertisedInterface {
+  std::optional<unsigned> index;  // none: every interface
+  bool loopback = false;
+};
+std::optional<AdvertisedInterface> advertised_interface(const boost::asio::ip::address_v4& bound);
+
 // The registration, or the daemon's error text (for example when no daemon runs).
-base::Result<std::shared_ptr<void>, std::string> register_collaboration_service(std::uint16_t port);
+base::Result<std::shared_ptr<void>, std::string> register_collaboration_service(
+    std::uint16_t port, const boost::asio::ip::address_v4& bound = boost::asio::ip::address_v4::any());
 
 }  // namespace wrenfold::app::collab

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """mDNS around a hosting `wrenfold --headless`, with Avahi's own tools as the peers: the
 advertisement while hosting (renamed for a second host, naming this host anew when its name
-changes), its withdrawal, and discovery of a service that avahi-publish announces. Skips (exit 77) only when no Avahi daemon can run here.
+changes), its withdrawal, a host bound to 127.0.0.1 advertised there alone, and discovery of a service that avahi-publish announces. Skips (exit 77) only when no Avahi daemon can run here.
 The daemons it starts itself (the system bus, Avahi) it stops again; one that was running stays."""
 import ipaddress, os, shutil, signal, socket, subprocess, sys, tempfile, time
 
@@ -12,6 +12,7 @@ from headless_app import App, check, finish
 BINARY, DATA = sys.argv[1:3]
 headless_app.BINARY = BINARY
 SERVICE = "_wrenfold_collaboration._tcp"
+IP_PKTINFO = getattr(socket, "IP_PKTINFO", 8)
 
 
 def daemon_runs():
@@ -91,6 +92,13 @@ def browse():
     return found
 
 
+def browse_resolved(port):
+    """Where avahi-browse resolves the service with `port`: (interface, address) for IPv4."""
+    out = subprocess.run(["avahi-browse", "-rpt", SERVICE], capture_output=True, text=True, timeout=30).stdout
+    return {(f[1], f[7]) for f in (line.split(";") for line in out.splitlines())
+            if f[0] == "=" and f[2] == "IPv4" and int(f[8]) == port}
+
+
 def read_name(data, at):
     """A DNS name at `at` (following compression pointers) and the offset after it."""
     labels, end = [], None
@@ -104,12 +112,14 @@ def read_name(data, at):
     return ".".join(labels), end or at + 1
 
 
-def heard_records(seconds=3, complete=lambda records: False):
+def heard_records(seconds=3, complete=lambda records: False, skip_interface=None):
     """Every record of the multicast answers to one PTR query for our type: (name, type, ttl, rdata, message, offset).
-    Listens for `seconds`, or until the records are `complete` and a straggling answer had time to come."""
+    Listens for `seconds`, or until the records are `complete` and a straggling answer had time to come.
+    Datagrams that arrive on the interface `skip_interface` (an index) are left out."""
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
+    s.setsockopt(socket.IPPROTO_IP, IP_PKTINFO, 1)
     s.bind(("", 5353))
     s.setsockopt(socket.IPPROTO_IP, socket.IP_ADD_MEMBERSHIP, socket.inet_aton("224.0.0.251") + socket.inet_aton("0.0.0.0"))
     qname = b"".join(bytes([len(l)]) + l for l in (b"_wrenfold_collaboration", b"_tcp", b"local")) + b"\0"
@@ -120,9 +130,14 @@ def heard_records(seconds=3, complete=lambda records: False):
             end = min(end, time.time() + 0.3)
         s.settimeout(max(end - time.time(), 0.01))
         try:
-            data = s.recv(9000)
+            data, ancillary, _, _ = s.recvmsg(9000, socket.CMSG_SPACE(12))
         except socket.timeout:
             break
+        # in_pktinfo starts with the index of the interface the datagram arrived on.
+        arrived = next((int.from_bytes(d[:4], sys.byteorder) for level, kind, d in ancillary
+                        if level == socket.IPPROTO_IP and kind == IP_PKTINFO), None)
+        if skip_interface is not None and arrived == skip_interface:
+            continue
         if not data[2] & 0x80:
             continue  # a query
         counts = [int.from_bytes(data[i:i + 2], "big") for i in (4, 6, 8, 10)]
@@ -138,14 +153,14 @@ def heard_records(seconds=3, complete=lambda records: False):
     return records
 
 
-def our_records(port, seconds=3):
+def our_records(port, seconds=3, skip_interface=None):
     """The heard PTR, SRV and TXT records of the instance advertised with `port`: (type, ttl, target of an SRV).
     Stops listening once all three came (the daemon answers one query in one go)."""
     def ours(records):
         named = {n for n, t, _, rd, _, _ in records if t == 33 and int.from_bytes(rd[4:6], "big") == port}
         return [(t, ttl, read_name(data, at + 6)[0] if t == 33 else None) for n, t, ttl, _, data, at in records
                 if (t in (33, 16) and n in named) or (t == 12 and read_name(data, at)[0] in named)]
-    return ours(heard_records(seconds, lambda records: {t for t, _, _ in ours(records)} == {12, 33, 16}))
+    return ours(heard_records(seconds, lambda records: {t for t, _, _ in ours(records)} == {12, 33, 16}, skip_interface))
 
 
 def srv_targets(records):
@@ -162,8 +177,8 @@ def set_host_name(name):
         return False
 
 
-def port_of(app, label):
-    r = app.call(label, "start_collaboration_server_command")
+def port_of(app, label, args=None):
+    r = app.call(label, "start_collaboration_server_command", args)
     check(r.get("ok"), f"{label} hosts: {r}")
     return int(app.call(label, "get_collab_server_socket_address_command")["value"].rsplit(":", 1)[1])
 
@@ -217,6 +232,16 @@ try:
         app.call(label, "stop_collaboration_server_command")
     left = until(browse, lambda found: not {p for _, p, _ in found} & {first, second}, 5)
     check(not {p for _, p, _ in left} & {first, second}, "the advertisements are withdrawn after stopping")
+
+    # A host bound to 127.0.0.1 is advertised on loopback with that address, and on no network:
+    # nothing of it is multicast on the machine's other interfaces (the daemon's loopback traffic
+    # reaches the listening socket too, and is left out).
+    local = port_of(app, "Document:1-Pdf", {"address": "127.0.0.1"})
+    where = until(lambda: browse_resolved(local), bool)
+    check(where == {("lo", "127.0.0.1")}, f"the loopback host is resolved on lo at 127.0.0.1 alone: {where}")
+    heard = our_records(local, skip_interface=socket.if_nametoindex("lo"))
+    check(not heard, f"nothing of the loopback host is heard on the network: {heard}")
+    app.call("Document:1-Pdf", "stop_collaboration_server_command")
 
     # Discovery: a service announced by avahi-publish is found with its port and this host's address.
     publisher = subprocess.Popen(["avahi-publish", "-s", "Probe Server", SERVICE, "45678", "path=/"],
