@@ -57,8 +57,8 @@ std::string big_endian16(std::uint16_t v) { return {static_cast<char>(v >> 8), s
 // constructor before the thread starts.
 class AvahiRegistration {
  public:
-  AvahiRegistration(std::uint16_t port, const boost::asio::ip::address_v4& bound, AdvertisedInterface where)
-      : port_(port), bound_(bound), where_(where), name_(avahi_strdup(kCollabInstanceName)) {}
+  AvahiRegistration(std::uint16_t port, std::optional<unsigned> interface)
+      : port_(port), interface_(interface), name_(avahi_strdup(kCollabInstanceName)) {}
   ~AvahiRegistration() {
     if (poll_) avahi_threaded_poll_stop(poll_);
     if (client_) avahi_client_free(client_);  // frees the entry group too
@@ -169,23 +169,17 @@ class AvahiRegistration {
         {AVAHI_PUBLISH_UNIQUE, instance, AVAHI_DNS_TYPE_TXT, txt},
         {AvahiPublishFlags(0), kServiceEnumeration, AVAHI_DNS_TYPE_PTR, to_type},
     };
-    const AvahiIfIndex interface = where_.index ? AvahiIfIndex(*where_.index) : AVAHI_IF_UNSPEC;
+    const AvahiIfIndex interface = interface_ ? AvahiIfIndex(*interface_) : AVAHI_IF_UNSPEC;
     for (const auto& r : records) {
       int added = avahi_entry_group_add_record(group_, interface, AVAHI_PROTO_INET, r.flags, r.name,
                                                AVAHI_DNS_CLASS_IN, r.type, kRecordTtl, r.rdata.data(), r.rdata.size());
       if (added < 0) return added;
     }
-    if (!where_.loopback) return 0;
-    // Shared, not unique: a second host on the same loopback address publishes the same record.
-    const auto bytes = bound_.to_bytes();
-    const std::string address(bytes.begin(), bytes.end());
-    return avahi_entry_group_add_record(group_, interface, AVAHI_PROTO_INET, AvahiPublishFlags(0), host,
-                                        AVAHI_DNS_CLASS_IN, AVAHI_DNS_TYPE_A, kRecordTtl, address.data(), address.size());
+    return 0;
   }
 
   std::uint16_t port_;
-  boost::asio::ip::address_v4 bound_;
-  AdvertisedInterface where_;
+  std::optional<unsigned> interface_;  // none: every interface
   char* name_;
   AvahiThreadedPoll* poll_ = nullptr;
   AvahiClient* client_ = nullptr;
@@ -196,17 +190,17 @@ class AvahiRegistration {
 
 }  // namespace
 
-std::optional<AdvertisedInterface> advertised_interface(const boost::asio::ip::address_v4& bound) {
-  if (bound.is_unspecified()) return AdvertisedInterface{};
+std::optional<std::optional<unsigned>> advertised_interface(const boost::asio::ip::address_v4& bound) {
+  if (bound.is_unspecified()) return std::optional<unsigned>();
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) return std::nullopt;
-  std::optional<AdvertisedInterface> found;
+  std::optional<std::optional<unsigned>> found;
   for (ifaddrs* entry = list; entry && !found; entry = entry->ifa_next) {
     if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
     const auto& in = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
     if (ntohl(in.s_addr) != bound.to_uint()) continue;
     if (unsigned index = ::if_nametoindex(entry->ifa_name); index != 0)
-      found = AdvertisedInterface{index, (entry->ifa_flags & IFF_LOOPBACK) != 0};
+      found = index;
   }
   ::freeifaddrs(list);
   return found;
@@ -216,7 +210,7 @@ base::Result<std::shared_ptr<void>, std::string> register_collaboration_service(
                                                                                  const boost::asio::ip::address_v4& bound) {
   auto where = advertised_interface(bound);
   if (!where) return base::Err("No network interface holds the address " + bound.to_string());
-  auto registration = std::make_shared<AvahiRegistration>(port, bound, *where);
+  auto registration = std::make_shared<AvahiRegistration>(port, *where);
   WF_TRY_VOID(registration->start());
   return std::shared_ptr<void>(std::move(registration));
 }

@@ -5,8 +5,9 @@
 //
 // A host bound to one interface's address is advertised on that interface alone (answers and
 // announcements), not on every network the daemon serves as a host on every interface is: a peer
-// on another network would find a host it cannot join. On a loopback interface, where the daemon
-// announces no address of its host, the records carry the bound address for the host name too.
+// on another network would find a host it cannot join. The SRV record still names the daemon's
+// host, whose address records on that interface are the daemon's: every IPv4 address the
+// interface holds, which is the bound one unless the interface holds several.
 #pragma once
 
 #include <cstdint>
@@ -23,14 +24,9 @@ namespace wrenfold::app::collab {
 inline constexpr const char* kCollabServiceType = "_wrenfold_collaboration._tcp";
 inline constexpr const char* kCollabInstanceName = "Wrenfold Collaboration Server";
 
-// Where a listener bound to an address is advertised: on every interface for 0.0.0.0, else on
-// the one that holds the address (`loopback` when that is a loopback interface); nullopt when no
-// interface holds it.
-struct AdvertisedInterface {
-  std::optional<unsigned> index;  // none: every interface
-  bool loopback = false;
-};
-std::optional<AdvertisedInterface> advertised_interface(const boost::asio::ip::address_v4& bound);
+// Where a listener bound to an address is advertised: the index of the interface that holds the
+// address, or no index (every interface) for 0.0.0.0; nullopt when no interface holds it.
+std::optional<std::optional<unsigned>> advertised_interface(const boost::asio::ip::address_v4& bound);
 
 // The registration, or the daemon's error text (for example when no daemon runs).
 base::Result<std::shared_ptr<void>, std::string> register_collaboration_service(

@@ -12,12 +12,11 @@ namespace ip = boost::asio::ip;
 TEST(CollabMdnsAdvertiser, AdvertisesWhereTheListenerIsBound) {
   const auto every = advertised_interface(ip::address_v4::any());
   ASSERT_TRUE(every);
-  EXPECT_FALSE(every->index) << "a host on every interface is advertised on every interface";
+  EXPECT_FALSE(*every) << "a host on every interface is advertised on every interface";
 
   const auto loopback = advertised_interface(ip::make_address_v4("127.0.0.1"));
   ASSERT_TRUE(loopback);
-  EXPECT_EQ(loopback->index, ::if_nametoindex("lo"));
-  EXPECT_TRUE(loopback->loopback);
+  EXPECT_EQ(*loopback, ::if_nametoindex("lo"));
 
   // A documentation address no interface of this machine holds: nowhere to advertise.
   EXPECT_FALSE(advertised_interface(ip::make_address_v4("198.51.100.77")));
