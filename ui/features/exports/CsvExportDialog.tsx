@@ -26,20 +26,37 @@ export interface CsvSettingsActions {
   toggleCsvExportColumn(column: string): void;
 }
 
-export interface CsvExportDialogProps {
-  open: boolean;
-  onClose(): void;
-  documentName: string;
+// What an export writes, as the stores hold it.
+export interface CsvExportInputs {
   cues: readonly unknown[];
   categories: readonly unknown[];
   cueCategoryVisibility: Record<string, string> | undefined;
   settings: CsvExportSettings;
+}
+
+export interface CsvExportDialogProps extends CsvExportInputs {
+  open: boolean;
+  onClose(): void;
+  documentName: string;
   actions: CsvSettingsActions;
+  // The inputs now: the props above are the last render's, and an export pressed before the next
+  // render must write what the show holds.
+  inputsNow(): CsvExportInputs;
   csv: CsvText;
   // The shell's save dialog: the chosen path, or null when cancelled.
   chooseSavePath(defaultPath: string): Promise<string | null>;
   // Writes the text; a failure is shown by the caller's failure message.
   saveString(text: string, filePath: string): Promise<unknown>;
+}
+
+// Why the ETC Eos export cannot run on these cues (null: it can, or another format is chosen).
+function etcEosProblem(csv: CsvText, cues: readonly unknown[], visible: unknown, options: ReturnType<typeof csvExportOptions>): string | null {
+  if (options.format !== "etcEos" || !isValidCueListNumber(options.cueListNumber)) return null;
+  try {
+    return csv.etc_eos_export_problem(cues, visible, options);
+  } catch (error) {
+    return error instanceof Error ? error.message : String(error);
+  }
 }
 
 function Choice<T extends string>({ options, value, onChange, label }: { options: [T, string][]; value: string; onChange(v: T): void; label?: string }) {
@@ -53,28 +70,29 @@ function Choice<T extends string>({ options, value, onChange, label }: { options
 }
 
 export function CsvExportDialog(props: CsvExportDialogProps) {
-  const { open, onClose, documentName, cues, categories, cueCategoryVisibility, settings, actions, csv } = props;
+  const { open, onClose, documentName, cues, cueCategoryVisibility, settings, actions, csv } = props;
   const visible = useMemo(() => visibleCategoryIds(cueCategoryVisibility), [cueCategoryVisibility]);
   const options = csvExportOptions(settings);
   const etc = settings.format === "etcEos";
-  const etcProblem = useMemo(() => {
-    if (!open || !etc || !isValidCueListNumber(options.cueListNumber)) return null;
-    try {
-      return csv.etc_eos_export_problem(cues, visible, options);
-    } catch (error) {
-      return error instanceof Error ? error.message : String(error);
-    }
+  const etcProblem = useMemo(
+    () => (open ? etcEosProblem(csv, cues, visible, options) : null),
     // The options object is rebuilt each render; its fields are the dependencies.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [open, etc, csv, cues, visible, options.cueListNumber, options.visibilityOption]);
+    [open, csv, cues, visible, settings.format, options.cueListNumber, options.visibilityOption],
+  );
   const blocker = csvExportBlocker(settings, etcProblem);
   const shownProblem = etc ? blocker : null;
 
   const exportCsv = async () => {
-    if (blocker !== null) return;
+    // The text is made at the press, from the stores as they are then.
+    const now = props.inputsNow();
+    const nowVisible = visibleCategoryIds(now.cueCategoryVisibility);
+    const nowOptions = csvExportOptions(now.settings);
+    if (csvExportBlocker(now.settings, etcEosProblem(csv, now.cues, nowVisible, nowOptions)) !== null) return;
+    const text = csv.cues_to_csv_string(now.cues, now.categories, nowVisible, nowOptions);
     const path = await props.chooseSavePath(csvDefaultFileName(documentName));
     if (path === null) return;
-    await props.saveString(csv.cues_to_csv_string(cues, categories, visible, options), path);
+    await props.saveString(text, path);
   };
   const submit = (event: FormEvent) => {
     event.preventDefault();

@@ -3,6 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { CsvExportSettings } from "../show/stateTypes";
 import { ensureActiveUser, writeShowState } from "../show/stores";
 import { createTestStores, writeShow } from "../show/testStores";
+import { userSettingsActions } from "../show/userSettingsActions";
 import { CsvExportModal } from "./CsvExportModal";
 
 const LX = "00000000-0000-4000-8000-000000000101";
@@ -58,6 +59,19 @@ describe("the CSV export dialog on the show's stores", () => {
     expect((exportButton() as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(screen.getByLabelText("Page Number"));
     expect(ticked()).toEqual(["Page Number"]);
+  });
+
+  it("writes the cues and columns the stores hold when Export is pressed, not the last render's", async () => {
+    const { saveString } = await openDialog([cue(1, "1", "Go")]);
+    for (const label of ["Category", "Description", "Page Number"]) fireEvent.click(screen.getByLabelText(label));
+    // In one task, with no render between: a note typed and a column ticked off.
+    await act(async () => {
+      writeShowState((draft) => void (draft.cues[0].cueNotes = "Blackout"));
+      userSettingsActions.toggleCsvExportColumn("cueNumber");
+      fireEvent.click(exportButton());
+    });
+    await waitFor(() => expect(saveString).toHaveBeenCalled());
+    expect(saveString.mock.calls[0][0]).toBe("Notes\nBlackout\n");
   });
 
   it("holds the ETC export back on a cue problem or a bad list number", async () => {

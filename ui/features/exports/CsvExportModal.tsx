@@ -6,11 +6,11 @@ import { appInvoke } from "../../foundation/appInvoke";
 import { editedCsvExportSettings } from "../show/csvExportSettings";
 import { useShowSelector } from "../show/hooks";
 import { showSelectors, userSettingsSelectors } from "../show/selectors";
-import { showModel } from "../show/stores";
+import { getShowState, showModel } from "../show/stores";
 import type { ShowState } from "../show/stateTypes";
 import type { CueState } from "../cues/cueTypes";
 import { userSettingsActions } from "../show/userSettingsActions";
-import { CsvExportDialog, type CsvExportDialogProps, type CsvText } from "./CsvExportDialog";
+import { CsvExportDialog, type CsvExportDialogProps, type CsvExportInputs, type CsvText } from "./CsvExportDialog";
 
 export interface CsvExportModalProps {
   open: boolean;
@@ -28,6 +28,17 @@ async function chooseWithShell(fileName: string) {
 }
 
 const NO_CUES: CueState[] = [];
+const visibilityOf = (user: ReturnType<typeof userSettingsSelectors.userSettings>) => user?.cueCategoryVisibility as Record<string, string> | undefined;
+
+const inputsNow = (): CsvExportInputs => {
+  const state = getShowState();
+  return {
+    cues: showSelectors.cues(state),
+    categories: state.cueCategories,
+    cueCategoryVisibility: visibilityOf(userSettingsSelectors.userSettings(state)),
+    settings: editedCsvExportSettings(userSettingsSelectors.csvExportSettings(state)),
+  };
+};
 const saveWithCore = (text: string, filePath: string) => appInvoke("save_string", { string: text, filePath });
 
 export function CsvExportModal({ open, onClose, documentName, chooseSavePath = chooseWithShell, saveString = saveWithCore }: CsvExportModalProps) {
@@ -46,8 +57,9 @@ export function CsvExportModal({ open, onClose, documentName, chooseSavePath = c
       documentName={documentName}
       cues={cues}
       categories={categories}
-      cueCategoryVisibility={user?.cueCategoryVisibility as Record<string, string> | undefined}
+      cueCategoryVisibility={visibilityOf(user)}
       settings={settings}
+      inputsNow={inputsNow}
       actions={userSettingsActions}
       csv={showModel() as unknown as CsvText}
       chooseSavePath={chooseSavePath}

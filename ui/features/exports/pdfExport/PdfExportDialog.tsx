@@ -29,19 +29,26 @@ export interface PdfExportSettingsActions {
   setPdfExportGenerateTitlePage(value: boolean): void;
 }
 
-export interface PdfExportDialogProps {
+// What an export draws, as the stores hold it when Export is pressed.
+export interface PdfExportInputs {
+  settings: PdfExportSettingsValue;
+  cues: LayerInputs["cues"];
+  categories: LayerInputs["categories"];
+  cueScale: number;
+  cueDestinationScale: number;
+}
+
+export interface PdfExportDialogProps extends PdfExportInputs {
   open: boolean;
   // Closes the dialog when nothing runs.
   onClose(): void;
   // Closes it after a finished or stopped export, showing a modal that waited meanwhile.
   onFinished(): void;
   documentName: string;
-  settings: PdfExportSettingsValue;
   actions: PdfExportSettingsActions;
-  cues: LayerInputs["cues"];
-  categories: LayerInputs["categories"];
-  cueScale: number;
-  cueDestinationScale: number;
+  // The inputs now: the props above are the last render's, for the preview; an export started
+  // before the next render (a cue typed, an Undo) must draw what the show holds.
+  inputsNow(): PdfExportInputs;
   // The show's PDF as it would be saved (annotation edits included), or null.
   readPdf(): Promise<Uint8Array | null>;
   // Hands the finished bytes to the core, which asks where to write them.
@@ -193,6 +200,9 @@ export function PdfExportDialog(props: PdfExportDialogProps) {
     setProgress(null);
     props.setBusy(true);
     const generation = stops.current;
+    // Taken together with the script, as a save takes the show and its script at once.
+    const now = props.inputsNow();
+    const layoutNow = asPrintWithCues(now.settings.printWithCues);
     const bytes = await props.readPdf();
     if (stops.current !== generation) return;
     if (!bytes) {
@@ -201,13 +211,13 @@ export function PdfExportDialog(props: PdfExportDialogProps) {
       setFailure("The show has no script PDF to export.");
       return;
     }
-    if (layout === "none") {
+    if (layoutNow === "none") {
       await props.savePdf(bytes);
       return finish();
     }
     const request: PdfExportRequest = {
-      layout, generateTitlePage: settings.generateTitlePage, documentName,
-      layers: { cues: props.cues, categories: props.categories, includeOnlyVisibleCues: settings.includeOnlyVisibleCues, cueScale: props.cueScale, cueDestinationScale: props.cueDestinationScale },
+      layout: layoutNow, generateTitlePage: now.settings.generateTitlePage, documentName,
+      layers: { cues: now.cues, categories: now.categories, includeOnlyVisibleCues: now.settings.includeOnlyVisibleCues, cueScale: now.cueScale, cueDestinationScale: now.cueDestinationScale },
     };
     const current = startPdfExport(bytes, request, (step, total, page) => {
       setProgress({ step, total });
