@@ -75,6 +75,9 @@ try {
   const created = await bridge.coreSays((r) => r.kind === "window" && r.op === "create" && /-Pdf$/.test(r.label), "a document window", 60000);
   const { page } = await openBridgedPage(browser, bridge, created.label, "/wrenfold.html", { width: 1400, height: 900 });
   await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 120000 });
+  // The bar mounts once the cue layers have laid out their first page, which on a busy machine
+  // can be well after the viewer is ready.
+  await page.waitForSelector("#ViewSwitchButton", { timeout: 120000 });
   await sleep(1000);
 
   // Opening: the click on the view switch until the frame after the first rows are in the DOM.
