@@ -150,7 +150,13 @@ export function PdfExportDialog(props: PdfExportDialogProps) {
   const [index, setIndex] = useState(() => firstPreviewIndex(title));
   const [typed, setTyped] = useState<string | null>(null);
   const [progress, setProgress] = useState<{ step: number; total: number } | null>(null);
-  const [exporting, setExporting] = useState(false);
+  const [exporting, setExportingState] = useState(false);
+  // Read by a second Enter or click in the same task as the first, before any render.
+  const exportingNow = useRef(false);
+  const setExporting = (on: boolean) => {
+    exportingNow.current = on;
+    setExportingState(on);
+  };
   const [confirming, setConfirming] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const run = useRef<ExportRun | null>(null);
@@ -204,7 +210,7 @@ export function PdfExportDialog(props: PdfExportDialogProps) {
   };
 
   const startExport = async () => {
-    if (exporting || confirming) return;
+    if (exportingNow.current || confirming) return;
     setFailure(null);
     setExporting(true);
     setProgress(null);
@@ -262,7 +268,7 @@ export function PdfExportDialog(props: PdfExportDialogProps) {
   const enterExports = useRef<(e: globalThis.KeyboardEvent) => void>(() => undefined);
   enterExports.current = (e) => {
     const target = e.target as HTMLElement | null;
-    if (e.key !== "Enter" || e.repeat || exporting || confirming) return;
+    if (e.key !== "Enter" || e.repeat || exportingNow.current || confirming) return;
     if (target?.closest?.("button, textarea, [contenteditable=true], [role=listbox], [role=option], [role=combobox]")) return;
     e.preventDefault();
     void startExport();
