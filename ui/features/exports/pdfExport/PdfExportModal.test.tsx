@@ -54,6 +54,8 @@ describe("the PDF export on the show's stores", () => {
     expect(requests[0].layers.includeOnlyVisibleCues).toBe(false);
     expect(requests[0].layers.cues.map((c) => c.cueNumber)).toEqual(["7"]);
     expect(requests[0].layers.categories.map((c) => c.id)).toContain(LX);
+    // The preview's viewer and the writer's font measures, which the dialog loads on opening.
+    await act(() => vi.dynamicImportSettled());
   });
 
   it("starts one export for two Enters or an Enter and a click in one task", async () => {
