@@ -1,10 +1,9 @@
 // Headless Chromium outlives a D-Bus daemon that goes away under it. Chromium aborts its browser
 // process when a bus it is connected to disconnects ("D-Bus connection was disconnected.
-// Aborting."), and tests here start and stop buses of their own: the mDNS test a system bus when
-// none runs, the desktop tests a session bus each. A browser test that ran beside one lost its
-// browser mid-run ("Target page, context or browser has been closed"). Here a bus of this test's
-// own stands for them, named to the browser as both its system and its session bus, and ends
-// while a page is open: the page must still answer.
+// Aborting."), and the mDNS test starts a system bus when none runs and stops it again: a
+// browser test that ran beside it lost its browser mid-run ("Target page, context or browser
+// has been closed"). Here a bus of this test's own stands for it, named to the browser as both
+// its system and its session bus, and ends while a page is open: the page must still answer.
 //
 //   node e2e/browser_outlives_bus.mjs
 import { spawn } from "node:child_process";

@@ -181,10 +181,11 @@ export async function launchChromium(chromium, extraArgs = []) {
   const profile = mkdtempSync(join(tmpdir(), "wrenfold-chromium-"));
   const executable = process.env.CHROMIUM ?? "/usr/bin/chromium";
   // Chromium aborts its browser process when a D-Bus daemon it is connected to goes away ("D-Bus
-  // connection was disconnected. Aborting."), and tests here start and stop buses of their own:
-  // the mDNS test a system bus when none runs, each desktop test a session bus. A browser that
-  // started while such a bus ran died with it, mid-test. It is given no bus to reach, as on a
-  // machine without D-Bus, which it does without.
+  // connection was disconnected. Aborting."), and buses come and go here: the mDNS test starts a
+  // system bus when none runs and stops it again, and a session bus lives only as long as the
+  // dbus-run-session or desktop that made it. A browser that started while the mDNS test's bus
+  // ran died with it, mid-test. It is given no bus to reach, as on a machine without D-Bus,
+  // which it does without.
   const noBus = `unix:path=${join(profile, "no-bus")}`;
   const browserProcess = spawn(executable, [...kPlaywrightSwitches, ...extraArgs, `--user-data-dir=${profile}`, "--remote-debugging-port=0", "about:blank"],
     { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, DBUS_SYSTEM_BUS_ADDRESS: noBus, DBUS_SESSION_BUS_ADDRESS: noBus } });
