@@ -206,7 +206,7 @@ base::Result<ChangesBetween, KelmError> oplog_changes_between(const OpLog& oplog
     mode = CalcMode::ImportGreaterUpdates;
   } else if (to_frontiers.is_empty()) {
     start = Frontiers();
-  } else {
+  } else if (!checkout_without_ancestor_walk(dag, from_frontiers, to_frontiers)) {
     auto [found, reported] = common_ancestor_and_mode(dag, from_frontiers, to_frontiers);
     if (reported != CalcMode::Checkout) mode = reported;
     // Only a chain from the source is sure to hold no change made beside part of the ancestor:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -245,6 +246,70 @@ TEST(ChangesBetween, RandomHistoriesAgreeWithTheNaiveModel) {
   EXPECT_GT(lowered, 0);
   EXPECT_GT(reduced, 0);
   EXPECT_GT(atoms, 1000);
+}
+
+// descends_from_all as it was told by walks alone, every id's inclusion by a walk back from the
+// source.
+bool descends_by_walks(const ChangeDag& dag, const Frontiers& from, const Frontiers& to) {
+  std::vector<ID> heads = from.ids();
+  auto in_from = [&](ID id) {
+    return std::find(heads.begin(), heads.end(), id) != heads.end() || ids_within_history(dag, from, {id});
+  };
+  std::vector<NodePrefix> stack;
+  for (ID t : to.ids()) {
+    if (in_from(t)) continue;
+    stack.push_back(*prefix_ending_at(dag, t));
+  }
+  std::set<std::pair<PeerID, Counter>> visited;
+  while (!stack.empty()) {
+    NodePrefix s = std::move(stack.back());
+    stack.pop_back();
+    if (!visited.insert({s.peer, s.cnt}).second) continue;
+    Frontiers boundary;
+    bool at_boundary = true;
+    auto parents = prefix_parents(dag, s);
+    if (!parents) return false;
+    for (auto& p : *parents) {
+      if (in_from(p.id_last())) {
+        boundary.push(p.id_last());
+      } else {
+        stack.push_back(std::move(p));
+        at_boundary = false;
+      }
+    }
+    if (at_boundary && !(boundary == from) && !ids_within_history(dag, boundary, heads)) return false;
+  }
+  return true;
+}
+
+// The version-vector answers of descends_from_all agree with the walks', and a checkout told
+// without the ancestor walk is the walk's answer too.
+TEST(ChangesBetween, CheckoutWithoutTheAncestorWalkAgreesWithTheWalk) {
+  int checkouts = 0, descending = 0;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    RandomHistory h = random_history(seed, 60);
+    std::mt19937 rng(seed);
+    for (int pair = 0; pair < 60; ++pair) {
+      // Sources and targets of two heads and more, by merging versions.
+      VersionVector from_vv = h.versions[rng() % h.versions.size()].vv;
+      from_vv.merge(h.versions[rng() % h.versions.size()].vv);
+      const Version from{from_vv, h.log.dag().vv_to_frontiers(from_vv).value()};
+      VersionVector to_vv = pair % 2 ? from.vv : h.versions[rng() % h.versions.size()].vv;
+      to_vv.merge(h.versions[rng() % h.versions.size()].vv);
+      const Frontiers to = h.log.dag().vv_to_frontiers(to_vv).value();
+      if (from.frontiers.is_empty() || to.is_empty()) continue;
+      SCOPED_TRACE("seed " + std::to_string(seed) + " from " + debug_string(from.frontiers) + " to " + debug_string(to));
+      const bool descends = descends_from_all(h.log.dag(), from.frontiers, to);
+      EXPECT_EQ(descends, descends_by_walks(h.log.dag(), from.frontiers, to));
+      descending += descends;
+      if (checkout_without_ancestor_walk(h.log.dag(), from.frontiers, to)) {
+        ++checkouts;
+        EXPECT_EQ(common_ancestor_and_mode(h.log.dag(), from.frontiers, to).second, CalcMode::Checkout);
+      }
+    }
+  }
+  EXPECT_GT(checkouts, 20) << descending;
+  EXPECT_GT(descending, 20);
 }
 
 }  // namespace
