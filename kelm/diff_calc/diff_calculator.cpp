@@ -154,7 +154,8 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
     const Frontiers& to, const ShallowRootSeed* root, const SharedArena* arena, const ContainerFilter& filter) {
   CalculatedResults out;
   if (from_vv == to_vv) return out;
-  WF_TRY(ChangesBetween between, oplog_changes_between(oplog, from_vv, from, to_vv, to, std::nullopt));
+  WF_TRY(ChangesBetween between, oplog_changes_between(oplog, from_vv, from, to_vv, to, std::nullopt, nullptr,
+                                                       retain_ == kPersistent ? &branch_start_ : nullptr));
   // A walk that starts below `from` replays history both versions hold: only the containers that
   // differ between the versions are fed.
   std::optional<ContainerIdxSet> affected;

@@ -312,5 +312,50 @@ TEST(ChangesBetween, CheckoutWithoutTheAncestorWalkAgreesWithTheWalk) {
   EXPECT_GT(descending, 20);
 }
 
+// A state that imports one target after another (each holding the state, as every import's
+// target does), sometimes moved on between them as a local commit would: every walk given the
+// memo starts where a walk without it does and yields the same parts.
+TEST(ChangesBetween, MemoOfTheLoweredStartChangesNoWalk) {
+  std::uint64_t reused = 0;
+  int lowered = 0;
+  for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+    RandomHistory h = random_history(seed, 80, seed % 2 ? 2 : 3);
+    std::mt19937 rng(seed * 7919);
+    BranchStartMemo memo;
+    Version state;
+    for (int step = 0; step < 60; ++step) {
+      // The target takes in a version a little further along the history, as a replica does
+      // that hears of a peer's edits in turn.
+      const std::size_t along = std::min(h.versions.size() - 1, step * h.versions.size() / 60 + rng() % 6);
+      VersionVector to_vv = state.vv;
+      to_vv.merge(h.versions[along].vv);
+      const Version to{to_vv, h.log.dag().vv_to_frontiers(to_vv).value()};
+      SCOPED_TRACE("seed " + std::to_string(seed) + " from " + debug_string(state.frontiers) + " to " +
+                   debug_string(to.frontiers));
+      auto plain = oplog_changes_between(h.log, state.vv, state.frontiers, to.vv, to.frontiers, std::nullopt);
+      auto memoed = oplog_changes_between(h.log, state.vv, state.frontiers, to.vv, to.frontiers, std::nullopt,
+                                          nullptr, &memo);
+      ASSERT_TRUE(plain && memoed);
+      EXPECT_EQ(memoed->start_vv, plain->start_vv);
+      EXPECT_EQ(memoed->mode, plain->mode);
+      EXPECT_EQ(memoed->no_branch_below_start, plain->no_branch_below_start);
+      EXPECT_EQ(memoed->touched_containers.has_value(), plain->touched_containers.has_value());
+      Walked a = walk(plain->iter), b = walk(memoed->iter);
+      EXPECT_EQ(b.parts, a.parts);
+      EXPECT_EQ(b.vv_before, a.vv_before);
+      if (!(plain->start_vv == state.vv)) ++lowered;
+      state = to;
+      // A local commit: the state moves on by what one more version adds.
+      if (rng() % 4 == 0) {
+        state.vv.merge(h.versions[std::min(h.versions.size() - 1, along + rng() % 3)].vv);
+        state.frontiers = h.log.dag().vv_to_frontiers(state.vv).value();
+      }
+    }
+    reused += memo.reused;
+  }
+  EXPECT_GT(lowered, 100) << reused;
+  EXPECT_GT(reused, 50u);
+}
+
 }  // namespace
 }  // namespace kelm::changes_between_test
