@@ -299,7 +299,8 @@ base::Result<ChangesBetween, KelmError> oplog_changes_between(const OpLog& oplog
     if (reported == CalcMode::Linear) start = std::move(found);
   }
   if (!start) {
-    WF_TRY(Frontiers lowered, start_below_every_branch(oplog, from_vv, from_frontiers, to_vv, to_frontiers, to_union, memo));
+    WF_TRY(Frontiers lowered,
+           start_below_every_branch(oplog, from_vv, from_frontiers, to_vv, to_frontiers, to_union, memo));
     start = std::move(lowered);
   }
 

@@ -47,8 +47,9 @@ base::Result<CausalIter, KelmError> CausalIter::create(const ChangeDag& dag, Fro
     if (last < span.norm_end() - 1) work.back() = ID{x.peer, last + 1};
     else work.pop_back();
   }
-  if (!std::is_sorted(it.entries_.begin(), it.entries_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; })) {
-    std::sort(it.entries_.begin(), it.entries_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+  auto by_id = [](const Entry& a, const Entry& b) { return a.id < b.id; };
+  if (!std::is_sorted(it.entries_.begin(), it.entries_.end(), by_id)) {
+    std::sort(it.entries_.begin(), it.entries_.end(), by_id);
   }
   // Each part of a peer comes after the part before it.
   for (std::size_t i = 1; i < it.entries_.size(); ++i) {

@@ -298,7 +298,8 @@ TEST(ChangesBetween, CheckoutWithoutTheAncestorWalkAgreesWithTheWalk) {
       to_vv.merge(h.versions[rng() % h.versions.size()].vv);
       const Frontiers to = h.log.dag().vv_to_frontiers(to_vv).value();
       if (from.frontiers.is_empty() || to.is_empty()) continue;
-      SCOPED_TRACE("seed " + std::to_string(seed) + " from " + debug_string(from.frontiers) + " to " + debug_string(to));
+      SCOPED_TRACE("seed " + std::to_string(seed) + " from " + debug_string(from.frontiers) + " to " +
+                   debug_string(to));
       const bool descends = descends_from_all(h.log.dag(), from.frontiers, to);
       EXPECT_EQ(descends, descends_by_walks(h.log.dag(), from.frontiers, to));
       descending += descends;
