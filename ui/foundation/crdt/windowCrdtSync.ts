@@ -1,6 +1,8 @@
 // The window side of synchronising the replicas with the core: initial snapshots, local edits
-// sent as updates (show edits gathered for 100 ms), the version report every 10 s, the update
-// events of the document, the repairs they ask for and re-syncs from a snapshot.
+// sent as updates (show edits gathered for 100 ms and sent as one update, not one per edit: the
+// core's mailbox holds 64 messages, and a long note typed without a pause is an edit a key), the
+// version report every 10 s, the update events of the document, the repairs they ask for and
+// re-syncs from a snapshot.
 import { decodeBase64 } from "../base64";
 import { insertValue } from "./containerValues";
 import { bytesToJson, DOC_KINDS, jsonToBytes, type DocKind, type EngineDoc, type EngineVersionVector, type IdTreeNode } from "./engine";
