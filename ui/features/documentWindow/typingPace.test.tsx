@@ -3,19 +3,14 @@ import { act, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useShowSelector } from "../show/hooks";
 import { showActions } from "../show/showActions";
-import { initialShowState } from "../show/showDefaults";
-import { createTestStores, showModelForTests, writeShow } from "../show/testStores";
+import { createOneCueStores } from "../show/testStores";
 import type { ShowState } from "../show/stateTypes";
 import { TYPING_LONGEST_WAIT_MS, TYPING_PAUSE_MS, useTypingPacedShow, writeTyped } from "./typingPace";
 
 const ID = "0190aaaa-0000-7000-8000-000000000001";
 
 async function oneCueShow() {
-  const model = await showModelForTests();
-  const { settings } = initialShowState(model);
-  const categories = model.get_default_cue_categories() as { id: string }[];
-  const cue = { id: ID, cueNumber: "1", cueCategory: categories[0].id, cueNotes: "", cueDescription: "", cuePosition: { x: 100, y: 500, page: 1 }, cueDestination: null, cueExtensions: [], ignoredWarningTypes: [], cueDestinationShape: "none", cueDestinationStrikethrough: false };
-  await createTestStores((doc) => writeShow(doc, { cues: [cue], cueCategories: categories, settings }));
+  await createOneCueStores({ id: ID });
   // What the window draws and what the store holds, side by side, and how often what reads only
   // the drawn show was rendered.
   const drawnRenders = { count: 0 };

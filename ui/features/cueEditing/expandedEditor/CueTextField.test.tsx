@@ -3,19 +3,14 @@ import { act, fireEvent, render } from "@testing-library/react";
 import { Profiler, createRef } from "react";
 import { describe, expect, it } from "vitest";
 import { showActions } from "../../show/showActions";
-import { initialShowState } from "../../show/showDefaults";
 import { getShowState } from "../../show/stores";
-import { createTestStores, showModelForTests, writeShow } from "../../show/testStores";
+import { createOneCueStores } from "../../show/testStores";
 import { CueTextField } from "./CueTextField";
 
 const ID = "0190aaaa-0000-7000-8000-000000000002";
 
 async function notesField() {
-  const model = await showModelForTests();
-  const { settings } = initialShowState(model);
-  const categories = model.get_default_cue_categories() as { id: string }[];
-  const cue = { id: ID, cueNumber: "7", cueCategory: categories[0].id, cueNotes: "Fade", cueDescription: "", cuePosition: { x: 100, y: 500, page: 1 }, cueDestination: null, cueExtensions: [], ignoredWarningTypes: [], cueDestinationShape: "none", cueDestinationStrikethrough: false };
-  await createTestStores((doc) => writeShow(doc, { cues: [cue], cueCategories: categories, settings }));
+  await createOneCueStores({ id: ID, cueNumber: "7", cueNotes: "Fade" });
   const renders = { count: 0 };
   const ref = createRef<HTMLInputElement>();
   render(
