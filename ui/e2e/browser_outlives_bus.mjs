@@ -36,9 +36,9 @@ try {
   bus.kill("SIGTERM");
   await once(bus, "exit");
   const answers = () => page.evaluate(() => document.getElementById("alive")?.textContent === "alive").catch(() => false);
-  check(await staysFor(answers, kOutliveMs), `the page still answers ${kOutliveMs / 1000} s after the bus ended (${browser.story()})`);
+  check(await staysFor(answers, kOutliveMs), `the page still answers ${kOutliveMs / 1000} s after the bus ended (${browser.story?.()})`);
 } catch (error) {
-  check(false, `browser run: ${error?.stack ?? error}; the browser: ${browser.story()}`);
+  check(false, `browser run: ${error?.stack ?? error}; the browser: ${browser.story?.()}`);
 } finally {
   bus.kill("SIGKILL");
   await browser.close();
