@@ -1,6 +1,8 @@
 #include "app/actor/mailbox.hpp"
 
+#include <exception>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <boost/asio/co_spawn.hpp>
@@ -9,6 +11,20 @@
 #include "app/resource_shortage/resource_shortage.hpp"
 
 namespace wrenfold::actor {
+
+namespace {
+
+std::string exception_text(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "the actor's handler failed";
+  }
+}
+
+}  // namespace
 
 Mailbox::Mailbox(asio::any_io_executor executor) : strand_(app::new_strand(executor)) {}
 
@@ -130,7 +146,20 @@ asio::awaitable<void> Mailbox::drain() {
       }
       continue;
     }
-    co_await handle(*next);
+    // A handler that throws answers its message with the exception's text and the actor takes
+    // the next one: left to end the drain, the mailbox stayed claimed and every later message
+    // waited for ever (the document could no longer be saved or closed). Running out of memory
+    // or threads still ends the program.
+    std::exception_ptr failure;
+    try {
+      co_await handle(*next);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      app::rethrow_resource_shortage(failure);
+      next->fail(ActorSendError::handler_error(exception_text(failure)));
+    }
   }
 }
 

@@ -3,7 +3,8 @@
 // Messages wait in a queue of at most `kMailboxCapacity`; a send to a full mailbox is refused at
 // once rather than queued without bound. One drain loop at a time runs on the actor's strand and
 // hands the messages to the actor one by one, waiting for each handler (including everything it
-// awaits) before taking the next. Stop and restart take effect between two messages.
+// awaits) before taking the next. Stop and restart take effect between two messages. A handler
+// that throws answers its asker with the exception's text, and the next message is taken.
 #pragma once
 
 #include <cstddef>

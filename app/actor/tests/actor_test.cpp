@@ -4,6 +4,7 @@
 #include <chrono>
 #include <future>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +217,28 @@ TEST_F(ActorTest, ARestartDropsQueuedMessagesAndStartsFromFreshState) {
   AskResult<int> fresh = base::Err(ActorSendError::restarting());
   while (!fresh) fresh = ask(counter, Get{});
   EXPECT_EQ(*fresh, 0);
+}
+
+struct Throw {
+  using Reply = int;
+};
+struct Thrower : Counter {
+  using Counter::handle;
+  int handle(Throw) { throw std::runtime_error("the show file is corrupt"); }
+};
+
+// The drain used to end with the exception: the asker heard "actor stopped" and every later
+// message waited for ever.
+TEST_F(ActorTest, AHandlerThatThrowsAnswersItsAskerAndTheActorTakesTheNextMessage) {
+  auto actor = spawn<Thrower>(pool.get_executor());
+  ASSERT_TRUE(actor.tell(Add{2}));
+  auto thrown = ask(actor, Throw{});
+  ASSERT_FALSE(thrown);
+  EXPECT_EQ(thrown.error(), ActorSendError::handler_error("the show file is corrupt"));
+  ASSERT_TRUE(actor.tell(Throw{}));
+  auto after = actor.ask(Add{3}, 5s, asio::use_future).get();
+  ASSERT_TRUE(after) << after.error().text;
+  EXPECT_EQ(*after, 5) << "the state the handlers before kept";
 }
 
 TEST_F(ActorTest, AHandlerErrorKeepsTheHandlersOwnText) {
