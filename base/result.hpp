@@ -28,7 +28,7 @@ namespace detail {
 
 // The storage of a Result whose value may throw from its destructor (a transaction commits when
 // it is dropped and passes on what a subscriber threw): std::variant's destructor is noexcept and
-// would end the program instead. Move-only.
+// would end the program instead. It moves only when both alternatives do.
 template <class T, class E>
 class ThrowingDropStorage {
  public:
@@ -40,7 +40,9 @@ class ThrowingDropStorage {
   explicit ThrowingDropStorage(std::in_place_index_t<1>, A&&... args) : ok_(false) {
     ::new (static_cast<void*>(&error_)) E(std::forward<A>(args)...);
   }
-  ThrowingDropStorage(ThrowingDropStorage&& other) : ok_(other.ok_) {
+  ThrowingDropStorage(ThrowingDropStorage&& other)
+    requires(std::is_move_constructible_v<T> && std::is_move_constructible_v<E>)
+      : ok_(other.ok_) {
     if (ok_) ::new (static_cast<void*>(&value_)) T(std::move(other.value_));
     else ::new (static_cast<void*>(&error_)) E(std::move(other.error_));
   }
@@ -85,7 +87,8 @@ decltype(auto) get(const ThrowingDropStorage<T, E>& s) {
 
 }  // namespace detail
 
-// A value whose destructor may throw keeps doing so from inside a Result.
+// A value whose destructor may throw keeps doing so from inside a Result. A value that cannot
+// move is built in place (std::in_place), and its Result cannot move either.
 template <class T, class E>
 class [[nodiscard]] Result {
  public:
@@ -96,6 +99,8 @@ class [[nodiscard]] Result {
   Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
   template <class F, std::enable_if_t<std::is_constructible_v<E, F&&>, int> = 0>
   Result(Err<F> failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
+  template <class... A>
+  explicit Result(std::in_place_t, A&&... args) : state_(std::in_place_index<0>, std::forward<A>(args)...) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }

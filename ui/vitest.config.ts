@@ -22,6 +22,8 @@ export default defineConfig({
     pool: "vmThreads",
     globals: true,
     restoreMocks: true,
+    // Fails a test that ends with a module import still loading (the file says why).
+    setupFiles: ["foundation/testing/loadsLeftRunning.ts"],
     // Rendering tests share the machine with the native suites under ctest.
     testTimeout: 30000,
     hookTimeout: 30000,

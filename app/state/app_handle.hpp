@@ -27,6 +27,7 @@
 #include "app/files/settings_store/settings_store.hpp"
 #include "app/shell/shell.hpp"
 #include "app/shell/shell_context.hpp"
+#include "app/state/ordered_tasks.hpp"
 #include "app/state/save_hold.hpp"
 #include "app/state/window_close_reports.hpp"
 #include "common/events/recent_files.hpp"
@@ -107,6 +108,8 @@ class App {
   SaveHold save_hold;
   // The document windows' last geometry reports, which their closes wait for.
   WindowCloseReports close_reports;
+  // Menu events, one queue per document, so that each reaches its page in the order chosen.
+  OrderedTasks ordered_tasks;
 
   // The recent files as last handed out (newest first), for menus built outside the actor.
   void set_recent_files_snapshot(std::vector<RecentFileEntry> entries);

@@ -23,20 +23,16 @@ asio::awaitable<void> request_save(std::shared_ptr<App> app, std::string label, 
   app->shell.emit_to(label, event, nullptr);
 }
 
-void spawn_save_request(const std::shared_ptr<App>& app, const std::string& label, FrontendEvent event) {
-  app->spawn([app, label, event] { return request_save(app, label, event); });
-}
-
 }  // namespace
 
 void emit_menu_event(App& app, const std::string& label, FrontendEvent event) { app.shell.emit_to(label, event, nullptr); }
 
-void emit_save_show_file(const std::shared_ptr<App>& app, const std::string& label) {
-  spawn_save_request(app, label, FrontendEvent::SaveShowFile);
+asio::awaitable<void> emit_save_show_file(std::shared_ptr<App> app, std::string label) {
+  return request_save(std::move(app), std::move(label), FrontendEvent::SaveShowFile);
 }
 
-void emit_save_as_show_file(const std::shared_ptr<App>& app, const std::string& label) {
-  spawn_save_request(app, label, FrontendEvent::SaveAsShowFile);
+asio::awaitable<void> emit_save_as_show_file(std::shared_ptr<App> app, std::string label) {
+  return request_save(std::move(app), std::move(label), FrontendEvent::SaveAsShowFile);
 }
 
 void emit_success_message(App& app, const std::string& text) {

@@ -1,10 +1,10 @@
 // The core's events to the pages that several senders share: the menu events that go to the
 // window whose menu fired, the notices every window shows, the collaboration address, and the
-// save-request task that holds Save and Save As back while the document is saving; beside them
+// save request that holds Save and Save As back while the document is saving; beside them
 // the stem of a script's file name, which names what is made from it.
 //
 //   emit_menu_event(app, "Document:1-Pdf", FrontendEvent::ZoomIn);
-//   emit_save_show_file(app, "Document:1-Pdf");       // unless a save of document 1 runs
+//   co_await emit_save_show_file(app, "Document:1-Pdf");   // unless a save of document 1 runs
 //   emit_failure_message(app, "Could not reach the update feed");   // to every window
 //   pdf_file_stem_or_default("/Scripts/Act One.pdf")  -> "Act One"
 #pragma once
@@ -55,11 +55,11 @@ inline void emit_open_pdf_import(App& app, const std::string& label) {
   emit_menu_event(app, label, FrontendEvent::OpenPdfImport);
 }
 
-// Save and Save As from a menu: a task asks the window's document whether a save is running and
-// emits "SaveShowFile" ("SaveAsShowFile") unless it is; when the document or its answer cannot
-// be had, the event goes out all the same. Returns before the task runs.
-void emit_save_show_file(const std::shared_ptr<App>& app, const std::string& label);
-void emit_save_as_show_file(const std::shared_ptr<App>& app, const std::string& label);
+// Save and Save As from a menu: asks the window's document whether a save is running and emits
+// "SaveShowFile" ("SaveAsShowFile") unless it is; when the document or its answer cannot be had,
+// the event goes out all the same.
+asio::awaitable<void> emit_save_show_file(std::shared_ptr<App> app, std::string label);
+asio::awaitable<void> emit_save_as_show_file(std::shared_ptr<App> app, std::string label);
 
 // "SuccessMessage" and "FailureMessage" with the text as payload, to every window. (A document's
 // own notices go to its windows alone, DocumentState::emit_to_windows.)

@@ -10,7 +10,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "kelm/doc/kelm_doc.hpp"
@@ -91,13 +90,15 @@ base::Result<void, std::string> replay_concurrent(const wrenfold::EditingTrace& 
     }
     const kelm::VersionVector before = author->oplog_vv();
     kelm::TextHandler text = author->get_text("text");
-    std::optional<kelm::Transaction> txn;
-    for (std::size_t j = t.first_patch; j < t.first_patch + t.patch_count; ++j) {
-      if (!txn) txn.emplace(std::move(*kelm::Transaction::start(author->core())));
-      if (!apply_patch(text, *txn, trace.patches[j])) return base::Err("patch " + std::to_string(j));
-      if (per_patch) txn.reset();  // commits
+    // One transaction per patch, or one for the trace's transaction; each commits as it goes.
+    const std::size_t end = t.first_patch + t.patch_count;
+    for (std::size_t j = t.first_patch; j < end;) {
+      auto txn = kelm::Transaction::start(author->core());
+      if (!txn) return base::Err(std::string("no transaction"));
+      do {
+        if (!apply_patch(text, *txn, trace.patches[j])) return base::Err("patch " + std::to_string(j));
+      } while (++j < end && !per_patch);
     }
-    txn.reset();
     seen[i] = true;
     auto blob = author->export_blob(kelm::ExportUpdates{before});
     if (!blob) return base::Err(std::string("export failed"));

@@ -12,12 +12,8 @@ bool editable(DocCore& doc) {
 
 // Under the held slot: a new pending transaction, or none when the state refuses one.
 void open_pending(const DocCoreRef& doc, const std::optional<CommitOptions>& options) {
-  auto txn = Transaction::start(doc);
-  if (!txn) return;
-  if (options) txn->apply_commit_options(*options);
-  auto pending = std::make_unique<Transaction>(std::move(*txn));
-  pending->release_document_ref();
-  doc->pending_txn_slot() = std::move(pending);
+  if (!Transaction::start_pending(doc)) return;
+  if (options) doc->pending_txn_slot()->apply_commit_options(*options);
 }
 
 // The pending transaction, out of the slot and holding its document again.
@@ -62,10 +58,7 @@ base::Result<Transaction*, KelmError> pending_txn_held(const DocCoreRef& doc) {
   doc->set_auto_commit();
   if (!doc->pending_txn_slot()) {
     if (!editable(*doc)) return base::Err(KelmError::auto_commit_not_started());
-    WF_TRY(Transaction txn, Transaction::start(doc));
-    auto pending = std::make_unique<Transaction>(std::move(txn));
-    pending->release_document_ref();
-    doc->pending_txn_slot() = std::move(pending);
+    WF_TRY_VOID(Transaction::start_pending(doc));
   }
   return doc->pending_txn_slot().get();
 }
@@ -138,16 +131,12 @@ void renew_txn_if_auto_commit(const DocCoreRef& doc, std::optional<CommitOptions
 base::Result<void, KelmError> with_transaction(const DocCoreRef& doc,
                                                const std::function<base::Result<void, KelmError>(Transaction&)>& edit) {
   WF_TRY(HeldSlot slot, HeldSlot::take(doc));
-  // Ops already pending join this edit's change.
-  std::unique_ptr<Transaction> pending = take_pending(doc);
-  std::optional<Transaction> own;
-  if (!pending) {
-    WF_TRY(Transaction txn, Transaction::start(doc));
-    own.emplace(std::move(txn));
-  }
-  Transaction& txn = pending ? *pending : *own;
-  base::Result<void, KelmError> result = edit(txn);
-  CommitResult committed = txn.commit_undelivered();
+  // Ops already pending join this edit's change. An edit that throws leaves the transaction to
+  // be committed by its drop, which lets the edit's exception go on.
+  if (!doc->pending_txn_slot()) WF_TRY_VOID(Transaction::start_pending(doc));
+  std::unique_ptr<Transaction> txn = take_pending(doc);
+  base::Result<void, KelmError> result = edit(*txn);
+  CommitResult committed = txn->commit_undelivered();
   // The pending transaction opens before the delivery, so that a subscriber that throws leaves
   // the document as one that does not. The events are delivered with the slot held: an edit
   // from a subscriber is refused.

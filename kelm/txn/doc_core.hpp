@@ -89,7 +89,9 @@ class DocCore {
   // an edit or a commit subscriber is refused instead of waiting on itself.
   std::atomic<std::thread::id>& txn_owner() const { return txn_owner_; }
   // Under txn_slot(): the transaction that handler edits without one of their own record into
-  // (auto-commit); empty until the first such edit or start_auto_commit.
+  // (auto-commit); empty until the first such edit or start_auto_commit. Filled by
+  // Transaction::start_pending; whoever takes it out commits it before letting it go, as the
+  // unique_ptr would end the program on a subscriber's exception from the drop.
   std::unique_ptr<Transaction>& pending_txn_slot() { return pending_; }
   // Set by start_auto_commit and by every edit that opens the pending transaction; never cleared.
   bool auto_commit() const { return auto_commit_.load(); }

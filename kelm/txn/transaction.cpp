@@ -1,6 +1,8 @@
 #include "kelm/txn/transaction.hpp"
 
+#include <cassert>
 #include <exception>
+#include <memory>
 
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/panic.hpp"
@@ -48,22 +50,38 @@ base::Result<void, KelmError> check_root_name(const DocCore& doc, ContainerIdx c
 
 }  // namespace
 
-base::Result<Transaction, KelmError> Transaction::start(DocCoreRef doc, std::string origin) {
-  std::unique_lock lock(doc->state_lock());
-  if (!doc->editable_locked()) {
+base::Result<void, KelmError> Transaction::check_can_start_locked(DocCore& doc) {
+  if (!doc.editable_locked()) {
     return base::Err(KelmError::transaction_error(
         "KelmDoc is in readonly detached mode. To make it writable in detached mode, call "
         "`set_detached_editing(true)`."));
   }
-  WF_TRY_VOID(check_new_counter(doc->oplog_locked(), doc->peer()));
-  if (doc->detached_locked()) WF_TRY_VOID(check_detached_counter(*doc));
-  WF_TRY_VOID(doc->doc_state_locked().start_txn());
-  Transaction txn(std::move(doc), std::move(origin));
-  return txn;
+  WF_TRY_VOID(check_new_counter(doc.oplog_locked(), doc.peer()));
+  if (doc.detached_locked()) WF_TRY_VOID(check_detached_counter(doc));
+  return doc.doc_state_locked().start_txn();
+}
+
+base::Result<Transaction, KelmError> Transaction::start(DocCoreRef doc, std::string origin) {
+  std::unique_lock lock(doc->state_lock());
+  WF_TRY_VOID(check_can_start_locked(*doc));
+  return base::Result<Transaction, KelmError>(std::in_place, StartKey{}, std::move(doc), std::move(origin));
+}
+
+base::Result<void, KelmError> Transaction::start_pending(const DocCoreRef& doc) {
+  assert(!doc->pending_txn_slot());
+  std::unique_ptr<Transaction> pending;
+  {
+    std::unique_lock lock(doc->state_lock());
+    WF_TRY_VOID(check_can_start_locked(*doc));
+    pending = std::make_unique<Transaction>(StartKey{}, doc, std::string());
+  }
+  pending->release_document_ref();
+  doc->pending_txn_slot() = std::move(pending);
+  return {};
 }
 
 // Under the document lock.
-Transaction::Transaction(DocCoreRef doc, std::string origin)
+Transaction::Transaction(StartKey, DocCoreRef doc, std::string origin)
     : core_(doc.get()), keep_(std::move(doc)), origin_(std::move(origin)) {
   OpLog& oplog = core_->oplog_locked();
   start_counter_ = next_counter_ = oplog.vv().get_or_zero(core_->peer());
@@ -71,29 +89,6 @@ Transaction::Transaction(DocCoreRef doc, std::string origin)
   deps_ = core_->detached_locked() ? core_->doc_state_locked().frontiers() : oplog.frontiers();
   start_lamport_ = next_lamport_ = oplog.next_lamport_after(deps_);
   ops_ = core_->take_spare_ops_locked();
-}
-
-Transaction::Transaction(Transaction&& other) noexcept
-    : core_(other.core_),
-      keep_(std::move(other.keep_)),
-      origin_(std::move(other.origin_)),
-      start_counter_(other.start_counter_),
-      next_counter_(other.next_counter_),
-      start_lamport_(other.start_lamport_),
-      next_lamport_(other.next_lamport_),
-      deps_(std::move(other.deps_)),
-      timestamp_(other.timestamp_),
-      commit_msg_(std::move(other.commit_msg_)),
-      ops_(std::move(other.ops_)),
-      hints_(std::move(other.hints_)),
-      hint_slots_(std::move(other.hint_slots_)),
-      summary_(std::move(other.summary_)),
-      open_(other.open_),
-      peer_first_commit_(other.peer_first_commit_),
-      named_root_checked_(other.named_root_checked_),
-      undo_(std::move(other.undo_)),
-      undo_depth_(other.undo_depth_) {
-  other.open_ = false;
 }
 
 Transaction::~Transaction() noexcept(false) {

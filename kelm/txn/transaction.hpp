@@ -2,7 +2,7 @@
 // once and recorded with an event hint; commit turns the ops into one change of the op log,
 // moves the state to the version that ends with it and delivers the commit's events.
 //
-//   WF_TRY(kelm::Transaction txn, kelm::Transaction::start(doc));
+//   WF_TRY(kelm::Transaction && txn, kelm::Transaction::start(doc));
 //   kelm::IdFull next = txn.next_id();                // the id the next op will get
 //   WF_TRY_VOID(txn.apply_local_op(idx, content, kelm::EventHint{}));
 //   txn.commit();
@@ -11,7 +11,12 @@
 //   txn.all_or_nothing([&] { return copy_cue(txn); });  // a failure takes back all it recorded
 //
 // A document has at most one open transaction. An op that its state refuses is not recorded
-// and uses no counter. A transaction dropped without commit commits what it holds.
+// and uses no counter. A transaction dropped without commit commits what it holds, and what a
+// subscriber throws from that commit goes on from the drop. A standard holder (std::optional,
+// std::unique_ptr, a container) would end the program there, as its destructor may not throw;
+// so a transaction neither copies nor moves and lives in the Result that start built, where the
+// caller put it. Edits that span several calls record into the document's pending transaction
+// (handlers given no transaction, auto_commit.hpp), which the document commits.
 //
 // Design note: nested rollback scopes with ids (for commits held to a byte budget) are replaced
 // by all_or_nothing's one undo point, which takes back the ops, counters and hints the same way;
@@ -51,17 +56,28 @@ struct CommitResult {
 };
 
 class Transaction {
- public:
-  // DuplicatedTransactionError while another transaction of doc is open.
-  static base::Result<Transaction, KelmError> start(DocCoreRef doc, std::string origin = {});
+  // Opens the way to the constructor for start alone.
+  class StartKey {
+    StartKey() = default;
+    friend class Transaction;
+  };
 
-  Transaction(Transaction&& other) noexcept;
+ public:
+  // DuplicatedTransactionError while another transaction of doc is open. The result cannot be
+  // moved: keep it where it is returned to.
+  static base::Result<Transaction, KelmError> start(DocCoreRef doc, std::string origin = {});
+  // Opens the document's pending transaction into its empty slot (the caller holds the slot).
+  // The slot is the one holder that may not pass a subscriber's exception on: everything that
+  // empties it commits the transaction first.
+  static base::Result<void, KelmError> start_pending(const DocCoreRef& doc);
+
+  Transaction(StartKey, DocCoreRef doc, std::string origin);
+  Transaction(Transaction&&) = delete;
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
   // Commits an open transaction; a subscriber's exception is rethrown unless the transaction is
-  // dropped by an exception already on its way, also from inside the base::Result that start
-  // gave. Held where a destructor may not throw (inside a std::optional or a unique_ptr), a
-  // transaction is committed before it is let go.
+  // dropped by an exception already on its way.
   ~Transaction() noexcept(false);
 
   DocCore* doc() const { return core_; }
@@ -125,7 +141,8 @@ class Transaction {
   }
 
  private:
-  Transaction(DocCoreRef doc, std::string origin);
+  // Under the document lock: whether doc may open a transaction now.
+  static base::Result<void, KelmError> check_can_start_locked(DocCore& doc);
   void begin_undo();
   void end_undo(bool take_back);
 

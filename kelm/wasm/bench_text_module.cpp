@@ -4,8 +4,6 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <optional>
-
 #include "kelm/doc/kelm_doc.hpp"
 
 namespace {
@@ -21,14 +19,12 @@ class BenchDoc {
   BenchDoc() : BenchDoc(1) {}
   explicit BenchDoc(double peer) : doc_(kelm::PeerID(peer)), text_(doc_.get_text("text")) {}
 
-  bool insert(double pos, const std::string& s) { return bool(text_.insert(&txn(), std::uint64_t(pos), s)); }
+  // The edits wait in the document's pending transaction until the next commit.
+  bool insert(double pos, const std::string& s) { return bool(text_.insert(nullptr, std::uint64_t(pos), s)); }
   bool remove(double pos, double len) {
-    return bool(text_.delete_range(&txn(), std::uint64_t(pos), std::uint64_t(len)));
+    return bool(text_.delete_range(nullptr, std::uint64_t(pos), std::uint64_t(len)));
   }
-  void commit() {
-    if (txn_) txn_->commit();
-    txn_.reset();
-  }
+  void commit() { doc_.commit(); }
   std::string text() const { return text_.to_string(); }
   val export_updates() {
     commit();
@@ -54,14 +50,8 @@ class BenchDoc {
   }
 
  private:
-  kelm::Transaction& txn() {
-    if (!txn_) txn_.emplace(std::move(*kelm::Transaction::start(doc_.core())));
-    return *txn_;
-  }
-
   kelm::KelmDoc doc_;
   kelm::TextHandler text_;
-  std::optional<kelm::Transaction> txn_;
 };
 
 }  // namespace

@@ -143,20 +143,18 @@ class WasmDoc {
   val delete_root_container(const std::string& id_text) {
     auto id = parse_container_id(id_text);
     if (!id || !id->is_root()) return failed("Invalid container id: " + id_text);
-    auto txn = ensure_txn();
-    if (!txn) return failed(txn.error().to_string());
     Handler h = handler_for(doc_.core(), *id);
     base::Result<void, KelmError> cleared = std::visit(
         [&](auto handler) -> base::Result<void, KelmError> {
           using H = std::decay_t<decltype(handler)>;
           if constexpr (std::is_same_v<H, MapHandler>) {
             const KelmValue entries = handler.get_value();
-            for (const auto& [key, value] : entries.as_map()) WF_TRY_VOID(handler.remove(&*txn_, key));
+            for (const auto& [key, value] : entries.as_map()) WF_TRY_VOID(handler.remove(nullptr, key));
             return {};
           } else if constexpr (std::is_same_v<H, ListHandler>) {
-            return handler.delete_range(&*txn_, 0, handler.len());
+            return handler.delete_range(nullptr, 0, handler.len());
           } else if constexpr (std::is_same_v<H, TextHandler>) {
-            return handler.delete_range(&*txn_, 0, handler.len_unicode());
+            return handler.delete_range(nullptr, 0, handler.len_unicode());
           } else {
             return {};
           }
@@ -198,8 +196,8 @@ class WasmDoc {
     if (!value) return failed(value.error());
     return edit_container(id_text, [&](auto& handler) -> base::Result<void, KelmError> {
       using H = std::decay_t<decltype(handler)>;
-      if constexpr (std::is_same_v<H, MapHandler>) return handler.insert(&*txn_, key.as<std::string>(), *value);
-      else return handler.insert(&*txn_, static_cast<std::uint64_t>(key.as<double>()), *value);
+      if constexpr (std::is_same_v<H, MapHandler>) return handler.insert(nullptr, key.as<std::string>(), *value);
+      else return handler.insert(nullptr, static_cast<std::uint64_t>(key.as<double>()), *value);
     });
   }
 
@@ -210,8 +208,8 @@ class WasmDoc {
       using H = std::decay_t<decltype(handler)>;
       Handler child = kind == "list" ? Handler(ListHandler()) : Handler(MapHandler());
       base::Result<Handler, KelmError> inserted = [&]() -> base::Result<Handler, KelmError> {
-        if constexpr (std::is_same_v<H, MapHandler>) return handler.insert_container(&*txn_, key.as<std::string>(), child);
-        else return handler.insert_container(&*txn_, static_cast<std::uint64_t>(key.as<double>()), child);
+        if constexpr (std::is_same_v<H, MapHandler>) return handler.insert_container(nullptr, key.as<std::string>(), child);
+        else return handler.insert_container(nullptr, static_cast<std::uint64_t>(key.as<double>()), child);
       }();
       if (!inserted) return base::Err(inserted.error());
       child_id = to_string(handler_container_id(*inserted));
@@ -224,8 +222,8 @@ class WasmDoc {
   val container_delete(const std::string& id_text, const val& key, double length) {
     return edit_container(id_text, [&](auto& handler) -> base::Result<void, KelmError> {
       using H = std::decay_t<decltype(handler)>;
-      if constexpr (std::is_same_v<H, MapHandler>) return handler.remove(&*txn_, key.as<std::string>());
-      else return handler.delete_range(&*txn_, static_cast<std::uint64_t>(key.as<double>()),
+      if constexpr (std::is_same_v<H, MapHandler>) return handler.remove(nullptr, key.as<std::string>());
+      else return handler.delete_range(nullptr, static_cast<std::uint64_t>(key.as<double>()),
                                        static_cast<std::uint64_t>(length >= 0 ? length : 0));
     });
   }
@@ -294,14 +292,12 @@ class WasmDoc {
     return from_json(parsed);
   }
 
-  // Runs edit on the map or list handler of the container named by id_text in the pending
-  // transaction.
+  // Runs edit on the map or list handler of the container named by id_text; its ops join the
+  // document's pending transaction.
   template <class Edit>
   val edit_container(const std::string& id_text, Edit edit) {
     auto id = parse_container_id(id_text);
     if (!id) return failed("Invalid container id: " + id_text);
-    auto txn = ensure_txn();
-    if (!txn) return failed(txn.error().to_string());
     Handler h = handler_for(doc_.core(), *id);
     base::Result<void, KelmError> done = std::visit(
         [&](auto handler) -> base::Result<void, KelmError> {
@@ -314,23 +310,14 @@ class WasmDoc {
     return ok(val::undefined());
   }
 
-  base::Result<void, KelmError> ensure_txn() {
-    if (txn_) return {};
-    WF_TRY(Transaction txn, Transaction::start(doc_.core()));
-    txn_.emplace(std::move(txn));
-    return {};
-  }
-
+  // The edits since the last commit wait in the document's pending transaction.
   void commit_pending(const std::string& origin) {
-    if (!txn_) return;
-    if (!origin.empty()) txn_->set_origin(origin);
-    Transaction txn = std::move(*txn_);
-    txn_.reset();
-    txn.commit();
+    CommitOptions options;
+    if (!origin.empty()) options.origin = origin;
+    doc_.commit(options);
   }
 
   KelmDoc doc_;
-  std::optional<Transaction> txn_;
   std::set<std::string> hidden_;
   int next_key_ = 1;
   std::map<int, val> callbacks_;

@@ -1,7 +1,6 @@
 #include "tools/trace_replay/document_replay.hpp"
 
 #include <chrono>
-#include <optional>
 
 #if defined(__unix__) && !defined(__EMSCRIPTEN__)
 #include <sys/resource.h>
@@ -28,26 +27,25 @@ base::Result<std::string, std::string> replay_trace_via_document(const EditingTr
   auto refused = [](std::size_t i, const kelm::KelmError& e) {
     return base::Err("patch " + std::to_string(i) + ": " + e.to_string());
   };
-  std::optional<kelm::Transaction> txn;
-  auto open = [&]() -> base::Result<void, std::string> {
-    auto started = kelm::Transaction::start(doc);
-    if (!started) return base::Err(started.error().to_string());
-    txn.emplace(std::move(*started));
-    return {};
-  };
-  if (auto o = open(); !o) return base::Err(o.error());
+  // The start content and the first patch share a transaction; per patch, every later patch
+  // has one of its own, and otherwise the first takes them all.
+  const bool per_patch = commits == TraceCommits::PerPatch;
+  auto first = kelm::Transaction::start(doc);
+  if (!first) return base::Err(first.error().to_string());
   if (!trace.start_content.empty()) {
-    if (auto r = text.insert(&*txn, 0, trace.start_content); !r) return refused(0, r.error());
+    if (auto r = text.insert(&*first, 0, trace.start_content); !r) return refused(0, r.error());
   }
-  for (std::size_t i = 0; i < trace.patches.size(); ++i) {
-    if (auto r = apply_patch(text, *txn, trace.patches[i]); !r) return refused(i, r.error());
-    if (commits == TraceCommits::PerPatch) {
-      txn->commit();
-      txn.reset();
-      if (auto o = open(); !o) return base::Err(o.error());
-    }
+  std::size_t next = 0;
+  for (; next < trace.patches.size() && (next == 0 || !per_patch); ++next) {
+    if (auto r = apply_patch(text, *first, trace.patches[next]); !r) return refused(next, r.error());
   }
-  txn->commit();
+  first->commit();
+  for (; next < trace.patches.size(); ++next) {
+    auto txn = kelm::Transaction::start(doc);
+    if (!txn) return base::Err(txn.error().to_string());
+    if (auto r = apply_patch(text, *txn, trace.patches[next]); !r) return refused(next, r.error());
+    txn->commit();
+  }
   return text.to_string();
 }
 

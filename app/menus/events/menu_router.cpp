@@ -251,10 +251,10 @@ awaitable<void> handle_document(std::shared_ptr<App> app, std::string label, Doc
       if (app->shell.has_window(label)) (void)app->shell.close_window(label);
       break;
     case D::Save:
-      app::emit_save_show_file(app, label);
+      co_await app::emit_save_show_file(app, label);
       break;
     case D::SaveAs:
-      app::emit_save_as_show_file(app, label);
+      co_await app::emit_save_as_show_file(app, label);
       break;
     default:
       break;
@@ -300,6 +300,13 @@ std::optional<std::string> embedded_label(const MenuItemId& id) {
   }, id);
 }
 
+// A document's menu events run in the order they came, whichever of its windows sent them.
+template <class F>
+void spawn_in_document_order(const std::shared_ptr<App>& app, const std::string& label, F make) {
+  auto number = document_of(label);
+  app->ordered_tasks.queue(app->executor, number ? "document " + std::to_string(*number) : label, std::move(make));
+}
+
 }  // namespace
 
 void handle_app_menu_event(const std::shared_ptr<App>& app, const std::string& text) {
@@ -311,11 +318,17 @@ void handle_app_menu_event(const std::shared_ptr<App>& app, const std::string& t
   if (const auto* global = std::get_if<GlobalItem>(&*id)) {
     app->spawn([app, text, item = global->item] { return route_global(app, text, item); });
   } else if (const auto* document = std::get_if<DocumentItem>(&*id)) {
-    app->spawn([app, label = document->window_label, item = document->item] { return handle_document(app, label, item); });
+    spawn_in_document_order(app, document->window_label, [app, label = document->window_label, item = document->item] {
+      return handle_document(app, label, item);
+    });
   } else if (const auto* add = std::get_if<AddCueItem>(&*id)) {
-    app->spawn([app, label = add->window_label, n = add->category] { return handle_category(app, label, n, false); });
+    spawn_in_document_order(app, add->window_label, [app, label = add->window_label, n = add->category] {
+      return handle_category(app, label, n, false);
+    });
   } else if (const auto* renumber = std::get_if<RenumberCuesInCategoryItem>(&*id)) {
-    app->spawn([app, label = renumber->window_label, n = renumber->category] { return handle_category(app, label, n, true); });
+    spawn_in_document_order(app, renumber->window_label, [app, label = renumber->window_label, n = renumber->category] {
+      return handle_category(app, label, n, true);
+    });
   } else if (const auto* find = std::get_if<DocumentationItem>(&*id)) {
     app::emit_open_find(*app, find->window_label);
   } else if (const auto* recent = std::get_if<RecentFileItem>(&*id)) {

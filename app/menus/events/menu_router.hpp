@@ -1,7 +1,7 @@
 // Where a menu choice goes: every native menu event and every shortcut a page forwards arrives
 // as one identifier text, is checked against its window and the document's view mode, and then
-// becomes an event to a page, an actor message, a window or a dialog. Each runs as a task of
-// its own; nothing is kept between events.
+// becomes an event to a page, an actor message, a window or a dialog. A document's events run
+// one after another in the order they came; the others each as a task of its own.
 #pragma once
 
 #include <memory>

@@ -99,7 +99,7 @@ TEST(Compaction, TheKeepSetTheOpenTransactionAndEmptyContainersStay) {
   ASSERT_TRUE(decoded(doc, outline));
   auto started = Transaction::start(doc.core());
   ASSERT_TRUE(started.ok());
-  Transaction txn = std::move(*started);
+  Transaction& txn = *started;
   ASSERT_TRUE(doc.get_text("notes").insert(&txn, 0, "! ").ok());
   with_state(doc, [&](DocumentState& s) {
     s.compact(0, {}, CompactionMode::Adaptive);

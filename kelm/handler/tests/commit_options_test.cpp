@@ -43,7 +43,7 @@ struct CommitFixture : ::testing::Test {
   MapHandler cue = *handler_for(doc, ContainerID::root("cue", ContainerType::map())).get_if<MapHandler>();
   std::vector<PreCommitNotice> notices;
 
-  Transaction begin() { return std::move(Transaction::start(doc).value()); }
+  base::Result<Transaction, KelmError> begin() { return Transaction::start(doc); }
   const Change& stored(Counter counter) {
     std::lock_guard lock(doc->state_lock());
     held = doc->oplog_locked().store().get_change(ID{kPeer, counter});
@@ -61,7 +61,8 @@ struct CommitFixture : ::testing::Test {
 TEST_F(CommitFixture, OptionsStampTheChangeAndALaterStampNeverGoesBack) {
   listen();
   {
-    Transaction txn = begin();
+    auto txn_held = begin();
+    Transaction& txn = *txn_held;
     txn.apply_commit_options(CommitOptions{100, "typing", "first cue", true});
     ASSERT_TRUE(text.insert(&txn, 0, "Go").ok());
     txn.commit();
@@ -71,7 +72,8 @@ TEST_F(CommitFixture, OptionsStampTheChangeAndALaterStampNeverGoesBack) {
   ASSERT_TRUE(first.commit_msg);
   EXPECT_EQ(*first.commit_msg, "first cue");
   {
-    Transaction txn = begin();
+    auto txn_held = begin();
+    Transaction& txn = *txn_held;
     txn.apply_commit_options(CommitOptions{30, std::nullopt, std::nullopt, true});
     ASSERT_TRUE(text.insert(&txn, 2, "!").ok());
     txn.commit();
@@ -90,7 +92,8 @@ TEST_F(CommitFixture, SubscribersMayChangeMessageAndTimestamp) {
     n.modifier->set_message("checked");
     n.modifier->set_timestamp(3);  // taken as given, below what the deps carry or not
   });
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   txn.apply_commit_options(CommitOptions{9, std::nullopt, "draft", true});
   ASSERT_TRUE(cue.insert(&txn, "label", KelmValue::string("LX 4")).ok());
   txn.commit();
@@ -106,12 +109,14 @@ TEST_F(CommitFixture, SubscribersMayChangeMessageAndTimestamp) {
 
 TEST_F(CommitFixture, HeaderLengthSpansEveryOpOfTheChange) {
   {
-    Transaction txn = begin();
+    auto txn_held = begin();
+    Transaction& txn = *txn_held;
     ASSERT_TRUE(text.insert(&txn, 0, "0123456789").ok());
     txn.commit();
   }
   listen();
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   ASSERT_TRUE(text.insert(&txn, 0, "abcd").ok());                       // counters 10..13
   ASSERT_TRUE(cue.insert(&txn, "page", KelmValue(3.0)).ok());           // 14
   ASSERT_TRUE(text.insert(&txn, 0, "xy").ok());                         // 15..16
@@ -125,19 +130,22 @@ TEST_F(CommitFixture, HeaderLengthSpansEveryOpOfTheChange) {
 
 TEST_F(CommitFixture, AnEmptyCommitHandsItsOptionsOn) {
   listen();
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   txn.apply_commit_options(CommitOptions{42, "sync", "nothing", false});
   std::optional<CommitOptions> carried = txn.commit();
   ASSERT_TRUE(carried);
   EXPECT_EQ(*carried, (CommitOptions{42, "sync", "nothing", true}));
   EXPECT_TRUE(notices.empty());
   // An empty origin is no origin; options without a message or stamp clear them.
-  Transaction next = begin();
+  auto next_held = begin();
+  Transaction& next = *next_held;
   next.apply_commit_options(CommitOptions{7, std::nullopt, "x", true});
   next.apply_commit_options(CommitOptions{});
   EXPECT_EQ(next.commit(), (CommitOptions{}));
   // A committed transaction hands nothing on.
-  Transaction edit = begin();
+  auto edit_held = begin();
+  Transaction& edit = *edit_held;
   ASSERT_TRUE(text.insert(&edit, 0, "a").ok());
   EXPECT_FALSE(edit.commit());
   EXPECT_FALSE(edit.commit());
@@ -146,7 +154,8 @@ TEST_F(CommitFixture, AnEmptyCommitHandsItsOptionsOn) {
 TEST_F(CommitFixture, RecordedTimestampsFollowTheClock) {
   doc->set_record_timestamp(true);
   std::int64_t before = static_cast<std::int64_t>(wall_clock_ms() / 1000);
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   ASSERT_TRUE(text.insert(&txn, 0, "a").ok());
   txn.commit();
   std::int64_t after = static_cast<std::int64_t>(wall_clock_ms() / 1000) + 1;

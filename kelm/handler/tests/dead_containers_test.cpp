@@ -13,7 +13,7 @@ namespace {
 struct DeadFixture {
   DocCoreRef doc = DocCore::create(5);
   MapHandler show = *handler_for(doc, ContainerID::root("show", ContainerType::map())).get_if<MapHandler>();
-  Transaction begin() { return std::move(Transaction::start(doc).value()); }
+  base::Result<Transaction, KelmError> begin() { return Transaction::start(doc); }
   bool dead(ContainerIdx idx) {
     std::lock_guard lock(doc->state_lock());
     return doc->doc_state_locked().is_dead(idx);
@@ -38,7 +38,8 @@ TEST(DeadContainers, TheWalkKeepsThePathItClimbedFromTheCheckedContainer) {
   for (const Case& c : {Case{"grandchild first", true, 2}, Case{"child first", false, 1}}) {
     SCOPED_TRACE(c.name);
     DeadFixture f;
-    Transaction t = f.begin();
+    auto t_held = f.begin();
+    Transaction& t = *t_held;
     auto [cue, notes] = f.cue_with_notes(t);
     EXPECT_FALSE(f.dead(*notes.idx()));
     ASSERT_TRUE(f.show.remove(&t, "cue").ok());
@@ -52,7 +53,8 @@ TEST(DeadContainers, TheWalkKeepsThePathItClimbedFromTheCheckedContainer) {
 }
 
 TEST_F(DeadTest, DeadAnswersAreKeptPerParentKindUntilSomethingCanBringTheContainerBack) {
-  Transaction t = begin();
+  auto t_held = begin();
+  Transaction& t = *t_held;
   auto [cue, notes] = cue_with_notes(t);
   ASSERT_TRUE(show.remove(&t, "cue").ok());
   // The grandchild's walk passes the child: both are kept; the root is alive and never kept.
@@ -146,7 +148,8 @@ TEST(DeadContainers, AContainerTypedIntoDiesWithTheParentItIsCutFrom) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DeadFixture f;
-    Transaction t = f.begin();
+    auto t_held = f.begin();
+    Transaction& t = *t_held;
     TextHandler notes;
     auto cut_off = c.build(t, f.show, notes);
     ASSERT_TRUE(cut_off.ok()) << cut_off.error().to_string();
@@ -161,7 +164,8 @@ TEST(DeadContainers, AContainerTypedIntoDiesWithTheParentItIsCutFrom) {
 }
 
 TEST_F(DeadTest, ARemovalTakenBackMakesItsContainersAliveAgain) {
-  Transaction t = begin();
+  auto t_held = begin();
+  Transaction& t = *t_held;
   // Named, not a structured binding: clang 14 cannot capture one in the lambda below.
   TextHandler notes = cue_with_notes(t).second;
   auto taken_back = t.all_or_nothing([&]() -> base::Result<void, KelmError> {

@@ -23,7 +23,7 @@ struct EditFixture : ::testing::Test {
   H root(std::string_view name, ContainerType type) {
     return *handler_for(doc, ContainerID::root(name, type)).get_if<H>();
   }
-  Transaction begin() { return std::move(Transaction::start(doc).value()); }
+  base::Result<Transaction, KelmError> begin() { return Transaction::start(doc); }
   std::string text_of(const ExternalDiff& diff) {
     std::string out;
     for (const auto& item : std::get<TextDelta>(diff).items()) {
@@ -40,7 +40,8 @@ struct EditFixture : ::testing::Test {
 
 TEST_F(EditFixture, AShowDocumentReadsBackAsItsJson) {
   auto show = root<MapHandler>("show", ContainerType::map());
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   ASSERT_TRUE(show.insert(&txn, "title", KelmValue::string("Hamlet")).ok());
   auto cues_h = show.insert_container(&txn, "cues", Handler(ListHandler()));
   ASSERT_TRUE(cues_h.ok());
@@ -92,7 +93,8 @@ TEST_F(EditFixture, AShowDocumentReadsBackAsItsJson) {
 
 TEST_F(EditFixture, TypingThreeCharactersIsOneOpOneHintAndOneEventDiff) {
   auto notes = root<TextHandler>("notes", ContainerType::text());
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   for (std::uint64_t i = 0; i < 3; ++i) ASSERT_TRUE(notes.insert(&txn, i, std::string(1, char('a' + i))).ok());
   EXPECT_EQ(txn.ops().size(), 1u);
   ASSERT_NE(txn.hints_of(*notes.idx()), nullptr);
@@ -166,7 +168,8 @@ TEST_F(EditFixture, MapListAndCounterEventDiffs) {
   auto meta = root<MapHandler>("meta", ContainerType::map());
   auto cues = root<ListHandler>("cues", ContainerType::list());
   auto count = root<CounterHandler>("count", ContainerType::counter());
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   ASSERT_TRUE(meta.insert(&txn, "a", KelmValue(1)).ok());
   ASSERT_TRUE(meta.insert(&txn, "a", KelmValue(2)).ok());
   for (std::uint64_t i = 0; i < 3; ++i) ASSERT_TRUE(cues.insert(&txn, i, KelmValue(std::int64_t(i))).ok());
@@ -196,7 +199,8 @@ constexpr const char* kContainerAsValue = "Cannot use a KelmValue::Container as 
 TEST_F(EditFixture, HandlerRefusals) {
   auto notes = root<TextHandler>("notes", ContainerType::text());
   auto show = root<MapHandler>("show", ContainerType::map());
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   ASSERT_TRUE(notes.insert(&txn, 0, "abc").ok());
   auto inner = show.insert_container(&txn, "inner", Handler(MapHandler()));
   ASSERT_TRUE(inner.ok());
@@ -256,7 +260,8 @@ TEST_F(EditFixture, HandlerRefusals) {
 }
 
 TEST_F(EditFixture, ADocumentHasOneOpenTransaction) {
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   auto second = Transaction::start(doc);
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.error().kind(), KelmErrorKind::DuplicatedTransactionError);
@@ -265,7 +270,7 @@ TEST_F(EditFixture, ADocumentHasOneOpenTransaction) {
 }
 
 TEST_F(EditFixture, EmptyCommitsChangeNothing) {
-  begin().commit();
+  begin()->commit();
   std::lock_guard lock(doc->state_lock());
   EXPECT_EQ(doc->oplog_locked().op_count(), 0u);
   EXPECT_TRUE(events.empty());

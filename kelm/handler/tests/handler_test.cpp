@@ -19,7 +19,7 @@ struct DocFixture : ::testing::Test {
   H root(std::string_view name, ContainerType type) {
     return *handler_for(doc, ContainerID::root(name, type)).get_if<H>();
   }
-  Transaction begin() { return std::move(Transaction::start(doc).value()); }
+  base::Result<Transaction, KelmError> begin() { return Transaction::start(doc); }
 };
 
 TEST(HandlerIdentity, DetachedHandlersNameTheirKindUnderTheReservedPeer) {
@@ -50,7 +50,8 @@ TEST_F(DocFixture, AttachedHandlersKeepTheirIdAndIndex) {
 }
 
 TEST_F(DocFixture, ValuesByKindAttachedAndDetached) {
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   auto text = root<TextHandler>("title", ContainerType::text());
   ASSERT_TRUE(text.insert(&txn, 0, "Act").ok());
   ASSERT_TRUE(text.insert(&txn, 3, " Ⅰ").ok());
@@ -114,7 +115,8 @@ TEST_F(DocFixture, ArenaReadTurnsContainerValuesIntoHandlers) {
 }
 
 TEST_F(DocFixture, NestedContainersReadAsDeepValues) {
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   auto show = root<MapHandler>("show", ContainerType::map());
   ListHandler detached_cues;
   ASSERT_TRUE(detached_cues.insert(nullptr, 0, KelmValue(1)).ok());
@@ -136,7 +138,8 @@ TEST_F(DocFixture, NestedContainersReadAsDeepValues) {
 }
 
 TEST_F(DocFixture, MovableListsCarryChildContainersIntoTheDocument) {
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   auto show = root<MapHandler>("show", ContainerType::map());
   MovableListHandler order;
   ASSERT_TRUE(order.push(nullptr, KelmValue(1)).ok());
@@ -153,7 +156,8 @@ TEST_F(DocFixture, MovableListsCarryChildContainersIntoTheDocument) {
 }
 
 TEST_F(DocFixture, RangeDeletionsCheckTheirBounds) {
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   auto attached = root<ListHandler>("cues", ContainerType::list());
   ListHandler detached;
   for (int i = 0; i < 6; ++i) {
@@ -186,7 +190,8 @@ TEST_F(DocFixture, RangeDeletionsCheckTheirBounds) {
 }
 
 TEST_F(DocFixture, DetachedMapsAndListsRefuseATransaction) {
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   MapHandler map;
   ASSERT_TRUE(map.insert(nullptr, "k", KelmValue(1)).ok());
   ListHandler list;
@@ -267,7 +272,8 @@ TEST_F(DocFixture, DetachedMapsAndListsRefuseATransaction) {
 }
 
 TEST_F(DocFixture, AnEmptyDeleteAtTheEndOfAnAttachedListSucceeds) {
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   auto list = root<ListHandler>("cues", ContainerType::list());
   EXPECT_TRUE(list.delete_range(&txn, 0, 0).ok());  // empty list
   ASSERT_TRUE(list.insert(&txn, 0, KelmValue(1)).ok());
@@ -303,7 +309,8 @@ TEST_F(DocFixture, DetachedListsRefuseAnEmptyDeletePastTheirEnd) {
 }
 
 TEST_F(DocFixture, AnEmptyDeleteAtTheEndOfAnAttachedMovableListSucceeds) {
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   auto list = root<MovableListHandler>("order", ContainerType::movable_list());
   EXPECT_TRUE(list.delete_range(&txn, 0, 0).ok());  // empty list
   ASSERT_TRUE(list.push(&txn, KelmValue(1)).ok());

@@ -30,7 +30,8 @@ TEST(HandlerThreads, AttachedReadsWhileATransactionWrites) {
   DocCoreRef doc = DocCore::create(4);
   TreeHandler tree = *handler_for(doc, ContainerID::root("t", ContainerType::tree())).get_if<TreeHandler>();
   std::thread writer([&] {
-    Transaction txn = std::move(Transaction::start(doc).value());
+    auto txn_held = Transaction::start(doc);
+    Transaction& txn = *txn_held;
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(tree.create(&txn, TreeParentId::root(), 0).ok());
     txn.commit();
   });

@@ -58,7 +58,8 @@ TEST_F(LiveFixture, TheSetHoldsWhatTheRootsReachAndIsKeptForTheVersion) {
   auto again = live();
   EXPECT_EQ(again->get(), set->get());
   // Inside a transaction it is computed afresh every time and not kept.
-  Transaction t = std::move(Transaction::start(doc).value());
+  auto t_held = Transaction::start(doc);
+  Transaction& t = *t_held;
   auto in_txn = live();
   EXPECT_NE(in_txn->get(), set->get());
   EXPECT_EQ(**in_txn, **set);

@@ -20,7 +20,8 @@ struct ResetFixture : ::testing::Test {
 TEST_F(ResetFixture, OnlyAnEmptyStateOutsideATransactionTakesASnapshot) {
   EXPECT_TRUE(state().can_import_snapshot().ok());
   {
-    Transaction t = std::move(Transaction::start(doc).value());
+    auto t_held = Transaction::start(doc);
+    Transaction& t = *t_held;
     auto in_txn = state().can_import_snapshot();
     ASSERT_FALSE(in_txn.ok());
     EXPECT_EQ(in_txn.error().kind(), KelmErrorKind::ImportWhenInTxn);
@@ -60,7 +61,8 @@ TEST_F(ResetFixture, WholeStateDiffsGiveEveryHeldContainerInIndexOrder) {
   CounterHandler count = root<CounterHandler>("standbys", ContainerType::counter());
   TextHandler notes = root<TextHandler>("notes", ContainerType::text());
   {
-    Transaction t = std::move(Transaction::start(doc).value());
+    auto t_held = Transaction::start(doc);
+    Transaction& t = *t_held;
     ASSERT_TRUE(cues.insert(&t, 0, KelmValue(1)).ok());
     ASSERT_TRUE(cues.delete_range(&t, 0, 1).ok());
     ASSERT_TRUE(count.increment(&t, 2.5).ok());

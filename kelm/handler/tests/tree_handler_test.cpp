@@ -22,7 +22,7 @@ struct TreeFixture : ::testing::Test {
     for (const SiblingEntry& e : state().children(parent)) out.push_back(e.id);
     return out;
   }
-  Transaction begin() { return std::move(Transaction::start(doc).value()); }
+  base::Result<Transaction, KelmError> begin() { return Transaction::start(doc); }
   // The hints the transaction recorded for the tree, one per tree op.
   const std::vector<EventHint>& hints(const Transaction& txn) { return *txn.hints_of(*tree.idx()); }
   TreeID make(Transaction& txn, TreeParentId parent, std::size_t index) {
@@ -33,7 +33,8 @@ struct TreeFixture : ::testing::Test {
 };
 
 TEST_F(TreeFixture, CreateMoveAndDeleteFollowTheTreeState) {
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   TreeID a = make(txn, TreeParentId::root(), 0);
   TreeID b = make(txn, TreeParentId::root(), 1);
   TreeID c = make(txn, TreeParentId::node(a), 0);
@@ -79,7 +80,8 @@ TEST_F(TreeFixture, CreateMoveAndDeleteFollowTheTreeState) {
 }
 
 TEST_F(TreeFixture, RefusedEditsLeaveStateAndTransactionUnchanged) {
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   TreeID a = make(txn, TreeParentId::root(), 0);
   TreeID b = make(txn, TreeParentId::node(a), 0);
   TreeID c = make(txn, TreeParentId::node(b), 0);
@@ -126,7 +128,8 @@ TEST_F(TreeFixture, RefusedEditsLeaveStateAndTransactionUnchanged) {
 
 TEST_F(TreeFixture, EditsNeedAnAttachedTreeAndATransaction) {
   TreeHandler detached;
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   auto misuse = detached.tree_create_with_txn(txn, TreeParentId::root(), 0, DisabledPositionPolicy::GenerateWithoutJitter);
   ASSERT_FALSE(misuse.ok());
   EXPECT_EQ(misuse.error().to_string(),
@@ -140,7 +143,8 @@ TEST_F(TreeFixture, EditsNeedAnAttachedTreeAndATransaction) {
   ASSERT_FALSE(detached_move.ok());
   EXPECT_EQ(detached_move.error().kind(), KelmErrorKind::MisuseDetachedContainer);
   DocCoreRef other = DocCore::create(8);
-  Transaction foreign = std::move(Transaction::start(other).value());
+  auto foreign_held = Transaction::start(other);
+  Transaction& foreign = *foreign_held;
   auto wrong_doc = tree.create(&foreign, TreeParentId::root(), 0);
   ASSERT_FALSE(wrong_doc.ok());
   EXPECT_EQ(wrong_doc.error().to_string(),
@@ -153,7 +157,8 @@ TEST_F(TreeFixture, EditsNeedAnAttachedTreeAndATransaction) {
 
 TEST_F(TreeFixture, DisabledPositionGeneration) {
   std::get<TreeState>(doc->state_locked(*tree.idx())).disable_fractional_index();
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   auto refused = tree.tree_create_with_txn(txn, TreeParentId::root(), 0, DisabledPositionPolicy::Refuse);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().to_string(),
@@ -166,7 +171,8 @@ TEST_F(TreeFixture, DisabledPositionGeneration) {
 }
 
 TEST_F(TreeFixture, CreatingBetweenEqualPositionsRespacesTheFollowingSiblings) {
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   const FractionalIndex same = FractionalIndex::default_key();
   TreeID a{kPeer, 0}, b{kPeer, 1}, c{kPeer, 2};
   ASSERT_TRUE(tree.tree_op_create_with_position(txn, a, TreeParentId::root(), 0, same).ok());
@@ -194,7 +200,8 @@ TEST_F(TreeFixture, CreatingBetweenEqualPositionsRespacesTheFollowingSiblings) {
 
 TEST_F(TreeFixture, NeighboursWithNoKeyBetweenThemAreRespaced) {
   // 80 and 80 00: nothing sorts strictly between them, as peers' data may leave it.
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   TreeID a{kPeer, 0}, b{kPeer, 1};
   ASSERT_TRUE(tree.tree_op_create_with_position(txn, a, TreeParentId::root(), 0, FractionalIndex::from_bytes({0x80})).ok());
   ASSERT_TRUE(
@@ -260,7 +267,8 @@ TEST_F(TreeFixture, InsertingADetachedTreeCopiesItBreadthFirst) {
   (void)c;
 
   MapHandler root = *handler_for(doc, ContainerID::root("show", ContainerType::map())).get_if<MapHandler>();
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   auto inserted = root.insert_container(&txn, "outline", Handler(source));
   ASSERT_TRUE(inserted.ok()) << inserted.error().to_string();
   const TreeHandler& copy = *inserted->get_if<TreeHandler>();
@@ -284,7 +292,8 @@ TEST_F(TreeFixture, InsertingADetachedTreeCopiesItBreadthFirst) {
 }
 
 TEST_F(TreeFixture, InsertingAnAttachedTreeCopiesItInPreOrder) {
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   TreeID a = make(txn, TreeParentId::root(), 0);
   TreeID b = make(txn, TreeParentId::root(), 1);
   TreeID c = make(txn, TreeParentId::node(a), 0);
@@ -304,7 +313,8 @@ TEST_F(TreeFixture, InsertingAnAttachedTreeCopiesItInPreOrder) {
 TEST_F(TreeFixture, ContainersOfUnknownKindAreNotTransferred) {
   MapHandler root = *handler_for(doc, ContainerID::root("show", ContainerType::map())).get_if<MapHandler>();
   MapHandler holder = *handler_for(doc, ContainerID::root("holder", ContainerType::map())).get_if<MapHandler>();
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   // A map that holds, one level down, a container of a kind this engine does not know.
   Handler inner = *holder.insert_container(&txn, "inner", Handler(MapHandler()));
   const ContainerIdx inner_idx = *inner.get_if<MapHandler>()->idx();
@@ -333,7 +343,8 @@ TEST_F(TreeFixture, ContainersOfAnotherDocumentAreRefused) {
   DocCoreRef other = DocCore::create(8);
   Handler foreign = handler_for(other, ContainerID::root("t", ContainerType::tree()));
   MapHandler root = *handler_for(doc, ContainerID::root("show", ContainerType::map())).get_if<MapHandler>();
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   auto refused = root.insert_container(&txn, "x", foreign);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().to_string(), "Invalid argument (Cannot insert a container attached to another KelmDoc)");
@@ -352,7 +363,8 @@ TEST(TreeHandlerModel, AttachedAndDetachedTreesAgreeUnderRandomEdits) {
   DocCoreRef doc = DocCore::create(5);
   TreeHandler attached = *handler_for(doc, ContainerID::root("t", ContainerType::tree())).get_if<TreeHandler>();
   TreeHandler detached;
-  Transaction txn = std::move(Transaction::start(doc).value());
+  auto txn_held = Transaction::start(doc);
+  Transaction& txn = *txn_held;
   std::vector<TreeID> a_ids, d_ids;  // the same node, by creation order
   std::uint64_t seed = 0x9E3779B97F4A7C15ull;
   auto next = [&](std::uint64_t n) {

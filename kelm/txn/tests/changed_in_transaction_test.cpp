@@ -21,7 +21,8 @@ TEST(ChangedInTransaction, EachContainerIsNotedOnceAndTheRecordEmptiesWithTheTra
     return doc->doc_state_locked().changed_in_txn();
   };
   for (int round = 0; round < 2; ++round) {
-    Transaction txn = std::move(Transaction::start(doc).value());
+    auto txn_held = Transaction::start(doc);
+    Transaction& txn = *txn_held;
     EXPECT_TRUE(changed().empty());
     // A hundred edits of one container leave the set empty: it is the first.
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(show.insert(&txn, "k" + std::to_string(i), KelmValue(i + 1000 * round)).ok());

@@ -19,7 +19,8 @@ Counter second_commit_starts_at(std::optional<std::int64_t> setting) {
   const std::int64_t stamps[] = {100, 150};
   for (std::size_t i = 0; i < 2; ++i) {
     if (i == 1 && setting) doc->config().change_store_param->store(*setting);
-    Transaction txn = std::move(Transaction::start(doc).value());
+    auto txn_held = Transaction::start(doc);
+    Transaction& txn = *txn_held;
     txn.apply_commit_options(CommitOptions{stamps[i], std::nullopt, std::nullopt, true});
     EXPECT_TRUE(text.insert(&txn, 2 * i, "ab").ok());
     txn.commit();

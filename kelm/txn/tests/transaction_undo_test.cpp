@@ -2,7 +2,10 @@
 // transaction, the states, the op log and the subscribers are left with.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 #include <boost/json/parse.hpp>
 
@@ -14,6 +17,17 @@ namespace kelm::transaction_undo_test {
 namespace {
 
 constexpr PeerID kPeer = 5;
+
+// A transaction's drop commits and passes a subscriber's exception on; a standard holder, whose
+// destructor may not throw, would end the program there. So a transaction lives only in the
+// Result that start built: nothing copies or moves either out, and nothing else can build one.
+using Started = base::Result<Transaction, KelmError>;
+static_assert(!std::is_copy_constructible_v<Transaction> && !std::is_move_constructible_v<Transaction>);
+// (emplace, make_unique and new need a constructor that only start can reach)
+static_assert(!std::is_constructible_v<Transaction, DocCoreRef, std::string>);
+static_assert(!std::is_move_constructible_v<Started>);
+static_assert(!std::is_constructible_v<std::optional<Transaction>, Transaction>);
+static_assert(!std::is_constructible_v<std::optional<Started>, Started>);
 
 struct TxnFixture : ::testing::Test {
   DocCoreRef doc = DocCore::create(kPeer);
@@ -27,7 +41,7 @@ struct TxnFixture : ::testing::Test {
   H root(std::string_view name, ContainerType type) {
     return *handler_for(doc, ContainerID::root(name, type)).get_if<H>();
   }
-  Transaction begin() { return std::move(Transaction::start(doc).value()); }
+  base::Result<Transaction, KelmError> begin() { return Transaction::start(doc); }
   boost::json::value deep_json() {
     std::lock_guard lock(doc->state_lock());
     auto deep = doc->doc_state_locked().get_root_deep_value();
@@ -43,7 +57,8 @@ struct TxnFixture : ::testing::Test {
 TEST_F(TxnFixture, AFailedEditTakesBackEveryOpItRecorded) {
   auto notes = root<TextHandler>("notes", ContainerType::text());
   auto show = root<MapHandler>("show", ContainerType::map());
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   ASSERT_TRUE(notes.insert(&txn, 0, "hello").ok());
   const IdFull before = txn.next_id();
   std::optional<ContainerID> taken_back;
@@ -90,7 +105,8 @@ TEST_F(TxnFixture, AnEditThatSucceedsKeepsItsOpsAndNestedEditsJoinIt) {
   auto show = root<MapHandler>("show", ContainerType::map());
   MapHandler settings;
   ASSERT_TRUE(settings.insert(nullptr, "preWait", KelmValue(0.5)).ok());
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   auto kept = txn.all_or_nothing([&]() -> base::Result<void, KelmError> {
     // A child copy runs its own all-or-nothing edit inside this one.
     auto copied = show.insert_container(&txn, "settings", Handler(settings));
@@ -113,7 +129,8 @@ TEST_F(TxnFixture, AnEditThatSucceedsKeepsItsOpsAndNestedEditsJoinIt) {
 #ifndef __EMSCRIPTEN__
 TEST_F(TxnFixture, AThrowingEditIsTakenBackAndTheExceptionPassesOn) {
   auto notes = root<TextHandler>("notes", ContainerType::text());
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   EXPECT_THROW((void)txn.all_or_nothing([&]() -> base::Result<void, KelmError> {
     WF_TRY_VOID(notes.insert(&txn, 0, "abc"));
     throw std::runtime_error("edit failed");
@@ -130,7 +147,8 @@ TEST_F(TxnFixture, EverySubscriberIsCalledWhenOneThrows) {
   std::vector<Counter> commits;
   doc->subscribe_events([](const DocEvent&) { throw std::runtime_error("subscriber failed"); });
   doc->subscribe_local_commits([&](const LocalCommit& c) { commits.push_back(c.end); });
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   ASSERT_TRUE(notes.insert(&txn, 0, "ab").ok());
   EXPECT_THROW(txn.commit(), std::runtime_error);
   EXPECT_EQ(texts.size(), 1u);
@@ -139,7 +157,8 @@ TEST_F(TxnFixture, EverySubscriberIsCalledWhenOneThrows) {
   // A released transaction commits too, and the subscriber's exception goes on from its release.
   EXPECT_THROW(
       {
-        Transaction dropped = begin();
+        auto dropped_held = begin();
+        Transaction& dropped = *dropped_held;
         ASSERT_TRUE(notes.insert(&dropped, 2, "c").ok());
       },
       std::runtime_error);
@@ -148,7 +167,8 @@ TEST_F(TxnFixture, EverySubscriberIsCalledWhenOneThrows) {
   // Released by an exception on its way, it commits and that exception is the one that arrives.
   EXPECT_THROW(
       {
-        Transaction dropped = begin();
+        auto dropped_held = begin();
+        Transaction& dropped = *dropped_held;
         ASSERT_TRUE(notes.insert(&dropped, 3, "d").ok());
         throw std::logic_error("edit failed");
       },
@@ -170,7 +190,8 @@ TEST_F(TxnFixture, EverySubscriberIsCalledWhenOneThrows) {
 TEST_F(TxnFixture, APreCommitSubscriberThatThrowsDoesNotStopTheCommit) {
   auto notes = root<TextHandler>("notes", ContainerType::text());
   doc->subscribe_pre_commit([](const PreCommitNotice&) { throw std::runtime_error("pre-commit failed"); });
-  Transaction txn = begin();
+  auto txn_held = begin();
+  Transaction& txn = *txn_held;
   ASSERT_TRUE(notes.insert(&txn, 0, "ab").ok());
   EXPECT_THROW(txn.commit(), std::runtime_error);
   EXPECT_EQ(texts.size(), 1u);

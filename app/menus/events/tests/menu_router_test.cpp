@@ -211,6 +211,17 @@ TEST(MenuRouting, DocumentItemsFollowTheDocumentsViewMode) {
   }
   for (const auto& text : r.dialog_texts()) ADD_FAILURE() << "unexpected dialog: " << text;
 
+  // Events chosen in quick succession reach the page in that order, though a Save asks its
+  // document more than an Undo does: a save overtaken by the Undo after it wrote the undone show.
+  const auto before = r.events_to("Document:1-Pdf").size();
+  for (const char* id : {"Document:Save:Document:1-Pdf", "Document:Undo:Document:1-Pdf", "Document:ZoomIn:Document:1-Pdf",
+                         "Document:SaveAs:Document:1-Pdf", "Document:Redo:Document:1-Pdf"})
+    handle_app_menu_event(r.app, id);
+  r.settle();
+  const auto sent = r.events_to("Document:1-Pdf");
+  EXPECT_EQ(std::vector<std::string>(sent.begin() + std::ptrdiff_t(before), sent.end()),
+            (std::vector<std::string>{"SaveShowFile", "Undo", "ZoomIn", "SaveAsShowFile", "Redo"}));
+
   // The document's menu state: an equal recent-file list changes nothing, another order refills
   // Open Recent once; SetWindowMenu replaces the bar without touching the stored list.
   auto ask = [&](auto message) {

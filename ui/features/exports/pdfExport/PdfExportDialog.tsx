@@ -109,12 +109,22 @@ function usePreviewPdf(open: boolean, readPdf: () => Promise<Uint8Array | null>)
   return state;
 }
 
-function useTextMetrics(open: boolean): TextMetrics | null {
-  const [metrics, setMetrics] = useState<TextMetrics | null>(null);
+// The writer's font measures, loaded with the writer on the first opening. A load that fails is
+// shown; one that ends after the dialog is gone changes nothing.
+function useTextMetrics(open: boolean) {
+  const [state, setState] = useState<{ metrics: TextMetrics | null; error: string | null }>({ metrics: null, error: null });
   useEffect(() => {
-    if (open && !metrics) void import("./pdfExportWriter").then((m) => setMetrics(m.standardTextMetrics()));
-  }, [open, metrics]);
-  return metrics;
+    if (!open || state.metrics) return;
+    let gone = false;
+    void import("./pdfExportWriter").then(
+      (m) => !gone && setState({ metrics: m.standardTextMetrics(), error: null }),
+      (error: unknown) => !gone && setState({ metrics: null, error: error instanceof Error ? error.message : String(error) }),
+    );
+    return () => {
+      gone = true;
+    };
+  }, [open, state.metrics]);
+  return state;
 }
 
 function SettingSelect<T extends string>({ label, value, choices, onChange, disabled }: { label: string; value: T; choices: [T, React.ReactNode][]; onChange(v: T): void; disabled: boolean }) {
@@ -136,11 +146,17 @@ export function PdfExportDialog(props: PdfExportDialogProps) {
   const layout = asPrintWithCues(settings.printWithCues);
   const title = effectiveTitlePage(layout, settings.generateTitlePage);
   const { pdf, error: previewError } = usePreviewPdf(open, props.readPdf);
-  const metrics = useTextMetrics(open);
+  const { metrics, error: metricsError } = useTextMetrics(open);
   const [index, setIndex] = useState(() => firstPreviewIndex(title));
   const [typed, setTyped] = useState<string | null>(null);
   const [progress, setProgress] = useState<{ step: number; total: number } | null>(null);
-  const [exporting, setExporting] = useState(false);
+  const [exporting, setExportingState] = useState(false);
+  // Read by a second Enter or click in the same task as the first, before any render.
+  const exportingNow = useRef(false);
+  const setExporting = (on: boolean) => {
+    exportingNow.current = on;
+    setExportingState(on);
+  };
   const [confirming, setConfirming] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const run = useRef<ExportRun | null>(null);
@@ -194,7 +210,7 @@ export function PdfExportDialog(props: PdfExportDialogProps) {
   };
 
   const startExport = async () => {
-    if (exporting || confirming) return;
+    if (exportingNow.current || confirming) return;
     setFailure(null);
     setExporting(true);
     setProgress(null);
@@ -252,7 +268,7 @@ export function PdfExportDialog(props: PdfExportDialogProps) {
   const enterExports = useRef<(e: globalThis.KeyboardEvent) => void>(() => undefined);
   enterExports.current = (e) => {
     const target = e.target as HTMLElement | null;
-    if (e.key !== "Enter" || e.repeat || exporting || confirming) return;
+    if (e.key !== "Enter" || e.repeat || exportingNow.current || confirming) return;
     if (target?.closest?.("button, textarea, [contenteditable=true], [role=listbox], [role=option], [role=combobox]")) return;
     e.preventDefault();
     void startExport();
@@ -358,6 +374,8 @@ export function PdfExportDialog(props: PdfExportDialogProps) {
             <Box sx={{ m: "auto", p: 1 }}>
               {previewError ? (
                 <Alert severity="error">The script PDF cannot be previewed: {previewError}</Alert>
+              ) : metricsError ? (
+                <Alert severity="error">The cues cannot be drawn in the preview: {metricsError}</Alert>
               ) : !pdf ? (
                 <PreviewLoading />
               ) : (
