@@ -369,6 +369,23 @@ async function rendererCpuSeconds() {
   return processInfo.filter((p) => p.type === "renderer").reduce((sum, p) => sum + p.cpuTime, 0);
 }
 
+// The time the page's main thread spent in tasks, in scripts, in layout and in style since this
+// call (seconds, from the browser's own counters: the main thread's share of a Go, which the
+// renderer's CPU time mixes with its compositor and raster threads).
+async function mainThreadMetrics(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const read = async () => Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
+  const before = await read();
+  return {
+    async since() {
+      const after = await read();
+      await cdp.detach();
+      return Object.fromEntries(Object.keys(after).map((name) => [name, after[name] - (before[name] ?? 0)]));
+    },
+  };
+}
+
 // Go to the datagram: each Go a key press, timed until its message arrives at the socket; and
 // the CPU time a Go costs the page and the core, the measure that the machine's load does not
 // swing. `view` "table" measures with the table shown instead of the script. Then a burst of
@@ -406,6 +423,7 @@ async function measureGo(goLabel, view) {
   const fromPress = [], fromKeyEvent = [], fromSend = [], pageShare = [];
   const core = corePid();
   const load = startLoad(Number(opt.load));
+  const metrics = await mainThreadMetrics(page);
   const cpuBefore = { page: await rendererCpuSeconds(), core: core ? processCpuSeconds(core) : 0 };
   const gos = Math.min(GOS, Math.max(0, GO_CUES - Number(opt.burst)));
   await profiled(page, `go-${view}`, async () => {
@@ -427,8 +445,13 @@ async function measureGo(goLabel, view) {
     }
   });
   const cpuPerGoMs = (used) => (fromPress.length ? (used * 1000) / fromPress.length : null);
+  const main = await metrics.since();
   const out = {
     PageCpuMs: cpuPerGoMs((await rendererCpuSeconds()) - cpuBefore.page),
+    MainThreadMs: cpuPerGoMs(main.TaskDuration),
+    MainScriptMs: cpuPerGoMs(main.ScriptDuration),
+    MainLayoutMs: cpuPerGoMs(main.LayoutDuration),
+    MainStyleMs: cpuPerGoMs(main.RecalcStyleDuration),
     CoreCpuMs: core ? cpuPerGoMs(processCpuSeconds(core) - cpuBefore.core) : null,
     Samples: fromPress.length,
     P50Ms: figure(fromKeyEvent, 0.5),

@@ -1,7 +1,7 @@
 // Edit-mode commands of the document window that work on the selection: the clipboard (copy,
 // cut, paste), deleting, clearing the selection and renumbering; their messages show as snackbars.
 import { Snackbar } from "@mui/material";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { appListen } from "../../foundation/appInvoke";
 import { sortCuesByPosition } from "../cues/cueOrder";
 import type { CueState } from "../cues/cueTypes";
@@ -222,8 +222,9 @@ export function CueEditingLayer({ model, viewportTop, scriptPages, tableShown, v
   );
 }
 
-/** The editing layer bound to the document window's viewer. */
-export function ScriptCueEditing({ model, tableShown }: { model: DocumentModel; tableShown: boolean }) {
+/** The editing layer bound to the document window's viewer. Memoised: the window gives it a model
+ * that a Go leaves alone, and its dialogs are not worth rendering again at every Go. */
+export const ScriptCueEditing = memo(function ScriptCueEditing({ model, tableShown }: { model: DocumentModel; tableShown: boolean }) {
   const viewer = useViewer();
   const viewportTop = useCallback(() => {
     if (!viewer.ready) return null;
@@ -247,4 +248,4 @@ export function ScriptCueEditing({ model, tableShown }: { model: DocumentModel; 
   );
   const endAnnotation = useCallback(() => pdfjs.changeAnnotationEditorMode(viewer), [viewer]);
   return <CueEditingLayer model={model} viewportTop={viewportTop} scriptPages={scriptPages} tableShown={tableShown} viewerDocument={viewer.document} onOtherText={onOtherText} endAnnotation={endAnnotation} />;
-}
+});

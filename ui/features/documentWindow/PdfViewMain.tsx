@@ -1,7 +1,7 @@
 // The document window: the script PDF in the viewer with the show's cues beside its pages,
 // the app bar, the window's events, and running the show in performance mode.
 import { Box, CircularProgress, Typography } from "@mui/material";
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { useStore } from "react-redux";
 import { DocumentAppBar } from "../appBar/DocumentAppBar";
@@ -166,6 +166,7 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [viewer.document, viewer.ready, viewer.layoutVersion, viewer.zoom]);
   const refreshWarnings = useWarningsCheck(pageWidths);
+  const widgetLayer = useMemo(() => <PerformanceWidgetLayer model={barModel} performance={performance} linkedGroup={linkedGroup} />, [barModel, performance, linkedGroup]);
   return (
     <>
       {createPortal(
@@ -182,7 +183,7 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
           <CueLayers model={tableShown ? barModel : model} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
           <DocumentTableLayer model={tableShown ? model : barModel} editingModel={barModel} onGoCue={performance.goCue} settleGo={performance.settle} />
           <WidgetLayerFade shown={performing} customizing={mode === "customizeViewMode"}>
-            <PerformanceWidgetLayer model={barModel} performance={performance} linkedGroup={linkedGroup} />
+            {widgetLayer}
           </WidgetLayerFade>
           {second && <ScriptEditingLayers model={barModel} tableShown={tableShown} linkedGroup={linkedGroup} />}
         </>,

@@ -2,7 +2,7 @@
 // only the rows near the visible band are mounted. Edit mode edits the cue's fields in place;
 // performance mode is read-only with a Go button per row.
 import { Box, useTheme } from "@mui/material";
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { createContext, memo, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties, type Dispatch, type KeyboardEvent, type PointerEvent, type SetStateAction } from "react";
 import type { CueState, VisibleCueCategory } from "../cues/cueTypes";
 import { ensurePlainStyles, themeVariables } from "../cueEditing/plainControls/plainStyles";
 import type { FollowMode } from "../documentWindow/showTypes";
@@ -11,12 +11,12 @@ import { userSettingsSelectors } from "../show/selectors";
 import { editSelectionActions, performanceSelectionActions } from "../show/sessionActions";
 import { userSettingsActions } from "../show/userSettingsActions";
 import { uiActions, uiOperations, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
-import { columnWidthsFor, resizeAtDivider } from "./columnWidths";
+import { columnWidthsFor, resizeAtDivider, type ColumnSpec } from "./columnWidths";
 import { EDIT_COLUMNS, PERFORMANCE_COLUMNS, TABLE_ROW_HEIGHT } from "./columns";
 import { selectionAfterClick } from "../cueEditing/clickSelection";
 import { tableFollowScrollTop } from "./tableFollow";
 import type { RowHandlers } from "./TableRow";
-import { TableRows, type TableVirtualizer } from "./TableRows";
+import { TableRows, type TableRowsProps, type TableVirtualizer } from "./TableRows";
 import { useWarningPopover } from "../documentWindow/cues/useWarningPopover";
 import { scrollViewStyles } from "./tableRowStyles";
 
@@ -114,34 +114,6 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, s
   const totalWidth = Math.max(containerWidth / (zoom || 1), widths.reduce((a, b) => a + b, 0));
   const selected = useMemo(() => new Set(selection), [selection]);
 
-  const storeWidths = (next: number[]) => {
-    const merged = { ...stored };
-    columns.forEach((column, i) => (merged[column.id] = next[i]));
-    userSettingsActions.setTableViewColumnWidths(merged);
-  };
-  const minimums = columns.map((c) => c.minWidth);
-
-  const startDrag = (divider: number) => (event: PointerEvent<HTMLDivElement>) => {
-    event.preventDefault();
-    const startX = event.clientX;
-    const start = widths;
-    let latest = start;
-    const move = (e: globalThis.PointerEvent) => {
-      latest = resizeAtDivider(start, minimums, divider, (e.clientX - startX) / (zoom || 1));
-      setLiveWidths(latest);
-    };
-    const end = (e: globalThis.PointerEvent) => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", end);
-      window.removeEventListener("pointercancel", end);
-      setLiveWidths(null);
-      if (e.type === "pointerup") storeWidths(latest);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", end);
-    window.addEventListener("pointercancel", end);
-  };
-
   // Edit mode brings the last selected row into view; performance mode follows the selection
   // as the user's follow mode says.
   const lastSelected = selection[selection.length - 1];
@@ -214,40 +186,96 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, s
   );
   const done = useMemo(() => new Set(editing ? [] : Object.keys(standbyStates).filter((id) => standbyStates[id] === "complete")), [editing, standbyStates]);
 
+  const rowInputs: TableRowsProps = { scrollElement: scrollView, rows, categories, columns, template, selected, newCueId, editing, done, markerTop, handlers, virtualizerRef, warningPopover };
+  return (
+    <RowInputs.Provider value={rowInputs}>
+      <TableFrame setOuter={setOuter} setScrollView={setScrollView} variables={variables} zoom={zoom} totalWidth={totalWidth} columns={columns} widths={widths} template={template} stored={stored} setLiveWidths={setLiveWidths} />
+    </RowInputs.Provider>
+  );
+}
+
+// What the rows are drawn from. A Go changes the selection and the dimmed rows, and so renders
+// the table again: the rows take these through a context, so that the styled frame around them
+// (its boxes, the header and its dividers, whose styles are worked out at each render) is left
+// as it is, and of the rows only those whose own values changed are drawn again.
+const RowInputs = createContext<TableRowsProps | null>(null);
+
+function RowsOfTable() {
+  const inputs = useContext(RowInputs);
+  return inputs && <TableRows {...inputs} />;
+}
+
+const suppressDrag = (event: { preventDefault(): void }) => event.preventDefault();
+
+interface TableFrameProps {
+  setOuter(element: HTMLDivElement | null): void;
+  setScrollView(element: HTMLDivElement | null): void;
+  variables: CSSProperties;
+  zoom: number;
+  totalWidth: number;
+  columns: readonly ColumnSpec[];
+  widths: number[];
+  template: string;
+  stored: Record<string, number>;
+  setLiveWidths: Dispatch<SetStateAction<number[] | null>>;
+}
+
+const TableFrame = memo(function TableFrame({ setOuter, setScrollView, variables, zoom, totalWidth, ...header }: TableFrameProps) {
   return (
     <Box ref={setOuter} id="TableView" style={variables} sx={{ position: "absolute", inset: 0, overflowX: "auto", overflowY: "hidden", zoom, zIndex: 20, bgcolor: "background.default" }}>
       <Box sx={{ display: "flex", flexDirection: "column", height: "100%", width: totalWidth }}>
-        <Box
-          id="TableViewHeader"
-          sx={{ display: "grid", gridTemplateColumns: template, borderBottom: "1px solid #ccc", py: "10px", bgcolor: "background.default", flex: "none" }}
-        >
-          {columns.map((column, i) => (
-            <Box key={column.id} sx={{ position: "relative", px: 1, fontSize: "0.875rem", fontWeight: 600, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}>
-              {column.header}
-              {i < columns.length - 1 && (
-                <Divider column={column.id} onDrag={startDrag(i)} onKey={(delta) => storeWidths(resizeAtDivider(widths, minimums, i, delta))} />
-              )}
-            </Box>
-          ))}
-        </Box>
-        <Box id="TableViewScrollView" ref={setScrollView} onDragStart={(e) => e.preventDefault()} sx={{ flex: 1, overflowY: "auto", overflowX: "hidden", position: "relative", ...scrollViewStyles }}>
-          <TableRows
-            scrollElement={scrollView}
-            rows={rows}
-            categories={categories}
-            columns={columns}
-            template={template}
-            selected={selected}
-            newCueId={newCueId}
-            editing={editing}
-            done={done}
-            markerTop={markerTop}
-            handlers={handlers}
-            virtualizerRef={virtualizerRef}
-            warningPopover={warningPopover}
-          />
+        <TableHeader zoom={zoom} {...header} />
+        <Box id="TableViewScrollView" ref={setScrollView} onDragStart={suppressDrag} sx={{ flex: 1, overflowY: "auto", overflowX: "hidden", position: "relative", ...scrollViewStyles }}>
+          <RowsOfTable />
         </Box>
       </Box>
+    </Box>
+  );
+});
+
+// The column headers with their dividers: dragging one resizes live, releasing stores the widths.
+function TableHeader({ zoom, columns, widths, template, stored, setLiveWidths }: Omit<TableFrameProps, "setOuter" | "setScrollView" | "variables" | "totalWidth">) {
+  const storeWidths = (next: number[]) => {
+    const merged = { ...stored };
+    columns.forEach((column, i) => (merged[column.id] = next[i]));
+    userSettingsActions.setTableViewColumnWidths(merged);
+  };
+  const minimums = columns.map((c) => c.minWidth);
+
+  const startDrag = (divider: number) => (event: PointerEvent<HTMLDivElement>) => {
+    event.preventDefault();
+    const startX = event.clientX;
+    const start = widths;
+    let latest = start;
+    const move = (e: globalThis.PointerEvent) => {
+      latest = resizeAtDivider(start, minimums, divider, (e.clientX - startX) / (zoom || 1));
+      setLiveWidths(latest);
+    };
+    const end = (e: globalThis.PointerEvent) => {
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", end);
+      window.removeEventListener("pointercancel", end);
+      setLiveWidths(null);
+      if (e.type === "pointerup") storeWidths(latest);
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", end);
+    window.addEventListener("pointercancel", end);
+  };
+
+  return (
+    <Box
+      id="TableViewHeader"
+      sx={{ display: "grid", gridTemplateColumns: template, borderBottom: "1px solid #ccc", py: "10px", bgcolor: "background.default", flex: "none" }}
+    >
+      {columns.map((column, i) => (
+        <Box key={column.id} sx={{ position: "relative", px: 1, fontSize: "0.875rem", fontWeight: 600, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}>
+          {column.header}
+          {i < columns.length - 1 && (
+            <Divider column={column.id} onDrag={startDrag(i)} onKey={(delta) => storeWidths(resizeAtDivider(widths, minimums, i, delta))} />
+          )}
+        </Box>
+      ))}
     </Box>
   );
 }

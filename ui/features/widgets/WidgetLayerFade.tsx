@@ -2,7 +2,7 @@
 // comes back (at once for users who ask for reduced motion), and takes the pointer only while
 // the layout is customised, so that in performance mode the script beneath stays usable.
 import { Box } from "@mui/material";
-import { useEffect, useState, type ReactNode, type TransitionEvent } from "react";
+import { memo, useEffect, useState, type ReactNode, type TransitionEvent } from "react";
 import { prefersReducedMotion } from "../appBar/barMotion";
 
 export const WIDGET_LAYER_CLASS = "widget-layer";
@@ -10,7 +10,9 @@ const EASING = "cubic-bezier(0.25, 1, 0.5, 1)";
 export const FADE_IN = `opacity 350ms ${EASING}`;
 export const FADE_OUT = `opacity 250ms ${EASING}`;
 
-export function WidgetLayerFade({ shown, customizing, children }: { shown: boolean; customizing: boolean; children: ReactNode }) {
+// Memoised (with a child that stays the same element while nothing it shows changed): its box
+// works out its styles at every render, and the window renders at every Go.
+export const WidgetLayerFade = memo(function WidgetLayerFade({ shown, customizing, children }: { shown: boolean; customizing: boolean; children: ReactNode }) {
   // Mounted while shown and while fading out; opaque once mounted and shown.
   const [mounted, setMounted] = useState(shown);
   const [opaque, setOpaque] = useState(shown);
@@ -44,4 +46,4 @@ export function WidgetLayerFade({ shown, customizing, children }: { shown: boole
       {children}
     </Box>
   );
-}
+});

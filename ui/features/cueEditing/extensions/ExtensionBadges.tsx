@@ -96,8 +96,10 @@ export function ExtensionBadges({ cue, compact, dimmed }: ExtensionBadgesProps) 
       className="CueExtensionBadges"
       // In the table's strip the pills start at its left and run as wide as they are, so that the
       // strip scrolls to every one of them (pushed to the right, those beyond its left edge were
-      // cut off out of its reach).
-      style={{ display: "flex", alignItems: "center", justifyContent: compact ? "flex-start" : "flex-end", width: compact ? "max-content" : undefined, gap: compact ? 4 : 0, opacity: dimmed ? 0.5 : 1, minWidth: 0 }}
+      // cut off out of its reach). A stacking context of its own (isolated), so that dimming it
+      // after a Go changes its opacity alone: a box that became one then would have the frame laid
+      // out again.
+      style={{ display: "flex", alignItems: "center", justifyContent: compact ? "flex-start" : "flex-end", width: compact ? "max-content" : undefined, gap: compact ? 4 : 0, opacity: dimmed ? 0.5 : 1, minWidth: 0, isolation: "isolate" }}
     >
       {badges.map(({ extension, kind, index, key }) => (
         <Pill key={key} compact={compact}>

@@ -375,7 +375,8 @@ function useAllPagesAfterFirstDraw(laidOut: boolean): boolean {
   return all;
 }
 
-export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayersProps) {
+// Memoised: behind the table the window gives it a model that a Go leaves alone.
+export const CueLayers = memo(function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayersProps) {
   const viewer = useViewer();
   const doc = viewer.document;
   const [host, setHost] = useState<{ container: HTMLElement; column: HTMLElement } | null>(null);
@@ -510,7 +511,7 @@ export function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayers
       )}
     </>
   );
-}
+});
 
 interface LabelData {
   cue: Cue;
@@ -520,6 +521,15 @@ interface LabelData {
   group: Cue[];
   parts: LabelPart[];
   colour: string;
+}
+
+// A label part of a cue that ran is half transparent. Its colour at half alpha draws the same text
+// as opacity 0.5 without an effect of its own, which each Go would add to the frame's paint
+// properties and have the whole frame laid out and layered again. A struck label keeps the
+// opacity: the line through it is drawn in the label's colour, not the part's, and fades only so.
+function partStyle(colour: string, done: boolean, struck: boolean): CSSProperties {
+  if (!done) return { color: colour };
+  return struck ? { color: colour, opacity: 0.5 } : { color: `color-mix(in srgb, ${colour} 50%, transparent)` };
 }
 
 // One destination's page label and mark. `doneKey` says which of its group's cues are complete
@@ -564,7 +574,7 @@ const DestinationLabel = memo(function DestinationLabel({ label, zoom, scale: s,
             <span style={{ position: "absolute", inset: `${-4 * s}px ${-8 * s}px`, border: `${Math.max(1.5, 2 * s)}px solid ${parts[0].color}`, borderRadius: "50%" }} />
           )}
           {parts.map((part, i) => (
-            <span key={part.cueId} style={{ color: part.color, opacity: doneOf(part.cueId) ? 0.5 : 1 }}>
+            <span key={part.cueId} style={partStyle(part.color, doneOf(part.cueId), cue.cueDestinationStrikethrough)}>
               {i > 0 ? ", " : ""}
               {part.text}
             </span>

@@ -244,12 +244,14 @@ export function createArrowPainter() {
 }
 
 // Only what differs from the path's last drawing is written: a zoom changes every path's points
-// and nothing else, and each write into the frame's DOM costs more than the comparison.
+// and nothing else, and each write into the frame's DOM costs more than the comparison. A path is
+// its stroke alone, so its stroke opacity draws what its opacity would, without the effect that
+// opacity below 1 adds (each Go would have the frame laid out and layered again for it).
 function writeChanges(path: SVGPathElement, was: ArrowDrawing | undefined, d: ArrowDrawing): void {
   const state = d.d ? "drawn" : d.reason;
   if (!was || (was.d ? "drawn" : was.reason) !== state) path.dataset.arrowState = state;
   if (!was || was.d !== d.d) path.setAttribute("d", d.d ?? "");
   if (!was || was.color !== d.color) path.setAttribute("stroke", d.color);
   if (!was || was.width !== d.width) path.style.strokeWidth = d.width;
-  if (!was || was.opacity !== d.opacity) path.style.opacity = String(d.opacity);
+  if (!was || was.opacity !== d.opacity) path.setAttribute("stroke-opacity", String(d.opacity));
 }

@@ -24,6 +24,8 @@ function showOf(cues: Cue[]) {
   let session = { selection: [] as string[], standby: {} as Record<string, StandbyState> };
   const history: (typeof session)[] = [];
   const sent: string[] = [];
+  // What the caller did, in order: the messages sent and the session changes written.
+  const log: string[] = [];
   const tasks: (() => void)[] = [];
   const read = (): GoState => {
     const now = session;
@@ -47,8 +49,12 @@ function showOf(cues: Cue[]) {
     timerValue: () => 0,
     timerStarted: () => false,
     setExtensionDisplayTime: () => undefined,
-    sendOsc: (text) => void sent.push(text),
+    sendOsc: (text) => {
+      sent.push(text);
+      log.push(`send ${text}`);
+    },
     completeAndSelect: (fired, next) => {
+      log.push(`write ${fired.join(",")}`);
       history.push(session);
       session = { selection: [...next], standby: { ...session.standby, ...Object.fromEntries(fired.map((id) => [id, "complete" as const])) } };
     },
@@ -64,6 +70,7 @@ function showOf(cues: Cue[]) {
   return {
     caller,
     sent,
+    log,
     session: () => session,
     runTasks: () => tasks.splice(0).forEach((task) => task()),
   };
@@ -93,6 +100,16 @@ describe("show calling", () => {
     show.runTasks();
     expect(show.sent).toHaveLength(6);
     expect(Object.keys(show.session().standby).sort()).toEqual(["1", "2", "3", "4", "5", "6"]);
+  });
+
+  // The earlier Go's session change waits: the window's own work never holds a Go's messages.
+  it("sends a press's messages before it applies the Go still pending", () => {
+    const show = showOf(cues);
+    show.caller.go();
+    show.caller.go();
+    expect(show.sent).toEqual(["/cue 1", "/cue 2"]);
+    expect(show.session()).toEqual({ selection: ["2"], standby: { "1": "complete" } });
+    expect(show.log).toEqual(["send /cue 1", "send /cue 2", "write 1"]);
   });
 
   it("undoes exactly the last Go with Back, even one still being applied", () => {

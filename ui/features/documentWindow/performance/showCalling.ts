@@ -1,9 +1,10 @@
 // Show calling: Go, Back and the selection moves, each on the state the stores hold at the moment
 // of its event. A Go sends its OSC messages at once, in its own event, and leaves the rest (the
 // other extensions and the session change, with the rendering that follows) to a task of its
-// own; any later Go, Back or move first finishes that work, so it acts on the earlier Go's result.
+// own; any later Go, Back or move first finishes that work (a Go after sending its own messages),
+// so it acts on the earlier Go's result.
 // Every press is one Go: none is dropped, none fires a cue twice.
-import { completePlan, planFire, runGoFollowUp, sendGoOsc, type GoActions, type GoPlan, type GoState } from "./go";
+import { completePlan, planFire, runGoFollowUp, sendGoOsc, stateAfterGo, type FirePlan, type GoActions, type GoPlan, type GoState } from "./go";
 
 export interface ShowCallerOptions {
   /** The state now (the stores'). */
@@ -31,23 +32,26 @@ export interface ShowCaller {
 }
 
 export function createShowCaller({ read, actions, select, back, defer, carriedOut }: ShowCallerOptions): ShowCaller {
-  let pending: (() => void) | null = null;
+  // The Go still being applied: the state it was planned on and what it fires (its next cue is
+  // looked for once, by whichever needs it first).
+  let pending: { state: GoState; fire: FirePlan; plan?: GoPlan } | null = null;
+  const planOf = (applying: NonNullable<typeof pending>) => (applying.plan ??= completePlan(applying.state, applying.fire));
   const settle = () => {
-    const run = pending;
-    if (!run) return;
+    const applying = pending;
+    if (!applying) return;
     pending = null;
-    run();
+    const plan = planOf(applying);
+    runGoFollowUp(plan, actions);
+    carriedOut?.(plan);
   };
   const go = () => {
-    settle();
-    const state = read();
+    // A press that comes before the previous Go was applied is planned on the state that Go will
+    // leave, and that Go is applied after this one's messages left: they wait for nothing.
+    const state = pending ? stateAfterGo(pending.state, planOf(pending)) : read();
     const fire = planFire(state);
     sendGoOsc(fire.effects, actions);
-    pending = () => {
-      const plan = completePlan(state, fire);
-      runGoFollowUp(plan, actions);
-      carriedOut?.(plan);
-    };
+    settle();
+    pending = { state, fire };
     defer(settle);
   };
   return {
