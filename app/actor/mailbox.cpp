@@ -4,12 +4,13 @@
 #include <utility>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
+
+#include "app/resource_shortage/resource_shortage.hpp"
 
 namespace wrenfold::actor {
 
-Mailbox::Mailbox(asio::any_io_executor executor) : strand_(asio::make_strand(executor)) {}
+Mailbox::Mailbox(asio::any_io_executor executor) : strand_(app::new_strand(executor)) {}
 
 Mailbox::~Mailbox() {
   std::lock_guard lock(mutex_);
@@ -87,7 +88,7 @@ void Mailbox::post_drain() {
   // Posted, never dispatched: a thread already running on this strand would otherwise start the
   // drain inline, inside the caller.
   asio::post(strand_, [self = shared_from_this()] {
-    asio::co_spawn(self->strand_, [self] { return self->drain(); }, asio::detached);
+    asio::co_spawn(self->strand_, [self] { return self->drain(); }, app::rethrow_resource_shortage_token);
   });
 }
 

@@ -15,6 +15,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "app/actor/send_error.hpp"
+#include "app/resource_shortage/resource_shortage.hpp"
 #include "base/result.hpp"
 
 namespace wrenfold::actor {
@@ -37,7 +38,7 @@ class ReplySlot : public std::enable_shared_from_this<ReplySlot<Reply>> {
   // Arms the time-out on a strand of the asker's executor, so the timer is never touched from
   // two threads at once.
   void arm_timeout(std::chrono::steady_clock::duration timeout) {
-    auto strand = asio::make_strand(executor_);
+    auto strand = app::new_strand(executor_);
     {
       std::lock_guard lock(mutex_);
       timer_.emplace(strand);

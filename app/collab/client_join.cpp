@@ -1,7 +1,6 @@
 #include "app/collab/client_join.hpp"
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 
@@ -9,6 +8,7 @@
 #include "app/collab/ws_peer.hpp"
 #include "app/logging/log_setup.hpp"
 #include "app/net/close_on_exec.hpp"
+#include "app/resource_shortage/resource_shortage.hpp"
 #include "app/state/crdt_relay.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "common/collab_messages/collab_frame.hpp"
@@ -186,13 +186,15 @@ asio::awaitable<base::Result<DocumentNumber, std::string>> join_on_strand(std::s
   auto document = co_await get_document_instance_actor(*app, number);
   if (!document) co_return base::Err(document_error(document.error()));
   CancelToken token;
-  asio::co_spawn(asio::make_strand(app->executor), vv_sync_task(app, number, queue_sink(outgoing), token), asio::detached);
+  asio::co_spawn(new_strand(app->executor), vv_sync_task(app, number, queue_sink(outgoing), token),
+                 rethrow_resource_shortage_token);
   asio::co_spawn(ws->get_executor(),
                  run_send_task(ws, token, outgoing,
                                {"app_lib::crdt_backend::spawn_client_send_task",
                                 "Cancelling client send loop and sending close message"}),
-                 asio::detached);
-  asio::co_spawn(ws->get_executor(), client_read_loop(app, *document, token, ws, number), asio::detached);
+                 rethrow_resource_shortage_token);
+  asio::co_spawn(ws->get_executor(), client_read_loop(app, *document, token, ws, number),
+                 rethrow_resource_shortage_token);
   BecomeCollaborationClient become{queue_sink(outgoing), token.guard()};
   auto became = co_await document->ask(std::move(become));
   if (!became) {
@@ -220,7 +222,7 @@ asio::awaitable<base::Result<DocumentNumber, std::string>> join_collaboration_se
   struct Outcome {
     base::Result<DocumentNumber, std::string> result = base::Err(std::string());
   };
-  auto ws = std::make_shared<WsStream>(asio::make_strand(app->executor));
+  auto ws = std::make_shared<WsStream>(new_strand(app->executor));
   auto run = [](std::shared_ptr<App> app, std::shared_ptr<WsStream> ws, std::string username, std::string address,
                 std::uint16_t port) -> asio::awaitable<Outcome> {
     auto joining = join_on_strand(std::move(app), std::move(ws), std::move(username), std::move(address), port);

@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -18,6 +17,7 @@
 #include "app/collab/ws_peer.hpp"
 #include "app/logging/log_setup.hpp"
 #include "app/net/close_on_exec.hpp"
+#include "app/resource_shortage/resource_shortage.hpp"
 #include "app/state/crdt_relay.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "app/files/wfx_file/wfx_file.hpp"
@@ -255,7 +255,7 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
                  run_send_task(ws, client_token, queue,
                                {"app_lib::crdt_backend::spawn_server_send_task",
                                 "Cancelling server send loop and sending close message"}),
-                 asio::detached);
+                 rethrow_resource_shortage_token);
   const std::string client_id = "Client-" + std::to_string(++counter);
   auto again = co_await get_document_instance_actor(*app, number);
   if (again) {
@@ -264,7 +264,9 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
   } else {
     client_token.cancel();  // an unregistered client gets no broadcasts
   }
-  asio::co_spawn(ws->get_executor(), server_recieve_loop(app, ws, client_id, client_token, number, hosting_session, broadcast), asio::detached);
+  asio::co_spawn(ws->get_executor(),
+                 server_recieve_loop(app, ws, client_id, client_token, number, hosting_session, broadcast),
+                 rethrow_resource_shortage_token);
 }
 
 }  // namespace
@@ -285,7 +287,7 @@ asio::awaitable<void> collaboration_connection_manager_loop(std::shared_ptr<App>
   int counter = 0;
   asio::steady_timer back_off(listener->get_executor());
   for (;;) {
-    auto [ec, socket] = co_await listener->async_accept(asio::make_strand(app->executor), as_tuple(use_awaitable));
+    auto [ec, socket] = co_await listener->async_accept(new_strand(app->executor), as_tuple(use_awaitable));
     if (token.cancelled()) {
       log->debug("Cancelling connection server loop");
       boost::system::error_code ignored;

@@ -9,7 +9,6 @@
 // form without one) still listens on every interface. The mDNS advertisement follows the bound
 // address the same way: on the chosen interface alone, on every interface only for 0.0.0.0.
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/strand.hpp>
 
 #include "app/collab/host_session.hpp"
@@ -17,6 +16,7 @@
 #include "app/collab/session_support.hpp"
 #include "app/logging/log_setup.hpp"
 #include "app/net/close_on_exec.hpp"
+#include "app/resource_shortage/resource_shortage.hpp"
 #include "app/state/crdt_relay.hpp"
 
 namespace wrenfold::app {
@@ -32,7 +32,7 @@ asio::awaitable<base::Result<std::string, CollaborationHostingError>> DocumentIn
   if (!s_->file_path) co_return base::Err(Error{Error::Kind::MissingSavedFile, {}});
   const fs::path path = *s_->file_path;
   auto app = s_->app;
-  auto listener = std::make_shared<tcp::tcp::acceptor>(asio::make_strand(app->executor));
+  auto listener = std::make_shared<tcp::tcp::acceptor>(new_strand(app->executor));
   boost::system::error_code ec;
   const tcp::address_v4 chosen = tcp::make_address_v4(m.address, ec);
   const tcp::tcp::endpoint wanted(chosen, 0);
@@ -57,9 +57,10 @@ asio::awaitable<base::Result<std::string, CollaborationHostingError>> DocumentIn
   const std::uint64_t session = ++s_->hosting_sessions;
   asio::co_spawn(listener->get_executor(),
                  collab::collaboration_connection_manager_loop(app, listener, token, broadcast, number, session),
-                 asio::detached);
-  asio::co_spawn(asio::make_strand(app->executor),
-                 collab::vv_sync_task(app, number, collab::broadcast_sink(broadcast), token), asio::detached);
+                 rethrow_resource_shortage_token);
+  asio::co_spawn(new_strand(app->executor),
+                 collab::vv_sync_task(app, number, collab::broadcast_sink(broadcast), token),
+                 rethrow_resource_shortage_token);
 
   HostState host;
   host.session = session;

@@ -1,6 +1,7 @@
 #include "app/commands/dispatcher.hpp"
 
 #include "app/commands/command_table.hpp"
+#include "app/resource_shortage/resource_shortage.hpp"
 
 namespace wrenfold::app {
 
@@ -49,7 +50,7 @@ bool dispatch_command(CommandCall call, const shell::CommandResponder& responder
   // on this thread at once, not after whatever the runtime's workers are busy with.
   const AsyncBody& body = std::get<AsyncBody>(it->second);
   auto app = call.app;
-  asio::co_spawn(app->executor, answer_when_done(body(std::move(call)), responder), asio::detached);
+  asio::co_spawn(app->executor, answer_when_done(body(std::move(call)), responder), rethrow_resource_shortage_token);
   return true;
 }
 

@@ -50,6 +50,9 @@ struct JsonLinesDriver::State {
   std::deque<json::value> answers;
   std::mutex pages_mutex;
   std::set<std::string> attached_pages;
+  std::mutex start_mutex;
+  bool ready = false;
+  bool input_ended = false;
 };
 
 JsonLinesDriver::JsonLinesDriver(shell::HeadlessShell& shell, std::ostream& out)
@@ -237,12 +240,29 @@ void JsonLinesDriver::handle_line(const std::string& line) {
   }).detach();
 }
 
+void JsonLinesDriver::ready() {
+  bool ended;
+  {
+    std::lock_guard lock(state_->start_mutex);
+    state_->ready = true;
+    ended = state_->input_ended;
+  }
+  write(json::object{{"kind", "ready"}});
+  if (ended) shell_.request_exit(0);
+}
+
 base::Result<void, std::string> JsonLinesDriver::start(std::istream& in) {
   try {
     std::thread([this, &in] {
       std::string line;
       while (std::getline(in, line)) handle_line(line);
-      shell_.request_exit(0);
+      bool ready;
+      {
+        std::lock_guard lock(state_->start_mutex);
+        state_->input_ended = true;
+        ready = state_->ready;
+      }
+      if (ready) shell_.request_exit(0);
     }).detach();
   } catch (const std::system_error& error) {
     return base::Err(std::string(error.what()));

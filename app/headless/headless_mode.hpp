@@ -29,8 +29,10 @@
 //   {"attach": LABEL} / {"detach": LABEL}
 //       a real page stands behind LABEL from now on / no longer: what the core delivers to it is
 //       written out as "page" records (below).
-// End of input is an exit request with code 0. A line holding a number that JSON cannot carry
-// (1e999) is refused: a command line with an "ok":false result, any other with an input error.
+// End of input is an exit request with code 0, made once start-up is ready: asked before the
+// set-up has made the application state, the exit is refused, and a run whose input ends at once
+// would never end. A line holding a number that JSON cannot carry (1e999) is refused: a command
+// line with an "ok":false result, any other with an input error.
 // Out, one JSON object per line on standard output:
 //   {"kind":"result","id":...,"window":...,"command":...,"ok":true,"value":...} or "ok":false,"error":TEXT
 //   {"kind":"event","event":NAME,"target":LABEL or null,"payload":...}
@@ -68,6 +70,9 @@ class JsonLinesDriver {
   // Reads `in` on a thread of its own until its end; the error when that thread cannot start.
   base::Result<void, std::string> start(std::istream& in);
   void write(const boost::json::value& record);
+  // Start-up has opened its windows: writes the "ready" record, and the exit of an input that
+  // ended before is asked now.
+  void ready();
   // What a "holdSaves" line does.
   void set_save_hold(std::function<void(bool)> hold);
 

@@ -1,10 +1,13 @@
 #include "app/logging/log_setup.hpp"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -55,6 +58,20 @@ fs::path rotated_name(const fs::path& folder, const fs::path& file) {
   return candidate;
 }
 
+// The entries of `folder` (none when it cannot be read). Not std::filesystem's directory
+// iterator: it builds each entry's path inside a noexcept function, so a start-up that runs out
+// of memory there aborts instead of ending with the shortage's message.
+std::vector<fs::path> folder_entries(const fs::path& folder) {
+  std::vector<fs::path> entries;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir) return entries;
+  while (const dirent* entry = readdir(dir.get())) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") entries.push_back(folder / name);
+  }
+  return entries;
+}
+
 bool is_rotated_file(const fs::path& file, const fs::path& current) {
   std::string name = file.filename().string();
   std::string stem = current.stem().string() + "_";
@@ -65,9 +82,9 @@ bool is_rotated_file(const fs::path& file, const fs::path& current) {
 void drop_old_rotations(const fs::path& folder, const fs::path& current, std::size_t keep) {
   std::error_code ec;
   std::vector<std::pair<fs::file_time_type, fs::path>> rotated;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (!entry.is_regular_file(ec) || !is_rotated_file(entry.path(), current)) continue;
-    rotated.emplace_back(entry.last_write_time(ec), entry.path());
+  for (const fs::path& entry : folder_entries(folder)) {
+    if (!fs::is_regular_file(entry, ec) || !is_rotated_file(entry, current)) continue;
+    rotated.emplace_back(fs::last_write_time(entry, ec), entry);
   }
   std::sort(rotated.begin(), rotated.end());
   for (std::size_t i = 0; i + keep < rotated.size(); ++i) fs::remove(rotated[i].second, ec);
@@ -218,12 +235,12 @@ void trim_log_directory(const fs::path& folder) {
   };
   std::vector<Old> files;
   std::uintmax_t total = 0;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    std::string name = entry.path().filename().string();
+  for (const fs::path& entry : folder_entries(folder)) {
+    std::string name = entry.filename().string();
     if (name == kLogFileName || !name.starts_with(kProductPrefix) || name.find(".log") == std::string::npos) continue;
     std::error_code entry_ec;
-    if (!entry.is_regular_file(entry_ec)) continue;
-    Old file{entry.last_write_time(entry_ec), entry.file_size(entry_ec), entry.path()};
+    if (!fs::is_regular_file(entry, entry_ec)) continue;
+    Old file{fs::last_write_time(entry, entry_ec), fs::file_size(entry, entry_ec), entry};
     if (entry_ec) continue;
     files.push_back(file);
     total += file.size;

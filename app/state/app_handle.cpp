@@ -2,29 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <new>
 
 #include "common/unicode/utf8.hpp"
 
 namespace wrenfold::app {
 
 namespace fs = std::filesystem;
-
-bool is_resource_shortage(const std::system_error& error) {
-  return error.code() == std::errc::resource_unavailable_try_again || error.code() == std::errc::not_enough_memory;
-}
-
-void rethrow_resource_shortage(std::exception_ptr error) {
-  if (!error) return;
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::system_error& failure) {
-    if (is_resource_shortage(failure)) throw;
-  } catch (...) {
-  }
-}
 
 App::App(shell::Shell& shell_, asio::any_io_executor executor_, AppConfig config_)
     : shell(shell_), executor(std::move(executor_)), config(std::move(config_)) {}

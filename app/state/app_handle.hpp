@@ -24,6 +24,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "app/actor/actor.hpp"
+#include "app/resource_shortage/resource_shortage.hpp"
 #include "app/files/settings_store/settings_store.hpp"
 #include "app/shell/shell.hpp"
 #include "app/shell/shell_context.hpp"
@@ -47,11 +48,6 @@ struct AppConfig {
   std::string website = "https://wrenfold.app";
   std::string settings_file = "wrenfold-settings.json";
 };
-
-// Whether the system refused a thread or memory.
-bool is_resource_shortage(const std::system_error& error);
-// Rethrows `error` when it is a shortage of memory or threads; does nothing for anything else.
-void rethrow_resource_shortage(std::exception_ptr error);
 
 class App {
  public:
@@ -121,7 +117,7 @@ class App {
   // neither start nor exit).
   template <class F>
   void spawn(F make) {
-    asio::co_spawn(executor, std::move(make), [](std::exception_ptr error, auto&&...) { rethrow_resource_shortage(error); });
+    asio::co_spawn(executor, std::move(make), rethrow_resource_shortage_token);
   }
 
  private:

@@ -5,6 +5,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 
+#include "app/resource_shortage/resource_shortage.hpp"
 #include "app/state/app_handle.hpp"
 
 namespace wrenfold::app {
@@ -18,8 +19,7 @@ void OrderedTasks::queue(const boost::asio::any_io_executor& executor, const std
       return;
     }
   }
-  boost::asio::co_spawn(executor, run(key, std::move(task)),
-                        [](std::exception_ptr error) { rethrow_resource_shortage(error); });
+  boost::asio::co_spawn(executor, run(key, std::move(task)), rethrow_resource_shortage_token);
 }
 
 OrderedTasks::Task OrderedTasks::next(const std::string& key) {

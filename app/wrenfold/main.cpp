@@ -25,6 +25,7 @@
 #include "app/headless/headless_mode.hpp"
 #include "app/logging/log_setup.hpp"
 #include "app/menus/events/menu_router.hpp"
+#include "app/resource_shortage/resource_shortage.hpp"
 #include "app/files/settings_store/user_settings_keys.hpp"
 #include "app/shell/headless_shell.hpp"
 #include "app/shell/shell_context.hpp"
@@ -166,19 +167,7 @@ const shell::AssetTable& interface_assets() {
 // A worker of the async runtime. The system running out of memory or threads under one of its
 // tasks ends the program with a message, not an abort.
 void run_worker(asio::io_context& io) {
-  auto out_of_resources = [](const char* what) {
-    std::fprintf(stderr, "wrenfold: the system has no memory or threads left: %s\n", what);
-    spdlog::default_logger()->flush();
-    std::_Exit(1);
-  };
-  try {
-    io.run();
-  } catch (const std::bad_alloc& error) {
-    out_of_resources(error.what());
-  } catch (const std::system_error& error) {
-    if (!app::is_resource_shortage(error)) throw;
-    out_of_resources(error.what());
-  }
+  app::exiting_on_resource_shortage([&io] { io.run(); });
 }
 
 // The async runtime's worker threads. Without the memory for one (a thread is refused, not
@@ -199,6 +188,9 @@ base::Result<void, std::string> start_workers(asio::io_context& io, std::vector<
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A shortage met where nothing catches it (this thread, a command thread, a destructor, a
+  // library's thread) ends the program as one met by a worker does.
+  app::exit_on_uncaught_resource_shortage();
   // A write past the file-size limit then fails with EFBIG and the save reports it, instead of the
   // signal ending the process with the user's edits.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -230,7 +222,9 @@ int main(int argc, char** argv) {
   auto context = shell::create_shell_context(interface_assets());
   if (!context) {
     std::fprintf(stderr, "wrenfold: creating the application context failed: %s\n", context.error().c_str());
-    return 101;
+    // Ended without the exit handlers, as is every start-up that ran short: a library's clean-up
+    // at exit allocates (GIO's resources take a lock made on first use), and aborts without memory.
+    std::_Exit(101);
   }
 
   logging::start_logging();
@@ -265,7 +259,8 @@ int main(int argc, char** argv) {
   std::vector<std::thread> workers;
   if (auto started = start_workers(io, workers); !started) {
     std::fprintf(stderr, "wrenfold: starting the application's worker threads failed: %s\n", started.error().c_str());
-    return 1;
+    spdlog::default_logger()->flush();
+    std::_Exit(1);
   }
 
   auto app = std::make_shared<app::App>(*shell, io.get_executor());
@@ -285,7 +280,7 @@ int main(int argc, char** argv) {
   // exit request, finds it there.
   app::start_setup(app, files, [driver = driver.get()](bool ok) {
     if (!ok) std::fprintf(stderr, "wrenfold: no window could be opened\n");
-    if (driver) driver->write(boost::json::object{{"kind", "ready"}});
+    if (driver) driver->ready();
   });
   // Headless runs are driven by tests: they never reach out to the maker's feed by themselves.
   if (!driver) updates->check_updates_at_startup();

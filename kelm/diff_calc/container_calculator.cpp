@@ -98,6 +98,15 @@ void set_rebuild_flag(ContainerCalculator& calc) {
       calc);
 }
 
+bool rebuild_flag_set(const ContainerCalculator& calc) {
+  return std::visit(
+      [](const auto& c) {
+        if constexpr (requires { c.rebuild_flag(); }) return c.rebuild_flag();
+        return false;
+      },
+      calc);
+}
+
 void reset(ContainerCalculator& calc, ContainerIdx idx) {
   if (std::holds_alternative<UnknownCalculator>(calc)) return;
   calc = new_container_calculator(idx);

@@ -44,6 +44,8 @@ base::Result<std::pair<RawDiff, CalcMode>, KelmError> calculate_diff(ContainerCa
                                                                      const ShallowRootSeed* root);
 // The list, text and movable-list calculators have a rebuild flag; the others ignore it.
 void set_rebuild_flag(ContainerCalculator& calc);
+// Whether the flag is set already (false for a calculator without one).
+bool rebuild_flag_set(const ContainerCalculator& calc);
 // A fresh calculator of the same kind for the same container.
 void reset(ContainerCalculator& calc, ContainerIdx idx);
 

@@ -51,7 +51,11 @@ struct DiffCalculator::Pass {
   template <class Skip>
   base::Result<void, KelmError> feed(CausalChangeIter& walk, const VersionVector& start, const Skip& skip,
                                      CalcMode mode) {
-    std::unordered_set<ContainerIdx> visited;
+    // The containers of the change fed so far (a change touches few).
+    std::vector<ContainerIdx> visited;
+    // The last op's container and whether it is skipped: a run of ops of one container asks once.
+    std::optional<ContainerIdx> last_container;
+    bool last_skipped = false;
     while (auto item = walk.next()) {
       if (!*item) return base::Err((*item).error());
       const CausalChangeItem& it = **item;
@@ -64,7 +68,11 @@ struct DiffCalculator::Pass {
                                         [&](const Op& op) { return op_end(op) <= it.start; });
       for (auto op_it = first; op_it != change.ops.end() && op_it->counter < it.end; ++op_it) {
         const Op& op = *op_it;
-        if (skip(op.container)) continue;
+        if (last_container != op.container) {
+          last_container = op.container;
+          last_skipped = skip(op.container);
+        }
+        if (last_skipped) continue;
         if (filter && !filter(op.container)) continue;
         const Counter end = op_end(op);
         if (end <= it.start) continue;
@@ -80,13 +88,15 @@ struct DiffCalculator::Pass {
         CalculatorEntry& entry = calc.get_or_create_calculator(op.container, 0);
         // A known depth never changes: only an unknown one is asked for again.
         if (entry.depth == 0) entry.depth = depth_of(op.container);
-        if (started_set.insert(op.container).second) {
+        if ((started.empty() || started.back() != op.container) && started_set.insert(op.container).second) {
           started.push_back(op.container);
           WF_TRY_VOID(start_tracking(entry.calculator, oplog, start, mode, tracking));
         }
         // An op made beside `from` or below it: the kept tracker may not serve as it is.
-        auto order = cell.partial_cmp(from_vv);
-        if (!order || *order == VersionOrder::Less) set_rebuild_flag(entry.calculator);
+        if (!rebuild_flag_set(entry.calculator)) {
+          auto order = cell.partial_cmp(from_vv);
+          if (!order || *order == VersionOrder::Less) set_rebuild_flag(entry.calculator);
+        }
         // Both versions hold the op: the map's winner is the same at both.
         if (std::holds_alternative<MapCalculator>(entry.calculator)) {
           const Counter last = op_end(fed) - 1;
@@ -95,7 +105,8 @@ struct DiffCalculator::Pass {
           }
         }
         SlicedOp slice = SlicedOp::whole(change, fed);
-        const bool first_of_change = visited.insert(op.container).second;
+        const bool first_of_change = std::find(visited.begin(), visited.end(), op.container) == visited.end();
+        if (first_of_change) visited.push_back(op.container);
         WF_TRY_VOID(apply_change(entry.calculator, oplog, slice, first_of_change ? &cell : nullptr));
       }
     }
@@ -154,7 +165,8 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
     const Frontiers& to, const ShallowRootSeed* root, const SharedArena* arena, const ContainerFilter& filter) {
   CalculatedResults out;
   if (from_vv == to_vv) return out;
-  WF_TRY(ChangesBetween between, oplog_changes_between(oplog, from_vv, from, to_vv, to, std::nullopt));
+  WF_TRY(ChangesBetween between, oplog_changes_between(oplog, from_vv, from, to_vv, to, std::nullopt, nullptr,
+                                                       retain_ == kPersistent ? &branch_start_ : nullptr));
   // A walk that starts below `from` replays history both versions hold: only the containers that
   // differ between the versions are fed.
   std::optional<ContainerIdxSet> affected;

@@ -38,6 +38,7 @@
 #include "kelm/diff_calc/container_calculator.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
 #include "kelm/oplog/change_store/change_store_queries.hpp"
+#include "kelm/oplog/changes_between.hpp"
 
 namespace kelm {
 
@@ -99,13 +100,18 @@ class DiffCalculator {
   // The texts and lists whose trackers hold their history.
   std::size_t kept_trackers() const;
   // Drops every calculator (the op log was emptied or replaced).
-  void clear() { table_.clear(); }
+  void clear() {
+    table_.clear();
+    branch_start_ = {};
+  }
 
  private:
   static constexpr std::uint8_t kOnceUnused = 0, kOnceUsed = 1, kPersistent = 2;
   struct Pass;
 
   std::unordered_map<ContainerIdx, CalculatorEntry> table_;
+  // A Persistent calculator's last start lowered below the branches (see oplog_changes_between).
+  BranchStartMemo branch_start_;
   std::uint64_t uses_ = 0;
   std::uint8_t retain_;
   bool importing_ = false;

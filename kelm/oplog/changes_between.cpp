@@ -95,15 +95,91 @@ base::Result<std::optional<ContainerIdxSet>, KelmError> narrowed_start(const OpL
   return std::optional<ContainerIdxSet>(std::move(source_side));
 }
 
+// The version just before the part of c above `at` (c's deps, its own peer up to that part).
+std::optional<VersionVector> version_before_part(const ChangeDag& dag, const Change& c, const VersionVector& at) {
+  auto before = dag.frontiers_to_vv(c.deps);
+  if (!before) return std::nullopt;
+  Counter own = std::max(c.ctr_start(), at.get_or_zero(c.peer()));
+  if (own >= 1) before->extend_to_include_end(c.peer(), own);
+  return before;
+}
+
+// The lowered start of the last walk, when it is this walk's too. The lowering finds the
+// greatest version S below the intersection such that every change of the union beyond S was
+// made on a version holding S. The memo holds S for an intersection X and a union T; this walk
+// goes from a source holding T (the state moved there, and on by local commits) to a target
+// holding the source, and its new changes N are those of the target beyond the source. S stays
+// the answer when (a) every change beyond T was made on a version holding S, and (b) the answer
+// lies within X. For (b): every answer lies within U, the source lowered per peer to what the
+// changes of N saw of the other peers; a peer p that the source holds more of than X is brought
+// within X by a change of N of another peer that saw no more of p than X holds, or by any change
+// of X beyond U of another peer (its deps lie within X, and the answer lies below it). An answer
+// within X is one for X and T, so at most S, and S itself is one by (a).
+std::optional<Frontiers> start_from_memo(const OpLog& oplog, BranchStartMemo& memo, const VersionVector& from_vv,
+                                         const VersionVector& to_union) {
+  const ChangeDag& dag = oplog.dag();
+  if (memo.epoch != dag.history_epoch() || !dag.shallow_start_vv().empty() || !covers(from_vv, memo.target)) {
+    return std::nullopt;
+  }
+  // Calls take(c, version before c's part above `at`) for every change of to_union beyond `below`.
+  auto each_change_beyond = [&](const VersionVector& below, const VersionVector& at, auto&& take) {
+    for (const auto& [peer, span] : sorted_spans(vv_diff(to_union, below).only_in_self)) {
+      bool go_on = true;
+      auto visited = visit_changes(oplog.store(), peer, span.min(), span.norm_end(),
+                                   [&](const Change& c) -> base::Result<bool, KelmError> {
+                                     auto before = version_before_part(dag, c, at);
+                                     go_on = before && take(c, std::move(*before));
+                                     return go_on;
+                                   });
+      if (!visited || !go_on) return false;
+    }
+    return true;
+  };
+  const bool above_start = each_change_beyond(memo.target, memo.start, [&](const Change&, VersionVector before) {
+    return covers(before, memo.start);
+  });
+  if (!above_start) return std::nullopt;
+  VersionVector bound = from_vv;  // U
+  std::vector<std::pair<PeerID, VersionVector>> seen_by_new;
+  const bool bounded = each_change_beyond(from_vv, from_vv, [&](const Change& c, VersionVector before) {
+    bound = per_peer_min(bound, before);
+    seen_by_new.emplace_back(c.peer(), std::move(before));
+    return true;
+  });
+  if (!bounded) return std::nullopt;
+  for (const auto& [peer, counter] : from_vv) {
+    const Counter within = memo.common.get_or_zero(peer);
+    if (counter <= within) continue;
+    bool held = std::any_of(seen_by_new.begin(), seen_by_new.end(), [&, p = peer](const auto& seen) {
+      return seen.first != p && seen.second.get_or_zero(p) <= within;
+    });
+    for (auto it = memo.common.begin(); !held && it != memo.common.end(); ++it) {
+      held = it->first != peer && bound.get_or_zero(it->first) < it->second;
+    }
+    if (!held) return std::nullopt;
+  }
+  memo.common = from_vv;
+  memo.target = to_union;
+  ++memo.reused;
+  return memo.start_frontiers;
+}
+
 // Lowers the intersection of both versions until no change above it branches off below it.
 base::Result<Frontiers, KelmError> start_below_every_branch(const OpLog& oplog, const VersionVector& from_vv,
                                                             const Frontiers& from_frontiers,
                                                             const VersionVector& to_vv,
                                                             const Frontiers& to_frontiers,
-                                                            const VersionVector& to_union) {
+                                                            const VersionVector& to_union, BranchStartMemo* memo) {
   const ChangeDag& dag = oplog.dag();
   VersionVector common = vv_intersection(from_vv, to_vv);
   if (common.empty()) return Frontiers();
+  // The memo answers a walk from its union to a target holding it, whose intersection is the
+  // source itself.
+  const bool memo_applies = memo && dag.shallow_start_vv().empty() && covers(to_vv, from_vv);
+  if (memo_applies) {
+    if (auto kept = start_from_memo(oplog, *memo, from_vv, to_union)) return std::move(*kept);
+  }
+  const VersionVector intersection = memo_applies ? common : VersionVector();
   std::vector<std::pair<PeerID, CounterSpan>> stack = sorted_spans(vv_diff(to_union, common).only_in_self);
   bool deps_outside_graph = false;
   while (!stack.empty() && !deps_outside_graph && !common.empty()) {
@@ -128,14 +204,22 @@ base::Result<Frontiers, KelmError> start_below_every_branch(const OpLog& oplog, 
                                 return !common.empty();
                               }));
   }
-  if (common.empty()) return Frontiers();
   if (deps_outside_graph) {
+    if (common.empty()) return Frontiers();
     // The deps reach into a trimmed history: fall back to the graph's own common ancestor, and
     // below that to the start of the kept history.
     auto found = common_ancestor_and_mode(dag, from_frontiers, to_frontiers).first;
     return found ? std::move(*found) : dag.shallow_start_frontiers();
   }
-  return dag.vv_to_frontiers(common);
+  Frontiers start;
+  if (!common.empty()) {
+    WF_TRY(Frontiers heads, dag.vv_to_frontiers(common));
+    start = std::move(heads);
+  }
+  if (memo_applies) {
+    *memo = BranchStartMemo{dag.history_epoch(), intersection, to_union, std::move(common), start, memo->reused};
+  }
+  return start;
 }
 
 }  // namespace
@@ -183,7 +267,7 @@ base::Result<ChangesBetween, KelmError> oplog_changes_between(const OpLog& oplog
                                                               const VersionVector& to_vv,
                                                               const Frontiers& to_frontiers,
                                                               std::optional<ContainerIdx> filter,
-                                                              const ContainerTable* arena) {
+                                                              const ContainerTable* arena, BranchStartMemo* memo) {
   const ChangeDag& dag = oplog.dag();
   VersionVector to_union = from_vv;
   for (const auto& [peer, counter] : to_vv) {
@@ -206,7 +290,7 @@ base::Result<ChangesBetween, KelmError> oplog_changes_between(const OpLog& oplog
     mode = CalcMode::ImportGreaterUpdates;
   } else if (to_frontiers.is_empty()) {
     start = Frontiers();
-  } else {
+  } else if (!checkout_without_ancestor_walk(dag, from_frontiers, to_frontiers)) {
     auto [found, reported] = common_ancestor_and_mode(dag, from_frontiers, to_frontiers);
     if (reported != CalcMode::Checkout) mode = reported;
     // Only a chain from the source is sure to hold no change made beside part of the ancestor:
@@ -215,7 +299,8 @@ base::Result<ChangesBetween, KelmError> oplog_changes_between(const OpLog& oplog
     if (reported == CalcMode::Linear) start = std::move(found);
   }
   if (!start) {
-    WF_TRY(Frontiers lowered, start_below_every_branch(oplog, from_vv, from_frontiers, to_vv, to_frontiers, to_union));
+    WF_TRY(Frontiers lowered,
+           start_below_every_branch(oplog, from_vv, from_frontiers, to_vv, to_frontiers, to_union, memo));
     start = std::move(lowered);
   }
 

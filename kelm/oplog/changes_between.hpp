@@ -32,13 +32,30 @@ namespace kelm {
 
 struct ChangesBetween;
 
+// The last start lowered below every branch, kept by the document's calculator for the next
+// walk. Two authors' edits arrive one transaction at a time, each import taking the state to
+// the union of both versions; the next import starts where the last one ended, and its start
+// is the same as long as its new changes branch off no lower than that start. Checked against
+// the new changes alone, the start is reused without walking what both authors did since they
+// last met (the changes between the start and the source).
+struct BranchStartMemo {
+  std::uint64_t epoch = 0;  // the graph's history_epoch when it was learnt; 0: nothing learnt
+  VersionVector common;     // the intersection the lowering started from
+  VersionVector target;     // the union of both versions
+  VersionVector start;      // the greatest version below the intersection that no change of
+  Frontiers start_frontiers;  // the union beyond it was made beside
+  std::uint64_t reused = 0;   // walks that took their start from here
+};
+
 // `arena` resolves the filter container's identity; without one only the index filters.
+// `memo`, when given, is read and updated by walks that lower their start below the branches.
 base::Result<ChangesBetween, KelmError> oplog_changes_between(const OpLog& oplog, const VersionVector& from_vv,
                                                               const Frontiers& from_frontiers,
                                                               const VersionVector& to_vv,
                                                               const Frontiers& to_frontiers,
                                                               std::optional<ContainerIdx> filter,
-                                                              const ContainerTable* arena = nullptr);
+                                                              const ContainerTable* arena = nullptr,
+                                                              BranchStartMemo* memo = nullptr);
 
 struct CausalChangeItem {
   ChangeRef change;
@@ -58,7 +75,7 @@ class CausalChangeIter {
  private:
   friend base::Result<ChangesBetween, KelmError> oplog_changes_between(
       const OpLog&, const VersionVector&, const Frontiers&, const VersionVector&, const Frontiers&,
-      std::optional<ContainerIdx>, const ContainerTable*);
+      std::optional<ContainerIdx>, const ContainerTable*, BranchStartMemo*);
   CausalChangeIter(const OpLog& oplog, CausalIter nodes) : oplog_(&oplog), nodes_(std::move(nodes)) {}
   void advance_node();
 

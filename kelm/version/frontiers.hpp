@@ -41,6 +41,15 @@ class Frontiers {
   void update_on_new_change(ID last_id, const Frontiers& deps);
   // Heads in iteration order (not sorted).
   std::vector<ID> ids() const;
+  // The same heads, without building a vector.
+  template <class F>
+  void for_each_id(F&& f) const {
+    if (map_) {
+      for (const auto& [peer, counter] : *map_) f(ID{peer, counter});
+    } else if (single_) {
+      f(*single_);
+    }
+  }
   std::vector<ID> to_sorted_ids() const;
   std::unordered_set<ID, IdHash> to_id_set() const;
   bool shares_map_with(const Frontiers& other) const { return map_ && map_ == other.map_; }

@@ -244,10 +244,11 @@ export async function openShowWindow(bridge, path, opened, check) {
   return created.label;
 }
 
-// A browser run that threw: the failed check with its stack, the errors the pages reported
-// (`opened`: pages of openBridgedPage) and a screenshot of every page still open.
+// A browser run that threw: the failed check with its stack, what befell the browser, the errors
+// the pages reported (`opened`: pages of openBridgedPage) and a screenshot of every page still open.
 export async function reportFailedRun(error, browser, folder, opened = []) {
   check(false, `browser run: ${error?.stack ?? error}`);
+  console.log(`the browser: ${browser.story?.() ?? "(not started by launchChromium)"}`);
   for (const { problems } of opened) if (problems.length) console.log(`page errors: ${problems.join(" | ")}`);
   await screenshotOpenPages(browser, folder);
 }

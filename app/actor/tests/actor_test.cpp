@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,22 @@ TEST_F(ActorTest, AskReturnsTheTypedReplyAndTellIsHandledInTurn) {
   EXPECT_EQ(*reply, 5);
   EXPECT_EQ(*ask(counter, Get{}), 5);
   EXPECT_TRUE(ask(counter, Record{0, 0}));
+}
+
+struct RunShort {
+  using Reply = void;
+};
+struct ShortOfMemory {
+  void handle(RunShort) { throw std::bad_alloc(); }
+};
+
+// Swallowed, it left the mailbox claimed by a drain that had ended: every later message waited
+// for ever.
+TEST(ActorShortageTest, AHandlerThatRunsShortOfMemoryReachesTheRuntime) {
+  asio::io_context io;
+  auto actor = spawn<ShortOfMemory>(io.get_executor());
+  ASSERT_TRUE(actor.tell(RunShort{}));
+  EXPECT_THROW(io.run(), std::bad_alloc);
 }
 
 TEST_F(ActorTest, SendFailuresCarryTheirFixedTexts) {

@@ -14,6 +14,7 @@
 
 #include "app/net/close_on_exec.hpp"
 #include "app/osc/codec/osc_codec.hpp"
+#include "app/resource_shortage/resource_shortage.hpp"
 
 namespace wrenfold::osc {
 
@@ -33,7 +34,7 @@ class UdpOscServer : public OscServerHandle, public std::enable_shared_from_this
  public:
   UdpOscServer(asio::any_io_executor executor, SocketAddressV4 address, std::shared_ptr<OscPacketQueue> queue,
                OscServerEvents events)
-      : strand_(asio::make_strand(executor)), address_(address), queue_(std::move(queue)), events_(std::move(events)) {}
+      : strand_(app::new_strand(executor)), address_(address), queue_(std::move(queue)), events_(std::move(events)) {}
 
   void start() {
     asio::post(strand_, [self = shared_from_this()] { self->bind_and_receive(); });

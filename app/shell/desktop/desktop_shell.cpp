@@ -3,6 +3,7 @@
 #include "app/shell/about.hpp"
 #include "app/shell/app_icon.hpp"
 #include "app/shell/desktop/file_drops.hpp"
+#include "app/shell/desktop/render_policy.hpp"
 
 #include <algorithm>
 #include <future>
@@ -75,6 +76,8 @@ struct DesktopShell::Impl {
   std::vector<std::unique_ptr<NativeWindow>> closing_windows;
   int exit_code = 0;
   bool system_dark = false;
+  // Whether the pages may composite on a GPU (see render_policy.hpp).
+  bool gpu = true;
 
   Impl(DesktopShell* o, const AssetTable& a, DesktopShellOptions opts)
       : owner(o), assets(a), options(std::move(opts)) {}
@@ -346,6 +349,10 @@ struct DesktopShell::Impl {
     w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                           "user-content-manager", content, nullptr));
     g_object_unref(content);
+    if (!gpu) {
+      webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(w.view),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     gtk_box_pack_end(GTK_BOX(w.box), GTK_WIDGET(w.view), TRUE, TRUE, 0);
     catch_file_drops(GTK_WIDGET(w.view), [owner = owner, label = options.label](
                                              FileDragPhase phase, std::vector<std::string> paths, Position at) {
@@ -564,6 +571,7 @@ ShellResult<std::unique_ptr<DesktopShell>> DesktopShell::create(const AssetTable
 DesktopShell::DesktopShell(const AssetTable& assets, DesktopShellOptions options)
     : impl_(std::make_unique<Impl>(this, assets, std::move(options))) {
   impl_->context = webkit_web_context_new();
+  impl_->gpu = has_gpu_render_node();
   webkit_web_context_register_uri_scheme(impl_->context, kAssetScheme, Impl::serve_asset,
                                          impl_.get(), nullptr);
   // Secure and CORS-enabled, so module scripts, workers and WebAssembly load from it.

@@ -3,30 +3,36 @@
 need no display, an unknown option is refused with a message, a desktop start without a display
 ends with a message and an exit code (never an abort), an unreadable settings file is shown
 with its own title, a start without the memory for the application context's thread ends with
-101 and one that runs short of memory later with 1 and a message, a welcome window that cannot be made is reported and the program keeps running, and a
-listing of the network interfaces that fails answers no interface."""
+101 and one that runs short of memory later with 1 and a message (at any point of start-up, with
+allocations refused from the Nth on), a welcome window that cannot be made is reported and the
+program keeps running, and a listing of the network interfaces that fails answers no interface."""
 import json, os, resource, subprocess, sys, tempfile
 
 import headless_app
 from headless_app import App, check, finish
 
-headless_app.BINARY, DATA, VERSION = sys.argv[1], sys.argv[2], sys.argv[3]
+headless_app.BINARY, DATA, VERSION, FAIL_ALLOCATIONS = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 NO_DISPLAY = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
 
 
-def run(*args, env=NO_DISPLAY, address_space=None, started_is_enough=False):
-    """The program's end. With `started_is_enough`, a headless program still running after 30 s is
-    stopped: it counts as started (0) when it had said it is ready, and as stalled (None) otherwise."""
+def run(*args, env=NO_DISPLAY, address_space=None, stall_is_none=False):
+    """The program's end. With `stall_is_none`, a program still running after 30 s (a headless
+    one exits by itself once it is ready, its input being empty) is stopped, and its code is None."""
     limit = (lambda: resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))) if address_space else None
     try:
         return subprocess.run([headless_app.BINARY, *args], capture_output=True, text=True, env=env, timeout=30,
                               stdin=subprocess.DEVNULL, preexec_fn=limit)
     except subprocess.TimeoutExpired as late:
-        if not started_is_enough:
+        if not stall_is_none:
             raise
         out = late.stdout.decode() if isinstance(late.stdout, bytes) else (late.stdout or "")
         err = late.stderr.decode() if isinstance(late.stderr, bytes) else (late.stderr or "")
-        return subprocess.CompletedProcess(late.cmd, 0 if '{"kind":"ready"}' in out else None, out, err)
+        return subprocess.CompletedProcess(late.cmd, None, out, err)
+
+
+def ended_for_shortage(r):
+    """Ended with 101 or 1 and the program's own message, not by an abort, a crash or a stall."""
+    return r.returncode in (1, 101) and r.stderr.startswith("wrenfold: ") and "terminate called" not in r.stderr
 
 
 def address_space_to_answer_version(env):
@@ -82,23 +88,35 @@ with tempfile.TemporaryDirectory(prefix="wf-cli-") as root:
           "unable to create thread with 8MiB stack\n", f"no room for the context's thread: {r.returncode} {r.stderr!r}")
     # With more room the context is built and start-up runs short later (its worker threads, the
     # command reader, the settings file's write buffer, a task of the set-up): each limit ends
-    # with 101 or 1 and a message, never an abort, until there is room enough to start.
+    # with 101 or 1 and a message, never an abort or a stall, until there is room enough to start
+    # (and, its input being empty, to exit with 0).
     later = []
     for extra in range(3 << 20, 64 << 20, 1 << 20):
-        r = run("--headless", env=env, address_space=enough + extra, started_is_enough=True)
+        r = run("--headless", env=env, address_space=enough + extra, stall_is_none=True)
         if r.returncode == 0:
             break
-        if r.returncode is None:
-            # Seen once in a while: a start-up stalled by a shortage somewhere in the set-up's tasks,
-            # neither ready nor ended. Not an abort; known and not yet found.
-            print(f"note: the program neither started nor ended {extra >> 20} MiB past --version: {r.stderr!r} {r.stdout[-120:]!r}")
-            break
-        check(r.returncode in (1, 101) and r.stderr.startswith("wrenfold: ") and "terminate called" not in r.stderr,
-              f"a shortage {extra >> 20} MiB past --version: {r.returncode} {r.stderr!r}")
+        check(ended_for_shortage(r),
+              f"a shortage {extra >> 20} MiB past --version: {r.returncode} {r.stderr!r} {r.stdout[-200:]!r}")
         if r.returncode == 1:
             later.append(r.stderr)
-    check(r.returncode in (0, None), f"the program starts with room enough: {r.returncode} {r.stderr!r}")
+    check(r.returncode == 0, f"the program starts with room enough: {r.returncode} {r.stderr!r}")
     check(any("worker threads" in e for e in later), f"some limits let the context thread start and failed later: {later}")
+
+    # The same at every point of start-up, one after another: allocations refused from the Nth
+    # one on (counted from main), as when the address space has run out for good. Every N ends
+    # with 101 or 1 and a message until there are enough to start and exit with 0.
+    refused = dict(env, LD_PRELOAD=FAIL_ALLOCATIONS)
+    aborted, ends, started, n = [], set(), 0, 0
+    while started < 5 and n < 100000:
+        r = run("--headless", env=dict(refused, WF_FAIL_ALLOCATIONS_FROM=str(n)), stall_is_none=True)
+        started = started + 1 if r.returncode == 0 else 0
+        if r.returncode != 0 and not ended_for_shortage(r):
+            aborted.append((n, r.returncode, r.stderr[-160:], r.stdout[-80:]))
+        ends.add(r.stderr.partition(":")[2].partition(":")[0].strip() if r.returncode else "started")
+        n += 7
+    check(not aborted, f"{len(aborted)} of {n // 7} ends without the message, first ones: {aborted[:4]}")
+    check({"started", "creating the application context failed", "the system has no memory or threads left"} <= ends,
+          f"the points reached are those of every stage: {ends}")
 
     # A welcome window the shell cannot make: the error is shown, and the program keeps running
     # (a file opened from the system later finds it there) until it is asked to exit.

@@ -7,17 +7,31 @@ namespace kelm {
 base::Result<ContainerIdxSet, KelmError> containers_touched_between(const ChangeStore& store, const VersionVector& a,
                                                                    const VersionVector& b) {
   ContainerIdxSet touched;
-  auto visit = [&](PeerID peer, Counter start, Counter end) -> base::Result<void, KelmError> {
+  // The ops of the stored changes over [start, end), read in place; up to the first gap in what
+  // the store holds.
+  auto read_span = [&](PeerID peer, Counter start, Counter end) -> Counter {
     Counter at = start;
-    for (const Change& c : store.changes_in_span(peer, start, end)) {
-      std::optional<ContainerIdx> last;
-      for (const Op& op : c.ops) {
-        if (last && *last == op.container) continue;  // a run of one container is probed once
-        touched.insert(op.container);
-        last = op.container;
+    auto ranges = store.iter_changes_in_span(peer, start, end, false);
+    if (!ranges) return at;
+    for (const BlockChangeRange& range : *ranges) {
+      for (std::size_t i = range.first; i < range.end; ++i) {
+        const Change& c = range.block->change_list()[i];
+        if (c.ctr_start() > at) return at;
+        const Counter stop = std::min(end, c.ctr_end());
+        std::optional<ContainerIdx> last;
+        for (auto op = c.ops.begin() + static_cast<std::ptrdiff_t>(op_index_of_counter(c.ops, at));
+             op != c.ops.end() && op->counter < stop; ++op) {
+          if (last && *last == op->container) continue;  // a run of one container is probed once
+          touched.insert(op->container);
+          last = op->container;
+        }
+        at = stop;
       }
-      at = c.ctr_end();
     }
+    return at;
+  };
+  auto visit = [&](PeerID peer, Counter start, Counter end) -> base::Result<void, KelmError> {
+    const Counter at = read_span(peer, start, end);
     if (at < end) return base::Err(store.missing_change_error(ID{peer, at}));
     return {};
   };

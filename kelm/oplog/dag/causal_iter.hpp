@@ -8,9 +8,9 @@
 // Items are node-relative: ops node.cnt + start up to node.cnt + end - 1.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/result.hpp"
@@ -39,12 +39,23 @@ class CausalIter {
       : dag_(&dag), frontier_(std::move(from)), target_(std::move(target)) {}
   bool inside_targets(ID id) const;
 
+  // A walk visits a few dozen nodes: they are kept in sorted blocks, found by binary search.
+  struct Entry {
+    ID id;  // the first op inside the targets of one node
+    DagNodePtr node;
+    std::uint32_t degree = 0;  // its deps inside the targets not yet yielded
+    bool waiting = false;      // not yet put on the stack
+  };
+  Entry* entry(ID id);
+
   const ChangeDag* dag_;
   Frontiers frontier_;
   std::vector<ID> stack_;
   TargetSpans target_;
-  std::unordered_map<ID, std::uint32_t, IdHash> in_degrees_;
-  std::map<ID, std::vector<ID>> succ_;
+  std::vector<Entry> entries_;            // by id
+  std::vector<std::pair<ID, ID>> succ_;   // (dep, the entry depending on it), by dep
+  std::vector<char> succ_taken_;          // per succ_ item: its dep was yielded
+  std::vector<ID> ready_;                 // scratch of next()
 };
 
 }  // namespace kelm

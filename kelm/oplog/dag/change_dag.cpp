@@ -1,12 +1,18 @@
 #include "kelm/oplog/dag/change_dag.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "kelm/core/panic.hpp"
 #include "kelm/oplog/dag/dag_walks.hpp"
 
 namespace kelm {
+
+std::uint64_t ChangeDag::Epoch::next() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 ChangeDag::NodeMap::iterator ChangeDag::find_node(ID id) {
   auto it = node_map_.upper_bound(id);
@@ -191,6 +197,7 @@ std::shared_ptr<const VersionVector> ChangeDag::node_vv(const DagNode& start) co
 
 void ChangeDag::set_shallow_start(Frontiers start, VersionVector shallow_vv, Frontiers root_deps) {
   if (!vv_.empty()) panic("assertion failed: self.vv.is_empty()");
+  epoch_.renew();
   shallow_frontiers_ = std::move(start);
   shallow_vv_ = std::move(shallow_vv);
   shallow_root_deps_ = std::move(root_deps);
@@ -200,6 +207,7 @@ void ChangeDag::set_shallow_start(Frontiers start, VersionVector shallow_vv, Fro
 
 void ChangeDag::clear_shallow_start() {
   if (!node_map_.empty()) panic("assertion failed: self.map.is_empty()");
+  epoch_.renew();
   tail_.known = false;
   shallow_frontiers_ = {};
   shallow_vv_ = {};
@@ -362,6 +370,7 @@ void ChangeDag::rollback_journal() {
   if (!journal_) return;
   Journal j = std::move(*journal_);
   journal_.reset();
+  epoch_.renew();
   tail_.known = false;
   for (auto& [key, node] : j.saved) {
     if (node) node_map_[key] = std::move(node);

@@ -82,6 +82,11 @@ class ChangeDag {
   // Smallest lamport at which two versions differ; none when they hold the same ops.
   std::optional<Lamport> min_lamport_of_difference(const VersionVector& a, const VersionVector& b) const;
 
+  // Names this graph's history: the same value while the graph only grows, a new one whenever
+  // nodes are taken back (a rollback), the start is reset or the graph is copied or assigned.
+  // What was learnt of the nodes under one value stays true under it.
+  std::uint64_t history_epoch() const { return epoch_.value; }
+
   // ---- rollback scope ----
   void open_journal();
   void rollback_journal();
@@ -115,8 +120,21 @@ class ChangeDag {
   };
   NodeMap::iterator last_node_of(PeerID peer);
 
+  struct Epoch {
+    Epoch() = default;
+    Epoch(const Epoch&) {}
+    Epoch& operator=(const Epoch&) {
+      renew();
+      return *this;
+    }
+    void renew() { value = next(); }
+    static std::uint64_t next();
+    std::uint64_t value = next();
+  };
+
   NodeMap node_map_;
   PeerTail tail_;
+  Epoch epoch_;
   VersionVector vv_;
   Frontiers frontiers_;
   Frontiers shallow_frontiers_;

@@ -287,8 +287,20 @@ bool touches_missing_history(const ChangeDag& dag, const Frontiers& f) {
 
 bool descends_from_all(const ChangeDag& dag, const Frontiers& from, const Frontiers& to) {
   std::vector<ID> heads = from.ids();
+  // On a whole history the version vector of `from` answers what the walks back from it would:
+  // the walk then visits only what `to` adds, not the history below the heads again per id.
+  std::optional<VersionVector> from_vv;
+  if (dag.shallow_start_vv().empty()) from_vv = dag.frontiers_to_vv(from);
   auto in_from = [&](ID id) {
+    if (from_vv) return from_vv->includes_id(id);
     return std::find(heads.begin(), heads.end(), id) != heads.end() || ids_within_history(dag, from, {id});
+  };
+  auto holds_heads = [&](const Frontiers& boundary) {
+    if (!from_vv) return ids_within_history(dag, boundary, heads);
+    auto below = dag.frontiers_to_vv(boundary);
+    if (!below) return ids_within_history(dag, boundary, heads);
+    auto order = below->partial_cmp(*from_vv);
+    return order && *order != VersionOrder::Less;
   };
   std::vector<NodePrefix> stack;
   for (ID t : to.ids()) {
@@ -315,7 +327,7 @@ bool descends_from_all(const ChangeDag& dag, const Frontiers& from, const Fronti
         at_boundary = false;
       }
     }
-    if (at_boundary && !(boundary == from) && !ids_within_history(dag, boundary, heads)) return false;
+    if (at_boundary && !(boundary == from) && !holds_heads(boundary)) return false;
   }
   return true;
 }
@@ -351,6 +363,11 @@ std::pair<std::optional<Frontiers>, CalcMode> common_ancestor_and_mode(const Cha
   }
   if (to_single && chain_reaches(dag, from, *to_single)) return {from, CalcMode::Linear};
   return heap_walk(dag, from, to);
+}
+
+bool checkout_without_ancestor_walk(const ChangeDag& dag, const Frontiers& from, const Frontiers& to) {
+  // The heap walk answers Linear or ImportGreaterUpdates only where descends_from_all holds.
+  return from.len() >= 2 && to.len() >= 2 && !descends_from_all(dag, from, to);
 }
 
 }  // namespace kelm

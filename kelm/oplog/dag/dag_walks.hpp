@@ -51,5 +51,9 @@ bool descends_from_all(const ChangeDag& dag, const Frontiers& from, const Fronti
 std::pair<std::optional<Frontiers>, CalcMode> common_ancestor_and_mode(const ChangeDag& dag,
                                                                        const Frontiers& from,
                                                                        const Frontiers& to);
+// Whether common_ancestor_and_mode is sure to answer Checkout, told without its ancestor walk:
+// a source and a target of two or more heads each, with a change of the target that does not
+// descend from every head of the source (two authors' edits arriving at each other's replicas).
+bool checkout_without_ancestor_walk(const ChangeDag& dag, const Frontiers& from, const Frontiers& to);
 
 }  // namespace kelm

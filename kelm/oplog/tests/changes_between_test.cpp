@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -245,6 +246,116 @@ TEST(ChangesBetween, RandomHistoriesAgreeWithTheNaiveModel) {
   EXPECT_GT(lowered, 0);
   EXPECT_GT(reduced, 0);
   EXPECT_GT(atoms, 1000);
+}
+
+// descends_from_all as it was told by walks alone, every id's inclusion by a walk back from the
+// source.
+bool descends_by_walks(const ChangeDag& dag, const Frontiers& from, const Frontiers& to) {
+  std::vector<ID> heads = from.ids();
+  auto in_from = [&](ID id) {
+    return std::find(heads.begin(), heads.end(), id) != heads.end() || ids_within_history(dag, from, {id});
+  };
+  std::vector<NodePrefix> stack;
+  for (ID t : to.ids()) {
+    if (in_from(t)) continue;
+    stack.push_back(*prefix_ending_at(dag, t));
+  }
+  std::set<std::pair<PeerID, Counter>> visited;
+  while (!stack.empty()) {
+    NodePrefix s = std::move(stack.back());
+    stack.pop_back();
+    if (!visited.insert({s.peer, s.cnt}).second) continue;
+    Frontiers boundary;
+    bool at_boundary = true;
+    auto parents = prefix_parents(dag, s);
+    if (!parents) return false;
+    for (auto& p : *parents) {
+      if (in_from(p.id_last())) {
+        boundary.push(p.id_last());
+      } else {
+        stack.push_back(std::move(p));
+        at_boundary = false;
+      }
+    }
+    if (at_boundary && !(boundary == from) && !ids_within_history(dag, boundary, heads)) return false;
+  }
+  return true;
+}
+
+// The version-vector answers of descends_from_all agree with the walks', and a checkout told
+// without the ancestor walk is the walk's answer too.
+TEST(ChangesBetween, CheckoutWithoutTheAncestorWalkAgreesWithTheWalk) {
+  int checkouts = 0, descending = 0;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    RandomHistory h = random_history(seed, 60);
+    std::mt19937 rng(seed);
+    for (int pair = 0; pair < 60; ++pair) {
+      // Sources and targets of two heads and more, by merging versions.
+      VersionVector from_vv = h.versions[rng() % h.versions.size()].vv;
+      from_vv.merge(h.versions[rng() % h.versions.size()].vv);
+      const Version from{from_vv, h.log.dag().vv_to_frontiers(from_vv).value()};
+      VersionVector to_vv = pair % 2 ? from.vv : h.versions[rng() % h.versions.size()].vv;
+      to_vv.merge(h.versions[rng() % h.versions.size()].vv);
+      const Frontiers to = h.log.dag().vv_to_frontiers(to_vv).value();
+      if (from.frontiers.is_empty() || to.is_empty()) continue;
+      SCOPED_TRACE("seed " + std::to_string(seed) + " from " + debug_string(from.frontiers) + " to " +
+                   debug_string(to));
+      const bool descends = descends_from_all(h.log.dag(), from.frontiers, to);
+      EXPECT_EQ(descends, descends_by_walks(h.log.dag(), from.frontiers, to));
+      descending += descends;
+      if (checkout_without_ancestor_walk(h.log.dag(), from.frontiers, to)) {
+        ++checkouts;
+        EXPECT_EQ(common_ancestor_and_mode(h.log.dag(), from.frontiers, to).second, CalcMode::Checkout);
+      }
+    }
+  }
+  EXPECT_GT(checkouts, 20) << descending;
+  EXPECT_GT(descending, 20);
+}
+
+// A state that imports one target after another (each holding the state, as every import's
+// target does), sometimes moved on between them as a local commit would: every walk given the
+// memo starts where a walk without it does and yields the same parts.
+TEST(ChangesBetween, MemoOfTheLoweredStartChangesNoWalk) {
+  std::uint64_t reused = 0;
+  int lowered = 0;
+  for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+    RandomHistory h = random_history(seed, 80, seed % 2 ? 2 : 3);
+    std::mt19937 rng(seed * 7919);
+    BranchStartMemo memo;
+    Version state;
+    for (int step = 0; step < 60; ++step) {
+      // The target takes in a version a little further along the history, as a replica does
+      // that hears of a peer's edits in turn.
+      const std::size_t along = std::min(h.versions.size() - 1, step * h.versions.size() / 60 + rng() % 6);
+      VersionVector to_vv = state.vv;
+      to_vv.merge(h.versions[along].vv);
+      const Version to{to_vv, h.log.dag().vv_to_frontiers(to_vv).value()};
+      SCOPED_TRACE("seed " + std::to_string(seed) + " from " + debug_string(state.frontiers) + " to " +
+                   debug_string(to.frontiers));
+      auto plain = oplog_changes_between(h.log, state.vv, state.frontiers, to.vv, to.frontiers, std::nullopt);
+      auto memoed = oplog_changes_between(h.log, state.vv, state.frontiers, to.vv, to.frontiers, std::nullopt,
+                                          nullptr, &memo);
+      ASSERT_TRUE(plain && memoed);
+      EXPECT_EQ(memoed->start_vv, plain->start_vv);
+      EXPECT_EQ(memoed->mode, plain->mode);
+      EXPECT_EQ(memoed->no_branch_below_start, plain->no_branch_below_start);
+      EXPECT_EQ(memoed->touched_containers.has_value(), plain->touched_containers.has_value());
+      Walked a = walk(plain->iter), b = walk(memoed->iter);
+      EXPECT_EQ(b.parts, a.parts);
+      EXPECT_EQ(b.vv_before, a.vv_before);
+      if (!(plain->start_vv == state.vv)) ++lowered;
+      state = to;
+      // A local commit: the state moves on by what one more version adds.
+      if (rng() % 4 == 0) {
+        state.vv.merge(h.versions[std::min(h.versions.size() - 1, along + rng() % 3)].vv);
+        state.frontiers = h.log.dag().vv_to_frontiers(state.vv).value();
+      }
+    }
+    reused += memo.reused;
+  }
+  EXPECT_GT(lowered, 100) << reused;
+  EXPECT_GT(reused, 50u);
 }
 
 }  // namespace

@@ -3,24 +3,30 @@ import { act, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { useShowSelector } from "../show/hooks";
 import { showActions } from "../show/showActions";
-import { initialShowState } from "../show/showDefaults";
-import { createTestStores, showModelForTests, writeShow } from "../show/testStores";
+import { createOneCueStores } from "../show/testStores";
 import type { ShowState } from "../show/stateTypes";
 import { TYPING_LONGEST_WAIT_MS, TYPING_PAUSE_MS, useTypingPacedShow, writeTyped } from "./typingPace";
 
 const ID = "0190aaaa-0000-7000-8000-000000000001";
 
 async function oneCueShow() {
-  const model = await showModelForTests();
-  const { settings } = initialShowState(model);
-  const categories = model.get_default_cue_categories() as { id: string }[];
-  const cue = { id: ID, cueNumber: "1", cueCategory: categories[0].id, cueNotes: "", cueDescription: "", cuePosition: { x: 100, y: 500, page: 1 }, cueDestination: null, cueExtensions: [], ignoredWarningTypes: [], cueDestinationShape: "none", cueDestinationStrikethrough: false };
-  await createTestStores((doc) => writeShow(doc, { cues: [cue], cueCategories: categories, settings }));
-  // What the window draws and what the store holds, side by side.
-  return renderHook(() => {
-    const live = useShowSelector((state: ShowState) => state);
-    return { drawn: useTypingPacedShow(live).cues[0], live: live.cues[0] };
+  await createOneCueStores({ id: ID });
+  // What the window draws and what the store holds, side by side, and how often what reads only
+  // the drawn show was rendered.
+  const drawnRenders = { count: 0 };
+  const drawn = renderHook(() => {
+    drawnRenders.count += 1;
+    return useTypingPacedShow();
   });
+  const live = renderHook(() => useShowSelector((state: ShowState) => state));
+  return {
+    drawnRenders,
+    result: {
+      get current() {
+        return { drawn: drawn.result.current.cues[0], live: live.result.current.cues[0] };
+      },
+    },
+  };
 }
 
 const typeKey = (notes: string) => act(() => writeTyped(() => showActions.updateCueNote(ID, notes)));
@@ -30,13 +36,17 @@ describe("typed text drawn by the rest of the window", () => {
   afterEach(() => vi.useRealTimers());
 
   it("comes once the keys pause, or after the longest wait while they keep coming; the store has every key at once", async () => {
-    const { result } = await oneCueShow();
+    const { result, drawnRenders } = await oneCueShow();
     vi.useFakeTimers();
+    const rendersBefore = drawnRenders.count;
     typeKey("F");
     expect(result.current.live.cueNotes).toBe("F");
     expect(result.current.drawn.cueNotes).toBe("");
+    // A typed key does not render what draws the show until it is drawn.
+    expect(drawnRenders.count).toBe(rendersBefore);
     await wait(TYPING_PAUSE_MS);
     expect(result.current.drawn.cueNotes).toBe("F");
+    expect(drawnRenders.count).toBe(rendersBefore + 1);
 
     // Keys 20 ms apart: the text is drawn within the longest wait of the first one drawn late.
     let text = "F";

@@ -14,7 +14,7 @@ const whole = <T,>(state: T) => state;
 const NO_SESSION = {};
 
 export function useDocumentModel(): DocumentModel {
-  const show = useTypingPacedShow(useShowSelector(whole));
+  const show = useTypingPacedShow();
   const session = useSessionSelector(whole);
   // The show's part (sorted cues, categories) keeps its objects while only the session changes,
   // so that a Go re-renders only the cues whose state it changed.

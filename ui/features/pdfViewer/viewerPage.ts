@@ -7,6 +7,7 @@ import "pdfjs-dist/web/pdf_viewer.css";
 import "./viewerPage.css";
 import { PDF_WORKER_ADDRESS } from "./workerAddress";
 import { parentPageStarted } from "./parentPageStart";
+import { keepFieldCaretsFromTextLayers } from "./fieldCaretGuard";
 
 const RUNTIME_FOLDER = "/pdfjs/web/";
 
@@ -327,6 +328,7 @@ export async function startViewerPage(): Promise<ViewerApplication> {
     else return;
     event.preventDefault();
   });
+  keepFieldCaretsFromTextLayers(window);
   bindToolbar(app, pdfjsLib.AnnotationEditorType);
   window.PDFViewerApplication = app;
 

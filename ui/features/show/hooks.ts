@@ -12,7 +12,8 @@ import { DEFAULT_USER_KEY, placeholderCategory } from "./showDefaults";
 import type { SessionState, ShowState } from "./stateTypes";
 import { getSessionState, getShowState, subscribeStores, writeShowState } from "./stores";
 
-function subscribeAll(listener: () => void): () => void {
+// Every change the readers of the stores re-read after: the stores' and the user name's.
+export function subscribeAll(listener: () => void): () => void {
   const stores = subscribeStores(listener);
   const names = subscribeUsername(listener);
   return () => {

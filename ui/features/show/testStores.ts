@@ -4,6 +4,7 @@ import { loadRealShowModel } from "../../foundation/testing/realShowModel";
 import type { SrcCommonModule } from "../../foundation/srcCommonModule";
 import { insertValue } from "../../foundation/crdt/containerValues";
 import type { MirrorDoc } from "./stateMirror";
+import { initialShowState } from "./showDefaults";
 import { createStateStores } from "./stores";
 
 export interface TestStores {
@@ -45,4 +46,13 @@ export function writeShow(doc: MemoryTree, show: Record<string, unknown>): void 
       for (const [k, v] of Object.entries(value as Record<string, unknown>)) insertValue(map, k, v);
     }
   }
+}
+
+// Fresh stores holding a show of one lighting cue on page 1, with the default categories.
+export async function createOneCueStores(cue: { id: string; cueNumber?: string; cueNotes?: string }): Promise<TestStores> {
+  const model = await showModelForTests();
+  const { settings } = initialShowState(model);
+  const categories = model.get_default_cue_categories() as { id: string }[];
+  const whole = { cueNumber: "1", cueCategory: categories[0].id, cueNotes: "", cueDescription: "", cuePosition: { x: 100, y: 500, page: 1 }, cueDestination: null, cueExtensions: [], ignoredWarningTypes: [], cueDestinationShape: "none", cueDestinationStrikethrough: false, ...cue };
+  return createTestStores((doc) => writeShow(doc, { cues: [whole], cueCategories: categories, settings }));
 }

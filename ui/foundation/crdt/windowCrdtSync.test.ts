@@ -572,7 +572,7 @@ describe("outside the shell", () => {
 });
 
 describe("local edits", () => {
-  it("send show edits 100 ms after the last, each with the version at sending time", async () => {
+  it("send the show edits 100 ms after the last as one update, with the version at sending time", async () => {
     const core = fakeCore();
     await start(core);
     edit("show", "a", 1);
@@ -584,9 +584,35 @@ describe("local edits", () => {
     expect(core.sent("process_internal_crdt_event_command")).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(1);
     const sent = core.sent("process_internal_crdt_event_command");
-    expect(sent).toHaveLength(3);
+    expect(sent).toHaveLength(1);
     const vv = bytesToJson(showDoc().version().encode());
-    for (const call of sent) expect(call.args).toMatchObject({ docKind: "show", vv, generation: getSyncGeneration() });
+    expect(sent[0].args).toMatchObject({ docKind: "show", vv, generation: getSyncGeneration() });
+    const received = new FakeDoc();
+    received.import(Uint8Array.from(sent[0].args.update as number[]));
+    expect(received.value().cues).toEqual({ a: 1, b: 2, c: 3 });
+  });
+
+  it("send a sentence typed without a pause in one message, and only the edits since the last sent", async () => {
+    const core = fakeCore();
+    await start(core);
+    edit("show", "first", 0);
+    await vi.advanceTimersByTimeAsync(100);
+    // An edit of another window, taken while none of this window's waits.
+    const other = new FakeDoc();
+    other.set("cues", "theirs", 1);
+    other.commit();
+    core.emit(event("show", other.export({ mode: "update" }), new Uint8Array()));
+    // More keys than the core's mailbox holds, one edit each.
+    for (let key = 0; key < 100; key += 1) {
+      edit("show", "notes", "x".repeat(key + 1));
+      await vi.advanceTimersByTimeAsync(10);
+    }
+    await vi.advanceTimersByTimeAsync(100);
+    const sent = core.sent("process_internal_crdt_event_command");
+    expect(sent).toHaveLength(2);
+    const received = new FakeDoc();
+    received.import(Uint8Array.from(sent[1].args.update as number[]));
+    expect(received.value().cues).toEqual({ notes: "x".repeat(100) });
   });
 
   it("send session edits at once with the version after each", async () => {

@@ -1,6 +1,8 @@
 // The window side of synchronising the replicas with the core: initial snapshots, local edits
-// sent as updates (show edits gathered for 100 ms), the version report every 10 s, the update
-// events of the document, the repairs they ask for and re-syncs from a snapshot.
+// sent as updates (show edits gathered for 100 ms and sent as one update, not one per edit: the
+// core's mailbox holds 64 messages, and a long note typed without a pause is an edit a key), the
+// version report every 10 s, the update events of the document, the repairs they ask for and
+// re-syncs from a snapshot.
 import { decodeBase64 } from "../base64";
 import { insertValue } from "./containerValues";
 import { bytesToJson, DOC_KINDS, jsonToBytes, type DocKind, type EngineDoc, type EngineVersionVector, type IdTreeNode } from "./engine";
@@ -252,6 +254,7 @@ export function startWindowCrdtSync(
         const doc = replicaOf(kind);
         doc.import(snapshot);
         doc.commit({ origin: `resync:${kind}` });
+        showImported(kind, doc);
       }
     } catch (error) {
       deps.log.error(`Failed to fetch ${kind} CRDT snapshot during re-sync:`, error);
@@ -300,6 +303,7 @@ export function startWindowCrdtSync(
       try {
         doc.import(update);
         doc.commit();
+        showImported(kind, doc);
       } catch (error) {
         deps.log.error(`Failed to import ${kind} CRDT update:`, error);
         void resync(kind, "import-error");
@@ -328,23 +332,37 @@ export function startWindowCrdtSync(
   };
 
   // Outgoing local edits of a replica: show edits gathered for a while, session edits at once.
+  // A gathering leaves as one update, all its edits since the show replica's version when the
+  // last one left: sent one by one, the edits of a long sentence typed without a pause (one per
+  // key) overflowed the document actor's mailbox of 64 messages ("mailbox full" shown in the
+  // window) and came back as as many update events.
   let showOutbox: Uint8Array[] = [];
   let showFlush: ReturnType<typeof setTimeout> | undefined;
+  let showSent: EngineVersionVector | null = null;
   const flushShow = (doc: EngineDoc) => {
     showFlush = undefined;
     const queued = showOutbox;
     showOutbox = [];
     if (!live || queued.length === 0) return;
-    const vv = doc.version().encode();
-    for (const update of queued) sendUpdate("show", update, vv);
+    const update = queued.length === 1 || !showSent ? null : doc.export({ mode: "update", from: showSent });
+    const vv = doc.version();
+    showSent = vv;
+    for (const each of update ? [update] : queued) sendUpdate("show", each, vv.encode());
   };
-  const sendLocalUpdates = (kind: DocKind, doc: EngineDoc): (() => void) =>
-    doc.subscribeLocalUpdates((update) => {
+  // What the show replica took from the core while none of its own edits waits is the core's
+  // already: a gathering sends nothing of it.
+  const showImported = (kind: DocKind, doc: EngineDoc) => {
+    if (kind === "show" && showOutbox.length === 0) showSent = doc.version();
+  };
+  const sendLocalUpdates = (kind: DocKind, doc: EngineDoc): (() => void) => {
+    if (kind === "show") showSent = doc.version();
+    return doc.subscribeLocalUpdates((update) => {
       if (kind === "session") return sendUpdate("session", update, doc.version().encode());
       showOutbox.push(update);
       if (showFlush !== undefined) clearTimeout(showFlush);
       showFlush = setTimeout(() => flushShow(doc), SHOW_BATCH_MS);
     });
+  };
   cleanups.push(() => {
     if (showFlush !== undefined) clearTimeout(showFlush);
   });

@@ -3,6 +3,7 @@
 // the build folder (looked at, not compared); native dialogs answer each way a user can. Runs
 // under xvfb-run.
 #include "app/shell/desktop/desktop_shell.hpp"
+#include "app/shell/desktop/render_policy.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -24,6 +27,34 @@ namespace {
 
 namespace json = boost::json;
 using namespace std::chrono_literals;
+
+// The pages composite on a GPU only where the display devices' folder holds a render node: a
+// display controller alone (a framebuffer) or no folder at all (a container, a virtual display
+// without devices) has none.
+TEST(RenderPolicy, OnlyARenderNodeIsAGpu) {
+  const auto root = std::filesystem::temp_directory_path() /
+                    ("wrenfold-dri-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::remove_all(root);
+  struct Case {
+    const char* what;
+    std::vector<const char*> entries;
+    bool gpu;
+  };
+  const std::vector<Case> cases = {
+      {"a card and its render node", {"card0", "renderD128"}, true},
+      {"a render node alone", {"renderD129"}, true},
+      {"a card alone", {"card0"}, false},
+      {"an empty folder", {}, false},
+  };
+  for (const auto& c : cases) {
+    const auto dri = root / c.what;
+    std::filesystem::create_directories(dri);
+    for (const char* entry : c.entries) std::fclose(std::fopen((dri / entry).c_str(), "w"));
+    EXPECT_EQ(has_gpu_render_node(dri), c.gpu) << c.what;
+  }
+  EXPECT_FALSE(has_gpu_render_node(root / "no such folder"));
+  std::filesystem::remove_all(root);
+}
 
 TEST(DesktopShell, APageCallsCommandsAndHearsTheCoresEventThroughTheBridge) {
   auto created = DesktopShell::create(desktop_test_assets());

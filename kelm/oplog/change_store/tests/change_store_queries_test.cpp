@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "kelm/oplog/change_store/change_store_queries.hpp"
 
 namespace kelm::change_store_queries_test {
@@ -36,6 +38,16 @@ TEST(ChangeStoreQueries, ContainersTouchedBetweenVersions) {
   auto none = containers_touched_between(store, VersionVector{{1, 8}}, VersionVector{{1, 8}});
   EXPECT_TRUE(none->empty());
   EXPECT_FALSE(containers_touched_between(store, {}, VersionVector{{1, 9}}).ok());
+  // A span that starts or ends inside a change reads only the ops inside it.
+  store.insert_change(change({3, 0}, 0, {{kCounter, 2}, {kText, 3}, {kMap, 1}}), true, false, nullptr);
+  const std::vector<std::tuple<Counter, Counter, ContainerIdxSet>> spans{
+      {0, 2, {kCounter}}, {2, 5, {kText}}, {1, 3, {kCounter, kText}}, {4, 6, {kText, kMap}}, {5, 6, {kMap}}};
+  for (const auto& [from, to, expected] : spans) {
+    auto part = containers_touched_between(store, VersionVector{{3, from}}, VersionVector{{3, to}});
+    ASSERT_TRUE(part.ok());
+    EXPECT_EQ(*part, expected) << from << ".." << to;
+  }
+  EXPECT_FALSE(containers_touched_between(store, VersionVector{{3, 4}}, VersionVector{{3, 7}}).ok());
 }
 
 TEST(ChangeStoreQueries, SharedSequenceContainers) {

@@ -182,8 +182,16 @@ TEST(ChangeDag, RollbackRestoresExactly) {
   add(dag, {A, 10}, 1, Frontiers::from_id({B, 3}));      // splits it and adds a node
   add(dag, {3, 0}, 1, Frontiers::from_id({A, 4}));     // splits an old node in the middle
   EXPECT_NE(dag.dump(), before);
+  const std::uint64_t grown = dag.history_epoch();
   dag.rollback_journal();
   EXPECT_EQ(dag.dump(), before);
+  // Growth keeps the history's name; a rollback or a copy gives a new one.
+  EXPECT_NE(dag.history_epoch(), grown);
+  const std::uint64_t rolled_back = dag.history_epoch();
+  add(dag, {B, 2}, 1, Frontiers::from_id({B, 1}));
+  EXPECT_EQ(dag.history_epoch(), rolled_back);
+  ChangeDag copy = dag;
+  EXPECT_NE(copy.history_epoch(), dag.history_epoch());
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // expanded, the cue's editor in a row (arrow button, category, number, selection, notes,
 // extensions, drag handle). A press outside or Escape collapses it.
 import { DRAG_HANDLE_ATTRIBUTE, toggleFromCheckbox } from "../CueEditHandles";
-import { Box, Checkbox, IconButton, InputBase, MenuItem, Select, Tooltip } from "@mui/material";
+import { Box, Checkbox, IconButton, MenuItem, Select, Tooltip } from "@mui/material";
 import NorthEastIcon from "@mui/icons-material/NorthEast";
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent, type ReactNode, type RefObject } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent, type ReactNode } from "react";
 import type { CueState, VisibleCueCategory } from "../../cues/cueTypes";
 import { useSessionSelector, useShowSelector } from "../../show/hooks";
 import { shallowListEqual, showSelectors } from "../../show/selectors";
@@ -19,9 +19,8 @@ import { expandedCues, useExpandedField, type EditorField } from "./expandedRegi
 import { usePopupContainer } from "./FrameStyles";
 import { PlainIcon } from "../plainControls/plainIcons";
 import { keepShownSideways } from "./revealSideways";
-import { keepKeysTypedBefore, type LateKeyTarget } from "./lateKeys";
-import { getShowState } from "../../show/stores";
-import { writeTyped } from "../../documentWindow/typingPace";
+import { keepKeysTypedBefore } from "./lateKeys";
+import { CueTextField, lateKeyTarget } from "./CueTextField";
 
 const POPUP_SELECTOR = ".MuiPopover-root, .MuiMenu-root, .MuiPopper-root, .MuiModal-root";
 
@@ -81,45 +80,6 @@ function BodyCheckbox({ cue, checked }: { cue: CueState; checked: boolean }) {
     </span>
   );
 }
-
-// The cue's notes or number as the store has them, for keys that come in after the editor closed.
-function lateKeyTarget(cueId: string, field: "cueNotes" | "cueNumber"): LateKeyTarget {
-  return {
-    read: () => String(getShowState().cues.find((c) => c.id === cueId)?.[field] ?? ""),
-    write: (value) => (field === "cueNotes" ? showActions.updateCueNote(cueId, value) : showActions.updateCueNumber(cueId, value)),
-  };
-}
-
-interface CueTextFieldProps {
-  cueId: string;
-  field: "cueNotes" | "cueNumber";
-  inputRef: RefObject<HTMLInputElement | null>;
-  onKeyDown(event: ReactKeyboardEvent): void;
-  onBlur?(): void;
-  placeholder?: string;
-  label: string;
-  id: string;
-  width: number;
-}
-
-// The number or notes field: it reads its text from the store, so that each key typed shows at
-// once, while the rest of the window draws the typed text when the keys pause.
-const CueTextField = memo(function CueTextField({ cueId, field, inputRef, onKeyDown, onBlur, placeholder, label, id, width }: CueTextFieldProps) {
-  const value = useShowSelector(useCallback((state) => String(showSelectors.cueById(cueId, state)?.[field] ?? ""), [cueId, field]));
-  const write = field === "cueNotes" ? showActions.updateCueNote : showActions.updateCueNumber;
-  return (
-    <InputBase
-      inputRef={inputRef}
-      value={value}
-      onChange={(event) => writeTyped(() => write(cueId, event.target.value))}
-      onKeyDown={onKeyDown}
-      onBlur={onBlur}
-      placeholder={placeholder}
-      inputProps={{ "aria-label": label, id }}
-      sx={{ width, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
-    />
-  );
-});
 
 interface EditorProps {
   cue: CueState;
