@@ -4,9 +4,11 @@
 // without any; the arrow layer's redraw; and Go to the OSC datagram at a UDP socket.
 //
 //   node document_window_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
-//        [--pages 300] [--cues 2000] [--go-cues 500] [--gos 500] [--runs 3] [--frames 400] [--settle 1000]
+//        [--pages 300] [--cues 2000] [--go-cues 500] [--gos 500] [--runs 3] [--warmup 0] [--frames 400] [--settle 1000]
 //        [--phases open,scroll,go] [--go-views pdf,table] [--burst 12] [--burst-gap 80] [--load 0]
-//        [--profile PREFIX]
+//        [--profile PREFIX] [--trace PREFIX]
+// --runs: the opens of each kind (pairs of the window and the viewer alone, see measureOpen) and
+// the scroll's windows; --warmup: pairs opened first and not counted;
 // --go-views: the views the Gos are measured in (the script, the table), each in a window of its
 // own; --burst, --burst-gap: after the Gos, that many presses that far apart (ms), timed from the
 // last press to the last datagram; --load: CPU-bound loops run beside the Gos (threads of this
@@ -15,7 +17,9 @@
 // --profile: writes the page's CPU profiles of the first window open (its main thread, the
 // viewer's frame included; that open then counts the profiler's cost too), of the scroll and of
 // the Gos to PREFIX-open.cpuprofile, PREFIX-scroll-*.cpuprofile and PREFIX-go.cpuprofile (for
-// Chromium's performance panel).
+// Chromium's performance panel); --trace: writes a Chromium trace of the whole browser during
+// the first window open, until its cue bodies are drawn, to PREFIX-open.json, and of the first
+// open of the viewer alone to PREFIX-viewer.json (the same panel).
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { once } from "node:events";
 import { tmpdir } from "node:os";
@@ -25,7 +29,7 @@ import { benchOptions, chromium, framePaced, kPageLoadMs, launchChromium, openBr
 
 // --settle: how long a window settles after its start-up work before it is scrolled, and after
 // it entered performance mode before its first Go.
-const opt = benchOptions({ pages: 300, cues: 2000, "go-cues": 500, gos: 500, runs: 3, frames: 400, settle: 1000, phases: "open,scroll,go", "go-views": "pdf,table", burst: 12, "burst-gap": 80, load: 0, profile: "" });
+const opt = benchOptions({ pages: 300, cues: 2000, "go-cues": 500, gos: 500, runs: 3, warmup: 0, frames: 400, settle: 1000, phases: "open,scroll,go", "go-views": "pdf,table", burst: 12, "burst-gap": 80, load: 0, profile: "", trace: "" });
 const PHASES = new Set(opt.phases.split(","));
 const FRAMES = Number(opt.frames), SETTLE_MS = Number(opt.settle);
 const PAGES = Number(opt.pages), CUES = Number(opt.cues), GO_CUES = Number(opt["go-cues"]), GOS = Number(opt.gos), RUNS = Number(opt.runs);
@@ -158,67 +162,133 @@ const settled = async (page) => {
 
 const figures = {};
 
-// Open to first rendered page: the document window with its cues, and the viewer page alone.
-// Answers the last window opened, for the scrolling with cues (one page start less).
+// Open to first rendered page: the document window with its cues, and the viewer page alone, in
+// pairs (one of each, back to back, the order alternating from pair to pair), so that a busy
+// spell of the shared machine falls on both of a pair; each figure is the median of its runs, and
+// the ratios are given both as the ratio of the medians and as the median of the pairs' ratios,
+// with the pairs' lowest and highest. --warmup pairs run first and are not counted (the first
+// opens of a browser pay for its caches). Answers the last window opened, for the scrolling
+// with cues (one page start less): the last pair opens the viewer alone first, so that no
+// window is left open beside a viewer being timed.
+async function openWindow(cuesLabel, profile) {
+  const tracing = profile && opt.trace ? await startTrace() : null;
+  const profiler = profile && opt.profile ? { session: null } : null;
+  const beforeLoad = profiler && (async (page) => {
+    profiler.session = await page.context().newCDPSession(page);
+    await profiler.session.send("Profiler.enable");
+    await profiler.session.send("Profiler.start");
+  });
+  const start = Date.now();
+  const { page } = await openBridgedPage(browser, bridge, cuesLabel, "/wrenfold.html", viewport, { beforeLoad });
+  await ready(page);
+  // From the start to the moment the first page could be seen: drawn (the viewer's own event,
+  // as for the viewer alone below) and no longer under the loading text.
+  const shown = await page.waitForFunction(() => {
+    const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
+    const drawn = at("viewer-first-page"), uncovered = at("document-shown");
+    return drawn !== undefined && uncovered !== undefined && performance.timeOrigin + Math.max(drawn, uncovered);
+  }, null, { timeout: 120000 });
+  const windowMs = (await shown.jsonValue()) - start;
+  if (profiler) writeFileSync(`${opt.profile}-open.cpuprofile`, JSON.stringify((await profiler.session.send("Profiler.stop")).profile));
+  if (tracing) await page.waitForFunction(() => performance.getEntriesByName("cue-bodies-drawn").length > 0, null, { timeout: 120000 });
+  if (tracing) writeFileSync(`${opt.trace}-open.json`, JSON.stringify(await tracing.stop()));
+  // Where the open's time went: the replicas and the viewer load side by side (the page's own
+  // marks, from its navigation), and when the cue bodies came, from the same start as the rest.
+  await page.waitForFunction(() => ["document-controls-shown", "cue-bodies-drawn"].every((name) => performance.getEntriesByName(name).length > 0), null, { timeout: 120000 });
+  const { origin, marks } = await page.evaluate(() => ({
+    origin: performance.timeOrigin,
+    marks: Object.fromEntries(["replicas-loaded", "viewer-first-page", "document-shown", "document-controls-shown", "cue-bodies-drawn"].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime ?? null])),
+  }));
+  return { page, windowMs, cueBodiesMs: origin + marks["cue-bodies-drawn"] - start, marks };
+}
+
+// A Chromium trace of the whole browser (every process and thread), for Chromium's performance
+// panel: stop() answers its events. One browser session takes every trace.
+let tracingSession = null;
+async function startTrace() {
+  const cdp = (tracingSession ??= await browser.newBrowserCDPSession());
+  const events = [];
+  const collect = ({ value }) => events.push(...value);
+  cdp.on("Tracing.dataCollected", collect);
+  const categories = ["devtools.timeline", "disabled-by-default-devtools.timeline", "disabled-by-default-devtools.timeline.frame", "v8", "v8.execute", "disabled-by-default-v8.compile", "blink", "blink.user_timing", "loading", "toplevel", "disabled-by-default-v8.gc", "disabled-by-default-devtools.timeline.stack", "disabled-by-default-v8.cpu_profiler"];
+  await cdp.send("Tracing.start", { transferMode: "ReportEvents", traceConfig: { includedCategories: categories } });
+  return {
+    async stop() {
+      const complete = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+      await cdp.send("Tracing.end");
+      await complete;
+      cdp.off("Tracing.dataCollected", collect);
+      return { traceEvents: events };
+    },
+  };
+}
+
+async function openViewerAlone(traced = false) {
+  const tracing = traced && opt.trace ? await startTrace() : null;
+  const begin = Date.now();
+  const bare = await browser.newPage({ viewport });
+  // The time of the viewer's first "pagerendered", heard from the moment its application exists.
+  await bare.addInitScript(() => {
+    let app;
+    Object.defineProperty(window, "PDFViewerApplication", {
+      configurable: true,
+      get: () => app,
+      set(value) {
+        app = value;
+        app.eventBus.on("pagerendered", () => (window.benchFirstPage ??= performance.timeOrigin + performance.now()));
+      },
+    });
+  });
+  await bare.goto(`${bridge.base}/pdfjs/web/viewer.html?file=/bench/script.pdf`, { timeout: kPageLoadMs });
+  const drawn = await bare.waitForFunction(() => window.benchFirstPage, null, { timeout: 120000 });
+  const ms = (await drawn.jsonValue()) - begin;
+  if (tracing) writeFileSync(`${opt.trace}-viewer.json`, JSON.stringify(await tracing.stop()));
+  await bare.close();
+  return ms;
+}
+
 async function measureOpen(cuesLabel) {
-  const windowTimes = [], viewerTimes = [], replicaTimes = [], firstPageTimes = [], shownTimes = [], controlsTimes = [], cueBodyTimes = [];
+  const runs = { window: [], viewer: [], cueBodies: [], ratio: [], cueBodiesRatio: [] };
+  const marks = { replicasLoaded: [], viewerFirstPage: [], documentShown: [], controlsShown: [], cueBodiesDrawn: [] };
+  const WARMUP = Number(opt.warmup);
   let cuesPage = null;
-  for (let run = 0; run < RUNS; run += 1) {
-    const profiler = run === 0 && opt.profile ? { session: null } : null;
-    const beforeLoad = profiler && (async (page) => {
-      profiler.session = await page.context().newCDPSession(page);
-      await profiler.session.send("Profiler.enable");
-      await profiler.session.send("Profiler.start");
-    });
-    const start = Date.now();
-    const { page } = await openBridgedPage(browser, bridge, cuesLabel, "/wrenfold.html", viewport, { beforeLoad });
-    await ready(page);
-    // From the start to the moment the first page could be seen: drawn (the viewer's own event,
-    // as for the viewer alone below) and no longer under the loading text.
-    const shown = await page.waitForFunction(() => {
-      const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
-      const drawn = at("viewer-first-page"), uncovered = at("document-shown");
-      return drawn !== undefined && uncovered !== undefined && performance.timeOrigin + Math.max(drawn, uncovered);
-    }, null, { timeout: 120000 });
-    windowTimes.push((await shown.jsonValue()) - start);
-    if (profiler) writeFileSync(`${opt.profile}-open.cpuprofile`, JSON.stringify((await profiler.session.send("Profiler.stop")).profile));
-    // Where the open's time went: the replicas and the viewer load side by side.
-    await page.waitForFunction(() => ["document-controls-shown", "cue-bodies-drawn"].every((name) => performance.getEntriesByName(name).length > 0), null, { timeout: 120000 });
-    const marks = await page.evaluate(() => Object.fromEntries(["replicas-loaded", "viewer-first-page", "document-shown", "document-controls-shown", "cue-bodies-drawn"].map((name) => [name, performance.getEntriesByName(name)[0]?.startTime ?? null])));
-    replicaTimes.push(marks["replicas-loaded"]);
-    firstPageTimes.push(marks["viewer-first-page"]);
-    shownTimes.push(marks["document-shown"]);
-    controlsTimes.push(marks["document-controls-shown"]);
-    cueBodyTimes.push(marks["cue-bodies-drawn"]);
-    if (run === RUNS - 1) cuesPage = page;
-    else await page.close();
-    const begin = Date.now();
-    const bare = await browser.newPage({ viewport });
-    // The time of the viewer's first "pagerendered", heard from the moment its application exists.
-    await bare.addInitScript(() => {
-      let app;
-      Object.defineProperty(window, "PDFViewerApplication", {
-        configurable: true,
-        get: () => app,
-        set(value) {
-          app = value;
-          app.eventBus.on("pagerendered", () => (window.benchFirstPage ??= performance.timeOrigin + performance.now()));
-        },
-      });
-    });
-    await bare.goto(`${bridge.base}/pdfjs/web/viewer.html?file=/bench/script.pdf`, { timeout: kPageLoadMs });
-    const drawn = await bare.waitForFunction(() => window.benchFirstPage, null, { timeout: 120000 });
-    viewerTimes.push((await drawn.jsonValue()) - begin);
-    await bare.close();
+  for (let run = -WARMUP; run < RUNS; run += 1) {
+    const last = run === RUNS - 1;
+    const viewerFirst = (RUNS - 1 - run) % 2 === 0;
+    let viewerMs = viewerFirst ? await openViewerAlone(run === 0) : null;
+    const opened = await openWindow(cuesLabel, run === 0);
+    if (last) cuesPage = opened.page;
+    else await opened.page.close();
+    viewerMs ??= await openViewerAlone(run === 0);
+    if (run < 0) continue;
+    runs.window.push(opened.windowMs);
+    runs.viewer.push(viewerMs);
+    runs.cueBodies.push(opened.cueBodiesMs);
+    runs.ratio.push(opened.windowMs / viewerMs);
+    runs.cueBodiesRatio.push(opened.cueBodiesMs / viewerMs);
+    marks.replicasLoaded.push(opened.marks["replicas-loaded"]);
+    marks.viewerFirstPage.push(opened.marks["viewer-first-page"]);
+    marks.documentShown.push(opened.marks["document-shown"]);
+    marks.controlsShown.push(opened.marks["document-controls-shown"]);
+    marks.cueBodiesDrawn.push(opened.marks["cue-bodies-drawn"]);
   }
-  figures.openWindowMs = median(windowTimes);
-  figures.openViewerMs = median(viewerTimes);
+  const round = (values, places) => values.map((v) => Number(v.toFixed(places)));
+  figures.openWindowMs = median(runs.window);
+  figures.openViewerMs = median(runs.viewer);
   figures.openRatio = figures.openWindowMs / figures.openViewerMs;
-  figures.openReplicasLoadedMs = median(replicaTimes);
-  figures.openViewerFirstPageMs = median(firstPageTimes);
-  figures.openDocumentShownMs = median(shownTimes);
-  figures.openControlsShownMs = median(controlsTimes);
-  figures.openCueBodiesDrawnMs = median(cueBodyTimes);
+  figures.openPairRatioMedian = median(runs.ratio);
+  figures.openPairRatioRange = [Math.min(...runs.ratio), Math.max(...runs.ratio)];
+  figures.openCueBodiesMs = median(runs.cueBodies);
+  figures.openCueBodiesRatio = figures.openCueBodiesMs / figures.openViewerMs;
+  figures.openCueBodiesPairRatioMedian = median(runs.cueBodiesRatio);
+  figures.openCueBodiesPairRatioRange = [Math.min(...runs.cueBodiesRatio), Math.max(...runs.cueBodiesRatio)];
+  // The page's own marks, from its navigation.
+  figures.openReplicasLoadedMs = median(marks.replicasLoaded);
+  figures.openViewerFirstPageMs = median(marks.viewerFirstPage);
+  figures.openDocumentShownMs = median(marks.documentShown);
+  figures.openControlsShownMs = median(marks.controlsShown);
+  figures.openCueBodiesDrawnMs = median(marks.cueBodiesDrawn);
+  figures.openRuns = { window: round(runs.window, 0), viewer: round(runs.viewer, 0), cueBodies: round(runs.cueBodies, 0), ratio: round(runs.ratio, 3) };
   return cuesPage;
 }
 

@@ -3,12 +3,12 @@
 // lets its script viewer (a frame on the same thread) start opening the PDF first, so that the
 // viewer's worker parses the script while the replicas load, and keeps work nobody waits for
 // (the undo managers' first read, the first window-geometry report) until its first page is
-// drawn. Its screens, libraries and all, are evaluated only once the viewer has the script too:
-// evaluated first, they held the viewer's own start back by as long. Pages that hold nothing
-// back pass at once.
-export type StartGate = "replicaLoads" | "backgroundWork" | "screens";
+// drawn. Its libraries are evaluated only once the viewer has the script too (evaluated first,
+// they held the viewer's own start back by as long), and its screens once the viewer's worker
+// reads it. Pages that hold nothing back pass at once.
+export type StartGate = "replicaLoads" | "backgroundWork" | "libraries" | "screens";
 
-const gates: Record<StartGate, Promise<void>> = { replicaLoads: Promise.resolve(), backgroundWork: Promise.resolve(), screens: Promise.resolve() };
+const gates: Record<StartGate, Promise<void>> = { replicaLoads: Promise.resolve(), backgroundWork: Promise.resolve(), libraries: Promise.resolve(), screens: Promise.resolve() };
 
 /** Holds `gate` until `ready` settles, or for `atMostMs` at most. */
 export function holdUntil(gate: StartGate, ready: Promise<unknown>, atMostMs: number): void {

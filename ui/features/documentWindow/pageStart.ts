@@ -1,15 +1,15 @@
 // The document window's first steps, imported by its page before its other modules: the script
-// and the first snapshots are asked for and the viewer's frame made at once; the window's
-// screens are evaluated and the replicas loaded once the viewer has begun opening the script, so
-// that the viewer's worker parses it while the page starts and reads the show; background work
-// waits for the script's first page.
+// and the first snapshots are asked for and the viewer's frame made at once; the libraries are
+// evaluated once the viewer has begun opening the script, the window's screens and the replicas
+// once its worker reads the script, so that it parses the script while the page starts and
+// reads the show; background work waits for the script's first page.
 import { currentWindowLabel } from "../../foundation/appInvoke";
 import { pageSyncDeps } from "../../foundation/crdt/pageSyncDeps";
 import { askFirstSnapshotsEarly } from "../../foundation/crdt/windowCrdtSync";
 import { holdUntil } from "../../foundation/pageStartGates";
 import { currentPlatform } from "../../foundation/platform";
 import { loadSrcCommonModule } from "../../foundation/showModel";
-import { loadScriptPdfOnce, viewerDrewFirstPage, viewerOpening } from "./scriptPdf";
+import { loadScriptPdfOnce, viewerDrewFirstPage, viewerOpening, viewerWorkerReading } from "./scriptPdf";
 import { startViewerFrameEarly } from "./viewer/earlyViewerFrame";
 
 // How long a viewer that never gets that far holds each back: the replicas are waited for, the
@@ -18,11 +18,14 @@ const LONGEST_REPLICA_HOLD_MS = 5000;
 const LONGEST_SCREENS_HOLD_MS = 2000;
 const LONGEST_BACKGROUND_HOLD_MS = 20000;
 
-holdUntil("replicaLoads", viewerOpening, LONGEST_REPLICA_HOLD_MS);
+holdUntil("replicaLoads", viewerWorkerReading, LONGEST_REPLICA_HOLD_MS);
 holdUntil("backgroundWork", viewerDrewFirstPage, LONGEST_BACKGROUND_HOLD_MS);
 void loadScriptPdfOnce();
 // The screens' module gate takes the same load; a failed one it starts again and reports.
 loadSrcCommonModule().catch(() => undefined);
 if (currentPlatform().isInShell) askFirstSnapshotsEarly(pageSyncDeps, currentWindowLabel());
 // A viewer made by the window's screens themselves cannot be waited for.
-if (startViewerFrameEarly()) holdUntil("screens", viewerOpening, LONGEST_SCREENS_HOLD_MS);
+if (startViewerFrameEarly()) {
+  holdUntil("libraries", viewerOpening, LONGEST_SCREENS_HOLD_MS);
+  holdUntil("screens", viewerWorkerReading, LONGEST_SCREENS_HOLD_MS);
+}

@@ -16,6 +16,17 @@ const sources = new Map<string, Uint8Array>();
 // the sample script, which it fetches itself.
 let viewerOpens: () => void = () => undefined;
 export const viewerOpening = new Promise<void>((resolve) => (viewerOpens = resolve));
+// Settles once the viewer's worker has begun reading the script: the worker answers the
+// request for the document, and starts only once the viewer has taken that answer on this
+// page's thread, so long work started before then held the worker idle by as long. A viewer
+// that does not say so within a little while of opening (the sample script, a frame of another
+// make) is taken to be under way.
+const LONGEST_WORKER_START_WAIT_MS = 250;
+let workerStarts: () => void = () => undefined;
+const workerStarted = new Promise<void>((resolve) => (workerStarts = resolve));
+export const viewerWorkerReading = viewerOpening.then(() =>
+  Promise.race([workerStarted, new Promise<void>((resolve) => setTimeout(resolve, LONGEST_WORKER_START_WAIT_MS))]),
+);
 // Settles once the viewer has drawn its first page and the window has drawn itself around it
 // (the first time the page is idle after that page).
 let firstPageDrawn: () => void = () => undefined;
@@ -26,8 +37,10 @@ export const markViewerFirstPage = () =>
 declare global {
   interface Window {
     wrenfoldPdfSource?: (address: string) => Uint8Array | null;
+    wrenfoldViewerWorkerStarted?: () => void;
   }
 }
+window.wrenfoldViewerWorkerStarted = () => workerStarts();
 window.wrenfoldPdfSource = (address) => {
   viewerOpens();
   const bytes = sources.get(address);

@@ -37,9 +37,11 @@ export function safeTimestamp(value: number): number {
   return clamped;
 }
 
-const timeFormat = new Intl.DateTimeFormat("en-US", {
-  hour: "2-digit", minute: "2-digit", second: "2-digit", fractionalSecondDigits: 3, hourCycle: "h23",
-});
+// Made on first use: a page that never shows a log entry (the document window's open) does not
+// pay for the formatter's locale data.
+let timeFormat: Intl.DateTimeFormat | null = null;
+const entryTimeFormat = () =>
+  (timeFormat ??= new Intl.DateTimeFormat("en-US", { hour: "2-digit", minute: "2-digit", second: "2-digit", fractionalSecondDigits: 3, hourCycle: "h23" }));
 
 // The furthest a date reaches either side of the epoch, in ms: a safe integer beyond it (the
 // clamped value among them) is no date, so it is shown as the furthest time there is.
@@ -48,7 +50,7 @@ const LAST_DATE_MS = 8.64e15;
 export function entryTime(timestamp: number): string {
   const safe = safeTimestamp(timestamp);
   if (Number.isNaN(safe)) return String(timestamp);
-  return timeFormat.format(new Date(Math.max(-LAST_DATE_MS, Math.min(LAST_DATE_MS, safe))));
+  return entryTimeFormat().format(new Date(Math.max(-LAST_DATE_MS, Math.min(LAST_DATE_MS, safe))));
 }
 
 // A message longer than this is cut in its row (the copy keeps the whole text).

@@ -26,6 +26,8 @@ declare global {
     wrenfoldScriptAddress?: () => Promise<string>;
     // A parent that started the display library's worker before the frame hands it over once.
     wrenfoldPdfWorker?: () => Promise<Worker | null>;
+    // Told once the worker has begun reading a document this frame opened.
+    wrenfoldViewerWorkerStarted?: () => void;
   }
 }
 
@@ -154,6 +156,26 @@ function bindToolbar(app: ViewerApplication, AnnotationEditorType: typeof pdfjsL
   app.eventBus.on("updatefindmatchescount", ({ matchesCount }: { matchesCount: { total: number } }) => (findCount.textContent = matchesCount.total ? `${matchesCount.total} matches` : ""));
 }
 
+// Tells the parent page when the worker begins reading the document of `task`. The worker
+// answers the request for the document first and reads it once the display library has taken
+// that answer, on the page's thread: it then makes the task's transport (a field the library
+// sets, watched here) and says "Ready".
+function reportWorkerStart(task: pdfjsLib.PDFDocumentLoadingTask, parentPage: Window | null): void {
+  const started = parentPage?.wrenfoldViewerWorkerStarted;
+  if (!started) return;
+  const watched = task as unknown as { _transport?: unknown };
+  let transport = watched._transport;
+  Object.defineProperty(watched, "_transport", {
+    configurable: true,
+    enumerable: true,
+    get: () => transport,
+    set(value) {
+      transport = value;
+      if (value) queueMicrotask(started);
+    },
+  });
+}
+
 // The worker the parent page started for this frame, shared by the page's documents and ended
 // with the page (the parent owns it); null when the parent has none to give.
 function takeParentWorker(parentPage: Window | null): Promise<pdfjsLib.PDFWorker | null> {
@@ -239,6 +261,7 @@ export async function startViewerPage(): Promise<ViewerApplication> {
         cMapUrl: `${RUNTIME_FOLDER}cmaps/`,
         wasmUrl: `${RUNTIME_FOLDER}wasm/`,
       });
+      reportWorkerStart(task, parentPage);
       try {
         const pdfDocument = await task.promise;
         const bytes = pdfDocument.getData();

@@ -3,7 +3,6 @@
 // extensions, drag handle). A press outside or Escape collapses it.
 import { DRAG_HANDLE_ATTRIBUTE, toggleFromCheckbox } from "../CueEditHandles";
 import { Box, Checkbox, IconButton, MenuItem, Select, Tooltip } from "@mui/material";
-import DragIndicatorIcon from "@mui/icons-material/DragIndicator";
 import NorthEastIcon from "@mui/icons-material/NorthEast";
 import { useCallback, useEffect, useLayoutEffect, useRef, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent, type ReactNode } from "react";
 import type { CueState, VisibleCueCategory } from "../../cues/cueTypes";
@@ -18,6 +17,7 @@ import { useAnimatedSize } from "./animatedSize";
 import { changeCueCategory } from "../categoryChange";
 import { expandedCues, useExpandedField, type EditorField } from "./expandedRegistry";
 import { usePopupContainer } from "./FrameStyles";
+import { PlainIcon } from "../plainControls/plainIcons";
 import { keepShownSideways } from "./revealSideways";
 import { keepKeysTypedBefore } from "./lateKeys";
 import { CueTextField, lateKeyTarget } from "./CueTextField";
@@ -53,18 +53,31 @@ export function CategorySelector({ cue, categories, selection }: { cue: CueState
   );
 }
 
+// Bodies come by the dozen: their handle and the collapsed body's checkbox are plain elements
+// drawn as MUI's small icon and checkbox are (the plain controls' sheet, in the frame).
 function DragHandle({ cue, width }: { cue: CueState; width: number }) {
   return (
-    <Box
-      className="cue-drag-handle"
-      {...{ [DRAG_HANDLE_ATTRIBUTE]: cue.id }}
-      role="button"
-      aria-label={`Move cue ${cue.cueNumber}`}
-      data-cue-id={cue.id}
-      sx={{ minWidth: width, height: 32, display: "inline-flex", alignItems: "center", justifyContent: "center", cursor: "grab", touchAction: "none" }}
-    >
-      <DragIndicatorIcon fontSize="small" />
-    </Box>
+    <span className="cue-drag-handle wf-drag-handle" {...{ [DRAG_HANDLE_ATTRIBUTE]: cue.id }} role="button" aria-label={`Move cue ${cue.cueNumber}`} data-cue-id={cue.id} style={{ minWidth: width }}>
+      <PlainIcon name="dragIndicator" />
+    </span>
+  );
+}
+
+function BodyCheckbox({ cue, checked }: { cue: CueState; checked: boolean }) {
+  return (
+    <span className="wf-body-check">
+      <input
+        type="checkbox"
+        aria-label={`Select cue ${cue.cueNumber}`}
+        checked={checked}
+        onChange={() => undefined}
+        onClick={(e) => {
+          e.stopPropagation();
+          toggleCueSelection(cue.id, e.shiftKey);
+        }}
+      />
+      <PlainIcon name={checked ? "checkBox" : "checkBoxBlank"} />
+    </span>
   );
 }
 
@@ -217,7 +230,7 @@ export function CueBodyContent({ cue, category, title, notes }: CueBodyContentPr
     expandedCues.expand(cue.id, which);
   };
   return (
-    <Box ref={body} component="span" sx={{ display: "inline-flex", alignItems: "center" }} onClick={open("notes")}>
+    <span ref={body} style={{ display: "inline-flex", alignItems: "center" }} onClick={open("notes")}>
       <span onClick={open("number")} data-cue-field="number">
         {title}
       </span>
@@ -226,18 +239,9 @@ export function CueBodyContent({ cue, category, title, notes }: CueBodyContentPr
           {notes}
         </span>
       )}
-      <Checkbox
-        size="small"
-        checked={selection.includes(cue.id)}
-        onClick={(e) => {
-          e.stopPropagation();
-          toggleCueSelection(cue.id, e.shiftKey);
-        }}
-        slotProps={{ input: { "aria-label": `Select cue ${cue.cueNumber}` } }}
-        sx={{ color: "inherit", p: "2px", "&.Mui-checked": { color: "inherit" } }}
-      />
+      <BodyCheckbox cue={cue} checked={selection.includes(cue.id)} />
       <DragHandle cue={cue} width={32} />
-    </Box>
+    </span>
   );
 }
 

@@ -28,6 +28,11 @@ const RULES = `
 .wf-select:focus-visible{box-shadow:0 1px 0 0 var(--wf-primary,#1976d2)}
 .wf-pill{display:inline-flex;align-items:center;flex:none;box-sizing:border-box;height:40px;padding:0 4px;border:1px solid var(--wf-divider,rgba(0,0,0,.12));border-radius:20px}
 .wf-pill:hover{background:var(--wf-hover,rgba(0,0,0,.04))}
+.wf-body-check{display:inline-flex;align-items:center;justify-content:center;position:relative;box-sizing:border-box;flex:none;padding:2px;border-radius:50%;color:inherit;cursor:pointer;vertical-align:middle;user-select:none;-webkit-tap-highlight-color:transparent}
+.wf-body-check:hover{background:var(--wf-hover,rgba(0,0,0,.04))}
+.wf-body-check input{position:absolute;top:0;left:0;width:100%;height:100%;margin:0;padding:0;opacity:0;z-index:1;cursor:inherit;box-shadow:none}
+.wf-body-check svg,.wf-drag-handle svg{width:1.25rem;height:1.25rem;user-select:none}
+.wf-drag-handle{display:inline-flex;align-items:center;justify-content:center;height:32px;cursor:grab;touch-action:none}
 .wf-tip{box-sizing:border-box;max-width:300px;margin:0;padding:4px 8px;border-radius:4px;background:rgba(97,97,97,.92);color:#fff;font:500 .6875rem/1.4 Roboto,Helvetica,Arial,sans-serif;white-space:pre-line;overflow-wrap:break-word;pointer-events:none}
 `;
 

@@ -223,7 +223,8 @@ function useMeasuredLayout(host: { container: HTMLElement } | null): MeasuredLay
   const viewer = useViewer();
   const [layout, setLayout] = useState<MeasuredLayout>({ pages: [], columnLeft: null });
   const { document: doc, ready, zoom } = viewer;
-  useEffect(() => {
+  const measured = layout.pages.length > 0;
+  useLayoutEffect(() => {
     if (!doc || !ready || !host) return;
     let frame = 0;
     // Boxes that did not move stay the same objects, so that what was drawn from them is kept.
@@ -238,7 +239,9 @@ function useMeasuredLayout(host: { container: HTMLElement } | null): MeasuredLay
     const soon = () => {
       if (!frame) frame = requestAnimationFrame(measure);
     };
-    soon();
+    // The first measure is taken at once; later changes are measured once per frame.
+    if (measured) soon();
+    else measure();
     // The frame's own observers watch its elements.
     const frameWindow = (doc.defaultView ?? window) as Window & typeof globalThis;
     const resized = new frameWindow.ResizeObserver(soon);
@@ -255,6 +258,8 @@ function useMeasuredLayout(host: { container: HTMLElement } | null): MeasuredLay
       resized.disconnect();
       changed.disconnect();
     };
+    // Being measured is what the first measure changes; it starts nothing anew.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [doc, ready, host, viewer.layoutVersion, zoom]);
   return layout;
 }
@@ -288,7 +293,9 @@ function ArrowLayer({ host, model, pages, columnLeft, zoom, currentPage, doc, mo
     };
     const redraw = () => {
       const svg = layer.current;
-      if (!svg) return;
+      // Before the pages are measured no arrow has its points: the first drawing waits for them
+      // rather than making every cue's path only to make it again a frame later.
+      if (!svg || pages.length === 0) return;
       // How long a redraw takes, from resolving the points to the paths being in the frame, for
       // the benchmarks (a user timing measure, "cue-arrow-redraw").
       const start = performance.now();
@@ -345,12 +352,37 @@ function useLoadedPageSizes(): PageSize[] | null {
   return sizes && sizes.pdf === pdf ? sizes.sizes : null;
 }
 
+// A window opens with the cue pages around the current page, the ones that hold bodies; the
+// blank pages of the rest of a long script (hundreds of elements, each styled) come in a task
+// of their own once the first ones are drawn, so that the first cues are not held back by
+// pages nobody sees yet. A page that draws no frames (hidden) gets them a little later.
+const LONGEST_PAGE_WAIT_MS = 100;
+
+function useAllPagesAfterFirstDraw(laidOut: boolean): boolean {
+  const [all, setAll] = useState(false);
+  useEffect(() => {
+    if (all || !laidOut) return;
+    let timer = setTimeout(() => setAll(true), LONGEST_PAGE_WAIT_MS);
+    const frame = requestAnimationFrame(() => {
+      clearTimeout(timer);
+      timer = setTimeout(() => setAll(true), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [all, laidOut]);
+  return all;
+}
+
 // Memoised: behind the table the window gives it a model that a Go leaves alone.
 export const CueLayers = memo(function CueLayers({ model, onSelectCue, linkedGroup, ownPdf }: CueLayersProps) {
   const viewer = useViewer();
   const doc = viewer.document;
   const [host, setHost] = useState<{ container: HTMLElement; column: HTMLElement } | null>(null);
-  useEffect(() => {
+  // Laid out before the frame is drawn, as are the first pages' sizes (useMeasuredLayout): the
+  // first cues come with the commit that found the viewer ready, not tasks and frames later.
+  useLayoutEffect(() => {
     if (doc && viewer.ready) setHost(ensureDocumentContainer(doc));
   }, [doc, viewer.ready]);
   const { pages, columnLeft } = useMeasuredLayout(host);
@@ -388,6 +420,7 @@ export const CueLayers = memo(function CueLayers({ model, onSelectCue, linkedGro
   }, [ownPdf, model.cues, model.cueScale, realSizes, moving]);
 
   const current = useViewerPage();
+  const allPages = useAllPagesAfterFirstDraw(pages.length > 0);
   const selected = useMemo(() => new Set(model.selection), [model.selection]);
   // The show's part alone decides which cues are drawn: a Go keeps the lists.
   const { cues, categories } = model;
@@ -452,9 +485,11 @@ export const CueLayers = memo(function CueLayers({ model, onSelectCue, linkedGro
     <>
       {createPortal(
         <>
-          {pages.map((p) => (
-            <CuePage key={p.page} page={p} zoom={zoom} bodies={(byPage.get(p.page) ?? NO_CUES).map(bodyState)} onSelect={onSelectCue} />
-          ))}
+          {pages.map((p) =>
+            allPages || Math.abs(p.page - current) <= MOUNTED_PAGE_DISTANCE ? (
+              <CuePage key={p.page} page={p} zoom={zoom} bodies={(byPage.get(p.page) ?? NO_CUES).map(bodyState)} onSelect={onSelectCue} />
+            ) : null,
+          )}
         </>,
         host.column,
       )}

@@ -3,6 +3,7 @@
 // the viewer context and reporting renders, zoom and page changes.
 import { useTheme, type Theme } from "@mui/material/styles";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import type { ViewerApplication } from "../../pdfViewer/viewerPage";
 import { PAGE_PADDING } from "../geometry";
 import { markViewerFirstPage } from "../scriptPdf";
@@ -139,16 +140,21 @@ export function ViewerHost({ address, zoomLevel, pdfContentDark, hidden, onDocum
         // unloaded pages at the first one's size).
         const drawnSizes = new Map<number, string>();
         let lastDrawn: string | null = null;
-        const firstPageDrawn = () => {
+        // `now`: the window's ready state (and with it the first cues, which are laid out in
+        // the same commit) is rendered at once, before the viewer's next steps on the page (its
+        // text and annotation layers), which otherwise held the cues back by some 100 ms; the
+        // page and its cues are then drawn in the same frame.
+        const firstPageDrawn = (now: boolean) => {
           if (!first) return;
           first = false;
           // For the benchmarks: when the script's first page was drawn (a user timing mark).
           performance.mark("viewer-first-page");
           markViewerFirstPage();
-          viewer.setReady(true);
+          if (now) flushSync(() => viewer.setReady(true));
+          else viewer.setReady(true);
         };
         bus.on("pagerendered", ({ pageNumber, source }: PageRendered) => {
-          firstPageDrawn();
+          firstPageDrawn(true);
           const size = source?.viewport ? `${source.viewport.width}x${source.viewport.height}` : null;
           const before = drawnSizes.get(pageNumber) ?? lastDrawn;
           if (size !== null) {
@@ -176,7 +182,7 @@ export function ViewerHost({ address, zoomLevel, pdfContentDark, hidden, onDocum
         // the viewer it took over went on opening the script) would otherwise leave the window
         // waiting for a first page that was already drawn.
         if (pdfjs.hasDrawnAPage(app)) {
-          firstPageDrawn();
+          firstPageDrawn(false);
           viewer.bumpLayout();
         }
       };
