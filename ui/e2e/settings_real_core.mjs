@@ -134,6 +134,9 @@ try {
   await d.getByRole("tab", { name: "Cue Categories" }).click();
   await d.getByRole("button", { name: "Add Item" }).click();
   await stateHolds(pdf.page, (s) => s.cueCategories.some((c) => c.fullName === "New Cue Type" && c.shortHand === "X"), null, "Add Item adds a category");
+  // The window sends its edits to the core in batches: the refusal below is judged on the core's
+  // show, which must hold the new category first.
+  await coreUntil(async () => (await coreShow()).cueCategories.length === 3, "the core's show holds the new category");
   await bridge.answer(false);
   await d.getByRole("button", { name: "Delete New Cue Type" }).click();
   await bridge.coreSays((r) => r.kind === "dialog" && r.dialog === "message" && JSON.stringify(r).includes("Delete Cue Category"), "the deletion's confirmation");
