@@ -6,7 +6,6 @@
 #include <boost/asio/co_spawn.hpp>
 
 #include "app/resource_shortage/resource_shortage.hpp"
-#include "app/state/app_handle.hpp"
 
 namespace wrenfold::app {
 
