@@ -7,6 +7,7 @@
 
 #include "kelm/core/panic.hpp"
 #include "kelm/oplog/changes_between.hpp"
+#include "kelm/version/version_span_diff.hpp"
 
 namespace kelm {
 namespace {
@@ -137,6 +138,25 @@ std::size_t DiffCalculator::kept_trackers() const {
   return n;
 }
 
+std::optional<VersionVector> DiffCalculator::held_by_kept_trackers(const OpLog& oplog,
+                                                                   const ContainerIdxSet& containers) const {
+  if (containers.empty()) return std::nullopt;
+  std::optional<VersionVector> held;
+  for (ContainerIdx idx : containers) {
+    const CalculatorEntry* entry = calculator(idx);
+    if (!entry) return std::nullopt;
+    const VersionVector* kept = nullptr;
+    if (const auto* text = std::get_if<RichtextCalculator>(&entry->calculator)) {
+      kept = text->reusable_kept_version(oplog.vv());
+    } else if (const auto* list = std::get_if<ListCalculator>(&entry->calculator); list && containers.size() == 1) {
+      kept = list->reusable_kept_version(oplog.vv());
+    }
+    if (!kept) return std::nullopt;
+    held = held ? vv_intersection(*held, *kept) : *kept;
+  }
+  return held;
+}
+
 base::Result<CalculatedDiff, KelmError> DiffCalculator::calculate(const OpLog& oplog, const VersionVector& from_vv,
                                                                   const Frontiers& from, const VersionVector& to_vv,
                                                                   const Frontiers& to, const ShallowRootSeed* root,
@@ -165,14 +185,39 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
     const Frontiers& to, const ShallowRootSeed* root, const SharedArena* arena, const ContainerFilter& filter) {
   CalculatedResults out;
   if (from_vv == to_vv) return out;
-  WF_TRY(ChangesBetween between, oplog_changes_between(oplog, from_vv, from, to_vv, to, std::nullopt, nullptr,
-                                                       retain_ == kPersistent ? &branch_start_ : nullptr));
+  // An import that only adds to the state changes the containers of its new ops. Where each of
+  // them keeps a tracker, a walk from any start would feed them only what they do not hold yet:
+  // the walk takes the changes beyond what they all hold, and no start is looked for (whatever
+  // mode it found, kept trackers answer in Checkout mode; a start narrowed to the source would
+  // add the containers the source changed beside it, whose diffs are empty without new ops).
+  std::optional<ContainerIdxSet> added;
+  std::optional<VersionVector> held;
+  if (retain_ == kPersistent && importing_ && !root && !filter && from_vv.ops_beyond(to_vv) == 0) {
+    WF_TRY(ContainerIdxSet touched, containers_touched_between(oplog.store(), from_vv, to_vv));
+    held = held_by_kept_trackers(oplog, touched);
+    added = std::move(touched);
+  }
+  std::optional<ChangesBetween> walk;
+  if (held) {
+    WF_TRY(ChangesBetween beyond, oplog_changes_beyond(oplog, *held, to_vv));
+    walk.emplace(std::move(beyond));
+    // The start lowered below the branches is learnt afresh when next looked for.
+    branch_start_ = {};
+  } else {
+    WF_TRY(ChangesBetween from_start, oplog_changes_between(oplog, from_vv, from, to_vv, to, std::nullopt, nullptr,
+                                                            retain_ == kPersistent ? &branch_start_ : nullptr));
+    walk.emplace(std::move(from_start));
+  }
+  ChangesBetween& between = *walk;
   // A walk that starts below `from` replays history both versions hold: only the containers that
   // differ between the versions are fed.
   std::optional<ContainerIdxSet> affected;
-  if (!(between.start_vv == from_vv)) {
-    WF_TRY(ContainerIdxSet touched, containers_touched_between(oplog.store(), from_vv, to_vv));
-    affected = std::move(touched);
+  if (held || !(between.start_vv == from_vv)) {
+    if (!added) {
+      WF_TRY(ContainerIdxSet touched, containers_touched_between(oplog.store(), from_vv, to_vv));
+      added = std::move(touched);
+    }
+    affected = std::move(added);
   }
   Pass pass{*this, oplog, from_vv, to_vv, arena, filter};
   bool reset_after_use = false;

@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -87,7 +88,8 @@ class DiffCalculator {
   // as a Once calculation would, and the texts and lists keep their trackers across imports, so
   // that an import costs its new ops rather than the container's history. A tracker is started
   // where the import does not continue the state in a line, and kept from then on; the other
-  // calculators are fresh after every import.
+  // calculators are fresh after every import. An import that changes only containers with kept
+  // trackers walks only the changes beyond what they hold, and its mode reads Import.
   base::Result<CalculatedDiff, KelmError> calculate_import(const OpLog& oplog, const VersionVector& from_vv,
                                                            const Frontiers& from, const VersionVector& to_vv,
                                                            const Frontiers& to, const ShallowRootSeed* root,
@@ -108,6 +110,11 @@ class DiffCalculator {
  private:
   static constexpr std::uint8_t kOnceUnused = 0, kOnceUsed = 1, kPersistent = 2;
   struct Pass;
+
+  // What every one of `containers` holds, where each keeps a text's or list's tracker that the
+  // calculation goes on with as it is (a list only alone: the children its diff brings in are
+  // registered in the order the walk reaches the containers). None otherwise.
+  std::optional<VersionVector> held_by_kept_trackers(const OpLog& oplog, const ContainerIdxSet& containers) const;
 
   std::unordered_map<ContainerIdx, CalculatorEntry> table_;
   // A Persistent calculator's last start lowered below the branches (see oplog_changes_between).

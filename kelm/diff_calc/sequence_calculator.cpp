@@ -92,6 +92,11 @@ base::Result<void, KelmError> SequenceCalculator<Replay>::start_tracking(const O
 }
 
 template <class Replay>
+const VersionVector* SequenceCalculator<Replay>::reusable_kept_version(const VersionVector& log_vv) const {
+  return kept_version() && !kept_failed_ && covers(log_vv, held_) ? &held_ : nullptr;
+}
+
+template <class Replay>
 base::Result<void, KelmError> SequenceCalculator<Replay>::apply_change(const OpLog& oplog, const SlicedOp& slice,
                                                                       const VersionVector* version) {
   if (linear_) {

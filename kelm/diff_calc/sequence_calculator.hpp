@@ -72,6 +72,9 @@ class SequenceCalculator {
   bool rebuild_flag() const { return rebuild_; }
   // The tracker kept over the whole history (a Persistent calculation), or none.
   const VersionVector* kept_version() const { return replay_ && kept_ ? &held_ : nullptr; }
+  // The kept tracker's version where the next calculation goes on with it as it is: it took every
+  // op it was given, and the op log (at `log_vv`) still holds them all. None otherwise.
+  const VersionVector* reusable_kept_version(const VersionVector& log_vv) const;
 
  private:
   // Whether the tracker replayed from the walk's start may not answer the diff as it is.

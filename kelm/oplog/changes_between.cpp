@@ -347,6 +347,17 @@ base::Result<ChangesBetween, KelmError> oplog_changes_between(const OpLog& oplog
   return ChangesBetween{std::move(touched), std::move(start_vv), mode, no_branch_below_start, std::move(iter)};
 }
 
+base::Result<ChangesBetween, KelmError> oplog_changes_beyond(const OpLog& oplog, const VersionVector& held,
+                                                             const VersionVector& to_vv) {
+  Spans spans = vv_diff(held, to_vv).only_in_other;
+  WF_TRY(CausalIter nodes, CausalIter::create(oplog.dag(), Frontiers(), TargetSpans(spans.begin(), spans.end())));
+  CausalChangeIter iter(oplog, std::move(nodes));
+  iter.advance_node();
+  iter.from_ = held;
+  iter.to_ = to_vv;
+  return ChangesBetween{std::nullopt, held, CalcMode::Import, false, std::move(iter)};
+}
+
 void CausalChangeIter::advance_node() {
   current_ = nodes_.next();
   offset_ = 0;

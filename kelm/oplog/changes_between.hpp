@@ -57,6 +57,13 @@ base::Result<ChangesBetween, KelmError> oplog_changes_between(const OpLog& oplog
                                                               const ContainerTable* arena = nullptr,
                                                               BranchStartMemo* memo = nullptr);
 
+// The changes of `to_vv` beyond `held`, each after every change of them it depends on, with
+// their parts above `held`: for the trackers of a Persistent calculator, each of which holds
+// every op of its container up to `held` and everything those ops depend on, so that their
+// other ops come after what `held` leaves out. `held` need not be a version of the graph.
+base::Result<ChangesBetween, KelmError> oplog_changes_beyond(const OpLog& oplog, const VersionVector& held,
+                                                             const VersionVector& to_vv);
+
 struct CausalChangeItem {
   ChangeRef change;
   Counter start = 0;
@@ -76,6 +83,8 @@ class CausalChangeIter {
   friend base::Result<ChangesBetween, KelmError> oplog_changes_between(
       const OpLog&, const VersionVector&, const Frontiers&, const VersionVector&, const Frontiers&,
       std::optional<ContainerIdx>, const ContainerTable*, BranchStartMemo*);
+  friend base::Result<ChangesBetween, KelmError> oplog_changes_beyond(const OpLog&, const VersionVector&,
+                                                                      const VersionVector&);
   CausalChangeIter(const OpLog& oplog, CausalIter nodes) : oplog_(&oplog), nodes_(std::move(nodes)) {}
   void advance_node();
 
