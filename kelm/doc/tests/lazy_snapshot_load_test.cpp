@@ -394,7 +394,13 @@ TEST(LazySnapshotLoad, StoredBlocksAreReadThroughTheDocumentsOneCache) {
   EXPECT_TRUE(store_cache(doc).same_as(cache));
   EXPECT_GT(cache.used_bytes(), 0u);
   cache.clear();
+  // A checkout finds the blocks the load read in memory; a read of the whole table goes through
+  // the cache again.
   ASSERT_TRUE(doc.checkout(Frontiers::from_id(ID{1, 10})).ok());
+  {
+    std::lock_guard lock(doc.core()->state_lock());
+    EXPECT_GT(doc.core()->oplog_locked().store().block_count(), 0u);
+  }
   EXPECT_GT(cache.used_bytes(), 0u);
   EXPECT_FALSE(store_cache(KelmDoc(3)).same_as(cache));
 }

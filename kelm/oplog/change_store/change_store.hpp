@@ -333,6 +333,9 @@ class ChangeStore {
 
   // Memory side, caller holds inner: the block holding id, or end.
   BlockMap::iterator mem_block_of(ID id) const;
+  // Memory side, caller holds inner: whether the blocks in memory hold [start, end) of the peer
+  // without a gap (the table then holds no other block of it: blocks do not overlap).
+  bool mem_blocks_cover(PeerID peer, Counter start, Counter end) const;
   // Parses a block of the map in place (copy-on-write); the caller holds inner.
   base::Result<void, KelmError> parse_in_map(BlockMap::iterator it) const;
   // Table side, caller holds kv: the last 12-byte key at or before id (same peer), and its bytes.

@@ -37,6 +37,16 @@ ChangeStore::BlockMap::iterator ChangeStore::mem_block_of(ID id) const {
   return it;
 }
 
+bool ChangeStore::mem_blocks_cover(PeerID peer, Counter start, Counter end) const {
+  Counter at = start;
+  for (auto it = mem_block_of(ID{peer, start}); it != inner_.blocks.end() && it->first.peer == peer; ++it) {
+    if (it->second->counter_start > at) return false;
+    at = std::max(at, it->second->counter_end);
+    if (at >= end) return true;
+  }
+  return false;
+}
+
 base::Result<void, KelmError> ChangeStore::parse_in_map(BlockMap::iterator it) const {
   if (it->second->parsed()) return {};
   // Readers may hold the block: parse into a copy and put the copy in its place.
@@ -143,6 +153,11 @@ base::Result<void, KelmError> ChangeStore::load_block_before_id(PeerID peer, Cou
 }
 
 base::Result<void, KelmError> ChangeStore::load_blocks_in_range(KeyBound lower, KeyBound upper, bool strict) const {
+  // A range of recent history is mostly held in memory already: the table is not scanned then.
+  if (lower.kind == KeyBound::Kind::Included && upper.kind == KeyBound::Kind::Excluded && lower.id.peer == upper.id.peer) {
+    Lock inner(inner_mutex_.m);
+    if (mem_blocks_cover(lower.id.peer, lower.id.counter, upper.id.counter)) return {};
+  }
   bool first_key_seen = false;
   std::optional<ID> first_id;
   if (lower.kind == KeyBound::Kind::Included) first_id = lower.id;
