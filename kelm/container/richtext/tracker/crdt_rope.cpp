@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <boost/container/small_vector.hpp>
+
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
@@ -259,6 +261,7 @@ std::vector<Leaf> CrdtRope::update(std::vector<SpanStatusUpdate> updates, bool o
   }
   // Neighbours that continue each other become one update.
   std::vector<SpanStatusUpdate> merged;
+  merged.reserve(updates.size());
   for (const SpanStatusUpdate& u : updates) {
     if (!merged.empty()) {
       SpanStatusUpdate& m = merged.back();
@@ -289,8 +292,9 @@ void CrdtRope::update_leaf(Leaf leaf, const SpanStatusUpdate* first, const SpanS
     std::int64_t from, to;
     const SpanStatusUpdate* update;
   };
-  std::vector<Range> ranges;
-  std::vector<std::int64_t> cuts = {0, len};
+  // A leaf mostly takes one update: its ranges and cuts stay off the heap.
+  boost::container::small_vector<Range, 2> ranges;
+  boost::container::small_vector<std::int64_t, 6> cuts{0, len};
   for (const SpanStatusUpdate* u = first; u != last; ++u) {
     auto [lo, hi] = normalized(u->span);
     std::int64_t from = std::clamp<std::int64_t>(lo - base, 0, len);
