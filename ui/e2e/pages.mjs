@@ -167,11 +167,15 @@ try {
       const frame = document.getElementById("iframe").contentWindow;
       const names = frame.performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname.split("/").pop());
       const keyframes = [...frame.document.styleSheets].flatMap((sheet) => [...sheet.cssRules]).filter((rule) => rule.type === CSSRule.KEYFRAMES_RULE).map((rule) => rule.name);
-      return { names, keyframes };
+      const field = frame.document.getElementById("pageNumber");
+      const style = frame.getComputedStyle(field);
+      const room = field.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+      return { names, keyframes, field: { value: field.value, room, fontSize: parseFloat(style.fontSize) } };
     });
     const pageLayer = frameLoads.names.filter((name) => /^(react|mui|vendor|documentStart|foundation|wrenfoldWindow|engine|src_wasm_bg)-/.test(name));
     check(frameLoads.names.some((name) => name.startsWith("pdfjs-")) && pageLayer.length === 0, `the viewer's frame loads the viewer alone (${pageLayer.join(", ") || frameLoads.names.join(", ")})`);
     check(frameLoads.keyframes.includes("tableNewCueRowFade"), `the viewer's frame has the pages' base styles (${frameLoads.keyframes.join(", ")})`);
+    check(frameLoads.field.value === "1" && frameLoads.field.room >= frameLoads.field.fontSize, `the viewer's page field has room for its number (${JSON.stringify(frameLoads.field)})`);
     check((await wasm).headers()["content-type"] === "application/wasm", "the module is served as application/wasm");
     check(!warnings.some((w) => w.includes("compiling it from its bytes")), `the module compiled while streaming (${warnings.join(" | ")})`);
     check(problems.length === 0, `no errors on the document window's page (${problems.join(" | ")})`);
