@@ -477,9 +477,9 @@ endif()
 # Without the entropic schedule (-entropic=0): its rare-feature bookkeeping searches a list of
 # every feature seen rarely so far for each feature an input hits, which grows with the square
 # of a target's features. The document import (180,000 features) spent 19 s of its 10 s in it
-# before the first mutation; without it the same run made 1,266 inputs, the four other targets
-# of more than 30,000 counters 3 to 30 times as many, and the smaller ones reached the same
-# coverage in sum (65,777 edges against 65,770).
+# before the first mutation; without it the same run made 1,266 inputs, the nine other targets
+# of more than 30,000 counters 2 to 27 times as many (together 5.6% more edges), and the smaller
+# ones reached the same coverage in sum (65,777 edges against 65,770).
 function(wf_fuzzer)
   cmake_parse_arguments(ARG "" "NAME;SEEDS;MAX_LEN;DICT;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT WF_FUZZ)
