@@ -185,14 +185,14 @@ void Tracker::forward(const IdSpan& span, std::vector<SpanStatusUpdate>& out) co
 
 void Tracker::checkout(const VersionVector& version, bool on_diff_status) {
   if (on_diff_status) rope_.clear_diff_status();
-  VersionVector old = current_;
+  // Both versions keep their entries sorted by peer; the current one changes only at the end.
   std::vector<SpanStatusUpdate> updates;
-  for (auto& [peer, end] : old.sorted_entries()) {
+  for (const auto& [peer, end] : current_) {
     Counter t = std::max<Counter>(0, version.get_or_zero(peer));
     if (end > 0 && t < end) retreat(IdSpan(peer, t, end), updates);
   }
-  for (auto& [peer, end] : version.sorted_entries()) {
-    Counter w = std::max<Counter>(0, old.get_or_zero(peer));
+  for (const auto& [peer, end] : version) {
+    Counter w = std::max<Counter>(0, current_.get_or_zero(peer));
     if (end > 0 && w < end) forward(IdSpan(peer, w, end), updates);
   }
   if (!on_diff_status) current_ = version;
