@@ -12,14 +12,15 @@
 
 namespace {
 
-// Requests are rounded up to a multiple of kStep and asked of dlmalloc at that size, whose
-// usable size is then at least the rounded size and less than the next step (its chunks add a
-// 4-byte header and round to 8 or 16): a freed block's usable size tells its class. A block of
-// dlmalloc's own size (from malloc) lands in the class it fully covers.
-constexpr std::size_t kStep = 16;
-constexpr std::size_t kLargestCached = 256;
-constexpr std::size_t kClasses = kLargestCached / kStep + 1;
-// Freed blocks kept per class; the rest go back to dlmalloc (at most about 140 KB kept).
+// A class holds the blocks of one dlmalloc chunk size (usable size + its 4-byte header, a
+// multiple of 8): a block of class k serves any request of up to 8k - 4 bytes, the requests that
+// dlmalloc itself would answer with a chunk of that size, so the cache costs no memory per block.
+constexpr std::size_t kHeader = 4;
+constexpr std::size_t kGrain = 8;
+constexpr std::size_t kSmallestChunk = 16;
+constexpr std::size_t kLargestChunk = 256;
+constexpr std::size_t kClasses = kLargestChunk / kGrain + 1;
+// Freed blocks kept per class; the rest go back to dlmalloc (at most about 270 KB kept).
 constexpr std::uint32_t kKeptPerClass = 64;
 
 struct FreeBlock {
@@ -34,15 +35,14 @@ struct SizeClass {
 constinit SizeClass classes[kClasses];
 
 void* allocate(std::size_t size) {
-  if (size <= kLargestCached) {
-    const std::size_t index = size == 0 ? 1 : (size + kStep - 1) / kStep;
-    SizeClass& c = classes[index];
+  if (size <= kLargestChunk - kHeader) {
+    const std::size_t chunk = size + kHeader < kSmallestChunk ? kSmallestChunk : size + kHeader;
+    SizeClass& c = classes[(chunk + kGrain - 1) / kGrain];
     if (FreeBlock* block = c.head) {
       c.head = block->next;
       --c.count;
       return block;
     }
-    size = index * kStep;
   }
   for (;;) {
     if (void* p = std::malloc(size)) return p;
@@ -54,8 +54,9 @@ void* allocate(std::size_t size) {
 
 void release(void* p) {
   if (!p) return;
-  const std::size_t index = malloc_usable_size(p) / kStep;
-  if (index < kClasses && index > 0) {
+  // Rounded down: a block of another allocator's rounding still serves every request of its class.
+  const std::size_t index = (malloc_usable_size(p) + kHeader) / kGrain;
+  if (index < kClasses) {
     SizeClass& c = classes[index];
     if (c.count < kKeptPerClass) {
       c.head = new (p) FreeBlock{c.head};
