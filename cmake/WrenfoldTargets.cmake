@@ -474,6 +474,12 @@ endif()
 # wf_fuzzer(NAME n SOURCES s... DEPS d... [SEEDS dir] [MAX_LEN bytes] [DICT file] [TIMEOUT seconds])
 # A libFuzzer target (built when WF_FUZZ is on) run by CTest for WF_FUZZ_SECONDS, starting from
 # a copy of the seed folder so the source tree is never written.
+# Without the entropic schedule (-entropic=0): its rare-feature bookkeeping searches a list of
+# every feature seen rarely so far for each feature an input hits, which grows with the square
+# of a target's features. The document import (180,000 features) spent 19 s of its 10 s in it
+# before the first mutation; without it the same run made 1,266 inputs, the nine other targets
+# of more than 30,000 counters 2 to 27 times as many (together 5.6% more edges), and the smaller
+# ones reached the same coverage in sum (65,777 edges against 65,770).
 function(wf_fuzzer)
   cmake_parse_arguments(ARG "" "NAME;SEEDS;MAX_LEN;DICT;TIMEOUT" "SOURCES;DEPS" ${ARGN})
   if(NOT WF_FUZZ)
@@ -504,7 +510,7 @@ function(wf_fuzzer)
     set(timeout ${ARG_TIMEOUT})
   endif()
   add_test(NAME ${name}
-           COMMAND sh -c "mkdir -p '${corpus}' && ${seed_copy} '$<TARGET_FILE:${name}>' -max_total_time=${WF_FUZZ_SECONDS} -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=${timeout} ${max_len} '${corpus}'")
+           COMMAND sh -c "mkdir -p '${corpus}' && ${seed_copy} '$<TARGET_FILE:${name}>' -max_total_time=${WF_FUZZ_SECONDS} -entropic=0 -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=${timeout} ${max_len} '${corpus}'")
   set_tests_properties(${name} PROPERTIES LABELS "${label};fuzz;slow")
 endfunction()
 

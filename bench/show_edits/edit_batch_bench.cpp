@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,8 +100,6 @@ void edit_batch(benchmark::State& bench) {
   bench.SetItemsProcessed(bench.iterations() * kEditsPerBatch);
 }
 
-BENCHMARK(edit_batch)->Arg(100)->Arg(2000)->Unit(benchmark::kMicrosecond);
-
 // A window's replica starting from the core's snapshot and reading it whole, heard (the pages'
 // state stores subscribe before the snapshot comes) or not: the two should cost about the same.
 void replica_load(benchmark::State& bench) {
@@ -114,8 +113,6 @@ void replica_load(benchmark::State& bench) {
   }
 }
 
-BENCHMARK(replica_load)->ArgsProduct({{2000}, {0, 1}})->ArgNames({"cues", "heard"})->Unit(benchmark::kMillisecond);
-
 // A loaded replica read whole again and again, as a window re-reads the show after each change
 // it hears of elsewhere: records never decoded are read from their value parts each time.
 void replica_reread(benchmark::State& bench) {
@@ -125,15 +122,11 @@ void replica_reread(benchmark::State& bench) {
   for (auto _ : bench) benchmark::DoNotOptimize(replica.get_deep_value());
 }
 
-BENCHMARK(replica_reread)->Arg(2000)->ArgNames({"cues"})->Unit(benchmark::kMillisecond);
-
 // The core's own show document read whole (its states decoded by the edits that made them).
 void show_deep_value(benchmark::State& bench) {
   OpenShow show(static_cast<int>(bench.range(0)));
   for (auto _ : bench) benchmark::DoNotOptimize(show.state->show_doc->doc().get_deep_value());
 }
-
-BENCHMARK(show_deep_value)->Arg(2000)->ArgNames({"cues"})->Unit(benchmark::kMillisecond);
 
 // The read the core makes on every show update: one cue's field changed through the path an
 // update from a window takes, then the whole show read; only the read is timed.
@@ -147,8 +140,6 @@ void show_deep_value_after_edit(benchmark::State& bench) {
   }
 }
 
-BENCHMARK(show_deep_value_after_edit)->Arg(2000)->ArgNames({"cues"})->Unit(benchmark::kMillisecond);
-
 // The tree a window draws its first screen from: the core's answer (its snapshot alone, or with
 // the walk of its own document in the same step), and the same walk on a replica loaded from the
 // snapshot, as the page's engine does it.
@@ -160,8 +151,6 @@ void core_snapshot(benchmark::State& bench) {
   }
 }
 
-BENCHMARK(core_snapshot)->ArgsProduct({{2000}, {0, 1}})->ArgNames({"cues", "tree"})->Unit(benchmark::kMillisecond);
-
 void replica_tree(benchmark::State& bench) {
   OpenShow show(static_cast<int>(bench.range(0)));
   kelm::KelmDoc replica{9};
@@ -169,9 +158,51 @@ void replica_tree(benchmark::State& bench) {
   for (auto _ : bench) benchmark::DoNotOptimize(kelm::deep_value_with_ids_json(replica));
 }
 
-BENCHMARK(replica_tree)->Arg(2000)->ArgNames({"cues"})->Unit(benchmark::kMillisecond);
+// The large show has `cues` cues (2,000 unless --cues=N says otherwise): opening one costs far
+// more than the timed work, once per benchmark, so CTest's run that keeps the program from
+// rotting opens small ones.
+void register_benchmarks(std::int64_t cues) {
+  benchmark::RegisterBenchmark("edit_batch", edit_batch)->Arg(100)->Arg(cues)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("replica_load", replica_load)
+      ->ArgsProduct({{cues}, {0, 1}})
+      ->ArgNames({"cues", "heard"})
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("replica_reread", replica_reread)->Arg(cues)->ArgNames({"cues"})->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("show_deep_value", show_deep_value)->Arg(cues)->ArgNames({"cues"})->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("show_deep_value_after_edit", show_deep_value_after_edit)
+      ->Arg(cues)
+      ->ArgNames({"cues"})
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("core_snapshot", core_snapshot)
+      ->ArgsProduct({{cues}, {0, 1}})
+      ->ArgNames({"cues", "tree"})
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("replica_tree", replica_tree)->Arg(cues)->ArgNames({"cues"})->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 }  // namespace wrenfold::app
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::int64_t cues = 2000;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--cues=", 0) == 0) {
+      cues = std::strtoll(arg.c_str() + 7, nullptr, 10);
+      if (cues < 1) {
+        std::fprintf(stderr, "--cues needs a positive number: %s\n", arg.c_str());
+        return 2;
+      }
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  wrenfold::app::register_benchmarks(cues);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -53,7 +53,7 @@ def xxhash32(data, seed):
 
 
 def blob_of_seed(path):
-    """A document blob from a fuzz seed of the document import: a mode byte (odd: snapshot), the body."""
+    """A document blob from a file in the document import fuzzer's seed form: a mode byte (odd: snapshot), the body."""
     with open(path, "rb") as f:
         seed = f.read()
     covered = bytes([0, 3 if seed[0] & 1 else 4]) + seed[1:]

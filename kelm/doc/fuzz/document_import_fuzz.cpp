@@ -2,7 +2,11 @@
 // is the body, and the checksum is made valid so every mutation reaches the body decoders. An
 // import either fails and leaves the document as it was, or the document reads, exports and
 // loads again in every export mode (a trimmed one also goes to its root and back). The seeds hold
-// maps nested ten thousand deep, a snapshot with a record filed under a container of another
+// maps nested 150 deep (past the depth where values are taken apart on a work list; ten thousand
+// levels cost two minutes a run with the sanitizers and left no time to mutate, and the unit
+// tests read 100,000), the same with map 96 set to name map 128, so that the parents loop, one
+// peer's history past the 4096-byte change limit beside a string longer than a 4096-byte table
+// block (long_history_large_value), a snapshot with a record filed under a container of another
 // kind, text marked with every expand rule (marks over deleted text, unmarks, a style one peer
 // alone configured) and every container kind edited past its first state (marks_* and
 // every_kind_*, written by kelm/doc/tests/import_mutation_test.cpp); the dictionary holds the
