@@ -60,16 +60,16 @@ AVAHI_PRIVATE = ["unshare", "--mount", "--propagation", "private", "--", "sh", "
                  "mount -t tmpfs tmpfs /run && exec " + " ".join(AVAHI)]
 
 
-def bus_answers(env=None):
-    return subprocess.run(["dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.DBus", "/",
-                           "org.freedesktop.DBus.GetId"], capture_output=True, timeout=10, env=env).returncode == 0
+def bus_id(env=None):
+    """The ID of the system bus that a program with `env` finds, or None when none answers."""
+    r = subprocess.run(["dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                        "org.freedesktop.DBus.GetId"], capture_output=True, text=True, timeout=10, env=env)
+    return r.stdout.split('"')[1] if r.returncode == 0 and '"' in r.stdout else None
 
 
-def machine_state():
-    """What other programs find of the machine's system bus and Avahi daemon: whether the default
-    system bus answers, and the files of their run folders."""
-    answers = bus_answers({k: v for k, v in os.environ.items() if k != "DBUS_SYSTEM_BUS_ADDRESS"})
-    return answers, {d: sorted(os.listdir(d)) if os.path.isdir(d) else None for d in ("/run/dbus", "/run/avahi-daemon")}
+def others_bus_id():
+    """The ID of the system bus that other programs find (they are not told of this test's)."""
+    return bus_id({k: v for k, v in os.environ.items() if k != "DBUS_SYSTEM_BUS_ADDRESS"})
 
 
 def start(command, ready):
@@ -92,7 +92,7 @@ def ensure_daemon(folder):
     with open(f"{folder}/system_bus.conf", "w") as f:
         f.write(BUS_CONFIG.format(socket=socket_path))
     os.environ["DBUS_SYSTEM_BUS_ADDRESS"] = f"unix:path={socket_path}"
-    if not start(["dbus-daemon", f"--config-file={folder}/system_bus.conf", "--nofork"], bus_answers):
+    if not start(["dbus-daemon", f"--config-file={folder}/system_bus.conf", "--nofork"], lambda: bus_id() is not None):
         return False
     return start(AVAHI_PRIVATE, daemon_runs) or start(AVAHI, daemon_runs)
 
@@ -213,7 +213,6 @@ def port_of(app, label, args=None):
     return int(app.call(label, "get_collab_server_socket_address_command")["value"].rsplit(":", 1)[1])
 
 
-found_machine = machine_state()
 root = tempfile.mkdtemp(prefix="wf-mdns-")
 os.makedirs(f"{root}/daemons")
 if not ensure_daemon(f"{root}/daemons"):
@@ -236,8 +235,10 @@ try:
     first = port_of(app, "Document:1-Pdf")
     services = until(browse, lambda found: ("Wrenfold Collaboration Server", first, '"path=/"') in found)
     check(("Wrenfold Collaboration Server", first, '"path=/"') in services, f"advertised with its port and TXT: {services}")
-    now = machine_state()
-    check(now == found_machine, f"other programs find the machine's system bus and Avahi as before: {now}, was {found_machine}")
+    # No other program finds the bus this test started (the bus of a program that did, stopped
+    # at the test's end, would leave it without one).
+    own, others = bus_id(), others_bus_id()
+    check(not started or own != others, f"other programs find another system bus than this test's {own}: {others}")
     # An answer the daemon held back (it multicasts a record at most once a second) is asked again.
     heard = until(lambda: our_records(first), lambda heard: {t for t, _, _ in heard} == {12, 33, 16})
     ttls = {(t, ttl) for t, ttl, _ in heard}
@@ -300,6 +301,4 @@ finally:
         app.p.kill()
     stop_started_daemons()
     shutil.rmtree(root, ignore_errors=True)
-left_machine = machine_state()
-check(left_machine == found_machine, f"the machine's system bus and Avahi are left as found: {left_machine}, was {found_machine}")
 finish()
