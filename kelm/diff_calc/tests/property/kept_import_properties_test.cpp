@@ -46,13 +46,13 @@ rc::Gen<std::vector<Step>> text_heavy_steps() {
   using namespace test;
   return rc::gen::container<std::vector<Step>>(
       *rc::gen::inRange(10, 60),
-      rc::gen::build<Step>(rc::gen::set(&Step::peer, rc::gen::inRange(0, 3)),
+      rc::gen::build<Step>(rc::gen::set(&Step::peer, uniform_in_range(0, 3)),
                            rc::gen::set(&Step::action,
                                         rc::gen::element<int>(kTextInsert, kTextInsert, kTextInsert, kTextDelete,
                                                               kTextMark, kSync, kSync, kSync, kListInsert,
                                                               kListDelete, kMapSet)),
-                           rc::gen::set(&Step::a, rc::gen::inRange(0, 100)),
-                           rc::gen::set(&Step::b, rc::gen::inRange(0, 100))));
+                           rc::gen::set(&Step::a, uniform_in_range(0, 100)),
+                           rc::gen::set(&Step::b, uniform_in_range(0, 100))));
 }
 
 RC_GTEST_PROP(KeptImportProperties, ImportsOnKeptTrackersGiveTheReferenceBatches, ()) {
