@@ -36,6 +36,7 @@ const STYLED_LIBRARIES = /\/node_modules\/(@mui|@emotion|stylis|@popperjs|react-
 // The manual's page, the one page that reads Markdown and searches its text.
 const isManualPage = (entry: string) => entry.endsWith("/pages/documentation.html");
 const isDocumentStart = (id: string) => id.endsWith("/ui/features/documentWindow/pageStart.ts");
+const isViewerPage = (id: string) => id.endsWith("/ui/features/pdfViewer/viewerPage.ts");
 
 // The PDF viewer page lies where the document window frames it, under /pdfjs/web/.
 const entries = ["wrenfold", "welcome", "widgets", "oscLog", "oscLogOut", "collaboration", "documentation", "acknowledgements", "update", "pdfjs/web/viewer"];
@@ -79,7 +80,10 @@ export default defineConfig({
             : id.includes("/node_modules/") ? (reachedOnlyBy(id, meta, isManualPage) ? "manualLibraries" : REACT_LIBRARIES.test(id) ? "react" : STYLED_LIBRARIES.test(id) ? "mui" : "vendor")
             : staticallyReachedFrom(id, meta, isDocumentStart) ? "documentStart"
             : id.endsWith("/ui/foundation/crdt/pageEngine.ts") ? "engine"
-            : id.includes("/ui/foundation/") ? "foundation" : undefined,
+            // The few page modules the viewer page imports are a module of their own, out of
+            // the shared page layer, whose libraries and page start the viewer's frame would
+            // otherwise evaluate (and load the show model for) before it opens the script.
+            : id.includes("/ui/foundation/") ? (staticallyReachedFrom(id, meta, isViewerPage) ? "viewerFoundation" : "foundation") : undefined,
       },
     },
   },

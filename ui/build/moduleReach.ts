@@ -30,11 +30,14 @@ export function reachedOnlyBy(id: string, meta: ManualChunkMeta, isPage: (entryI
   return !others.has(id);
 }
 
-const reachedFromStart = new WeakMap<ManualChunkMeta["getModuleInfo"], Set<string>>();
+// The modules each start reaches, per build (the starts are the config's own functions).
+const reachedFromStart = new WeakMap<ManualChunkMeta["getModuleInfo"], Map<(id: string) => boolean, Set<string>>>();
 
 /** Whether `id` is `isStart`'s module or one that module imports, directly or through others. */
 export function staticallyReachedFrom(id: string, meta: ManualChunkMeta, isStart: (id: string) => boolean): boolean {
-  let reached = reachedFromStart.get(meta.getModuleInfo);
+  let byStart = reachedFromStart.get(meta.getModuleInfo);
+  if (!byStart) reachedFromStart.set(meta.getModuleInfo, (byStart = new Map()));
+  let reached = byStart.get(isStart);
   if (!reached) {
     reached = new Set<string>();
     const pending = [...meta.getModuleIds()].filter(isStart);
@@ -44,7 +47,7 @@ export function staticallyReachedFrom(id: string, meta: ManualChunkMeta, isStart
       reached.add(next);
       pending.push(...(meta.getModuleInfo(next)?.importedIds ?? []));
     }
-    reachedFromStart.set(meta.getModuleInfo, reached);
+    byStart.set(isStart, reached);
   }
   return reached.has(id);
 }

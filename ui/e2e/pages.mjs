@@ -160,6 +160,22 @@ try {
     await viewerReady(page);
     const sample = await page.frameLocator("#iframe").locator(".textLayer").first().textContent({ timeout: kActionMs });
     check(/ROMEO AND JULIET/.test(sample ?? ""), `the document window shows the sample script outside the shell (${(sample ?? "").slice(0, 40)})`);
+    // The viewer's frame loads the viewer's library and none of the page layer's (React, MUI, the
+    // window's first steps, the show model), which it once evaluated before opening the script;
+    // the pages' base styles still reach it, since the cue layers drawn there use them.
+    const frameLoads = await page.evaluate(() => {
+      const frame = document.getElementById("iframe").contentWindow;
+      const names = frame.performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname.split("/").pop());
+      const keyframes = [...frame.document.styleSheets].flatMap((sheet) => [...sheet.cssRules]).filter((rule) => rule.type === CSSRule.KEYFRAMES_RULE).map((rule) => rule.name);
+      const field = frame.document.getElementById("pageNumber");
+      const style = frame.getComputedStyle(field);
+      const room = field.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+      return { names, keyframes, field: { value: field.value, room, fontSize: parseFloat(style.fontSize) } };
+    });
+    const pageLayer = frameLoads.names.filter((name) => /^(react|mui|vendor|documentStart|foundation|wrenfoldWindow|engine|src_wasm_bg)-/.test(name));
+    check(frameLoads.names.some((name) => name.startsWith("pdfjs-")) && pageLayer.length === 0, `the viewer's frame loads the viewer alone (${pageLayer.join(", ") || frameLoads.names.join(", ")})`);
+    check(frameLoads.keyframes.includes("tableNewCueRowFade"), `the viewer's frame has the pages' base styles (${frameLoads.keyframes.join(", ")})`);
+    check(frameLoads.field.value === "1" && frameLoads.field.room >= frameLoads.field.fontSize, `the viewer's page field has room for its number (${JSON.stringify(frameLoads.field)})`);
     check((await wasm).headers()["content-type"] === "application/wasm", "the module is served as application/wasm");
     check(!warnings.some((w) => w.includes("compiling it from its bytes")), `the module compiled while streaming (${warnings.join(" | ")})`);
     check(problems.length === 0, `no errors on the document window's page (${problems.join(" | ")})`);

@@ -3,6 +3,9 @@
 // so that the window can adjust it from outside. PDFs come from other people's show files, so
 // scripting stays off, no code is ever evaluated from a PDF and links lead nowhere.
 import * as pdfjsLib from "pdfjs-dist";
+// The pages' own base styles first, as every page has them (the cue layers drawn in this
+// frame use them too), then the viewer's.
+import "../../foundation/styles.css";
 import "pdfjs-dist/web/pdf_viewer.css";
 import "./viewerPage.css";
 import { PDF_WORKER_ADDRESS } from "./workerAddress";

@@ -172,7 +172,10 @@ const CuePage = memo(
           height: p.height,
           boxSizing: "border-box",
           background: cueOverlayTheme.palette.virtualCuePageBackground,
-          border: `1px solid ${cueOverlayTheme.palette.divider}`,
+          // Its edge is drawn over the page, not beside its content: the bodies' layer starts at
+          // the page's corner, the point their positions, their arrows and the editing layers
+          // are measured from (a border would move the bodies 1 px off them).
+          boxShadow: `inset 0 0 0 1px ${cueOverlayTheme.palette.divider}`,
           pointerEvents: "none",
         }}
       >
@@ -296,6 +299,12 @@ function ArrowLayer({ host, model, pages, columnLeft, zoom, currentPage, doc, mo
       // Before the pages are measured no arrow has its points: the first drawing waits for them
       // rather than making every cue's path only to make it again a frame later.
       if (!svg || pages.length === 0) return;
+      // The layer spans the container's scrolling area, read here (the frame's layout is taken
+      // for the redraw anyway) rather than as the layer renders, where each render of the cue
+      // layers forced a layout of the frame in the middle of their mount.
+      const width = String(host.container.scrollWidth), height = String(host.container.scrollHeight);
+      if (svg.getAttribute("width") !== width) svg.setAttribute("width", width);
+      if (svg.getAttribute("height") !== height) svg.setAttribute("height", height);
       // How long a redraw takes, from resolving the points to the paths being in the frame, for
       // the benchmarks (a user timing measure, "cue-arrow-redraw").
       const start = performance.now();
@@ -316,7 +325,7 @@ function ArrowLayer({ host, model, pages, columnLeft, zoom, currentPage, doc, mo
     doc.addEventListener(ARROW_GEOMETRY_EVENT, onChange);
     return () => doc.removeEventListener(ARROW_GEOMETRY_EVENT, onChange);
   }, [doc]);
-  return <svg ref={layer} id="cue-arrow-layer" width={host.container.scrollWidth} height={host.container.scrollHeight} style={{ position: "absolute", left: 0, top: 0, pointerEvents: "none", zIndex: 2, overflow: "visible" }} />;
+  return <svg ref={layer} id="cue-arrow-layer" style={{ position: "absolute", left: 0, top: 0, pointerEvents: "none", zIndex: 2, overflow: "visible" }} />;
 }
 
 // The label parts of a destination: every visible cue of its link group that shows a label.
