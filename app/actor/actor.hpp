@@ -37,18 +37,6 @@ struct IsAwaitable : std::false_type {};
 template <class T, class E>
 struct IsAwaitable<asio::awaitable<T, E>> : std::true_type {};
 
-template <class A, class M>
-asio::awaitable<typename M::Reply> invoke_handler(A& actor, M message) {
-  using Returned = decltype(actor.handle(std::move(message)));
-  if constexpr (IsAwaitable<Returned>::value) {
-    co_return co_await actor.handle(std::move(message));
-  } else if constexpr (std::is_void_v<typename M::Reply>) {
-    actor.handle(std::move(message));
-  } else {
-    co_return actor.handle(std::move(message));
-  }
-}
-
 template <class A>
 concept HasStartHook = requires(A& a) {
   { a.on_start() } -> std::same_as<asio::awaitable<void>>;
@@ -70,21 +58,35 @@ class MessageEnvelope final : public TypedEnvelope<A> {
       : message_(std::move(message)), slot_(std::move(slot)) {}
   ~MessageEnvelope() override { fail(ActorSendError::stopped()); }
 
-  void fail(const ActorSendError& error) override {
-    if (slot_) std::exchange(slot_, nullptr)->complete(base::Err(error));
-  }
+  void fail(const ActorSendError& error) override { answer(base::Err(error)); }
 
+  // One coroutine per message type, the handler's call in it: a coroutine of its own around the
+  // call cost every asking unit a second frame, resumption and destruction per message type.
   asio::awaitable<void> deliver(A& actor) override {
-    if constexpr (std::is_void_v<typename M::Reply>) {
-      co_await invoke_handler(actor, std::move(message_));
-      if (slot_) std::exchange(slot_, nullptr)->complete({});
+    using Reply = typename M::Reply;
+    constexpr bool waits = IsAwaitable<decltype(actor.handle(std::move(message_)))>::value;
+    if constexpr (std::is_void_v<Reply>) {
+      if constexpr (waits) {
+        co_await actor.handle(std::move(message_));
+      } else {
+        actor.handle(std::move(message_));
+      }
+      answer({});
+    } else if constexpr (waits) {
+      Reply reply = co_await actor.handle(std::move(message_));
+      answer(std::move(reply));
     } else {
-      auto reply = co_await invoke_handler(actor, std::move(message_));
-      if (slot_) std::exchange(slot_, nullptr)->complete(std::move(reply));
+      Reply reply = actor.handle(std::move(message_));
+      answer(std::move(reply));
     }
+    co_return;
   }
 
  private:
+  void answer(typename Slot::Answer result) {
+    if (slot_) std::exchange(slot_, nullptr)->complete(std::move(result));
+  }
+
   M message_;
   std::shared_ptr<Slot> slot_;
 };

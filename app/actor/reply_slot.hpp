@@ -5,74 +5,70 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <utility>
 
-#include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/prefer.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 
 #include "app/actor/send_error.hpp"
-#include "app/resource_shortage/resource_shortage.hpp"
 #include "base/result.hpp"
 
 namespace wrenfold::actor {
 
 namespace asio = boost::asio;
 
+// What does not depend on the reply's type: the executor kept busy, the time-out and which
+// answer came first. Compiled once in reply_slot.cpp, not again for every message type of every
+// unit that asks (the timer's handlers and the strand took a good part of those units).
+class ReplySlotBase : public std::enable_shared_from_this<ReplySlotBase> {
+ public:
+  // Arms the time-out on a strand of the asker's executor, so the timer is never touched from
+  // two threads at once.
+  void arm_timeout(std::chrono::steady_clock::duration timeout);
+
+ protected:
+  // `executor` is the one the asker's completion is associated with; it runs the completion
+  // and the time-out, and is kept busy until the answer arrives.
+  explicit ReplySlotBase(asio::any_io_executor executor);
+  virtual ~ReplySlotBase();
+
+  // True for the first answer only, which then cancels the time-out.
+  bool claim();
+  // The work guard of the asker's executor, for the first answer to take along.
+  asio::any_io_executor take_work() { return std::move(work_); }
+  const asio::any_io_executor& executor() const { return executor_; }
+
+ private:
+  virtual void time_out() = 0;
+
+  asio::any_io_executor executor_;
+  asio::any_io_executor work_;
+  std::mutex mutex_;
+  bool answered_ = false;
+  struct Timer;  // the steady timer, kept out of this header that every asking unit reads
+  std::unique_ptr<Timer> timer_;
+};
+
 template <class Reply>
-class ReplySlot : public std::enable_shared_from_this<ReplySlot<Reply>> {
+class ReplySlot final : public ReplySlotBase {
  public:
   using Answer = base::Result<Reply, ActorSendError>;
 
-  // `executor` is the one the asker's completion is associated with; it runs the completion
-  // and the time-out, and is kept busy until the answer arrives.
   template <class CompletionHandler>
   ReplySlot(asio::any_io_executor executor, CompletionHandler handler)
-      : executor_(std::move(executor)),
-        work_(asio::prefer(executor_, asio::execution::outstanding_work.tracked)),
+      : ReplySlotBase(std::move(executor)),
         handler_(std::make_unique<Holder<CompletionHandler>>(std::move(handler))) {}
 
-  // Arms the time-out on a strand of the asker's executor, so the timer is never touched from
-  // two threads at once.
-  void arm_timeout(std::chrono::steady_clock::duration timeout) {
-    auto strand = app::new_strand(executor_);
-    {
-      std::lock_guard lock(mutex_);
-      timer_.emplace(strand);
-    }
-    asio::post(strand, [self = this->shared_from_this(), timeout] {
-      std::lock_guard lock(self->mutex_);
-      if (!self->handler_) return;
-      self->timer_->expires_after(timeout);
-      self->timer_->async_wait([self](boost::system::error_code ec) {
-        if (!ec) self->complete(base::Err(ActorSendError::timeout()));
-      });
-    });
-  }
-
   void complete(Answer answer) {
-    std::unique_ptr<Callback> handler;
-    {
-      std::lock_guard lock(mutex_);
-      if (!handler_) return;
-      handler = std::move(handler_);
-      if (timer_) {
-        asio::post(timer_->get_executor(), [self = this->shared_from_this()] {
-          std::lock_guard inner(self->mutex_);
-          self->timer_->cancel();
-        });
-      }
-    }
-    asio::post(executor_, [handler = std::move(handler), answer = std::move(answer),
-                           work = std::move(work_)]() mutable {
-      handler->invoke(std::move(answer));
-    });
+    if (!claim()) return;
+    // Only the first answer gets here, so the handler is no longer shared.
+    asio::post(executor(), [handler = std::move(handler_), answer = std::move(answer),
+                            work = take_work()]() mutable { handler->invoke(std::move(answer)); });
   }
 
  private:
+  void time_out() override { complete(base::Err(ActorSendError::timeout())); }
+
   // The asker's completion handler, type-erased; move-only like the handlers themselves.
   struct Callback {
     virtual ~Callback() = default;
@@ -85,11 +81,7 @@ class ReplySlot : public std::enable_shared_from_this<ReplySlot<Reply>> {
     CompletionHandler handler;
   };
 
-  asio::any_io_executor executor_;
-  asio::any_io_executor work_;
-  std::mutex mutex_;
   std::unique_ptr<Callback> handler_;
-  std::optional<asio::steady_timer> timer_;
 };
 
 }  // namespace wrenfold::actor
