@@ -54,6 +54,11 @@ bool dispatch_command(CommandCall call, const shell::CommandResponder& responder
   return true;
 }
 
+std::set<std::string, std::less<>> arrival_commands() {
+  // A Go's OSC send (its datagram leaves before its body's first suspension).
+  return {"send_osc_command"};
+}
+
 shell::Shell::CommandHandler command_handler(std::shared_ptr<App> app) {
   return [app](shell::Invocation invocation, shell::CommandResponder responder) {
     CommandCall call{app, std::move(invocation.window_label), std::move(invocation.command),

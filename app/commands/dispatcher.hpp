@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/commands/command_call.hpp"
@@ -14,6 +15,10 @@ namespace wrenfold::app {
 
 // Takes the call when its name is a command (answering it now or later); false for any other name.
 bool dispatch_command(CommandCall call, const shell::CommandResponder& responder);
+
+// The commands whose calls the shell may carry out where a page's message arrives (its arrival
+// commands): bodies whose part before their first suspension touches no main-thread state.
+std::set<std::string, std::less<>> arrival_commands();
 
 // The shell's one command handler: dispatches, and rejects unknown names with "Command NAME not found".
 shell::Shell::CommandHandler command_handler(std::shared_ptr<App> app);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <type_traits>
 
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -162,25 +163,46 @@ awaitable<CommandResult> set_osc_network_settings(CommandCall call) {
 
 awaitable<CommandResult> answered(CommandResult result) { co_return result; }
 
-// Has the document record a message that was sent; the answer is always the send's text: a
-// window whose document cannot be reached still sent, its message is only not in a log.
+// Told once the record of a send is in its document's log (or was not to be made).
+using SendRecorded = asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+
+awaitable<CommandResult> answered_once_recorded(std::shared_ptr<SendRecorded> recorded, CommandResult result) {
+  co_await recorded->async_receive(asio::use_awaitable);
+  co_return result;
+}
+
+// Has the document record a message that was sent, behind the records of the sends before it
+// (records taken apart reach the log in either order: the runtime has several workers). The
+// answer is always the send's text, given once the record is made, so that a log read after it
+// holds the message; a window whose document cannot be reached still sent, its message is only
+// not in a log.
 awaitable<CommandResult> record_send(CommandCall call, osc::SendOscCommandResult outcome) {
-  if (outcome.sent) {
+  auto recorded = std::make_shared<SendRecorded>(call.app->executor, 1);
+  json::value result(outcome.result);
+  if (!outcome.sent) {
+    recorded->try_send(boost::system::error_code{});
+    return answered_once_recorded(std::move(recorded), std::move(result));
+  }
+  auto app = call.app;
+  app->ordered_tasks.queue(app->executor, "OSC sends", [call = std::move(call), outcome = std::move(outcome), recorded]() -> awaitable<void> {
     if (auto document = co_await calling_document(call)) {
-      RecordOscSend record{std::move(*outcome.sent), outcome.failure, outcome.destination};
+      RecordOscSend record{*outcome.sent, outcome.failure, outcome.destination};
       (void)co_await ask(*document, std::move(record));
     }
-  }
-  co_return json::value(outcome.result);
+    recorded->try_send(boost::system::error_code{});
+  });
+  return answered_once_recorded(std::move(recorded), std::move(result));
 }
 
 // Sends one hand-typed message before it returns its task (not a coroutine itself): the datagram
 // leaves on the thread the command arrived on, before the document is looked up, so that a Go's
-// message waits for neither the runtime's workers nor the document actor.
+// message waits for neither the runtime's workers nor the document actor. It is an arrival
+// command (dispatcher.hpp): that thread may be the one the page's message came in on.
 awaitable<CommandResult> send_osc_command(CommandCall call) {
   auto send = Args(call).required<SendArguments>("args", decode_send_arguments);
   if (!send) return answered(base::Err(std::move(send).error()));
-  osc::UdpOscSender sender;
+  // Each message still gets a socket of its own; the I/O context that makes them is made once.
+  static osc::UdpOscSender sender;
   osc::SendOscCommandResult outcome = osc::send_osc_command(sender, send->ip, send->port, send->osc_string);
   return record_send(std::move(call), std::move(outcome));
 }

@@ -468,8 +468,13 @@ std::future<CommandResult> HeadlessShell::page_invoke(const std::string& label,
   return answer;
 }
 
+// Read where it arrives, so that an arrival command (a Go's OSC send) runs at once instead of
+// after the tasks queued for the main thread; every other call runs there in its turn.
 void HeadlessShell::page_post(const std::string& label, std::string text) {
-  post([this, label, text = std::move(text)] { handle_page_message(label, text); });
+  auto fields = page_invocation(text);
+  if (!fields) return;
+  if (runs_on_arrival(*fields)) return handle_page_invocation(label, *fields);
+  post([this, label, fields = std::move(*fields)] { handle_page_invocation(label, fields); });
 }
 
 void HeadlessShell::set_page_observer(PageObserver observer) {

@@ -101,7 +101,8 @@ class HeadlessShell final : public Shell {
   // Playing the page and the user.
   std::future<CommandResult> page_invoke(const std::string& label, const std::string& command,
                                          boost::json::object args = {});
-  // Posts raw text to the bridge as the page of `label` would, well-formed or not.
+  // Posts raw text to the bridge as the page of `label` would, well-formed or not. A call of
+  // an arrival command runs on the calling thread before this returns.
   void page_post(const std::string& label, std::string text);
   std::vector<RecordedEvent> page_events(const std::string& label);
   // Chooses the enabled plain item `id` in the window's menu; false when there is none.

@@ -263,16 +263,34 @@ void Shell::notify_menu_event(const std::string& label, const std::string& id) {
   if (handler) handler(label, id);
 }
 
+void Shell::set_arrival_commands(std::set<std::string, std::less<>> commands) {
+  std::lock_guard lock(handlers_mutex_);
+  arrival_commands_ = std::move(commands);
+}
+
 void Shell::handle_page_message(const std::string& label, std::string_view text) {
+  if (auto fields = page_invocation(text)) handle_page_invocation(label, *fields);
+}
+
+std::optional<json::object> Shell::page_invocation(std::string_view text) {
   boost::system::error_code ec;
   json::value message = json::parse(text, ec);
-  if (ec || !message.is_object()) return;  // not ours: a page cannot make the core fail
-  const json::object& fields = message.get_object();
-  if (string_arg(fields, "kind") != "invoke") return;
+  if (ec || !message.is_object()) return std::nullopt;  // not ours
+  json::object& fields = message.get_object();
+  if (string_arg(fields, "kind") != "invoke") return std::nullopt;
   auto id_field = fields.find("id");
   // The bridge numbers its calls with integers; anything else cannot be answered.
-  if (id_field == fields.end() || !id_field->value().is_int64()) return;
-  json::value id = id_field->value();
+  if (id_field == fields.end() || !id_field->value().is_int64()) return std::nullopt;
+  return std::move(fields);
+}
+
+bool Shell::runs_on_arrival(const json::object& fields) {
+  std::lock_guard lock(handlers_mutex_);
+  return arrival_commands_.contains(string_arg(fields, "command"));
+}
+
+void Shell::handle_page_invocation(const std::string& label, const json::object& fields) {
+  json::value id = fields.at("id");
 
   Invocation invocation{label, string_arg(fields, "command"), {}};
   if (auto args = fields.find("args"); args != fields.end() && args->value().is_object())

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,10 @@ class Shell {
   void set_window_event_handler(WindowEventHandler handler);
   void set_exit_request_handler(ExitRequestHandler handler);
   void set_chosen_path_handler(ChosenPathHandler handler);
+  // The commands a backend may run on the thread their page's message arrives on, ahead of
+  // whatever waits for the main thread: bodies that touch no state of the main thread and must
+  // not wait behind it (a Go's OSC send). Messages of one page keep their order among these.
+  void set_arrival_commands(std::set<std::string, std::less<>> commands);
   // The grants that decide which shell operations a page may call: the application context's
   // record, which must outlive the shell. Until one is set, the desktop build's grants apply.
   void set_permissions(const PermissionAuthority& permissions);
@@ -159,6 +164,13 @@ class Shell {
  protected:
   // What a page posted to the bridge handler, from the window `label`.
   void handle_page_message(const std::string& label, std::string_view text);
+  // The same in two steps, for a backend that reads a message where it arrives: its call to a
+  // command (nothing for a message that is not one: a page cannot make the core fail), and
+  // the call carried out.
+  static std::optional<boost::json::object> page_invocation(std::string_view text);
+  void handle_page_invocation(const std::string& label, const boost::json::object& fields);
+  // Whether the call is one of the arrival commands.
+  bool runs_on_arrival(const boost::json::object& fields);
   // Sends one bridge message to the page of `label`; the backend runs the page's receive.
   virtual void deliver_to_page(const std::string& label, const boost::json::value& message) = 0;
   // Ends run() with `code`, from the main thread.
@@ -193,6 +205,7 @@ class Shell {
   WindowEventHandler window_event_handler_;
   ExitRequestHandler exit_request_handler_;
   ChosenPathHandler chosen_path_handler_;
+  std::set<std::string, std::less<>> arrival_commands_;
   const PermissionAuthority* permissions_ = nullptr;
 };
 

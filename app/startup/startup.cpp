@@ -62,6 +62,7 @@ void install_shell_handlers(const std::shared_ptr<App>& app) {
   app->shell.state().manage(std::make_shared<OpenedUrls>());
   app->shell.state().manage(std::make_shared<SetupCompleteState>());
   app->shell.set_command_handler(command_handler(app));
+  app->shell.set_arrival_commands(arrival_commands());
   app->shell.state().manage(std::make_shared<const shell::AboutMetadata>(default_about_metadata(*app, shell::app_configuration())));
 
   // A page writes an export to a path the user picked in its save dialog.

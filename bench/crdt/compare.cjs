@@ -231,7 +231,7 @@ function runChild(peerName, mode, file, limit, kelmWasm) {
   const result = {
     peer: peerName, mode, patches: trace.patches.length, replay_ms: replayMs, updates_bytes: updates.length,
     snapshot_bytes: snapshot.length, load_read_ms: loadReadMs, cold_load_read_ms: coldLoadReadMs, memory_kb: process.resourceUsage().maxRSS,
-    text_ok: (!trace.complete || finalText === trace.end) && readBack === finalText,
+    text_ok: (!trace.complete || finalText === trace.end) && readBack === finalText, concurrent: trace.concurrent,
   };
   process.stdout.write(JSON.stringify(result) + '\n');
 }
@@ -321,7 +321,14 @@ function main(argv) {
   }
   table(rows);
   ratios(rows);
-  if (rows.some((r) => !r.text_ok)) {
+  // Yjs and ywasm order concurrent inserts by their random client ids: on a concurrent trace
+  // they may merge to another text than the trace's, which is theirs to answer for, not Kelm's.
+  const excused = (r) => r.concurrent && !r.peer.startsWith('kelm-');
+  for (const r of rows.filter((x) => !x.text_ok && excused(x))) {
+    console.log(`${r.trace} ${r.mode}: ${r.peer} ended with another text than the trace (its merge order of ` +
+      'concurrent inserts depends on its random client ids); not counted as a failure');
+  }
+  if (rows.some((r) => !r.text_ok && !excused(r))) {
     console.error('compare.cjs: a peer ended with another text than the trace');
     process.exit(1);
   }

@@ -19,7 +19,9 @@
 // the Gos to PREFIX-open.cpuprofile, PREFIX-scroll-*.cpuprofile and PREFIX-go.cpuprofile (for
 // Chromium's performance panel); --trace: writes a Chromium trace of the whole browser during
 // the first window open, until its cue bodies are drawn, to PREFIX-open.json, and of the first
-// open of the viewer alone to PREFIX-viewer.json (the same panel).
+// open of the viewer alone to PREFIX-viewer.json (the same panel), and of each view's first
+// kTracedGos Gos to PREFIX-go-pdf.json and PREFIX-go-table.json (those Gos then count the
+// tracer's cost too).
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { once } from "node:events";
 import { tmpdir } from "node:os";
@@ -386,6 +388,9 @@ async function mainThreadMetrics(page) {
   };
 }
 
+// The Gos of a view in its trace: enough to see what one costs, few enough for the panel.
+const kTracedGos = 20;
+
 // Go to the datagram: each Go a key press, timed until its message arrives at the socket; and
 // the CPU time a Go costs the page and the core, the measure that the machine's load does not
 // swing. `view` "table" measures with the table shown instead of the script. Then a burst of
@@ -426,8 +431,14 @@ async function measureGo(goLabel, view) {
   const metrics = await mainThreadMetrics(page);
   const cpuBefore = { page: await rendererCpuSeconds(), core: core ? processCpuSeconds(core) : 0 };
   const gos = Math.min(GOS, Math.max(0, GO_CUES - Number(opt.burst)));
+  let tracing = opt.trace ? await startTrace() : null;
+  const endTrace = async () => {
+    if (tracing) writeFileSync(`${opt.trace}-go-${view}.json`, JSON.stringify(await tracing.stop()));
+    tracing = null;
+  };
   await profiled(page, `go-${view}`, async () => {
     for (let i = 0; i < gos; i += 1) {
+      if (i === kTracedGos) await endTrace();
       arrivals.length = 0;
       const sent = performance.timeOrigin + performance.now();
       await page.keyboard.press(" ");
@@ -443,6 +454,7 @@ async function measureGo(goLabel, view) {
       }
       await sleep(40);
     }
+    await endTrace();
   });
   const cpuPerGoMs = (used) => (fromPress.length ? (used * 1000) / fromPress.length : null);
   const main = await metrics.since();

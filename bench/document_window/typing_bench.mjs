@@ -4,18 +4,20 @@
 // before), and the time from the last key to the first frame whose notes field shows the whole
 // text is taken. --slowdown slows the page's processor that many times (WebKitGTK runs the
 // page's script several times slower than Chromium); --cues adds that many cues to the show.
-// Prints the figures as JSON; fails only when the text never arrives.
+// --field table types into the first row's notes in the table view instead (emptied before each
+// run). Prints the figures as JSON; fails only when the text never arrives.
 //
 //   node typing_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW --pdf SCRIPT
 //        [--chars 132] [--delay 10] [--runs 3] [--slowdown 1] [--cues 0] [--limit 60000]
-//        [--profile PREFIX]
+//        [--field editor|table] [--profile PREFIX]
 // --profile writes the page's CPU profile of the first run's typing to PREFIX-typing.cpuprofile.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { benchOptions, chromium, cueRecord, launchChromium, openBridgedPage, openShowWindow, quantile, sleep, startBridge } from "./bench_common.mjs";
 
-const opt = benchOptions({ pdf: "", chars: 132, delay: 10, runs: 3, slowdown: 1, cues: 0, limit: 60000, profile: "" });
+const opt = benchOptions({ pdf: "", chars: 132, delay: 10, runs: 3, slowdown: 1, cues: 0, limit: 60000, field: "editor", profile: "" });
+const TABLE = opt.field === "table";
 const CHARS = Number(opt.chars), DELAY_MS = Number(opt.delay), RUNS = Number(opt.runs), LIMIT_MS = Number(opt.limit);
 const WORDS = "Fade the house to half on the bell, then snap to the night state with the moon special up ";
 const TEXT = WORDS.repeat(Math.ceil(CHARS / WORDS.length)).slice(0, CHARS).trimEnd() || "x";
@@ -48,7 +50,7 @@ const bridge = await startBridge(opt.bridge, {
   env: { ...process.env, XDG_CONFIG_HOME: join(root, "config"), XDG_STATE_HOME: join(root, "state") },
 });
 const browser = await launchChromium(chromium);
-const figures = { chars: TEXT.length, delayMs: DELAY_MS, slowdown: Number(opt.slowdown), cues: Number(opt.cues), runs: [] };
+const figures = { field: TABLE ? "table" : "editor", chars: TEXT.length, delayMs: DELAY_MS, slowdown: Number(opt.slowdown), cues: Number(opt.cues), runs: [] };
 let failed = false;
 try {
   await bridge.coreReady("ready");
@@ -59,13 +61,25 @@ try {
   await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 120000 });
   await page.waitForFunction(() => performance.getEntriesByName("replicas-imported").length > 0, null, { timeout: 120000 });
   const cdp = await page.context().newCDPSession(page);
-  const frameDoc = () => document.getElementById("iframe").contentDocument;
+  // The document of the field typed into: the viewer's frame (the cue editor) or the window's own (the table).
+  const frameDoc = TABLE ? () => document : () => document.getElementById("iframe").contentDocument;
+  if (TABLE) {
+    await page.locator("#ViewSwitchButton").click();
+    await page.locator("[id^=TablecueNotes]").first().waitFor({ timeout: 60000 });
+  }
   for (let run = 0; run < RUNS; run += 1) {
-    await page.getByRole("button", { name: "Add Lighting Cue" }).click();
-    await page.waitForFunction((doc) => {
-      const field = (0, eval)(doc)().activeElement;
-      return field?.id?.startsWith("CueNotesField") ? field.id : false;
-    }, `(${frameDoc})`, { timeout: 60000 });
+    if (TABLE) {
+      await page.locator("[id^=TablecueNotes]").first().click();
+      await page.keyboard.press("Control+A");
+      await page.keyboard.press("Backspace");
+      await page.waitForFunction(() => document.activeElement?.id?.startsWith("TablecueNotes") && document.activeElement.value === "", null, { timeout: 60000 });
+    } else {
+      await page.getByRole("button", { name: "Add Lighting Cue" }).click();
+      await page.waitForFunction((doc) => {
+        const field = (0, eval)(doc)().activeElement;
+        return field?.id?.startsWith("CueNotesField") ? field.id : false;
+      }, `(${frameDoc})`, { timeout: 60000 });
+    }
     // The first frame whose notes field holds the whole text, heard from the page itself.
     await page.evaluate(({ doc, text }) => {
       const field = (0, eval)(doc)().activeElement;
@@ -101,9 +115,10 @@ try {
     if (profiling) writeFileSync(`${opt.profile}-typing.cpuprofile`, JSON.stringify((await cdp.send("Profiler.stop")).profile));
     figures.runs.push({ typingMs: Math.round(lastKey - started), shownAfterLastKeyMs: shownAt === null ? null : Math.round(shownAt - lastKey) });
     if (shownAt === null) failed = true;
-    // Enter closes the editor; the next run adds a cue of its own.
+    // Enter closes the editor (the next run adds a cue of its own) or leaves the table's field.
     await page.keyboard.press("Enter");
-    await page.waitForFunction((doc) => !(0, eval)(doc)().querySelector("[id^=CueNotesField]"), `(${frameDoc})`, { timeout: 60000 });
+    if (TABLE) await page.waitForFunction(() => !document.activeElement?.id?.startsWith("TablecueNotes"), null, { timeout: 60000 });
+    else await page.waitForFunction((doc) => !(0, eval)(doc)().querySelector("[id^=CueNotesField]"), `(${frameDoc})`, { timeout: 60000 });
   }
   await page.close();
 } finally {

@@ -6,10 +6,10 @@ the notes field shows the whole text, read through the accessibility tree WebKit
 (AT-SPI). Prints the figures as JSON and fails only when the text never arrives.
 
     typing_window_bench.py WRENFOLD SHOW_FILE PDF_FILE [--chars 132] [--delay 10] [--runs 3]
-        [--loops 0] [--limit 60]
+        [--loops 0] [--limit 60] [--field editor|table]
 
 --loops: CPU-bound loops beside the program (in this session); --limit: seconds to wait for the
-text of one run.
+text of one run; --field table: the first row's notes in the table view (emptied before each run).
 """
 import argparse, base64, json, os, shutil, subprocess, sys, tempfile, time
 
@@ -27,12 +27,13 @@ parser.add_argument("--delay", type=int, default=10)
 parser.add_argument("--runs", type=int, default=3)
 parser.add_argument("--loops", type=int, default=0)
 parser.add_argument("--limit", type=float, default=60)
+parser.add_argument("--field", choices=["editor", "table"], default="editor")
 opt = parser.parse_args()
 TITLE = "Show.wfx"
 # Words of a stage manager's note, repeated to the length asked for.
 WORDS = "Fade the house to half on the bell, then snap to the night state with the moon special up "
 TEXT = (WORDS * (opt.chars // len(WORDS) + 1))[:opt.chars].rstrip() or "x"
-figures = {"chars": len(TEXT), "delayMs": opt.delay, "loops": opt.loops, "runs": []}
+figures = {"field": opt.field, "chars": len(TEXT), "delayMs": opt.delay, "loops": opt.loops, "runs": []}
 
 
 def window():
@@ -48,11 +49,28 @@ def notes_field():
     return in_window("the notes field", lambda w: find(w, "entry", name="Cue notes"))
 
 
-def one_run(index):
+def table_notes():
+    return in_window("the table's notes field", lambda w: find(w, "entry", name="Notes"))
+
+
+def open_field():
+    """The notes field to type into, with the focus and empty."""
+    if opt.field == "table":
+        notes = table_notes()
+        click(notes, TITLE)
+        wait_for("the notes field to take the focus", lambda: notes.getState().contains(pyatspi.STATE_FOCUSED), timeout=30)
+        subprocess.run(["xdotool", "key", "ctrl+a", "BackSpace"], check=True)
+        wait_for("the notes field to be empty", lambda: text_of(notes) == "", timeout=30)
+        return notes
     # An added cue opens for editing with the focus in its notes.
     click(in_window("the add button", lambda w: find(w, "push button", name="Add Lighting Cue")), TITLE)
     notes = notes_field()
     wait_for("the notes field to take the focus", lambda: notes.getState().contains(pyatspi.STATE_FOCUSED), timeout=30)
+    return notes
+
+
+def one_run(index):
+    notes = open_field()
     started = time.monotonic()
     subprocess.run(["xdotool", "type", "--delay", str(opt.delay), TEXT], check=True)
     last_key = time.monotonic()
@@ -63,20 +81,25 @@ def one_run(index):
                 shown_at = time.monotonic()
                 break
         except Exception:  # the tree changes while the page renders
-            notes = notes_field()
+            notes = table_notes() if opt.field == "table" else notes_field()
         time.sleep(0.01)
     figures["runs"].append({
         "typingMs": round((last_key - started) * 1000),
         "shownAfterLastKeyMs": None if shown_at is None else round((shown_at - last_key) * 1000),
     })
-    # Enter closes the editor; the next run adds a cue of its own.
+    # Enter closes the editor (the next run adds a cue of its own) or leaves the table's field.
     subprocess.run(["xdotool", "key", "Return"], check=True)
-    wait_for("the editor to close", lambda: not find(window(), "entry", name="Cue notes"), timeout=30)
+    if opt.field == "table":
+        wait_for("the field to lose the focus", lambda: not notes.getState().contains(pyatspi.STATE_FOCUSED), timeout=30)
+    else:
+        wait_for("the editor to close", lambda: not find(window(), "entry", name="Cue notes"), timeout=30)
 
 
 def drive():
     wait_for("the script with its cues", lambda: "house to half" in page_text(window()) or None, timeout=120)
     raise_window(TITLE)
+    if opt.field == "table":
+        click(in_window("the view switch", lambda w: find(w, "push button", name="Switch to Table View")), TITLE)
     for index in range(opt.runs):
         one_run(index)
 

@@ -97,6 +97,10 @@ Transaction::~Transaction() noexcept(false) {
   // unless the transaction is dropped by an exception already on its way, which wins.
   if (!open_) return;
   if (std::uncaught_exceptions() > 0) {
+    // An exception that left a holder of the state's lock poisoned it: the document stops at
+    // every later use, and a commit would stop the process here, before the exception reaches
+    // whoever handles it.
+    if (core_->state_lock().poisoned()) return;
     try {
       commit();
     } catch (...) {

@@ -135,7 +135,14 @@ class Transaction {
       end_undo(!result);
       return result;
     } catch (...) {
-      end_undo(true);
+      // An exception that left a holder of the state's lock poisoned it: the document stops at
+      // every later use, and taking back would stop the process before the exception is handled.
+      if (core_->state_lock().poisoned()) {
+        undo_depth_ = 0;
+        undo_.reset();
+      } else {
+        end_undo(true);
+      }
       throw;
     }
   }

@@ -5,14 +5,11 @@
 #include <emscripten/val.h>
 
 #include "kelm/doc/kelm_doc.hpp"
+#include "kelm/wasm/js_bytes.hpp"
 
 namespace {
 
 using emscripten::val;
-
-val to_js_bytes(const kelm::Bytes& bytes) {
-  return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
-}
 
 class BenchDoc {
  public:
@@ -28,25 +25,25 @@ class BenchDoc {
   std::string text() const { return text_.to_string(); }
   val export_updates() {
     commit();
-    return to_js_bytes(*doc_.export_blob(kelm::ExportUpdates{}));
+    return kelm::to_js_bytes(*doc_.export_blob(kelm::ExportUpdates{}));
   }
   // The op log's version, and the updates since such a version (for replicas of a concurrent trace).
   val version() {
     commit();
-    return to_js_bytes(doc_.oplog_vv().encode());
+    return kelm::to_js_bytes(doc_.oplog_vv().encode());
   }
   val export_updates_since(const val& version) {
     commit();
-    auto from = kelm::VersionVector::decode(emscripten::convertJSArrayToNumberVector<std::uint8_t>(version));
+    auto from = kelm::VersionVector::decode(kelm::from_js_bytes(version));
     if (!from) return val::null();
-    return to_js_bytes(*doc_.export_blob(kelm::ExportUpdates{*from}));
+    return kelm::to_js_bytes(*doc_.export_blob(kelm::ExportUpdates{*from}));
   }
   val export_snapshot() {
     commit();
-    return to_js_bytes(*doc_.export_blob(kelm::ExportSnapshot{}));
+    return kelm::to_js_bytes(*doc_.export_blob(kelm::ExportSnapshot{}));
   }
   bool import_blob(const val& bytes) {
-    return bool(doc_.import(emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes)));
+    return bool(doc_.import(kelm::from_js_bytes(bytes)));
   }
 
  private:

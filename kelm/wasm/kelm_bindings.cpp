@@ -17,6 +17,7 @@
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/undo/undo_manager.hpp"
 #include "kelm/json/value_json.hpp"
+#include "kelm/wasm/js_bytes.hpp"
 
 namespace kelm {
 namespace {
@@ -36,13 +37,6 @@ val failed(const std::string& text) {
   out.set("error", text);
   return out;
 }
-
-val to_js_bytes(const Bytes& bytes) {
-  // A copy: the view into the module's memory is invalid once memory grows.
-  return val::global("Uint8Array").new_(emscripten::typed_memory_view(bytes.size(), bytes.data()));
-}
-
-Bytes from_js_bytes(const val& array) { return emscripten::convertJSArrayToNumberVector<std::uint8_t>(array); }
 
 // JavaScript numbers are doubles: every number is stored as one.
 KelmValue from_json(const boost::json::value& j) {

@@ -45,8 +45,9 @@ async function scriptPdf() {
   return Buffer.from(await pdf.save());
 }
 
-// How far each label lies from its point and each arrow's ends from its body and its point, in
-// pixels (the largest), with what is missing named.
+// How far each label lies from its point and each arrow's end from its point, and how far each
+// arrow's start lies from its point on the body (2 px inside its visible shape's left edge, at its
+// vertical centre), in pixels (the largest of each), with what is missing named.
 function misplacement(page) {
   return page.evaluate(({ cues, F }) => {
     const frame = document.getElementById("iframe");
@@ -54,8 +55,9 @@ function misplacement(page) {
     const zoom = Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom);
     const container = doc.getElementById("customDocumentContainer")?.getBoundingClientRect();
     const pages = [...doc.querySelectorAll("#viewer .page")].map((e) => e.getBoundingClientRect());
-    if (!container || pages.length === 0) return { worst: Infinity, missing: ["the pages"] };
+    if (!container || pages.length === 0) return { worst: Infinity, start: Infinity, missing: ["the pages"] };
     let worst = 0;
+    let start = 0;
     const missing = [];
     for (const { id, at } of cues) {
       const box = pages[at.page - 1];
@@ -72,11 +74,9 @@ function misplacement(page) {
       const from = { x: container.left + n[0], y: container.top + n[1] };
       const to = { x: container.left + n[n.length - 2], y: container.top + n[n.length - 1] };
       worst = Math.max(worst, Math.abs(label.left - expected.x), Math.abs(label.top - expected.y), Math.abs(to.x - expected.x), Math.abs(to.y - expected.y));
-      // The arrow starts just inside the body's visible shape (the cue page's border aside), at
-      // its vertical centre.
-      if (from.x < shape.left - 0.5 || from.x > shape.left + 4 || Math.abs(from.y - (shape.top + shape.height / 2)) > 2) missing.push(`${id.slice(-2)} (arrow off its body)`);
+      start = Math.max(start, Math.abs(from.x - (shape.left + 2)), Math.abs(from.y - (shape.top + shape.height / 2)));
     }
-    return { worst, missing };
+    return { worst, start, missing };
   }, { cues: CUES.map((c) => ({ id: c.id, at: c.cueDestination.pagePosition })), F });
 }
 
@@ -101,8 +101,9 @@ try {
   };
   // Every label on its point and every arrow from its body to it, once the layers settled.
   const onScript = async (what) => {
-    const found = await readUntil(() => misplacement(page), (m) => m.missing.length === 0 && m.worst <= 1);
-    check(found.missing.length === 0 && found.worst <= 1, `${what}: every label within 1 px of its point, every arrow from its body to it (worst ${found.worst.toFixed(1)} px, missing ${found.missing.join(", ") || "none"})`);
+    const settled = (m) => m.missing.length === 0 && m.worst <= 1 && m.start <= 0.5;
+    const found = await readUntil(() => misplacement(page), settled);
+    check(settled(found), `${what}: every label within 1 px of its point, every arrow from its body (within 0.5 px) to it (worst ${found.worst.toFixed(1)} px, start ${found.start.toFixed(2)} px, missing ${found.missing.join(", ") || "none"})`);
   };
   const tableShown = (shown) => pageHolds(page, (s) => !!document.getElementById("TableViewScrollView") === s, shown, `the table is ${shown ? "shown" : "hidden"}`);
 

@@ -2,8 +2,10 @@
 """mDNS around a hosting `wrenfold --headless`, with Avahi's own tools as the peers: the
 advertisement while hosting (renamed for a second host, naming this host anew when its name
 changes), its withdrawal, a host bound to 127.0.0.1 advertised there alone, and discovery of a service that avahi-publish announces. Skips (exit 77) only when no Avahi daemon can run here.
-The daemons it starts itself (the system bus, Avahi) it stops again; one that was running stays."""
-import ipaddress, os, shutil, signal, socket, subprocess, sys, tempfile, time
+Where no Avahi daemon answers on the system bus it starts a bus and a daemon of its own, which no
+other program finds, and stops them again; a daemon that was running stays. Either way the machine
+is left as the test found it."""
+import ipaddress, os, shutil, socket, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../wrenfold/tests"))
 import headless_app
@@ -31,54 +33,82 @@ def until(probe, accept, timeout=10):
     return answer
 
 
-started = []  # the daemons this test started itself, stopped again at its end
+# The system bus and Avahi daemon this test starts when none answers: a bus of its own, whose
+# socket lies in the test's folder and which only this test's programs are told of (no other
+# program finds it, so none is left without a bus when it ends), and a daemon on it whose run
+# folder is private to it (so that it neither takes the machine's pid file nor meets another
+# test's daemon). Started last, stopped first.
+started = []
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow receive_sender="*"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+# The daemon in a mount namespace of its own with an empty /run; where namespaces are refused, as
+# it is (it then refuses to start beside another daemon, and the test skips).
+AVAHI = ["avahi-daemon", "--no-rlimits", "--no-drop-root", "--no-chroot"]
+AVAHI_PRIVATE = ["unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+                 "mount -t tmpfs tmpfs /run && exec " + " ".join(AVAHI)]
 
 
-def ensure_daemon():
-    if daemon_runs():
-        return True
-    os.makedirs("/run/dbus", exist_ok=True)
-    if subprocess.run(["dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.DBus", "/",
-                       "org.freedesktop.DBus.GetId"], capture_output=True).returncode != 0:
-        # No system bus answers: a pid file left by an ended bus would stop a new one.
-        for stale in ("/run/dbus/pid", "/run/dbus/system_bus_socket"):
-            if os.path.exists(stale):
-                os.remove(stale)
-        bus = subprocess.run(["dbus-daemon", "--system", "--fork", "--print-pid"], capture_output=True, text=True)
-        if bus.returncode == 0 and bus.stdout.strip().isdigit():
-            started.append(int(bus.stdout.strip()))
-    subprocess.run(["avahi-daemon", "-k"], capture_output=True)
-    if os.path.exists("/run/avahi-daemon/pid"):
-        os.remove("/run/avahi-daemon/pid")
-    if subprocess.run(["avahi-daemon", "-D", "--no-rlimits"], capture_output=True).returncode == 0:
-        with open("/run/avahi-daemon/pid") as f:
-            started.append(int(f.read().strip()))
+def bus_id(env=None):
+    """The ID of the system bus that a program with `env` finds, or None when none answers."""
+    r = subprocess.run(["dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                        "org.freedesktop.DBus.GetId"], capture_output=True, text=True, timeout=10, env=env)
+    return r.stdout.split('"')[1] if r.returncode == 0 and '"' in r.stdout else None
+
+
+def others_bus_id():
+    """The ID of the system bus that other programs find (they are not told of this test's)."""
+    return bus_id({k: v for k, v in os.environ.items() if k != "DBUS_SYSTEM_BUS_ADDRESS"})
+
+
+def start(command, ready):
+    """Starts `command` as one of this test's daemons; whether `ready` holds within 5 s while it runs."""
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    started.append(process)
     for _ in range(50):
-        if daemon_runs():
+        if ready():
             return True
+        if process.poll() is not None:
+            return False
         time.sleep(0.1)
     return False
 
 
-def running(pid):
-    """Whether `pid` still runs (an ended daemon nobody has reaped yet counts as ended)."""
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
+def ensure_daemon(folder):
+    if daemon_runs():
+        return True
+    socket_path = f"{folder}/system_bus_socket"
+    with open(f"{folder}/system_bus.conf", "w") as f:
+        f.write(BUS_CONFIG.format(socket=socket_path))
+    os.environ["DBUS_SYSTEM_BUS_ADDRESS"] = f"unix:path={socket_path}"
+    if not start(["dbus-daemon", f"--config-file={folder}/system_bus.conf", "--nofork"], lambda: bus_id() is not None):
         return False
+    return start(AVAHI_PRIVATE, daemon_runs) or start(AVAHI, daemon_runs)
 
 
 def stop_started_daemons():
     """Stops the daemons this test started, the last started first, and waits until they are gone."""
     while started:
-        pid = started.pop()
+        process = started.pop()
+        if process.poll() is None:
+            process.terminate()
         try:
-            os.kill(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            continue
-        until(lambda: running(pid), lambda alive: not alive, 10)
-        check(not running(pid), f"the daemon {pid} this test started has ended")
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            check(False, f"the daemon {process.args[0]} this test started ends when asked")
 
 
 def browse():
@@ -183,12 +213,14 @@ def port_of(app, label, args=None):
     return int(app.call(label, "get_collab_server_socket_address_command")["value"].rsplit(":", 1)[1])
 
 
-if not ensure_daemon():
+root = tempfile.mkdtemp(prefix="wf-mdns-")
+os.makedirs(f"{root}/daemons")
+if not ensure_daemon(f"{root}/daemons"):
     stop_started_daemons()
+    shutil.rmtree(root, ignore_errors=True)
     print("SKIP: no Avahi daemon can run in this sandbox")
     sys.exit(77)
 
-root = tempfile.mkdtemp(prefix="wf-mdns-")
 publisher = app = None
 try:
     os.makedirs(f"{root}/shows")
@@ -203,6 +235,10 @@ try:
     first = port_of(app, "Document:1-Pdf")
     services = until(browse, lambda found: ("Wrenfold Collaboration Server", first, '"path=/"') in found)
     check(("Wrenfold Collaboration Server", first, '"path=/"') in services, f"advertised with its port and TXT: {services}")
+    # No other program finds the bus this test started (the bus of a program that did, stopped
+    # at the test's end, would leave it without one).
+    own, others = bus_id(), others_bus_id()
+    check(not started or own != others, f"other programs find another system bus than this test's {own}: {others}")
     # An answer the daemon held back (it multicasts a record at most once a second) is asked again.
     heard = until(lambda: our_records(first), lambda heard: {t for t, _, _ in heard} == {12, 33, 16})
     ttls = {(t, ttl) for t, ttl, _ in heard}

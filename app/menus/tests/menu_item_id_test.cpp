@@ -6,6 +6,9 @@
 #include <rapidcheck/gtest.h>
 
 #include "app/menus/menu_item_id.hpp"
+#include "base/testing/uniform_draws.hpp"
+
+using base::testing::uniform_in_range;
 
 namespace wrenfold::menus {
 namespace {
@@ -74,8 +77,8 @@ RC_GTEST_PROP(MenuItemId, RoundTripsLabelsWithColonsAndUtf8Paths, ()) {
   const auto label_chars = rc::gen::elementOf(std::string("ab:Doc-1:"));
   const std::string label = *rc::gen::container<std::string>(label_chars);
   const std::u32string scalars = *rc::gen::container<std::u32string>(rc::gen::oneOf(
-      rc::gen::inRange<char32_t>(1, 0x80), rc::gen::inRange<char32_t>(0x80, 0xD800),
-      rc::gen::inRange<char32_t>(0xE000, 0x110000)));
+      uniform_in_range<char32_t>(1, 0x80), uniform_in_range<char32_t>(0x80, 0xD800),
+      uniform_in_range<char32_t>(0xE000, 0x110000)));
   std::string path;
   for (char32_t c : scalars) {
     if (c < 0x80) {
@@ -95,7 +98,7 @@ RC_GTEST_PROP(MenuItemId, RoundTripsLabelsWithColonsAndUtf8Paths, ()) {
     }
   }
   const auto number = *rc::gen::arbitrary<std::uint8_t>();
-  const auto item = static_cast<DocumentMenuItemId>(*rc::gen::inRange<int>(0, int(kDocumentMenuItemCount)));
+  const auto item = static_cast<DocumentMenuItemId>(*uniform_in_range<int>(0, int(kDocumentMenuItemCount)));
   for (const MenuItemId& id : {MenuItemId{RecentFileItem{label, path}}, MenuItemId{DocumentItem{item, label}},
                                MenuItemId{AddCueItem{number, label}}, MenuItemId{RenumberCuesInCategoryItem{number, label}},
                                MenuItemId{DocumentationItem{DocumentationMenuItemId::Find, label}}})

@@ -157,12 +157,15 @@ struct DesktopShell::Impl {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
-    if (asset->content_security_policy) {
-      SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // The type goes into the header fields too: a page reads those (a fetched response's
+    // "Content-Type", which WebAssembly needs to compile as the bytes arrive), and WebKit gives
+    // an answer without them none. With header fields, WebKit also takes the type from them.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", asset->content_type.c_str());
+    if (asset->content_security_policy)
       soup_message_headers_append(headers, "Content-Security-Policy",
                                   asset->content_security_policy->c_str());
-      webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);

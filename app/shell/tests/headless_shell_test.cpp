@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
 #include "app/shell/tests/demo_core.hpp"
@@ -467,6 +468,39 @@ TEST(HeadlessShell, MalformedPageMessagesAreIgnoredAndUnansweredCommandsReject) 
   shell.set_command_handler([](Invocation, CommandResponder) {});  // drops the responder
   auto dropped = settle(shell, shell.page_invoke("Document:1-Pdf", "save_showfile_command"));
   EXPECT_EQ(dropped.error(), "The command ended without an answer");
+}
+
+// An arrival command runs on the thread that posted it, ahead of the calls still queued for the
+// main thread; those run there in their turn, and arrival calls keep their order among themselves.
+TEST(HeadlessShell, ArrivalCommandsRunWhereTheyArriveAheadOfTheQueue) {
+  HeadlessShell shell;
+  ASSERT_TRUE(shell.create_window(demo_window()));
+  std::vector<std::pair<std::string, std::thread::id>> called;
+  shell.set_command_handler([&](Invocation call, CommandResponder reply) {
+    called.emplace_back(call.command + " " + std::to_string(call.args.at("n").as_int64()), std::this_thread::get_id());
+    reply.resolve(nullptr);
+  });
+  shell.set_arrival_commands({"go"});
+  auto post = [&](const char* command, int n) {
+    shell.page_post("Document:1-Pdf", json::serialize(json::object{
+        {"kind", "invoke"}, {"id", n}, {"command", command}, {"args", json::object{{"n", n}}}}));
+  };
+  std::thread page([&] {
+    post("save", 1);
+    post("go", 2);
+    post("go", 3);
+    post("save", 4);
+  });
+  page.join();
+  ASSERT_EQ(called.size(), 2u) << "the main thread has not run yet";
+  shell.run_until_idle();
+  using Calls = std::vector<std::string>;
+  Calls order;
+  for (const auto& [name, thread] : called) order.push_back(name);
+  EXPECT_EQ(order, (Calls{"go 2", "go 3", "save 1", "save 4"}));
+  EXPECT_NE(called[0].second, std::this_thread::get_id());
+  EXPECT_EQ(called[2].second, std::this_thread::get_id());
+  EXPECT_EQ(shell.window("Document:1-Pdf")->page_inbox.size(), 4u) << "every call answered";
 }
 
 }  // namespace

@@ -178,6 +178,22 @@ try:
     line = desk_dump.line()
     check("/no/document" in line and "7" in line, line)
     check(len(app.call(DOC, "get_osc_send_log_command")["value"]) == logged, "and logged nowhere")
+    # Sends posted in a row, between calls that wait for the main thread, leave in the order
+    # they were posted (each leaves where its call arrives, ahead of those calls).
+    receiver = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    receiver.bind(("127.0.0.1", 0))
+    receiver.settimeout(5)
+    ids = []
+    for n in range(20):
+        ids.append(app.call(DOC, "send_osc_command", {"args": {"ip": "127.0.0.1", "port": receiver.getsockname()[1], "oscString": f"/go {n}"}}, wait=False))
+        app.call(DOC, "get_osc_send_log_command", wait=False)
+    arrived = [receiver.recv(256) for _ in range(20)]
+    receiver.close()
+    check(arrived == [b"/go\0,i\0\0" + n.to_bytes(4, "big") for n in range(20)], arrived)
+    answers = [app.wait_for(lambda r, i=i: r["kind"] == "result" and r["id"] == i) for i in ids]
+    check(all(a.get("value") == "success" for a in answers), answers)
+    logged = [e["message"] for e in app.call(DOC, "get_osc_send_log_command")["value"] if e["message"].startswith("/go ")]
+    check(logged == [f"/go {n}" for n in range(20)], logged)
     app.call(DOC, "clear_osc_send_log_command")
     check(app.call(DOC, "get_osc_send_log_command")["value"] == [], "send log cleared")
     app.call(DOC, "clear_osc_message_log_command")

@@ -10,10 +10,13 @@
 
 #include "kelm/core/bytes.hpp"
 #include "kelm/core/ids.hpp"
+#include "base/testing/uniform_draws.hpp"
 
 namespace kelm {
 
-inline PeerID random_peer(PeerID below) { return *rc::gen::inRange<PeerID>(1, below); }
+using base::testing::uniform_in_range;
+
+inline PeerID random_peer(PeerID below) { return *uniform_in_range<PeerID>(1, below); }
 
 // encode: const State& -> Bytes; decode: Bytes -> Result<State>; same: equal content.
 template <class State, class Encode, class Decode, class Same>

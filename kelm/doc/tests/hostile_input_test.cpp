@@ -183,6 +183,33 @@ TEST(HostileInput, AnExceptionThatLeavesAHolderOfTheDocumentLockPoisonsTheDocume
 #endif
 }
 
+// The same inside an edit (memory running out while the edit reads the state, as a program
+// opening a show met it), directly or inside one of its all-or-nothing steps (a container
+// inserted with its contents): the exception reaches the edit's caller, which ends the program
+// with its own message, instead of the transaction's commit or take-back on the way out stopping
+// the process.
+TEST(HostileInput, AnEditLeftByAnExceptionUnderTheDocumentLockHandsTheExceptionOn) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "the WebAssembly build compiles without exception catching";
+#endif
+  for (bool in_step : {false, true}) {
+    KelmDoc doc(1);
+    testing::fill_show(doc);
+    auto notes = doc.get_text("notes");
+    auto throw_under_lock = [&]() -> base::Result<void, KelmError> {
+      std::lock_guard held(doc.core()->state_lock());
+      throw std::bad_alloc();
+    };
+    EXPECT_THROW((void)doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+      if (auto inserted = notes.insert(&t, 0, "Act 1"); !inserted) return inserted;
+      return in_step ? t.all_or_nothing(throw_under_lock) : throw_under_lock();
+    }),
+                 std::bad_alloc)
+        << (in_step ? "in a step" : "in the edit");
+    EXPECT_TRUE(doc.core()->state_lock().poisoned());
+  }
+}
+
 // A change under our own peer id that waits for its deps holds counters our next ops would take:
 // edits are refused until the wait ends, and then go on after it.
 TEST(HostileInput, AWaitingChangeUnderOurPeerIdRefusesEditsThatWouldReuseItsCounters) {

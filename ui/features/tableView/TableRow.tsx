@@ -3,13 +3,14 @@
 // or a selection elsewhere re-renders only the rows whose own values changed. Their cells are
 // plain fields and buttons styled like the MUI ones; menus and popovers mount when opened, and the
 // selection a control applies to is read when it acts.
-import { memo, useEffect, useRef, type ReactNode } from "react";
+import { memo, useEffect, useMemo, useRef, type ReactNode } from "react";
 import type { CueState } from "../cues/cueTypes";
 import { ExtensionBadges } from "../cueEditing/extensions/ExtensionBadges";
 import { AddExtensionButton, ExtensionControls } from "../cueEditing/extensions/ExtensionControls";
 import { HoverTip } from "../cueEditing/plainControls/HoverTip";
 import { PlainIcon } from "../cueEditing/plainControls/plainIcons";
 import { showActions } from "../show/showActions";
+import { storedCue, useStoredTextField } from "../cueEditing/storedTextField";
 import { CategoryButton } from "./CategoryButton";
 import type { ColumnSpec } from "./columnWidths";
 import { TABLE_ROW_HEIGHT } from "./columns";
@@ -110,33 +111,33 @@ function TextCell({ cue, column }: { cue: CueState; column: "cueNotes" | "cueDes
   );
 }
 
+type TextColumn = "cueNumber" | "cueNotes" | "cueDescription";
+const storeText: Record<TextColumn, (cueId: string, text: string) => void> = {
+  cueNumber: showActions.updateCueNumber,
+  cueNotes: showActions.updateCueNote,
+  cueDescription: showActions.updateCueDescription,
+};
+
+// A number, notes or description cell: it keeps its text in its element, as the cue editor's
+// fields do, so that a key typed renders neither the row nor the table.
+function TextField({ cueId, column, label }: { cueId: string; column: TextColumn; label: string }) {
+  const input = useRef<HTMLInputElement>(null);
+  const stored = useMemo(
+    () => ({ read: () => String(storedCue(cueId)?.[column] ?? ""), write: (text: string) => storeText[column](cueId, text) }),
+    [cueId, column],
+  );
+  const { defaultValue, onChange } = useStoredTextField(stored, input);
+  const id = column === "cueNumber" ? `TableCueNumber${cueId}` : `Table${column}${cueId}`;
+  return <input ref={input} className="wf-input" id={id} aria-label={label} defaultValue={defaultValue} onChange={onChange} onKeyDown={leaveOnEnter} />;
+}
+
 function EditCell({ column, cue, handlers }: { column: ColumnSpec; cue: CueState; handlers: RowHandlers }) {
   switch (column.id) {
     case "cueNumber":
-      return (
-        <input
-          className="wf-input"
-          id={`TableCueNumber${cue.id}`}
-          aria-label="Cue number"
-          value={cue.cueNumber}
-          onChange={(event) => showActions.updateCueNumber(cue.id, event.target.value)}
-          onKeyDown={leaveOnEnter}
-        />
-      );
+      return <TextField cueId={cue.id} column="cueNumber" label="Cue number" />;
     case "cueNotes":
-    case "cueDescription": {
-      const store = column.id === "cueNotes" ? showActions.updateCueNote : showActions.updateCueDescription;
-      return (
-        <input
-          className="wf-input"
-          id={`Table${column.id}${cue.id}`}
-          aria-label={column.header}
-          value={(column.id === "cueNotes" ? cue.cueNotes : cue.cueDescription) ?? ""}
-          onChange={(event) => store(cue.id, event.target.value)}
-          onKeyDown={leaveOnEnter}
-        />
-      );
-    }
+    case "cueDescription":
+      return <TextField cueId={cue.id} column={column.id} label={column.header} />;
     case "cueExtensions":
       return (
         <span style={{ display: "flex", alignItems: "center", minWidth: 0 }}>

@@ -8,7 +8,9 @@ import { userSettingsSelectors } from "../show/selectors";
 import { TableView } from "./TableView";
 import { Provider } from "react-redux";
 import { useShowSelector } from "../show/hooks";
-import type { ReactNode } from "react";
+import { Profiler, type ReactNode } from "react";
+import { showActions } from "../show/showActions";
+import { useTypingPacedShow } from "../documentWindow/typingPace";
 import { createUiStore, uiActions, type UiStore } from "../uiStore/uiStore";
 
 // The table reads the window's UI store (the insertion marker, the new row's mark).
@@ -103,6 +105,35 @@ describe("the table view", () => {
     act(() => fireEvent.click(screen.getByLabelText("Delete cue 2")));
     expect(getShowState().cues.some((c) => c.id === cueId(1))).toBe(false);
    }, 90_000);
+
+  it("keeps keys typed into a row's number, notes or description in the field: they are stored, and render no row until the keys pause", async () => {
+    const categories = await showOf(3);
+    const renders = { count: 0 };
+    // The window's table reads the show as the window draws it (typed text once the keys pause).
+    function WindowTable() {
+      const { cues } = useTypingPacedShow();
+      return <TableView cues={cues} categories={categories} mode="editMode" selection={[]} onSelect={() => undefined} />;
+    }
+    render(inWindow(<Profiler id="table" onRender={() => (renders.count += 1)}><WindowTable /></Profiler>));
+    const stored = (id: string) => getShowState().cues.find((c) => c.id === id);
+    const before = renders.count;
+    for (const [field, key, texts] of [
+      [`TablecueNotes${cueId(1)}`, "cueNotes", ["B", "Bl", "Bla"]],
+      [`TablecueDescription${cueId(1)}`, "cueDescription", ["A", "Ac"]],
+      [`TableCueNumber${cueId(0)}`, "cueNumber", ["1A", "1AB"]],
+    ] as const) {
+      const input = document.getElementById(field) as HTMLInputElement;
+      for (const text of texts) {
+        fireEvent.change(input, { target: { value: text } });
+        expect(stored(field.endsWith(cueId(0)) ? cueId(0) : cueId(1))?.[key]).toBe(text);
+      }
+      expect(input.value).toBe(texts[texts.length - 1]);
+    }
+    expect(renders.count).toBe(before);
+    // A change made elsewhere (an undo, another window) is shown in the field.
+    act(() => showActions.updateCueNote(cueId(1), "Blackout"));
+    expect((document.getElementById(`TablecueNotes${cueId(1)}`) as HTMLInputElement).value).toBe("Blackout");
+  });
 
   it("stores the widths when a divider moves by keyboard, taking them from the next column", async () => {
     const categories = await showOf(3);

@@ -145,6 +145,9 @@ TEST(DesktopShell, APageCallsCommandsAndHearsTheCoresEventThroughTheBridge) {
   EXPECT_EQ(heard.report->at("label"), json::value(label));
   EXPECT_EQ(heard.report->at("inShell"), true);
   EXPECT_EQ(heard.report->at("initialized"), "before the page");
+  // The scheme handler's answer for a WebAssembly file carries its type as the page reads it.
+  EXPECT_EQ(heard.report->at("wasmType"), "application/wasm");
+  EXPECT_EQ(heard.report->at("wasmStreamed"), true);
   ASSERT_TRUE(heard.event);
   EXPECT_EQ(heard.event->at("payload"), (json::object{{"n", 7}}));
   EXPECT_EQ(heard.event->at("target"), json::value(label));

@@ -27,7 +27,11 @@ async function main() {
   const refused = await failure(() => invoke("plugin:window|set_title", { title: "x" }));
   const title = await self.title();
   const initialized = window.__wrenfoldTestInit ?? null;
-  await invoke("report", { sum, unknown, refused, title, initialized, label: self.label, inShell: isInShell() });
+  // A WebAssembly file as the pages fetch theirs: its content type, and whether it compiles as it
+  // streams in (which the browser allows only for "application/wasm").
+  const wasmType = (await fetch("empty.wasm")).headers.get("Content-Type");
+  const wasmStreamed = await WebAssembly.compileStreaming(fetch("empty.wasm")).then(() => true, (error) => String(error));
+  await invoke("report", { sum, unknown, refused, title, initialized, label: self.label, inShell: isInShell(), wasmType, wasmStreamed });
 }
 
 main().catch((error) => show("failed: " + error));

@@ -16,6 +16,9 @@
 #include "common/repair/tests/layered/layered_repair.hpp"
 #include "common/showfile/schema_version.hpp"
 #include "common/showfile_read/read_generation.hpp"
+#include "base/testing/uniform_draws.hpp"
+
+using base::testing::uniform_in_range;
 
 namespace repair_equivalence_test {
 
@@ -31,13 +34,13 @@ Uuid pooled(int n) {
 }
 
 rc::Gen<Uuid> any_id() {
-  return gen::oneOf(gen::map(gen::inRange(1, 7), &pooled), gen::just(default_timer_id()),
+  return gen::oneOf(gen::map(uniform_in_range(1, 7), &pooled), gen::just(default_timer_id()),
                     gen::just(default_network_destination().id));
 }
 
 template <class E>
 rc::Gen<E> any_enum(int count) {
-  return gen::map(gen::inRange(0, count), [](int v) { return static_cast<E>(v); });
+  return gen::map(uniform_in_range(0, count), [](int v) { return static_cast<E>(v); });
 }
 
 rc::Gen<std::string> any_text() {
@@ -192,7 +195,7 @@ rc::Gen<UserSettings> any_user() {
       gen::set(&UserSettings::disableVerticalSnapping),
       gen::set(&UserSettings::performanceCueFollowMode, any_enum<PerformanceCueFollowMode>(4)),
       gen::set(&UserSettings::performanceCueJumpPosition,
-               gen::oneOf(finite<double>(), gen::map(gen::inRange(0, 101), [](int v) { return v / 100.0; }))),
+               gen::oneOf(finite<double>(), gen::map(uniform_in_range(0, 101), [](int v) { return v / 100.0; }))),
       gen::set(&UserSettings::activeSettingsSection, maybe(any_text())));
 }
 
@@ -254,7 +257,7 @@ RC_GTEST_PROP(RepairEquivalence, TheDirectRepairGivesWhatTheLayeredRepairGives, 
 // Fewer identifiers than items: every cue points at a cue, most of them share identifiers.
 RC_GTEST_PROP(RepairEquivalence, CuesSharingIdentifiersAndPointingAtEachOther, ()) {
   ShowFile show = *any_show();
-  const auto targets = *gen::container<std::vector<Uuid>>(show.cues.size(), gen::map(gen::inRange(1, 3), &pooled));
+  const auto targets = *gen::container<std::vector<Uuid>>(show.cues.size(), gen::map(uniform_in_range(1, 3), &pooled));
   for (std::size_t at = 0; at < show.cues.size(); ++at) {
     show.cues[at].id = pooled(1 + static_cast<int>(at % 2));
     show.cues[at].cueDestination = CueDestination{CueIdDestination{targets[at]}};
@@ -272,7 +275,7 @@ RC_GTEST_PROP(RepairEquivalence, ARepairedShowAndOneFreshCueInIt, ()) {
   ShowFile no_change = show;
   RC_ASSERT(sanitize_references_with_report(no_change) == std::nullopt);
   RC_PRE(!show.cues.empty());
-  const auto at = *gen::inRange<std::size_t>(0, show.cues.size());
+  const auto at = *uniform_in_range<std::size_t>(0, show.cues.size());
   show.cues[at] = *any_cue();
   expect_same_repair(show);
 }

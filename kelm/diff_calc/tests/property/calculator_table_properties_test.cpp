@@ -9,6 +9,9 @@
 
 #include "../diff_exact.hpp"
 #include "random_history.hpp"
+#include "base/testing/uniform_draws.hpp"
+
+using base::testing::uniform_in_range;
 
 namespace kelm::calculator_table_properties_test {
 namespace {
@@ -21,7 +24,7 @@ RC_GTEST_PROP(CalculatorTableProperties, OnceGivesTheReferenceBatchExactly, ()) 
   DiffPeer& p = h->peers[0];
   const std::size_t n = h->versions.size();
   for (int round = 0; round < 6; ++round) {
-    const Version& from = h->versions[*rc::gen::inRange<std::size_t>(0, n)];
+    const Version& from = h->versions[*uniform_in_range<std::size_t>(0, n)];
     // Every other round goes forward, from a version to one that holds it (often one chain:
     // Linear mode).
     std::vector<const Version*> later;
@@ -29,8 +32,8 @@ RC_GTEST_PROP(CalculatorTableProperties, OnceGivesTheReferenceBatchExactly, ()) 
       auto order = from.vv.partial_cmp(v.vv);
       if (round % 2 == 1 && order && *order != VersionOrder::Greater) later.push_back(&v);
     }
-    const Version& to = later.empty() ? h->versions[*rc::gen::inRange<std::size_t>(0, n)]
-                                      : *later[*rc::gen::inRange<std::size_t>(0, later.size())];
+    const Version& to = later.empty() ? h->versions[*uniform_in_range<std::size_t>(0, n)]
+                                      : *later[*uniform_in_range<std::size_t>(0, later.size())];
     std::lock_guard lock(p.doc->state_lock());
     const OpLog& log = p.doc->oplog_locked();
     auto reference = calc_document_diff(log, from.vv, from.f, to.vv, to.f);

@@ -6,6 +6,9 @@
 #include <rapidcheck/gtest.h>
 
 #include "there_and_back.hpp"
+#include "base/testing/uniform_draws.hpp"
+
+using base::testing::uniform_in_range;
 
 namespace kelm::document_diff_properties_test {
 namespace {
@@ -54,10 +57,10 @@ base::Result<void, KelmError> run(std::vector<DiffPeer>& peers, const Step& s) {
 
 RC_GTEST_PROP(DocumentDiffProperties, StatesAgreeWithTheirVersionsAndDiffsGoThereAndBack, ()) {
   auto steps = *rc::gen::container<std::vector<Step>>(
-      *rc::gen::inRange(1, 40), rc::gen::build<Step>(rc::gen::set(&Step::peer, rc::gen::inRange(0, 3)),
-                                                     rc::gen::set(&Step::action, rc::gen::inRange(0, 7)),
-                                                     rc::gen::set(&Step::a, rc::gen::inRange(0, 100)),
-                                                     rc::gen::set(&Step::b, rc::gen::inRange(0, 100))));
+      *rc::gen::inRange(1, 40), rc::gen::build<Step>(rc::gen::set(&Step::peer, uniform_in_range(0, 3)),
+                                                     rc::gen::set(&Step::action, uniform_in_range(0, 7)),
+                                                     rc::gen::set(&Step::a, uniform_in_range(0, 100)),
+                                                     rc::gen::set(&Step::b, uniform_in_range(0, 100))));
   std::vector<DiffPeer> peers;
   for (PeerID id : {1, 2, 3}) peers.emplace_back(id);
   for (const Step& s : steps) {

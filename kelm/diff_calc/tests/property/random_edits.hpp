@@ -8,8 +8,11 @@
 #include <rapidcheck.h>
 
 #include "../diff_peers.hpp"
+#include "base/testing/uniform_draws.hpp"
 
 namespace kelm::test {
+
+using base::testing::uniform_in_range;
 
 enum Action : int {
   kOrderInsert, kOrderDelete, kOrderMove, kOrderSet, kTreeCreate, kTreeMove, kTreeDelete,
@@ -104,10 +107,10 @@ base::Result<void, KelmError> run(std::vector<Peer>& peers, const Step& s) {
 inline rc::Gen<std::vector<Step>> random_steps(int most) {
   return rc::gen::container<std::vector<Step>>(
       *rc::gen::inRange(1, most),
-      rc::gen::build<Step>(rc::gen::set(&Step::peer, rc::gen::inRange(0, 3)),
-                           rc::gen::set(&Step::action, rc::gen::inRange(0, int(kActionCount))),
-                           rc::gen::set(&Step::a, rc::gen::inRange(0, 100)),
-                           rc::gen::set(&Step::b, rc::gen::inRange(0, 100))));
+      rc::gen::build<Step>(rc::gen::set(&Step::peer, uniform_in_range(0, 3)),
+                           rc::gen::set(&Step::action, uniform_in_range(0, int(kActionCount))),
+                           rc::gen::set(&Step::a, uniform_in_range(0, 100)),
+                           rc::gen::set(&Step::b, uniform_in_range(0, 100))));
 }
 
 }  // namespace kelm::test

@@ -9,8 +9,11 @@
 
 #include "kelm/diff_calc/diff_calculator.hpp"
 #include "random_edits.hpp"
+#include "base/testing/uniform_draws.hpp"
 
 namespace kelm::test {
+
+using base::testing::uniform_in_range;
 
 struct History {
   std::vector<DiffPeer> peers;
@@ -45,7 +48,7 @@ template <class Form>
 void check_persistent_moves(History& h, Form form, bool arena) {
   DiffPeer& p = h.peers[0];
   auto moves = *rc::gen::container<std::vector<std::size_t>>(
-      *rc::gen::inRange(2, 12), rc::gen::inRange<std::size_t>(0, h.versions.size()));
+      *rc::gen::inRange(2, 12), uniform_in_range<std::size_t>(0, h.versions.size()));
   DiffCalculator kept(RetainMode::Persistent);
   const Version* at = &h.versions[moves[0]];
   auto state = state_at(p, at->vv, at->f);

@@ -13,6 +13,9 @@
 #include "kelm/doc_state/deep_value.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/undo/undo_manager.hpp"
+#include "base/testing/uniform_draws.hpp"
+
+using base::testing::uniform_in_range;
 
 namespace kelm::deep_value_cache_properties_test {
 namespace {
@@ -104,7 +107,7 @@ void expect_reads_fresh(KelmDoc& doc) {
 RC_GTEST_PROP(DeepValueCacheProperties, KeptReadsEqualFreshReads, ()) {
   const auto steps = *rc::gen::container<std::vector<Step>>(
       *rc::gen::inRange<std::size_t>(1, 40),
-      rc::gen::build<Step>(rc::gen::set(&Step::action, rc::gen::cast<Action>(rc::gen::inRange(0, int(Action::kCount)))),
+      rc::gen::build<Step>(rc::gen::set(&Step::action, rc::gen::cast<Action>(uniform_in_range(0, int(Action::kCount)))),
                            rc::gen::set(&Step::seed, rc::gen::arbitrary<std::uint32_t>())));
   KelmDoc doc(1);
   KelmDoc peer(2);

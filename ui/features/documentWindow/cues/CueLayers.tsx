@@ -187,7 +187,10 @@ const CuePage = memo(
           height: p.height,
           boxSizing: "border-box",
           background: cueOverlayTheme.palette.virtualCuePageBackground,
-          border: `1px solid ${cueOverlayTheme.palette.divider}`,
+          // Its edge is drawn over the page, not beside its content: the bodies' layer starts at
+          // the page's corner, the point their positions, their arrows and the editing layers
+          // are measured from (a border would move the bodies 1 px off them).
+          boxShadow: `inset 0 0 0 1px ${cueOverlayTheme.palette.divider}`,
           pointerEvents: "none",
         }}
       >

@@ -5,6 +5,9 @@
 
 #include "kelm/container/list/list_diff.hpp"
 #include "kelm/container/list/list_state_codec.hpp"
+#include "base/testing/uniform_draws.hpp"
+
+using base::testing::uniform_in_range;
 
 namespace kelm {
 namespace {
@@ -15,9 +18,9 @@ ListState random_list() {
   Lamport lamport = *rc::gen::inRange<Lamport>(0, 1000);
   const int steps = *rc::gen::inRange(0, 60);
   for (int i = 0; i < steps; ++i) {
-    PeerID peer = *rc::gen::inRange<PeerID>(1, 12);
+    PeerID peer = *uniform_in_range<PeerID>(1, 12);
     if (state.len() == 0 || *rc::gen::arbitrary<bool>()) {
-      std::uint64_t pos = *rc::gen::inRange<std::uint64_t>(0, state.len() + 1);
+      std::uint64_t pos = *uniform_in_range<std::uint64_t>(0, state.len() + 1);
       int n = *rc::gen::inRange(1, 4);
       std::vector<KelmValue> values;
       for (int k = 0; k < n; ++k) values.push_back(KelmValue(std::int64_t(*rc::gen::arbitrary<std::int32_t>())));
@@ -25,8 +28,8 @@ ListState random_list() {
       counter += n;
       lamport += static_cast<Lamport>(n);
     } else {
-      std::int64_t pos = *rc::gen::inRange<std::int64_t>(0, std::int64_t(state.len()));
-      std::int64_t len = *rc::gen::inRange<std::int64_t>(1, std::int64_t(state.len()) - pos + 1);
+      std::int64_t pos = *uniform_in_range<std::int64_t>(0, std::int64_t(state.len()));
+      std::int64_t len = *uniform_in_range<std::int64_t>(1, std::int64_t(state.len()) - pos + 1);
       list_state_local_delete(state, pos, len);
     }
   }
@@ -54,7 +57,7 @@ RC_GTEST_PROP(ListStateCodecProperties, RollbackOfAnAppliedDiffRestoresTheStored
   Counter counter = 1000;
   const int items = *rc::gen::inRange(0, 8);
   for (int i = 0; i < items; ++i) {
-    int kind = *rc::gen::inRange(0, 3);
+    int kind = *uniform_in_range(0, 3);
     if (kind == 2 || left == 0) {
       int n = *rc::gen::inRange(1, 4);
       std::vector<KelmValue> values(static_cast<std::size_t>(n), KelmValue::string("new"));
@@ -62,7 +65,7 @@ RC_GTEST_PROP(ListStateCodecProperties, RollbackOfAnAppliedDiffRestoresTheStored
       counter += n;
       continue;
     }
-    std::uint64_t n = *rc::gen::inRange<std::uint64_t>(1, left + 1);
+    std::uint64_t n = *uniform_in_range<std::uint64_t>(1, left + 1);
     diff.push_back(kind == 0 ? ListRawItem::retain(n) : ListRawItem::remove(n));
     left -= n;
   }

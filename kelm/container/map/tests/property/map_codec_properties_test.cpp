@@ -5,17 +5,20 @@
 
 #include "kelm/container/map/map_state_codec.hpp"
 #include "kelm/container/tests/codec_property_checks.hpp"
+#include "base/testing/uniform_draws.hpp"
+
+using base::testing::uniform_in_range;
 
 namespace kelm::map_codec_properties_test {
 namespace {
 
-std::string random_key() { return std::string(1, char('a' + *rc::gen::inRange(0, 8))); }
+std::string random_key() { return std::string(1, char('a' + *uniform_in_range(0, 8))); }
 
 std::optional<KelmValue> random_value() {
-  switch (*rc::gen::inRange(0, 4)) {
+  switch (*uniform_in_range(0, 4)) {
     case 0: return std::nullopt;
     case 1: return KelmValue(std::int64_t(*rc::gen::arbitrary<std::int32_t>()));
-    case 2: return KelmValue::string(*rc::gen::container<std::string>(rc::gen::inRange('a', 'z')));
+    case 2: return KelmValue::string(*rc::gen::container<std::string>(uniform_in_range('a', 'z')));
     default: return KelmValue::list({KelmValue(*rc::gen::arbitrary<bool>()), KelmValue(0.25)});
   }
 }

@@ -6,6 +6,9 @@
 
 #include "kelm/container/movable_list/movable_list_diff.hpp"
 #include "kelm/container/movable_list/movable_list_state_codec.hpp"
+#include "base/testing/uniform_draws.hpp"
+
+using base::testing::uniform_in_range;
 
 namespace kelm::movable_list_properties_test {
 namespace {
@@ -18,36 +21,36 @@ Bytes encode(const MovableListState& s) {
 
 void random_edits(MovableListState& s, Lamport& lamport, int steps) {
   for (int i = 0; i < steps; ++i) {
-    PeerID peer = *rc::gen::inRange<PeerID>(1, 6);
+    PeerID peer = *uniform_in_range<PeerID>(1, 6);
     IdFull op{peer, lamport, Counter(lamport)};
-    int kind = s.user_len() == 0 ? 0 : *rc::gen::inRange(0, 5);
-    std::uint32_t item = s.item_len() == 0 ? 0 : *rc::gen::inRange<std::uint32_t>(0, s.item_len());
-    auto visible = [&]() { return s.element_at(*rc::gen::inRange<std::uint32_t>(0, s.user_len()), ListIndexKind::User); };
+    int kind = s.user_len() == 0 ? 0 : *uniform_in_range(0, 5);
+    std::uint32_t item = s.item_len() == 0 ? 0 : *uniform_in_range<std::uint32_t>(0, s.item_len());
+    auto visible = [&]() { return s.element_at(*uniform_in_range<std::uint32_t>(0, s.user_len()), ListIndexKind::User); };
     switch (kind) {
       case 0: {
         int n = *rc::gen::inRange(1, 4);
         std::vector<KelmValue> values;
         for (int k = 0; k < n; ++k) values.push_back(KelmValue(std::int64_t(*rc::gen::arbitrary<std::int16_t>())));
-        s.apply_local_insert(*rc::gen::inRange<std::uint32_t>(0, s.item_len() + 1), values, op);
+        s.apply_local_insert(*uniform_in_range<std::uint32_t>(0, s.item_len() + 1), values, op);
         lamport += static_cast<Lamport>(n);
         continue;
       }
       case 1: {
-        std::uint32_t len = *rc::gen::inRange<std::uint32_t>(1, s.item_len() - item + 1);
+        std::uint32_t len = *uniform_in_range<std::uint32_t>(1, s.item_len() - item + 1);
         s.apply_local_delete(item, len);
         break;
       }
       case 2: {
         CompactIdLp elem = *visible();
         std::uint32_t from = *s.item_index(s.element(elem)->pos, ListIndexKind::IncludeDead);
-        std::uint32_t to = *rc::gen::inRange<std::uint32_t>(0, s.item_len());
+        std::uint32_t to = *uniform_in_range<std::uint32_t>(0, s.item_len());
         s.apply_local_move(from, elem, to, op);
         break;
       }
       case 3: s.apply_local_set(*visible(), KelmValue::string("v"), op.idlp()); break;
       default: {
         CompactIdLp elem = *visible();
-        s.insert_item(*rc::gen::inRange<std::uint32_t>(0, s.item_len() + 1), op);
+        s.insert_item(*uniform_in_range<std::uint32_t>(0, s.item_len() + 1), op);
         s.move(elem, op.idlp(), false);
         break;
       }
@@ -83,11 +86,11 @@ RC_GTEST_PROP(MovableListProperties, RollbackRestoresTheStoredBytes, ()) {
 MovableListInnerDelta random_diff(const MovableListState& s, Lamport& lamport) {
   MovableListInnerDelta diff;
   std::uint32_t len = s.item_len();
-  std::uint32_t at = len == 0 ? 0 : *rc::gen::inRange<std::uint32_t>(0, len + 1);
+  std::uint32_t at = len == 0 ? 0 : *uniform_in_range<std::uint32_t>(0, len + 1);
   std::vector<IdFull> new_items;
   const int moves = s.user_len() == 0 ? 0 : *rc::gen::inRange(0, 3);
   for (int i = 0; i < moves; ++i) {
-    CompactIdLp elem = *s.element_at(*rc::gen::inRange<std::uint32_t>(0, s.user_len()), ListIndexKind::User);
+    CompactIdLp elem = *s.element_at(*uniform_in_range<std::uint32_t>(0, s.user_len()), ListIndexKind::User);
     IdFull item{7, lamport++, Counter(lamport)};
     new_items.push_back(item);
     ElementDelta& d = diff.elements[elem];
@@ -102,7 +105,7 @@ MovableListInnerDelta random_diff(const MovableListState& s, Lamport& lamport) {
   if (at > 0) diff.list.push_back({MovableListItemDelta::Kind::Retain, at, {}});
   if (!new_items.empty()) diff.list.push_back({MovableListItemDelta::Kind::Insert, 0, new_items});
   if (tail > 0 && *rc::gen::arbitrary<bool>()) {
-    diff.list.push_back({MovableListItemDelta::Kind::Delete, *rc::gen::inRange<std::uint32_t>(1, tail + 1), {}});
+    diff.list.push_back({MovableListItemDelta::Kind::Delete, *uniform_in_range<std::uint32_t>(1, tail + 1), {}});
   }
   return diff;
 }

@@ -6,6 +6,9 @@
 #include "kelm/container/tree/tree_diff.hpp"
 #include "kelm/container/tree/tree_state_codec.hpp"
 #include "kelm/container/tests/codec_property_checks.hpp"
+#include "base/testing/uniform_draws.hpp"
+
+using base::testing::uniform_in_range;
 
 namespace kelm {
 namespace {
@@ -18,14 +21,14 @@ TreeState random_tree(Lamport& lamport) {
     PeerID peer = random_peer(4);
     IdFull op{peer, lamport, Counter(lamport)};
     ++lamport;
-    TreeID target = made.empty() || *rc::gen::inRange(0, 3) == 0 ? TreeID{peer, op.counter}
-                                                                  : made[*rc::gen::inRange<std::size_t>(0, made.size())];
+    TreeID target = made.empty() || *uniform_in_range(0, 3) == 0 ? TreeID{peer, op.counter}
+                                                                  : made[*uniform_in_range<std::size_t>(0, made.size())];
     TreeParentId parent = TreeParentId::root();
-    int kind = *rc::gen::inRange(0, 4);
+    int kind = *uniform_in_range(0, 4);
     if (kind == 0) {
       parent = TreeParentId::deleted();
     } else if (kind == 1 && !made.empty()) {
-      parent = TreeParentId::node(made[*rc::gen::inRange<std::size_t>(0, made.size())]);
+      parent = TreeParentId::node(made[*uniform_in_range<std::size_t>(0, made.size())]);
     }
     if (parent.is_node() && state.is_ancestor_of(target, parent)) continue;
     if (parent.is_node() && parent.id() == target) continue;
@@ -35,7 +38,7 @@ TreeState random_tree(Lamport& lamport) {
       continue;
     }
     std::size_t len = state.children(parent).size();
-    std::size_t index = *rc::gen::inRange<std::size_t>(0, len + 1);
+    std::size_t index = *uniform_in_range<std::size_t>(0, len + 1);
     PositionPlan plan = state.generate_position_at(target, parent, index, DisabledPositionPolicy::UseDefault);
     if (plan.kind == PositionPlan::Kind::Respace) {
       for (auto& [id, key] : plan.respace) {
@@ -65,13 +68,13 @@ RC_GTEST_PROP(TreeStateCodecProperties, RollbackOfAnImportRestoresTheStoredBytes
   TreeDelta delta;
   const int n = *rc::gen::inRange(0, 12);
   for (int i = 0; i < n; ++i) {
-    TreeID target{random_peer(4), *rc::gen::inRange<Counter>(0, 60)};
+    TreeID target{random_peer(4), *uniform_in_range<Counter>(0, 60)};
     IdFull op{9, lamport, Counter(lamport)};
     ++lamport;
-    FractionalIndex pos = FractionalIndex::from_bytes({std::uint8_t(*rc::gen::inRange(1, 255)), 0x80});
-    TreeID other{random_peer(4), *rc::gen::inRange<Counter>(0, 60)};
+    FractionalIndex pos = FractionalIndex::from_bytes({std::uint8_t(*uniform_in_range(1, 255)), 0x80});
+    TreeID other{random_peer(4), *uniform_in_range<Counter>(0, 60)};
     TreeParentId parent = state.contains(other) ? TreeParentId::node(other) : TreeParentId::root();
-    if (*rc::gen::inRange(0, 4) == 0) {
+    if (*uniform_in_range(0, 4) == 0) {
       if (!state.contains(target)) continue;
       delta.push_back(TreeDeltaItem{target, tree_delta::Delete{TreeParentId::deleted(), std::nullopt}, op});
     } else if (state.contains(target)) {

@@ -11,6 +11,9 @@
 #include "kelm/container/richtext/state/richtext_encoding.hpp"
 #include "kelm/container/richtext/state/tests/richtext_test_support.hpp"
 #include "kelm/container/richtext/text_style_config.hpp"
+#include "base/testing/uniform_draws.hpp"
+
+using base::testing::uniform_in_range;
 
 namespace kelm::richtext_codec_properties_test {
 namespace {
@@ -76,11 +79,11 @@ class Editor {
 };
 
 rc::Gen<Edit> edits() {
-  return rc::gen::build<Edit>(rc::gen::set(&Edit::kind, rc::gen::inRange(0, 3)),
-                              rc::gen::set(&Edit::peer, rc::gen::inRange(1, 4)),
+  return rc::gen::build<Edit>(rc::gen::set(&Edit::kind, uniform_in_range(0, 3)),
+                              rc::gen::set(&Edit::peer, uniform_in_range(1, 4)),
                               rc::gen::set(&Edit::a, rc::gen::arbitrary<unsigned>()),
                               rc::gen::set(&Edit::b, rc::gen::arbitrary<unsigned>()),
-                              rc::gen::set(&Edit::text, rc::gen::inRange(0, 20)),
+                              rc::gen::set(&Edit::text, uniform_in_range(0, 20)),
                               rc::gen::set(&Edit::null_value, rc::gen::arbitrary<bool>()));
 }
 

@@ -9,6 +9,9 @@
 
 #include "kelm/container/richtext/state/richtext_state.hpp"
 #include "kelm/container/richtext/state/tests/richtext_test_support.hpp"
+#include "base/testing/uniform_draws.hpp"
+
+using base::testing::uniform_in_range;
 
 namespace kelm::richtext_diff_properties_test {
 namespace {
@@ -55,12 +58,12 @@ std::vector<std::pair<PeerID, Counter>> unit_ids(const RichtextState& state) {
 }
 
 RC_GTEST_PROP(RichtextDiffProperties, ApplyPathsAgreeAndJournalsUndo, ()) {
-  auto base = *rc::gen::container<std::vector<int>>(*rc::gen::inRange<std::size_t>(0, 12), rc::gen::inRange(0, 5));
+  auto base = *rc::gen::container<std::vector<int>>(*rc::gen::inRange<std::size_t>(0, 12), uniform_in_range(0, 5));
   auto steps = *rc::gen::container<std::vector<Step>>(
       *rc::gen::inRange<std::size_t>(1, 40),
-      rc::gen::build<Step>(rc::gen::set(&Step::retain, rc::gen::inRange(0u, 4u)),
-                           rc::gen::set(&Step::del, rc::gen::inRange(0u, 3u)),
-                           rc::gen::set(&Step::text, rc::gen::inRange(-1, 5))));
+      rc::gen::build<Step>(rc::gen::set(&Step::retain, uniform_in_range(0u, 4u)),
+                           rc::gen::set(&Step::del, uniform_in_range(0u, 3u)),
+                           rc::gen::set(&Step::text, uniform_in_range(-1, 5))));
   RichtextState plain = RichtextState::from_source({});
   Counter counter = 0;
   for (int t : base) {

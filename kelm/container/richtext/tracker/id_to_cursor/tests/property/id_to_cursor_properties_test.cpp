@@ -7,17 +7,20 @@
 #include <map>
 
 #include "kelm/container/richtext/tracker/id_to_cursor/id_to_cursor.hpp"
+#include "base/testing/uniform_draws.hpp"
+
+using base::testing::uniform_in_range;
 
 namespace kelm {
 namespace {
 
 using Model = std::map<std::pair<PeerID, Counter>, Leaf>;
 
-Leaf random_leaf() { return Leaf{*rc::gen::inRange<std::uint32_t>(0, 6), 0}; }
+Leaf random_leaf() { return Leaf{*uniform_in_range<std::uint32_t>(0, 6), 0}; }
 
 // A forward span of recorded units of one peer.
 IdSpan random_span(PeerID peer, Counter end) {
-  Counter a = *rc::gen::inRange<Counter>(0, end), b = *rc::gen::inRange<Counter>(0, end);
+  Counter a = *uniform_in_range<Counter>(0, end), b = *uniform_in_range<Counter>(0, end);
   if (a > b) std::swap(a, b);
   return IdSpan(peer, a, b + 1);
 }
@@ -28,9 +31,9 @@ RC_GTEST_PROP(IdToCursorProperties, UnitsAreFoundWhereTheModelPutsThem, ()) {
   std::map<PeerID, Counter> next;
   const int steps = *rc::gen::inRange(1, 60);
   for (int i = 0; i < steps; ++i) {
-    PeerID peer = *rc::gen::inRange<PeerID>(1, 4);
+    PeerID peer = *uniform_in_range<PeerID>(1, 4);
     Counter& end = next[peer];
-    int kind = end == 0 ? 0 : *rc::gen::inRange(0, 3);
+    int kind = end == 0 ? 0 : *uniform_in_range(0, 3);
     if (kind == 0) {
       std::uint32_t len = *rc::gen::element<std::uint32_t>(1, 1, 1, 2, 7, 300, 600);
       Leaf leaf = random_leaf();
@@ -47,7 +50,7 @@ RC_GTEST_PROP(IdToCursorProperties, UnitsAreFoundWhereTheModelPutsThem, ()) {
       const int n = *rc::gen::inRange(1, 5);
       for (int j = 0; j < n; ++j) {
         auto it = next.begin();
-        std::advance(it, *rc::gen::inRange<std::size_t>(0, next.size()));
+        std::advance(it, *uniform_in_range<std::size_t>(0, next.size()));
         if (it->second == 0) continue;
         items.emplace_back(random_span(it->first, it->second), random_leaf());
       }
