@@ -42,7 +42,6 @@ import { AddCueColumn } from "../cueEditing/AddCueColumn";
 import { uiActions, type UiStore } from "../uiStore/uiStore";
 import { ScriptEditingLayers } from "../cueEditing/ScriptEditingLayers";
 import { useCurrentWindow } from "../tableView/DocumentTableLayer";
-import { useAfterNextPaint } from "./afterNextPaint";
 
 export const LOADING_TEXT = "Loading document";
 
@@ -53,32 +52,12 @@ interface DocumentSlots {
   column: HTMLElement;
 }
 
-// What needs the document mounts in a task after the frame that showed the script's first page
-// uncovered: mounted in the commit that lifted the loading text (the viewer's first page, or the
-// replicas, whichever came last), it held that page's drawing and uncovering back by its own
-// mount (the viewer shares the page's thread). A viewer that draws nothing (a corrupt PDF)
-// holds it no longer than this; a page that draws no frames (hidden) gets it a little later.
-const LONGEST_FIRST_PAGE_WAIT_MS = 500;
-const LONGEST_PAINT_WAIT_MS = 100;
-
-function useDocumentContentStep(loaded: boolean): boolean {
-  const { ready } = useViewer();
-  const [waited, setWaited] = useState(false);
-  useEffect(() => {
-    if (!loaded || ready) return;
-    const timer = setTimeout(() => setWaited(true), LONGEST_FIRST_PAGE_WAIT_MS);
-    return () => clearTimeout(timer);
-  }, [loaded, ready]);
-  return useAfterNextPaint(loaded && (ready || waited), LONGEST_PAINT_WAIT_MS);
-}
-
 // The window's layout with the viewer in it. The viewer starts with the page, while the replicas
 // load, so that the script's first page does not wait for the cues; until they are loaded the
 // loading text covers everything below the title bar, and what needs the document comes into
-// the slots once it is there and the first page is drawn.
+// the slots once it is there.
 function DocumentFrame({ pdf, zoomLevel, loaded, content }: { pdf: ScriptPdf; zoomLevel: number; loaded: boolean; content(slots: DocumentSlots): ReactNode }) {
   const pdfContentDark = usePdfContentIsDark();
-  const contentShown = useDocumentContentStep(loaded);
   const [bar, setBar] = useState<HTMLElement | null>(null);
   const [view, setView] = useState<HTMLElement | null>(null);
   const [column, setColumn] = useState<HTMLElement | null>(null);
@@ -100,7 +79,7 @@ function DocumentFrame({ pdf, zoomLevel, loaded, content }: { pdf: ScriptPdf; zo
         <div ref={setColumn} style={{ display: "contents" }} />
         {!loaded && <LoadingText cover />}
       </Box>
-      {contentShown && bar && view && column && content({ bar, view, column })}
+      {loaded && bar && view && column && content({ bar, view, column })}
     </>
   );
 }
