@@ -3,7 +3,8 @@
 // store; the screens render once the replicas hold the document.
 import "../../foundation/crdt/pageEngine";
 
-import { useState, type ReactNode } from "react";
+import { useCallback, useState, type ReactNode } from "react";
+import { flushSync } from "react-dom";
 import { Provider } from "react-redux";
 
 import { WindowCrdtSync } from "../../foundation/crdt/CrdtSyncComponent";
@@ -60,10 +61,14 @@ export function ShowWindowRoot({ children, loading, early = false }: { children:
   // The window's own UI state (open modal, arrow moves), for automation too.
   (globalThis as { wrenfoldState?: Record<string, unknown> }).wrenfoldState!.uiState = store.getState;
   const [initialized, setInitialized] = useState(false);
+  // An early window renders the replicas' arrival at once (by then it only lifts its loading
+  // text): rendered in a task of its own, it waited behind the script viewer's tasks, which come
+  // by the hundred while the viewer opens the script.
+  const setCrdtInitialized = useCallback((value: boolean) => (early && value ? flushSync(() => setInitialized(true)) : setInitialized(value)), [early]);
   const [loadFailure, setLoadFailure] = useState<LoadFailure | null>(null);
   return (
     <Provider store={store}>
-      <WindowCrdtSync setCrdtInitialized={setInitialized} ensureActiveUser={ensureActiveUser} reportLoadFailure={setLoadFailure} />
+      <WindowCrdtSync setCrdtInitialized={setCrdtInitialized} ensureActiveUser={ensureActiveUser} reportLoadFailure={setLoadFailure} />
       <ReplicasLoaded.Provider value={initialized}>{initialized || early ? children : loading}</ReplicasLoaded.Provider>
       {!initialized && <ShowStartNotice failure={loadFailure} loading={early} />}
     </Provider>

@@ -3,7 +3,7 @@
 // refers to, and the page labels at those points. Everything here lives in the frame's document,
 // so it is styled inline (the page's component styles do not reach the frame).
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
-import { createPortal } from "react-dom";
+import { createPortal, flushSync } from "react-dom";
 import { cueOverlayTheme } from "../../../foundation/theme/palettes";
 import { cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelDoneKey, labelMarkFaded, labelPart, MOUNTED_PAGE_DISTANCE, readableText, type LabelPart } from "../cueDrawing";
 import { ARROW_GEOMETRY_EVENT, createArrowPainter, createArrowResolver, withFollowingEnd } from "./arrowLayer";
@@ -49,7 +49,32 @@ interface CueBodyProps {
   onSelect(cueId: string, keys: ClickModifiers): void;
 }
 
+// One observer takes every body's size, after the frame's own layout and before it is drawn,
+// all in one render: a body that read its width as it mounted forced a layout of the frame (and
+// of the window around it, mounting too) in the middle of the cue layers' first mount.
+const bodySizeListeners = new Map<Element, () => void>();
+let bodySizes: ResizeObserver | null = null;
 let cueBodiesDrawn = false;
+
+function observeBodySize(element: Element, onSize: () => void): () => void {
+  bodySizes ??= new ResizeObserver((entries) => {
+    flushSync(() => {
+      for (const entry of entries) bodySizeListeners.get(entry.target)?.();
+    });
+    // For the benchmarks: when the window first drew cue bodies, laid out and placed (a user
+    // timing mark).
+    if (!cueBodiesDrawn) {
+      cueBodiesDrawn = true;
+      performance.mark("cue-bodies-drawn");
+    }
+  });
+  bodySizeListeners.set(element, onSize);
+  bodySizes.observe(element);
+  return () => {
+    bodySizeListeners.delete(element);
+    bodySizes?.unobserve(element);
+  };
+}
 
 const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, selected, dimmed, standby, linkedLabel, editing, warningLines, onSelect }: CueBodyProps) {
   const ref = useRef<HTMLDivElement>(null);
@@ -57,26 +82,16 @@ const CueBody = memo(function CueBody({ cue, category, page, zoom, cueScale, sel
   useLayoutEffect(() => {
     const element = ref.current;
     if (!element) return;
-    const measure = () => {
+    // A size change after the first (an editor opening or closing, in steps) moves the arrows
+    // that end at the body.
+    let size: string | null = null;
+    return observeBodySize(element, () => {
       const w = element.offsetWidth;
       setWidth((old) => (Math.abs(old - w) >= 2 ? w : old));
-    };
-    measure();
-    // For the benchmarks: when the window first drew cue bodies (a user timing mark).
-    if (!cueBodiesDrawn) {
-      cueBodiesDrawn = true;
-      performance.mark("cue-bodies-drawn");
-    }
-    // A size change (an editor opening or closing, in steps) moves the arrows that end at the body.
-    let size = `${element.offsetWidth}x${element.offsetHeight}`;
-    const observer = new ResizeObserver(() => {
-      measure();
-      const now = `${element.offsetWidth}x${element.offsetHeight}`;
-      if (now !== size) element.ownerDocument.dispatchEvent(new Event(ARROW_GEOMETRY_EVENT));
+      const now = `${w}x${element.offsetHeight}`;
+      if (size !== null && now !== size) element.ownerDocument.dispatchEvent(new Event(ARROW_GEOMETRY_EVENT));
       size = now;
     });
-    observer.observe(element);
-    return () => observer.disconnect();
   }, []);
   const { left, top } = cueBodyPlacement(cue.cuePosition, page.heightPoints, page.width / zoom, width + 6, cueScale);
   const fill = dimmed ? dim(category.color) : category.color;
