@@ -20,9 +20,11 @@ export function AnimatedGroup({ shown, children }: { shown: boolean; children: R
     }
     const element = box.current;
     if (!element) return;
+    // A leaving group keeps its clipping until it is removed: at width 0 its content would
+    // otherwise show for the frames before the removal.
     const settle = () => {
-      element.style.overflow = "";
-      if (!shown) setPresent(false);
+      if (shown) element.style.overflow = "";
+      else setPresent(false);
     };
     if (prefersReducedMotion() || typeof element.animate !== "function") return settle();
     // From wherever an interrupted animation left the group.
@@ -48,8 +50,11 @@ export function AnimatedGroup({ shown, children }: { shown: boolean; children: R
       clearTimeout(timer);
       settle();
     };
+    // An animation behind on a busy machine: a growing group takes its own width at once; a
+    // shrinking one keeps its held width until it is removed (cancelled, it would flash back at
+    // full width for the frames before the removal).
     const timer = setTimeout(() => {
-      animation.cancel();
+      if (shown) animation.cancel();
       finish();
     }, duration + GROUP_SETTLE_GRACE_MS);
     animation.onfinish = finish;
