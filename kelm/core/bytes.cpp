@@ -4,42 +4,50 @@
 
 namespace kelm {
 
+// Numbers are staged and appended in one piece: pushed byte by byte, a fresh buffer grew (and was
+// copied) once per byte of its first few numbers.
 void write_uleb128(Bytes& out, std::uint64_t value) {
+  std::uint8_t staged[10];
+  std::size_t n = 0;
   do {
     std::uint8_t byte = value & 0x7f;
     value >>= 7;
     if (value != 0) byte |= 0x80;
-    out.push_back(byte);
+    staged[n++] = byte;
   } while (value != 0);
+  out.insert(out.end(), staged, staged + n);
 }
 
 void write_sleb128(Bytes& out, std::int64_t value) {
+  std::uint8_t staged[10];
+  std::size_t n = 0;
   bool more = true;
   while (more) {
     std::uint8_t byte = value & 0x7f;
     value >>= 7;  // arithmetic shift keeps the sign
     more = !((value == 0 && (byte & 0x40) == 0) || (value == -1 && (byte & 0x40) != 0));
     if (more) byte |= 0x80;
-    out.push_back(byte);
+    staged[n++] = byte;
   }
+  out.insert(out.end(), staged, staged + n);
 }
 
-void write_u16_le(Bytes& out, std::uint16_t v) {
-  out.push_back(v & 0xff);
-  out.push_back(v >> 8);
+namespace {
+
+template <int N>
+void write_fixed(Bytes& out, std::uint64_t v, bool big_endian) {
+  std::uint8_t staged[N];
+  for (int i = 0; i < N; ++i) staged[big_endian ? N - 1 - i : i] = (v >> (8 * i)) & 0xff;
+  out.insert(out.end(), staged, staged + N);
 }
-void write_u32_le(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 0xff);
-}
-void write_u64_le(Bytes& out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back((v >> (8 * i)) & 0xff);
-}
-void write_u32_be(Bytes& out, std::uint32_t v) {
-  for (int i = 3; i >= 0; --i) out.push_back((v >> (8 * i)) & 0xff);
-}
-void write_u64_be(Bytes& out, std::uint64_t v) {
-  for (int i = 7; i >= 0; --i) out.push_back((v >> (8 * i)) & 0xff);
-}
+
+}  // namespace
+
+void write_u16_le(Bytes& out, std::uint16_t v) { write_fixed<2>(out, v, false); }
+void write_u32_le(Bytes& out, std::uint32_t v) { write_fixed<4>(out, v, false); }
+void write_u64_le(Bytes& out, std::uint64_t v) { write_fixed<8>(out, v, false); }
+void write_u32_be(Bytes& out, std::uint32_t v) { write_fixed<4>(out, v, true); }
+void write_u64_be(Bytes& out, std::uint64_t v) { write_fixed<8>(out, v, true); }
 
 std::uint32_t load_u32_le(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |

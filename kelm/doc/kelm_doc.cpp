@@ -42,7 +42,7 @@ base::Result<Bytes, KelmError> updates_blob(const OpLog& log, const SharedArena&
                                             const std::vector<IdSpan>& spans) {
   SharedArenaTable table(arena);
   WF_TRY(Bytes body, log.store().export_blocks(spans, table));
-  return write_blob_with_header(EncodeMode::FastUpdates, body.size(), [&](Bytes& out) -> base::Result<void, KelmError> {
+  return write_blob_with_header(EncodeMode::FastUpdates, kBlobHeaderSize + body.size(), [&](Bytes& out) -> base::Result<void, KelmError> {
     out.insert(out.end(), body.begin(), body.end());
     return {};
   });
