@@ -51,15 +51,15 @@ std::string i128_to_string(i128 v) {
 }
 
 void write_uleb128_u128(Bytes& out, u128 v) {
-  std::uint8_t staged[19];
-  std::size_t n = 0;
+  std::size_t len = 1;
+  for (u128 rest = v >> 7; rest; rest >>= 7) ++len;
+  reserve_more(out, len);
   do {
     std::uint8_t byte = static_cast<std::uint8_t>(v & 0x7f);
     v >>= 7;
     if (v) byte |= 0x80;
-    staged[n++] = byte;
+    out.push_back(byte);
   } while (v);
-  out.insert(out.end(), staged, staged + n);
 }
 
 std::optional<u128> read_uleb128_u128(ByteReader& in) {

@@ -4,41 +4,37 @@
 
 namespace kelm {
 
-// Numbers are staged and appended in one piece: pushed byte by byte, a fresh buffer grew (and was
-// copied) once per byte of its first few numbers.
+// Each number first makes room for its bytes: pushed one by one into a fresh buffer, they grew
+// it (and copied it) once per byte of the first few numbers. Exactly its bytes, so that a buffer
+// sized for what it is to hold stays so.
 void write_uleb128(Bytes& out, std::uint64_t value) {
-  std::uint8_t staged[10];
-  std::size_t n = 0;
+  reserve_more(out, uleb128_len(value));
   do {
     std::uint8_t byte = value & 0x7f;
     value >>= 7;
     if (value != 0) byte |= 0x80;
-    staged[n++] = byte;
+    out.push_back(byte);
   } while (value != 0);
-  out.insert(out.end(), staged, staged + n);
 }
 
 void write_sleb128(Bytes& out, std::int64_t value) {
-  std::uint8_t staged[10];
-  std::size_t n = 0;
+  reserve_more(out, 10);
   bool more = true;
   while (more) {
     std::uint8_t byte = value & 0x7f;
     value >>= 7;  // arithmetic shift keeps the sign
     more = !((value == 0 && (byte & 0x40) == 0) || (value == -1 && (byte & 0x40) != 0));
     if (more) byte |= 0x80;
-    staged[n++] = byte;
+    out.push_back(byte);
   }
-  out.insert(out.end(), staged, staged + n);
 }
 
 namespace {
 
 template <int N>
 void write_fixed(Bytes& out, std::uint64_t v, bool big_endian) {
-  std::uint8_t staged[N];
-  for (int i = 0; i < N; ++i) staged[big_endian ? N - 1 - i : i] = (v >> (8 * i)) & 0xff;
-  out.insert(out.end(), staged, staged + N);
+  reserve_more(out, N);
+  for (int i = 0; i < N; ++i) out.push_back((v >> (8 * (big_endian ? N - 1 - i : i))) & 0xff);
 }
 
 }  // namespace
