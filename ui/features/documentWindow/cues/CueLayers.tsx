@@ -195,24 +195,28 @@ const CuePage = memo(
         }}
       >
         {/* The page's background lies under the arrow layer and its bodies over it, so that arrows
-            between two bodies show on the page and run behind the bodies they start from. */}
-        <div
-          id={`VirtualCuePageCueLayer${p.page}`}
-          style={{
-            position: "absolute",
-            left: 0,
-            top: 0,
-            width: p.width / zoom,
-            height: p.height / zoom,
-            transform: "scale(var(--cue-scale, 1))",
-            transformOrigin: "top left",
-            zIndex: expanded ? EXPANDED_CUE_Z_INDEX : CUE_Z_INDEX,
-          }}
-        >
-          {bodies.map((body) => (
-            <CueBody key={body.cue.id} {...body} page={p} zoom={zoom} onSelect={onSelect} />
-          ))}
-        </div>
+            between two bodies show on the page and run behind the bodies they start from. A page
+            without bodies (most of a long script's, away from the current page) has no layer:
+            each is a scaled stacking context that every frame's paint and layering walk. */}
+        {bodies.length > 0 && (
+          <div
+            id={`VirtualCuePageCueLayer${p.page}`}
+            style={{
+              position: "absolute",
+              left: 0,
+              top: 0,
+              width: p.width / zoom,
+              height: p.height / zoom,
+              transform: "scale(var(--cue-scale, 1))",
+              transformOrigin: "top left",
+              zIndex: expanded ? EXPANDED_CUE_Z_INDEX : CUE_Z_INDEX,
+            }}
+          >
+            {bodies.map((body) => (
+              <CueBody key={body.cue.id} {...body} page={p} zoom={zoom} onSelect={onSelect} />
+            ))}
+          </div>
+        )}
       </div>
     );
   },
