@@ -311,7 +311,7 @@ export async function startViewerPage(): Promise<ViewerApplication> {
       return pdfDocument.saveDocument();
     },
   };
-  showDrawnPagesAsStills(eventBus);
+  showDrawnPagesAsStills(eventBus, pdfViewer.container);
   eventBus.on("annotationeditoruimanager", ({ uiManager }: { uiManager: unknown }) => (app.annotationEditorUIManager = uiManager));
   eventBus.on("pagesinit", () => {
     pdfViewer.currentScaleValue = initialZoom === null ? "auto" : String(initialZoom);
