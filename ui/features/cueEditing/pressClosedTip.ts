@@ -1,7 +1,7 @@
 // A control's tooltip that a press puts away: it named what the control does, and once pressed
 // (an add-cue button opens an editor beside it) it would stand over the work while the pointer
 // rests on the control and the user types. It shows again once the pointer left and came back.
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useRef, useState, type PointerEvent } from "react";
 
 /** Props for a controlled MUI Tooltip (`open`, `onOpen`, `onClose`) and for its control. */
 export function usePressClosedTip() {
@@ -15,8 +15,12 @@ export function usePressClosedTip() {
     pressed.current = true;
     setOpen(false);
   }, []);
-  const onPointerLeave = useCallback(() => {
-    pressed.current = false;
+  // Only a pointer that is really gone: WebKitGTK also tells of a leave when the press's pointer
+  // capture ends with the pointer still on the control.
+  const onPointerLeave = useCallback((event: PointerEvent<HTMLElement>) => {
+    const box = event.currentTarget.getBoundingClientRect();
+    const inside = event.clientX >= box.left && event.clientX < box.right && event.clientY >= box.top && event.clientY < box.bottom;
+    if (!inside) pressed.current = false;
   }, []);
   return { tip: { open, onOpen, onClose }, onPress, onPointerLeave };
 }
