@@ -1,6 +1,6 @@
 import CloseIcon from "@mui/icons-material/Close";
 import { Box, Dialog, Divider, Fade, IconButton, Typography, useMediaQuery, type SxProps, type Theme } from "@mui/material";
-import type { KeyboardEvent, ReactNode } from "react";
+import { useState, type KeyboardEvent, type ReactNode } from "react";
 
 export type ModalSize = "xs" | "sm" | "md" | "lg" | "xl" | "2xl" | "full";
 
@@ -26,8 +26,22 @@ export interface ModalFrameProps {
 }
 
 // The frame every dialog of the pages is drawn in: a header with icon, title and close button,
-// a scrolling body and an optional right-aligned footer; a bottom sheet on narrow screens.
-export function ModalFrame({
+// a scrolling body and an optional right-aligned footer; a bottom sheet on narrow screens. A
+// dialog not opened yet draws nothing, as a closed one does, but without the dialog's own
+// components and its media query: a window holds many closed dialogs, rendered with its
+// first screens. Once opened it stays mounted, so that it fades out as it closes.
+export function ModalFrame(props: ModalFrameProps) {
+  return useOpenedOnce(props.open) ? <OpenedModalFrame {...props} /> : null;
+}
+
+/** Whether a dialog is open or has been: what draws nothing until then need not be mounted. */
+export function useOpenedOnce(open: boolean): boolean {
+  const [opened, setOpened] = useState(open);
+  if (open && !opened) setOpened(true);
+  return open || opened;
+}
+
+function OpenedModalFrame({
   open, onClose, title, icon, children, footer, size = "sm", height, maxHeight, maxWidth, ariaLabel, bodySx,
   noBodyPadding = false, closeButtonAriaLabel, onKeyDown,
 }: ModalFrameProps) {

@@ -4,16 +4,27 @@ import { ModalFrame } from "../../foundation/ModalFrame";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import { uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
 
+const figure = { fontVariantNumeric: "tabular-nums" };
+
 export function FileSummaryDialog({ model }: { model: DocumentModel }) {
   const open = useAppSelector((s) => s.window.currentFullscreenModal === "aboutShowFile");
   const dispatch = useAppDispatch();
   const close = () => dispatch(uiActions.setFullscreenModal({ modal: "none" }));
+  return (
+    <ModalFrame open={open} onClose={close} title="File Summary" size="sm" ariaLabel="File Summary" footer={<Button onClick={close}>Close</Button>}>
+      <FileSummary model={model} />
+    </ModalFrame>
+  );
+}
+
+// The figures, counted only while the dialog shows them (the closed dialog renders with every
+// change of the show).
+function FileSummary({ model }: { model: DocumentModel }) {
   const categories = [...model.categories.values()];
   const counts = new Map<string, number>();
   for (const cue of model.cues) counts.set(cue.cueCategory, (counts.get(cue.cueCategory) ?? 0) + 1);
-  const figure = { fontVariantNumeric: "tabular-nums" };
   return (
-    <ModalFrame open={open} onClose={close} title="File Summary" size="sm" ariaLabel="File Summary" footer={<Button onClick={close}>Close</Button>}>
+    <>
       <Box id="aboutShowFile" sx={{ bgcolor: "action.hover", borderRadius: 1, p: 2, display: "flex", gap: 4, mb: 2 }}>
         <Box>
           <Typography variant="caption" color="text.secondary">Total Cues</Typography>
@@ -45,6 +56,6 @@ export function FileSummaryDialog({ model }: { model: DocumentModel }) {
           ))}
         </TableBody>
       </Table>
-    </ModalFrame>
+    </>
   );
 }

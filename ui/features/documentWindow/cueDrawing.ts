@@ -5,9 +5,12 @@ import type { Cue, DisplayCategory, PagePoint } from "./showTypes";
 // Cue bodies and destination labels are mounted only this many pages either side of the
 // current page.
 export const MOUNTED_PAGE_DISTANCE = 6;
+// A window's first drawing holds the pages in view and their neighbours; the others up to
+// MOUNTED_PAGE_DISTANCE come a frame later.
+export const FIRST_DRAWN_PAGE_DISTANCE = 2;
 
-export function isCueDrawn(cue: Cue, category: DisplayCategory | undefined, currentPage: number): boolean {
-  return (category?.visible ?? true) && Math.abs(cue.cuePosition.page - currentPage) <= MOUNTED_PAGE_DISTANCE;
+export function isCueDrawn(cue: Cue, category: DisplayCategory | undefined, currentPage: number, distance = MOUNTED_PAGE_DISTANCE): boolean {
+  return (category?.visible ?? true) && Math.abs(cue.cuePosition.page - currentPage) <= distance;
 }
 
 // Where a body sits in its page's cue layer (unzoomed pixels): the stored y is the body's

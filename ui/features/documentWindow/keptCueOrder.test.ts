@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { sortCuesByPosition } from "../cues/cueOrder";
-import { keptCueOrder } from "./keptCueOrder";
+import { cueOrderOf, keptCueOrder } from "./keptCueOrder";
 import type { Cue } from "./showTypes";
 
 const cue = (id: string, y: number, notes = "", page = 1) => ({ id, cueNotes: notes, cuePosition: { x: 0, y, page } }) as unknown as Cue;
@@ -32,5 +32,26 @@ describe("keptCueOrder", () => {
   it("keeps the sorted list itself when no cue changed", () => {
     const first = keptCueOrder(undefined, stored, sortCuesByPosition);
     expect(keptCueOrder(first, [...stored], sortCuesByPosition).sorted).toBe(first.sorted);
+  });
+});
+
+describe("cueOrderOf", () => {
+  it("sorts a stored list once for every reader, into a list of its own", () => {
+    let sorts = 0;
+    const sort = (list: Cue[]) => {
+      sorts += 1;
+      return sortCuesByPosition(list);
+    };
+    const list = [...stored];
+    const first = cueOrderOf(list, sort);
+    expect(cueOrderOf(list, sort)).toBe(first);
+    // The window's render and its handlers each keep an order of their own from the same state.
+    expect(keptCueOrder(undefined, list, sort).sorted).toBe(first);
+    expect(sorts).toBe(1);
+    expect(first.map((c) => c.id)).toEqual(["high", "middle", "low"]);
+    expect(list).toEqual(stored);
+    // Another list is sorted anew.
+    expect(cueOrderOf([...list], sort)).not.toBe(first);
+    expect(sorts).toBe(2);
   });
 });

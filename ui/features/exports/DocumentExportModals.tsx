@@ -1,10 +1,11 @@
 // The document window's export and merge dialogs, opened by the core's menu events through the page's
 // modal field so a busy dialog is never replaced under the user.
 import { currentWindowLabel } from "../../foundation/appInvoke";
+import { useOpenedOnce } from "../../foundation/ModalFrame";
 import { useAppEvent } from "../../foundation/useAppEvent";
 import { uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
 import { MergeDialog } from "../merge/MergeDialog";
-import { useViewer } from "../documentWindow/viewer/ViewerContext";
+import { useViewerNow } from "../documentWindow/viewer/ViewerContext";
 import { viewerPageGeometry } from "../tableView/tableAdd";
 import { CsvExportModal } from "./CsvExportModal";
 import { PdfExportModal } from "./pdfExport/PdfExportModal";
@@ -17,13 +18,20 @@ export function DocumentExportModals({ documentName }: { documentName: string })
   useAppEvent("ExportPdf", () => dispatch(uiActions.setFullscreenModal({ modal: "printSettings" })), { target });
   useAppEvent("MergeShowFile", () => dispatch(uiActions.setFullscreenModal({ modal: "merge" })), { target });
   const close = () => dispatch(uiActions.setFullscreenModal({ modal: "none" }));
-  const viewer = useViewer();
-  const scriptPages = () => (viewer.ready ? { pages: viewerPageGeometry(viewer), zoom: viewer.zoom } : null);
+  const viewerNow = useViewerNow();
+  const scriptPages = () => {
+    const viewer = viewerNow();
+    return viewer.ready ? { pages: viewerPageGeometry(viewer), zoom: viewer.zoom } : null;
+  };
+  // The menu's events are heard from the start; the dialogs, closed until one comes, are
+  // mounted then (mounted with the window's first screens, they cost its open).
+  const csvExport = useOpenedOnce(modal === "exportTable");
+  const merge = useOpenedOnce(modal === "merge");
   return (
     <>
-      <CsvExportModal open={modal === "exportTable"} onClose={close} documentName={documentName} />
+      {csvExport && <CsvExportModal open={modal === "exportTable"} onClose={close} documentName={documentName} />}
       {modal === "printSettings" && <PdfExportModal open onClose={close} documentName={documentName} />}
-      <MergeDialog open={modal === "merge"} onClose={close} scriptPages={scriptPages} />
+      {merge && <MergeDialog open={modal === "merge"} onClose={close} scriptPages={scriptPages} />}
     </>
   );
 }

@@ -7,7 +7,7 @@ import { isPageDestination } from "../cues/cueTypes";
 import { scriptBytesNow, showScriptNow, takeScript, type ShowScript } from "../documentWindow/showScript";
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
 import { closeUndoStep, undoCoordinator } from "../../foundation/crdt/pageUndoCoordinator";
-import { useViewer } from "../documentWindow/viewer/ViewerContext";
+import { useViewerNow, type useViewer } from "../documentWindow/viewer/ViewerContext";
 import { clearAllCueSelections } from "../show/sessionActions";
 import { showActions } from "../show/showActions";
 import { getShowState } from "../show/stores";
@@ -137,11 +137,10 @@ function viewerDocument(viewer: { current: Viewer }, store: UiStore): ReplaceDoc
 
 export function DocumentPdfImport() {
   const store = useStore() as UiStore;
-  const viewer = useViewer();
-  const latest = useRef(viewer);
-  latest.current = viewer;
+  const viewerNow = useViewerNow();
+  const latest = useMemo(() => ({ get current() { return viewerNow(); } }), [viewerNow]);
   const modal = useMemo(() => storeModalHost(store), [store]);
-  const document = useMemo(() => viewerDocument(latest, store), [store]);
+  const document = useMemo(() => viewerDocument(latest, store), [latest, store]);
   const askToCancel = useRef<() => void>(() => undefined);
   // Another modal asked for while the import works waits as pending; the dialog then asks
   // whether to stop.

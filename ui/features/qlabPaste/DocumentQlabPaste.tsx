@@ -7,14 +7,14 @@ import { getShowState } from "../show/stores";
 import { prepareNewCues } from "../cueEditing/addCues";
 import { POINT_TO_PIXEL } from "../documentWindow/geometry";
 import { pdfjs } from "../documentWindow/viewer/pdfjsAdapter";
-import { useViewer } from "../documentWindow/viewer/ViewerContext";
+import { useViewerNow } from "../documentWindow/viewer/ViewerContext";
 import { uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
 import type { QlabPasteCue } from "./qlabLines";
 import { QlabPasteDialog } from "./QlabPasteDialog";
 
 export function DocumentQlabPaste() {
   const dispatch = useAppDispatch();
-  const viewer = useViewer();
+  const viewerNow = useViewerNow();
   const open = useAppSelector((state) => state.window.currentFullscreenModal === "importQlab");
   const waiting = useAppSelector((state) => state.window.qlabPasteCues) as QlabPasteCue[];
   const categories = useShowSelector((state) => state.cueCategories);
@@ -24,6 +24,7 @@ export function DocumentQlabPaste() {
   };
   const paste = (categoryId: string) => {
     const state = getShowState();
+    const viewer = viewerNow();
     const count = pdfjs.getPageCount(viewer);
     const zoom = viewer.zoom || 1;
     const pages = {

@@ -18,8 +18,10 @@ const components = {
   },
 };
 
-export const lightTheme: Theme = createTheme({
-  palette: {
+// The application's two themes, each made when first used: a page shows one, and making a theme
+// takes a few milliseconds of the page's start.
+const themeOptions = {
+  light: {
     mode: "light",
     primary: { main: "#829FFF", light: "#7584dc" },
     secondary: { main: "#3f51b5" },
@@ -29,11 +31,7 @@ export const lightTheme: Theme = createTheme({
     text: { primary: "#373044", secondary: "#333333" },
     divider: "#B0B5B5",
   },
-  components,
-});
-
-export const darkTheme: Theme = createTheme({
-  palette: {
+  dark: {
     mode: "dark",
     primary: { main: "#7033FF", light: "#a47dffff" },
     secondary: { main: "#3f51b5" },
@@ -44,20 +42,16 @@ export const darkTheme: Theme = createTheme({
     action: { disabledBackground: "#38323D", disabled: "#666666" },
     divider: "#333333",
   },
-  components,
-});
+} as const;
+const themes: Partial<Record<keyof typeof themeOptions, Theme>> = {};
 
-// Cues, arrows and labels on the script pages keep this theme whatever the application's.
-export const cueOverlayTheme: Theme = createTheme({
-  palette: {
-    mode: "light",
-    primary: { main: "#6B8EFF", light: "#7584dc" },
-    secondary: { main: "#3f51b5" },
-    background: { default: "#F0F0F3", paper: "#F7FAFF" },
-    additionalLayers: { layer1: "#B0C2FF" },
-    virtualCuePageBackground: "#D9D9D9",
-    text: { primary: "#000000", secondary: "#000000" },
-    divider: "#D4D4D4",
-  },
-  components,
-});
+export function appTheme(mode: keyof typeof themeOptions): Theme {
+  return (themes[mode] ??= createTheme({ palette: themeOptions[mode], components }));
+}
+
+// Cues, arrows and labels on the script pages keep these colours whatever the application's theme.
+export const cueOverlayColours = {
+  paper: "#F7FAFF",
+  virtualCuePageBackground: "#D9D9D9",
+  divider: "#D4D4D4",
+} as const;

@@ -2,8 +2,11 @@ import { act, render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import type { Answer } from "../testing/fakeShell";
 import { fakeShellPerTest } from "../testing/fakeShellPerTest";
-import { darkTheme, lightTheme } from "./palettes";
+import { appTheme } from "./palettes";
 import { chooseAppTheme, pdfContentIsDark, useAppTheme, usePdfContentIsDark, useThemePreference } from "./themeHooks";
+
+const lightTheme = appTheme("light");
+const darkTheme = appTheme("dark");
 
 const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 

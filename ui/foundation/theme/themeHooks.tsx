@@ -4,13 +4,13 @@ import { appInvoke } from "../appInvoke";
 import { currentPlatform } from "../platform";
 import { ownWindow } from "../titleBar/windowActions";
 import { useAppEvent } from "../useAppEvent";
-import { darkTheme, lightTheme } from "./palettes";
+import { appTheme } from "./palettes";
 
 export type ThemePreference = "system" | "light" | "dark";
 export type PdfContentTheme = "light" | "followAppTheme" | "dark";
 
 export function chooseAppTheme(preference: string, systemPrefersDark: boolean) {
-  return preference === "dark" || (preference === "system" && systemPrefersDark) ? darkTheme : lightTheme;
+  return preference === "dark" || (preference === "system" && systemPrefersDark) ? appTheme("dark") : appTheme("light");
 }
 
 export function pdfContentIsDark(preference: string, appIsDark: boolean): boolean {

@@ -4,8 +4,8 @@
 // so it is styled inline (the page's component styles do not reach the frame).
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { createPortal, flushSync } from "react-dom";
-import { cueOverlayTheme } from "../../../foundation/theme/palettes";
-import { cueBodyNotes, cueBodyPlacement, cueBodyTitle, isCueDrawn, labelDoneKey, labelMarkFaded, labelPart, MOUNTED_PAGE_DISTANCE, readableText, type LabelPart } from "../cueDrawing";
+import { cueOverlayColours } from "../../../foundation/theme/palettes";
+import { cueBodyNotes, cueBodyPlacement, cueBodyTitle, FIRST_DRAWN_PAGE_DISTANCE, isCueDrawn, labelDoneKey, labelMarkFaded, labelPart, MOUNTED_PAGE_DISTANCE, readableText, type LabelPart } from "../cueDrawing";
 import { ARROW_GEOMETRY_EVENT, createArrowPainter, createArrowResolver, withFollowingEnd } from "./arrowLayer";
 import { categoryOf, standbyOf, type DocumentModel } from "../documentModel";
 import { POINT_TO_PIXEL, type PageSize } from "../geometry";
@@ -30,7 +30,7 @@ const STANDBY_COLOUR = "#f5c542";
 const MAX_ARROW_RETRIES = 120;
 export const CUE_Z_INDEX = 3;
 export const EXPANDED_CUE_Z_INDEX = 23;
-const paper = cueOverlayTheme.palette.background.paper;
+const paper = cueOverlayColours.paper;
 const dim = (colour: string) => `color-mix(in srgb, ${colour} 50%, ${paper} 50%)`;
 
 interface CueBodyProps {
@@ -186,11 +186,11 @@ const CuePage = memo(
           width: p.width,
           height: p.height,
           boxSizing: "border-box",
-          background: cueOverlayTheme.palette.virtualCuePageBackground,
+          background: cueOverlayColours.virtualCuePageBackground,
           // Its edge is drawn over the page, not beside its content: the bodies' layer starts at
           // the page's corner, the point their positions, their arrows and the editing layers
           // are measured from (a border would move the bodies 1 px off them).
-          boxShadow: `inset 0 0 0 1px ${cueOverlayTheme.palette.divider}`,
+          boxShadow: `inset 0 0 0 1px ${cueOverlayColours.divider}`,
           pointerEvents: "none",
         }}
       >
@@ -382,10 +382,11 @@ function useLoadedPageSizes(): PageSize[] | null {
   return sizes && sizes.pdf === pdf ? sizes.sizes : null;
 }
 
-// A window opens with the cue pages around the current page, the ones that hold bodies; the
-// blank pages of the rest of a long script (hundreds of elements, each styled) come in a task
-// of their own once the first ones are drawn, so that the first cues are not held back by
-// pages nobody sees yet. A page that draws no frames (hidden) gets them a little later.
+// A window opens with the cue pages in view and their neighbours, with their bodies and labels;
+// the others within MOUNTED_PAGE_DISTANCE and the blank pages of the rest of a long script
+// (hundreds of elements, each styled) come in a task of their own once the first ones are
+// drawn, so that the first cues are not held back by what nobody sees yet. A page that draws no
+// frames (hidden) gets them a little later.
 const LONGEST_PAGE_WAIT_MS = 100;
 
 function useAllPagesAfterFirstDraw(laidOut: boolean): boolean {
@@ -451,19 +452,20 @@ export const CueLayers = memo(function CueLayers({ model, onSelectCue, linkedGro
 
   const current = useViewerPage();
   const allPages = useAllPagesAfterFirstDraw(pages.length > 0);
+  const distance = allPages ? MOUNTED_PAGE_DISTANCE : FIRST_DRAWN_PAGE_DISTANCE;
   const selected = useMemo(() => new Set(model.selection), [model.selection]);
   // The show's part alone decides which cues are drawn: a Go keeps the lists.
   const { cues, categories } = model;
   const byPage = useMemo(() => {
     const map = new Map<number, Cue[]>();
     for (const cue of cues) {
-      if (!isCueDrawn(cue, categoryOf({ categories }, cue.cueCategory), current)) continue;
+      if (!isCueDrawn(cue, categoryOf({ categories }, cue.cueCategory), current, distance)) continue;
       const list = map.get(cue.cuePosition.page) ?? [];
       list.push(cue);
       map.set(cue.cuePosition.page, list);
     }
     return map;
-  }, [cues, categories, current]);
+  }, [cues, categories, current, distance]);
   const byId = useMemo(() => new Map(model.cues.map((c) => [c.id, c])), [model.cues]);
 
   // The labels' contents come from the show alone; only their faded parts follow the session.
@@ -471,7 +473,7 @@ export const CueLayers = memo(function CueLayers({ model, onSelectCue, linkedGro
     const out: LabelData[] = [];
     for (const cue of model.cues) {
       const d = cue.cueDestination;
-      if (!isPageDestination(d) || Math.abs(d.pagePosition.page - current) > MOUNTED_PAGE_DISTANCE) continue;
+      if (!isPageDestination(d) || Math.abs(d.pagePosition.page - current) > distance) continue;
       const page = pages[d.pagePosition.page - 1];
       if (!page) continue;
       const group = linkedGroup([cue.id]).map((id) => byId.get(id)).filter((c): c is Cue => !!c);
@@ -488,7 +490,7 @@ export const CueLayers = memo(function CueLayers({ model, onSelectCue, linkedGro
     return out;
     // The session's part of the model does not change what the labels say.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [model.cues, model.categories, current, pages, linkedGroup, byId]);
+  }, [model.cues, model.categories, current, distance, pages, linkedGroup, byId]);
   const isDone = (c: Cue) => standbyOf(model, c.id) === "complete" || categoryOf(model, c.cueCategory).visibility === "skipped";
 
   const performing = model.mode !== "editMode";
@@ -516,7 +518,7 @@ export const CueLayers = memo(function CueLayers({ model, onSelectCue, linkedGro
       {createPortal(
         <>
           {pages.map((p) =>
-            allPages || Math.abs(p.page - current) <= MOUNTED_PAGE_DISTANCE ? (
+            allPages || Math.abs(p.page - current) <= distance ? (
               <CuePage key={p.page} page={p} zoom={zoom} bodies={(byPage.get(p.page) ?? NO_CUES).map(bodyState)} onSelect={onSelectCue} />
             ) : null,
           )}

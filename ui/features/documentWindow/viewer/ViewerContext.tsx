@@ -21,6 +21,10 @@ interface ViewerContextState extends ViewerContextValue {
 
 const ViewerContext = createContext<ViewerContextState | null>(null);
 const ViewerPageContext = createContext(1);
+// The viewer as it stands when asked, for what reads it only in handlers (the closed dialogs):
+// they are not rendered again at each of the viewer's changes, which come by the dozen while it
+// opens the script.
+const ViewerNowContext = createContext<(() => ViewerContextState) | null>(null);
 
 export function ViewerProvider({ children }: { children: ReactNode }) {
   const [viewer, setViewerState] = useState<ViewerContextValue>({ document: null, window: null });
@@ -48,16 +52,28 @@ export function ViewerProvider({ children }: { children: ReactNode }) {
     }),
     [viewer, layoutVersion, setCurrentPage, zoom, ready],
   );
+  const latest = useRef(value);
+  latest.current = value;
+  const viewerNow = useCallback(() => latest.current, []);
   return (
-    <ViewerContext.Provider value={value}>
-      <ViewerPageContext.Provider value={currentPage}>{children}</ViewerPageContext.Provider>
-    </ViewerContext.Provider>
+    <ViewerNowContext.Provider value={viewerNow}>
+      <ViewerContext.Provider value={value}>
+        <ViewerPageContext.Provider value={currentPage}>{children}</ViewerPageContext.Provider>
+      </ViewerContext.Provider>
+    </ViewerNowContext.Provider>
   );
 }
 
 export function useViewer(): ViewerContextState {
   const value = useContext(ViewerContext);
   if (!value) throw new Error("useViewer outside ViewerProvider");
+  return value;
+}
+
+/** A stable function answering the viewer as it stands; the component is not rendered again at its changes. */
+export function useViewerNow(): () => ViewerContextState {
+  const value = useContext(ViewerNowContext);
+  if (!value) throw new Error("useViewerNow outside ViewerProvider");
   return value;
 }
 
