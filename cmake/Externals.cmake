@@ -111,6 +111,14 @@ else()
   # Asio and Beast: header-only on top of Boost.System, with threads.
   add_library(ext_asio INTERFACE)
   target_link_libraries(ext_asio INTERFACE Boost::system Threads::Threads)
+  # Beast's non-template parts are compiled once here (separate compilation), at the level of the
+  # application's glue that uses them: header-only, the collaboration layer's unit compiled them
+  # itself, 170 CPU-seconds against 148 now (this unit takes 15). Asio's own separate
+  # compilation saved nothing in the units that use Asio alone.
+  add_library(ext_beast STATIC ${PROJECT_SOURCE_DIR}/cmake/beast_src.cpp)
+  target_compile_definitions(ext_beast PUBLIC BOOST_BEAST_SEPARATE_COMPILATION)
+  target_compile_options(ext_beast PRIVATE ${WF_GLUE_COMPILE_OPTIONS})
+  target_link_libraries(ext_beast PUBLIC ext_asio)
 
   find_package(fmt 9 REQUIRED)
   add_library(ext_fmt INTERFACE)

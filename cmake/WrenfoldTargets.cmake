@@ -10,11 +10,10 @@
 # Test programs are compiled at -O0, about a quarter faster than at -O1: they spend their time
 # in the libraries, which keep -O2.
 # The application's own layers (actors, commands, sessions, shell, menus, OSC routes) and its
-# program, the readers of old show-file versions and the step that picks a file's generation
-# (common/showfile_read: it expands every generation's envelope, 32 CPU-seconds at -O2), and the
-# command-line tools are compiled at -O1: they wait on
-# I/O and people, not on the processor, and their heavy units (Asio and Beast coroutines) compile
-# about a third faster at -O1 than at -O2. The engine, the show model and the PDF work keep -O2.
+# program, the readers of old show-file versions and the command-line tools are compiled at -O1:
+# they wait on I/O and people, not on the processor, and their heavy units (Asio and Beast
+# coroutines) compile about a third faster at -O1 than at -O2. The engine, the show model and the
+# PDF work keep -O2.
 # The sanitizer flavours keep line tables, which their reports need.
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
   string(REPLACE "-O3" "-O2" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
@@ -32,7 +31,9 @@ endif()
 # 75, the show model's in 2 instead of 28.
 set(WF_TEST_MODULE_LINK_OPTIONS -O1)
 # Folders (paths from the project root) whose libraries and programs take WF_GLUE_COMPILE_OPTIONS.
-set(WF_GLUE_FOLDERS "^(app/|tools/|common/legacy/|common/showfile_read/)")
+# The step that picks a show file's generation (common/showfile_read) keeps -O2: it spends its 30
+# CPU-seconds reading and expanding templates, and took 29 at -O1.
+set(WF_GLUE_FOLDERS "^(app/|tools/|common/legacy/)")
 set(WF_GLUE_EXCLUDED "^app/pdf/")
 if(WF_SANITIZE)
   add_compile_options(-fsanitize=${WF_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
@@ -214,8 +215,9 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL wf_check_unity_sources
 # wf_glue_options(TARGET): the glue folders' optimisation (WF_GLUE_FOLDERS) for a target of the
 # current folder.
 function(wf_glue_options target)
-  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/)
-  if(folder MATCHES "${WF_GLUE_FOLDERS}" AND NOT folder MATCHES "${WF_GLUE_EXCLUDED}")
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  # With its slash, as the patterns end: RELATIVE_PATH drops it.
+  if("${folder}/" MATCHES "${WF_GLUE_FOLDERS}" AND NOT "${folder}/" MATCHES "${WF_GLUE_EXCLUDED}")
     target_compile_options(${target} PRIVATE ${WF_GLUE_COMPILE_OPTIONS})
   endif()
 endfunction()
