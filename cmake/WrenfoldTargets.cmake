@@ -223,8 +223,8 @@ function(wf_glue_options target)
 endfunction()
 
 # wf_program(NAME SOURCES...): a program of the application's or the tools' folders, its sources
-# batched and optimised as the folder's libraries are. wftool's fourteen subcommand sources each
-# read the same show and PDF headers: compiled one by one at -O2 they took 67 CPU-seconds.
+# batched and optimised as the folder's libraries are. wftool's twelve sources each read the same
+# show and PDF headers: compiled one by one at -O2 they took 59 CPU-seconds, as one batch 12.
 function(wf_program name)
   wf_unity_sources(sources ${name} ${ARGN})
   add_executable(${name} ${sources})
