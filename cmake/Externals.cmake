@@ -93,8 +93,8 @@ if(EMSCRIPTEN)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  # Compiled at the test programs' level: at -O2 GoogleTest and GoogleMock took 41 CPU-seconds,
-  # and the cases spend their time in the libraries.
+  # Compiled at the test programs' level: at -O2 GoogleTest and GoogleMock took 41 CPU-seconds
+  # (17 at -O0), and the cases spend their time in the libraries.
   foreach(library gtest gtest_main gmock gmock_main)
     target_compile_options(${library} PRIVATE ${WF_TEST_COMPILE_OPTIONS})
   endforeach()

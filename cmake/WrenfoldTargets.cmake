@@ -20,7 +20,8 @@ if(CMAKE_BUILD_TYPE STREQUAL "Release")
   string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
   set(WF_TEST_COMPILE_OPTIONS -O0)
   # The WebAssembly build as well: no module the pages load holds these folders' code, and only
-  # its test programs link the old readers (its legacy readers took 311 CPU-seconds at -O2).
+  # its test programs link the old readers (322 CPU-seconds at -O2 there, about an eighth less
+  # at -O1).
   if(NOT WF_SANITIZE)
     set(WF_GLUE_COMPILE_OPTIONS -O1)
   endif()
