@@ -11,7 +11,6 @@
 
 #include "app/commands/command_table.hpp"
 #include "app/osc/document/osc_commands.hpp"
-#include "app/osc/net/udp_osc.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "common/json/messages.hpp"
 
@@ -201,9 +200,7 @@ awaitable<CommandResult> record_send(CommandCall call, osc::SendOscCommandResult
 awaitable<CommandResult> send_osc_command(CommandCall call) {
   auto send = Args(call).required<SendArguments>("args", decode_send_arguments);
   if (!send) return answered(base::Err(std::move(send).error()));
-  // Each message still gets a socket of its own; the I/O context that makes them is made once.
-  static osc::UdpOscSender sender;
-  osc::SendOscCommandResult outcome = osc::send_osc_command(sender, send->ip, send->port, send->osc_string);
+  osc::SendOscCommandResult outcome = osc::send_osc_command(call.app->osc_sender, send->ip, send->port, send->osc_string);
   return record_send(std::move(call), std::move(outcome));
 }
 

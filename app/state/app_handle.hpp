@@ -26,6 +26,7 @@
 #include "app/actor/actor.hpp"
 #include "app/resource_shortage/resource_shortage.hpp"
 #include "app/files/settings_store/settings_store.hpp"
+#include "app/osc/net/udp_osc.hpp"
 #include "app/shell/shell.hpp"
 #include "app/shell/shell_context.hpp"
 #include "app/state/ordered_tasks.hpp"
@@ -106,6 +107,9 @@ class App {
   WindowCloseReports close_reports;
   // Menu events, one queue per document, so that each reaches its page in the order chosen.
   OrderedTasks ordered_tasks;
+  // Sends the pages' hand-typed OSC messages (a Go's among them): each message gets a socket of
+  // its own, made from this sender's I/O context, which is made once per process, not per send.
+  osc::UdpOscSender osc_sender;
 
   // The recent files as last handed out (newest first), for menus built outside the actor.
   void set_recent_files_snapshot(std::vector<RecentFileEntry> entries);

@@ -6,17 +6,23 @@ the notes field shows the whole text, read through the accessibility tree WebKit
 (AT-SPI). Prints the figures as JSON and fails only when the text never arrives.
 
     typing_window_bench.py WRENFOLD SHOW_FILE PDF_FILE [--chars 132] [--delay 10] [--runs 3]
-        [--loops 0] [--limit 60] [--field editor|table]
+        [--loops 0] [--limit 60] [--field editor|table] [--settle 0] [--profile PREFIX]
+        [--screenshot PREFIX]
 
 --loops: CPU-bound loops beside the program (in this session); --limit: seconds to wait for the
-text of one run; --field table: the first row's notes in the table view (emptied before each run).
+text of one run; --field table: the first row's notes in the table view (emptied before each run);
+--settle SECONDS: a pause between the opened field and the first key (the editor's opening then
+falls outside the processor time per key); --profile PREFIX: the web process recorded with perf
+while it takes the keys (PREFIX-RUN.data); --screenshot PREFIX: the screen half-way through the
+keys and once they are shown (PREFIX-RUN-typing.png, PREFIX-RUN-shown.png).
+The figures hold the processor time per key of the web process and of the program's own.
 """
 import argparse, base64, json, os, shutil, subprocess, sys, tempfile, time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ui", "tests", "desktop"))
 import pyatspi  # noqa: E402
 
-from atspi_desktop import EDITED, click, find, frames, page_text, raise_window, run_program, text_of, wait_for  # noqa: E402
+from atspi_desktop import EDITED, click, find, frames, page_text, raise_window, run_program, screenshot, text_of, wait_for  # noqa: E402
 
 parser = argparse.ArgumentParser()
 parser.add_argument("wrenfold")
@@ -28,6 +34,9 @@ parser.add_argument("--runs", type=int, default=3)
 parser.add_argument("--loops", type=int, default=0)
 parser.add_argument("--limit", type=float, default=60)
 parser.add_argument("--field", choices=["editor", "table"], default="editor")
+parser.add_argument("--settle", type=float, default=0)
+parser.add_argument("--profile")
+parser.add_argument("--screenshot")
 opt = parser.parse_args()
 TITLE = "Show.wfx"
 # Words of a stage manager's note, repeated to the length asked for.
@@ -69,10 +78,63 @@ def open_field():
     return notes
 
 
+def program_processes():
+    """The program's process and its WebKit processes (children of it), by pid: name."""
+    def children(pid):
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                return [int(c) for c in f.read().split()]
+        except OSError:
+            return []
+    found = {}
+    for app in children(os.getpid()):
+        for pid in [app] + children(app):
+            try:
+                with open(f"/proc/{pid}/comm") as f:
+                    found[pid] = f.read().strip()
+            except OSError:
+                pass
+    return found
+
+
+def cpu_ms(pid):
+    """The processor time `pid` has used so far (all its threads), in ms."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return 0.0
+    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_by_process():
+    """Processor time so far of the program's own process and of its web process, in ms."""
+    used = {"ui": 0.0, "web": 0.0}
+    for pid, name in program_processes().items():
+        if name.startswith("WebKitWebProces"):
+            used["web"] += cpu_ms(pid)
+        elif not name.startswith("WebKit"):
+            used["ui"] += cpu_ms(pid)
+    return used
+
+
 def one_run(index):
     notes = open_field()
+    time.sleep(opt.settle)
+    cpu_before = cpu_by_process()
+    profiler = None
+    if opt.profile:
+        web = [str(pid) for pid, name in program_processes().items() if name.startswith("WebKitWebProces")]
+        profiler = subprocess.Popen(["perf", "record", "-q", "-F", "1999", "-g", "-p", ",".join(web),
+                                     "-o", f"{opt.profile}-{index}.data"], stdout=subprocess.DEVNULL)
+        time.sleep(0.5)
     started = time.monotonic()
-    subprocess.run(["xdotool", "type", "--delay", str(opt.delay), TEXT], check=True)
+    typist = subprocess.Popen(["xdotool", "type", "--delay", str(opt.delay), TEXT])
+    if opt.screenshot:
+        time.sleep(len(TEXT) * opt.delay / 2000)
+        screenshot(f"{opt.screenshot}-{index}-typing.png")
+    if typist.wait() != 0:
+        raise subprocess.CalledProcessError(typist.returncode, "xdotool type")
     last_key = time.monotonic()
     shown_at = None
     while time.monotonic() - last_key < opt.limit:
@@ -83,9 +145,18 @@ def one_run(index):
         except Exception:  # the tree changes while the page renders
             notes = table_notes() if opt.field == "table" else notes_field()
         time.sleep(0.01)
+    time.sleep(0.3)  # what the last keys left to draw
+    if opt.screenshot:
+        screenshot(f"{opt.screenshot}-{index}-shown.png")
+    cpu_after = cpu_by_process()
+    if profiler:
+        profiler.send_signal(2)
+        profiler.wait(30)
     figures["runs"].append({
         "typingMs": round((last_key - started) * 1000),
         "shownAfterLastKeyMs": None if shown_at is None else round((shown_at - last_key) * 1000),
+        # Processor time per key, the web process's and the program's own (its window).
+        "cpuMsPerKey": {k: round((cpu_after[k] - cpu_before[k]) / len(TEXT), 1) for k in cpu_after},
     })
     # Enter closes the editor (the next run adds a cue of its own) or leaves the table's field.
     subprocess.run(["xdotool", "key", "Return"], check=True)

@@ -54,21 +54,23 @@ base::Result<DecodedBlockHeader, KelmError> given_or_decoded(const ChangeBlockEn
   return header_of(e);
 }
 
-base::Result<std::vector<InternalString>, KelmError> keys_of(const ChangeBlockEnvelope& e, DecodedBlockHeader& h) {
+// The header's caches, filled on first use; the decoders read them in place.
+base::Result<const std::vector<InternalString>*, KelmError> keys_of(const ChangeBlockEnvelope& e, DecodedBlockHeader& h) {
   if (!h.caches->keys) {
     WF_TRY(auto keys, decode_block_keys(e.keys));
     h.caches->keys = std::move(keys);
   }
-  return *h.caches->keys;
+  return &*h.caches->keys;
 }
 
-base::Result<std::vector<ContainerID>, KelmError> container_ids_of(const ChangeBlockEnvelope& e, DecodedBlockHeader& h) {
+base::Result<const std::vector<ContainerID>*, KelmError> container_ids_of(const ChangeBlockEnvelope& e,
+                                                                         DecodedBlockHeader& h) {
   if (!h.caches->container_ids) {
     WF_TRY(auto keys, keys_of(e, h));
-    WF_TRY(auto ids, decode_container_section(e.containers, h.peers, keys));
+    WF_TRY(auto ids, decode_container_section(e.containers, h.peers, *keys));
     h.caches->container_ids = std::move(ids);
   }
-  return *h.caches->container_ids;
+  return &*h.caches->container_ids;
 }
 
 }  // namespace
@@ -172,6 +174,7 @@ base::Result<EncodedBlock, KelmError> encode_change_block(std::span<const Change
   const std::array<BytesView, 8> sections{meta.header, meta.meta, container_section, keys,
                                           positions,   ops,       delete_ids,        values};
   EncodedBlock out;
+  out.bytes.reserve(block_envelope_size(numbers, sections));
   write_block_envelope(out.bytes, numbers, sections);
   if (with_header) {
     DecodedBlockHeader h;
@@ -197,6 +200,10 @@ base::Result<DecodedBlockHeader, KelmError> read_block_header(BytesView bytes) {
   return header_of(envelope);
 }
 
+base::Result<DecodedBlockHeader, KelmError> read_envelope_header(const ChangeBlockEnvelope& envelope) {
+  return header_of(envelope);
+}
+
 base::Result<DecodedBlockHeader, KelmError> read_block_header_with_arenas(BytesView bytes,
                                                                          const DecodedBlockHeader* given) {
   if (given && given->caches->container_ids) return *given;
@@ -209,7 +216,8 @@ base::Result<DecodedBlockHeader, KelmError> read_block_header_with_arenas(BytesV
 base::Result<std::vector<ContainerID>, KelmError> block_container_ids(BytesView bytes, DecodedBlockHeader& header) {
   if (header.caches->container_ids) return *header.caches->container_ids;
   WF_TRY(auto envelope, read_block_envelope(bytes));
-  return container_ids_of(envelope, header);
+  WF_TRY(auto ids, container_ids_of(envelope, header));
+  return *ids;
 }
 
 base::Result<BlockRange, KelmError> read_block_range(BytesView bytes) {
@@ -286,9 +294,11 @@ base::Result<std::vector<Change>, KelmError> decode_block_changes(const ChangeBl
     if (i + 1 < n && h.lamports[i + 1] < next) return base::Err(block_corruption());
   }
   WF_TRY(auto meta, decode_change_meta(e.meta, n));
-  WF_TRY(auto keys, keys_of(e, h));
+  WF_TRY(const std::vector<InternalString>* key_cache, keys_of(e, h));
   WF_TRY(auto positions, decode_positions_section(e.positions));
-  WF_TRY(auto ids, container_ids_of(e, h));
+  WF_TRY(const std::vector<ContainerID>* id_cache, container_ids_of(e, h));
+  const std::vector<InternalString>& keys = *key_cache;
+  const std::vector<ContainerID>& ids = *id_cache;
   const std::uint64_t counter_len = std::uint64_t(h.counters.back() - h.counters.front());
   const std::size_t max_rows = static_cast<std::size_t>(
       std::min<std::uint64_t>(counter_len, kBaseOpRows + 16 * std::uint64_t(e.ops.size() + e.values.size())));

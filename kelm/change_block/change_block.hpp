@@ -47,6 +47,8 @@ base::Result<EncodedBlock, KelmError> encode_change_block(std::span<const Change
                                                           const ContainerTable& table, bool with_header);
 
 base::Result<DecodedBlockHeader, KelmError> read_block_header(BytesView bytes);
+// The same, of an envelope already read.
+base::Result<DecodedBlockHeader, KelmError> read_envelope_header(const ChangeBlockEnvelope& envelope);
 // A header whose key and container-id caches are filled; `given` is used instead of decoding.
 base::Result<DecodedBlockHeader, KelmError> read_block_header_with_arenas(BytesView bytes,
                                                                          const DecodedBlockHeader* given);

@@ -19,7 +19,7 @@ std::optional<base::Result<Bytes, KelmError>> encode_single_change_updates(const
   auto block = encode_change_block(std::span<const Change>(&change, 1), table, false);
   if (!block) return base::Result<Bytes, KelmError>(base::Err(block.error()));
   const Bytes& bytes = block->bytes;
-  return write_blob_with_header(EncodeMode::FastUpdates, bytes.size() + 10,
+  return write_blob_with_header(EncodeMode::FastUpdates, kBlobHeaderSize + uleb128_len(bytes.size()) + bytes.size(),
                                 [&](Bytes& out) -> base::Result<void, KelmError> {
                                   write_uleb128(out, bytes.size());
                                   append(out, bytes);

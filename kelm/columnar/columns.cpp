@@ -51,6 +51,9 @@ std::string i128_to_string(i128 v) {
 }
 
 void write_uleb128_u128(Bytes& out, u128 v) {
+  std::size_t len = 1;
+  for (u128 rest = v >> 7; rest; rest >>= 7) ++len;
+  reserve_more(out, len);
   do {
     std::uint8_t byte = static_cast<std::uint8_t>(v & 0x7f);
     v >>= 7;
@@ -131,9 +134,9 @@ template <class T>
 Bytes RleEncoder<T>::finish() {
   switch (state_) {
     case State::Empty: break;
-    case State::Lone:
-      literal_.assign(1, value_);
-      write_literal();
+    case State::Lone:  // a literal group of one
+      write_uleb128(out_, zigzag64(-1));
+      ColumnValue<T>::write(out_, value_);
       break;
     case State::Run: write_run(value_, count_); break;
     case State::Literal:
@@ -375,6 +378,7 @@ base::Result<void, std::string> DeltaOfDeltaEncoder::append(std::int64_t v) {
 
 Bytes DeltaOfDeltaEncoder::finish() {
   Bytes out;
+  out.reserve(2 + 10 + 8 * words_.size());
   out.push_back(first_ ? 1 : 0);
   if (first_) write_uleb128(out, zigzag64(*first_));
   if (!any_code_) {
@@ -517,8 +521,12 @@ void write_u64_sequence(Bytes& out, const std::vector<std::uint64_t>& items) {
   for (auto v : items) write_uleb128(out, v);
 }
 
-Bytes write_column_set(const std::vector<Bytes>& columns) {
-  Bytes out{0x01};
+Bytes write_column_set(std::span<const BytesView> columns) {
+  std::size_t size = 1 + uleb128_len(columns.size());
+  for (BytesView c : columns) size += uleb128_len(c.size()) + c.size();
+  Bytes out;
+  out.reserve(size);
+  out.push_back(0x01);
   write_uleb128(out, columns.size());
   for (const auto& c : columns) write_len_prefixed_bytes(out, c);
   return out;

@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,9 +65,14 @@ struct ColumnValue<i128> {
   }
 };
 
+// What an encoder's buffer first holds: a column of a one-change block fits, where growing from
+// empty took up to four allocations.
+inline constexpr std::size_t kColumnStartBytes = 16;
+
 template <class T>
 class RleEncoder {
  public:
+  RleEncoder() { out_.reserve(kColumnStartBytes); }
   void append(T v);
   Bytes finish();
 
@@ -131,6 +138,7 @@ class DeltaRleDecoder {
 
 class BoolRleEncoder {
  public:
+  BoolRleEncoder() { out_.reserve(kColumnStartBytes); }
   void append(bool v);
   Bytes finish();
 
@@ -196,7 +204,10 @@ void write_bytes_sequence(Bytes& out, const std::vector<Bytes>& items);
 void write_string_sequence(Bytes& out, const std::vector<std::string>& items);
 void write_u64_sequence(Bytes& out, const std::vector<std::uint64_t>& items);
 // A columnar section: 0x01, the column count, then each column length-prefixed.
-Bytes write_column_set(const std::vector<Bytes>& columns);
+Bytes write_column_set(std::span<const BytesView> columns);
+inline Bytes write_column_set(std::initializer_list<BytesView> columns) {
+  return write_column_set(std::span<const BytesView>(columns.begin(), columns.size()));
+}
 // The inverse: the columns' bytes, or a fault text.
 base::Result<std::vector<BytesView>, std::string> read_column_set(BytesView bytes);
 

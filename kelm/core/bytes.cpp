@@ -4,7 +4,11 @@
 
 namespace kelm {
 
+// Each number first makes room for its bytes: pushed one by one into a fresh buffer, they grew
+// it (and copied it) once per byte of the first few numbers. Exactly its bytes, so that a buffer
+// sized for what it is to hold stays so.
 void write_uleb128(Bytes& out, std::uint64_t value) {
+  reserve_more(out, uleb128_len(value));
   do {
     std::uint8_t byte = value & 0x7f;
     value >>= 7;
@@ -14,6 +18,7 @@ void write_uleb128(Bytes& out, std::uint64_t value) {
 }
 
 void write_sleb128(Bytes& out, std::int64_t value) {
+  reserve_more(out, 10);
   bool more = true;
   while (more) {
     std::uint8_t byte = value & 0x7f;
@@ -24,22 +29,21 @@ void write_sleb128(Bytes& out, std::int64_t value) {
   }
 }
 
-void write_u16_le(Bytes& out, std::uint16_t v) {
-  out.push_back(v & 0xff);
-  out.push_back(v >> 8);
+namespace {
+
+template <int N>
+void write_fixed(Bytes& out, std::uint64_t v, bool big_endian) {
+  reserve_more(out, N);
+  for (int i = 0; i < N; ++i) out.push_back((v >> (8 * (big_endian ? N - 1 - i : i))) & 0xff);
 }
-void write_u32_le(Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 0xff);
-}
-void write_u64_le(Bytes& out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back((v >> (8 * i)) & 0xff);
-}
-void write_u32_be(Bytes& out, std::uint32_t v) {
-  for (int i = 3; i >= 0; --i) out.push_back((v >> (8 * i)) & 0xff);
-}
-void write_u64_be(Bytes& out, std::uint64_t v) {
-  for (int i = 7; i >= 0; --i) out.push_back((v >> (8 * i)) & 0xff);
-}
+
+}  // namespace
+
+void write_u16_le(Bytes& out, std::uint16_t v) { write_fixed<2>(out, v, false); }
+void write_u32_le(Bytes& out, std::uint32_t v) { write_fixed<4>(out, v, false); }
+void write_u64_le(Bytes& out, std::uint64_t v) { write_fixed<8>(out, v, false); }
+void write_u32_be(Bytes& out, std::uint32_t v) { write_fixed<4>(out, v, true); }
+void write_u64_be(Bytes& out, std::uint64_t v) { write_fixed<8>(out, v, true); }
 
 std::uint32_t load_u32_le(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |

@@ -9,6 +9,7 @@
 // decoder can turn it into its own error text.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,10 @@ inline std::string_view as_string_view(BytesView bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// Room for n more bytes, growing geometrically, so that the pushes after it never reallocate.
+inline void reserve_more(Bytes& out, std::size_t n) {
+  if (out.capacity() - out.size() < n) out.reserve(std::max(out.size() + n, 2 * out.capacity()));
+}
 void write_uleb128(Bytes& out, std::uint64_t value);
 // Bytes the unsigned LEB128 form of value takes (1 to 10).
 inline std::size_t uleb128_len(std::uint64_t value) {

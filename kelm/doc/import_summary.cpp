@@ -61,7 +61,7 @@ base::Result<std::optional<ImportSummary>, KelmError> validate_import_container_
   // Every op's container and every dep must lie inside the batch for the empty version to be
   // the right start.
   for (const Change& c : batch) {
-    for (ID dep : c.deps.ids()) {
+    for (ID dep : c.deps.heads()) {
       auto in_batch = ends.find(dep.peer);
       if (in_batch == ends.end() || in_batch->second <= dep.counter) return std::optional<ImportSummary>();
     }

@@ -42,7 +42,7 @@ base::Result<Bytes, KelmError> updates_blob(const OpLog& log, const SharedArena&
                                             const std::vector<IdSpan>& spans) {
   SharedArenaTable table(arena);
   WF_TRY(Bytes body, log.store().export_blocks(spans, table));
-  return write_blob_with_header(EncodeMode::FastUpdates, body.size(), [&](Bytes& out) -> base::Result<void, KelmError> {
+  return write_blob_with_header(EncodeMode::FastUpdates, kBlobHeaderSize + body.size(), [&](Bytes& out) -> base::Result<void, KelmError> {
     out.insert(out.end(), body.begin(), body.end());
     return {};
   });
@@ -127,7 +127,7 @@ Frontiers KelmDoc::state_frontiers() const {
 
 base::Result<VersionVector, KelmError> frontiers_to_vv_checked(const OpLog& log, const Frontiers& f) {
   if (std::optional<VersionVector> vv = log.dag().frontiers_to_vv(f)) return std::move(*vv);
-  for (const ID& id : f.ids()) {
+  for (const ID& id : f.heads()) {
     if (!log.dag().get_node(id)) return base::Err(KelmError::frontiers_not_found(id));
   }
   return base::Err(KelmError::not_found_error("Cannot find the specified version " + debug_string(f)));
@@ -481,7 +481,7 @@ base::Result<void, KelmError> KelmDoc::checkout_held(const Frontiers& version, b
     WF_TRY(Frontiers heads, log.dag().shrink_frontiers(version));
     target = std::move(heads);
   }
-  for (const ID& id : target.ids()) {
+  for (const ID& id : target.heads()) {
     if (!log.vv().includes_id(id)) return base::Err(KelmError::frontiers_not_found(id));
   }
   WF_TRY_VOID(move_state_locked(target, TriggerKind::Checkout));
@@ -567,7 +567,7 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMod
           const Frontiers at = m.frontiers ? *m.frontiers : log.frontiers();
           return shallow_blob_locked(at, at, "export_state_only_snapshot", /*with_state=*/true);
         } else {  // ExportSnapshotAt
-          for (const ID& id : m.version.ids()) {
+          for (const ID& id : m.version.heads()) {
             if (!log.vv().includes_id(id)) return base::Err(KelmEncodeError::frontiers_not_found(debug_string(m.version)));
           }
           // A blob at a version carries the whole history up to it, which a document loaded

@@ -24,7 +24,7 @@ KelmEncodeError unreachable_frontiers(const char* name, const Frontiers& f) {
 
 // The root version without the start op itself, which the kept history begins with.
 VersionVector start_version_of(VersionVector root_vv, const Frontiers& start) {
-  for (const ID& id : start.ids()) root_vv.insert(id.peer, id.counter);
+  for (const ID& id : start.heads()) root_vv.insert(id.peer, id.counter);
   return root_vv;
 }
 

@@ -61,7 +61,8 @@ struct SharedBlobParts {
 base::Result<SharedBlobParts, KelmError> split_blob(std::shared_ptr<const Bytes> blob, bool verify);
 
 using BodyWriter = std::function<base::Result<void, KelmError>(Bytes& out)>;
-// Header, body, then the xxHash32 of bytes 20.. stored little-endian at 16..19.
+// Header, body, then the xxHash32 of bytes 20.. stored little-endian at 16..19. The hint is the
+// whole blob's expected size (header included).
 base::Result<Bytes, KelmError> write_blob_with_header(EncodeMode mode, std::size_t capacity_hint,
                                                       const BodyWriter& write_body);
 

@@ -238,7 +238,7 @@ base::Result<std::optional<std::vector<Frontiers>>, KelmError> collect_dep_front
       if (c.ctr_start() < start) {
         entry = Frontiers::from_id(ID{peer, start - 1});
       } else if (c.ctr_start() > 0) {
-        for (ID dep : c.deps.ids()) {
+        for (ID dep : c.deps.heads()) {
           if (dep.peer != peer) entry.push(dep);
         }
         entry.push(ID{peer, c.ctr_start() - 1});
@@ -246,7 +246,7 @@ base::Result<std::optional<std::vector<Frontiers>>, KelmError> collect_dep_front
         entry = c.deps;
       }
       if (entry == from_frontiers) return true;
-      for (ID id : entry.ids()) {
+      for (ID id : entry.heads()) {
         if (!from_vv.includes_id(id)) return true;
       }
       auto vv = dag.frontiers_to_vv(entry);

@@ -89,7 +89,7 @@ std::optional<std::vector<DirectImportItem>> import_changes_after_frontiers(cons
     if (c.deps.is_empty()) return std::nullopt;
     // A merge: follow the one branch the state lacks.
     std::optional<ID> next;
-    for (ID dep : c.deps.ids()) {
+    for (ID dep : c.deps.heads()) {
       if (!is_new_to(known_vv, dep)) continue;
       if (next) return std::nullopt;
       next = dep;

@@ -51,7 +51,7 @@ std::optional<DirectImportPlan> plan_direct_import(const OpLog& log, std::span<c
     next->second = static_cast<Counter>(end);
   }
   for (const Change& c : batch) {
-    for (ID dep : c.deps.ids()) {
+    for (ID dep : c.deps.heads()) {
       auto in_batch = plan.peer_ends.find(dep.peer);
       if (in_batch == plan.peer_ends.end() || in_batch->second <= dep.counter) return std::nullopt;
     }

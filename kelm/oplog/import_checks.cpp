@@ -63,7 +63,7 @@ bool depends_on_trimmed_history(const ChangeDag& dag, const Change& change) {
   const VersionVector& shallow = dag.shallow_start_vv();
   if (shallow.empty()) return false;
   if (change.deps.is_empty()) return true;
-  for (ID dep : change.deps.ids()) {
+  for (ID dep : change.deps.heads()) {
     if (shallow.includes_id(dep)) return true;
   }
   auto vv = dag.frontiers_to_vv(change.deps);

@@ -98,7 +98,7 @@ base::Result<void, KelmError> check_batch_overlap(const VersionVector& vv, const
 
 base::Result<void, KelmError> check_own_peer_deps(const std::vector<Change>& changes) {
   for (const Change& c : changes) {
-    for (ID dep : c.deps.ids()) {
+    for (ID dep : c.deps.heads()) {
       if (dep.peer == c.id.peer && dep.counter != c.id.counter - 1) {
         return base::Err(invalid_change(c, "it depends on " + to_string(dep) + ", an op of its own peer other than the previous one"));
       }
@@ -119,7 +119,7 @@ base::Result<void, KelmError> check_counter_gaps(const OpLog& log, const std::ve
     if (c.ctr_end() <= e) continue;
     if (frontiers_before_shallow_start(log.dag(), c.deps)) continue;
     bool missing = false;
-    for (ID dep : c.deps.ids()) missing = missing || dep.counter >= end_of(dep.peer);
+    for (ID dep : c.deps.heads()) missing = missing || dep.counter >= end_of(dep.peer);
     if (missing) continue;
     if (c.id.counter > e) {
       return base::Err(invalid_change(c, "its deps are present but " + to_string(ID{c.id.peer, c.id.counter - 1}) +
@@ -132,7 +132,7 @@ base::Result<void, KelmError> check_counter_gaps(const OpLog& log, const std::ve
 
 bool contains_all(const Frontiers& deps, const Frontiers& heads) {
   if (heads.is_empty()) return false;
-  for (ID id : heads.ids()) {
+  for (ID id : heads.heads()) {
     if (!deps.contains(id)) return false;
   }
   return true;
@@ -176,7 +176,7 @@ base::Result<void, KelmError> check_causal_continuity(const OpLog& log, const st
     if (continues_directly(log, c) || frontiers_before_shallow_start(log.dag(), c.deps)) continue;
     ID prev{c.id.peer, c.id.counter - 1};
     bool via_unstored = false;
-    for (ID dep : c.deps.ids()) {
+    for (ID dep : c.deps.heads()) {
       if (log.vv().includes_id(dep)) continue;
       const Change* holder = find_unstored_change(incoming, log.pending(), dep);
       via_unstored = via_unstored || (holder && holder->deps.contains(prev));
@@ -206,7 +206,7 @@ bool frontiers_before_shallow_start(const ChangeDag& dag, const Frontiers& deps)
   const VersionVector& start = dag.shallow_start_vv();
   if (start.empty()) return false;
   if (deps.is_empty()) return true;
-  for (ID id : deps.ids()) {
+  for (ID id : deps.heads()) {
     if (start.includes_id(id)) return true;
   }
   auto vv = dag.frontiers_to_vv(deps);

@@ -85,11 +85,11 @@ OpLog::Classified OpLog::classify(const Change& change) const {
   if (known > change.id.counter) {
     return {shallow.includes_id(ID{change.id.peer, known - 1}) ? ChangeClass::DependsOnTrimmed : ChangeClass::Ready, {}};
   }
-  for (ID dep : change.deps.ids()) {
+  for (ID dep : change.deps.heads()) {
     if (shallow.includes_id(dep)) return {ChangeClass::DependsOnTrimmed, {}};
   }
   if (known < change.id.counter) return {ChangeClass::MissingDependency, ID{change.id.peer, change.id.counter - 1}};
-  for (ID dep : change.deps.ids()) {
+  for (ID dep : change.deps.heads()) {
     if (dep.counter >= 0 && dep.counter >= dag_.vv().get_or_zero(dep.peer)) return {ChangeClass::MissingDependency, dep};
   }
   return {ChangeClass::Ready, {}};
@@ -106,7 +106,7 @@ base::Result<void, KelmError> OpLog::insert_ready(Change change, CounterRanges& 
   if (change.id.counter > 0) {
     ID prev{change.id.peer, change.id.counter - 1};
     bool follows = false;
-    for (ID dep : change.deps.ids()) follows = follows || dag_.id_in_history(dep, prev).value_or(false);
+    for (ID dep : change.deps.heads()) follows = follows || dag_.id_in_history(dep, prev).value_or(false);
     if (!follows) {
       return base::Err(invalid_change(change, "its deps do not include " + to_string(prev) +
                                                   " in their causal history, so it skips counters of its peer"));
@@ -222,7 +222,7 @@ base::Result<ImportStatus, KelmError> OpLog::import_changes(std::vector<Change> 
                                               ",limit=" + std::to_string(*config_.pending_pool_limit)));
         }
       }
-      for (ID dep : c.deps.ids()) {
+      for (ID dep : c.deps.heads()) {
         auto cur = pending_.pending_vv.get(dep.peer);
         if (!cur || *cur < dep.counter) pending_.pending_vv.insert(dep.peer, dep.counter);
       }

@@ -29,7 +29,7 @@ namespace {
 
 template <class Pred>
 bool all_ids(const Frontiers& f, Pred&& holds) {
-  for (ID id : f.ids()) {
+  for (ID id : f.heads()) {
     if (!holds(id)) return false;
   }
   return true;

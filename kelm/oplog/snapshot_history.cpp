@@ -59,7 +59,7 @@ base::Result<void, KelmError> OpLog::insert_snapshot_node(const DagNode& node, s
   if (node.cnt != dag_.vv().get_or_zero(node.peer)) {
     return base::Err(bad_history(node, "skips or repeats ops of its peer"));
   }
-  for (ID dep : node.deps.ids()) {
+  for (ID dep : node.deps.heads()) {
     if (dep.counter < 0 || dep.counter >= dag_.vv().get_or_zero(dep.peer)) {
       return base::Err(bad_history(node, "depends on " + to_string(dep) + ", which no earlier change holds"));
     }
@@ -72,7 +72,7 @@ base::Result<void, KelmError> OpLog::insert_snapshot_node(const DagNode& node, s
   if (node.cnt > 0) {
     const ID prev{node.peer, node.cnt - 1};
     bool follows = false;
-    for (ID dep : node.deps.ids()) follows = follows || dep == prev || dag_.id_in_history(dep, prev).value_or(false);
+    for (ID dep : node.deps.heads()) follows = follows || dep == prev || dag_.id_in_history(dep, prev).value_or(false);
     if (!follows) return base::Err(bad_history(node, "does not depend on " + to_string(prev)));
   }
   // Every change gets the latest timestamp: the graph's timestamp cache then ends at the value

@@ -30,12 +30,12 @@ base::Result<ImportStatus, KelmError> OpLog::load_trimmed_history(const VersionV
   // Each start op is the first kept op of its peer; the node it begins stands on the trimmed
   // part. The version the kept history starts from is what those nodes stand on, together.
   std::vector<ID> root_deps;
-  for (const ID& start : start_frontiers.ids()) {
+  for (const ID& start : start_frontiers.heads()) {
     auto first_kept = std::find_if(batch.begin(), batch.end(), [&](const Change& c) { return c.id == start; });
     if (first_kept == batch.end() || start_vv.get_or_zero(start.peer) != start.counter) {
       return base::Err(KelmError::decode_error("decode_snapshot: the start op of the trimmed history is missing"));
     }
-    for (const ID& dep : first_kept->deps.ids()) {
+    for (const ID& dep : first_kept->deps.heads()) {
       if (!start_vv.includes_id(dep)) {
         return base::Err(not_continuing(*first_kept, "it starts the kept history but depends on " + to_string(dep)));
       }
@@ -56,7 +56,7 @@ base::Result<ImportStatus, KelmError> OpLog::load_trimmed_history(const VersionV
       // part only bound it from below.
       Lamport lamport = 0;
       bool any_trimmed = false;
-      for (ID dep : change.deps.ids()) {
+      for (ID dep : change.deps.heads()) {
         if (dag_.in_shallow_history(dep)) {
           any_trimmed = true;
           continue;
@@ -69,7 +69,7 @@ base::Result<ImportStatus, KelmError> OpLog::load_trimmed_history(const VersionV
       if (change.id.counter > start_vv.get_or_zero(change.id.peer)) {
         const ID prev{change.id.peer, change.id.counter - 1};
         bool follows = false;
-        for (ID dep : change.deps.ids()) follows = follows || dag_.id_in_history(dep, prev).value_or(false);
+        for (ID dep : change.deps.heads()) follows = follows || dag_.id_in_history(dep, prev).value_or(false);
         if (!follows) return base::Err(not_continuing(change, "its deps do not include " + to_string(prev)));
       }
       if (std::uint64_t(lamport) + atom_len(change) > 0xFFFFFFFFULL) {

@@ -84,7 +84,7 @@ void Frontiers::update_on_new_change(ID last_id, const Frontiers& deps) {
     single_ = last_id;
     return;
   }
-  for (ID dep : deps.ids()) remove(dep);
+  for (ID dep : deps.heads()) remove(dep);
   push(last_id);
 }
 
@@ -97,6 +97,12 @@ std::vector<ID> Frontiers::ids() const {
     out.push_back(*single_);
   }
   return out;
+}
+
+FrontierHeads Frontiers::heads() const {
+  if (map_) return FrontierHeads(ids());
+  if (single_) return FrontierHeads(*single_);
+  return FrontierHeads();
 }
 
 std::vector<ID> Frontiers::to_sorted_ids() const {

@@ -22,6 +22,22 @@
 
 namespace kelm {
 
+// A copy of a Frontiers' heads to iterate over, in ids() order; one head (the common case)
+// needs no allocation.
+class FrontierHeads {
+ public:
+  FrontierHeads() = default;
+  explicit FrontierHeads(ID one) : one_(one), lone_(1) {}
+  explicit FrontierHeads(std::vector<ID> many) : many_(std::move(many)) {}
+  const ID* begin() const { return many_.empty() ? &one_ : many_.data(); }
+  const ID* end() const { return many_.empty() ? &one_ + lone_ : many_.data() + many_.size(); }
+
+ private:
+  ID one_{};
+  std::size_t lone_ = 0;  // 1 when one_ is the head
+  std::vector<ID> many_;
+};
+
 class Frontiers {
  public:
   using Map = std::unordered_map<PeerID, Counter, PeerHash>;
@@ -41,6 +57,8 @@ class Frontiers {
   void update_on_new_change(ID last_id, const Frontiers& deps);
   // Heads in iteration order (not sorted).
   std::vector<ID> ids() const;
+  // The same, to loop over.
+  FrontierHeads heads() const;
   // The same heads, without building a vector.
   template <class F>
   void for_each_id(F&& f) const {

@@ -212,6 +212,49 @@ async function setZoom(page, zoom) {
   await page.evaluate((z) => (document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.currentScale = z), zoom);
   await page.waitForFunction((z) => Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom) === z, zoom, { timeout: kActionMs, polling: 100 });
 }
+// Drawn pages are shown through still copies: in every page's canvas box one copy that follows
+// a transparent canvas of its size and shows the same pixels, and no copy left from a canvas the
+// viewer has replaced (after a zoom). Answers what is wrong, or "" once it all holds.
+function readPageStills(page) {
+  return page.evaluate(() => {
+    const doc = document.getElementById("iframe").contentDocument;
+    const wrappers = [...doc.querySelectorAll("#viewer .page .canvasWrapper")];
+    const problems = [];
+    let stills = 0;
+    for (const wrapper of wrappers) {
+      const page = wrapper.closest(".page").dataset.pageNumber;
+      const copies = [...wrapper.querySelectorAll(":scope > canvas.frozenPageCanvas")];
+      const canvases = [...wrapper.querySelectorAll(":scope > canvas")];
+      // A page the viewer has not drawn (or has let go) has no canvas.
+      if (canvases.length === 0) continue;
+      const shown = canvases.filter((c) => getComputedStyle(c).opacity !== "0");
+      if (shown.length !== 1) problems.push(`page ${page} shows ${shown.length} canvases`);
+      for (const copy of copies) {
+        const source = copy.previousElementSibling;
+        if (source?.tagName !== "CANVAS" || source.classList.contains("frozenPageCanvas") || source.width !== copy.width || source.height !== copy.height || getComputedStyle(source).opacity !== "0") {
+          problems.push(`page ${page} has a copy of no canvas of its size`);
+          continue;
+        }
+        // The copy's pixels against the canvas's, along its middle line.
+        const probe = doc.createElement("canvas");
+        probe.width = copy.width;
+        probe.height = 1;
+        const context = probe.getContext("2d");
+        context.drawImage(copy, 0, -Math.floor(copy.height / 2));
+        const fromCopy = context.getImageData(0, 0, copy.width, 1).data;
+        const fromSource = source.getContext("2d").getImageData(0, Math.floor(copy.height / 2), copy.width, 1).data;
+        if (fromCopy.some((v, i) => v !== fromSource[i])) problems.push(`page ${page}'s copy shows other pixels`);
+        stills += 1;
+      }
+    }
+    if (stills === 0) problems.push("no page is shown through a still copy");
+    return problems.join("; ");
+  });
+}
+async function checkPageStills(page, zoom) {
+  const problems = await readUntil(() => readPageStills(page), (read) => read === "");
+  check(problems === "", `at zoom ${zoom} every drawn page shows one still copy of its canvas, with its pixels (${problems || "ok"})`);
+}
 const mountedBodies = (page) => page.evaluate(() => [...document.getElementById("iframe").contentDocument.querySelectorAll("[id^=CueBody]")].map((b) => b.id).sort());
 
 try {
@@ -231,8 +274,10 @@ try {
   check(JSON.stringify(mounted.sort()) === JSON.stringify(expected.sort()), `bodies within 6 pages of page 1 in their pages' layers, none hidden (${JSON.stringify(mounted)})`);
 
   await checkGeometry(page, 1);
+  await checkPageStills(page, 1);
   await setZoom(page, 2);
   await checkGeometry(page, 2);
+  await checkPageStills(page, 2);
   await setZoom(page, 1);
 
   // Scrolling to page 10 mounts the cues of pages 4 to 10 only.

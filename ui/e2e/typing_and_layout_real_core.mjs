@@ -5,7 +5,8 @@
 //   show holds every key in order, and no key reaches the script (the page stays put);
 // - a page number typed into the viewer's toolbar and Enter go to that page;
 // - an opened cue editor lies inside the visible script, clear of the add-cue column, for a cue
-//   at the page's left and one far to its right; a screenshot of each is kept.
+//   at the page's left and one far to its right; a screenshot of each is kept;
+// - an add-cue button's tooltip goes with a press and stays away while notes are typed.
 //
 //   node e2e/typing_and_layout_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
 import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
@@ -188,6 +189,28 @@ try {
     await page.keyboard.press("Escape");
     await settles(() => editorOpen(id), (v) => !v);
   }
+  // An add-cue button's tooltip goes with a press: the pointer resting on the button, it stood
+  // over the script beside the editor the press opened while notes were typed into it. It shows
+  // again once the pointer left the button and came back.
+  await (async () => {
+    const add = page.getByRole("button", { name: "Add Lighting Cue" });
+    const tipShown = () => page.evaluate(() => [...document.querySelectorAll("[role=tooltip]")].some((t) => t.textContent === "Add Lighting Cue" && t.getBoundingClientRect().width > 0));
+    const button = await add.boundingBox();
+    const [x, y] = [button.x + button.width / 2, button.y + button.height / 2];
+    await page.mouse.move(x, y);
+    check((await settles(tipShown, Boolean)).held, "pointing at an add-cue button shows its tooltip");
+    await page.mouse.down();
+    await page.mouse.up();
+    await page.keyboard.type("Fade", { delay: 20 });
+    const gone = await settles(tipShown, (v) => !v);
+    // MUI opens a tooltip 100 ms after the pointer comes: a second long enough to see it back.
+    const back = await settles(tipShown, Boolean, 1000);
+    check(gone.held && !back.held, `the press puts the tooltip away, and it stays away while the pointer rests there and notes are typed (gone ${gone.held}, back ${back.held})`);
+    await page.keyboard.press("Escape");
+    await page.mouse.move(x - 300, y);
+    await page.mouse.move(x, y);
+    check((await settles(tipShown, Boolean)).held, "the pointer that left the button and came back shows the tooltip again");
+  })();
   await slowed.detach();
   check(problems.length === 0, `no page errors (${problems.join("; ")})`);
 } catch (error) {

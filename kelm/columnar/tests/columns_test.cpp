@@ -175,7 +175,8 @@ TEST(DeltaOfDeltaColumn, Refusals) {
 }
 
 TEST(ColumnSet, Framing) {
-  Bytes set = write_column_set({{1, 2}, {}, {3}});
+  const Bytes first{1, 2}, second, third{3};
+  Bytes set = write_column_set({first, second, third});
   EXPECT_EQ(set, (Bytes{0x01, 0x03, 0x02, 1, 2, 0x00, 0x01, 3}));
   auto cols = read_column_set(set);
   ASSERT_TRUE(cols.ok());

@@ -47,7 +47,7 @@ TreeParentId tree_op_parent(const TreeOpData& op) {
 Lamport frontiers_max_lamport(const Frontiers& frontiers, const ChangeDag& dag) {
   if (frontiers.is_empty()) return ~Lamport(0);
   Lamport best = 0;
-  for (ID id : frontiers.ids()) {
+  for (ID id : frontiers.heads()) {
     auto l = dag.lamport_of(id);
     if (!l) panic("op " + to_string(id) + " of a tree diff version is not in the DAG");
     best = std::max(best, *l);

@@ -122,6 +122,8 @@ base::Result<Bytes, KelmError> ChangeStore::export_blocks(const std::vector<IdSp
   }
   Bytes out;
   const BlockSink append_block = [&out](ID, Counter, const Bytes& bytes) {
+    // Most exports are a peer's last transaction, one block: sized for it at once.
+    if (out.empty()) out.reserve(uleb128_len(bytes.size()) + bytes.size());
     write_uleb128(out, bytes.size());
     append(out, bytes);
   };

@@ -67,7 +67,7 @@ base::Result<std::optional<std::vector<Frontiers>>, KelmError> collect_dep_front
       } else if (id.counter > 0) {
         entry = deps;
         entry.remove(ID{peer, id.counter - 1});
-        for (const ID& dep : deps.ids()) {
+        for (const ID& dep : deps.heads()) {
           if (dep.peer == peer) entry.remove(dep);
         }
         entry.push(ID{peer, id.counter - 1});
@@ -114,7 +114,7 @@ base::Result<Frontiers, KelmError> shallow_start_frontiers(const ChangeStore& st
   }
   WF_TRY(Frontiers heads, dag.vv_to_frontiers(*vv));
   std::vector<ID> out;
-  for (const ID& id : heads.ids()) {
+  for (const ID& id : heads.heads()) {
     ID chosen = id;
     if (auto ref = store.get_change(id)) {
       auto op = op_at_counter(ref->block, ref->index, id.counter);

@@ -198,7 +198,7 @@ std::pair<bool, Counter> ChangeStore::block_skips_container(ID id, const Contain
 
 std::int64_t ChangeStore::max_timestamp_of_frontiers(const Frontiers& frontiers) const {
   std::int64_t out = 0;
-  for (const ID& id : frontiers.ids()) {
+  for (const ID& id : frontiers.heads()) {
     if (auto found = lamport_and_timestamp_of(id)) {
       out = std::max(out, found->timestamp);
     } else if (auto ref = get_change(id)) {

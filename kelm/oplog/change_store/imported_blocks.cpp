@@ -34,7 +34,7 @@ base::Result<std::optional<std::vector<Change>>, KelmError> decode_block_into_ch
                                                                                    const ChangeStore* known,
                                                                                    const VersionVector& known_vv) {
   WF_TRY(auto envelope, read_block_envelope(block));
-  WF_TRY(auto header, read_block_header(block));
+  WF_TRY(auto header, read_envelope_header(envelope));
   // A block the document already stores with the very same bytes needs no decoding.
   if (known && header.counters.back() <= known_vv.get_or_zero(header.peer) &&
       known->holds_identical_block(ID{header.peer, header.counter}, block)) {

@@ -128,7 +128,7 @@ void ChangeDag::handle_new_change(ID id, Lamport lamport, std::int64_t timestamp
     node->len = len;
     node->deps = deps;
     put_node(std::move(node));
-    for (ID dep : deps.ids()) {
+    for (ID dep : deps.heads()) {
       if (dep.peer != id.peer) break_at_dep(dep);
     }
     // A dep on the own peer names the op just before this node; mark it.
@@ -169,7 +169,7 @@ std::shared_ptr<const VersionVector> ChangeDag::node_vv(const DagNode& start) co
     }
     std::vector<const DagNode*> missing;
     std::vector<DagNodePtr> dep_nodes;
-    for (ID dep : n->deps.ids()) {
+    for (ID dep : n->deps.heads()) {
       DagNodePtr d = get_node(dep);
       if (!d && !shallow_vv_.includes_id(dep)) panic("deps should be in the dag");
       if (d && !d->vv) missing.push_back(d.get());
@@ -228,7 +228,7 @@ std::optional<Lamport> ChangeDag::lamport_of(ID id) const {
 
 std::optional<Lamport> ChangeDag::next_lamport_strict(const Frontiers& deps) const {
   Lamport best = 0;
-  for (ID id : deps.ids()) {
+  for (ID id : deps.heads()) {
     auto l = lamport_of(id);
     if (!l) return std::nullopt;
     best = std::max(best, *l + 1);
@@ -272,7 +272,7 @@ base::Result<Frontiers, KelmError> ChangeDag::vv_to_frontiers(const VersionVecto
   if (vv.empty()) return Frontiers();
   Frontiers heads = vv_heads(vv);
   if (heads.is_empty()) return shallow_frontiers_;
-  for (ID id : heads.ids()) {
+  for (ID id : heads.heads()) {
     if (!get_node(id)) return base::Err(KelmError::frontiers_not_found(id));
   }
   return keep_maximal_ids(*this, heads);
@@ -287,7 +287,7 @@ std::optional<VersionVector> ChangeDag::frontiers_to_vv(const Frontiers& f) cons
   if (!shallow_vv_.empty() && f == shallow_root_deps_) return shallow_vv_;
   if (f == frontiers_) return vv_;
   VersionVector out;
-  for (ID x : f.ids()) {
+  for (ID x : f.heads()) {
     DagNodePtr node = get_node(x);
     if (!node) return std::nullopt;
     out.merge(*node_vv(*node));
@@ -323,7 +323,7 @@ base::Result<Frontiers, KelmError> ChangeDag::shrink_frontiers(const Frontiers& 
 }
 
 bool ChangeDag::contains_version(const Frontiers& f) const {
-  for (ID id : f.ids()) {
+  for (ID id : f.heads()) {
     if (id.counter < 0 || vv_.empty() || id.counter >= vv_.get_or_zero(id.peer)) return false;
   }
   return !is_before_shallow_start(f);

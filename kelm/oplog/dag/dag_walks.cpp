@@ -69,7 +69,7 @@ bool reaches(const ChangeDag& dag, const NodePrefix& start, const NodePrefix& ta
 
 std::optional<Lamport> max_lamport_of(const ChangeDag& dag, const Frontiers& f) {
   Lamport best = 0;
-  for (ID id : f.ids()) {
+  for (ID id : f.heads()) {
     auto l = dag.lamport_of(id);
     if (!l) return std::nullopt;
     best = std::max(best, *l);
@@ -201,7 +201,7 @@ std::optional<NodePrefix> prefix_ending_at(const ChangeDag& dag, ID id) {
 
 std::optional<std::vector<NodePrefix>> prefixes_at(const ChangeDag& dag, const Frontiers& f) {
   std::vector<NodePrefix> out;
-  for (ID id : f.ids()) {
+  for (ID id : f.heads()) {
     auto p = prefix_ending_at(dag, id);
     if (!p) return std::nullopt;
     out.push_back(std::move(*p));
@@ -254,7 +254,7 @@ bool ids_within_history(const ChangeDag& dag, const Frontiers& f, const std::vec
   };
   Lamport min_l = min_lamport();
   std::vector<NodePrefix> stack;
-  for (ID id : f.ids()) {
+  for (ID id : f.heads()) {
     if (auto p = prefix_ending_at(dag, id)) stack.push_back(std::move(*p));
   }
   std::set<std::pair<PeerID, Counter>> visited;
@@ -278,7 +278,7 @@ bool ids_within_history(const ChangeDag& dag, const Frontiers& f, const std::vec
 }
 
 bool touches_missing_history(const ChangeDag& dag, const Frontiers& f) {
-  for (ID id : f.ids()) {
+  for (ID id : f.heads()) {
     DagNodePtr node = dag.get_node(id);
     if (!node || !prefixes_at(dag, node->deps)) return true;
   }
@@ -303,7 +303,7 @@ bool descends_from_all(const ChangeDag& dag, const Frontiers& from, const Fronti
     return order && *order != VersionOrder::Less;
   };
   std::vector<NodePrefix> stack;
-  for (ID t : to.ids()) {
+  for (ID t : to.heads()) {
     if (in_from(t)) continue;
     auto p = prefix_ending_at(dag, t);
     if (!p) return false;

@@ -17,6 +17,7 @@ import { openSettingsDialog } from "../settings/openSettings";
 import type { DocumentModel } from "../documentWindow/documentModel";
 import type { DisplayCategory } from "../documentWindow/showTypes";
 import { uiActions, useAppSelector, type UiStore } from "../uiStore/uiStore";
+import { usePressClosedTip } from "./pressClosedTip";
 import { cueIdUnder } from "./scriptGeometry";
 import { scriptAddCommands } from "./useScriptAdd";
 
@@ -68,8 +69,10 @@ const AddCueButton = memo(function AddCueButton({ category, position, table }: {
   const [ghost, setGhost] = useState<{ x: number; y: number } | null>(null);
   const hidden = !category.visible;
   const hint = addCueHint(position, currentPlatform().isMacOS);
+  const { tip, onPress, onPointerLeave } = usePressClosedTip();
 
   const onDown = (event: ReactPointerEvent<HTMLButtonElement>) => {
+    onPress();
     if (hidden || event.button !== 0) return;
     event.currentTarget.setPointerCapture(event.pointerId);
     drag.current = { categoryId: category.id, pointerId: event.pointerId, x: event.clientX, y: event.clientY, moved: false };
@@ -132,7 +135,7 @@ const AddCueButton = memo(function AddCueButton({ category, position, table }: {
   );
   return (
     <>
-      <Tooltip title={label} placement="left">
+      <Tooltip title={label} placement="left" {...tip}>
         <ButtonBase
           className="add-cue-button-drag-handle"
           aria-label={label}
@@ -142,6 +145,7 @@ const AddCueButton = memo(function AddCueButton({ category, position, table }: {
           onPointerMove={onMove}
           onPointerUp={onUp}
           onPointerCancel={onCancel}
+          onPointerLeave={onPointerLeave}
           sx={{
             width: 64,
             minHeight: 40,

@@ -11,6 +11,7 @@ import "./viewerPage.css";
 import { PDF_WORKER_ADDRESS } from "./workerAddress";
 import { parentPageStarted } from "./parentPageStart";
 import { keepFieldCaretsFromTextLayers } from "./fieldCaretGuard";
+import { showDrawnPagesAsStills } from "./frozenPageCanvases";
 
 const RUNTIME_FOLDER = "/pdfjs/web/";
 
@@ -310,6 +311,7 @@ export async function startViewerPage(): Promise<ViewerApplication> {
       return pdfDocument.saveDocument();
     },
   };
+  showDrawnPagesAsStills(eventBus, pdfViewer.container);
   eventBus.on("annotationeditoruimanager", ({ uiManager }: { uiManager: unknown }) => (app.annotationEditorUIManager = uiManager));
   eventBus.on("pagesinit", () => {
     pdfViewer.currentScaleValue = initialZoom === null ? "auto" : String(initialZoom);

@@ -93,9 +93,11 @@ describe("the table view", () => {
     expect(rows.length).toBeLessThanOrEqual(16);
     expect([...rows].slice(0, 3).map((row) => row.id)).toEqual([0, 1, 2].map((i) => `TableViewRow${cueId(i)}`));
 
-    fireEvent.change(document.getElementById(`TableCueNumber${cueId(0)}`)!, { target: { value: "1A" } });
-    fireEvent.change(document.getElementById(`TablecueNotes${cueId(1)}`)!, { target: { value: "Blackout" } });
-    fireEvent.change(document.getElementById(`TablecueDescription${cueId(1)}`)!, { target: { value: "Act end" } });
+    for (const [id, text] of [[`TableCueNumber${cueId(0)}`, "1A"], [`TablecueNotes${cueId(1)}`, "Blackout"], [`TablecueDescription${cueId(1)}`, "Act end"]]) {
+      const input = document.getElementById(id)!;
+      fireEvent.change(input, { target: { value: text } });
+      fireEvent.blur(input);
+    }
     const stored = getShowState().cues;
     expect(stored.find((c) => c.id === cueId(0))?.cueNumber).toBe("1A");
     expect(stored.find((c) => c.id === cueId(1))).toMatchObject({ cueNotes: "Blackout", cueDescription: "Act end" });
@@ -106,7 +108,7 @@ describe("the table view", () => {
     expect(getShowState().cues.some((c) => c.id === cueId(1))).toBe(false);
    }, 90_000);
 
-  it("keeps keys typed into a row's number, notes or description in the field: they are stored, and render no row until the keys pause", async () => {
+  it("keeps keys typed into a row's number, notes or description in the field: they are stored when the field is left, and render no row until the keys pause", async () => {
     const categories = await showOf(3);
     const renders = { count: 0 };
     // The window's table reads the show as the window draws it (typed text once the keys pause).
@@ -123,10 +125,13 @@ describe("the table view", () => {
       [`TableCueNumber${cueId(0)}`, "cueNumber", ["1A", "1AB"]],
     ] as const) {
       const input = document.getElementById(field) as HTMLInputElement;
+      const before = stored(field.endsWith(cueId(0)) ? cueId(0) : cueId(1))?.[key];
       for (const text of texts) {
         fireEvent.change(input, { target: { value: text } });
-        expect(stored(field.endsWith(cueId(0)) ? cueId(0) : cueId(1))?.[key]).toBe(text);
+        expect(stored(field.endsWith(cueId(0)) ? cueId(0) : cueId(1))?.[key]).toBe(before);
       }
+      fireEvent.blur(input);
+      expect(stored(field.endsWith(cueId(0)) ? cueId(0) : cueId(1))?.[key]).toBe(texts[texts.length - 1]);
       expect(input.value).toBe(texts[texts.length - 1]);
     }
     expect(renders.count).toBe(before);

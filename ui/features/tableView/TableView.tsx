@@ -19,6 +19,7 @@ import type { RowHandlers } from "./TableRow";
 import { TableRows, type TableRowsProps, type TableVirtualizer } from "./TableRows";
 import { useWarningPopover } from "../documentWindow/cues/useWarningPopover";
 import { scrollViewStyles } from "./tableRowStyles";
+import { useScrollViewMetrics } from "./useScrollViewMetrics";
 
 export interface TableViewProps {
   cues: readonly CueState[];
@@ -124,9 +125,9 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, s
     // Rows changing alone does not move the view.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [lastSelected, editing, scrollView]);
+  const scrollMetrics = useScrollViewMetrics(scrollView);
   useEffect(() => {
-    const view = scrollView;
-    if (editing || !view) return;
+    if (editing || !scrollView) return;
     const index = new Map(rows.map((row, i) => [row.id, i]));
     const rendered = new Set(virtualizerRef.current?.getVirtualItems().map((item) => item.index));
     const next = tableFollowScrollTop({
@@ -134,13 +135,13 @@ export function TableView({ cues, categories, mode, selection, onSelect, onGo, s
       position: followPosition,
       selectedIndices: selection.map((id) => index.get(id) ?? -1),
       rendered: (i) => rendered.has(i),
-      scrollTop: view.scrollTop,
-      bandHeight: view.clientHeight,
+      scrollTop: scrollMetrics.scrollTop(),
+      bandHeight: scrollMetrics.height(),
     });
-    if (next !== null) view.scrollTop = next;
+    if (next !== null) scrollMetrics.scrollTo(next);
     // The scroll position is read, not followed.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [selection, rows, editing, followMode, followPosition, scrollView]);
+  }, [selection, rows, editing, followMode, followPosition, scrollView, scrollMetrics]);
 
   // A row just added from the table flashes, then its mark is cleared.
   const dispatch = useAppDispatch();

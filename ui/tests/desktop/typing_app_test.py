@@ -5,6 +5,7 @@ a click on the script at once (xdotool), read back through the accessibility tre
 exposes (AT-SPI): every key reaches the cue's notes, in order, and the editor closes. (That no key
 reaches the script is the browser test's: the keys there come in after the click on purpose.)
 Then a click on the viewer's page field, a page number typed and Enter bring that page into view.
+Before the keys, the add button's tooltip goes with the press that opens the editor.
 
 WebKit hands a busy page its key presses one at a time and its pointer presses beside them, so
 there the click can come in ahead of the last keys. Busy loops beside the program (the fourth
@@ -17,7 +18,7 @@ import base64, json, os, shutil, subprocess, sys, tempfile
 
 import pyatspi
 
-from atspi_desktop import EDITED, Checks, click, extents, find, frames, page_text, raise_window, run_program, screenshot, text_of, wait_for, walk
+from atspi_desktop import EDITED, Checks, click, extents, find, frames, holds_for, page_text, raise_window, run_program, screenshot, text_of, wait_for, walk
 
 WRENFOLD, SHOW, PDF, SHOTS = sys.argv[1:5]
 LOOPS = int(sys.argv[5]) if len(sys.argv) > 5 else 2
@@ -63,12 +64,25 @@ def main():
 def drive():
     wait_for("the script with its cues", lambda: "house to half" in page_text(window()) or None, timeout=120)
     raise_window(SCRIPT_TITLE)
-    # An added cue opens for editing, the focus in its notes.
-    click(in_window("the add button", lambda w: find(w, "push button", name="Add Lighting Cue")), SCRIPT_TITLE)
+    # An added cue opens for editing, the focus in its notes. The add button's tooltip, shown
+    # while the pointer rests on the button, goes with the press and stays away while the pointer
+    # rests there on (WebKitGTK tells of a leave when the press's pointer capture ends).
+    add = in_window("the add button", lambda w: find(w, "push button", name="Add Lighting Cue"))
+    x, y, w, h = extents(add)
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2)], check=True)
+    # WebKitGTK shows the tooltip's text as a section of its own.
+    tip = lambda: find(window(), "section", contains="Add Lighting Cue")  # noqa: E731
+    try:
+        wait_for("the add button's tooltip", tip, timeout=10)
+        check(True, "the add button shows its tooltip while pointed at")
+    except TimeoutError:
+        check(False, "the add button shows its tooltip while pointed at")
+    click(add, SCRIPT_TITLE)
     notes = in_window("the notes field", lambda w: find(w, "entry", name="Cue notes"))
     # The keys are typed once the field has the focus: on a starved machine the editor can stand
     # open a moment before its notes take it, and keys typed then belong to the script.
     wait_for("the notes field to take the focus", lambda: notes.getState().contains(pyatspi.STATE_FOCUSED), timeout=30)
+    check(holds_for(lambda: not tip(), 1.0), "the press put the tooltip away, and it stays away while the pointer rests on the button")
     web = in_window("the page", lambda w: find(w, "document web"))
     x, y, w, h = extents(web)
     # The script's page, left of the cue column, below the toolbar.

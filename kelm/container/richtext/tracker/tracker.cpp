@@ -187,6 +187,7 @@ void Tracker::checkout(const VersionVector& version, bool on_diff_status) {
   if (on_diff_status) rope_.clear_diff_status();
   // Both versions keep their entries sorted by peer; the current one changes only at the end.
   std::vector<SpanStatusUpdate> updates;
+  updates.reserve(8);  // a checkout between neighbouring versions moves a few spans
   for (const auto& [peer, end] : current_) {
     Counter t = std::max<Counter>(0, version.get_or_zero(peer));
     if (end > 0 && t < end) retreat(IdSpan(peer, t, end), updates);

@@ -6,6 +6,7 @@
 // is when it happened, not when the page was handed it, so the keys older than the press are
 // the field's.
 import { isTextField } from "../../../foundation/textFields";
+import { storeWaitingText } from "../waitingText";
 
 // Each key older than the press comes in within this time of the one before it, or not at all.
 // The wait starts again with every such key: a starved page can take a key a tenth of a second or
@@ -50,6 +51,8 @@ export function keepKeysTypedBefore(press: Event, field: HTMLElement, target: La
     if (event.ctrlKey || event.metaKey || event.isComposing) return;
     event.preventDefault();
     event.stopImmediatePropagation();
+    // The field's own keys, typed before these, are stored first.
+    storeWaitingText();
     const typed = typedKey(target.read(), caret, event.key);
     if (!typed) return;
     target.write(typed.value);

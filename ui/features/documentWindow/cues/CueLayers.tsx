@@ -195,24 +195,28 @@ const CuePage = memo(
         }}
       >
         {/* The page's background lies under the arrow layer and its bodies over it, so that arrows
-            between two bodies show on the page and run behind the bodies they start from. */}
-        <div
-          id={`VirtualCuePageCueLayer${p.page}`}
-          style={{
-            position: "absolute",
-            left: 0,
-            top: 0,
-            width: p.width / zoom,
-            height: p.height / zoom,
-            transform: "scale(var(--cue-scale, 1))",
-            transformOrigin: "top left",
-            zIndex: expanded ? EXPANDED_CUE_Z_INDEX : CUE_Z_INDEX,
-          }}
-        >
-          {bodies.map((body) => (
-            <CueBody key={body.cue.id} {...body} page={p} zoom={zoom} onSelect={onSelect} />
-          ))}
-        </div>
+            between two bodies show on the page and run behind the bodies they start from. A page
+            without bodies (most of a long script's, away from the current page) has no layer:
+            each is a scaled stacking context that every frame's paint and layering walk. */}
+        {bodies.length > 0 && (
+          <div
+            id={`VirtualCuePageCueLayer${p.page}`}
+            style={{
+              position: "absolute",
+              left: 0,
+              top: 0,
+              width: p.width / zoom,
+              height: p.height / zoom,
+              transform: "scale(var(--cue-scale, 1))",
+              transformOrigin: "top left",
+              zIndex: expanded ? EXPANDED_CUE_Z_INDEX : CUE_Z_INDEX,
+            }}
+          >
+            {bodies.map((body) => (
+              <CueBody key={body.cue.id} {...body} page={p} zoom={zoom} onSelect={onSelect} />
+            ))}
+          </div>
+        )}
       </div>
     );
   },
@@ -314,12 +318,6 @@ function ArrowLayer({ host, model, pages, columnLeft, zoom, currentPage, doc, mo
       // Before the pages are measured no arrow has its points: the first drawing waits for them
       // rather than making every cue's path only to make it again a frame later.
       if (!svg || pages.length === 0) return;
-      // The layer spans the container's scrolling area, read here (the frame's layout is taken
-      // for the redraw anyway) rather than as the layer renders, where each render of the cue
-      // layers forced a layout of the frame in the middle of their mount.
-      const width = String(host.container.scrollWidth), height = String(host.container.scrollHeight);
-      if (svg.getAttribute("width") !== width) svg.setAttribute("width", width);
-      if (svg.getAttribute("height") !== height) svg.setAttribute("height", height);
       // How long a redraw takes, from resolving the points to the paths being in the frame, for
       // the benchmarks (a user timing measure, "cue-arrow-redraw").
       const start = performance.now();
@@ -327,6 +325,14 @@ function ArrowLayer({ host, model, pages, columnLeft, zoom, currentPage, doc, mo
       const drawings = withFollowingEnd(resolve(model, geometry), model, geometry);
       paint(svg, drawings);
       performance.measure("cue-arrow-redraw", { start, end: performance.now() });
+      // The layer spans the container's scrolling area, read here (the frame's layout is taken
+      // for the redraw anyway) rather than as the layer renders, where each render of the cue
+      // layers forced a layout of the frame in the middle of their mount; and read after the
+      // paths are written, so that one style update takes in both the render's changes and the
+      // paths' (read before, a Go's frame updated the frame's styles twice).
+      const width = String(host.container.scrollWidth), height = String(host.container.scrollHeight);
+      if (svg.getAttribute("width") !== width) svg.setAttribute("width", width);
+      if (svg.getAttribute("height") !== height) svg.setAttribute("height", height);
       // Bodies an arrow runs to may mount a few frames later.
       if (retries++ < MAX_ARROW_RETRIES && drawings.some((d) => d.reason === "linked cue not mounted")) frame = requestAnimationFrame(redraw);
     };

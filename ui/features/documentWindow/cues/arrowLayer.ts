@@ -103,7 +103,6 @@ function pageArrow(cue: Cue, category: DisplayCategory, opacity: number, point: 
   return drawing(cue, category, opacity, arrowPath(from, to, arrowTrunkX(cue.id, target.left, target.width)), "");
 }
 
-/** Resolves every cue's arrow, reusing the drawings whose inputs did not change. */
 // One category list per model's categories, so that the link groups are computed once for them.
 const categoryLists = new WeakMap<Map<string, DisplayCategory>, DisplayCategory[]>();
 function categoryList(model: DocumentModel): DisplayCategory[] {
@@ -112,41 +111,63 @@ function categoryList(model: DocumentModel): DisplayCategory[] {
   return list;
 }
 
+// What a cue's arrow takes from the show alone (its category, where a link ends, the pages it
+// spans): worked out once per show, so that a Go, which changes only the session, walks the cues
+// without resolving their links again.
+interface ShowArrow {
+  cue: Cue;
+  category: DisplayCategory;
+  point: { x: number; y: number; page: number } | null;
+  linked: Cue | undefined;
+  // The lowest and highest page the arrow touches.
+  from: number;
+  to: number;
+}
+
+function showArrows(model: DocumentModel): ShowArrow[] {
+  const byId = new Map(model.cues.map((c) => [c.id, c]));
+  const out: ShowArrow[] = [];
+  for (const cue of model.cues) {
+    if (!cue.cueDestination) continue;
+    const category = categoryOf(model, cue.cueCategory);
+    let point = isPageDestination(cue.cueDestination) ? cue.cueDestination.pagePosition : null;
+    let linked: Cue | undefined;
+    // A link ends at the first visible cue along it, or at the page point of a hidden cue on the
+    // way; hidden cues that only link pass it on.
+    if (category.visible && isLinkDestination(cue.cueDestination)) {
+      const resolved = resolveCueDestination(cue, model.cues, categoryList(model));
+      if (resolved?.kind === "cue") linked = byId.get(resolved.cueId);
+      else if (resolved?.kind === "page") point = resolved.pagePosition;
+    }
+    const end = linked ? linked.cuePosition.page : (point?.page ?? cue.cuePosition.page);
+    out.push({ cue, category, point, linked, from: Math.min(cue.cuePosition.page, end), to: Math.max(cue.cuePosition.page, end) });
+  }
+  return out;
+}
+
+/** Resolves every cue's arrow, reusing the drawings whose inputs did not change. */
 export function createArrowResolver() {
   const kept = new Map<string, { inputs: Inputs | null; drawing: ArrowDrawing }>();
+  let show: { cues: readonly Cue[]; categories: DocumentModel["categories"]; arrows: ShowArrow[] } | null = null;
   return (model: DocumentModel, geometry: ArrowGeometry): ArrowDrawing[] => {
     const { pages, zoom, columnLeft, doc, currentPage } = geometry;
-    const far = (from: number, to: number) =>
-      Math.max(from, to) < currentPage - MOUNTED_PAGE_DISTANCE || Math.min(from, to) > currentPage + MOUNTED_PAGE_DISTANCE;
+    if (show?.cues !== model.cues || show.categories !== model.categories) show = { cues: model.cues, categories: model.categories, arrows: showArrows(model) };
     const performing = model.mode !== "editMode";
-    let byId: Map<string, Cue> | null = null;
-    const cueById = (id: string) => (byId ??= new Map(model.cues.map((c) => [c.id, c]))).get(id);
     const drawings: ArrowDrawing[] = [];
     const seen = new Set<string>();
-    for (const cue of model.cues) {
-      if (!cue.cueDestination) continue;
+    for (const { cue, category, point, linked, from, to } of show.arrows) {
       seen.add(cue.id);
-      const category = categoryOf(model, cue.cueCategory);
+      const previous = kept.get(cue.id);
+      // Far away the arrow is not drawn: its state (how faded) shows nowhere, so it is not looked at.
+      if (category.visible && (to < currentPage - MOUNTED_PAGE_DISTANCE || from > currentPage + MOUNTED_PAGE_DISTANCE)) {
+        if (previous?.drawing.reason !== FAR_AWAY || previous.drawing.color !== category.color) kept.set(cue.id, { inputs: null, drawing: drawing(cue, category, 1, null, FAR_AWAY) });
+        drawings.push(kept.get(cue.id)!.drawing);
+        continue;
+      }
       const done = performing && (standbyOf(model, cue.id) === "complete" || category.visibility === "skipped");
       const opacity = done ? 0.5 : 1;
       if (!category.visible) {
         drawings.push(drawing(cue, category, opacity, null, "category hidden"));
-        continue;
-      }
-      let point = isPageDestination(cue.cueDestination) ? cue.cueDestination.pagePosition : null;
-      let linked: Cue | undefined;
-      // A link ends at the first visible cue along it, or at the page point of a hidden cue on the
-      // way; hidden cues that only link pass it on.
-      if (isLinkDestination(cue.cueDestination)) {
-        const resolved = resolveCueDestination(cue, model.cues, categoryList(model));
-        if (resolved?.kind === "cue") linked = cueById(resolved.cueId);
-        else if (resolved?.kind === "page") point = resolved.pagePosition;
-      }
-      const previous = kept.get(cue.id);
-      if (far(cue.cuePosition.page, linked ? linked.cuePosition.page : (point?.page ?? cue.cuePosition.page))) {
-        const same = previous?.drawing.reason === FAR_AWAY && previous.drawing.color === category.color && previous.drawing.opacity === opacity;
-        if (!same) kept.set(cue.id, { inputs: null, drawing: drawing(cue, category, opacity, null, FAR_AWAY) });
-        drawings.push(kept.get(cue.id)!.drawing);
         continue;
       }
       if (linked) {
@@ -217,11 +238,16 @@ const SVG = "http://www.w3.org/2000/svg";
 /** Brings the layer's paths in line with the drawings, touching only those that changed. */
 export function createArrowPainter() {
   const painted = new Map<string, { path: SVGPathElement; drawing: ArrowDrawing }>();
+  // The drawings painted last, in order: a Go changes one or two of them and no cue's place.
+  let last: readonly ArrowDrawing[] = [];
   return (layer: SVGSVGElement, drawings: readonly ArrowDrawing[]): void => {
     const doc = layer.ownerDocument;
-    const seen = new Set<string>();
-    for (const d of drawings) {
-      seen.add(d.cueId);
+    const sameCues = drawings.length === last.length && drawings.every((d, i) => d.cueId === last[i].cueId);
+    const previous = last;
+    last = drawings;
+    for (let i = 0; i < drawings.length; i += 1) {
+      const d = drawings[i];
+      if (sameCues && previous[i] === d) continue;
       const present = painted.get(d.cueId);
       if (present?.drawing === d) continue;
       let path = present?.path;
@@ -235,6 +261,8 @@ export function createArrowPainter() {
       writeChanges(path, present?.drawing, d);
       painted.set(d.cueId, { path, drawing: d });
     }
+    if (sameCues) return;
+    const seen = new Set(drawings.map((d) => d.cueId));
     for (const [id, { path }] of painted)
       if (!seen.has(id)) {
         path.remove();

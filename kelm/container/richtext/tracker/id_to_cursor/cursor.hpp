@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <variant>
 
+#include <boost/container/small_vector.hpp>
+
 #include "kelm/container/richtext/tracker/id_to_cursor/leaf_run_set.hpp"
 #include "kelm/core/ids.hpp"
 
@@ -55,6 +57,8 @@ struct MovePiece {
   Leaf to;
 };
 using CursorPiece = std::variant<InsertPiece, DeletePiece, MovePiece>;
+// A span of one transaction mostly maps to one or two pieces: kept inline, off the heap.
+using CursorPieces = boost::container::small_vector<CursorPiece, 2>;
 
 // Id spans as delete cursors join them: the same peer, the second continuing the first in its
 // direction; a one-unit span joins in either direction.

@@ -124,8 +124,8 @@ void IdToCursor::update_insert_many(const std::vector<std::pair<IdSpan, Leaf>>& 
   }
 }
 
-std::vector<CursorPiece> IdToCursor::iter_span(const IdSpan& span) const {
-  std::vector<CursorPiece> out;
+CursorPieces IdToCursor::iter_span(const IdSpan& span) const {
+  CursorPieces out;
   std::int64_t lo = span.counter.min(), hi = span.counter.norm_end();
   const std::vector<CursorEntry>* entries = this->entries(span.peer);
   if (!entries || entries->empty() || lo >= hi) return out;

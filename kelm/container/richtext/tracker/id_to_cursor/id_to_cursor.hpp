@@ -39,7 +39,7 @@ class IdToCursor {
   void update_insert(const IdSpan& span, Leaf leaf);
   void update_insert_many(const std::vector<std::pair<IdSpan, Leaf>>& items);
   // Everything recorded for the ids of span, in counter order, clipped to the span.
-  std::vector<CursorPiece> iter_span(const IdSpan& span) const;
+  CursorPieces iter_span(const IdSpan& span) const;
 
   const std::vector<CursorEntry>* entries(PeerID peer) const;
 
