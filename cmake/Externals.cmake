@@ -93,6 +93,11 @@ if(EMSCRIPTEN)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # Compiled at the test programs' level: at -O2 GoogleTest and GoogleMock took 41 CPU-seconds
+  # (17 at -O0), and the cases spend their time in the libraries.
+  foreach(library gtest gtest_main gmock gmock_main)
+    target_compile_options(${library} PRIVATE ${WF_TEST_COMPILE_OPTIONS})
+  endforeach()
   add_library(ext_gtest INTERFACE)
   target_link_libraries(ext_gtest INTERFACE gmock_main)
 else()
@@ -106,6 +111,14 @@ else()
   # Asio and Beast: header-only on top of Boost.System, with threads.
   add_library(ext_asio INTERFACE)
   target_link_libraries(ext_asio INTERFACE Boost::system Threads::Threads)
+  # Beast's non-template parts are compiled once here (separate compilation), at the level of the
+  # application's glue that uses them: header-only, the collaboration layer's unit compiled them
+  # itself, 170 CPU-seconds against 148 now (this unit takes 15). Asio's own separate
+  # compilation saved nothing in the units that use Asio alone.
+  add_library(ext_beast STATIC ${PROJECT_SOURCE_DIR}/cmake/beast_src.cpp)
+  target_compile_definitions(ext_beast PUBLIC BOOST_BEAST_SEPARATE_COMPILATION)
+  target_compile_options(ext_beast PRIVATE ${WF_GLUE_COMPILE_OPTIONS})
+  target_link_libraries(ext_beast PUBLIC ext_asio)
 
   find_package(fmt 9 REQUIRED)
   add_library(ext_fmt INTERFACE)

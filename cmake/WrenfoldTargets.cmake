@@ -9,20 +9,31 @@
 # build folders gigabytes large; -O3 compiled no faster code here than -O2 and warned falsely.
 # Test programs are compiled at -O0, about a quarter faster than at -O1: they spend their time
 # in the libraries, which keep -O2.
-# The application's own layers (actors, commands, sessions, shell, menus, OSC routes), the
-# readers of old show-file versions and the command-line tools are compiled at -O1: they wait on
-# I/O and people, not on the processor, and their heavy units (Asio and Beast coroutines) compile
-# about a third faster at -O1 than at -O2. The engine, the show model and the PDF work keep -O2.
+# The application's own layers (actors, commands, sessions, shell, menus, OSC routes) and its
+# program, the readers of old show-file versions and the command-line tools are compiled at -O1:
+# they wait on I/O and people, not on the processor, and their heavy units (Asio and Beast
+# coroutines) compile about a third faster at -O1 than at -O2. The engine, the show model and the
+# PDF work keep -O2.
 # The sanitizer flavours keep line tables, which their reports need.
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
   string(REPLACE "-O3" "-O2" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
   string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
   set(WF_TEST_COMPILE_OPTIONS -O0)
-  if(NOT WF_SANITIZE AND NOT EMSCRIPTEN)
+  # The WebAssembly build as well: no module the pages load holds these folders' code, and only
+  # its test programs link the old readers (322 CPU-seconds at -O2 there, about an eighth less
+  # at -O1).
+  if(NOT WF_SANITIZE)
     set(WF_GLUE_COMPILE_OPTIONS -O1)
   endif()
 endif()
-# Folders (paths from the project root) whose libraries take WF_GLUE_COMPILE_OPTIONS.
+# The Node forms of the WebAssembly modules, which only tests load (the pages and the benchmarks
+# take the web forms and kelm_bench_wasm), are linked without Binaryen's whole-module optimiser:
+# their code is the same -O2 objects, and the engine's module linked in 5 CPU-seconds instead of
+# 75, the show model's in 2 instead of 28.
+set(WF_TEST_MODULE_LINK_OPTIONS -O1)
+# Folders (paths from the project root) whose libraries and programs take WF_GLUE_COMPILE_OPTIONS.
+# The step that picks a show file's generation (common/showfile_read) keeps -O2: it spends its 30
+# CPU-seconds reading and expanding templates, and took 29 at -O1.
 set(WF_GLUE_FOLDERS "^(app/|tools/|common/legacy/)")
 set(WF_GLUE_EXCLUDED "^app/pdf/")
 if(WF_SANITIZE)
@@ -202,6 +213,25 @@ function(wf_check_unity_sources)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL wf_check_unity_sources)
 
+# wf_glue_options(TARGET): the glue folders' optimisation (WF_GLUE_FOLDERS) for a target of the
+# current folder.
+function(wf_glue_options target)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  # With its slash, as the patterns end: RELATIVE_PATH drops it.
+  if("${folder}/" MATCHES "${WF_GLUE_FOLDERS}" AND NOT "${folder}/" MATCHES "${WF_GLUE_EXCLUDED}")
+    target_compile_options(${target} PRIVATE ${WF_GLUE_COMPILE_OPTIONS})
+  endif()
+endfunction()
+
+# wf_program(NAME SOURCES...): a program of the application's or the tools' folders, its sources
+# batched and optimised as the folder's libraries are. wftool's twelve sources each read the same
+# show and PDF headers: compiled one by one at -O2 they took 59 CPU-seconds, as one batch 12.
+function(wf_program name)
+  wf_unity_sources(sources ${name} ${ARGN})
+  add_executable(${name} ${sources})
+  wf_glue_options(${name})
+endfunction()
+
 # wf_library([NAME n] [SOURCES s...] [DEPS d...] [PRIVATE_DEPS d...])
 # Without SOURCES the folder's own *.cpp and *.c files are the library; with none it is a
 # header-only (INTERFACE) target.
@@ -222,10 +252,7 @@ function(wf_library)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC base ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     target_compile_options(${name} PRIVATE ${WF_WARNINGS})
-    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/)
-    if(folder MATCHES "${WF_GLUE_FOLDERS}" AND NOT folder MATCHES "${WF_GLUE_EXCLUDED}")
-      target_compile_options(${name} PRIVATE ${WF_GLUE_COMPILE_OPTIONS})
-    endif()
+    wf_glue_options(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -361,9 +388,11 @@ function(wf_batch_lone_test_sources program)
         list(REMOVE_ITEM sources ${batch_units})
       endif()
       if(NOT sources)
-        # An object library needs a source; this one is empty.
-        set(sources ${dir}/empty.cpp)
-        file(CONFIGURE OUTPUT ${dir}/empty.cpp CONTENT "// A test folder whose sources are batched with its program's.\n")
+        # An object library needs a source: a header, which compiles to nothing (an empty unit
+        # per folder cost each flavour a compiler start, under Emscripten a third of a CPU-second).
+        set(sources ${dir}/empty.hpp)
+        file(CONFIGURE OUTPUT ${dir}/empty.hpp CONTENT "// A test folder whose sources are batched with its program's.\n")
+        set_property(TARGET ${part} PROPERTY LINKER_LANGUAGE CXX)
       endif()
       set_property(TARGET ${part} PROPERTY SOURCES ${sources})
       # The folder's target passes on what its sources need (its deps, found in its folder).

@@ -25,7 +25,7 @@ int blob_info(const std::vector<std::string>& args) {
   return 0;
 }
 
-tools::Subcommand cmd{{"blob-info", "FILE", "print a document blob's mode, body length and checksum verdict",
+tools::Subcommand blob_info_cmd{{"blob-info", "FILE", "print a document blob's mode, body length and checksum verdict",
                        "FILE is read up to " + tools::size_text(kelmtool::kBlobLimit) +
                            "; a decode error goes to standard error, after what was read.",
                        blob_info}};

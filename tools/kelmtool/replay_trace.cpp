@@ -38,7 +38,7 @@ int replay_trace(const std::vector<std::string>& args) {
   return 0;
 }
 
-tools::Subcommand cmd{{
+tools::Subcommand replay_trace_cmd{{
     kCommand, "TRACE", "replay a sequential editing trace and print the final text",
     "TRACE is a JSON editing trace, gzipped or not: {\"startContent\": text, \"endContent\": text, \"txns\":\n"
     "[{\"parents\": [...], \"patches\": [[position, deleted, inserted], ...]}, ...]}, positions in code points.\n"

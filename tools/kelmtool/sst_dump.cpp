@@ -44,7 +44,7 @@ int sst_dump(const std::vector<std::string>& args) {
   return 0;
 }
 
-tools::Subcommand cmd{{"sst-dump", "FILE", "list a key-value table's blocks and entries (hex)",
+tools::Subcommand sst_dump_cmd{{"sst-dump", "FILE", "list a key-value table's blocks and entries (hex)",
                        "FILE is read up to " + tools::size_text(kelmtool::kTableLimit) +
                            "; every block is checked before anything is listed.",
                        sst_dump}};

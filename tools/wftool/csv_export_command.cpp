@@ -11,7 +11,7 @@
 
 namespace {
 
-int run(const std::vector<std::string>& args) {
+int run_csv_export(const std::vector<std::string>& args) {
   const bool etc_check = args.size() == 1 && args[0] == "etc-check";
   if (!args.empty() && !etc_check) return tools::usage_error("csv-export");
   auto input = tools::read_stdin();
@@ -48,6 +48,6 @@ int run(const std::vector<std::string>& args) {
 tools::Subcommand csv_export_command{{
     "csv-export", "[etc-check] < REQUEST_JSON",
     "write the CSV text (or the ETC problem) of {cues, categories, visible, options} read on stdin",
-    "Standard input is read up to " + tools::size_text(tools::kDefaultInputLimit) + ".", run}};
+    "Standard input is read up to " + tools::size_text(tools::kDefaultInputLimit) + ".", run_csv_export}};
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-int run(const std::vector<std::string>& args) {
+int run_merge(const std::vector<std::string>& args) {
   if (!args.empty()) return tools::usage_error("merge");
   auto input = tools::read_stdin();
   if (!input) return tools::file_error("merge", "standard input", input.error());
@@ -40,6 +40,6 @@ int run(const std::vector<std::string>& args) {
 tools::Subcommand merge_command{{"merge", "< ARGUMENTS_JSON",
                                  "merge a show into another as the merge dialog does (arguments as a JSON array)",
                                  "Standard input is read up to " + tools::size_text(tools::kDefaultInputLimit) + ".",
-                                 run}};
+                                 run_merge}};
 
 }  // namespace
