@@ -238,16 +238,14 @@ const SVG = "http://www.w3.org/2000/svg";
 /** Brings the layer's paths in line with the drawings, touching only those that changed. */
 export function createArrowPainter() {
   const painted = new Map<string, { path: SVGPathElement; drawing: ArrowDrawing }>();
-  // The drawings painted last, in order: a Go changes one or two of them and no cue's place.
+  // The cues painted last, in order: a Go changes one or two drawings and no cue's place, so
+  // no path is left over to remove.
   let last: readonly ArrowDrawing[] = [];
   return (layer: SVGSVGElement, drawings: readonly ArrowDrawing[]): void => {
     const doc = layer.ownerDocument;
     const sameCues = drawings.length === last.length && drawings.every((d, i) => d.cueId === last[i].cueId);
-    const previous = last;
     last = drawings;
-    for (let i = 0; i < drawings.length; i += 1) {
-      const d = drawings[i];
-      if (sameCues && previous[i] === d) continue;
+    for (const d of drawings) {
       const present = painted.get(d.cueId);
       if (present?.drawing === d) continue;
       let path = present?.path;
