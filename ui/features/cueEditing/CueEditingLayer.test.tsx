@@ -197,7 +197,7 @@ describe("deleting with the keys and by cutting", () => {
   afterEach(cleanup);
 
   // A selection checkbox just ticked keeps the focus: the keys pressed there are the window's.
-  it.each(["Delete", "Backspace", "cut", "Delete at a ticked checkbox"])("%s takes the cues out of both selections and drops their standby states", async (how) => {
+  it.each(["Delete", "Backspace", "cut", "cut in performance mode", "Delete at a ticked checkbox"])("%s takes the cues out of both selections and drops their standby states", async (how) => {
     const model = await showModelForTests();
     const categories = model.get_default_cue_categories() as unknown as CueCategory[];
     const base = { cueNotes: "", cueDescription: "", cueExtensions: [], ignoredWarningTypes: [], cueDestinationShape: "none", cueDestinationStrikethrough: false, cueDestination: null };
@@ -206,10 +206,11 @@ describe("deleting with the keys and by cutting", () => {
     editSelectionActions.setSelectedCues([id(1), id(2)]);
     performanceSelectionActions.setSelectedCues([id(2), id(3)]);
     standbyActions.setCueStandbyState([id(2), id(3)], "standby");
-    render(<CueEditingLayer model={{ mode: "editMode" } as DocumentModel} viewportTop={() => null} scriptPages={() => ({ heights: [], widths: [], zoom: 1 })} tableShown={false} />);
+    const mode = how.endsWith("performance mode") ? "performanceMode" : "editMode";
+    render(<CueEditingLayer model={{ mode } as DocumentModel} viewportTop={() => null} scriptPages={() => ({ heights: [], widths: [], zoom: 1 })} tableShown={false} />);
     const checkbox = document.body.appendChild(Object.assign(document.createElement("input"), { type: "checkbox" }));
     act(() => {
-      if (how === "cut") document.body.dispatchEvent(clipboardEvent("cut").event);
+      if (how.startsWith("cut")) document.body.dispatchEvent(clipboardEvent("cut").event);
       else if (how.startsWith("Delete at")) checkbox.dispatchEvent(new KeyboardEvent("keydown", { key: "Delete", bubbles: true, cancelable: true }));
       else document.body.dispatchEvent(new KeyboardEvent("keydown", { key: how, bubbles: true, cancelable: true }));
     });

@@ -124,8 +124,9 @@ export function CueEditingLayer({ model, viewportTop, scriptPages, tableShown, v
       event.preventDefault();
       if (cut) deleteCues(cues.map((cue) => cue.id));
     };
+    // Cut copies the edit selection in every mode, as copy does, and then deletes it.
     const onCopy = (event: ClipboardEvent) => copy(event, false);
-    const onCut = (event: ClipboardEvent) => editing && copy(event, true);
+    const onCut = (event: ClipboardEvent) => copy(event, true);
     const onPaste = (event: ClipboardEvent) => {
       if (!editing || isTypingTarget(event.target)) return;
       const text = event.clipboardData?.getData("text/plain");
