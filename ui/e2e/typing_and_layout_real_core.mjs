@@ -5,7 +5,8 @@
 //   show holds every key in order, and no key reaches the script (the page stays put);
 // - a page number typed into the viewer's toolbar and Enter go to that page;
 // - an opened cue editor lies inside the visible script, clear of the add-cue column, for a cue
-//   at the page's left and one far to its right; a screenshot of each is kept;
+//   at the page's left and one far to its right, its number and notes fields without a shadow
+//   of their own; a screenshot of each is kept;
 // - an add-cue button's tooltip goes with a press and stays away while notes are typed.
 //
 //   node e2e/typing_and_layout_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
@@ -186,6 +187,12 @@ try {
     const outside = box.controls.filter((c) => c.left < box.viewLeft - 0.5 || c.right > Math.min(box.viewRight, box.column) + 0.5).map((c) => c.name);
     check(box.controls.length >= 5 && box.right <= Math.min(box.viewRight, box.column) + 0.5 && box.left >= box.viewLeft - 0.5 && outside.length === 0,
       `the ${name} cue's editor lies in the visible script, clear of the add-cue column (editor ${box.left.toFixed(0)}..${box.right.toFixed(0)}, view ${box.viewLeft.toFixed(0)}..${box.viewRight.toFixed(0)}, column at ${box.column.toFixed(0)}, outside: ${outside.join(", ") || "none"})`);
+    // The pages' base styles shadow every input; the editor's text fields are one box each.
+    const shadowed = await page.evaluate((i) => {
+      const fields = [...document.getElementById("iframe").contentDocument.getElementById(`EditContent${i}`).querySelectorAll("input[type=text]")];
+      return fields.map((e) => `${e.getAttribute("aria-label")}: ${getComputedStyle(e).boxShadow}`);
+    }, id);
+    check(shadowed.length === 2 && shadowed.every((f) => f.endsWith(": none")), `the ${name} cue's editor's number and notes draw no shadow of their own inside their boxes (${shadowed.join("; ")})`);
     await page.keyboard.press("Escape");
     await settles(() => editorOpen(id), (v) => !v);
   }

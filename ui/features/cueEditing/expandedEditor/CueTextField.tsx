@@ -25,6 +25,12 @@ interface CueTextFieldProps {
   width: number;
 }
 
+// The pages' base styles give every input a rounded drop shadow of its own: inside the field's
+// box it drew a second, offset box under the text, and the slow page (WebKitGTK, which draws
+// without compositing on a machine without a GPU) blurred that shadow again with every key, which
+// made a key's redraw in the editor twice the table's (whose plain fields drop it too).
+const PLAIN_INPUT = { boxShadow: "none", borderRadius: 0 } as const;
+
 // The number or notes field: it keeps its text in its element (storedTextField).
 export const CueTextField = memo(function CueTextField({ cueId, field, inputRef, onKeyDown, onBlur, placeholder, label, id, width }: CueTextFieldProps) {
   const stored = useMemo(() => lateKeyTarget(cueId, field), [cueId, field]);
@@ -38,7 +44,7 @@ export const CueTextField = memo(function CueTextField({ cueId, field, inputRef,
       onBlur={onBlur}
       placeholder={placeholder}
       inputProps={{ "aria-label": label, id }}
-      sx={{ width, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000" }}
+      sx={{ width, bgcolor: "rgba(255,255,255,0.85)", borderRadius: 1, px: 0.5, color: "#000", "& .MuiInputBase-input": PLAIN_INPUT }}
     />
   );
 });
