@@ -346,9 +346,10 @@ async function measureScroll(cuesLabel, bareLabel, cuesPage) {
   figures.arrowZoomRedrawMedianMs = figure(withCues.afterZoom, 0.5);
 }
 
-// CPU seconds a process has used (user and system), from /proc (clock ticks of 1/100 s).
-function processCpuSeconds(pid) {
-  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+// CPU seconds a process (or, given its thread, that thread) has used (user and system), from
+// /proc (clock ticks of 1/100 s).
+function processCpuSeconds(pid, thread = null) {
+  const fields = readFileSync(thread === null ? `/proc/${pid}/stat` : `/proc/${pid}/task/${thread}/stat`, "utf8").split(") ")[1].split(" ");
   return (Number(fields[11]) + Number(fields[12])) / 100;
 }
 // The core: the bridge's child.
@@ -363,12 +364,27 @@ function corePid() {
   }
   return null;
 }
-// CPU seconds of the browser's renderers (the pages and their frames).
+// CPU seconds of the browser's renderers (the pages and their frames), and of their main threads
+// alone (the thread whose id is the process's): the main thread's share of a Go as CPU time,
+// which the waits for a core on a busy machine do not lengthen as they do its tasks' durations.
 async function rendererCpuSeconds() {
+  const renderers = await rendererProcesses();
+  return {
+    all: renderers.reduce((sum, p) => sum + p.cpuTime, 0),
+    main: renderers.reduce((sum, p) => {
+      try {
+        return sum + processCpuSeconds(p.id, p.id);
+      } catch {
+        return sum; // a renderer that ended meanwhile
+      }
+    }, 0),
+  };
+}
+async function rendererProcesses() {
   const cdp = await browser.newBrowserCDPSession();
   const { processInfo } = await cdp.send("SystemInfo.getProcessInfo");
   await cdp.detach();
-  return processInfo.filter((p) => p.type === "renderer").reduce((sum, p) => sum + p.cpuTime, 0);
+  return processInfo.filter((p) => p.type === "renderer");
 }
 
 // The time the page's main thread spent in tasks, in scripts, in layout and in style since this
@@ -458,8 +474,10 @@ async function measureGo(goLabel, view) {
   });
   const cpuPerGoMs = (used) => (fromPress.length ? (used * 1000) / fromPress.length : null);
   const main = await metrics.since();
+  const pageCpu = await rendererCpuSeconds();
   const out = {
-    PageCpuMs: cpuPerGoMs((await rendererCpuSeconds()) - cpuBefore.page),
+    PageCpuMs: cpuPerGoMs(pageCpu.all - cpuBefore.page.all),
+    MainThreadCpuMs: cpuPerGoMs(pageCpu.main - cpuBefore.page.main),
     MainThreadMs: cpuPerGoMs(main.TaskDuration),
     MainScriptMs: cpuPerGoMs(main.ScriptDuration),
     MainLayoutMs: cpuPerGoMs(main.LayoutDuration),

@@ -8,6 +8,7 @@ import { sortCuesByPosition } from "../cues/cueOrder";
 import type { CueState } from "../cues/cueTypes";
 import { DEFAULT_USER_KEY, defaultUserSettings, defaultViewSettings, initialSessionState, initialShowState } from "./showDefaults";
 import { sessionSchema, showSchema } from "./showSchema";
+import { scopedState, scopeOfSteps, SESSION_KEYS, takeOverScoped, type TransformScope } from "./sessionTransformScope";
 import { createStateMirror, type MirrorDoc, type StateMirror, type WriteOptions } from "./stateMirror";
 import type { SessionState, ShowState, UserSettings } from "./stateTypes";
 
@@ -171,8 +172,6 @@ export function writeSessionState(mutator: (draft: SessionState) => void, option
   }, options);
 }
 
-const SESSION_KEYS = ["selectedCuesEditByUsername", "selectedCuesPerformanceByUsername", "cueStandbyStates", "root"] as const;
-
 // A shared session transform by name, with its arguments.
 export type SessionTransformStep = readonly [name: string, args: unknown[]];
 
@@ -182,23 +181,27 @@ export function applySessionTransform(working: SessionState, name: string, args:
   applySessionTransforms(working, [[name, args]]);
 }
 
-// Runs shared session transforms one after the other on one plain copy of the working state
-// (each reads what the one before it left), then takes over the changed keys once: a Go's two
-// transforms copy and compare the whole session once instead of twice.
+// Runs shared session transforms one after the other on one plain copy of what they touch of the
+// working state (each reads what the one before it left), then takes over the changed parts once.
+// Transforms whose part is known are given only that part (sessionTransformScope.ts); the others
+// the whole session.
 export function applySessionTransforms(working: SessionState, steps: readonly SessionTransformStep[]): void {
   const module = context.showModel();
   if (!module) throw new Error("the show-model module is not loaded");
-  // A draft read through its proxies makes a draft of every object it reaches; its current
-  // value is a plain copy of it.
-  const plain = JSON.parse(JSON.stringify(isDraft(working) ? current(working) : working)) as Record<string, unknown>;
-  // The module answers a fresh object, so `plain` stays as it was for the comparison below.
-  const result = steps.reduce((state, [name, args]) => module.apply_session_state_transform(name, state, args), plain);
   const target = working as unknown as Record<string, unknown>;
-  for (const key of SESSION_KEYS) {
-    const value = result[key];
-    if (value === undefined || value === null) delete target[key];
-    else if (JSON.stringify(value) !== JSON.stringify(plain[key])) target[key] = value;
-  }
+  const scope = scopeOfSteps(target, steps) ?? wholeScope(target);
+  const given = scopedState(target, scope);
+  // The module answers a fresh object, so `given` stays as it was for the comparison.
+  const answer = steps.reduce((state, [name, args]) => module.apply_session_state_transform(name, state, args), given);
+  takeOverScoped(target, scope, given, answer);
+}
+
+// The scope of a transform that may touch any part of the session: all of it.
+function wholeScope(working: Record<string, unknown>): TransformScope {
+  // A draft read through its proxies makes a draft of every object it reaches; its current value
+  // is a plain copy of it.
+  const plain = isDraft(working) ? current(working) : working;
+  return { whole: new Set([...Object.keys(plain), ...SESSION_KEYS]), entries: new Map() };
 }
 
 // A show setting written directly into the settings map (not through the mirror), never undone.

@@ -681,6 +681,29 @@ describe("update events", () => {
     expect(coreDoc.value().cues).toEqual({ fromCore: 1, mine: 2 });
   });
 
+  it("the window's own edit relayed back is not imported again; an update relayed with a version the window lacks part of is", async () => {
+    const core = fakeCore();
+    await start(core);
+    await vi.advanceTimersByTimeAsync(300);
+    edit("session", "mine", 1);
+    const [sent] = core.sent("process_internal_crdt_event_command");
+    const doc = sessionDoc() as FakeDoc;
+    const imports = vi.spyOn(doc, "import");
+    const relay = (update: Uint8Array, vv: Uint8Array) => core.emit(event("session", update, vv));
+    relay(Uint8Array.from(sent.args.update as number[]), Uint8Array.from(sent.args.vv as number[]));
+    expect(imports).not.toHaveBeenCalled();
+    // The core took another window's edit with it: the relay brings both, the window takes them.
+    const other = new FakeDoc();
+    other.import(Uint8Array.from(sent.args.update as number[]));
+    other.set("cues", "theirs", 2);
+    other.commit();
+    core.calls.length = 0;
+    relay(other.export({ mode: "update" }), other.version().encode());
+    expect(imports).toHaveBeenCalledTimes(1);
+    expect(doc.value().cues).toEqual({ mine: 1, theirs: 2 });
+    expect(core.calls).toEqual([]);
+  });
+
   it("a repair beyond 8 MiB is not sent: the window re-syncs instead", async () => {
     const core = fakeCore();
     await start(core);

@@ -298,7 +298,19 @@ export function startWindowCrdtSync(
       return;
     }
     const doc = replicaOf(kind);
-    const update = jsonToBytes(payload.update);
+    const vvBytes = jsonToBytes(payload.vv);
+    let coreVersion: EngineVersionVector | null = null;
+    let decodeFailure: unknown = null;
+    try {
+      if (vvBytes.length > 0) coreVersion = decodeVersionVector(vvBytes);
+    } catch (error) {
+      decodeFailure = error;
+    }
+    // The core relays every window's update to every window, its sender too, with the version it
+    // holds after taking it in: a replica that holds all of that version already holds all of
+    // the update (most often its own edit, back), whose import would decode it to change nothing.
+    const holdsAll = coreVersion !== null && (doc.version().compare(coreVersion) ?? -1) >= 0;
+    const update = holdsAll ? new Uint8Array() : jsonToBytes(payload.update);
     if (update.length > 0) {
       try {
         doc.import(update);
@@ -310,16 +322,12 @@ export function startWindowCrdtSync(
         return;
       }
     }
-    const vvBytes = jsonToBytes(payload.vv);
     if (vvBytes.length === 0) {
       if (reactionPasses(kind)) reportVersion(kind);
       return;
     }
-    let coreVersion: EngineVersionVector;
-    try {
-      coreVersion = decodeVersionVector(vvBytes);
-    } catch (error) {
-      deps.log.warn("Failed to decode CRDT version vector:", error);
+    if (coreVersion === null) {
+      deps.log.warn("Failed to decode CRDT version vector:", decodeFailure);
       return;
     }
     const order = doc.version().compare(coreVersion);

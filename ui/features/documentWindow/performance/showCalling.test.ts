@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Cue, StandbyState } from "../showTypes";
 import type { GoActions, GoState } from "./go";
-import { createShowCaller } from "./showCalling";
+import { createShowCaller, nextTask } from "./showCalling";
 
 const cue = (n: number, over: Partial<Cue> = {}): Cue => ({
   id: String(n),
@@ -134,5 +134,20 @@ describe("show calling", () => {
     expect(show.sent).toEqual(["/cue 1", "/cue 3", "/cue 4"]);
     expect(show.session().selection).toEqual(["5"]);
     expect(show.caller.stateNow().standbyOf("2")).toBe("ready");
+  });
+});
+
+describe("the task after the event", () => {
+  it("runs each task once, after the event that gave it, in the order given, one given from a task after it", async () => {
+    const ran: string[] = [];
+    nextTask(() => {
+      ran.push("first");
+      nextTask(() => ran.push("from first"));
+    });
+    nextTask(() => ran.push("second"));
+    expect(ran).toEqual([]);
+    // A task given now, which gives one more: it runs after all of the above.
+    await new Promise<void>((resolve) => nextTask(() => nextTask(resolve)));
+    expect(ran).toEqual(["first", "second", "from first"]);
   });
 });

@@ -73,12 +73,15 @@ export function createShowCaller({ read, actions, select, back, defer, carriedOu
   };
 }
 
-// A task of its own, after the current event and the rendering it causes.
+// A task of its own, after the current event and the rendering it causes. One channel carries
+// every such task, in order: a channel made for each Go cost more than its message.
+let channel: MessageChannel | null = null;
+const waiting: (() => void)[] = [];
 export function nextTask(task: () => void): void {
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => {
-    channel.port1.close();
-    task();
-  };
+  if (!channel) {
+    channel = new MessageChannel();
+    channel.port1.onmessage = () => waiting.shift()?.();
+  }
+  waiting.push(task);
   channel.port2.postMessage(null);
 }
