@@ -9,6 +9,7 @@ import { ownModuleLoad } from "./build/ownModuleLoad";
 import { jsLicenses } from "./build/jsLicenses";
 import { pdfViewerFiles } from "./build/pdfViewerFiles";
 import { preloadedScreens } from "./build/preloadedScreens";
+import { compiledOnLoad } from "./build/compiledOnLoad";
 import { reachedOnlyBy, staticallyReachedFrom } from "./build/moduleReach";
 
 const ui = fileURLToPath(new URL(".", import.meta.url));
@@ -45,7 +46,7 @@ export default defineConfig({
   root: pages,
   base: "/",
   publicDir: resolve(ui, "public"),
-  plugins: [deflatedAssets(), ownModuleLoad(/\/kelm\/wasm\/web\/kelm_wasm_bg\.js$/, "kelm_wasm_bg.wasm"), react(), jsLicenses(), pdfViewerFiles(), preloadedScreens(["wrenfold"])],
+  plugins: [deflatedAssets(), ownModuleLoad(/\/kelm\/wasm\/web\/kelm_wasm_bg\.js$/, "kelm_wasm_bg.wasm"), react(), jsLicenses(), pdfViewerFiles(), preloadedScreens(["wrenfold"]), compiledOnLoad(["wrenfold"], "pdfjs/web/viewer")],
   resolve: { alias: { "@wrenfold/show-model": showModel, "@wrenfold/engine": engine, "@wrenfold/engine-api": engineApi } },
   build: {
     outDir: resolve(ui, "dist"),

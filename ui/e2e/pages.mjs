@@ -175,6 +175,18 @@ try {
     const pageLayer = frameLoads.names.filter((name) => /^(react|mui|vendor|documentStart|foundation|wrenfoldWindow|engine|src_wasm_bg)-/.test(name));
     check(frameLoads.names.some((name) => name.startsWith("pdfjs-")) && pageLayer.length === 0, `the viewer's frame loads the viewer alone (${pageLayer.join(", ") || frameLoads.names.join(", ")})`);
     check(frameLoads.keyframes.includes("tableNewCueRowFade"), `the viewer's frame has the pages' base styles (${frameLoads.keyframes.join(", ")})`);
+    // The window's screens and libraries are compiled as they stream in (their first line says all
+    // their functions run on load); its first steps and the viewer's modules are left as they are.
+    const firstLines = await page.evaluate(async () => {
+      const own = performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname).filter((path) => path.startsWith("/assets/") && path.endsWith(".js"));
+      const viewer = document.getElementById("iframe").contentWindow.performance.getEntriesByType("resource").map((e) => new URL(e.name).pathname).filter((path) => path.endsWith(".js"));
+      const lines = {};
+      for (const path of new Set([...own, ...viewer])) lines[path.split("/").pop().replace(/-[\w-]{8}\.js$/, "")] = (await (await fetch(path)).text()).split("\n", 1)[0];
+      return lines;
+    });
+    const marked = Object.keys(firstLines).filter((name) => firstLines[name] === "//# allFunctionsCalledOnLoad").sort();
+    check(["react", "mui", "wrenfoldWindow", "foundation"].every((name) => marked.includes(name)) && !["wrenfold", "documentStart", "pdfjs", "viewer"].some((name) => marked.includes(name)),
+      `the window's screens and libraries, and only they, are compiled on load (${marked.join(", ")} of ${Object.keys(firstLines).join(", ")})`);
     check(frameLoads.field.value === "1" && frameLoads.field.room >= frameLoads.field.fontSize, `the viewer's page field has room for its number (${JSON.stringify(frameLoads.field)})`);
     check((await wasm).headers()["content-type"] === "application/wasm", "the module is served as application/wasm");
     check(!warnings.some((w) => w.includes("compiling it from its bytes")), `the module compiled while streaming (${warnings.join(" | ")})`);

@@ -5,14 +5,16 @@
 // (the undo managers' first read, the first window-geometry report) until its first page is
 // drawn. Its libraries are evaluated only once the viewer has the script too (evaluated first,
 // they held the viewer's own start back by as long), and its screens once the viewer's worker
-// reads it. Pages that hold nothing back pass at once.
-export type StartGate = "replicaLoads" | "backgroundWork" | "libraries" | "screens";
+// reads it; the stores' first read of the loaded replicas waits while the viewer lays out the
+// script's pages. Pages that hold nothing back pass at once.
+export type StartGate = "replicaLoads" | "replicaReads" | "backgroundWork" | "libraries" | "screens";
 
-const gates: Record<StartGate, Promise<void>> = { replicaLoads: Promise.resolve(), backgroundWork: Promise.resolve(), libraries: Promise.resolve(), screens: Promise.resolve() };
+const open = () => Promise.resolve();
+const gates: Record<StartGate, () => Promise<void>> = { replicaLoads: open, replicaReads: open, backgroundWork: open, libraries: open, screens: open };
 
 /** Holds `gate` until `ready` settles, or for `atMostMs` at most. */
 export function holdUntil(gate: StartGate, ready: Promise<unknown>, atMostMs: number): void {
-  gates[gate] = new Promise<void>((resolve) => {
+  const held = new Promise<void>((resolve) => {
     const timer = setTimeout(resolve, atMostMs);
     const release = () => {
       clearTimeout(timer);
@@ -20,6 +22,12 @@ export function holdUntil(gate: StartGate, ready: Promise<unknown>, atMostMs: nu
     };
     ready.then(release, release);
   });
+  gates[gate] = () => held;
 }
 
-export const startGate = (gate: StartGate): Promise<void> => gates[gate];
+/** Has `gate` ask `wait` each time it is passed: what holds it may come and go. */
+export function holdWhile(gate: StartGate, wait: () => Promise<void>): void {
+  gates[gate] = wait;
+}
+
+export const startGate = (gate: StartGate): Promise<void> => gates[gate]();

@@ -2,14 +2,15 @@
 // and the first snapshots are asked for and the viewer's frame made at once; the libraries are
 // evaluated once the viewer has begun opening the script, the window's screens and the replicas
 // once its worker reads the script, so that it parses the script while the page starts and
-// reads the show; background work waits for the script's first page.
+// reads the show (the stores' first read of it waits while the viewer lays out the script's
+// pages); background work waits for the script's first page.
 import { currentWindowLabel } from "../../foundation/appInvoke";
 import { pageSyncDeps } from "../../foundation/crdt/pageSyncDeps";
 import { askFirstSnapshotsEarly } from "../../foundation/crdt/windowCrdtSync";
-import { holdUntil } from "../../foundation/pageStartGates";
+import { holdUntil, holdWhile } from "../../foundation/pageStartGates";
 import { currentPlatform } from "../../foundation/platform";
 import { loadSrcCommonModule } from "../../foundation/showModel";
-import { loadScriptPdfOnce, viewerDrewFirstPage, viewerOpening, viewerWorkerReading } from "./scriptPdf";
+import { loadScriptPdfOnce, viewerDrewFirstPage, viewerLayingOutPages, viewerOpening, viewerWorkerReading } from "./scriptPdf";
 import { startViewerFrameEarly } from "./viewer/earlyViewerFrame";
 
 // How long a viewer that never gets that far holds each back: the replicas are waited for, the
@@ -19,6 +20,7 @@ const LONGEST_SCREENS_HOLD_MS = 2000;
 const LONGEST_BACKGROUND_HOLD_MS = 20000;
 
 holdUntil("replicaLoads", viewerWorkerReading, LONGEST_REPLICA_HOLD_MS);
+holdWhile("replicaReads", viewerLayingOutPages);
 holdUntil("backgroundWork", viewerDrewFirstPage, LONGEST_BACKGROUND_HOLD_MS);
 void loadScriptPdfOnce();
 // The screens' module gate takes the same load; a failed one it starts again and reports.

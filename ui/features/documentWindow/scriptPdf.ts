@@ -34,13 +34,30 @@ export const viewerDrewFirstPage = new Promise<void>((resolve) => (firstPageDraw
 export const markViewerFirstPage = () =>
   typeof requestIdleCallback === "function" ? requestIdleCallback(() => firstPageDrawn(), { timeout: 1000 }) : setTimeout(firstPageDrawn, 0);
 
+// The viewer lays out the pages of a document its worker has read in a few tasks on this
+// page's thread, asking the worker for the first page's drawing at the end: long work of this
+// page queued meanwhile (the stores' first read of a large show's replicas, some 100 ms) went
+// between those tasks, while the worker waited idle, instead of beside the worker's drawing.
+// Work that can wait for the layout asks `viewerLayingOutPages` (a layout that never ends is
+// waited for this long at most).
+const LONGEST_LAYOUT_WAIT_MS = 300;
+let documentShown = false;
+let pagesLaidOut: () => void = () => undefined;
+const laidOut = new Promise<void>((resolve) => (pagesLaidOut = resolve));
+export const viewerLayingOutPages = (): Promise<void> =>
+  documentShown ? Promise.race([laidOut, new Promise<void>((resolve) => setTimeout(resolve, LONGEST_LAYOUT_WAIT_MS))]) : Promise.resolve();
+
 declare global {
   interface Window {
     wrenfoldPdfSource?: (address: string) => Uint8Array | null;
     wrenfoldViewerWorkerStarted?: () => void;
+    wrenfoldViewerShowsDocument?: () => void;
+    wrenfoldViewerPagesLaidOut?: () => void;
   }
 }
 window.wrenfoldViewerWorkerStarted = () => workerStarts();
+window.wrenfoldViewerShowsDocument = () => void (documentShown = true);
+window.wrenfoldViewerPagesLaidOut = () => pagesLaidOut();
 window.wrenfoldPdfSource = (address) => {
   viewerOpens();
   const bytes = sources.get(address);

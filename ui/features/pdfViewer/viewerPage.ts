@@ -32,6 +32,9 @@ declare global {
     wrenfoldPdfWorker?: () => Promise<Worker | null>;
     // Told once the worker has begun reading a document this frame opened.
     wrenfoldViewerWorkerStarted?: () => void;
+    // Told when the frame shows a document and once it has laid out the pages of one.
+    wrenfoldViewerShowsDocument?: () => void;
+    wrenfoldViewerPagesLaidOut?: () => void;
   }
 }
 
@@ -286,6 +289,7 @@ export async function startViewerPage(): Promise<ViewerApplication> {
       loadedBytes = bytes;
       app.loadError = null;
       app.pdfDocument = pdfDocument;
+      parentPage?.wrenfoldViewerShowsDocument?.();
       pdfViewer.setDocument(pdfDocument);
       pdfLinkService.setDocument(pdfDocument, null);
       findController.setDocument(pdfDocument);
@@ -315,6 +319,8 @@ export async function startViewerPage(): Promise<ViewerApplication> {
   eventBus.on("annotationeditoruimanager", ({ uiManager }: { uiManager: unknown }) => (app.annotationEditorUIManager = uiManager));
   eventBus.on("pagesinit", () => {
     pdfViewer.currentScaleValue = initialZoom === null ? "auto" : String(initialZoom);
+    // Laid out at that scale, the pages in view are drawn next.
+    parentPage?.wrenfoldViewerPagesLaidOut?.();
   });
   // The viewer draws the pages it finds in view when it scrolls or zooms: laid out while its
   // frame had no room (a window still being placed), it found none, and its pages stayed blank

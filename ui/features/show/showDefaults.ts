@@ -143,11 +143,13 @@ export function defaultUserSettings(source: DefaultsSource | null): Record<strin
   };
 }
 
-export function initialShowState(source: DefaultsSource | null) {
+// Each root of a show before the replica's content arrives, made when first asked for: the
+// users' defaults ask the show-model module, and a replica that holds the users never needs them.
+export function initialShowRoots(source: DefaultsSource | null) {
   return {
-    cues: [],
-    cueCategories: [],
-    settings: {
+    cues: (): JsonValue[] => [],
+    cueCategories: (): JsonValue[] => [],
+    settings: () => ({
       cueScale: 1,
       cueDestinationScale: 1,
       // Only where a show holds no value: the file readers' migrations keep what stored files say.
@@ -155,17 +157,25 @@ export function initialShowState(source: DefaultsSource | null) {
       networkDestinations: [{ id: FIRST_NETWORK_DESTINATION_ID, name: "Device 1", ipAddress: null, port: null }],
       timers: [{ id: SHOW_TIMER_ID, name: "Show", color: "#7033FF", direction: "countUp", startingAt: 0, allowNegative: false }],
       disabledWarningTypes: [],
-    },
-    userSettingsByUsername: { [DEFAULT_USER_KEY]: defaultUserSettings(source) },
-    root: { defaultUsername: null },
+    }),
+    userSettingsByUsername: () => ({ [DEFAULT_USER_KEY]: defaultUserSettings(source) }),
+    root: () => ({ defaultUsername: null }),
   };
 }
 
-export function initialSessionState() {
+export function initialSessionRoots() {
   return {
-    selectedCuesEditByUsername: { [DEFAULT_USER_KEY]: [] },
-    selectedCuesPerformanceByUsername: { [DEFAULT_USER_KEY]: [] },
-    cueStandbyStates: {},
-    root: { timers: { [SHOW_TIMER_ID]: { running: false, startTime: 0, stashedTime: 0 } } },
+    selectedCuesEditByUsername: (): Record<string, string[]> => ({ [DEFAULT_USER_KEY]: [] }),
+    selectedCuesPerformanceByUsername: (): Record<string, string[]> => ({ [DEFAULT_USER_KEY]: [] }),
+    cueStandbyStates: () => ({}),
+    root: () => ({ timers: { [SHOW_TIMER_ID]: { running: false, startTime: 0, stashedTime: 0 } } }),
   };
 }
+
+// The whole value of roots made on demand.
+type Made<R> = { [K in keyof R]: R[K] extends () => infer V ? V : never };
+const made = <R extends Record<string, () => unknown>>(roots: R): Made<R> =>
+  Object.fromEntries(Object.entries(roots).map(([key, make]) => [key, make()])) as Made<R>;
+
+export const initialShowState = (source: DefaultsSource | null) => made(initialShowRoots(source));
+export const initialSessionState = () => made(initialSessionRoots());

@@ -267,3 +267,35 @@ describe("reads before the show-model module runs", () => {
     expect(early.selectedCuesEditByUsername[user ?? "__default__"]).toEqual([]);
   });
 });
+
+describe("the show's defaults", () => {
+  // The users' defaults come from the show-model module: a window whose replica holds the
+  // show's users never needs them, and a replica without users reads the module's.
+  const countingModel = (model: SrcCommonModule) => {
+    const asked: string[] = [];
+    const counting = new Proxy(model, {
+      get(target, name, receiver) {
+        const value = Reflect.get(target, name, receiver);
+        if (typeof name !== "string" || !name.startsWith("get_default_") || typeof value !== "function") return value;
+        return (...args: unknown[]) => (asked.push(name), value.apply(target, args));
+      },
+    });
+    return { counting, asked };
+  };
+  it.each([
+    ["holds the users", true, []],
+    ["holds no users", false, ["get_default_widgets", "get_default_pdf_export_settings", "get_default_csv_export_settings"]],
+  ])("a replica that %s asks the module for %j", async (_case, withUsers, expected) => {
+    const model = await showModelForTests();
+    const { counting, asked } = countingModel(model);
+    const show = new MemoryTree();
+    const users = { __default__: { ...(initialShowState(model).userSettingsByUsername.__default__ as object), disableVerticalSnapping: true } };
+    writeShow(show, { cues: [cue(1, 1, 700)], ...(withUsers ? { userSettingsByUsername: users } : {}) });
+    show.commit({ origin: "initial-load:show" });
+    createStateStores({ showDoc: () => show as unknown as MirrorDoc, sessionDoc: () => new MemoryTree() as unknown as MirrorDoc, showModel: () => counting as SrcCommonModule, cachedUsername: () => null });
+    const read = getShowState();
+    expect(asked).toEqual(expected);
+    expect(read.userSettingsByUsername.__default__.disableVerticalSnapping).toBe(withUsers);
+    expect(read.userSettingsByUsername.__default__.performanceLayout.widgets).toEqual(model.get_default_widgets());
+  });
+});

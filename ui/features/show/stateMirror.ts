@@ -300,21 +300,31 @@ function longestIncreasingRun(values: number[]): number[] {
   return run.reverse();
 }
 
+// The value of each root before the replica holds it, made when first needed.
+export type InitialRoots<S> = { [K in keyof S]: () => S[K] };
+
 export interface MirrorConfig<S> {
   doc: MirrorDoc;
   schema: Schema & { kind: "record" };
-  initial: S;
+  initial: InitialRoots<S>;
   // Root lists kept in replica order and sorted on read (a stable sort); `keepsPlace` tells that
   // an edited item's sort key did not change, so a write that changed no other item need not sort.
   unorderedLists?: Record<string, { sort: (items: Json[]) => Json[]; keepsPlace: (before: Json, after: Json) => boolean }>;
 }
 
 export function createStateMirror<S extends State>(config: MirrorConfig<S>): StateMirror<S> {
-  const { doc, schema, initial } = config;
+  const { doc, schema } = config;
   const unordered = config.unorderedLists ?? {};
   const listeners = new Set<() => void>();
   const roots = new Map<string, Shadow>();
-  let state = withDefaults(schema, structuredClone(initial)) as S;
+  const initialRoots = config.initial as Record<string, () => Json>;
+  const madeRoots = new Map<string, Json>();
+  const initial = (key: string): Json => {
+    if (!madeRoots.has(key)) madeRoots.set(key, initialRoots[key]());
+    return madeRoots.get(key)!;
+  };
+  // Read from the replica below, before anything else asks.
+  let state!: S;
   let writing = false;
 
   const rootShadow = (key: string): Shadow => {
@@ -343,8 +353,9 @@ export function createStateMirror<S extends State>(config: MirrorConfig<S>): Sta
   // the actions that add to those lists count on. Maps of free keys (the users' settings) take
   // nothing: an initial key there would be a user the show does not have.
   const withInitialFields = (key: string, value: Json): Json => {
-    const base = initial[key];
-    if (schema.fields[key]?.kind !== "record" || !isObject(base) || !isObject(value)) return value;
+    if (schema.fields[key]?.kind !== "record" || !(key in initialRoots) || !isObject(value)) return value;
+    const base = initial(key);
+    if (!isObject(base)) return value;
     let out: Record<string, Json> | null = null;
     for (const field in base) if (value[field] === undefined) (out ??= { ...value })[field] = structuredClone(base[field]);
     return out ?? value;
@@ -352,14 +363,18 @@ export function createStateMirror<S extends State>(config: MirrorConfig<S>): Sta
 
   const readReplica = () => {
     const tree = doc.getDeepValueWithIds();
-    const next: State = structuredClone(initial);
+    const held = new Map<string, Json>();
     roots.clear();
     for (const [key, node] of Object.entries(tree)) {
       const read = readNode(node);
       if (!read.shadow) continue;
       roots.set(key, read.shadow);
-      next[key] = withInitialFields(key, read.value);
+      held.set(key, withInitialFields(key, read.value));
     }
+    // The initial roots first, in their order, then those only the replica has.
+    const next: State = {};
+    for (const key in initialRoots) next[key] = held.has(key) ? held.get(key) : structuredClone(initial(key));
+    for (const [key, value] of held) next[key] = value;
     state = withDefaults(schema, sortedRoots(next)) as S;
   };
 

@@ -6,10 +6,10 @@ import { current, isDraft } from "immer";
 import type { SrcCommonModule } from "../../foundation/srcCommonModule";
 import { sortCuesByPosition } from "../cues/cueOrder";
 import type { CueState } from "../cues/cueTypes";
-import { DEFAULT_USER_KEY, defaultUserSettings, defaultViewSettings, initialSessionState, initialShowState } from "./showDefaults";
+import { DEFAULT_USER_KEY, defaultUserSettings, defaultViewSettings, initialSessionRoots, initialShowRoots } from "./showDefaults";
 import { sessionSchema, showSchema } from "./showSchema";
 import { scopedState, scopeOfSteps, SESSION_KEYS, takeOverScoped, type TransformScope } from "./sessionTransformScope";
-import { createStateMirror, type MirrorDoc, type StateMirror, type WriteOptions } from "./stateMirror";
+import { createStateMirror, type InitialRoots, type MirrorDoc, type StateMirror, type WriteOptions } from "./stateMirror";
 import type { SessionState, ShowState, UserSettings } from "./stateTypes";
 
 export const SESSION_ORIGIN = "exclude-performance-undo:session-state";
@@ -43,7 +43,7 @@ export function createStateStores(given: StoreContext): void {
   showMirror = createStateMirror<ShowState>({
     doc: context.showDoc(),
     schema: showSchema as never,
-    initial: initialShowState(context.showModel()) as unknown as ShowState,
+    initial: initialShowRoots(context.showModel()) as unknown as InitialRoots<ShowState>,
     unorderedLists: {
       cues: { sort: sortCues, keepsPlace: (a, b) => (a as CueState).cuePosition === (b as CueState).cuePosition },
     },
@@ -51,7 +51,7 @@ export function createStateStores(given: StoreContext): void {
   sessionMirror = createStateMirror<SessionState>({
     doc: context.sessionDoc(),
     schema: sessionSchema as never,
-    initial: initialSessionState() as SessionState,
+    initial: initialSessionRoots() as unknown as InitialRoots<SessionState>,
   });
   for (const mirror of [showMirror, sessionMirror] as StateMirror<never>[]) {
     mirror.subscribe(() => {

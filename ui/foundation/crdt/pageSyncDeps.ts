@@ -7,6 +7,8 @@ import { loadSrcCommonModule } from "../showModel";
 import { loadEffectiveUsername, subscribeUsername } from "../state/usernameCache";
 import type { SyncDeps } from "./windowCrdtSync";
 
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 export const pageSyncDeps: SyncDeps = {
   invoke: (command, args, options) => appInvoke(command, args, options),
   listen: (event, handler) => appListen(event, (e) => handler(e.payload)),
@@ -15,5 +17,7 @@ export const pageSyncDeps: SyncDeps = {
   user: { loadEffectiveUsername, subscribeUsername },
   showModelReady: loadSrcCommonModule,
   loadGate: () => startGate("replicaLoads"),
-  nextTask: () => new Promise((resolve) => setTimeout(resolve, 0)),
+  // Asked once the tasks queued before it have run (the viewer's among them), and passed in a
+  // task of its own.
+  nextTask: () => nextTask().then(() => startGate("replicaReads")).then(nextTask),
 };

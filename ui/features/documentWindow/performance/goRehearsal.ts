@@ -6,9 +6,9 @@
 // The rehearsal runs that code while the window is idle: the same transforms, the same state
 // mirror writes, commits and undo recording, on a copy that nothing hears and nothing sends.
 import { sessionCopy } from "../../../foundation/crdt/replicas";
-import { initialSessionState } from "../../show/showDefaults";
+import { initialSessionRoots } from "../../show/showDefaults";
 import { sessionSchema } from "../../show/showSchema";
-import { createStateMirror, type MirrorDoc } from "../../show/stateMirror";
+import { createStateMirror, type InitialRoots, type MirrorDoc } from "../../show/stateMirror";
 import type { SessionState } from "../../show/stateTypes";
 import { applySessionTransforms } from "../../show/stores";
 import { nextGoPlans, type GoState } from "./go";
@@ -24,7 +24,7 @@ export function rehearseGos(state: GoState): void {
   const mirror = createStateMirror<SessionState>({
     doc: copy.doc as unknown as MirrorDoc,
     schema: sessionSchema as never,
-    initial: initialSessionState() as SessionState,
+    initial: initialSessionRoots() as unknown as InitialRoots<SessionState>,
   });
   try {
     for (const plan of nextGoPlans(state, REHEARSED_GOS)) {
