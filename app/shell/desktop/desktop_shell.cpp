@@ -575,6 +575,12 @@ DesktopShell::DesktopShell(const AssetTable& assets, DesktopShellOptions options
     : impl_(std::make_unique<Impl>(this, assets, std::move(options))) {
   impl_->context = webkit_web_context_new();
   impl_->gpu = has_gpu_render_node();
+  // Overlay scrollbars fade in when a view scrolls and out again two seconds later, repainted
+  // with every frame of the fade; drawn without compositing, each of those frames that also holds
+  // a typed key's field is sent as one picture spanning the field and both scrollbars, and keys
+  // typed then (into an editor opened a moment after the view scrolled to show another) fell
+  // behind. Classic scrollbars stand still. With a GPU the fade is composited and cheap.
+  if (!impl_->gpu) g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
   webkit_web_context_register_uri_scheme(impl_->context, kAssetScheme, Impl::serve_asset,
                                          impl_.get(), nullptr);
   // Secure and CORS-enabled, so module scripts, workers and WebAssembly load from it.

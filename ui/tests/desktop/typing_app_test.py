@@ -5,7 +5,8 @@ a click on the script at once (xdotool), read back through the accessibility tre
 exposes (AT-SPI): every key reaches the cue's notes, in order, and the editor closes. (That no key
 reaches the script is the browser test's: the keys there come in after the click on purpose.)
 Then a click on the viewer's page field, a page number typed and Enter bring that page into view.
-Before the keys, the add button's tooltip goes with the press that opens the editor.
+Before the keys, the add button's tooltip goes with the press that opens the editor, and the
+view's scrollbars stand still in the seconds after it scrolled to show the editor.
 
 WebKit hands a busy page its key presses one at a time and its pointer presses beside them, so
 there the click can come in ahead of the last keys. Busy loops beside the program (the fourth
@@ -14,7 +15,7 @@ folder of the third argument.
 
     typing_app_test.py WRENFOLD SHOW_FILE PDF_FILE SCREENSHOT_FOLDER [BUSY_LOOPS]
 """
-import base64, json, os, shutil, subprocess, sys, tempfile
+import base64, json, os, shutil, subprocess, sys, tempfile, time
 
 import pyatspi
 
@@ -61,6 +62,12 @@ def main():
     return check.summary()
 
 
+def pixels_of(path, box):
+    """The pixels of the box (x, y, width, height) of a PNG, as raw RGB bytes."""
+    x, y, w, h = box
+    return subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+
+
 def drive():
     wait_for("the script with its cues", lambda: "house to half" in page_text(window()) or None, timeout=120)
     raise_window(SCRIPT_TITLE)
@@ -85,6 +92,17 @@ def drive():
     check(holds_for(lambda: not tip(), 1.0), "the press put the tooltip away, and it stays away while the pointer rests on the button")
     web = in_window("the page", lambda w: find(w, "document web"))
     x, y, w, h = extents(web)
+    # The view scrolled sideways to show the editor. Its scrollbars then stand still: overlay
+    # scrollbars, which fade out two seconds after a scroll, were repainted with every frame of
+    # the fade, and a page drawn without compositing (no GPU here) sent each frame holding a
+    # typed key as one picture spanning the field and both scrollbars.
+    strip = (x, y + h - 24, w * 3 // 4, 24)  # the view's bottom edge, left of the add-cue column
+    shots = []
+    for i in range(5):
+        screenshot(f"{SHOTS}/scrollbar_{i}.png")
+        shots.append(pixels_of(f"{SHOTS}/scrollbar_{i}.png", strip))
+        time.sleep(0.6)
+    check(all(shot == shots[0] for shot in shots), "the view's scrollbars stand still in the seconds after it scrolled to show the editor")
     # The script's page, left of the cue column, below the toolbar.
     away = (x + w // 5, y + h // 2)
     subprocess.run(["xdotool", "type", "--delay", "1", TYPED], check=True)
