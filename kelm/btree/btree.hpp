@@ -300,6 +300,19 @@ class BTree {
   Leaf insert_in_node(std::uint32_t node, std::size_t idx, Elem e) {
     Agg agg = Traits::measure(e);
     Leaf leaf = elems_.insert(Record{std::move(e), node});
+    if constexpr (requires(Agg& a, const Agg& b) { a -= b; }) {
+      // A sum, into a node with room: each ancestor's entry grows by the new element's measure,
+      // without adding up its siblings again.
+      if (nodes_[node].children.size() < kMaxChildren) {
+        insert_child(node, idx, leaf.slot, agg);
+        while (node != root_) {
+          std::uint32_t parent = nodes_[node].parent;
+          nodes_[parent].aggs[index_in_parent(parent, node)] += agg;
+          node = parent;
+        }
+        return leaf;
+      }
+    }
     insert_child(node, idx, leaf.slot, agg);
     refresh_up(elems_.get(leaf)->node);
     return leaf;

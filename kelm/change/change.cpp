@@ -40,6 +40,13 @@ const Op* change_op_at(const Change& change, Counter counter) {
   return it != change.ops.end() && it->counter <= counter ? &*it : nullptr;
 }
 
+std::vector<Change>::const_iterator first_change_ending_after(const std::vector<Change>& changes, Counter counter) {
+  auto after = std::partition_point(changes.begin(), changes.end(), [&](const Change& c) { return c.id.counter <= counter; });
+  // Every change before the last one starting at or below counter ends where a later one starts.
+  if (after != changes.begin() && std::prev(after)->ctr_end() > counter) return std::prev(after);
+  return after;
+}
+
 Lamport Change::lamport_end() const { return lamport + atom_len(*this); }
 
 std::uint32_t atom_len(const Change& change) {

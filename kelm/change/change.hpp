@@ -41,6 +41,11 @@ std::uint32_t atom_len(const Change& change);
 // The op of a change that covers a counter, or null.
 const Op* change_op_at(const Change& change, Counter counter);
 
+// Of changes sorted by counter that do not overlap (a block's), the first that ends after
+// counter: the same as a search on each change's end, found by the starts, which need no walk
+// of a change's ops, and one end.
+std::vector<Change>::const_iterator first_change_ending_after(const std::vector<Change>& changes, Counter counter);
+
 // Field-by-field equality: deps, messages and ops compared by value.
 bool changes_equal(const Change& a, const Change& b);
 

@@ -120,7 +120,7 @@ base::Result<ChangeMetaSections, KelmError> encode_block_changes_meta(std::span<
     bool has_self = false;
     std::uint64_t others = 0;
     // Sorted, so that equal changes give equal bytes in every build.
-    for (const ID& dep : c.deps.to_sorted_ids()) {
+    for (const ID& dep : c.deps.sorted_heads()) {
       if (dep.peer == own) {
         has_self = true;
         continue;

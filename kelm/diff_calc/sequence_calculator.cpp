@@ -170,7 +170,7 @@ bool SequenceCalculator<Replay>::must_rebuild(const DiffCalcVersionInfo& info) c
   // nothing of what `from` deleted and `to` shows, nor of content an op made beside `from` saw.
   const bool suspect = !info.replay_base_is_critical && (!(info.replay_base_vv == info.from_vv) || rebuild_);
   bool from_not_in_to = false;
-  for (const auto& [peer, counter] : info.from_vv.sorted_entries()) {
+  for (const auto& [peer, counter] : info.from_vv) {
     if (counter > std::max<Counter>(0, info.to_vv.get_or_zero(peer))) from_not_in_to = true;
   }
   if constexpr (std::is_same_v<Replay, TextReplay>) {

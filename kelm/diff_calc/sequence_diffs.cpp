@@ -95,7 +95,7 @@ base::Result<void, KelmError> replay(Tracker& tracker, const std::vector<WalkedO
   return {};
 }
 
-// Checks the tracker out at the start, then at the end on diff status, and walks the rope:
+// Walks the rope of a tracker checked out at the start, then at the end on diff status:
 // retains, deletes and inserts in document order; trailing retains are left out. on_insert
 // answers false for a span whose content the replay did not record; the walk then answers false
 // too (its callers walk again from the empty version).
@@ -104,10 +104,8 @@ base::Result<void, KelmError> replay(Tracker& tracker, const std::vector<WalkedO
 // checkout gave a diff status (a subtree count finds them) and reads each retain off the visible
 // units before them: the cost follows the change, not the sequence.
 template <class OnInsert, class OnRetain, class OnDelete>
-bool walk_sequence(Tracker& tracker, const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk,
-                   const OnInsert& on_insert, const OnRetain& on_retain, const OnDelete& on_delete) {
-  tracker.checkout(from_vv, false);
-  tracker.checkout(to_vv, true);
+bool walk_checked_out(Tracker& tracker, SequenceWalk walk, const OnInsert& on_insert, const OnRetain& on_retain,
+                      const OnDelete& on_delete) {
   if (walk == SequenceWalk::ChangedSpans) {
     const CrdtRope::Tree& tree = tracker.rope().tree();
     std::uint64_t emitted = 0;  // units of the start version retained or deleted so far
@@ -145,6 +143,19 @@ bool walk_sequence(Tracker& tracker, const VersionVector& from_vv, const Version
     }
   });
   return known_inserts;
+}
+
+// Checks the tracker out at the start, then at the end on diff status, and walks it. The tracker
+// is left at the end version: a kept tracker's next change is mostly made there, and checking
+// out there again would redo the end checkout's span updates.
+template <class OnInsert, class OnRetain, class OnDelete>
+bool walk_sequence(Tracker& tracker, const VersionVector& from_vv, const VersionVector& to_vv, SequenceWalk walk,
+                   const OnInsert& on_insert, const OnRetain& on_retain, const OnDelete& on_delete) {
+  tracker.checkout(from_vv, false);
+  tracker.checkout(to_vv, true);
+  const bool known = walk_checked_out(tracker, walk, on_insert, on_retain, on_delete);
+  tracker.settle_diff_status(to_vv);
+  return known;
 }
 
 }  // namespace

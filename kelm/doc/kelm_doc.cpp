@@ -31,7 +31,7 @@ namespace {
 std::vector<IdSpan> spans_beyond(const OpLog& log, const VersionVector& from) {
   std::vector<IdSpan> spans;
   const VersionVector& first_held = log.dag().shallow_start_vv();
-  for (const auto& [peer, end] : log.vv().sorted_entries()) {
+  for (const auto& [peer, end] : log.vv()) {
     const Counter start = std::max<Counter>({from.get_or_zero(peer), first_held.get_or_zero(peer), 0});
     if (start < end) spans.emplace_back(peer, start, end);
   }

@@ -16,6 +16,18 @@ void open_pending(const DocCoreRef& doc, const std::optional<CommitOptions>& opt
   if (options) doc->pending_txn_slot()->apply_commit_options(*options);
 }
 
+// Under the held slot: a pending transaction that a commit without options would drop for one
+// just like it stays, and the state ends its transaction and begins the next as that commit and
+// opening would (a refused op's containers are forgotten, the access epoch moves on). False,
+// with nothing done, for any other.
+bool renew_blank_in_place(DocCore& doc) {
+  std::lock_guard lock(doc.state_lock());
+  if (!doc.editable_locked() || !doc.pending_txn_slot()->blank_at_latest_locked()) return false;
+  DocumentState& state = doc.doc_state_locked();
+  state.abort_txn();
+  return bool(state.start_txn());
+}
+
 // The pending transaction, out of the slot and holding its document again.
 std::unique_ptr<Transaction> take_pending(const DocCoreRef& doc) {
   std::unique_ptr<Transaction> txn = std::move(doc->pending_txn_slot());
@@ -91,6 +103,12 @@ std::optional<CommitOptions> commit_pending(const DocCoreRef& doc, const CommitO
     auto slot = take_slot_for_commit(doc, panic);
     // From inside an edit or a commit subscriber: the commit under way takes these ops.
     if (!slot || !doc->pending_txn_slot()) break;
+    // Committed, a blank transaction would be dropped for one just like it: a commit between
+    // reads (before an export, before reading the version) then costs no new transaction.
+    if (options == CommitOptions{} && renew_blank_in_place(*doc)) {
+      if (keep_carried) carried = CommitOptions{};
+      break;
+    }
     CommitResult result = commit_pending_held(doc, options);
     if (!keep_carried) result.carried.reset();
     if (options.immediate_renew && editable(*doc)) open_pending(doc, result.carried);

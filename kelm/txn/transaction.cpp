@@ -205,6 +205,17 @@ void Transaction::apply_commit_options(const CommitOptions& options) {
   timestamp_ = options.timestamp;
 }
 
+bool Transaction::blank_at_latest_locked() const {
+  if (!open_ || !ops_.empty() || !hints_.empty() || undo_ || undo_depth_ != 0 || peer_first_commit_) return false;
+  if (!origin_.empty() || commit_msg_ || timestamp_ || summary_.kind() != ChangeSummaryState::Kind::Undecided) return false;
+  const DocumentState& state = core_->doc_state_locked();
+  if (!state.in_txn()) return false;
+  const OpLog& oplog = core_->oplog_locked();
+  const Frontiers& latest = core_->detached_locked() ? state.frontiers() : oplog.frontiers();
+  return next_counter_ == start_counter_ && start_counter_ == oplog.vv().get_or_zero(core_->peer()) &&
+         next_lamport_ == start_lamport_ && deps_ == latest;
+}
+
 CommitOptions Transaction::commit_options() const {
   CommitOptions options;
   if (!origin_.empty()) options.origin = origin_;

@@ -110,6 +110,10 @@ class Transaction {
   // The ops become one change of the op log; the events go to the document's subscribers.
   // The origin the commit's event carries.
   void set_origin(std::string origin) { origin_ = std::move(origin); }
+  // Under the document lock: whether the transaction holds nothing (no op, hint, undo point or
+  // option) and starts where one opened now would (same counter and deps): committing it and
+  // opening the next would leave a transaction like it in its place.
+  bool blank_at_latest_locked() const;
   // A transaction without ops commits nothing and returns the options the next one inherits.
   std::optional<CommitOptions> commit();
   // The same, leaving the delivery to the caller.

@@ -100,9 +100,15 @@ std::vector<ID> Frontiers::ids() const {
 }
 
 FrontierHeads Frontiers::heads() const {
-  if (map_) return FrontierHeads(ids());
-  if (single_) return FrontierHeads(*single_);
-  return FrontierHeads();
+  FrontierHeads out;
+  for_each_id([&](ID id) { out.ids_.push_back(id); });
+  return out;
+}
+
+FrontierHeads Frontiers::sorted_heads() const {
+  FrontierHeads out = heads();
+  std::sort(out.ids_.begin(), out.ids_.end());
+  return out;
 }
 
 std::vector<ID> Frontiers::to_sorted_ids() const {

@@ -15,6 +15,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "base/result.hpp"
 #include "kelm/core/bytes.hpp"
 #include "kelm/core/ids.hpp"
@@ -22,20 +24,21 @@
 
 namespace kelm {
 
-// A copy of a Frontiers' heads to iterate over, in ids() order; one head (the common case)
-// needs no allocation.
+class Frontiers;
+
+// A copy of a Frontiers' heads to iterate over, in ids() order (or sorted); one head or two
+// (a version where two writers' changes meet, the common case between concurrent peers) need
+// no allocation.
 class FrontierHeads {
  public:
   FrontierHeads() = default;
-  explicit FrontierHeads(ID one) : one_(one), lone_(1) {}
-  explicit FrontierHeads(std::vector<ID> many) : many_(std::move(many)) {}
-  const ID* begin() const { return many_.empty() ? &one_ : many_.data(); }
-  const ID* end() const { return many_.empty() ? &one_ + lone_ : many_.data() + many_.size(); }
+  explicit FrontierHeads(ID one) { ids_.push_back(one); }
+  const ID* begin() const { return ids_.data(); }
+  const ID* end() const { return ids_.data() + ids_.size(); }
 
  private:
-  ID one_{};
-  std::size_t lone_ = 0;  // 1 when one_ is the head
-  std::vector<ID> many_;
+  friend class Frontiers;
+  boost::container::small_vector<ID, 2> ids_;
 };
 
 class Frontiers {
@@ -69,6 +72,8 @@ class Frontiers {
     }
   }
   std::vector<ID> to_sorted_ids() const;
+  // The same, to loop over.
+  FrontierHeads sorted_heads() const;
   std::unordered_set<ID, IdHash> to_id_set() const;
   bool shares_map_with(const Frontiers& other) const { return map_ && map_ == other.map_; }
 

@@ -107,7 +107,7 @@ Bytes VersionVector::encode() const {
   Bytes out;
   write_uleb128(out, map_.size());
   // Sorted so that one vector always encodes to the same bytes on every build.
-  for (const auto& [peer, counter] : sorted_entries()) {
+  for (const auto& [peer, counter] : map_) {
     write_uleb128(out, peer);
     write_uleb128(out, zigzag32(counter));
   }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "kelm/change/change.hpp"
@@ -144,6 +146,23 @@ TEST(ChangeSlice, ManyOpsUseTheSearch) {
   ASSERT_EQ(mid.ops.size(), 4u);
   EXPECT_EQ(mid.ops.front().counter, 5);
   EXPECT_EQ(mid.deps, Frontiers::from_id({1, 4}));
+}
+
+// A block's changes: one with no op (it ends where it starts) and a gap in the counters. For
+// every counter the search by starts finds what a search on each change's end finds.
+TEST(FirstChangeEndingAfter, MatchesTheSearchOnEnds) {
+  const std::vector<Change> changes = {
+      change_of({1, 0}, 0, {}, {insert_op(0, kList, 0, 5, 0)}),
+      change_of({1, 5}, 5, {}, {}),
+      change_of({1, 5}, 5, {}, {insert_op(5, kList, 5, 3, 5)}),
+      change_of({1, 10}, 10, {}, {insert_op(10, kList, 8, 2, 8)}),
+  };
+  for (Counter counter = -1; counter <= 13; ++counter) {
+    auto by_end = std::partition_point(changes.begin(), changes.end(), [&](const Change& c) { return c.ctr_end() <= counter; });
+    EXPECT_EQ(first_change_ending_after(changes, counter) - changes.begin(), by_end - changes.begin()) << counter;
+  }
+  const std::vector<Change> none;
+  EXPECT_TRUE(first_change_ending_after(none, 3) == none.end());
 }
 
 TEST(ChangeCanMergeRight, RuleTable) {

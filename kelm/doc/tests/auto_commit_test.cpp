@@ -89,6 +89,37 @@ TEST(AutoCommit, AnEmptyCommitCarriesItsOptionsToTheNextChange) {
   EXPECT_EQ(messages, (std::vector<std::string>{"renumber", ""}));
 }
 
+// A commit with nothing pending keeps its transaction open: between reads (the version, an
+// export) and before an edit with options the document must write what it writes without them.
+TEST(AutoCommit, CommitsOfNothingBetweenReadsLeaveTheHistoryAsWithoutThem) {
+  auto edit = [](KelmDoc& doc, bool commit_between) {
+    doc.start_auto_commit();
+    TextHandler notes = doc.get_text("notes");
+    auto between = [&] {
+      if (!commit_between) return;
+      doc.commit();
+      (void)doc.oplog_vv();
+      doc.commit();
+      ASSERT_TRUE(doc.export_updates(doc.oplog_vv()).ok());
+    };
+    between();
+    ASSERT_TRUE(notes.insert(nullptr, 0, "Act").ok());
+    doc.commit();
+    between();
+    ASSERT_TRUE(notes.insert(nullptr, 3, " one").ok());
+    doc.commit(CommitOptions{.commit_msg = "typed"});
+    between();
+    ASSERT_TRUE(notes.delete_range(nullptr, 0, 1).ok());
+    doc.commit();
+    between();
+  };
+  KelmDoc plain(1), with_commits(1);
+  edit(plain, false);
+  edit(with_commits, true);
+  EXPECT_EQ(with_commits.get_text("notes").to_string(), "ct one");
+  EXPECT_EQ(*with_commits.export_updates(VersionVector()), *plain.export_updates(VersionVector()));
+}
+
 // The pending transaction is open before anyone listens: its commit must still be heard whole,
 // also when the subscriber came after some of its edits.
 TEST(AutoCommit, ASubscriberThatCameWhileTheTransactionWasOpenHearsItsWholeCommit) {

@@ -77,8 +77,7 @@ base::Result<void, KelmError> ChangeStore::export_range(PeerID peer, Counter sta
         parsed = std::move(*decoded);
       }
       const std::vector<Change>& changes = b.parsed() ? b.change_list() : parsed;
-      auto first = std::partition_point(changes.begin(), changes.end(),
-                                        [&](const Change& c) { return c.ctr_end() <= start; });
+      auto first = first_change_ending_after(changes, start);
       for (auto c = first; c != changes.end() && c->ctr_start() < end; ++c) {
         const std::uint32_t len = atom_len(*c);
         const auto from = static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t(start) - c->ctr_start(), 0, len));
@@ -101,6 +100,19 @@ base::Result<void, KelmError> ChangeStore::export_range(PeerID peer, Counter sta
 base::Result<Bytes, KelmError> ChangeStore::export_blocks(const std::vector<IdSpan>& spans,
                                                           const ContainerTable& table) const {
   WF_TRY_VOID(check_block_failure());
+  Bytes out;
+  const BlockSink append_block = [&out](ID, Counter, const Bytes& bytes) {
+    // Most exports are a peer's last transaction, one block: sized for it at once.
+    if (out.empty()) out.reserve(uleb128_len(bytes.size()) + bytes.size());
+    write_uleb128(out, bytes.size());
+    append(out, bytes);
+  };
+  // One span (a transaction's update) is its own only pass.
+  if (spans.size() == 1) {
+    auto [start, end] = normalised(spans.front());
+    WF_TRY_VOID(export_range(spans.front().peer, start, end, table, append_block));
+    return out;
+  }
   // Ranges by peer, sorted and merged where they touch or overlap; peers in a fixed order.
   std::map<PeerID, std::vector<std::pair<Counter, Counter>>> by_peer;
   for (const IdSpan& span : spans) {
@@ -120,13 +132,6 @@ base::Result<Bytes, KelmError> ChangeStore::export_blocks(const std::vector<IdSp
       passes[i].emplace_back(peer, merged[i]);
     }
   }
-  Bytes out;
-  const BlockSink append_block = [&out](ID, Counter, const Bytes& bytes) {
-    // Most exports are a peer's last transaction, one block: sized for it at once.
-    if (out.empty()) out.reserve(uleb128_len(bytes.size()) + bytes.size());
-    write_uleb128(out, bytes.size());
-    append(out, bytes);
-  };
   for (const auto& pass : passes) {
     for (const auto& [peer, range] : pass) WF_TRY_VOID(export_range(peer, range.first, range.second, table, append_block));
   }

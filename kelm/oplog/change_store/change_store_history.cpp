@@ -24,7 +24,7 @@ base::Result<std::vector<std::pair<ID, Frontiers>>, KelmError> ChangeStore::dep_
     const ID key = it->first;
     if (b.parsed()) {
       const std::vector<Change>& changes = b.change_list();
-      auto first = std::partition_point(changes.begin(), changes.end(), [&](const Change& c) { return c.ctr_end() <= start; });
+      auto first = first_change_ending_after(changes, start);
       for (auto c = first; c != changes.end() && c->ctr_start() < end; ++c) items.emplace_back(c->id, c->deps);
       continue;
     }

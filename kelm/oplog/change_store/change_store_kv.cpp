@@ -175,8 +175,7 @@ std::optional<LamportAndTimestamp> ChangeStore::lamport_and_timestamp_of(ID id) 
     const ChangesBlock& block = *it->second;
     if (block.parsed()) {
       const std::vector<Change>& changes = block.change_list();
-      auto c = std::partition_point(changes.begin(), changes.end(),
-                                    [&](const Change& ch) { return ch.ctr_end() <= id.counter; });
+      auto c = first_change_ending_after(changes, id.counter);
       if (c == changes.end()) return std::nullopt;
       return LamportAndTimestamp{c->lamport + static_cast<Lamport>(id.counter - c->id.counter), c->timestamp};
     }

@@ -21,8 +21,7 @@ KvBound key_bound(const KeyBound& b) {
 // The change of a parsed block holding counter, as an index.
 std::optional<std::size_t> change_index_of(const ChangesBlock& block, Counter counter) {
   const std::vector<Change>& changes = block.change_list();
-  auto c = std::partition_point(changes.begin(), changes.end(),
-                                [&](const Change& ch) { return ch.ctr_end() <= counter; });
+  auto c = first_change_ending_after(changes, counter);
   if (c == changes.end() || c->ctr_start() > counter) return std::nullopt;
   return static_cast<std::size_t>(c - changes.begin());
 }
@@ -220,8 +219,7 @@ base::Result<std::vector<BlockChangeRange>, KelmError> ChangeStore::iter_changes
       out.push_back({block, 0, changes.size()});
       continue;
     }
-    auto first = std::partition_point(changes.begin(), changes.end(),
-                                      [&](const Change& c) { return c.ctr_end() <= start; });
+    auto first = first_change_ending_after(changes, start);
     auto last = std::partition_point(changes.begin(), changes.end(), [&](const Change& c) { return c.ctr_start() < end; });
     if (first < last) {
       out.push_back({block, static_cast<std::size_t>(first - changes.begin()),

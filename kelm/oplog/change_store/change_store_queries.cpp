@@ -35,11 +35,11 @@ base::Result<ContainerIdxSet, KelmError> containers_touched_between(const Change
     if (at < end) return base::Err(store.missing_change_error(ID{peer, at}));
     return {};
   };
-  for (const auto& [peer, counter] : a.sorted_entries()) {
+  for (const auto& [peer, counter] : a) {
     const Counter other = std::max<Counter>(b.get_or_zero(peer), 0);
     if (counter > other) WF_TRY_VOID(visit(peer, other, counter));
   }
-  for (const auto& [peer, counter] : b.sorted_entries()) {
+  for (const auto& [peer, counter] : b) {
     const Counter other = std::max<Counter>(a.get_or_zero(peer), 0);
     if (counter > other) WF_TRY_VOID(visit(peer, other, counter));
   }

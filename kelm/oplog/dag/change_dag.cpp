@@ -22,10 +22,19 @@ ChangeDag::NodeMap::iterator ChangeDag::find_node(ID id) {
 }
 
 ChangeDag::NodeMap::const_iterator ChangeDag::find_node(ID id) const {
+  // A peer keeps its slot: two writers' lookups do not push each other's nodes out.
+  const std::size_t slot = static_cast<std::size_t>(id.peer % RecentNodes::kSlots);
+  if (recent_.used & (1u << slot)) {
+    auto hit = recent_.at[slot];
+    if (hit->second->contains(id)) return hit;
+  }
   auto it = node_map_.upper_bound(id);
   if (it == node_map_.begin()) return node_map_.end();
   --it;
-  return it->second->contains(id) ? it : node_map_.end();
+  if (!it->second->contains(id)) return node_map_.end();
+  recent_.at[slot] = it;
+  recent_.used = static_cast<std::uint8_t>(recent_.used | (1u << slot));
+  return it;
 }
 
 DagNodePtr ChangeDag::get_node(ID id) const {
@@ -36,7 +45,8 @@ DagNodePtr ChangeDag::get_node(ID id) const {
 void ChangeDag::save_node(ID key) {
   if (!journal_ || journal_->saved.count(key)) return;
   auto it = node_map_.find(key);
-  journal_->saved.emplace(key, it == node_map_.end() ? nullptr : std::make_shared<DagNode>(*it->second));
+  // Nodes are not changed in place while a journal is open: the node itself is what to put back.
+  journal_->saved.emplace(key, it == node_map_.end() ? nullptr : it->second);
 }
 
 void ChangeDag::put_node(std::shared_ptr<DagNode> node) {
@@ -372,6 +382,7 @@ void ChangeDag::rollback_journal() {
   journal_.reset();
   epoch_.renew();
   tail_.known = false;
+  recent_.forget();
   for (auto& [key, node] : j.saved) {
     if (node) node_map_[key] = std::move(node);
     else node_map_.erase(key);

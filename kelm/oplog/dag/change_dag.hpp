@@ -120,6 +120,24 @@ class ChangeDag {
   };
   NodeMap::iterator last_node_of(PeerID peer);
 
+  // The nodes of the last lookups, one per peer slot: imports and commits ask again and again
+  // for the newest ops of the few peers that write (deps, frontiers), which a search of the
+  // whole map took several hundred instructions each to find. An entry is checked against the
+  // id before it is used; erasing a node forgets them all, and a copy starts without them.
+  struct RecentNodes {
+    static constexpr std::size_t kSlots = 4;
+    RecentNodes() = default;
+    RecentNodes(const RecentNodes&) {}
+    RecentNodes& operator=(const RecentNodes&) {
+      forget();
+      return *this;
+    }
+    void forget() { used = 0; }
+    NodeMap::const_iterator at[kSlots];
+    std::uint8_t used = 0;  // bit k: at[k] names a node of the map
+  };
+  mutable RecentNodes recent_;
+
   struct Epoch {
     Epoch() = default;
     Epoch(const Epoch&) {}

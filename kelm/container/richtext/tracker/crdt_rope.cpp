@@ -259,12 +259,12 @@ std::vector<Leaf> CrdtRope::update(std::vector<SpanStatusUpdate> updates, bool o
   } else {
     std::stable_sort(updates.begin(), updates.end(), leaf_before);
   }
-  // Neighbours that continue each other become one update.
-  std::vector<SpanStatusUpdate> merged;
-  merged.reserve(updates.size());
-  for (const SpanStatusUpdate& u : updates) {
-    if (!merged.empty()) {
-      SpanStatusUpdate& m = merged.back();
+  // Neighbours that continue each other become one update, in place.
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < updates.size(); ++k) {
+    const SpanStatusUpdate& u = updates[k];
+    if (kept > 0) {
+      SpanStatusUpdate& m = updates[kept - 1];
       auto [mlo, mhi] = normalized(m.span);
       auto [ulo, uhi] = normalized(u.span);
       if (m.leaf == u.leaf && m.set_future == u.set_future && m.delete_times_delta == u.delete_times_delta &&
@@ -273,8 +273,11 @@ std::vector<Leaf> CrdtRope::update(std::vector<SpanStatusUpdate> updates, bool o
         continue;
       }
     }
-    merged.push_back(u);
+    if (kept != k) updates[kept] = u;
+    ++kept;
   }
+  updates.erase(updates.begin() + static_cast<std::ptrdiff_t>(kept), updates.end());
+  const std::vector<SpanStatusUpdate>& merged = updates;
   for (std::size_t i = 0; i < merged.size();) {
     std::size_t j = i + 1;
     while (j < merged.size() && merged[j].leaf == merged[i].leaf) ++j;
@@ -294,19 +297,16 @@ void CrdtRope::update_leaf(Leaf leaf, const SpanStatusUpdate* first, const SpanS
   };
   // A leaf mostly takes one update: its ranges and cuts stay off the heap.
   boost::container::small_vector<Range, 2> ranges;
-  boost::container::small_vector<std::int64_t, 6> cuts{0, len};
+  bool partial = false;
   for (const SpanStatusUpdate* u = first; u != last; ++u) {
     auto [lo, hi] = normalized(u->span);
     std::int64_t from = std::clamp<std::int64_t>(lo - base, 0, len);
     std::int64_t to = std::clamp<std::int64_t>(hi - base, 0, len);
     if (from >= to) continue;
     ranges.push_back({from, to, u});
-    cuts.push_back(from);
-    cuts.push_back(to);
+    partial = partial || from > 0 || to < len;
   }
   if (ranges.empty()) return;
-  std::sort(cuts.begin(), cuts.end());
-  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
   auto apply = [&](FugueSpan& piece, const SpanStatusUpdate& u) {
     if (!on_diff_status) {
       if (u.set_future) piece.status.future = *u.set_future;
@@ -319,6 +319,21 @@ void CrdtRope::update_leaf(Leaf leaf, const SpanStatusUpdate* first, const SpanS
     if (u.set_future) piece.diff_status.future = *u.set_future;
     piece.diff_status.delete_times = static_cast<std::int16_t>(piece.diff_status.delete_times + u.delete_times_delta);
   };
+  // Every update covers the whole span (the common case: a span is what an op made): changed in
+  // place, with no piece cut and copied.
+  if (!partial) {
+    tree_.update(leaf, [&](FugueSpan& s) {
+      for (const Range& r : ranges) apply(s, *r.update);
+    });
+    return;
+  }
+  boost::container::small_vector<std::int64_t, 6> cuts{0, len};
+  for (const Range& r : ranges) {
+    cuts.push_back(r.from);
+    cuts.push_back(r.to);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
   const FugueSpan whole = span;
   Leaf at = leaf;
   for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
@@ -336,10 +351,22 @@ void CrdtRope::update_leaf(Leaf leaf, const SpanStatusUpdate* first, const SpanS
 }
 
 void CrdtRope::clear_diff_status() {
-  std::vector<Leaf> changed;
+  for_each_with_diff_status([](FugueSpan& s) { s.diff_status = OptionalStatus{}; });
+}
+
+void CrdtRope::adopt_diff_status() {
+  for_each_with_diff_status([](FugueSpan& s) {
+    s.status = SpanStatus{s.diff_status.future, s.diff_status.delete_times};
+    s.diff_status = OptionalStatus{};
+  });
+}
+
+template <class F>
+void CrdtRope::for_each_with_diff_status(const F& change) {
+  boost::container::small_vector<Leaf, 8> changed;
   tree_.visit_where([](const TrackerCache& c) { return c.changed > 0; },
                     [&](Leaf leaf, const FugueSpan&) { changed.push_back(leaf); });
-  for (Leaf leaf : changed) tree_.update(leaf, [](FugueSpan& s) { s.diff_status = OptionalStatus{}; });
+  for (Leaf leaf : changed) tree_.update(leaf, change);
 }
 
 std::optional<std::pair<ID, std::uint32_t>> CrdtRope::id_at(std::uint64_t pos) const {

@@ -26,6 +26,14 @@ struct TrackerCache {
     non_future_len += o.non_future_len;
     return *this;
   }
+  // A span's status change then moves its ancestors' sums by the difference, without adding up
+  // their siblings again.
+  TrackerCache& operator-=(const TrackerCache& o) {
+    active_len -= o.active_len;
+    changed -= o.changed;
+    non_future_len -= o.non_future_len;
+    return *this;
+  }
   friend bool operator==(const TrackerCache&, const TrackerCache&) = default;
 };
 
@@ -77,6 +85,8 @@ class CrdtRope {
   // leaves made by splitting.
   std::vector<Leaf> update(std::vector<SpanStatusUpdate> updates, bool on_diff_status);
   void clear_diff_status();
+  // Every span with a diff status takes it as its status and drops it.
+  void adopt_diff_status();
   // The real id of the activated unit at pos and the units left in its span.
   std::optional<std::pair<ID, std::uint32_t>> id_at(std::uint64_t pos) const;
 
@@ -90,6 +100,9 @@ class CrdtRope {
     std::uint32_t offset;
   };
   Cursor active_query(std::uint64_t pos, Bias bias) const;
+  // Applies change to every span that has a diff status.
+  template <class F>
+  void for_each_with_diff_status(const F& change);
   std::optional<Cursor> first_non_future(Cursor at) const;
   // Cuts the span at `offset` (strictly inside) and returns the leaf of the right part, which
   // is also appended to `made`.

@@ -200,4 +200,9 @@ void Tracker::checkout(const VersionVector& version, bool on_diff_status) {
   reindex_leaves(rope_.update(std::move(updates), on_diff_status));
 }
 
+void Tracker::settle_diff_status(const VersionVector& version) {
+  rope_.adopt_diff_status();
+  current_ = version;
+}
+
 }  // namespace kelm

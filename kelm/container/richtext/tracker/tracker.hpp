@@ -29,6 +29,10 @@ class Tracker {
   void remove(ID op, ID target, std::uint64_t pos, std::uint64_t len, bool reversed);
   void move_item(IdFull op, ID deleted_id, std::uint64_t from_pos, std::uint64_t to_pos);
   void checkout(const VersionVector& version, bool on_diff_status);
+  // After a checkout on diff status to `version`: the diff statuses become the statuses, so the
+  // tracker stands at `version` without a second pass over the ops between (the next change of
+  // a kept tracker is mostly made right there).
+  void settle_diff_status(const VersionVector& version);
 
   const CrdtRope& rope() const { return rope_; }
   const VersionVector& current_version() const { return current_; }

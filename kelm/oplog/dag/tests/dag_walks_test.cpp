@@ -139,6 +139,34 @@ TEST(ChangeDag, APeersChangesExtendItsLastNodeAfterSplitsAndRollbacks) {
   EXPECT_EQ(dag.vv(), (VersionVector{{A, 14}, {B, 1}}));
 }
 
+// Lookups remember the nodes they found: a node split after it was found, a node a rollback
+// took back, a copy's own nodes and peers that share a remembered slot must all still answer
+// with the graph's current node.
+TEST(ChangeDag, LookupsFollowSplitsRollbacksAndCopies) {
+  constexpr PeerID SameSlotAsA = A + 4;
+  ChangeDag dag;
+  add(dag, {A, 0}, 10, {});
+  EXPECT_EQ(dag.get_node({A, 7})->len, 10u);
+  add(dag, {B, 0}, 1, Frontiers::from_id({A, 4}));  // A splits into 0..4 and 5..9
+  EXPECT_EQ(dag.get_node({A, 7})->cnt, 5);
+  EXPECT_EQ(dag.get_node({A, 2})->len, 5u);
+  add(dag, {SameSlotAsA, 0}, 3, {});
+  EXPECT_EQ(dag.get_node({SameSlotAsA, 1})->peer, SameSlotAsA);
+  EXPECT_EQ(dag.get_node({A, 9})->cnt, 5);
+  EXPECT_EQ(dag.get_node({SameSlotAsA, 3}), nullptr);
+  dag.open_journal();
+  add(dag, {A, 10}, 2, Frontiers{ID{A, 9}, ID{B, 0}});
+  EXPECT_EQ(dag.get_node({A, 11})->cnt, 10);
+  dag.rollback_journal();
+  EXPECT_EQ(dag.get_node({A, 11}), nullptr);
+  EXPECT_EQ(dag.get_node({A, 9})->cnt, 5);
+  const ChangeDag copy = dag;
+  add(dag, {A, 10}, 2, Frontiers::from_id({A, 9}));
+  EXPECT_EQ(dag.get_node({A, 11})->cnt, 5);
+  EXPECT_EQ(copy.get_node({A, 11}), nullptr);
+  EXPECT_EQ(copy.get_node({A, 9})->len, 5u);
+}
+
 TEST(ChangeDag, VersionQueries) {
   ChangeDag dag;
   add(dag, {A, 0}, 5, {});

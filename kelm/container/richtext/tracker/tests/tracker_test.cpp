@@ -79,6 +79,18 @@ TEST(Tracker, CheckoutRetreatsAndForwardsAndDiffStatusShowsTheEnd) {
   EXPECT_EQ(visible(t, store), "abc");
   EXPECT_EQ(visible(t, store, true), "acXY");
   EXPECT_GT(t.rope().tree().total().changed, 0);
+  // Settled, the end is the tracker's version: it shows it without a diff status and checks
+  // out from there both ways.
+  t.settle_diff_status(b);
+  EXPECT_EQ(t.current_version(), b);
+  EXPECT_EQ(visible(t, store), "acXY");
+  EXPECT_EQ(t.rope().tree().total().changed, 0);
+  EXPECT_EQ(t.rope().active_len(), 4u + Tracker::kUnknownLen);
+  t.checkout(a, false);
+  EXPECT_EQ(visible(t, store), "abc");
+  t.checkout(b, false);
+  EXPECT_EQ(visible(t, store), "acXY");
+  EXPECT_TRUE(t.rope().tree().check_invariants());
 }
 
 TEST(Tracker, PartlyReplayedDeletesReplayOnlyTheirRest) {
