@@ -6,6 +6,7 @@
 //   node document_window_bench.mjs --bridge UI_TEST_BRIDGE --wrenfold WRENFOLD --template SHOW
 //        [--pages 300] [--cues 2000] [--go-cues 500] [--gos 500] [--runs 3] [--warmup 0] [--frames 400] [--settle 1000]
 //        [--phases open,scroll,go] [--go-views pdf,table] [--burst 12] [--burst-gap 80] [--load 0]
+//        [--follow manualScrolling]
 //        [--profile PREFIX] [--trace PREFIX]
 // --runs: the opens of each kind (pairs of the window and the viewer alone, see measureOpen) and
 // the scroll's windows; --warmup: pairs opened first and not counted;
@@ -13,6 +14,9 @@
 // own; --burst, --burst-gap: after the Gos, that many presses that far apart (ms), timed from the
 // last press to the last datagram; --load: CPU-bound loops run beside the Gos (threads of this
 // process), to see the page's share of a Go (key event to its send call) on a busy machine;
+// --follow: the follow mode the shows' user is given (the template's follows page by page); by
+// default "manualScrolling": the script and the table stay where they are, so that the Gos are
+// timed without following's scrolling;
 // --phases: the parts to run (scrolling opens its own windows when the open is left out);
 // --profile: writes the page's CPU profiles of the first window open (its main thread, the
 // viewer's frame included; that open then counts the profiler's cost too), of the scroll and of
@@ -31,8 +35,10 @@ import { benchOptions, chromium, framePaced, kPageLoadMs, launchChromium, openBr
 
 // --settle: how long a window settles after its start-up work before it is scrolled, and after
 // it entered performance mode before its first Go.
-const opt = benchOptions({ pages: 300, cues: 2000, "go-cues": 500, gos: 500, runs: 3, warmup: 0, frames: 400, settle: 1000, phases: "open,scroll,go", "go-views": "pdf,table", burst: 12, "burst-gap": 80, load: 0, profile: "", trace: "" });
+const opt = benchOptions({ pages: 300, cues: 2000, "go-cues": 500, gos: 500, runs: 3, warmup: 0, frames: 400, settle: 1000, phases: "open,scroll,go", "go-views": "pdf,table", burst: 12, "burst-gap": 80, load: 0, follow: "manualScrolling", profile: "", trace: "" });
 const PHASES = new Set(opt.phases.split(","));
+// A show whose user has another mode does not open.
+if (!["manualScrolling", "jumpWhenOffScreen", "pageByPage", "alwaysFollow"].includes(opt.follow)) throw new Error(`--follow: no follow mode ${opt.follow}`);
 const FRAMES = Number(opt.frames), SETTLE_MS = Number(opt.settle);
 const PAGES = Number(opt.pages), CUES = Number(opt.cues), GO_CUES = Number(opt["go-cues"]), GOS = Number(opt.gos), RUNS = Number(opt.runs);
 const root = mkdtempSync(join(tmpdir(), "wrenfold-bench-document-"));
@@ -82,7 +88,7 @@ function showFile(pdf, count, pages, oscPort) {
   settings.viewSettings.cueCategoryVisibility = {};
   settings.viewSettings.zoomLevel = 1;
   settings.viewSettings.showViewMode = "editMode";
-  settings.performanceCueFollowMode = "manualScrolling";
+  settings.performanceCueFollowMode = opt.follow;
   file.userSettingsByUsername = { __default__: settings };
   file.defaultUsername = null;
   s.pdf = pdf.toString("base64");

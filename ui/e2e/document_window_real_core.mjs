@@ -22,6 +22,7 @@ import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { cueRecord, freeUdpPort, launchBrowser, openBridgedPage, openShowWindow, startCoreBridge, undoStepClosed } from "./test_bridge.mjs";
 import { animationsDone, kActionMs, pageHolds, readUntil, staysFor, waitUntil } from "./waits.mjs";
+import { scrollViewerTo, setViewerZoom, viewerScrollSettled } from "./script_viewer.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -208,10 +209,6 @@ async function waitReady(page) {
   await page.waitForFunction(() => document.querySelector("[data-testid=viewer-state]")?.dataset.ready === "true", null, { timeout: 90000, polling: 100 });
   await page.waitForFunction(() => performance.getEntriesByName("replicas-imported").length > 0, null, { timeout: 90000, polling: 100 });
 }
-async function setZoom(page, zoom) {
-  await page.evaluate((z) => (document.getElementById("iframe").contentWindow.PDFViewerApplication.pdfViewer.currentScale = z), zoom);
-  await page.waitForFunction((z) => Number(document.querySelector("[data-testid=viewer-state]").dataset.zoom) === z, zoom, { timeout: kActionMs, polling: 100 });
-}
 // Drawn pages are shown through still copies: in every page's canvas box one copy that follows
 // a transparent canvas of its size and shows the same pixels, and no copy left from a canvas the
 // viewer has replaced (after a zoom). Answers what is wrong, or "" once it all holds.
@@ -275,10 +272,10 @@ try {
 
   await checkGeometry(page, 1);
   await checkPageStills(page, 1);
-  await setZoom(page, 2);
+  await setViewerZoom(page, 2);
   await checkGeometry(page, 2);
   await checkPageStills(page, 2);
-  await setZoom(page, 1);
+  await setViewerZoom(page, 1);
 
   // Scrolling to page 10 mounts the cues of pages 4 to 10 only.
   await page.evaluate(() => (document.getElementById("iframe").contentWindow.PDFViewerApplication.page = 10));
@@ -403,21 +400,13 @@ try {
       cueCentre: shape ? shape.top + shape.height / 2 - view.top : null,
     };
   }, uuid(3));
-  // Waits until the script has not scrolled for 300 ms: a smooth scroll still running when the
-  // next step scrolls would be cut short by it (a busy machine draws late).
-  const scrollTop = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop);
-  const scrollSettled = async () => {
-    for (let tries = 0; tries < 100; tries += 1) {
-      const top = await scrollTop();
-      if (await staysFor(async () => (await scrollTop()) === top, 300)) return;
-    }
-  };
+  const scrollSettled = () => viewerScrollSettled(page);
   const performanceSelection = () => page.evaluate(() => wrenfoldState.getSessionState().selectedCuesPerformanceByUsername.__default__);
   for (const mode of ["manualScrolling", "pageByPage", "jumpWhenOffScreen", "alwaysFollow"]) {
     await page.evaluate((m) => wrenfoldState.userSettingsActions.setPerformanceCueFollowMode(m), mode);
     await page.evaluate((id) => wrenfoldState.performanceSelectionActions.setSelectedCues([id]), uuid(2));
     await scrollSettled();
-    await page.evaluate(() => (document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop = 0));
+    await scrollViewerTo(page, 0);
     await scrollSettled();
     await page.keyboard.press("ArrowDown");
     // The selection drawn (the follow runs as it is), then the script where the mode puts it.
@@ -433,7 +422,7 @@ try {
   }
   // The script follows the selection, not the page: scrolled away by hand (to page 1, cue 3 on
   // page 3 still selected, "alwaysFollow"), it stays where the user put it.
-  await page.evaluate(() => (document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop = 0));
+  await scrollViewerTo(page, 0);
   await scrollSettled();
   const byHand = await where();
   check(byHand.scrollTop === 0, `a page turned by hand in performance mode is not followed back to the selection (${JSON.stringify(byHand)})`);

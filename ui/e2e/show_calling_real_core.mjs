@@ -4,6 +4,8 @@
 // - twelve presses of Space 150 ms apart, again 80 ms apart and again as fast as the browser takes
 //   them, fire each cue exactly once, in cue order; so do twelve clicks of the window's Go button;
 // - Back between presses undoes exactly the last Go;
+// - following page by page, at three zooms, the script stays put while each Go's next cue is on
+//   page 1 and turns to page 2's top with the Go that selects the first cue there;
 // - in the table view, with another cue selected, each row's "Go cue N" fires that row's cue and
 //   selects the next ready cue after it;
 // - g in the table view scrolls the table (not the hidden script) to the selected row;
@@ -21,7 +23,8 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { coreCaller, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge } from "./test_bridge.mjs";
-import { animationsDone, kActionMs, pageHolds, readUntil, sleep, staysFor } from "./waits.mjs";
+import { scrollViewerTo, setViewerZoom, viewerScrollSettled } from "./script_viewer.mjs";
+import { animationsDone, kActionMs, pageHolds, readUntil, sleep, staysFor, waitUntil } from "./waits.mjs";
 
 const require = createRequire(import.meta.url);
 const { PDFDocument, StandardFonts } = require("pdf-lib");
@@ -167,6 +170,35 @@ try {
   check(JSON.stringify(backAndForth) === JSON.stringify([address(1), address(2), address(2), address(1)]), `Back undoes exactly the last Go (${JSON.stringify(backAndForth)})`);
   const afterBack = await readUntil(async () => JSON.stringify([await complete(), await selection()]), (t) => t === JSON.stringify([[uuid(1)], [uuid(2)]]));
   check(afterBack === JSON.stringify([[uuid(1)], [uuid(2)]]), `after it only cue 1 is complete and cue 2 selected (${afterBack})`);
+
+  // Page by page, at several zooms: each Go follows the cue it selects, not the one it fired.
+  // The script stays put while the next cue is on page 1 (Gos 1 to 5), and the Go that fires
+  // cue 6 and selects cue 7 brings page 2's top to the top of the view.
+  await page.evaluate(() => wrenfoldState.userSettingsActions.setPerformanceCueFollowMode("pageByPage"));
+  const pageTops = () => page.evaluate(() => {
+    const doc = document.getElementById("iframe").contentDocument;
+    const view = doc.getElementById("viewerContainer").getBoundingClientRect().top;
+    return [...doc.querySelectorAll("#viewer .page")].map((p) => Math.round(p.getBoundingClientRect().top - view));
+  });
+  const selected = (n) => async () => JSON.stringify(await selection()) === JSON.stringify([uuid(n)]);
+  for (const zoom of [0.75, 1, 1.5]) {
+    await resetShow();
+    await setViewerZoom(page, zoom);
+    await scrollViewerTo(page, 0);
+    await viewerScrollSettled(page);
+    const atStart = await pageTops();
+    for (let i = 0; i < 5; i += 1) await page.keyboard.press(" ");
+    await waitUntil(selected(6), `zoom ${zoom}: five Gos select cue 6`);
+    const stayed = await staysFor(async () => JSON.stringify(await pageTops()) === JSON.stringify(atStart), 600);
+    check(stayed, `zoom ${zoom}: Gos whose next cue is on page 1 leave the script where it was (${JSON.stringify([atStart, await pageTops()])})`);
+    await page.keyboard.press(" ");
+    await readUntil(pageTops, (tops) => Math.abs(tops[1]) <= 3);
+    await viewerScrollSettled(page);
+    const turned = { tops: await pageTops(), cue7: await selected(7)() };
+    check(Math.abs(turned.tops[1]) <= 3 && turned.cue7, `zoom ${zoom}: the Go that selects cue 7 puts page 2's top at the view's top (${JSON.stringify(turned)})`);
+  }
+  await setViewerZoom(page, 1);
+  await page.evaluate(() => wrenfoldState.userSettingsActions.setPerformanceCueFollowMode("alwaysFollow"));
 
   // The table view: each row's Go fires that row's cue, whatever was selected, and selects the
   // next ready cue after it.
