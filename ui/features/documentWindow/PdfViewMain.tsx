@@ -1,7 +1,7 @@
 // The document window: the script PDF in the viewer with the show's cues beside its pages,
 // the app bar, the window's events, and running the show in performance mode.
 import { Box, CircularProgress, Typography } from "@mui/material";
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { useStore } from "react-redux";
 import { DocumentAppBar } from "../appBar/DocumentAppBar";
@@ -15,15 +15,13 @@ import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
 import { currentPlatform } from "../../foundation/platform";
 import { DocumentWindowMenuKeyboardShortcutsHandler } from "../../foundation/ShortcutHandlers";
 import { CueLayers } from "./cues/CueLayers";
-import { DocumentExportModals } from "../exports/DocumentExportModals";
-import { DocumentPdfImport } from "../pdfImport/DocumentPdfImport";
-import { DocumentQlabPaste } from "../qlabPaste/DocumentQlabPaste";
 import { DocumentTableLayer } from "../tableView/DocumentTableLayer";
 import { useLinkedGroup } from "../cues/useLinkedGroup";
 import { repairDanglingCategory } from "../show/hooks";
 import type { ShowViewMode } from "./documentModel";
 import { DimOverlay } from "./dimOverlay/DimOverlay";
 import { ResetShowDialog } from "./reset/ResetShow";
+import { preloadWindowDialogs, WindowDialogs } from "./WindowDialogs";
 import { usePerformanceMode } from "./performance/usePerformanceMode";
 import { CORRUPTED_PDF_TEXT, loadScriptPdfOnce, scriptPdfArrived, type ScriptPdf } from "./scriptPdf";
 import { useDocumentModel, useStoredZoomLevel } from "./useDocumentState";
@@ -35,7 +33,6 @@ import { ViewerHost } from "./viewer/ViewerHost";
 import { DOCUMENT_TITLE_BAR_HEIGHT } from "./titleBarHeight";
 import { PerformanceWidgetLayer } from "../widgets/PerformanceWidgetLayer";
 import { WidgetLayerFade } from "../widgets/WidgetLayerFade";
-import { SettingsDialog } from "../settings/SettingsDialog";
 import { useViewer, useViewerPage, ViewerProvider } from "./viewer/ViewerContext";
 import { pdfjs } from "./viewer/pdfjsAdapter";
 import { AddCueColumn } from "../cueEditing/AddCueColumn";
@@ -85,11 +82,12 @@ function DocumentFrame({ pdf, zoomLevel, loaded, content }: { pdf: ScriptPdf; zo
 }
 
 // The window's document mounts in two steps: first what is drawn over the script, the window's
-// events and its dialogs, then, once the viewer has drawn its first page and the cue layers
-// theirs (the cues the stage manager looks for first), the bar and the editing layers. The
-// viewer shares the page's thread: mounted in one go, a large show's window held the first page
-// and then its cues back by the time the bar took to mount. A viewer that draws nothing (a
-// corrupt PDF) waits no longer than this for the bar, nor cue layers that draw nothing.
+// events and what opens its dialogs, then, once the viewer has drawn its first page and the cue
+// layers theirs (the cues the stage manager looks for first), the bar, the editing layers and
+// the widgets, and the dialogs' code loads. The viewer shares the page's thread: mounted in one
+// go, a large show's window held the first page and then its cues back by the time the bar took
+// to mount. A viewer that draws nothing (a corrupt PDF) waits no longer than this for the bar,
+// nor cue layers that draw nothing.
 const LONGEST_BAR_WAIT_MS = 1000;
 const LONGEST_CUE_LAYER_WAIT_MS = 500;
 
@@ -123,6 +121,7 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
   useLayoutEffect(() => {
     if (second) window.performance.mark("document-controls-shown");
   }, [second]);
+  useEffect(() => (second ? preloadWindowDialogs() : undefined), [second]);
   const model = useDocumentModel();
   const mode = model.mode;
   const linkedGroup = useLinkedGroup(model.cues);
@@ -182,9 +181,12 @@ function DocumentBody({ setMode, pdf, slots }: { setMode(mode: ShowViewMode): vo
               table keeps it while the script is shown: a Go renders only the view that is seen. */}
           <CueLayers model={tableShown ? barModel : model} linkedGroup={linkedGroup} onSelectCue={performance.selectCue} ownPdf={!pdf.isSample} />
           <DocumentTableLayer model={tableShown ? model : barModel} editingModel={barModel} onGoCue={performance.goCue} settleGo={performance.settle} />
-          <WidgetLayerFade shown={performing} customizing={mode === "customizeViewMode"}>
-            {widgetLayer}
-          </WidgetLayerFade>
+          {/* Not drawn before the script's first page and its cues: mounted shown, it is opaque at once. */}
+          {second && (
+            <WidgetLayerFade shown={performing} customizing={mode === "customizeViewMode"}>
+              {widgetLayer}
+            </WidgetLayerFade>
+          )}
           {second && <ScriptEditingLayers model={barModel} tableShown={tableShown} linkedGroup={linkedGroup} />}
         </>,
         slots.view,
@@ -239,19 +241,6 @@ export function DocumentLoading() {
     </Box>
   );
 }
-
-// The window's dialogs, closed most of the time: they read the stores themselves, so a change of
-// the show or the session (every Go) does not render them again.
-const WindowDialogs = memo(function WindowDialogs({ documentName }: { documentName: string }) {
-  return (
-    <>
-      <DocumentExportModals documentName={documentName} />
-      <SettingsDialog />
-      <DocumentPdfImport />
-      <DocumentQlabPaste />
-    </>
-  );
-});
 
 // Every mode change first blurs an input focused in the viewer and ends an arrow end's move (so
 // that no click of the new mode rewrites a destination), then stores the user's mode.

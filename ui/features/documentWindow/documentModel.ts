@@ -55,8 +55,6 @@ export interface ModelInputs {
   user: string;
   // The session's user key (the show's default user plays no part there); `user` when absent.
   sessionUser?: string;
-  // The show's cue order (from the show state layer); the stored order when absent.
-  sortCues?: (cues: Cue[], categories: DisplayCategory[]) => Cue[];
 }
 
 // The part of the model the session document holds: it changes with every Go, the show's part
@@ -77,7 +75,7 @@ export function zoomLevelOf(show: Json, user: string): number {
   return num(obj(userSettingsOf(show, user).viewSettings).zoomLevel, 1);
 }
 
-export function documentModelFromState({ show, session, user, sessionUser, sortCues }: ModelInputs): DocumentModel {
+export function documentModelFromState({ show, session, user, sessionUser }: ModelInputs): DocumentModel {
   const settings = obj(show.settings);
   const userSettings = userSettingsOf(show, user);
   const viewSettings = obj(userSettings.viewSettings);
@@ -98,9 +96,9 @@ export function documentModelFromState({ show, session, user, sessionUser, sortC
       visible: shown !== "hidden",
     });
   }
-  const stored = arr<Cue>(show.cues);
-  const cues = sortCues ? sortCues(stored, [...categories.values()]) : stored;
-  const missing = [...new Set(stored.map((c) => c.cueCategory).filter((id) => !categories.has(id)))];
+  // The show's store reads its cues in cue order (and keeps that order across writes).
+  const cues = arr<Cue>(show.cues);
+  const missing = [...new Set(cues.map((c) => c.cueCategory).filter((id) => !categories.has(id)))];
   const mode = String(viewSettings.showViewMode ?? "editMode") as ShowViewMode;
   const follow = String(userSettings.performanceCueFollowMode ?? "alwaysFollow");
   return {

@@ -1,10 +1,8 @@
 // The document model as the stores hold it at this moment, for event handlers: a key, a click or
 // a message acts on what the stores hold when it arrives, never on what the last render saw (a
 // second Go before the next render must see the first one's result).
-import { sortCuesByPosition } from "../cues/cueOrder";
 import { getSessionState, getShowState, sessionUserKey, showUserKey } from "../show/stores";
 import { documentModelFromState, sessionModel, type DocumentModel } from "./documentModel";
-import { keptCueOrder, type SortedCues } from "./keptCueOrder";
 
 type Json = Record<string, unknown>;
 const NO_SESSION: Json = {};
@@ -12,7 +10,6 @@ const NO_SESSION: Json = {};
 // The show's part is derived again only when the show state or its user changed (a Go changes
 // the session alone); the session's part is cheap.
 let showPart: { show: unknown; user: string; model: DocumentModel } | null = null;
-let order: SortedCues | undefined;
 
 export function documentModelNow(): DocumentModel {
   const show = getShowState();
@@ -22,7 +19,6 @@ export function documentModelNow(): DocumentModel {
       show: show as unknown as Json,
       session: NO_SESSION,
       user,
-      sortCues: (cues) => (order = keptCueOrder(order, cues, sortCuesByPosition)).sorted,
     });
     showPart = { show, user, model };
   }

@@ -1,11 +1,9 @@
 // The show and session state the window draws, from the page's state stores (which follow the
 // window's replicas: local edits, other windows and collaborators alike).
 import { useCallback, useMemo, useRef } from "react";
-import { sortCuesByPosition } from "../cues/cueOrder";
 import { useSessionSelector, useShowSelector } from "../show/hooks";
 import { sessionUserKey, showUserKey } from "../show/stores";
 import { documentModelFromState, sessionModel, zoomLevelOf, type DocumentModel } from "./documentModel";
-import { keptCueOrder, type SortedCues } from "./keptCueOrder";
 import type { DisplayCategory } from "./showTypes";
 import { useTypingPacedShow } from "./typingPace";
 
@@ -16,11 +14,10 @@ const NO_SESSION = {};
 export function useDocumentModel(): DocumentModel {
   const show = useTypingPacedShow();
   const session = useSessionSelector(whole);
-  // The show's part (sorted cues, categories) keeps its objects while only the session changes,
+  // The show's part (cues in the cue order the show's store keeps, categories) keeps its objects while only the session changes,
   // so that a Go re-renders only the cues whose state it changed.
   const user = showUserKey(show);
   const previous = useRef<DocumentModel | undefined>(undefined);
-  const order = useRef<SortedCues | undefined>(undefined);
   const showPart = useMemo(
     () =>
       (previous.current = keepUnchangedParts(previous.current, documentModelFromState({
@@ -28,7 +25,6 @@ export function useDocumentModel(): DocumentModel {
         session: NO_SESSION,
         user,
         sessionUser: undefined,
-        sortCues: (cues) => (order.current = keptCueOrder(order.current, cues, sortCuesByPosition)).sorted,
       }))),
     [show, user],
   );

@@ -1,14 +1,22 @@
 // The document window's export and merge dialogs, opened by the core's menu events through the page's
 // modal field so a busy dialog is never replaced under the user.
+import { lazy } from "react";
 import { currentWindowLabel } from "../../foundation/appInvoke";
-import { useOpenedOnce } from "../../foundation/ModalFrame";
+import { WhenOpened } from "../../foundation/WhenOpened";
 import { useAppEvent } from "../../foundation/useAppEvent";
 import { uiActions, useAppDispatch, useAppSelector } from "../uiStore/uiStore";
-import { MergeDialog } from "../merge/MergeDialog";
 import { useViewerNow } from "../documentWindow/viewer/ViewerContext";
 import { viewerPageGeometry } from "../tableView/tableAdd";
-import { CsvExportModal } from "./CsvExportModal";
-import { PdfExportModal } from "./pdfExport/PdfExportModal";
+
+const loadCsvExport = () => import("./CsvExportModal");
+const loadPdfExport = () => import("./pdfExport/PdfExportModal");
+const loadMerge = () => import("../merge/MergeDialog");
+const CsvExportModal = lazy(() => loadCsvExport().then((module) => ({ default: module.CsvExportModal })));
+const PdfExportModal = lazy(() => loadPdfExport().then((module) => ({ default: module.PdfExportModal })));
+const MergeDialog = lazy(() => loadMerge().then((module) => ({ default: module.MergeDialog })));
+
+/** Loads the dialogs' code ahead of their first opening. */
+export const loadExportDialogs = () => Promise.all([loadCsvExport(), loadPdfExport(), loadMerge()]);
 
 export function DocumentExportModals({ documentName }: { documentName: string }) {
   const dispatch = useAppDispatch();
@@ -24,14 +32,20 @@ export function DocumentExportModals({ documentName }: { documentName: string })
     return viewer.ready ? { pages: viewerPageGeometry(viewer), zoom: viewer.zoom } : null;
   };
   // The menu's events are heard from the start; the dialogs, closed until one comes, are
-  // mounted then (mounted with the window's first screens, they cost its open).
-  const csvExport = useOpenedOnce(modal === "exportTable");
-  const merge = useOpenedOnce(modal === "merge");
+  // loaded and mounted then (with the window's first screens, they cost its open).
   return (
     <>
-      {csvExport && <CsvExportModal open={modal === "exportTable"} onClose={close} documentName={documentName} />}
-      {modal === "printSettings" && <PdfExportModal open onClose={close} documentName={documentName} />}
-      {merge && <MergeDialog open={modal === "merge"} onClose={close} scriptPages={scriptPages} />}
+      <WhenOpened open={modal === "exportTable"}>
+        <CsvExportModal open={modal === "exportTable"} onClose={close} documentName={documentName} />
+      </WhenOpened>
+      {modal === "printSettings" && (
+        <WhenOpened open>
+          <PdfExportModal open onClose={close} documentName={documentName} />
+        </WhenOpened>
+      )}
+      <WhenOpened open={modal === "merge"}>
+        <MergeDialog open={modal === "merge"} onClose={close} scriptPages={scriptPages} />
+      </WhenOpened>
     </>
   );
 }

@@ -1,6 +1,8 @@
 // The PDF import dialog in the document window (replace mode): its modal is the page's modal
-// field, the script it replaces is the viewer's, and the cues it moves are the show's.
-import { useCallback, useEffect, useMemo, useRef } from "react";
+// field, the script it replaces is the viewer's, and the cues it moves are the show's. Its
+// session hears the menu and dropped files from the window's start; the dialog's code loads
+// when it first opens, out of the modules the window evaluates before the script's first page.
+import { lazy, useCallback, useEffect, useMemo, useRef } from "react";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { useStore } from "react-redux";
 import { isPageDestination } from "../cues/cueTypes";
@@ -12,7 +14,8 @@ import { clearAllCueSelections } from "../show/sessionActions";
 import { showActions } from "../show/showActions";
 import { getShowState } from "../show/stores";
 import { createWarningsScheduler, currentWarningsCheck, uiActions, type UiStore } from "../uiStore/uiStore";
-import { PdfImportDialog } from "./PdfImportDialog";
+import { WhenOpened } from "../../foundation/WhenOpened";
+import { usePdfImportSession } from "./usePdfImportSession";
 import { beginScriptReplacement } from "./scriptReplacementUndo";
 import type { ImportCue, ModalHost, PageSize, PdfImportSession, PreparedPdf, ReplaceDocument } from "./pdfImportSession";
 
@@ -153,5 +156,13 @@ export function DocumentPdfImport() {
     [store],
   );
   const onSession = useCallback((session: PdfImportSession) => void (askToCancel.current = () => session.askToCancel()), []);
-  return <PdfImportDialog modal={modal} document={document} onSession={onSession} />;
+  const view = usePdfImportSession({ modal, document, onSession });
+  return (
+    <WhenOpened open={view.open || view.state.cancelConfirmOpen}>
+      <PdfImportDialogView {...view} newDocument={false} document={document} />
+    </WhenOpened>
+  );
 }
+
+export const loadPdfImportDialog = () => import("./PdfImportDialog");
+const PdfImportDialogView = lazy(() => loadPdfImportDialog().then((module) => ({ default: module.PdfImportDialogView })));

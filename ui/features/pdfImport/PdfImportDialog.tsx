@@ -20,60 +20,29 @@ import ChevronRightIcon from "@mui/icons-material/ChevronRight";
 import {
   Alert, AlertTitle, Box, Button, IconButton, Stack, Switch, Table, TableBody, TableCell, TableHead, TableRow, Tooltip, Typography,
 } from "@mui/material";
-import { useEffect, useMemo, useRef, useSyncExternalStore, type KeyboardEvent, type ReactNode } from "react";
-import { appInvoke, currentWindowLabel } from "../../foundation/appInvoke";
+import { useEffect, type KeyboardEvent, type ReactNode } from "react";
+import { appInvoke } from "../../foundation/appInvoke";
 import { ModalFrame } from "../../foundation/ModalFrame";
 import { ProgressBar } from "../../foundation/ProgressBar";
-import { useAppEvent } from "../../foundation/useAppEvent";
-import { useFileDrag } from "../../foundation/fileDrag";
-import { LocalModalHost } from "./localModalHost";
 import {
   effectiveMigrate, formatDuration, isPdfFileName, migrationUnavailable, pageCountWarning, scannedScript, workingSteps,
-  type MigrationStage, type OptimizeProgress, type PdfImportState, type WorkingStep,
+  type PdfImportState, type WorkingStep,
 } from "./pdfImportModel";
-import { PdfImportSession, type Invoke, type ModalHost, type ReplaceDocument } from "./pdfImportSession";
-
-export interface PdfImportDialogProps {
-  newDocument?: boolean;
-  // The page's modal field; the welcome page, which has no document store, gets its own.
-  modal?: ModalHost & { subscribe?: (listener: () => void) => () => void };
-  // Replace mode: the open document's viewer and show actions.
-  document?: ReplaceDocument;
-  invoke?: Invoke;
-  // Hands the dialog's session to a host that drives it from outside (another modal asked for).
-  onSession?(session: PdfImportSession): void;
-}
+import type { PdfImportSession, ReplaceDocument } from "./pdfImportSession";
+import { usePdfImportSession, type PdfImportDialogProps, type PdfImportSessionView } from "./usePdfImportSession";
 
 const numberText = (n: number | undefined | null) => (n === undefined || n === null ? "—" : n.toLocaleString());
 
-export function PdfImportDialog({ newDocument = false, modal, document, invoke = appInvoke, onSession }: PdfImportDialogProps) {
-  const host = useMemo(() => modal ?? new LocalModalHost(), [modal]);
-  const session = useMemo(
-    () => new PdfImportSession({ invoke, modal: host, newJobId: () => crypto.randomUUID(), now: () => Date.now(), document: newDocument ? undefined : document }),
-    [invoke, host, document, newDocument],
-  );
-  useEffect(() => onSession?.(session), [onSession, session]);
-  const state = useSyncExternalStore(session.subscribe, session.snapshot);
-  const hostSubscribe = useMemo(() => host.subscribe ?? (() => () => undefined), [host]);
-  const open = useSyncExternalStore(hostSubscribe, () => host.isOpen());
-  const label = currentWindowLabel();
+export type { PdfImportDialogProps };
 
-  useAppEvent<{ newDocumentDirectory?: string; path?: string } | null>("OpenPdfImport", (e) => void session.openFromEvent(e.payload ?? null), { target: { kind: "Window", label } });
-  useAppEvent<{ stage: MigrationStage; progress: number }>("PdfMigrationProgress", (e) => session.onMigrationProgress(e.payload), { target: { kind: "Window", label } });
-  useAppEvent<OptimizeProgress>("PdfOptimizationProgress", (e) => session.onOptimizationProgress(e.payload), { target: { kind: "Window", label } });
+export function PdfImportDialog(props: PdfImportDialogProps) {
+  return <PdfImportDialogView {...usePdfImportSession(props)} newDocument={props.newDocument ?? false} document={props.document} />;
+}
 
-  useFileDrag({ onActive: (active) => session.onFileDrag(active), onDrop: (paths) => void session.onFileDrop(paths) });
+type ViewProps = PdfImportSessionView & { newDocument: boolean; document?: ReplaceDocument };
 
-  const tookPending = useRef(false);
-  useEffect(() => {
-    if (!newDocument || tookPending.current) return;
-    tookPending.current = true;
-    void session.takePendingPath();
-  }, [newDocument, session]);
-  useEffect(() => {
-    if (open) session.scanCurrentPdf();
-  }, [open, session]);
-
+/** The dialog of a session that `usePdfImportSession` holds. */
+export function PdfImportDialogView({ session, state, open, newDocument, document }: ViewProps) {
   const done = state.step === "done";
   const title = done ? "Import Complete" : state.step === "error" ? "PDF Import Errored" : newDocument ? "New Document" : "Import PDF";
   return (

@@ -10,7 +10,6 @@ import TuneIcon from "@mui/icons-material/Tune";
 import WarningAmberIcon from "@mui/icons-material/WarningAmber";
 import { Box, Dialog, DialogTitle, Fade, IconButton, InputAdornment, Tab, Tabs, TextField, Typography, useMediaQuery } from "@mui/material";
 import { useEffect, useMemo, useRef, useState, type ReactElement } from "react";
-import { useStore } from "react-redux";
 import { currentPlatform } from "../../foundation/platform";
 import { useShowSelector } from "../show/hooks";
 import { userSettingsSelectors } from "../show/selectors";
@@ -18,7 +17,8 @@ import { userSettingsActions } from "../show/userSettingsActions";
 import { measurePages } from "../documentWindow/viewer/pageLayout";
 import { useViewer } from "../documentWindow/viewer/ViewerContext";
 import { createWarningsScheduler, currentWarningsCheck, uiActions, useAppDispatch, useAppSelector, type UiStore } from "../uiStore/uiStore";
-import { attachSettingsStore, closeSettingsDialog, openSettingsDialog } from "./openSettings";
+import { closeSettingsDialog } from "./openSettings";
+import { useSettingsStore } from "./useSettingsStore";
 import { searchSettingsSections, shownSection, SETTINGS_SECTIONS, type SettingsSection, type SettingsSectionId } from "./settingsSections";
 import { CueCategoriesSection } from "./sections/CueCategoriesSection";
 import { DisplaySection } from "./sections/DisplaySection";
@@ -263,13 +263,7 @@ function SettingsDialogBody({ store }: { store: UiStore }) {
 
 /** Mounted once in the document window; shows itself while the page's modal is "settings". */
 export function SettingsDialog() {
-  const store = useStore() as UiStore;
-  useEffect(() => {
-    // For automation (the browser tests open the dialog and read the page's warnings as the
-    // app bar would).
-    Object.assign(globalThis, { wrenfoldSettings: { open: openSettingsDialog, uiState: () => store.getState() } });
-    return attachSettingsStore(store);
-  }, [store]);
+  const store = useSettingsStore();
   const open = useAppSelector((s) => s.window.currentFullscreenModal === "settings");
   return (
     <Dialog

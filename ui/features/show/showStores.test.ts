@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 
 import type { CueState } from "../cues/cueTypes";
 import { showActions } from "./showActions";
-import { FIRST_NETWORK_DESTINATION_ID, initialShowState, SHOW_TIMER_ID } from "./showDefaults";
+import { FIRST_NETWORK_DESTINATION_ID, initialSessionState, initialShowState, SHOW_TIMER_ID } from "./showDefaults";
 import { MemoryTree } from "../../foundation/testing/memoryTree";
 import type { SrcCommonModule } from "../../foundation/srcCommonModule";
 import type { MirrorDoc } from "./stateMirror";
@@ -12,6 +12,7 @@ import { createTestStores, showModelForTests, writeShow, type TestStores } from 
 import { userSettingsActions } from "./userSettingsActions";
 import { networkDestinationActions, timerDefinitionActions } from "./definitionActions";
 import { standbyActions } from "./sessionActions";
+import { documentModelNow } from "../documentWindow/modelNow";
 
 const LIGHTING = "00000000-0000-4000-8000-000000000101";
 const SOUND = "00000000-0000-4000-8000-000000000102";
@@ -62,6 +63,8 @@ describe("state mirror", () => {
     stores.show.getMap("settings").set("cueScale", 2);
     stores.show.commit();
     expect(getShowState().cues.map((c) => c.cueNumber)).toEqual(["3", "1", "2"]);
+    // The document window's model takes that order as the store holds it, sorted no second time.
+    expect(documentModelNow().cues).toBe(getShowState().cues);
   });
 
   it("refuses a write that breaks the schema and writes nothing", async () => {
@@ -265,6 +268,27 @@ describe("reads before the show-model module runs", () => {
     createStateStores(context(() => model));
     expect(early).toEqual(getSessionState());
     expect(early.selectedCuesEditByUsername[user ?? "__default__"]).toEqual([]);
+  });
+  // The read fills in the user's missing lists without the module when the module would only
+  // add them; a session of the earlier layout still goes through the module.
+  it.each([
+    ["no selections yet", {}],
+    ["other users' selections", { selectedCuesEditByUsername: { Bo: [cueId(1)] }, selectedCuesPerformanceByUsername: { Bo: [cueId(2)], __default__: [] } }],
+    ["one of the user's lists", { selectedCuesEditByUsername: { Ana: [cueId(3)] }, cueStandbyStates: { [cueId(3)]: "complete" } }],
+    ["the earlier layout", { selectedCuesEdit: [cueId(4)], selectedCuesPerformance: [cueId(5)] }],
+  ])("a session with %s reads as the module's transform gives it", async (_, content) => {
+    const model = await showModelForTests();
+    const stored = await createTestStores();
+    stored.setUser("Ana");
+    writeShow(stored.session, content);
+    stored.session.commit();
+    const read = getSessionState() as unknown as Record<string, unknown>;
+    // The store reads the roots the replica lacks as their initial values.
+    const held = { ...initialSessionState(), ...structuredClone(stored.session.treeValue()) };
+    const expected = model.apply_session_state_transform("ensureActiveSessionSelections", held, ["Ana"]) as Record<string, unknown>;
+    for (const key of ["selectedCuesEditByUsername", "selectedCuesPerformanceByUsername", "cueStandbyStates"]) {
+      expect(read[key]).toEqual(expected[key]);
+    }
   });
 });
 

@@ -133,17 +133,29 @@ export function writeShowState(mutator: (draft: ShowState) => void, options: Wri
   }, options);
 }
 
-// Both selection lists of the session user, through the shared transform when either is missing.
+const isListMap = (value: unknown) => value === undefined || (typeof value === "object" && value !== null && !Array.isArray(value));
+
+// Whether the shared transform would only add the user's empty lists: no selections of the
+// earlier layout to move, and both maps maps (or absent).
+function onlyListsMissing(state: SessionState): boolean {
+  const raw = state as unknown as Record<string, unknown>;
+  return raw.selectedCuesEdit === undefined && raw.selectedCuesPerformance === undefined && isListMap(raw.selectedCuesEditByUsername) && isListMap(raw.selectedCuesPerformanceByUsername);
+}
+
+// Both selection lists of the session user, through the shared transform when either is missing
+// and the session holds more than the transform would leave alone.
 function ensureSessionSelections(state: SessionState): SessionState {
   const user = sessionUserKey();
   if (Array.isArray(state.selectedCuesEditByUsername?.[user]) && Array.isArray(state.selectedCuesPerformanceByUsername?.[user])) {
     return state;
   }
   const next = { ...state };
-  if (context.showModel()) applySessionTransform(next, "ensureActiveSessionSelections", [user]);
+  if (context.showModel() && !onlyListsMissing(state)) applySessionTransform(next, "ensureActiveSessionSelections", [user]);
   else {
     // A window renders while the show-model module still loads (its replicas are not loaded
-    // yet either): the user has selected nothing there. The read writes nothing.
+    // yet either), or a user who has selected nothing in this session: the read adds the
+    // user's empty lists, as the transform would (a window's first read of a large session
+    // spared the module's round trip of the whole selection maps). The read writes nothing.
     const withList = (lists: Record<string, string[]> | undefined) => ({ ...lists, [user]: Array.isArray(lists?.[user]) ? lists[user] : [] });
     next.selectedCuesEditByUsername = withList(state.selectedCuesEditByUsername);
     next.selectedCuesPerformanceByUsername = withList(state.selectedCuesPerformanceByUsername);
