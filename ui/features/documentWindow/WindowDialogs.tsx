@@ -6,6 +6,7 @@ import { lazy, memo } from "react";
 import { WhenOpened } from "../../foundation/WhenOpened";
 import { DocumentExportModals, loadExportDialogs } from "../exports/DocumentExportModals";
 import { DocumentPdfImport, loadPdfImportDialog } from "../pdfImport/DocumentPdfImport";
+import { closeSettingsDialog } from "../settings/openSettings";
 import { useSettingsStore } from "../settings/useSettingsStore";
 import { useAppSelector } from "../uiStore/uiStore";
 
@@ -33,7 +34,7 @@ function SettingsDialogHost() {
   useSettingsStore();
   const open = useAppSelector((state) => state.window.currentFullscreenModal === "settings");
   return (
-    <WhenOpened open={open}>
+    <WhenOpened open={open} onClose={closeSettingsDialog}>
       <SettingsDialog />
     </WhenOpened>
   );

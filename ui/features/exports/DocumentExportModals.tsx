@@ -35,15 +35,15 @@ export function DocumentExportModals({ documentName }: { documentName: string })
   // loaded and mounted then (with the window's first screens, they cost its open).
   return (
     <>
-      <WhenOpened open={modal === "exportTable"}>
+      <WhenOpened open={modal === "exportTable"} onClose={close}>
         <CsvExportModal open={modal === "exportTable"} onClose={close} documentName={documentName} />
       </WhenOpened>
       {modal === "printSettings" && (
-        <WhenOpened open>
+        <WhenOpened open onClose={close}>
           <PdfExportModal open onClose={close} documentName={documentName} />
         </WhenOpened>
       )}
-      <WhenOpened open={modal === "merge"}>
+      <WhenOpened open={modal === "merge"} onClose={close}>
         <MergeDialog open={modal === "merge"} onClose={close} scriptPages={scriptPages} />
       </WhenOpened>
     </>
