@@ -136,7 +136,7 @@ export function writeShowState(mutator: (draft: ShowState) => void, options: Wri
 const isListMap = (value: unknown) => value === undefined || (typeof value === "object" && value !== null && !Array.isArray(value));
 
 // Whether the shared transform would only add the user's empty lists: no selections of the
-// earlier layout to move, and both maps maps (or absent).
+// earlier layout to move, and both selection maps are maps (or absent).
 function onlyListsMissing(state: SessionState): boolean {
   const raw = state as unknown as Record<string, unknown>;
   return raw.selectedCuesEdit === undefined && raw.selectedCuesPerformance === undefined && isListMap(raw.selectedCuesEditByUsername) && isListMap(raw.selectedCuesPerformanceByUsername);
