@@ -13,6 +13,7 @@
 #include "app/commands/dispatcher.hpp"
 #include "app/commands/documentation_window.hpp"
 #include "app/files/settings_store/settings_store.hpp"
+#include "app/logging/log_setup.hpp"
 #include "app/startup/documentation_geometry.hpp"
 #include "common/json/record_codec.hpp"
 
@@ -20,6 +21,17 @@ namespace wrenfold::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A shell whose geometry requests fail from the nth one on (0: never).
+class FailingGeometryShell : public shell::HeadlessShell {
+ public:
+  int fail_from = 0;
+  int asked = 0;
+  shell::ShellResult<shell::WindowGeometry> geometry(const std::string& label) override {
+    if (fail_from > 0 && ++asked >= fail_from) return base::Err(std::string("window gone"));
+    return HeadlessShell::geometry(label);
+  }
+};
 
 class DocumentationGeometry : public ::testing::Test {
  protected:
@@ -58,7 +70,7 @@ class DocumentationGeometry : public ::testing::Test {
 
   fs::path folder_;
   boost::asio::io_context io_;
-  shell::HeadlessShell shell_;
+  FailingGeometryShell shell_;
   std::shared_ptr<App> app_;
   std::shared_ptr<DocumentationGeometrySaver> saver_;
 };
@@ -79,6 +91,38 @@ TEST_F(DocumentationGeometry, ACloseSavesAtOnceAndDropsThePendingSave) {
   remove_settings_file();
   io_.run();
   EXPECT_FALSE(stored()) << "the pending save wrote after the close";
+}
+
+// A move that cannot be measured writes nothing and keeps the save of the move before it; each
+// of the three measures says what failed.
+TEST_F(DocumentationGeometry, AMoveThatCannotBeMeasuredKeepsThePendingSave) {
+  ASSERT_TRUE(logging::start_logging({folder_ / "log"}));
+  struct Case {
+    int fail_from;  // the first geometry request that fails
+    const char* warning;
+  };
+  const Case cases[] = {
+      {1, "Could not read documentation window position: window gone"},
+      {2, "Could not read documentation window size: window gone"},
+      {3, "Could not read documentation window scale factor: window gone"},
+  };
+  for (const auto& c : cases) {
+    remove_settings_file();
+    shell_.fail_from = 0;
+    saver_->on_window_event({shell::WindowEventKind::Moved, "Documentation"});
+    shell_.asked = 0;
+    shell_.fail_from = c.fail_from;
+    saver_->on_window_event({shell::WindowEventKind::Resized, "Documentation"});
+    io_.restart();
+    io_.run();
+    EXPECT_EQ(stored(), boost::json::parse(R"({"x":-3,"y":40,"width":300,"height":640})")) << c.warning;
+    std::ifstream in(folder_ / "log" / std::string(logging::kLogFileName));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("[WARN][app_lib::global_windows::open_documentation_window] " + std::string(c.warning)),
+              std::string::npos)
+        << text.str();
+  }
 }
 
 // The window opens from what the settings file holds, through the command the pages call.
