@@ -22,17 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A shell whose geometry requests fail from the nth one on (0: never).
-class FailingGeometryShell : public shell::HeadlessShell {
- public:
-  int fail_from = 0;
-  int asked = 0;
-  shell::ShellResult<shell::WindowGeometry> geometry(const std::string& label) override {
-    if (fail_from > 0 && ++asked >= fail_from) return base::Err(std::string("window gone"));
-    return HeadlessShell::geometry(label);
-  }
-};
-
 class DocumentationGeometry : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -70,7 +59,7 @@ class DocumentationGeometry : public ::testing::Test {
 
   fs::path folder_;
   boost::asio::io_context io_;
-  FailingGeometryShell shell_;
+  shell::HeadlessShell shell_;
   std::shared_ptr<App> app_;
   std::shared_ptr<DocumentationGeometrySaver> saver_;
 };
@@ -98,20 +87,19 @@ TEST_F(DocumentationGeometry, ACloseSavesAtOnceAndDropsThePendingSave) {
 TEST_F(DocumentationGeometry, AMoveThatCannotBeMeasuredKeepsThePendingSave) {
   ASSERT_TRUE(logging::start_logging({folder_ / "log"}));
   struct Case {
-    int fail_from;  // the first geometry request that fails
+    int fail_from;  // the first geometry request of the second event that fails
     const char* warning;
   };
   const Case cases[] = {
-      {1, "Could not read documentation window position: window gone"},
-      {2, "Could not read documentation window size: window gone"},
-      {3, "Could not read documentation window scale factor: window gone"},
+      {1, "Could not read documentation window position: No window with label Documentation"},
+      {2, "Could not read documentation window size: No window with label Documentation"},
+      {3, "Could not read documentation window scale factor: No window with label Documentation"},
   };
   for (const auto& c : cases) {
     remove_settings_file();
-    shell_.fail_from = 0;
+    shell_.refuse_geometry_after(std::nullopt);
     saver_->on_window_event({shell::WindowEventKind::Moved, "Documentation"});
-    shell_.asked = 0;
-    shell_.fail_from = c.fail_from;
+    shell_.refuse_geometry_after(c.fail_from);
     saver_->on_window_event({shell::WindowEventKind::Resized, "Documentation"});
     io_.restart();
     io_.run();
