@@ -47,6 +47,10 @@ try:
         ("open_widgets_window_command", {}, "Window does not have an associated document ID"),
         ("set_document_window_state_command", {"windowType": "Widgets", "windowState": {"x": 1, "y": 2, "width": 300, "height": 200, "isOpen": True}},
          "Window does not have an associated document ID"),
+        # The show keeps the places of its four document windows only.
+        ("set_document_window_state_command", {"windowType": "Collaboration", "windowState": {"x": 1, "y": 2, "width": 300, "height": 200, "isOpen": True}},
+         "invalid args `windowType` for command `set_document_window_state_command`: unknown variant `Collaboration`, "
+         "expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`"),
         ("get_document_pdf", {}, "Failed to fetch document instance actor"),
     ]
     for name, args, error in cases:
@@ -255,6 +259,11 @@ try:
         app.wait_for_log(f"[INFO][app_lib] Opening File file://{path}")
     app.send({"window": "Document:1-Pdf", "menu": "Document:ConnectColab:Document:1-Pdf"})
     app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Collaboration:1", 60)
+    r = app.call("Collaboration:1", "set_document_window_state_command",
+                 {"windowType": "Widgets", "windowState": {"x": 1, "y": 2, "width": 300, "height": 200, "isOpen": True}})
+    check(r.get("error") == "Unknown window label: Collaboration:1", f"the collaboration window is no document window: {r}")
+    check(app.call("Collaboration:1", "get_collaboration_role_command").get("value") == "none",
+          "yet it reaches its document's collaboration state")
     app.call("Document:1-Pdf", "open_widgets_window_command")
     # The show file keeps the places of the windows it reopens, never the collaboration window's.
     app.call("Document:1-Pdf", "save_showfile_command", {"showFile": show, "pdfData": pdf})
