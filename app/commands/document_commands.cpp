@@ -4,6 +4,9 @@
 //   "Close Window" and leaves the document unsaved: marking it saved, as the plain dialog does,
 //   would let that work go without the question every close asks. A saved show gets the plain
 //   dialog.
+// - `delete_recent_file_command` deletes only a path that the recent-files list holds ("Only
+//   files in the recent files list can be deleted from it."), and no link: the page names the
+//   path, and any path would let a page delete any file the user may.
 #include <sys/stat.h>
 
 #include "app/files/atomic_file/atomic_file.hpp"
