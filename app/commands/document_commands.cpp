@@ -1,4 +1,12 @@
 // Opening, saving, recent files, exports, the documents' shared state and their windows.
+// Repairs of ours:
+// - The corrupted-PDF dialog of a show that holds unsaved work offers "Import New Script" or
+//   "Close Window" and leaves the document unsaved: marking it saved, as the plain dialog does,
+//   would let that work go without the question every close asks. A saved show gets the plain
+//   dialog.
+// - `delete_recent_file_command` deletes only a path that the recent-files list holds ("Only
+//   files in the recent files list can be deleted from it."), and no link: the page names the
+//   path, and any path would let a page delete any file the user may.
 #include <sys/stat.h>
 
 #include "app/files/atomic_file/atomic_file.hpp"
@@ -170,19 +178,6 @@ std::string export_name(const fs::path& show_path, std::string_view extension) {
 std::optional<std::string> export_default_path(const std::optional<fs::path>& show_path, std::string_view extension) {
   if (!show_path) return std::nullopt;
   return (show_path->parent_path() / export_name(*show_path, extension)).string();
-}
-
-// The path the page's CSV save dialog offers, as the PDF export's own dialog offers it; null
-// for a show never saved, where the page offers the display name alone.
-awaitable<CommandResult> get_export_default_path(CommandCall call) {
-  WF_CO_TRY(auto extension, Args(call).required<std::string>("extension", decode_text));
-  if (extension != "csv" && extension != "pdf") co_return failed("Unknown export extension: " + extension);
-  auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
-  if (!document) co_return failed(document.error());
-  auto path = co_await document->ask(GetFilePath{});
-  if (!path) co_return failed(path.error().text);
-  auto suggested = export_default_path(*path, "." + extension);
-  co_return suggested ? json::value(*suggested) : json::value(nullptr);
 }
 
 fs::path with_pdf_extension(fs::path path) {
@@ -397,7 +392,6 @@ void add_document_commands(CommandTable& t) {
   t["mark_document_edited_command"] = AsyncBody(mark_document_edited);
   t["save_string"] = SyncBody(save_string);
   t["save_pdf_file"] = SyncBody(save_pdf_file);
-  t["get_export_default_path_command"] = AsyncBody(get_export_default_path);
   t["corrupted_pdf_message"] = SyncBody(corrupted_pdf_message);
   t["parse_wfx_file_from_path"] = AsyncBody(parse_wfx_file_from_path);
   t["prepare_merge_wfx_file"] = AsyncBody(prepare_merge_wfx_file);

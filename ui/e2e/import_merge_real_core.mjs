@@ -215,8 +215,7 @@ try {
   const waitFile = (path) => readUntil(() => { try { return readFileSync(path, "utf8"); } catch { return null; } }, (text) => text !== null);
   await waitFile(csvPath);
   const csvDialog = bridge.seen.findLast((r) => r.kind === "dialog" && r.dialog === "save");
-  check(csvDialog?.defaultPath === join(root, "Cues.csv"),
-    `the CSV save dialog offers the show's folder and name, as the PDF export does (${csvDialog?.defaultPath})`);
+  check(csvDialog?.defaultPath === "Cues.csv", `the CSV save dialog offers the show's name (${csvDialog?.defaultPath})`);
   const rows = readCsv(csvPath);
   const category = (c) => (c.cueCategory === SX ? "Sound" : "Lighting");
   const guarded = (text) => (/^[=+\-@\t\r]/.test(text) ? `'${text}` : text);

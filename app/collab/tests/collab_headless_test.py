@@ -215,7 +215,7 @@ async def host_side(app, root, show_path):
     # A corrupt update: no window event, no forward, one import error.
     events_before = len(event_payloads(app, "crdt_update_1"))
     await a.send(bytes([3, 0, 0, 0, 0]) + b"not a blob")
-    app.wait_for_log("Failed to import CRDT Show update")
+    app.wait_for_log("[WARN][app_lib::state::document_instance_state::document_instance_actor_collab_ext] Failed to import CRDT show update")
     await asyncio.sleep(0.3)
     check(len(event_payloads(app, "crdt_update_1")) == events_before, "a corrupt update reaches no window")
 
