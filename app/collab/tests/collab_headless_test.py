@@ -147,14 +147,36 @@ async def host_side(app, root, show_path):
     check(app.call(DOC, "get_collaboration_client_count_command")["value"] == 0, "no clients yet")
     check(app.call(DOC, "get_active_collaboration_usernames_command")["value"] == ["Mina"], "only the host is present")
 
-    # A wrong version gets a close and nothing else.
-    ws = await websockets.connect(f"ws://127.0.0.1:{port}/")
-    await ws.send(intro("Ana", VERSION + "+build"))
-    try:
-        got = await asyncio.wait_for(ws.recv(), 10)
-        check(False, f"a wrong version got a message: {got!r}")
-    except websockets.ConnectionClosed:
-        pass
+    # A wrong version, a ping in place of the introduction and no introduction at all (the host
+    # waits 20 s) each get a close frame without a status code (1005 on this side) and nothing else.
+    async def closed_with_bare_close(first, why, limit=10):
+        ws = await websockets.connect(f"ws://127.0.0.1:{port}/")
+        if first == "ping":
+            await ws.ping()
+        elif first is not None:
+            await ws.send(first)
+        try:
+            got = await asyncio.wait_for(ws.recv(), limit)
+            check(False, f"{why}: got a message: {got!r}")
+        except websockets.ConnectionClosed as closed:
+            check(closed.rcvd is not None and closed.rcvd.code == 1005,
+                  f"{why}: a close frame without a status code: {closed.rcvd}")
+        except asyncio.TimeoutError:
+            check(False, f"{why}: nothing within {limit} s")
+    await closed_with_bare_close(intro("Ana", VERSION + "+build"), "a wrong version")
+    await closed_with_bare_close("ping", "a ping before the introduction")
+    await closed_with_bare_close(None, "no introduction", 30)
+
+    # A name of any length is taken as it is.
+    long_name = "Ana " + "x" * 200
+    ws = await join(port, long_name)
+    accepted = await asyncio.wait_for(ws.recv(), 10)
+    check(json.loads(accepted) == {"UsernameAccepted": {"username": long_name}}, f"a long name is accepted: {accepted[:60]}")
+    await read_bootstrap(ws)
+    await ws.close()
+    deadline = time.time() + 10
+    while app.call(DOC, "get_collaboration_client_count_command")["value"] != 0 and time.time() < deadline:
+        await asyncio.sleep(0.05)
 
     # First client: accepted, then the PDF, both snapshots and both version vectors, in order.
     a = await join(port, "Ana")
@@ -298,8 +320,21 @@ def join_errors(client):
     """Joins against fake hosts that misbehave; each join must fail with its text."""
     accepted = json.dumps({"UsernameAccepted": {"username": "Zed"}})
 
-    async def mismatch(ws):
+    async def closes(ws):
         await ws.close(code=1008, reason="version mismatch")
+
+    async def pings(ws):
+        await ws.ping()
+
+    async def ping_in_bootstrap(ws):
+        await ws.send(accepted)
+        await ws.send(b"\x02%PDF")
+        await ws.ping()
+
+    async def close_in_bootstrap(ws):
+        await ws.send(accepted)
+        await ws.send(b"\x02%PDF")
+        await ws.close()
 
     async def presence(ws):
         await ws.send(json.dumps({"PresenceUpdate": {"active_usernames": []}}))
@@ -320,7 +355,10 @@ def join_errors(client):
         await ws.send(bytes([9, 0]))
 
     cases = [
-        (mismatch, "Failed to receive collaboration bootstrap: Version mismatch: the host runs another version of Wrenfold"),
+        (closes, "Failed to receive collaboration bootstrap: Host sent an invalid username handshake"),
+        (pings, "Failed to receive collaboration bootstrap: Host sent an invalid username handshake"),
+        (ping_in_bootstrap, "Failed to receive collaboration bootstrap: Host sent an invalid bootstrap message"),
+        (close_in_bootstrap, "Failed to receive collaboration bootstrap: Host sent an invalid bootstrap message"),
         (presence, "Failed to receive collaboration bootstrap: Host sent an unexpected username handshake"),
         (binary_first, "Failed to receive collaboration bootstrap: Host sent an invalid username handshake"),
         (bad_json, "Failed to receive collaboration bootstrap: Could not read username handshake: "),

@@ -245,7 +245,8 @@ TEST(OscPeers, TerminatingAServerThatFailedToBindReportsNothing) {
     io.restart();
     io.run();  // every handler of the server has run: the cancel and what it reports
     using Kind = OscServerStatus::Kind;
-    EXPECT_EQ(seen, held ? std::vector<Kind>{Kind::Failed} : std::vector<Kind>{Kind::Online, Kind::Offline}) << held;
+    const std::vector<Kind> expected = held ? std::vector<Kind>{Kind::Failed} : std::vector<Kind>{Kind::Online, Kind::Offline};
+    EXPECT_EQ(seen, expected) << held;
     io.restart();
   }
 }
