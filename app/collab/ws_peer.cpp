@@ -24,9 +24,13 @@ struct ReadWatch {
   std::optional<websocket::frame_type> control;
 };
 
+// Ends the pending read for good: the receiving side of the socket is shut, so the read fails
+// whatever the library does meanwhile (its pong to a ping may be in flight, with no read on the
+// socket to cancel yet), and the sending side stays open for a close frame.
 void give_up_read(WsStream& ws, const std::shared_ptr<ReadWatch>& watch) {
   if (!watch->pending) return;
-  beast::get_lowest_layer(ws).cancel();
+  boost::system::error_code ignored;
+  beast::get_lowest_layer(ws).socket().shutdown(tcp::tcp::socket::shutdown_receive, ignored);
 }
 
 }  // namespace

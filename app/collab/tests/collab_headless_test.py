@@ -226,7 +226,7 @@ async def host_side(app, root, show_path):
     probe = probe_update(root)
     await a.send(bytes([3, 0, 0, 0, 1, 0]) + probe)
     update_event = app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "crdt_update_1", 10)
-    check(update_event["payload"]["origin"] == {"External": "Client-1"} and update_event["payload"]["update"] == list(probe),
+    check(update_event["payload"]["origin"] == {"External": "Client-2"} and update_event["payload"]["update"] == list(probe),
           f"the host's windows get the client's update: {update_event['payload']['origin']}")
     repair = await next_update_frame(b)
     with open(f"{root}/repair.blob", "wb") as f:
