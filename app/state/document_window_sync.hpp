@@ -9,6 +9,10 @@
 // after each move, so comparing them too marked every show edited the moment it opened and
 // asked to save a show nobody had touched. The places are saved with the show all the same.
 //
+// An update that does not import (a corrupt blob from a window or a peer) is counted and logged
+// and goes no further: it is not emitted to the windows nor passed to the peers, which would
+// only fail on it in turn. The sender is brought back to the document's version instead.
+//
 //   co_await document.ask(ProcessInternalCrdtUpdate{update, vv, "Document:1-Pdf", generation, kind});
 //   co_await document.ask(SyncWindowCrdtVv{vv, "Document:1-Widgets", generation, kind});
 #pragma once
