@@ -184,6 +184,7 @@ async def host_side(app, root, show_path):
     check(json.loads(accepted) == {"UsernameAccepted": {"username": "Ana"}}, f"accepted: {accepted}")
     frames = await read_bootstrap(a)
     check([frame_kind(f) for f in frames] == [2, 3, 4, 5, 6], f"frame kinds {[frame_kind(f) for f in frames]}")
+    HOST_BOOTSTRAP.extend(frames[:3])
     with open(show_path) as f:
         pdf = base64.b64decode(json.load(f)["pdf"])
     check(frames[0][1:] == pdf, "the PDF frame holds the saved show's PDF")
@@ -276,6 +277,55 @@ async def host_side(app, root, show_path):
         check(s.connect_ex(("127.0.0.1", port)) != 0, "the port refuses connections after the stop")
     check(app.call(DOC, "get_collaboration_role_command")["value"] == "none", "role is none")
     return start_hosting(app)
+
+
+HOST_BOOTSTRAP = []  # the real host's PDF and snapshot frames, for a host of our own
+
+
+def host_pings_a_client(root):
+    """A joined client answers its host's ping twice: the library's echo of the payload, and an
+    empty pong through its send task."""
+    from websockets.legacy.server import WebSocketServerProtocol
+    from websockets.frames import Opcode
+    pongs = []
+
+    class Recording(WebSocketServerProtocol):
+        async def read_frame(self, max_size):
+            frame = await super().read_frame(max_size)
+            if frame.opcode == Opcode.PONG:
+                pongs.append(frame.data)
+            return frame
+
+    async def run():
+        done = asyncio.Event()
+
+        async def serve(ws):
+            await ws.recv()
+            await ws.send(json.dumps({"UsernameAccepted": {"username": "Zed"}}))
+            for frame in HOST_BOOTSTRAP:
+                await ws.send(frame)
+            await asyncio.sleep(0.5)  # the client has made its document and started its tasks
+            await ws.ping(b"hi")
+            deadline = time.time() + 10
+            while len(pongs) < 2 and time.time() < deadline:
+                try:
+                    await asyncio.wait_for(ws.recv(), 0.2)
+                except asyncio.TimeoutError:
+                    pass
+            done.set()
+        server = await websockets.serve(serve, "127.0.0.1", 0, create_protocol=Recording, ping_interval=None)
+        client = App(f"{root}/pinged")
+        client.call("Welcome", "set_username_command", {"username": "Zed"})
+        port = server.sockets[0].getsockname()[1]
+        i = client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": port}, wait=False)
+        got = await client.seen_soon(lambda r: r["kind"] == "result" and r["id"] == i, timeout=20)
+        check(got[0].get("ok"), f"the client joins a host of our own: {got[0]}")
+        await asyncio.wait_for(done.wait(), 20)
+        check(sorted(pongs) == [b"", b"hi"], f"the host's ping gets the echo and an empty pong: {pongs}")
+        server.close()
+        await server.wait_closed()
+        client.p.kill()
+    asyncio.run(run())
 
 
 async def stale_handshake(app):
@@ -498,6 +548,7 @@ try:
         time.sleep(0.05)
     check(client.call(DOC, "get_collaboration_role_command")["value"] == "none", "the client role ends with the session")
     asyncio.run(stale_handshake(host))
+    host_pings_a_client(root)
     hosting_on_one_interface(host)
     asyncio.run(hosting_without_mdns(root))
 finally:
