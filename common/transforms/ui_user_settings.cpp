@@ -1,5 +1,17 @@
 // One user's settings: the default user, window and table view state, the settings section,
 // cue following, snapping, and the PDF and CSV export settings.
+//
+// The standard table's column lists are stored in the order the user ticked the columns (a
+// column ticked again goes last), not sorted into the columns' fixed order, and ticking a
+// column while none is ticked selects that one alone (not all five less or plus it). Two
+// descriptions of this system differ here: the one of these settings actions sorts the list
+// and reads an empty list as all five before a toggle, while the export dialog's keeps the
+// order of ticking, writes the table in it and shows an empty list as nothing ticked. The
+// dialog's rule is followed, because the stored list is what the dialog shows and the file
+// is written from: with the sorted rule the columns would jump out of the order the user
+// built, and unticking the last column and ticking one again would bring back all five.
+// The same choice is said in common/csv_export/cues_csv.hpp and in the pages'
+// csvExportSettings.ts.
 #include <algorithm>
 #include <cmath>
 #include <optional>
