@@ -11,7 +11,9 @@
 // cue by cue, and the later copies are the ones nothing can have meant to point at.
 // Then the rules, applied to the show's own records in one pass over cues and users:
 //   - a cue whose category names no category gets the first category's identifier (a show
-//     without categories leaves it as it is);
+//     without categories leaves it as it is: a fresh identifier, which names no category
+//     either, mended nothing and made every read and every OSC write of such a show report a
+//     repair and rewrite the show);
 //   - a cue-to-cue destination goes when no cue has the identifier it names, or when it names
 //     the cue itself;
 //   - a timer row naming no timer of the show names the default timer
