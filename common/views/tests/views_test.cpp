@@ -180,11 +180,11 @@ TEST(ExportSettingsTest, PdfAndCsv) {
       {R"({"format":"standardTable","format":"etcEos"})", "ok: " + std::string(kDefaultCsv).replace(11, 13, "etcEos"), ""},
       // A key repeated inside a per-format record fails in text; a value holds the later one.
       {R"({"format":"etcEos","etcEos":{"cueListNumber":"1","cueListNumber":"2"}})",
-       "duplicate field `cueListNumber` at line 1 column 50",
+       "duplicate field `cueListNumber` at line 1 column 64",
        R"(ok: {"format":"etcEos","standardTable":{"selectedColumns":)" + all +
            R"(,"visibilityOption":"allCues"},"etcEos":{"cueListNumber":"2","visibilityOption":"allCues"}})"},
       {R"({"standardTable":{"visibilityOption":"allCues","visibilityOption":"onlyVisibleCues"}})",
-       "duplicate field `visibilityOption` at line 1 column 66",
+       "duplicate field `visibilityOption` at line 1 column 65",
        R"(ok: {"format":"standardTable","standardTable":{"selectedColumns":)" + all +
            R"(,"visibilityOption":"onlyVisibleCues"},"etcEos":{"cueListNumber":"1","visibilityOption":"onlyVisibleCues"}})"},
       // A per-format record given twice: the later one counts, whatever the earlier holds.
