@@ -1,6 +1,7 @@
 #include "common/repair/reference_repair.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -95,6 +96,15 @@ bool repair_visibility(std::map<Uuid, CueCategoryVisibility>& visibility, const 
   return changed;
 }
 
+// Where a followed cue lands, as a fraction of the view's height: kept within 0 to 1, and 0
+// when it is no number.
+bool repair_jump_position(double& position) {
+  const double within = std::isfinite(position) ? std::clamp(position, 0.0, 1.0) : 0.0;
+  if (within == position) return false;
+  position = within;
+  return true;
+}
+
 // True when a rule changed the show.
 bool repair_show_references(ShowFile& show) {
   const IdSet categories(show.cueCategories);
@@ -113,6 +123,7 @@ bool repair_show_references(ShowFile& show) {
   }
   for (auto& [name, user] : show.userSettingsByUsername) {
     changed |= repair_visibility(user.viewSettings.cueCategoryVisibility, show.cueCategories, categories);
+    changed |= repair_jump_position(user.performanceCueJumpPosition);
   }
   return changed;
 }

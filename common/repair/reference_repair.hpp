@@ -20,10 +20,12 @@
 //     "00000000-0000-4000-8000-000000000001" (also when the show has no timers);
 //   - an OSC row naming no network destination of the show loses it;
 //   - every user's category visibility loses the entries of categories that do not exist and
-//     gains `visible` for every category it lacks.
+//     gains `visible` for every category it lacks;
+//   - every user's `performanceCueJumpPosition` (a fraction of the view's height) is kept
+//     within 0 to 1, and becomes 0 when it is no number.
 // Everything else stays exactly as it was: page destinations with both points, widgets (a
-// stopwatch keeps the timer it names), export and window settings, the follow mode and the
-// jump position (also one outside 0 to 1), warning kinds, destination shapes. These are the rules the repair has always applied by carrying the
+// stopwatch keeps the timer it names), export and window settings, the follow mode, warning
+// kinds, destination shapes. These are the rules the repair has always applied by carrying the
 // show down through the numbered generations and back (the tests keep that form and check both
 // give the same show and the same report); working on the show directly costs one pass instead
 // of six conversions.

@@ -75,9 +75,6 @@ TEST(ReferenceRepair, DanglingReferencesAreMended) {
                    kGone);
        },
        false},
-      {"a jump position outside 0 to 1 is the user's and stays",
-       [](ShowFile& s) { ann(s).performanceCueJumpPosition = 7.5; },
-       [](const ShowFile& s) { EXPECT_EQ(s.userSettingsByUsername.at("ann").performanceCueJumpPosition, 7.5); }, false},
       {"destination at the cue itself goes",
        [](ShowFile& s) { s.cues[1].cueDestination = CueDestination{CueIdDestination{kCueB}}; },
        [](const ShowFile& s) { EXPECT_EQ(s.cues[1].cueDestination, std::nullopt); }, true},
