@@ -22,7 +22,8 @@
 //   - every user's category visibility loses the entries of categories that do not exist and
 //     gains `visible` for every category it lacks;
 //   - every user's `performanceCueJumpPosition` (a fraction of the view's height) is kept
-//     within 0 to 1, and becomes 0 when it is no number.
+//     within 0 to 1, and becomes 0 when it is no number (the layered form reads each user back
+//     through the V0_12_4 reader, which keeps it so).
 // Everything else stays exactly as it was: page destinations with both points, widgets (a
 // stopwatch keeps the timer it names), export and window settings, the follow mode, warning
 // kinds, destination shapes. These are the rules the repair has always applied by carrying the
