@@ -8,6 +8,9 @@
 //   ShowFile fresh = default_show_file();
 //
 // The per-user map is written in the order of its user names, so equal shows give equal bytes.
+// A show given as an array too short for it fails naming the index of its first missing
+// required member, as every record does (common/json/record.hpp): [[]] fails with "invalid
+// length 4, expected struct ShowFile with 5 elements", the defaulted members passed over.
 #pragma once
 
 #include <map>
