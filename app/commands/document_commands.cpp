@@ -259,9 +259,9 @@ CommandResult corrupted_pdf_message(CommandCall& call) {
 
 awaitable<CommandResult> parse_wfx(const App& app, const fs::path& path) {
   if (!co_await user_chose(app, path)) co_return failed(std::string(kNotChosen) + path.string());
-  auto read = read_wfx_file(path.string());
-  if (!read) co_return failed(read.error().display());
-  co_return json::value(json::object{{"showFile", show_file_to_value(read->show_file)}});
+  auto show = read_show_file_for_merge(path.string());
+  if (!show) co_return failed(std::move(show).error());
+  co_return json::value(json::object{{"showFile", show_file_to_value(*show)}});
 }
 
 awaitable<CommandResult> parse_wfx_file_from_path(CommandCall call) {
@@ -276,9 +276,15 @@ awaitable<CommandResult> prepare_merge_wfx_file(CommandCall call) {
   auto chosen = co_await await_callback<std::optional<std::vector<std::string>>>(
       [&](auto done) { call.app->shell.show_open_dialog(dialog, std::move(done)); });
   if (!chosen || chosen->empty()) co_return ok_null();
-  call.app->remember_chosen_path(chosen->front());
-  const fs::path file(chosen->front());
-  co_return co_await parse_wfx(*call.app, file);
+  // A dialog may answer with a URL; only one that names a local file will do. A path that
+  // merely looks like one (a file named "a:b") is taken as it is.
+  const std::string& choice = chosen->front();
+  std::error_code ec;
+  const bool is_path = !has_url_scheme(choice) || fs::exists(fs::symlink_status(choice, ec));
+  const std::optional<fs::path> file = is_path ? std::optional<fs::path>(choice) : file_url_to_path(choice);
+  if (!file) co_return failed("Invalid file URL");
+  call.app->remember_chosen_path(file->string());
+  co_return co_await parse_wfx(*call.app, *file);
 }
 
 awaitable<CommandResult> remove_recent(const App& app, const std::string& path) {

@@ -180,9 +180,19 @@ TEST(ExportSettingsTest, PdfAndCsv) {
        R"(ok: {"format":"standardTable","standardTable":{"selectedColumns":[],"visibilityOption":"allCues"},"etcEos":{"cueListNumber":"1","visibilityOption":"allCues"}})",
        ""},
       {R"({"format":"standardTable","format":"etcEos"})", "ok: " + std::string(kDefaultCsv).replace(11, 13, "etcEos"), ""},
+      // A key repeated inside a per-format record fails in text; a value holds the later one.
       {R"({"format":"etcEos","etcEos":{"cueListNumber":"1","cueListNumber":"2"}})",
+       "duplicate field `cueListNumber` at line 1 column 64",
        R"(ok: {"format":"etcEos","standardTable":{"selectedColumns":)" + all +
-           R"(,"visibilityOption":"allCues"},"etcEos":{"cueListNumber":"2","visibilityOption":"allCues"}})",
+           R"(,"visibilityOption":"allCues"},"etcEos":{"cueListNumber":"2","visibilityOption":"allCues"}})"},
+      {R"({"standardTable":{"visibilityOption":"allCues","visibilityOption":"onlyVisibleCues"}})",
+       "duplicate field `visibilityOption` at line 1 column 65",
+       R"(ok: {"format":"standardTable","standardTable":{"selectedColumns":)" + all +
+           R"(,"visibilityOption":"onlyVisibleCues"},"etcEos":{"cueListNumber":"1","visibilityOption":"onlyVisibleCues"}})"},
+      // A per-format record given twice: the later one counts, whatever the earlier holds.
+      {R"({"etcEos":{"cueListNumber":"1","cueListNumber":"2"},"etcEos":{"cueListNumber":"3"}})",
+       R"(ok: {"format":"etcEos","standardTable":{"selectedColumns":)" + all +
+           R"(,"visibilityOption":"allCues"},"etcEos":{"cueListNumber":"3","visibilityOption":"allCues"}})",
        ""},
   });
 }
