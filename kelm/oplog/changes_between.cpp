@@ -375,7 +375,13 @@ std::optional<base::Result<CausalChangeItem, KelmError>> CausalChangeIter::next(
       continue;
     }
     auto ref = store.get_change(ID{peer, start});
-    if (!ref) panic("DAG node must have a change");
+    if (!ref) {
+      // The block that holds it could not be read: the walk ends with the recorded failure.
+      auto failure = store.check_block_failure();
+      if (failure) panic("DAG node must have a change");
+      current_.reset();
+      return base::Result<CausalChangeItem, KelmError>(base::Err(failure.error()));
+    }
     if (history_key_) {
       // A block without an op of the container is passed over whole.
       const ChangesBlock& block = *ref->block;
