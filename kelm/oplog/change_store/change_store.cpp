@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
@@ -65,7 +66,13 @@ ContainerTable& ChangeStore::arena_or_die() const {
 
 void ChangeStore::warn(std::string_view target, std::string message, std::optional<ID> block,
                        const KelmError* err) const {
-  if (warn_) warn_(StoreWarning{target, std::move(message), block, err ? err->to_string() : std::string()});
+  StoreWarning w{target, std::move(message), block, err ? err->to_string() : std::string()};
+  // Every warning reaches the engine's diagnostic sink; a store's own sink hears it too.
+  DiagnosticFields fields;
+  if (w.block_id) fields.emplace_back("block_id", to_string(*w.block_id));
+  if (err) fields.emplace_back("err", w.err);
+  emit_warning(w.target, w.message, std::move(fields));
+  if (warn_) warn_(w);
 }
 
 KelmError ChangeStore::fail_block(ID block, const KelmError& error) const {
