@@ -1,3 +1,8 @@
+// The tables of a change block: keys, positions and the container section.
+//
+// A root container named in the container section must carry a valid root name (or the name of
+// a mergeable child): a name the engine could never create (empty, or holding "/" or a NUL byte)
+// is refused as corruption, before any code builds paths or identifiers from it.
 #include "kelm/change_block/block_tables.hpp"
 
 #include <algorithm>

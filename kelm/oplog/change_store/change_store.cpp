@@ -1,3 +1,10 @@
+// Inserting changes (see change_store.hpp).
+//
+// A change that starts past the end of its peer's last block in memory starts a block of its own
+// instead of stopping the program with "counter should be continuous": that happens when the
+// block between them is in the table but could not be read (the op log's checks pass, since the
+// graph is built from the block headers). The unreadable block's failure is recorded and
+// reported by check_block_failure; stopping would let one corrupt stored block end the process.
 #include "kelm/oplog/change_store/change_store.hpp"
 
 #include <algorithm>
