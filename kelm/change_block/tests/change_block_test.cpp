@@ -455,6 +455,24 @@ TEST(ChangeBlock, DecodeRefusesMalformedBlocks) {
   }
 }
 
+TEST(ChangeBlock, PositionsSectionReadsTheFirstTwoColumnsPairedUpToTheShorter) {
+  const struct {
+    const char* name;
+    Bytes section;
+    std::vector<Bytes> positions;
+  } cases[] = {
+      {"two columns", {1, 2, 2, 2, 0, 3, 1, 1, 0x80}, {{0x80}}},
+      {"a third column is passed over", {1, 3, 2, 2, 0, 3, 1, 1, 0x80, 1, 0xEE}, {{0x80}}},
+      {"three prefixes and two rests", {1, 2, 4, 5, 0, 1, 1, 5, 2, 1, 0x80, 1, 0x01}, {{0x80}, {0x80, 0x01}}},
+  };
+  for (const auto& c : cases) {
+    auto got = decode_positions_section(c.section);
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().to_string();
+    EXPECT_EQ(*got, c.positions) << c.name;
+  }
+  EXPECT_FALSE(decode_positions_section(Bytes{1, 1, 2, 2, 0}).ok());  // one column
+}
+
 TEST(ChangeBlock, EnvelopeAndRangeReaderTexts) {
   BlockFixture f;
   Bytes good = encode_change_block(worked_example(f), f.table, false)->bytes;
