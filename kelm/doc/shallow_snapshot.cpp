@@ -144,9 +144,13 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
 
   // The requested start, never before the history this document holds: a trimmed history is
   // cut again at a later root when one is asked for.
-  auto derived = shallow_start_frontiers(log.store(), dag, requested);
-  if (!derived) return base::Err(as_encode(derived.error()));
-  Frontiers start = std::move(*derived);
+  // Its own root stays where it is (a whole snapshot of a trimmed document is written from it).
+  Frontiers start = dag.shallow_start_frontiers();
+  if (!trimmed || !(requested == start)) {
+    auto derived = shallow_start_frontiers(log.store(), dag, requested);
+    if (!derived) return base::Err(as_encode(derived.error()));
+    start = std::move(*derived);
+  }
   // A start moved past the end (onto a style's end op) gives way to the end's own heads.
   const std::vector<ID> start_ids = start.ids();
   if (!std::all_of(start_ids.begin(), start_ids.end(), [&](ID id) { return end_vv->includes_id(id); })) {

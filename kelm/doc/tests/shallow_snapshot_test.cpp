@@ -127,6 +127,20 @@ TEST(ShallowSnapshot, ATrimmedDocumentEditsExportsAndIsWrittenAgainFromItsRoot) 
   }
 }
 
+// A trimmed document asked for a start inside the history it trimmed is written from its root.
+TEST(ShallowSnapshot, AStartInTheTrimmedPartIsTheDocumentsRoot) {
+  TwoPartHistory h;
+  KelmDoc b = loaded(2, *h.doc.export_blob(ExportShallowSnapshot{h.root}));
+  ASSERT_GE(h.root.ids().front().counter, 1);
+  const ID trimmed{h.root.ids().front().peer, h.root.ids().front().counter - 1};
+  auto blob = b.export_blob(ExportShallowSnapshot{Frontiers::from_id(trimmed)});
+  ASSERT_TRUE(blob.ok()) << blob.error().to_string();
+  KelmDoc copy = loaded(3, *blob);
+  EXPECT_EQ(*copy.get_deep_value(), *b.get_deep_value());
+  ASSERT_TRUE(copy.checkout(h.root).ok());
+  EXPECT_EQ(*copy.get_deep_value(), h.value_at_root);
+}
+
 // A trimmed document cut again at a later version: the copy starts there, without the history
 // between the two roots that the caller asked to drop.
 TEST(ShallowSnapshot, ATrimmedDocumentIsCutAgainAtALaterVersion) {
