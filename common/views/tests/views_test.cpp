@@ -62,8 +62,6 @@ TEST(ViewSettingsTest, LenientReading) {
       {R"({"showViewMode":1,"currentWindow":2})", "invalid type: integer `2`, expected string or map", ""},
       {R"({"documentWindowStates":{"pdf":{"x":1,"y":2,"width":3,"height":4,"isOpen":true}}})",
        "unknown variant `pdf`, expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`", ""},
-      {R"({"documentWindowStates":{"Collaboration":{"x":1,"y":2,"width":3,"height":4,"isOpen":true}}})",
-       "unknown variant `Collaboration`, expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`", ""},
       {R"({"documentWindowStates":{"Pdf":{"x":-1,"y":2,"width":3,"height":4,"isOpen":true}}})",
        view_out(R"("documentWindowStates":{})", R"("documentWindowStates":{"Pdf":{"x":-1,"y":2,"width":3,"height":4,"isOpen":true}})"),
        ""},
@@ -90,6 +88,44 @@ TEST(ViewSettingsTest, LenientReading) {
        view_out(R"("tableViewOptions":{"zoomLevel":1.0,"columnWidths":{}})", R"("tableViewOptions":{"zoomLevel":2.0,"columnWidths":{"a":2,"b":1}})"),
        ""},
   });
+}
+
+// Earlier builds stored the collaboration window's place among the window states: that entry is
+// dropped, whatever it holds, and every other setting reads as before; any other unknown window
+// type stays an error.
+TEST(ViewSettingsTest, EarlierCollaborationWindowStateIsDropped) {
+  const std::string place = R"({"x":1,"y":2,"width":3,"height":4,"isOpen":true})";
+  const std::string states = R"("documentWindowStates":{})";
+  json::expect_record_cases<ViewSettings>({
+      {R"({"documentWindowStates":{"Collaboration":)" + place + "}}", "ok: " + kDefaultView, ""},
+      {R"({"documentWindowStates":{"Collaboration":5}})", "ok: " + kDefaultView, ""},
+      {R"({"zoomLevel":2,"documentWindowStates":{"Pdf":)" + place + R"(,"Collaboration":)" + place +
+           R"(,"OscLog":)" + place + "}}",
+       view_out(R"("zoomLevel":1.0,"tableViewOptions":{"zoomLevel":1.0,"columnWidths":{}},"documentWindowStates":{})",
+                R"("zoomLevel":2.0,"tableViewOptions":{"zoomLevel":1.0,"columnWidths":{}},"documentWindowStates":{"OscLog":)" +
+                    place + R"(,"Pdf":)" + place + "}"),
+       ""},
+      // The older widgets-window geometry still fills in the missing Widgets entry.
+      {R"({"documentWindowStates":{"Collaboration":)" + place + R"(},"widgetsWindowState":{"x":10,"y":20,"width":300,"height":200}})",
+       view_out(states, R"("documentWindowStates":{"Widgets":{"x":10,"y":20,"width":300,"height":200,"isOpen":false}})"), ""},
+      {R"({"documentWindowStates":{"collaboration":)" + place + "}}",
+       "unknown variant `collaboration`, expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`", ""},
+      {R"({"documentWindowStates":{"Collaboration":)" + place + R"(,"Chat":)" + place + "}}",
+       "unknown variant `Chat`, expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`", ""},
+      {R"({"documentWindowStates":{"Collaboration":)" + place + R"(,"Pdf":{"x":1.5,"y":2,"width":3,"height":4,"isOpen":true}}})",
+       "invalid type: floating point `1.5`, expected i32", ""},
+      {R"({"documentWindowStates":[1]})", "invalid type: sequence, expected a map", ""},
+  });
+  // In a user's settings as the show file holds them.
+  auto user = json::read_json_text<UserSettings>(
+      R"({"viewSettings":{"showViewMode":"performanceMode","documentWindowStates":{"Collaboration":)" + place +
+      R"(,"Widgets":)" + place + R"(}},"disableHorizontalSnapping":true,"disableVerticalSnapping":false})");
+  ASSERT_TRUE(user.ok()) << user.error();
+  EXPECT_EQ(user->viewSettings.showViewMode, ShowViewMode::performanceMode);
+  EXPECT_EQ(user->viewSettings.documentWindowStates,
+            (std::map<DocumentWindowType, DocumentWindowState>{{DocumentWindowType::Widgets, {1, 2, 3, 4, true}}}));
+  EXPECT_TRUE(user->disableHorizontalSnapping);
+  EXPECT_EQ(json::write_json_text(*user).find("Collaboration"), std::string::npos);
 }
 
 TEST(PerformanceLayoutTest, WidgetsAndTypes) {
