@@ -122,6 +122,9 @@ export function CueEditingLayer({ model, viewportTop, scriptPages, tableShown, v
         cuesToClipboardText(cues, { cueCategories: state.cueCategories, timers: state.settings.timers, networkDestinations: state.settings.networkDestinations }),
       );
       event.preventDefault();
+      // The viewer's text layer answers a copy with its own (empty) selection and stops the
+      // event: heard first, in the capture phase, the cues are what is copied.
+      event.stopImmediatePropagation();
       if (cut) deleteCues(cues.map((cue) => cue.id));
     };
     // Cut copies the edit selection in every mode, as copy does, and then deletes it.
@@ -176,9 +179,9 @@ export function CueEditingLayer({ model, viewportTop, scriptPages, tableShown, v
     const onBeforePaste = (event: Event) => {
       if (editing && !isTypingTarget(event.target)) event.preventDefault();
     };
-    return listenAll(viewerDocument ? [document, viewerDocument] : [document], {
-      copy: onCopy,
-      cut: onCut,
+    const targets = viewerDocument ? [document, viewerDocument] : [document];
+    const stopClipboard = listenAll(targets, { copy: onCopy, cut: onCut }, true);
+    const stopOthers = listenAll(targets, {
       paste: onPaste,
       keydown: onKey,
       beforecopy: onBeforeCopy,
@@ -187,6 +190,10 @@ export function CueEditingLayer({ model, viewportTop, scriptPages, tableShown, v
       dblclick: onDoubleClick,
       pointerup: onTap,
     });
+    return () => {
+      stopClipboard();
+      stopOthers();
+    };
   }, [editing, paste, selectedCues, viewerDocument, setMessage, endAnnotation, deleteCues]);
 
   useEffect(() => {

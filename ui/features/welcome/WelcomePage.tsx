@@ -3,7 +3,7 @@ import FolderOpenIcon from "@mui/icons-material/FolderOpen";
 import GavelIcon from "@mui/icons-material/Gavel";
 import GroupsIcon from "@mui/icons-material/Groups";
 import MenuBookIcon from "@mui/icons-material/MenuBook";
-import { Box, Button, ButtonGroup, Card, Stack } from "@mui/material";
+import { Box, Button, ButtonGroup, Card, Stack, Tooltip } from "@mui/material";
 import { useState } from "react";
 import iconCutout from "../../assets/icon-cutout.png";
 import { appEmitTo, appInvoke, currentWindowLabel } from "../../foundation/appInvoke";
@@ -47,19 +47,21 @@ export function WelcomePage() {
               Open File
             </Button>
           </Stack>
-          {/* Joining another computer's session sits with the small buttons, so that the column of
-              the two large ones keeps its place and the page fits the window's smallest height. */}
+          {/* Joining another computer's session is the row's icon button, so that the row stays one
+              line and the page fits the window's smallest size (850 × 540). */}
           <Stack direction="row" spacing={1} useFlexGap sx={{ mt: 2, flexWrap: "wrap" }}>
-            <Button variant="outlined" size="small" startIcon={<GroupsIcon />} onClick={() => setJoining(true)}
-              data-testid="welcome-join-session">
-              Join Collaboration Session
-            </Button>
             <Button variant="outlined" size="small" startIcon={<MenuBookIcon />} onClick={() => appInvoke("open_documentation_window_command")}>
               Documentation
             </Button>
             <Button variant="outlined" size="small" startIcon={<GavelIcon />} onClick={() => appInvoke("open_acknowledgements_window_command")}>
               Acknowledgements &amp; Legal
             </Button>
+            <Tooltip title="Join Collaboration Session">
+              <Button variant="outlined" size="small" aria-label="Join Collaboration Session" onClick={() => setJoining(true)}
+                data-testid="welcome-join-session" sx={{ minWidth: 0, px: 1 }}>
+                <GroupsIcon fontSize="small" />
+              </Button>
+            </Tooltip>
           </Stack>
         </Box>
       </Box>
