@@ -81,12 +81,12 @@ try {
     `the large buttons stand 32 px under the card and 16 px apart (${fromPdf.y - (card.y + card.height)}, ${openFile.y - (fromPdf.y + fromPdf.height)})`);
   check(card.y >= 30 && documentation.y + documentation.height <= 540, `the page fits the smallest window (${card.y}, ${documentation.y + documentation.height})`);
   // Every control of the window lies inside it, the title bar's too.
-  const outside = await page.evaluate(() => [...document.querySelectorAll("button, [role=button], input, img")].flatMap((e) => {
+  const strayControls = await page.evaluate(() => [...document.querySelectorAll("button, [role=button], input, img")].flatMap((e) => {
     const b = e.getBoundingClientRect();
     const name = e.getAttribute("aria-label") ?? e.textContent ?? e.tagName;
     return b.width > 0 && (b.left < 0 || b.top < 0 || b.right > innerWidth || b.bottom > innerHeight) ? [`${name} ${Math.round(b.left)},${Math.round(b.top)}..${Math.round(b.right)},${Math.round(b.bottom)}`] : [];
   }));
-  check(outside.length === 0, `every control lies inside the smallest window (${outside.join("; ") || "all"})`);
+  check(strayControls.length === 0, `every control lies inside the smallest window (${strayControls.join("; ") || "all"})`);
   await page.screenshot({ path: join(shots, "welcome_smallest.png") });
   await page.setViewportSize({ width: 1000, height: 620 });
   check(await page.evaluate(() => typeof crypto.randomUUID === "function" && window.isSecureContext), "crypto.randomUUID is defined in a secure context");

@@ -140,25 +140,30 @@ async function exerciseLayout(page, target, areaTestId) {
   const outside = [];
   for (const w of added) {
     await page.evaluate(({ id, target }) => window.wrenfoldState.userSettingsActions.bringWidgetToFront(id, target), { id: w.id, target });
-    await until(page, ({ areaTestId, id }) => {
+    await page.waitForFunction(({ areaTestId, id }) => {
       const frames = document.querySelectorAll(`[data-testid="${areaTestId}"] [data-widget-id]`);
       return frames[frames.length - 1]?.getAttribute("data-widget-id") === id;
-    }, { areaTestId, id: w.id }, `${target}: a widget comes to the front`);
+    }, { areaTestId, id: w.id }, { timeout: kActionMs });
     outside.push(...await page.evaluate(({ areaTestId, id }) => {
       const frame = document.querySelector(`[data-testid="${areaTestId}"] [data-widget-id="${id}"]`);
       const f = frame.getBoundingClientRect();
       return [...frame.querySelectorAll("button")].flatMap((button) => {
+        // The timer list's buttons are hidden while it is narrow.
+        if (!button.checkVisibility({ opacityProperty: true, visibilityProperty: true })) return [];
         const b = button.getBoundingClientRect();
         const name = `${id.slice(-4)} ${button.getAttribute("aria-label") ?? button.textContent}`;
         if (b.left < f.left - 0.5 || b.top < f.top - 0.5 || b.right > f.right + 0.5 || b.bottom > f.bottom + 0.5) return [`${name} at ${Math.round(b.top - f.top)}..${Math.round(b.bottom - f.top)} of ${Math.round(f.height)}`];
         // A disabled button takes no pointer (the OSC log's Clear while the log is empty).
         if (button.disabled) return [];
         const hit = document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2);
-        return hit && button.contains(hit) ? [] : [`${name} is covered`];
+        return hit && button.contains(hit) ? [] : [`${name} is covered by ${hit?.tagName}.${hit?.className} ${hit?.closest("[data-widget-id]")?.getAttribute("data-widget-id")?.slice(-4)}`];
       });
     }, { areaTestId, id: w.id }));
+    if (w.widgetType?.stopwatch) await area.locator(`[data-widget-id="${w.id}"]`).screenshot({ path: join(shots, `stopwatch_editable_${target}.png`) });
   }
   check(outside.length === 0, `${target}: at their minimum size every widget's buttons lie inside its editable frame (${outside.join("; ") || "all"})`);
+  // The newest widget back on top, as it was.
+  await page.evaluate(({ id, target }) => window.wrenfoldState.userSettingsActions.bringWidgetToFront(id, target), { id: widgets[widgets.length - 1].id, target });
 
   // The OSC log widget shows the log, and its settings switch it to the outgoing one.
   const logId = widgets.find((w) => w.widgetType?.oscLog).id;
