@@ -91,6 +91,15 @@ async function addEveryKind(page, target) {
     window.wrenfoldState.userSettingsActions.addWidget("collaborationUsers", undefined, { x: 20, y: 20, horizontalAnchor: "left", verticalAnchor: "top" }, { width: 220, height: 160 }, target), target);
 }
 
+// Brings a widget to the front, as a press on it would, and waits until it is drawn there.
+async function toFrontNow(page, target, areaTestId, id) {
+  await page.evaluate(({ id, target }) => window.wrenfoldState.userSettingsActions.bringWidgetToFront(id, target), { id, target });
+  await page.waitForFunction(({ areaTestId, id }) => {
+    const frames = document.querySelectorAll(`[data-testid="${areaTestId}"] [data-widget-id]`);
+    return frames[frames.length - 1]?.getAttribute("data-widget-id") === id;
+  }, { areaTestId, id }, { timeout: kActionMs });
+}
+
 async function dragBy(page, locator, dx, dy) {
   const box = await locator.boundingBox();
   const x = box.x + 10, y = box.y + box.height - 3;
@@ -139,11 +148,7 @@ async function exerciseLayout(page, target, areaTestId) {
   // the element under its own centre.
   const outside = [];
   for (const w of added) {
-    await page.evaluate(({ id, target }) => window.wrenfoldState.userSettingsActions.bringWidgetToFront(id, target), { id: w.id, target });
-    await page.waitForFunction(({ areaTestId, id }) => {
-      const frames = document.querySelectorAll(`[data-testid="${areaTestId}"] [data-widget-id]`);
-      return frames[frames.length - 1]?.getAttribute("data-widget-id") === id;
-    }, { areaTestId, id: w.id }, { timeout: kActionMs });
+    await toFrontNow(page, target, areaTestId, w.id);
     outside.push(...await page.evaluate(({ areaTestId, id }) => {
       const frame = document.querySelector(`[data-testid="${areaTestId}"] [data-widget-id="${id}"]`);
       const f = frame.getBoundingClientRect();
@@ -163,7 +168,7 @@ async function exerciseLayout(page, target, areaTestId) {
   }
   check(outside.length === 0, `${target}: at their minimum size every widget's buttons lie inside its editable frame (${outside.join("; ") || "all"})`);
   // The newest widget back on top, as it was.
-  await page.evaluate(({ id, target }) => window.wrenfoldState.userSettingsActions.bringWidgetToFront(id, target), { id: widgets[widgets.length - 1].id, target });
+  await toFrontNow(page, target, areaTestId, widgets[widgets.length - 1].id);
 
   // The OSC log widget shows the log, and its settings switch it to the outgoing one.
   const logId = widgets.find((w) => w.widgetType?.oscLog).id;
@@ -187,6 +192,8 @@ async function exerciseLayout(page, target, areaTestId) {
   const last = widgets[widgets.length - 1];
   const frame = area.locator(`[data-widget-id="${last.id}"]`);
   const handle = frame.getByTestId("widget-drag-handle");
+  // On top again (the OSC log was brought over it), as a press on it would bring it.
+  await toFrontNow(page, target, areaTestId, last.id);
   const frameBox = await frame.boundingBox();
   const targetLeft = Math.round(areaBox.width * 0.7);
   await dragBy(page, handle, targetLeft - (frameBox.x - areaBox.x), 30);
@@ -201,7 +208,7 @@ async function exerciseLayout(page, target, areaTestId) {
   const pair = widgets.find((w) => w.widgetType === "goButtonPair" && w.id !== "00000000-0000-4000-8000-000000000201");
   const pairFrame = area.locator(`[data-widget-id="${pair.id}"]`);
   // Covered by the widgets added after it: brought to the front as a press on it would.
-  const toFront = (id) => page.evaluate(({ id, target }) => window.wrenfoldState.userSettingsActions.bringWidgetToFront(id, target), { id, target });
+  const toFront = (id) => toFrontNow(page, target, areaTestId, id);
   await toFront(pair.id);
   const corner = pairFrame.locator('[data-resize="corner"]');
   const resize = async (dx, dy) => {
