@@ -8,7 +8,7 @@ click on a line of the script, which leaves the page's selection in the viewer's
 
     copy_app_test.py WRENFOLD SHOW_FILE
 """
-import json, os, shutil, subprocess, sys, tempfile
+import json, shutil, subprocess, sys, tempfile
 
 import gi
 
@@ -18,20 +18,11 @@ from gi.repository import Gdk, Gtk  # noqa: E402
 
 import pyatspi  # noqa: E402
 
-from atspi_desktop import EDITED, Checks, click, find, frames, page_text, raise_window, run_program, text_of, wait_for, walk  # noqa: E402
+from atspi_desktop import Checks, click, edit_mode_show, find, in_window, page_text, raise_window, program_env, run_program, text_of, wait_for, walk, window  # noqa: E402
 
 WRENFOLD, SHOW = sys.argv[1:3]
 SCRIPT_TITLE = "Show.wfx"
 check = Checks()
-
-
-def window():
-    shown = frames()
-    return shown.get(SCRIPT_TITLE) or shown.get(SCRIPT_TITLE + EDITED)
-
-
-def in_window(what, lookup, timeout=30.0):
-    return wait_for(what, lambda: lookup(window()), timeout)
 
 
 def clipboard():
@@ -45,15 +36,9 @@ def clipboard():
 def main():
     root = tempfile.mkdtemp(prefix="wrenfold-copy-")
     show = f"{root}/{SCRIPT_TITLE}"
-    with open(SHOW) as f:
-        data = json.load(f)
-    user = data["showFile"]["userSettingsByUsername"][data["showFile"]["defaultUsername"]]
-    user["viewSettings"]["showViewMode"] = "editMode"
-    with open(show, "w") as f:
-        json.dump(data, f)
+    data = edit_mode_show(SHOW, show)
     numbers = {c["id"]: c["cueNumber"] for c in data["showFile"]["cues"]}
-    env = {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}
-    env.update(XDG_CONFIG_HOME=f"{root}/config", XDG_STATE_HOME=f"{root}/state")
+    env = program_env(root)
     try:
         run_program([WRENFOLD, show], env, lambda: drive(numbers), check)
     finally:
@@ -62,17 +47,17 @@ def main():
 
 
 def drive(numbers):
-    wait_for("the script with its cues", lambda: "house to half" in page_text(window()) or None, timeout=120)
+    wait_for("the script with its cues", lambda: "house to half" in page_text(window(SCRIPT_TITLE)) or None, timeout=120)
     raise_window(SCRIPT_TITLE)
     # Something else on the clipboard first, so that the copy is seen to replace it.
     Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text("before the copy", -1)
     Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).store()
-    box = in_window("a cue's checkbox", lambda w: find(w, "check box"))
+    box = in_window(SCRIPT_TITLE, "a cue's checkbox", lambda w: find(w, "check box"))
     click(box, SCRIPT_TITLE)
     wait_for("the cue to be selected", lambda: box.getState().contains(pyatspi.STATE_CHECKED), timeout=15)
     copy_and_read("after a click on the cue's checkbox", numbers)
     # A click on a line of the script puts the browser's selection into the viewer's text layer.
-    line = in_window("a line of the script", lambda w: next((n for n in walk(w) if text_of(n).strip() == "Act one, scene one"), None))
+    line = in_window(SCRIPT_TITLE, "a line of the script", lambda w: next((n for n in walk(w) if text_of(n).strip() == "Act one, scene one"), None))
     click(line, SCRIPT_TITLE)
     copy_and_read("after a click on a line of the script", numbers)
 
