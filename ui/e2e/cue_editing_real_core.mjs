@@ -11,7 +11,7 @@
 //   changed in between is no undo step;
 // - three linked cues copied and pasted into a second show of the same core keep their links
 //   under new ids; Ctrl+C after a click on a line of the script or a blank part of a page copies
-//   them too, in edit and in performance mode.
+//   them too, in edit and in performance mode; a double click there clears the selection.
 //
 //   node e2e/cue_editing_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
 import { execFileSync } from "node:child_process";
@@ -491,6 +491,11 @@ try {
   await page.waitForFunction(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.showViewMode === "editMode", null, { timeout: kActionMs });
   await animationsDone(page);
   check(JSON.stringify((await selected()).sort()) === JSON.stringify([...LINKED].sort()), "the clicks on the script left the three cues selected");
+  // A double click on a blank part of a page clears the selection.
+  const blank = (await scriptPoints()).blank;
+  await page.mouse.dblclick(blank.x, blank.y);
+  const cleared = await readUntil(selected, (ids) => ids.length === 0);
+  check(cleared.length === 0, `a double click on a blank part of the script clears the selection (${cleared})`);
 
   const other = await otherOpening;
   await other.page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });

@@ -40,9 +40,11 @@ export interface CueEditingLayerProps {
   endAnnotation?(): void;
 }
 
-// Selected script text is the user's to copy, not the cues.
+// Selected script text is the user's to copy, not the cues. The viewer's nodes belong to its
+// frame's realm, so they are known by their node type, not by `instanceof`.
 const hasTextSelection = (target: EventTarget | null) => {
-  const doc = target instanceof Node ? (target.ownerDocument ?? (target as Document)) : document;
+  const node = target as Node | null;
+  const doc = node && typeof node.nodeType === "number" ? (node.ownerDocument ?? (node as Document)) : document;
   const selection = doc.getSelection?.();
   return !!selection && !selection.isCollapsed && selection.toString().length > 0;
 };
@@ -161,7 +163,7 @@ export function CueEditingLayer({ model, viewportTop, scriptPages, tableShown, v
     };
     // A double click, or a double tap, on an empty part of the script or the page clears the
     // selection.
-    const onEmptyArea = (target: EventTarget | null) => target instanceof Element && !target.closest(EMPTY_AREA_EXCLUDES);
+    const onEmptyArea = (target: EventTarget | null) => typeof (target as Element | null)?.closest === "function" && !(target as Element).closest(EMPTY_AREA_EXCLUDES);
     const onDoubleClick = (event: MouseEvent) => {
       if (editing && onEmptyArea(event.target)) editSelectionActions.setSelectedCues([]);
     };
