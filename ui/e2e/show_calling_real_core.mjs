@@ -250,6 +250,9 @@ try {
   await page.evaluate(() => (document.getElementById("TableViewScrollView").scrollTop = 0));
   const scriptBefore = (await scrolls())[1];
   await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
+  // Shift+G is no g: only the key without modifiers goes to the selection.
+  await page.keyboard.press("Shift+G");
+  check(await staysFor(async () => (await scrolls())[0] === 0, 600), `Shift+G leaves the table where it was (${(await scrolls())[0]})`);
   await page.keyboard.press("g");
   const wanted = 4 * 48 + 24 - 48;
   const now = await readUntil(scrolls, ([table]) => Math.abs(table - wanted) <= 1);

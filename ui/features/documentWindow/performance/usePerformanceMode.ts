@@ -195,7 +195,7 @@ export function usePerformanceMode(model: DocumentModel) {
         if (flagged) dispatch(uiActions.setFlagPopoverTrigger(flagged));
       } else if (key === "c" && !modified && !event.shiftKey) circleSelected(keyStateOf(state));
       else if (key === "x" && !modified && !event.shiftKey) strikeSelected(keyStateOf(state));
-      else if (key === "g" && !modified && state.selection.length > 0) goToSelection(state.selection);
+      else if (key === "g" && !modified && !event.shiftKey && state.selection.length > 0) goToSelection(state.selection);
       else if (key === "Escape") {
         setPerformanceSelection([]);
         pdfjs.changeAnnotationEditorMode(viewerNow.current);
