@@ -2,6 +2,10 @@
 // An attached text records them in the transaction, which applies them to the document's state;
 // a detached text applies them to its own state under ids of the detached peer, so both forms
 // share one set of checks, conversions and style rules.
+//
+// A repair: an insert at an Entity position is refused with OutOfBound past the state's entity
+// length, where an unchecked position stopped the process inside the state (and one of 2^32 or
+// more landed at a small one).
 #include <functional>
 #include <limits>
 #include <string>

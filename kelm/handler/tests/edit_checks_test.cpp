@@ -165,8 +165,8 @@ TEST_F(EditChecks, AFailingDeltaKeepsTheItemsBeforeIt) {
 TEST_F(EditChecks, MarksThatChangeNothingRecordNothing) {
   TextHandler notes = text();
   ASSERT_TRUE(notes.insert(nullptr, 0, "abc").ok());
-  ASSERT_TRUE(notes.mark(nullptr, 0, 2, "bold", KelmValue(true)).ok());
   ASSERT_TRUE(notes.mark(nullptr, 0, 1, "italic", KelmValue(true)).ok());
+  ASSERT_TRUE(notes.mark(nullptr, 0, 2, "bold", KelmValue(true)).ok());
   (void)commit_pending(doc);
   struct Case {
     const char* what;
@@ -186,6 +186,27 @@ TEST_F(EditChecks, MarksThatChangeNothingRecordNothing) {
     (void)commit_pending(doc);
     EXPECT_EQ(next_counter() != before, c.records) << c.what;
   }
+}
+
+// A child holding, anywhere inside its detached content, a container of another document is
+// refused before anything is recorded.
+TEST_F(EditChecks, AChildWithAContainerOfAnotherDocumentInsideIsRefusedBeforeAnyOp) {
+  DocCoreRef other = DocCore::create(kPeer + 1);
+  Handler foreign = handler_for(other, ContainerID::root("elsewhere", ContainerType::list()));
+  MapHandler inner;
+  ASSERT_TRUE(inner.insert_container(nullptr, "list", foreign).ok());
+  ListHandler outer;
+  ASSERT_TRUE(outer.insert(nullptr, 0, KelmValue(1)).ok());
+  ASSERT_TRUE(outer.insert_container(nullptr, 1, Handler(inner)).ok());
+  MapHandler cues = root<MapHandler>("cue", ContainerType::map());
+  const Counter before = next_counter();
+  base::Result<Handler, KelmError> r = cues.insert_container(nullptr, "q1", Handler(outer));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(),
+            KelmError::arg_err("Cannot insert a container attached to another KelmDoc").to_string());
+  (void)commit_pending(doc);
+  EXPECT_EQ(next_counter(), before);
+  EXPECT_EQ(cues.len(), 0u);
 }
 
 // A list delete records one op per element, each naming its element and the position where

@@ -87,8 +87,6 @@ base::Result<void, KelmError> ChangeStore::flush_to_kv(const VersionVector& vv, 
 
 base::Result<ImportedVersion, KelmError> ChangeStore::import_all(BytesView table_bytes) {
   if (!arena_) panic("import_all needs a change store with an arena to parse its blocks later");
-  // The history at the empty version is written as no table at all.
-  if (table_bytes.empty()) return ImportedVersion{};
   bool has_vv = false, has_fr = false;
   {
     Lock kv(kv_mutex_.m);
