@@ -52,6 +52,16 @@ TEST(KelmMutex, AnExceptionLeavingTheHolderPoisonsItForEveryLaterHolder) {
 #endif
 }
 
+// Whether another thread takes the lock without waiting (releasing it again at once).
+bool taken_by_another_thread(KelmMutex& lock) {
+  bool taken = false;
+  std::thread([&] {
+    taken = lock.try_lock();
+    if (taken) lock.unlock();
+  }).join();
+  return taken;
+}
+
 // The transaction slot's lock knows its holder: the holder's own attempt without waiting is
 // refused at once, another thread's is refused while it is held and succeeds once it is free,
 // and a release by the holder leaves no owner behind.
@@ -64,20 +74,10 @@ TEST(KelmMutex, TheTransactionLockKnowsItsHolder) {
     EXPECT_TRUE(slot.held_by_this_thread());
     EXPECT_EQ(slot.owner_token(), current_thread_token());
     EXPECT_FALSE(slot.try_lock());
-    bool other = true;
-    std::thread([&] {
-      other = slot.try_lock();
-      if (other) slot.unlock();
-    }).join();
-    EXPECT_FALSE(other);
+    EXPECT_FALSE(taken_by_another_thread(slot));
   }
   EXPECT_EQ(slot.owner_token(), 0u);
-  bool other = false;
-  std::thread([&] {
-    other = slot.try_lock();
-    if (other) slot.unlock();
-  }).join();
-  EXPECT_TRUE(other);
+  EXPECT_TRUE(taken_by_another_thread(slot));
   EXPECT_EQ(slot.owner_token(), 0u);
   // The other kinds keep no owner.
   KelmMutex state(KelmLockKind::State);

@@ -27,6 +27,15 @@ struct EditChecks : ::testing::Test {
   base::Result<void, KelmError> in_txn(const std::function<base::Result<void, KelmError>(Transaction&)>& edit) {
     return with_transaction(doc, edit);
   }
+  // What edit returns when run inside a transaction of its own (which commits either way).
+  base::Result<void, KelmError> result_in_txn(const std::function<base::Result<void, KelmError>(Transaction&)>& edit) {
+    base::Result<void, KelmError> r = base::Err(KelmError::unknown(""));
+    EXPECT_TRUE(in_txn([&](Transaction& t) {
+                  r = edit(t);
+                  return base::Result<void, KelmError>();
+                }).ok());
+    return r;
+  }
   Counter next_counter() {
     std::lock_guard lock(doc->state_lock());
     return doc->oplog_locked().vv().get_or_zero(kPeer);
@@ -68,11 +77,7 @@ TEST_F(EditChecks, ListInsertChecksTheBoundsBeforeTheValue) {
        KelmErrorKind::ArgErr},
   };
   for (const Case& c : cases) {
-    base::Result<void, KelmError> r = base::Err(KelmError::unknown(""));
-    ASSERT_TRUE(in_txn([&](Transaction& t) {
-                  r = c.edit(t);
-                  return base::Result<void, KelmError>();
-                }).ok());
+    base::Result<void, KelmError> r = result_in_txn(c.edit);
     EXPECT_EQ(kind_of(r), c.expected) << c.what << ": " << text_of(r);
   }
   EXPECT_EQ(attached.len(), 0u);
@@ -90,11 +95,7 @@ TEST_F(EditChecks, ListInsertChecksTheBoundsBeforeTheValue) {
 TEST_F(EditChecks, ADetachedCounterGivenATransactionIsRefused) {
   CounterHandler counter;
   ASSERT_TRUE(counter.increment(nullptr, 2).ok());
-  base::Result<void, KelmError> r = base::Err(KelmError::unknown(""));
-  ASSERT_TRUE(in_txn([&](Transaction& t) {
-                r = counter.increment(&t, 3);
-                return base::Result<void, KelmError>();
-              }).ok());
+  base::Result<void, KelmError> r = result_in_txn([&](Transaction& t) { return counter.increment(&t, 3); });
   EXPECT_EQ(kind_of(r), KelmErrorKind::MisuseDetachedContainer) << text_of(r);
   EXPECT_EQ(counter.value(), 2.0);
 }
@@ -118,11 +119,7 @@ TEST_F(EditChecks, ADetachedTextAnswersTheChecksBeforeTheDetachedRefusal) {
       {"insert", [&](Transaction& t) { return detached.insert(&t, 1, "x"); }, KelmErrorKind::MisuseDetachedContainer},
   };
   for (const Case& c : cases) {
-    base::Result<void, KelmError> r = base::Err(KelmError::unknown(""));
-    ASSERT_TRUE(in_txn([&](Transaction& t) {
-                  r = c.edit(t);
-                  return base::Result<void, KelmError>();
-                }).ok());
+    base::Result<void, KelmError> r = result_in_txn(c.edit);
     if (c.expected) {
       EXPECT_EQ(kind_of(r), *c.expected) << c.what << ": " << text_of(r);
     } else {
@@ -150,11 +147,8 @@ TEST_F(EditChecks, AnEntityInsertPastTheEndIsOutOfBound) {
 // A delta that fails part-way keeps what its items before the failure recorded.
 TEST_F(EditChecks, AFailingDeltaKeepsTheItemsBeforeIt) {
   TextHandler notes = text();
-  base::Result<void, KelmError> r = base::Err(KelmError::unknown(""));
-  ASSERT_TRUE(in_txn([&](Transaction& t) {
-                r = notes.apply_delta(&t, {TextDeltaItem::insert("hello"), TextDeltaItem::remove(10)});
-                return base::Result<void, KelmError>();
-              }).ok());
+  base::Result<void, KelmError> r = result_in_txn(
+      [&](Transaction& t) { return notes.apply_delta(&t, {TextDeltaItem::insert("hello"), TextDeltaItem::remove(10)}); });
   EXPECT_EQ(kind_of(r), KelmErrorKind::OutOfBound) << text_of(r);
   EXPECT_EQ(notes.to_string(), "hello");
 }
