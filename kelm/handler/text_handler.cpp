@@ -47,15 +47,28 @@ base::Result<void, KelmError> insert_text(TextEditTarget& target, std::uint64_t 
   if (!is_valid_utf8(as_bytes_view(text))) return base::Err(KelmError::arg_err("Invalid UTF-8 text"));
   if (text.empty()) return {};
   RichtextState& state = target.state;
-  if (unit == PosUnit::Entity) {
-    // Unchecked, a position past the state's entities would stop the process in the state.
-    if (pos > state.len_entity()) {
-      return base::Err(KelmError::out_of_bound(pos, state.len_entity(), range_check_position(__FILE__, __LINE__)));
-    }
-  } else {
-    std::uint64_t len = text_len_in(state, unit);
-    if (pos > len) return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, __LINE__)));
-    WF_TRY_VOID(check_code_point_boundary(state, pos, unit));
+  // One check per unit, each naming its own place.
+  const std::uint64_t len = text_len_in(state, unit);
+  auto past_end = [&](int line) -> base::Result<void, KelmError> {
+    return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, line)));
+  };
+  switch (unit) {
+    case PosUnit::Unicode:
+    case PosUnit::Event:
+      if (pos > len) return past_end(__LINE__);
+      break;
+    case PosUnit::Utf16:
+      if (pos > len) return past_end(__LINE__);
+      WF_TRY_VOID(check_code_point_boundary(state, pos, unit));
+      break;
+    case PosUnit::Bytes:
+      if (pos > len) return past_end(__LINE__);
+      WF_TRY_VOID(check_code_point_boundary(state, pos, unit));
+      break;
+    case PosUnit::Entity:
+      // Unchecked, a position past the state's entities would stop the process in the state.
+      if (pos > len) return past_end(__LINE__);
+      break;
   }
   std::uint64_t event_pos = to_unicode(state, pos, unit);
   std::uint64_t n = utf8_scalar_count(text);

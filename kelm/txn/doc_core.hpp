@@ -11,6 +11,10 @@
 // called after it is released, in the order they subscribed. A subscriber that throws does not
 // stop the others: the first exception is rethrown once everything was delivered. An event or
 // local commit raised from inside a subscriber is delivered right after the current one.
+//
+// The last handle's release commits the pending transaction; a subscriber's exception from that
+// commit is logged instead of raised (a release runs in a destructor, which cannot raise), and a
+// poisoned document lets its pending ops go uncommitted.
 #pragma once
 
 #include <atomic>

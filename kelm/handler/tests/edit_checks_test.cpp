@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,19 @@ TEST_F(EditChecks, AnEntityInsertPastTheEndIsOutOfBound) {
   EXPECT_EQ(notes.to_string(), "ab");
   ASSERT_TRUE(notes.insert(nullptr, 2, "c", PosUnit::Entity).ok());
   EXPECT_EQ(notes.to_string(), "abc");
+}
+
+// An insert past the end is refused by the check of its unit, each naming its own place.
+TEST_F(EditChecks, EachUnitsInsertCheckNamesItsOwnPlace) {
+  TextHandler notes = text();
+  ASSERT_TRUE(notes.insert(nullptr, 0, "ab").ok());
+  std::set<std::string> texts;
+  for (PosUnit unit : {PosUnit::Unicode, PosUnit::Utf16, PosUnit::Bytes, PosUnit::Entity}) {
+    base::Result<void, KelmError> r = notes.insert(nullptr, 3, "x", unit);
+    ASSERT_EQ(kind_of(r), KelmErrorKind::OutOfBound) << text_of(r);
+    texts.insert(r.error().to_string());
+  }
+  EXPECT_EQ(texts.size(), 4u);
 }
 
 // A delta that fails part-way keeps what its items before the failure recorded.
