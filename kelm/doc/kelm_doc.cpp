@@ -9,7 +9,6 @@
 #include "kelm/core/random_peer.hpp"
 #include "kelm/diff_calc/diff_calculator.hpp"
 #include "kelm/diff_calc/document_diff.hpp"
-#include "kelm/diff_calc/shallow_root_seed.hpp"
 #include "kelm/doc/direct_import_state.hpp"
 #include "kelm/doc/import_delta.hpp"
 #include "kelm/doc/import_summary.hpp"
@@ -48,41 +47,6 @@ base::Result<Bytes, KelmError> updates_blob(const OpLog& log, const SharedArena&
     out.insert(out.end(), body.begin(), body.end());
     return {};
   });
-}
-
-// After a checkout to `at`: a root the move emptied that holds no op within `at` did not exist
-// there, and a replica holding only that history does not show it; it gives its state back
-// (the return to the latest version gives it one again). A trimmed history counts what its
-// root held as born there.
-base::Result<void, KelmError> drop_roots_unborn_at(DocumentState& state, const OpLog& log, const ShallowRootSeed* root,
-                                                   const std::vector<ContainerIdx>& moved, const VersionVector& at) {
-  auto empty_in = [](DocumentState& in, ContainerIdx idx) -> base::Result<bool, KelmError> {
-    WF_TRY(std::optional<KelmValue> value, in.peek_value(idx));
-    return !value || value->is_null() || (value->is_double() && value->as_double() == 0.0) ||
-           (value->is_string() && value->as_string().empty()) || (value->is_list() && value->as_list().empty()) ||
-           (value->is_map() && value->as_map().empty());
-  };
-  std::vector<ContainerIdx> emptied;
-  for (ContainerIdx idx : moved) {
-    std::optional<ContainerID> id = state.arena().idx_to_id(idx);
-    if (!id || !id->is_root() || is_mergeable_child_id(*id) || !state.has_container(idx)) continue;
-    WF_TRY(bool empty, empty_in(state, idx));
-    if (empty) emptied.push_back(idx);
-  }
-  if (emptied.empty()) return {};
-  WF_TRY(ContainerIdxSet born, containers_touched_between(log.store(), root ? root->vv : VersionVector(), at));
-  for (ContainerIdx idx : emptied) {
-    if (born.count(idx)) continue;
-    // What a trimmed history's root holds counts as born there; an empty root there tells
-    // nothing (a root read by name has a state too) and counts as not born, except a counter,
-    // whose 0.0 is as often the sum of its ops.
-    if (root && root->states && root->states->has_container(idx)) {
-      WF_TRY(bool empty_at_root, empty_in(*root->states, idx));
-      if (!empty_at_root || idx.container_type() == ContainerType::counter()) continue;
-    }
-    state.drop_container(idx);
-  }
-  return {};
 }
 
 }  // namespace
@@ -484,8 +448,6 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     ensure_root_container_states(state, diff.worked_on);
   } else if (*to_vv == log.vv() && core_->checkout_calculator_locked()) {
     ensure_root_container_states(state, core_->checkout_calculator_locked()->containers());
-  } else {
-    WF_TRY_VOID(drop_roots_unborn_at(state, log, root, diff.worked_on, *to_vv));
   }
   return {};
 }

@@ -16,11 +16,9 @@
 // latest version: every replica holding the same ops shows the same roots.
 //
 // A checkout that moves the state detaches the document, also at the latest version (only
-// checkout_to_latest attaches it again). Two repairs: at an older version, a root whose first op
-// came later gives its state back, so the document shows what a replica holding only that
-// history shows (the return to the latest version gives it one again); and the quiet checkout of
-// the exports attaches a state again only at the latest version, since a transaction there
-// builds on the op log's latest version, which a state at an older one would contradict.
+// checkout_to_latest attaches it again). A repair: the quiet checkout of the exports attaches a
+// state again only at the latest version, since a transaction there builds on the op log's
+// latest version, which a state at an older one would contradict.
 //
 // An import is all or nothing: a blob that fails leaves the op log and the state as they were.
 // A snapshot loads into an empty document as it stands (its container records and its change

@@ -137,9 +137,6 @@ class DocumentState {
   // the container's.
   base::Result<void, KelmError> set_record(ContainerIdx idx, Bytes record);
   bool has_container(ContainerIdx idx) const { return store_.count(idx) != 0; }
-  // The container gives its state back, so that the document's value no longer lists it (a
-  // root that a checkout took to a version before its first op); nothing when it has none.
-  void drop_container(ContainerIdx idx) { drop_slot(idx); }
   // The stored record of a container (a snapshot's state section): the bytes it was read from
   // while never decoded, else its state written afresh with its depth and parent.
   Bytes record_bytes(ContainerIdx idx) const;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <stdexcept>
 #include <thread>
@@ -52,14 +53,20 @@ TEST(KelmMutex, AnExceptionLeavingTheHolderPoisonsItForEveryLaterHolder) {
 #endif
 }
 
-// Whether another thread takes the lock without waiting (releasing it again at once).
-bool taken_by_another_thread(KelmMutex& lock) {
+// Whether another thread takes the lock without waiting (releasing it again at once); none in
+// the WebAssembly build, which has no threads.
+std::optional<bool> taken_by_another_thread(KelmMutex& lock) {
+#ifdef __EMSCRIPTEN__
+  (void)lock;
+  return std::nullopt;
+#else
   bool taken = false;
   std::thread([&] {
     taken = lock.try_lock();
     if (taken) lock.unlock();
   }).join();
   return taken;
+#endif
 }
 
 // The transaction slot's lock knows its holder: the holder's own attempt without waiting is
@@ -74,10 +81,10 @@ TEST(KelmMutex, TheTransactionLockKnowsItsHolder) {
     EXPECT_TRUE(slot.held_by_this_thread());
     EXPECT_EQ(slot.owner_token(), current_thread_token());
     EXPECT_FALSE(slot.try_lock());
-    EXPECT_FALSE(taken_by_another_thread(slot));
+    EXPECT_NE(taken_by_another_thread(slot), std::optional<bool>(true));
   }
   EXPECT_EQ(slot.owner_token(), 0u);
-  EXPECT_TRUE(taken_by_another_thread(slot));
+  EXPECT_NE(taken_by_another_thread(slot), std::optional<bool>(false));
   EXPECT_EQ(slot.owner_token(), 0u);
   // The other kinds keep no owner.
   KelmMutex state(KelmLockKind::State);

@@ -160,23 +160,6 @@ TEST(DocumentCheckout, MovingTheStateDetachesAndTheReturnToTheLatestAttaches) {
   EXPECT_FALSE(doc.is_detached());
 }
 
-// At an older version the document shows what a replica holding only that history shows: a
-// root whose first op came later is not there; back at the latest version it is.
-TEST(DocumentCheckout, ARootBornAfterTheVersionIsNotShownThere) {
-  KelmDoc doc(1);
-  ASSERT_TRUE(testing::write_notes(doc, "x").ok());
-  const Frontiers v0 = doc.oplog_frontiers();
-  KelmDoc then = testing::loaded(2, *doc.export_blob(ExportSnapshot{}));
-  ASSERT_TRUE(testing::add_cue(doc, "LX 1").ok());
-  ASSERT_TRUE(doc.edit([&](Transaction& t) { return doc.get_counter("standbys").increment(&t, 1); }).ok());
-  const KelmValue latest = *doc.get_deep_value();
-  ASSERT_TRUE(doc.checkout(v0).ok());
-  EXPECT_EQ(*doc.get_deep_value(), *then.get_deep_value()) << to_json_text(*doc.get_deep_value());
-  EXPECT_EQ(*doc.get_deep_value(), json(R"({"notes":"x"})"));
-  ASSERT_TRUE(doc.checkout_to_latest().ok());
-  EXPECT_EQ(*doc.get_deep_value(), latest);
-}
-
 // The history at the empty version is no table at all; the snapshot still loads, empty.
 TEST(DocumentExport, TheHistoryAtTheEmptyVersionIsEmptyBytes) {
   KelmDoc doc(1);
