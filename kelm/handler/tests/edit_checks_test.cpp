@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kelm/handler/handler.hpp"
+#include "kelm/handler/tests/handler_doc_fixture.hpp"
 #include "kelm/txn/transaction.hpp"
 
 namespace kelm::edit_checks_test {
@@ -16,12 +17,7 @@ namespace {
 
 constexpr PeerID kPeer = 5;
 
-struct EditChecks : ::testing::Test {
-  DocCoreRef doc = DocCore::create(kPeer);
-  template <class H>
-  H root(std::string_view name, ContainerType type) {
-    return *handler_for(doc, ContainerID::root(name, type)).get_if<H>();
-  }
+struct EditChecks : testing::HandlerDocFixture<kPeer> {
   TextHandler text(std::string_view name = "notes") { return root<TextHandler>(name, ContainerType::text()); }
   ListHandler list() { return root<ListHandler>("cues", ContainerType::list()); }
   // The edit in one transaction of its own, committed whatever it returns; its result.
