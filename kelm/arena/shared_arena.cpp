@@ -6,6 +6,7 @@
 #include <shared_mutex>
 #include <string>
 
+#include "kelm/core/kelm_mutex.hpp"
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/panic.hpp"
 #include "kelm/core/size_estimate.hpp"
@@ -13,7 +14,8 @@
 namespace kelm {
 
 struct SharedArena::Inner {
-  mutable std::shared_mutex lock;
+  // A holder that leaves by an exception poisons it ("poisoned rwlock" from then on).
+  mutable PoisonRwLock lock;
   std::vector<ContainerID> idx_to_id;
   std::vector<std::uint32_t> depth;
   // The links' generation (bumped whenever a container or a link is added or dropped), and per
@@ -41,7 +43,7 @@ struct SharedArena::Inner {
   std::shared_ptr<const ParentResolver> resolver;
   std::shared_ptr<const ParentLoader> loader;
 
-  mutable std::mutex str_lock;
+  mutable PoisonMutex str_lock;  // "poisoned mutex" the same way
   StrArena str;
 
   std::uint32_t count() const { return static_cast<std::uint32_t>(idx_to_id.size()); }

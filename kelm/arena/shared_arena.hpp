@@ -11,7 +11,9 @@
 //
 // Copies of a SharedArena are handles to the same arena. The tables sit behind one
 // readers-writer lock and the string arena behind its own mutex, taken inside the tables' lock
-// when both are needed. No lock is held while a hook runs, so hooks may call back in.
+// when both are needed. No lock is held while a hook runs, so hooks may call back in. A holder
+// that leaves by an exception poisons its lock: every later use stops the process with
+// "poisoned rwlock" (the tables) or "poisoned mutex" (the string arena).
 #pragma once
 
 #include <cstdint>

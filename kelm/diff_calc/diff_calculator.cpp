@@ -157,6 +157,13 @@ std::optional<VersionVector> DiffCalculator::held_by_kept_trackers(const OpLog& 
   return held;
 }
 
+std::vector<ContainerIdx> DiffCalculator::containers() const {
+  std::vector<ContainerIdx> out;
+  out.reserve(table_.size());
+  for (const auto& [idx, _] : table_) out.push_back(idx);
+  return out;
+}
+
 base::Result<CalculatedDiff, KelmError> DiffCalculator::calculate(const OpLog& oplog, const VersionVector& from_vv,
                                                                   const Frontiers& from, const VersionVector& to_vv,
                                                                   const Frontiers& to, const ShallowRootSeed* root,
@@ -165,6 +172,7 @@ base::Result<CalculatedDiff, KelmError> DiffCalculator::calculate(const OpLog& o
   WF_TRY(CalculatedResults results, calculate_results(oplog, from_vv, from, to_vv, to, root, arena, filter));
   CalculatedDiff out;
   out.mode = results.mode;
+  out.worked_on = std::move(results.worked_on);
   out.batch = to_document_diff(std::move(results), to);
   return out;
 }
@@ -323,17 +331,22 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
       depths.erase(depth);
     }
   }
+  out.worked_on = std::move(pass.started);
   out.results.reserve(results.size());
-  for (auto& [_, record] : results) out.results.push_back(std::move(record.result));
+  for (auto& [idx, record] : results) {
+    if (!pass.started_set.count(idx)) out.worked_on.push_back(idx);
+    out.results.push_back(std::move(record.result));
+  }
   return out;
 }
 
 base::Result<DocumentDiff, KelmError> calculate_once(const OpLog& oplog, const VersionVector& from_vv,
                                                      const Frontiers& from, const VersionVector& to_vv,
                                                      const Frontiers& to, const ShallowRootSeed* root,
-                                                     const SharedArena* arena) {
+                                                     const SharedArena* arena, std::vector<ContainerIdx>* worked_on) {
   DiffCalculator once(RetainMode::Once);
   WF_TRY(CalculatedDiff calculated, once.calculate(oplog, from_vv, from, to_vv, to, root, arena));
+  if (worked_on) *worked_on = std::move(calculated.worked_on);
   return std::move(calculated.batch);
 }
 

@@ -59,6 +59,8 @@ struct CalculatedResults {
   CalcMode mode = CalcMode::Linear;
   // The containers the source changed beside a start narrowed to it.
   ContainerIdxSet narrowed;
+  // Every container the calculation worked on, also those whose diff came out empty.
+  std::vector<ContainerIdx> worked_on;
 };
 
 class DiffCalculator {
@@ -96,6 +98,8 @@ class DiffCalculator {
                                                            const SharedArena* arena);
 
   CalculatorEntry& get_or_create_calculator(ContainerIdx idx, std::uint32_t depth);
+  // Every container the calculator keeps an entry for, in no order.
+  std::vector<ContainerIdx> containers() const;
   const CalculatorEntry* calculator(ContainerIdx idx) const;
 
   RetainMode retain_mode() const { return retain_ == kPersistent ? RetainMode::Persistent : RetainMode::Once; }
@@ -125,11 +129,13 @@ class DiffCalculator {
 };
 
 // One pass of a fresh Once calculator: the batch of an import or a commit, or of a state built
-// from the empty version (or a trimmed history's root) up to a version.
+// from the empty version (or a trimmed history's root) up to a version. worked_on, when given,
+// receives every container the calculation worked on (CalculatedDiff::worked_on).
 base::Result<DocumentDiff, KelmError> calculate_once(const OpLog& oplog, const VersionVector& from_vv,
                                                      const Frontiers& from, const VersionVector& to_vv,
                                                      const Frontiers& to, const ShallowRootSeed* root,
-                                                     const SharedArena* arena);
+                                                     const SharedArena* arena,
+                                                     std::vector<ContainerIdx>* worked_on = nullptr);
 
 // The batch the document state applies: every recorded diff that changes something, the
 // containers of the walk in index order, then the narrowed ones in index order.

@@ -52,6 +52,9 @@ class KeptSequenceDiffs {
 struct CalculatedDiff {
   DocumentDiff batch;
   CalcMode mode = CalcMode::Linear;  // how `to` relates to `from`, as the walk found it
+  // Every container the calculation worked on, also those whose diff came out empty (left out of
+  // the batch), in no order.
+  std::vector<ContainerIdx> worked_on;
 };
 
 // Hears each op of a container replayed, with the version it was made at.

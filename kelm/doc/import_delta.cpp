@@ -7,13 +7,14 @@
 namespace kelm {
 
 base::Result<DocumentDiff, KelmError> import_delta_from_summary(const OpLog& log, const ImportSummary& summary,
-                                                                const SharedArena* arena) {
+                                                                const SharedArena* arena,
+                                                                std::vector<ContainerIdx>* worked_on) {
   Frontiers to = summary.vv == log.vv() ? log.frontiers() : Frontiers();
   if (to.is_empty()) {
     WF_TRY(Frontiers found, log.dag().vv_to_frontiers(summary.vv));
     to = std::move(found);
   }
-  WF_TRY(DocumentDiff delta, calculate_once(log, VersionVector(), Frontiers(), summary.vv, to, nullptr, arena));
+  WF_TRY(DocumentDiff delta, calculate_once(log, VersionVector(), Frontiers(), summary.vv, to, nullptr, arena, worked_on));
   for (ContainerDiff& d : delta.diffs) d.mode = DiffApplyMode::Import;
   return delta;
 }

@@ -16,9 +16,10 @@ class OpLog;
 class SharedArena;
 
 // The diff from the empty version to the summary's version vector, every container in Import
-// mode. The caller holds the op log.
+// mode. The caller holds the op log. worked_on receives every container the calculation worked on.
 base::Result<DocumentDiff, KelmError> import_delta_from_summary(const OpLog& log, const ImportSummary& summary,
-                                                                const SharedArena* arena);
+                                                                const SharedArena* arena,
+                                                                std::vector<ContainerIdx>* worked_on = nullptr);
 
 // Whether a movable-list diff of delta has an element entry without its position or its value
 // that the state cannot fill in: the list is not decoded, or its element table lacks the id.

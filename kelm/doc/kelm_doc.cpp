@@ -14,6 +14,7 @@
 #include "kelm/doc/import_summary.hpp"
 #include "kelm/doc_state/deep_value.hpp"
 #include "kelm/doc/loaded_state.hpp"
+#include "kelm/doc/root_states.hpp"
 #include "kelm/doc/state_trimming.hpp"
 #include "kelm/encoding/blob_header.hpp"
 #include "kelm/oplog/change_store/imported_blocks.hpp"
@@ -46,22 +47,6 @@ base::Result<Bytes, KelmError> updates_blob(const OpLog& log, const SharedArena&
     out.insert(out.end(), body.begin(), body.end());
     return {};
   });
-}
-
-// Roots that only changes waiting for a dependency use get an empty state now, so that the
-// document holds them (empty) before their ops can be applied.
-void ensure_pending_root_states(DocumentState& state, const OpLog& log) {
-  for (const auto& [peer, ranges] : log.pending().index) {
-    for (const auto& [start, entry] : ranges) {
-      for (const Op& op : entry.change->ops) {
-        if (state.has_container(op.container)) continue;
-        std::optional<ContainerID> id = state.arena().idx_to_id(op.container);
-        if (!id) panic("decoded op container should be registered");
-        if (!id->is_root() || is_mergeable_child_id(*id)) continue;
-        state.ensure_wrapper(op.container);
-      }
-    }
-  }
 }
 
 }  // namespace
@@ -185,7 +170,7 @@ auto KelmDoc::after_commit(Step step) const -> decltype(step(std::declval<std::v
 }
 
 base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::string_view origin) {
-  if (core_->txn_owner().load() == std::this_thread::get_id()) return base::Err(KelmError::import_when_in_txn());
+  if (core_->txn_slot().held_by_this_thread()) return base::Err(KelmError::import_when_in_txn());
   return after_commit([&](std::vector<DocEvent>& events) -> base::Result<ImportStatus, KelmError> {
     std::lock_guard lock(core_->state_lock());
     DocumentState& state = core_->doc_state_locked();
@@ -292,11 +277,14 @@ base::Result<void, KelmError> KelmDoc::apply_imported_locked(std::optional<Impor
   if (!summary) return move_state_locked(log.frontiers(), TriggerKind::Import);
   // The batch is all the state lacks: its own content, from nothing, is the delta.
   const Frontiers from = state.frontiers();
-  WF_TRY(DocumentDiff delta, import_delta_from_summary(log, *summary, &core_->arena()));
+  std::vector<ContainerIdx> worked_on;
+  WF_TRY(DocumentDiff delta, import_delta_from_summary(log, *summary, &core_->arena(), &worked_on));
   // A block that did not parse while the diff read it left its ops out of the diff.
   WF_TRY_VOID(log.store().check_block_failure());
   delta.new_version = log.frontiers();
-  return apply_state_delta_locked(std::move(delta), from);
+  WF_TRY_VOID(apply_state_delta_locked(std::move(delta), from));
+  ensure_root_container_states(state, worked_on);
+  return {};
 }
 
 base::Result<void, KelmError> KelmDoc::apply_state_delta_locked(DocumentDiff delta, const Frontiers& from) {
@@ -326,7 +314,12 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
   }
   if (!sections.shallow_root_state_bytes.empty()) return import_shallow_snapshot_locked(body, sections);
   // The history stays encoded; its blocks are parsed when a change in them is first needed.
-  WF_TRY(ImportStatus status, log.load_snapshot_history(sections.oplog_bytes));
+  // The history at the empty version is written as no table at all: there is nothing to load.
+  ImportStatus status;
+  if (!sections.oplog_bytes.empty()) {
+    WF_TRY(ImportStatus loaded, log.load_snapshot_history(sections.oplog_bytes));
+    status = std::move(loaded);
+  }
   auto placed = [&]() -> base::Result<void, KelmError> {
     // Without a state section the state is computed from the history like any import.
     if (!sections.state_bytes) return move_state_locked(log.frontiers(), TriggerKind::Import);
@@ -382,17 +375,15 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     auto order = to_vv->partial_cmp(root->vv);
     if (!order || *order == VersionOrder::Less) return base::Err(KelmError::switch_to_version_before_shallow_root());
   }
-  auto calculated = [&]() -> base::Result<DocumentDiff, KelmError> {
+  auto calculated = [&]() -> base::Result<CalculatedDiff, KelmError> {
     if (!core_->checkout_calculator_locked()) {
       core_->set_checkout_calculator_locked(std::make_shared<DiffCalculator>(RetainMode::Persistent));
     }
     DiffCalculator& calc = *core_->checkout_calculator_locked();
     // Imports go through the document's calculator too: its text and list trackers, kept from one
     // import to the next, take only the new ops.
-    auto d = by == TriggerKind::Checkout ? calc.calculate(log, *from_vv, from, *to_vv, to, root, &core_->arena())
-                                         : calc.calculate_import(log, *from_vv, from, *to_vv, to, root, &core_->arena());
-    if (!d) return base::Err(d.error());
-    return std::move(d->batch);
+    return by == TriggerKind::Checkout ? calc.calculate(log, *from_vv, from, *to_vv, to, root, &core_->arena())
+                                       : calc.calculate_import(log, *from_vv, from, *to_vv, to, root, &core_->arena());
   }();
   // A diff from a later start cannot tell an op placed past its sequence's end from content
   // before the start, and a refusal there may name a later fault. Replayed from the first op,
@@ -429,23 +420,34 @@ base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, Tr
     return failure;
   };
   WF_TRY_VOID(unparsed_block());
-  DocumentDiff diff = std::move(*calculated);
+  CalculatedDiff diff = std::move(*calculated);
   // Movable-list elements the state cannot complete by itself are taken from a calculation
   // over the whole history instead.
-  if (by == TriggerKind::Import && movable_list_delta_needs_recompute(state, diff)) {
+  if (by == TriggerKind::Import && movable_list_delta_needs_recompute(state, diff.batch)) {
     DiffCalculator fresh(RetainMode::Persistent);
     WF_TRY(CalculatedDiff again, fresh.calculate_import(log, *from_vv, from, *to_vv, to, root, &core_->arena()));
     WF_TRY_VOID(unparsed_block());
-    diff = std::move(again.batch);
+    diff = std::move(again);
   }
-  diff.by = by;
-  auto applied = apply_state_delta_locked(std::move(diff), from);
+  diff.batch.by = by;
+  // A checkout that moves the state leaves the document detached, also at the latest version
+  // (checkout_to_latest attaches it again), and also when the move is then refused.
+  if (by == TriggerKind::Checkout) core_->set_detached_locked(true);
+  auto applied = apply_state_delta_locked(std::move(diff.batch), from);
   if (!applied) {
     core_->set_checkout_calculator_locked(nullptr);
     // The state only sees a diff that does not fit; the history names the op at fault, else the
     // state's own refusal stands.
     if (std::optional<KelmError> first = fault_from_first_op()) return base::Err(std::move(*first));
     return base::Err(applied.error());
+  }
+  // The roots an import's ops touch show in the value, also when those ops add up to nothing (a
+  // replica that received the same ops by another road shows them so); back at the latest
+  // version, every root the document's calculator has seen does.
+  if (by == TriggerKind::Import) {
+    ensure_root_container_states(state, diff.worked_on);
+  } else if (*to_vv == log.vv() && core_->checkout_calculator_locked()) {
+    ensure_root_container_states(state, core_->checkout_calculator_locked()->containers());
   }
   return {};
 }
@@ -464,8 +466,10 @@ base::Result<void, KelmError> KelmDoc::checkout(const Frontiers& version) {
 }
 
 base::Result<void, KelmError> KelmDoc::checkout_held(const Frontiers& version, bool to_shrink_frontiers) {
-  // Only HeldSlot takes the slot, and it names its thread while it holds it.
-  if (core_->txn_owner().load() == std::thread::id()) {
+  // Tested without waiting: a slot free for the taking is not held by the caller. One held by
+  // any thread, or poisoned, passes.
+  if (core_->txn_slot().try_lock()) {
+    core_->txn_slot().unlock();
     return base::Err(KelmError::transaction_error("checkout requires the transaction mutex to be held"));
   }
   std::lock_guard lock(core_->state_lock());
@@ -484,9 +488,7 @@ base::Result<void, KelmError> KelmDoc::checkout_held(const Frontiers& version, b
   for (const ID& id : target.heads()) {
     if (!log.vv().includes_id(id)) return base::Err(KelmError::frontiers_not_found(id));
   }
-  WF_TRY_VOID(move_state_locked(target, TriggerKind::Checkout));
-  core_->set_detached_locked(!(target == log.frontiers()));
-  return {};
+  return move_state_locked(target, TriggerKind::Checkout);
 }
 
 base::Result<void, KelmEncodeError> KelmDoc::checkout_frontiers_quiet(const Frontiers& version, bool reattach) {
@@ -506,7 +508,25 @@ base::Result<void, KelmEncodeError> KelmDoc::checkout_frontiers_quiet(const Fron
   return {};
 }
 
-base::Result<void, KelmError> KelmDoc::checkout_to_latest() { return checkout(oplog_frontiers()); }
+base::Result<void, KelmError> KelmDoc::checkout_to_latest() {
+  auto moved = after_commit([&](std::vector<DocEvent>& events) -> base::Result<void, KelmError> {
+    WF_TRY_VOID(checkout_held(oplog_frontiers(), /*to_shrink_frontiers=*/false));
+    std::lock_guard lock(core_->state_lock());
+    events = core_->doc_state_locked().take_events();
+    return {};
+  });
+  if (!moved) return moved;
+  // Edits made at the old version formed a branch of their own peer id; the ones from now on
+  // take another.
+  if (core_->config().detached_editing.load()) WF_TRY_VOID(renew_peer_id());
+  {
+    std::lock_guard lock(core_->state_lock());
+    core_->set_detached_locked(false);
+  }
+  // Editable again: in auto-commit mode the pending transaction opens as after any other step.
+  renew_txn_if_auto_commit(core_, std::nullopt);
+  return {};
+}
 
 bool KelmDoc::is_detached() const {
   std::lock_guard lock(core_->state_lock());
@@ -602,9 +622,14 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::snapshot_blob_locked(const Frontie
   const VersionVector vv = *log.dag().frontiers_to_vv(version);
   auto as_encode = [](const KelmError& e) { return encode_error_from_engine_error(e); };
   FastSnapshotSections sections;
-  auto oplog = encode_oplog_section(log, core_->arena(), vv, version);
-  if (!oplog) return base::Err(as_encode(oplog.error()));
-  sections.oplog_bytes = std::move(*oplog);
+  // The history of a past version that is the empty one is no table at all (it loads as an
+  // empty history). The whole document's snapshot keeps writing its table, empty or not, which
+  // earlier versions of this program require.
+  if (!(trim_to_version && vv.empty())) {
+    auto oplog = encode_oplog_section(log, core_->arena(), vv, version);
+    if (!oplog) return base::Err(as_encode(oplog.error()));
+    sections.oplog_bytes = std::move(*oplog);
+  }
   auto state = state_table_at_locked(vv, version);
   if (!state) return base::Err(as_encode(state.error()));
   if (trim_to_version) {

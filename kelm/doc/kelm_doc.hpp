@@ -11,6 +11,15 @@
 //   doc.subscribe_local_update([](const kelm::Bytes& blob) { send(blob); });
 //   WF_TRY_VOID(doc.checkout(old_frontiers));   // detached: edits refused until checkout_to_latest
 //
+// Roots an import's ops touch get a state of their own, also when the ops add up to nothing, and
+// so does every root the document's checkout calculator has seen when the state returns to the
+// latest version: every replica holding the same ops shows the same roots.
+//
+// A checkout that moves the state detaches the document, also at the latest version (only
+// checkout_to_latest attaches it again). A repair: the quiet checkout of the exports attaches a
+// state again only at the latest version, since a transaction there builds on the op log's
+// latest version, which a state at an older one would contradict.
+//
 // An import is all or nothing: a blob that fails leaves the op log and the state as they were.
 // A snapshot loads into an empty document as it stands (its container records and its change
 // blocks are decoded on first use; the causal graph is checked from the block headers at once);

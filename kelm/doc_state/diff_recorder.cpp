@@ -64,7 +64,7 @@ void compose_external_diff(ExternalDiff& first, ExternalDiff&& second) {
       [&](auto& a) {
         using D = std::decay_t<decltype(a)>;
         auto* b = std::get_if<D>(&second);
-        if (!b) panic("internal error: one container's diffs are of two kinds");
+        if (!b) panic(kUnreachable);  // one container's diffs are always of its one kind
         if constexpr (std::is_same_v<D, ListDelta> || std::is_same_v<D, TextDelta>) {
           delta_rope_compose(a, *b);
         } else if constexpr (std::is_same_v<D, ResolvedMapDelta>) {

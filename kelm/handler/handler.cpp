@@ -175,24 +175,58 @@ base::Result<void, KelmError> check_transferable_descendants(const Handler& hand
 static base::Result<Handler, KelmError> copy_child_content(Transaction& txn, const AttachedRef& parent,
                                                            const Handler& child, const ContainerID& new_id);
 
+namespace {
+
+// Before anything is recorded: every attached container in child, itself or nested in detached
+// ones, belongs to the parent's document and holds no container of a kind this version cannot
+// copy, and none is the parent or above it (a copy into the container itself or below it would
+// copy what it is still copying).
+base::Result<void, KelmError> check_child_insertable(const Handler& child, const AttachedRef& parent) {
+  std::vector<Handler> pending{child};
+  auto push = [&](const ValueOrHandler& item) {
+    if (!item.is_value()) pending.push_back(item.handler());
+  };
+  while (!pending.empty()) {
+    Handler h = std::move(pending.back());
+    pending.pop_back();
+    if (std::optional<AttachedRef> ref = h.attached()) {
+      if (ref->doc != parent.doc) {
+        return base::Err(KelmError::arg_err("Cannot insert a container attached to another KelmDoc"));
+      }
+      bool inside = false;
+      parent.doc->arena().for_each_ancestor(parent.idx, [&](ContainerIdx at) { inside = inside || at == ref->idx; });
+      if (inside) return base::Err(KelmError::arg_err("Cannot insert a container into itself or its descendants"));
+      WF_TRY_VOID(check_transferable_descendants(h));
+      continue;
+    }
+    if (const auto* map = h.get_if<MapHandler>()) {
+      map_for_each(*map, [&](const std::string&, const ValueOrHandler& item) { push(item); });
+    } else if (const auto* list = h.get_if<ListHandler>()) {
+      for (std::uint64_t i = 0, n = list->len(); i < n; ++i) push(*list_get(*list, i));
+    } else if (const auto* movable = h.get_if<MovableListHandler>()) {
+      for (std::uint64_t i = 0, n = movable->len(); i < n; ++i) push(*list_get(*movable, i));
+    } else if (const auto* tree = h.get_if<TreeHandler>()) {
+      std::vector<TreeID> nodes = tree->children(TreeParentId::root());
+      for (std::size_t i = 0; i < nodes.size(); ++i) {
+        WF_TRY(MapHandler meta, tree->get_meta(nodes[i]));
+        pending.emplace_back(std::move(meta));
+        for (TreeID below : tree->children(TreeParentId::node(nodes[i]))) nodes.push_back(below);
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 base::Result<Handler, KelmError> insert_child_container(Transaction& txn, const AttachedRef& parent,
                                                         const Handler& child, const ChildInsertOp& insert_op) {
-  if (std::optional<AttachedRef> ref = child.attached()) {
-    if (ref->doc != parent.doc) {
-      return base::Err(KelmError::arg_err("Cannot insert a container attached to another KelmDoc"));
-    }
-    // A copy into the container itself or below it would copy what it is still copying.
-    bool inside = false;
-    parent.doc->arena().for_each_ancestor(parent.idx, [&](ContainerIdx at) { inside = inside || at == ref->idx; });
-    if (inside) return base::Err(KelmError::arg_err("Cannot insert a container into itself or its descendants"));
-    WF_TRY_VOID(check_transferable_descendants(child));
-  }
-  // The insert and the copy of the child's content stand or fall together.
-  return txn.all_or_nothing([&]() -> base::Result<Handler, KelmError> {
-    ContainerID new_id = ContainerID::normal(txn.next_id().id(), container_type_of(child.kind()));
-    WF_TRY_VOID(insert_op(new_id));
-    return copy_child_content(txn, parent, child, new_id);
-  });
+  WF_TRY_VOID(check_child_insertable(child, parent));
+  // The insert, then the copy of the child's content; a copy that fails part-way leaves what it
+  // recorded, as any edit of several ops does.
+  ContainerID new_id = ContainerID::normal(txn.next_id().id(), container_type_of(child.kind()));
+  WF_TRY_VOID(insert_op(new_id));
+  return copy_child_content(txn, parent, child, new_id);
 }
 
 static base::Result<Handler, KelmError> copy_child_content(Transaction& txn, const AttachedRef& parent,

@@ -10,6 +10,7 @@
 
 #include "base/result.hpp"
 #include "kelm/core/kelm_error.hpp"
+#include "kelm/core/kelm_mutex.hpp"
 #include "kelm/txn/auto_commit.hpp"
 #include "kelm/txn/doc_core.hpp"
 
@@ -22,7 +23,8 @@ base::Result<void, KelmError> check_edit_txn(const Transaction* txn, const Attac
 
 // What every copy of one detached handler shares besides its content.
 struct DetachedShared {
-  std::mutex mutex;                     // guards the content too
+  // Guards the content too; a holder that leaves by an exception poisons it ("poisoned mutex").
+  PoisonMutex mutex;
   std::optional<AttachedRef> attached;  // set once the content was inserted into a document
 };
 
@@ -36,7 +38,7 @@ class HandlerBase {
     return attached_ ? std::optional<ContainerIdx>(attached_->idx) : std::nullopt;
   }
   // Detached handlers only: the content and the mutex that guards it.
-  std::mutex& detached_mutex() const { return shared_->mutex; }
+  PoisonMutex& detached_mutex() const { return shared_->mutex; }
   Content& detached_content() const { return *content_; }
   // The attached handler this detached content went into, if it was inserted.
   std::optional<AttachedRef> attached_after_insert() const {

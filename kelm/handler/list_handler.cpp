@@ -5,6 +5,7 @@
 #include "kelm/core/range_check.hpp"
 #include "kelm/handler/container_reads.hpp"
 #include "kelm/handler/handler.hpp"
+#include "kelm/txn/stored_form.hpp"
 #include "kelm/txn/transaction.hpp"
 
 namespace kelm {
@@ -18,15 +19,15 @@ struct DetachedMovableListContent {
 
 namespace {
 
-base::Result<void, KelmError> check_insert_pos(std::uint64_t pos, std::uint64_t len) {
-  if (pos > len) return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, __LINE__)));
+// line: the caller's, so that each check names its own place in the refusal.
+base::Result<void, KelmError> check_insert_pos(std::uint64_t pos, std::uint64_t len, int line) {
+  if (pos > len) return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, line)));
   return {};
 }
 
-// An item put into a detached list's items (under the list's lock).
+// An item put into a detached list's items (under the list's lock), at a checked position.
 base::Result<void, KelmError> insert_detached_item(std::vector<ValueOrHandler>& items, std::uint64_t pos,
                                                    ValueOrHandler item) {
-  WF_TRY_VOID(check_insert_pos(pos, items.size()));
   items.insert(items.begin() + static_cast<std::ptrdiff_t>(pos), std::move(item));
   return {};
 }
@@ -98,7 +99,7 @@ std::optional<ValueOrHandler> element_at(const HandlerBase<Content>& list, std::
 base::Result<void, KelmError> apply_list_insert(Transaction& txn, ContainerIdx idx, std::uint64_t pos,
                                                 KelmValue value) {
   ListInsertHint hint{pos, {value}};
-  ListInsert insert{make_list_insert_slice({std::move(value)}), static_cast<std::uint32_t>(pos)};
+  ListInsert insert{make_list_insert_slice({std::move(value)}), stored_insert_pos(pos)};
   return txn.apply_local_op(idx, std::move(insert), std::move(hint));
 }
 
@@ -152,19 +153,19 @@ std::optional<ValueOrHandler> list_get(const ListHandler& list, std::uint64_t in
   });
 }
 
+// The bounds first, then (with a transaction) the detached form, then the value.
 base::Result<void, KelmError> ListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
-  if (!attached_ && txn) {
-    WF_TRY_VOID(check_insert_pos(pos, len()));
-    return refuse_detached_txn(txn);
-  }
-  WF_TRY_VOID(check_value_not_container(value));
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
+    WF_TRY_VOID(check_insert_pos(pos, content_->items.size(), __LINE__));
+    WF_TRY_VOID(refuse_detached_txn(txn));
+    WF_TRY_VOID(check_value_not_container(value));
     return insert_detached_item(content_->items, pos, ValueOrHandler(std::move(value)));
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return insert(&t, pos, std::move(value)); });
   WF_TRY_VOID(need_txn(txn));
-  WF_TRY_VOID(check_insert_pos(pos, len()));
+  WF_TRY_VOID(check_insert_pos(pos, len(), __LINE__));
+  WF_TRY_VOID(check_value_not_container(value));
   return apply_list_insert(*txn, attached_->idx, pos, std::move(value));
 }
 
@@ -172,14 +173,14 @@ base::Result<Handler, KelmError> ListHandler::insert_container(Transaction* txn,
                                                                const Handler& child) {
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
-    WF_TRY_VOID(check_insert_pos(pos, content_->items.size()));
+    WF_TRY_VOID(check_insert_pos(pos, content_->items.size(), __LINE__));
     WF_TRY_VOID(refuse_detached_txn(txn));
     WF_TRY_VOID(insert_detached_item(content_->items, pos, ValueOrHandler(child)));
     return child;
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return insert_container(&t, pos, child); });
   WF_TRY_VOID(need_txn(txn));
-  WF_TRY_VOID(check_insert_pos(pos, len()));
+  WF_TRY_VOID(check_insert_pos(pos, len(), __LINE__));
   return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
     return apply_list_insert(*txn, attached_->idx, pos, KelmValue::container(new_id));
   });
@@ -196,25 +197,20 @@ base::Result<void, KelmError> ListHandler::delete_range(Transaction* txn, std::u
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return delete_range(&t, pos, len); });
   WF_TRY_VOID(need_txn(txn));
-  std::optional<ID> first_id;
+  // One op per element, each naming its element: ids read before any op is recorded, and every
+  // op at pos, as the one before closed the gap.
+  std::vector<ID> ids;
   {
     std::lock_guard lock(attached_->doc->state_lock());
     const auto& list = std::get<ListState>(attached_->doc->read_state_locked(attached_->idx));
     WF_TRY_VOID(KELM_CHECK_RANGE(pos, len, list.len()));
-    if (len == 0) return {};
-    first_id = list.get_id(pos)->id();
+    ids.reserve(static_cast<std::size_t>(len));
+    for (std::uint64_t i = pos; i < pos + len; ++i) ids.push_back(list.get_id(i)->id());
   }
-  // One op per run that a signed 32-bit length can carry.
-  while (len > 0) {
-    std::uint64_t run = std::min<std::uint64_t>(len, INT32_MAX);
-    CompactDeleteSpan span{*first_id, static_cast<std::int32_t>(pos), static_cast<std::int32_t>(run)};
+  for (const ID& id : ids) {
+    CompactDeleteSpan span{id, stored_delete_field(pos), 1};
     WF_TRY_VOID(txn->apply_local_op(attached_->idx, ListDelete{span},
-                                       ListDeleteHint{DeleteSpan{static_cast<std::int64_t>(pos), span.signed_len}}));
-    len -= run;
-    if (len > 0) {
-      std::lock_guard lock(attached_->doc->state_lock());
-      first_id = std::get<ListState>(attached_->doc->read_state_locked(attached_->idx)).get_id(pos)->id();
-    }
+                                    ListDeleteHint{DeleteSpan{static_cast<std::int64_t>(pos), 1}}));
   }
   return {};
 }
@@ -317,8 +313,8 @@ auto with_movable_state(const AttachedRef& ref, F&& f) {
   return f(std::get<MovableListState>(ref.doc->read_state_locked(ref.idx)));
 }
 
-base::Result<void, KelmError> check_element_index(std::uint64_t pos, std::uint64_t len) {
-  if (pos >= len) return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, __LINE__)));
+base::Result<void, KelmError> check_element_index(std::uint64_t pos, std::uint64_t len, int line) {
+  if (pos >= len) return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, line)));
   return {};
 }
 
@@ -332,23 +328,23 @@ std::optional<ValueOrHandler> list_get(const MovableListHandler& list, std::uint
   });
 }
 
+// The bounds first, then the value, then (with a transaction) the detached form.
 base::Result<void, KelmError> MovableListHandler::insert(Transaction* txn, std::uint64_t pos, KelmValue value) {
-  if (!attached_ && txn) {
-    WF_TRY_VOID(check_insert_pos(pos, len()));
-    WF_TRY_VOID(check_value_not_container(value));
-    return refuse_detached_txn(txn, kMovableState);
-  }
-  WF_TRY_VOID(check_value_not_container(value));
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
+    WF_TRY_VOID(check_insert_pos(pos, content_->items.size(), __LINE__));
+    WF_TRY_VOID(check_value_not_container(value));
+    WF_TRY_VOID(refuse_detached_txn(txn, kMovableState));
     return insert_detached_item(content_->items, pos, ValueOrHandler(std::move(value)));
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return insert(&t, pos, std::move(value)); });
   WF_TRY_VOID(need_txn(txn));
-  WF_TRY_VOID(check_insert_pos(pos, len()));
-  // The new item goes right after the item of the element before it.
+  WF_TRY_VOID(check_insert_pos(pos, len(), __LINE__));
+  WF_TRY_VOID(check_value_not_container(value));
+  // The new item goes right before the item of the element shown at pos; at the visible end,
+  // after every item (hidden ones included).
   std::uint32_t item_pos = with_movable_state(*attached_, [&](const MovableListState& list) {
-    return pos == 0 ? 0u : list.user_item(static_cast<std::uint32_t>(pos - 1))->item_index + 1;
+    return pos == list.user_len() ? list.item_len() : list.user_item(static_cast<std::uint32_t>(pos))->item_index;
   });
   ListInsertHint hint{pos, {value}};
   ListInsert insert{make_list_insert_slice({std::move(value)}), item_pos};
@@ -372,7 +368,7 @@ base::Result<void, KelmError> MovableListHandler::delete_range(Transaction* txn,
   for (std::uint64_t i = 0; i < len; ++i) {
     MovableListUserItem at = *with_movable_state(
         *attached_, [&](const MovableListState& list) { return list.user_item(static_cast<std::uint32_t>(pos)); });
-    CompactDeleteSpan span{at.item.id(), static_cast<std::int32_t>(at.item_index), 1};
+    CompactDeleteSpan span{at.item.id(), stored_delete_field(at.item_index), 1};
     WF_TRY_VOID(txn->apply_local_op(attached_->idx, ListDelete{span},
                                        ListDeleteHint{DeleteSpan{static_cast<std::int64_t>(pos), 1}}));
   }
@@ -383,8 +379,8 @@ base::Result<void, KelmError> MovableListHandler::mov(Transaction* txn, std::uin
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
     auto& items = content_->items;
-    WF_TRY_VOID(check_element_index(from, items.size()));
-    WF_TRY_VOID(check_element_index(to, items.size()));
+    WF_TRY_VOID(check_element_index(from, items.size(), __LINE__));
+    WF_TRY_VOID(check_element_index(to, items.size(), __LINE__));
     WF_TRY_VOID(refuse_detached_txn(txn, kMovableState));
     ValueOrHandler item = items[from];
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(from));
@@ -394,8 +390,8 @@ base::Result<void, KelmError> MovableListHandler::mov(Transaction* txn, std::uin
   if (!txn) return in_pending_txn([&](Transaction& t) { return mov(&t, from, to); });
   WF_TRY_VOID(need_txn(txn));
   std::uint64_t n = len();
-  WF_TRY_VOID(check_element_index(from, n));
-  WF_TRY_VOID(check_element_index(to, n));
+  WF_TRY_VOID(check_element_index(from, n, __LINE__));
+  WF_TRY_VOID(check_element_index(to, n, __LINE__));
   if (from == to) return {};
   struct Planned {
     ListMove op;
@@ -434,14 +430,14 @@ base::Result<void, KelmError> MovableListHandler::set(Transaction* txn, std::uin
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
     auto& items = content_->items;
-    WF_TRY_VOID(check_element_index(pos, items.size()));
+    WF_TRY_VOID(check_element_index(pos, items.size(), __LINE__));
     WF_TRY_VOID(refuse_detached_txn(txn, kMovableState));
     items[pos] = ValueOrHandler(std::move(value));
     return {};
   }
   if (!txn) return in_pending_txn([&](Transaction& t) { return set(&t, pos, std::move(value)); });
   WF_TRY_VOID(need_txn(txn));
-  WF_TRY_VOID(check_element_index(pos, len()));
+  WF_TRY_VOID(check_element_index(pos, len(), __LINE__));
   return apply_movable_set(*txn, *attached_, pos, std::move(value));
 }
 
@@ -450,13 +446,13 @@ base::Result<Handler, KelmError> MovableListHandler::set_container(Transaction* 
   if (!attached_) {
     std::lock_guard lock(shared_->mutex);
     auto& items = content_->items;
-    WF_TRY_VOID(check_element_index(pos, items.size()));
+    WF_TRY_VOID(check_element_index(pos, items.size(), __LINE__));
     WF_TRY_VOID(refuse_detached_txn(txn, kMovableState));
     items[pos] = ValueOrHandler(child);
     return child;
   }
   WF_TRY_VOID(need_txn(txn));
-  WF_TRY_VOID(check_element_index(pos, len()));
+  WF_TRY_VOID(check_element_index(pos, len(), __LINE__));
   return insert_child_container(*txn, *attached_, child, [&](const ContainerID& new_id) {
     return apply_movable_set(*txn, *attached_, pos, KelmValue::container(new_id));
   });

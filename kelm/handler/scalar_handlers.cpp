@@ -21,6 +21,7 @@ double CounterHandler::value() const {
 
 base::Result<void, KelmError> CounterHandler::increment(Transaction* txn, double delta) {
   if (!attached_) {
+    WF_TRY_VOID(refuse_detached_txn(txn));
     std::lock_guard lock(shared_->mutex);
     *content_ += delta;
     return {};

@@ -28,9 +28,10 @@ struct PendingMark {
 
 base::Result<void, KelmError> TextHandler::apply_delta(Transaction* txn, const std::vector<TextDeltaItem>& delta) {
   if (attached_ && !txn) return in_pending_txn([&](Transaction& t) { return apply_delta(&t, delta); });
-  if (!attached_ && txn) return base::Err(KelmError::misuse_detached_container("inner_state"));
   if (attached_) WF_TRY_VOID(need_txn(txn));
-  auto apply = [&]() -> base::Result<void, KelmError> {
+  // Item by item: an item that fails stops the delta, and what the items before it recorded
+  // stays (a detached text given a transaction is refused by the first item that would edit).
+  {
     std::vector<PendingMark> marks;
     std::uint64_t index = 0;
     for (const TextDeltaItem& item : delta) {
@@ -67,9 +68,7 @@ base::Result<void, KelmError> TextHandler::apply_delta(Transaction* txn, const s
       for (const auto& [key, value] : pending.styles) WF_TRY_VOID(mark(txn, pending.start, pending.end, key, value));
     }
     return {};
-  };
-  // A detached text has no transaction to take a half-applied delta back from.
-  return txn ? txn->all_or_nothing(apply) : apply();
+  }
 }
 
 }  // namespace kelm

@@ -2,6 +2,10 @@
 // An attached text records them in the transaction, which applies them to the document's state;
 // a detached text applies them to its own state under ids of the detached peer, so both forms
 // share one set of checks, conversions and style rules.
+//
+// A repair: an insert at an Entity position is refused with OutOfBound past the state's entity
+// length, where an unchecked position stopped the process inside the state (and one of 2^32 or
+// more landed at a small one).
 #include <functional>
 #include <limits>
 #include <string>
@@ -12,6 +16,7 @@
 #include "kelm/core/range_check.hpp"
 #include "kelm/delta/string_slice.hpp"
 #include "kelm/handler/scalar_handlers.hpp"
+#include "kelm/txn/stored_form.hpp"
 #include "kelm/txn/transaction.hpp"
 
 namespace kelm {
@@ -42,10 +47,28 @@ base::Result<void, KelmError> insert_text(TextEditTarget& target, std::uint64_t 
   if (!is_valid_utf8(as_bytes_view(text))) return base::Err(KelmError::arg_err("Invalid UTF-8 text"));
   if (text.empty()) return {};
   RichtextState& state = target.state;
-  if (unit != PosUnit::Entity) {
-    std::uint64_t len = text_len_in(state, unit);
-    if (pos > len) return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, __LINE__)));
-    WF_TRY_VOID(check_code_point_boundary(state, pos, unit));
+  // One check per unit, each naming its own place.
+  const std::uint64_t len = text_len_in(state, unit);
+  auto past_end = [&](int line) -> base::Result<void, KelmError> {
+    return base::Err(KelmError::out_of_bound(pos, len, range_check_position(__FILE__, line)));
+  };
+  switch (unit) {
+    case PosUnit::Unicode:
+    case PosUnit::Event:
+      if (pos > len) return past_end(__LINE__);
+      break;
+    case PosUnit::Utf16:
+      if (pos > len) return past_end(__LINE__);
+      WF_TRY_VOID(check_code_point_boundary(state, pos, unit));
+      break;
+    case PosUnit::Bytes:
+      if (pos > len) return past_end(__LINE__);
+      WF_TRY_VOID(check_code_point_boundary(state, pos, unit));
+      break;
+    case PosUnit::Entity:
+      // Unchecked, a position past the state's entities would stop the process in the state.
+      if (pos > len) return past_end(__LINE__);
+      break;
   }
   std::uint64_t event_pos = to_unicode(state, pos, unit);
   std::uint64_t n = utf8_scalar_count(text);
@@ -67,29 +90,29 @@ base::Result<void, KelmError> insert_text(TextEditTarget& target, std::uint64_t 
   TextSlice slice = target.append(text);
   EventHint hint =
       TextInsertHint{event_pos, StringSlice::shared(slice.buffer, slice.start, slice.end), n, std::move(inherited)};
-  ListInsertText insert{std::move(slice), static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(entity_pos)};
+  ListInsertText insert{std::move(slice), static_cast<std::uint32_t>(n), stored_insert_pos(entity_pos)};
   return target.record(std::move(insert), std::move(hint));
 }
 
-// The anchors of marks stay: each run of text in the range is deleted by an op of its own, the
-// last first so that the entity positions of the others still hold. The event deletes the
-// Unicode range once.
-base::Result<void, KelmError> delete_beside_marks(TextEditTarget& target, std::uint64_t pos, std::uint64_t len) {
+// One op per run of consecutive ids (the anchors of marks between runs stay), the last run
+// first, so that the entity and event positions of the runs before it still hold.
+base::Result<void, KelmError> delete_runs(TextEditTarget& target, std::uint64_t pos, std::uint64_t len) {
   std::vector<EntityIdSpan> runs = target.state.rope().id_spans_in_range(pos, len, IndexKind::Unicode);
-  EventHint hint = TextDeleteHint{DeleteSpan{static_cast<std::int64_t>(pos), static_cast<std::int64_t>(len)}};
+  std::uint64_t event_end = pos + len;
   for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-    std::uint64_t at = run->entity_start;
-    ID first{run->peer, run->counter};
     std::uint64_t left = run->entity_end - run->entity_start;
+    const std::uint64_t event_start = event_end - left;
     while (left > 0) {
       // A signed 32-bit length carries at most INT32_MAX units; the tail goes first.
       std::uint64_t piece = std::min<std::uint64_t>(left, INT32_MAX);
       std::uint64_t offset = left - piece;
-      CompactDeleteSpan span{ID{first.peer, first.counter + static_cast<Counter>(offset)},
-                             static_cast<std::int32_t>(at + offset), static_cast<std::int32_t>(piece)};
-      WF_TRY_VOID(target.record(ListDelete{span}, std::exchange(hint, EventHint{})));
+      CompactDeleteSpan span{ID{run->peer, run->counter + static_cast<Counter>(offset)},
+                             stored_delete_field(run->entity_start + offset), stored_delete_field(piece)};
+      EventHint hint = TextDeleteHint{DeleteSpan{static_cast<std::int64_t>(event_start + offset), span.signed_len}};
+      WF_TRY_VOID(target.record(ListDelete{span}, std::move(hint)));
       left = offset;
     }
+    event_end = event_start;
   }
   return {};
 }
@@ -109,18 +132,7 @@ base::Result<void, KelmError> delete_text(TextEditTarget& target, std::uint64_t 
   std::uint64_t from = to_unicode(state, pos, unit);
   std::uint64_t count = to_unicode(state, pos + len, unit) - from;
   if (count == 0) return {};
-  if (state.len_entity() != state.len_unicode()) return delete_beside_marks(target, from, count);
-  // One op per run that a signed 32-bit length can carry.
-  while (count > 0) {
-    std::optional<ID> first = state.id_at_entity(from);
-    if (!first) return base::Err(KelmError::out_of_bound(from, count, range_check_position(__FILE__, __LINE__)));
-    std::uint64_t run = std::min<std::uint64_t>(count, INT32_MAX);
-    CompactDeleteSpan span{*first, static_cast<std::int32_t>(from), static_cast<std::int32_t>(run)};
-    EventHint hint = TextDeleteHint{DeleteSpan{static_cast<std::int64_t>(from), span.signed_len}};
-    WF_TRY_VOID(target.record(ListDelete{span}, std::move(hint)));
-    count -= run;
-  }
-  return {};
+  return delete_runs(target, from, count);
 }
 
 base::Result<void, KelmError> mark_text(TextEditTarget& target, std::uint64_t start, std::uint64_t end,
@@ -130,21 +142,13 @@ base::Result<void, KelmError> mark_text(TextEditTarget& target, std::uint64_t st
   if (end > n) return base::Err(KelmError::out_of_bound(end, n, range_check_position(__FILE__, __LINE__)));
   const RichtextRope& rope = state.rope();
   EntityRangeWithStyles range = rope.entity_range_with_styles(start, end, IndexKind::Unicode);
-  // A mark the whole range already carries, or an unmark where no part carries the key, is no edit.
-  auto shows = [&](const Styles& styles) {
-    auto it = styles.find(key);
-    return it != styles.end() && !it->second.empty() && !it->second.winner()->value.is_null() ? &it->second.winner()->value
-                                                                                             : nullptr;
-  };
+  // A mark the whole range already carries with this value, or an unmark where no part of the
+  // range carries the key (an earlier unmark still carries it, with no value), is no edit.
+  const StyleRangeMap* styles = rope.style_map();
   if (!value.is_null()) {
-    const KelmValue* over_all = range.styles ? shows(*range.styles) : nullptr;
-    if (over_all && *over_all == value) return {};
-  } else {
-    bool anywhere = false;
-    rope.for_each_with_styles(range.entity_start, range.entity_end, [&](const RichtextElement& e, const Styles& styles) {
-      if (e.is_text() && shows(styles)) anywhere = true;
-    });
-    if (!anywhere) return {};
+    if (styles && styles->has_value_in_range(range.entity_start, range.entity_end, key, value)) return {};
+  } else if (!styles || !styles->has_key_in_range(range.entity_start, range.entity_end, key)) {
+    return {};
   }
   std::optional<TextStyleInfo> info = target.style_info(key, value.is_null());
   if (!info) return base::Err(KelmError::style_config_missing(InternalString(key)));
@@ -245,6 +249,8 @@ std::optional<std::uint64_t> TextHandler::convert_pos(std::uint64_t index, PosUn
 
 base::Result<void, KelmError> TextHandler::insert(Transaction* txn, std::uint64_t pos, std::string_view text,
                                                   PosUnit unit) {
+  // An empty text is no edit, also for a detached text given a transaction.
+  if (text.empty()) return {};
   return edit(txn, [&](TextEditTarget& target) { return insert_text(target, pos, text, unit, nullptr); });
 }
 
@@ -260,6 +266,16 @@ base::Result<StyleChanges, KelmError> TextHandler::insert_with_attributes(Transa
 
 base::Result<void, KelmError> TextHandler::delete_range(Transaction* txn, std::uint64_t pos, std::uint64_t len,
                                                         PosUnit unit) {
+  if (!attached_ && txn) {
+    // A detached text given a transaction answers the range checks first, recording nothing.
+    std::lock_guard lock(shared_->mutex);
+    TextEditTarget refuse{content_->state, nullptr,
+                          [](OpContent, EventHint) -> base::Result<void, KelmError> {
+                            return base::Err(KelmError::misuse_detached_container("inner_state"));
+                          },
+                          nullptr};
+    return delete_text(refuse, pos, len, unit);
+  }
   return edit(txn, [&](TextEditTarget& target) { return delete_text(target, pos, len, unit); });
 }
 

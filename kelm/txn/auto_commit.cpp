@@ -47,16 +47,12 @@ void apply_given(Transaction& txn, const CommitOptions& given) {
 }  // namespace
 
 base::Result<HeldSlot, KelmError> HeldSlot::take(const DocCoreRef& doc) {
-  if (doc->txn_owner().load() == std::this_thread::get_id()) return base::Err(KelmError::lock_error());
-  std::unique_lock lock(doc->txn_slot());
-  doc->txn_owner().store(std::this_thread::get_id());
-  return HeldSlot(doc.get(), std::move(lock));
+  if (doc->txn_slot().held_by_this_thread()) return base::Err(KelmError::lock_error());
+  return HeldSlot(doc.get(), std::unique_lock(doc->txn_slot()));
 }
 
 void HeldSlot::release() {
-  if (!lock_.owns_lock()) return;
-  doc_->txn_owner().store(std::thread::id());
-  lock_.unlock();
+  if (lock_.owns_lock()) lock_.unlock();
 }
 
 void start_auto_commit(const DocCoreRef& doc) {
@@ -157,9 +153,13 @@ base::Result<void, KelmError> with_transaction(const DocCoreRef& doc,
   CommitResult committed = txn->commit_undelivered();
   // The pending transaction opens before the delivery, so that a subscriber that throws leaves
   // the document as one that does not. The events are delivered with the slot held: an edit
-  // from a subscriber is refused.
+  // from a subscriber is refused. What a subscriber throws goes on once the slot is released, so
+  // that it does not poison the slot: the transaction is whole.
   if (doc->auto_commit() && editable(*doc)) open_pending(doc, committed.carried);
-  committed.deliver(*doc);
+  PanicSlot panic;
+  panic.guard([&] { committed.deliver(*doc); });
+  slot.release();
+  panic.raise();
   return result;
 }
 

@@ -35,9 +35,9 @@ class HeldSlot {
   void release();
 
  private:
-  HeldSlot(DocCore* doc, std::unique_lock<std::mutex> lock) : doc_(doc), lock_(std::move(lock)) {}
+  HeldSlot(DocCore* doc, std::unique_lock<KelmMutex> lock) : doc_(doc), lock_(std::move(lock)) {}
   DocCore* doc_;
-  std::unique_lock<std::mutex> lock_;
+  std::unique_lock<KelmMutex> lock_;
 };
 
 // Switches auto-commit on and opens the pending transaction when none is open and the

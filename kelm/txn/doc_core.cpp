@@ -58,6 +58,9 @@ DocCore::~DocCore() {
   // release cannot pass it on.
   std::unique_ptr<Transaction> pending = std::move(pending_);
   if (!pending) return;
+  // A poisoned document stops at every use; its last release lets the pending ops go instead
+  // (the transaction's drop skips its commit then).
+  if (state_lock_.poisoned()) return;
   try {
     pending->commit();
   } catch (const std::exception& e) {

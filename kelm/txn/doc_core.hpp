@@ -11,6 +11,10 @@
 // called after it is released, in the order they subscribed. A subscriber that throws does not
 // stop the others: the first exception is rethrown once everything was delivered. An event or
 // local commit raised from inside a subscriber is delivered right after the current one.
+//
+// The last handle's release commits the pending transaction; a subscriber's exception from that
+// commit is logged instead of raised (a release runs in a destructor, which cannot raise), and a
+// poisoned document lets its pending ops go uncommitted.
 #pragma once
 
 #include <atomic>
@@ -91,12 +95,12 @@ class DocCore {
   // Poisoned by an exception that leaves its holder (kelm_mutex.hpp): the op log and state may
   // be half-changed then.
   KelmMutex& state_lock() const { return state_lock_; }
-  // The transaction slot: held by with_transaction around one transaction at a time. A plain
-  // mutex: a subscriber's exception is rethrown through it once the commit is whole.
-  std::mutex& txn_slot() const { return txn_slot_; }
-  // The thread holding the transaction slot (none: free), so that a second edit from inside
-  // an edit or a commit subscriber is refused instead of waiting on itself.
-  std::atomic<std::thread::id>& txn_owner() const { return txn_owner_; }
+  // The transaction slot: held around one transaction at a time (HeldSlot, auto_commit.hpp).
+  // It knows the thread that holds it, so that a second edit from inside an edit or a commit
+  // subscriber is refused instead of waiting on itself. Poisoned like the state's lock by an
+  // exception that leaves a holder while the transaction is half-recorded; a subscriber's
+  // exception is rethrown only once the slot is released.
+  KelmMutex& txn_slot() const { return txn_slot_; }
   // Under txn_slot(): the transaction that handler edits without one of their own record into
   // (auto-commit); empty until the first such edit or start_auto_commit. Filled by
   // Transaction::start_pending; whoever takes it out commits it before letting it go, as the
@@ -216,8 +220,7 @@ class DocCore {
   // The one cache of decoded table blocks behind the document's stores (4 MiB).
   SharedBlockCache block_cache_ = SharedBlockCache::create();
   mutable KelmMutex state_lock_{KelmLockKind::State};
-  mutable std::mutex txn_slot_;
-  mutable std::atomic<std::thread::id> txn_owner_{};
+  mutable KelmMutex txn_slot_{KelmLockKind::Transaction};
   std::unique_ptr<Transaction> pending_;
   std::atomic<bool> auto_commit_ = false;
   bool detached_ = false;

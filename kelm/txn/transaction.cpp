@@ -96,11 +96,11 @@ Transaction::~Transaction() noexcept(false) {
   // The commit is complete before a subscriber can throw: its exception goes on from here,
   // unless the transaction is dropped by an exception already on its way, which wins.
   if (!open_) return;
+  // An exception that left a holder of the state's lock poisoned it: the document stops at every
+  // later use, and a commit would stop the process here (before an exception on its way reaches
+  // whoever handles it, or while the document's last handle goes).
+  if (core_->state_lock().poisoned()) return;
   if (std::uncaught_exceptions() > 0) {
-    // An exception that left a holder of the state's lock poisoned it: the document stops at
-    // every later use, and a commit would stop the process here, before the exception reaches
-    // whoever handles it.
-    if (core_->state_lock().poisoned()) return;
     try {
       commit();
     } catch (...) {

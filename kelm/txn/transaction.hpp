@@ -18,6 +18,12 @@
 // caller put it. Edits that span several calls record into the document's pending transaction
 // (handlers given no transaction, auto_commit.hpp), which the document commits.
 //
+// A repair: a transaction at a checked-out version (detached editing on) is refused with
+// ConcurrentOpsWithSamePeerID when the peer already has ops past that version. Its ops would not
+// list the peer's own later ops among their deps, and a peer's ops must follow each other; the
+// checkout gives the document a new peer id while detached editing is on, so only an id kept
+// from before it meets this.
+//
 // Design note: nested rollback scopes with ids (for commits held to a byte budget) are replaced
 // by all_or_nothing's one undo point, which takes back the ops, counters and hints the same way;
 // no document here sets a budget, and an all-or-nothing edit is what callers need of a scope.

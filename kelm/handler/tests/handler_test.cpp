@@ -6,6 +6,7 @@
 
 #include "kelm/container/tree/debug_forms.hpp"
 #include "kelm/handler/debug_forms.hpp"
+#include "kelm/handler/tests/handler_doc_fixture.hpp"
 #include "kelm/txn/transaction.hpp"
 
 namespace kelm::handler_test {
@@ -13,12 +14,7 @@ namespace {
 
 constexpr PeerID kPeer = 3;
 
-struct DocFixture : ::testing::Test {
-  DocCoreRef doc = DocCore::create(kPeer);
-  template <class H>
-  H root(std::string_view name, ContainerType type) {
-    return *handler_for(doc, ContainerID::root(name, type)).get_if<H>();
-  }
+struct DocFixture : testing::HandlerDocFixture<kPeer> {
   base::Result<Transaction, KelmError> begin() { return Transaction::start(doc); }
 };
 

@@ -303,7 +303,9 @@ TEST_F(MarkFixture, AStyledTextCopiedIntoAContainerKeepsItsStyles) {
   EXPECT_EQ(runs(), styled);
 }
 
-TEST_F(MarkFixture, ADeltaThatFailsPartWayRecordsNothing) {
+// An item that fails stops the delta; what the items before it recorded stays (the marks of a
+// delta come after all its items, so an insert whose mark never came stays plain).
+TEST_F(MarkFixture, ADeltaThatFailsPartWayKeepsWhatItRecordedBefore) {
   using Item = TextDeltaItem;
   const TextAttributes bold{{"bold", KelmValue(true)}};
   ASSERT_TRUE(edit([&](Transaction& t) { return text.insert(&t, 0, "cue"); }).ok());
@@ -311,19 +313,21 @@ TEST_F(MarkFixture, ADeltaThatFailsPartWayRecordsNothing) {
     const char* what;
     std::vector<TextDeltaItem> delta;
     KelmErrorKind kind;
+    const char* after;
+    bool recorded;
   };
   const Case cases[] = {
-      {"delete past the end", {Item::insert("LX ", bold), Item::remove(9)}, KelmErrorKind::OutOfBound},
-      {"empty styled retain", {Item::insert("go"), Item::retain(0, bold)}, KelmErrorKind::ArgErr},
+      {"delete past the end", {Item::insert("LX ", bold), Item::remove(9)}, KelmErrorKind::OutOfBound, "LX cue", true},
+      {"empty styled retain", {Item::insert("go"), Item::retain(0, bold)}, KelmErrorKind::ArgErr, "goLX cue", true},
       {"style without an expand rule", {Item::retain(1, TextAttributes{{"size", KelmValue(2)}})},
-       KelmErrorKind::StyleConfigMissing},
+       KelmErrorKind::StyleConfigMissing, "goLX cue", false},
   };
   for (const Case& c : cases) {
     auto done = edit([&](Transaction& t) { return text.apply_delta(&t, c.delta); });
     ASSERT_FALSE(done.ok()) << c.what;
     EXPECT_EQ(done.error().kind(), c.kind) << c.what;
-    EXPECT_EQ(runs(), "cue") << c.what;
-    EXPECT_TRUE(events.empty()) << c.what;
+    EXPECT_EQ(runs(), c.after) << c.what;
+    EXPECT_EQ(!events.empty(), c.recorded) << c.what;
   }
   // A detached text takes a delta into its own content.
   TextHandler detached;

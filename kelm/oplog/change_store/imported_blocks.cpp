@@ -67,6 +67,8 @@ base::Result<DecodedOplog, KelmError> decode_oplog_with_start(BytesView body, co
   if (body.size() < 4) return base::Err(KelmError::decode_error("decode_oplog: missing length prefix"));
   const std::uint32_t n = load_u32_le(body.data());
   if (body.size() - 4 < n) return base::Err(KelmError::decode_error("decode_oplog: invalid oplog length"));
+  // The history at the empty version is written as no table at all.
+  if (n == 0) return DecodedOplog{};
   auto scratch = std::make_shared<SimpleContainerTable>();
   ChangeStore temporary(scratch);
   auto imported = temporary.import_all(body.subspan(4, n));
