@@ -12,11 +12,9 @@
 #include "app/commands/dispatcher.hpp"
 #include "app/shell/headless_shell.hpp"
 
-namespace merge_commands_test {
+namespace wrenfold::app::merge_commands_test {
 namespace {
 
-using namespace wrenfold;
-using namespace wrenfold::app;
 namespace fs = std::filesystem;
 
 const std::string kNewer =

@@ -170,9 +170,9 @@ TEST(CausalChangeIter, UnreadableBlockEndsTheWalkWithTheRecordedFailure) {
                                      test::change_of({1, 3000}, at(1, 2999), {{text, test::text_insert(std::string(3000, 'y'), 0)}},
                                                10000)}));
   auto loaded_log = test::load_with_unreadable_block(source, ID{1, 3000});
-  const OpLog& loaded = *loaded_log;
+  const OpLog& damaged = *loaded_log;
 
-  auto walk = oplog_changes_beyond(loaded, VersionVector{}, loaded.vv());
+  auto walk = oplog_changes_beyond(damaged, VersionVector{}, damaged.vv());
   ASSERT_TRUE(walk) << walk.error().to_string();
   ChangesBetween& b = *walk;
   auto first = b.iter.next();
