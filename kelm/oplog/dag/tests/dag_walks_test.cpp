@@ -222,5 +222,90 @@ TEST(ChangeDag, RollbackRestoresExactly) {
   EXPECT_NE(copy.history_epoch(), dag.history_epoch());
 }
 
+// The open transaction's runs count in the version before the commit, lookups find them, and
+// its commit, or taking them back, leaves the graph as a plain change would.
+TEST(ChangeDag, PendingTransactionNode) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 3, {});
+  dag.extend_pending_node(Frontiers::from_id({A, 2}), {A, 3}, 3, 2);
+  dag.extend_pending_node(Frontiers::from_id({A, 4}), {A, 5}, 5, 3);
+  EXPECT_EQ(dag.vv(), (VersionVector{{A, 8}}));
+  EXPECT_EQ(dag.frontiers(), Frontiers::from_id({A, 7}));
+  ASSERT_NE(dag.get_node({A, 6}), nullptr);
+  EXPECT_EQ(dag.get_node({A, 6})->cnt, 3);
+  EXPECT_EQ(dag.get_node({A, 6})->len, 5u);
+  EXPECT_EQ(dag.get_node({A, 8}), nullptr);
+  EXPECT_EQ(dag.lamport_of({A, 6}), 6u);
+  EXPECT_EQ(dag.next_lamport(Frontiers::from_id({A, 6})), 7u);
+  EXPECT_EQ(dag.next_lamport(dag.frontiers()), 8u);
+  EXPECT_EQ(dag.node_count(), 1u);  // not in the map until the commit
+  // Taking back the last two ops, then all of them.
+  dag.retract_pending_node(6);
+  EXPECT_EQ(dag.vv(), (VersionVector{{A, 6}}));
+  EXPECT_EQ(dag.frontiers(), Frontiers::from_id({A, 5}));
+  dag.retract_pending_node(3);
+  EXPECT_EQ(dag.pending_node(), nullptr);
+  EXPECT_EQ(dag.vv(), (VersionVector{{A, 3}}));
+  EXPECT_EQ(dag.frontiers(), Frontiers::from_id({A, 2}));
+  EXPECT_EQ(dag.next_lamport(dag.frontiers()), 3u);
+  // A new peer's transaction, committed: the node joins the map and the caches are written.
+  dag.extend_pending_node(dag.frontiers(), {B, 0}, 3, 4);
+  EXPECT_EQ(dag.vv(), (VersionVector{{A, 3}, {B, 4}}));
+  dag.retract_pending_node(0);
+  EXPECT_EQ(dag.vv(), (VersionVector{{A, 3}}));
+  dag.extend_pending_node(dag.frontiers(), {B, 0}, 3, 4);
+  dag.handle_new_change({B, 0}, 3, 0, Frontiers::from_id({A, 2}), 4, /*from_local=*/true);
+  EXPECT_EQ(dag.pending_node(), nullptr);
+  EXPECT_EQ(dag.get_node({B, 3})->len, 4u);
+  EXPECT_EQ(dag.frontiers(), Frontiers::from_id({B, 3}));
+  EXPECT_EQ(dag.next_lamport(dag.frontiers()), 7u);
+}
+
+TEST(ChangeDagDeathTest, PendingNodeMisuseStopsWithItsText) {
+  struct Case {
+    const char* name;
+    void (*run)(ChangeDag&);
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a run that does not continue the node",
+       [](ChangeDag& d) {
+         d.extend_pending_node({}, {A, 0}, 0, 2);
+         d.extend_pending_node(Frontiers::from_id({A, 0}), {A, 3}, 2, 1);
+       },
+       "node.cnt \\+ node.len as Counter == start_id.counter"},
+      {"a commit without a pending node",
+       [](ChangeDag& d) { d.handle_new_change({A, 0}, 0, 0, {}, 2, true); },
+       "assertion failed: self.pending_txn_node.take\\(\\).is_some\\(\\)"},
+      {"an import while a transaction is open",
+       [](ChangeDag& d) {
+         d.extend_pending_node({}, {A, 0}, 0, 2);
+         d.handle_new_change({B, 0}, 0, 0, {}, 1);
+       },
+       "assertion failed: self.pending_txn_node.is_none\\(\\)"},
+      {"a commit shorter than its pending node",
+       [](ChangeDag& d) {
+         d.extend_pending_node({}, {A, 0}, 0, 3);
+         d.handle_new_change({A, 0}, 0, 0, {}, 2, true);
+       },
+       "left == right. failed\n  left: 3\n right: 2"},
+      {"a change whose lamport does not continue its node",
+       [](ChangeDag& d) {
+         d.handle_new_change({A, 0}, 0, 0, {}, 2);
+         d.handle_new_change({A, 2}, 5, 0, Frontiers::from_id({A, 1}), 1);
+       },
+       "failed: lamport is not continuous\n  left: 2\n right: 5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DEATH(
+        {
+          ChangeDag dag;
+          c.run(dag);
+        },
+        c.text)
+        << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kelm::dag_walks_test
