@@ -222,6 +222,84 @@ TEST(ChangeDag, RollbackRestoresExactly) {
   EXPECT_NE(copy.history_epoch(), dag.history_epoch());
 }
 
+TEST(ChangeDag, ShrinkFrontiersKeepsTheHeadsNoOtherHeadHolds) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 6, {});
+  add(dag, {B, 0}, 4, Frontiers::from_id({A, 5}));
+  add(dag, {3, 0}, 2, {});
+  struct Case {
+    const char* name;
+    Frontiers in;
+    std::optional<Frontiers> out;  // none: FrontiersNotFound
+  };
+  const Case cases[] = {
+      {"B's change depends on (A, 5)", Frontiers{ID{A, 5}, ID{B, 3}}, Frontiers::from_id({B, 3})},
+      {"an earlier op of A too", Frontiers{ID{A, 2}, ID{B, 3}}, Frontiers::from_id({B, 3})},
+      {"two concurrent heads", Frontiers{ID{B, 3}, ID{3, 1}}, Frontiers{ID{B, 3}, ID{3, 1}}},
+      {"one id the graph lacks comes back as it is", Frontiers::from_id({9, 9}), Frontiers::from_id({9, 9})},
+      {"of two, an id the graph lacks", Frontiers{ID{9, 9}, ID{B, 3}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto got = dag.shrink_frontiers(c.in);
+    ASSERT_EQ(got.ok(), c.out.has_value()) << c.name;
+    if (got) EXPECT_EQ(*got, *c.out) << c.name << ": " << debug_string(*got);
+    if (!got) EXPECT_EQ(got.error().to_string(), "The given ID (9@9) is not contained by the doc") << c.name;
+  }
+}
+
+TEST(ChangeDag, TravelAncestorsVisitsNewestFirstAndStopsWhenAsked) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 3, {});
+  add(dag, {B, 0}, 2, Frontiers::from_id({A, 2}));
+  add(dag, {3, 0}, 1, {});
+  add(dag, {A, 3}, 1, Frontiers{ID{B, 1}, ID{3, 0}});
+  std::vector<ID> seen;
+  ASSERT_TRUE(travel_ancestors(dag, {A, 3}, [&](const DagNode& n) {
+                seen.push_back(n.id_start());
+                return AncestorStep::GoOn;
+              }).ok());
+  EXPECT_EQ(seen, (std::vector<ID>{{A, 3}, {B, 0}, {A, 0}, {3, 0}}));
+  seen.clear();
+  ASSERT_TRUE(travel_ancestors(dag, {A, 3}, [&](const DagNode& n) {
+                seen.push_back(n.id_start());
+                return n.peer == B ? AncestorStep::Stop : AncestorStep::GoOn;
+              }).ok());
+  EXPECT_EQ(seen, (std::vector<ID>{{A, 3}, {B, 0}}));
+  seen.clear();
+  ASSERT_TRUE(travel_ancestors(dag, {A, 3}, [&](const DagNode& n) {
+                seen.push_back(n.id_start());
+                return n.peer == B ? AncestorStep::Skip : AncestorStep::GoOn;
+              }).ok());
+  EXPECT_EQ(seen, (std::vector<ID>{{A, 3}, {B, 0}, {3, 0}}));
+  auto missing = travel_ancestors(dag, {7, 0}, [](const DagNode&) { return AncestorStep::GoOn; });
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind(), KelmErrorKind::FrontiersNotFound);
+}
+
+TEST(ChangeDag, SingleMeetingPointWhereTwoHistoriesNarrowToOneLine) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 10, {});
+  add(dag, {B, 0}, 3, Frontiers::from_id({A, 4}));
+  add(dag, {3, 0}, 2, {});
+  struct Case {
+    const char* name;
+    Frontiers a, b, meet;
+  };
+  const Case cases[] = {
+      {"a version and its ancestor on one line", Frontiers::from_id({A, 9}), Frontiers::from_id({A, 5}),
+       Frontiers::from_id({A, 5})},
+      {"the same, the other way round", Frontiers::from_id({A, 5}), Frontiers::from_id({A, 9}), Frontiers::from_id({A, 5})},
+      {"a branch off the line meets it at its dep", Frontiers::from_id({A, 9}), Frontiers::from_id({B, 2}),
+       Frontiers::from_id({A, 4})},
+      {"histories that share only the empty version", Frontiers::from_id({A, 3}), Frontiers::from_id({3, 1}), Frontiers()},
+      {"an id the graph lacks", Frontiers::from_id({A, 3}), Frontiers::from_id({9, 0}), Frontiers()},
+  };
+  for (const Case& c : cases) {
+    Frontiers got = single_meeting_point(dag, c.a, c.b);
+    EXPECT_EQ(got, c.meet) << c.name << ": " << debug_string(got);
+  }
+}
+
 // The open transaction's runs count in the version before the commit, lookups find them, and
 // its commit, or taking them back, leaves the graph as a plain change would.
 TEST(ChangeDag, PendingTransactionNode) {
