@@ -10,6 +10,21 @@
 
 namespace kelm {
 
+namespace {
+
+// A node of its own, its start version not computed yet.
+std::shared_ptr<DagNode> new_node(ID start, Lamport lamport, std::uint32_t len, const Frontiers& deps) {
+  auto node = std::make_shared<DagNode>();
+  node->peer = start.peer;
+  node->cnt = start.counter;
+  node->lamport = lamport;
+  node->len = len;
+  node->deps = deps;
+  return node;
+}
+
+}  // namespace
+
 std::uint64_t ChangeDag::Epoch::next() {
   static std::atomic<std::uint64_t> last{0};
   return last.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -151,13 +166,7 @@ void ChangeDag::handle_new_change(ID id, Lamport lamport, std::int64_t timestamp
     }
   }
   if (!extended) {
-    auto node = std::make_shared<DagNode>();
-    node->peer = id.peer;
-    node->cnt = id.counter;
-    node->lamport = lamport;
-    node->len = len;
-    node->deps = deps;
-    put_node(std::move(node));
+    put_node(new_node(id, lamport, len, deps));
     for (ID dep : deps.heads()) {
       if (dep.peer != id.peer) break_at_dep(dep);
     }
@@ -198,13 +207,7 @@ void ChangeDag::extend_pending_node(const Frontiers& deps, ID start, Lamport lam
   else vv_.insert(start.peer, end);
   frontiers_.update_on_new_change(ID{start.peer, last}, deps);
   if (!pending_) {
-    auto node = std::make_shared<DagNode>();
-    node->peer = start.peer;
-    node->cnt = start.counter;
-    node->lamport = lamport;
-    node->len = len;
-    node->deps = deps;
-    pending_ = std::move(node);
+    pending_ = new_node(start, lamport, len, deps);
     return;
   }
   auto single = deps.as_single();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "kelm/oplog/oplog.hpp"
+#include "kelm/oplog/tests/change_builder.hpp"
 
 namespace kelm::scope_records_test {
 namespace {
@@ -11,18 +12,7 @@ namespace {
 const ContainerIdx kList = ContainerIdx::from_parts(ContainerType::movable_list(), 0);
 const ContainerIdx kTree = ContainerIdx::from_parts(ContainerType::tree(), 1);
 
-Change change_of(ID id, Frontiers deps, std::vector<std::pair<ContainerIdx, OpContent>> ops) {
-  Change c;
-  c.id = id;
-  c.deps = std::move(deps);
-  Counter counter = id.counter;
-  for (auto& [container, content] : ops) {
-    Op op{counter, container, std::move(content)};
-    counter += static_cast<Counter>(atom_len(op));
-    c.ops.push_back(std::move(op));
-  }
-  return c;
-}
+using test::change_of;
 
 std::vector<std::pair<ContainerIdx, OpContent>> list_and_tree_ops(PeerID peer, Counter first) {
   const IdLp element{peer, 0};

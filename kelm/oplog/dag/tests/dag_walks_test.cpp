@@ -253,24 +253,18 @@ TEST(ChangeDag, TravelAncestorsVisitsNewestFirstAndStopsWhenAsked) {
   add(dag, {B, 0}, 2, Frontiers::from_id({A, 2}));
   add(dag, {3, 0}, 1, {});
   add(dag, {A, 3}, 1, Frontiers{ID{B, 1}, ID{3, 0}});
-  std::vector<ID> seen;
-  ASSERT_TRUE(travel_ancestors(dag, {A, 3}, [&](const DagNode& n) {
-                seen.push_back(n.id_start());
-                return AncestorStep::GoOn;
-              }).ok());
-  EXPECT_EQ(seen, (std::vector<ID>{{A, 3}, {B, 0}, {A, 0}, {3, 0}}));
-  seen.clear();
-  ASSERT_TRUE(travel_ancestors(dag, {A, 3}, [&](const DagNode& n) {
-                seen.push_back(n.id_start());
-                return n.peer == B ? AncestorStep::Stop : AncestorStep::GoOn;
-              }).ok());
-  EXPECT_EQ(seen, (std::vector<ID>{{A, 3}, {B, 0}}));
-  seen.clear();
-  ASSERT_TRUE(travel_ancestors(dag, {A, 3}, [&](const DagNode& n) {
-                seen.push_back(n.id_start());
-                return n.peer == B ? AncestorStep::Skip : AncestorStep::GoOn;
-              }).ok());
-  EXPECT_EQ(seen, (std::vector<ID>{{A, 3}, {B, 0}, {3, 0}}));
+  // The node starts the walk visits when the visitor answers at_b for B's node, GoOn for the others.
+  auto visited = [&](AncestorStep at_b) {
+    std::vector<ID> seen;
+    EXPECT_TRUE(travel_ancestors(dag, {A, 3}, [&](const DagNode& n) {
+                  seen.push_back(n.id_start());
+                  return n.peer == B ? at_b : AncestorStep::GoOn;
+                }).ok());
+    return seen;
+  };
+  EXPECT_EQ(visited(AncestorStep::GoOn), (std::vector<ID>{{A, 3}, {B, 0}, {A, 0}, {3, 0}}));
+  EXPECT_EQ(visited(AncestorStep::Stop), (std::vector<ID>{{A, 3}, {B, 0}}));
+  EXPECT_EQ(visited(AncestorStep::Skip), (std::vector<ID>{{A, 3}, {B, 0}, {3, 0}}));
   auto missing = travel_ancestors(dag, {7, 0}, [](const DagNode&) { return AncestorStep::GoOn; });
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().kind(), KelmErrorKind::FrontiersNotFound);
