@@ -333,6 +333,7 @@ TEST(ChangeDag, PendingTransactionNode) {
   EXPECT_EQ(dag.next_lamport(dag.frontiers()), 7u);
 }
 
+#ifndef __EMSCRIPTEN__
 TEST(ChangeDagDeathTest, PendingNodeMisuseStopsWithItsText) {
   struct Case {
     const char* name;
@@ -378,6 +379,7 @@ TEST(ChangeDagDeathTest, PendingNodeMisuseStopsWithItsText) {
         << c.name;
   }
 }
+#endif
 
 }  // namespace
 }  // namespace kelm::dag_walks_test
