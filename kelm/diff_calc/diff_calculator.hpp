@@ -11,9 +11,10 @@
 // fresh Once calculator per import: a measured collapse of cost. A fresh calculator rebuilds a
 // text's or list's tracker from the container's whole history at every import beside the
 // state's version, so two authors' edits exchanged one transaction at a time cost the history
-// per import: the friendsforever trace (26,078 transactions of two authors) took more than 7
-// minutes natively that way, and 2.0 s with the kept trackers, which take only the new ops of
-// every later import (bench/crdt/README.md, 2026-12-19).
+// per import. Measured on the friendsforever trace (26,078 transactions of two authors, each
+// imported into the other's replica; kelm_crdt_native per-patch, 2026-12-29, the same loaded
+// machine): a fresh Once calculator per import replayed it in 465 s (283 s of CPU), the kept
+// trackers, which take only the new ops of every later import, in 1.1 s.
 //
 // One pass walks the changes between the versions in causal order and feeds each op, by
 // reference unless it must be cut, to its container's calculator (created on first use, from
