@@ -2,7 +2,7 @@
 
 #include "kelm/rle/rle.hpp"
 
-namespace kelm {
+namespace kelm::rle_test {
 namespace {
 
 TEST(IdSpanMerge, ContinuationOnly) {
@@ -71,4 +71,4 @@ TEST(RleVecRuns, PushFindSlice) {
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::rle_test
