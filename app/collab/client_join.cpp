@@ -37,10 +37,10 @@ asio::awaitable<base::Result<Bootstrap, std::string>> receive_collaboration_boot
   Bootstrap slots;
   const auto deadline = std::chrono::steady_clock::now() + kBootstrapLimit;
   while (!(slots.pdf && slots.show && slots.session)) {
-    auto read = co_await read_peer_message(ws, deadline - std::chrono::steady_clock::now());
+    auto read = co_await read_peer_message(ws, deadline - std::chrono::steady_clock::now(), ControlFrames::Surface);
     switch (read.kind) {
       case ReadOutcome::Kind::TimedOut: co_return base::Err(std::string(kTimedOut));
-      case ReadOutcome::Kind::Closed:
+      case ReadOutcome::Kind::Closed: co_return base::Err(bootstrap_error("Host sent an invalid bootstrap message"));
       case ReadOutcome::Kind::Ended: co_return base::Err(bootstrap_error("Host closed the connection"));
       case ReadOutcome::Kind::Failed: co_return base::Err(bootstrap_error(read.error));
       case ReadOutcome::Kind::Message: break;
@@ -59,13 +59,10 @@ asio::awaitable<base::Result<Bootstrap, std::string>> receive_collaboration_boot
 // The user-name handshake; the accepted name.
 asio::awaitable<base::Result<std::string, std::string>> settle_username(App& app, WsStream& ws) {
   for (;;) {
-    auto read = co_await read_peer_message(ws, kAnswerLimit);
+    auto read = co_await read_peer_message(ws, kAnswerLimit, ControlFrames::Surface);
     switch (read.kind) {
       case ReadOutcome::Kind::TimedOut: co_return base::Err(std::string(kTimedOut));
-      case ReadOutcome::Kind::Closed:
-        if (std::string_view(ws.reason().reason.data(), ws.reason().reason.size()) == kVersionMismatchReason)
-          co_return base::Err(bootstrap_error("Version mismatch: the host runs another version of Wrenfold"));
-        co_return base::Err(bootstrap_error("Host sent an invalid username handshake"));
+      case ReadOutcome::Kind::Closed: co_return base::Err(bootstrap_error("Host sent an invalid username handshake"));
       case ReadOutcome::Kind::Ended: co_return base::Err(bootstrap_error("Host closed the connection"));
       case ReadOutcome::Kind::Failed: co_return base::Err(connect_error(read.error));
       case ReadOutcome::Kind::Message: break;
@@ -119,9 +116,14 @@ asio::awaitable<ClientOutcome> collaboration_client_message_handler(std::shared_
 }
 
 asio::awaitable<void> client_read_loop(std::shared_ptr<App> app, DocumentRef document, CancelToken token,
-                                       std::shared_ptr<WsStream> ws, DocumentNumber number) {
+                                       std::shared_ptr<WsStream> ws, PeerSink outgoing, DocumentNumber number) {
   auto log = logging::target(kJoinTarget);
   bound_reads_after_cancel(ws, token);
+  // The host's ping is answered through the send task with an empty pong (besides the library's
+  // echo, ws_peer.hpp).
+  ws->control_callback([outgoing](beast::websocket::frame_type kind, beast::string_view) {
+    if (kind == beast::websocket::frame_type::ping) (void)outgoing(PeerMessage{PeerMessage::Kind::Pong, {}});
+  });
   for (;;) {
     auto read = co_await read_peer_message(*ws);
     if (token.cancelled()) {
@@ -193,7 +195,7 @@ asio::awaitable<base::Result<DocumentNumber, std::string>> join_on_strand(std::s
                                {"app_lib::crdt_backend::spawn_client_send_task",
                                 "Cancelling client send loop and sending close message"}),
                  rethrow_resource_shortage_token);
-  asio::co_spawn(ws->get_executor(), client_read_loop(app, *document, token, ws, number),
+  asio::co_spawn(ws->get_executor(), client_read_loop(app, *document, token, ws, queue_sink(outgoing), number),
                  rethrow_resource_shortage_token);
   BecomeCollaborationClient become{queue_sink(outgoing), token.guard()};
   auto became = co_await document->ask(std::move(become));

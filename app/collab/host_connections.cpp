@@ -50,9 +50,10 @@ asio::awaitable<base::Result<DecodedWfxFile, ShowFileReadError>> read_show_file_
   co_return co_await await_callback<Outcome>(std::move(start));
 }
 
-// A text message of the handshake, or none when the connection must close.
+// A text message of the handshake, or none when the connection must close (a ping or pong in
+// its place included).
 asio::awaitable<std::optional<WsTextMessage>> read_handshake_text(WsStream& ws, std::chrono::seconds limit) {
-  auto read = co_await read_peer_message(ws, limit);
+  auto read = co_await read_peer_message(ws, limit, ControlFrames::Surface);
   if (read.kind != ReadOutcome::Kind::Message || read.message.kind != PeerMessage::Kind::Text) co_return std::nullopt;
   auto parsed = decode_ws_text_message(read.message.data);
   if (!parsed) co_return std::nullopt;
@@ -170,7 +171,7 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
                                         HalfOpenConnection& half_open, int& counter) {
   auto log = logging::target(kManagerTarget);
   half_open.hold(ws);
-  auto close = [ws]() -> asio::awaitable<void> { (void)co_await send_close(*ws); };
+  auto close = [ws]() -> asio::awaitable<void> { co_await close_connection(*ws); };
   beast::get_lowest_layer(*ws).expires_after(kIntroductionLimit);
   auto [upgrade] = co_await ws->async_accept(as_tuple(use_awaitable));
   if (upgrade) {
@@ -182,11 +183,7 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
 
   auto first = co_await read_handshake_text(*ws, kIntroductionLimit);
   const auto* intro = first ? std::get_if<IntroductionMessage>(&first->kind) : nullptr;
-  if (!intro) co_return co_await close();
-  if (intro->client_version != app->config.app_version) {
-    (void)co_await send_version_mismatch_close(*ws);
-    co_return;
-  }
+  if (!intro || intro->client_version != app->config.app_version) co_return co_await close();
   const IntroductionMessage introduction = *intro;
   auto document = co_await get_document_instance_actor(*app, number);
   if (!document) co_return co_await close();
@@ -198,7 +195,6 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
   if (active_reply) active.insert(active_reply->begin(), active_reply->end());
   taken.insert(active.begin(), active.end());
 
-  if (introduction.username.size() > kNetworkTextCap) co_return co_await close();
   std::string final_name = introduction.username;
   if (active.contains(final_name)) {
     const std::string suggestion = suggest_collaborator_username(final_name, taken);
@@ -258,11 +254,10 @@ asio::awaitable<void> handle_connection(std::shared_ptr<App> app, std::shared_pt
                  rethrow_resource_shortage_token);
   const std::string client_id = "Client-" + std::to_string(++counter);
   auto again = co_await get_document_instance_actor(*app, number);
+  // Without the document actor the client runs unregistered: its tasks end with its connection.
   if (again) {
     AddClientHandlerToServerHost registration{client_id, final_name, client_token.guard(), hosting_session};
     (void)co_await again->ask(std::move(registration));  // a refusal releases the guard
-  } else {
-    client_token.cancel();  // an unregistered client gets no broadcasts
   }
   asio::co_spawn(ws->get_executor(),
                  server_recieve_loop(app, ws, client_id, client_token, number, hosting_session, broadcast),

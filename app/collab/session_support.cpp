@@ -41,7 +41,7 @@ asio::awaitable<bool> forward_peer_frame(const App& app, DocumentNumber number, 
 
 void emit_to_document(App& app, DocumentNumber number, FrontendEvent event, const boost::json::value& payload) {
   for (const auto& label : app.shell.window_labels()) {
-    auto of = document_number_of_window(label);
+    auto of = document_number_of_any_window(label);
     if (of && static_cast<DocumentNumber>(*of) == number) app.shell.emit_to(label, event, payload);
   }
 }

@@ -1,6 +1,8 @@
 #include "app/collab/ws_peer.hpp"
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/error.hpp>
@@ -11,14 +13,60 @@ namespace wrenfold::app::collab {
 
 namespace websocket = beast::websocket;
 
-asio::awaitable<ReadOutcome> read_peer_message(WsStream& ws, std::optional<std::chrono::steady_clock::duration> limit) {
+namespace {
+
+// What happened beside a pending read: its time ran out, or a control frame came. The read's
+// own callbacks and timer run on the stream's strand and touch the stream only while the read is
+// still pending (the stream may be gone once it is not).
+struct ReadWatch {
+  bool pending = true;
+  bool timed_out = false;
+  std::optional<websocket::frame_type> control;
+};
+
+// Ends the pending read for good: the receiving side of the socket is shut, so the read fails
+// whatever the library does meanwhile (its pong to a ping may be in flight, with no read on the
+// socket to cancel yet), and the sending side stays open for a close frame.
+void give_up_read(WsStream& ws, const std::shared_ptr<ReadWatch>& watch) {
+  if (!watch->pending) return;
+  boost::system::error_code ignored;
+  beast::get_lowest_layer(ws).socket().shutdown(tcp::tcp::socket::shutdown_receive, ignored);
+}
+
+}  // namespace
+
+asio::awaitable<ReadOutcome> read_peer_message(WsStream& ws, std::optional<std::chrono::steady_clock::duration> limit,
+                                               ControlFrames control) {
   beast::flat_buffer buffer;
-  if (limit) beast::get_lowest_layer(ws).expires_after(*limit);
+  auto watch = std::make_shared<ReadWatch>();
+  asio::steady_timer timer(ws.get_executor());
+  if (limit) {
+    timer.expires_after(*limit);
+    timer.async_wait([&ws, watch](const boost::system::error_code& ec) {
+      if (ec || !watch->pending) return;
+      watch->timed_out = true;
+      give_up_read(ws, watch);
+    });
+  }
+  if (control == ControlFrames::Surface) {
+    ws.control_callback([&ws, watch](websocket::frame_type kind, beast::string_view) {
+      if (kind == websocket::frame_type::close || watch->control) return;
+      watch->control = kind;
+      // Not from inside the library's own handler: the read goes on until the cancel lands.
+      asio::post(ws.get_executor(), [&ws, watch] { give_up_read(ws, watch); });
+    });
+  }
   auto [ec, size] = co_await ws.async_read(buffer, as_tuple(use_awaitable));
   (void)size;
-  if (limit) beast::get_lowest_layer(ws).expires_never();
+  watch->pending = false;
+  timer.cancel();
+  if (control == ControlFrames::Surface) ws.control_callback();
   ReadOutcome out;
-  if (ec == websocket::error::closed) out.kind = ReadOutcome::Kind::Closed;
+  if (watch->control) {
+    out.kind = ReadOutcome::Kind::Message;
+    out.message.kind = *watch->control == websocket::frame_type::ping ? PeerMessage::Kind::Ping : PeerMessage::Kind::Pong;
+  } else if (watch->timed_out) out.kind = ReadOutcome::Kind::TimedOut;
+  else if (ec == websocket::error::closed) out.kind = ReadOutcome::Kind::Closed;
   else if (ec == asio::error::eof || ec == beast::http::error::end_of_stream) out.kind = ReadOutcome::Kind::Ended;
   else if (ec == beast::error::timeout) out.kind = ReadOutcome::Kind::TimedOut;
   else if (ec) {
@@ -37,9 +85,7 @@ asio::awaitable<boost::system::error_code> write_peer_message(WsStream& ws, cons
   boost::system::error_code ec;
   switch (message.kind) {
     case PeerMessage::Kind::Close: {
-      websocket::close_reason reason(websocket::close_code::none);
-      if (!message.data.empty()) reason = websocket::close_reason(websocket::close_code::policy_error, message.data);
-      auto [e] = co_await ws.async_close(reason, as_tuple(use_awaitable));
+      auto [e] = co_await ws.async_close(websocket::close_reason(websocket::close_code::none), as_tuple(use_awaitable));
       ec = e;
       break;
     }
@@ -69,9 +115,20 @@ asio::awaitable<boost::system::error_code> send_close(WsStream& ws) {
   co_return co_await write_peer_message(ws, close);
 }
 
-asio::awaitable<boost::system::error_code> send_version_mismatch_close(WsStream& ws) {
-  PeerMessage close{PeerMessage::Kind::Close, std::string(kVersionMismatchReason)};
-  co_return co_await write_peer_message(ws, close);
+asio::awaitable<void> close_connection(WsStream& ws) {
+  auto& stream = beast::get_lowest_layer(ws);
+  if (ws.is_open()) {
+    (void)co_await send_close(ws);
+  } else if (stream.socket().is_open()) {
+    // The library stopped writing after the given-up read; a server's close frame without a
+    // status code is these two bytes (final close frame, unmasked, no payload).
+    static constexpr unsigned char kBareClose[] = {0x88, 0x00};
+    stream.expires_after(kWriteLimit);
+    (void)co_await asio::async_write(stream, asio::buffer(kBareClose), as_tuple(use_awaitable));
+  }
+  boost::system::error_code ignored;
+  stream.socket().shutdown(tcp::tcp::socket::shutdown_both, ignored);
+  stream.close();
 }
 
 std::string capped_network_text(std::string_view text) {

@@ -1,6 +1,14 @@
 // One WebSocket connection of a session and what both sides do with it: read one message,
 // write one, close, and the send task that drains a queue into the connection. Every operation
 // of a connection runs on its stream's strand; a read and a write may be pending at once.
+//
+// Control frames: the library answers every ping itself with a pong that echoes its payload,
+// and this cannot be turned off. Once a session runs, the loops answer a ping once more through
+// their send queue with an empty pong (on the host through the broadcast, so every client hears
+// it); a peer pinging a running session therefore gets two pongs, the library's echo and the
+// empty one, which the protocol allows. During a handshake and a bootstrap a ping or a pong is a
+// message like any other that the step does not expect: the read reports it (`surface`) and the
+// step fails (after the library's echo, which may already have gone out).
 #pragma once
 
 #include <chrono>
@@ -39,17 +47,21 @@ struct ReadOutcome {
   std::string error;  // Failed: the library's text
 };
 
-// Reads one text or binary message; control frames are answered by the library (a pong goes to
-// the pinger only). `limit`: none waits without end.
+// Reads one text or binary message. Control frames are answered by the library; with `surface`
+// a ping or pong ends the read as a message of that kind (the read is given up, and the stream
+// can then only be closed with `close_connection`). `limit`: none waits without end; when it
+// runs out the read is given up (TimedOut) and the socket stays open for a close frame.
+enum class ControlFrames { Answer, Surface };
 asio::awaitable<ReadOutcome> read_peer_message(WsStream& ws,
-                                               std::optional<std::chrono::steady_clock::duration> limit = std::nullopt);
+                                               std::optional<std::chrono::steady_clock::duration> limit = std::nullopt,
+                                               ControlFrames control = ControlFrames::Answer);
 asio::awaitable<boost::system::error_code> write_peer_message(WsStream& ws, const PeerMessage& message);
 // A close frame without a status code, then the connection is dropped.
 asio::awaitable<boost::system::error_code> send_close(WsStream& ws);
-// The reason a host gives when it closes a client of another version: the joining user is told
-// so instead of a broken handshake.
-inline constexpr std::string_view kVersionMismatchReason = "version mismatch";
-asio::awaitable<boost::system::error_code> send_version_mismatch_close(WsStream& ws);
+// The host's close of a connection in its handshake: a close frame without a status code, also
+// after a read was given up (a time limit, a surfaced control frame), when the library no longer
+// writes on the stream; then the socket is closed.
+asio::awaitable<void> close_connection(WsStream& ws);
 
 // Names and texts from the network are cut to this many bytes (at a character boundary) before
 // they reach the interface.

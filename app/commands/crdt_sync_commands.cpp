@@ -27,15 +27,6 @@ json::value bytes_array(const kelm::Bytes& bytes) {
   return array;
 }
 
-// A message of a replica set the window has already discarded is dropped without an error: the
-// window's newer replicas repair themselves, and nothing is wrong for the person to see.
-CommandResult dropped_stale_generation(const CommandCall& call, CrdtDocKind kind, std::uint64_t generation) {
-  logging::target("app_lib::state::document_instance_actor_sync_ext")
-      ->info("Dropped a {} message of stale replica generation {} from {}", kind == CrdtDocKind::Show ? "Show" : "Session",
-             generation, call.window_label);
-  return ok_null();
-}
-
 json::value base64_text(const kelm::Bytes& bytes) {
   return json::value(base64_encode(bytes));
 }
@@ -80,7 +71,9 @@ awaitable<CommandResult> process_internal_crdt_event(CommandCall call) {
                                     call.window_label, generation, kind};
   auto accepted = co_await document->ask(std::move(message));
   if (!accepted) co_return failed("Failed to send message to actor: " + accepted.error().text);
-  if (!*accepted) co_return dropped_stale_generation(call, kind, generation);
+  // A message of a replica set the window has already discarded is dropped without a trace: the
+  // window's newer replicas repair themselves.
+  if (!*accepted) co_return ok_null();
   co_return ok_null();
 }
 
@@ -95,7 +88,7 @@ awaitable<CommandResult> sync_crdt_vv(CommandCall call) {
   SyncWindowCrdtVv message{kelm_bytes(vv), call.window_label, generation, kind};
   auto accepted = co_await document->ask(std::move(message));
   if (!accepted) co_return failed("Failed to send message to actor: " + accepted.error().text);
-  if (!*accepted) co_return dropped_stale_generation(call, kind, generation);
+  if (!*accepted) co_return ok_null();  // a discarded replica set's, as above
   co_return ok_null();
 }
 

@@ -1,4 +1,12 @@
 // Opening, saving, recent files, exports, the documents' shared state and their windows.
+// Repairs of ours:
+// - The corrupted-PDF dialog of a show that holds unsaved work offers "Import New Script" or
+//   "Close Window" and leaves the document unsaved: marking it saved, as the plain dialog does,
+//   would let that work go without the question every close asks. A saved show gets the plain
+//   dialog.
+// - `delete_recent_file_command` deletes only a path that the recent-files list holds ("Only
+//   files in the recent files list can be deleted from it."), and no link: the page names the
+//   path, and any path would let a page delete any file the user may.
 #include <sys/stat.h>
 
 #include "app/files/atomic_file/atomic_file.hpp"
@@ -172,19 +180,6 @@ std::optional<std::string> export_default_path(const std::optional<fs::path>& sh
   return (show_path->parent_path() / export_name(*show_path, extension)).string();
 }
 
-// The path the page's CSV save dialog offers, as the PDF export's own dialog offers it; null
-// for a show never saved, where the page offers the display name alone.
-awaitable<CommandResult> get_export_default_path(CommandCall call) {
-  WF_CO_TRY(auto extension, Args(call).required<std::string>("extension", decode_text));
-  if (extension != "csv" && extension != "pdf") co_return failed("Unknown export extension: " + extension);
-  auto document = co_await get_window_document_instance_actor(*call.app, call.window_label);
-  if (!document) co_return failed(document.error());
-  auto path = co_await document->ask(GetFilePath{});
-  if (!path) co_return failed(path.error().text);
-  auto suggested = export_default_path(*path, "." + extension);
-  co_return suggested ? json::value(*suggested) : json::value(nullptr);
-}
-
 fs::path with_pdf_extension(fs::path path) {
   std::string name = path.filename().string();
   auto dot = name.rfind('.');
@@ -264,9 +259,9 @@ CommandResult corrupted_pdf_message(CommandCall& call) {
 
 awaitable<CommandResult> parse_wfx(const App& app, const fs::path& path) {
   if (!co_await user_chose(app, path)) co_return failed(std::string(kNotChosen) + path.string());
-  auto read = read_wfx_file(path.string());
-  if (!read) co_return failed(read.error().display());
-  co_return json::value(json::object{{"showFile", show_file_to_value(read->show_file)}});
+  auto show = read_show_file_for_merge(path.string());
+  if (!show) co_return failed(std::move(show).error());
+  co_return json::value(json::object{{"showFile", show_file_to_value(*show)}});
 }
 
 awaitable<CommandResult> parse_wfx_file_from_path(CommandCall call) {
@@ -281,9 +276,15 @@ awaitable<CommandResult> prepare_merge_wfx_file(CommandCall call) {
   auto chosen = co_await await_callback<std::optional<std::vector<std::string>>>(
       [&](auto done) { call.app->shell.show_open_dialog(dialog, std::move(done)); });
   if (!chosen || chosen->empty()) co_return ok_null();
-  call.app->remember_chosen_path(chosen->front());
-  const fs::path file(chosen->front());
-  co_return co_await parse_wfx(*call.app, file);
+  // A dialog may answer with a URL; only one that names a local file will do. A path that
+  // merely looks like one (a file named "a:b") is taken as it is.
+  const std::string& choice = chosen->front();
+  std::error_code ec;
+  const bool is_path = !has_url_scheme(choice) || fs::exists(fs::symlink_status(choice, ec));
+  const std::optional<fs::path> file = is_path ? std::optional<fs::path>(choice) : file_url_to_path(choice);
+  if (!file) co_return failed("Invalid file URL");
+  call.app->remember_chosen_path(file->string());
+  co_return co_await parse_wfx(*call.app, *file);
 }
 
 awaitable<CommandResult> remove_recent(const App& app, const std::string& path) {
@@ -397,7 +398,6 @@ void add_document_commands(CommandTable& t) {
   t["mark_document_edited_command"] = AsyncBody(mark_document_edited);
   t["save_string"] = SyncBody(save_string);
   t["save_pdf_file"] = SyncBody(save_pdf_file);
-  t["get_export_default_path_command"] = AsyncBody(get_export_default_path);
   t["corrupted_pdf_message"] = SyncBody(corrupted_pdf_message);
   t["parse_wfx_file_from_path"] = AsyncBody(parse_wfx_file_from_path);
   t["prepare_merge_wfx_file"] = AsyncBody(prepare_merge_wfx_file);

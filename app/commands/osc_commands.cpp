@@ -214,13 +214,6 @@ void add_osc_commands(CommandTable& t) {
   t["get_server_status"] = asking<GetOscServerActiveStatus>([](osc::OscServerStatus status) {
     return CommandResult(json::value(status.kind == osc::OscServerStatus::Kind::Online));
   });
-  // Why an enabled server is offline (it could not listen), for the page that shows its status;
-  // null while it is online, stopped or starting.
-  t["get_osc_server_failure"] = asking<GetOscServerActiveStatus>([](osc::OscServerStatus status) {
-    if (status.kind != osc::OscServerStatus::Kind::Failed) return CommandResult(json::value(nullptr));
-    return CommandResult(json::value(status.explanation.empty() ? "The OSC server could not start: " + status.error
-                                                                : status.explanation));
-  });
   t["get_osc_server_enabled"] = asking<GetOscServerEnabled>([](bool enabled) { return CommandResult(json::value(enabled)); });
   t["get_osc_network_settings"] = asking<GetBackendData>([](BackendData data) {
     return CommandResult(json::value(socket_address_text(data.networking.osc_server_socket)));

@@ -8,6 +8,10 @@
 // dialog tells a PDF from a show file by it. The stem (pdf_file_stem_or_default, "Act One" for
 // "Act One.pdf") names the document an import makes: its display name until it is saved.
 //
+// A departure: the extension counts in any letter case for the PDF as for the show file. The
+// script window takes "PDF" in any case, and telling someone who chose SCRIPT.PDF to "Please
+// choose a PDF or WFX file." would be plainly wrong.
+//
 // `pick_pdf_import_file` is the dispatcher's: it shows the open dialogue ("Pick a PDF or WFX file
 // for your show's script", filters "PDF" pdf then "WFX" wfx) and calls load_pdf_import_file
 // with the chosen path, or resolves null when cancelled.

@@ -280,7 +280,16 @@ ShellResult<void> HeadlessShell::minimize(const std::string& label) {
 ShellResult<bool> HeadlessShell::is_decorated(const std::string& label) {
   return with_window<bool>(label, [](HeadlessWindow& w) { return w.options.decorations; });
 }
+void HeadlessShell::refuse_geometry_after(std::optional<int> n) {
+  std::lock_guard lock(mutex_);
+  geometry_requests_left_ = n ? std::optional(*n - 1) : std::nullopt;
+}
+
 ShellResult<WindowGeometry> HeadlessShell::geometry(const std::string& label) {
+  {
+    std::lock_guard lock(mutex_);
+    if (geometry_requests_left_ && (*geometry_requests_left_)-- <= 0) return base::Err(no_window(label));
+  }
   return with_window<WindowGeometry>(label, [](HeadlessWindow& w) {
     return WindowGeometry{w.options.position.value_or(Position{}),
                           w.options.inner_size.value_or(Size{800, 600}), 1.0};

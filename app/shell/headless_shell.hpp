@@ -75,6 +75,9 @@ class HeadlessShell final : public Shell {
   void set_monitors(std::vector<MonitorArea> monitors);
   // Windows with these labels are refused, as by a desktop that cannot make a window.
   void refuse_windows(std::set<std::string> labels);
+  // Geometry requests succeed n - 1 more times, then fail as for a window that is gone; nothing:
+  // they never fail.
+  void refuse_geometry_after(std::optional<int> n);
 
   ShellResult<void> set_window_menu(const std::string& label, const Menu& menu) override;
   ShellResult<Menu> window_menu(const std::string& label) override;
@@ -175,6 +178,7 @@ class HeadlessShell final : public Shell {
   std::optional<int> exit_code_;
   std::map<std::string, HeadlessWindow> windows_;
   std::set<std::string> refused_windows_;
+  std::optional<int> geometry_requests_left_;
   std::vector<RecordedEvent> emitted_;
   std::vector<RecordedDialog> dialogs_;
   std::deque<DialogAnswer> answers_;

@@ -140,6 +140,19 @@ void Shell::emit(const std::string& event, const json::value& payload) {
   broadcast(std::nullopt, event, payload);
 }
 
+ShellResult<Position> Shell::outer_position(const std::string& label) {
+  WF_TRY(auto live, geometry(label));
+  return live.outer_position;
+}
+ShellResult<Size> Shell::inner_size(const std::string& label) {
+  WF_TRY(auto live, geometry(label));
+  return live.inner_size;
+}
+ShellResult<double> Shell::scale_factor(const std::string& label) {
+  WF_TRY(auto live, geometry(label));
+  return live.scale_factor;
+}
+
 void Shell::emit_to(const std::string& label, const std::string& event,
                     const json::value& payload) {
   broadcast(label, event, payload);

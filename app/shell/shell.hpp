@@ -102,6 +102,10 @@ class Shell {
   virtual ShellResult<void> minimize(const std::string& label) = 0;
   virtual ShellResult<bool> is_decorated(const std::string& label) = 0;
   virtual ShellResult<WindowGeometry> geometry(const std::string& label) = 0;
+  // One measure of the geometry each: a window may go between two of these requests.
+  ShellResult<Position> outer_position(const std::string& label);
+  ShellResult<Size> inner_size(const std::string& label);
+  ShellResult<double> scale_factor(const std::string& label);
   virtual ShellResult<void> request_user_attention(const std::string& label) = 0;
   virtual ShellResult<void> start_dragging(const std::string& label) = 0;
   // The work areas of the connected monitors, in logical pixels; empty when none is known.

@@ -29,21 +29,31 @@ auto warn_target() { return logging::target("app_lib::global_windows::open_docum
 }  // namespace
 
 std::optional<json::value> current_documentation_window_geometry(shell::Shell& shell) {
-  auto live = shell.geometry(kLabel);
-  if (!live) {
-    warn_target()->warn("Could not read documentation window position: {}", live.error());
+  auto position = shell.outer_position(kLabel);
+  if (!position) {
+    warn_target()->warn("Could not read documentation window position: {}", position.error());
     return std::nullopt;
   }
-  const double scale = live->scale_factor;
+  auto size = shell.inner_size(kLabel);
+  if (!size) {
+    warn_target()->warn("Could not read documentation window size: {}", size.error());
+    return std::nullopt;
+  }
+  auto scale_factor = shell.scale_factor(kLabel);
+  if (!scale_factor) {
+    warn_target()->warn("Could not read documentation window scale factor: {}", scale_factor.error());
+    return std::nullopt;
+  }
+  const double scale = *scale_factor;
   if (!std::isfinite(scale) || !(scale > 0)) {
     warn_target()->warn("Could not save documentation window geometry with scale factor {}", scale);
     return std::nullopt;
   }
   json::object geometry;
-  geometry["x"] = saturated<std::int32_t>(live->outer_position.x / scale);
-  geometry["y"] = saturated<std::int32_t>(live->outer_position.y / scale);
-  geometry["width"] = saturated<std::uint32_t>(std::max(std::round(live->inner_size.width / scale), 300.0));
-  geometry["height"] = saturated<std::uint32_t>(std::max(std::round(live->inner_size.height / scale), 300.0));
+  geometry["x"] = saturated<std::int32_t>(position->x / scale);
+  geometry["y"] = saturated<std::int32_t>(position->y / scale);
+  geometry["width"] = saturated<std::uint32_t>(std::max(std::round(size->width / scale), 300.0));
+  geometry["height"] = saturated<std::uint32_t>(std::max(std::round(size->height / scale), 300.0));
   return json::value(std::move(geometry));
 }
 
@@ -64,11 +74,13 @@ void DocumentationGeometrySaver::on_window_event(const shell::WindowEvent& event
   auto app = app_.lock();
   if (!app) return;
   auto geometry = current_documentation_window_geometry(app->shell);
+  // A move that cannot be measured leaves the pending save of the last one that could.
+  if (moved && !geometry) return;
   if (!moved && geometry) save_now(*app, *geometry);
   std::lock_guard lock(mutex_);
   if (pending_) pending_->cancel();
   pending_.reset();
-  if (!moved || !geometry) return;
+  if (!moved) return;
   auto timer = std::make_shared<boost::asio::steady_timer>(app->executor, delay_);
   pending_ = timer;
   timer->async_wait([self = shared_from_this(), timer, geometry = std::move(*geometry)](boost::system::error_code ec) {

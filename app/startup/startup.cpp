@@ -2,9 +2,10 @@
 // - The welcome window opens whenever the set-up ends with no window open, not only when no file
 //   was given: a start whose every file failed to open (or was a PDF handed on) would otherwise
 //   leave a process with no window at all.
-// - "Opening File" is logged with the file's local path as given (made absolute), not as a
-//   file:// URL: the command line takes paths as they are, and a path is what the log's reader
-//   looks for.
+// - The command line takes a local path as it is (made absolute), and a "file:" URL as the path
+//   it names: this platform's paths are not URLs, as a Windows path with its drive letter is.
+//   "Opening File" is logged with the file URL of the path ("file:///shows/a.wfx"), the form the
+//   drive-letter path takes there.
 #include "app/startup/startup.hpp"
 
 #include <spdlog/spdlog.h>
@@ -47,7 +48,7 @@ constexpr std::chrono::milliseconds kClosingReportTime{1500};
 
 // A page loaded anew under the label counts its replica generations from the start again.
 void forget_window_sync_records_of(const std::shared_ptr<App>& app, const std::string& label) {
-  auto number = document_number_of_window(label);
+  auto number = document_number_of_any_window(label);
   if (!app || !number) return;
   app->spawn([app, label, n = static_cast<DocumentNumber>(*number)]() -> asio::awaitable<void> {
     auto document = co_await get_document_instance_actor(*app, n);
@@ -83,7 +84,7 @@ void install_shell_handlers(const std::shared_ptr<App>& app) {
     if (event.kind != shell::WindowEventKind::CloseRequested) return false;
     auto app = weak.lock();
     if (!app) return false;
-    auto number = document_number_of_window(event.label);
+    auto number = document_number_of_any_window(event.label);
     if (!number) return false;  // global windows close as they are asked to
     // A document window closes only once its document has decided.
     app->spawn([app, label = event.label, n = static_cast<DocumentNumber>(*number)]() -> asio::awaitable<void> {
@@ -132,7 +133,7 @@ void start_setup(const std::shared_ptr<App>& app, std::vector<fs::path> files, s
     (void)co_await global.ask(LoadRecentFiles{});
     bool all_opened = true;
     for (const auto& path : files) {
-      logging::target("app_lib")->info("Opening File {}", path.string());
+      logging::target("app_lib")->info("Opening File {}", path_to_file_url(path));
       InitializeDocumentInstanceActor request{path};
       auto opened = co_await global.ask(std::move(request));
       if (!opened) {

@@ -1,3 +1,10 @@
+// The document actor's own handlers. Departures, each for a fault of the plain road:
+// - A close or exit question is asked on a task of its own, not inside the handler: while the
+//   person decides, the document goes on taking its windows' updates, its peers' and OSC (its
+//   mailbox of 64 would otherwise fill, and everything sent after refused). So that close
+//   requests are still decided one after another, one that comes while a question is open
+//   waits for its answer, and is asked anew after a "Cancel"; the answer waits for room in a
+//   full mailbox for as long as it takes.
 #include "app/state/document_actor.hpp"
 
 #include <chrono>
@@ -26,6 +33,13 @@ namespace json = boost::json;
 
 std::string document_label(DocumentNumber number, DocumentWindowType type) {
   return document_window_label_text({static_cast<std::int32_t>(number), type});
+}
+
+std::vector<std::string> document_window_labels(DocumentNumber number) {
+  std::vector<std::string> labels;
+  for (DocumentWindowType type : kDocumentWindowTypes) labels.push_back(document_label(number, type));
+  labels.push_back(collaboration_window_label(static_cast<std::int32_t>(number)));
+  return labels;
 }
 
 namespace {
@@ -200,7 +214,7 @@ void DocumentState::after_show_update() {
 }
 
 void DocumentState::capture_document_window_states() {
-  for (DocumentWindowType type : kRememberedWindowTypes) {
+  for (DocumentWindowType type : kDocumentWindowTypes) {
     const std::string label = document_label(document_number, type);
     auto stored = window_states.find(type);
     if (!app->shell.has_window(label)) {
@@ -223,15 +237,14 @@ void DocumentState::capture_document_window_states() {
 std::vector<std::string> DocumentState::open_windows() const {
   std::vector<std::string> labels;
   for (const auto& label : app->shell.window_labels()) {
-    auto number = document_number_of_window(label);
+    auto number = document_number_of_any_window(label);
     if (number && static_cast<DocumentNumber>(*number) == document_number) labels.push_back(label);
   }
   return labels;
 }
 
 void DocumentState::visit_document_windows() {
-  for (DocumentWindowType type : kDocumentWindowTypes) {
-    const std::string label = document_label(document_number, type);
+  for (const std::string& label : document_window_labels(document_number)) {
     if (app->shell.has_window(label)) {
       (void)app->shell.focus(label);
       return;
@@ -503,12 +516,27 @@ asio::awaitable<bool> ask_questions(App& app, std::vector<Question> questions) {
 }
 
 void DocumentInstanceActor::handle(RequestCloseWindow m) {
-  auto parsed = parse_document_window_label(m.window_label);
+  // A close while the person still decides on another waits for that answer.
+  if (s_->close_question_pending()) return s_->waiting_closes.push_back(std::move(m.window_label));
+  handle_waiting_closes();  // those of a question that ended without an answer come first
+  if (s_->close_question_pending()) return s_->waiting_closes.push_back(std::move(m.window_label));
+  request_close(m.window_label);
+}
+
+void DocumentInstanceActor::handle_waiting_closes() {
+  while (!s_->close_question_pending() && !s_->waiting_closes.empty()) {
+    std::string label = std::move(s_->waiting_closes.front());
+    s_->waiting_closes.pop_front();
+    // A window that went meanwhile (with another close) has nothing left to ask about.
+    if (s_->app->shell.has_window(label)) request_close(label);
+  }
+}
+
+void DocumentInstanceActor::request_close(const std::string& window_label) {
+  auto parsed = parse_document_window_label(window_label);
   bool is_main = parsed && parsed->window_type == DocumentWindowType::Pdf;
   bool ends_document = is_main || s_->open_windows().size() < 2;
-  if (!ends_document) return close_window_now(m.window_label, false);
-  // A second close while the person still decides on the first adds no second question.
-  if (!s_->close_question.expired()) return;
+  if (!ends_document) return close_window_now(window_label, false);
   std::vector<Question> questions;
   if (s_->current_user_view_mode() == ShowViewMode::performanceMode)
     questions.push_back({"Performance Mode",
@@ -519,34 +547,44 @@ void DocumentInstanceActor::handle(RequestCloseWindow m) {
   if (!s_->is_saved && !skip_question)
     questions.push_back({"Close File", "Are you sure you want to close this file without saving your changes?",
                          "Close without saving", "Cancel"});
-  if (questions.empty()) return close_window_now(m.window_label, true);
+  if (questions.empty()) return close_window_now(window_label, true);
   // The person is asked on a task of its own: this document, and every actor that asks it
   // something meanwhile, goes on answering until they decide.
   auto question = std::make_shared<int>(0);
+  s_->close_question_open = true;
   s_->close_question = question;
   auto app = s_->app;
   DocumentNumber number = s_->document_number;
-  app->spawn([app, number, label = m.window_label, questions = std::move(questions),
+  app->spawn([app, number, label = window_label, questions = std::move(questions),
               question = std::move(question)]() mutable -> asio::awaitable<void> {
     const bool agreed = co_await ask_questions(*app, questions);
-    // A full mailbox is a moment's congestion: the answer is offered again for a while. Should it
-    // never arrive, the question ends with this task all the same, and the next close asks anew.
+    // A full mailbox is a moment's congestion: the answer waits for room for as long as it
+    // takes, since an agreed close that never arrived would leave its window open. A document
+    // that cannot be found is looked for a little while (its registry may be changing hands)
+    // before the question ends without its answer.
+    using Kind = actor::ActorSendError::Kind;
+    auto congested = [](const actor::ActorSendError& e) { return e.kind == Kind::MailboxFull || e.kind == Kind::Restarting; };
     asio::steady_timer pause(co_await asio::this_coro::executor);
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      if (attempt > 0) {
-        pause.expires_after(std::chrono::milliseconds(100));
-        co_await pause.async_wait(asio::use_awaitable);
+    for (int missing = 0; missing < 20;) {
+      actor::AskResult<base::Result<DocumentRef, std::string>> found = base::Err(actor::ActorSendError::not_running());
+      if (auto global = app->global()) found = co_await global->ask(GetDocumentInstanceActor{number});
+      if (found && *found) {
+        auto sent = (**found).tell(CloseWindowAnswered{label, agreed});
+        if (sent || !congested(sent.error())) co_return;
+      } else if (found || !congested(found.error())) {
+        ++missing;
       }
-      auto document = co_await get_document_instance_actor(*app, number);
-      if (document && document->tell(CloseWindowAnswered{label, agreed, question})) co_return;
+      pause.expires_after(std::chrono::milliseconds(100));
+      co_await pause.async_wait(asio::use_awaitable);
     }
     logging::target("app_lib::state")->warn("The answer to closing {} could not reach its document", label);
   });
 }
 
 void DocumentInstanceActor::handle(CloseWindowAnswered m) {
-  m.question.reset();
-  if (m.agreed) close_window_now(m.window_label, true);
+  s_->close_question_open = false;
+  if (m.agreed) return close_window_now(m.window_label, true);
+  handle_waiting_closes();
 }
 
 void DocumentInstanceActor::close_window_now(const std::string& label, bool ends_document) {

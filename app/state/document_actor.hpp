@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -33,18 +34,16 @@ namespace fs = std::filesystem;
 
 using DocumentNumber = std::uint32_t;
 
-// Every window a document may have, in the order its windows are focused: all of them close
-// with the document.
+// The document windows, in the order a document's windows are focused; the show file keeps the
+// place and size of each.
 inline constexpr DocumentWindowType kDocumentWindowTypes[] = {DocumentWindowType::Pdf, DocumentWindowType::Widgets,
                                                                DocumentWindowType::OscLog,
-                                                               DocumentWindowType::OutgoingOscLog,
-                                                               DocumentWindowType::Collaboration};
-// The windows whose place and size the show file keeps (the collaboration window's it does not).
-inline constexpr DocumentWindowType kRememberedWindowTypes[] = {DocumentWindowType::Pdf, DocumentWindowType::Widgets,
-                                                                 DocumentWindowType::OscLog,
-                                                                 DocumentWindowType::OutgoingOscLog};
+                                                               DocumentWindowType::OutgoingOscLog};
 
 std::string document_label(DocumentNumber number, DocumentWindowType type);
+// Every window a document may have, in the order they are focused: its document windows, then
+// its collaboration window. All of them close with the document.
+std::vector<std::string> document_window_labels(DocumentNumber number);
 
 struct DocumentMenuState {
   std::vector<RecentFileEntry> recent_files;  // newest first
@@ -77,10 +76,14 @@ struct DocumentState {
   bool show_read_failure_reported = false;
   // One close of the document may skip the unsaved-changes question (after a corrupted PDF).
   bool close_without_prompt = false;
-  // Alive while a close question is before the person, or its answer is on the way: further
-  // close requests wait for it. The question's task and then its answer hold it, so it ends
-  // however the answer fares (handled, refused by a full mailbox, or never sent).
+  // A close question is open from its start until its answer arrives, or until its task ended
+  // without getting the answer through (the task holds what `close_question` watches). Further
+  // close requests wait for it, in `waiting_closes` (window labels), and are handled in order
+  // once the answer was not to close.
+  bool close_question_open = false;
   std::weak_ptr<void> close_question;
+  std::deque<std::string> waiting_closes;
+  bool close_question_pending() const { return close_question_open && !close_question.expired(); }
   // Counts the edits that reached the document; a save marks saved only when none came after
   // the state it wrote was taken.
   std::uint64_t edit_generation = 0;
@@ -223,7 +226,6 @@ struct RequestCloseWindow { std::string window_label; using Reply = void; };
 struct CloseWindowAnswered {
   std::string window_label;
   bool agreed;
-  std::shared_ptr<void> question;  // DocumentState::close_question, released with the message
   using Reply = void;
 };
 struct AllowCloseWithoutPrompt { using Reply = void; };
@@ -315,6 +317,10 @@ class DocumentInstanceActor {
  private:
   void open_save_dialog(ShowFile show_file, std::string pdf_data, std::uint64_t base_generation);
   void close_window_now(const std::string& label, bool ends_document);
+  // Decides one close request: closes at once, or starts the question.
+  void request_close(const std::string& window_label);
+  // The close requests that waited for a question, in order, until one asks again.
+  void handle_waiting_closes();
   // A plain save found the file changed by another program: says so and offers Save As.
   base::Result<fs::path, std::string> refuse_changed_file(SaveWfxFile& m, std::uint64_t base_generation);
 

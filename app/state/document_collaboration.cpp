@@ -1,5 +1,17 @@
 // The document actor's collaboration handlers that need no network: role and presence queries,
 // client registration on a host, the client role, and updates and version vectors from peers.
+//
+// Two refusals guard the document against its peers:
+// - An update whose version vector claims more changes of this document's own peer than the
+//   document holds (`claims_own_changes`) is not imported (a warning, a metric): its changes
+//   were made by someone else under this document's identity, and once imported they would
+//   collide with the document's own next changes of those counters and corrupt both sides'
+//   history. The version-vector repair still answers the peer.
+// - A registration (`AddClientHandlerToServerHost`) whose client id is already registered, or
+//   that comes from a hosting session that has since stopped, is refused with the
+//   unexpected-error dialog and its own guard discarded, instead of replacing the earlier
+//   entry: replacing it would cancel the token of a connected client (closing its connection)
+//   and give the late client that client's id and place.
 #include "app/logging/log_setup.hpp"
 #include "app/state/crdt_relay.hpp"
 #include "app/state/document_actor.hpp"

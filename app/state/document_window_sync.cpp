@@ -1,5 +1,10 @@
 // Imports the windows' and peers' edits into the document and passes them on.
 //
+// The lines of an import that failed or left changes pending belong to the collaboration
+// extension's log and name the kind as the wire does ("show", "session"), where the other sync
+// lines here say "Show"/"Session": two wordings were on offer for these two lines, and the
+// collaboration side's is the one kept.
+//
 // An update the core cannot import stops in apply_crdt_update: it is counted and logged, and
 // passed neither to the document's windows nor to the collaboration peers. Relaying it anyway
 // would hand every replica bytes that the core itself refused (a corrupt or hostile update
@@ -31,6 +36,10 @@ using window_sync::RepairTarget;
 namespace {
 
 std::shared_ptr<spdlog::logger> sync_log() { return logging::target(window_sync::kSyncLogTarget); }
+// The import of an update into the document, the collaboration extension's own lines.
+std::shared_ptr<spdlog::logger> collab_log() {
+  return logging::target("app_lib::state::document_instance_state::document_instance_actor_collab_ext");
+}
 
 CrdtDocument& document_of(const DocumentState& state, CrdtDocKind kind) {
   return kind == CrdtDocKind::Show ? *state.show_doc : *state.session_doc;
@@ -95,12 +104,12 @@ bool import_update(DocumentState& state, CrdtDocKind kind, const kelm::Bytes& up
   auto status = document_of(state, kind).import_updates(update);
   if (!status) {
     ++metrics.import_errors;
-    sync_log()->warn("Failed to import CRDT {} update: {}", crdt_doc_kind_debug_name(kind), status.error());
+    collab_log()->warn("Failed to import CRDT {} update: {}", crdt_doc_kind_name(kind), status.error());
     return false;
   }
   if (!status->pending.empty()) {
     ++metrics.pending_imports;
-    sync_log()->debug("CRDT {} update left ops pending on missing dependencies", crdt_doc_kind_debug_name(kind));
+    collab_log()->debug("CRDT {} update left ops pending on missing dependencies", crdt_doc_kind_name(kind));
   }
   return true;
 }

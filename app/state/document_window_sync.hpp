@@ -3,6 +3,16 @@
 // to every window of the document, and a window that reports a differing version gets what it
 // lacks (window_sync/repair.hpp).
 //
+// Saved state: an import that changes the show marks a saved document unsaved, where the show
+// documents before and after differ in any field but one: the users' window places
+// (`documentWindowStates`). Every window page stores its own window's place as it opens and
+// after each move, so comparing them too marked every show edited the moment it opened and
+// asked to save a show nobody had touched. The places are saved with the show all the same.
+//
+// An update that does not import (a corrupt blob from a window or a peer) is counted and logged
+// and goes no further: it is not emitted to the windows nor passed to the peers, which would
+// only fail on it in turn. The sender is brought back to the document's version instead.
+//
 //   co_await document.ask(ProcessInternalCrdtUpdate{update, vv, "Document:1-Pdf", generation, kind});
 //   co_await document.ask(SyncWindowCrdtVv{vv, "Document:1-Widgets", generation, kind});
 #pragma once
@@ -45,11 +55,9 @@ struct WindowSyncState {
 };
 
 // Whether an import changed the show as the user sees it: the show documents read from the JSON
-// before and after differ in a field. An unreadable side counts as changed. Updates that move
-// the version but not the content (a peer writing a value that is there already, a key no
-// reader knows) leave a saved document saved, and so do the places of the windows (each window
-// page stores its own as it opens and after every move; they are saved with the show all the
-// same).
+// before and after differ in a field, the window places aside (see above). An unreadable side
+// counts as changed. Updates that move the version but not the content (a peer writing a value
+// that is there already, a key no reader knows) leave a saved document saved.
 bool show_content_changed(const base::Result<boost::json::value, std::string>& before,
                           const base::Result<boost::json::value, std::string>& after);
 

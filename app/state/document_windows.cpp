@@ -1,3 +1,6 @@
+// Building documents and their windows. A repair of ours: the script window's first menu bar is
+// built with the document's recent files, not an empty list, since a bar built empty kept "No
+// Recent Files" until the list next changed.
 #include "app/state/document_windows.hpp"
 
 #include <algorithm>
@@ -152,56 +155,79 @@ base::Result<void, DocumentInitError> open_script_window(DocumentState& state) {
 namespace {
 
 struct AuxKind {
-  DocumentWindowType type;
   const char* page;
   const char* title;
   const char* description;
   shell::Size minimum;
 };
 
-constexpr AuxKind kAuxKinds[] = {
-    {DocumentWindowType::Widgets, "widgets.html", "Widgets", "a widgets window", {320, 220}},
-    {DocumentWindowType::OscLog, "oscLog.html", "OSC Log", "an OSC log window", {400, 300}},
-    {DocumentWindowType::OutgoingOscLog, "oscLogOut.html", "Outgoing OSC Log", "an outgoing OSC log window", {400, 300}},
-    {DocumentWindowType::Collaboration, "collaboration.html", "Collaboration", "a collaboration window", {420, 420}},
-};
+constexpr AuxKind kWidgetsKind{"widgets.html", "Widgets", "a widgets window", {320, 220}};
+constexpr AuxKind kOscLogKind{"oscLog.html", "OSC Log", "an OSC log window", {400, 300}};
+constexpr AuxKind kOutgoingOscLogKind{"oscLogOut.html", "Outgoing OSC Log", "an outgoing OSC log window", {400, 300}};
+// What "Connect to Collaboration Server" opens; the show file keeps nothing of it.
+constexpr AuxKind kCollaborationKind{"collaboration.html", "Collaboration", "a collaboration window", {420, 420}};
+
+const AuxKind* aux_kind(DocumentWindowType type) {
+  switch (type) {
+    case DocumentWindowType::Widgets: return &kWidgetsKind;
+    case DocumentWindowType::OscLog: return &kOscLogKind;
+    case DocumentWindowType::OutgoingOscLog: return &kOutgoingOscLogKind;
+    case DocumentWindowType::Pdf: break;
+  }
+  return nullptr;
+}
+
+constexpr std::string_view kPdfIsNoAuxWindow =
+    "PDF view windows have a dedicated builder and cannot be opened as auxiliary windows";
+
+// Builds the window frameless, at the stored place or at 600 × 400.
+base::Result<void, std::string> build_aux_window(App& app, const std::string& label, const AuxKind& kind,
+                                              std::string title, const std::optional<DocumentWindowState>& stored) {
+  shell::WindowOptions options;
+  options.label = label;
+  options.page = kind.page;
+  options.title = std::move(title);
+  options.decorations = false;
+  place(options, stored, kind.minimum, shell::Size{600, 400}, app.shell.monitors());
+  if (auto built = app.shell.create_window(options); !built) return base::Err("Failed to build the window: " + built.error());
+  return {};
+}
+
+// The focus of an open window; a failed focus is only told.
+bool focused_open_window(App& app, const std::string& label, const AuxKind& kind) {
+  if (!app.shell.has_window(label)) return false;
+  if (auto focused = app.shell.focus(label); !focused)
+    app.error_notice(std::string("Error, it seems there is ") + kind.description +
+                     " already open but unable to be focused: " + focused.error());
+  return true;
+}
 
 }  // namespace
 
 asio::awaitable<base::Result<void, std::string>> new_document_aux_window(std::shared_ptr<App> app, DocumentRef document,
                                                                          DocumentNumber number, DocumentWindowType type) {
-  const AuxKind* kind = nullptr;
-  for (const auto& k : kAuxKinds)
-    if (k.type == type) kind = &k;
-  if (!kind)
-    co_return base::Err(std::string("PDF view windows have a dedicated builder and cannot be opened as auxiliary windows"));
+  const AuxKind* kind = aux_kind(type);
+  if (!kind) co_return base::Err(std::string(kPdfIsNoAuxWindow));
   const std::string label = document_label(number, type);
-  if (app->shell.has_window(label)) {
-    if (auto focused = app->shell.focus(label); !focused)
-      app->error_notice(std::string("Error, it seems there is ") + kind->description +
-                        " already open but unable to be focused: " + focused.error());
-    co_return base::Result<void, std::string>{};
-  }
-  shell::WindowOptions options;
-  options.label = label;
-  options.page = kind->page;
-  options.title = kind->title;
-  options.decorations = false;
+  if (focused_open_window(*app, label, *kind)) co_return base::Result<void, std::string>{};
   auto stored = co_await document.ask(GetDocumentWindowState{type});
+  std::string title = kind->title;
   if (type == DocumentWindowType::Widgets) {
-    auto title = co_await document.ask(GetWidgetsWindowTitle{});
-    if (title) options.title = *title;
+    auto named = co_await document.ask(GetWidgetsWindowTitle{});
+    if (named) title = *named;
   }
-  place(options, stored ? *stored : std::nullopt, kind->minimum, shell::Size{600, 400}, app->shell.monitors());
-  if (auto built = app->shell.create_window(options); !built)
-    co_return base::Err("Failed to build the window: " + built.error());
-  co_return base::Result<void, std::string>{};
+  co_return build_aux_window(*app, label, *kind, std::move(title), stored ? *stored : std::nullopt);
+}
+
+base::Result<void, std::string> open_collaboration_window(App& app, DocumentNumber number) {
+  const std::string label = collaboration_window_label(static_cast<std::int32_t>(number));
+  if (focused_open_window(app, label, kCollaborationKind)) return {};
+  return build_aux_window(app, label, kCollaborationKind, kCollaborationKind.title, std::nullopt);
 }
 
 asio::awaitable<base::Result<void, std::string>> open_document_aux_window(std::shared_ptr<App> app,
                                                                           DocumentNumber number, DocumentWindowType type) {
-  if (type == DocumentWindowType::Pdf)
-    co_return base::Err(std::string("PDF view windows have a dedicated builder and cannot be opened as auxiliary windows"));
+  if (type == DocumentWindowType::Pdf) co_return base::Err(std::string(kPdfIsNoAuxWindow));
   // A document that cannot be reached gives the window its fixed title and default size; it
   // does not keep it from opening (a reference to no actor answers every request with a failure).
   auto document = co_await get_document_instance_actor(*app, number);

@@ -63,6 +63,8 @@ asio::awaitable<base::Result<void, std::string>> new_document_aux_window(std::sh
 // As above, finding the document by number first.
 asio::awaitable<base::Result<void, std::string>> open_document_aux_window(std::shared_ptr<App> app,
                                                                           DocumentNumber number, DocumentWindowType type);
+// Opens (or focuses) the document's collaboration window, never placed from the show file.
+base::Result<void, std::string> open_collaboration_window(App& app, DocumentNumber number);
 // Reopens every auxiliary window the stored states record as open.
 asio::awaitable<void> reopen_document_aux_windows(std::shared_ptr<App> app, DocumentRef document, DocumentNumber number);
 

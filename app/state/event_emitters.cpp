@@ -11,14 +11,14 @@ namespace wrenfold::app {
 namespace {
 
 asio::awaitable<void> request_save(std::shared_ptr<App> app, std::string label, FrontendEvent event) {
+  // A window that names no document, or whose document cannot be asked, hears the request all
+  // the same: only a save known to run holds it back.
   if (auto number = document_number_of_window(label)) {
     auto document = co_await get_document_instance_actor(*app, static_cast<DocumentNumber>(*number));
     if (document) {
       auto running = co_await document->ask(GetSaveInProgress{});
       if (running && *running) co_return;  // the running save answers for both
     }
-  } else {
-    co_return;  // not a document window: nothing to save
   }
   app->shell.emit_to(label, event, nullptr);
 }

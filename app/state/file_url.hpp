@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace wrenfold::app {
@@ -11,6 +12,10 @@ namespace wrenfold::app {
 // Nothing for another scheme, a remote host, a relative or malformed URL, or a path segment that
 // decodes to a "/" or a NUL.
 std::optional<std::filesystem::path> file_url_to_path(std::string_view url);
+
+// The "file:" URL of an absolute local path: "file://" and the path, each byte outside letters,
+// digits, "-._~" and "/" percent-encoded ("/shows/a b.wfx" gives "file:///shows/a%20b.wfx").
+std::string path_to_file_url(const std::filesystem::path& path);
 
 // Whether the text begins with a URL scheme ("https:", "file:").
 bool has_url_scheme(std::string_view text);

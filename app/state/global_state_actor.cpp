@@ -1,3 +1,7 @@
+// The application-state actor: the documents by number, the recent files, the exit handshake.
+// A repair of ours: a document opened while the others were being asked to agree to an exit is
+// asked too before anything closes; finishing at once would close it unasked, unsaved work and
+// all.
 #include "app/state/global_state_actor.hpp"
 
 #include "app/menus/menu_refresh.hpp"
@@ -53,8 +57,7 @@ asio::awaitable<void> GlobalStateActor::handle(FinalizeCloseDocumentInstance m) 
 }
 
 asio::awaitable<void> GlobalStateActor::close_document_instance(DocumentNumber number) {
-  for (DocumentWindowType type : kDocumentWindowTypes) {
-    const std::string label = document_label(number, type);
+  for (const std::string& label : document_window_labels(number)) {
     if (!app_->shell.has_window(label)) continue;
     if (auto destroyed = app_->shell.destroy_window(label); !destroyed)
       app_->error_message("Failed to close document window " + label + ": " + destroyed.error());
@@ -106,13 +109,11 @@ asio::awaitable<void> GlobalStateActor::run_effects(const std::vector<GlobalStat
       case GlobalStateEffect::PersistRecentFiles: {
         json::array paths;
         for (const auto& path : recent_files_) paths.emplace_back(path);
+        // A failure to open or save the settings costs only this write: no message, no line.
         auto store = app_->open_store();
-        if (!store) {
-          log()->warn("Failed to persist the recent files: {}", store.error());
-          break;
-        }
+        if (!store) break;
         (*store)->set("recent_files", std::move(paths));
-        if (auto saved = (*store)->save(); !saved) log()->warn("Failed to persist the recent files: {}", saved.error());
+        (void)(*store)->save();
         break;
       }
       case GlobalStateEffect::BroadcastRecentFiles: {
@@ -305,15 +306,19 @@ asio::awaitable<base::Result<DocumentRef, std::string>> get_document_instance_ac
 
 asio::awaitable<base::Result<DocumentRef, std::string>> get_window_document_instance_actor(const App& app,
                                                                                             const std::string& label) {
-  auto parsed = parse_window_label(label);
-  if (!parsed) co_return base::Err(std::string(kLookupPrefix) + parsed.error());
   DocumentNumber number = 1;
-  if (const auto* global = std::get_if<GlobalWindowLabels>(&parsed->label)) {
-    if (*global != GlobalWindowLabels::MobileMain)
-      co_return base::Err(std::string(kLookupPrefix) + "Parsed window is not a document: " +
-                          std::string(global_window_label_text(*global)));
+  if (auto collaboration = collaboration_window_document(label)) {
+    number = static_cast<DocumentNumber>(*collaboration);
   } else {
-    number = static_cast<DocumentNumber>(std::get<DocumentWindowLabelStruct>(parsed->label).document_number);
+    auto parsed = parse_window_label(label);
+    if (!parsed) co_return base::Err(std::string(kLookupPrefix) + parsed.error());
+    if (const auto* global = std::get_if<GlobalWindowLabels>(&parsed->label)) {
+      if (*global != GlobalWindowLabels::MobileMain)
+        co_return base::Err(std::string(kLookupPrefix) + "Parsed window is not a document: " +
+                            std::string(global_window_label_text(*global)));
+    } else {
+      number = static_cast<DocumentNumber>(std::get<DocumentWindowLabelStruct>(parsed->label).document_number);
+    }
   }
   auto found = co_await get_document_instance_actor(app, number);
   if (!found) co_return base::Err(std::string(kLookupPrefix) + found.error());

@@ -127,6 +127,9 @@ base::Result<VerifiedPackage, UpdateError> Updater::download_and_verify(const Up
                                    "`Download request failed with status: " + body.error().text + "`"});
     return base::Err(http_error(body.error()));
   }
+  // The download is finished once its last chunk is in: the page shows it whole before the
+  // checks below give their verdict, and only a package that passes them is ever installed.
+  if (on_finish) on_finish();
   if (auto verified = verify_minisign(key_, *signature, *body); !verified)
     return base::Err(UpdateError{UpdateError::Kind::Other, verified.error()});
   auto version = signed_version(*signature);
@@ -145,8 +148,6 @@ base::Result<VerifiedPackage, UpdateError> Updater::download_and_verify(const Up
   if (!newer || *newer <= 0)
     return base::Err(UpdateError{UpdateError::Kind::Other, "The signed update " + *version +
                                                                " is not newer than the running version " + running_version_});
-  // Only a package that passed every check is reported as finished.
-  if (on_finish) on_finish();
   return VerifiedPackage{*version, std::move(*body)};
 }
 

@@ -53,8 +53,9 @@ class Updater {
 
   // No update, an offer newer than the running version, or a failure.
   base::Result<std::optional<UpdateOffer>, UpdateError> check() const;
-  // Downloads the package, reporting each chunk, verifies its signature and that it was signed
-  // for the offered version, newer than the running one; then calls `on_finish`.
+  // Downloads the package, reporting each chunk, and calls `on_finish` after the last one; then
+  // verifies its signature and that it was signed for the offered version, newer than the
+  // running one.
   base::Result<VerifiedPackage, UpdateError> download_and_verify(const UpdateOffer& offer, const ChunkCallback& on_chunk,
                                                                  const std::function<void()>& on_finish) const;
 

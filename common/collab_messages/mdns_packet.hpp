@@ -1,6 +1,13 @@
 // The mDNS datagrams of collaboration discovery: the one PTR query the program sends itself,
 // and the reading of responses into the servers they announce.
 //
+// A response is read as the chain it announces (the PTR of the collaboration service, the SRV
+// of that instance, the A records of its host), not as "every A record of any response, with
+// the port of its first SRV record whatever service that names": the browse hears all mDNS
+// traffic of the network, and that rule would offer every printer and speaker that answers
+// anything as a collaboration server, at the port of whatever service it announced first.
+// Each server is reported once per response.
+//
 //   std::string query = build_mdns_query("_wrenfold_collaboration._tcp.local");
 //   auto records = parse_mdns_response(datagram);              // none: malformed
 //   for (auto& server : collaboration_servers(*records, "_wrenfold_collaboration._tcp.local")) ...

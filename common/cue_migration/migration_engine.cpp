@@ -337,7 +337,9 @@ void keep_bodies_on_pages(std::vector<MigratedCue>& outputs, const PageScale& pa
       if (point.page != page) {
         page = point.page, settled = false;
         const PageExtent extent = pages.extent(point.page);
-        least = inwards > 0 ? extent.bottom : extent.top;
+        // An estimated page has no top edge to bring bodies under.
+        least = inwards > 0 ? extent.bottom
+                            : (pages.known(point.page) ? extent.top : std::numeric_limits<float>::infinity());
       }
       const bool outside = inwards > 0 ? point.y < least : point.y > least;
       if (settled || !outside) {
@@ -420,7 +422,8 @@ std::string write_migration_report_json(const MigrationReport& report) {
 
 base::Result<MigrationReport, std::string> migrate_cue_positions(std::string_view old_model_json,
                                                                  std::string_view new_model_json,
-                                                                 std::string_view cues_json) {
+                                                                 std::string_view cues_json,
+                                                                 PageExtents extents) {
   auto old_model = parse_document_model_json(old_model_json);
   if (!old_model) return base::Err("Failed to parse original document model: " + old_model.error());
   auto new_model = parse_document_model_json(new_model_json);
@@ -428,7 +431,7 @@ base::Result<MigrationReport, std::string> migrate_cue_positions(std::string_vie
   auto cues = parse_input_cues_json(cues_json);
   if (!cues) return base::Err("Failed to parse cues: " + cues.error());
   auto engine = MigrationEngine::new_with_progress(*old_model, *new_model, default_migration_strategies(), nullptr,
-                                                   nullptr);
+                                                   nullptr, std::move(extents));
   if (!engine) return base::Err(std::move(engine).error());
   return migration_report_from_migrated(engine->migrate_all_with_progress(*cues, nullptr, nullptr));
 }

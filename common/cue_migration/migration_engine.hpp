@@ -23,7 +23,8 @@
 //     are on (with one neighbour, that neighbour's page, at the old distance from it).
 // Last, bodies past the top or bottom edge of their page come onto it, in order and apart.
 // Page heights come with the call (the core reads them from the PDFs); without them a page
-// runs from 0 to the larger of 792 and the script's highest text (page_scale.hpp).
+// runs from 0 to the larger of 792 and the script's highest text for distances, and has no top
+// edge, so that an unchanged script keeps every body where it was (page_scale.hpp).
 //
 //   auto engine = MigrationEngine::new_with_progress(old_model, new_model, default_migration_strategies(),
 //                                                    nullptr, &cancel, {old_extents, new_extents});
@@ -125,9 +126,11 @@ std::string write_migration_report_json(const MigrationReport& report);
 
 // Reads the old model, the new model and the cue list (errors prefixed "Failed to parse
 // original document model: ", "Failed to parse replacement document model: ", "Failed to parse
-// cues: "), migrates every cue with the default strategies and reports.
+// cues: "), migrates every cue with the default strategies and reports. The word models carry
+// no page sizes: a caller that knows them passes them.
 base::Result<MigrationReport, std::string> migrate_cue_positions(std::string_view old_model_json,
                                                                  std::string_view new_model_json,
-                                                                 std::string_view cues_json);
+                                                                 std::string_view cues_json,
+                                                                 PageExtents extents = {});
 
 }  // namespace wrenfold

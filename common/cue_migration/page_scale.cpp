@@ -70,7 +70,7 @@ PagePoint PageScale::place(double at, float x) const {
 
 bool PageScale::contains(const PagePoint& point) const {
   const PageExtent e = extent(point.page);
-  return point.y >= e.bottom && point.y <= e.top;
+  return point.y >= e.bottom && (!known(point.page) || point.y <= e.top);
 }
 
 }  // namespace wrenfold

@@ -1,7 +1,6 @@
 #include "common/cues/cue_order.hpp"
 
 #include <cmath>
-#include <limits>
 #include <string_view>
 #include <unordered_map>
 
@@ -15,24 +14,18 @@ namespace wrenfold {
 namespace {
 
 constexpr double kLineTolerance = 15;
-constexpr double kMissingPage = 9007199254740991.0;  // Number.MAX_SAFE_INTEGER in the pages
-constexpr double kMissingY = std::numeric_limits<double>::quiet_NaN();
-
-// Places compare at the precision a show file keeps (32-bit floats), so that the pages (which
-// hold the numbers as written) and the core (which reads the typed show) order cues alike.
-double as_stored(double value) { return static_cast<double>(static_cast<float>(value)); }
 
 int sign_of(double difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
 
-// A finite JSON number, or nothing.
-bool finite_number(const boost::json::object& position, const char* key, double& out) {
+// A member as a double: a number of any kind as it is, anything else (or nothing) as 0.
+double number_or_zero(const boost::json::object& position, const char* key) {
   const auto* member = position.if_contains(key);
-  if (member == nullptr) return false;
+  if (member == nullptr) return 0;
   switch (member->kind()) {
-    case boost::json::kind::int64: out = static_cast<double>(member->get_int64()); return true;
-    case boost::json::kind::uint64: out = static_cast<double>(member->get_uint64()); return true;
-    case boost::json::kind::double_: out = member->get_double(); return std::isfinite(out);
-    default: return false;
+    case boost::json::kind::int64: return static_cast<double>(member->get_int64());
+    case boost::json::kind::uint64: return static_cast<double>(member->get_uint64());
+    case boost::json::kind::double_: return member->get_double();
+    default: return 0;
   }
 }
 
@@ -45,24 +38,21 @@ std::vector<std::size_t> merge_order_of(const std::vector<CuePlace>& places) {
 }  // namespace
 
 CuePlace cue_place(const PagePoint& position) {
-  return {as_stored(position.page), static_cast<double>(position.x), static_cast<double>(position.y)};
+  return {static_cast<double>(position.page), static_cast<double>(position.x), static_cast<double>(position.y)};
 }
 
 CuePlace cue_place(const boost::json::value& cue) {
-  CuePlace place{as_stored(kMissingPage), 0, kMissingY};
   const auto* object = cue.if_object();
   const auto* member = object ? object->if_contains("cuePosition") : nullptr;
   const auto* position = member ? member->if_object() : nullptr;
-  if (position == nullptr) return place;
-  place.page = finite_number(*position, "page", place.page) ? as_stored(place.page) : as_stored(kMissingPage);
-  place.x = finite_number(*position, "x", place.x) ? as_stored(place.x) : 0;
-  place.y = finite_number(*position, "y", place.y) ? as_stored(place.y) : kMissingY;
-  return place;
+  if (position == nullptr) return {};
+  return {number_or_zero(*position, "page"), number_or_zero(*position, "x"), number_or_zero(*position, "y")};
 }
 
 int compare_cue_positions(const CuePlace& a, const CuePlace& b) {
-  if (a.page != b.page) return sign_of(a.page - b.page);
-  // NaN (a missing y) fails the test: such cues share a line with every other.
+  if (a.page < b.page) return -1;
+  if (a.page > b.page) return 1;
+  // An infinite coordinate can make the rise NaN, which fails the test: by x then.
   const double rise = b.y - a.y;
   if (std::fabs(rise) > kLineTolerance) return sign_of(rise);
   return sign_of(a.x - b.x);

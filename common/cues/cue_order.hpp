@@ -20,17 +20,17 @@
 
 namespace wrenfold {
 
-// A cue's place as the order reads it, each coordinate at 32-bit float precision (as a show file
-// stores it). A page that is missing or not a finite number sorts last (as the largest safe
-// integer of a double); a missing x counts as 0; a missing y compares the cue by x alone.
+// A cue's place as the order reads it: each coordinate a double, as written (a JSON cue) or as
+// stored (a typed cue, whose x and y are 32-bit floats); a missing "cuePosition", a missing
+// member or a member that is not a number counts as 0.
 struct CuePlace {
   double page = 0;
   double x = 0;
-  double y = 0;  // NaN when missing
+  double y = 0;
 };
 
 CuePlace cue_place(const PagePoint& position);
-// The place of a cue object's "cuePosition"; every coordinate missing when the cue has none.
+// The place of a cue object's "cuePosition"; every coordinate 0 when the cue has none.
 CuePlace cue_place(const boost::json::value& cue);
 
 // -1 when a comes first, 1 when b does, 0 when neither.

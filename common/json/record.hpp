@@ -1,4 +1,11 @@
 // The declaration of a record as its readers see it: a name and fields in declaration order.
+//
+// An array too short for its record fails with "invalid length {i}, expected struct {Name} with
+// {N} elements", {i} being the index of the first missing field that has no default, not the
+// number of elements given: [[]] as a ShowFile fails with "invalid length 4" (its defaulted
+// members 1 to 3 are passed over, "settings" at index 4 is required). The two readings differ
+// only where defaulted fields are passed over; this one is that of the rules every record of
+// every schema generation is read by, old files included, so one reader serves them all.
 #pragma once
 
 #include <span>

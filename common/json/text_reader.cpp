@@ -422,6 +422,10 @@ JsonStatus TextReader::skip_value() {
       case '"': WF_TRY_VOID(skip_string()); break;
       case '[':
       case '{':
+        // A skipped value nests no deeper than a read one.
+        if (remaining_depth_ - static_cast<int>(open.size()) <= 1) {
+          return base::Err(peek_error("recursion limit exceeded"));
+        }
         open.push_back(*c);
         eat();
         opened = true;

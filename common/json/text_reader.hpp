@@ -7,7 +7,7 @@
 // Record readers rarely call it directly; they go through TextIn (text_in.hpp). Its rules:
 // white space is space, tab, line feed and carriage return; positions are "line L column C",
 // the column counting bytes on the line up to the byte in question (1 = first byte); arrays and
-// objects may nest 127 deep; numbers keep their written form (a non-negative integer is an
+// objects may nest 127 deep, in a skipped value as in a read one; numbers keep their written form (a non-negative integer is an
 // unsigned 64-bit integer, a negative one a signed 64-bit integer, anything with a fraction or
 // exponent, or too large, a double; a literal beyond the double range is refused); strings must
 // be valid UTF-8, escapes included (a lone surrogate escape is refused). Duplicate keys in

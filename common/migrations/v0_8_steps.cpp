@@ -7,14 +7,15 @@ using namespace legacy;
 
 namespace {
 
-// The view of a show that kept none: the PDF at its natural size, the two default widgets.
+// The view of a show that kept none: no zoom of its own (0.0, which the document window takes as
+// "fit the viewer's own choice" until the user zooms), the two default widgets.
 v0_8_5::UserSettings default_view() {
   using v0_7_1::HorizontalAnchor;
   using v0_7_1::VerticalAnchor;
   using v0_7_1::WidgetType;
   v0_8_5::UserSettings view;
   view.current_window = v0_7_1::WindowType::pdf;
-  view.zoom_level = 1.0;
+  view.zoom_level = 0.0;
   view.table_view_options.zoom_level = 1.0;
   view.performance_layout.widgets = {
       {1, WidgetType::goButtonPair, {HorizontalAnchor::right, VerticalAnchor::bottom, 330, 280}, {300, 200}},

@@ -11,7 +11,9 @@
 // cue by cue, and the later copies are the ones nothing can have meant to point at.
 // Then the rules, applied to the show's own records in one pass over cues and users:
 //   - a cue whose category names no category gets the first category's identifier (a show
-//     without categories leaves it as it is);
+//     without categories leaves it as it is: a fresh identifier, which names no category
+//     either, mended nothing and made every read and every OSC write of such a show report a
+//     repair and rewrite the show);
 //   - a cue-to-cue destination goes when no cue has the identifier it names, or when it names
 //     the cue itself;
 //   - a timer row naming no timer of the show names the default timer
@@ -20,7 +22,8 @@
 //   - every user's category visibility loses the entries of categories that do not exist and
 //     gains `visible` for every category it lacks;
 //   - every user's `performanceCueJumpPosition` (a fraction of the view's height) is kept
-//     within 0 to 1, and becomes 0 when it is no number.
+//     within 0 to 1, and becomes 0 when it is no number (the layered form reads each user back
+//     through the V0_12_4 reader, which keeps it so).
 // Everything else stays exactly as it was: page destinations with both points, widgets (a
 // stopwatch keeps the timer it names), export and window settings, the follow mode, warning
 // kinds, destination shapes. These are the rules the repair has always applied by carrying the

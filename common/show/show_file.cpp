@@ -1,6 +1,7 @@
 #include "common/show/show_file.hpp"
 
 #include "common/json/record_codec.hpp"
+#include "common/json/text_reader.hpp"
 
 namespace wrenfold::json {
 template <>
@@ -35,6 +36,12 @@ base::Result<ShowFile, std::string> parse_show_file_json(std::string_view text) 
 
 base::Result<ShowFile, std::string> deserialize_show_file_from_value(const boost::json::value& value) {
   return json::read_json_value<ShowFile>(value);
+}
+
+base::Result<ShowFile, std::string> read_show_file_value(std::string_view text) {
+  auto value = json::parse_json_text(text);
+  if (!value) return base::Err(value.error().text());
+  return deserialize_show_file_from_value(*value);
 }
 
 void write_show_file_json(const ShowFile& show, std::string& out) {

@@ -8,6 +8,9 @@
 //   ShowFile fresh = default_show_file();
 //
 // The per-user map is written in the order of its user names, so equal shows give equal bytes.
+// A show given as an array too short for it fails naming the index of its first missing
+// required member, as every record does (common/json/record.hpp): [[]] fails with "invalid
+// length 4, expected struct ShowFile with 5 elements", the defaulted members passed over.
 #pragma once
 
 #include <map>
@@ -44,6 +47,9 @@ ShowFile default_show_file();
 
 base::Result<ShowFile, std::string> parse_show_file_json(std::string_view text);
 base::Result<ShowFile, std::string> deserialize_show_file_from_value(const boost::json::value& value);
+// A show given as JSON text but read as the value it holds: parsed whole first (a repeated key
+// keeps its last value), then read by the value rules, so only a syntax error has a position.
+base::Result<ShowFile, std::string> read_show_file_value(std::string_view text);
 void write_show_file_json(const ShowFile& show, std::string& out);
 boost::json::value show_file_to_value(const ShowFile& show);
 boost::json::value cue_state_to_value(const CueState& cue);

@@ -19,6 +19,7 @@ Status read_warning_types(const boost::json::value& value);   // an array of War
 Status read_warning_type(const boost::json::value& value);
 Status read_widget_instance(const boost::json::value& value);
 Status read_view_settings(const boost::json::value& value);
+Status read_document_window_type(const boost::json::value& value);
 Status read_performance_layout(const boost::json::value& value);
 Status read_cue_category_visibility(const boost::json::value& value);
 Status read_performance_cue_follow_mode(const boost::json::value& value);

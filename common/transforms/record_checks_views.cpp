@@ -12,6 +12,7 @@ using boost::json::value;
 
 Status read_widget_instance(const value& v) { return reads_as<WidgetInstance>(v); }
 Status read_view_settings(const value& v) { return reads_as<ViewSettings>(v); }
+Status read_document_window_type(const value& v) { return reads_as<DocumentWindowType>(v); }
 Status read_performance_layout(const value& v) { return reads_as<PerformanceLayout>(v); }
 Status read_cue_category_visibility(const value& v) { return reads_as<CueCategoryVisibility>(v); }
 Status read_performance_cue_follow_mode(const value& v) { return reads_as<PerformanceCueFollowMode>(v); }

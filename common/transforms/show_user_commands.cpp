@@ -1,8 +1,13 @@
 // setVisibility and setDisplaySettingsForUser: one user's view settings and layouts.
+// The view readers drop a "Collaboration" window state that earlier builds stored
+// (common/window_labels/stored_window_states.hpp), so a user whose stored view still holds one
+// takes new settings; a payload that brings one is refused as it was, with the window type
+// reader's text: shows no longer keep the collaboration window's place.
 #include "common/transforms/object_helpers.hpp"
 #include "common/transforms/record_checks.hpp"
 #include "common/transforms/show_commands.hpp"
 #include "common/transforms/show_state_ui.hpp"
+#include "common/window_labels/stored_window_states.hpp"
 
 namespace wrenfold::transforms::show_commands {
 
@@ -29,6 +34,11 @@ base::Result<object*, std::string> view_settings_of(object& user) {
   auto& view = user["viewSettings"];
   if (!view.is_object()) return fail("viewSettings must be an object");
   return &view.get_object();
+}
+
+bool holds_collaboration_window_state(const object& payload) {
+  const auto* states = payload.if_contains("documentWindowStates");
+  return states != nullptr && without_earlier_collaboration_state(*states).has_value();
 }
 
 }  // namespace
@@ -60,6 +70,10 @@ Status set_display_settings_for_user(value& state, const Arguments& args) {
   }
   if (auto verdict = records::read_view_settings(value(*view)); !verdict) {
     return fail("view settings are invalid: " + verdict.error());
+  }
+  if (holds_collaboration_window_state(*call.payload)) {
+    return fail("view settings are invalid: " +
+                records::read_document_window_type(value(kEarlierCollaborationWindowType)).error());
   }
   for (const char* key : {"performanceLayout", "widgetsWindowLayout"}) {
     const auto* layout = call.payload->if_contains(key);

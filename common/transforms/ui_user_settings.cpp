@@ -1,5 +1,23 @@
 // One user's settings: the default user, window and table view state, the settings section,
 // cue following, snapping, and the PDF and CSV export settings.
+//
+// The standard table's column lists are stored in the order the user ticked the columns (a
+// column ticked again goes last), not sorted into the columns' fixed order, and ticking a
+// column while none is ticked selects that one alone (not all five less or plus it). Two
+// descriptions of this system differ here: the one of these settings actions sorts the list
+// and reads an empty list as all five before a toggle, while the export dialog's keeps the
+// order of ticking, writes the table in it and shows an empty list as nothing ticked. The
+// dialog's rule is followed, because the stored list is what the dialog shows and the file
+// is written from: with the sorted rule the columns would jump out of the order the user
+// built, and unticking the last column and ticking one again would bring back all five.
+// The same choice is said in common/csv_export/cues_csv.hpp and in the pages'
+// csvExportSettings.ts.
+//
+// A repair of ours: setDocumentWindowState takes only the show's four document window types, as
+// set_document_window_state_command does ("windowType is invalid: unknown variant …"). Any other
+// name put an entry in the show that no reader of a stored show takes, so the show could no
+// longer be saved or opened, and "Collaboration" brought back the collaboration window's place,
+// which shows no longer keep. The state itself is stored as given.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -133,6 +151,7 @@ Status claim_default_user(value& state, const Arguments& args) {
 Status set_document_window_state(value& state, const Arguments& args) {
   WF_TRY(auto username, ui_string_arg(args, 0, "username"));
   WF_TRY(auto window_type, ui_string_arg(args, 1, "windowType"));
+  WF_TRY_VOID(check_value(value(window_type), records::read_document_window_type, "windowType"));
   WF_TRY(auto window_state, ui_value_arg(args, 2, "windowState"));
   WF_TRY(auto* user, ui_user_settings(state, username));
   auto& view = ensure_object_member(*user, "viewSettings", object());

@@ -82,10 +82,32 @@ CsvExportSettings upgrade_csv_export_settings(const LegacyCsvExportSettings& old
 
 namespace {
 
+// The per-format records of a value read as a whole.
+struct PartsFromValue {
+  template <class T>
+  json::JsonStatus operator()(const boost::json::value& part, std::string_view, T& out) const {
+    return json::read_as(json::ValueIn(part), out);
+  }
+};
+
+// The per-format records read from their own text (the last occurrence of each key), where a
+// key repeated inside one fails.
+struct PartsFromText {
+  json::TextReader& reader;
+  json::TextReader::Mark standard;
+  json::TextReader::Mark etc;
+  template <class T>
+  json::JsonStatus operator()(const boost::json::value&, std::string_view key, T& out) const {
+    reader.reset(key == "standardTable" ? standard : etc);
+    return json::read_as(json::TextIn(reader), out);
+  }
+};
+
 // The rules on the whole value: "format" present -> current layout with per-format defaults;
 // neither per-format key -> the older layout; else the missing per-format record borrows the
 // other's visibility option.
-json::JsonStatus read_csv_settings(const boost::json::value& v, CsvExportSettings& out) {
+template <class Parts>
+json::JsonStatus read_csv_settings(const boost::json::value& v, CsvExportSettings& out, const Parts& read_part) {
   const boost::json::object* o = v.if_object();
   const boost::json::value* format = o ? o->if_contains("format") : nullptr;
   const boost::json::value* standard = o ? o->if_contains("standardTable") : nullptr;
@@ -93,8 +115,8 @@ json::JsonStatus read_csv_settings(const boost::json::value& v, CsvExportSetting
   out = CsvExportSettings{};
   if (format) {
     WF_TRY_VOID(json::read_as(json::ValueIn(*format), out.format));
-    if (standard) WF_TRY_VOID(json::read_as(json::ValueIn(*standard), out.standardTable));
-    if (etc) WF_TRY_VOID(json::read_as(json::ValueIn(*etc), out.etcEos));
+    if (standard) WF_TRY_VOID(read_part(*standard, "standardTable", out.standardTable));
+    if (etc) WF_TRY_VOID(read_part(*etc, "etcEos", out.etcEos));
     return {};
   }
   if (!standard && !etc) {
@@ -103,9 +125,9 @@ json::JsonStatus read_csv_settings(const boost::json::value& v, CsvExportSetting
     out = upgrade_csv_export_settings(old);
     return {};
   }
-  if (standard) WF_TRY_VOID(json::read_as(json::ValueIn(*standard), out.standardTable));
+  if (standard) WF_TRY_VOID(read_part(*standard, "standardTable", out.standardTable));
   if (etc) {
-    WF_TRY_VOID(json::read_as(json::ValueIn(*etc), out.etcEos));
+    WF_TRY_VOID(read_part(*etc, "etcEos", out.etcEos));
   } else {
     out.etcEos = {default_cue_list_number(), out.standardTable.visibilityOption};
   }
@@ -117,10 +139,32 @@ json::JsonStatus read_csv_settings(const boost::json::value& v, CsvExportSetting
 }  // namespace
 
 json::JsonStatus read_json(json::TextIn in, CsvExportSettings& out) {
+  json::TextReader& reader = in.reader();
+  const json::TextReader::Mark start = reader.mark();
   WF_TRY(boost::json::value v, in.read_value());
-  return read_csv_settings(v, out);
+  const json::TextReader::Mark end = reader.mark();
+  const boost::json::object* o = v.if_object();
+  if (o == nullptr || (!o->contains("standardTable") && !o->contains("etcEos"))) {
+    return read_csv_settings(v, out, PartsFromValue{});
+  }
+  // Where each per-format record's text starts (a repeated key: its last value, as in `v`).
+  PartsFromText parts{reader, end, end};
+  reader.reset(start);
+  std::string key;
+  WF_TRY_VOID(in.read_map([&key](std::string k) -> json::JsonStatus { key = std::move(k); return {}; },
+                          [&](json::TextIn value) -> json::JsonStatus {
+                            reader.peek();  // the mark stands at the value's first byte
+                            if (key == "standardTable") parts.standard = reader.mark();
+                            if (key == "etcEos") parts.etc = reader.mark();
+                            return value.skip();
+                          }));
+  json::JsonStatus read = read_csv_settings(v, out, parts);
+  reader.reset(end);
+  return read;
 }
-json::JsonStatus read_json(json::ValueIn in, CsvExportSettings& out) { return read_csv_settings(in.value(), out); }
+json::JsonStatus read_json(json::ValueIn in, CsvExportSettings& out) {
+  return read_csv_settings(in.value(), out, PartsFromValue{});
+}
 void write_json(json::JsonWriter& w, const CsvExportSettings& v) { json::write_record_fields(w, v); }
 boost::json::value to_json_value(const CsvExportSettings& v) { return json::record_fields_value(v); }
 

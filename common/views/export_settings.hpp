@@ -3,6 +3,13 @@
 // CsvExportSettings is read leniently: the current layout {format, standardTable, etcEos}
 // (either per-format record may be missing), or the older {selectedColumns, visibilityOption},
 // which converts to the current one (see read_json in the .cpp).
+//
+// From JSON text, the CsvExportSettings value is first taken as a whole, so a key repeated at
+// its top level keeps its later value; the "standardTable" and "etcEos" records inside are read
+// from their own text, where a repeated key fails with "duplicate field" as in every record read
+// from text. (Reading the whole value first would let a repeated key inside them pass too; of
+// the two readings of the CSV settings' rules this one keeps the per-format records to the rule
+// of every other record.)
 #pragma once
 
 #include <cstdint>

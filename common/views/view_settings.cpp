@@ -1,6 +1,12 @@
+// One user's view settings, read leniently (see the header). A repair of ours: earlier builds
+// stored the collaboration window's place among the window states, under "Collaboration"; that
+// entry is dropped when read, so such a show opens with every other setting and is saved without
+// it (common/window_labels/stored_window_states.hpp says why). Any other unknown window type
+// stays an error.
 #include "common/views/view_settings.hpp"
 
 #include "common/json/record_codec.hpp"
+#include "common/window_labels/stored_window_states.hpp"
 
 namespace wrenfold::json {
 template <>
@@ -68,6 +74,14 @@ json::JsonStatus read_member(const boost::json::object& o, std::string_view key,
   return {};
 }
 
+json::JsonStatus read_window_states(const boost::json::object& o,
+                                    std::map<DocumentWindowType, DocumentWindowState>& out) {
+  const auto* stored = o.if_contains("documentWindowStates");
+  if (stored == nullptr) return {};
+  auto kept = without_earlier_collaboration_state(*stored);
+  return json::read_as(json::ValueIn(kept ? *kept : *stored), out, "documentWindowStates");
+}
+
 // Keys are taken in a fixed order, each strictly by its type; the first that fails is the error.
 json::JsonStatus read_view_settings(const boost::json::value& v, ViewSettings& out) {
   out = default_view_settings();
@@ -76,7 +90,7 @@ json::JsonStatus read_view_settings(const boost::json::value& v, ViewSettings& o
   WF_TRY_VOID(read_member(o, "currentWindow", out.currentWindow));
   WF_TRY_VOID(read_member(o, "zoomLevel", out.zoomLevel));
   WF_TRY_VOID(read_member(o, "tableViewOptions", out.tableViewOptions));
-  WF_TRY_VOID(read_member(o, "documentWindowStates", out.documentWindowStates));
+  WF_TRY_VOID(read_window_states(o, out.documentWindowStates));
   if (!out.documentWindowStates.count(DocumentWindowType::Widgets)) {
     std::optional<WidgetsWindowState> old;
     WF_TRY_VOID(read_member(o, "widgetsWindowState", old));

@@ -1,6 +1,7 @@
 // ViewSettings: one user's view of a show (main view, zooms, table columns, window states,
 // category visibility, view mode). Read leniently: any value that is not an object counts as an
-// empty object, and an older "widgetsWindowState" becomes the "Widgets" window state.
+// empty object, an older "widgetsWindowState" becomes the "Widgets" window state, and the
+// "Collaboration" window state that earlier builds stored is dropped (view_settings.cpp).
 #pragma once
 
 #include <cstdint>

@@ -42,13 +42,6 @@ base::Result<void, std::string> fix_category_visibility(ShowFile& show, const bo
   return {};
 }
 
-// A version text as the newer-version message shows it: at most 40 characters, then "...".
-std::string shown_version_text(std::string_view version) {
-  constexpr std::size_t kShown = 40;
-  const std::string_view head = unicode::first_scalars(version, kShown);
-  return head.size() == version.size() ? std::string(version) : std::string(head) + "...";
-}
-
 }  // namespace
 
 std::string ShowFileReadError::display() const {
@@ -57,7 +50,7 @@ std::string ShowFileReadError::display() const {
     case Kind::Parse:
       return "Error parsing the file contents. Please check the file for corruption or incompatibilities";
     case Kind::NewerVersion:
-      return "This file was created with a newer version of Wrenfold (schema version: " + shown_version_text(detail) +
+      return "This file was created with a newer version of Wrenfold (schema version: " + detail +
              "). Please update your app to open this file.";
   }
   return detail;

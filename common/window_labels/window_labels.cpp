@@ -7,7 +7,7 @@
 namespace wrenfold::json {
 template <>
 struct EnumTraits<DocumentWindowType> {
-  static constexpr std::string_view names[] = {"Pdf", "Widgets", "OscLog", "OutgoingOscLog", "Collaboration"};
+  static constexpr std::string_view names[] = {"Pdf", "Widgets", "OscLog", "OutgoingOscLog"};
 };
 template <>
 struct EnumTraits<GlobalWindowLabels> {
@@ -32,6 +32,7 @@ namespace {
 
 constexpr std::string_view kLabelKinds[] = {"Global", "Document"};
 constexpr std::string_view kPrefix = "Document:";
+constexpr std::string_view kCollaborationPrefix = "Collaboration:";
 
 template <class In>
 json::JsonStatus read_label(In in, AllWindowLabels& out) {
@@ -146,6 +147,23 @@ base::Result<std::int32_t, std::string> document_number_of_window(std::string_vi
   if (const auto* d = std::get_if<DocumentWindowLabelStruct>(&parsed->label)) return d->document_number;
   if (std::get<GlobalWindowLabels>(parsed->label) == GlobalWindowLabels::MobileMain) return 1;
   return base::Err(std::string(kNoAssociatedDocument));
+}
+
+std::string collaboration_window_label(std::int32_t document_number) {
+  return std::string(kCollaborationPrefix) + std::to_string(document_number);
+}
+
+std::optional<std::int32_t> collaboration_window_document(std::string_view label) {
+  if (label.substr(0, kCollaborationPrefix.size()) != kCollaborationPrefix) return std::nullopt;
+  auto number = parse_i32(label.substr(kCollaborationPrefix.size()));
+  // Only the text collaboration_window_label writes.
+  if (!number || collaboration_window_label(*number) != label) return std::nullopt;
+  return *number;
+}
+
+base::Result<std::int32_t, std::string> document_number_of_any_window(std::string_view label) {
+  if (auto number = collaboration_window_document(label)) return *number;
+  return document_number_of_window(label);
 }
 
 }  // namespace wrenfold

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,8 +17,9 @@
 
 namespace wrenfold {
 
-// Collaboration is the last: its window is never remembered in the show file.
-enum class DocumentWindowType : std::uint8_t { Pdf, Widgets, OscLog, OutgoingOscLog, Collaboration };
+// The document windows that labels name and show files remember. A document's collaboration
+// window is none of them: it has a label of its own (below).
+enum class DocumentWindowType : std::uint8_t { Pdf, Widgets, OscLog, OutgoingOscLog };
 enum class GlobalWindowLabels : std::uint8_t { Welcome, Acknowledgements, Update, Documentation, MobileMain };
 
 struct DocumentWindowLabelStruct {
@@ -49,9 +51,18 @@ base::Result<DocumentWindowLabelStruct, std::string> parse_document_window_label
 // Any label; also "Unknown window label: {text}".
 base::Result<AllWindowLabels, std::string> parse_window_label(std::string_view text);
 
+// A document's collaboration window, "Collaboration:{n}": outside the window label parser and
+// the show file's window states, so no show stores or reopens it; it belongs to document n all
+// the same.
+std::string collaboration_window_label(std::int32_t document_number);
+// The document of a collaboration window's label; none for any other text.
+std::optional<std::int32_t> collaboration_window_document(std::string_view label);
+
 inline constexpr std::string_view kNoAssociatedDocument = "Window does not have an associated document ID";
 // The document a window belongs to: its number, 1 for MobileMain; other global windows fail
 // with kNoAssociatedDocument, unparsable labels with the parse error.
 base::Result<std::int32_t, std::string> document_number_of_window(std::string_view label);
+// As above, the collaboration window included: the document whose windows hear its events.
+base::Result<std::int32_t, std::string> document_number_of_any_window(std::string_view label);
 
 }  // namespace wrenfold

@@ -6,6 +6,7 @@
 #include "kelm/change_block/block_corruption.hpp"
 #include "kelm/change_block/leb_reader.hpp"
 #include "kelm/columnar/columns.hpp"
+#include "kelm/core/diagnostics.hpp"
 
 namespace kelm {
 
@@ -82,7 +83,7 @@ base::Result<DepColumns, KelmError> read_dep_columns(BytesView bytes, std::size_
     total += c;
   }
   BytesView rest = counts.rest();
-  if ((total == 0 ? 0 : total - 1) / 8 > rest.size()) return base::Err(block_corruption());
+  if ((total == 0 ? 0 : total - 1) > std::uint64_t(rest.size()) * 8) return base::Err(block_corruption());
   RleDecoder<std::uint64_t> peers(rest);
   auto indices = peers.take(static_cast<std::size_t>(total));
   if (!indices) return base::Err(block_error("invalid deps"));
@@ -229,7 +230,10 @@ base::Result<std::shared_ptr<const std::string>, KelmError> take_commit_message(
   std::uint64_t end = std::uint64_t(offset) + len;
   if (end > UINT32_MAX || end > meta.messages.size()) return base::Err(block_corruption());
   BytesView text = meta.messages.subspan(offset, len);
-  if (!is_valid_utf8(text)) return base::Err(block_corruption());
+  if (!is_valid_utf8(text)) {
+    emit_error("kelm_internal::oplog::change_store::block_encode", "Invalid UTF8 String");
+    return base::Err(block_corruption());
+  }
   offset = static_cast<std::uint32_t>(end);
   return std::make_shared<const std::string>(as_string_view(text));
 }

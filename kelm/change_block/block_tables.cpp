@@ -1,3 +1,8 @@
+// The tables of a change block: keys, positions and the container section.
+//
+// A root container named in the container section must carry a valid root name (or the name of
+// a mergeable child): a name the engine could never create (empty, or holding "/" or a NUL byte)
+// is refused as corruption, before any code builds paths or identifiers from it.
 #include "kelm/change_block/block_tables.hpp"
 
 #include <algorithm>
@@ -6,6 +11,7 @@
 #include "kelm/columnar/columns.hpp"
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/core/storable_kind.hpp"
+#include "kelm/state_codec/position_arena_codec.hpp"
 
 namespace kelm {
 
@@ -110,30 +116,13 @@ Bytes write_positions_section(const std::map<Bytes, std::uint32_t>& positions) {
 }
 
 base::Result<std::vector<Bytes>, KelmError> decode_positions_section(BytesView section) {
-  std::vector<Bytes> positions;
-  if (section.empty()) return positions;
-  auto columns = read_column_set(section);
-  if (!columns || columns->size() != 2) return base::Err(block_corruption());
-  RleDecoder<std::uint64_t> prefix_column((*columns)[0]);
-  auto prefixes = prefix_column.read_all(section.size() * 8 + 1);
-  if (!prefixes) return base::Err(block_corruption());
-  ByteReader rests((*columns)[1]);
-  auto count = rests.read_uleb128_u64();
-  if (!count || *count != prefixes->size()) return base::Err(block_corruption());
-  positions.reserve(prefixes->size());
-  for (std::size_t i = 0; i < prefixes->size(); ++i) {
-    auto rest = rests.read_length_prefixed();
-    if (!rest) return base::Err(block_corruption());
-    const std::uint64_t common = (*prefixes)[i];
-    if (i == 0 && common != 0) return base::Err(position_error("first common prefix is nonzero"));
-    if (i > 0 && common > positions.back().size()) return base::Err(position_error("common prefix out of range"));
-    if (common + rest->size() < common) return base::Err(position_error("position length overflow"));
-    Bytes position;
-    if (i > 0) position.assign(positions.back().begin(), positions.back().begin() + static_cast<std::ptrdiff_t>(common));
-    append(position, *rest);
-    positions.push_back(std::move(position));
-  }
-  return positions;
+  if (section.empty()) return std::vector<Bytes>{};
+  // The same position arena as a tree state's: more columns than two are accepted, and rows are
+  // paired up to the shorter column.
+  CompactReader in(section);
+  auto rows = deserialize_position_arena(in);
+  if (!rows) return base::Err(block_corruption());
+  return decode_position_arena(*rows);
 }
 
 Bytes write_ops_section(std::span<const OpRow> rows) {

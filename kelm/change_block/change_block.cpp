@@ -1,3 +1,12 @@
+// Encoding and decoding of change blocks (see change_block.hpp).
+//
+// Beyond what the format itself rules out, the decoder refuses blocks that no encoder writes and
+// that the rest of the engine cannot hold: a block authored by the reserved peer 2^64 - 1 (the
+// marker of deleted tree nodes), op rows of length 0, changes whose counters run backwards,
+// lamports of one peer that run backwards (a later change must start at or after the end of the
+// one before), and op rows that cross the end of their change. Each would otherwise reach the
+// graph or the states as ids that overlap or repeat. A change with no ops, as the encoder writes
+// an empty change, is accepted.
 #include "kelm/change_block/change_block.hpp"
 
 #include <algorithm>

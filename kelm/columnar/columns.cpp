@@ -429,7 +429,11 @@ base::Result<std::pair<std::vector<std::int64_t>, std::size_t>, std::string> rea
   if (n > 0 && std::uint64_t(stream.size()) * 8 < std::uint64_t(n - 1)) {
     return base::Err(std::string("delta-of-delta stream too short"));
   }
-  if (n == 0) return std::make_pair(std::move(values), in.position() + 0);
+  if (n == 0) {
+    // No value, no bit stream: a used-bits byte that claims bits is corrupt.
+    if (*used != 0) return base::Err(std::string("delta-of-delta used bits disagree"));
+    return std::make_pair(std::move(values), in.position() + 0);
+  }
   values.push_back(previous);
   BitReader bits{stream};
   static constexpr struct { int prefix; int payload; std::int64_t bias; } kForms[] = {

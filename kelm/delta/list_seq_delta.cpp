@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "kelm/core/panic.hpp"
+
 namespace kelm {
 namespace {
 
@@ -32,6 +34,7 @@ bool SliceWithId::try_append(const SliceWithId& next) {
 }
 
 SliceWithId SliceWithId::split_front(std::uint64_t n) {
+  if (n > len()) panic("assertion failed: from <= to && to <= self.len()");
   const auto cut = static_cast<std::uint32_t>(n);
   SliceWithId front{values.sub(0, cut), elem_id};
   values = values.sub(cut, values.len());

@@ -552,6 +552,13 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMod
     if (!r) return base::Err(encode_error_from_engine_error(r.error()));
     return std::move(*r);
   };
+  // The at-a-version exports name the version asked for before anything is built.
+  auto frontiers_in_oplog = [&](const Frontiers& f) -> base::Result<void, KelmEncodeError> {
+    for (const ID& id : f.heads()) {
+      if (!log.vv().includes_id(id)) return base::Err(KelmEncodeError::frontiers_not_found(debug_string(f)));
+    }
+    return {};
+  };
   return std::visit(
       [&](const auto& m) -> base::Result<Bytes, KelmEncodeError> {
         using M = std::decay_t<decltype(m)>;
@@ -565,14 +572,14 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::export_blob_locked(const ExportMod
         } else if constexpr (std::is_same_v<M, ExportUpdatesInRange>) {
           return encoded(updates_blob(log, core_->arena(), m.spans));
         } else if constexpr (std::is_same_v<M, ExportShallowSnapshot>) {
+          WF_TRY_VOID(frontiers_in_oplog(m.frontiers));
           return shallow_blob_locked(m.frontiers, log.frontiers(), "export_shallow_snapshot");
         } else if constexpr (std::is_same_v<M, ExportStateOnly>) {
           const Frontiers at = m.frontiers ? *m.frontiers : log.frontiers();
+          WF_TRY_VOID(frontiers_in_oplog(at));
           return shallow_blob_locked(at, at, "export_state_only_snapshot", /*with_state=*/true);
         } else {  // ExportSnapshotAt
-          for (const ID& id : m.version.heads()) {
-            if (!log.vv().includes_id(id)) return base::Err(KelmEncodeError::frontiers_not_found(debug_string(m.version)));
-          }
+          WF_TRY_VOID(frontiers_in_oplog(m.version));
           // A blob at a version carries the whole history up to it, which a document loaded
           // from a shallow snapshot does not hold.
           if (core_->shallow_root_table_locked()) {

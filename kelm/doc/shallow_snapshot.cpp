@@ -142,19 +142,21 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   std::optional<VersionVector> end_vv = dag.frontiers_to_vv(end);
   if (!end_vv || dag.is_before_shallow_start(end)) return base::Err(unreachable_frontiers(name, end));
 
-  // A trimmed history is exported from its own root: the state at a later one cannot be computed.
+  // The requested start, never before the history this document holds: a trimmed history is
+  // cut again at a later root when one is asked for.
+  // Its own root stays where it is (a whole snapshot of a trimmed document is written from it).
   Frontiers start = dag.shallow_start_frontiers();
-  if (!trimmed) {
+  if (!trimmed || !(requested == start)) {
     auto derived = shallow_start_frontiers(log.store(), dag, requested);
     if (!derived) return base::Err(as_encode(derived.error()));
     start = std::move(*derived);
-    // A start moved past the end (onto a style's end op) gives way to the end's own heads.
-    const std::vector<ID> start_ids = start.ids();
-    if (!std::all_of(start_ids.begin(), start_ids.end(), [&](ID id) { return end_vv->includes_id(id); })) {
-      auto heads = dag.vv_to_frontiers(*end_vv);
-      if (!heads) return base::Err(as_encode(heads.error()));
-      start = std::move(*heads);
-    }
+  }
+  // A start moved past the end (onto a style's end op) gives way to the end's own heads.
+  const std::vector<ID> start_ids = start.ids();
+  if (!std::all_of(start_ids.begin(), start_ids.end(), [&](ID id) { return end_vv->includes_id(id); })) {
+    auto heads = dag.vv_to_frontiers(*end_vv);
+    if (!heads) return base::Err(as_encode(heads.error()));
+    start = std::move(*heads);
   }
   std::optional<VersionVector> root_vv = dag.frontiers_to_vv(start);
   if (!root_vv) return base::Err(unreachable_frontiers(name, start));
@@ -171,7 +173,8 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   sections.oplog_bytes = std::move(*oplog);
 
   base::Result<Bytes, KelmError> root = base::Err(KelmError::unknown(""));
-  const bool reuses_kept_root = trimmed && core_->shallow_root_table_locked();
+  const bool reuses_kept_root =
+      trimmed && core_->shallow_root_table_locked() && start == dag.shallow_start_frontiers();
   if (reuses_kept_root) {
     root = *core_->shallow_root_table_locked();
   } else {
@@ -195,7 +198,7 @@ base::Result<Bytes, KelmEncodeError> KelmDoc::shallow_blob_locked(const Frontier
   // written again; the live walk runs only when it holds containers no root reaches.
   WF_TRY(ContainerKeySet keys,
          reuses_kept_root ? kept_root_keys(core_->arena(), core_->peer(), root_state->state_table, *root_vv,
-                                                           core_->shallow_root_unchecked_locked())
+                                                           core_->shallow_root_check_locked())
                           : live_container_keys(core_->arena(), core_->peer(), root_state->state_table));
   WF_TRY_VOID(add_keys_created_since(*at_end, *root_vv, keys));
   WF_TRY(Bytes kept_root, retain_keys(*root, keys));

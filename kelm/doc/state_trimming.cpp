@@ -64,25 +64,27 @@ base::Result<ContainerKeySet, KelmEncodeError> live_container_keys(const SharedA
 
 base::Result<ContainerKeySet, KelmEncodeError> kept_root_keys(const SharedArena& arena, PeerID peer,
                                                              BytesView root_state_table, const VersionVector& root_vv,
-                                                             bool& unchecked) {
-  if (!unchecked) {
+                                                             ShallowRootCheck& check) {
+  if (!check.done) {
     DocumentState scratch(arena, peer);
-    auto checked = [&]() -> base::Result<std::optional<ContainerKeySet>, KelmError> {
+    auto checked = [&]() -> base::Result<bool, KelmError> {
       WF_TRY_VOID(decode_state_bytes(scratch, root_state_table));
       WF_TRY(std::vector<Bytes> unreached, check_shallow_root_table(scratch, root_vv));
-      if (unreached.empty()) return std::optional<ContainerKeySet>();
+      if (unreached.empty()) return false;
       auto live = scratch.live_containers();
       if (!live) return base::Err(live.error());
-      return std::optional<ContainerKeySet>(ContainerKeySet{});
+      return true;
     }();
     if (!checked) {
-      unchecked = true;
       emit_warning("kelm_internal::encoding::shallow_snapshot", "cached shallow root cannot be checked; exporting it verbatim",
                    {{"err", checked.error().to_string()}});
     } else if (*checked) {
-      return live_keys_of(scratch);
+      WF_TRY(ContainerKeySet live, live_keys_of(scratch));
+      check.live_keys = std::move(live);
     }
+    check.done = true;
   }
+  if (check.live_keys) return *check.live_keys;
   ContainerKeySet keys;
   bool unknown = false;
   WF_TRY_VOID(for_each_container(root_state_table, [&](const Bytes& key, const ContainerID& id) {

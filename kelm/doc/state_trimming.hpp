@@ -29,12 +29,12 @@ base::Result<ContainerKeySet, KelmEncodeError> live_container_keys(const SharedA
 // one that existed at the root (inside root_vv) is reached from a root, else those its roots
 // reach. A table that cannot be checked (a record that does not decode, one that names another
 // parent than the container holding it) is written as it was kept, every container of it, with
-// the warning "cached shallow root cannot be checked; exporting it verbatim"; `unchecked` notes
-// that for the record, whose later exports write it so without checking or warning again.
+// the warning "cached shallow root cannot be checked; exporting it verbatim". `check` keeps the
+// outcome for the record: later exports reuse it without checking or warning again.
 // UnknownContainer as above.
 base::Result<ContainerKeySet, KelmEncodeError> kept_root_keys(const SharedArena& arena, PeerID peer,
                                                              BytesView root_state_table, const VersionVector& root_vv,
-                                                             bool& unchecked);
+                                                             ShallowRootCheck& check);
 
 // Adds the keys of the table's root containers and of the containers created at or after vv.
 base::Result<void, KelmEncodeError> add_keys_created_since(BytesView state_table, const VersionVector& vv,

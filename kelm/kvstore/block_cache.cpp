@@ -17,9 +17,9 @@ struct KeyHash {
   }
 };
 
-// A block weighs the memory it holds, not only its data: a decoded buffer may hold far more
-// than it uses, and the budget is one of memory. Nothing weighs less than 1.
-std::uint64_t weight_of(const Block& block) { return std::max<std::uint64_t>(1, block.held_bytes()); }
+// A block weighs its data length (the entries of a normal block, the value of a large one);
+// nothing weighs less than 1.
+std::uint64_t weight_of(const Block& block) { return std::max<std::uint64_t>(1, block.data_len()); }
 
 // Least-recently-used by weight.
 struct WeightedCache {

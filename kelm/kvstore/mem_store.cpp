@@ -1,3 +1,9 @@
+// The memory key-value store (see mem_store.hpp).
+//
+// Imported tables are parsed with the deep check on: every block is decoded once at import. A
+// table whose index reads but whose blocks do not decode is refused with its error then; with the
+// check off it would be taken and the first read of the bad block, which the engine treats as a
+// broken invariant of an already accepted table, would stop the process.
 #include "kelm/kvstore/mem_store.hpp"
 
 #include <algorithm>

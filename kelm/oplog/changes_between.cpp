@@ -1,3 +1,19 @@
+// The start of a replay between two versions and the causal walk from it (see
+// changes_between.hpp).
+//
+// Where the start differs from the plain common-ancestor rule, and why:
+// - The graph's common ancestor is taken as the start only when the graph reports the target
+//   as a chain from the source (Linear). Any other ancestor may have a change of the union made
+//   beside part of it; a sequence replay from there would place that change among units its
+//   author never saw. Those starts come from the lowering below every branch instead.
+// - The lowering lowers the start for every change whose version does not hold all of it, a
+//   version beside the start as well as one strictly below it, for the same reason.
+// - When a change's deps reach outside the graph (into a trimmed history) the lowering stops and
+//   the start is the graph's common ancestor, or the kept history's root when there is none.
+// - A start below the kept history's root, or beside it, is moved to the root: either names ops
+//   the trimmed history no longer holds.
+// - The lowered start is remembered (BranchStartMemo) so that two authors' edits arriving one
+//   transaction at a time do not walk everything both did since they last met at each import.
 #include "kelm/oplog/changes_between.hpp"
 
 #include <algorithm>
@@ -375,7 +391,13 @@ std::optional<base::Result<CausalChangeItem, KelmError>> CausalChangeIter::next(
       continue;
     }
     auto ref = store.get_change(ID{peer, start});
-    if (!ref) panic("DAG node must have a change");
+    if (!ref) {
+      // The block that holds it could not be read: the walk ends with the recorded failure.
+      auto failure = store.check_block_failure();
+      if (failure) panic("DAG node must have a change");
+      current_.reset();
+      return base::Result<CausalChangeItem, KelmError>(base::Err(failure.error()));
+    }
     if (history_key_) {
       // A block without an op of the container is passed over whole.
       const ChangesBlock& block = *ref->block;

@@ -117,7 +117,8 @@ base::Result<void, KelmError> check_counter_gaps(const OpLog& log, const std::ve
   for (const Change& c : changes) {
     Counter e = end_of(c.id.peer);
     if (c.ctr_end() <= e) continue;
-    if (frontiers_before_shallow_start(log.dag(), c.deps)) continue;
+    WF_TRY(bool before_start, frontiers_before_shallow_start(log.dag(), c.deps));
+    if (before_start) continue;
     bool missing = false;
     for (ID dep : c.deps.heads()) missing = missing || dep.counter >= end_of(dep.peer);
     if (missing) continue;
@@ -160,8 +161,22 @@ bool boundary_holds(const OpLog& log, const VersionVector& boundary, ID prev) {
   return false;
 }
 
+// Pending changes that wait for an op of `peer` in [*unblocked, last], in counter order; the
+// next call for the peer starts after `last`.
+void take_released(const PendingChanges& pending, PeerID peer, Counter last, Counter& unblocked,
+                   std::vector<const Change*>& worklist) {
+  if (last < unblocked) return;
+  if (auto lists = pending.by_missing_dep.find(peer); lists != pending.by_missing_dep.end()) {
+    for (auto it = lists->second.lower_bound(unblocked); it != lists->second.end() && it->first <= last; ++it) {
+      for (const PendingEntry& e : it->second) worklist.push_back(e.change.get());
+    }
+  }
+  unblocked = last == INT32_MAX ? INT32_MAX : last + 1;
+}
+
 // Every change's deps must reach its own peer's previous op, directly or through their history.
-// Changes whose history is incomplete wait as pending changes and are checked when released.
+// Changes whose history is incomplete wait as pending changes; the pending changes that the
+// batch releases are checked with it, so the batch is refused rather than any of them lost.
 base::Result<void, KelmError> check_causal_continuity(const OpLog& log, const std::vector<Change>& changes) {
   if (changes.empty()) return {};
   if (log.pending().empty() &&
@@ -171,9 +186,18 @@ base::Result<void, KelmError> check_causal_continuity(const OpLog& log, const st
   IncomingChanges incoming = index_incoming_changes(changes);
   KnownHistoryScope scope;
   std::unordered_set<ID, IdHash> visited;
-  for (const Change& c : changes) {
+  std::map<PeerID, Counter> unblocked;
+  std::vector<const Change*> worklist;
+  for (const Change& c : changes) worklist.push_back(&c);
+  for (std::size_t i = 0; i < worklist.size(); ++i) {
+    const Change& c = *worklist[i];
     if (!visited.insert(c.id).second) continue;
-    if (continues_directly(log, c) || frontiers_before_shallow_start(log.dag(), c.deps)) continue;
+    Counter last = c.ctr_end() > c.id.counter ? c.ctr_end() - 1 : c.id.counter;
+    auto [u, fresh] = unblocked.emplace(c.id.peer, INT32_MIN);
+    take_released(log.pending(), c.id.peer, last, u->second, worklist);
+    if (continues_directly(log, c)) continue;
+    WF_TRY(bool before_start, frontiers_before_shallow_start(log.dag(), c.deps));
+    if (before_start) continue;
     ID prev{c.id.peer, c.id.counter - 1};
     bool via_unstored = false;
     for (ID dep : c.deps.heads()) {
@@ -202,7 +226,7 @@ Change change_tail_from(const Change& change, Counter from) {
   return change_slice(change, static_cast<std::uint32_t>(from - change.id.counter), atom_len(change));
 }
 
-bool frontiers_before_shallow_start(const ChangeDag& dag, const Frontiers& deps) {
+base::Result<bool, KelmError> frontiers_before_shallow_start(const ChangeDag& dag, const Frontiers& deps) {
   const VersionVector& start = dag.shallow_start_vv();
   if (start.empty()) return false;
   if (deps.is_empty()) return true;

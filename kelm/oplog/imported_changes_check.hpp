@@ -34,7 +34,8 @@ KelmError invalid_change(const Change& change, const std::string& why);
 Change change_tail_from(const Change& change, Counter from);
 
 // Whether deps stand before the start of a trimmed history: empty deps, a dep inside the
-// trimmed part, or a version strictly below the start.
-bool frontiers_before_shallow_start(const ChangeDag& dag, const Frontiers& deps);
+// trimmed part, or a version strictly below the start. The graph holds every node in memory, so
+// its walk cannot fail today; the result carries the error a walk that loads nodes would give.
+base::Result<bool, KelmError> frontiers_before_shallow_start(const ChangeDag& dag, const Frontiers& deps);
 
 }  // namespace kelm

@@ -1,3 +1,13 @@
+// The reference check of imported ops (see op_references.hpp).
+//
+// A target the stored history does not hold is looked up in the state the kept history starts
+// from when the history is trimmed, and the store's recorded block failure is the answer when
+// a stored block could not be read.
+//
+// A tree op that names a node another change of the same import creates is checked like any
+// other reference: the node must be in the op's causal history. Letting such references pass
+// unchecked would accept an op under a parent its author could not have seen (a concurrent
+// change of the same batch), which the tree's state and diff must never meet.
 #include "kelm/oplog/op_references.hpp"
 
 #include <algorithm>
@@ -46,15 +56,6 @@ std::optional<Counter> counter_at_lamport(const ChangeDag& dag, PeerID peer, Lam
   return lo - 1;
 }
 
-// Whether the element could sit in the trimmed part of the history (and so in the kept start
-// state): its peer has trimmed ops and the element is older than the peer's first kept op.
-bool element_may_be_trimmed(const ChangeDag& dag, IdLp element) {
-  Counter trimmed_end = dag.shallow_start_vv().get_or_zero(element.peer);
-  if (trimmed_end <= 0) return false;
-  auto first_kept = dag.lamport_of(ID{element.peer, trimmed_end});
-  return !first_kept || element.lamport < *first_kept;
-}
-
 bool tree_parent_kind_deleted(const TreeOpData& op) {
   return op.kind == TreeOpKind::Delete || (op.parent && *op.parent == kDeletedTreeRoot);
 }
@@ -64,49 +65,72 @@ class ReferenceChecker {
   explicit ReferenceChecker(const OpLog& log) : log_(log), trimmed_(!log.dag().shallow_start_vv().empty()) {}
 
   base::Result<void, KelmError> check_style_end(const StyleEndReference& ref) const {
-    if (style_end_holds(ref)) return {};
+    WF_TRY(bool holds, style_end_holds(ref));
+    if (holds) return {};
     return base::Err(KelmError::decode_error("Text style end anchor " + to_string(ref.op) +
                                              " is not preceded by a style start anchor in the same text"));
   }
 
   base::Result<void, KelmError> check_element(const ElementReference& ref) {
-    if (element_holds(ref)) return {};
+    WF_TRY(bool holds, element_holds(ref));
+    if (holds) return {};
     return base::Err(KelmError::decode_error("Movable list op " + to_string(ref.op) + " targets element " +
                                              to_string(ref.element) + ", which is not in the list's causal history"));
   }
 
   base::Result<void, KelmError> check_tree(const TreeReference& ref) {
-    if (tree_reference_holds(ref)) return {};
+    WF_TRY(bool holds, tree_reference_holds(ref));
+    if (holds) return {};
     return base::Err(KelmError::decode_error(
         tree_op_not_in_history_message(ref.op, ref.kind == TreeReferenceKind::Deleted, ref.node)));
   }
 
  private:
-  bool style_end_holds(const StyleEndReference& ref) const {
+  // A target the store does not hold: an unreadable block is the reason when there is one;
+  // otherwise only a trimmed history may hold it, in the state its kept history starts from.
+  base::Result<void, KelmError> missing_target() const { return log_.store().check_block_failure(); }
+
+  base::Result<bool, KelmError> style_end_holds(const StyleEndReference& ref) const {
     if (ref.op.counter <= 0) return false;
     ID start{ref.op.peer, ref.op.counter - 1};
     if (const Op* op = stored_op_at(log_.store(), start)) {
       return op->container == ref.container && std::holds_alternative<StyleStart>(op->content);
     }
-    // The start may be in the trimmed history, which the kept start state holds.
-    return trimmed_ && log_.dag().in_shallow_history(start);
+    WF_TRY_VOID(missing_target());
+    if (!trimmed_) return false;
+    WF_TRY(auto style, log_.history_cache().lock()->shallow_style_start(ref.container, start));
+    return style.has_value();
   }
 
-  bool element_holds(const ElementReference& ref) {
-    const ResolvedTarget& target = resolve_element(ref.element);
+  base::Result<bool, KelmError> element_holds(const ElementReference& ref) {
+    const ResolvedTarget target = resolve_element(ref.element);
+    if (target.status == TargetStatus::Missing) {
+      WF_TRY_VOID(missing_target());
+      if (ref.element.lamport >= ref.op_lamport || !trimmed_) return false;
+      WF_TRY(auto elements, log_.history_cache().lock()->shallow_movable_list_elements(ref.container));
+      return std::any_of(elements.begin(), elements.end(),
+                         [&](const ShallowListElement& e) { return e.element.to_idlp() == ref.element; });
+    }
     if (ref.element.lamport >= ref.op_lamport) return false;
-    if (target.status == TargetStatus::Missing) return trimmed_ && element_may_be_trimmed(log_.dag(), ref.element);
     return target.status == TargetStatus::Found && target.container == ref.container &&
            in_causal_history_of(log_, target.creator, ref.op);
   }
 
-  bool tree_reference_holds(const TreeReference& ref) {
-    const ResolvedTarget& target = resolve_node(ref.node);
+  base::Result<bool, KelmError> tree_reference_holds(const TreeReference& ref) {
+    const ResolvedTarget target = resolve_node(ref.node);
     if (target.status == TargetStatus::Found && target.container == ref.container &&
         in_causal_history_of(log_, target.creator, ref.op)) {
       return true;
     }
-    if (target.status == TargetStatus::Missing && trimmed_ && log_.dag().in_shallow_history(ref.node.id())) return true;
+    if (target.status == TargetStatus::Missing) {
+      WF_TRY_VOID(missing_target());
+      if (trimmed_) {
+        WF_TRY(auto nodes, log_.history_cache().lock()->shallow_tree_nodes(ref.container));
+        if (std::any_of(nodes.begin(), nodes.end(), [&](const ShallowTreeNode& n) { return n.target == ref.node; })) {
+          return true;
+        }
+      }
+    }
     // Another op that attached the node (a move of it) may be the one this op saw.
     const std::vector<ID>& attaching = tree_ops_targeting(ref.container, ref.node);
     return std::any_of(attaching.begin(), attaching.end(),

@@ -1,3 +1,10 @@
+// Op-log lookups: last-op Lamport times, frontiers inclusion, style starts of end anchors and
+// the comparison of ops held by two documents.
+//
+// Comparing two future ops of an unknown kind, the op's prop is compared as well as the value's
+// kind code (and its data unless the comparison is lenient): two ops that differ only in their
+// prop would otherwise pass for one, and a history that reuses an id for another op would go
+// unnoticed.
 #include "kelm/oplog/oplog_lookups.hpp"
 
 #include <algorithm>
@@ -134,7 +141,9 @@ bool contents_equal(const OpContent& a, const OpContent& b, bool lenient) {
           return x.delta == y.delta || (std::isnan(x.delta) && std::isnan(y.delta));
         } else {
           static_assert(std::is_same_v<T, UnknownOp>);
-          return x.prop == y.prop && (lenient || *x.value == *y.value);
+          // The value's kind code always counts; its data only for the exact comparison. The
+          // prop is compared too: ops that differ in it are different ops.
+          return x.prop == y.prop && x.value->value_kind == y.value->value_kind && (lenient || *x.value == *y.value);
         }
       },
       a);

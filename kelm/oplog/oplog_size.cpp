@@ -1,3 +1,8 @@
+// Size accounting of the op log (see oplog_size.hpp).
+//
+// The op count sums the counters in 64-bit arithmetic: summed in 32 bits, as the counters are
+// held, the total of several peers would wrap once their ops pass 2^31 together and report a
+// negative or tiny count.
 #include "kelm/oplog/oplog_size.hpp"
 
 #include "kelm/core/size_estimate.hpp"
@@ -5,6 +10,8 @@
 namespace kelm {
 
 namespace {
+
+constexpr std::size_t kInlineStartPeers = 4;
 
 std::int64_t counter_sum(const VersionVector& vv) {
   std::int64_t sum = 0;
@@ -53,9 +60,9 @@ OpLogMemory oplog_estimate_memory(const OpLog& oplog, const OpLogMemorySources& 
   for (const auto& block : store.blocks()) m.change_blocks = saturating_add(m.change_blocks, change_block_memory(*block));
   const ChangeDag& dag = oplog.dag();
   SizeEstimate graph;
-  graph.add(saturating_mul(208, dag.node_count()))
-      .add(saturating_mul(16, dag.vv().size()))
-      .add(saturating_mul(28, dag.shallow_start_vv().size()));
+  graph.add(saturating_mul(208, dag.node_count())).add(saturating_mul(16, dag.vv().size()));
+  // A start version of up to four peers is held inline; beyond that it is a persistent map.
+  if (dag.shallow_start_vv().size() > kInlineStartPeers) graph.add(saturating_mul(28, dag.shallow_start_vv().size()));
   for (const Frontiers* f : {&dag.frontiers(), &dag.shallow_start_frontiers(), &dag.shallow_root_deps()}) {
     graph.add(saturating_mul(16, f->len()));
   }

@@ -1,3 +1,9 @@
+// Small routines shared with the op log (see service_routines.hpp).
+//
+// merge_adjacent_rope_entries never lets a backward run of two or more ids take a follower:
+// growing it at its far end would name ids the run does not hold (a run 5, 4 followed by 3 would
+// read as 5..3 while its end moved the other way), so the rope's diff would delete or restore the
+// wrong characters. Such runs stay as they are and the follower starts an entry of its own.
 #include "kelm/oplog/service_routines.hpp"
 
 #include <algorithm>

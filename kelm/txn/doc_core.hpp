@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <thread>
 #include <variant>
@@ -37,6 +38,14 @@
 #include "kelm/txn/undo_registry.hpp"
 
 namespace kelm {
+
+// The check of a kept shallow-root table, run once per table: whether it ran, and the keys of
+// the containers a root still reaches when the table held others (none: every container of the
+// table is kept, also when the table could not be checked).
+struct ShallowRootCheck {
+  bool done = false;
+  std::optional<std::set<Bytes>> live_keys;
+};
 
 class Transaction;
 struct ShallowRootSeed;
@@ -153,10 +162,10 @@ class DocCore {
   const std::optional<Bytes>& shallow_root_table_locked() const { return shallow_root_table_; }
   void set_shallow_root_table_locked(std::optional<Bytes> table) {
     shallow_root_table_ = std::move(table);
-    shallow_root_unchecked_ = false;
+    shallow_root_check_ = {};
   }
-  // The kept root table could not be checked on an export: it is written as kept from then on.
-  bool& shallow_root_unchecked_locked() { return shallow_root_unchecked_; }
+  // What the first export of the kept root table found; later exports reuse it.
+  ShallowRootCheck& shallow_root_check_locked() { return shallow_root_check_; }
   // The containers at that root, which diffs of the trimmed history replay onto.
   const std::shared_ptr<ShallowRootSeed>& shallow_root_seed_locked() const { return shallow_root_seed_; }
   void set_shallow_root_seed_locked(std::shared_ptr<ShallowRootSeed> seed) { shallow_root_seed_ = std::move(seed); }
@@ -223,7 +232,7 @@ class DocCore {
   std::optional<std::pair<ID, std::int64_t>> last_stamp_;
   std::vector<Op> spare_ops_;
   std::optional<Bytes> shallow_root_table_;
-  bool shallow_root_unchecked_ = false;
+  ShallowRootCheck shallow_root_check_;
   std::shared_ptr<DiffCalculator> checkout_calculator_;
   std::shared_ptr<ShallowRootSeed> shallow_root_seed_;
   UndoRegistry undo_registry_;

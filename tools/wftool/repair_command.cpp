@@ -1,7 +1,8 @@
 // wftool repair: reads a current show document's JSON on standard input and writes the show with
 // its references repaired, compact; the report text, when the repair changed something, goes
-// to standard error. A show that does not read prints "Failed to parse show file: " and the
-// reader's error.
+// to standard error. The show is read as the value its text holds, as the web pages' repair
+// reads the object it is given. A show that does not read prints "Failed to parse show file: "
+// and the reader's error.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -19,7 +20,7 @@ tools::Subcommand repair_command{{
       if (!args.empty()) return tools::usage_error("repair");
       auto input = tools::read_stdin();
       if (!input) return tools::file_error("repair", "standard input", input.error());
-      auto show = wrenfold::parse_show_file_json(*input);
+      auto show = wrenfold::read_show_file_value(*input);
       if (!show) {
         std::fprintf(stderr, "Failed to parse show file: %s\n", show.error().c_str());
         return 1;

@@ -1,6 +1,7 @@
 // Reference repair export of the WebAssembly module:
 //   sanitize_show_file_references(show) -> the show object with its references repaired; throws
-//   "Failed to parse show file: {reader's error}" when the object is no current show.
+//   "Failed to parse show file: {reader's error}" when the object is no current show. The object
+//   is read as a value (its errors carry no position, and a key can stand only once in it).
 #include <emscripten/bind.h>
 
 #include <string>
@@ -15,8 +16,7 @@ val sanitize_show_file_references(const val& show) {
   val error = val::undefined();
   {
     // Everything the repair allocated is released before the JavaScript throw unwinds.
-    const std::string text = val::global("JSON").call<std::string>("stringify", show);
-    auto parsed = wrenfold::parse_show_file_json(text);
+    auto parsed = wrenfold::read_show_file_value(val::global("JSON").call<std::string>("stringify", show));
     if (!parsed) {
       error = val::global("Error").new_(val("Failed to parse show file: " + parsed.error()));
     } else {

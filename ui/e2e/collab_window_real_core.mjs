@@ -68,7 +68,7 @@ async function joinAndWait(core, click, from) {
 async function openCollaborationWindow(browser, core, label, opened) {
   const before = core.bridge.seen.length;
   core.bridge.toCore({ window: label, menu: `Document:ConnectColab:${label}` });
-  const window = label.replace(/-Pdf$/, "-Collaboration");
+  const window = label.replace(/^Document:(\d+)-Pdf$/, "Collaboration:$1");
   const created = await core.bridge.coreSays(
     (r) => core.bridge.seen.indexOf(r) >= before && r.kind === "window" && r.op === "create" && r.label === window,
     `the menu item opens ${window}`).catch((e) => { console.log(JSON.stringify(core.bridge.seen.slice(before))); throw e; });
@@ -137,7 +137,7 @@ try {
   await until(async () => (await text(hostPage, "collab-client-count")) === "Connected clients: 1", "the host counts the client");
   await until(async () => JSON.stringify((await users(hostPage)).sort()) === JSON.stringify(["Ana", "Mina"]), "the host lists both people");
   const clientPage = await openCollaborationWindow(browser, guest, joined.label, opened);
-  const clientWindow = joined.label.replace(/-Pdf$/, "-Collaboration");
+  const clientWindow = joined.label.replace(/^Document:(\d+)-Pdf$/, "Collaboration:$1");
   check((await text(clientPage, "collab-role")) === "Joined a host", "the joined show's window shows the client role");
   await until(async () => JSON.stringify((await users(clientPage)).sort()) === JSON.stringify(["Ana", "Mina"]), "the client lists both people");
   await hostPage.screenshot({ path: join(artefacts, "collaboration_host.png") });
@@ -160,7 +160,7 @@ try {
   await hostPage.getByTestId("collab-host").waitFor({ timeout: kActionMs });
   const stopped = await host.bridge.coreSays((r) => r.kind === "event" && r.event === "CollabServerSocketChange" && r.payload === null,
     "hosting stops");
-  check(stopped.target === "Document:1-Collaboration", `stopping is the collaboration window's (${stopped.target})`);
+  check(stopped.target === "Collaboration:1", `stopping is the collaboration window's (${stopped.target})`);
   for (const { problems } of opened) check(problems.length === 0, `no page error (${problems.join(" | ")})`);
 } catch (error) {
   await reportFailedRun(error, browser, artefacts, opened);

@@ -10,7 +10,8 @@
 //   undo takes the whole drag back in one step, redo makes it again, and a per-user setting
 //   changed in between is no undo step;
 // - three linked cues copied and pasted into a second show of the same core keep their links
-//   under new ids.
+//   under new ids; Ctrl+C after a click on a line of the script or a blank part of a page copies
+//   them too, in edit and in performance mode; a double click there clears the selection.
 //
 //   node e2e/cue_editing_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
 import { execFileSync } from "node:child_process";
@@ -447,6 +448,54 @@ try {
   check(shrunk.length === 2 && !shrunk.includes(LINKED[2]) && grown.length === 3 && grown.includes(LINKED[2]), `Shift+Up and Shift+Down step the selection (${shrunk} / ${grown})`);
   // The copy event writes the clipboard as the key is handled.
   await page.keyboard.press("Control+c");
+
+  // A click on a line of the script, or on a blank part of a page, leaves the browser's selection
+  // in the viewer's text layer, whose own copy handler writes that (empty) selection: Ctrl+C
+  // still copies the selected cues, in edit mode and in performance mode.
+  await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: bridge.base });
+  const copiedAfterClick = async (where, what) => {
+    await page.evaluate(() => navigator.clipboard.writeText("nothing copied"));
+    await page.mouse.click(where.x, where.y);
+    await page.keyboard.press("Control+c");
+    const text = await readUntil(() => page.evaluate(() => navigator.clipboard.readText()), (t) => t !== "nothing copied", 2000);
+    let ids = null;
+    try {
+      ids = JSON.parse(text).map((c) => c.id);
+    } catch {
+      // not a cue list
+    }
+    check(JSON.stringify(ids?.sort()) === JSON.stringify([...LINKED].sort()), `${what}: Ctrl+C copies the selected cues (${String(text).slice(0, 80)})`);
+  };
+  // A word of the script in view, and a blank point of its page (right of the words, above the cues).
+  const scriptPoints = () => page.evaluate(() => {
+    const frame = document.getElementById("iframe");
+    const doc = frame.contentDocument;
+    const o = frame.getBoundingClientRect();
+    const view = doc.getElementById("viewerContainer").getBoundingClientRect();
+    const span = [...doc.querySelectorAll(".textLayer span")].find((e) => {
+      const r = e.getBoundingClientRect();
+      return e.textContent.trim().length > 3 && r.top > view.top + 40 && r.bottom < view.bottom - 40 && r.width > 20;
+    });
+    const r = span.getBoundingClientRect();
+    const pageBox = span.closest(".page").getBoundingClientRect();
+    return { word: { x: o.left + r.left + r.width / 2, y: o.top + r.top + r.height / 2 }, blank: { x: o.left + pageBox.right - 40, y: o.top + r.top + r.height / 2 } };
+  });
+  const points = await scriptPoints();
+  await copiedAfterClick(points.word, "edit mode, after a click on a line of the script");
+  await copiedAfterClick(points.blank, "edit mode, after a click on a blank part of a page");
+  await page.keyboard.press("Control+Enter");
+  await page.waitForFunction(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.showViewMode === "performanceMode", null, { timeout: kActionMs });
+  await animationsDone(page);
+  await copiedAfterClick((await scriptPoints()).word, "performance mode, after a click on a line of the script");
+  await page.keyboard.press("Control+Enter");
+  await page.waitForFunction(() => window.wrenfoldState.getShowState().userSettingsByUsername.__default__.viewSettings.showViewMode === "editMode", null, { timeout: kActionMs });
+  await animationsDone(page);
+  check(JSON.stringify((await selected()).sort()) === JSON.stringify([...LINKED].sort()), "the clicks on the script left the three cues selected");
+  // A double click on a blank part of a page clears the selection.
+  const blank = (await scriptPoints()).blank;
+  await page.mouse.dblclick(blank.x, blank.y);
+  const cleared = await readUntil(selected, (ids) => ids.length === 0);
+  check(cleared.length === 0, `a double click on a blank part of the script clears the selection (${cleared})`);
 
   const other = await otherOpening;
   await other.page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });

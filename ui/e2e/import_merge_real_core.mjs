@@ -3,7 +3,8 @@
 // every case, on real PDFs (made with ReportLab, cut with qpdf, read with pdftotext):
 // - replace mode: the page-count warnings for scripts of 23, 22, 16 and 15 pages against the
 //   show's 20, with and without migration; the 15-page script (qpdf --pages 1-15) imported
-//   without migration puts the cues of pages 16 to 20 on page 15;
+//   without migration puts the cues of pages 16 to 20 on page 15; one Undo after it, or after
+//   the same replacement with migration, puts every cue back where it was;
 // - "Match & Migrate" onto the script with six lines inserted on page 3: every cue and its arrow
 //   point follow their word (within 2 pt of its box as pdftotext -bbox gives it); saved, the show
 //   holds the new script and the places `wftool migrate-cues` gives; one Undo puts back the old
@@ -203,6 +204,48 @@ try {
   const viewerPages = await cues.page.evaluate(() => document.getElementById("iframe").contentWindow.PDFViewerApplication.pagesCount);
   check(viewerPages === 15, `the viewer holds the 15-page script (${viewerPages})`);
 
+  // One Undo after a replacement that shortens the script puts every cue back where it was, the
+  // ones moved onto the new last page included; with migration and without.
+  const point = (p) => (p ? [p.page, p.x, p.y] : null);
+  const places = (cues) => JSON.stringify(cues.map((c) => [c.id, point(c.cuePosition), point(c.cueDestination?.pagePosition), point(c.cueDestination?.highlightPosition)]).sort());
+  const viewerPageCount = () => cues.page.evaluate(() => document.getElementById("iframe")?.contentWindow?.PDFViewerApplication?.pagesCount);
+  const undoneTo = async (before, what) => {
+    await undoStepClosed(cues.page);
+    chooseMenu(cues.label, "Undo");
+    const back = await readUntil(async () => ({ cues: (await state(cues.page)).cues, pages: await viewerPageCount() }),
+      (at) => places(at.cues) === places(before) && at.pages === 20);
+    check(places(back.cues) === places(before) && back.pages === 20,
+      `${what}: one Undo puts back the 20-page script and every cue (${back.pages} pages; ${back.cues.filter((c) => !before.some((b) => places([b]) === places([c]))).map((c) => `${c.cueNumber} at ${JSON.stringify([c.cuePosition, c.cueDestination])}`).join(", ") || "all in place"})`);
+  };
+  // Replaces the cues show's script with the 15 pages through the dialog.
+  const shorten = async (migrate) => {
+    chooseMenu(cues.label, "Import PDF");
+    await dialog.waitFor({ timeout: kActionMs });
+    await pick(dialog.getByRole("button", { name: /Drag and drop your PDF script here/ }), pdf("Pages15.pdf"));
+    await newPages.filter({ hasText: /^Pages\s*20\s*15$/ }).waitFor({ timeout: kActionMs });
+    await dialog.getByRole("row", { name: /^Words/ }).getByText("…").waitFor({ state: "detached", timeout: kActionMs });
+    if ((await migrateSwitch.isChecked()) !== migrate) await migrateSwitch.click();
+    await dialog.getByRole("button", { name: "Confirm Import" }).click();
+    await (await importCompletes(cues.page, join(outDir, "import_not_complete.png"))).getByRole("button", { name: "Done" }).click();
+    await readUntil(viewerPageCount, (n) => n === 15);
+  };
+  await undoneTo(cueCues, "without migration");
+  // The last cue points at a spot of its page 20, and the migration runs.
+  const pointer = cueCues[cueCues.length - 1];
+  await cues.page.evaluate((id) => window.wrenfoldState.showActions.updateCueArrowPosition(id, { x: 300, y: 420, page: 20 }), pointer.id);
+  await readUntil(() => state(cues.page), (at) => at.cues.find((c) => c.id === pointer.id)?.cueDestination?.pagePosition?.page === 20);
+  await undoStepClosed(cues.page);
+  const pointing = (await state(cues.page)).cues;
+  await shorten(true);
+  const migratedShort = (await state(cues.page)).cues.find((c) => c.id === pointer.id);
+  check(migratedShort.cuePosition.page <= 15, `migrated onto 15 pages, the last cue is on the new script (${JSON.stringify([migratedShort.cuePosition, migratedShort.cueDestination])})`);
+  await undoneTo(pointing, "with migration");
+  // Back to the 15-page script without migration, for the exports below.
+  await undoStepClosed(cues.page);
+  chooseMenu(cues.label, "Undo");
+  await readUntil(() => state(cues.page), (at) => places(at.cues) === places(cueCues));
+  await shorten(false);
+
   // CSV export through its dialog: the standard table, then the ETC Eos layout.
   const csvPath = join(root, "Cues.csv");
   const etcPath = join(root, "Eos.csv");
@@ -215,8 +258,7 @@ try {
   const waitFile = (path) => readUntil(() => { try { return readFileSync(path, "utf8"); } catch { return null; } }, (text) => text !== null);
   await waitFile(csvPath);
   const csvDialog = bridge.seen.findLast((r) => r.kind === "dialog" && r.dialog === "save");
-  check(csvDialog?.defaultPath === join(root, "Cues.csv"),
-    `the CSV save dialog offers the show's folder and name, as the PDF export does (${csvDialog?.defaultPath})`);
+  check(csvDialog?.defaultPath === "Cues.csv", `the CSV save dialog offers the show's name (${csvDialog?.defaultPath})`);
   const rows = readCsv(csvPath);
   const category = (c) => (c.cueCategory === SX ? "Sound" : "Lighting");
   const guarded = (text) => (/^[=+\-@\t\r]/.test(text) ? `'${text}` : text);

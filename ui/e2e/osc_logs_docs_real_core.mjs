@@ -90,12 +90,16 @@ try {
   const bottom = await scroller.evaluate((el) => el.scrollHeight - el.scrollTop - el.clientHeight);
   check(bottom < 10, `the log follows the newest row (${bottom} px from the end)`);
 
-  // A very long argument is cut in its row; copying the row gives the whole message.
+  // A very long argument is shown whole in its row, wrapped inside the message column; copying
+  // the row gives the whole message.
   const long = "x".repeat(5000);
   oscsend(port, "/wrenfold/test", "s", long);
-  await until(async () => ((await rows.last().getByTestId("osc-log-message").textContent()) ?? "").includes("more characters"), "the long message's row");
-  const shownLength = (await rows.last().getByTestId("osc-log-message").textContent()).length;
-  check(shownLength < 1100, `the long row is cut for display (${shownLength} characters)`);
+  await until(async () => ((await rows.last().getByTestId("osc-log-message").textContent()) ?? "").includes("xxxx"), "the long message's row");
+  const longCell = await rows.last().getByTestId("osc-log-message").evaluate((cell) => ({
+    text: cell.textContent, width: cell.getBoundingClientRect().width, scroll: cell.scrollWidth, client: cell.clientWidth, height: cell.getBoundingClientRect().height,
+  }));
+  check(longCell.text === `/wrenfold/test ${long}`, `the long row shows the whole message (${longCell.text.length} characters)`);
+  check(longCell.scroll <= longCell.client + 1 && longCell.height > 100, `and wraps it inside its column (${longCell.scroll} / ${longCell.client} px wide, ${longCell.height} px high)`);
   await rows.last().getByTestId("osc-log-message").evaluate((cell) => {
     const range = document.createRange();
     range.selectNodeContents(cell);

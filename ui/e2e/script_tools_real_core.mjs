@@ -20,7 +20,7 @@ import { join } from "node:path";
 import { chromium } from "playwright-core";
 import { check, finishChecks } from "./checks.mjs";
 import { editingShow, F, frameBox, menuShortcut as menuKey } from "./editing_shows.mjs";
-import { animationsDone, kActionMs, readUntil } from "./waits.mjs";
+import { animationsDone, kActionMs, readUntil, staysFor } from "./waits.mjs";
 import { closeRun, cueRecord, launchBrowser, openBridgedPage, openShowWindow, reportFailedRun, startCoreBridge, viewerReady } from "./test_bridge.mjs";
 
 const require = createRequire(import.meta.url);
@@ -265,6 +265,10 @@ try {
     `the popover is a dark box above the cue (${JSON.stringify(above)})`);
   await until(page, () => !document.querySelector(".MuiPopover-root"));
   await page.screenshot({ path: join(outDir, "script_tools_warning_popover.png") });
+  // A press on the popover itself (to read or select its text) keeps it open.
+  const onPopover = await frameBox(page, `[data-warning-popover="${uuid(2)}"]`);
+  await page.mouse.click(onPopover.cx, onPopover.cy);
+  check(await staysFor(async () => (await warningPopover(uuid(2))) !== null, 500), "a press on the popover keeps it open");
   await page.keyboard.press("Escape");
   check(await until(page, (id) => !document.getElementById("iframe").contentDocument.querySelector(`[data-warning-popover="${id}"]`), uuid(2)), "Escape closes it");
   // In the table view the popover stands by the cue's row, over the table.

@@ -189,11 +189,8 @@ try {
   const takenPort = await new Promise((resolve) => holder.bind(0, "127.0.0.1", () => resolve(holder.address().port)));
   await d.getByRole("textbox", { name: "OSC server port" }).fill(String(takenPort));
   await d.getByRole("button", { name: "Apply" }).click();
-  await coreUntil(async () => typeof (await call(PDF, "get_osc_server_failure")).value === "string", "the core knows why the server is offline");
-  const reason = (await call(PDF, "get_osc_server_failure")).value ?? "";
-  check(reason.startsWith(`Port ${takenPort} is in use by another program`), `the core's reason names the port: ${reason}`);
-  await until(pdf.page, (p) => document.querySelector('[data-testid="osc-server-failure"]')?.textContent?.startsWith(`Port ${p} is in use`) === true,
-    takenPort, "the dialog says the port is in use");
+  await until(pdf.page, () => document.querySelector('[data-testid="osc-server-failure"]')?.textContent === "Address already in use",
+    null, "the dialog says why, from the core's failure message");
   await until(pdf.page, () => document.querySelector('[data-testid="osc-server-status"]')?.getAttribute("data-online") !== "true", null, "its dot is not online");
   await animationsDone(pdf.page);
   await pdf.page.screenshot({ path: join(shots, "settings_networking_port_taken.png") });

@@ -10,8 +10,9 @@
 //   selects the next ready cue after it;
 // - g in the table view scrolls the table (not the hidden script) to the selected row;
 // - dragging an add-cue button over the table draws the insertion bar and drops there;
+// - Ctrl+Space is a Go too;
 // - f flags the selected cue and opens its note; inside the viewer the keys the window does not
-//   use are swallowed (End scrolls it in edit mode only).
+//   use are swallowed, with Ctrl held or not (End scrolls it in edit mode only).
 //
 //   node e2e/show_calling_real_core.mjs TEST_BRIDGE WRENFOLD TEMPLATE_SHOW OUT_DIR
 import { createSocket } from "node:dgram";
@@ -159,6 +160,12 @@ try {
   const afterClick = await arrivals((r) => r.length >= 2);
   check(JSON.stringify(afterClick) === JSON.stringify(inOrder(1, 2)), `a click of Go and then Space are two Gos (${JSON.stringify(afterClick)})`);
 
+  // Space with Ctrl held is a Go as well.
+  await resetShow();
+  await page.keyboard.press("Control+Space");
+  const withCtrl = await arrivals((r) => r.length >= 1);
+  check(JSON.stringify(withCtrl) === JSON.stringify(inOrder(1, 1)), `Ctrl+Space is a Go (${JSON.stringify(withCtrl)})`);
+
   // Back between presses undoes exactly the last Go: Go 1, Go 2, Back, Go (2 again), Back, Back, Go (1 again).
   await resetShow();
   const steps = [" ", " ", "b", " ", "b", "b", " "];
@@ -243,6 +250,9 @@ try {
   await page.evaluate(() => (document.getElementById("TableViewScrollView").scrollTop = 0));
   const scriptBefore = (await scrolls())[1];
   await page.locator("#MyAppBar").click({ position: { x: 5, y: 5 } });
+  // Shift+G is no g: only the key without modifiers goes to the selection.
+  await page.keyboard.press("Shift+G");
+  check(await staysFor(async () => (await scrolls())[0] === 0, 600), `Shift+G leaves the table where it was (${(await scrolls())[0]})`);
   await page.keyboard.press("g");
   const wanted = 4 * 48 + 24 - 48;
   const now = await readUntil(scrolls, ([table]) => Math.abs(table - wanted) <= 1);
@@ -272,7 +282,7 @@ try {
   // viewer to its end, does nothing in performance mode, and does its own in edit mode.
   const viewerTop = () => page.evaluate(() => document.getElementById("iframe").contentDocument.getElementById("viewerContainer").scrollTop);
   // The viewer scrolled to its top with the focus in it, then End pressed there.
-  const pressEndInViewer = async () => {
+  const pressEndInViewer = async (key = "End") => {
     await page.evaluate(() => {
       const container = document.getElementById("iframe").contentDocument.getElementById("viewerContainer");
       container.scrollTop = 0;
@@ -283,13 +293,17 @@ try {
       const doc = document.getElementById("iframe").contentDocument;
       return doc.activeElement === doc.getElementById("viewerContainer") && doc.getElementById("viewerContainer").scrollTop === 0;
     }, null, "the viewer holds the focus, at its top");
-    await page.keyboard.press("End");
+    await page.keyboard.press(key);
   };
   await pressEndInViewer();
   // Swallowed: the viewer has not moved 600 ms after the key.
   const stayedTop = await staysFor(async () => (await viewerTop()) === 0, 600);
   const performingTop = await viewerTop();
   check(stayedTop && performingTop === 0, `End inside the viewer is swallowed in performance mode (scrolled to ${performingTop})`);
+  // So is Ctrl+End, held Ctrl or not.
+  await pressEndInViewer("Control+End");
+  const ctrlStayed = await staysFor(async () => (await viewerTop()) === 0, 600);
+  check(ctrlStayed, `Ctrl+End inside the viewer is swallowed in performance mode too (scrolled to ${await viewerTop()})`);
   await page.getByRole("switch", { name: "Performance mode" }).uncheck();
   await pageHolds(page, () => JSON.stringify(wrenfoldState.getShowState()).includes('"showViewMode":"editMode"'), null, "the window is back in edit mode");
   await pressEndInViewer();

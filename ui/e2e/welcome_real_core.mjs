@@ -6,7 +6,7 @@
 // and three recent shows (one missing, one a folder). The bridge serves loopback peers of its
 // own pages only.
 //
-//   node e2e/welcome_real_core.mjs TEST_BRIDGE WRENFOLD SHOW_FILE
+//   node e2e/welcome_real_core.mjs TEST_BRIDGE WRENFOLD SHOW_FILE SCREENSHOT_FOLDER
 import { connect } from "node:net";
 import { copyFileSync, mkdirSync, mkdtempSync, statSync, writeFileSync } from "node:fs";
 import { networkInterfaces, tmpdir } from "node:os";
@@ -16,7 +16,8 @@ import { closeRun, invokeFromPage, launchBrowser, openBridgedPage, startCoreBrid
 import { check, finishChecks } from "./checks.mjs";
 import { kActionMs } from "./waits.mjs";
 
-const [server, wrenfold, showFile] = process.argv.slice(2);
+const [server, wrenfold, showFile, shots] = process.argv.slice(2);
+mkdirSync(shots, { recursive: true });
 
 const root = mkdtempSync(join(tmpdir(), "wrenfold-chromium-"));
 const hamlet = join(root, "shows", "Hamlet.wfx"), tempest = join(root, "shows", "The Tempest.wfx"), lear = join(root, "usb", "Lear.wfx");
@@ -79,6 +80,14 @@ try {
   check(near(fromPdf.y - (card.y + card.height), 32) && near(openFile.y - (fromPdf.y + fromPdf.height), 16),
     `the large buttons stand 32 px under the card and 16 px apart (${fromPdf.y - (card.y + card.height)}, ${openFile.y - (fromPdf.y + fromPdf.height)})`);
   check(card.y >= 30 && documentation.y + documentation.height <= 540, `the page fits the smallest window (${card.y}, ${documentation.y + documentation.height})`);
+  // Every control of the window lies inside it, the title bar's too.
+  const strayControls = await page.evaluate(() => [...document.querySelectorAll("button, [role=button], input, img")].flatMap((e) => {
+    const b = e.getBoundingClientRect();
+    const name = e.getAttribute("aria-label") ?? e.textContent ?? e.tagName;
+    return b.width > 0 && (b.left < 0 || b.top < 0 || b.right > innerWidth || b.bottom > innerHeight) ? [`${name} ${Math.round(b.left)},${Math.round(b.top)}..${Math.round(b.right)},${Math.round(b.bottom)}`] : [];
+  }));
+  check(strayControls.length === 0, `every control lies inside the smallest window (${strayControls.join("; ") || "all"})`);
+  await page.screenshot({ path: join(shots, "welcome_smallest.png") });
   await page.setViewportSize({ width: 1000, height: 620 });
   check(await page.evaluate(() => typeof crypto.randomUUID === "function" && window.isSecureContext), "crypto.randomUUID is defined in a secure context");
 

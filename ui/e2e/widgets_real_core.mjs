@@ -91,6 +91,15 @@ async function addEveryKind(page, target) {
     window.wrenfoldState.userSettingsActions.addWidget("collaborationUsers", undefined, { x: 20, y: 20, horizontalAnchor: "left", verticalAnchor: "top" }, { width: 220, height: 160 }, target), target);
 }
 
+// Brings a widget to the front, as a press on it would, and waits until it is drawn there.
+async function toFrontNow(page, target, areaTestId, id) {
+  await page.evaluate(({ id, target }) => window.wrenfoldState.userSettingsActions.bringWidgetToFront(id, target), { id, target });
+  await page.waitForFunction(({ areaTestId, id }) => {
+    const frames = document.querySelectorAll(`[data-testid="${areaTestId}"] [data-widget-id]`);
+    return frames[frames.length - 1]?.getAttribute("data-widget-id") === id;
+  }, { areaTestId, id }, { timeout: kActionMs });
+}
+
 async function dragBy(page, locator, dx, dy) {
   const box = await locator.boundingBox();
   const x = box.x + 10, y = box.y + box.height - 3;
@@ -119,12 +128,48 @@ async function exerciseLayout(page, target, areaTestId) {
   await until(page, ({ areaTestId, n }) => document.querySelectorAll(`[data-testid="${areaTestId}"] [data-testid="widget-frame"]`).length === n,
     { areaTestId, n: widgets.length }, `${target}: every widget is drawn`) || console.log(await page.evaluate(() => document.body.innerText.slice(0, 600)));
   check((await area.getByText("Unknown Widget Type").count()) === 0, `${target}: no widget is drawn as unknown`);
-  // The first widgets added from the menu, where there was room, cover neither each other nor
-  // those there before.
-  const boxes = await Promise.all(widgets.slice(0, before + 3).map((w) => area.locator(`[data-widget-id="${w.id}"]`).boundingBox()));
-  const cover = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-  const covered = boxes.flatMap((a, i) => boxes.slice(i + 1).filter((b) => cover(a, b)).map(() => i));
-  check(covered.length === 0, `${target}: widgets added while there is room cover no other (${JSON.stringify(boxes.map((b) => [Math.round(b.x), Math.round(b.y)]))})`);
+  // Every widget added from the menu lies at 20, 20 of its area, the newer on top: the last in
+  // the list, and the one drawn at the point they all cover.
+  const added = widgets.slice(before, before + 15);
+  const places = await Promise.all(added.map(async (w) => {
+    const b = await area.locator(`[data-widget-id="${w.id}"]`).boundingBox();
+    const a = await area.boundingBox();
+    return [Math.round(b.x - a.x), Math.round(b.y - a.y)];
+  }));
+  check(places.every(([x, y]) => x === 20 && y === 20), `${target}: every widget added from the menu is at 20, 20 (${JSON.stringify(places)})`);
+  check(added.every((w) => w.position.x === 20 && w.position.y === 20 && w.position.horizontalAnchor === "left" && w.position.verticalAnchor === "top"),
+    `${target}: and is stored there, anchored top left`);
+  const onTop = await page.evaluate(({ areaTestId }) => {
+    const a = document.querySelector(`[data-testid="${areaTestId}"]`).getBoundingClientRect();
+    return document.elementFromPoint(a.left + 25, a.top + 25)?.closest("[data-widget-id]")?.getAttribute("data-widget-id") ?? null;
+  }, { areaTestId });
+  check(onTop === widgets[widgets.length - 1].id, `${target}: the newest widget is drawn on top at 20, 20 (${onTop})`);
+  // At its minimum size, editable, every widget keeps its buttons inside its frame, each one
+  // the element under its own centre.
+  const outside = [];
+  for (const w of added) {
+    await toFrontNow(page, target, areaTestId, w.id);
+    outside.push(...await page.evaluate(({ areaTestId, id }) => {
+      const frame = document.querySelector(`[data-testid="${areaTestId}"] [data-widget-id="${id}"]`);
+      const f = frame.getBoundingClientRect();
+      return [...frame.querySelectorAll("button")].flatMap((button) => {
+        // The timer list's buttons are hidden while it is narrow.
+        if (!button.checkVisibility({ opacityProperty: true, visibilityProperty: true })) return [];
+        const b = button.getBoundingClientRect();
+        const name = `${id.slice(-4)} ${button.getAttribute("aria-label") ?? button.textContent}`;
+        if (b.left < f.left - 0.5 || b.top < f.top - 0.5 || b.right > f.right + 0.5 || b.bottom > f.bottom + 0.5) return [`${name} at ${Math.round(b.top - f.top)}..${Math.round(b.bottom - f.top)} of ${Math.round(f.height)}`];
+        // A disabled button takes no pointer (the OSC log's Clear while the log is empty).
+        if (button.disabled) return [];
+        const hit = document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2);
+        return hit && button.contains(hit) ? [] : [`${name} is covered by ${hit?.tagName}.${hit?.className} ${hit?.closest("[data-widget-id]")?.getAttribute("data-widget-id")?.slice(-4)}`];
+      });
+    }, { areaTestId, id: w.id }));
+    if (w.widgetType?.stopwatch) await area.locator(`[data-widget-id="${w.id}"]`).screenshot({ path: join(shots, `stopwatch_editable_${target}.png`) });
+  }
+  check(outside.length === 0, `${target}: at their minimum size every widget's buttons lie inside its editable frame (${outside.join("; ") || "all"})`);
+  // The newest widget back on top, as it was.
+  await toFrontNow(page, target, areaTestId, widgets[widgets.length - 1].id);
+
   // The OSC log widget shows the log, and its settings switch it to the outgoing one.
   const logId = widgets.find((w) => w.widgetType?.oscLog).id;
   const log = area.locator(`[data-widget-id="${logId}"]`);
@@ -147,6 +192,8 @@ async function exerciseLayout(page, target, areaTestId) {
   const last = widgets[widgets.length - 1];
   const frame = area.locator(`[data-widget-id="${last.id}"]`);
   const handle = frame.getByTestId("widget-drag-handle");
+  // On top again (the OSC log was brought over it), as a press on it would bring it.
+  await toFrontNow(page, target, areaTestId, last.id);
   const frameBox = await frame.boundingBox();
   const targetLeft = Math.round(areaBox.width * 0.7);
   await dragBy(page, handle, targetLeft - (frameBox.x - areaBox.x), 30);
@@ -161,7 +208,7 @@ async function exerciseLayout(page, target, areaTestId) {
   const pair = widgets.find((w) => w.widgetType === "goButtonPair" && w.id !== "00000000-0000-4000-8000-000000000201");
   const pairFrame = area.locator(`[data-widget-id="${pair.id}"]`);
   // Covered by the widgets added after it: brought to the front as a press on it would.
-  const toFront = (id) => page.evaluate(({ id, target }) => window.wrenfoldState.userSettingsActions.bringWidgetToFront(id, target), { id, target });
+  const toFront = (id) => toFrontNow(page, target, areaTestId, id);
   await toFront(pair.id);
   const corner = pairFrame.locator('[data-resize="corner"]');
   const resize = async (dx, dy) => {

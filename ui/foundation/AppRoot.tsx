@@ -1,3 +1,8 @@
+// The root every page mounts, and a page's entry.
+//
+// The global shortcut handler is mounted on Linux as well as on Windows, for the keys no native
+// menu bar takes there (Quit, and Close in a window without a bar): without it a program whose
+// windows have no menu bar could not be quit or closed from the keyboard on Linux.
 import { StrictMode, type ComponentType, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import { FailureMessageSnackbar } from "./FailureMessageSnackbar";

@@ -1,3 +1,8 @@
+// The keyboard shortcut handlers that turn key presses into menu item identifiers for the core.
+// Two repairs in the document window's: a press it takes inside the viewer's frame stops there
+// (the viewer's own zoom, find and select-all would otherwise act on it a second time), and
+// select-all in a text field stays the field's (through the menu it would select only once the
+// core answered, after the keys typed since).
 import { useEffect } from "react";
 import { appInvoke } from "./appInvoke";
 import { frontendLogger } from "./frontendLogger";

@@ -88,7 +88,6 @@ const fixedStubAnswers: { [command: string]: JsonValue } = {
   get_collab_server_socket_address_command: null,
   get_osc_network_settings: null,
   get_server_status: null,
-  get_osc_server_failure: null,
   get_available_hosting_interfaces: [],
   get_osc_message_log_command: [],
   find_mdns_servers_command: [],

@@ -1,5 +1,7 @@
 // The keyboard shortcuts that stand for menu items: the key presses a page turns into menu
-// item identifiers for the core, which handles them as the native menu would.
+// item identifiers for the core, which handles them as the native menu would. A repair of ours:
+// on Linux too every page forwards Quit and Close (no native bar there holds Quit, and frameless
+// windows have no bar at all), where they would otherwise do nothing.
 export interface ShortcutKey {
   key: string;
   ctrl: boolean;

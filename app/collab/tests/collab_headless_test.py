@@ -147,14 +147,36 @@ async def host_side(app, root, show_path):
     check(app.call(DOC, "get_collaboration_client_count_command")["value"] == 0, "no clients yet")
     check(app.call(DOC, "get_active_collaboration_usernames_command")["value"] == ["Mina"], "only the host is present")
 
-    # A wrong version gets a close and nothing else.
-    ws = await websockets.connect(f"ws://127.0.0.1:{port}/")
-    await ws.send(intro("Ana", VERSION + "+build"))
-    try:
-        got = await asyncio.wait_for(ws.recv(), 10)
-        check(False, f"a wrong version got a message: {got!r}")
-    except websockets.ConnectionClosed:
-        pass
+    # A wrong version, a ping in place of the introduction and no introduction at all (the host
+    # waits 20 s) each get a close frame without a status code (1005 on this side) and nothing else.
+    async def closed_with_bare_close(first, why, limit=10):
+        ws = await websockets.connect(f"ws://127.0.0.1:{port}/")
+        if first == "ping":
+            await ws.ping()
+        elif first is not None:
+            await ws.send(first)
+        try:
+            got = await asyncio.wait_for(ws.recv(), limit)
+            check(False, f"{why}: got a message: {got!r}")
+        except websockets.ConnectionClosed as closed:
+            check(closed.rcvd is not None and closed.rcvd.code == 1005,
+                  f"{why}: a close frame without a status code: {closed.rcvd}")
+        except asyncio.TimeoutError:
+            check(False, f"{why}: nothing within {limit} s")
+    await closed_with_bare_close(intro("Ana", VERSION + "+build"), "a wrong version")
+    await closed_with_bare_close("ping", "a ping before the introduction")
+    await closed_with_bare_close(None, "no introduction", 30)
+
+    # A name of any length is taken as it is.
+    long_name = "Ana " + "x" * 200
+    ws = await join(port, long_name)
+    accepted = await asyncio.wait_for(ws.recv(), 10)
+    check(json.loads(accepted) == {"UsernameAccepted": {"username": long_name}}, f"a long name is accepted: {accepted[:60]}")
+    await read_bootstrap(ws)
+    await ws.close()
+    deadline = time.time() + 10
+    while app.call(DOC, "get_collaboration_client_count_command")["value"] != 0 and time.time() < deadline:
+        await asyncio.sleep(0.05)
 
     # First client: accepted, then the PDF, both snapshots and both version vectors, in order.
     a = await join(port, "Ana")
@@ -162,6 +184,7 @@ async def host_side(app, root, show_path):
     check(json.loads(accepted) == {"UsernameAccepted": {"username": "Ana"}}, f"accepted: {accepted}")
     frames = await read_bootstrap(a)
     check([frame_kind(f) for f in frames] == [2, 3, 4, 5, 6], f"frame kinds {[frame_kind(f) for f in frames]}")
+    HOST_BOOTSTRAP.extend(frames[:3])
     with open(show_path) as f:
         pdf = base64.b64decode(json.load(f)["pdf"])
     check(frames[0][1:] == pdf, "the PDF frame holds the saved show's PDF")
@@ -204,7 +227,7 @@ async def host_side(app, root, show_path):
     probe = probe_update(root)
     await a.send(bytes([3, 0, 0, 0, 1, 0]) + probe)
     update_event = app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "crdt_update_1", 10)
-    check(update_event["payload"]["origin"] == {"External": "Client-1"} and update_event["payload"]["update"] == list(probe),
+    check(update_event["payload"]["origin"] == {"External": "Client-2"} and update_event["payload"]["update"] == list(probe),
           f"the host's windows get the client's update: {update_event['payload']['origin']}")
     repair = await next_update_frame(b)
     with open(f"{root}/repair.blob", "wb") as f:
@@ -215,7 +238,7 @@ async def host_side(app, root, show_path):
     # A corrupt update: no window event, no forward, one import error.
     events_before = len(event_payloads(app, "crdt_update_1"))
     await a.send(bytes([3, 0, 0, 0, 0]) + b"not a blob")
-    app.wait_for_log("Failed to import CRDT Show update")
+    app.wait_for_log("[WARN][app_lib::state::document_instance_state::document_instance_actor_collab_ext] Failed to import CRDT show update")
     await asyncio.sleep(0.3)
     check(len(event_payloads(app, "crdt_update_1")) == events_before, "a corrupt update reaches no window")
 
@@ -254,6 +277,55 @@ async def host_side(app, root, show_path):
         check(s.connect_ex(("127.0.0.1", port)) != 0, "the port refuses connections after the stop")
     check(app.call(DOC, "get_collaboration_role_command")["value"] == "none", "role is none")
     return start_hosting(app)
+
+
+HOST_BOOTSTRAP = []  # the real host's PDF and snapshot frames, for a host of our own
+
+
+def host_pings_a_client(root):
+    """A joined client answers its host's ping twice: the library's echo of the payload, and an
+    empty pong through its send task."""
+    from websockets.legacy.server import WebSocketServerProtocol
+    from websockets.frames import Opcode
+    pongs = []
+
+    class Recording(WebSocketServerProtocol):
+        async def read_frame(self, max_size):
+            frame = await super().read_frame(max_size)
+            if frame.opcode == Opcode.PONG:
+                pongs.append(frame.data)
+            return frame
+
+    async def run():
+        done = asyncio.Event()
+
+        async def serve(ws):
+            await ws.recv()
+            await ws.send(json.dumps({"UsernameAccepted": {"username": "Zed"}}))
+            for frame in HOST_BOOTSTRAP:
+                await ws.send(frame)
+            await asyncio.sleep(0.5)  # the client has made its document and started its tasks
+            await ws.ping(b"hi")
+            deadline = time.time() + 10
+            while len(pongs) < 2 and time.time() < deadline:
+                try:
+                    await asyncio.wait_for(ws.recv(), 0.2)
+                except asyncio.TimeoutError:
+                    pass
+            done.set()
+        server = await websockets.serve(serve, "127.0.0.1", 0, create_protocol=Recording, ping_interval=None)
+        client = App(f"{root}/pinged")
+        client.call("Welcome", "set_username_command", {"username": "Zed"})
+        port = server.sockets[0].getsockname()[1]
+        i = client.call("Welcome", "join_collaboration_server_command", {"address": "127.0.0.1", "port": port}, wait=False)
+        got = await client.seen_soon(lambda r: r["kind"] == "result" and r["id"] == i, timeout=20)
+        check(got[0].get("ok"), f"the client joins a host of our own: {got[0]}")
+        await asyncio.wait_for(done.wait(), 20)
+        check(sorted(pongs) == [b"", b"hi"], f"the host's ping gets the echo and an empty pong: {pongs}")
+        server.close()
+        await server.wait_closed()
+        client.p.kill()
+    asyncio.run(run())
 
 
 async def stale_handshake(app):
@@ -298,8 +370,21 @@ def join_errors(client):
     """Joins against fake hosts that misbehave; each join must fail with its text."""
     accepted = json.dumps({"UsernameAccepted": {"username": "Zed"}})
 
-    async def mismatch(ws):
+    async def closes(ws):
         await ws.close(code=1008, reason="version mismatch")
+
+    async def pings(ws):
+        await ws.ping()
+
+    async def ping_in_bootstrap(ws):
+        await ws.send(accepted)
+        await ws.send(b"\x02%PDF")
+        await ws.ping()
+
+    async def close_in_bootstrap(ws):
+        await ws.send(accepted)
+        await ws.send(b"\x02%PDF")
+        await ws.close()
 
     async def presence(ws):
         await ws.send(json.dumps({"PresenceUpdate": {"active_usernames": []}}))
@@ -320,7 +405,10 @@ def join_errors(client):
         await ws.send(bytes([9, 0]))
 
     cases = [
-        (mismatch, "Failed to receive collaboration bootstrap: Version mismatch: the host runs another version of Wrenfold"),
+        (closes, "Failed to receive collaboration bootstrap: Host sent an invalid username handshake"),
+        (pings, "Failed to receive collaboration bootstrap: Host sent an invalid username handshake"),
+        (ping_in_bootstrap, "Failed to receive collaboration bootstrap: Host sent an invalid bootstrap message"),
+        (close_in_bootstrap, "Failed to receive collaboration bootstrap: Host sent an invalid bootstrap message"),
         (presence, "Failed to receive collaboration bootstrap: Host sent an unexpected username handshake"),
         (binary_first, "Failed to receive collaboration bootstrap: Host sent an invalid username handshake"),
         (bad_json, "Failed to receive collaboration bootstrap: Could not read username handshake: "),
@@ -460,6 +548,7 @@ try:
         time.sleep(0.05)
     check(client.call(DOC, "get_collaboration_role_command")["value"] == "none", "the client role ends with the session")
     asyncio.run(stale_handshake(host))
+    host_pings_a_client(root)
     hosting_on_one_interface(host)
     asyncio.run(hosting_without_mdns(root))
 finally:

@@ -12,7 +12,9 @@
 //
 // Every accessor opens the store anew through its `SettingsHost`; when that fails it tells the
 // host (which shows "Error: Could not read from settings on disk" with the store's text) and
-// carries on with its fallback. A setter that cannot store its value answers the store's error.
+// carries on with its fallback. A setter that cannot store its value answers the store's error
+// (and a theme setter then neither tells the window nor applies the theme): answering the value
+// as if it were stored reported a failure as success, and the choice was gone at the next start.
 #pragma once
 
 #include <boost/json/value.hpp>

@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include "app/files/atomic_file/atomic_file.hpp"
-#include "common/cues/cue_order.hpp"
 
 namespace wrenfold {
 
@@ -27,15 +26,19 @@ base::Result<DecodedWfxFile, ShowFileReadError> read_wfx_file(std::string path, 
   if (repair_report) warn_from_reader("Repaired show file references while reading " + path + ": " + *repair_report);
   return decoded;
 }
+
+base::Result<ShowFile, std::string> read_show_file_for_merge(const std::string& path) {
+  auto read = read_wfx_file(path);
+  if (!read) return base::Err("Failed to read WFX file: " + read.error().display());
+  return std::move(read->show_file);
+}
+
 std::string WriteWfxFileError::display() const {
   return (kind == Kind::Serialize ? "Failed to serialize WFX file: " : "Failed to create or write to file: ") + detail;
 }
 
 base::Result<DecodedWfxFile, WriteWfxFileError> write_wfx_file(const std::string& path, DecodedWfxFile file,
                                                                std::string app_version) {
-  // The documents keep cues in the order they were added (a re-sort would give moved cues new
-  // identities); a file lists them in cue order.
-  sort_cues_by_position(file.show_file.cues);
   auto written = replace_file_with(path, [&](FileSink& sink) {
     write_wfx_text(file, app_version, [&sink](std::string_view piece) { sink.write(piece); });
   });

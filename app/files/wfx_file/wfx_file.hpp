@@ -3,10 +3,11 @@
 // `read_wfx_file` reads the whole file and decodes it (any schema version, migrated to the
 // current show, its references repaired); the file is never written. When the repair changed
 // something it logs the warning "Repaired show file references while reading PATH: REPORT"
-// under the target app_lib::wfx_file::read_wfx_file. `write_wfx_file` streams the current layout
-// into a temporary file and replaces the target atomically: a failure leaves an existing file
-// as it was. Files list their cues in cue order (common/cues/cue_order.hpp), whatever order the
-// show holds them in.
+// under the target app_lib::wfx_file::read_wfx_file. `write_wfx_file` writes the show as it is
+// (its cues in the order the show holds them) in the current layout. It streams the text into a
+// temporary file beside the target and renames it over the target, where a write in place would
+// truncate the target first: a failed or interrupted save then left an empty or half-written
+// show file, and the show in it was lost. A failure now leaves an existing file as it was.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +34,10 @@ inline constexpr std::size_t kMaxShowFileBytes = show_file_read_limit(kMaxPdfFil
 // waiting) is refused before it is read, as Io.
 base::Result<DecodedWfxFile, ShowFileReadError> read_wfx_file(std::string path, std::size_t max_bytes = kMaxShowFileBytes);
 
+// The show of a file read for merging into an open document (its PDF and the rest dropped); a
+// failure is "Failed to read WFX file: " followed by the reader's display text.
+base::Result<ShowFile, std::string> read_show_file_for_merge(const std::string& path);
+
 struct WriteWfxFileError {
   enum class Kind { Serialize, Io };
   Kind kind = Kind::Io;
@@ -41,7 +46,7 @@ struct WriteWfxFileError {
   std::string display() const;
 };
 
-// On success hands the input back, its cues in cue order.
+// On success hands the input back unchanged.
 base::Result<DecodedWfxFile, WriteWfxFileError> write_wfx_file(const std::string& path, DecodedWfxFile file,
                                                                std::string app_version);
 

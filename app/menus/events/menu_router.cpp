@@ -164,64 +164,48 @@ awaitable<void> handle_global(const std::shared_ptr<App>& app, GlobalMenuItemId 
   }
 }
 
-// The document of a window label; the global label that stands for document 1 belongs to the
-// mobile layout and opens nothing on the desktop.
+// The document of a menu's window: a document window's, or 1 for the mobile layout's window.
 std::optional<app::DocumentNumber> document_of(const std::string& label) {
-  auto parsed = parse_document_window_label(label);
-  if (!parsed) return std::nullopt;
-  return static_cast<app::DocumentNumber>(parsed->document_number);
+  auto number = document_number_of_window(label);
+  if (!number) return std::nullopt;
+  return static_cast<app::DocumentNumber>(*number);
 }
 
-awaitable<std::optional<std::pair<app::DocumentRef, ShowViewMode>>> document_and_mode(const std::shared_ptr<App>& app,
-                                                                                         const std::string& label) {
+struct MenuDocument {
+  app::DocumentNumber number;
+  app::DocumentRef document;
+  ShowViewMode mode;
+};
+
+awaitable<std::optional<MenuDocument>> document_and_mode(const std::shared_ptr<App>& app, const std::string& label) {
   auto number = document_of(label);
   if (!number) co_return std::nullopt;
   auto document = co_await app::get_document_instance_actor(*app, *number);
   if (!document) co_return std::nullopt;
   auto mode = co_await document->ask(app::GetDocumentMenuState{});
   if (!mode) co_return std::nullopt;
-  co_return std::pair{*document, *mode};
+  co_return MenuDocument{*number, *document, *mode};
 }
 
-// The document menu's "Open Widgets Window": the document of the menu's window, or document 1
-// for the mobile layout's window; failures are shown, since a menu has no caller to answer.
-awaitable<void> open_widgets_window_from_menu(std::shared_ptr<App> app, std::string label) {
-  auto parsed = parse_window_label(label);
-  if (!parsed) {
-    app->error_message("Error opening widgets window: unable to parse window label " + label + ". Please report this issue.");
-    co_return;
-  }
-  app::DocumentNumber number = 1;
-  if (const auto* global = std::get_if<GlobalWindowLabels>(&parsed->label)) {
-    if (*global != GlobalWindowLabels::MobileMain) {
-      app->error_message("Error opening widgets window: window label " + label +
-                         " does not have an associated document ID. Please report this issue.");
-      co_return;
-    }
-  } else {
-    number = static_cast<app::DocumentNumber>(std::get<DocumentWindowLabelStruct>(parsed->label).document_number);
-  }
-  auto opened = co_await app::open_document_aux_window(app, number, DocumentWindowType::Widgets);
-  if (!opened) app->error_message(opened.error());
-}
-
-// "Connect to Collaboration Server": the document's collaboration window, where the show is
-// hosted or another host joined, and a running session is shown and left.
-awaitable<void> open_collaboration_window_from_menu(std::shared_ptr<App> app, std::string label) {
-  auto number = document_of(label);
-  if (!number) co_return;
-  auto opened = co_await app::open_document_aux_window(app, *number, DocumentWindowType::Collaboration);
+// The document menu's "Open Widgets Window"; failures are shown, since a menu has no caller to
+// answer.
+awaitable<void> open_widgets_window_from_menu(const std::shared_ptr<App>& app, const MenuDocument& found) {
+  auto opened = co_await app::new_document_aux_window(app, found.document, found.number, DocumentWindowType::Widgets);
   if (!opened) app->error_message(opened.error());
 }
 
 awaitable<void> handle_document(std::shared_ptr<App> app, std::string label, DocumentMenuItemId item) {
   using D = DocumentMenuItemId;
-  if (item == D::OpenWidgetsWindow) co_return co_await open_widgets_window_from_menu(app, label);
-  if (item == D::ConnectColab) co_return co_await open_collaboration_window_from_menu(app, label);
   auto found = co_await document_and_mode(app, label);
   if (!found) co_return;
-  auto [document, mode] = *found;
-  if (!lookup_document_menu_item(item).enabled_in.contains(mode)) co_return;  // not allowed in this view mode
+  if (!lookup_document_menu_item(item).enabled_in.contains(found->mode)) co_return;  // not allowed in this view mode
+  if (item == D::OpenWidgetsWindow) co_return co_await open_widgets_window_from_menu(app, *found);
+  // "Connect to Collaboration Server": the document's collaboration window, where the show is
+  // hosted or another host joined, and a running session is shown and left.
+  if (item == D::ConnectColab) {
+    if (auto opened = app::open_collaboration_window(*app, found->number); !opened) app->error_message(opened.error());
+    co_return;
+  }
   using Emit = void (*)(App&, const std::string&);
   static const std::pair<D, Emit> kEvents[] = {
       {D::Import, app::emit_open_pdf_import},       {D::Settings, app::emit_open_preferences},
@@ -264,9 +248,8 @@ awaitable<void> handle_document(std::shared_ptr<App> app, std::string label, Doc
 awaitable<void> handle_category(std::shared_ptr<App> app, std::string label, std::uint8_t number, bool renumber) {
   auto found = co_await document_and_mode(app, label);
   if (!found) co_return;
-  auto [document, mode] = *found;
-  if (renumber && !lookup_document_menu_item(DocumentMenuItemId::RenumberCues).enabled_in.contains(mode)) co_return;
-  auto id = co_await document.ask(app::GetCueCategoryIdByIndex{number});
+  if (renumber && !lookup_document_menu_item(DocumentMenuItemId::RenumberCues).enabled_in.contains(found->mode)) co_return;
+  auto id = co_await found->document.ask(app::GetCueCategoryIdByIndex{number});
   if (!id || !*id) co_return;
   app->shell.emit_to(label, renumber ? FrontendEvent::OpenRenumberCuesInCategory : FrontendEvent::AddCue,
                      boost::json::value((*id)->to_string()));
@@ -291,13 +274,6 @@ awaitable<void> route_global(std::shared_ptr<App> app, std::string text, GlobalM
   }
   const std::string label = requesting_text.value_or("Welcome");
   co_await handle_global(app, item, requesting, label);
-}
-
-std::optional<std::string> embedded_label(const MenuItemId& id) {
-  return std::visit([](const auto& v) -> std::optional<std::string> {
-    if constexpr (requires { v.window_label; }) return v.window_label;
-    else return std::nullopt;
-  }, id);
 }
 
 // A document's menu events run in the order they came, whichever of its windows sent them.
@@ -340,33 +316,24 @@ void handle_app_menu_event(const std::shared_ptr<App>& app, const std::string& t
   }
 }
 
-bool handle_default_menu_bar_shortcut(const std::shared_ptr<App>& app, const std::string& shortcut_id,
+void handle_default_menu_bar_shortcut(const std::shared_ptr<App>& app, const std::string& shortcut_id,
                                       const std::string& caller_label) {
-  const std::string text = shortcut_id + ":" + caller_label;
-  auto id = parse_menu_item_id(text);
-  bool accepted = id && (std::holds_alternative<GlobalItem>(*id) ||
-                         (std::holds_alternative<DocumentationItem>(*id) && embedded_label(*id) == caller_label));
-  if (!accepted) {
-    log()->warn("Refused the shortcut {} from window {}", shortcut_id, caller_label);
-    return false;
-  }
-  handle_app_menu_event(app, text);
-  return true;
+  handle_app_menu_event(app, shortcut_id + ":" + caller_label);
 }
 
-bool handle_document_menu_shortcut(const std::shared_ptr<App>& app, const std::string& shortcut_id,
+void handle_document_menu_shortcut(const std::shared_ptr<App>& app, const std::string& shortcut_id,
                                    const std::string& caller_label) {
   const std::string text = shortcut_id + ":" + caller_label;
   auto id = parse_menu_item_id(text);
-  bool accepted = id && embedded_label(*id) == caller_label &&
-                  (std::holds_alternative<DocumentItem>(*id) || std::holds_alternative<AddCueItem>(*id) ||
-                   std::holds_alternative<RenumberCuesInCategoryItem>(*id));
-  if (!accepted) {
-    log()->warn("Refused the shortcut {} from window {}", shortcut_id, caller_label);
-    return false;
+  if (!id) return;
+  if (std::holds_alternative<AddCueItem>(*id) || std::holds_alternative<RenumberCuesInCategoryItem>(*id)) {
+    handle_app_menu_event(app, text);
+  } else if (const auto* document = std::get_if<DocumentItem>(&*id)) {
+    // The calling window's own label, whatever window the identifier named.
+    spawn_in_document_order(app, caller_label, [app, label = caller_label, item = document->item] {
+      return handle_document(app, label, item);
+    });
   }
-  handle_app_menu_event(app, text);
-  return true;
 }
 
 void install_menu_routing(const std::shared_ptr<App>& app) {

@@ -14,13 +14,13 @@ namespace wrenfold::menus {
 // A native menu item or accelerator: the identifier as the item carries it.
 void handle_app_menu_event(const std::shared_ptr<app::App>& app, const std::string& id);
 
-// Shortcuts a page caught (its `shortcutEventId` and the calling window). Pages may forward
-// only what their own window could send: the default menu bar path accepts global and
-// documentation identifiers, the PDF view path document and category identifiers, and an
-// identifier naming another window or a recent file is refused. False: refused.
-bool handle_default_menu_bar_shortcut(const std::shared_ptr<app::App>& app, const std::string& shortcut_id,
+// Shortcuts a page caught (its `shortcutEventId` and the calling window): the default menu bar's
+// take the text with ":" and the caller's label added as a menu event ("Unknown menu event ID: …"
+// when it does not parse); the PDF view's carry out document items for the calling window and
+// category items as the text names them, and nothing else.
+void handle_default_menu_bar_shortcut(const std::shared_ptr<app::App>& app, const std::string& shortcut_id,
                                       const std::string& caller_label);
-bool handle_document_menu_shortcut(const std::shared_ptr<app::App>& app, const std::string& shortcut_id,
+void handle_document_menu_shortcut(const std::shared_ptr<app::App>& app, const std::string& shortcut_id,
                                    const std::string& caller_label);
 
 // Installs the router as the shell's menu listener and the App's shortcut entries.

@@ -124,9 +124,8 @@ void OscExtension::send_api_response(const OscEndpoint& requester, std::string_v
   reply.args.push_back(OscArg{std::move(text)});
   auto outcome = send_message(requester, std::move(reply));
   if (outcome) return;
+  // No channel is left to tell the requester (a reply too large for one datagram included).
   log(OscLogLevel::Error, kMessagesTarget, "Failed to send OSC API response: " + outcome.error().text);
-  // A reply that cannot fit one datagram is still answered, so the requester is not left waiting.
-  if (outcome.error().kind == OscSendError::Kind::TooLarge) send_api_error(requester, outcome.error().text);
 }
 
 void OscExtension::send_api_error(const OscEndpoint& requester, const std::string& text) {

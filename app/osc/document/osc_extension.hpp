@@ -7,6 +7,11 @@
 //   osc.handle_packet(packet, source);       // what the server hands over
 //   osc.notify_subscriptions();              // after any change of the show or session
 //
+// A show file opened from disk whose saved server is enabled beyond loopback asks the user
+// before it listens (declined: nothing listens, the saved state is kept): an opened file would
+// otherwise open a port that takes writes to the show from every network the computer is on.
+// A saved server on loopback starts as saved, unasked.
+//
 // Every member runs on the document's task. Writes are planned in full on JSON values before
 // the first document write, so a failing request leaves the document as it was; a write that
 // reached the document is always marked unsaved (show) and distributed.

@@ -24,7 +24,7 @@ inline constexpr std::string_view kEncodeFailureText = "Failed to encode OSC mes
 inline constexpr std::string_view kSocketFailureText = "Failed to bind to socket";
 
 struct OscSendError {
-  enum class Kind { Encode, Socket, TooLarge };
+  enum class Kind { Encode, Socket };
   Kind kind = Kind::Socket;
   std::string text;
 };

@@ -1,6 +1,13 @@
 // The write side of the OSC API. Every request is planned in full first: the transforms run on
 // JSON values of the show and session, the show is repaired, and only then is anything written
 // into the document, so a request that fails at any step changes nothing.
+//
+// A cue written over OSC names its category (`cueCategory`) and its destination cue
+// (`cueDestination.cueId`) in the canonical id form, whatever form of the UUID the client sent,
+// although the cue commands store such texts as given: ids are compared as exact texts
+// everywhere (the windows look categories and cues up by them, and deleting a category finds
+// its cues by them), so "0A1B…" for the category "0a1b…" would leave the cue without its
+// category in every window and keep it when the category is deleted.
 #include <algorithm>
 
 #include "app/osc/api/osc_resolve.hpp"

@@ -23,11 +23,6 @@ using asio::ip::udp;
 
 namespace {
 
-OscSendError too_large(std::size_t size, std::size_t limit) {
-  return {OscSendError::Kind::TooLarge, "OSC message is too large for one UDP datagram: " + std::to_string(size) +
-                                            " bytes (at most " + std::to_string(limit) + ")"};
-}
-
 OscSendError socket_failure() { return {OscSendError::Kind::Socket, std::string(kSocketFailureText)}; }
 
 class UdpOscServer : public OscServerHandle, public std::enable_shared_from_this<UdpOscServer> {
@@ -94,6 +89,9 @@ class UdpOscServer : public OscServerHandle, public std::enable_shared_from_this
     const udp::endpoint endpoint(asio::ip::address_v4(address_.octets), address_.port);
     auto primary = std::make_unique<Listener>(strand_);
     if (auto ec = open(*primary, endpoint)) {
+      // The task ends here: a later cancel has no task left to report Offline, and the status
+      // stays Failed.
+      offline_reported_ = true;
       events_.status({OscServerStatus::Kind::Failed, ec.message(), bind_failure_explanation(ec)});
       return;
     }
@@ -158,7 +156,8 @@ OscSendOutcome UdpOscSender::send(const OscMessage& message, const OscEndpoint& 
   if (!bytes) return base::Err(OscSendError{OscSendError::Kind::Encode, std::string(kEncodeFailureText)});
   const bool v6 = target.address().is_v6();
   const std::size_t limit = v6 ? kMaxUdpPayloadV6 : kMaxUdpPayloadV4;
-  if (bytes->size() > limit) return base::Err(too_large(bytes->size(), limit));
+  // A packet past one datagram's payload cannot be sent: the failure of a send.
+  if (bytes->size() > limit) return base::Err(socket_failure());
   udp::socket socket(io_);
   boost::system::error_code ec;
   net::open_close_on_exec(socket, v6 ? udp::v6() : udp::v4(), ec);
@@ -167,7 +166,6 @@ OscSendOutcome UdpOscSender::send(const OscMessage& message, const OscEndpoint& 
   socket.send_to(asio::buffer(*bytes), target, 0, ec);
   boost::system::error_code ignored;
   socket.close(ignored);
-  if (ec == asio::error::message_size) return base::Err(too_large(bytes->size(), limit));
   if (ec) return base::Err(socket_failure());
   return {};
 }

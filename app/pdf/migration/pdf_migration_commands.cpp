@@ -1,6 +1,5 @@
 #include "app/pdf/migration/pdf_migration_commands.hpp"
 
-#include "app/pdf/migration/page_text_cache.hpp"
 #include "app/pdf/text/pdf_text_scan.hpp"
 #include "common/cue_migration/migration_engine.hpp"
 #include "common/json/record_codec.hpp"
@@ -29,13 +28,11 @@ base::Result<std::optional<std::string>, std::string> migrate_cue_positions_from
     return base::Err(std::string("Missing replacement PDF data"));
   }
 
-  // Both scripts were most likely scanned by the dialog a moment ago: their words are kept.
   const PageProgress old_pages = [&](std::size_t d, std::size_t t) { progress.extracting_old(d, t); };
-  auto old_lines = page_text(page_text_cache(), std::make_shared<const std::vector<std::uint8_t>>(request.old_pdf),
-                             &old_pages, cancel);
+  auto old_lines = extract_pdf_page_text(request.old_pdf, &old_pages, cancel);
   if (!old_lines) return inspection.cancelled() ? cancelled : Outcome(base::Err(std::move(old_lines).error()));
   const PageProgress new_pages = [&](std::size_t d, std::size_t t) { progress.extracting_new(d, t); };
-  auto new_lines = page_text(page_text_cache(), new_pdf, &new_pages, cancel);
+  auto new_lines = extract_pdf_page_text(*new_pdf, &new_pages, cancel);
   if (!new_lines) return inspection.cancelled() ? cancelled : Outcome(base::Err(std::move(new_lines).error()));
   progress.fixed("aligning", 0.35f, 350);
 
@@ -48,8 +45,8 @@ base::Result<std::optional<std::string>, std::string> migrate_cue_positions_from
   for (auto [bytes, out] : {std::pair{std::span<const std::uint8_t>(request.old_pdf), &extents.old_pages},
                             std::pair{std::span<const std::uint8_t>(*new_pdf), &extents.new_pages}})
     if (auto read = pdf_page_extents(bytes)) *out = std::move(*read);
-  auto engine = MigrationEngine::new_with_progress(document_model_from_pages(**old_lines),
-                                                   document_model_from_pages(**new_lines),
+  auto engine = MigrationEngine::new_with_progress(document_model_from_pages(std::move(*old_lines)),
+                                                   document_model_from_pages(std::move(*new_lines)),
                                                    default_migration_strategies(), &aligning, cancel,
                                                    std::move(extents));
   if (inspection.cancelled()) return cancelled;
@@ -84,12 +81,12 @@ base::Result<std::optional<std::string>, std::string> scan_pdf_text_content(
     return base::Err(std::string("Missing PDF data"));
   }
   const PdfInspectionJob inspection = inspections.register_job(std::move(job_id));
-  auto pages = page_text(page_text_cache(), bytes, nullptr, &inspection.cancel_flag());
-  if (!pages) {
+  auto scan = scan_pdf_text(*bytes, &inspection.cancel_flag());
+  if (!scan) {
     if (inspection.cancelled()) return std::optional<std::string>{};
-    return base::Err(std::move(pages).error());
+    return base::Err(std::move(scan).error());
   }
-  return std::optional<std::string>(json::write_json_text(scan_of_pages(**pages)));
+  return std::optional<std::string>(json::write_json_text(*scan));
 }
 
 }  // namespace wrenfold

@@ -58,25 +58,24 @@ bool is_scanned_script(std::uint64_t page_count, std::uint64_t pages_with_text, 
   return total_words < 100 && 2 * pages_with_text <= page_count;
 }
 
-// The extraction keeps exactly the words a scan counts (and no line without one).
-PdfTextScanResult scan_of_pages(const std::vector<std::vector<ExtractedLine>>& pages) {
+// Counts page by page and keeps only the counters: each page's lines go before the next is read.
+base::Result<PdfTextScanResult, std::string> scan_pdf_text(std::span<const std::uint8_t> bytes,
+                                                          const std::atomic<bool>* cancel) {
+  auto pdf = open_pdf(bytes);
+  if (!pdf) return base::Err(std::move(pdf).error());
   PdfTextScanResult result;
-  result.pageCount = pages.size();
-  for (const auto& lines : pages) {
+  result.pageCount = pdf->pages;
+  for (std::size_t i = 0; i < pdf->pages; ++i) {
+    if (cancelled(cancel)) return base::Err(std::string("PDF text scan cancelled"));
+    auto lines = pdf->doc->page_lines(i);
+    if (!lines) return base::Err(page_error(i, lines.error()));
     std::uint64_t words = 0;
-    for (const auto& line : lines) words += line.words.size();
+    for (const auto& line : *lines) words += static_cast<std::uint64_t>(std::count_if(line.begin(), line.end(), counts));
     if (words > 0) ++result.pagesWithText;
     result.totalWords += words;
   }
   result.isScanned = is_scanned_script(result.pageCount, result.pagesWithText, result.totalWords);
   return result;
-}
-
-base::Result<PdfTextScanResult, std::string> scan_pdf_text(std::span<const std::uint8_t> bytes,
-                                                          const std::atomic<bool>* cancel) {
-  auto pages = extract_pdf_page_text(bytes, nullptr, cancel);
-  if (!pages) return base::Err(cancelled(cancel) ? std::string("PDF text scan cancelled") : std::move(pages).error());
-  return scan_of_pages(*pages);
 }
 
 base::Result<std::vector<std::vector<ExtractedLine>>, std::string> extract_pdf_page_text(

@@ -2,7 +2,6 @@
 // and the words of every page as the cue migration's document model wants them.
 //
 //   scan_pdf_text(bytes, &cancel)   {pageCount, pagesWithText, totalWords, isScanned}
-//   scan_of_pages(pages)            the same of extracted pages
 //   extract_pdf_page_text(bytes, &progress, &cancel)   one list of ExtractedLine per page
 //   pdf_page_extents(bytes)         each page's bottom and top edge, in the words' space
 //
@@ -37,8 +36,6 @@ base::Result<std::vector<std::vector<ExtractedLine>>, std::string> extract_pdf_p
 
 // Reads only the pages' boxes, not their text.
 base::Result<std::vector<PageExtent>, std::string> pdf_page_extents(std::span<const std::uint8_t> bytes);
-
-PdfTextScanResult scan_of_pages(const std::vector<std::vector<ExtractedLine>>& pages);
 
 // The document model of a PDF: its pages' lines, as the migration engine reads them.
 DocumentModel document_model_from_pages(std::vector<std::vector<ExtractedLine>> pages);

@@ -13,6 +13,7 @@
 #include "app/commands/dispatcher.hpp"
 #include "app/commands/documentation_window.hpp"
 #include "app/files/settings_store/settings_store.hpp"
+#include "app/logging/log_setup.hpp"
 #include "app/startup/documentation_geometry.hpp"
 #include "common/json/record_codec.hpp"
 
@@ -79,6 +80,37 @@ TEST_F(DocumentationGeometry, ACloseSavesAtOnceAndDropsThePendingSave) {
   remove_settings_file();
   io_.run();
   EXPECT_FALSE(stored()) << "the pending save wrote after the close";
+}
+
+// A move that cannot be measured writes nothing and keeps the save of the move before it; each
+// of the three measures says what failed.
+TEST_F(DocumentationGeometry, AMoveThatCannotBeMeasuredKeepsThePendingSave) {
+  ASSERT_TRUE(logging::start_logging({folder_ / "log"}));
+  struct Case {
+    int fail_from;  // the first geometry request of the second event that fails
+    const char* warning;
+  };
+  const Case cases[] = {
+      {1, "Could not read documentation window position: No window with label Documentation"},
+      {2, "Could not read documentation window size: No window with label Documentation"},
+      {3, "Could not read documentation window scale factor: No window with label Documentation"},
+  };
+  for (const auto& c : cases) {
+    remove_settings_file();
+    shell_.refuse_geometry_after(std::nullopt);
+    saver_->on_window_event({shell::WindowEventKind::Moved, "Documentation"});
+    shell_.refuse_geometry_after(c.fail_from);
+    saver_->on_window_event({shell::WindowEventKind::Resized, "Documentation"});
+    io_.restart();
+    io_.run();
+    EXPECT_EQ(stored(), boost::json::parse(R"({"x":-3,"y":40,"width":300,"height":640})")) << c.warning;
+    std::ifstream in(folder_ / "log" / std::string(logging::kLogFileName));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("[WARN][app_lib::global_windows::open_documentation_window] " + std::string(c.warning)),
+              std::string::npos)
+        << text.str();
+  }
 }
 
 // The window opens from what the settings file holds, through the command the pages call.

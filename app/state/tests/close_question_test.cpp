@@ -1,10 +1,13 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <vector>
 #include <thread>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
@@ -23,7 +26,7 @@ struct OneShow {
   shell::HeadlessShell shell;
   boost::asio::io_context io;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{io.get_executor()};
-  std::thread runtime;
+  std::vector<std::thread> runtime;
   std::shared_ptr<App> app;
   std::optional<GlobalRef> global;
   std::optional<DocumentRef> document;
@@ -34,7 +37,8 @@ struct OneShow {
     app = std::make_shared<App>(shell, io.get_executor(), config);
     global = actor::spawn<GlobalStateActor>(app->executor, app);
     app->set_global(*global);
-    runtime = std::thread([this] { io.run(); });
+    // Three workers: a test may hold the document's strand while the question's task goes on.
+    for (int i = 0; i < 3; ++i) runtime.emplace_back([this] { io.run(); });
 
     auto read = read_wfx_file(std::string(WF_SOURCE_DIR) + "/app/files/wfx_file/tests/data/v0_13_0_full.wfx");
     EXPECT_TRUE(read);
@@ -54,7 +58,7 @@ struct OneShow {
   ~OneShow() {
     work.reset();
     io.stop();
-    runtime.join();
+    for (auto& thread : runtime) thread.join();
   }
   bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
     for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
@@ -102,6 +106,50 @@ TEST(CloseQuestion, EndsWhenItsAnswerCannotBeDelivered) {
   s.app->set_global(*s.global);
   EXPECT_TRUE(s.pump_until([&] { return !s.shell.has_window(main); })) << "the late agreement closes the show";
   EXPECT_EQ(s.questions(), 2u);
+}
+
+// Close requests are handled one after another: one that came while the person decided on
+// another is asked anew once that answer was "Cancel", and a window that closed meanwhile asks
+// nothing.
+TEST(CloseQuestion, CloseRequestsWaitForTheOpenQuestion) {
+  OneShow s;
+  const std::string main = "Document:1-Pdf";
+  ASSERT_TRUE(s.document->tell(RequestCloseWindow{main}));
+  ASSERT_TRUE(s.pump_until([&] { return s.questions() == 1; }));
+  ASSERT_TRUE(s.document->tell(RequestCloseWindow{main}));
+  ASSERT_TRUE(s.document->tell(RequestCloseWindow{"Document:1-Gone"}));
+  s.pump_until([] { return false; }, 200ms);
+  EXPECT_EQ(s.questions(), 1u) << "one question at a time";
+  s.answer(false);
+  EXPECT_TRUE(s.pump_until([&] { return s.questions() == 2; })) << "the waiting close asks after the cancel";
+  s.answer(false);
+  s.pump_until([] { return false; }, 300ms);
+  EXPECT_EQ(s.questions(), 2u) << "the close of a window that is not open asks nothing";
+  EXPECT_TRUE(s.shell.has_window(main));
+}
+
+// "Close without saving" reaches its document however long its mailbox stays full.
+TEST(CloseQuestion, AnAgreedCloseWaitsForRoomInTheMailbox) {
+  OneShow s;
+  const std::string main = "Document:1-Pdf";
+  ASSERT_TRUE(s.document->tell(RequestCloseWindow{main}));
+  ASSERT_TRUE(s.pump_until([&] { return s.questions() == 1; }));
+  // The document is held busy and its mailbox filled.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> holding;
+  boost::asio::post(s.document->strand(), [released, &holding] {
+    holding.set_value();
+    released.wait();
+  });
+  holding.get_future().wait();
+  std::size_t queued = 0;
+  while (s.document->tell(GetIsSaved{})) ASSERT_LE(++queued, actor::kMailboxCapacity);
+  s.answer(true);
+  s.pump_until([] { return false; }, 2500ms);  // longer than any fixed number of offers took
+  EXPECT_TRUE(s.shell.has_window(main)) << "the document has not heard the answer yet";
+  release.set_value();
+  EXPECT_TRUE(s.pump_until([&] { return !s.shell.has_window(main); })) << "the agreement closes the show";
 }
 
 }  // namespace close_question_test

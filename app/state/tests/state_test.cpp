@@ -57,6 +57,16 @@ TEST(FileUrls, LocalFileUrlsBecomePathsWithTheirCharactersDecoded) {
     auto path = file_url_to_path(c.url);
     EXPECT_EQ(path ? std::optional(path->string()) : std::nullopt, c.path) << c.url;
   }
+  // The file URL the start-up log gives each file, and back.
+  const std::pair<const char*, const char*> urls[] = {
+      {"/shows/a.wfx", "file:///shows/a.wfx"},
+      {"/shows/b #1?%.wfx", "file:///shows/b%20%231%3F%25.wfx"},
+      {"/shows/Überblick.wfx", "file:///shows/%C3%9Cberblick.wfx"},
+  };
+  for (const auto& [path, url] : urls) {
+    EXPECT_EQ(path_to_file_url(path), url) << path;
+    EXPECT_EQ(file_url_to_path(url), std::optional(std::filesystem::path(path))) << url;
+  }
   EXPECT_TRUE(has_url_scheme("https://x"));
   EXPECT_FALSE(has_url_scheme("/a:b.wfx"));
   EXPECT_FALSE(has_url_scheme("shows/a.wfx"));

@@ -291,7 +291,8 @@ TEST_F(Updates, ABadPackageOrAForeignSignatureIsRefusedWithoutInstall) {
     ASSERT_EQ(messages.size(), 2u) << c.name;
     EXPECT_EQ(messages[1].title, "Unexpected error") << c.name;
     EXPECT_NE(messages[1].message.find(c.error_part), std::string::npos) << c.name << ": " << messages[1].message;
-    EXPECT_TRUE(h.events("DownloadFinish").empty()) << c.name << ": finish comes only after the checks";
+    // The page showed the finished download before the checks' verdict.
+    EXPECT_EQ(h.events("DownloadFinish").size(), 1u) << c.name << ": finish comes after the last chunk, before the checks";
     EXPECT_FALSE(h.shell.window(kUpdateWindowLabel)) << c.name << ": the updates window is closed";
     EXPECT_FALSE(h.service->install_pending());
     EXPECT_EQ(h.installs, 0);

@@ -79,6 +79,14 @@ with tempfile.TemporaryDirectory(prefix="wf-cli-") as root:
     check(len(shown) >= 1 and shown[0].get("messageKind") == "error", f"the settings error has its title: {app.dialogs()}")
     check(not app.dialogs("Unexpected error"), f"and is no unexpected error: {app.dialogs()}")
     app.p.kill()
+    app.p.wait(5)
+    # A recent-files list that cannot be written to such a settings file costs nothing but that
+    # write: no line in the log either.
+    app = App(f"{root}/run")
+    app.call("Welcome", "remove_recent_file_entry_command", {"path": f"{root}/nowhere.wfx"})
+    app.wait_for(lambda r: r["kind"] == "event" and r["event"] == "RecentFilesChange", 30)
+    check("Failed to persist the recent files" not in app.log_text(), "an unwritable recent-files list is not logged")
+    app.p.kill()
 
     # The application context is built on a thread with an 8 MiB stack: without the room for that
     # stack the program ends with 101 and says why, before any window or log.

@@ -222,7 +222,7 @@ try:
     with open(f"{folder}/wrenfold.log", encoding="utf-8") as f:
         lines = f.read().splitlines()
     check(lines and all(LINE.match(l) for l in lines), f"every log line has the layout: {lines[:5]}")
-    check(any(l.endswith(f"[INFO][app_lib] Opening File {shows}/alpha.wfx") for l in lines), f"the opening is logged: {lines[:5]}")
+    check(any(l.endswith(f"[INFO][app_lib] Opening File file://{shows}/alpha.wfx") for l in lines), f"the opening is logged: {lines[:5]}")
 
     fractions_under_a_german_locale(root)
 finally:

@@ -114,6 +114,16 @@ class App:
             time.sleep(0.05)
         raise TimeoutError(f"the log never said {text!r}")
 
+    def log_text(self):
+        """Everything the program has logged so far."""
+        folder = f"{self.root}/state/org.wrenfold.desktop"
+        text = ""
+        for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else ():
+            if name.endswith(".log"):
+                with open(f"{folder}/{name}", errors="replace") as f:
+                    text += f.read()
+        return text
+
     def exit(self, code=0):
         self.send({"exit": code})
         return self.wait_for(lambda r: r["kind"] == "exit", 10)

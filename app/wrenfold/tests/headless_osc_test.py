@@ -280,6 +280,29 @@ try:
     check(app.call("Welcome", "get_osc_message_log_command").get("error") ==
           "Failed to get the document instance actor: Parsed window is not a document: Welcome", "global window")
     app.exit()
+
+    # A show of 1,500 cues: the list is too large for one datagram. The reply fails as a send
+    # ("Failed to bind to socket", listed in the outgoing log) and nothing reaches the requester,
+    # not even an error; the server goes on answering.
+    big = f"{root}/big.wfx"
+    big_port = free_udp_port()
+    write_show(big, f"127.0.0.1:{big_port}", "Enabled", desk)
+    with open(big) as f:
+        wfx = json.load(f)
+    template = wfx["showFile"]["cues"][0]
+    wfx["showFile"]["cues"] = [dict(template, id=f"00000000-0000-4000-8000-{n:012d}", cueNumber=str(n),
+                                    cueDestination=None) for n in range(1, 1501)]
+    with open(big, "w") as f:
+        json.dump(wfx, f)
+    app = App(f"{root}/r3", [big])
+    wait_event(app, "ServerStatusUpdate", lambda r: r["payload"] is True and r["target"] == DOC)
+    check(request("127.0.0.1", big_port, 1, "/wrenfold/cues/get") == [], "a reply too large for a datagram reaches no one")
+    sent = app.call(DOC, "get_osc_send_log_command")["value"]
+    check(len(sent) == 1 and sent[0]["message"].startswith("/wrenfold/reply/cues/get ") and
+          sent[0]["status"] == {"error": "Failed to bind to socket"}, [dict(e, message=e["message"][:40]) for e in sent])
+    version = request("127.0.0.1", big_port, 1, "/wrenfold/version")
+    check(version and version[0]["args"][0] == VERSION, ("the server goes on answering", version))
+    app.exit()
 finally:
     for d in dumps:
         d.close()

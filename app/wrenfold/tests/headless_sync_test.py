@@ -81,7 +81,7 @@ with tempfile.TemporaryDirectory() as root:
     r = app.call(WIDGETS, "process_internal_crdt_event_command",
                  {"docKind": "show", "update": [1, 2, 3, 4], "vv": EMPTY_VV, "generation": 1})
     check(r["ok"], f"the command still answers null: {r}")
-    app.wait_for_log("Failed to import CRDT Show update")
+    app.wait_for_log("[WARN][app_lib::state::document_instance_state::document_instance_actor_collab_ext] Failed to import CRDT show update")
     sent = updates(since=before)
     check(len(sent) == 1 and sent[0]["target"] == WIDGETS and sent[0]["payload"]["origin"] == "Backend"
           and len(sent[0]["payload"]["update"]) > 0, f"only a repair to the sender: {sent}")
@@ -104,6 +104,7 @@ with tempfile.TemporaryDirectory() as root:
                   "vv": EMPTY_VV, "generation": 2})
     check(r.get("ok") and r["value"] is None, f"a stale update is no error: {r}")
     check(len(updates(since=before)) == 0, "a stale generation's report and update are dropped, not answered or relayed")
+    check("stale replica generation" not in app.log_text(), "and leave no trace in the log")
     check(not app.seen(lambda l: l["kind"] == "event" and l["event"] == "FailureMessage"), "nothing is shown for it")
     check(app.call(PDF, "sync_crdt_vv_command", {"docKind": "show", "vv": EMPTY_VV, "generation": 2})["ok"],
           "the show record has its own generation")

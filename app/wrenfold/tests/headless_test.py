@@ -30,7 +30,8 @@ try:
     # The command table: unknown names, argument errors, documents reached from global windows.
     app = App(f"{root}/r1")
     check(app.call("Welcome", "is_debug")["value"] is False, "is_debug answers false")
-    for name in ("IS_DEBUG", "is_debug ", "is_debu", "", "close_mobile_document_command"):
+    for name in ("IS_DEBUG", "is_debug ", "is_debu", "", "close_mobile_document_command",
+                 "get_export_default_path_command", "get_osc_server_failure"):
         r = app.call("Welcome", name)
         check(r["error"] == f"Command {name} not found", f"unknown command {name!r}: {r}")
     cases = [
@@ -46,6 +47,10 @@ try:
         ("open_widgets_window_command", {}, "Window does not have an associated document ID"),
         ("set_document_window_state_command", {"windowType": "Widgets", "windowState": {"x": 1, "y": 2, "width": 300, "height": 200, "isOpen": True}},
          "Window does not have an associated document ID"),
+        # The show keeps the places of its four document windows only.
+        ("set_document_window_state_command", {"windowType": "Collaboration", "windowState": {"x": 1, "y": 2, "width": 300, "height": 200, "isOpen": True}},
+         "invalid args `windowType` for command `set_document_window_state_command`: unknown variant `Collaboration`, "
+         "expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`"),
         ("get_document_pdf", {}, "Failed to fetch document instance actor"),
     ]
     for name, args, error in cases:
@@ -249,8 +254,16 @@ try:
     app = App(f"{root}/r3", [first, second])
     window_ops = lambda label, op: app.seen(lambda r: r["kind"] == "window" and r["op"] == op and r["label"] == label)
     app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Document:2-Pdf", 60)
+    # Each file of the command line is logged as a file URL before it opens, in argument order.
+    for path in (first, second):
+        app.wait_for_log(f"[INFO][app_lib] Opening File file://{path}")
     app.send({"window": "Document:1-Pdf", "menu": "Document:ConnectColab:Document:1-Pdf"})
-    app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Document:1-Collaboration", 60)
+    app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Collaboration:1", 60)
+    r = app.call("Collaboration:1", "set_document_window_state_command",
+                 {"windowType": "Widgets", "windowState": {"x": 1, "y": 2, "width": 300, "height": 200, "isOpen": True}})
+    check(r.get("error") == "Unknown window label: Collaboration:1", f"the collaboration window is no document window: {r}")
+    check(app.call("Collaboration:1", "get_collaboration_role_command").get("value") == "none",
+          "yet it reaches its document's collaboration state")
     app.call("Document:1-Pdf", "open_widgets_window_command")
     # The show file keeps the places of the windows it reopens, never the collaboration window's.
     app.call("Document:1-Pdf", "save_showfile_command", {"showFile": show, "pdfData": pdf})
@@ -263,20 +276,21 @@ try:
     while "No document instance found for ID 1" not in app.call("Document:1-Pdf", "mark_document_edited_command").get("error", "") \
             and time.time() < end:
         time.sleep(0.1)
-    gone = [label for label in ("Document:1-Pdf", "Document:1-Collaboration", "Document:1-Widgets") if not window_ops(label, "destroy")]
+    gone = [label for label in ("Document:1-Pdf", "Collaboration:1", "Document:1-Widgets") if not window_ops(label, "destroy")]
     check(not gone, f"the document's windows all close with its script window (left open: {gone})")
     app.call("Document:2-Pdf", "new_window_with_file", {"file": third})
     end = time.time() + 60
     while len(window_ops("Document:1-Pdf", "create")) < 2 and time.time() < end:
         time.sleep(0.1)
     check(len(window_ops("Document:1-Pdf", "create")) == 2, "the next show takes number 1")
-    check(len(window_ops("Document:1-Collaboration", "create")) == len(window_ops("Document:1-Collaboration", "destroy")),
+    check(len(window_ops("Collaboration:1", "create")) == len(window_ops("Collaboration:1", "destroy")),
           "and no collaboration window is left for it")
     app.p.kill()
     app.p.wait(5)
 
     # A file-size limit (disk full) leaves the old file byte for byte and the document unsaved.
     app = App(f"{root}/r2", [c], limit_file_size=4096)
+    app.wait_for_log(f"[INFO][app_lib] Opening File file://{shows}/c.wfx")
     original = open(c, "rb").read()
     big = list(range(256)) * 64
     app.call("Document:1-Pdf", "mark_document_edited_command")

@@ -232,6 +232,51 @@ TEST(MigrationEngineTest, BodiesAboveTheTopComeDownOntoItInOrder) {
   EXPECT_EQ(outputs[3].cue.cuePosition->y, 700);
 }
 
+// An unchanged A4 script whose text reaches 778: two bodies in page 2's top margin, at 815,
+// stay there whether the page sizes come with the call or not (the JSON entry has none); only a
+// page known to end lower brings them onto it.
+TEST(MigrationEngineTest, BodiesAboveAnEstimatedPageTopStayOnAnUnchangedScript) {
+  DocumentModel a4;
+  for (std::uint32_t page = 1; page <= 2; ++page) {
+    PageModel model;
+    const std::vector<std::pair<std::string, float>> lines = {
+        {page == 1 ? "ACT ONE" : "KING: Who goes there", 766}, {page == 1 ? "Enter the king" : "GUARD: A friend", 600},
+        {page == 1 ? "A trumpet sounds" : "Exit pursued by a bear", 400}};
+    for (const auto& [text, y] : lines) model.lines.push_back(make_line(text, page, y, 50));
+    a4.pages.push_back(model);
+  }
+  const std::vector<InputCue> cues = {cue("1", {20, 815, 2}), cue("2", {30, 815, 2})};
+  const std::string model_json = json::write_json_text(a4);
+  const std::string cues_json =
+      R"([{"id":"id-1","cueNumber":"1","cuePosition":{"x":20,"y":815,"page":2}},)"
+      R"({"id":"id-2","cueNumber":"2","cuePosition":{"x":30,"y":815,"page":2}}])";
+  const std::vector<std::pair<std::string, std::optional<PageExtents>>> runs = {
+      {"the JSON entry, no sizes", std::nullopt},
+      {"no sizes", PageExtents{}},
+      {"A4 sizes", PageExtents{{PageExtent{0, 842}, PageExtent{0, 842}}, {PageExtent{0, 842}, PageExtent{0, 842}}}}};
+  for (const auto& [why, extents] : runs) {
+    std::vector<OutputCue> out;
+    if (!extents) {
+      auto report = migrate_cue_positions(model_json, model_json, cues_json);
+      ASSERT_TRUE(report) << report.error();
+      out = report->cues;
+    } else {
+      auto engine = MigrationEngine::new_with_progress(a4, a4, default_migration_strategies(), nullptr, nullptr, *extents);
+      ASSERT_TRUE(engine);
+      for (auto& migrated : engine->migrate_all_with_progress(cues, nullptr, nullptr)) out.push_back(migrated.cue);
+    }
+    ASSERT_EQ(out.size(), 2u) << why;
+    EXPECT_EQ(out[0].cuePosition, (PagePoint{20, 815, 2})) << why;
+    EXPECT_EQ(out[1].cuePosition, (PagePoint{30, 815, 2})) << why;
+  }
+  const PageExtents letter{{PageExtent{0, 792}, PageExtent{0, 792}}, {PageExtent{0, 792}, PageExtent{0, 792}}};
+  auto engine = MigrationEngine::new_with_progress(a4, a4, default_migration_strategies(), nullptr, nullptr, letter);
+  ASSERT_TRUE(engine);
+  const auto out = engine->migrate_all_with_progress(cues, nullptr, nullptr);
+  EXPECT_EQ(out[0].cue.cuePosition->y, 792);
+  EXPECT_EQ(out[1].cue.cuePosition->y, 790.5f);
+}
+
 TEST(MigrationEngineTest, RecurringLinesAtPageTopsStayInTheAlignment) {
   // A speech runs over every page break, so each page opens with its speaker's name; pages 2
   // and 4 also carry a running header above it. The name stands inside pages too.

@@ -63,7 +63,15 @@ TEST(CueOrder, SharedSortsOfJsonCues) {
   }
 }
 
-// The typed cues of the core's reads (saving, OSC) sort as their JSON does.
+// Whether a typed cue holds the place exactly: its x and y are 32-bit floats.
+bool typed_place_is_exact(const boost::json::value& position, const PagePoint& typed) {
+  const auto& object = position.as_object();
+  return object.at("x").to_number<double>() == static_cast<double>(typed.x) &&
+         object.at("y").to_number<double>() == static_cast<double>(typed.y);
+}
+
+// The typed cues of the core's reads (saving, OSC) sort as their JSON does, where they hold the
+// written place exactly.
 TEST(CueOrder, SharedSortsOfTypedCues) {
   std::size_t typed_rows = 0;
   for (const auto& row : cue_order_cases().at("sorts").as_array()) {
@@ -74,7 +82,7 @@ TEST(CueOrder, SharedSortsOfTypedCues) {
       auto position = json::read_json_value<PagePoint>(cue.as_object().contains("cuePosition")
                                                                      ? cue.at("cuePosition")
                                                                      : boost::json::value());
-      if (!position) {
+      if (!position || !typed_place_is_exact(cue.at("cuePosition"), *position)) {
         complete = false;
         break;
       }

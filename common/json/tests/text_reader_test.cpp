@@ -101,10 +101,16 @@ TEST(TextReaderTest, NestingIsLimited) {
 }
 
 TEST(TextReaderTest, SkipValueHandlesDeepNestingAndReportsSyntax) {
+  // A skipped value nests as deep as a read one, no deeper.
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   TextReader deep_reader(deep);
-  EXPECT_TRUE(deep_reader.skip_value().ok());
-  EXPECT_TRUE(deep_reader.end().ok());
+  auto refused = deep_reader.skip_value();
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text(), "recursion limit exceeded at line 1 column 128");
+  const std::string deepest = std::string(127, '[') + std::string(127, ']');
+  TextReader deepest_reader(deepest);
+  EXPECT_TRUE(deepest_reader.skip_value().ok());
+  EXPECT_TRUE(deepest_reader.end().ok());
   struct Case {
     const char* text;
     const char* error;  // nullptr: skips cleanly to the end

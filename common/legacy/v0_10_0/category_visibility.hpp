@@ -1,21 +1,17 @@
 // The category-visibility fix-up of V0_10_0 and V0_10_1 files, run on the migrated show.
 //
 // Those files may still carry each category's old show-wide `visible` switch, which their
-// readers skip, and a user's own choice may be stored either as `visibleCueCategoryIds` or, in
-// files written by later builds under this version, as `cueCategoryVisibility`. After the
-// migration every user's `viewSettings.cueCategoryVisibility` is rebuilt, category by category
-// (matched by position between the file and the migrated show):
+// readers skip. After the migration, a map from each category's id to "hidden" (the file's
+// category at the same position has `visible` the boolean false) or "visible" (anything else)
+// replaces the `viewSettings.cueCategoryVisibility` of every user whose entry in the file is not
+// an object holding a "cueCategoryVisibility" key (whatever that key's value, an empty map
+// included); such a user keeps what the migration gave it. The map replaces, it does not merge:
+// what the migration derived from a user's `visibleCueCategoryIds` goes. Categories are matched
+// by position; of two with one id the later decides.
 //
-//   1. the user's own `cueCategoryVisibility` entry for the category's old numeric id, when the
-//      file holds one ("visible", "hidden" or "skipped");
-//   2. else, when the file holds the user's `visibleCueCategoryIds`, what the migration derived
-//      from that list (so a category the user hid stays hidden);
-//   3. else the category's old switch: hidden when `visible` is the boolean false, otherwise
-//      visible (so a user without saved settings, the "__default__" one included, sees every
-//      category the file showed, not only the four built-in ones).
-//
-// Nothing changes when the file's category list is not an array of exactly the migrated
-// show's length. The fix-up cannot fail.
+// Nothing changes when the file's "showFile" is not an object, its "cueCategories" is missing or
+// not an array, or that array's length differs from the migrated show's category count. The
+// fix-up cannot fail.
 #pragma once
 
 #include <boost/json/value.hpp>

@@ -1,8 +1,13 @@
+// The tolerant readers of the V0_12_2 and V0_12_4 user and view settings. A repair of ours: a
+// "Collaboration" entry among the window states is dropped when read, as the current view reader
+// drops it (common/window_labels/stored_window_states.hpp says why), so a show's window states
+// read alike whatever generation its file names; any other unknown window type stays an error.
 #include <cmath>
 
 #include "common/legacy/v0_12_4/types.hpp"
 
 #include "common/legacy/v0_12_2/records.hpp"
+#include "common/window_labels/stored_window_states.hpp"
 
 namespace wrenfold::legacy {
 
@@ -28,7 +33,9 @@ ReadResult<v0_12_2::ViewSettings> Codec<v0_12_2::ViewSettings>::read(const json:
     WF_TRY(view.table_view_options, read_value<TableViewOptions>(*found));
   }
   if (const auto* found = look_up(v, "documentWindowStates")) {
-    WF_TRY(view.document_window_states, (read_value<std::map<DocumentWindowType, DocumentWindowState>>(*found)));
+    auto kept = without_earlier_collaboration_state(*found);
+    WF_TRY(view.document_window_states,
+           (read_value<std::map<DocumentWindowType, DocumentWindowState>>(kept ? *kept : *found)));
   }
   // The older single widgets-window geometry becomes the Widgets entry, closed.
   if (view.document_window_states.count(DocumentWindowType::Widgets) == 0) {

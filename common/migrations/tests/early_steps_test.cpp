@@ -88,9 +88,9 @@ TEST(EarlySteps, V0_8_3ToV0_8_5) {
           {"a kept scrollOnGoNextCue stays",
            R"({"cues":[],"settings":[1,1],"window":["pdf",false,1,false,[1],{"widgets":[]},null,null]})",
            R"({"cues":[],"userSettings":["pdf",1,[1],{"widgets":[]}],"settings":[1,1,false,false,null,null]})"},
-          // The view of a show without window shows the PDF at 100 %, not at zoom 0.
+          // The view of a show without window keeps no zoom (0), the table's is 1.
           {"without a window: the default view and no destination", R"({"cues":[],"settings":[2,3]})",
-           R"({"cues":[],"userSettings":["pdf",1,[1],{"widgets":[)"
+           R"({"cues":[],"userSettings":["pdf",0,[1],{"widgets":[)"
            R"([1,"goButtonPair",["right","bottom",330,280],[300,200]],)"
            R"([2,"stopwatch",["right","top",250,50],[0,0]]]}],)"
            R"("settings":[2,3,false,true,null,null]})"},

@@ -71,6 +71,20 @@ TEST(ShowFileTest, RootKeys) {
   });
 }
 
+TEST(ShowFileTest, NestingUnderAnUnknownKeyIsLimitedAsAnywhere) {
+  // The show's object is the first level; the 127th array under "window" is the 128th.
+  const std::string head = R"({"cues":[],"settings":)" + kSettings + R"(,"window":)";
+  const std::string at = " at line 1 column " + std::to_string(head.size() + 127);
+  json::expect_record_cases<ShowFile>({
+      {head + std::string(127, '[') + std::string(127, ']') + "}", "recursion limit exceeded" + at,
+       "unparsable: recursion limit exceeded" + at},
+      {head + std::string(126, '[') + std::string(126, ']') + "}",
+       R"(ok: {"cues":[],"cueCategories":[],"defaultUsername":null,"userSettingsByUsername":)" + default_users_text() +
+           R"(,"settings":)" + kSettingsOut + "}",
+       ""},
+  });
+}
+
 TEST(ShowFileTest, DefaultShow) {
   const ShowFile show = default_show_file();
   EXPECT_TRUE(show.cues.empty());

@@ -105,7 +105,7 @@ TEST(ReadGenerationEarly, AWindowlessV0_7_1ShowReachesTheCurrentSchema) {
   EXPECT_EQ(cue.at("cueExtensions").at(0).at("osc").at("networkDestinationId"),
             boost::json::value("00000000-0000-4000-8000-000000000002"));
   const auto& user = show.at("userSettingsByUsername").at("__default__");
-  EXPECT_EQ(user.at("viewSettings").at("zoomLevel"), boost::json::value(1.0));
+  EXPECT_EQ(user.at("viewSettings").at("zoomLevel"), boost::json::value(0.0));  // no zoom of its own
   EXPECT_EQ(user.at("performanceCueFollowMode"), boost::json::value("alwaysFollow"));
   const auto& category_id = show.at("cueCategories").at(0).at("id").as_string();
   EXPECT_EQ(user.at("viewSettings").at("cueCategoryVisibility").at(category_id), boost::json::value("hidden"));

@@ -307,5 +307,40 @@ TEST(ShowCommands, WarningsSettingsAndUsers) {
   EXPECT_EQ(compact(ann.at("performanceLayout")), R"({"widgets":[]})");
 }
 
+// Earlier builds stored the collaboration window's place among a user's window states: a user
+// whose view still holds it takes new display settings, and a payload that brings it is refused.
+TEST(ShowCommands, DisplaySettingsBesideAnEarlierCollaborationWindowState) {
+  const std::string place = R"({"x":1,"y":2,"width":300,"height":200,"isOpen":true})";
+  const auto state = J(R"({"userSettingsByUsername":{"ann":{"viewSettings":{"documentWindowStates":{"Collaboration":)" +
+                       place + R"(,"Pdf":)" + place + "}}}}}");
+  struct Row {
+    std::string payload;
+    const char* result;  // ann's view settings after the command, or the refusal
+  };
+  const Row rows[] = {
+      {R"({"zoomLevel":2})",
+       R"(ok: {"documentWindowStates":{"Collaboration":{"x":1,"y":2,"width":300,"height":200,"isOpen":true},)"
+       R"("Pdf":{"x":1,"y":2,"width":300,"height":200,"isOpen":true}},"zoomLevel":2})"},
+      {R"({"documentWindowStates":{"Widgets":)" + place + "}}",
+       R"(ok: {"documentWindowStates":{"Widgets":{"x":1,"y":2,"width":300,"height":200,"isOpen":true}}})"},
+      {R"({"documentWindowStates":{"Collaboration":)" + place + "}}",
+       "view settings are invalid: unknown variant `Collaboration`, expected one of `Pdf`, `Widgets`, `OscLog`, "
+       "`OutgoingOscLog`"},
+      {R"({"documentWindowStates":{"Collaboration":5,"Pdf":)" + place + "}}",
+       "view settings are invalid: unknown variant `Collaboration`, expected one of `Pdf`, `Widgets`, `OscLog`, "
+       "`OutgoingOscLog`"},
+      {R"({"documentWindowStates":{"Chat":)" + place + "}}",
+       "view settings are invalid: unknown variant `Chat`, expected one of `Pdf`, `Widgets`, `OscLog`, "
+       "`OutgoingOscLog`"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.payload);
+    auto result = apply_osc_set_command("setDisplaySettingsForUser", state, A(R"(["ann", )" + row.payload + "]"));
+    const std::string got =
+        result ? "ok: " + compact(result->at("userSettingsByUsername").at("ann").at("viewSettings")) : result.error();
+    EXPECT_EQ(got, row.result);
+  }
+}
+
 }  // namespace
 }  // namespace wrenfold::transforms::show_commands_test

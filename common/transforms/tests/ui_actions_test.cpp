@@ -70,6 +70,11 @@ TEST(UiActions, ErrorTextsOfEveryFailure) {
       {"moveTimerDefinition", "[]", "fromIndex argument is required"},
       {"claimDefaultUser", "[]", "username argument is required"},
       {"setDocumentWindowState", R"(["ann", "Pdf"])", "windowState argument is required"},
+      // The four document window types only, as set_document_window_state_command takes them.
+      {"setDocumentWindowState", R"(["ann", "Collaboration", {"x":1,"y":2,"width":3,"height":4,"isOpen":true}])",
+       "windowType is invalid: unknown variant `Collaboration`, expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`"},
+      {"setDocumentWindowState", R"(["ann", "pdf", {}])",
+       "windowType is invalid: unknown variant `pdf`, expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`"},
       {"setTableViewZoomLevel", R"(["ann", "2"])", "zoomLevel must be a number"},
       {"setTableViewColumnWidths", R"(["ann", []])", "columnWidths must be an object"},
       {"setActiveSettingsSection", R"(["ann"])", "section argument is required"},

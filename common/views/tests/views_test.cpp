@@ -61,7 +61,7 @@ TEST(ViewSettingsTest, LenientReading) {
       {R"({"currentWindow":"Table"})", "unknown variant `Table`, expected `pdf` or `table`", ""},
       {R"({"showViewMode":1,"currentWindow":2})", "invalid type: integer `2`, expected string or map", ""},
       {R"({"documentWindowStates":{"pdf":{"x":1,"y":2,"width":3,"height":4,"isOpen":true}}})",
-       "unknown variant `pdf`, expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`, `Collaboration`", ""},
+       "unknown variant `pdf`, expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`", ""},
       {R"({"documentWindowStates":{"Pdf":{"x":-1,"y":2,"width":3,"height":4,"isOpen":true}}})",
        view_out(R"("documentWindowStates":{})", R"("documentWindowStates":{"Pdf":{"x":-1,"y":2,"width":3,"height":4,"isOpen":true}})"),
        ""},
@@ -88,6 +88,44 @@ TEST(ViewSettingsTest, LenientReading) {
        view_out(R"("tableViewOptions":{"zoomLevel":1.0,"columnWidths":{}})", R"("tableViewOptions":{"zoomLevel":2.0,"columnWidths":{"a":2,"b":1}})"),
        ""},
   });
+}
+
+// Earlier builds stored the collaboration window's place among the window states: that entry is
+// dropped, whatever it holds, and every other setting reads as before; any other unknown window
+// type stays an error.
+TEST(ViewSettingsTest, EarlierCollaborationWindowStateIsDropped) {
+  const std::string place = R"({"x":1,"y":2,"width":3,"height":4,"isOpen":true})";
+  const std::string states = R"("documentWindowStates":{})";
+  json::expect_record_cases<ViewSettings>({
+      {R"({"documentWindowStates":{"Collaboration":)" + place + "}}", "ok: " + kDefaultView, ""},
+      {R"({"documentWindowStates":{"Collaboration":5}})", "ok: " + kDefaultView, ""},
+      {R"({"zoomLevel":2,"documentWindowStates":{"Pdf":)" + place + R"(,"Collaboration":)" + place +
+           R"(,"OscLog":)" + place + "}}",
+       view_out(R"("zoomLevel":1.0,"tableViewOptions":{"zoomLevel":1.0,"columnWidths":{}},"documentWindowStates":{})",
+                R"("zoomLevel":2.0,"tableViewOptions":{"zoomLevel":1.0,"columnWidths":{}},"documentWindowStates":{"OscLog":)" +
+                    place + R"(,"Pdf":)" + place + "}"),
+       ""},
+      // The older widgets-window geometry still fills in the missing Widgets entry.
+      {R"({"documentWindowStates":{"Collaboration":)" + place + R"(},"widgetsWindowState":{"x":10,"y":20,"width":300,"height":200}})",
+       view_out(states, R"("documentWindowStates":{"Widgets":{"x":10,"y":20,"width":300,"height":200,"isOpen":false}})"), ""},
+      {R"({"documentWindowStates":{"collaboration":)" + place + "}}",
+       "unknown variant `collaboration`, expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`", ""},
+      {R"({"documentWindowStates":{"Collaboration":)" + place + R"(,"Chat":)" + place + "}}",
+       "unknown variant `Chat`, expected one of `Pdf`, `Widgets`, `OscLog`, `OutgoingOscLog`", ""},
+      {R"({"documentWindowStates":{"Collaboration":)" + place + R"(,"Pdf":{"x":1.5,"y":2,"width":3,"height":4,"isOpen":true}}})",
+       "invalid type: floating point `1.5`, expected i32", ""},
+      {R"({"documentWindowStates":[1]})", "invalid type: sequence, expected a map", ""},
+  });
+  // In a user's settings as the show file holds them.
+  auto user = json::read_json_text<UserSettings>(
+      R"({"viewSettings":{"showViewMode":"performanceMode","documentWindowStates":{"Collaboration":)" + place +
+      R"(,"Widgets":)" + place + R"(}},"disableHorizontalSnapping":true,"disableVerticalSnapping":false})");
+  ASSERT_TRUE(user.ok()) << user.error();
+  EXPECT_EQ(user->viewSettings.showViewMode, ShowViewMode::performanceMode);
+  EXPECT_EQ(user->viewSettings.documentWindowStates,
+            (std::map<DocumentWindowType, DocumentWindowState>{{DocumentWindowType::Widgets, {1, 2, 3, 4, true}}}));
+  EXPECT_TRUE(user->disableHorizontalSnapping);
+  EXPECT_EQ(json::write_json_text(*user).find("Collaboration"), std::string::npos);
 }
 
 TEST(PerformanceLayoutTest, WidgetsAndTypes) {
@@ -178,9 +216,19 @@ TEST(ExportSettingsTest, PdfAndCsv) {
        R"(ok: {"format":"standardTable","standardTable":{"selectedColumns":[],"visibilityOption":"allCues"},"etcEos":{"cueListNumber":"1","visibilityOption":"allCues"}})",
        ""},
       {R"({"format":"standardTable","format":"etcEos"})", "ok: " + std::string(kDefaultCsv).replace(11, 13, "etcEos"), ""},
+      // A key repeated inside a per-format record fails in text; a value holds the later one.
       {R"({"format":"etcEos","etcEos":{"cueListNumber":"1","cueListNumber":"2"}})",
+       "duplicate field `cueListNumber` at line 1 column 64",
        R"(ok: {"format":"etcEos","standardTable":{"selectedColumns":)" + all +
-           R"(,"visibilityOption":"allCues"},"etcEos":{"cueListNumber":"2","visibilityOption":"allCues"}})",
+           R"(,"visibilityOption":"allCues"},"etcEos":{"cueListNumber":"2","visibilityOption":"allCues"}})"},
+      {R"({"standardTable":{"visibilityOption":"allCues","visibilityOption":"onlyVisibleCues"}})",
+       "duplicate field `visibilityOption` at line 1 column 65",
+       R"(ok: {"format":"standardTable","standardTable":{"selectedColumns":)" + all +
+           R"(,"visibilityOption":"onlyVisibleCues"},"etcEos":{"cueListNumber":"1","visibilityOption":"onlyVisibleCues"}})"},
+      // A per-format record given twice: the later one counts, whatever the earlier holds.
+      {R"({"etcEos":{"cueListNumber":"1","cueListNumber":"2"},"etcEos":{"cueListNumber":"3"}})",
+       R"(ok: {"format":"etcEos","standardTable":{"selectedColumns":)" + all +
+           R"(,"visibilityOption":"allCues"},"etcEos":{"cueListNumber":"3","visibilityOption":"allCues"}})",
        ""},
   });
 }

@@ -116,6 +116,85 @@ TEST(WfxCodec, OlderVersionsAreReadWithTheirOwnLayouts) {
   EXPECT_TRUE(oldest->show_file.cues.empty());
 }
 
+// A V0_10 file whose categories 5 and 9 carry the old switches false and true, with the user
+// "Sam" holding `entry` (after the fields every V0_10 user has).
+std::string v0_10_file(const char* version, const std::string& entry) {
+  return R"({"showFile":{"cues":[],"cueCategories":[)"
+         R"({"id":5,"fullName":"A","shortHand":"A","color":"#000","visible":false},)"
+         R"({"id":9,"fullName":"B","shortHand":"B","color":"#fff","visible":true}],)"
+         R"("userSettingsByUsername":{"Sam":{"currentWindow":"pdf","zoomLevel":1.0,"tableViewOptions":{"zoomLevel":1.0},)"
+         R"("performanceLayout":{"widgets":[]})" +
+         entry +
+         R"(}},"settings":{"cueScale":1.0,"cueDestinationScale":1.0,"independantNumbersForCueCategories":false,)"
+         R"("performanceCueFollowMode":"alwaysFollow","networkDestinations":[],"timers":[]}},)"
+         R"("pdf":"","appVersion":"0.10","schemaVersion":")" +
+         version + R"("})";
+}
+
+TEST(WfxCodec, V0_10FilesTakeTheOldSwitchesUnlessTheUserKeptAMap) {
+  struct Row {
+    const char* entry;
+    const char* a;  // Sam's visibility of the categories 5 and 9 after reading
+    const char* b;
+  };
+  const Row rows[] = {
+      {R"(,"visibleCueCategoryIds":[5,9])", "hidden", "visible"},
+      // The map derived from the (absent, so empty) list: nothing is visible.
+      {R"(,"cueCategoryVisibility":{})", "hidden", "hidden"},
+      {R"(,"cueCategoryVisibility":{"5":"skipped"},"visibleCueCategoryIds":[5,9])", "visible", "visible"},
+      {R"(,"visibleCueCategoryIds":[])", "hidden", "visible"},
+      {"", "hidden", "visible"},
+  };
+  for (const char* version : {"V0_10_0", "V0_10_1"}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(version) + " " + row.entry);
+      auto read = decode_wfx_text(v0_10_file(version, row.entry));
+      ASSERT_TRUE(read.ok()) << read.error().detail;
+      const json::value show = show_file_to_value(read->show_file);
+      const auto& categories = show.at("cueCategories").as_array();
+      ASSERT_EQ(categories.size(), 2u);
+      json::object want;
+      want[categories[0].at("id").as_string()] = row.a;
+      want[categories[1].at("id").as_string()] = row.b;
+      EXPECT_EQ(show.at("userSettingsByUsername").at("Sam").at("viewSettings").at("cueCategoryVisibility"), want);
+    }
+  }
+}
+
+TEST(WfxCodec, ShowsWithoutAWindowKeepNoZoomOfTheirOwn) {
+  struct Row {
+    const char* text;
+    double zoom;  // the "__default__" user's script zoom after reading
+  };
+  const Row rows[] = {
+      {R"({"show_file":{"cues":[]},"pdf":""})", 0.0},
+      {R"({"show_file":{"cues":[]},"pdf":"","app_version":"","schema_version":"V0_7_5"})", 0.0},
+      {R"({"showFile":{"cues":[],"settings":{"cueScale":1,"cueDestinationScale":1}},"pdf":"","appVersion":"",)"
+       R"("schemaVersion":"V0_8_3"})",
+       0.0},
+      {R"({"showFile":{"cues":[],"settings":{"cueScale":1,"cueDestinationScale":1},"window":{"currentWindow":"pdf",)"
+       R"("zoomLevel":1.5,"independantNumbersForCueCategories":false,"tableViewOptions":{"zoomLevel":1},)"
+       R"("performanceLayout":{"widgets":[]}}},"pdf":"","appVersion":"","schemaVersion":"V0_8_3"})",
+       1.5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    auto read = decode_wfx_text(row.text);
+    ASSERT_TRUE(read.ok()) << read.error().detail;
+    const UserSettings& user = read->show_file.userSettingsByUsername.at("__default__");
+    EXPECT_EQ(user.viewSettings.zoomLevel, row.zoom);
+    EXPECT_EQ(user.viewSettings.tableViewOptions.zoomLevel, 1.0);
+  }
+}
+
+TEST(WfxCodec, TheNewerVersionMessageCarriesTheVersionAsWritten) {
+  const std::string version = "V0_14_0-" + std::string(60, 'x') + "\u00e9";
+  auto read = decode_wfx_text(R"({"schemaVersion":")" + version + R"("})");
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().display(), "This file was created with a newer version of Wrenfold (schema version: " +
+                                        version + "). Please update your app to open this file.");
+}
+
 }  // namespace
 
 }  // namespace wfx_codec_test

@@ -6,6 +6,7 @@
 #include "kelm/change_block/block_tables.hpp"
 #include "kelm/change_block/change_block.hpp"
 #include "kelm/change_block/tests/block_test_support.hpp"
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/mergeable_child.hpp"
 #include "kelm/oplog/change_store/change_store.hpp"
 
@@ -411,6 +412,10 @@ TEST(ChangeBlock, DecodeRefusesMalformedBlocks) {
       {"dependency peer index",
        section(kHeader, {2, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 3, 2, 3, 0, 1, 1, 2, 1, 0, 0, 1, 0x14, 0}),
        block_error(": invalid peer index")},
+      {"dependency counters without values claim used bits",
+       section(kHeader, {1, 1, 0, 0, 0, 0, 0, 0, 0, 3, 1, 1, 4, 0, 0, 5, 1, 0x14, 0}), kCorrupt},
+      {"more dependencies than the bytes left can hold",
+       section(kHeader, {2, 1, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 3, 2, 4, 1}), kCorrupt},
       {"lamports run backwards", section(kHeader, {1, 1, 0, 0, 0, 0, 0, 0, 0, 3, 1, 1, 4, 0, 0, 0, 1, 0x2C, 0}), kCorrupt},
       {"claims more ops than rows", numbers([](BlockNumbers& n) { n.counter_len = 6; n.lamport_len = 6; }), kCorrupt},
       {"rows overrun the block", numbers([](BlockNumbers& n) { n.counter_len = 4; n.lamport_len = 4; }), kCorrupt},
@@ -433,10 +438,39 @@ TEST(ChangeBlock, DecodeRefusesMalformedBlocks) {
   for (const BadBlock& c : cases) {
     Bytes bytes = c.make(f, good);
     SimpleContainerTable table;
+    std::vector<std::string> events;
+    DiagnosticSink previous = set_diagnostic_sink([&](const DiagnosticEvent& e) {
+      if (e.level == DiagnosticLevel::Error) events.push_back(std::string(e.target) + ": " + e.message);
+    });
     auto result = decode_block(bytes, table, nullptr);
+    set_diagnostic_sink(std::move(previous));
     ASSERT_FALSE(result.ok()) << c.name;
     EXPECT_EQ(result.error(), c.error) << c.name << ": " << result.error().debug_string();
+    // An invalid commit message is also logged as an error.
+    std::vector<std::string> expected;
+    if (std::string(c.name) == "message not UTF-8") {
+      expected.push_back("kelm_internal::oplog::change_store::block_encode: Invalid UTF8 String");
+    }
+    EXPECT_EQ(events, expected) << c.name;
   }
+}
+
+TEST(ChangeBlock, PositionsSectionReadsTheFirstTwoColumnsPairedUpToTheShorter) {
+  const struct {
+    const char* name;
+    Bytes section;
+    std::vector<Bytes> positions;
+  } cases[] = {
+      {"two columns", {1, 2, 2, 2, 0, 3, 1, 1, 0x80}, {{0x80}}},
+      {"a third column is passed over", {1, 3, 2, 2, 0, 3, 1, 1, 0x80, 1, 0xEE}, {{0x80}}},
+      {"three prefixes and two rests", {1, 2, 4, 5, 0, 1, 1, 5, 2, 1, 0x80, 1, 0x01}, {{0x80}, {0x80, 0x01}}},
+  };
+  for (const auto& c : cases) {
+    auto got = decode_positions_section(c.section);
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().to_string();
+    EXPECT_EQ(*got, c.positions) << c.name;
+  }
+  EXPECT_FALSE(decode_positions_section(Bytes{1, 1, 2, 2, 0}).ok());  // one column
 }
 
 TEST(ChangeBlock, EnvelopeAndRangeReaderTexts) {

@@ -163,7 +163,7 @@ TEST(DeltaOfDeltaColumn, Refusals) {
   bad_used[2] = 3;
   const std::pair<Bytes, std::size_t> cases[] = {
       {{}, 0},   {{2, 0}, 0}, {bad_used, 3}, {good, 2}, {{0x01, 0x0A, 0x09}, 1},
-      {{0x00, 0x00}, 1}, {{0x01, 0x0A, 0x00, 0x01}, 100},
+      {{0x00, 0x00}, 1}, {{0x01, 0x0A, 0x00, 0x01}, 100}, {{0x00, 0x05}, 0},
   };
   for (const auto& [bytes, n] : cases) {
     auto got = decode_delta_of_delta_i64(bytes, n);

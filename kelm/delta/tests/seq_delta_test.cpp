@@ -96,6 +96,10 @@ TEST(SeqDelta, SplitInsertAdvancesIds) {
   Entry front = e.split_front(1);
   EXPECT_EQ(front, f.ins(0, 1, 5, 10));
   EXPECT_EQ(e, f.ins(1, 4, 6, 11));
+#if GTEST_HAS_DEATH_TEST
+  // A cut past the end is a broken invariant, not a run whose start passes its end.
+  EXPECT_DEATH(e.split_front(4), "assertion failed: from <= to && to <= self.len\\(\\)");
+#endif
 }
 
 }  // namespace

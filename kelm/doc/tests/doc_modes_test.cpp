@@ -112,10 +112,19 @@ TEST(DocumentSnapshot, SnapshotAtAVersionHoldsThatVersionOnly) {
   ASSERT_TRUE(b.import(*a.export_updates(b.oplog_vv())).ok());
   EXPECT_EQ(*b.get_deep_value(), *a.get_deep_value());
 
-  auto unknown = a.export_blob(ExportSnapshotAt{Frontiers::from_id(ID{99, 0})});
-  ASSERT_FALSE(unknown.ok());
-  EXPECT_EQ(unknown.error().kind(), KelmEncodeErrorKind::FrontiersNotFound);
-  EXPECT_EQ(unknown.error().to_string().rfind("The frontiers are not found in this doc: ", 0), 0u);
+  // Every at-a-version export names the unknown version it was asked for in one way.
+  const Frontiers missing = Frontiers::from_id(ID{1, 99});
+  const std::pair<const char*, ExportMode> modes[] = {
+      {"snapshot at", ExportSnapshotAt{missing}},
+      {"shallow snapshot", ExportShallowSnapshot{missing}},
+      {"state only", ExportStateOnly{missing}},
+  };
+  for (const auto& [name, mode] : modes) {
+    auto unknown = a.export_blob(mode);
+    ASSERT_FALSE(unknown.ok()) << name;
+    EXPECT_EQ(unknown.error().kind(), KelmEncodeErrorKind::FrontiersNotFound) << name;
+    EXPECT_EQ(unknown.error().to_string(), "The frontiers are not found in this doc: Frontiers([99@1])") << name;
+  }
 }
 
 TEST(DocumentExport, UpdatesModes) {

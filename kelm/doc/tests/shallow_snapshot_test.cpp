@@ -150,6 +150,50 @@ TEST(ShallowSnapshot, ATrimmedDocumentEditsExportsAndIsWrittenAgainFromItsRoot) 
   }
 }
 
+// A trimmed document asked for a start inside the history it trimmed is written from its root.
+TEST(ShallowSnapshot, AStartInTheTrimmedPartIsTheDocumentsRoot) {
+  TwoPartHistory h;
+  KelmDoc b = loaded(2, *h.doc.export_blob(ExportShallowSnapshot{h.root}));
+  ASSERT_GE(h.root.ids().front().counter, 1);
+  const ID trimmed{h.root.ids().front().peer, h.root.ids().front().counter - 1};
+  auto blob = b.export_blob(ExportShallowSnapshot{Frontiers::from_id(trimmed)});
+  ASSERT_TRUE(blob.ok()) << blob.error().to_string();
+  KelmDoc copy = loaded(3, *blob);
+  EXPECT_EQ(*copy.get_deep_value(), *b.get_deep_value());
+  ASSERT_TRUE(copy.checkout(h.root).ok());
+  EXPECT_EQ(*copy.get_deep_value(), h.value_at_root);
+}
+
+// A trimmed document cut again at a later version: the copy starts there, without the history
+// between the two roots that the caller asked to drop.
+TEST(ShallowSnapshot, ATrimmedDocumentIsCutAgainAtALaterVersion) {
+  TwoPartHistory h;
+  KelmDoc b = loaded(2, *h.doc.export_blob(ExportShallowSnapshot{h.root}));
+  const Frontiers later = b.oplog_frontiers();
+  const KelmValue value_later = *b.get_deep_value();
+  ASSERT_TRUE(add_cue(b, "B 1").ok());
+  ASSERT_TRUE(write_notes(b, "From B. ").ok());
+  const struct {
+    const char* name;
+    ExportMode mode;
+    KelmValue expected;
+  } cases[] = {
+      {"shallow snapshot", ExportShallowSnapshot{later}, *b.get_deep_value()},
+      {"state only", ExportStateOnly{later}, value_later},
+  };
+  for (const auto& c : cases) {
+    auto blob = b.export_blob(c.mode);
+    ASSERT_TRUE(blob.ok()) << c.name << ": " << blob.error().to_string();
+    KelmDoc copy = loaded(3, *blob);
+    EXPECT_EQ(*copy.get_deep_value(), c.expected) << c.name;
+    auto before = copy.checkout(h.root);
+    ASSERT_FALSE(before.ok()) << c.name;
+    EXPECT_EQ(before.error().kind(), KelmErrorKind::SwitchToVersionBeforeShallowRoot) << c.name;
+    ASSERT_TRUE(copy.checkout(later).ok()) << c.name;
+    EXPECT_EQ(*copy.get_deep_value(), value_later) << c.name;
+  }
+}
+
 TEST(ShallowSnapshot, ChangesOnTheTrimmedPastAreRefusedAndChangeNothing) {
   TwoPartHistory h;
   // A peer that forked before the root edits on a version the trimmed document no longer has.

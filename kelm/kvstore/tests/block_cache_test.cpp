@@ -1,4 +1,4 @@
-// The block cache's budget against the memory its blocks really hold.
+// The block cache's budget against the data of its blocks.
 #include <gtest/gtest.h>
 
 #include "kelm/kvstore/block.hpp"
@@ -20,17 +20,21 @@ BlockPtr stored_block(char fill) {
   return block_decode(stored, false, built->first_key(), used).value();
 }
 
-TEST(BlockCacheBudget, CountsTheMemoryABlockHoldsNotOnlyItsData) {
+TEST(BlockCacheBudget, WeighsABlockByItsDataLength) {
   BlockPtr probe = stored_block('a');
+  // The block keeps its stored bytes beside its data; only the data counts.
   ASSERT_GE(probe->held_bytes(), 2 * probe->data_len());
-  // Three blocks' data fit the budget; their memory does not.
   SharedBlockCache cache = SharedBlockCache::with_max_bytes(3 * probe->data_len() + 16);
   for (std::size_t i = 0; i < 3; ++i) {
     (void)cache.get_block(1, i, 3, [&] { return stored_block(char('a' + i)); });
     EXPECT_LE(cache.used_bytes(), cache.max_bytes());
   }
-  EXPECT_EQ(cache.cached_blocks(), 1u);
-  EXPECT_EQ(cache.used_bytes(), probe->held_bytes());
+  EXPECT_EQ(cache.cached_blocks(), 3u);
+  EXPECT_EQ(cache.used_bytes(), 3 * probe->data_len());
+  // A fourth block's data passes the budget: one block goes.
+  (void)cache.get_block(1, 3, 4, [&] { return stored_block('d'); });
+  EXPECT_EQ(cache.cached_blocks(), 3u);
+  EXPECT_LE(cache.used_bytes(), cache.max_bytes());
 }
 
 }  // namespace

@@ -1,4 +1,10 @@
 // Conversions between a block's stored bytes and its parsed form.
+//
+// A stored block's Lamport end is its last change's Lamport time plus that change's length. The
+// header reader already refuses a block whose Lamport end passes 32 bits ("Decode block error:
+// invalid lamport"), so a block whose last change has Lamport 2^32 - 1 and length 1 is refused
+// with that text, never with "lamport overflow" here; the header's rule is the one followed. A
+// last change whose counters run backwards, which the header reader lets through, is corrupt.
 #include <algorithm>
 
 #include "kelm/core/panic.hpp"

@@ -1,7 +1,15 @@
+// Inserting changes (see change_store.hpp).
+//
+// A change that starts past the end of its peer's last block in memory starts a block of its own
+// instead of stopping the program with "counter should be continuous": that happens when the
+// block between them is in the table but could not be read (the op log's checks pass, since the
+// graph is built from the block headers). The unreadable block's failure is recorded and
+// reported by check_block_failure; stopping would let one corrupt stored block end the process.
 #include "kelm/oplog/change_store/change_store.hpp"
 
 #include <algorithm>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/panic.hpp"
 
 namespace kelm {
@@ -65,7 +73,13 @@ ContainerTable& ChangeStore::arena_or_die() const {
 
 void ChangeStore::warn(std::string_view target, std::string message, std::optional<ID> block,
                        const KelmError* err) const {
-  if (warn_) warn_(StoreWarning{target, std::move(message), block, err ? err->to_string() : std::string()});
+  StoreWarning w{target, std::move(message), block, err ? err->to_string() : std::string()};
+  // Every warning reaches the engine's diagnostic sink; a store's own sink hears it too.
+  DiagnosticFields fields;
+  if (w.block_id) fields.emplace_back("block_id", to_string(*w.block_id));
+  if (err) fields.emplace_back("err", w.err);
+  emit_warning(w.target, w.message, std::move(fields));
+  if (warn_) warn_(w);
 }
 
 KelmError ChangeStore::fail_block(ID block, const KelmError& error) const {

@@ -107,6 +107,12 @@ base::Result<Frontiers, KelmError> shallow_start_frontiers(const ChangeStore& st
   // The requested version's own heads.
   auto vv = dag.frontiers_to_vv(requested);
   if (!vv) {
+    // Ops the trimmed history no longer walks: the kept history's root is the earliest start.
+    const std::vector<ID> ids = requested.ids();
+    if (!dag.shallow_start_vv().empty() &&
+        std::all_of(ids.begin(), ids.end(), [&](const ID& id) { return dag.vv().includes_id(id); })) {
+      return clamp_frontiers_to_shallow_root(dag, requested);
+    }
     for (const ID& id : requested.to_sorted_ids()) {
       if (!dag.vv().includes_id(id)) return base::Err(KelmError::frontiers_not_found(id));
     }

@@ -1,4 +1,9 @@
 // The change store's key-value table: flush, import_all and the lookups that read block headers.
+//
+// import_all also checks that the blocks of every peer run without gap or overlap from the start
+// version ("sv") to the stored version ("vv"), reading only each block's leading numbers: the
+// op log takes that version as the ops it holds, so a table claiming ops no block holds would
+// later stop the process at the first lookup of one of them. Such a table is refused as corrupt.
 #include <algorithm>
 
 #include "kelm/core/panic.hpp"
@@ -108,9 +113,8 @@ base::Result<ImportedVersion, KelmError> ChangeStore::import_all(BytesView table
   WF_TRY(auto sv, read_version<VersionVector>(kv_, kStartVersionKey, false));
   WF_TRY(auto frontiers, read_version<Frontiers>(kv_, kFrontiersKey, true));
   WF_TRY(auto start_frontiers, read_version<Frontiers>(kv_, kStartFrontiersKey, false));
-  // A trimmed history names where it starts (a version of one operation per head) beside the
-  // version it starts from; the op log checks that the blocks begin with those operations.
-  if (sv.empty() != start_frontiers.is_empty()) return base::Err(corrupt());
+  // An empty start version is a complete history, whatever "sf" holds; a start version without
+  // start frontiers is refused by the trimmed load, which needs the operations it starts at.
 
   // The blocks of each peer must run without gap or overlap from the start version to the
   // stored version: a version that claims more (or less) than the blocks hold is refused. Only

@@ -1,4 +1,8 @@
 // Lookups across memory and the table by Lamport time, by container, and of timestamps.
+//
+// The Lamport search's backwards walk also falls back to the table when the peer's last block in
+// memory is not its last stored block (later blocks only the table holds): choosing it would
+// answer with a change older than one the table holds at or below the target.
 #include <algorithm>
 
 #include "kelm/oplog/change_store/change_store.hpp"

@@ -1,3 +1,9 @@
+// Container-level queries over the stored history.
+//
+// The set of containers touched between two versions is refused when the store does not hold
+// every change of the spans (a block it could not read): a set that silently left out the
+// containers of the missing changes would let the difference calculation start too late and
+// miss their ops. The error is the store's recorded block failure when there is one.
 #include "kelm/oplog/change_store/change_store_queries.hpp"
 
 #include <algorithm>
@@ -9,11 +15,10 @@ base::Result<ContainerIdxSet, KelmError> containers_touched_between(const Change
   ContainerIdxSet touched;
   // The ops of the stored changes over [start, end), read in place; up to the first gap in what
   // the store holds.
-  auto read_span = [&](PeerID peer, Counter start, Counter end) -> Counter {
+  auto read_span = [&](PeerID peer, Counter start, Counter end) -> base::Result<Counter, KelmError> {
     Counter at = start;
-    auto ranges = store.iter_changes_in_span(peer, start, end, false);
-    if (!ranges) return at;
-    for (const BlockChangeRange& range : *ranges) {
+    WF_TRY(auto ranges, store.iter_changes_in_span(peer, start, end, false));
+    for (const BlockChangeRange& range : ranges) {
       for (std::size_t i = range.first; i < range.end; ++i) {
         const Change& c = range.block->change_list()[i];
         if (c.ctr_start() > at) return at;
@@ -31,7 +36,7 @@ base::Result<ContainerIdxSet, KelmError> containers_touched_between(const Change
     return at;
   };
   auto visit = [&](PeerID peer, Counter start, Counter end) -> base::Result<void, KelmError> {
-    const Counter at = read_span(peer, start, end);
+    WF_TRY(const Counter at, read_span(peer, start, end));
     if (at < end) return base::Err(store.missing_change_error(ID{peer, at}));
     return {};
   };

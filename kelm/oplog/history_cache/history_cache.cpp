@@ -194,6 +194,17 @@ base::Result<std::optional<std::pair<SharedStyleOp, std::uint64_t>>, KelmError> 
       shallow_root_state_, [&](const ShallowRootState& root) { return root.style_start(text, anchor); });
 }
 
+base::Result<std::vector<ShallowListElement>, KelmError> HistoryCache::shallow_movable_list_elements(
+    ContainerIdx list) const {
+  return read_at_root<std::vector<ShallowListElement>>(
+      shallow_root_state_, [&](const ShallowRootState& root) { return root.movable_list_elements(list); });
+}
+
+base::Result<std::vector<ShallowTreeNode>, KelmError> HistoryCache::shallow_tree_nodes(ContainerIdx tree) const {
+  return read_at_root<std::vector<ShallowTreeNode>>(
+      shallow_root_state_, [&](const ShallowRootState& root) { return root.tree_nodes(tree); });
+}
+
 base::Result<void, KelmError> HistoryCache::seed_map(ContainerIdx map) {
   if (!shallow_root_state_ || seeded_maps_.count(map)) return {};
   std::lock_guard<std::mutex> root_lock(shallow_root_state_->mutex());

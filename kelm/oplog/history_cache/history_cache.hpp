@@ -70,6 +70,8 @@ class HistoryCache {
   base::Result<std::vector<RichtextElement>, KelmError> shallow_text_chunks(ContainerIdx text) const;
   base::Result<std::optional<std::pair<SharedStyleOp, std::uint64_t>>, KelmError> shallow_style_start(
       ContainerIdx text, ID anchor) const;
+  base::Result<std::vector<ShallowListElement>, KelmError> shallow_movable_list_elements(ContainerIdx list) const;
+  base::Result<std::vector<ShallowTreeNode>, KelmError> shallow_tree_nodes(ContainerIdx tree) const;
 
   bool has_checkout_index() const { return checkout_index_.has_value(); }
   bool has_import_index() const { return import_index_.has_value(); }

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "kelm/oplog/tests/random_history.hpp"
+#include "kelm/oplog/tests/unreadable_block.hpp"
 #include "kelm/version/version_span_diff.hpp"
 
 namespace kelm::changes_between_test {
@@ -159,6 +160,32 @@ TEST(CausalChangeIter, FilterSkipsChangesWithoutTheContainer) {
 }
 
 // Every pair of versions of random histories against the naive model.
+// A loaded history whose second block of peer 1 does not decode: the walk reports the store's
+// recorded failure and ends instead of stopping the program.
+TEST(CausalChangeIter, UnreadableBlockEndsTheWalkWithTheRecordedFailure) {
+  auto arena = std::make_shared<SimpleContainerTable>();
+  ContainerIdx text = arena->register_container(ContainerID::root("script", ContainerType::text()));
+  OpLog source{{}, arena};
+  ASSERT_TRUE(source.import_changes({test::change_of({1, 0}, {}, {{text, test::text_insert(std::string(3000, 'x'), 0)}}, 0),
+                                     test::change_of({1, 3000}, at(1, 2999), {{text, test::text_insert(std::string(3000, 'y'), 0)}},
+                                               10000)}));
+  auto loaded_log = test::load_with_unreadable_block(source, ID{1, 3000});
+  const OpLog& loaded = *loaded_log;
+
+  auto walk = oplog_changes_beyond(loaded, VersionVector{}, loaded.vv());
+  ASSERT_TRUE(walk) << walk.error().to_string();
+  ChangesBetween& b = *walk;
+  auto first = b.iter.next();
+  ASSERT_TRUE(first && *first) << (first ? first->error().to_string() : "end");
+  EXPECT_EQ((*first)->start, 0);
+  auto second = b.iter.next();
+  ASSERT_TRUE(second);
+  ASSERT_FALSE(*second);
+  EXPECT_EQ(second->error().to_string().rfind("Decode error: (cannot parse change block 3000@1: ", 0), 0u)
+      << second->error().to_string();
+  EXPECT_FALSE(b.iter.next());
+}
+
 TEST(ChangesBetween, RandomHistoriesAgreeWithTheNaiveModel) {
   int narrowed = 0, lowered = 0, reduced = 0, atoms = 0;
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {

@@ -36,6 +36,28 @@ TEST(Import, MissingDependencyWaitsUntilItArrives) {
   EXPECT_EQ(log.frontiers(), at(2, 0));
 }
 
+// A waiting change that the batch releases is checked with the batch: one that skips its own
+// peer's counters refuses the batch instead of vanishing when its dependency arrives.
+TEST(Import, ReleasedPendingChangeIsCheckedWithTheBatch) {
+  OpLog log;
+  // 3@7 waits for its peer's earlier ops, then for 0@8.
+  ASSERT_TRUE(log.import_changes({map_change({7, 3}, at(8, 0), 1)}));
+  ASSERT_TRUE(log.import_changes({map_change({7, 0}, {}, 3)}));
+  ASSERT_EQ(log.pending().by_missing_dep.count(8), 1u);
+  std::string waiting = log.dump();
+  // 0@8 does not see 2@7: released by it, 3@7 would skip counters of its peer.
+  auto r = log.import_changes({map_change({8, 0}, {}, 1)});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(),
+            "Decode error: (Invalid change 3@7: its deps do not include 2@7 in their causal history, so it skips "
+            "counters of its peer)");
+  EXPECT_EQ(log.dump(), waiting);
+  // A 0@8 that continues peer 7's history releases it into the graph.
+  ASSERT_TRUE(log.import_changes({map_change({8, 0}, at(7, 2), 1)}));
+  EXPECT_EQ(log.vv(), (VersionVector{{7, 4}, {8, 1}}));
+  EXPECT_TRUE(log.pending().empty());
+}
+
 TEST(Import, KnownAndPartlyKnownChanges) {
   OpLog log;
   ASSERT_TRUE(log.import_changes({map_change({1, 0}, {}, 4)}));

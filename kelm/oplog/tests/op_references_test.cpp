@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "kelm/oplog/history_cache/shallow_root_state.hpp"
 #include "kelm/oplog/oplog.hpp"
+#include "kelm/oplog/tests/unreadable_block.hpp"
 
 namespace kelm::op_references_test {
 namespace {
@@ -184,6 +187,106 @@ TEST(OpReferences, RecordingSkipsWhatTheChangeItselfProvides) {
   EXPECT_EQ(refs.elements[0].op, (ID{1, 13}));
   EXPECT_EQ(refs.elements[0].op_lamport, 28u);
   EXPECT_EQ(refs.elements[0].element, (IdLp{4, 2}));
+}
+
+// The state a trimmed history starts from, holding what each case puts in it.
+class RootState : public ShallowRootState {
+ public:
+  std::vector<ID> style_starts;
+  std::vector<ShallowListElement> elements;
+  std::vector<ShallowTreeNode> nodes;
+
+  std::vector<ContainerIdx> containers() const override { return {kText, kList, kTree}; }
+  base::Result<std::vector<ShallowMapEntry>, KelmError> map_entries(ContainerIdx) const override {
+    return std::vector<ShallowMapEntry>{};
+  }
+  base::Result<std::vector<ShallowListElement>, KelmError> movable_list_elements(ContainerIdx list) const override {
+    return list == kList ? elements : std::vector<ShallowListElement>{};
+  }
+  base::Result<std::vector<ShallowTreeNode>, KelmError> tree_nodes(ContainerIdx tree) const override {
+    return tree == kTree ? nodes : std::vector<ShallowTreeNode>{};
+  }
+  base::Result<std::vector<ShallowListItem>, KelmError> list_items_in_span(ContainerIdx, ShallowSpan) const override {
+    return std::vector<ShallowListItem>{};
+  }
+  base::Result<std::vector<RichtextElement>, KelmError> text_chunks_in_span(ContainerIdx, ShallowSpan) const override {
+    return std::vector<RichtextElement>{};
+  }
+  base::Result<std::vector<RichtextElement>, KelmError> text_chunks(ContainerIdx) const override {
+    return std::vector<RichtextElement>{};
+  }
+  base::Result<std::optional<std::pair<SharedStyleOp, std::uint64_t>>, KelmError> style_start(ContainerIdx text,
+                                                                                            ID anchor) const override {
+    std::optional<std::pair<SharedStyleOp, std::uint64_t>> out;
+    if (text == kText && std::find(style_starts.begin(), style_starts.end(), anchor) != style_starts.end()) {
+      out.emplace(std::make_shared<const RichtextStyleOp>(RichtextStyleOp{"bold", KelmValue(true)}), 0);
+    }
+    return out;
+  }
+};
+
+struct ShallowCase {
+  const char* name;
+  void (*fill)(RootState&);
+  Change change;
+  std::string error;  // empty: the change passes
+};
+
+// The history is trimmed before 5@1 and 2@3; the kept history starts with 5@1. A target in the
+// trimmed part holds only when the state the kept history starts from holds it.
+TEST(OpReferences, TrimmedTargetsAreLookedUpInTheKeptStartState) {
+  const ShallowCase cases[] = {
+      {"style end after a start the start state holds", [](RootState& r) { r.style_starts = {ID{3, 1}}; },
+       change({3, 2}, at(1, 5), {style_end(kText)}), ""},
+      {"style end after a trimmed op that is no style start", [](RootState&) {},
+       change({3, 2}, at(1, 5), {style_end(kText)}),
+       "Decode error: (Text style end anchor 2@3 is not preceded by a style start anchor in the same text)"},
+      {"move of an element the start state holds",
+       [](RootState& r) { r.elements = {ShallowListElement{CompactIdLp::make(1, 2), KelmValue(1), IdLp{1, 2}, IdLp{1, 2}}}; },
+       change({2, 0}, at(1, 5), {move(IdLp{1, 2})}), ""},
+      {"move of a trimmed element the start state does not hold", [](RootState&) {},
+       change({2, 0}, at(1, 5), {move(IdLp{1, 2})}),
+       "Decode error: (Movable list op 0@2 targets element L2@1, which is not in the list's causal history)"},
+      {"tree node under a parent the start state holds",
+       [](RootState& r) { r.nodes = {ShallowTreeNode{TreeID{1, 2}, std::nullopt, Bytes{0x80}, IdFull{1, 2, 2}}}; },
+       change({2, 0}, at(1, 5), {create(TreeID{2, 0}, TreeID{1, 2})}), ""},
+      {"tree node under a trimmed parent the start state does not hold", [](RootState&) {},
+       change({2, 0}, at(1, 5), {create(TreeID{2, 0}, TreeID{1, 2})}),
+       "Decode error: (Tree op 0@2 names parent 2@1, which is not in the tree's causal history)"},
+  };
+  for (const ShallowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpLog log;
+    Change first = change({1, 5}, Frontiers{ID{1, 4}, ID{3, 1}}, {map_set(1)});
+    first.lamport = 5;
+    auto loaded = log.load_trimmed_history(VersionVector{{1, 5}, {3, 2}}, at(1, 5), {first});
+    ASSERT_TRUE(loaded) << loaded.error().to_string();
+    auto root = std::make_shared<RootState>();
+    c.fill(*root);
+    log.history_cache().lock()->set_shallow_root_state(root);
+    auto result = log.import_changes({c.change});
+    if (c.error.empty()) {
+      ASSERT_TRUE(result) << result.error().to_string();
+      EXPECT_TRUE(result->pending.empty());
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().to_string(), c.error);
+    }
+  }
+}
+
+// A target inside a stored block that does not parse: the import fails with the block's
+// failure, not with a reference text that blames the op.
+TEST(OpReferences, TargetInAnUnreadableBlockReportsTheBlockFailure) {
+  auto arena = std::make_shared<SimpleContainerTable>();
+  ContainerIdx list = arena->register_container(ContainerID::root("list", ContainerType::movable_list()));
+  OpLog source{{}, arena};
+  ASSERT_TRUE(source.import_changes({change({1, 0}, {}, {list_insert(list, 1)})}));
+  auto loaded = test::load_with_unreadable_block(source, ID{1, 0});
+  auto result = loaded->import_changes({change({2, 0}, at(1, 0), {{list, ListMove{0, IdLp{1, 0}, 1}}})});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().to_string().rfind("Decode error: (cannot parse change block 0@1: ", 0), 0u)
+      << result.error().to_string();
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ Op map_value(KelmValue v) {
   return Op{0, kMapIdx, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), std::move(v)})}};
 }
 Op map_delete() { return Op{0, kMapIdx, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), std::nullopt})}}; }
-Op unknown(std::int32_t prop, std::uint8_t data) {
-  return Op{0, kMapIdx, UnknownOp{prop, std::make_shared<UnknownOpValue>(UnknownOpValue{0, {data}, std::nullopt, std::nullopt})}};
+Op unknown(std::int32_t prop, std::uint8_t data, std::uint8_t value_kind = 0) {
+  return Op{0, kMapIdx,
+            UnknownOp{prop, std::make_shared<UnknownOpValue>(UnknownOpValue{value_kind, {data}, std::nullopt, std::nullopt})}};
 }
 Op style(std::uint32_t start, std::uint32_t end, KelmValue v) {
   return Op{0, kTextIdx, StyleStart{std::make_shared<StyleOp>(StyleOp{start, end, InternalString("bold"), std::move(v), 1})}};
@@ -114,7 +115,8 @@ TEST(OpEqAcrossArenas, ContentsTable) {
            {"NaN counters", counter_op(0, nan), counter_op(0, nan), true, true},
            {"other counters", counter_op(0, 1), counter_op(0, 2), false, false},
            {"unknown ops with other data", unknown(4, 1), unknown(4, 2), false, true},
-           {"unknown ops of other kinds", unknown(4, 1), unknown(5, 1), false, false},
+           {"unknown ops of other props", unknown(4, 1), unknown(5, 1), false, false},
+           {"unknown ops whose values are of other kinds", unknown(4, 1, 2), unknown(4, 1, 3), false, false},
            {"style starts", style(0, 4, KelmValue(true)), style(0, 4, KelmValue(true)), true, true},
            {"style starts of other ranges", style(0, 4, KelmValue(true)), style(0, 5, KelmValue(true)), false, false},
            {"style starts with numbers of two kinds", style(0, 4, KelmValue(1)), style(0, 4, KelmValue(1.0)), false, true},

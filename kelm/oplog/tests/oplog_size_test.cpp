@@ -85,6 +85,22 @@ TEST(OpLogSize, EstimateOfARealOpLog) {
   EXPECT_EQ(own.dag, m.dag);
 }
 
+// The start version of a trimmed history counts 28 bytes a peer only once it is a persistent
+// map (more than four peers); up to four it is held inline.
+TEST(OpLogSize, TrimmedStartVersionCountsOnlyInItsMapForm) {
+  for (std::size_t peers : {std::size_t(1), std::size_t(4), std::size_t(5)}) {
+    OpLog log;
+    VersionVector start;
+    for (std::size_t p = 1; p <= peers; ++p) start.insert(PeerID(p), 5);
+    const_cast<ChangeDag&>(log.dag()).set_shallow_start(test::at(1, 5), start, test::at(1, 4));
+    const ChangeDag& dag = log.dag();
+    std::uint64_t expected = 208 * dag.node_count() + 16 * dag.vv().size() +
+                             16 * (dag.frontiers().len() + dag.shallow_start_frontiers().len() + dag.shallow_root_deps().len());
+    if (peers > 4) expected += 28 * peers;
+    EXPECT_EQ(oplog_estimate_memory(log, {}).dag, expected) << peers;
+  }
+}
+
 TEST(ArenaEstimate, CountsTablesAndTextBytes) {
   SharedArena arena;
   const std::uint64_t empty = arena_estimate_memory(arena);

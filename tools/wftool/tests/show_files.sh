@@ -41,10 +41,11 @@ if "$wftool" read "$work/missing.wfx" 2>"$work/err"; then exit 1; fi
 printf '{"schemaVersion":"V0_14_0"}' >"$work/newer.wfx"
 if "$wftool" read "$work/newer.wfx" 2>"$work/err"; then exit 1; fi
 [ "$(cat "$work/err")" = "wftool read: $work/newer.wfx: This file was created with a newer version of Wrenfold (schema version: V0_14_0). Please update your app to open this file." ]
-# A version text of any length is shown cut.
-python3 -c 'print("{\"schemaVersion\":\"" + "9" * 100000 + "\"}")' >"$work/long.wfx"
+# A version text of any length is shown as written.
+long=$(python3 -c 'print("9" * 100000)')
+printf '{"schemaVersion":"%s"}' "$long" >"$work/long.wfx"
 if "$wftool" read "$work/long.wfx" 2>"$work/err"; then exit 1; fi
-[ "$(cat "$work/err")" = "wftool read: $work/long.wfx: This file was created with a newer version of Wrenfold (schema version: 9999999999999999999999999999999999999999...). Please update your app to open this file." ]
+[ "$(cat "$work/err")" = "wftool read: $work/long.wfx: This file was created with a newer version of Wrenfold (schema version: $long). Please update your app to open this file." ]
 # The repair's warning goes to standard error; standard output is the JSON alone.
 "$wftool" read "$1/v0_10_2_full.wfx" >"$work/read.json" 2>"$work/err"
 python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/read.json"

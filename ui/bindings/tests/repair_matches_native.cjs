@@ -21,6 +21,12 @@ const inputs = {
   'deleted timer': full.replace('"timerId":"00000000-0000-4000-8000-000000000001"}}', `"timerId":"${gone}"}}`),
   'destination at a missing cue': full.replace('{"cueId":"00000000-0000-4000-8000-000000000301"}', `{"cueId":"${gone}"}`),
   'not a show': '{"cues":5}',
+  'an extension with two tags': full.replace('{"flag":{', '{"clock":{"displayTime":null},"flag":{'),
+};
+// The object is read as a value: no positions, and the value reader's own texts.
+const expectedErrors = {
+  'not a show': 'Failed to parse show file: invalid type: integer `5`, expected a sequence',
+  'an extension with two tags': 'Failed to parse show file: invalid value: map, expected map with a single key',
 };
 
 require(modulePath)().then((wasm) => {
@@ -37,7 +43,10 @@ require(modulePath)().then((wasm) => {
     const same = native.status === 0
       ? thrown === null && JSON.stringify(result) === JSON.stringify(JSON.parse(native.stdout.toString('utf8')))
       : thrown instanceof Error && native.status === 1 && native.stderr.toString('utf8') === thrown.message + '\n';
-    if (!same) {
+    if (same && name in expectedErrors && (thrown === null || thrown.message !== expectedErrors[name])) {
+      failures++;
+      console.error(`FAIL ${name}: expected "${expectedErrors[name]}", got ${thrown ? `"${thrown.message}"` : 'no error'}`);
+    } else if (!same) {
       failures++;
       console.error(`FAIL ${name}: native (${native.status}) ${native.stdout}${native.stderr} / wasm ${thrown || JSON.stringify(result)}`);
     } else {

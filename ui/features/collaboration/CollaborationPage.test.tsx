@@ -32,7 +32,7 @@ function core(): (command: string, args: { [key: string]: JsonValue }) => Answer
 
 describe("CollaborationPage", () => {
   it("lists each host found once and joins the chosen one with the name saved first", async () => {
-    const shell = shells.install({ label: "Document:1-Collaboration", answer: core() });
+    const shell = shells.install({ label: "Collaboration:1", answer: core() });
     render(<CollaborationPage />);
     await flush();
     expect(shell.commands()).toContain("find_mdns_servers_command");
@@ -55,7 +55,7 @@ describe("CollaborationPage", () => {
   });
 
   it("hosts and tells the others the chosen interface's address with the hosted port", async () => {
-    const shell = shells.install({ label: "Document:1-Collaboration", answer: core() });
+    const shell = shells.install({ label: "Collaboration:1", answer: core() });
     render(<CollaborationPage />);
     await flush();
     act(() => fireEvent.click(screen.getByTestId("collab-host")));
@@ -76,7 +76,7 @@ describe("CollaborationPage", () => {
     // On every interface the others are told the machine's address off loopback.
     ["All interfaces", "0.0.0.0", "192.168.1.20:5000"],
   ])("hosts on the interface chosen as %s", async (option, address, shown) => {
-    const shell = shells.install({ label: "Document:1-Collaboration", answer: core() });
+    const shell = shells.install({ label: "Collaboration:1", answer: core() });
     render(<CollaborationPage />);
     await flush();
     act(() => fireEvent.mouseDown(within(screen.getByTestId("collab-interface")).getByRole("combobox")));

@@ -86,6 +86,20 @@ describe("copying and pasting cues", () => {
     act(() => void document.body.dispatchEvent(event));
     expect(JSON.parse(data.get("text/plain")!)).toHaveLength(3);
     expect(event.defaultPrevented).toBe(true);
+
+    // A copy from inside the script's text layer, whose own handler writes the (empty) text
+    // selection and stops the event, still copies the cues: the layer hears it first.
+    const textLayer = document.createElement("div");
+    document.body.append(textLayer);
+    textLayer.addEventListener("copy", (e) => {
+      (e as unknown as { clipboardData: { setData(t: string, v: string): void } }).clipboardData.setData("text/plain", "");
+      e.preventDefault();
+      e.stopPropagation();
+    });
+    const inLayer = clipboardEvent("copy");
+    act(() => void textLayer.dispatchEvent(inLayer.event));
+    expect(JSON.parse(inLayer.data.get("text/plain")!)).toHaveLength(3);
+    textLayer.remove();
   });
 });
 

@@ -40,9 +40,11 @@ export interface CueEditingLayerProps {
   endAnnotation?(): void;
 }
 
-// Selected script text is the user's to copy, not the cues.
+// Selected script text is the user's to copy, not the cues. The viewer's nodes belong to its
+// frame's realm, so they are known by their node type, not by `instanceof`.
 const hasTextSelection = (target: EventTarget | null) => {
-  const doc = target instanceof Node ? (target.ownerDocument ?? (target as Document)) : document;
+  const node = target as Node | null;
+  const doc = node && typeof node.nodeType === "number" ? (node.ownerDocument ?? (node as Document)) : document;
   const selection = doc.getSelection?.();
   return !!selection && !selection.isCollapsed && selection.toString().length > 0;
 };
@@ -122,6 +124,9 @@ export function CueEditingLayer({ model, viewportTop, scriptPages, tableShown, v
         cuesToClipboardText(cues, { cueCategories: state.cueCategories, timers: state.settings.timers, networkDestinations: state.settings.networkDestinations }),
       );
       event.preventDefault();
+      // The viewer's text layer answers a copy with its own (empty) selection and stops the
+      // event: heard first, in the capture phase, the cues are what is copied.
+      event.stopImmediatePropagation();
       if (cut) deleteCues(cues.map((cue) => cue.id));
     };
     // Cut copies the edit selection in every mode, as copy does, and then deletes it.
@@ -158,7 +163,7 @@ export function CueEditingLayer({ model, viewportTop, scriptPages, tableShown, v
     };
     // A double click, or a double tap, on an empty part of the script or the page clears the
     // selection.
-    const onEmptyArea = (target: EventTarget | null) => target instanceof Element && !target.closest(EMPTY_AREA_EXCLUDES);
+    const onEmptyArea = (target: EventTarget | null) => typeof (target as Element | null)?.closest === "function" && !(target as Element).closest(EMPTY_AREA_EXCLUDES);
     const onDoubleClick = (event: MouseEvent) => {
       if (editing && onEmptyArea(event.target)) editSelectionActions.setSelectedCues([]);
     };
@@ -176,9 +181,9 @@ export function CueEditingLayer({ model, viewportTop, scriptPages, tableShown, v
     const onBeforePaste = (event: Event) => {
       if (editing && !isTypingTarget(event.target)) event.preventDefault();
     };
-    return listenAll(viewerDocument ? [document, viewerDocument] : [document], {
-      copy: onCopy,
-      cut: onCut,
+    const targets = viewerDocument ? [document, viewerDocument] : [document];
+    const stopClipboard = listenAll(targets, { copy: onCopy, cut: onCut }, true);
+    const stopOthers = listenAll(targets, {
       paste: onPaste,
       keydown: onKey,
       beforecopy: onBeforeCopy,
@@ -187,6 +192,10 @@ export function CueEditingLayer({ model, viewportTop, scriptPages, tableShown, v
       dblclick: onDoubleClick,
       pointerup: onTap,
     });
+    return () => {
+      stopClipboard();
+      stopOthers();
+    };
   }, [editing, paste, selectedCues, viewerDocument, setMessage, endAnnotation, deleteCues]);
 
   useEffect(() => {

@@ -11,8 +11,8 @@ interface Positioned {
   cuePosition?: { x?: unknown; y?: unknown; page?: unknown } | null;
 }
 
-function finite(value: unknown): number | undefined {
-  return typeof value === "number" && Number.isFinite(value) ? value : undefined;
+function numberOrZero(value: unknown): number {
+  return typeof value === "number" ? value : 0;
 }
 
 function sign(difference: number): number {
@@ -25,29 +25,29 @@ interface Place {
   y: number;
 }
 
-// Places compare at the precision a show file keeps (32-bit floats), so that the pages (which
-// hold the numbers as written) and the core (which reads the typed show) order cues alike.
+// Places compare as the numbers are written; a missing position, a missing member or a member
+// that is not a number counts as 0.
 function placeOf(cue: Positioned): Place {
   const position = cue.cuePosition;
   return {
-    page: Math.fround(finite(position?.page) ?? Number.MAX_SAFE_INTEGER),
-    x: Math.fround(finite(position?.x) ?? 0),
-    y: Math.fround(finite(position?.y) ?? NaN),
+    page: numberOrZero(position?.page),
+    x: numberOrZero(position?.x),
+    y: numberOrZero(position?.y),
   };
 }
 
 function comparePlaces(a: Place, b: Place): number {
-  if (a.page !== b.page) return sign(a.page - b.page);
-  // NaN (a missing y) fails the test: such cues share a line with every other.
+  if (a.page < b.page) return -1;
+  if (a.page > b.page) return 1;
+  // An infinite coordinate can make the rise NaN, which fails the test: by x then.
   const rise = b.y - a.y;
   if (Math.abs(rise) > LINE_TOLERANCE) return sign(rise);
   return sign(a.x - b.x);
 }
 
 /**
- * -1 when a comes first, 1 when b does, 0 when neither. Coordinates compare as 32-bit floats; a
- * missing or non-finite page sorts last (as the largest safe integer); a missing x counts as 0; a
- * missing y compares by x alone.
+ * -1 when a comes first, 1 when b does, 0 when neither. Coordinates compare as written (doubles);
+ * a missing position, a missing member or one that is not a number counts as 0.
  */
 export function compareCuePositions(a: Positioned, b: Positioned): number {
   return comparePlaces(placeOf(a), placeOf(b));

@@ -1,5 +1,10 @@
 // The document window: the script PDF in the viewer with the show's cues beside its pages,
 // the app bar, the window's events, and running the show in performance mode.
+//
+// Its menu shortcut handler is mounted on Linux as well as on Windows, and Ctrl+Q there sends
+// "Global:Quit" although Quit is no item of the document's shortcut table: the Linux shell leaves
+// the editing, find and zoom keys to the page, and no menu bar holds Quit, so without them the
+// program could not be quit from the keyboard on Linux, nor those keys used inside the script.
 import { Box, CircularProgress, Typography } from "@mui/material";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";

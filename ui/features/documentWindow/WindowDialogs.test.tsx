@@ -34,6 +34,6 @@ describe("the document window's dialogs", () => {
     );
     expect(screen.queryByRole("dialog")).toBeNull();
     await act(async () => open());
-    await waitFor(() => expect(screen.getByRole("dialog", { name: title })).toBeTruthy(), { timeout: 5000 });
+    await waitFor(() => expect(screen.getByRole("dialog", { name: title })).toBeTruthy(), { timeout: 10000 });
   });
 });

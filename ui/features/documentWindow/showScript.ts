@@ -28,6 +28,10 @@ function current(): Taken | null {
 
 export const showScriptNow = (): ShowScript | null => current();
 
+// Whether the viewer shows the show's script now (not the one before it, while an Undo or Redo of
+// a replacement has the show's script opened).
+export const showScriptInViewer = (): boolean => current()?.inViewer ?? true;
+
 // The show takes `script`; `inViewer` when the viewer shows it already. The answer marks it
 // shown once the viewer has opened it, and says whether it is still the show's script then.
 export function takeScript(script: ShowScript, inViewer: boolean): { stillCurrent(): boolean; shown(): void } {

@@ -1,7 +1,9 @@
 // The manual against the program's own tables: its page list is the core's list of manual
 // pages, every menu choice it names (written **Menu > Item**) is in the program's menu bar, and
 // every place in the settings it names (**Show File Settings > Section > Label**) is in the
-// settings dialog. A renamed menu item or section then fails here, not in a reader's hands.
+// settings dialog, and every other label it writes in bold (a button, a warning's name, a default
+// category) is a text of the program's. A renamed menu item, section or button then fails here,
+// not in a reader's hands.
 import { describe, expect, it } from "vitest";
 import { SETTINGS_SECTIONS } from "../settings/settingsSections";
 import { DOCUMENTATION_PAGES } from "./documentationPages";
@@ -9,6 +11,8 @@ import { DOCUMENTATION_PAGES } from "./documentationPages";
 const coreSources = import.meta.glob<string>("../../../common/preferences/documentation_pages.cpp", { query: "?raw", import: "default", eager: true });
 const menuBars = import.meta.glob<string>("../../../app/menus/tests/data/*.json", { query: "?raw", import: "default", eager: true });
 const sectionSources = import.meta.glob<string>("../settings/sections/*Section.tsx", { query: "?raw", import: "default", eager: true });
+const uiSources = import.meta.glob<string>(["../**/*.{ts,tsx}", "../../foundation/**/*.{ts,tsx}", "!../**/*.test.{ts,tsx}", "!../../foundation/**/*.test.{ts,tsx}"], { query: "?raw", import: "default", eager: true });
+const categorySources = import.meta.glob<string>("../../../common/cues/cue_category.cpp", { query: "?raw", import: "default", eager: true });
 
 // The core's page names, as its enumeration lists them.
 function corePages(): string[] {
@@ -49,6 +53,20 @@ function quotedPaths(): { page: string; path: string[]; shortcut: string | null 
     })));
 }
 
+// The texts the program shows: its string literals and the text between its elements' tags.
+function programTexts(): Set<string> {
+  const texts = new Set<string>();
+  for (const source of [...Object.values(uiSources), ...Object.values(categorySources)]) {
+    const literals = [/"((?:[^"\\\n]|\\.)*)"/g, /'((?:[^'\\\n]|\\.)*)'/g, /`([^`$\\]*)`/g, />([^<>{}]*[A-Za-z][^<>{}]*)</g];
+    for (const pattern of literals) for (const [, text] of source.matchAll(pattern)) texts.add(text.replace(/\s+/g, " ").replace("&amp;", "&").trim());
+  }
+  return texts;
+}
+
+// Words the manual sets in bold that name no control: the steps of its walk-throughs (ending in
+// a full stop) and the values a setting or a state takes, which the program writes in lower case.
+const NOT_LABELS = /[.:]$/;
+
 describe("the manual and the program", () => {
   it("has the core's pages, in any order, and no other", () => {
     expect(DOCUMENTATION_PAGES.map((p) => p.id).sort()).toEqual(corePages().sort());
@@ -82,5 +100,27 @@ describe("the manual and the program", () => {
       [...page.markdown.matchAll(/\*\*([^*]+)\*\*\s*\(Ctrl\+/g)].filter(([, text]) => !text.includes(" > ")).map(([, text]) => `${page.id}: ${text}`));
     const bareSettings = DOCUMENTATION_PAGES.filter((page) => /\*\*Settings\*\*/.test(page.markdown)).map((page) => page.id);
     expect([loose, bareSettings]).toEqual([[], []]);
+  });
+
+  it("writes in bold only labels the program shows: buttons, warnings, categories and the like", () => {
+    const texts = programTexts();
+    const lower = new Set([...texts].map((t) => t.toLowerCase()));
+    const menus = new Set([...menuPaths().keys()].flatMap((path) => path.split(" > ")));
+    const quoted = DOCUMENTATION_PAGES.flatMap((page) =>
+      [...page.markdown.matchAll(/\*\*([^*]+)\*\*/g)].map(([, text]) => ({ page: page.id, text })).filter(({ text }) => !text.includes(" > ") && !NOT_LABELS.test(text)));
+    expect(quoted.length).toBeGreaterThan(50);
+    // Buttons draw their labels in capitals: the manual may write them either way.
+    const unknown = quoted.filter(({ text }) => !texts.has(text) && !menus.has(text) && !lower.has(text.toLowerCase())).map(({ page, text }) => `${page}: ${text}`);
+    expect(unknown).toEqual([]);
+  });
+
+  it("names cues and categories in its OSC examples by the short hands of a new show's categories", () => {
+    const [source] = Object.values(categorySources);
+    const shortHands = [...source.matchAll(/\{"[0-9a-f-]{36}", "[^"]+", "([^"]+)", "#[0-9a-f]{6}"\}/g)].map(([, shortHand]) => shortHand);
+    expect(shortHands).toEqual(["LX", "SX", "AV", "SM"]);
+    const named = DOCUMENTATION_PAGES.flatMap((page) =>
+      [...page.markdown.matchAll(/\/wrenfold\/(?:cue\/name\/([A-Za-z]+)-|cue-category\/shorthand\/([A-Za-z]+)\b)/g)].map(([, cue, category]) => ({ page: page.id, shortHand: cue ?? category })));
+    expect(named.length).toBeGreaterThan(1);
+    expect(named.filter(({ shortHand }) => !shortHands.includes(shortHand)).map(({ page, shortHand }) => `${page}: ${shortHand}`)).toEqual([]);
   });
 });

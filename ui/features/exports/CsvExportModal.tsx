@@ -20,11 +20,9 @@ export interface CsvExportModalProps {
   saveString?: CsvExportDialogProps["saveString"];
 }
 
-// The dialog starts beside the saved show, as the PDF export's does; the core knows the show's
-// folder (a show never saved has none, and the name alone is offered).
+// The dialog offers the show's name.
 async function chooseWithShell(fileName: string) {
-  const beside = await appInvoke<string | null>("get_export_default_path_command", { extension: "csv" });
-  return save({ defaultPath: typeof beside === "string" ? beside : fileName, filters: [{ name: "CSV", extensions: ["csv"] }] });
+  return save({ defaultPath: fileName, filters: [{ name: "CSV", extensions: ["csv"] }] });
 }
 
 const NO_CUES: CueState[] = [];

@@ -37,7 +37,8 @@ describe("the document window's export and merge dialogs", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
     for (let time = 0; time < 2; time += 1) {
       await act(async () => fromMenu(event));
-      await waitFor(() => expect(screen.getByRole("dialog", { name: title })).toBeTruthy());
+      // The dialog's code loads on first use: on a busy machine that takes more than a second.
+      await waitFor(() => expect(screen.getByRole("dialog", { name: title })).toBeTruthy(), { timeout: 10000 });
       fireEvent.keyDown(screen.getByRole("dialog", { name: title }), { key: "Escape" });
       await waitFor(() => expect(store.getState().window.currentFullscreenModal).toBe("none"));
       await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());

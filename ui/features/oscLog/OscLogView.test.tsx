@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { fakeShellPerTest } from "../../foundation/testing/fakeShellPerTest";
-import { DISPLAY_LIMIT, displayMessage, entryTime } from "./logEntries";
+import { entryTime } from "./logEntries";
 import { OscLogView } from "./OscLogView";
 import { ensureActiveUser } from "../show/stores";
 import { createTestStores } from "../show/testStores";
@@ -96,13 +96,3 @@ describe("a widget's settings without an editable flag", () => {
   });
 });
 
-describe("a message as its row shows it", () => {
-  it.each([
-    ["plain text stays", "/wrenfold/go 1, x", "/wrenfold/go 1, x", false],
-    ["markup is text", "/a <img src=x onerror=alert(1)>", "/a <img src=x onerror=alert(1)>", false],
-    ["control characters are shown as pictures", "/a \u0000\u001b\u007f", "/a \u2400\u241b\u2421", false],
-    ["a long text is cut", "/a " + "x".repeat(DISPLAY_LIMIT + 47), "/a " + "x".repeat(DISPLAY_LIMIT - 3) + "… (50 more characters)", true],
-  ])("%s", (_name, message, text, cut) => {
-    expect(displayMessage(message)).toEqual({ text, cut });
-  });
-});

@@ -8,14 +8,14 @@ import SettingsIcon from "@mui/icons-material/Settings";
 import {
   Box, Button, IconButton, Popover, Stack, Table, TableBody, TableCell, TableHead, TableRow, Tooltip, Typography,
 } from "@mui/material";
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ClipboardEvent, type MouseEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
 import type { JsonValue } from "../../bridge/bridge";
 import { appInvoke, currentWindowLabel } from "../../foundation/appInvoke";
 import { useAppEvent } from "../../foundation/useAppEvent";
 import { useShowViewMode } from "../show/hooks";
 import { fittedColumnWidths } from "./columnWidths";
 import { ColumnDivider } from "./ColumnDivider";
-import { LOG_COMMANDS, displayMessage, entryError, entrySource, entryTime, type OscLogEntry, type OscLogMode } from "./logEntries";
+import { LOG_COMMANDS, entryError, entrySource, entryTime, type OscLogEntry, type OscLogMode } from "./logEntries";
 
 export interface OscLogViewProps {
   title?: string;
@@ -127,29 +127,6 @@ export function OscLogView({
     }, () => undefined);
   };
 
-  // A row shows a cut or escaped message; a copy that takes in such a cell copies the message
-  // as received.
-  const onCopy = (event: ClipboardEvent<HTMLDivElement>) => {
-    const selection = window.getSelection();
-    if (!selection || selection.rangeCount === 0) return;
-    let text = selection.toString();
-    let changed = false;
-    for (const cell of event.currentTarget.querySelectorAll<HTMLElement>("[data-shown-differs]")) {
-      if (!selection.containsNode(cell, true)) continue;
-      const full = entries[Number(cell.dataset.row)]?.message;
-      const shown = cell.textContent ?? "";
-      if (full === undefined) continue;
-      const inside = cell.contains(selection.anchorNode) && cell.contains(selection.focusNode);
-      if (text.includes(shown)) text = text.replace(shown, () => full);
-      else if (inside) text = full;
-      else continue;
-      changed = true;
-    }
-    if (!changed) return;
-    event.clipboardData.setData("text/plain", text);
-    event.preventDefault();
-  };
-
   const chooseMode = (chosen: OscLogMode) => {
     setMenuAnchor(null);
     if (chosen !== mode && widgetId !== undefined) onSetWidgetType?.(widgetId, { oscLog: { mode: chosen } }, layoutTarget);
@@ -189,7 +166,7 @@ export function OscLogView({
           </Typography>
         </Box>
       ) : (
-        <Box ref={measure} data-testid="osc-log-scroller" onCopy={onCopy}
+        <Box ref={measure} data-testid="osc-log-scroller"
           onScroll={(e) => {
             const box = e.currentTarget;
             stick.current = box.scrollHeight - box.scrollTop - box.clientHeight < STICK_DISTANCE;
@@ -215,7 +192,6 @@ export function OscLogView({
             <TableBody>
               {entries.map((entry, row) => {
                 const error = entryError(entry);
-                const shown = displayMessage(entry.message ?? "");
                 return (
                   <TableRow key={row} data-testid="osc-log-row">
                     <TableCell sx={{ whiteSpace: "nowrap" }}>
@@ -236,10 +212,9 @@ export function OscLogView({
                     <TableCell sx={{ whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis", fontFamily: mono, fontSize: "0.8rem" }}>
                       {entrySource(entry)}
                     </TableCell>
-                    <TableCell data-testid="osc-log-message" data-row={row}
-                      {...(shown.text !== entry.message ? { "data-shown-differs": "" } : {})}
+                    <TableCell data-testid="osc-log-message"
                       sx={{ fontFamily: mono, fontSize: "0.875rem", wordBreak: "break-all", overflowWrap: "anywhere" }}>
-                      {shown.text}
+                      {entry.message}
                     </TableCell>
                   </TableRow>
                 );

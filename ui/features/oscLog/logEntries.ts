@@ -53,20 +53,3 @@ export function entryTime(timestamp: number): string {
   return entryTimeFormat().format(new Date(Math.max(-LAST_DATE_MS, Math.min(LAST_DATE_MS, safe))));
 }
 
-// A message longer than this is cut in its row (the copy keeps the whole text).
-export const DISPLAY_LIMIT = 1000;
-
-// The row's text: control characters shown as their visible pictures, a very long text cut.
-export function displayMessage(message: string): { text: string; cut: boolean } {
-  const chars = Array.from(message);
-  const cut = chars.length > DISPLAY_LIMIT;
-  const shown = (cut ? chars.slice(0, DISPLAY_LIMIT) : chars)
-    .map((c) => {
-      const code = c.codePointAt(0)!;
-      if (code < 0x20) return String.fromCodePoint(0x2400 + code);
-      if (code === 0x7f) return "\u2421";
-      return c;
-    })
-    .join("");
-  return { text: cut ? `${shown}… (${chars.length - DISPLAY_LIMIT} more characters)` : shown, cut };
-}

@@ -9,9 +9,9 @@ const flush = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
 
 describe("download progress", () => {
   it.each([
-    [{ progressedSize: 26214400, totalSize: 52428800 }, { percent: 50, receivedMb: 25, totalMb: 50, finished: false }],
-    [{ progressedSize: 1234567, totalSize: 7654321 }, { percent: (1234567 / 7654321) * 100, receivedMb: 1.18, totalMb: 7.3, finished: false }],
-    [{ progressedSize: 52428800, totalSize: 52428800 }, { percent: 100, receivedMb: 50, totalMb: 50, finished: false }],
+    [{ progressedSize: 26214400, totalSize: 52428800 }, { percent: 50, receivedMb: 25, totalMb: 50}],
+    [{ progressedSize: 1234567, totalSize: 7654321 }, { percent: (1234567 / 7654321) * 100, receivedMb: 1.18, totalMb: 7.3}],
+    [{ progressedSize: 52428800, totalSize: 52428800 }, { percent: 100, receivedMb: 50, totalMb: 50}],
     [{ progressedSize: 100 }, initialDownloadState],
     [{ progressedSize: 100, totalSize: 0 }, initialDownloadState],
     [{ progressedSize: 100, totalSize: null }, initialDownloadState],
@@ -22,7 +22,7 @@ describe("download progress", () => {
 
   it("finishing fills the bar and keeps the sizes", () => {
     const half = applyDownloadProgress(initialDownloadState, { progressedSize: 26214400, totalSize: 52428800 });
-    expect(applyDownloadFinish(half)).toEqual({ percent: 100, receivedMb: 25, totalMb: 50, finished: true });
+    expect(applyDownloadFinish(half)).toEqual({ percent: 100, receivedMb: 25, totalMb: 50 });
   });
 
   it.each([[130, 100], [-5, 0], [42, 42], [Number.NaN, 0]])("the bar shows %s as %s", (value, shown) => {
@@ -37,7 +37,7 @@ describe("UpdatePage", () => {
     window.history.replaceState(null, "", "/");
   });
 
-  it("shows progress, restarts only after DownloadFinish, and shows the release notes as text", async () => {
+  it("shows progress, offers the restart once every byte arrived, and shows the release notes as text", async () => {
     window.history.replaceState(null, "", "/update.html?changelog=" + encodeURIComponent("Faster cues\n<i>new</i> widgets"));
     shell = installFakeShell({ label: "Update" });
     render(<UpdatePage />);
@@ -52,19 +52,32 @@ describe("UpdatePage", () => {
     await flush();
     expect(shell.commands()).not.toContain("restart_app");
     expect(screen.queryByText("Restart to Update")).toBeNull();
-    // Every byte arrived, but the core has not said the package is complete.
+    // Every byte arrived: the download is complete, whether or not "DownloadFinish" came yet.
     act(() => shell.emit("DownloadProgress", { progressedSize: 52428800, totalSize: 52428800 }, "Update"));
     expect(screen.getByRole("progressbar").getAttribute("aria-valuenow")).toBe("100");
-    fireEvent.keyDown(window, { key: "Enter" });
-    await flush();
-    expect(shell.commands()).not.toContain("restart_app");
-    expect(screen.queryByText("Restart to Update")).toBeNull();
-    act(() => shell.emit("DownloadFinish", null, "Update"));
     expect(screen.getByText("Download Complete")).toBeTruthy();
     fireEvent.keyDown(window, { key: "Enter" });
     fireEvent.click(screen.getByText("Restart to Update"));
     await flush();
     expect(shell.commands().filter((c) => c === "restart_app")).toHaveLength(2);
+    act(() => shell.emit("DownloadFinish", null, "Update"));
+    expect(screen.getByText("Download Complete")).toBeTruthy();
+    fireEvent.keyDown(window, { key: "Enter" });
+    await flush();
+    expect(shell.commands().filter((c) => c === "restart_app")).toHaveLength(3);
+  });
+
+  it("finishing before a progress report of every byte completes the download too", async () => {
+    shell = installFakeShell({ label: "Update" });
+    render(<UpdatePage />);
+    await flush();
+    act(() => shell.emit("DownloadProgress", { progressedSize: 1, totalSize: 52428800 }, "Update"));
+    expect(screen.queryByText("Restart to Update")).toBeNull();
+    act(() => shell.emit("DownloadFinish", null, "Update"));
+    expect(screen.getByText("Download Complete")).toBeTruthy();
+    fireEvent.keyDown(window, { key: "Enter" });
+    await flush();
+    expect(shell.commands()).toContain("restart_app");
   });
 
   it("without a changelog shows no What's New box", async () => {

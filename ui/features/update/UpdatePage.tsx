@@ -6,7 +6,7 @@ import { currentPlatform } from "../../foundation/platform";
 import { ProgressBar } from "../../foundation/ProgressBar";
 import { SeamlessTitleBar } from "../../foundation/titleBar/SeamlessTitleBar";
 import { useAppEvent } from "../../foundation/useAppEvent";
-import { applyDownloadFinish, applyDownloadProgress, initialDownloadState, type DownloadProgressPayload } from "./downloadProgress";
+import { applyDownloadFinish, applyDownloadProgress, downloadComplete, initialDownloadState, type DownloadProgressPayload } from "./downloadProgress";
 
 function releaseNotes(): string {
   return new URLSearchParams(window.location.search).get("changelog") ?? "";
@@ -18,7 +18,7 @@ export function UpdatePage() {
   const [notes] = useState(releaseNotes);
   useAppEvent<DownloadProgressPayload | null>("DownloadProgress", (e) => setState((s) => applyDownloadProgress(s, e.payload)));
   useAppEvent("DownloadFinish", () => setState(applyDownloadFinish));
-  const finished = state.finished;
+  const finished = downloadComplete(state);
   useEffect(() => {
     if (!finished) return;
     const onKey = (event: KeyboardEvent) => {

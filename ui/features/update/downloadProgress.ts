@@ -3,12 +3,9 @@ export interface DownloadState {
   percent: number;
   receivedMb: number;
   totalMb: number;
-  // Only "DownloadFinish" says the package is complete; a progress report of 100 % does not,
-  // so restarting before it would install half a package.
-  finished: boolean;
 }
 
-export const initialDownloadState: DownloadState = { percent: 0, receivedMb: 0, totalMb: 0, finished: false };
+export const initialDownloadState: DownloadState = { percent: 0, receivedMb: 0, totalMb: 0 };
 
 const BYTES_PER_MB = 1048576;
 const twoDecimals = (value: number) => Math.round(value * 100) / 100;
@@ -27,11 +24,14 @@ export function applyDownloadProgress(state: DownloadState, payload: DownloadPro
     percent: (received / total) * 100,
     receivedMb: twoDecimals(received / BYTES_PER_MB),
     totalMb: twoDecimals(total / BYTES_PER_MB),
-    finished: state.finished,
   };
 }
 
 export function applyDownloadFinish(state: DownloadState): DownloadState {
-  return { ...state, percent: 100, finished: true };
+  return { ...state, percent: 100 };
 }
+
+// The download is complete, and the restart offered, once every byte has arrived: by the last
+// progress report or by "DownloadFinish", whichever comes first.
+export const downloadComplete = (state: DownloadState) => state.percent >= 100;
 

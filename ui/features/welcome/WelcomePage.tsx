@@ -1,9 +1,12 @@
+// The welcome window: the recent files, opening and creating a show, and the documentation and
+// acknowledgements. Beside them it offers joining a collaboration session; so that this fits the
+// window's smallest size, the row of small buttons does not wrap (see below).
 import CreateNewFolderIcon from "@mui/icons-material/NoteAdd";
 import FolderOpenIcon from "@mui/icons-material/FolderOpen";
 import GavelIcon from "@mui/icons-material/Gavel";
 import GroupsIcon from "@mui/icons-material/Groups";
 import MenuBookIcon from "@mui/icons-material/MenuBook";
-import { Box, Button, ButtonGroup, Card, Stack } from "@mui/material";
+import { Box, Button, ButtonGroup, Card, Stack, Tooltip } from "@mui/material";
 import { useState } from "react";
 import iconCutout from "../../assets/icon-cutout.png";
 import { appEmitTo, appInvoke, currentWindowLabel } from "../../foundation/appInvoke";
@@ -14,6 +17,9 @@ import { JoinSessionDialog } from "../collaboration/JoinSessionDialog";
 import { PdfImportDialog } from "../pdfImport/PdfImportDialog";
 import { RecentFilesTable } from "./RecentFilesTable";
 import { useRecentFiles } from "./useRecentFiles";
+
+const rowButton = { minWidth: 0, flexShrink: 1 } as const;
+const rowLabel = { overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" } as const;
 
 export function WelcomePage() {
   useBlockContextMenu();
@@ -47,19 +53,22 @@ export function WelcomePage() {
               Open File
             </Button>
           </Stack>
-          {/* Joining another computer's session sits with the small buttons, so that the column of
-              the two large ones keeps its place and the page fits the window's smallest height. */}
-          <Stack direction="row" spacing={1} useFlexGap sx={{ mt: 2, flexWrap: "wrap" }}>
-            <Button variant="outlined" size="small" startIcon={<GroupsIcon />} onClick={() => setJoining(true)}
-              data-testid="welcome-join-session">
-              Join Collaboration Session
+          {/* Joining another computer's session is the row's icon button. With it the row would wrap
+              at the window's smallest width and push its second line out of the window: it stays
+              one line, and a label too long for it (a wider font) ends in an ellipsis instead. */}
+          <Stack direction="row" spacing={1} useFlexGap sx={{ mt: 2, flexWrap: "nowrap", minWidth: 0 }}>
+            <Button variant="outlined" size="small" startIcon={<MenuBookIcon />} onClick={() => appInvoke("open_documentation_window_command")} sx={rowButton}>
+              <span style={rowLabel}>Documentation</span>
             </Button>
-            <Button variant="outlined" size="small" startIcon={<MenuBookIcon />} onClick={() => appInvoke("open_documentation_window_command")}>
-              Documentation
+            <Button variant="outlined" size="small" startIcon={<GavelIcon />} onClick={() => appInvoke("open_acknowledgements_window_command")} sx={rowButton}>
+              <span style={rowLabel}>Acknowledgements &amp; Legal</span>
             </Button>
-            <Button variant="outlined" size="small" startIcon={<GavelIcon />} onClick={() => appInvoke("open_acknowledgements_window_command")}>
-              Acknowledgements &amp; Legal
-            </Button>
+            <Tooltip title="Join Collaboration Session">
+              <Button variant="outlined" size="small" aria-label="Join Collaboration Session" onClick={() => setJoining(true)}
+                data-testid="welcome-join-session" sx={{ minWidth: 0, px: "5px", flexShrink: 0 }}>
+                <GroupsIcon fontSize="small" />
+              </Button>
+            </Tooltip>
           </Stack>
         </Box>
       </Box>

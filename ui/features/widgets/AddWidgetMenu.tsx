@@ -2,37 +2,19 @@
 // the window's right edge (the app bar) the list opens leftwards, with the side panel to its
 // left, so that neither leaves the window.
 //
-// A new widget goes to the first free place from 20, 20 (row by row in 20 px steps), not always
-// to 20, 20 itself: widgets stacked on one spot hide each other, so a second widget of a kind
-// seemed not to arrive and had to be dragged off the first before either could be used. Where
-// no free place is left it still goes to 20, 20, on top.
+// Every new widget goes to 20, 20 at the kind's minimum size, on top of what is there.
 import Add from "@mui/icons-material/Add";
 import ChevronRight from "@mui/icons-material/ChevronRight";
 import { Box, Button, Paper, Tooltip } from "@mui/material";
 import { useEffect, useRef, useState } from "react";
 import { userSettingsActions, type LayoutTarget } from "../show/userSettingsActions";
 import { ADD_WIDGET_MENU, widgetDefinition, type MenuItem } from "./widgetKinds";
-import { drawnSize, freePlace, placeWidget } from "./widgetGeometry";
-import { userSettingsSelectors } from "../show/selectors";
-import { getShowState } from "../show/stores";
-import type { WidgetSize } from "../show/stateTypes";
 
 const entrySx = { justifyContent: "flex-start", textTransform: "none", color: "text.primary", width: "100%", "&:hover": { color: "primary.main" } } as const;
 // A column whatever the surroundings say (the app bar keeps its contents on one line).
 const columnSx = { display: "flex", flexDirection: "column", whiteSpace: "nowrap" } as const;
 const LIST_WIDTH = 180;
-
-// Where a new widget covers none of the layout's widgets as they are drawn now, when there is room.
-function placeForNewWidget(layoutTarget: LayoutTarget, size: WidgetSize) {
-  const state = getShowState();
-  const layout = layoutTarget === "widgetsWindow" ? userSettingsSelectors.widgetsWindowLayout(state) : userSettingsSelectors.performanceLayout(state);
-  const element = document.querySelector<HTMLElement>(`[data-testid=widget-area-${layoutTarget}]`);
-  const area = element ? { width: element.clientWidth, height: element.clientHeight } : { width: window.innerWidth, height: window.innerHeight };
-  const boxes = (Array.isArray(layout?.widgets) ? layout.widgets : []).map((widget) =>
-    placeWidget(widget.position, drawnSize(widget.size, widgetDefinition(widget.widgetType).minimumSize), area),
-  );
-  return freePlace(boxes, size, area);
-}
+const NEW_WIDGET_PLACE = { x: 20, y: 20, horizontalAnchor: "left", verticalAnchor: "top" } as const;
 
 export function AddWidgetMenu({ layoutTarget = "performance", compact = false, opens = "right" }: { layoutTarget?: LayoutTarget; compact?: boolean; opens?: "right" | "left" }) {
   const [open, setOpen] = useState(false);
@@ -70,8 +52,7 @@ export function AddWidgetMenu({ layoutTarget = "performance", compact = false, o
     setOpen(false);
     setGroup(null);
     const size = { ...widgetDefinition(item.widgetType).minimumSize };
-    const { left, top } = placeForNewWidget(layoutTarget, size);
-    userSettingsActions.addWidget(item.widgetType, undefined, { x: left, y: top, horizontalAnchor: "left", verticalAnchor: "top" }, size, layoutTarget);
+    userSettingsActions.addWidget(item.widgetType, undefined, NEW_WIDGET_PLACE, size, layoutTarget);
   };
 
   return (

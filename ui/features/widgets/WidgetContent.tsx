@@ -48,27 +48,29 @@ const caption = (text: string) => (
   </Typography>
 );
 
+// The buttons fill their share of the frame and may be lower than their text's usual height:
+// a go button at its minimum, editable, has 36 px.
 const GoButton = () => (
-  <Button variant="contained" fullWidth onClick={useWidgetCommands().go} sx={{ flex: 1, fontSize: 20 }}>
+  <Button variant="contained" fullWidth onClick={useWidgetCommands().go} sx={{ flex: "1 1 0", minHeight: 0, py: 0, fontSize: 20, lineHeight: 1.2 }}>
     Go
   </Button>
 );
 const BackButton = () => (
-  <Button variant="outlined" color="error" fullWidth onClick={useWidgetCommands().back} sx={{ flex: 1, bgcolor: "background.default", "&:hover": { bgcolor: "background.default" } }}>
+  <Button variant="outlined" color="error" fullWidth onClick={useWidgetCommands().back} sx={{ flex: "1 1 0", minHeight: 0, bgcolor: "background.default", "&:hover": { bgcolor: "background.default" } }}>
     Back
   </Button>
 );
 const NextPage = () => (
-  <Button variant="contained" fullWidth onClick={useWidgetCommands().nextPage} sx={{ flex: 1 }}>
+  <Button variant="contained" fullWidth onClick={useWidgetCommands().nextPage} sx={{ flex: "1 1 0", minHeight: 0 }}>
     Next Page
   </Button>
 );
 const PreviousPage = () => (
-  <Button variant="outlined" color="error" fullWidth onClick={useWidgetCommands().previousPage} sx={{ flex: 1 }}>
+  <Button variant="outlined" color="error" fullWidth onClick={useWidgetCommands().previousPage} sx={{ flex: "1 1 0", minHeight: 0 }}>
     Previous Page
   </Button>
 );
-const Column = ({ children }: { children: ReactNode }) => <Box sx={{ height: "100%", display: "flex", flexDirection: "column", gap: "12px" }}>{children}</Box>;
+const Column = ({ children }: { children: ReactNode }) => <Box sx={{ height: "100%", minHeight: 0, display: "flex", flexDirection: "column", gap: "12px" }}>{children}</Box>;
 
 function DigitalClock() {
   const [now, setNow] = useState(() => new Date());
@@ -304,7 +306,9 @@ function Stopwatch({ id, timerId, target, editable }: { id: string; timerId: str
   const definitions = useShowSelector((state) => state.settings?.timers ?? NO_TIMERS);
   const [anchor, setAnchor] = useState<HTMLElement | null>(null);
   return (
-    <Box sx={{ ...panel, p: 1, gap: 1 }}>
+    // At its fixed 220 × 100 the frame's drag strip leaves the panel 76 px while editable: the
+    // header (30 px) and the buttons (31 px) fit with small gaps.
+    <Box sx={{ ...panel, px: 1, py: 0.5, gap: 0.5, justifyContent: "space-evenly" }}>
       <Box sx={{ display: "flex", alignItems: "center", gap: 1 }}>
         <Box sx={{ width: 5, height: 30, bgcolor: timer.color }} />
         <Typography sx={{ flex: 1, fontWeight: 600 }} noWrap>{cutName(timer.known ? timer.name : "Timer", 10)}</Typography>
@@ -330,11 +334,6 @@ function Stopwatch({ id, timerId, target, editable }: { id: string; timerId: str
           ))}
         </Menu>
       </Box>
-      {editable && (
-        <Box sx={{ display: "flex", justifyContent: "flex-end" }}>
-          <TimeText timer={timer} />
-        </Box>
-      )}
       <TimerButtons timer={timer}>
         <Tooltip title="Clear and reset ALL recorded timer values">
           <IconButton size="small" color="error" aria-label="Clear and reset ALL recorded timer values" onClick={() => clearAll(timerId)}>

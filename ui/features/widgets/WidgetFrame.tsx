@@ -63,6 +63,9 @@ export function WidgetFrame({ widget, area, layoutTarget = "performance", editab
       onPointerDownCapture={editable ? front : undefined}
       sx={{
         position: "absolute",
+        // Each frame is a stacking context of its own, so that the list's order alone decides
+        // which widget is on top: the OSC log's sticky header would otherwise lie over newer ones.
+        zIndex: 0,
         left: box.left,
         top: box.top,
         width: box.width,

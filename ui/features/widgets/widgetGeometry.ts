@@ -52,22 +52,6 @@ export function anchoredPosition(left: number, top: number, area: Area): WidgetP
   };
 }
 
-const overlaps = (a: Box, b: Box) => a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height && b.top < a.top + a.height;
-
-/**
- * The first place, row by row in `step` px from `start`, where a new widget of `size` lies inside
- * the area and covers none of `boxes`; `start` when there is no such place.
- */
-export function freePlace(boxes: readonly Box[], size: WidgetSize, area: Area, start = { left: 20, top: 20 }, step = 20): { left: number; top: number } {
-  for (let top = start.top; top + size.height <= area.height; top += step) {
-    for (let left = start.left; left + size.width <= area.width; left += step) {
-      const box = { left, top, width: size.width, height: size.height };
-      if (!boxes.some((other) => overlaps(box, other))) return { left, top };
-    }
-  }
-  return start;
-}
-
 /** A resized size, never below the kind's minimum. */
 export function resizedSize(width: number, height: number, minimum: WidgetSize): WidgetSize {
   return drawnSize({ width, height }, minimum);

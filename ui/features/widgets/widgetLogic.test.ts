@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { CueState, VisibleCueCategory } from "../cues/cueTypes";
 import { lastCompleteCue, nextUpcomingCue } from "./cueProgress";
 import { ADD_WIDGET_MENU, widgetDefinition, widgetKind } from "./widgetKinds";
-import { anchoredPosition, drawnSize, freePlace, placeWidget, resizedSize } from "./widgetGeometry";
+import { anchoredPosition, drawnSize, placeWidget, resizedSize } from "./widgetGeometry";
 import { cutName, formatTimerTime, timeOfDay, timerValue } from "./timeText";
 
 describe("time text", () => {
@@ -113,22 +113,6 @@ describe("anchored geometry", () => {
   ])("%s", (_name, stored, minimum, drawn) => {
     expect(drawnSize(stored, minimum)).toEqual(drawn);
     expect(resizedSize(stored.width, stored.height, minimum)).toEqual(drawn);
-  });
-});
-
-describe("a new widget's place", () => {
-  const size = { width: 100, height: 50 };
-  const area = { width: 300, height: 200 };
-  const at = (left: number, top: number, width = 100, height = 50) => ({ left, top, width, height });
-  it.each([
-    ["an empty area", [], { left: 20, top: 20 }],
-    ["one widget at the start", [at(20, 20)], { left: 120, top: 20 }],
-    ["a row taken", [at(0, 0, 300, 70)], { left: 20, top: 80 }],
-    ["no room anywhere", [at(0, 0, 300, 200)], { left: 20, top: 20 }],
-    ["widgets dropped at the start before", [at(20, 20), at(120, 20)], { left: 20, top: 80 }],
-  ])("in %s", (_, boxes, place) => {
-    const found = freePlace(boxes, size, area);
-    expect(found).toEqual(place);
   });
 });
 

@@ -1,7 +1,7 @@
 """What the desktop tests of the program share: finding its windows and the pages' elements in
 the accessibility tree that WebKitGTK exposes (AT-SPI), pressing them with real pointer clicks
 (xdotool), and reading pixels of screenshots (ImageMagick)."""
-import re, subprocess, time
+import json, os, re, subprocess, time
 
 import pyatspi
 
@@ -272,3 +272,24 @@ class Program:
             self.process.wait(10)
         except subprocess.TimeoutExpired:
             self.process.kill()
+
+
+def edit_mode_show(show_file, path, pdf=None):
+    """Writes a copy of the show at `show_file` to `path`, in edit mode and with the script `pdf`
+    (a base64 text) when given, and answers the copy's data."""
+    with open(show_file) as f:
+        data = json.load(f)
+    user = data["showFile"]["userSettingsByUsername"][data["showFile"]["defaultUsername"]]
+    user["viewSettings"]["showViewMode"] = "editMode"
+    if pdf is not None:
+        data["pdf"] = pdf
+    with open(path, "w") as f:
+        json.dump(data, f)
+    return data
+
+
+def program_env(root):
+    """The program's environment: the pages' accessibility tree on, settings and state in `root`."""
+    env = {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}
+    env.update(XDG_CONFIG_HOME=f"{root}/config", XDG_STATE_HOME=f"{root}/state")
+    return env

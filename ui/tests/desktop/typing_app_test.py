@@ -15,11 +15,11 @@ folder of the third argument.
 
     typing_app_test.py WRENFOLD SHOW_FILE PDF_FILE SCREENSHOT_FOLDER [BUSY_LOOPS]
 """
-import base64, json, os, shutil, subprocess, sys, tempfile, time
+import base64, os, shutil, subprocess, sys, tempfile, time
 
 import pyatspi
 
-from atspi_desktop import EDITED, Checks, click, extents, find, frames, holds_for, page_text, raise_window, run_program, screenshot, text_of, wait_for, walk
+from atspi_desktop import EDITED, Checks, click, edit_mode_show, extents, find, frames, holds_for, page_text, program_env, raise_window, run_program, screenshot, text_of, wait_for, walk
 
 WRENFOLD, SHOW, PDF, SHOTS = sys.argv[1:5]
 LOOPS = int(sys.argv[5]) if len(sys.argv) > 5 else 2
@@ -41,16 +41,9 @@ def main():
     os.makedirs(SHOTS, exist_ok=True)
     root = tempfile.mkdtemp(prefix="wrenfold-typing-")
     show = f"{root}/{SCRIPT_TITLE}"
-    with open(SHOW) as f:
-        data = json.load(f)
-    user = data["showFile"]["userSettingsByUsername"][data["showFile"]["defaultUsername"]]
-    user["viewSettings"]["showViewMode"] = "editMode"
     with open(PDF, "rb") as f:
-        data["pdf"] = base64.b64encode(f.read()).decode()
-    with open(show, "w") as f:
-        json.dump(data, f)
-    env = {k: v for k, v in os.environ.items() if k != "NO_AT_BRIDGE"}
-    env.update(XDG_CONFIG_HOME=f"{root}/config", XDG_STATE_HOME=f"{root}/state")
+        edit_mode_show(SHOW, show, base64.b64encode(f.read()).decode())
+    env = program_env(root)
     loops = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(LOOPS)]
     try:
         run_program([WRENFOLD, show], env, drive, check)

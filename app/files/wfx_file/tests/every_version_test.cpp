@@ -8,7 +8,6 @@
 
 #include "app/files/atomic_file/atomic_file.hpp"
 #include "app/files/wfx_file/wfx_file.hpp"
-#include "common/cues/cue_order.hpp"
 #include "common/json/json_writer.hpp"
 
 namespace every_version_test {
@@ -42,10 +41,8 @@ TEST(EveryVersion, FixturesReadAndUpgradeToTheSameShow) {
     auto read = read_wfx_file(fixture.string());
     ASSERT_TRUE(read.ok()) << read.error().display() << ": " << read.error().detail;
     versions.insert(read->schema_version);
-    // The upgraded file holds the same show, its cues listed in cue order.
-    ShowFile expected = read->show_file;
-    sort_cues_by_position(expected.cues);
-    const std::string show = wrenfold::json::to_compact_text(show_file_to_value(expected));
+    // The upgraded file holds the same show, its cues in the same order.
+    const std::string show = wrenfold::json::to_compact_text(show_file_to_value(read->show_file));
     const std::string pdf = read->pdf;
     const std::string upgraded = (folder / fixture.filename()).string();
     ASSERT_TRUE(write_wfx_file(upgraded, std::move(*read), "0.13.0").ok());

@@ -76,11 +76,11 @@ TEST_F(WfxFile, UpgradeKeepsShowPdfAndBackendDataInKeyOrder) {
   ASSERT_TRUE(read.ok());
   auto written = write_wfx_file(path("out.wfx"), *read, "0.13.9");
   ASSERT_TRUE(written.ok());
-  // Handed back unchanged but for the cue order (the fixture lists its two cues bottom first).
-  ShowFile expected = read->show_file;
-  sort_cues_by_position(expected.cues);
-  ASSERT_NE(expected.cues, read->show_file.cues);
-  EXPECT_EQ(written->show_file, expected);
+  // Handed back unchanged, the cues too (the fixture lists its two cues bottom first).
+  ShowFile sorted = read->show_file;
+  sort_cues_by_position(sorted.cues);
+  ASSERT_NE(sorted.cues, read->show_file.cues);
+  EXPECT_EQ(written->show_file, read->show_file);
   const std::string text = *read_file_contents(path("out.wfx"));
   EXPECT_EQ(text.rfind("{\"showFile\":{", 0), 0u);
   EXPECT_NE(text.find(",\"schemaVersion\":\"V0_13_0\"}"), std::string::npos);
@@ -90,14 +90,12 @@ TEST_F(WfxFile, UpgradeKeepsShowPdfAndBackendDataInKeyOrder) {
   std::vector<std::string> keys;
   for (const auto& member : output.get_object()) keys.emplace_back(member.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"showFile", "pdf", "backendData", "appVersion", "schemaVersion"}));
-  json::value input_show = input.at("showFile");
-  sort_cues_by_position(input_show.at("cues").as_array());
-  EXPECT_EQ(output.at("showFile"), input_show);
+  EXPECT_EQ(output.at("showFile"), input.at("showFile"));
   for (const char* key : {"pdf", "backendData"}) EXPECT_EQ(output.at(key), input.at(key)) << key;
   EXPECT_EQ(read_wfx_file(path("out.wfx"))->pdf, read->pdf);
 }
 
-TEST_F(WfxFile, AShowHeldOutOfOrderSavesInCueOrder) {
+TEST_F(WfxFile, AShowHeldOutOfOrderSavesInItsOwnOrder) {
   auto read = read_wfx_file(data("v0_13_0_full.wfx"));
   ASSERT_TRUE(read.ok());
   const CueState model = read->show_file.cues.front();
@@ -115,7 +113,7 @@ TEST_F(WfxFile, AShowHeldOutOfOrderSavesInCueOrder) {
   const json::value saved = json::parse(*read_file_contents(path("order.wfx")));
   std::string numbers;
   for (const auto& cue : saved.at("showFile").at("cues").as_array()) numbers += cue.at("cueNumber").as_string();
-  EXPECT_EQ(numbers, "1234");
+  EXPECT_EQ(numbers, "4321");
 }
 
 TEST_F(WfxFile, ReaderErrorsOfFiles) {

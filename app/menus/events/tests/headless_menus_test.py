@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The menus in the real program, through `wrenfold --headless`: the welcome and script windows'
 bars as created, menu choices routed to the script window's page, forwarded shortcuts and the
-refusals of page-sent identifiers, Open Recent refilled after a save, and the update check
+page-sent identifiers acting for their own window, Open Recent refilled after a save, and the update check
 command, which asks the (stand-in) feed nothing in headless runs unless asked.
 
 usage: headless_menus_test.py WRENFOLD FIXTURE.wfx"""
@@ -66,9 +66,13 @@ try:
     shortcut("handle_default_menu_bar_shortcut_command", "RecentFile:V2VsY29tZQ:L2V0Yy9wYXNzd2Q")
     shortcut("handle_default_menu_bar_shortcut_command", "Document:Undo")
     drain(app)
-    refused = [r for r in since(app, mark, "event") if r["event"] in ("ZoomOut", "Undo")]
-    check(refused == [], "identifiers naming another window, a recent file or a document item from the default path are refused")
-    check(not [r for r in since(app, mark, "window") if r["op"] == "create"], "no window opened for refused shortcuts")
+    # A forwarded item acts for the window that sent it, whatever window its text names; a text
+    # that is no identifier once the caller is appended is reported as an unknown menu event.
+    own = [(r["event"], r["target"]) for r in since(app, mark, "event") if r["event"] in ("ZoomOut", "Undo")]
+    check(own == [("ZoomOut", script), ("Undo", script)], f"forwarded items reach the calling window: {own}")
+    unknown = [r for r in since(app, mark, "dialog") if "Unknown menu event ID: RecentFile:" in r.get("message", "")]
+    check(len(unknown) == 1, "the recent-file text does not parse with the caller appended")
+    check(not [r for r in since(app, mark, "window") if r["op"] == "create"], "no window opened for them")
 
     # Saving records the file in the recent list; the script window's Open Recent follows.
     mark = len(app.lines)

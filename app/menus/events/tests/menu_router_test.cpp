@@ -8,6 +8,7 @@
 
 #include "app/menus/events/menu_router.hpp"
 #include "app/shell/headless_shell.hpp"
+#include "app/state/event_emitters.hpp"
 #include "app/state/global_state_actor.hpp"
 #include "app/files/wfx_file/wfx_file.hpp"
 
@@ -79,52 +80,70 @@ TEST(MenuRouting, UnknownIdsAndUnparsableRequestingWindowsAreReported) {
 
 TEST(MenuRouting, GlobalItemsFromShortcutsAndClicks) {
   Router r;
-  EXPECT_TRUE(handle_default_menu_bar_shortcut(r.app, "Global:New", "Welcome"));
-  EXPECT_TRUE(handle_default_menu_bar_shortcut(r.app, "Global:Update", "Documentation"));
+  handle_default_menu_bar_shortcut(r.app, "Global:New", "Welcome");
+  handle_default_menu_bar_shortcut(r.app, "Global:Update", "Documentation");
   handle_app_menu_event(r.app, "Global:Update");
   r.settle();
   EXPECT_EQ(r.events_to("Welcome"), std::vector<std::string>{"OpenPdfImport"});
   EXPECT_EQ(r.update_checks, 2) << "both checks are user-initiated";
   // Close closes the focused window, whichever window the shortcut named.
   ASSERT_TRUE(r.shell.focus("Documentation"));
-  EXPECT_TRUE(handle_default_menu_bar_shortcut(r.app, "Global:Close", "Welcome"));
+  handle_default_menu_bar_shortcut(r.app, "Global:Close", "Welcome");
   r.settle();
   EXPECT_FALSE(r.shell.has_window("Documentation"));
   EXPECT_TRUE(r.shell.has_window("Welcome"));
 }
 
-TEST(MenuRouting, PagesMayForwardOnlyWhatTheirOwnWindowCouldSend) {
+// A forwarded shortcut gets the caller's label appended: through the default menu bar it is then
+// any menu event, "Unknown menu event ID: …" when it does not parse; through the PDF view only
+// document and category items count, and a text that does not parse is dropped.
+TEST(MenuRouting, ForwardedShortcutsAreMenuEventsOfTheCallingWindow) {
   Router r;
   struct Case {
     bool default_path;
     const char* id;
     const char* caller;
-    bool accepted;
+    const char* dialog;  // the one dialog shown, or none
   };
   const Case cases[] = {
-      {true, "Global:Quit", "Document:1-Pdf", true},
-      {true, "Documentation:Find", "Documentation", true},
-      {true, "Documentation:Find:Welcome", "Documentation", false},  // names another window
-      {true, "Document:Save", "Document:1-Pdf", false},
-      {true, "RecentFile:V2VsY29tZQ", "Welcome", false},               // a page never opens a path
-      {true, "AddCue:1", "Document:1-Pdf", false},
-      {false, "Document:Undo", "Document:1-Pdf", true},
-      {false, "AddCue:3", "Document:1-Pdf", true},
-      {false, "AddCue:3:Document:2-Pdf", "Document:1-Pdf", false},    // another document's window
-      {false, "Document:Save:Document:2-Pdf", "Document:1-Pdf", false},
-      {false, "Global:Quit", "Document:1-Pdf", false},
-      {false, "RecentFile:RG9jdW1lbnQ6MS1QZGY", "Document:1-Pdf", false},
-      {false, "garbage", "Document:1-Pdf", false},
+      {true, "garbage", "Welcome", "Unknown menu event ID: garbage:Welcome"},
+      {true, "Document:Nope", "Document:1-Pdf", "Unknown menu event ID: Document:Nope:Document:1-Pdf"},
+      {true, "RecentFile:V2VsY29tZQ", "Document:1-Pdf", "Unknown menu event ID: RecentFile:V2VsY29tZQ:Document:1-Pdf"},
+      {true, "Documentation:Find", "Documentation", nullptr},
+      {false, "garbage", "Document:1-Pdf", nullptr},
+      {false, "Global:Update", "Document:1-Pdf", nullptr},
+      {false, "Documentation:Find", "Documentation", nullptr},
   };
   for (const auto& c : cases) {
-    bool accepted = c.default_path ? handle_default_menu_bar_shortcut(r.app, c.id, c.caller)
-                                   : handle_document_menu_shortcut(r.app, c.id, c.caller);
-    EXPECT_EQ(accepted, c.accepted) << c.id << " from " << c.caller;
+    const auto before = r.dialog_texts().size();
+    if (c.default_path) handle_default_menu_bar_shortcut(r.app, c.id, c.caller);
+    else handle_document_menu_shortcut(r.app, c.id, c.caller);
+    r.settle();
+    const auto texts = r.dialog_texts();
+    std::vector<std::string> fresh(texts.begin() + std::ptrdiff_t(before), texts.end());
+    if (!c.dialog) {
+      EXPECT_TRUE(fresh.empty()) << c.id << " showed " << fresh.front();
+      continue;
+    }
+    ASSERT_EQ(fresh.size(), 1u) << c.id;
+    EXPECT_NE(fresh[0].find(c.dialog), std::string::npos) << fresh[0];
   }
-  r.settle();
-  EXPECT_EQ(r.events_to("Documentation"), std::vector<std::string>{"OpenFind"});
-  // Refused shortcuts show nothing either.
-  for (const auto& text : r.dialog_texts()) EXPECT_EQ(text.find("Unknown menu event ID"), std::string::npos) << text;
+  EXPECT_EQ(r.events_to("Documentation"), std::vector<std::string>{"OpenFind"}) << "the default path's Find alone";
+  EXPECT_EQ(r.update_checks, 0) << "the PDF view forwards no global item";
+}
+
+// Save and Save As are held back only by a save known to run: a window without a document, or
+// whose document cannot be found, hears the request.
+TEST(MenuRouting, SaveRequestsGoOutUnlessASaveRuns) {
+  Router r;
+  for (const char* label : {"Welcome", "Document:9-Pdf", "Nowhere"}) {
+    const std::string window = label;
+    r.app->spawn([app = r.app, window] { return app::emit_save_show_file(app, window); });
+    r.settle();
+    r.app->spawn([app = r.app, window] { return app::emit_save_as_show_file(app, window); });
+    r.settle();
+    EXPECT_EQ(r.events_to(window), (std::vector<std::string>{"SaveShowFile", "SaveAsShowFile"})) << window;
+  }
 }
 
 // A show file whose every user is in `mode`; its second category hidden from them.
@@ -190,12 +209,22 @@ TEST(MenuRouting, DocumentItemsFollowTheDocumentsViewMode) {
       {"AddCue:1:Document:2-Pdf", "Document:2-Pdf", nullptr},   // performance mode
       {"RenumberCuesInCategory:1:Document:1-Pdf", "Document:1-Pdf", "OpenRenumberCuesInCategory", true},
       {"RenumberCuesInCategory:1:Document:3-Pdf", "Document:3-Pdf", nullptr},
-      {"Document:Undo:MobileMain", "MobileMain", nullptr},      // the mobile label opens nothing here
+      {"Document:Undo:MobileMain", "MobileMain", "Undo"},       // the mobile window stands for document 1
+      {"AddCue:1:MobileMain", "MobileMain", "AddCue", true},
       {"Document:Undo:Document:7-Pdf", "Document:7-Pdf", nullptr},
+      {"Document:Undo:Welcome", "Welcome", nullptr},
+      // Forwarded by the PDF view: its own window, whichever the identifier named.
+      {"pdf:Document:Undo:Document:2-Pdf", "Document:1-Pdf", "Undo"},
+      {"pdf:Document:Undo", "Document:2-Pdf", nullptr},
+      {"pdf:AddCue:1", "Document:1-Pdf", "AddCue", true},
+      {"default:Document:Redo", "Document:1-Pdf", "Redo"},
   };
   for (const auto& row : rows) {
     auto before = r.shell.emitted().size();
-    handle_app_menu_event(r.app, row.id);
+    const std::string id = row.id;
+    if (id.starts_with("pdf:")) handle_document_menu_shortcut(r.app, id.substr(4), row.window);
+    else if (id.starts_with("default:")) handle_default_menu_bar_shortcut(r.app, id.substr(8), row.window);
+    else handle_app_menu_event(r.app, row.id);
     r.settle();
     auto after = r.shell.emitted();
     std::vector<shell::RecordedEvent> fresh(after.begin() + std::ptrdiff_t(before), after.end());
@@ -208,6 +237,28 @@ TEST(MenuRouting, DocumentItemsFollowTheDocumentsViewMode) {
     EXPECT_EQ(fresh[0].target, std::optional<std::string>(row.window)) << row.id;
     if (row.with_category) EXPECT_EQ(fresh[0].payload, boost::json::value(first_category)) << row.id;
     else EXPECT_TRUE(fresh[0].payload.is_null()) << row.id;
+  }
+  for (const auto& text : r.dialog_texts()) ADD_FAILURE() << "unexpected dialog: " << text;
+
+  // The windows the document menu opens: only for a document that exists, and only in a view
+  // mode that enables the item.
+  struct Opening {
+    const char* id;
+    const char* window;
+    bool opens;
+  };
+  const Opening openings[] = {
+      {"Document:OpenWidgetsWindow:Document:7-Pdf", "Document:7-Widgets", false},
+      {"Document:ConnectColab:Document:7-Pdf", "Collaboration:7", false},
+      {"Document:OpenWidgetsWindow:Document:2-Pdf", "Document:2-Widgets", true},  // every mode
+      {"Document:ConnectColab:Document:2-Pdf", "Collaboration:2", false},         // edit mode only
+      {"Document:ConnectColab:Document:1-Pdf", "Collaboration:1", true},
+      {"Document:OpenWidgetsWindow:MobileMain", "Document:1-Widgets", true},
+  };
+  for (const auto& o : openings) {
+    handle_app_menu_event(r.app, o.id);
+    r.settle();
+    EXPECT_EQ(r.shell.has_window(o.window), o.opens) << o.id;
   }
   for (const auto& text : r.dialog_texts()) ADD_FAILURE() << "unexpected dialog: " << text;
 

@@ -121,23 +121,26 @@ TEST(OscPeers, PythonClientReadsAndHearsErrorsOnTheConfiguredAddressOnly) {
   EXPECT_EQ(log.size(), 2u);
 }
 
-TEST(OscPeers, AReplyTooLargeForOneDatagramIsAnsweredWithAClearError) {
+// A reply too large for one datagram cannot be sent: a failed send like any other, logged and
+// listed with "Failed to bind to socket", and nothing reaches the requester.
+TEST(OscPeers, AReplyTooLargeForOneDatagramFailsAsASend) {
   const auto port = free_udp_port();
   LiveOscDocument live(make_test_show(2000), port);
   ASSERT_TRUE(live.start_and_wait_online());
-  auto replies = python_request("127.0.0.1", port, 1, {"/wrenfold/cues/get"});
-  ASSERT_EQ(replies.size(), 1u);
-  EXPECT_EQ(replies[0].at("path").as_string(), "/wrenfold/error");
-  const std::string text = first_string_arg(replies[0]);
-  EXPECT_EQ(text.rfind("OSC message is too large for one UDP datagram: ", 0), 0u) << text;
-  EXPECT_NE(text.find(" bytes (at most 65507)"), std::string::npos) << text;
+  EXPECT_TRUE(python_request("127.0.0.1", port, 1, {"/wrenfold/cues/get"}).empty());
   live.run([&] {
-    EXPECT_TRUE(live.doc.logged("Failed to send OSC API response: " + text));
+    EXPECT_TRUE(live.doc.logged("Failed to send OSC API response: Failed to bind to socket"));
     const auto sent = live.osc().send_log();
-    EXPECT_EQ(json::to_compact_text(sent.at(sent.size() - 2).as_object().at("status")),
-              json::to_compact_text(boost::json::object{{"error", text}}));
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::string(sent.at(0).as_object().at("message").as_string()).rfind("/wrenfold/reply/cues/get ", 0), 0u);
+    EXPECT_EQ(json::to_compact_text(sent.at(0).as_object().at("status")),
+              json::to_compact_text(boost::json::object{{"error", "Failed to bind to socket"}}));
     return 0;
   });
+  // The server goes on answering.
+  auto replies = python_request("127.0.0.1", port, 1, {"/wrenfold/nonsense/get"});
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].at("path").as_string(), "/wrenfold/error");
 }
 
 TEST(OscPeers, OscdumpAsADestinationHearsSubscriptionsUpdatesAndTheEnd) {
@@ -222,6 +225,30 @@ TEST(OscPeers, APortHeldByOscdumpFailsToBindAndAnotherPortStarts) {
   auto replies = python_request("127.0.0.1", other, 1, {"/wrenfold/version"});
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(first_string_arg(replies[0]), WF_APP_VERSION);
+}
+
+// A server that failed to bind has ended: terminating it later reports nothing more, so the
+// status stays Failed (no Offline, no ServerStatusUpdate false). A server that listened reports
+// Offline when it is terminated.
+TEST(OscPeers, TerminatingAServerThatFailedToBindReportsNothing) {
+  asio::io_context io;
+  udp::socket holder(io, udp::endpoint(asio::ip::address_v4::loopback(), 0));
+  UdpOscServerLauncher launcher(io.get_executor());
+  for (const bool held : {true, false}) {
+    std::vector<OscServerStatus::Kind> seen;
+    OscServerEvents events{[&](OscServerStatus status) { seen.push_back(status.kind); }, [] {},
+                           [](OscLogLevel, std::string) {}};
+    const std::uint16_t port = held ? holder.local_endpoint().port() : free_udp_port();
+    auto server = launcher.launch(SocketAddressV4{{127, 0, 0, 1}, port}, std::make_shared<OscPacketQueue>(8), events);
+    while (seen.empty()) io.run_one();
+    server->cancel();
+    io.restart();
+    io.run();  // every handler of the server has run: the cancel and what it reports
+    using Kind = OscServerStatus::Kind;
+    const std::vector<Kind> expected = held ? std::vector<Kind>{Kind::Failed} : std::vector<Kind>{Kind::Online, Kind::Offline};
+    EXPECT_EQ(seen, expected) << held;
+    io.restart();
+  }
 }
 
 // A process started while the server listens (as the desktop shell's web engine starts its

@@ -1,5 +1,6 @@
 #include "app/pdf/migration/pdf_migration_commands.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -163,6 +164,42 @@ TEST(PdfMigrationTest, Failures) {
   const auto scan = scan_pdf_text_content(imports, inspections, pdf, std::nullopt, std::nullopt);
   ASSERT_TRUE(scan && *scan);
   EXPECT_EQ(scan->value().rfind(R"({"pageCount":10,"pagesWithText":10,"totalWords":)", 0), 0u) << **scan;
+}
+
+// A migration right after the dialog's scan of both scripts extracts them again: progress comes
+// per page of each script (the start, ten pages of the old one, ten of the new one), and a
+// cancel during the old script's pages is seen at the next page, before any line is aligned.
+TEST(PdfMigrationTest, AMigrationAfterAScanReportsEveryPageAndSeesACancelAtOnce) {
+  const auto bytes = read_bytes(script_pdf("ten.pdf", 10));
+  PdfImportJobs imports;
+  PdfInspectionJobs inspections;
+  const auto scan = scan_pdf_text_content(imports, inspections, bytes, std::nullopt, std::string("s-1"));
+  ASSERT_TRUE(scan && *scan);
+  auto stages = [](const std::vector<std::string>& payloads, std::string_view stage) {
+    return std::count_if(payloads.begin(), payloads.end(), [&](const std::string& payload) {
+      return payload.find("\"stage\":\"" + std::string(stage) + "\"") != std::string::npos;
+    });
+  };
+  for (const bool cancel : {false, true}) {
+    std::vector<std::string> payloads;
+    PdfEventSink sink = [&](const std::string&, const std::string&, const std::string& payload) -> base::Result<void, std::string> {
+      payloads.push_back(payload);
+      if (cancel && payloads.size() == 2) inspections.cancel("m-2");  // after the old script's first page
+      return {};
+    };
+    MigrationProgress progress(sink, "Document:1-Pdf");
+    const auto text = migrate_cue_positions_from_pdfs(MigrateFromPdfsRequest{bytes, bytes, std::nullopt, cues_json(), "m-2"},
+                                                      imports, inspections, progress);
+    ASSERT_TRUE(text) << text.error();
+    if (cancel) {
+      EXPECT_FALSE(*text);
+      EXPECT_EQ(payloads.size(), 2u) << payloads.back();
+      EXPECT_EQ(stages(payloads, "aligning"), 0);
+    } else {
+      EXPECT_TRUE(*text);
+      EXPECT_EQ(stages(payloads, "extracting"), 21);
+    }
+  }
 }
 
 TEST(PdfMigrationTest, CancelledLongScanResolvesNull) {

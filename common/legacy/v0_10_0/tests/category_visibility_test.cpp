@@ -44,22 +44,27 @@ struct Row {
   const char* want_b;
 };
 
-TEST(V0_10CategoryVisibility, RebuildsEachUsersVisibility) {
+TEST(V0_10CategoryVisibility, OldSwitchesReplaceTheMapOfUsersWithoutTheirOwn) {
+  const char* switches = R"([{"id": 5, "visible": false}, {"id": 9, "visible": true}])";
   const Row rows[] = {
-      {"old switches, no saved choice", R"([{"id": 1, "visible": false}, {"id": 2, "visible": true}])",
-       R"({"currentWindow": "pdf"})", "hidden", "hidden", "hidden", "visible"},
-      {"no entry for the user", R"([{"id": 1, "visible": false}, {"id": 2}])", "", "hidden", "hidden", "hidden",
+      {"no saved choice", switches, R"({"currentWindow": "pdf"})", "visible", "visible", "hidden", "visible"},
+      {"no entry for the user", switches, "", "hidden", "hidden", "hidden", "visible"},
+      {"the user's list goes", switches, R"({"visibleCueCategoryIds": [5, 9]})", "visible", "visible", "hidden",
        "visible"},
-      {"a text false is no switch", R"([{"id": 1, "visible": "false"}, {"id": 2, "visible": null}])", "", "hidden",
+      {"an empty list goes too", switches, R"({"visibleCueCategoryIds": []})", "hidden", "hidden", "hidden", "visible"},
+      {"a text false is no switch", R"([{"id": 5, "visible": "false"}, {"id": 9, "visible": null}])", "", "hidden",
        "hidden", "visible", "visible"},
-      {"the user's own list is kept", R"([{"id": 1, "visible": true}, {"id": 2, "visible": true}])",
-       R"({"visibleCueCategoryIds": [1]})", "visible", "hidden", "visible", "hidden"},
-      {"the user's own map wins, by old id", R"([{"id": 1, "visible": true}, {"id": 2, "visible": true}])",
-       R"({"cueCategoryVisibility": {"2": "hidden", "1": "skipped"}})", "hidden", "hidden", "skipped", "hidden"},
-      {"an empty own map falls back to the switches", R"([{"id": 1, "visible": false}, {"id": 2}])",
-       R"({"cueCategoryVisibility": {}})", "visible", "visible", "hidden", "visible"},
-      {"a positional user with its list", R"([[1, "L", "L", "c"], {"id": 2, "visible": false}])",
-       R"(["pdf", 1, [1], [[]], [[]], null, [2]])", "hidden", "visible", "hidden", "visible"},
+      {"a category without the key", R"([{"id": 5}, [9, "L", "L", "c"]])", "", "hidden", "hidden", "visible",
+       "visible"},
+      {"a positional user holds no key", switches, R"(["pdf", 1, [1], [[]], [[]], null, [5, 9]])", "visible",
+       "visible", "hidden", "visible"},
+      {"an empty map of its own keeps the migrated one", switches, R"({"cueCategoryVisibility": {}})", "visible",
+       "hidden", "visible", "hidden"},
+      {"a map of its own, with the list", switches,
+       R"({"cueCategoryVisibility": {"5": "skipped"}, "visibleCueCategoryIds": [5, 9]})", "visible", "visible",
+       "visible", "visible"},
+      {"the key alone counts, whatever it holds", switches, R"({"cueCategoryVisibility": null})", "skipped", "hidden",
+       "skipped", "hidden"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -72,10 +77,28 @@ TEST(V0_10CategoryVisibility, RebuildsEachUsersVisibility) {
   }
 }
 
+TEST(V0_10CategoryVisibility, TheMapReplacesEntriesOfCategoriesTheShowNoLongerHas) {
+  auto show = parse(std::string(R"({"cueCategories": [{"id": ")") + kA +
+                    R"("}], "userSettingsByUsername": {"Sam": {"viewSettings": {"cueCategoryVisibility": {")" + kB +
+                    R"(": "hidden"}}}}})");
+  fix_v0_10_category_visibility(show, parse(R"({"showFile": {"cueCategories": [{"id": 5, "visible": false}]}})"));
+  EXPECT_EQ(visibility_of(show, "Sam"), parse(std::string("{\"") + kA + R"(": "hidden"})"));
+}
+
+TEST(V0_10CategoryVisibility, OfTwoCategoriesWithOneIdTheLaterDecides) {
+  auto show = parse(std::string(R"({"cueCategories": [{"id": ")") + kA + R"("}, {"id": ")" + kA +
+                    R"("}], "userSettingsByUsername": {"Sam": {}}})");
+  fix_v0_10_category_visibility(
+      show, parse(R"({"showFile": {"cueCategories": [{"id": 1, "visible": false}, {"id": 1, "visible": true}]}})"));
+  EXPECT_EQ(visibility_of(show, "Sam"), parse(std::string("{\"") + kA + R"(": "visible"})"));
+}
+
 TEST(V0_10CategoryVisibility, LeavesTheShowAloneWhenTheListsDiffer) {
   const char* raws[] = {
       R"({"showFile": {"cueCategories": [{"id": 1, "visible": false}]}})",
       R"({"showFile": {"cueCategories": {"id": 1}}})",
+      R"({"showFile": {"cues": []}})",
+      R"({"showFile": [[], [{"id": 1, "visible": false}, {"id": 2}]]})",
       R"({"pdf": ""})",
       R"([1, 2])",
   };
@@ -86,6 +109,11 @@ TEST(V0_10CategoryVisibility, LeavesTheShowAloneWhenTheListsDiffer) {
     fix_v0_10_category_visibility(show, parse(text));
     EXPECT_EQ(show, before);
   }
+  // No category list in the file leaves even a show without categories as it was.
+  auto empty = parse(R"({"cueCategories": [], "userSettingsByUsername": {"Sam": {"viewSettings": {}}}})");
+  const auto before = empty;
+  fix_v0_10_category_visibility(empty, parse(R"({"showFile": {"cues": []}})"));
+  EXPECT_EQ(empty, before);
 }
 
 TEST(V0_10CategoryVisibility, DefaultUserSeesMoreThanTheBuiltInCategories) {

@@ -83,4 +83,11 @@ void FugueSpan::merge_left(const FugueSpan& lhs) {
   content.merge_left(lhs.content);
 }
 
+IdSpan span_id_range(const FugueSpan& span, bool reversed) {
+  const Counter start = span.id.counter;
+  const Counter end = saturating_counter_add(start, span.rle_len());
+  if (!reversed || start == end) return IdSpan(span.id.peer, start, end);
+  return IdSpan(span.id.peer, end - 1, start - 1);
+}
+
 }  // namespace kelm

@@ -87,6 +87,10 @@ struct FugueSpan {
   void merge_left(const FugueSpan& lhs);
 };
 
+// The ids a span covers as a deletion names them: turned around for a reversed deletion, and
+// (counter, counter) for an empty span either way.
+IdSpan span_id_range(const FugueSpan& span, bool reversed);
+
 // Packs an op id as a compact id; the one counter it cannot carry is a broken invariant here.
 CompactId compact_id(PeerID peer, Counter counter);
 

@@ -96,8 +96,7 @@ void Tracker::remove(ID op, ID target, std::uint64_t pos, std::uint64_t len, boo
   }
   std::vector<IdSpan> removed;
   std::vector<Leaf> split = rope_.remove(target, pos, len, reversed, [&](const FugueSpan& s) {
-    Counter start = s.id.counter, end = saturating_counter_add(start, s.rle_len());
-    removed.push_back(reversed ? IdSpan(s.id.peer, end - 1, start - 1) : IdSpan(s.id.peer, start, end));
+    removed.push_back(span_id_range(s, reversed));
     if (s.id.peer == kPeerIdMax) deleted_unknown_ = true;
   });
   Counter r = c;

@@ -128,9 +128,6 @@ TEST(ChangeStoreKv, ImportAllRefusesInconsistentTables) {
       {"version claims less than the blocks", [](Fixture&, MemKvStore& kv) {
          kv.set(as_bytes_view("vv"), VersionVector{{1, 3}}.encode());
        }, kCorrupt},
-      {"shallow-start ids without the start version", [](Fixture&, MemKvStore& kv) {
-         kv.set(as_bytes_view("sf"), Frontiers{ID{1, 0}, ID{2, 0}}.encode());
-       }, kCorrupt},
       {"frontier nobody holds", [](Fixture&, MemKvStore& kv) {
          kv.set(as_bytes_view("fr"), Frontiers::from_id(ID{9, 0}).encode());
        }, kCorrupt},
@@ -152,6 +149,23 @@ TEST(ChangeStoreKv, ImportAllRefusesInconsistentTables) {
     auto result = loaded.import_all(bytes);
     ASSERT_FALSE(result.ok()) << c.name;
     EXPECT_EQ(result.error(), c.error) << c.name << ": " << result.error().debug_string();
+  }
+}
+
+// An empty start version is a complete history: start ids beside it name no start.
+TEST(ChangeStoreKv, ImportAllTakesAnEmptyStartVersionAsACompleteHistory) {
+  for (bool with_empty_sv : {false, true}) {
+    Fixture f;
+    f.add(1, 3, 0);
+    f.add(2, 2, 0);
+    Bytes bytes = edited_table(f, [&](MemKvStore& kv) {
+      if (with_empty_sv) kv.set(as_bytes_view("sv"), VersionVector{}.encode());
+      kv.set(as_bytes_view("sf"), Frontiers{ID{1, 0}, ID{2, 0}}.encode());
+    });
+    ChangeStore loaded(std::make_shared<SimpleContainerTable>());
+    auto result = loaded.import_all(bytes);
+    ASSERT_TRUE(result.ok()) << with_empty_sv << ": " << result.error().debug_string();
+    EXPECT_FALSE(result->start_version) << with_empty_sv;
   }
 }
 

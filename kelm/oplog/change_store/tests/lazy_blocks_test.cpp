@@ -2,6 +2,7 @@
 // into a fresh store, and every lookup is checked to load and parse only what it needs.
 #include <gtest/gtest.h>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/oplog/change_store/change_store_queries.hpp"
 #include "kelm/change_block/tests/block_test_support.hpp"
 #include "kelm/oplog/change_store/tests/store_fixture.hpp"
@@ -216,8 +217,21 @@ TEST(LazyBlocks, BadStoredBlockIsSkippedWarnedAndReportedByEveryExport) {
   for (const Case& c : cases) {
     Fixture f = three_blocks();
     Loaded loaded(table_with_block(f, ID{2, 0}, with_corrupt_ops));
+    // The same warnings reach the engine's diagnostic sink, at WARN with the block and error.
+    std::vector<std::string> logged;
+    DiagnosticSink previous = set_diagnostic_sink([&](const DiagnosticEvent& e) {
+      std::string line = std::string(e.target) + ": " + e.message;
+      EXPECT_EQ(e.level, DiagnosticLevel::Warning) << line;
+      for (const auto& [name, value] : e.fields) line += " " + std::string(name) + "=" + value.substr(0, 40);
+      logged.push_back(line);
+    });
     c.trigger(loaded.store);
+    set_diagnostic_sink(std::move(previous));
     EXPECT_EQ(loaded.messages(), c.warnings) << c.name;
+    ASSERT_EQ(logged.size(), c.warnings.size()) << c.name;
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+      EXPECT_EQ(logged[i].rfind(c.warnings[i] + " block_id=0@2 err=Decode error: ", 0), 0u) << logged[i];
+    }
     auto failure = loaded.store.check_block_failure();
     ASSERT_FALSE(failure.ok()) << c.name;
     EXPECT_EQ(failure.error().to_string().rfind("Decode error: (cannot parse change block 0@2: ", 0), 0u)

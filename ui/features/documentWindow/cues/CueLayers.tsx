@@ -22,6 +22,7 @@ import { useAnyExpanded, useIsExpanded } from "../../cueEditing/expandedEditor/e
 import { BodyExtensionBadges } from "../../cueEditing/extensions/BodyExtensionBadges";
 import { useWarningPopover } from "./useWarningPopover";
 import { WarningPopover } from "./WarningPopover";
+import { showScriptInViewer } from "../showScript";
 
 const ABOVE_THE_BODY = { left: 3, bottom: "100%", marginBottom: 6 } as const;
 
@@ -439,11 +440,13 @@ export const CueLayers = memo(function CueLayers({ model, onSelectCue, linkedGro
 
   // Geometry that no longer fits the script is corrected against the pages of this very PDF,
   // once all are loaded with their own sizes, and never while cues or an arrow end are moved;
-  // the corrections go through the show action, never from drawing.
+  // the corrections go through the show action, never from drawing. Nor while the viewer still
+  // shows the script before the show's own: an Undo of a replacement that shortened the script
+  // puts its cues back on pages the shorter script has not, and they stay there.
   const realSizes = useLoadedPageSizes();
   const moving = useAppSelector((s) => s.window.draggingCues.length > 0 || s.window.cueArrowFollowingCursor !== null);
   useEffect(() => {
-    if (!ownPdf || !realSizes || moving) return;
+    if (!ownPdf || !realSizes || moving || !showScriptInViewer()) return;
     const fixes = sanitizeGeometry(model.cues, realSizes, { cueScale: model.cueScale, zoom: viewer.zoom });
     if (fixes.length > 0) showActions.sanitizeCueGeometry(fixes);
     // Runs when the cues, the cue scale or the pages change, not at a zoom.

@@ -46,7 +46,10 @@ export function useWarningPopover(cues: readonly CueState[], viewerDocument: Doc
       if (triggerOf(store.getState()) === cueId) store.dispatch(uiActions.setWarningPopoverTrigger(null));
     };
     const onPress = (event: Event) => {
-      if (!(event.target instanceof Element && event.target.closest(`[${WARNING_POPOVER_ATTRIBUTE}]`))) close();
+      // The popover over the script is of the viewer frame's realm: known by `closest`, not by
+      // `instanceof Element`.
+      const target = event.target as Element | null;
+      if (!(typeof target?.closest === "function" && target.closest(`[${WARNING_POPOVER_ATTRIBUTE}]`))) close();
     };
     const onKey = (event: KeyboardEvent) => event.key === "Escape" && close();
     return listenAll(viewerDocument ? [document, viewerDocument] : [document], { pointerdown: onPress, keydown: onKey }, true);

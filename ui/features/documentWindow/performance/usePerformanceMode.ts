@@ -1,5 +1,10 @@
 // Performance mode in the document window: Go and Back (buttons and keys), the selection moves
 // and following the selection through the script.
+//
+// Two limits on the keys, each a repair: no key runs the show while a dialog is open (Space on the
+// dialog's focused button, or Enter in its field, would otherwise also fire a Go behind it); and
+// in the viewer Ctrl or Cmd with C, X or V is not swallowed with the viewer's other keys, so that
+// the edit selection's cues are copied and cut from performance mode as from edit mode.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "react-redux";
 import { selectionAfterClick, type ClickModifiers } from "../../cueEditing/clickSelection";
@@ -28,6 +33,7 @@ import { isTypingTarget } from "../../../foundation/textFields";
 export { PERFORMANCE_EXECUTE_ORIGIN } from "./goActions";
 
 const REPEAT_SWALLOWED = new Set([" ", "b", "ArrowUp", "ArrowDown", "ArrowLeft", "f", "c", "x", "g"]);
+const CLIPBOARD_KEYS = new Set(["c", "x", "v"]);
 
 
 // A key pressed inside a dialog belongs to the dialog (Space presses its focused button).
@@ -146,13 +152,12 @@ export function usePerformanceMode(model: DocumentModel) {
       if (documentModelNow().mode !== "performanceMode" || isTypingTarget(event.target)) return;
       // While a dialog is open the show is not run from behind it.
       if (uiStore.getState().window.currentFullscreenModal !== "none" || isInDialog(event.target)) return;
-      // Only keys without Ctrl or Cmd run the show: the combinations (copy, cut, find, zoom) do
-      // what they do in edit mode, in the page and in the viewer alike.
-      if (event.ctrlKey || event.metaKey) return;
       const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
       const modified = event.ctrlKey || event.metaKey || event.altKey;
       const inViewer = event.currentTarget !== window;
-      if (event.repeat && REPEAT_SWALLOWED.has(key) && !(key.length === 1 && key !== " " && event.altKey)) {
+      if ((event.ctrlKey || event.metaKey) && CLIPBOARD_KEYS.has(key)) return;
+      // A held key's repeats are swallowed; the letters' only without Ctrl, Cmd or Alt.
+      if (event.repeat && REPEAT_SWALLOWED.has(key) && !(key.length === 1 && key !== " " && modified)) {
         event.preventDefault();
         return;
       }
@@ -190,7 +195,7 @@ export function usePerformanceMode(model: DocumentModel) {
         if (flagged) dispatch(uiActions.setFlagPopoverTrigger(flagged));
       } else if (key === "c" && !modified && !event.shiftKey) circleSelected(keyStateOf(state));
       else if (key === "x" && !modified && !event.shiftKey) strikeSelected(keyStateOf(state));
-      else if (key === "g" && !modified && state.selection.length > 0) goToSelection(state.selection);
+      else if (key === "g" && !modified && !event.shiftKey && state.selection.length > 0) goToSelection(state.selection);
       else if (key === "Escape") {
         setPerformanceSelection([]);
         pdfjs.changeAnnotationEditorMode(viewerNow.current);

@@ -28,6 +28,7 @@ import {
 } from "../settingsFields";
 import { SortableRows } from "../SortableRows";
 
+const BIND_FAILURE = "Failed to bind OSC server: ";
 const COLUMNS = "minmax(160px, 1.5fr) minmax(180px, 2fr) 130px 60px 40px";
 
 // The dot says whether the server listens; `failure`, the core's reason when it could not.
@@ -63,17 +64,10 @@ function OscServerControls() {
     setChosen(chosenInterface(usable, current?.host ?? null)?.name ?? "");
     setPort(current?.port ?? "");
   }, []);
-  // A server that cannot listen (its port taken by another program) reports no status of its
-  // own: the reason is asked for whenever the status or a failure may have changed.
-  const readFailure = useCallback(async () => {
-    const reason = await appInvoke<string | null>("get_osc_server_failure");
-    setFailure(typeof reason === "string" ? reason : null);
-  }, []);
   useEffect(() => {
     let active = true;
     void appInvoke<boolean>("get_osc_server_enabled").then((on) => active && setEnabled(on === true));
     void appInvoke<boolean>("get_server_status").then((status) => active && typeof status === "boolean" && setOnline(status));
-    void appInvoke<string | null>("get_osc_server_failure").then((reason) => active && setFailure(typeof reason === "string" ? reason : null));
     return () => {
       active = false;
     };
@@ -83,14 +77,17 @@ function OscServerControls() {
   }, [enabled, readSettings]);
   useAppEvent<boolean>("ServerStatusUpdate", (e) => {
     if (typeof e.payload === "boolean") setOnline(e.payload);
-    void readFailure();
+    if (e.payload === true) setFailure(null);
   });
-  useAppEvent("FailureMessage", () => void readFailure());
+  // A server that cannot listen (its port taken by another program) reports no status of its
+  // own: the core says why in a failure message, and a server online again has none.
+  useAppEvent<string>("FailureMessage", (e) => {
+    if (typeof e.payload === "string" && e.payload.startsWith(BIND_FAILURE)) setFailure(e.payload.slice(BIND_FAILURE.length));
+  });
 
   const toggle = async (on: boolean) => {
     const reply = await appInvoke<string>("set_osc_server_enabled", { enabled: on ? "enabled" : "disabled" });
     if (reply !== null) setEnabled(reply === "enabled");
-    await readFailure();
   };
   const apply = async () => {
     const item = interfaces.find((i) => i.name === chosen);
@@ -99,7 +96,6 @@ function OscServerControls() {
     await appInvoke("set_osc_network_settings", { port: Number(port), interface: { name: item.name, ipv4Addrs: item.ipv4Addrs, ipv6Addrs: item.ipv6Addrs } });
     setApplying(false);
     await readSettings();
-    await readFailure();
   };
   const portValid = isValidPort(port);
   return (

@@ -76,6 +76,27 @@ TEST(FugueSpan, ChunkSlicesAndMerges) {
   EXPECT_FALSE(s.can_merge(deleted));
 }
 
+TEST(FugueSpan, IdRangesAsADeletionNamesThem) {
+  auto anchor = text_span(1, 7, 7, 0, 0);
+  anchor.content = RichtextChunk::style_anchor(3, AnchorType::Start);
+  auto unknown = text_span(1, 0, 0, 0, 0);
+  unknown.content = RichtextChunk::unknown(4);
+  const struct {
+    const char* name;
+    FugueSpan span;
+    bool reversed;
+    IdSpan ids;
+  } cases[] = {
+      {"text forward", text_span(1, 10, 0, 5, 8), false, IdSpan(1, 10, 13)},
+      {"text reversed", text_span(1, 10, 0, 5, 8), true, IdSpan(1, 12, 9)},
+      {"anchor forward", anchor, false, IdSpan(1, 7, 8)},
+      {"anchor reversed", anchor, true, IdSpan(1, 7, 6)},
+      {"unknown content", unknown, false, IdSpan(1, 0, 4)},
+      {"empty reversed stays put", text_span(1, 10, 0, 5, 5), true, IdSpan(1, 10, 10)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(span_id_range(c.span, c.reversed), c.ids) << c.name;
+}
+
 TEST(CrdtRope, TypingMergesAndDeletesNotifyInOrder) {
   CrdtRope rope;
   for (Counter c = 0; c < 5; ++c) rope.insert(static_cast<std::uint64_t>(c), text_span(1, c, c, c, c + 1), walk_index(rope));
