@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kelm/change_block/block_corruption.hpp"
+#include "kelm/core/debug_form.hpp"
 
 namespace kelm {
 
@@ -168,6 +169,57 @@ base::Result<BlockValue, KelmError> read_block_value(std::uint8_t kind_byte, Val
       return v;
   }
   return base::Err(block_corruption());
+}
+
+std::string debug_string(const BlockValue& v) {
+  using F = DebugForm;
+  auto u = [](std::uint64_t n) { return F::unsigned_number(n); };
+  auto text = [](BytesView b) { return std::string_view(reinterpret_cast<const char*>(b.data()), b.size()); };
+  switch (v.kind) {
+    case BlockValueKind::Null: return "Null";
+    case BlockValueKind::True: return "True";
+    case BlockValueKind::False: return "False";
+    case BlockValueKind::I64: return F::tuple("I64", {F::number(v.number)}).plain();
+    case BlockValueKind::F64: return F::tuple("F64", {F::atom(debug_double(v.f64))}).plain();
+    case BlockValueKind::Str: return F::tuple("Str", {F::quoted(text(v.bytes))}).plain();
+    case BlockValueKind::Binary: return F::tuple("Binary", {F::bytes(v.bytes)}).plain();
+    case BlockValueKind::ContainerIdx: return F::tuple("ContainerIdx", {F::number(v.number)}).plain();
+    case BlockValueKind::DeleteOnce: return "DeleteOnce";
+    case BlockValueKind::DeleteSeq: return "DeleteSeq";
+    case BlockValueKind::DeltaInt: return F::tuple("DeltaInt", {F::number(v.number)}).plain();
+    case BlockValueKind::KelmValue: return F::tuple("KelmValue", {F::atom(debug_string(v.value))}).plain();
+    case BlockValueKind::MarkStart:
+      return F::tuple("MarkStart", {F::record("MarkStart", {{"len", u(v.len)},
+                                                             {"key", F::atom(debug_string(v.key))},
+                                                             {"value", F::atom(debug_string(v.value))},
+                                                             {"info", u(v.info)}})})
+          .plain();
+    case BlockValueKind::TreeMove:
+      return F::tuple("TreeMove", {F::record("EncodedTreeMove", {{"target_idx", u(v.target_idx)},
+                                                                  {"is_parent_null", F::boolean(v.parent_null)},
+                                                                  {"parent_idx", u(v.parent_idx)},
+                                                                  {"position", u(v.position_idx)}})})
+          .plain();
+    case BlockValueKind::RawTreeMove:
+      return F::tuple("RawTreeMove", {F::record("RawTreeMove", {{"subject_peer_idx", u(v.peer_idx)},
+                                                                 {"subject_cnt", u(v.counter)},
+                                                                 {"position_idx", u(v.position_idx)},
+                                                                 {"is_parent_null", F::boolean(v.parent_null)},
+                                                                 {"parent_peer_idx", u(v.parent_peer_idx)},
+                                                                 {"parent_cnt", u(v.parent_counter)}})})
+          .plain();
+    case BlockValueKind::ListMove:
+      return F::record("ListMove", {{"from", u(v.from)}, {"from_idx", u(v.peer_idx)}, {"lamport", u(v.lamport)}}).plain();
+    case BlockValueKind::ListSet:
+      return F::record("ListSet", {{"peer_idx", u(v.peer_idx)},
+                                   {"lamport", u(v.lamport)},
+                                   {"value", F::atom(debug_string(v.value))}})
+          .plain();
+    case BlockValueKind::Future:
+      return F::tuple("Future", {F::record("OwnedValue", {{"kind", u(v.future_kind)}, {"data", F::bytes(v.bytes)}})})
+          .plain();
+  }
+  return "Null";
 }
 
 }  // namespace kelm

@@ -5,11 +5,13 @@
 //   std::uint8_t kind = kelm::write_block_value(values, v, keys);
 //   kelm::ValueReader cursor(values, values.size());
 //   WF_TRY(auto back, kelm::read_block_value(kind, cursor, key_list, op_peer, op_counter));
+//   kelm::debug_string(back);   // ListMove { from: 3, from_idx: 0, lamport: 7 }
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "base/result.hpp"
 #include "kelm/core/bytes.hpp"
@@ -60,5 +62,8 @@ BlockValueKind value_kind_from_byte(std::uint8_t byte);
 base::Result<BlockValue, KelmError> read_block_value(std::uint8_t kind_byte, ValueReader& cursor,
                                                      std::span<const InternalString> keys, PeerID op_peer,
                                                      Counter op_counter);
+
+// The kind's name with the fields that kind uses: Null, I64(5), Str("a"), ListMove { … }, ….
+std::string debug_string(const BlockValue& value);
 
 }  // namespace kelm

@@ -41,9 +41,7 @@ base::Result<ContainerType, KelmError> parse_container_type(std::string_view tex
   if (open == std::string_view::npos) {
     return base::Err(KelmError::decode_error("Invalid container type string \"" + std::string(text) + "\""));
   }
-  // Only the word the text form writes may stand before the code.
-  std::string_view word = text.substr(0, open);
-  if (word != "Unknown" && word != "unknown") return unknown_type();
+  // The word before the code is not read: "Unknown(9)", "Foo(9)" and "(9)" all name code 9.
   std::string_view digits = text.substr(open + 1, text.size() - open - 2);
   if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
   if (digits.empty()) return unknown_type();

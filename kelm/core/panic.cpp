@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace kelm {
 
@@ -9,6 +10,13 @@ void panic(std::string_view message) {
   std::fprintf(stderr, "kelm panic: %.*s\n", static_cast<int>(message.size()), message.data());
   std::fflush(stderr);
   std::abort();
+}
+
+void panic_eq(std::string_view message, std::string_view left, std::string_view right) {
+  std::string text = "assertion `left == right` failed";
+  if (!message.empty()) text.append(": ").append(message);
+  text.append("\n  left: ").append(left).append("\n right: ").append(right);
+  panic(text);
 }
 
 }  // namespace kelm

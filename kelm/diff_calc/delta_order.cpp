@@ -51,8 +51,8 @@ void put_in_order(ListRawDiff& diff) {
   std::uint64_t deleted = 0;
   std::vector<ListRawItem> inserted;
   auto flush = [&] {
-    if (deleted > 0) out.push_back(ListRawItem::remove(deleted));
     for (ListRawItem& item : inserted) out.push_back(std::move(item));
+    if (deleted > 0) out.push_back(ListRawItem::remove(deleted));
     deleted = 0;
     inserted.clear();
   };

@@ -1,13 +1,15 @@
-// Text and list diffs in one order, whatever order their parts arrive in: between two retains
-// the deleted units come first, as one delete, and then the inserts in document order. Two ways
-// of reading the same change (a tracker replayed from the walk's start or from the sequence's
-// first op, or the ops' own deltas composed one after another) place a deletion on either side of
-// an insert at its place; what the change does is the same, and it reads the same way.
+// Text and list diffs in one order, whatever order their parts arrive in. Two ways of reading
+// the same change (a tracker replayed from the walk's start or from the sequence's first op, or
+// the ops' own deltas composed one after another) place a deletion on either side of an insert
+// at its place; what the change does is the same, and it reads the same way. Between two retains
+// a text's deleted units come first, as one delete, and then its inserts in document order; a
+// list's inserts come first, in document order, and then its deletes as one (the sequence
+// delta's own normal form).
 //
 //   kelm::TextDeltaInOrder out;
 //   out.retain(3); out.insert(ChunkValue::text(chunk)); out.remove(1);
 //   kelm::ChunkDelta d = out.take();   // r3 d1 i…; trailing retains dropped
-//   kelm::put_in_order(list_diff);     // the same for a list's items, continuing runs joined
+//   kelm::put_in_order(list_diff);     // r3 i… d1 for a list's items, continuing runs joined
 #pragma once
 
 #include <cstdint>
@@ -36,7 +38,7 @@ class TextDeltaInOrder {
 
 // The same delta in that order.
 ChunkDelta in_text_order(const ChunkDelta& delta);
-// That order for a list's items, whose neighbouring inserts that continue each other's ids join
+// The list order for a list's items, whose neighbouring inserts that continue each other's ids join
 // as well (normalize_list_diff), as a text's runs do.
 void put_in_order(ListRawDiff& diff);
 

@@ -51,7 +51,7 @@ struct DiffCalculator::Pass {
   // in its mode the first time.
   template <class Skip>
   base::Result<void, KelmError> feed(CausalChangeIter& walk, const VersionVector& start, const Skip& skip,
-                                     CalcMode mode) {
+                                     CalcMode mode, const ContainerIdxSet* import_set = nullptr) {
     // The containers of the change fed so far (a change touches few).
     std::vector<ContainerIdx> visited;
     // The last op's container and whether it is skipped: a run of ops of one container asks once.
@@ -93,8 +93,9 @@ struct DiffCalculator::Pass {
           started.push_back(op.container);
           WF_TRY_VOID(start_tracking(entry.calculator, oplog, start, mode, tracking));
         }
-        // An op made beside `from` or below it: the kept tracker may not serve as it is.
-        if (!rebuild_flag_set(entry.calculator)) {
+        // An op made beside `from` or below it: the kept tracker may not serve as it is. Beside
+        // a start narrowed to `from`, only the containers started in Import mode can be affected.
+        if (!rebuild_flag_set(entry.calculator) && (!import_set || import_set->count(op.container))) {
           auto order = cell.partial_cmp(from_vv);
           if (!order || *order == VersionOrder::Less) set_rebuild_flag(entry.calculator);
         }
@@ -250,7 +251,8 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
   const ContainerIdxSet& narrowed = out.narrowed;
   WF_TRY_VOID(pass.feed(
       between.iter, between.start_vv,
-      [&](ContainerIdx c) { return narrowed.count(c) != 0 || (affected && affected->count(c) == 0); }, pass.base_mode));
+      [&](ContainerIdx c) { return narrowed.count(c) != 0 || (affected && affected->count(c) == 0); }, pass.base_mode,
+      between.touched_containers ? &narrowed : nullptr));
   if (!narrowed.empty()) {
     std::vector<ContainerIdx> sorted(narrowed.begin(), narrowed.end());
     std::sort(sorted.begin(), sorted.end(), [](ContainerIdx a, ContainerIdx b) { return a.to_u32() < b.to_u32(); });
@@ -270,7 +272,8 @@ base::Result<CalculatedResults, KelmError> DiffCalculator::calculate_results(
         pass.started.push_back(idx);
         WF_TRY_VOID(start_tracking(entry.calculator, oplog, whole.start_vv, CalcMode::Import, pass.tracking));
       }
-      WF_TRY_VOID(pass.feed(whole.iter, whole.start_vv, [&](ContainerIdx c) { return c != idx; }, CalcMode::Import));
+      WF_TRY_VOID(
+          pass.feed(whole.iter, whole.start_vv, [&](ContainerIdx c) { return c != idx; }, CalcMode::Import, &narrowed));
     }
   }
   if (uses_ != std::numeric_limits<std::uint64_t>::max()) ++uses_;

@@ -7,9 +7,14 @@
 //   WF_TRY(kelm::CalculatedDiff d, calc.calculate(oplog, from_vv, from, to_vv, to, nullptr, &arena));
 //   WF_TRY_VOID(state.apply_diff(std::move(d.batch)));   // d.mode: how `to` relates to `from`
 //
-// Imports go through the document's Persistent calculator too (calculate_import): our design in
-// place of a fresh calculator per import, so that a text's or list's tracker, once started by an
-// import beside the state's version, takes only the new ops of every later import.
+// Imports go through the document's Persistent calculator too (calculate_import), in place of a
+// fresh Once calculator per import: a measured collapse of cost. A fresh calculator rebuilds a
+// text's or list's tracker from the container's whole history at every import beside the
+// state's version, so two authors' edits exchanged one transaction at a time cost the history
+// per import. Measured on the friendsforever trace (26,078 transactions of two authors, each
+// imported into the other's replica; kelm_crdt_native per-patch, 2026-12-29, the same loaded
+// machine): a fresh Once calculator per import replayed it in 465 s (283 s of CPU), the kept
+// trackers, which take only the new ops of every later import, in 1.1 s.
 //
 // One pass walks the changes between the versions in causal order and feeds each op, by
 // reference unless it must be cut, to its container's calculator (created on first use, from
@@ -21,9 +26,9 @@
 // without a diff of their own when they received no op.
 //
 // Our design in two places: where the walk narrowed its start to `from` (the target only adds
-// beside what the source changed), the containers the source changed are fed their whole
-// history in Import mode, as calc_document_diff computes them; and a trimmed history passes its
-// shallow-root seed, whose states the sequence trackers start from. The batches are those of
+// beside what the source changed), the containers the source changed (the import-mode set) are
+// fed their whole history in Import mode, as calc_document_diff computes them; and a trimmed
+// history passes its shallow-root seed, whose states the sequence trackers start from. The batches are those of
 // calc_document_diff; the counters sum what one version holds beyond the other per peer in
 // counter order.
 #pragma once

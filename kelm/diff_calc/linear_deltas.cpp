@@ -97,8 +97,8 @@ ListRawDiff ListLinearDelta::take() {
       out.push_back(ListRawItem::retain(item.len));
       continue;
     }
-    if (item.del > 0) out.push_back(ListRawItem::remove(item.del));
     if (item.value.length() > 0) out.push_back(ListRawItem::insert(item.value.values.values(), item.value.elem_id));
+    if (item.del > 0) out.push_back(ListRawItem::remove(item.del));
   }
   delta_ = ListSliceDelta();
   put_in_order(out);

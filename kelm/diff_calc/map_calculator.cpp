@@ -37,11 +37,7 @@ base::Result<std::pair<RawDiff, CalcMode>, KelmError> MapCalculator::calculate_d
       if (!resolved) continue;  // cannot happen: every entry resolves on arrival
       delta.emplace(key.str(), MapValue{std::move(resolved->value), resolved->idlp.lamport, resolved->idlp.peer});
     }
-    // Only a target that holds the whole source keeps the import's conflict rule: one beside it
-  // may lack keys the source has, which only a checkout removes.
-  const auto order = info.from_vv.partial_cmp(info.to_vv);
-  const bool adds_only = order && *order != VersionOrder::Greater;
-  return std::pair(RawDiff{std::move(delta)}, adds_only ? mode_ : CalcMode::Checkout);
+    return std::pair(RawDiff{std::move(delta)}, mode_);
   }
   // One order of keys whatever the table's: the delta is built in it.
   std::vector<InternalString> keys;
@@ -59,11 +55,9 @@ base::Result<std::pair<RawDiff, CalcMode>, KelmError> MapCalculator::calculate_d
     if (c.value->value && c.value->value->is_container()) report_new_container(ctx, c.value->value->as_container());
     delta.emplace(c.key.str(), MapValue{std::move(c.value->value), c.value->idlp.lamport, c.value->idlp.peer});
   }
-  // Only a target that holds the whole source keeps the import's conflict rule: one beside it
-  // may lack keys the source has, which only a checkout removes.
-  const auto order = info.from_vv.partial_cmp(info.to_vv);
-  const bool adds_only = order && *order != VersionOrder::Greater;
-  return std::pair(RawDiff{std::move(delta)}, adds_only ? mode_ : CalcMode::Checkout);
+  // The values at the target, resolved from the history: what an import gives is applied as a
+  // checkout is.
+  return std::pair(RawDiff{std::move(delta)}, CalcMode::Checkout);
 }
 
 void MapCalculator::clean_up() {

@@ -1,13 +1,10 @@
-// MapCalculator: a map's diff between two versions. In Linear mode each key's winner is resolved
-// while the ops arrive (the larger IdLp, Lamport time first, wins; the same op twice ends with
-// its own value); in the other modes the ops only mark their keys, whose values at both versions
-// the history cache compares at the end.
-//
-// ImportGreaterUpdates resolves through the history cache too: the walks propose it for a target
-// with several heads above the source, whose ops beside the source may carry smaller Lamport
-// times than the source's own ops on a key, and the source's op then still wins. The diff says
-// the mode it was started with when the target holds the whole source, Checkout otherwise (a
-// target beside the source may lack keys the source has, which only a checkout removes).
+// MapCalculator: a map's diff between two versions. In Linear and ImportGreaterUpdates mode each
+// key's winner among the ops fed is resolved while they arrive (the larger IdLp, Lamport time
+// first, wins; the same op twice ends with its own value), and the diff says that mode: the
+// state keeps a key's newer write against an ImportGreaterUpdates diff, so a source's op with a
+// larger Lamport time still wins over the target's ops beside it. In Checkout and Import mode
+// the ops only mark their keys, whose values at both versions the history cache compares at the
+// end, and the diff says Checkout.
 //
 //   kelm::MapCalculator calc(map_idx);
 //   calc.start_tracking(kelm::CalcMode::Linear);
@@ -44,7 +41,7 @@ class MapCalculator {
     std::optional<KelmValue> value;  // none: the winner deletes the key
     IdLp idlp;
   };
-  bool resolves_on_arrival() const { return mode_ == CalcMode::Linear; }
+  bool resolves_on_arrival() const { return mode_ == CalcMode::Linear || mode_ == CalcMode::ImportGreaterUpdates; }
 
   // None: touched, resolved at the end.
   std::unordered_map<InternalString, std::optional<Resolved>, InternalStringHash> keys_;

@@ -54,7 +54,9 @@ base::Result<std::pair<RawDiff, CalcMode>, KelmError> MovableListCalculator::cal
     if (!diff) return base::Err(KelmError::decode_error("a sequence's history shows content no op of it inserted"));
   }
   elements_.clear();
-  return std::pair(RawDiff{std::move(*diff)}, linear ? CalcMode::Linear : CalcMode::Checkout);
+  // Resolved from the history in ImportGreaterUpdates mode too (see the header): applied as a
+  // checkout, since the state keeps an element's newer op against an Import diff alone.
+  return std::pair(RawDiff{std::move(*diff)}, mode_ == CalcMode::ImportGreaterUpdates ? CalcMode::Checkout : mode_);
 }
 
 }  // namespace kelm

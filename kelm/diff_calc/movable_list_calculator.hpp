@@ -5,17 +5,19 @@
 //   kelm::MovableListCalculator calc(idx);
 //   WF_TRY_VOID(calc.start_tracking(mode, tracking));
 //   WF_TRY_VOID(calc.apply_change(oplog, slice, &version_before));
-//   WF_TRY(auto diff, calc.calculate_diff(oplog, info, ctx));   // (MovableList, Checkout or Linear)
+//   WF_TRY(auto diff, calc.calculate_diff(oplog, info, ctx));   // (MovableList, its mode)
 //
 // In Linear mode (`to` continues `from` in one chain) each op is also recorded into a table of
 // element changes, the latest position and value op of every element by IdLp: an element one of
-// them created is resolved from that table alone, the others from the history cache, and the
-// diff comes back in Linear mode.
+// them created is resolved from that table alone, the others from the history cache. The diff
+// comes back in the mode the calculation was started in.
 //
-// Our design in place of the per-op table in ImportGreaterUpdates mode: there an op beside the
-// source may carry a smaller IdLp than the source's own op on an element, which then still wins,
-// so that mode resolves every touched element from the history cache, as Checkout and Import do
-// (and as calc_document_diff does), and answers Checkout; the tracker lives for one calculation.
+// Our design in place of the per-op table in ImportGreaterUpdates mode, a repair of a wrong
+// result: there an op beside the source may carry a smaller IdLp than the source's own op on an
+// element, which then still wins, and the state checks ids against an Import diff alone; the
+// table would hand it the older op. So that mode resolves every touched element from the
+// history cache, as Checkout and Import do (and as calc_document_diff does), and answers
+// Checkout; the tracker lives for one calculation.
 #pragma once
 
 #include <optional>

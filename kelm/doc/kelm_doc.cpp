@@ -28,11 +28,14 @@ namespace kelm {
 namespace {
 
 // The spans of every peer's counters that the op log holds beyond `from`. A trimmed history
-// holds nothing before its start: what `from` lacks from there on is all it can give.
+// holds nothing before its start: what `from` lacks from there on is all it can give. The ops
+// of a transaction still open are counted in the op log's version but not stored yet.
 std::vector<IdSpan> spans_beyond(const OpLog& log, const VersionVector& from) {
   std::vector<IdSpan> spans;
   const VersionVector& first_held = log.dag().shallow_start_vv();
-  for (const auto& [peer, end] : log.vv()) {
+  const DagNode* open = log.dag().pending_node();
+  for (auto [peer, end] : log.vv()) {
+    if (open && open->peer == peer) end = open->cnt;
     const Counter start = std::max<Counter>({from.get_or_zero(peer), first_held.get_or_zero(peer), 0});
     if (start < end) spans.emplace_back(peer, start, end);
   }

@@ -200,7 +200,7 @@ bool in_causal_history_of(const OpLog& log, ID earlier, ID op) {
   return vv && any_id_in_causal_history(std::span<const ID>(&earlier, 1), op, *vv);
 }
 
-void record_op_references(const Change& change, PendingReferences& refs) {
+void record_op_references(const Change& change, PendingReferences& refs, bool with_tree) {
   std::set<std::pair<std::uint32_t, TreeID>> touched_nodes;
   const Op* previous = nullptr;
   for (const Op& op : change.ops) {
@@ -215,7 +215,7 @@ void record_op_references(const Change& change, PendingReferences& refs) {
       refs.elements.push_back({id, move->elem_id, op.container, lamport});
     } else if (const auto* set = std::get_if<ListSet>(&op.content)) {
       refs.elements.push_back({id, set->op->elem_id, op.container, lamport});
-    } else if (const auto* tree = std::get_if<TreeOp>(&op.content)) {
+    } else if (const auto* tree = std::get_if<TreeOp>(&op.content); tree && with_tree) {
       const TreeOpData& data = *tree->op;
       auto local = [&](TreeID node) { return touched_nodes.count({op.container.to_u32(), node}) > 0; };
       if (data.kind == TreeOpKind::Delete) {

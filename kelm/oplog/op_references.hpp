@@ -53,10 +53,11 @@ struct PendingReferences {
   bool empty() const { return style_ends.empty() && elements.empty() && tree_nodes.empty(); }
 };
 
-// Records the references of one imported change (its lamport already assigned). A style end
-// right after its style start in the same change, and a tree reference to a node an earlier op
-// of the same change created or moved, need no check and are not recorded.
-void record_op_references(const Change& change, PendingReferences& refs);
+// Records the references of one change (its lamport already assigned). A style end right after
+// its style start in the same change, and a tree reference to a node an earlier op of the same
+// change created or moved, need no check and are not recorded; with_tree false (a local change)
+// records no tree reference at all.
+void record_op_references(const Change& change, PendingReferences& refs, bool with_tree = true);
 
 // Checks style ends, then movable-list targets, then tree references, each in recorded order;
 // the first failing reference is returned as a decode error.

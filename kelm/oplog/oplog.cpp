@@ -60,10 +60,11 @@ void OpLog::commit_scope() {
 
 std::int64_t OpLog::insert_new_change(Change& change, bool from_local) {
   std::uint32_t len = atom_len(change);
-  dag_.handle_new_change(change.id, change.lamport, change.timestamp, change.deps, len);
+  dag_.handle_new_change(change.id, change.lamport, change.timestamp, change.deps, len, from_local);
   // A local change only adds its own ops; an import may also have moved the shallow start.
   op_count_ = from_local && op_count_ + len >= op_count_ ? op_count_ + len : oplog_total_change_len(dag_);
-  if (scope_ && !from_local) record_op_references(change, scope_->references);
+  // Every change of a scope leaves its records; a local change's tree ops are its own to check.
+  if (scope_) record_op_references(change, scope_->references, /*with_tree=*/!from_local);
   history_->handle_new_change(change);
   if (from_local && !scope_) return store_.append_local_change(change);
   return store_.insert_change(std::move(change), true, from_local, scope_ ? &scope_->blocks : nullptr);
@@ -73,9 +74,21 @@ std::int64_t OpLog::insert_local_change(Change change) { return append_local_cha
 
 std::int64_t OpLog::append_local_change(Change& change) {
   // The graph refuses a counter that does not continue the peer's ops before anything is stored.
-  change.lamport = dag_.next_lamport(change.deps);
+  if (const DagNode* pending = dag_.pending_node()) {
+    change.lamport = pending->lamport;
+  } else {
+    // A change made without a transaction's pending node: counted as one run, then committed.
+    change.lamport = dag_.next_lamport(change.deps);
+    dag_.extend_pending_node(change.deps, change.id, change.lamport, atom_len(change));
+  }
   return insert_new_change(change, true);
 }
+
+void OpLog::extend_pending(const Frontiers& deps, ID start, Lamport lamport, std::uint32_t len) {
+  dag_.extend_pending_node(deps, start, lamport, len);
+}
+
+void OpLog::retract_pending(Counter end) { dag_.retract_pending_node(end); }
 
 OpLog::Classified OpLog::classify(const Change& change) const {
   const VersionVector& shallow = dag_.shallow_start_vv();

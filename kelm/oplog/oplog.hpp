@@ -82,6 +82,12 @@ class OpLog {
   // so that the next transaction records into it without allocating.
   std::int64_t append_local_change(Change& change);
 
+  // The open local transaction's ops, counted in vv() and frontiers() before the commit: a run
+  // of len ops from `start` (deps: the transaction's deps for its first run, the op before for
+  // the others), and the taking back of the ops from counter `end` on.
+  void extend_pending(const Frontiers& deps, ID start, Lamport lamport, std::uint32_t len);
+  void retract_pending(Counter end);
+
   // Checks and inserts imported changes; refuses the whole batch with the first error.
   base::Result<ImportStatus, KelmError> import_changes(std::vector<Change> changes);
 
@@ -107,6 +113,8 @@ class OpLog {
   void abandon_scope();
   void commit_scope();
   bool scope_open() const { return scope_.has_value(); }
+  // The references the changes inserted in the open scope left to check (none without a scope).
+  const PendingReferences* scope_references() const { return scope_ ? &scope_->references : nullptr; }
 
   // The whole state in a stable text form.
   std::string dump() const;

@@ -7,6 +7,7 @@
 //   auto [index, offset] = runs.find_atom(42);   // run holding atom 42 and the offset inside it
 //   std::size_t i = kelm::search_atom_index(starts, 8);   // last run whose start <= 8
 //   auto part = kelm::part_not_in(vv, peer, counter, len); // the atom range vv does not hold
+//   kelm::debug_string(runs);                     // RleVec { vec: [IdSpan { … }, …] }
 #pragma once
 
 #include <cstddef>
@@ -146,5 +147,16 @@ class RleVec {
   std::vector<std::uint64_t> starts_;
   std::uint64_t total_ = 0;
 };
+
+// "RleVec { vec: [" the runs' debug forms, separated by ", ", "] }"; T has a debug_string.
+template <class T>
+std::string debug_string(const RleVec<T>& runs) {
+  std::string out = "RleVec { vec: [";
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += debug_string(runs[i]);
+  }
+  return out + "] }";
+}
 
 }  // namespace kelm

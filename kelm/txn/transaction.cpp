@@ -143,6 +143,12 @@ base::Result<void, KelmError> Transaction::apply_local_op_locked(ContainerIdx co
   if (ops_.empty() && start_counter_ == 0 && next_counter_ == 0) peer_first_commit_ = true;
   if (summarizing) record ? push_change_summary_record(summary_, std::move(*record)) : summary_.turn_off();
   std::uint32_t len = atom_len(op);
+  // The op log counts the recorded ops before the commit (its version, frontiers and lamports).
+  if (len > 0) {
+    const Frontiers run_deps =
+        next_counter_ == start_counter_ ? deps_ : Frontiers::from_id(ID{id.peer, next_counter_ - 1});
+    core_->oplog_locked().extend_pending(run_deps, ID{id.peer, id.counter}, id.lamport, len);
+  }
   next_counter_ = saturating_counter_add(next_counter_, len);
   next_lamport_ += len;
   push_op_merging(ops_, std::move(op));
@@ -183,6 +189,7 @@ void Transaction::end_undo(bool take_back) {
       return;
     }
     state.roll_back_local_undo();
+    core_->oplog_locked().retract_pending(point.next_counter);
   }
   // The records cannot be cut back to the rollback's start.
   summary_.turn_off();

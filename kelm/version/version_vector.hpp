@@ -45,6 +45,7 @@ class VersionVector {
   Counter get_or_zero(PeerID peer) const { return get(peer).value_or(0); }
   bool includes_id(ID id) const { return id.counter >= 0 && id.counter < get_or_zero(id.peer); }
   void insert(PeerID peer, Counter end) { map_[peer] = end; }
+  void remove(PeerID peer) { map_.erase(peer); }
   // The peer's end for reading and writing in one lookup; a peer it lacks is added with 0.
   Counter& entry(PeerID peer) { return map_[peer]; }
   // Raises the peer's end to at least `end`.

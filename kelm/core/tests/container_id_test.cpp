@@ -60,9 +60,12 @@ TEST(ContainerTypeText, ParseTable) {
       {"Unknown(256)", std::nullopt, "Decode error: (Unknown container type \"Unknown(256)" + unknown_tail + ")"},
       {"Unknown()", std::nullopt, "Decode error: (Unknown container type \"Unknown()" + unknown_tail + ")"},
       {"Unknown7)", std::nullopt, "Decode error: (Invalid container type string \"Unknown7)\")"},
-      // The word before the parenthesis is checked.
-      {"Bogus(9)", std::nullopt, "Decode error: (Unknown container type \"Bogus(9)" + unknown_tail + ")"},
-      {"(1)", std::nullopt, "Decode error: (Unknown container type \"(1)" + unknown_tail + ")"},
+      // Only the code counts: any word, or none, may stand before it.
+      {"Foo(9)", ContainerType::from_code(9), ""},
+      {"(9)", ContainerType::from_code(9), ""},
+      {"Bar(1)", ContainerType::list(), ""},
+      {"(1)", ContainerType::list(), ""},
+      {"Foo(x)", std::nullopt, "Decode error: (Unknown container type \"Foo(x)" + unknown_tail + ")"},
   };
   for (const auto& c : cases) {
     auto got = parse_container_type(c.text);
@@ -74,6 +77,8 @@ TEST(ContainerTypeText, ParseTable) {
       EXPECT_EQ(got.error().to_string(), c.error);
     }
   }
+  EXPECT_EQ(parse_container_id("cid:root-x:Foo(9)"), ContainerID::root("x", ContainerType::from_code(9)));
+  EXPECT_EQ(parse_container_id("cid:1@2:(1)"), ContainerID::normal(ID{2, 1}, ContainerType::list()));
   EXPECT_EQ(to_string(ContainerType::from_code(9)), "Unknown(9)");
   EXPECT_EQ(to_string(ContainerType::movable_list()), "MovableList");
 }

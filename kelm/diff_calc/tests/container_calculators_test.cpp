@@ -21,9 +21,10 @@ Change map_set(PeerID peer, Lamport lamport, std::optional<KelmValue> value) {
   return change_of(peer, lamport, Op{0, kMap, MapOp{std::make_shared<MapSet>(MapSet{InternalString("k"), value})}});
 }
 
-MapDelta linear_map_diff(const std::vector<const Change*>& arrivals) {
+// The diff and the mode it comes back in.
+std::pair<MapDelta, CalcMode> map_diff(const std::vector<const Change*>& arrivals, CalcMode mode) {
   MapCalculator calc(kMap);
-  calc.start_tracking(CalcMode::Linear);
+  calc.start_tracking(mode);
   for (const Change* c : arrivals) calc.apply_change(SlicedOp::whole(*c, c->ops[0]));
   OpLog log;
   VersionVector none;
@@ -33,11 +34,11 @@ MapDelta linear_map_diff(const std::vector<const Change*>& arrivals) {
   NewContainerContext ctx{brought, depths, 0, nullptr};
   auto diff = calc.calculate_diff(log, DiffCalcVersionInfo{none, none, nothing, nothing, none}, ctx);
   EXPECT_TRUE(diff.ok());
-  EXPECT_EQ(diff->second, CalcMode::Linear);
-  return std::get<MapDelta>(std::move(diff->first.value));
+  return {std::get<MapDelta>(std::move(diff->first.value)), diff->second};
 }
 
-TEST(MapCalculator, LinearModeKeepsTheLargerIdLpWhateverTheArrivalOrder) {
+// Linear and ImportGreaterUpdates resolve each key as its ops arrive, without the history.
+TEST(MapCalculator, LinearModesKeepTheLargerIdLpWhateverTheArrivalOrder) {
   const Change seven_2 = map_set(2, 7, KelmValue(2)), seven_1 = map_set(1, 7, KelmValue(1));
   const Change set_5 = map_set(1, 5, KelmValue(5)), delete_9 = map_set(2, 9, std::nullopt);
   struct Case {
@@ -53,13 +54,28 @@ TEST(MapCalculator, LinearModeKeepsTheLargerIdLpWhateverTheArrivalOrder) {
       {"later delete then set", {&delete_9, &set_5}, std::nullopt, IdLp{2, 9}},
       {"the same op twice", {&set_5, &set_5}, KelmValue(5), IdLp{1, 5}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    MapDelta d = linear_map_diff(c.arrivals);
-    ASSERT_EQ(d.size(), 1u);
-    ASSERT_TRUE(d.at("k").has_value());
-    EXPECT_EQ(d.at("k")->value, c.value);
-    EXPECT_EQ(d.at("k")->idlp(), c.idlp);
+  for (CalcMode mode : {CalcMode::Linear, CalcMode::ImportGreaterUpdates}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in " + to_string(mode));
+      auto [d, back] = map_diff(c.arrivals, mode);
+      EXPECT_EQ(back, mode);
+      ASSERT_EQ(d.size(), 1u);
+      ASSERT_TRUE(d.at("k").has_value());
+      EXPECT_EQ(d.at("k")->value, c.value);
+      EXPECT_EQ(d.at("k")->idlp(), c.idlp);
+    }
+  }
+}
+
+// The other modes resolve from the history (here an empty one: nothing differs), and an import
+// comes back as a checkout.
+TEST(MapCalculator, CheckoutAndImportComeBackAsCheckout) {
+  const Change set_5 = map_set(1, 5, KelmValue(5));
+  for (CalcMode mode : {CalcMode::Checkout, CalcMode::Import}) {
+    SCOPED_TRACE(to_string(mode));
+    auto [d, back] = map_diff({&set_5}, mode);
+    EXPECT_TRUE(d.empty());
+    EXPECT_EQ(back, CalcMode::Checkout);
   }
 }
 

@@ -61,6 +61,13 @@ const D* container_diff(const DocumentDiff& batch, ContainerIdx idx) {
   return nullptr;
 }
 
+std::optional<DiffApplyMode> mode_of(const DocumentDiff& batch, ContainerIdx idx) {
+  for (const ContainerDiff& d : batch.diffs) {
+    if (d.idx == idx) return d.mode;
+  }
+  return std::nullopt;
+}
+
 TEST(DiffCalculator, EqualVersionsAnswerEmptyAndLinearAndLeaveOnceUnused) {
   DiffPeer a(1);
   ASSERT_TRUE(change_on(a, [&](Transaction& t) { return a.text.insert(&t, 0, "GO"); }).ok());
@@ -315,6 +322,8 @@ TEST(DiffCalculator, MovableListElementsResolveByTheLargerOp) {
     DocumentDiff batch = diff_on_every_path(a, version({{1, 5}}), version({{1, 5}, {2, 1}}));
     const auto* d = container_diff<MovableListInnerDelta>(batch, a.order.attached().idx);
     ASSERT_NE(d, nullptr) << c.what;
+    // A concurrent target is an import: the diff says so.
+    EXPECT_EQ(mode_of(batch, a.order.attached().idx), DiffApplyMode::Import) << c.what;
     auto element = d->elements.find(CompactIdLp::make(1, 0));
     ASSERT_NE(element, d->elements.end()) << c.what;
     const ElementDelta& e = element->second;

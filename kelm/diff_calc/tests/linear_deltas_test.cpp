@@ -132,7 +132,8 @@ TEST(SequenceDiffs, ReadInOneOrderWhicheverOrderTheyWereBuiltIn) {
   ListRawDiff list{ListRawItem::insert({KelmValue(1)}, IdFull{1, 0, 0}), ListRawItem::remove(1),
                    ListRawItem::insert({KelmValue(2)}, IdFull{2, 0, 0}), ListRawItem::remove(2), ListRawItem::retain(3)};
   put_in_order(list);
-  EXPECT_EQ(test::exact(list), "d3 i0@1L0[I64(1),] i0@2L0[I64(2),] r3 ");
+  // A list's inserts go before its deletes at one position.
+  EXPECT_EQ(test::exact(list), "i0@1L0[I64(1),] i0@2L0[I64(2),] d3 r3 ");
 }
 
 // Ops on elements 0@1 and 1@1 (two values inserted at Lamport time 0), arriving in either order.

@@ -17,9 +17,9 @@ TEST(AutoCommit, EditsWithoutATransactionWaitForTheCommitAndBecomeOneChange) {
   doc.subscribe([&](const DocEvent& e) { events += e.by == TriggerKind::Local; });
   doc.subscribe_local_update([&](const Bytes&) { ++updates; });
   for (const char* c : {"a", "b", "c"}) ASSERT_TRUE(notes.insert(nullptr, notes.len_unicode(), c).ok());
-  // The state shows the edits at once; the op log learns of them at the commit.
+  // The state shows the edits at once; the op log counts them before they become a change.
   EXPECT_EQ(notes.to_string(), "abc");
-  EXPECT_EQ(changes_of(doc), 0);
+  EXPECT_EQ(changes_of(doc), 3);
   EXPECT_EQ(events, 0);
   doc.commit(CommitOptions{.commit_msg = "typed"});
   EXPECT_EQ(changes_of(doc), 3);
@@ -50,8 +50,8 @@ TEST(AutoCommit, ImportsExportsAndCheckoutsCommitThePendingEditsFirst) {
   ASSERT_TRUE(testing::add_cue(b, "LX 1").ok());
   ASSERT_TRUE(a.import(*b.export_updates(a.oplog_vv())).ok());
   EXPECT_EQ(changes_of(a), 2);
-  ASSERT_TRUE(settings.insert(nullptr, "fade", KelmValue(3.0)).ok());
   const Frontiers before_fade = a.oplog_frontiers();
+  ASSERT_TRUE(settings.insert(nullptr, "fade", KelmValue(3.0)).ok());
   // A checkout commits too; at an older version nothing opens and edits are refused.
   ASSERT_TRUE(a.checkout(before_fade).ok());
   EXPECT_TRUE(a.is_detached());
@@ -199,10 +199,57 @@ TEST(AutoCommit, AnExplicitEditJoinsThePendingOpsIntoItsChange) {
   EXPECT_EQ(doc.oplog_frontiers(), Frontiers::from_id(ID{1, 6}));
   // Auto-commit stays on: the next edit without a transaction opens the pending one again.
   ASSERT_TRUE(notes.insert(nullptr, 7, "!").ok());
-  EXPECT_EQ(changes_of(doc), 7);
+  EXPECT_EQ(changes_of(doc), 8);
   doc.commit();
   EXPECT_EQ(notes.to_string(), "Act one!");
   EXPECT_EQ(changes_of(doc), 8);
+}
+
+// The op log's version holds the open transaction's ops; what it can export, and the version
+// an edit that failed part-way leaves, hold only what is or will be committed.
+TEST(AutoCommit, TheOpLogCountsTheOpenTransactionsOps) {
+  KelmDoc doc(1), peer(2);
+  doc.start_auto_commit();
+  TextHandler notes = doc.get_text("notes");
+  ASSERT_TRUE(notes.insert(nullptr, 0, "Scene").ok());
+  EXPECT_EQ(doc.oplog_vv(), (VersionVector{{1, 5}}));
+  EXPECT_EQ(doc.oplog_frontiers(), Frontiers::from_id(ID{1, 4}));
+  EXPECT_EQ(doc.state_frontiers(), Frontiers());
+  {
+    std::lock_guard lock(doc.core()->state_lock());
+    OpLog& log = doc.core()->oplog_locked();
+    EXPECT_EQ(log.next_lamport_after(Frontiers::from_id(ID{1, 2})), 3u);
+    EXPECT_EQ(log.next_lamport(), 5u);
+  }
+  doc.commit();
+  EXPECT_EQ(doc.oplog_vv(), (VersionVector{{1, 5}}));
+  EXPECT_EQ(doc.state_frontiers(), Frontiers::from_id(ID{1, 4}));
+
+  // An explicit transaction's ops are counted too, but an export inside it holds what is stored.
+  KelmDoc explicit_doc(3);
+  ASSERT_TRUE(explicit_doc.import(*doc.export_updates({})).ok());
+  TextHandler text = explicit_doc.get_text("notes");
+  auto txn = Transaction::start(explicit_doc.core());
+  ASSERT_TRUE(txn.ok()) << txn.error().to_string();
+  ASSERT_TRUE(text.insert(&*txn, 5, " two").ok());
+  EXPECT_EQ(explicit_doc.oplog_vv(), (VersionVector{{1, 5}, {3, 4}}));
+  auto blob = explicit_doc.export_updates({});
+  ASSERT_TRUE(blob.ok()) << blob.error().to_string();
+  ASSERT_TRUE(peer.import(*blob).ok());
+  EXPECT_EQ(peer.get_text("notes").to_string(), "Scene");
+  // An edit that fails part-way takes its ops back out of the version.
+  auto failed = txn->all_or_nothing([&]() -> base::Result<void, KelmError> {
+    WF_TRY_VOID(text.insert(&*txn, 9, "!!"));
+    EXPECT_EQ(explicit_doc.oplog_vv(), (VersionVector{{1, 5}, {3, 6}}));
+    return base::Err(KelmError::arg_err("refused"));
+  });
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(explicit_doc.oplog_vv(), (VersionVector{{1, 5}, {3, 4}}));
+  EXPECT_EQ(explicit_doc.oplog_frontiers(), Frontiers::from_id(ID{3, 3}));
+  txn->commit();
+  ASSERT_TRUE(peer.import(*explicit_doc.export_updates(peer.oplog_vv())).ok());
+  EXPECT_EQ(peer.get_text("notes").to_string(), "Scene two");
+  EXPECT_EQ(peer.oplog_vv(), (VersionVector{{1, 5}, {3, 4}}));
 }
 
 }  // namespace

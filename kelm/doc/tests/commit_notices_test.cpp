@@ -12,15 +12,22 @@
 namespace kelm {
 namespace {
 
-// The peer heard and how many of its ops the op log held when it was told.
+// The peer heard and where the open transaction's ops, not stored yet, began when it was told
+// (-1: nothing was waiting to be stored).
 using Notice = std::pair<PeerID, Counter>;
+
+Counter unstored_start(KelmDoc& doc) {
+  std::lock_guard lock(doc.core()->state_lock());
+  const DagNode* pending = doc.core()->oplog_locked().dag().pending_node();
+  return pending ? pending->cnt : -1;
+}
 
 TEST(FirstCommitNotice, GoesOutOncePerPeerBeforeItsFirstChangeIsStored) {
   KelmDoc doc(1);
   doc.start_auto_commit();
   std::vector<Notice> heard;
   doc.core()->subscribe_first_commit_from_peer(
-      [&](PeerID peer) { heard.emplace_back(peer, doc.oplog_vv().get_or_zero(peer)); });
+      [&](PeerID peer) { heard.emplace_back(peer, unstored_start(doc)); });
   TextHandler notes = doc.get_text("notes");
   ASSERT_TRUE(notes.insert(nullptr, 0, "a").ok());
   EXPECT_TRUE(heard.empty());

@@ -260,26 +260,37 @@ TEST(KelmDoc, ASnapshotIsRefusedWhileATransactionIsOpen) {
   }
 }
 
-// An imported write made beside the local one that wins is reported, even when it writes the
-// same value: the import records every write that wins (a checkout only what differs).
-TEST(KelmDoc, AnImportedMapWriteThatWinsIsReported) {
-  KelmDoc a(1), b(2);
-  ASSERT_TRUE(a.edit([&](Transaction& t) { return a.get_map("settings").insert(&t, "preWait", KelmValue(0.5)); }).ok());
-  // b's write comes later in Lamport time, so it wins.
-  ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_map("other").insert(&t, "x", KelmValue(1)); }).ok());
-  ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_map("settings").insert(&t, "preWait", KelmValue(0.5)); }).ok());
-  std::vector<IdLp> reported;
-  a.subscribe([&](const DocEvent& e) {
-    for (const ContainerDiffEvent& d : e.diffs) {
-      const auto* map = std::get_if<ResolvedMapDelta>(&d.diff);
-      if (!map || d.id != ContainerID::root("settings", ContainerType::map())) continue;
-      if (auto found = map->find("preWait"); found != map->end()) reported.push_back(found->second.idlp);
-    }
-  });
-  ASSERT_TRUE(a.import(*b.export_updates(a.oplog_vv())).ok());
-  ASSERT_EQ(reported.size(), 1u);
-  EXPECT_EQ(reported[0].peer, 2u);
-  EXPECT_EQ(a.get_map("settings").get_value().as_map().at("preWait"), KelmValue(0.5));
+// An imported write made beside the local one that wins is reported when it changes the value:
+// an import beside the state's version resolves the map from the history and applies what
+// differs at the target, as a checkout does.
+TEST(KelmDoc, AnImportedMapWriteThatWinsIsReportedWhenItChangesTheValue) {
+  struct Case {
+    const char* name;
+    double written;
+    std::size_t reported;
+  };
+  const Case cases[] = {{"another value", 0.7, 1}, {"the same value", 0.5, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KelmDoc a(1), b(2);
+    ASSERT_TRUE(a.edit([&](Transaction& t) { return a.get_map("settings").insert(&t, "preWait", KelmValue(0.5)); }).ok());
+    // b's write comes later in Lamport time, so it wins.
+    ASSERT_TRUE(b.edit([&](Transaction& t) { return b.get_map("other").insert(&t, "x", KelmValue(1)); }).ok());
+    ASSERT_TRUE(
+        b.edit([&](Transaction& t) { return b.get_map("settings").insert(&t, "preWait", KelmValue(c.written)); }).ok());
+    std::vector<IdLp> reported;
+    a.subscribe([&](const DocEvent& e) {
+      for (const ContainerDiffEvent& d : e.diffs) {
+        const auto* map = std::get_if<ResolvedMapDelta>(&d.diff);
+        if (!map || d.id != ContainerID::root("settings", ContainerType::map())) continue;
+        if (auto found = map->find("preWait"); found != map->end()) reported.push_back(found->second.idlp);
+      }
+    });
+    ASSERT_TRUE(a.import(*b.export_updates(a.oplog_vv())).ok());
+    ASSERT_EQ(reported.size(), c.reported);
+    if (!reported.empty()) EXPECT_EQ(reported[0].peer, 2u);
+    EXPECT_EQ(a.get_map("settings").get_value().as_map().at("preWait"), KelmValue(c.written));
+  }
 }
 
 }  // namespace

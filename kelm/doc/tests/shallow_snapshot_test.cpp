@@ -49,6 +49,29 @@ TEST(ShallowSnapshot, LoadsWithTheValueAndVersionAndRefusesTheTrimmedPast) {
   EXPECT_FALSE(b.is_detached());
 }
 
+// The start version itself is not before the start: it can be checked out, and shows the value
+// the history had there.
+TEST(ShallowSnapshot, TheStartVersionItselfCanBeCheckedOut) {
+  TwoPartHistory h;
+  for (const ExportMode& mode : {ExportMode(ExportShallowSnapshot{h.root}), ExportMode(ExportStateOnly{h.root})}) {
+    SCOPED_TRACE(mode.index());
+    KelmDoc b = loaded(2, *h.doc.export_blob(mode));
+    auto at_start = b.checkout(h.root);
+    ASSERT_TRUE(at_start.ok()) << at_start.error().to_string();
+    EXPECT_EQ(*b.get_deep_value(), h.value_at_root);
+    // The same version named from the loaded document's own start.
+    KelmDoc c = loaded(3, *h.doc.export_blob(mode));
+    Frontiers start;
+    {
+      std::lock_guard lock(c.core()->state_lock());
+      start = c.core()->oplog_locked().dag().shallow_start_frontiers();
+    }
+    auto own_start = c.checkout(start);
+    ASSERT_TRUE(own_start.ok()) << own_start.error().to_string() << " " << debug_string(start);
+    EXPECT_EQ(*c.get_deep_value(), h.value_at_root);
+  }
+}
+
 TEST(ShallowSnapshot, SubscribersOfTheLoadingDocumentGetTheWholeStateParentsFirst) {
   TwoPartHistory h;
   KelmDoc b(2);

@@ -2,12 +2,28 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include "kelm/core/panic.hpp"
 #include "kelm/oplog/dag/dag_walks.hpp"
 
 namespace kelm {
+
+namespace {
+
+// A node of its own, its start version not computed yet.
+std::shared_ptr<DagNode> new_node(ID start, Lamport lamport, std::uint32_t len, const Frontiers& deps) {
+  auto node = std::make_shared<DagNode>();
+  node->peer = start.peer;
+  node->cnt = start.counter;
+  node->lamport = lamport;
+  node->len = len;
+  node->deps = deps;
+  return node;
+}
+
+}  // namespace
 
 std::uint64_t ChangeDag::Epoch::next() {
   static std::atomic<std::uint64_t> last{0};
@@ -39,7 +55,9 @@ ChangeDag::NodeMap::const_iterator ChangeDag::find_node(ID id) const {
 
 DagNodePtr ChangeDag::get_node(ID id) const {
   auto it = find_node(id);
-  return it == node_map_.end() ? nullptr : it->second;
+  if (it != node_map_.end()) return it->second;
+  if (pending_ && pending_->contains(id)) return pending_;
+  return nullptr;
 }
 
 void ChangeDag::save_node(ID key) {
@@ -90,23 +108,36 @@ bool ChangeDag::break_at_dep(ID dep) {
 }
 
 void ChangeDag::handle_new_change(ID id, Lamport lamport, std::int64_t timestamp, const Frontiers& deps,
-                                  std::uint32_t len) {
+                                  std::uint32_t len, bool from_local) {
   std::optional<Lamport> l0 = next_lamport_cache_;
   std::optional<std::int64_t> t0 = max_timestamp_cache_;
   std::size_t f0 = frontiers_.len();
+  if (from_local) {
+    std::optional<SavedCaches> saved = std::exchange(saved_caches_, std::nullopt);
+    l0 = saved ? saved->next_lamport_cache : std::nullopt;
+    t0 = saved ? saved->max_timestamp_cache : std::nullopt;
+    f0 = saved ? saved->frontiers_len : 0;
+  }
   next_lamport_cache_.reset();
   max_timestamp_cache_.reset();
 
   Counter last = saturating_counter_add(id.counter, std::int64_t(len) - 1);
-  frontiers_.update_on_new_change(ID{id.peer, last}, deps);
-  // One lookup checks and moves the peer's end (an empty change adds no entry).
-  Counter* end = len > 0 ? &vv_.entry(id.peer) : nullptr;
-  const Counter known_end = end ? *end : vv_.get_or_zero(id.peer);
-  if (known_end != id.counter) {
-    panic("assertion `left == right` failed\n  left: " + std::to_string(known_end) +
-          "\n right: " + std::to_string(id.counter));
+  if (from_local) {
+    // The pending node already moved the version and the frontiers.
+    if (!pending_) panic("assertion failed: self.pending_txn_node.take().is_some()");
+    pending_.reset();
+    const Counter known_end = vv_.get_or_zero(id.peer);
+    const Counter change_end = saturating_counter_add(id.counter, len);
+    if (known_end != change_end) panic_eq("", std::to_string(known_end), std::to_string(change_end));
+  } else {
+    frontiers_.update_on_new_change(ID{id.peer, last}, deps);
+    if (pending_) panic("assertion failed: self.pending_txn_node.is_none()");
+    // One lookup checks and moves the peer's end (an empty change adds no entry).
+    Counter* end = len > 0 ? &vv_.entry(id.peer) : nullptr;
+    const Counter known_end = end ? *end : vv_.get_or_zero(id.peer);
+    if (known_end != id.counter) panic_eq("", std::to_string(known_end), std::to_string(id.counter));
+    if (end) *end = saturating_counter_add(last, 1);
   }
-  if (end) *end = saturating_counter_add(last, 1);
 
   bool extended = false;
   auto single = deps.as_single();
@@ -115,8 +146,12 @@ void ChangeDag::handle_new_change(ID id, Lamport lamport, std::int64_t timestamp
     if (it != node_map_.end()) {
       const DagNode& node = *it->second;
       if (!node.has_dependent) {
-        if (node.ctr_end() != id.counter) panic("counter is not continuous");
-        if (node.lamport + node.len != lamport) panic("lamport is not continuous");
+        if (node.ctr_end() != id.counter) {
+          panic_eq("counter is not continuous", std::to_string(node.ctr_end()), std::to_string(id.counter));
+        }
+        if (node.lamport + node.len != lamport) {
+          panic_eq("lamport is not continuous", std::to_string(node.lamport + node.len), std::to_string(lamport));
+        }
         auto new_len = static_cast<std::uint32_t>(id.counter - node.cnt) + len;
         // Nodes are shared with readers and journals; one nobody else holds grows in place.
         if (it->second.use_count() == 1 && !journal_) {
@@ -131,13 +166,7 @@ void ChangeDag::handle_new_change(ID id, Lamport lamport, std::int64_t timestamp
     }
   }
   if (!extended) {
-    auto node = std::make_shared<DagNode>();
-    node->peer = id.peer;
-    node->cnt = id.counter;
-    node->lamport = lamport;
-    node->len = len;
-    node->deps = deps;
-    put_node(std::move(node));
+    put_node(new_node(id, lamport, len, deps));
     for (ID dep : deps.heads()) {
       if (dep.peer != id.peer) break_at_dep(dep);
     }
@@ -164,6 +193,55 @@ void ChangeDag::handle_new_change(ID id, Lamport lamport, std::int64_t timestamp
       else if (k == f0 + 1) max_timestamp_cache_ = t0;
     }
   }
+}
+
+void ChangeDag::extend_pending_node(const Frontiers& deps, ID start, Lamport lamport, std::uint32_t len) {
+  if (!pending_) {
+    saved_caches_ = SavedCaches{next_lamport_cache_, max_timestamp_cache_, frontiers_.len(), frontiers_, vv_.get(start.peer)};
+    next_lamport_cache_.reset();
+    max_timestamp_cache_.reset();
+  }
+  const Counter last = saturating_counter_add(start.counter, std::int64_t(len) - 1);
+  const Counter end = saturating_counter_add(last, 1);
+  if (end <= 0) vv_.remove(start.peer);
+  else vv_.insert(start.peer, end);
+  frontiers_.update_on_new_change(ID{start.peer, last}, deps);
+  if (!pending_) {
+    pending_ = new_node(start, lamport, len, deps);
+    return;
+  }
+  auto single = deps.as_single();
+  if (!(pending_->peer == start.peer && pending_->ctr_end() == start.counter && single && single->peer == start.peer)) {
+    panic(
+        "assertion failed: node.peer == start_id.peer &&\n            node.cnt + node.len as Counter == "
+        "start_id.counter &&\n        deps.len() == 1 && deps.as_single().unwrap().peer == start_id.peer");
+  }
+  // Readers may hold the node: it grows as a copy.
+  auto grown = std::make_shared<DagNode>(*pending_);
+  grown->len += len;
+  pending_ = std::move(grown);
+}
+
+void ChangeDag::retract_pending_node(Counter end) {
+  if (!pending_ || end >= pending_->ctr_end()) return;
+  const PeerID peer = pending_->peer;
+  frontiers_.remove(pending_->id_last());
+  if (end <= pending_->cnt) {
+    pending_.reset();
+    SavedCaches saved = std::move(*saved_caches_);
+    saved_caches_.reset();
+    frontiers_ = std::move(saved.frontiers);
+    if (saved.vv_entry) vv_.insert(peer, *saved.vv_entry);
+    else vv_.remove(peer);
+    next_lamport_cache_ = saved.next_lamport_cache;
+    max_timestamp_cache_ = saved.max_timestamp_cache;
+    return;
+  }
+  auto shorter = std::make_shared<DagNode>(*pending_);
+  shorter->len = static_cast<std::uint32_t>(end - shorter->cnt);
+  pending_ = std::move(shorter);
+  vv_.insert(peer, end);
+  frontiers_.push(pending_->id_last());
 }
 
 std::shared_ptr<const VersionVector> ChangeDag::node_vv(const DagNode& start) const {
@@ -248,7 +326,8 @@ std::optional<Lamport> ChangeDag::next_lamport_strict(const Frontiers& deps) con
 
 Lamport ChangeDag::next_lamport(const Frontiers& deps) {
   if (deps.is_empty()) return 0;
-  bool store = deps == frontiers_;
+  // The caches stand for the committed version while a transaction is open.
+  bool store = !pending_ && deps == frontiers_;
   if (store && next_lamport_cache_) return *next_lamport_cache_;
   auto l = next_lamport_strict(deps);
   if (!l) panic(kUnreachable);
@@ -316,20 +395,7 @@ std::optional<bool> ChangeDag::id_in_history(ID x, ID y) const {
 }
 
 base::Result<Frontiers, KelmError> ChangeDag::shrink_frontiers(const Frontiers& f) const {
-  std::vector<ID> ids = f.ids();
-  for (ID id : ids) {
-    if (!vv_.includes_id(id)) return base::Err(KelmError::frontiers_not_found(id));
-  }
-  if (ids.size() < 2) return f;
-  // Heads are few: each is tested against the others.
-  std::vector<ID> heads;
-  for (ID candidate : ids) {
-    bool covered = std::any_of(ids.begin(), ids.end(), [&](ID other) {
-      return other != candidate && id_in_history(other, candidate).value_or(false);
-    });
-    if (!covered) heads.push_back(candidate);
-  }
-  return Frontiers::from_ids(heads);
+  return kelm::shrink_frontiers(*this, f);
 }
 
 bool ChangeDag::contains_version(const Frontiers& f) const {

@@ -12,6 +12,21 @@
 //
 // Rollback: open_journal() before an import; rollback_journal() puts nodes, version and caches
 // back exactly as they were, close_journal() keeps the changes.
+//
+// The open local transaction is counted before it commits: each run of ops it records extends
+// one pending node (extend_pending_node), which vv() and frontiers() include and get_node and
+// next_lamport find; its commit (handle_new_change with from_local) drops that node and stores
+// the change as any other. Ops the transaction takes back leave the pending node again
+// (retract_pending_node), which a node's shape in a causal graph never otherwise allows.
+//
+// A trimmed history may start at several heads: a shallow snapshot exported at a version of two
+// concurrent heads starts there, and the graph is filled from it rather than stopped, as a
+// start of one head alone would have it (a peer's snapshot must load). So every id of the
+// start's root deps stands for the trimmed part: id_in_history answers from the shallow start
+// for any of them, not only for a root of one id.
+//
+// A lookup past the end of the pending node answers none, as every lookup of an id the graph
+// does not hold does, rather than stopping the program: the caller's id may come from outside.
 #pragma once
 
 #include <cstdint>
@@ -30,11 +45,22 @@ class ChangeDag {
  public:
   ChangeDag() = default;
 
-  // The node holding id, or null.
+  // The node holding id (the pending node included), or null.
   DagNodePtr get_node(ID id) const;
-  // Adds an accepted change: its first id, lamport, timestamp, deps and length in ops.
+  // Adds an accepted change: its first id, lamport, timestamp, deps and length in ops. A local
+  // change (from_local) is the pending node's transaction committing: the node must be there
+  // and end where the change ends.
   void handle_new_change(ID id, Lamport lamport, std::int64_t timestamp, const Frontiers& deps,
-                         std::uint32_t len);
+                         std::uint32_t len, bool from_local = false);
+
+  // ---- the open local transaction ----
+  // A run of len ops of the transaction starting at `start`; a later run must continue the
+  // node (same peer, next counter, its one dep the op before).
+  void extend_pending_node(const Frontiers& deps, ID start, Lamport lamport, std::uint32_t len);
+  // Takes the pending ops from counter `end` on back out; taking them all puts the version and
+  // the caches back as they were before the first run.
+  void retract_pending_node(Counter end);
+  const DagNode* pending_node() const { return pending_.get(); }
 
   const VersionVector& vv() const { return vv_; }
   const Frontiers& frontiers() const { return frontiers_; }
@@ -74,8 +100,7 @@ class ChangeDag {
   // Whether y is in the history of x (x included); none when x is not in the graph.
   std::optional<bool> id_in_history(ID x, ID y) const;
   bool contains_version(const Frontiers& f) const;
-  // The ids of f that are in the history of no other id of f; FrontiersNotFound for an id the
-  // graph does not hold.
+  // The ids of f that are in the history of no other id of f (dag_walks.hpp).
   base::Result<Frontiers, KelmError> shrink_frontiers(const Frontiers& f) const;
   bool is_before_shallow_start(const Frontiers& f) const;
   bool has_ops_of(PeerID peer) const { return vv_.get_or_zero(peer) > 0; }
@@ -160,6 +185,17 @@ class ChangeDag {
   Frontiers shallow_root_deps_;
   std::optional<Lamport> next_lamport_cache_;
   std::optional<std::int64_t> max_timestamp_cache_;
+
+  // The open transaction's node, outside node_map_, and what its first run replaced.
+  std::shared_ptr<DagNode> pending_;
+  struct SavedCaches {
+    std::optional<Lamport> next_lamport_cache;
+    std::optional<std::int64_t> max_timestamp_cache;
+    std::size_t frontiers_len = 0;
+    Frontiers frontiers;
+    std::optional<Counter> vv_entry;
+  };
+  std::optional<SavedCaches> saved_caches_;
 
   struct Journal {
     VersionVector vv;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <queue>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "kelm/core/panic.hpp"
 
@@ -368,6 +370,126 @@ std::pair<std::optional<Frontiers>, CalcMode> common_ancestor_and_mode(const Cha
 bool checkout_without_ancestor_walk(const ChangeDag& dag, const Frontiers& from, const Frontiers& to) {
   // The heap walk answers Linear or ImportGreaterUpdates only where descends_from_all holds.
   return from.len() >= 2 && to.len() >= 2 && !descends_from_all(dag, from, to);
+}
+
+base::Result<void, KelmError> travel_ancestors(const ChangeDag& dag, ID id,
+                                               const std::function<AncestorStep(const DagNode&)>& visit) {
+  DagNodePtr start = dag.get_node(id);
+  if (!start) return base::Err(KelmError::frontiers_not_found(id));
+  auto older = [](const DagNodePtr& a, const DagNodePtr& b) {
+    if (a->lamport_last() != b->lamport_last()) return a->lamport_last() < b->lamport_last();
+    return a->peer < b->peer;
+  };
+  std::priority_queue<DagNodePtr, std::vector<DagNodePtr>, decltype(older)> queue(older);
+  std::set<ID> visited{start->id_start()};
+  queue.push(std::move(start));
+  while (!queue.empty()) {
+    DagNodePtr node = queue.top();
+    queue.pop();
+    const AncestorStep step = visit(*node);
+    if (step == AncestorStep::Stop) return {};
+    if (step == AncestorStep::Skip) continue;
+    for (ID dep : node->deps.heads()) {
+      DagNodePtr parent = dag.get_node(dep);
+      if (parent && visited.insert(parent->id_start()).second) queue.push(std::move(parent));
+    }
+  }
+  return {};
+}
+
+base::Result<Frontiers, KelmError> shrink_frontiers(const ChangeDag& dag, const Frontiers& f) {
+  if (f.len() < 2) return f;
+  struct Candidate {
+    PeerID peer;
+    Lamport lamport;
+    Counter counter;
+  };
+  std::map<PeerID, Counter> left;
+  std::vector<Candidate> by_lamport;
+  for (ID id : f.heads()) {
+    auto lamport = dag.lamport_of(id);
+    if (!lamport) return base::Err(KelmError::frontiers_not_found(id));
+    left.emplace(id.peer, id.counter);
+    by_lamport.push_back({id.peer, *lamport, id.counter});
+  }
+  std::stable_sort(by_lamport.begin(), by_lamport.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.lamport < b.lamport; });
+  std::size_t oldest = 0;  // shared by every walk: the oldest candidate still to be found
+  Frontiers kept;
+  for (std::size_t i = by_lamport.size(); i-- > 0;) {
+    const Candidate& c = by_lamport[i];
+    if (left.erase(c.peer) != 0) kept.push(ID{c.peer, c.counter});
+    if (left.empty()) break;
+    WF_TRY_VOID(travel_ancestors(dag, ID{c.peer, c.counter}, [&](const DagNode& node) {
+      while (oldest < by_lamport.size() && !left.count(by_lamport[oldest].peer)) ++oldest;
+      if (oldest == by_lamport.size()) return AncestorStep::Stop;
+      if (node.lamport_last() < by_lamport[oldest].lamport) return AncestorStep::Stop;
+      if (auto held = left.find(node.peer); held != left.end() && node.contains(ID{node.peer, held->second})) {
+        left.erase(held);
+        if (left.empty()) return AncestorStep::Stop;
+      }
+      if (!node.vv) return AncestorStep::GoOn;
+      for (auto it = left.begin(); it != left.end();) {
+        it = node.vv->includes_id(ID{it->first, it->second}) ? left.erase(it) : std::next(it);
+      }
+      return left.empty() ? AncestorStep::Stop : AncestorStep::Skip;
+    }));
+  }
+  return kept;
+}
+
+Frontiers single_meeting_point(const ChangeDag& dag, const Frontiers& a, const Frontiers& b) {
+  using Key = std::tuple<PeerID, Counter, std::uint64_t>;
+  auto key = [](const NodePrefix& p) { return Key{p.peer, p.cnt, p.len}; };
+  std::priority_queue<NodePrefix, std::vector<NodePrefix>, decltype(&prefix_less)> queue(&prefix_less);
+  std::set<Key> queued;
+  auto put = [&](NodePrefix p) {
+    if (queued.insert(key(p)).second) queue.push(std::move(p));
+  };
+  for (const Frontiers* side : {&a, &b}) {
+    auto slices = prefixes_at(dag, *side);
+    if (!slices) return {};
+    for (NodePrefix& p : *slices) put(std::move(p));
+  }
+  while (!queue.empty()) {
+    NodePrefix cur = queue.top();
+    queue.pop();
+    queued.erase(key(cur));
+    while (!queue.empty() && queue.top().peer == cur.peer && queue.top().ctr_last() == cur.ctr_last()) {
+      queued.erase(key(queue.top()));
+      queue.pop();
+    }
+    if (queue.empty()) return Frontiers::from_id(cur.id_last());
+    const NodePrefix& top = queue.top();
+    if (top.peer == cur.peer && cur.contains(top.id_last())) {
+      cur.len = std::uint64_t(top.ctr_last() - cur.cnt) + 1;
+      put(std::move(cur));
+      continue;
+    }
+    if (cur.len > 1) {
+      cur.len = top.lamport_last() < cur.lamport
+                    ? 1
+                    : std::min<std::uint64_t>(std::uint64_t(top.lamport_last() - cur.lamport) + 1, cur.len - 1);
+      put(std::move(cur));
+      continue;
+    }
+    auto parents = prefixes_at(dag, cur.deps);
+    if (!parents) return {};
+    if (cur.cnt > 0) {
+      const ID prev{cur.peer, cur.cnt - 1};
+      const bool held = std::any_of(parents->begin(), parents->end(), [&](const NodePrefix& q) { return q.contains(prev); });
+      if (!held) {
+        auto own = prefix_ending_at(dag, prev);
+        const FrontierHeads deps = cur.deps.heads();
+        const bool seen_by_deps =
+            std::any_of(deps.begin(), deps.end(), [&](ID d) { return dag.id_in_history(d, prev).value_or(false); });
+        if (own && !seen_by_deps) parents->push_back(std::move(*own));
+      }
+    }
+    if (parents->empty()) return {};
+    for (NodePrefix& p : *parents) put(std::move(p));
+  }
+  return {};
 }
 
 }  // namespace kelm

@@ -9,11 +9,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "base/result.hpp"
 #include "kelm/oplog/dag/calc_mode.hpp"
 #include "kelm/oplog/dag/change_dag.hpp"
 
@@ -47,6 +49,21 @@ bool ids_within_history(const ChangeDag& dag, const Frontiers& f, const std::vec
 bool touches_missing_history(const ChangeDag& dag, const Frontiers& f);
 // Whether every change `to` has beyond `from` descends from all heads of `from`.
 bool descends_from_all(const ChangeDag& dag, const Frontiers& from, const Frontiers& to);
+
+// What a walk over ancestors does after a node: not its dependencies, on to them, or no further.
+enum class AncestorStep : std::uint8_t { Skip, GoOn, Stop };
+// Visits the node holding id, then its ancestors, newest first (last lamport, then peer), each
+// once. FrontiersNotFound when the graph does not hold id.
+base::Result<void, KelmError> travel_ancestors(const ChangeDag& dag, ID id,
+                                               const std::function<AncestorStep(const DagNode&)>& visit);
+// The ids of f that are in the history of no other id of f, newest candidates first, each
+// walk stopped as soon as no older node can hold a candidate. Fewer than two ids come back as
+// they are; FrontiersNotFound for an id of two or more that the graph does not hold.
+base::Result<Frontiers, KelmError> shrink_frontiers(const ChangeDag& dag, const Frontiers& f);
+// Where the histories of a and b narrow to one line: walking both back at once, in timestamp
+// order, cutting nodes so that the sides may meet inside one. The single id there, or empty
+// frontiers when they only share the empty version (or an id is not in the graph).
+Frontiers single_meeting_point(const ChangeDag& dag, const Frontiers& a, const Frontiers& b);
 
 std::pair<std::optional<Frontiers>, CalcMode> common_ancestor_and_mode(const ChangeDag& dag,
                                                                        const Frontiers& from,

@@ -2,7 +2,7 @@
 
 #include "kelm/rle/rle.hpp"
 
-namespace kelm {
+namespace kelm::rle_test {
 namespace {
 
 TEST(IdSpanMerge, ContinuationOnly) {
@@ -46,6 +46,9 @@ struct TestRun {
   void merge(const TestRun& o) { len += o.len; }
   TestRun slice(std::uint64_t from, std::uint64_t to) const { return TestRun{peer, start + Counter(from), to - from}; }
 };
+std::string debug_string(const TestRun& r) {
+  return "TestRun(" + std::to_string(r.peer) + " " + std::to_string(r.start) + "+" + std::to_string(r.len) + ")";
+}
 
 TEST(RleVecRuns, PushFindSlice) {
   RleVec<TestRun> runs;
@@ -63,7 +66,9 @@ TEST(RleVecRuns, PushFindSlice) {
   EXPECT_EQ(part[0].start, 7);
   EXPECT_EQ(part[0].len, 2u);
   EXPECT_EQ(part[1].len, 2u);
+  EXPECT_EQ(debug_string(runs), "RleVec { vec: [TestRun(1 0+9), TestRun(2 0+3)] }");
+  EXPECT_EQ(debug_string(RleVec<TestRun>()), "RleVec { vec: [] }");
 }
 
 }  // namespace
-}  // namespace kelm
+}  // namespace kelm::rle_test

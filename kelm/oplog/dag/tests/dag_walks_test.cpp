@@ -222,5 +222,164 @@ TEST(ChangeDag, RollbackRestoresExactly) {
   EXPECT_NE(copy.history_epoch(), dag.history_epoch());
 }
 
+TEST(ChangeDag, ShrinkFrontiersKeepsTheHeadsNoOtherHeadHolds) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 6, {});
+  add(dag, {B, 0}, 4, Frontiers::from_id({A, 5}));
+  add(dag, {3, 0}, 2, {});
+  struct Case {
+    const char* name;
+    Frontiers in;
+    std::optional<Frontiers> out;  // none: FrontiersNotFound
+  };
+  const Case cases[] = {
+      {"B's change depends on (A, 5)", Frontiers{ID{A, 5}, ID{B, 3}}, Frontiers::from_id({B, 3})},
+      {"an earlier op of A too", Frontiers{ID{A, 2}, ID{B, 3}}, Frontiers::from_id({B, 3})},
+      {"two concurrent heads", Frontiers{ID{B, 3}, ID{3, 1}}, Frontiers{ID{B, 3}, ID{3, 1}}},
+      {"one id the graph lacks comes back as it is", Frontiers::from_id({9, 9}), Frontiers::from_id({9, 9})},
+      {"of two, an id the graph lacks", Frontiers{ID{9, 9}, ID{B, 3}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto got = dag.shrink_frontiers(c.in);
+    ASSERT_EQ(got.ok(), c.out.has_value()) << c.name;
+    if (got) EXPECT_EQ(*got, *c.out) << c.name << ": " << debug_string(*got);
+    if (!got) EXPECT_EQ(got.error().to_string(), "The given ID (9@9) is not contained by the doc") << c.name;
+  }
+}
+
+TEST(ChangeDag, TravelAncestorsVisitsNewestFirstAndStopsWhenAsked) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 3, {});
+  add(dag, {B, 0}, 2, Frontiers::from_id({A, 2}));
+  add(dag, {3, 0}, 1, {});
+  add(dag, {A, 3}, 1, Frontiers{ID{B, 1}, ID{3, 0}});
+  // The node starts the walk visits when the visitor answers at_b for B's node, GoOn for the others.
+  auto visited = [&](AncestorStep at_b) {
+    std::vector<ID> seen;
+    EXPECT_TRUE(travel_ancestors(dag, {A, 3}, [&](const DagNode& n) {
+                  seen.push_back(n.id_start());
+                  return n.peer == B ? at_b : AncestorStep::GoOn;
+                }).ok());
+    return seen;
+  };
+  EXPECT_EQ(visited(AncestorStep::GoOn), (std::vector<ID>{{A, 3}, {B, 0}, {A, 0}, {3, 0}}));
+  EXPECT_EQ(visited(AncestorStep::Stop), (std::vector<ID>{{A, 3}, {B, 0}}));
+  EXPECT_EQ(visited(AncestorStep::Skip), (std::vector<ID>{{A, 3}, {B, 0}, {3, 0}}));
+  auto missing = travel_ancestors(dag, {7, 0}, [](const DagNode&) { return AncestorStep::GoOn; });
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind(), KelmErrorKind::FrontiersNotFound);
+}
+
+TEST(ChangeDag, SingleMeetingPointWhereTwoHistoriesNarrowToOneLine) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 10, {});
+  add(dag, {B, 0}, 3, Frontiers::from_id({A, 4}));
+  add(dag, {3, 0}, 2, {});
+  struct Case {
+    const char* name;
+    Frontiers a, b, meet;
+  };
+  const Case cases[] = {
+      {"a version and its ancestor on one line", Frontiers::from_id({A, 9}), Frontiers::from_id({A, 5}),
+       Frontiers::from_id({A, 5})},
+      {"the same, the other way round", Frontiers::from_id({A, 5}), Frontiers::from_id({A, 9}), Frontiers::from_id({A, 5})},
+      {"a branch off the line meets it at its dep", Frontiers::from_id({A, 9}), Frontiers::from_id({B, 2}),
+       Frontiers::from_id({A, 4})},
+      {"histories that share only the empty version", Frontiers::from_id({A, 3}), Frontiers::from_id({3, 1}), Frontiers()},
+      {"an id the graph lacks", Frontiers::from_id({A, 3}), Frontiers::from_id({9, 0}), Frontiers()},
+  };
+  for (const Case& c : cases) {
+    Frontiers got = single_meeting_point(dag, c.a, c.b);
+    EXPECT_EQ(got, c.meet) << c.name << ": " << debug_string(got);
+  }
+}
+
+// The open transaction's runs count in the version before the commit, lookups find them, and
+// its commit, or taking them back, leaves the graph as a plain change would.
+TEST(ChangeDag, PendingTransactionNode) {
+  ChangeDag dag;
+  add(dag, {A, 0}, 3, {});
+  dag.extend_pending_node(Frontiers::from_id({A, 2}), {A, 3}, 3, 2);
+  dag.extend_pending_node(Frontiers::from_id({A, 4}), {A, 5}, 5, 3);
+  EXPECT_EQ(dag.vv(), (VersionVector{{A, 8}}));
+  EXPECT_EQ(dag.frontiers(), Frontiers::from_id({A, 7}));
+  ASSERT_NE(dag.get_node({A, 6}), nullptr);
+  EXPECT_EQ(dag.get_node({A, 6})->cnt, 3);
+  EXPECT_EQ(dag.get_node({A, 6})->len, 5u);
+  EXPECT_EQ(dag.get_node({A, 8}), nullptr);
+  EXPECT_EQ(dag.lamport_of({A, 6}), 6u);
+  EXPECT_EQ(dag.next_lamport(Frontiers::from_id({A, 6})), 7u);
+  EXPECT_EQ(dag.next_lamport(dag.frontiers()), 8u);
+  EXPECT_EQ(dag.node_count(), 1u);  // not in the map until the commit
+  // Taking back the last two ops, then all of them.
+  dag.retract_pending_node(6);
+  EXPECT_EQ(dag.vv(), (VersionVector{{A, 6}}));
+  EXPECT_EQ(dag.frontiers(), Frontiers::from_id({A, 5}));
+  dag.retract_pending_node(3);
+  EXPECT_EQ(dag.pending_node(), nullptr);
+  EXPECT_EQ(dag.vv(), (VersionVector{{A, 3}}));
+  EXPECT_EQ(dag.frontiers(), Frontiers::from_id({A, 2}));
+  EXPECT_EQ(dag.next_lamport(dag.frontiers()), 3u);
+  // A new peer's transaction, committed: the node joins the map and the caches are written.
+  dag.extend_pending_node(dag.frontiers(), {B, 0}, 3, 4);
+  EXPECT_EQ(dag.vv(), (VersionVector{{A, 3}, {B, 4}}));
+  dag.retract_pending_node(0);
+  EXPECT_EQ(dag.vv(), (VersionVector{{A, 3}}));
+  dag.extend_pending_node(dag.frontiers(), {B, 0}, 3, 4);
+  dag.handle_new_change({B, 0}, 3, 0, Frontiers::from_id({A, 2}), 4, /*from_local=*/true);
+  EXPECT_EQ(dag.pending_node(), nullptr);
+  EXPECT_EQ(dag.get_node({B, 3})->len, 4u);
+  EXPECT_EQ(dag.frontiers(), Frontiers::from_id({B, 3}));
+  EXPECT_EQ(dag.next_lamport(dag.frontiers()), 7u);
+}
+
+#ifndef __EMSCRIPTEN__
+TEST(ChangeDagDeathTest, PendingNodeMisuseStopsWithItsText) {
+  struct Case {
+    const char* name;
+    void (*run)(ChangeDag&);
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a run that does not continue the node",
+       [](ChangeDag& d) {
+         d.extend_pending_node({}, {A, 0}, 0, 2);
+         d.extend_pending_node(Frontiers::from_id({A, 0}), {A, 3}, 2, 1);
+       },
+       "node.cnt \\+ node.len as Counter == start_id.counter"},
+      {"a commit without a pending node",
+       [](ChangeDag& d) { d.handle_new_change({A, 0}, 0, 0, {}, 2, true); },
+       "assertion failed: self.pending_txn_node.take\\(\\).is_some\\(\\)"},
+      {"an import while a transaction is open",
+       [](ChangeDag& d) {
+         d.extend_pending_node({}, {A, 0}, 0, 2);
+         d.handle_new_change({B, 0}, 0, 0, {}, 1);
+       },
+       "assertion failed: self.pending_txn_node.is_none\\(\\)"},
+      {"a commit shorter than its pending node",
+       [](ChangeDag& d) {
+         d.extend_pending_node({}, {A, 0}, 0, 3);
+         d.handle_new_change({A, 0}, 0, 0, {}, 2, true);
+       },
+       "left == right. failed\n  left: 3\n right: 2"},
+      {"a change whose lamport does not continue its node",
+       [](ChangeDag& d) {
+         d.handle_new_change({A, 0}, 0, 0, {}, 2);
+         d.handle_new_change({A, 2}, 5, 0, Frontiers::from_id({A, 1}), 1);
+       },
+       "failed: lamport is not continuous\n  left: 2\n right: 5"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_DEATH(
+        {
+          ChangeDag dag;
+          c.run(dag);
+        },
+        c.text)
+        << c.name;
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace kelm::dag_walks_test
