@@ -7,18 +7,18 @@
 namespace kelm {
 namespace {
 
-// The number of scalar values in the first `offset` units of `kind` of a chunk.
+// The number of scalar values that end within the first `offset` units of `kind` of a chunk:
+// an offset inside a character resolves to that character's start.
 std::uint64_t scalars_before(const TextChunk& c, std::uint64_t offset, IndexKind kind) {
   if (kind != IndexKind::Bytes && kind != IndexKind::Utf16) return offset;
   std::uint64_t units = 0, scalars = 0;
   for (unsigned char b : c.bytes()) {
-    if (units >= offset) break;
-    if ((b & 0xC0) == 0x80) {
-      if (kind == IndexKind::Bytes) ++units;
-      continue;
-    }
+    if ((b & 0xC0) == 0x80) continue;
+    const std::uint64_t bytes = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    const std::uint64_t width = kind == IndexKind::Bytes ? bytes : (bytes == 4 ? 2 : 1);
+    if (units + width > offset) break;
+    units += width;
     ++scalars;
-    units += kind == IndexKind::Bytes ? 1 : (b >= 0xF0 ? 2 : 1);
   }
   return scalars;
 }
