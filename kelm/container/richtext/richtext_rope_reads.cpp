@@ -149,6 +149,16 @@ base::Result<std::vector<StyledText>, KelmError> RichtextRope::slice_delta(std::
   std::vector<StyledText> out;
   if (start == end) return out;
   if (tree_.empty()) return base::Err(KelmError::out_of_bound(start, 0, ""));
+  // An end past a text that ends in a chunk counts in scalar values (or entities) past that
+  // chunk: the piece cannot be cut out of it. Bytes and UTF-16 ends resolve inside the chunk.
+  if (kind == IndexKind::Unicode || kind == IndexKind::Event || kind == IndexKind::Entity) {
+    const std::uint64_t total = kind == IndexKind::Entity ? len_entity() : len_unicode();
+    const RichtextElement& last = *tree_.get(*tree_.last());
+    if (end > total && last.is_text()) {
+      return base::Err(KelmError::out_of_bound(end - (total - last.text().unicode_len), last.text().unicode_len,
+                                               "Slice delta out of bound"));
+    }
+  }
   std::uint64_t from = entity_of(start, kind, Bias::Right);
   std::uint64_t to = entity_of(end, kind, Bias::Left);
   if (to <= from) return out;

@@ -119,12 +119,15 @@ TEST(Compaction, TheKeepSetTheOpenTransactionAndEmptyContainersStay) {
 // its estimate is still given back.
 TEST(Compaction, DeletedEmptyRootsAndTheOpenScopesContainersStay) {
   KelmDoc doc(1);
+  // Two bytes a character: the text's record is about twice its state's estimate.
+  std::string script_text;
+  for (int i = 0; i < 4000; ++i) script_text += "\xC3\xA9";
   const ContainerID gone = ContainerID::root("gone", ContainerType::map());
   doc.config().roots.mark_deleted(gone);
   ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
                    WF_TRY_VOID(doc.get_map("gone").insert(&t, "k", KelmValue(1)));
                    WF_TRY_VOID(doc.get_map("gone").remove(&t, "k"));
-                   return doc.get_text("script").insert(&t, 0, std::string(4000, 'x'));
+                   return doc.get_text("script").insert(&t, 0, script_text);
                  }).ok());
   const ContainerIdx gone_idx = *doc.get_map("gone").idx();
   const ContainerIdx script = *doc.get_text("script").idx();
@@ -139,10 +142,11 @@ TEST(Compaction, DeletedEmptyRootsAndTheOpenScopesContainersStay) {
     EXPECT_TRUE(s.is_decoded(gone_idx));
     EXPECT_TRUE(s.is_decoded(fresh));
     EXPECT_FALSE(s.is_decoded(script));
+    EXPECT_GT(s.record_bytes(script).size(), 8000u);
     s.roll_back_local_undo();
     EXPECT_FALSE(s.has_container(fresh));
   });
-  EXPECT_EQ(doc.get_text("script").to_string(), std::string(4000, 'x'));
+  EXPECT_EQ(doc.get_text("script").to_string(), script_text);
 }
 
 TEST(Compaction, AdaptiveModeEvictsTheIdleBeforeTheRecentlyUsed) {
