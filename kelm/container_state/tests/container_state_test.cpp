@@ -63,7 +63,7 @@ TEST(ContainerState, AMovableListsSizeCountsEachTableBySlot) {
   MovableListState list;
   const KelmValue child = KelmValue::container(ContainerID::normal(9, 1, ContainerType::map()));
   list.apply_local_insert(0, {KelmValue(1), child, KelmValue(3)}, IdFull{1, 0, 0});
-  list.apply_local_move(0, CompactIdLp::make(1, 0), 3, IdFull{1, 3, 3});
+  list.apply_local_move(0, CompactIdLp::make(1, 0), 2, IdFull{1, 3, 3});
   const MovableListState::TableSlots slots = list.table_slots();
   ASSERT_GE(slots.children, 1u);
   const std::uint64_t expected = 88 + 216 + 48 * std::uint64_t(list.item_len()) + 80 * slots.elements +
