@@ -23,7 +23,9 @@ std::uint64_t map_state_size(const MapState& map) {
 
 std::uint64_t movable_list_state_size(const MovableListState& list) {
   SizeEstimate e;
-  e.add(216).add(saturating_mul(list.item_len(), 48)).add(saturating_mul(list.element_count(), 80 + 32));
+  const MovableListState::TableSlots slots = list.table_slots();
+  e.add(216).add(saturating_mul(list.item_len(), 48)).add(saturating_mul(slots.elements, 80));
+  e.add(saturating_mul(slots.items, 32)).add(saturating_mul(slots.children, 48));
   const KelmValue values = list.get_value();
   for (const KelmValue& v : values.as_list()) e.add_value_in_slot(v);
   return e.total();

@@ -58,7 +58,12 @@ KelmDoc::KelmDoc(PeerID peer) : core_(DocCore::create(peer)) {}
 
 template <class H>
 H KelmDoc::root(std::string_view name, ContainerType type) const {
-  return *handler_for(core_, ContainerID::root(name, type)).get_if<H>();
+  const ContainerID id = ContainerID::root(name, type);
+  H handler = *handler_for(core_, id).get_if<H>();
+  // A root asked for by name holds a state from then on, so the document's value names it; a
+  // mergeable child exists only once a peer made it, and a name no export can carry makes none.
+  if (!is_mergeable_child_id(id) && is_valid_root_name(name)) core_->note_asked_root(*handler.idx());
+  return handler;
 }
 
 TextHandler KelmDoc::get_text(std::string_view name) const { return root<TextHandler>(name, ContainerType::text()); }

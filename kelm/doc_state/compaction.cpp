@@ -1,8 +1,10 @@
 #include "kelm/doc_state/compaction.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
+#include "kelm/container_state/container_wrapper.hpp"
 #include "kelm/container_state/state_size.hpp"
 #include "kelm/core/size_estimate.hpp"
 #include "kelm/doc_state/document_state.hpp"
@@ -80,7 +82,6 @@ std::uint64_t DocumentState::estimated_memory() {
   e.add(saturating_mul(store_.bucket_count(), sizeof(void*)));
   e.add(saturating_mul(store_.size(), sizeof(std::pair<const ContainerIdx, Stored>) + kStoreNodeLinks));
   for (auto& [idx, slot] : store_) {
-    if (slot.record) e.add(slot.record->capacity());
     e.add(slot.cached.counted_size);
     if (!slot.state) continue;
     if (!slot.state_size) slot.state_size = estimated_state_size(*slot.state);
@@ -122,6 +123,13 @@ CompactionOutcome DocumentState::compact(std::uint64_t target_bytes, const std::
   book_.eviction_log.erase_if(
       [&](std::uint64_t at) { return saturating_minus(epoch, at) >= CompactionBook::kEvictionLogAge; });
   const std::uint64_t in_use = book_.access_epoch;
+  // Containers the open edit scope created go only with the scope.
+  std::unordered_set<ContainerIdx> created;
+  if (local_undo_) {
+    for (const auto& [idx, saved] : *local_undo_) {
+      if (!saved) created.insert(idx);
+    }
+  }
   // A state served before may be dropped now.
   last_ = LastState{};
 
@@ -162,7 +170,7 @@ CompactionOutcome DocumentState::compact(std::uint64_t target_bytes, const std::
           break;
         }
       }
-      if (keep.count(idx) || (in_txn_ && slot.last_access >= in_use) || state_is_empty(*slot.state)) continue;
+      if (keep.count(idx) || created.count(idx) || state_is_empty(*slot.state)) continue;
       const bool recent = slot.last_access >= in_use;
       if (mode == CompactionMode::Adaptive) {
         std::optional<std::uint64_t> until = book_.protection.get(idx);
@@ -180,15 +188,17 @@ CompactionOutcome DocumentState::compact(std::uint64_t target_bytes, const std::
         slot.touched = false;
         continue;
       }
-      if (!arena_.idx_to_id(idx)) continue;
-      // A changed state is written first; an eviction that would not free memory is not made.
-      std::uint64_t gain = after;
-      if (!slot.record) {
-        Bytes record = record_bytes(idx);
-        if (record.capacity() >= after) continue;
-        gain -= record.capacity();
-        slot.record = std::make_shared<const Bytes>(std::move(record));
+      const std::optional<ContainerID> id = arena_.idx_to_id(idx);
+      if (!id) continue;
+      // A deleted root that holds nothing has no record to come back from: the snapshot's state
+      // leaves it out.
+      if (id->is_root() && roots_ && roots_->is_deleted(*id) &&
+          roots_->deleted_and_empty(*id, container_state_get_value(*slot.state))) {
+        continue;
       }
+      // A changed state is written first.
+      const std::uint64_t gain = after;
+      if (!slot.record) slot.record = std::make_shared<const Bytes>(record_bytes(idx));
       // What was read from the state goes with it, deep values kept above it included.
       changed(idx);
       slot.state.reset();

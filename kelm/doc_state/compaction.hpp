@@ -9,7 +9,8 @@
 // The pass itself is DocumentState::compact (compaction.cpp). The store is a hash map, not
 // pages of slots: the sweep walks the held containers in arena-index order and the cursor is an
 // arena index, so repeated passes spread over the whole store just the same. There is no page
-// whose slot storage could shrink; an eviction frees the state and the kept record.
+// whose slot storage could shrink; an eviction frees the decoded state and keeps (or writes) its
+// record, which the estimate leaves out as a key-value table's content.
 #pragma once
 
 #include <cstddef>
@@ -82,14 +83,14 @@ struct CompactionBook {
   std::uint64_t sweep_cursor = 0;
   // Passes that did work.
   std::uint64_t pass_epoch = 0;
-  // Advanced by every transaction the state begins: containers stamped with the current one are
-  // in use.
+  // Advanced by every transaction the state begins and every batch it applies: containers
+  // stamped with the current one are in use.
   std::uint64_t access_epoch = 1;
   bool thrash_detected = false;
   // A pass gave a state back since the store's load_all last ran.
   bool evicted_since_load_all = false;
 
-  void begin_txn() { access_epoch += access_epoch != std::numeric_limits<std::uint64_t>::max(); }
+  void advance_access_epoch() { access_epoch += access_epoch != std::numeric_limits<std::uint64_t>::max(); }
   // A container's state decoded again from its record.
   void note_reload(ContainerIdx idx);
   // Back to a new store's book.

@@ -397,10 +397,9 @@ class DeepWalk {
   MapReadOrder read_order_;
 };
 
+// A root's value holds nothing: counters (at 0.0 too) and unknown roots always say something.
 bool reads_empty(const KelmValue& value) {
   switch (value.kind()) {
-    case ValueKind::Null: return true;
-    case ValueKind::Double: return value.as_double() == 0.0;
     case ValueKind::String: return value.as_string().empty();
     case ValueKind::List: return value.as_list().empty();
     case ValueKind::Map: return value.as_map().empty();

@@ -266,7 +266,7 @@ base::Result<KelmValue, KelmError> DocumentState::get_root_deep_value() {
 base::Result<void, KelmError> DocumentState::start_txn() {
   if (in_txn_) return base::Err(KelmError::duplicated_transaction_error());
   in_txn_ = true;
-  book_.begin_txn();
+  book_.advance_access_epoch();
   return {};
 }
 
@@ -550,8 +550,8 @@ base::Result<void, KelmError> DocumentState::check_diff(const ContainerDiff& d) 
 base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
   if (in_txn_) return base::Err(KelmError::transaction_error("apply_diff should not be called in a transaction"));
   dead_.forget_alive();
-  // Checks before anything changes, on the states as they stand: a refused batch leaves every
-  // record, slot and cache as it found them.
+  // Checks before any content changes: a refused batch leaves every container's content as it
+  // found it, though a held record the check needed is decoded now.
   for (const ContainerDiff& d : batch.diffs) WF_TRY_VOID(check_diff(d));
   // A checkout can bring any removed container back; otherwise only trees and movable lists can.
   bool checkout = batch.by == TriggerKind::Checkout;
@@ -565,6 +565,7 @@ base::Result<void, KelmError> DocumentState::apply_diff(DocumentDiff batch) {
   } else if (moves_children) {
     dead_.clear_tree_or_movable_list();
   }
+  book_.advance_access_epoch();
   // Tree nodes' metadata maps get their parent before the depths are read.
   for (const ContainerDiff& d : batch.diffs) {
     if (std::holds_alternative<TreeDelta>(d.diff)) WF_TRY_VOID(register_diff_children(d.idx, d.diff));

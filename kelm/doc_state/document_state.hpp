@@ -216,14 +216,15 @@ class DocumentState {
   void ensure_wrapper(ContainerIdx idx);
 
   // ---- memory (compaction.cpp) ----
-  // What the store's records, decoded states and table take, in bytes.
+  // What the store's decoded states, cached values and table take, in bytes. Records are the
+  // stored form a key-value table would hold and are not counted.
   std::uint64_t estimated_memory();
   // The part of it held by records kept beside their decoded states: dropped with the state
   // when compaction evicts it, at no cost of writing.
   std::uint64_t cached_bytes() const;
   // Gives decoded states back until estimated_memory reaches target_bytes, writing the record of
-  // a changed state first: the next use decodes it again. Containers in keep, containers used in
-  // the open transaction and empty ones stay.
+  // a changed state first: the next use decodes it again. Containers in keep, containers the open
+  // edit scope created, empty ones and deleted roots that hold nothing stay.
   CompactionOutcome compact(std::uint64_t target_bytes, const std::unordered_set<ContainerIdx>& keep,
                             CompactionMode mode);
   // Compaction leaves the container decoded through pass epoch until_epoch.

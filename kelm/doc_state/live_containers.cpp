@@ -44,8 +44,7 @@ base::Result<void, KelmError> check_parent_link(const SharedArena& arena, Contai
 }
 
 // A record never decoded names the parent it was written under, which must be the container
-// the walk came through. A record that names none says nothing: records of containers whose
-// parent the writer's arena had not learned yet are written so (record_bytes).
+// the walk came through (none for a root).
 base::Result<void, KelmError> check_recorded_parent(DocumentState& state, ContainerIdx child,
                                                     std::optional<ContainerIdx> expected) {
   const Bytes* record = state.undecoded_record(child);
@@ -53,7 +52,7 @@ base::Result<void, KelmError> check_recorded_parent(DocumentState& state, Contai
   WF_TRY(ContainerFrameHeader header, read_container_frame_header(*record));
   const SharedArena& arena = state.arena();
   std::optional<ContainerID> expected_id = expected ? arena.idx_to_id(*expected) : std::nullopt;
-  if (!header.parent || header.parent == expected_id) return {};
+  if (header.parent == expected_id) return {};
   return base::Err(KelmError::decode_error("container " + debug_string(id_of(arena, child)) + " expects parent " +
                                            debug_of(expected_id) + ", but its snapshot state encodes parent " +
                                            debug_of(header.parent)));

@@ -20,13 +20,14 @@ void RootVisibility::mark_deleted(const ContainerID& root) {
   deleted_.insert(root);
 }
 
+bool RootVisibility::is_deleted(const ContainerID& root) const {
+  std::lock_guard lock(lock_);
+  return deleted_.count(root) != 0;
+}
+
 bool RootVisibility::deleted_and_empty(const ContainerID& root, const KelmValue& value) const {
   const ContainerType type = root.container_type();
-  if (type.is_unknown()) return false;
-  {
-    std::lock_guard lock(lock_);
-    if (deleted_.count(root) == 0) return false;
-  }
+  if (type.is_unknown() || !is_deleted(root)) return false;
   return type == ContainerType::counter() ? value.is_double() && value.as_double() == 0.0 : holds_nothing(value);
 }
 

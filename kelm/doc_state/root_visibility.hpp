@@ -22,6 +22,7 @@ class RootVisibility {
   bool shows(const ContainerID& root, const KelmValue& value) const;
   // A deleted root that holds nothing: left out of the value and of the snapshot's state.
   bool deleted_and_empty(const ContainerID& root, const KelmValue& value) const;
+  bool is_deleted(const ContainerID& root) const;
 
   std::atomic<bool> hide_empty = false;
 

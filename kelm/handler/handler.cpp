@@ -164,8 +164,7 @@ base::Result<void, KelmError> check_transferable_descendants(const Handler& hand
       case ContainerKind::Counter: break;
       case ContainerKind::Unknown:
         return base::Err(KelmError::arg_err("Cannot create a container of type " +
-                                            to_string(handler_container_id(h).container_type()) +
-                                            ": the type is unknown to this version of Kelm"));
+                                            to_string(handler_container_id(h).container_type())));
     }
   }
   return {};

@@ -34,8 +34,9 @@ base::Result<Bytes, KelmError> encode_state_section(const DocumentState& state) 
 
 base::Result<std::optional<Frontiers>, KelmError> decode_state_bytes(DocumentState& state, BytesView table) {
   MemKvStore kv;
+  // The table's own text, as it reads: a state section is nothing but the table.
   if (auto error = kv.import_bytes_verified(Bytes(table.begin(), table.end()))) {
-    return base::Err(KelmError::decode_error("decode_snapshot: " + *error));
+    return base::Err(KelmError::decode_error(*error));
   }
   std::optional<Frontiers> named;
   if (std::optional<Bytes> encoded = kv.remove(as_bytes_view(kFrontiersKey))) {

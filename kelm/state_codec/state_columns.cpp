@@ -116,6 +116,18 @@ base::Result<std::optional<V>, std::string> ValueRunColumn<V>::next() {
 }
 
 template <class V>
+base::Result<std::optional<std::pair<V, std::uint64_t>>, std::string> ValueRunColumn<V>::next_run() {
+  WF_TRY(std::optional<V> first, next());
+  if (!first) return std::optional<std::pair<V, std::uint64_t>>();
+  std::uint64_t rows = 1;
+  if (run_left_ > 0) {
+    rows += static_cast<std::uint64_t>(run_left_);
+    run_left_ = 0;
+  }
+  return std::optional<std::pair<V, std::uint64_t>>(std::pair<V, std::uint64_t>(*first, rows));
+}
+
+template <class V>
 std::vector<V> ValueRunColumn<V>::read_up_to(std::size_t max_values) {
   std::vector<V> out;
   while (out.size() < max_values) {
@@ -139,6 +151,37 @@ base::Result<std::optional<T>, std::string> DeltaColumn<T>::next() {
     return base::Err(column_rle_error(i128_to_string(sum_) + " cannot be safely converted from the i128 sum"));
   }
   return std::optional<T>(static_cast<T>(sum_));
+}
+
+template <class T>
+ColumnRest DeltaColumn<T>::skip_rest() {
+  constexpr i128 kMin = static_cast<i128>(std::numeric_limits<T>::min());
+  constexpr i128 kMax = static_cast<i128>(std::numeric_limits<T>::max());
+  ColumnRest rest;
+  while (true) {
+    auto run = runs_.next_run();
+    if (!run) {
+      rest.fault = run.error();
+      return rest;
+    }
+    if (!*run) return rest;
+    const auto [delta, rows] = **run;
+    // The sum moves one way along a run, so only its last row can be the first out of range:
+    // find the first row past the bound, as next() would meet it.
+    std::uint64_t good = rows;
+    if (delta > 0) {
+      good = static_cast<std::uint64_t>(std::min<i128>(rows, (kMax - sum_) / delta));
+    } else if (delta < 0) {
+      good = delta == kI128Min ? 0 : static_cast<std::uint64_t>(std::min<i128>(rows, (sum_ - kMin) / -delta));
+    }
+    sum_ += static_cast<i128>(good) * delta;
+    rest.rows += good;
+    if (good < rows) {
+      sum_ = i128_saturating_add(sum_, delta);
+      rest.fault = column_rle_error(i128_to_string(sum_) + " cannot be safely converted from the i128 sum");
+      return rest;
+    }
+  }
 }
 
 template class DeltaColumn<std::uint64_t>;

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/result.hpp"
@@ -54,6 +55,9 @@ class ValueRunColumn {
  public:
   explicit ValueRunColumn(BytesView bytes) : in_(bytes) {}
   base::Result<std::optional<V>, std::string> next();
+  // The rest of the current run at once: a value and how many rows hold it (1 for a literal);
+  // none once the column ends.
+  base::Result<std::optional<std::pair<V, std::uint64_t>>, std::string> next_run();
   // The values up to the first run header that cannot be read, and at most max_values of them.
   std::vector<V> read_up_to(std::size_t max_values);
 
@@ -64,12 +68,21 @@ class ValueRunColumn {
   V run_value_{};
 };
 
+// What the rest of a column held: the rows read before it ended, and the fault that ended it.
+struct ColumnRest {
+  std::uint64_t rows = 0;
+  std::optional<std::string> fault;
+};
+
 // A value run-length column of differences; rows are the running sums, which must fit T.
 template <class T>
 class DeltaColumn {
  public:
   explicit DeltaColumn(BytesView bytes) : runs_(bytes) {}
   base::Result<std::optional<T>, std::string> next();
+  // Reads the rest of the column a run at a time, as many next() calls would, without the
+  // cost of a row per call.
+  ColumnRest skip_rest();
 
  private:
   ValueRunColumn<i128> runs_;

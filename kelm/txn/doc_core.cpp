@@ -80,6 +80,22 @@ ContainerIdx DocCore::register_container(const ContainerID& id, std::optional<Co
   return arena_.register_container(id);
 }
 
+void DocCore::note_asked_root(ContainerIdx idx) {
+  std::lock_guard lock(asked_roots_lock_);
+  asked_roots_.push_back(idx);
+  asked_roots_waiting_.store(true);
+}
+
+void DocCore::ensure_asked_roots_locked() {
+  std::vector<ContainerIdx> asked;
+  {
+    std::lock_guard lock(asked_roots_lock_);
+    asked.swap(asked_roots_);
+    asked_roots_waiting_.store(false);
+  }
+  for (ContainerIdx idx : asked) state_.ensure_wrapper(idx);
+}
+
 base::Result<KelmValue, KelmError> DocCore::try_read_value(ContainerIdx idx, bool deep) {
   std::lock_guard lock(state_lock_);
   return deep ? state_.get_deep_value(idx) : state_.get_value(idx);

@@ -121,8 +121,16 @@ class DocCore {
   // As try_read_value, a record that does not decode reading as null (handlers' plain reads).
   KelmValue read_value(ContainerIdx idx, bool deep);
 
+  // A root asked for by name holds a state from then on. The asker may hold state_lock()
+  // already (or another thread may), so the root is noted here and given its state the next
+  // time the state is reached under the lock.
+  void note_asked_root(ContainerIdx idx);
+
   // ---- under state_lock() ----
-  DocumentState& doc_state_locked() { return state_; }
+  DocumentState& doc_state_locked() {
+    if (asked_roots_waiting_.load()) ensure_asked_roots_locked();
+    return state_;
+  }
   OpLog& oplog_locked() { return oplog_; }
   // Set while the state shows an older version than the op log's latest (a checkout): local
   // edits are refused then.
@@ -228,6 +236,10 @@ class DocCore {
   mutable DocConfig config_;
   OpLog oplog_;
   DocumentState state_;
+  void ensure_asked_roots_locked();
+  std::mutex asked_roots_lock_;  // guards asked_roots_ alone; nothing is taken inside it
+  std::vector<ContainerIdx> asked_roots_;
+  std::atomic<bool> asked_roots_waiting_ = false;
   std::shared_ptr<std::string> text_buffer_;
   std::uint32_t text_used_ = 0;
   std::optional<ContainerState> fallback_;

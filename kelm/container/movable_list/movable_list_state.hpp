@@ -9,6 +9,7 @@
 //   s.journal_start();  …changes…;  s.rollback(s.take_journal());
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -119,6 +120,14 @@ class MovableListState {
   std::uint32_t item_len() const { return list_.total().all; }
   std::uint32_t user_len() const { return list_.total().user; }
   std::size_t element_count() const { return elements_.size(); }
+  // Slots, used or free, of the element table, the item index and the child-container index.
+  struct TableSlots {
+    std::uint64_t elements = 0, items = 0, children = 0;
+  };
+  TableSlots table_slots() const {
+    auto slots = [](const auto& m) { return std::max<std::uint64_t>(m.bucket_count(), m.size()); };
+    return TableSlots{slots(elements_), slots(items_), slots(children_)};
+  }
 
   // ---- inner edits --------------------------------------------------------------------
   void insert_item(std::uint32_t pos, IdFull id);

@@ -186,12 +186,13 @@ base::Result<MovableListState, KelmError> decode_movable_list_state(const KelmVa
   ItemMarks marks(tables->marks);
   ItemIds item_ids(tables->item_ids);
   LpIds element_ids(tables->element_ids), last_set_ids(tables->last_set_ids);
-  const std::uint64_t max_items = std::max<std::uint64_t>(kMaxDecodedListItems, std::uint64_t(64) * bytes.size());
-  std::uint64_t items = 0;
+  // Every visible value took at least one byte of the value section.
+  const std::uint64_t record_bytes = std::uint64_t(bytes.size()) + values.size();
+  const std::uint64_t max_invisible = std::max<std::uint64_t>(kMaxDecodedInvisibleItems, std::uint64_t(64) * record_bytes);
+  std::uint64_t invisible = 0;
   std::unordered_set<IdLp, IdLpHash> seen_items;
   std::unordered_set<CompactIdLp, CompactIdLpHash> seen_elements;
   auto add_item = [&](const IdFull& id) -> base::Result<void, KelmError> {
-    if (++items > max_items) return base::Err(fail(": too many list items"));
     if (!seen_items.insert(id.idlp()).second) return base::Err(fail(": duplicate list item id"));
     return {};
   };
@@ -221,6 +222,7 @@ base::Result<MovableListState, KelmError> decode_movable_list_state(const KelmVa
     for (std::uint64_t i = 0; i < (*mark)->invisible_after; ++i) {
       WF_TRY(IdFull id, next_item_id(item_ids, peers, ": missing invisible list item id",
                                      ": invalid invisible list item id: "));
+      if (++invisible > max_invisible) return base::Err(fail(": too many list items"));
       WF_TRY_VOID(add_item(id));
       state.push(id, std::nullopt);
     }

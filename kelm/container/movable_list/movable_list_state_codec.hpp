@@ -3,6 +3,16 @@
 // count of invisible items after it and two flags), every list item's id, the element ids that
 // differ from their item's id, and the last-set ids that differ from their element's id.
 //
+// Three refusals beyond the layout's own, each guarding the rebuilt state:
+// - ": duplicate list item id" and ": duplicate element id": two items or two elements under one
+//   id would leave the id index pointing at only one of them, and later edits and moves of the
+//   other would corrupt the list;
+// - ": too many list items": a few bytes of runs can describe a billion invisible items (a
+//   memory bomb from a hostile peer). Visible items need no bound, since each takes a value the
+//   value section really holds; invisible items are capped at max(65,536, 64 per byte of the
+//   record, counting one per visible value). Ordinary histories stay far below it: every moved
+//   item leaves one invisible item behind, and ids of interleaved edits do not run-compress.
+//
 //   kelm::Bytes body;  kelm::movable_list_state_encode(state, body);
 //   WF_TRY(auto section, kelm::decode_value_list_section(body));
 //   WF_TRY(auto s, kelm::decode_movable_list_state(section.value, section.rest));
@@ -16,9 +26,8 @@
 namespace kelm {
 
 inline constexpr char kMovableListDecodePrefix[] = "Decode movable list state failed";
-// A few bytes of runs can describe a billion ids; a stored list holds at most this many items,
-// or 64 per input byte when that is more.
-inline constexpr std::uint64_t kMaxDecodedListItems = std::uint64_t(1) << 16;
+// The floor of the invisible-item cap above.
+inline constexpr std::uint64_t kMaxDecodedInvisibleItems = std::uint64_t(1) << 16;
 
 void movable_list_state_encode(const MovableListState& state, Bytes& out);
 base::Result<MovableListState, KelmError> decode_movable_list_state(const KelmValue& value, BytesView bytes);

@@ -7,18 +7,18 @@
 namespace kelm {
 namespace {
 
-// The number of scalar values in the first `offset` units of `kind` of a chunk.
+// The number of scalar values that end within the first `offset` units of `kind` of a chunk:
+// an offset inside a character resolves to that character's start.
 std::uint64_t scalars_before(const TextChunk& c, std::uint64_t offset, IndexKind kind) {
   if (kind != IndexKind::Bytes && kind != IndexKind::Utf16) return offset;
   std::uint64_t units = 0, scalars = 0;
   for (unsigned char b : c.bytes()) {
-    if (units >= offset) break;
-    if ((b & 0xC0) == 0x80) {
-      if (kind == IndexKind::Bytes) ++units;
-      continue;
-    }
+    if ((b & 0xC0) == 0x80) continue;
+    const std::uint64_t bytes = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    const std::uint64_t width = kind == IndexKind::Bytes ? bytes : (bytes == 4 ? 2 : 1);
+    if (units + width > offset) break;
+    units += width;
     ++scalars;
-    units += kind == IndexKind::Bytes ? 1 : (b >= 0xF0 ? 2 : 1);
   }
   return scalars;
 }
@@ -149,6 +149,16 @@ base::Result<std::vector<StyledText>, KelmError> RichtextRope::slice_delta(std::
   std::vector<StyledText> out;
   if (start == end) return out;
   if (tree_.empty()) return base::Err(KelmError::out_of_bound(start, 0, ""));
+  // An end past a text that ends in a chunk counts in scalar values (or entities) past that
+  // chunk: the piece cannot be cut out of it. Bytes and UTF-16 ends resolve inside the chunk.
+  if (kind == IndexKind::Unicode || kind == IndexKind::Event || kind == IndexKind::Entity) {
+    const std::uint64_t total = kind == IndexKind::Entity ? len_entity() : len_unicode();
+    const RichtextElement& last = *tree_.get(*tree_.last());
+    if (end > total && last.is_text()) {
+      return base::Err(KelmError::out_of_bound(end - (total - last.text().unicode_len), last.text().unicode_len,
+                                               "Slice delta out of bound"));
+    }
+  }
   std::uint64_t from = entity_of(start, kind, Bias::Right);
   std::uint64_t to = entity_of(end, kind, Bias::Left);
   if (to <= from) return out;

@@ -3,6 +3,12 @@
 // node moves it under the pseudo-parent Deleted; its descendants count as deleted and keep their
 // own parents.
 //
+// One repair beyond the position rule: when two neighbouring keys admit no key between them (an
+// upper key that is the lower one followed by zero bytes, as a jitter byte of 0 or a damaged
+// peer can leave), a new position re-spaces the node and every later sibling from the left
+// neighbour on, where the rule treats the failed generation as a broken invariant and the
+// process would stop.
+//
 //   kelm::TreeState tree(/*peer=*/7);
 //   auto plan = tree.generate_position_at(node, kelm::TreeParentId::root(), 0,
 //                                         kelm::DisabledPositionPolicy::Refuse);

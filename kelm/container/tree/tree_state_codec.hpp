@@ -3,6 +3,10 @@
 // positions, and an empty reserved field. Alive nodes come first in snapshot order, then the
 // nodes under Deleted.
 //
+// One refusal beyond the layout's own: a body whose parents form a cycle (nodes that reach
+// neither Root nor Deleted) is refused with ": parent cycle", since every walk of such a tree
+// would never end.
+//
 //   kelm::Bytes body = kelm::encode_tree_state(tree);
 //   WF_TRY(kelm::TreeState back, kelm::decode_tree_state(body, /*seed=*/peer));
 #pragma once

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kelm/container_state/state_size.hpp"
+#include "kelm/core/size_estimate.hpp"
+
 namespace kelm {
 namespace {
 
@@ -53,6 +56,20 @@ TEST(ContainerState, ADiffOfAnotherKindIsACallerFault) {
                "diff of another container kind");
 }
 #endif
+
+// A movable list counts 48 per item and, per slot of its three tables (used or free), 80 for the
+// element table, 32 for the item index and 48 for the child-container index.
+TEST(ContainerState, AMovableListsSizeCountsEachTableBySlot) {
+  MovableListState list;
+  const KelmValue child = KelmValue::container(ContainerID::normal(9, 1, ContainerType::map()));
+  list.apply_local_insert(0, {KelmValue(1), child, KelmValue(3)}, IdFull{1, 0, 0});
+  list.apply_local_move(0, CompactIdLp::make(1, 0), 2, IdFull{1, 3, 3});
+  const MovableListState::TableSlots slots = list.table_slots();
+  ASSERT_GE(slots.children, 1u);
+  const std::uint64_t expected = 88 + 216 + 48 * std::uint64_t(list.item_len()) + 80 * slots.elements +
+                                 32 * slots.items + 48 * slots.children + SizeEstimate().add_value_in_slot(child).total();
+  EXPECT_EQ(estimated_state_size(ContainerState(std::move(list))), expected);
+}
 
 }  // namespace
 }  // namespace kelm

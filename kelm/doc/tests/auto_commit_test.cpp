@@ -188,6 +188,21 @@ TEST(AutoCommit, ARootThatHoldsNothingDoesNotHideItsNamesake) {
     const KelmValue list = KelmValue::list({KelmValue::string("LX 1")});
     EXPECT_EQ(*doc.get_deep_value(), KelmValue::map({{"cues", list}})) << map_first;
   }
+  // A counter says something even at 0.0: an emptied map of its name does not hide it.
+  KelmDoc doc(1);
+  ASSERT_TRUE(doc.get_counter("x").increment(nullptr, 0).ok());
+  ASSERT_TRUE(doc.get_map("x").insert(nullptr, "k", KelmValue(1)).ok());
+  ASSERT_TRUE(doc.get_map("x").remove(nullptr, "k").ok());
+  doc.commit();
+  EXPECT_EQ(*doc.get_deep_value(), KelmValue::map({{"x", KelmValue(0.0)}}));
+}
+
+// A root asked for by name holds a state at once, and the document's value names it.
+TEST(AutoCommit, ARootAskedForByNameIsInTheValue) {
+  KelmDoc doc(1);
+  (void)doc.get_counter("c");
+  (void)doc.get_map("m");
+  EXPECT_EQ(*doc.get_deep_value(), KelmValue::map({{"c", KelmValue(0.0)}, {"m", KelmValue::map(KelmMap{})}}));
 }
 
 TEST(AutoCommit, AnExplicitEditJoinsThePendingOpsIntoItsChange) {

@@ -7,6 +7,7 @@
 
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
+#include "kelm/oplog/history_cache/history_cache.hpp"
 #include "kelm/txn/auto_commit.hpp"
 
 namespace kelm::checkout_entry_test {
@@ -140,6 +141,43 @@ TEST(PendingImport, RootsUsedOnlyByWaitingChangesHoldAnEmptyState) {
   // The dependency arrives: everything applies onto those states.
   ASSERT_TRUE(c.import(*a.export_updates({})).ok());
   EXPECT_EQ(*c.get_deep_value(), *b.get_deep_value());
+}
+
+// A tree's diff cache stays with the op log's history at the version of the last diff, and
+// checkouts from there give the tree as it stood; an op recorded later joins the kept cache.
+TEST(CheckoutTree, TheTreesDiffCacheIsKeptAtTheLastVersion) {
+  KelmDoc doc(1);
+  TreeHandler outline = doc.get_tree("outline");
+  auto create_at = [&](std::uint32_t index) {
+    return doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+      WF_TRY(TreeID node, outline.create(&t, TreeParentId::root(), index));
+      (void)node;
+      return {};
+    });
+  };
+  ASSERT_TRUE(create_at(0).ok());
+  const Frontiers one = doc.oplog_frontiers();
+  const VersionVector one_vv = doc.oplog_vv();
+  ASSERT_TRUE(create_at(1).ok());
+  auto kept_vv = [&]() -> std::optional<VersionVector> {
+    std::lock_guard lock(doc.core()->state_lock());
+    auto history = doc.core()->oplog_locked().history_cache().lock();
+    std::shared_ptr<TreeOpCache> ops = history->tree_cache(*outline.idx());
+    if (!ops || !ops->diff) return std::nullopt;
+    std::lock_guard tree_lock(ops->mutex);
+    return ops->diff->current_vv();
+  };
+  ASSERT_TRUE(doc.checkout(one).ok());
+  EXPECT_EQ(outline.get_value().as_list().size(), 1u);
+  EXPECT_EQ(kept_vv(), std::optional<VersionVector>(one_vv));
+  ASSERT_TRUE(doc.checkout_to_latest().ok());
+  EXPECT_EQ(outline.get_value().as_list().size(), 2u);
+  EXPECT_EQ(kept_vv(), std::optional<VersionVector>(doc.oplog_vv()));
+  ASSERT_TRUE(create_at(0).ok());
+  ASSERT_TRUE(doc.checkout(one).ok());
+  EXPECT_EQ(outline.get_value().as_list().size(), 1u);
+  ASSERT_TRUE(doc.checkout_to_latest().ok());
+  EXPECT_EQ(outline.get_value().as_list().size(), 3u);
 }
 
 }  // namespace

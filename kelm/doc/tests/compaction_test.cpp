@@ -94,7 +94,8 @@ TEST(Compaction, TheKeepSetTheOpenTransactionAndEmptyContainersStay) {
   EXPECT_TRUE(decoded(doc, settings));
   EXPECT_FALSE(decoded(doc, notes));
 
-  // Within an open transaction the container it changed is not taken away under it.
+  // Within an open transaction the container it changed is in use: it outlasts the idle ones and
+  // goes only in the last sweep, written first, and the transaction's edit stays.
   (void)doc.get_tree("outline").children(TreeParentId::root());  // needs the state
   ASSERT_TRUE(decoded(doc, outline));
   auto started = Transaction::start(doc.core());
@@ -102,13 +103,50 @@ TEST(Compaction, TheKeepSetTheOpenTransactionAndEmptyContainersStay) {
   Transaction& txn = *started;
   ASSERT_TRUE(doc.get_text("notes").insert(&txn, 0, "! ").ok());
   with_state(doc, [&](DocumentState& s) {
-    s.compact(0, {}, CompactionMode::Adaptive);
+    EXPECT_GT(s.compact(s.estimated_memory() - 1, {}, CompactionMode::Adaptive).freed_bytes, 0u);
     EXPECT_TRUE(s.is_decoded(notes));
+    s.compact(0, {}, CompactionMode::Adaptive);
     EXPECT_FALSE(s.is_decoded(outline));
+    EXPECT_FALSE(s.is_decoded(notes));
     EXPECT_TRUE(s.is_decoded(unused));  // empty: nothing to give back
   });
   txn.commit();
   EXPECT_EQ(doc.get_text("notes").to_string().substr(0, 2), "! ");
+}
+
+// What compaction leaves: a deleted root that holds nothing (it has no record in the snapshot to
+// come back from) and a container the open edit scope made; a state whose record is larger than
+// its estimate is still given back.
+TEST(Compaction, DeletedEmptyRootsAndTheOpenScopesContainersStay) {
+  KelmDoc doc(1);
+  // Two bytes a character: the text's record is about twice its state's estimate.
+  std::string script_text;
+  for (int i = 0; i < 4000; ++i) script_text += "\xC3\xA9";
+  const ContainerID gone = ContainerID::root("gone", ContainerType::map());
+  doc.config().roots.mark_deleted(gone);
+  ASSERT_TRUE(doc.edit([&](Transaction& t) -> base::Result<void, KelmError> {
+                   WF_TRY_VOID(doc.get_map("gone").insert(&t, "k", KelmValue(1)));
+                   WF_TRY_VOID(doc.get_map("gone").remove(&t, "k"));
+                   return doc.get_text("script").insert(&t, 0, script_text);
+                 }).ok());
+  const ContainerIdx gone_idx = *doc.get_map("gone").idx();
+  const ContainerIdx script = *doc.get_text("script").idx();
+  with_state(doc, [&](DocumentState& s) {
+    ASSERT_TRUE(s.is_decoded(gone_idx));
+    ASSERT_FALSE(s.is_state_empty(gone_idx));  // the removed key is still an entry
+    const ContainerIdx fresh = s.arena().register_container(ContainerID::root("fresh", ContainerType::counter()));
+    s.begin_local_undo();
+    s.ensure_wrapper(fresh);
+    ASSERT_TRUE(s.apply_local_op(Op{10, fresh, OpContent(CounterOp{2.0})}, IdFull{1, 10, 10}).ok());
+    s.compact(0, {}, CompactionMode::Plain);
+    EXPECT_TRUE(s.is_decoded(gone_idx));
+    EXPECT_TRUE(s.is_decoded(fresh));
+    EXPECT_FALSE(s.is_decoded(script));
+    EXPECT_GT(s.record_bytes(script).size(), 8000u);
+    s.roll_back_local_undo();
+    EXPECT_FALSE(s.has_container(fresh));
+  });
+  EXPECT_EQ(doc.get_text("script").to_string(), script_text);
 }
 
 TEST(Compaction, AdaptiveModeEvictsTheIdleBeforeTheRecentlyUsed) {

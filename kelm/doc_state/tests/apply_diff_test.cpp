@@ -66,6 +66,28 @@ TEST(ApplyDiff, ARefusedBatchLeavesRecordsAndSlotsAsTheyWere) {
   EXPECT_TRUE(state.frontiers().is_empty());
 }
 
+// Every applied batch starts a new access epoch, as a transaction does, so that containers the
+// compaction pass saw in use before it count as idle again; a refused batch starts none.
+TEST(ApplyDiff, AnAppliedBatchAdvancesTheAccessEpoch) {
+  DocumentState state(SharedArena(), 5);
+  const ContainerIdx cues = state.arena().register_container(ContainerID::root("cues", ContainerType::list()));
+  auto batch_of = [&](ListRawDiff diff, Counter at) {
+    DocumentDiff batch;
+    batch.new_version = Frontiers::from_id(ID{5, at});
+    batch.diffs.push_back(ContainerDiff{cues, std::move(diff)});
+    return batch;
+  };
+  const std::uint64_t start = state.compaction_book().access_epoch;
+  ASSERT_TRUE(state.apply_diff(batch_of(ListRawDiff{ListRawItem::insert({KelmValue(1)}, IdFull{5, 0, 0})}, 0)).ok());
+  EXPECT_EQ(state.compaction_book().access_epoch, start + 1);
+  ASSERT_FALSE(state.apply_diff(batch_of(ListRawDiff{ListRawItem::retain(4)}, 1)).ok());
+  EXPECT_EQ(state.compaction_book().access_epoch, start + 1);
+  ASSERT_TRUE(state.start_txn().ok());
+  EXPECT_EQ(state.compaction_book().access_epoch, start + 2);
+  ASSERT_FALSE(state.apply_diff(batch_of(ListRawDiff{ListRawItem::retain(1)}, 1)).ok());
+  EXPECT_EQ(state.compaction_book().access_epoch, start + 2);
+}
+
 // With the record on, every container a batch applies to is noted once: the first inline, the
 // others in the set; a container passed over is not.
 TEST(ApplyDiff, TheChangedContainerRecordNotesEachAppliedContainerOnce) {

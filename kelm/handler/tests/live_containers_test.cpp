@@ -125,8 +125,8 @@ TEST_F(LiveFixture, AChildWhoseParentIsAnotherContainerIsRefused) {
       << text;
 }
 
-// A record read from a snapshot names its parent: one that is not the container holding it is
-// refused before the arena is asked.
+// A record read from a snapshot names its parent: one that is not the container holding it, or
+// none at all, is refused before the arena is asked.
 TEST_F(LiveFixture, ARecordThatEncodesAnotherParentIsRefused) {
   std::optional<MapHandler> meta;
   ASSERT_TRUE(with_transaction(doc, [&](Transaction& t) -> base::Result<void, KelmError> {
@@ -136,25 +136,36 @@ TEST_F(LiveFixture, ARecordThatEncodesAnotherParentIsRefused) {
                 WF_TRY_VOID(meta->insert(&t, "fps", KelmValue(24)));
                 return kept->insert(&t, "label", KelmValue::string("LX 1"));
               }).ok());
-  DocCoreRef loaded = DocCore::create(7);
-  {
-    std::scoped_lock lock(doc->state_lock(), loaded->state_lock());
-    DocumentState& from = doc->doc_state_locked();
-    for (ContainerIdx idx : from.container_indexes()) {
-      const ContainerIdx there = loaded->arena().register_container(*doc->arena().idx_to_id(idx));
-      // The kept cue's slot holds the record of show.meta, written under show.
-      const ContainerIdx source = idx == *kept->idx() ? *meta->idx() : idx;
-      ASSERT_TRUE(loaded->doc_state_locked().set_record(there, from.record_bytes(source)).ok());
+  struct Case {
+    const char* name;
+    ContainerIdx source;  // whose record the kept cue's slot holds
+    std::string encoded;
+  };
+  const Case cases[] = {
+      {"the record of show.meta, written under show", *meta->idx(), "Some(" + debug_string(show.attached().id) + ")"},
+      {"the record of the root show, written with no parent", *show.idx(), "None"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocCoreRef loaded = DocCore::create(7);
+    {
+      std::scoped_lock lock(doc->state_lock(), loaded->state_lock());
+      DocumentState& from = doc->doc_state_locked();
+      for (ContainerIdx idx : from.container_indexes()) {
+        const ContainerIdx there = loaded->arena().register_container(*doc->arena().idx_to_id(idx));
+        const ContainerIdx source = idx == *kept->idx() ? c.source : idx;
+        ASSERT_TRUE(loaded->doc_state_locked().set_record(there, from.record_bytes(source)).ok());
+      }
     }
+    std::lock_guard lock(loaded->state_lock());
+    auto refused = loaded->doc_state_locked().live_containers();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().to_string(),
+              KelmError::decode_error("container " + debug_string(kept->attached().id) + " expects parent Some(" +
+                                      debug_string(cues->attached().id) + "), but its snapshot state encodes parent " +
+                                      c.encoded)
+                  .to_string());
   }
-  std::lock_guard lock(loaded->state_lock());
-  auto refused = loaded->doc_state_locked().live_containers();
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().to_string(),
-            KelmError::decode_error("container " + debug_string(kept->attached().id) + " expects parent Some(" +
-                                    debug_string(cues->attached().id) + "), but its snapshot state encodes parent Some(" +
-                                    debug_string(show.attached().id) + ")")
-                .to_string());
 }
 
 }  // namespace

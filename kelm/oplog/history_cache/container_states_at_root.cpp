@@ -179,12 +179,14 @@ base::Result<std::optional<std::pair<SharedStyleOp, std::uint64_t>>, KelmError> 
   WF_TRY(const RichtextState* state, decoded<RichtextState>(text));
   std::optional<std::pair<SharedStyleOp, std::uint64_t>> found;
   if (!state) return found;
-  std::uint64_t at = 0;
+  // The entity index answered is that of the last entity before the anchor (0 when none).
+  std::uint64_t before = 0;
   state->for_each_element([&](const RichtextElement& e) {
-    if (!found && !e.is_text() && e.anchor().anchor_type == AnchorType::Start && first_id_of(e) == anchor) {
-      found.emplace(e.anchor().style, at);
+    if (found) return;
+    if (!e.is_text() && e.anchor().anchor_type == AnchorType::Start && first_id_of(e) == anchor) {
+      found.emplace(e.anchor().style, before == 0 ? 0 : before - 1);
     }
-    at += e.entity_len();
+    before += e.entity_len();
   });
   return found;
 }

@@ -95,6 +95,7 @@ base::Result<void, KelmError> HistoryCache::seed_from_shallow_root(bool for_chec
       WF_TRY(auto nodes, shallow_root_state_->tree_nodes(c));
       auto tree = import_index_->get_or_create(c);
       std::lock_guard<std::mutex> tree_lock(tree->mutex);
+      tree->diff.reset();  // made again over the seeded nodes
       for (const ShallowTreeNode& node : nodes) {
         tree->ops[{node.last_move.lamport, node.last_move.peer}] = {tree_op_at_root(node), node.last_move.counter};
         tree->max_lamport = std::max(tree->max_lamport, node.last_move.lamport);
@@ -136,7 +137,7 @@ void HistoryCache::record_op(const SlicedOp& op, bool for_checkout, bool for_imp
         if (!tree_op) panic(kUnreachable);
         auto tree = import_index_->get_or_create(c);
         std::lock_guard<std::mutex> tree_lock(tree->mutex);
-        tree->ops[{op.lamport_start(), op.peer}] = {tree_op->op, op.counter_start()};
+        tree->add(tree_op->op, IdFull{op.peer, op.lamport_start(), op.counter_start()});
       }
       return;
     default:

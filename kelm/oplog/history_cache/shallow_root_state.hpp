@@ -77,7 +77,8 @@ class ShallowRootState {
                                                                                     ShallowSpan span) const = 0;
   // Every text chunk and mark anchor of the text in document order.
   virtual base::Result<std::vector<RichtextElement>, KelmError> text_chunks(ContainerIdx text) const = 0;
-  // The mark whose start anchor the op `anchor` made, with the anchor's entity position.
+  // The mark whose start anchor the op `anchor` made, with the index of the last entity before
+  // the anchor (0 when the anchor comes first).
   virtual base::Result<std::optional<std::pair<SharedStyleOp, std::uint64_t>>, KelmError> style_start(
       ContainerIdx text, ID anchor) const = 0;
 

@@ -16,6 +16,7 @@
 
 #include "kelm/arena/container_idx.hpp"
 #include "kelm/change/op.hpp"
+#include "kelm/diff_calc/tree/tree_diff_cache.hpp"
 #include "kelm/version/version_vector.hpp"
 
 namespace kelm {
@@ -28,6 +29,15 @@ struct TreeOpCache {
   TreeOpGroup ops;
   VersionVector vv;      // covered by the seeded nodes (exclusive ends); empty when none
   Lamport max_lamport = 0;  // largest lamport among the seeded nodes
+  // The tree's diff cache, kept from one diff to the next at the last version it was brought
+  // to, so that a diff replays only the ops where the versions differ. Made at the first diff;
+  // every op recorded later joins it; seeding from a shallow root drops it.
+  std::unique_ptr<TreeDiffCache> diff;
+  // An op recorded into ops (the seeded nodes' excepted) joins the diff cache too.
+  void add(std::shared_ptr<const TreeOpData> op, IdFull id) {
+    if (diff && id.counter >= vv.get_or_zero(id.peer)) diff->add_op(op, id);
+    ops[{id.lamport, id.peer}] = {std::move(op), id.counter};
+  }
 };
 
 class ImportIndex {

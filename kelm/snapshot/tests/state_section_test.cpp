@@ -77,7 +77,7 @@ TEST(StateSection, TheStateLayerAnswersOverTheRootLayer) {
       {"a changed record", table_of(2, Frontiers::from_id({1, 2}).encode()), KelmValue(2), ""},
       {"no state table", {}, KelmValue(1), ""},
       {"a state table that does not read", Bytes{'k', 'e', 'l', 'm', 0, 1, 2, 3}, KelmValue(),
-       "Decode error: (decode_snapshot: Decode error: (Invalid sstable bytes))"},
+       "Decode error: (Decode error: (Invalid sstable bytes))"},
   };
   for (const Row& r : rows) {
     DocumentState state(SharedArena(), 2);

@@ -84,6 +84,10 @@ TEST(ListStateCodec, MalformedBodiesAreRefusedWithTheirTexts) {
        "Decode list state failed: invalid id table: Column reader failed: Deserialization of a record failed"},
       {Bytes{0x01, 0x00, 0x00, 0x01, 0x03, 0x02, 0x00, 0x00, 0x00, 0x00},
        "Decode list state failed: invalid id table: `Invalid count` during rle decoding"},
+      // A fault past the rows the values need is still the table's fault.
+      {body(1, {1}, {{0, 0, 0}, {0, 1, 0}, {0, 2, 2147483648}}),
+       "Decode list state failed: invalid id table: `2147483648 cannot be safely converted from the i128 sum` during "
+       "rle decoding"},
   };
   for (const auto& [bytes, text] : cases) {
     auto r = decode_list_state_body(bytes);
@@ -99,6 +103,20 @@ TEST(ListStateCodec, MalformedBodiesAreRefusedWithTheirTexts) {
     billion.insert(billion.end(), run.begin(), run.end());
   }
   EXPECT_EQ(decode_list_state_body(billion).error().text(), "Decode list state failed: id/value length mismatch");
+  // Counters that climb by one through three such runs leave their type at row 2^31.
+  Bytes climbing{0x01, 0x00, 0x00, 0x01, 0x03};
+  for (std::uint8_t delta : {0x00, 0x02, 0x00}) {
+    Bytes column;
+    for (int i = 0; i < 3; ++i) {
+      column.insert(column.end(), run.begin(), run.end() - 1);
+      column.push_back(delta);
+    }
+    write_uleb128(climbing, column.size());
+    climbing.insert(climbing.end(), column.begin(), column.end());
+  }
+  EXPECT_EQ(decode_list_state_body(climbing).error().text(),
+            "Decode list state failed: invalid id table: `2147483648 cannot be safely converted from the i128 sum` "
+            "during rle decoding");
 }
 
 TEST(ListStateCodec, TrailingBytesAndExtraColumnsAreIgnored) {

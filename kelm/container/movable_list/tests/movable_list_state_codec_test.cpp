@@ -198,6 +198,21 @@ TEST(MovableListStateCodec, MalformedBodiesAreRefusedWithTheirTexts) {
             "Decode movable list state failed: too many list items");
 }
 
+// Visible items are bounded by the values they hold, however well their ids compress: one
+// peer's pushes encode their ids as single runs.
+TEST(MovableListStateCodec, AListOfManyPushedValuesDecodes) {
+  MovableListState s;
+  constexpr int kItems = 70000;
+  std::vector<KelmValue> values;
+  for (int i = 0; i < kItems; ++i) values.push_back(num(i % 100));
+  s.apply_local_insert(0, values, IdFull{7, 0, 0});
+  Bytes body = encode(s);
+  auto back = decode_movable_list_state_body(body);
+  ASSERT_TRUE(back.ok()) << back.error().to_string();
+  EXPECT_EQ(back->item_len(), std::size_t(kItems));
+  EXPECT_EQ(encode(*back), body);
+}
+
 TEST(MovableListState, JournalRollbackRestoresItemsElementsAndChildren) {
   MovableListState s;
   KelmValue child = KelmValue::container(ContainerID::normal(9, 1, ContainerType::map()));

@@ -8,6 +8,12 @@
 //   WF_TRY(auto redacted, kelm::redact_dead_style_values(body, std::nullopt));
 //
 // Every reader failure is a DecodeError; a state that reads back always writes the same bytes.
+// Beyond the layout's own refusals the reader refuses, each to keep the rebuilt rope sound:
+// - a second end of one style (": unmatched style end", as an end without a start): two end
+//   anchors of one style would leave the style range map with a range ended twice;
+// - a text span whose last counter or lamport passes 2^31 - 1, and a style start at counter or
+//   lamport 2^31 - 1 whose end anchor would take the next one (": counter overflow",
+//   ": lamport overflow"): the ids of the chunk or of the end anchor could not be stored.
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,15 @@
 //   state.revert_text_journal(undo);                 // when the import is abandoned
 //
 // Positions are entity indexes: one per Unicode scalar value and one per anchor.
+//
+// check_text_diff refuses, beyond retains and deletes past the end, two imported differences
+// that would leave a state its own snapshot could not hold or that would stop the process:
+// - "text diff inserts ids beyond what a snapshot can store at P": a chunk or anchor whose ids
+//   pass 2^31 - 1, which the snapshot's reader refuses, so a document that took it would export
+//   a snapshot nobody can load;
+// - "text diff ends style S at P without its start before it": an end anchor with no start
+//   anchor of its style before it, which the style range map cannot place (it stopped the
+//   process where it met one).
 #pragma once
 
 #include <cstdint>

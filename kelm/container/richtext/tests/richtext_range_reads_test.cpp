@@ -60,6 +60,21 @@ TEST(RichtextRangeReads, SliceDeltaRefusesBadRanges) {
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error().kind(), KelmErrorKind::OutOfBound);
   EXPECT_EQ(out.error().to_string(), KelmError::out_of_bound(0, 0, "").to_string());
+  // An end past the text in scalar values or entities falls past the last chunk ("ef"): the
+  // position inside that chunk and its length are named. A byte end resolves inside it.
+  struct Past {
+    std::uint64_t end;
+    IndexKind kind;
+    std::uint64_t pos;
+  };
+  for (Past p : {Past{9, IndexKind::Unicode, 5}, Past{7, IndexKind::Event, 3}, Past{10, IndexKind::Entity, 4}}) {
+    auto past = f.rope.slice_delta(0, p.end, p.kind);
+    ASSERT_FALSE(past.ok()) << p.end;
+    EXPECT_EQ(past.error().to_string(), KelmError::out_of_bound(p.pos, 2, "Slice delta out of bound").to_string());
+  }
+  auto bytes = f.rope.slice_delta(0, 9, IndexKind::Bytes);
+  ASSERT_TRUE(bytes.ok());
+  EXPECT_EQ(bytes->size(), 3u);
 }
 
 TEST(RichtextRangeReads, IdSpansFollowContiguousRuns) {

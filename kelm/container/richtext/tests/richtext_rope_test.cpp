@@ -44,6 +44,18 @@ TEST(TextChunk, LengthsSlicesAndIds) {
     EXPECT_EQ(rope.index_of(r.unicode, IndexKind::Bytes), r.bytes) << r.unicode;
     EXPECT_EQ(rope.index_of(r.unicode, IndexKind::Utf16), r.utf16) << r.unicode;
   }
+  // Back to scalar values: a position inside a character resolves to that character's start.
+  struct Back {
+    std::uint64_t pos;
+    IndexKind kind;
+    std::uint64_t unicode;
+  };
+  for (Back b : {Back{1, IndexKind::Bytes, 0}, Back{2, IndexKind::Bytes, 1}, Back{4, IndexKind::Bytes, 1},
+                 Back{5, IndexKind::Bytes, 2}, Back{6, IndexKind::Bytes, 2}, Back{8, IndexKind::Bytes, 2},
+                 Back{9, IndexKind::Bytes, 3}, Back{2, IndexKind::Utf16, 2}, Back{3, IndexKind::Utf16, 2},
+                 Back{4, IndexKind::Utf16, 3}}) {
+    EXPECT_EQ(rope.index_convert(b.pos, b.kind), b.unicode) << b.pos << " in kind " << static_cast<int>(b.kind);
+  }
   TextChunk whole = c.slice(0, 3);
   EXPECT_EQ(whole.start, c.start);
   EXPECT_EQ(whole.end, c.end);

@@ -132,7 +132,7 @@ TEST_F(ShallowSpanReadsTest, AStyleStartIsFoundByTheOpOfItsStartAnchor) {
   ASSERT_TRUE(start);
   ASSERT_TRUE(start->has_value());
   EXPECT_EQ((*start)->first->counter, 20);
-  EXPECT_EQ((*start)->second, 5u);  // after the five scalar values of "héllo"
+  EXPECT_EQ((*start)->second, 4u);  // the last of the five scalar values of "héllo"
   for (ID other : {ID{7, 21}, ID{7, 10}, ID{9, 20}}) {
     auto none = cache.shallow_style_start(kTextIdx, other);
     ASSERT_TRUE(none);
