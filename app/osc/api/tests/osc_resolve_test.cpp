@@ -90,6 +90,13 @@ TEST(OscResolve, CueReferencesFromArguments) {
             "Argument 2 must be a cue UUID");
   EXPECT_EQ(resolve_cue_reference_args({A(1.5f)}, OscSelectorKind::Index, show).error(),
             "Argument 1 must be a 1-based integer cue index");
+  for (const char* two_signs : {"+-2", "-+2", "++2"}) {
+    EXPECT_EQ(resolve_cue_reference_args({A(std::string(two_signs))}, OscSelectorKind::Index, show).error(),
+              "Argument 1 must be a 1-based integer cue index")
+        << two_signs;
+  }
+  EXPECT_EQ(*resolve_cue_reference_args({A(std::string(" +2 "))}, OscSelectorKind::Index, show),
+            (std::vector<std::string>{test_cue_id(2)}));
   EXPECT_EQ(*resolve_cue_reference_args({A(2.0), A(std::int32_t{2})}, OscSelectorKind::Index, show),
             (std::vector<std::string>{test_cue_id(2), test_cue_id(2)}));
 }
