@@ -8,9 +8,13 @@
 // dialog tells a PDF from a show file by it. The stem (pdf_file_stem_or_default, "Act One" for
 // "Act One.pdf") names the document an import makes: its display name until it is saved.
 //
-// A departure: the extension counts in any letter case for the PDF as for the show file. The
-// script window takes "PDF" in any case, and telling someone who chose SCRIPT.PDF to "Please
-// choose a PDF or WFX file." would be plainly wrong.
+// The extension counts in any ASCII letter case, for the PDF as for the show file.
+//
+// A departure: the loader also checks that the bytes are a PDF that can be opened (its header,
+// the end-of-file marker a cut-short file lacks, the document and its first page) and refuses
+// one that is not with "Cannot use NAME as a script: REASON."; no job is made. A text file named
+// .pdf, an empty file or a PDF cut short would otherwise become the show's script or a new
+// document, and only the viewer would find out, with the show already changed.
 //
 // `pick_pdf_import_file` is the dispatcher's: it shows the open dialogue ("Pick a PDF or WFX file
 // for your show's script", filters "PDF" pdf then "WFX" wfx) and calls load_pdf_import_file

@@ -13,8 +13,10 @@ namespace {
 
 // An optional sign and digits only, within the signed 64-bit range.
 std::optional<std::int64_t> parse_i64(std::string_view text) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  if (text.empty() || (text[0] == '-' && text.size() == 1) || text[0] == '+') return std::nullopt;
+  const bool plus = !text.empty() && text[0] == '+';
+  if (plus) text.remove_prefix(1);
+  // One sign at most: "+-2" is no number.
+  if (text.empty() || text[0] == '+' || (text[0] == '-' && (plus || text.size() == 1))) return std::nullopt;
   std::int64_t v = 0;
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;

@@ -6,8 +6,18 @@
 //   pdf_import_jobs().expire_window("Document:1-Pdf");   // the window closed: its jobs go
 //
 // Readers take their reference under the lock and work on the bytes after it, so replacing a
-// job never disturbs a reader holding the old bytes. The bytes all jobs hold together are
-// capped; a job that would pass the cap is refused.
+// job never disturbs a reader holding the old bytes.
+//
+// Departures, each for a fault of the unbounded table:
+// - A window that closes takes its jobs with it. The dialogue clears its job when it is reset or
+//   closed, but a window closed under it (the document closed, the window's process gone) never
+//   does, and its PDF would stay in memory until the program ends.
+// - The bytes all jobs hold together are capped at 2 GiB, the largest script one file may hold;
+//   a job that would pass the cap is refused with "Too much PDF data is waiting to be imported;
+//   finish or cancel another import first". Every job holds its PDF whole in memory, so imports
+//   started and left open in several windows would otherwise grow until the allocation fails.
+// - A replace finds only a job still pending: an optimisation that ends after its dialogue
+//   cleared the job would otherwise bring the bytes back with nobody left to clear them.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "app/pdf/jobs/pdf_job_tables.hpp"
 
-#include <spdlog/spdlog.h>
+#include "app/pdf/jobs/pdf_log.hpp"
 
 #include "common/events/event_payloads.hpp"
 #include "common/json/record_codec.hpp"
@@ -61,7 +61,7 @@ void report_pdf_optimization_progress(const PdfOptimizationJob& job, const std::
                                       std::uint64_t completed, std::uint64_t total, const PdfEventSink& sink) {
   auto sent = sink(job.window_label(), std::string(kProgressEvent),
                    progress_payload(job.id(), job.file_name(), phase, completed, total, job.source()));
-  if (!sent) spdlog::error("[pdf-optimization] Could not report progress: {}", sent.error());
+  if (!sent) pdf_optimization_log()->error("[pdf-optimization] Could not report progress: {}", sent.error());
 }
 
 PdfInspectionJob::~PdfInspectionJob() {

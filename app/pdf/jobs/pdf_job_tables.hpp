@@ -11,6 +11,11 @@
 //
 //   PdfInspectionJob scan = inspection_jobs.register_job(std::nullopt);   // "pdf-inspection-0"
 //   inspection_jobs.cancel(scan.id());            // unknown ids are ignored
+//
+// A departure: dropping an inspection's handle removes its entry only while the entry is still
+// its own. A second inspection registered under the same id replaces the first one's flag; were
+// the first one's end to remove the entry, a cancel of that id would no longer reach the second,
+// which would run on to its end.
 #pragma once
 
 #include <atomic>

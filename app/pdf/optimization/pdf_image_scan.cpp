@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include <spdlog/spdlog.h>
+#include "app/pdf/jobs/pdf_log.hpp"
 
 #include "app/pdf/optimization/jpeg_image.hpp"
 
@@ -36,7 +36,7 @@ base::Result<PdfImageScan, std::string> scan_pdf_images(std::shared_ptr<const st
   std::string error;
   PdfImageScan scan{QpdfObjectModel::parse(std::move(bytes), error), {}};
   if (!scan.document) return base::Err("Unable to inspect PDF: " + error);
-  spdlog::debug("[pdf-optimization] PDF parsed in {:.2f}ms; bytes={}, objects={}", scan_elapsed_ms(start), length,
+  pdf_optimization_log()->debug("[pdf-optimization] PDF parsed in {:.2f}ms; bytes={}, objects={}", scan_elapsed_ms(start), length,
                 scan.document->object_count());
   std::uint8_t counter = 0;
   bool stopped = false;
@@ -50,11 +50,11 @@ base::Result<PdfImageScan, std::string> scan_pdf_images(std::shared_ptr<const st
       error);
   if (!walked || !error.empty()) return base::Err("Unable to inspect PDF: " + error);
   if (stopped) {
-    spdlog::info("[pdf-optimization] Image scan cancelled");
+    pdf_optimization_log()->info("[pdf-optimization] Image scan cancelled");
     scan.candidates.clear();
     return scan;
   }
-  spdlog::debug("[pdf-optimization] Image metadata scan completed in {:.2f}ms; candidates={}", scan_elapsed_ms(start),
+  pdf_optimization_log()->debug("[pdf-optimization] Image metadata scan completed in {:.2f}ms; candidates={}", scan_elapsed_ms(start),
                 scan.candidates.size());
   return scan;
 }

@@ -1,6 +1,6 @@
 #include "app/pdf/optimization/pdf_optimization_commands.hpp"
 
-#include <spdlog/spdlog.h>
+#include "app/pdf/jobs/pdf_log.hpp"
 
 namespace wrenfold {
 
@@ -9,13 +9,13 @@ std::optional<std::string> check_pdf_import_task(PdfImportJobs& imports, PdfInsp
                                                  std::optional<std::string> inspection_job_id) {
   PdfBytes bytes = imports.get(import_job_id);
   if (!bytes) {
-    spdlog::error("[pdf-optimization] Import check failed: unknown job {}", import_job_id);
+    pdf_optimization_log()->error("[pdf-optimization] Import check failed: unknown job {}", import_job_id);
     return std::nullopt;
   }
   const PdfInspectionJob inspection = inspections.register_job(std::move(inspection_job_id));
   const auto scan = scan_pdf_images(std::move(bytes), &inspection.cancel_flag());
   if (!scan) {
-    spdlog::error("[pdf-optimization] Import check inspection failed: {}", scan.error());
+    pdf_optimization_log()->error("[pdf-optimization] Import check inspection failed: {}", scan.error());
     return std::nullopt;
   }
   if (scan->candidates.empty()) return std::nullopt;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <thread>
 
-#include <spdlog/spdlog.h>
+#include "app/pdf/jobs/pdf_log.hpp"
 
 namespace wrenfold {
 
@@ -75,7 +75,7 @@ ImageOptimizationOutcome optimize_pdf_image(const CandidateData& data, Optimizat
   const ImageCandidate& c = data.candidate;
   if (cancelled(run) || !data.stored) return ImageSkipped{};
   const auto start = Clock::now();
-  spdlog::debug("[pdf-optimization] Optimizing image {}: {}x{}, {} bytes", object_id(c), c.width, c.height,
+  pdf_optimization_log()->debug("[pdf-optimization] Optimizing image {}: {}x{}, {} bytes", object_id(c), c.width, c.height,
                 data.stored->size());
   auto decoded = decode_jpeg(*data.stored, kMaxDecodedImageBytes);
   if (!decoded) return "Unable to decode embedded PDF image: " + decoded.error();
@@ -92,11 +92,11 @@ ImageOptimizationOutcome optimize_pdf_image(const CandidateData& data, Optimizat
   const std::uint64_t done = run.completed.fetch_add(1) + 1;
   report_pdf_optimization_progress(run.job, "Optimizing", done, run.total, run.context.events);
   if (!keep) {
-    spdlog::debug("[pdf-optimization] Image {} skipped; downsampling or size increase exceeded limits in {:.2f}ms",
+    pdf_optimization_log()->debug("[pdf-optimization] Image {} skipped; downsampling or size increase exceeded limits in {:.2f}ms",
                   object_id(c), optimizer_elapsed_ms(start));
     return ImageSkipped{};
   }
-  spdlog::debug("[pdf-optimization] Image {} optimized: {} -> {} bytes in {:.2f}ms", object_id(c),
+  pdf_optimization_log()->debug("[pdf-optimization] Image {} optimized: {} -> {} bytes in {:.2f}ms", object_id(c),
                 data.stored->size(), encoded->jpeg.size(), optimizer_elapsed_ms(start));
   return std::move(*encoded);
 }
@@ -106,7 +106,7 @@ namespace {
 std::shared_ptr<const std::vector<std::uint8_t>> fail(const std::string& error,
                                                       std::shared_ptr<const std::vector<std::uint8_t>> original,
                                                       const OptimizationContext& context) {
-  spdlog::error("[pdf-optimization] Import optimization failed: {}", error);
+  pdf_optimization_log()->error("[pdf-optimization] Import optimization failed: {}", error);
   if (context.dialog)
     context.dialog("PDF Optimization Failed",
                    "The PDF could not be optimized: " + error + "\n\nThe original PDF will be used.");
@@ -120,7 +120,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> optimize_pdf(const PdfOptimizat
                                                               const OptimizationContext& context) {
   auto scan = scan_pdf_images(bytes, &job.cancel_flag());
   if (!scan) {
-    spdlog::error("[pdf-optimization] Import optimization inspection failed: {}", scan.error());
+    pdf_optimization_log()->error("[pdf-optimization] Import optimization inspection failed: {}", scan.error());
     return bytes;
   }
   if (job.cancelled() || scan->candidates.empty()) return bytes;
@@ -136,7 +136,7 @@ std::shared_ptr<const std::vector<std::uint8_t>> optimize_pdf(const PdfOptimizat
 
   const unsigned processors = context.processors ? *context.processors : std::thread::hardware_concurrency();
   const unsigned threads = image_worker_count(processors);
-  spdlog::debug("[pdf-optimization] Starting image worker pool with {} threads (available logical cores={})",
+  pdf_optimization_log()->debug("[pdf-optimization] Starting image worker pool with {} threads (available logical cores={})",
                 threads, processors == 0 ? 2 : processors);
   OptimizationRun run{job, context, total};
   auto outcomes = parallel_map<ImageOptimizationOutcome>(
@@ -157,12 +157,12 @@ std::shared_ptr<const std::vector<std::uint8_t>> optimize_pdf(const PdfOptimizat
       return fail("Unable to update embedded PDF image: " + error, bytes, context);
   }
   if (replaced == 0) {
-    spdlog::info("[pdf-optimization] No candidates produced a smaller re-encode; keeping original PDF");
+    pdf_optimization_log()->info("[pdf-optimization] No candidates produced a smaller re-encode; keeping original PDF");
     return bytes;
   }
   auto out = scan->document->save(error);
   if (!out) return fail("Unable to save optimized PDF: " + error, bytes, context);
-  spdlog::info("[pdf-optimization] Saved optimized PDF: output bytes={}, images optimized={}", out->size(), replaced);
+  pdf_optimization_log()->info("[pdf-optimization] Saved optimized PDF: output bytes={}, images optimized={}", out->size(), replaced);
   return out;
 }
 

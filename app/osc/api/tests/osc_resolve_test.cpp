@@ -90,6 +90,13 @@ TEST(OscResolve, CueReferencesFromArguments) {
             "Argument 2 must be a cue UUID");
   EXPECT_EQ(resolve_cue_reference_args({A(1.5f)}, OscSelectorKind::Index, show).error(),
             "Argument 1 must be a 1-based integer cue index");
+  for (const char* two_signs : {"+-2", "-+2", "++2"}) {
+    EXPECT_EQ(resolve_cue_reference_args({A(std::string(two_signs))}, OscSelectorKind::Index, show).error(),
+              "Argument 1 must be a 1-based integer cue index")
+        << two_signs;
+  }
+  EXPECT_EQ(*resolve_cue_reference_args({A(std::string(" +2 "))}, OscSelectorKind::Index, show),
+            (std::vector<std::string>{test_cue_id(2)}));
   EXPECT_EQ(*resolve_cue_reference_args({A(2.0), A(std::int32_t{2})}, OscSelectorKind::Index, show),
             (std::vector<std::string>{test_cue_id(2), test_cue_id(2)}));
 }
@@ -144,6 +151,7 @@ TEST(OscUiBehavior, PayloadsAndTexts) {
       {"/wrenfold/go-to-cue", {A(std::string("LX1"))}, R"({"behavior":"goToCue","cueNumber":"LX1"})"},
       {"/wrenfold/go-to-cue", {A(std::int32_t{12})}, R"({"behavior":"goToCue","cueNumber":"12"})"},
       {"/wrenfold/go-to-cue", {A(1.5f)}, R"({"behavior":"goToCue","cueNumber":"1.5"})"},
+      {"/wrenfold/go-to-cue", {A(3e10f)}, R"({"behavior":"goToCue","cueNumber":"30000000000"})"},
       {"/wrenfold/go-to-cue", {A(true)}, "Cue number is required"},
       {"/wrenfold/scroll/delta", {A(std::int32_t{100})}, R"({"behavior":"scrollBy","dx":0.0,"dy":100.0})"},
       {"/wrenfold/scroll/delta", {A(std::int32_t{50}), A(std::int32_t{-20})}, R"({"behavior":"scrollBy","dx":50.0,"dy":-20.0})"},

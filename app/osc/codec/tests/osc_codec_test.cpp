@@ -128,14 +128,22 @@ TEST(OscCodec, EncoderRefusesWhatNoReaderCouldReadBack) {
 TEST(OscText, ArgumentsAndMessagesHaveTheirLogText) {
   struct Case {
     OscArg arg;
-    std::string_view text;
+    std::string text;
   };
   const Case cases[] = {
       {A(std::int32_t{-3}), "-3"},
       {A(1.0f), "1"},
       {A(0.5f), "0.5"},
       {A(0.1f), "0.1"},
-      {A(1e20f), "100000002004087734272"},
+      {A(1e20f), "100000000000000000000"},
+      {A(std::numeric_limits<float>::max()), "340282350000000000000000000000000000000"},
+      {A(1.5e-7f), "0.00000015"},
+      {A(-2.5f), "-2.5"},
+      {A(-0.0f), "-0"},
+      {A(123.456f), "123.456"},
+      {A(1e300), "1" + std::string(300, '0')},
+      {A(-1.25e-5), "-0.0000125"},
+      {A(16777216.0f), "16777216"},
       {A(std::numeric_limits<float>::quiet_NaN()), "NaN"},
       {A(-std::numeric_limits<float>::infinity()), "-inf"},
       {A(0.1), "0.1"},

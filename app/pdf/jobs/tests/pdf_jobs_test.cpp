@@ -1,3 +1,4 @@
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,15 @@ TEST(PdfJobTablesTest, InspectionJobs) {
   }
   EXPECT_FALSE(table.registered("uuid-1"));
   EXPECT_FALSE(table.registered("pdf-inspection-0"));
+  // A second inspection under the same id stays cancellable when the first one ends.
+  {
+    std::optional<PdfInspectionJob> first(table.register_job("same"));
+    PdfInspectionJob second = table.register_job("same");
+    first.reset();
+    table.cancel("same");
+    EXPECT_TRUE(second.cancelled());
+  }
+  EXPECT_FALSE(table.registered("same"));
   // Cancel flags are set from another thread while the work reads them.
   PdfInspectionJob job = table.register_job("t");
   std::thread canceller([&] { table.cancel("t"); });

@@ -5,8 +5,11 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "app/pdf/optimization/pdf_optimization_commands.hpp"
 
@@ -184,6 +187,37 @@ TEST(PdfOptimizationTest, UnknownJobAndCancel) {
   const PdfOptimizationJob job = jobs.start("w", "s.pdf", std::nullopt);
   ASSERT_TRUE(jobs.cancel("w", job.id(), recorder.context().events));
   EXPECT_EQ(*optimize_pdf(job, imports.get(id), recorder.context()), original);
+}
+
+// The lines of the check and the optimisation, as "target level text", while the test runs.
+struct CapturedPdfLog {
+  std::ostringstream out;
+  std::shared_ptr<spdlog::logger> previous = spdlog::default_logger();
+  CapturedPdfLog() {
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
+    sink->set_pattern("%n %l %v");
+    auto logger = std::make_shared<spdlog::logger>("app_lib", sink);
+    logger->set_level(spdlog::level::info);
+    spdlog::set_default_logger(logger);
+  }
+  ~CapturedPdfLog() { spdlog::set_default_logger(previous); }
+};
+
+TEST(PdfOptimizationTest, LinesCarryTheModulesTarget) {
+  const auto original = read_file(img2pdf("target", {scan_jpeg(4000, 4000, 1, 60)}));
+  PdfImportJobs imports;
+  PdfInspectionJobs inspections;
+  CapturedPdfLog log;
+  EXPECT_FALSE(check_pdf_import_task(imports, inspections, "pdf-import-7", std::nullopt));
+  const std::string id = *imports.create(original);
+  PdfOptimizationJobs jobs;
+  Recorder recorder;
+  const PdfOptimizationJob job = jobs.start("w", "s.pdf", std::nullopt);
+  ASSERT_TRUE(jobs.cancel("w", job.id(), recorder.context().events));
+  EXPECT_EQ(*optimize_pdf(job, imports.get(id), recorder.context()), original);
+  EXPECT_EQ(log.out.str(),
+            "app_lib::pdf_optimization error [pdf-optimization] Import check failed: unknown job pdf-import-7\n"
+            "app_lib::pdf_optimization info [pdf-optimization] Image scan cancelled\n");
 }
 
 TEST(PdfOptimizationTest, Rules) {
