@@ -131,9 +131,8 @@ std::optional<ServedAsset> resolve_asset_request(const AssetTable& table, std::s
   if (decoded.front() != '/') decoded.insert(decoded.begin(), '/');
   for (const std::string& candidate :
        {decoded, decoded + ".html", decoded + "/index.html", std::string("/index.html")}) {
-    if (!table.find(candidate)) continue;
-    auto bytes = table.get(candidate);
-    if (!bytes) return std::nullopt;
+    auto bytes = table.get(candidate);  // a record that does not decode counts as missing
+    if (!bytes) continue;
     ServedAsset served{std::move(*bytes), content_type_for(candidate), std::nullopt};
     if (served.content_type == "text/html")
       served.content_security_policy = content_security_policy(table.script_hashes(candidate));

@@ -167,6 +167,18 @@ try {
   const selectedColour = await border(uuid(3));
   check(selectedColour !== (await border(uuid(2))) && (await page.getByLabel("Select cue 3").isChecked()), `the script's selection shows in the table (${selectedColour})`);
   await page.screenshot({ path: join(outDir, "table_view.png") });
+  // Each column divider is a grip 24 px wide centred on its boundary: the pointer finds it 10 px
+  // to either side, over the header cell's text as over the next one.
+  await page.mouse.move(700, 600);
+  await page.getByRole("tooltip").waitFor({ state: "hidden", timeout: 5000 }).catch(() => undefined);
+  const grips = await page.evaluate(() => [...document.querySelectorAll('#TableViewHeader [role="separator"]')].map((grip) => {
+    const cell = grip.parentElement.getBoundingClientRect();
+    const y = cell.top + cell.height / 2;
+    const finds = (dx) => document.elementFromPoint(cell.right + dx, y) === grip;
+    return { label: grip.getAttribute("aria-label"), left: finds(-10), right: finds(10) };
+  }));
+  const missed = grips.filter((g) => !(g.left && g.right));
+  check(grips.length === 8 && missed.length === 0, `every column divider takes the pointer 10 px either side of its boundary (${grips.length} dividers, missed ${JSON.stringify(missed)})`);
 
   const two = uuid(2);
   await page.locator(`#TableCueNumber${two}`).fill("2A");

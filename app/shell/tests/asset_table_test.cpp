@@ -126,6 +126,30 @@ TEST(AssetTable, EveryRecordIsFoundByItsOwnPathOnly) {
   EXPECT_NE(text_of(*table.get("/demo.js")), text_of(*table.get("/Demo.js")));
 }
 
+// A record that does not decode counts as missing, so the request goes on to the next form
+// of its path.
+TEST(AssetTable, UndecodableRecordFallsThroughToTheNextPathForm) {
+  const auto* page = shell_test_assets().find("/demo.html");
+  ASSERT_TRUE(page);
+  static const std::uint8_t kDamaged[] = {0xff, 0xff, 0xff, 0xff};
+  const std::string_view paths[] = {"/broken", "/broken.html"};
+  // One bucket, two slots: look for a displacement that gives each path its own slot.
+  AssetDisplacement displacement{0, 0};
+  auto slot = [&](std::string_view path) {
+    return asset_slot(asset_path_hash(0, path), displacement, 2);
+  };
+  while (slot(paths[0]) == slot(paths[1])) ++displacement.d1;
+  AssetRecord records[2];
+  records[slot(paths[0])] = {paths[0], kDamaged, sizeof kDamaged};
+  records[slot(paths[1])] = {paths[1], page->data, page->size};
+  const AssetDisplacement displacements[] = {displacement};
+  AssetTable table(records, AssetIndex{0, displacements}, {});
+  ASSERT_FALSE(table.get("/broken"));
+  auto served = resolve_asset_request(table, "/broken");
+  ASSERT_TRUE(served);
+  EXPECT_EQ(text_of(served->bytes), text_of(*shell_test_assets().get("/demo.html")));
+}
+
 // The hashes the browser computes: the script with CR LF and lone CR made LF, hashed by the
 // openssl tool, sorted.
 TEST(AssetTable, ScriptHashesMatchOpenssl) {

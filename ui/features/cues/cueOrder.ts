@@ -3,6 +3,11 @@
 // ordered left to right. The core orders saved files and OSC replies with the same rule and the
 // same sort (common/cues/cue_order.hpp); common/cues/tests/data/cue_order_cases.json holds the
 // cases both must agree on.
+//
+// A cue without a page (or with one that is not a number) counts as page 0 here, so before every
+// page, where the pages alone could have put it after every page: the core, which sorts the same
+// lists when it saves a file or answers over OSC, counts it as 0, and one order in both matters
+// more than where such a cue (which the geometry check soon moves onto a page) shows meanwhile.
 import { stableMergeSortBy } from "./stableMergeSort";
 
 const LINE_TOLERANCE = 15;

@@ -2,7 +2,8 @@ import { fireEvent, render, screen, waitFor, within } from "@testing-library/rea
 import { describe, expect, it, vi } from "vitest";
 import { ensureActiveUser, getShowState, showFileOfState } from "../show/stores";
 import { createTestStores, writeShow } from "../show/testStores";
-import { MergeDialog } from "./MergeDialog";
+import { MergeDialog, type MergeDialogProps } from "./MergeDialog";
+import { fakeShellPerTest } from "../../foundation/testing/fakeShellPerTest";
 
 const uuid = (n: number) => `00000000-0000-4000-8000-${String(n).padStart(12, "0")}`;
 const cue = (id: number, category: string, cueNumber: string, page: number) => ({
@@ -11,7 +12,7 @@ const cue = (id: number, category: string, cueNumber: string, page: number) => (
 const category = (id: string, fullName: string, color: string) => ({ id, fullName, shortHand: fullName.slice(0, 2), color });
 const [LX, IN_LX, IN_SND] = [uuid(101), uuid(201), uuid(202)];
 
-async function openWithIncoming(scriptPages?: () => { pages: { heights: number[]; widths: number[] }; zoom: number }) {
+async function openWithIncoming(scriptPages?: () => { pages: { heights: number[]; widths: number[] }; zoom: number }, module?: MergeDialogProps["module"]) {
   await createTestStores((show) => writeShow(show, { cues: [cue(301, LX, "1", 1)], cueCategories: [category(LX, "Lighting", "#111111")] }));
   ensureActiveUser();
   const base = structuredClone(showFileOfState(getShowState())) as { settings: Record<string, unknown> };
@@ -23,7 +24,7 @@ async function openWithIncoming(scriptPages?: () => { pages: { heights: number[]
   };
   const invoke = vi.fn(async (command: string) => (command === "prepare_merge_wfx_file" ? { showFile: incoming } : null));
   const onClose = vi.fn();
-  render(<MergeDialog open onClose={onClose} invoke={invoke as never} scriptPages={scriptPages} />);
+  render(<MergeDialog open onClose={onClose} invoke={invoke as never} scriptPages={scriptPages} module={module} />);
   fireEvent.click(screen.getByText("Drop a show file here or click to choose a file"));
   await screen.findByText("Merge Cue Categories:");
   return { onClose };
@@ -69,5 +70,33 @@ describe("the merge dialog on the show's stores", () => {
     fireEvent.click(mergeButton());
     await waitFor(() => expect(getShowState().cues.length).toBe(2));
     expect(getShowState().cues.map((c) => c.cuePosition.page)).toEqual([1, 2]);
+  });
+
+  describe("a merge that fails", () => {
+    const shells = fakeShellPerTest();
+
+    it("goes to the core's log as \"Merge failed:\", shows the error and leaves the show and the dialog as they were", async () => {
+      vi.spyOn(console, "error").mockImplementation(() => undefined);
+      const shell = shells.install({ label: "Document:1-Pdf" });
+      const failing = () => ({
+        apply_merge: () => {
+          throw new Error("Failed to parse incoming show: missing field `cues`");
+        },
+      });
+      const { onClose } = await openWithIncoming(undefined, failing as never);
+      const before = structuredClone(getShowState().cues);
+      fireEvent.click(screen.getByRole("checkbox", { name: "Sound" }));
+      fireEvent.click(mergeButton());
+      await waitFor(() => expect(shell.invocations.some((i) => i.command === "log_frontend")).toBe(true));
+      const logged = shell.invocations.filter((i) => i.command === "log_frontend").map((i) => i.args as { level: string; message: string });
+      expect(logged).toHaveLength(1);
+      expect(logged[0].level).toBe("error");
+      expect(logged[0].message).toMatch(/^Merge failed: Error: Failed to parse incoming show: missing field `cues`/);
+      const shown = shell.invocations.find((i) => i.command === "plugin:event|emit_to");
+      expect(JSON.stringify(shown?.args)).toContain("Error: Failed to parse incoming show: missing field `cues`");
+      expect(onClose).not.toHaveBeenCalled();
+      expect(getShowState().cues).toEqual(before);
+      expect(screen.getByText("Merge Cue Categories:")).toBeTruthy();
+    });
   });
 });

@@ -7,6 +7,7 @@ import { Box, Button, Checkbox, FormControlLabel, IconButton, MenuItem, Select, 
 import { useRef, useState, type ReactNode } from "react";
 import { appEmitTo, appInvoke, currentWindowLabel, FAILURE_MESSAGE_EVENT } from "../../foundation/appInvoke";
 import { ModalFrame } from "../../foundation/ModalFrame";
+import { frontendLogger } from "../../foundation/frontendLogger";
 import { useFileDrag } from "../../foundation/fileDrag";
 import type { PageGeometry } from "../cueEditing/positionNormalisation";
 import { showActions } from "../show/showActions";
@@ -138,7 +139,7 @@ export function MergeDialog({ open, onClose, invoke = appInvoke as Invoke, modul
       close();
     } catch (error) {
       const text = error instanceof Error ? error.message : String(error ?? "");
-      console.error("Merge failed:", error);
+      frontendLogger.error("Merge failed:", error);
       void appEmitTo(currentWindowLabel(), FAILURE_MESSAGE_EVENT, `Error: ${text || "An unexpected error occurred"}`).catch(() => undefined);
     }
   };

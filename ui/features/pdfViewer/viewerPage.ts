@@ -2,6 +2,12 @@
 // components under a small toolbar, published on the page's window as `PDFViewerApplication`
 // so that the window can adjust it from outside. PDFs come from other people's show files, so
 // scripting stays off, no code is ever evaluated from a PDF and links lead nowhere.
+//
+// pdf.js's generic viewer (viewer.html with its own toolbar, images and locale folders) ships only
+// in the library's release archive, not in the package the build installs from the registry; this
+// page is that viewer rebuilt from the package's viewer components, with the same address, the
+// same `PDFViewerApplication` name and the same events the window reaches in from outside, and
+// only the runtime files it loads (worker, fonts, character maps, decoders) under /pdfjs/.
 import * as pdfjsLib from "pdfjs-dist";
 // The pages' own base styles first, as every page has them (the cue layers drawn in this
 // frame use them too), then the viewer's.

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useRef, useSyncExternalStore } from "react";
 import { appInvoke } from "../../foundation/appInvoke";
 import { cachedUsername, subscribeUsername } from "../../foundation/state/usernameCache";
 import type { VisibleCueCategory } from "../cues/cueTypes";
+import { linkedGroupClosure } from "../cues/linkGroups";
 import { repairShowReferences } from "./repair";
 import { identity, showSelectors, type Equality } from "./selectors";
 import { editSelectionActions, performanceSelectionActions } from "./sessionActions";
@@ -55,10 +56,16 @@ export function useCueSelection() {
     useCallback(() => actions.getSelectedCues(), [actions]),
     (a, b) => a.length === b.length && a.every((id, i) => id === b[i]),
   );
+  // Performance mode runs a linked group as one: deselecting one cue of it deselects the group,
+  // as selecting one selects it (the performance action's own closure).
+  const deselectCues = useCallback(
+    (ids: string[]) => actions.deselectCues(mode === "editMode" ? ids : linkedGroupClosure(getShowState().cues, ids)),
+    [actions, mode],
+  );
   return {
     selectedCues,
     setSelectedCues: actions.setSelectedCues,
-    deselectCues: actions.deselectCues,
+    deselectCues,
     toggleSelectCue: actions.toggleSelectCue,
     deselectAllCuesExcept: actions.deselectAllCuesExcept,
   };

@@ -13,6 +13,8 @@ import { userSettingsActions } from "./userSettingsActions";
 import { networkDestinationActions, timerDefinitionActions } from "./definitionActions";
 import { standbyActions } from "./sessionActions";
 import { documentModelNow } from "../documentWindow/modelNow";
+import { act, renderHook } from "@testing-library/react";
+import { useCueSelection } from "./hooks";
 
 const LIGHTING = "00000000-0000-4000-8000-000000000101";
 const SOUND = "00000000-0000-4000-8000-000000000102";
@@ -321,5 +323,22 @@ describe("the show's defaults", () => {
     expect(asked).toEqual(expected);
     expect(read.userSettingsByUsername.__default__.disableVerticalSnapping).toBe(withUsers);
     expect(read.userSettingsByUsername.__default__.performanceLayout.widgets).toEqual(model.get_default_widgets());
+  });
+});
+
+describe("the cue selection hook", () => {
+  // Cue 1 fires with cue 2; cue 3 stands alone.
+  const linked = () => [cue(1, 1, 700, 100, { cueDestination: { cueId: cueId(2) } as CueState["cueDestination"] }), cue(2, 1, 500), cue(3, 2, 500)];
+
+  it.each([
+    ["edit mode deselects only the given cue", "editMode", [cueId(2), cueId(3)]],
+    ["performance mode deselects the cue's linked group", "performanceMode", [cueId(3)]],
+  ])("%s", async (_name, mode, left) => {
+    stores = await showWith(linked());
+    userSettingsActions.setShowViewMode(mode);
+    const { result } = renderHook(() => useCueSelection());
+    act(() => result.current.setSelectedCues([cueId(1), cueId(2), cueId(3)]));
+    act(() => result.current.deselectCues([cueId(1)]));
+    expect(result.current.selectedCues).toEqual(left);
   });
 });

@@ -270,8 +270,10 @@ function TableHeader({ zoom, columns, widths, template, stored, setLiveWidths }:
       sx={{ display: "grid", gridTemplateColumns: template, borderBottom: "1px solid #ccc", py: "10px", bgcolor: "background.default", flex: "none" }}
     >
       {columns.map((column, i) => (
-        <Box key={column.id} sx={{ position: "relative", px: 1, fontSize: "0.875rem", fontWeight: 600, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}>
-          {column.header}
+        // The text is cut inside the cell, not the cell itself: the divider grip reaches 12 px
+        // past the cell's edge.
+        <Box key={column.id} sx={{ position: "relative", px: 1, fontSize: "0.875rem", fontWeight: 600 }}>
+          <Box sx={{ whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}>{column.header}</Box>
           {i < columns.length - 1 && (
             <Divider column={column.id} onDrag={startDrag(i)} onKey={(delta) => storeWidths(resizeAtDivider(widths, minimums, i, delta))} />
           )}
