@@ -130,4 +130,9 @@ std::vector<WidgetInstance> get_default_widgets() {
 
 PerformanceLayout default_performance_layout() { return PerformanceLayout{get_default_widgets()}; }
 
+base::Result<void, std::string> validate_widget_value(const boost::json::value& value, std::string_view kind,
+                                                      std::string_view id) {
+  return json::check_json_value<WidgetInstance>(kind, id, value);
+}
+
 }  // namespace wrenfold

@@ -6,9 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include <boost/json/fwd.hpp>
+
+#include "base/result.hpp"
 #include "common/json/codec_fwd.hpp"
 #include "common/uuid/uuid.hpp"
 
@@ -83,5 +87,10 @@ WF_JSON_DECLARE(PerformanceLayout)
 // The go-button pair (…0201) and the stopwatch of the default timer (…0202).
 std::vector<WidgetInstance> get_default_widgets();
 PerformanceLayout default_performance_layout();
+
+// Reads `value` as a widget and throws the record away: nothing, or
+// "{kind} with id {id} is invalid: {error}" (kind "Widget" in the show-state transforms).
+base::Result<void, std::string> validate_widget_value(const boost::json::value& value, std::string_view kind,
+                                                      std::string_view id);
 
 }  // namespace wrenfold

@@ -1,6 +1,6 @@
 // The window-label functions as the pages call them: structured values in and out, failures
 // thrown as an Error carrying the core's text.
-//   parse_window_label("Document:3-OscLog") -> {"Document":{"documentNumber":3,"windowType":"OscLog"}}
+//   parse_window_label("Document:3-OscLog") -> {"Document":{"document_number":3,"window_type":"OscLog"}}
 //   stringify_window_label(that value)      -> "Document:3-OscLog"
 #include <emscripten/bind.h>
 

@@ -181,6 +181,19 @@ TEST(PerformanceLayoutTest, WidgetsAndTypes) {
   EXPECT_EQ("ok: " + json::write_json_text(default_performance_layout()), "ok: " + kDefaultWidgets);
 }
 
+TEST(PerformanceLayoutTest, WidgetCheckNamesTheWidget) {
+  auto without_size = json::parse_json_text(R"({"id":"w1","widgetType":"goButton","position":["left","top",20,20]})");
+  ASSERT_TRUE(without_size.ok());
+  const auto checked = validate_widget_value(*without_size, "Widget", "w1");
+  ASSERT_FALSE(checked.ok());
+  EXPECT_EQ(checked.error(), "Widget with id w1 is invalid: missing field `size`");
+  auto whole = *without_size;
+  whole.as_object()["size"] = boost::json::array{150, 60};
+  EXPECT_TRUE(validate_widget_value(whole, "Widget", "w1").ok());
+  // The value itself is left as it was given: the array forms are not rewritten.
+  EXPECT_TRUE(whole.at("position").is_array());
+}
+
 TEST(ExportSettingsTest, PdfAndCsv) {
   json::expect_record_cases<PdfExportSettings>({
       {kDefaultPdf, "ok: " + kDefaultPdf, ""},
