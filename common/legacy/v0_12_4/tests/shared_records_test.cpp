@@ -5,6 +5,7 @@
 
 #include "common/json/json_writer.hpp"
 #include "common/legacy/read_check/cases.hpp"
+#include "common/legacy/read_check/root_cases.hpp"
 #include "common/legacy/v0_12_4/records.hpp"
 
 namespace wrenfold::legacy::v0_12_4_shared_records_test {
@@ -18,32 +19,10 @@ using read_check::expect_outcomes;
 #define POINT R"({"x":1,"y":2,"page":1})"
 #define CUE_KEYS R"("id":1,"cueNumber":"1","cueCategory":1,"cuePosition":)" POINT R"(,"cueDescription":"")"
 
-template <class Show>
-void expect_root_rules() {
-  expect_outcomes<Show>({
-      {"{}", "missing field `cues`"},
-      {R"({"cues":[]})", "missing field `settings`"},
-      {"[]", "invalid length 0, expected struct ShowFile with 5 elements"},
-      {"[[]]", "invalid length 4, expected struct ShowFile with 5 elements"},
-      {"[[],[],null,{}]", "invalid length 4, expected struct ShowFile with 5 elements"},
-      {"[[],[],null,{}," SETTINGS_12 "]", "ok"},
-      {"[[],[],null,{}," SETTINGS_12 ",1]", "invalid length 6, expected fewer elements in array"},
-      {R"({"Cues":[],"settings":)" SETTINGS_12 "}", "missing field `cues`"},
-      {R"({"cues":[],"cue_categories":3,"window":1,"settings":)" SETTINGS_12 "}", "ok"},
-      {R"({"cues":[],"userSettingsByUsername":null,"settings":)" SETTINGS_12 "}", "invalid type: null, expected a map"},
-      {R"({"cues":[],"cueCategories":null,"settings":)" SETTINGS_12 "}", "invalid type: null, expected a sequence"},
-      {R"({"cues":[],"cueCategories":{},"settings":)" SETTINGS_12 "}", "invalid type: map, expected a sequence"},
-      {"true", "invalid type: boolean `true`, expected struct ShowFile"},
-  });
-  auto empty_users = read_check::read<Show>(R"({"cues":[],"userSettingsByUsername":{},"settings":)" SETTINGS_12 "}");
-  ASSERT_TRUE(empty_users);
-  EXPECT_TRUE(empty_users->user_settings_by_username.empty());
-}
-
 // One row per generation: the default user of a root without users, with its PDF export default.
 TEST(V0_12_4SharedRecords, RootsAndTheirDefaultUser) {
-  expect_root_rules<v0_12_2::ShowFile>();
-  expect_root_rules<v0_12_4::ShowFile>();
+  read_check::expect_root_rules<v0_12_2::ShowFile>(SETTINGS_12);
+  read_check::expect_root_rules<v0_12_4::ShowFile>(SETTINGS_12);
   using V = v0_11_0::CueCategoryVisibility;
   auto check_default = [](const auto& user, auto print) {
     EXPECT_EQ(user.view_settings.current_window, v0_7_1::WindowType::pdf);
