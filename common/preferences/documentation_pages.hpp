@@ -5,6 +5,12 @@
 //   documentation_page_name(DocumentationWindowPages::PdfExport)    "PdfExport"
 //   documentation_page_from_name("pdfexport")   // "unknown variant `pdfexport`, expected one of `Overview`, …"
 //   deserialize_documentation_window_geometry_from_value(v)   // {"x":-1200,"y":40,"width":800,"height":600}
+//
+// The manual has one page more than the thirty-five of its first edition: "Collaboration", the
+// page on hosting and joining a session (the collaboration window is this application's own). A
+// name the core does not know can neither be opened nor kept as the last page, so the page is
+// the 36th name here, after the others: the first thirty-five keep their numbers, every name
+// stored before still reads, and an unknown name's error lists the 36 names.
 #pragma once
 
 #include <cstdint>

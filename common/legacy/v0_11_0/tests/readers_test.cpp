@@ -4,6 +4,7 @@
 
 #include "common/json/json_writer.hpp"
 #include "common/legacy/read_check/cases.hpp"
+#include "common/legacy/read_check/root_cases.hpp"
 #include "common/legacy/v0_11_0/records.hpp"
 
 namespace wrenfold::legacy {
@@ -15,49 +16,10 @@ using read_check::expect_outcomes;
   R"({"cueScale":1,"cueDestinationScale":1,"independantNumbersForCueCategories":false,)" \
   R"("performanceCueFollowMode":"alwaysFollow","networkDestinations":[],"timers":[]})"
 
-template <class Show>
-void expect_root_rules() {
-  expect_outcomes<Show>({
-      {"{}", "missing field `cues`"},
-      {R"({"cues":[]})", "missing field `settings`"},
-      {R"({"settings":)" SETTINGS "}", "missing field `cues`"},
-      {R"({"Cues":[],"settings":)" SETTINGS "}", "missing field `cues`"},
-      {"null", "invalid type: null, expected struct ShowFile"},
-      {"true", "invalid type: boolean `true`, expected struct ShowFile"},
-      {"3", "invalid type: integer `3`, expected struct ShowFile"},
-      {"1.5", "invalid type: floating point `1.5`, expected struct ShowFile"},
-      {R"("show")", "invalid type: string \"show\", expected struct ShowFile"},
-      {"[]", "invalid length 0, expected struct ShowFile with 5 elements"},
-      {"[[]]", "invalid length 4, expected struct ShowFile with 5 elements"},
-      {"[[],[],null,{}]", "invalid length 4, expected struct ShowFile with 5 elements"},
-      {"[[],[],null,{}," SETTINGS "]", "ok"},
-      {"[[],[],null,{}," SETTINGS ",1]", "invalid length 6, expected fewer elements in array"},
-      {R"({"cues":[],"defaultUsername":3,"settings":)" SETTINGS "}", "invalid type: integer `3`, expected a string"},
-      {R"({"cues":[],"cueCategories":null,"settings":)" SETTINGS "}", "invalid type: null, expected a sequence"},
-      {R"({"cues":[],"userSettingsByUsername":null,"settings":)" SETTINGS "}",
-       "invalid type: null, expected a map"},
-      {R"({"cues":[],"cue_categories":5,"window":{"x":1},"settings":)" SETTINGS "}", "ok"},
-      {R"({"cues":[],"settings":{"cueScale":1}})", "missing field `cueDestinationScale`"},
-  });
-  auto minimal = read_check::read<Show>(R"({"cues":[],"settings":)" SETTINGS "}");
-  ASSERT_TRUE(minimal);
-  EXPECT_TRUE(minimal->cue_categories.empty());
-  EXPECT_FALSE(minimal->default_username);
-  EXPECT_EQ(minimal->user_settings_by_username.size(), 1u);
-  EXPECT_EQ(minimal->user_settings_by_username.count("__default__"), 1u);
-  auto empty_users = read_check::read<Show>(R"({"cues":[],"userSettingsByUsername":{},"defaultUsername":null,)"
-                                            R"("settings":)" SETTINGS "}");
-  ASSERT_TRUE(empty_users);
-  EXPECT_TRUE(empty_users->user_settings_by_username.empty());
-  EXPECT_FALSE(empty_users->default_username);
-  EXPECT_EQ(read_check::read<Show>(R"({"cues":[],"defaultUsername":"","settings":)" SETTINGS "}")->default_username,
-            std::optional<std::string>(""));
-}
-
 TEST(V0_10_2Readers, Roots) {
-  expect_root_rules<v0_10_2::ShowFile>();
-  expect_root_rules<v0_10_3::ShowFile>();
-  expect_root_rules<v0_11_0::ShowFile>();
+  read_check::expect_root_rules<v0_10_2::ShowFile>(SETTINGS);
+  read_check::expect_root_rules<v0_10_3::ShowFile>(SETTINGS);
+  read_check::expect_root_rules<v0_11_0::ShowFile>(SETTINGS);
 }
 
 TEST(V0_10_2Readers, DefaultUserPerGeneration) {
