@@ -263,6 +263,38 @@ TEST(LazyBlocks, UnreadableHeaderFailsTheLoadWithTheRecordedError) {
             std::vector<std::string>{std::string(kInnerKvTarget) + ": failed to decode external change block"});
 }
 
+// A table load names the key it was reading: a range load its scanned "id", a load of the block
+// before an id its "next_back_id".
+TEST(LazyBlocks, TableLoadWarningsNameTheKeyTheyRead) {
+  struct Case {
+    const char* name;
+    std::function<void(ChangeStore&)> trigger;
+    std::string field;
+  };
+  const std::vector<Case> cases = {
+      {"range load", [](ChangeStore& s) { EXPECT_FALSE(s.load_blocks_in_range(KeyBound::unbounded(), KeyBound::unbounded(), true).ok()); }, "id"},
+      {"block before an id", [](ChangeStore& s) { EXPECT_FALSE(s.load_block_before_id(1, 2).ok()); }, "next_back_id"},
+  };
+  for (const Case& c : cases) {
+    Fixture f = three_blocks();
+    Loaded loaded(table_with_block(f, ID{1, 0}, [](Bytes b) {
+      b.resize(b.size() - 3);
+      return b;
+    }));
+    std::vector<std::string> logged;
+    DiagnosticSink previous = set_diagnostic_sink([&](const DiagnosticEvent& e) {
+      std::string line = e.message;
+      for (const auto& [name, value] : e.fields) line += " " + std::string(name) + "=" + value.substr(0, 12);
+      logged.push_back(line);
+    });
+    c.trigger(loaded.store);
+    set_diagnostic_sink(std::move(previous));
+    EXPECT_EQ(logged, std::vector<std::string>{"failed to decode external change block " + c.field +
+                                               "=0@1 err=Decode error"})
+        << c.name;
+  }
+}
+
 TEST(LazyBlocks, BlockUnderAnotherPeersKeyIsRefusedOnLoad) {
   Fixture f = three_blocks();
   f.table_bytes();
