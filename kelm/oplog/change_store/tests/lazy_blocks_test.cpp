@@ -295,6 +295,38 @@ TEST(LazyBlocks, TableLoadWarningsNameTheKeyTheyRead) {
   }
 }
 
+// The checked flag: verify decodes at most once; parse always decodes; a failed decode leaves the
+// flag down and the arena as it was.
+TEST(LazyBlocks, FullDecodeOfBlockBytes) {
+  Fixture f = three_blocks();
+  f.table_bytes();
+  const Bytes good = *f.store.kv().with([](MemKvStore& s) { return s.get(id_to_key_bytes(ID{2, 0})); });
+  const Bytes bad = with_corrupt_ops(good);
+  {
+    SimpleContainerTable arena;
+    BlockBytes bytes(bad);
+    EXPECT_FALSE(verify_block_bytes(bytes, arena).ok());
+    EXPECT_FALSE(parse_block_bytes(bytes, arena).ok());
+    EXPECT_FALSE(bytes.checked());
+    EXPECT_EQ(arena.size(), 0u);  // the block's containers are not registered
+  }
+  {
+    SimpleContainerTable arena;
+    BlockBytes bytes(bad, /*checked=*/true);
+    EXPECT_TRUE(verify_block_bytes(bytes, arena).ok());  // no decode at all
+    EXPECT_FALSE(parse_block_bytes(bytes, arena).ok());
+    EXPECT_EQ(arena.size(), 0u);
+  }
+  SimpleContainerTable arena;
+  BlockBytes bytes(good);
+  auto changes = parse_block_bytes(bytes, arena);
+  ASSERT_TRUE(changes.ok());
+  EXPECT_TRUE(bytes.checked());
+  EXPECT_EQ(arena.size(), 1u);
+  ASSERT_EQ(changes->size(), 1u);
+  EXPECT_EQ(arena.id_of((*changes)[0].ops[0].container), ContainerID::root("cues", ContainerType::map()));
+}
+
 TEST(LazyBlocks, BlockUnderAnotherPeersKeyIsRefusedOnLoad) {
   Fixture f = three_blocks();
   f.table_bytes();
