@@ -133,6 +133,38 @@ TEST(SsTableImport, RefusalTable) {
   EXPECT_EQ(got.error().to_string(), "Decode error: (Invalid bytes)");
 }
 
+// With both checks asked for, a damaged block is a checksum mismatch; the deep check alone
+// refuses it as bytes that do not decode.
+TEST(SsTableImport, BlockChecksumsComeBeforeTheDeepCheck) {
+  Bytes plain = build(100, 256, false, CompressionType::None)->bytes();
+  const std::uint32_t meta_offset = load_u32_le(plain.data() + plain.size() - 4);
+  // The second index entry's offset ends the first block: its entry count sits just before the
+  // block's 4-byte checksum.
+  auto u16 = [&](std::size_t i) { return std::size_t(plain[i]) | std::size_t(plain[i + 1]) << 8; };
+  std::size_t at = meta_offset + 4 + 4;
+  at += 2 + u16(at) + 1;
+  at += 2 + u16(at);
+  const std::uint32_t second = load_u32_le(plain.data() + at);
+  Bytes no_entries = plain;
+  no_entries[second - 6] = 0;
+  no_entries[second - 5] = 0;
+  struct Case {
+    bool deep, verify;
+    std::string error;
+  };
+  const Case cases[] = {
+      {true, true, "Decode error: Checksum mismatch. The data is corrupted."},
+      {true, false, "Decode error: (Invalid bytes)"},
+      {false, true, "Decode error: Checksum mismatch. The data is corrupted."},
+  };
+  for (const Case& c : cases) {
+    auto got = import(no_entries, c.deep, c.verify);
+    ASSERT_FALSE(got.ok()) << c.deep << c.verify;
+    EXPECT_EQ(got.error().to_string(), c.error) << c.deep << c.verify;
+  }
+  EXPECT_TRUE(import(no_entries, false, false).ok());
+}
+
 TEST(SsTableBloom, SizesAndAnswers) {
   struct Case {
     int keys;
