@@ -237,6 +237,54 @@ TEST(SsTableIter, RangesBothEnds) {
   EXPECT_EQ(seen.size(), 51u);
 }
 
+// Every pair of bounds over a table of many small blocks (keys between, on and beyond the
+// table's keys, each bound included, excluded or open), read forwards, backwards and from both
+// ends by turns, against the keys the bounds select.
+TEST(SsTableIter, EveryRangeFromEitherEndMatchesTheSelectedKeys) {
+  auto table = build(60, 96);
+  ASSERT_GT(table->block_count(), 5u);
+  std::vector<Bytes> keys;
+  for (int i = 0; i < 60; ++i) keys.push_back(key_of(i));
+  std::vector<Bytes> probes{b("a"), b("z")};
+  for (int i = 0; i < 60; i += 3) {
+    probes.push_back(key_of(i));
+    Bytes between = key_of(i);
+    between.push_back('!');
+    probes.push_back(between);
+  }
+  std::vector<KvBound> bounds{KvBound::unbounded()};
+  for (const Bytes& p : probes) {
+    bounds.push_back(KvBound::included(p));
+    bounds.push_back(KvBound::excluded(p));
+  }
+  auto after_start = [](const Bytes& k, const KvBound& s) {
+    return s.kind == KvBound::Kind::Unbounded || (s.kind == KvBound::Kind::Included ? k >= s.key : k > s.key);
+  };
+  auto before_end = [](const Bytes& k, const KvBound& e) {
+    return e.kind == KvBound::Kind::Unbounded || (e.kind == KvBound::Kind::Included ? k <= e.key : k < e.key);
+  };
+  for (const KvBound& start : bounds) {
+    for (const KvBound& end : bounds) {
+      std::vector<Bytes> want;
+      for (const Bytes& k : keys) {
+        if (after_start(k, start) && before_end(k, end)) want.push_back(k);
+      }
+      for (int order = 0; order < 3; ++order) {
+        auto it = table_range_iter(table, start, end, order != 1);
+        std::vector<Bytes> front, back;
+        for (bool at_front = order != 1;; at_front = order == 2 ? !at_front : at_front) {
+          auto item = at_front ? it->next() : it->next_back();
+          if (!item) break;
+          (at_front ? front : back).push_back(item->key);
+        }
+        front.insert(front.end(), back.rbegin(), back.rend());
+        ASSERT_EQ(front, want) << "order " << order << " start " << int(start.kind) << as_string_view(start.key)
+                               << " end " << int(end.kind) << as_string_view(end.key);
+      }
+    }
+  }
+}
+
 TEST(BlockCacheUse, DecodeOnceAndBudget) {
   auto table = build(300, 128);
   auto cache = table->block_cache();

@@ -301,7 +301,14 @@ TEST(LazyBlocks, FullDecodeOfBlockBytes) {
   Fixture f = three_blocks();
   f.table_bytes();
   const Bytes good = *f.store.kv().with([](MemKvStore& s) { return s.get(id_to_key_bytes(ID{2, 0})); });
-  const Bytes bad = with_corrupt_ops(good);
+  // The values overwritten: every table of the block reads, the first op's value does not.
+  Bytes bad = good;
+  {
+    auto envelope = read_block_envelope(bad);
+    ASSERT_TRUE(envelope.ok());
+    const std::size_t at = static_cast<std::size_t>(envelope->values.data() - bad.data());
+    std::fill(bad.begin() + at, bad.begin() + at + envelope->values.size(), 0xFF);
+  }
   {
     SimpleContainerTable arena;
     BlockBytes bytes(bad);
