@@ -17,10 +17,6 @@ namespace kelm {
 
 namespace {
 
-KelmError position_error(std::string_view what) {
-  return KelmError::decode_error("Decode position arena failed: " + std::string(what));
-}
-
 constexpr std::size_t kMaxInitialContainerRows = 65536;
 
 }  // namespace

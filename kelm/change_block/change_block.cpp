@@ -324,9 +324,10 @@ base::Result<std::vector<Change>, KelmError> decode_block_changes(const ChangeBl
     c.timestamp = meta.timestamps[i];
     WF_TRY(c.commit_msg, take_commit_message(meta, i, message_offset));
   }
-  std::vector<ContainerIdx> indices;
-  indices.reserve(ids.size());
-  for (const ContainerID& id : ids) indices.push_back(table.register_container(id));
+  // Ops name their container by its place in the block's table until every op has decoded;
+  // only then are the containers registered, so a block that fails registers nothing.
+  if (ids.size() > ContainerIdx::kIndexMask) return base::Err(block_corruption());
+  auto placeholder = [&](std::uint32_t i) { return ContainerIdx::from_parts(ids[i].container_type(), i); };
 
   const DecodeTables tables{h.peers, keys, positions};
   DeleteRowCursor deletes{delete_rows, 0};
@@ -343,10 +344,16 @@ base::Result<std::vector<Change>, KelmError> decode_block_changes(const ChangeBl
     const ID op_id{h.peer, static_cast<Counter>(running)};
     WF_TRY(auto content, decode_op(ids[row.container], value, row.prop, tables, op_id, deletes, arenas));
     if (atom_len(content) != row.len) return base::Err(block_corruption());
-    push_op_merging(changes[current].ops, Op{op_id.counter, indices[row.container], std::move(content)});
+    push_op_merging(changes[current].ops, Op{op_id.counter, placeholder(row.container), std::move(content)});
     running += row.len;
   }
   if (running != h.counters.back()) return base::Err(block_corruption());
+  std::vector<ContainerIdx> indices;
+  indices.reserve(ids.size());
+  for (const ContainerID& id : ids) indices.push_back(table.register_container(id));
+  for (Change& c : changes) {
+    for (Op& op : c.ops) op.container = indices[op.container.to_index()];
+  }
   for (Change& c : changes) c.ops.shrink_to_fit();
   return changes;
 }

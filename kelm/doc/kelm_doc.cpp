@@ -1,3 +1,9 @@
+// The document handle: import by blob mode, export by mode, commit, checkout and subscriptions.
+//
+// An updates export that meets a stored block the change store cannot read fails with the
+// store's recorded failure; it does not return the blocks written before the bad one as a
+// complete export. A blob missing changes its version claims to cover would be taken by the
+// peer as all it lacks, and the failure would be reported as a success.
 #include "kelm/doc/kelm_doc.hpp"
 
 #include <algorithm>
@@ -308,58 +314,64 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
   WF_TRY(SnapshotSectionViews sections, split_fast_snapshot(body));
   OpLog& log = core_->oplog_locked();
   DocumentState& state = core_->doc_state_locked();
-  // Only a document holding nothing comes here; a state section read before from a snapshot
-  // without history still counts, and the snapshot cannot be laid over it.
-  if (!log.vv().empty() || !log.pending().empty()) {
-    return base::Err(KelmError::decode_error("decode_snapshot: cannot import snapshot into a non-empty doc"));
-  }
-  if (!state.is_all_empty()) return base::Err(KelmError::decode_error("State is not empty, cannot import snapshot directly"));
-  if (!state.frontiers().is_empty()) {
-    return base::Err(KelmError::decode_error("decode_snapshot: app state frontiers must be empty before import"));
-  }
-  if (!log.frontiers().is_empty()) {
-    return base::Err(KelmError::decode_error("decode_snapshot: oplog frontiers must be empty before import"));
-  }
-  if (!sections.shallow_root_state_bytes.empty()) return import_shallow_snapshot_locked(body, sections);
-  // The history stays encoded; its blocks are parsed when a change in them is first needed.
-  // The history at the empty version is written as no table at all: there is nothing to load.
-  ImportStatus status;
-  if (!sections.oplog_bytes.empty()) {
-    WF_TRY(ImportStatus loaded, log.load_snapshot_history(sections.oplog_bytes));
-    status = std::move(loaded);
-  }
-  auto placed = [&]() -> base::Result<void, KelmError> {
-    // Without a state section the state is computed from the history like any import.
-    if (!sections.state_bytes) return move_state_locked(log.frontiers(), TriggerKind::Import);
-    // The op log names the state's version: a section that names another under "fr", or none,
-    // is taken at the op log's. Its records are kept as they are, and every export writes "fr"
-    // from the state's version, so nothing else carries the name the section gave.
-    WF_TRY_VOID(decode_state_bytes(state, *sections.state_bytes));
-    state.note_state_section_read();
-    state.set_frontiers(log.frontiers());
-    // Subscribers hear the loaded state as one whole-document event, which needs every
-    // container's path now: the state names the parents, so no history is replayed for them
-    // (replaying a large show's history cost many times the load itself).
-    if (state.recording()) {
-      WF_TRY_VOID(link_loaded_children(state, core_->arena()));
-      WF_TRY(DocEvent event, whole_document_event(state, log.frontiers()));
-      loaded_events_.push_back(std::move(event));
+  // Settings made on trees before the load hold for the trees it brings, whatever its outcome.
+  const std::vector<TreeSetting> tree_settings = state.tree_settings();
+  auto loaded = [&]() -> base::Result<ImportStatus, KelmError> {
+    // Only a document holding nothing comes here; a state section read before from a snapshot
+    // without history still counts, and the snapshot cannot be laid over it.
+    if (!log.vv().empty() || !log.pending().empty()) {
+      return base::Err(KelmError::decode_error("decode_snapshot: cannot import snapshot into a non-empty doc"));
     }
-    return {};
+    if (!state.is_all_empty()) return base::Err(KelmError::decode_error("State is not empty, cannot import snapshot directly"));
+    if (!state.frontiers().is_empty()) {
+      return base::Err(KelmError::decode_error("decode_snapshot: app state frontiers must be empty before import"));
+    }
+    if (!log.frontiers().is_empty()) {
+      return base::Err(KelmError::decode_error("decode_snapshot: oplog frontiers must be empty before import"));
+    }
+    if (!sections.shallow_root_state_bytes.empty()) return import_shallow_snapshot_locked(body, sections);
+    // The history stays encoded; its blocks are parsed when a change in them is first needed.
+    // The history at the empty version is written as no table at all: there is nothing to load.
+    ImportStatus status;
+    if (!sections.oplog_bytes.empty()) {
+      WF_TRY(ImportStatus read, log.load_snapshot_history(sections.oplog_bytes));
+      status = std::move(read);
+    }
+    auto placed = [&]() -> base::Result<void, KelmError> {
+      // Without a state section the state is computed from the history like any import.
+      if (!sections.state_bytes) return move_state_locked(log.frontiers(), TriggerKind::Import);
+      // The op log names the state's version: a section that names another under "fr", or none,
+      // is taken at the op log's. Its records are kept as they are, and every export writes "fr"
+      // from the state's version, so nothing else carries the name the section gave.
+      WF_TRY_VOID(decode_state_bytes(state, *sections.state_bytes));
+      state.note_state_section_read();
+      state.set_frontiers(log.frontiers());
+      // Subscribers hear the loaded state as one whole-document event, which needs every
+      // container's path now: the state names the parents, so no history is replayed for them
+      // (replaying a large show's history cost many times the load itself).
+      if (state.recording()) {
+        WF_TRY_VOID(link_loaded_children(state, core_->arena()));
+        WF_TRY(DocEvent event, whole_document_event(state, log.frontiers()));
+        loaded_events_.push_back(std::move(event));
+      }
+      return {};
+    }();
+    if (!placed) {
+      state.reset_state();
+      log.reset_to_empty();
+      core_->set_checkout_calculator_locked(nullptr);
+      return base::Err(placed.error());
+    }
+    // A container below the roots learns its parent from the op that created it, whose block is
+    // parsed (registering the containers its ops create) the first time the parent is asked for.
+    core_->arena().set_parent_loader([weak = std::weak_ptr<DocCore>(core_)](const SharedArena&, PeerID peer, Counter counter) {
+      DocCoreRef core = weak.lock();
+      return !core || !core->oplog_locked().store().get_change(ID{peer, counter});
+    });
+    return status;
   }();
-  if (!placed) {
-    state.reset_state();
-    log.reset_to_empty();
-    core_->set_checkout_calculator_locked(nullptr);
-    return base::Err(placed.error());
-  }
-  // A container below the roots learns its parent from the op that created it, whose block is
-  // parsed (registering the containers its ops create) the first time the parent is asked for.
-  core_->arena().set_parent_loader([weak = std::weak_ptr<DocCore>(core_)](const SharedArena&, PeerID peer, Counter counter) {
-    DocCoreRef core = weak.lock();
-    return !core || !core->oplog_locked().store().get_change(ID{peer, counter});
-  });
-  return status;
+  if (!tree_settings.empty()) state.apply_tree_settings(tree_settings);
+  return loaded;
 }
 
 base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, TriggerKind by) {

@@ -245,6 +245,8 @@ class DocumentState {
   // are no trees are left alone. A container the store cannot give a state for is a broken
   // invariant of the caller, which lists only trees the store held.
   void apply_tree_settings(const std::vector<TreeSetting>& settings);
+  // The decoded trees whose position generation differs from a new tree's, in index order.
+  std::vector<TreeSetting> tree_settings();
   // Every container the store holds, in index order, with its whole content as the difference
   // from an empty container of its kind (decoding stored records; the first that does not
   // decode is returned as its error).

@@ -53,6 +53,24 @@ void DocumentState::apply_tree_settings(const std::vector<TreeSetting>& settings
   }
 }
 
+std::vector<TreeSetting> DocumentState::tree_settings() {
+  std::vector<ContainerIdx> held = container_indexes();
+  std::sort(held.begin(), held.end(), [](ContainerIdx a, ContainerIdx b) { return a.to_index() < b.to_index(); });
+  std::vector<TreeSetting> out;
+  const TreeState fresh(0);
+  for (ContainerIdx idx : held) {
+    // A tree still encoded has a new tree's setting: settings live in decoded states only.
+    if (!(idx.container_type() == ContainerType::tree()) || !is_decoded(idx)) continue;
+    auto state = state_for_read(idx);
+    const auto* tree = state ? std::get_if<TreeState>(*state) : nullptr;
+    if (!tree || (tree->fractional_index_enabled() == fresh.fractional_index_enabled() && tree->jitter() == fresh.jitter())) {
+      continue;
+    }
+    out.push_back({idx, tree->fractional_index_enabled(), tree->jitter()});
+  }
+  return out;
+}
+
 base::Result<std::vector<std::pair<ContainerIdx, ExternalDiff>>, KelmError> DocumentState::whole_state_diffs() {
   std::vector<ContainerIdx> held = container_indexes();
   std::sort(held.begin(), held.end(), [](ContainerIdx a, ContainerIdx b) { return a.to_index() < b.to_index(); });

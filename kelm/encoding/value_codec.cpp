@@ -1,3 +1,9 @@
+// The value codec of change blocks: one value tree to bytes and back, without recursion.
+//
+// A container value whose type byte is 128 or more is refused with a DecodeError naming the
+// code, not read as a container of unknown kind: the byte form of container ids marks roots with
+// the top bit of the type byte, so such a container could be neither stored in a state table nor
+// loaded again, and a document holding one would fail at its next snapshot.
 #include "kelm/encoding/value_codec.hpp"
 
 #include <algorithm>

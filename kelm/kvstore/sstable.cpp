@@ -1,3 +1,9 @@
+// The sorted table file: builder, import with its checks, block reads and key tests.
+//
+// When an import asks for both the deep check and the block checksums, the checksums are
+// compared first. The memory store asks for the deep check on its verified import as a repair
+// (see mem_store.cpp); that import must still report a damaged block as a checksum mismatch, as
+// it does without the deep check, not as whatever the damaged bytes fail to decode as.
 #include "kelm/kvstore/sstable.hpp"
 
 #include <xxhash.h>

@@ -75,6 +75,24 @@ TEST(DocumentSnapshot, IntoADocumentWithHistoryItImportsAsChanges) {
   EXPECT_EQ(a.get_deep_value()->as_map().at("cues").as_list().size(), 3u);
 }
 
+// A tree's position setting made before a snapshot load holds for the tree the snapshot brings,
+// whether the load succeeds or fails.
+TEST(DocumentSnapshot, ATreeSettingMadeBeforeTheLoadHoldsAfterIt) {
+  KelmDoc a(1);
+  testing::fill_every_kind(a);
+  const Bytes good = export_or_fail(a, ExportSnapshot{});
+  const Bytes broken{0, 0, 0, 0, 1, 0, 0, 0, 'X', 0, 0, 0, 0};  // a state section that is no table
+  for (const Bytes& blob : {good, blob_of_mode(3, Bytes(12, 0)), blob_of_mode(3, broken)}) {
+    KelmDoc b(2);
+    const ContainerIdx outline = *b.get_tree("outline").idx();
+    std::get<TreeState>(b.core()->state_locked(outline)).enable_fractional_index(5);
+    (void)b.import(blob);
+    const auto& tree = std::get<TreeState>(b.core()->state_locked(outline));
+    EXPECT_TRUE(tree.fractional_index_enabled());
+    EXPECT_EQ(tree.jitter(), 5u);
+  }
+}
+
 TEST(DocumentSnapshot, AnEmptyDocumentsSnapshotImports) {
   KelmDoc empty(1), b(2);
   Bytes snapshot = export_or_fail(empty, ExportSnapshot{});

@@ -102,6 +102,67 @@ TEST(MemStore, AFlippedBlockByteIsAChecksumMismatch) {
   }
 }
 
+// A store of three imported tables and memory edits over them (values, tombstones, a key in
+// every layer): every range scanned forwards, backwards and from both ends by turns gives the
+// newest live value of each key once.
+TEST(MemStore, ScansOverLayersGiveTheNewestLiveValues) {
+  std::map<Bytes, Bytes> model;
+  MemKvSettings keep;
+  keep.should_encode_none = true;
+  MemKvStore store(keep);
+  auto key = [](int i) { return b("k" + std::to_string(100 + i)); };
+  for (int layer = 0; layer < 3; ++layer) {
+    MemKvStore source(keep);
+    for (int i = layer; i < 40; i += 2 + layer) {
+      const Bytes value = b("t" + std::to_string(layer) + "-" + std::to_string(i));
+      source.set(key(i), value);
+      model[key(i)] = value;
+    }
+    for (int i = 5 * layer + 1; i < 40; i += 9) {
+      source.remove(key(i));
+      model[key(i)] = Bytes();
+    }
+    ASSERT_FALSE(store.import_bytes(*source.export_bytes()));
+  }
+  for (int i = 0; i < 40; i += 4) {
+    store.set(key(i), b("m" + std::to_string(i)));
+    model[key(i)] = b("m" + std::to_string(i));
+  }
+  for (int i = 2; i < 40; i += 7) {
+    store.remove(key(i));
+    model[key(i)] = Bytes();
+  }
+  std::vector<KvBound> bounds{KvBound::unbounded()};
+  for (int i : {-1, 0, 3, 4, 17, 38, 39, 41}) {
+    bounds.push_back(KvBound::included(key(i)));
+    bounds.push_back(KvBound::excluded(key(i)));
+  }
+  auto inside = [](const Bytes& k, const KvBound& s, const KvBound& e) {
+    const bool after = s.kind == KvBound::Kind::Unbounded || (s.kind == KvBound::Kind::Included ? k >= s.key : k > s.key);
+    const bool before = e.kind == KvBound::Kind::Unbounded || (e.kind == KvBound::Kind::Included ? k <= e.key : k < e.key);
+    return after && before;
+  };
+  for (const KvBound& start : bounds) {
+    for (const KvBound& end : bounds) {
+      std::vector<std::pair<Bytes, Bytes>> want;
+      for (const auto& [k, v] : model) {
+        if (!v.empty() && inside(k, start, end)) want.emplace_back(k, v);
+      }
+      for (int order = 0; order < 3; ++order) {
+        auto it = store.scan(start, end);
+        std::vector<std::pair<Bytes, Bytes>> front, back;
+        for (bool at_front = order != 1;; at_front = order == 2 ? !at_front : at_front) {
+          auto item = at_front ? it->next() : it->next_back();
+          if (!item) break;
+          (at_front ? front : back).emplace_back(item->key, item->value);
+        }
+        front.insert(front.end(), back.rbegin(), back.rend());
+        ASSERT_EQ(front, want) << "order " << order;
+      }
+    }
+  }
+}
+
 TEST(MemStore, NewestTombstoneHidesOlderValue) {
   MemKvStore older;
   older.set(b("k"), b("old"));

@@ -133,6 +133,38 @@ TEST(SsTableImport, RefusalTable) {
   EXPECT_EQ(got.error().to_string(), "Decode error: (Invalid bytes)");
 }
 
+// With both checks asked for, a damaged block is a checksum mismatch; the deep check alone
+// refuses it as bytes that do not decode.
+TEST(SsTableImport, BlockChecksumsComeBeforeTheDeepCheck) {
+  Bytes plain = build(100, 256, false, CompressionType::None)->bytes();
+  const std::uint32_t meta_offset = load_u32_le(plain.data() + plain.size() - 4);
+  // The second index entry's offset ends the first block: its entry count sits just before the
+  // block's 4-byte checksum.
+  auto u16 = [&](std::size_t i) { return std::size_t(plain[i]) | std::size_t(plain[i + 1]) << 8; };
+  std::size_t at = meta_offset + 4 + 4;
+  at += 2 + u16(at) + 1;
+  at += 2 + u16(at);
+  const std::uint32_t second = load_u32_le(plain.data() + at);
+  Bytes no_entries = plain;
+  no_entries[second - 6] = 0;
+  no_entries[second - 5] = 0;
+  struct Case {
+    bool deep, verify;
+    std::string error;
+  };
+  const Case cases[] = {
+      {true, true, "Decode error: Checksum mismatch. The data is corrupted."},
+      {true, false, "Decode error: (Invalid bytes)"},
+      {false, true, "Decode error: Checksum mismatch. The data is corrupted."},
+  };
+  for (const Case& c : cases) {
+    auto got = import(no_entries, c.deep, c.verify);
+    ASSERT_FALSE(got.ok()) << c.deep << c.verify;
+    EXPECT_EQ(got.error().to_string(), c.error) << c.deep << c.verify;
+  }
+  EXPECT_TRUE(import(no_entries, false, false).ok());
+}
+
 TEST(SsTableBloom, SizesAndAnswers) {
   struct Case {
     int keys;
@@ -203,6 +235,54 @@ TEST(SsTableIter, RangesBothEnds) {
     EXPECT_TRUE(seen.insert(item->key).second);
   }
   EXPECT_EQ(seen.size(), 51u);
+}
+
+// Every pair of bounds over a table of many small blocks (keys between, on and beyond the
+// table's keys, each bound included, excluded or open), read forwards, backwards and from both
+// ends by turns, against the keys the bounds select.
+TEST(SsTableIter, EveryRangeFromEitherEndMatchesTheSelectedKeys) {
+  auto table = build(60, 96);
+  ASSERT_GT(table->block_count(), 5u);
+  std::vector<Bytes> keys;
+  for (int i = 0; i < 60; ++i) keys.push_back(key_of(i));
+  std::vector<Bytes> probes{b("a"), b("z")};
+  for (int i = 0; i < 60; i += 3) {
+    probes.push_back(key_of(i));
+    Bytes between = key_of(i);
+    between.push_back('!');
+    probes.push_back(between);
+  }
+  std::vector<KvBound> bounds{KvBound::unbounded()};
+  for (const Bytes& p : probes) {
+    bounds.push_back(KvBound::included(p));
+    bounds.push_back(KvBound::excluded(p));
+  }
+  auto after_start = [](const Bytes& k, const KvBound& s) {
+    return s.kind == KvBound::Kind::Unbounded || (s.kind == KvBound::Kind::Included ? k >= s.key : k > s.key);
+  };
+  auto before_end = [](const Bytes& k, const KvBound& e) {
+    return e.kind == KvBound::Kind::Unbounded || (e.kind == KvBound::Kind::Included ? k <= e.key : k < e.key);
+  };
+  for (const KvBound& start : bounds) {
+    for (const KvBound& end : bounds) {
+      std::vector<Bytes> want;
+      for (const Bytes& k : keys) {
+        if (after_start(k, start) && before_end(k, end)) want.push_back(k);
+      }
+      for (int order = 0; order < 3; ++order) {
+        auto it = table_range_iter(table, start, end, order != 1);
+        std::vector<Bytes> front, back;
+        for (bool at_front = order != 1;; at_front = order == 2 ? !at_front : at_front) {
+          auto item = at_front ? it->next() : it->next_back();
+          if (!item) break;
+          (at_front ? front : back).push_back(item->key);
+        }
+        front.insert(front.end(), back.rbegin(), back.rend());
+        ASSERT_EQ(front, want) << "order " << order << " start " << int(start.kind) << as_string_view(start.key)
+                               << " end " << int(end.kind) << as_string_view(end.key);
+      }
+    }
+  }
 }
 
 TEST(BlockCacheUse, DecodeOnceAndBudget) {

@@ -72,11 +72,11 @@ ContainerTable& ChangeStore::arena_or_die() const {
 }
 
 void ChangeStore::warn(std::string_view target, std::string message, std::optional<ID> block,
-                       const KelmError* err) const {
-  StoreWarning w{target, std::move(message), block, err ? err->to_string() : std::string()};
+                       const KelmError* err, std::string_view id_field) const {
+  StoreWarning w{target, std::move(message), block, err ? err->to_string() : std::string(), id_field};
   // Every warning reaches the engine's diagnostic sink; a store's own sink hears it too.
   DiagnosticFields fields;
-  if (w.block_id) fields.emplace_back("block_id", to_string(*w.block_id));
+  if (w.block_id) fields.emplace_back(id_field, to_string(*w.block_id));
   if (err) fields.emplace_back("err", w.err);
   emit_warning(w.target, w.message, std::move(fields));
   if (warn_) warn_(w);

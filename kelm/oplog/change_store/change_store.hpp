@@ -340,7 +340,8 @@ class ChangeStore {
   base::Result<void, KelmError> parse_in_map(BlockMap::iterator it) const;
   // Table side, caller holds kv: the last 12-byte key at or before id (same peer), and its bytes.
   std::optional<std::pair<ID, Bytes>> stored_block_before(ID id) const;
-  void warn(std::string_view target, std::string message, std::optional<ID> block, const KelmError* err) const;
+  void warn(std::string_view target, std::string message, std::optional<ID> block, const KelmError* err,
+            std::string_view id_field = "block_id") const;
   // Records the failure and returns the recorded failure's error.
   KelmError fail_block(ID block, const KelmError& error) const;
   ContainerTable& arena_or_die() const;

@@ -144,7 +144,7 @@ base::Result<void, KelmError> ChangeStore::load_block_before_id(PeerID peer, Cou
   if (!stored || inner_.blocks.count(stored->first)) return {};
   auto block = block_stored_under(stored->first, std::move(stored->second));
   if (!block) {
-    warn(kInnerKvTarget, "failed to decode external change block", stored->first, &block.error());
+    warn(kInnerKvTarget, "failed to decode external change block", stored->first, &block.error(), "next_back_id");
     return base::Err(fail_block(stored->first, block.error()));
   }
   inner_.blocks.emplace(stored->first, std::move(*block));
@@ -175,7 +175,7 @@ base::Result<void, KelmError> ChangeStore::load_blocks_in_range(KeyBound lower, 
         if (inner_.blocks.count(key)) continue;
         auto block = block_stored_under(key, std::move(item->value));
         if (!block) {
-          warn(kInnerKvTarget, "failed to decode external change block", key, &block.error());
+          warn(kInnerKvTarget, "failed to decode external change block", key, &block.error(), "id");
           KelmError recorded = fail_block(key, block.error());
           if (strict) return recorded;
           continue;

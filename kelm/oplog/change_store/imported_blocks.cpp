@@ -76,18 +76,20 @@ base::Result<DecodedOplog, KelmError> decode_oplog_with_start(BytesView body, co
   DecodedOplog decoded;
   decoded.start_version = imported->start_version;
   std::vector<Change>& out = decoded.changes;
-  const auto blocks = temporary.blocks();
-  // A block that did not even load is an error of the section, not a block to leave out.
-  WF_TRY_VOID(temporary.check_block_failure());
-  for (const auto& block : blocks) {
-    const ID key{block->peer, block->counter_start};
-    if (block->bytes && known.holds_identical_block(key, block->bytes->bytes())) continue;
-    if (block->parsed()) {
-      out.insert(out.end(), block->change_list().begin(), block->change_list().end());
-      continue;
+  // Every block entry of the section is decoded in full, in key order, as received bytes: a bad
+  // one refuses the section with its own decode error. (Loading them as the temporary store's
+  // history would warn about them and wrap the error as a recorded block failure.)
+  std::vector<std::pair<ID, Bytes>> entries = temporary.kv().with([](MemKvStore& s) {
+    std::vector<std::pair<ID, Bytes>> found;
+    auto it = s.scan(KvBound::unbounded(), KvBound::unbounded());
+    while (auto item = it->next()) {
+      if (item->key.size() == 12) found.emplace_back(id_from_key_bytes(item->key), std::move(item->value));
     }
-    // Every block of a received section is decoded in full: a bad one refuses the section.
-    WF_TRY(auto changes, parse_block_bytes(*block->bytes, *scratch));
+    return found;
+  });
+  for (auto& [key, bytes] : entries) {
+    if (known.holds_identical_block(key, bytes)) continue;
+    WF_TRY(auto changes, parse_block_bytes(BlockBytes(std::move(bytes)), *scratch));
     for (Change& c : changes) out.push_back(std::move(c));
   }
   sort_by_lamport(out);

@@ -29,6 +29,9 @@ struct StoreWarning {
   std::string message;
   std::optional<ID> block_id;
   std::string err;  // the error's display text; empty when the event carries none
+  // The field that names the block: "block_id", or the key a table load was reading ("id",
+  // "next_back_id").
+  std::string_view id_field = "block_id";
 };
 using StoreWarningSink = std::function<void(const StoreWarning&)>;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/oplog/change_store/change_store.hpp"
 #include "kelm/oplog/change_store/imported_blocks.hpp"
 #include "kelm/oplog/change_store/tests/store_fixture.hpp"
@@ -318,16 +319,27 @@ TEST(ImportedBlocks, SnapshotSectionWithABadBlockIsRefused) {
     Fixture f;
     f.add(1, 3, 0);
     f.add(2, 2, 0);
+    Bytes spoiled;
     Bytes table = edited_table(f, [&](MemKvStore& kv) {
-      kv.set(id_to_key_bytes(ID{1, 0}), c.spoil(*kv.get(id_to_key_bytes(ID{1, 0}))));
+      spoiled = c.spoil(*kv.get(id_to_key_bytes(ID{1, 0})));
+      kv.set(id_to_key_bytes(ID{1, 0}), spoiled);
     });
     Bytes section;
     write_u32_le(section, static_cast<std::uint32_t>(table.size()));
     append(section, table);
     ChangeStore other;
     SimpleContainerTable arena;
+    // The refusal is the block's own decode error, and the section's blocks raise no warning:
+    // they are read as received bytes, not as stored history.
+    std::vector<std::string> warned;
+    DiagnosticSink previous = set_diagnostic_sink([&](const DiagnosticEvent& e) { warned.push_back(e.message); });
     auto changes = decode_oplog(section, other, arena);
-    EXPECT_FALSE(changes.ok()) << c.name;
+    set_diagnostic_sink(std::move(previous));
+    ASSERT_FALSE(changes.ok()) << c.name;
+    SimpleContainerTable scratch;
+    EXPECT_EQ(changes.error(), parse_block_bytes(BlockBytes(spoiled), scratch).error())
+        << c.name << ": " << changes.error().to_string();
+    EXPECT_TRUE(warned.empty()) << c.name << ": " << warned.front();
   }
 }
 

@@ -263,6 +263,77 @@ TEST(LazyBlocks, UnreadableHeaderFailsTheLoadWithTheRecordedError) {
             std::vector<std::string>{std::string(kInnerKvTarget) + ": failed to decode external change block"});
 }
 
+// A table load names the key it was reading: a range load its scanned "id", a load of the block
+// before an id its "next_back_id".
+TEST(LazyBlocks, TableLoadWarningsNameTheKeyTheyRead) {
+  struct Case {
+    const char* name;
+    std::function<void(ChangeStore&)> trigger;
+    std::string field;
+  };
+  const std::vector<Case> cases = {
+      {"range load", [](ChangeStore& s) { EXPECT_FALSE(s.load_blocks_in_range(KeyBound::unbounded(), KeyBound::unbounded(), true).ok()); }, "id"},
+      {"block before an id", [](ChangeStore& s) { EXPECT_FALSE(s.load_block_before_id(1, 2).ok()); }, "next_back_id"},
+  };
+  for (const Case& c : cases) {
+    Fixture f = three_blocks();
+    Loaded loaded(table_with_block(f, ID{1, 0}, [](Bytes b) {
+      b.resize(b.size() - 3);
+      return b;
+    }));
+    std::vector<std::string> logged;
+    DiagnosticSink previous = set_diagnostic_sink([&](const DiagnosticEvent& e) {
+      std::string line = e.message;
+      for (const auto& [name, value] : e.fields) line += " " + std::string(name) + "=" + value.substr(0, 12);
+      logged.push_back(line);
+    });
+    c.trigger(loaded.store);
+    set_diagnostic_sink(std::move(previous));
+    EXPECT_EQ(logged, std::vector<std::string>{"failed to decode external change block " + c.field +
+                                               "=0@1 err=Decode error"})
+        << c.name;
+  }
+}
+
+// The checked flag: verify decodes at most once; parse always decodes; a failed decode leaves the
+// flag down and the arena as it was.
+TEST(LazyBlocks, FullDecodeOfBlockBytes) {
+  Fixture f = three_blocks();
+  f.table_bytes();
+  const Bytes good = *f.store.kv().with([](MemKvStore& s) { return s.get(id_to_key_bytes(ID{2, 0})); });
+  // The values overwritten: every table of the block reads, the first op's value does not.
+  Bytes bad = good;
+  {
+    auto envelope = read_block_envelope(bad);
+    ASSERT_TRUE(envelope.ok());
+    const std::size_t at = static_cast<std::size_t>(envelope->values.data() - bad.data());
+    std::fill(bad.begin() + at, bad.begin() + at + envelope->values.size(), 0xFF);
+  }
+  {
+    SimpleContainerTable arena;
+    BlockBytes bytes(bad);
+    EXPECT_FALSE(verify_block_bytes(bytes, arena).ok());
+    EXPECT_FALSE(parse_block_bytes(bytes, arena).ok());
+    EXPECT_FALSE(bytes.checked());
+    EXPECT_EQ(arena.size(), 0u);  // the block's containers are not registered
+  }
+  {
+    SimpleContainerTable arena;
+    BlockBytes bytes(bad, /*checked=*/true);
+    EXPECT_TRUE(verify_block_bytes(bytes, arena).ok());  // no decode at all
+    EXPECT_FALSE(parse_block_bytes(bytes, arena).ok());
+    EXPECT_EQ(arena.size(), 0u);
+  }
+  SimpleContainerTable arena;
+  BlockBytes bytes(good);
+  auto changes = parse_block_bytes(bytes, arena);
+  ASSERT_TRUE(changes.ok());
+  EXPECT_TRUE(bytes.checked());
+  EXPECT_EQ(arena.size(), 1u);
+  ASSERT_EQ(changes->size(), 1u);
+  EXPECT_EQ(arena.id_of((*changes)[0].ops[0].container), ContainerID::root("cues", ContainerType::map()));
+}
+
 TEST(LazyBlocks, BlockUnderAnotherPeersKeyIsRefusedOnLoad) {
   Fixture f = three_blocks();
   f.table_bytes();
