@@ -1,3 +1,8 @@
+// A snapshot loads as it stands into a document that is attached, holds no change (none held
+// back either) and whose state is at the empty version; roots only named before (a window that
+// looked up its roots first) do not count against it. Asking the arena and the container store
+// to be empty as well would contradict the promise that such roots survive a failed snapshot
+// load as empty states; the promise is kept.
 #include "kelm/doc/kelm_doc.hpp"
 
 #include <algorithm>
@@ -172,10 +177,11 @@ auto KelmDoc::after_commit(Step step) const -> decltype(step(std::declval<std::v
 base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::string_view origin) {
   if (core_->txn_slot().held_by_this_thread()) return base::Err(KelmError::import_when_in_txn());
   return after_commit([&](std::vector<DocEvent>& events) -> base::Result<ImportStatus, KelmError> {
+    // A blob that is no blob is refused as such before anything else is looked at.
+    WF_TRY(BlobParts parts, split_blob(blob, true));
     std::lock_guard lock(core_->state_lock());
     DocumentState& state = core_->doc_state_locked();
     if (state.in_txn()) return base::Err(KelmError::import_when_in_txn());
-    WF_TRY(BlobParts parts, split_blob(blob, true));
     // A refused blob takes back the parent links its changes gave the containers they made, or
     // a later change naming such a container would find a place no accepted history gave it.
     // The names stay registered: they hold nothing, the deep value lists only what the state
