@@ -209,12 +209,16 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::strin
 base::Result<ImportStatus, KelmError> KelmDoc::import_parts_locked(const BlobParts& parts) {
   DocumentState& state = core_->doc_state_locked();
   OpLog& log = core_->oplog_locked();
+  // The outdated forms are refused whatever the document holds.
+  if (parts.mode == EncodeMode::OutdatedRle || parts.mode == EncodeMode::OutdatedSnapshot) {
+    return base::Err(KelmError::import_unsupported_encoding_mode());
+  }
   // A block found unreadable earlier may hold ops that any diff of this import would need.
   WF_TRY_VOID(log.store().check_block_failure());
   SharedArenaTable table(core_->arena());
   switch (parts.mode) {
     case EncodeMode::OutdatedRle:
-    case EncodeMode::OutdatedSnapshot: return base::Err(KelmError::import_unsupported_encoding_mode());
+    case EncodeMode::OutdatedSnapshot: break;
     case EncodeMode::FastSnapshot: {
       // Only a document holding nothing takes a snapshot as it stands; any other imports its
       // history and computes its own state.
