@@ -251,15 +251,11 @@ TEST_F(EditChecks, AnEmptySequenceOpStopsTheProgram) {
       {"text insert of no text", notes.attached().idx, ListInsertText{TextSlice::from_text(""), 0, 0}},
       {"delete of nothing", cues.attached().idx, ListDelete{CompactDeleteSpan{ID{kPeer, 0}, 0, 0}}},
   };
-  for (const Case& c : cases) {
-    EXPECT_DEATH(
-        {
-          auto txn = Transaction::start(doc);
-          (void)txn->apply_local_op(c.container, c.content, EventHint{});
-        },
-        "assertion failed: len > 0")
-        << c.what;
-  }
+  auto record = [&](const Case& c) {
+    auto txn = Transaction::start(doc);
+    (void)txn->apply_local_op(c.container, c.content, EventHint{});
+  };
+  for (const Case& c : cases) EXPECT_DEATH(record(c), "assertion failed: len > 0") << c.what;
 }
 
 }  // namespace
