@@ -236,6 +236,7 @@ TEST_F(EditChecks, AListDeleteRecordsAnOpPerElement) {
   EXPECT_EQ(cues.len(), 0u);
 }
 
+#if GTEST_HAS_DEATH_TEST
 // An insert or delete of nothing is no edit a handler makes: recorded, it would commit a change
 // that spends no counter. Reaching the transaction with one stops the program.
 TEST_F(EditChecks, AnEmptySequenceOpStopsTheProgram) {
@@ -257,6 +258,7 @@ TEST_F(EditChecks, AnEmptySequenceOpStopsTheProgram) {
   };
   for (const Case& c : cases) EXPECT_DEATH(record(c), "assertion failed: len > 0") << c.what;
 }
+#endif
 
 }  // namespace
 }  // namespace kelm::edit_checks_test
