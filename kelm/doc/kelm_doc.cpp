@@ -4,6 +4,12 @@
 // store's recorded failure; it does not return the blocks written before the bad one as a
 // complete export. A blob missing changes its version claims to cover would be taken by the
 // peer as all it lacks, and the failure would be reported as a success.
+//
+// A snapshot loads as it stands into a document that is attached, holds no change (none held
+// back either) and whose state is at the empty version; roots only named before (a window that
+// looked up its roots first) do not count against it. Asking the arena and the container store
+// to be empty as well would contradict the promise that such roots survive a failed snapshot
+// load as empty states; the promise is kept.
 #include "kelm/doc/kelm_doc.hpp"
 
 #include <algorithm>
@@ -186,10 +192,11 @@ auto KelmDoc::after_commit(Step step) const -> decltype(step(std::declval<std::v
 base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::string_view origin) {
   if (core_->txn_slot().held_by_this_thread()) return base::Err(KelmError::import_when_in_txn());
   return after_commit([&](std::vector<DocEvent>& events) -> base::Result<ImportStatus, KelmError> {
+    // A blob that is no blob is refused as such before anything else is looked at.
+    WF_TRY(BlobParts parts, split_blob(blob, true));
     std::lock_guard lock(core_->state_lock());
     DocumentState& state = core_->doc_state_locked();
     if (state.in_txn()) return base::Err(KelmError::import_when_in_txn());
-    WF_TRY(BlobParts parts, split_blob(blob, true));
     // A refused blob takes back the parent links its changes gave the containers they made, or
     // a later change naming such a container would find a place no accepted history gave it.
     // The names stay registered: they hold nothing, the deep value lists only what the state
@@ -217,12 +224,16 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::strin
 base::Result<ImportStatus, KelmError> KelmDoc::import_parts_locked(const BlobParts& parts) {
   DocumentState& state = core_->doc_state_locked();
   OpLog& log = core_->oplog_locked();
+  // The outdated forms are refused whatever the document holds.
+  if (parts.mode == EncodeMode::OutdatedRle || parts.mode == EncodeMode::OutdatedSnapshot) {
+    return base::Err(KelmError::import_unsupported_encoding_mode());
+  }
   // A block found unreadable earlier may hold ops that any diff of this import would need.
   WF_TRY_VOID(log.store().check_block_failure());
   SharedArenaTable table(core_->arena());
   switch (parts.mode) {
     case EncodeMode::OutdatedRle:
-    case EncodeMode::OutdatedSnapshot: return base::Err(KelmError::import_unsupported_encoding_mode());
+    case EncodeMode::OutdatedSnapshot: break;
     case EncodeMode::FastSnapshot: {
       // Only a document holding nothing takes a snapshot as it stands; any other imports its
       // history and computes its own state.

@@ -1,3 +1,6 @@
+// A repair: an op on a root whose name no snapshot or update can carry (empty, with '/' or NUL)
+// is refused with InvalidRootContainerName; a change on such a root would make every later
+// export of the document unloadable.
 #include "kelm/txn/transaction.hpp"
 
 #include <cassert>
@@ -36,6 +39,12 @@ base::Result<void, KelmError> check_detached_counter(DocCore& doc) {
   std::optional<VersionVector> at = log.dag().frontiers_to_vv(doc.doc_state_locked().frontiers());
   if (at && at->get_or_zero(doc.peer()) == next) return {};
   return base::Err(KelmError::concurrent_ops_with_same_peer_id(doc.peer(), next - 1, next));
+}
+
+bool sequence_op_is_empty(const OpContent& content) {
+  const bool sequence = std::holds_alternative<ListInsert>(content) || std::holds_alternative<ListInsertText>(content) ||
+                        std::holds_alternative<ListDelete>(content);
+  return sequence && atom_len(content) == 0;
 }
 
 // A root whose name no snapshot or update can carry (empty, with '/' or NUL) takes no op: a
@@ -123,6 +132,9 @@ base::Result<void, KelmError> Transaction::apply_local_op(ContainerIdx container
 
 base::Result<void, KelmError> Transaction::apply_local_op_locked(ContainerIdx container, OpContent content,
                                                                  EventHint hint) {
+  // An insert or delete of nothing would spend no counter, yet its change would enter the op
+  // log as one: every handler stops at an empty edit before it comes here.
+  if (sequence_op_is_empty(content)) panic("assertion failed: len > 0");
   if (!open_) return base::Err(KelmError::transaction_error("the transaction is already committed"));
   if (container != named_root_checked_) {
     WF_TRY_VOID(check_root_name(*core_, container));

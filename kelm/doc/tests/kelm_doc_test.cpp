@@ -228,6 +228,36 @@ TEST(KelmDoc, ImportingDuringATransactionIsRefused) {
   EXPECT_TRUE(b.import(blob).ok());
 }
 
+// A blob that is no blob is refused as such, also while a transaction is open: the split and the
+// checksum come before the document is looked at.
+TEST(KelmDoc, AMalformedBlobIsRefusedAsSuchDuringATransaction) {
+  KelmDoc a(1);
+  ASSERT_TRUE(add_cue(a, "LX 1").ok());
+  const Bytes good = *a.export_updates({});
+  Bytes bad_magic = good;
+  bad_magic[0] ^= 0xFF;
+  Bytes flipped = good;
+  flipped.back() ^= 0x01;
+  const std::vector<std::pair<const char*, Bytes>> cases = {
+      {"empty", Bytes{}},
+      {"21 bytes", Bytes(good.begin(), good.begin() + 21)},
+      {"bad magic", bad_magic},
+      {"checksum mismatch", flipped},
+  };
+  for (const auto& [name, blob] : cases) {
+    SCOPED_TRACE(name);
+    KelmDoc idle(2), busy(3);
+    auto expected = idle.import(blob);
+    ASSERT_FALSE(expected.ok());
+    auto txn = Transaction::start(busy.core());
+    ASSERT_TRUE(txn.ok());
+    auto refused = busy.import(blob);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().to_string(), expected.error().to_string());
+    txn->commit();
+  }
+}
+
 // A snapshot taken while a transaction is open would carry the edit in its state but not in its
 // history: the peer that loads it and then the committed change would show the edit twice.
 TEST(KelmDoc, ASnapshotIsRefusedWhileATransactionIsOpen) {

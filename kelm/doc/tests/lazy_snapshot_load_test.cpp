@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 #include "kelm/change_block/change_block.hpp"
 #include "kelm/doc/kelm_doc.hpp"
 #include "kelm/doc/tests/doc_fixture.hpp"
 #include "kelm/encoding/blob_header.hpp"
+#include "kelm/encoding/checksum.hpp"
 #include "kelm/handler/handler.hpp"
 #include "kelm/json/value_json.hpp"
 #include "kelm/kvstore/mem_store.hpp"
@@ -261,8 +263,8 @@ TEST(LazySnapshotLoad, ABlockWhoseOpsDoNotDecodeFailsItsFirstUseAndChangesNothin
 }
 
 // A later change whose diff needs the history of a block that does not parse is refused, names
-// the block and changes nothing; and while the failure stays recorded, every later import is
-// refused the same way: what the document holds can no longer be merged soundly.
+// the block and changes nothing; and while the failure stays recorded, every later import of
+// changes is refused the same way: what the document holds can no longer be merged soundly.
 TEST(LazySnapshotLoad, AnImportWhoseDiffMetABlockThatDoesNotParseIsRefused) {
   KelmDoc origin(1);
   fill_show(origin);
@@ -294,6 +296,19 @@ TEST(LazySnapshotLoad, AnImportWhoseDiffMetABlockThatDoesNotParseIsRefused) {
   ASSERT_FALSE(again.ok());
   EXPECT_NE(again.error().to_string().find("cannot parse change block"), std::string::npos);
   EXPECT_EQ(*doc.get_deep_value(), loaded);
+  // A blob of an outdated form is refused as such: its body is never read.
+  for (EncodeMode outdated : {EncodeMode::OutdatedRle, EncodeMode::OutdatedSnapshot}) {
+    // The outdated forms carry the MD5 of bytes 20.. in bytes 4..19.
+    Bytes old_form = {'k', 'e', 'l', 'm'};
+    old_form.resize(20, 0);
+    old_form.push_back(0);
+    old_form.push_back(static_cast<std::uint8_t>(outdated));
+    const std::array<std::uint8_t, 16> digest = md5(BytesView(old_form).subspan(20));
+    std::copy(digest.begin(), digest.end(), old_form.begin() + 4);
+    auto deprecated = doc.import(old_form);
+    ASSERT_FALSE(deprecated.ok());
+    EXPECT_EQ(deprecated.error().kind(), KelmErrorKind::ImportUnsupportedEncodingMode) << deprecated.error().to_string();
+  }
 }
 
 // A document that took a snapshot of an empty document takes a later snapshot as the empty

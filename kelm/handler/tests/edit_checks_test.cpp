@@ -236,5 +236,29 @@ TEST_F(EditChecks, AListDeleteRecordsAnOpPerElement) {
   EXPECT_EQ(cues.len(), 0u);
 }
 
+#if GTEST_HAS_DEATH_TEST
+// An insert or delete of nothing is no edit a handler makes: recorded, it would commit a change
+// that spends no counter. Reaching the transaction with one stops the program.
+TEST_F(EditChecks, AnEmptySequenceOpStopsTheProgram) {
+  ListHandler cues = list();
+  TextHandler notes = text();
+  struct Case {
+    const char* what;
+    ContainerIdx container;
+    OpContent content;
+  };
+  const std::vector<Case> cases = {
+      {"list insert of no value", cues.attached().idx, ListInsert{make_list_insert_slice({}), 0}},
+      {"text insert of no text", notes.attached().idx, ListInsertText{TextSlice::from_text(""), 0, 0}},
+      {"delete of nothing", cues.attached().idx, ListDelete{CompactDeleteSpan{ID{kPeer, 0}, 0, 0}}},
+  };
+  auto record = [&](const Case& c) {
+    auto txn = Transaction::start(doc);
+    (void)txn->apply_local_op(c.container, c.content, EventHint{});
+  };
+  for (const Case& c : cases) EXPECT_DEATH(record(c), "assertion failed: len > 0") << c.what;
+}
+#endif
+
 }  // namespace
 }  // namespace kelm::edit_checks_test
