@@ -49,8 +49,10 @@ std::optional<std::int64_t> parse_signed_decimal(std::string_view text) {
   constexpr std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
   for (; at < text.size(); ++at) {
     if (text[at] < '0' || text[at] > '9') return std::nullopt;
-    magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[at] - '0');
-    if (magnitude > limit) return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(text[at] - '0');
+    // Checked before multiplying: a wrapped magnitude would turn a long digit string into a small number.
+    if (magnitude > (limit - digit) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + digit;
   }
   if (!negative && magnitude == limit) return std::nullopt;
   return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);

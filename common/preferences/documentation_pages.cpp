@@ -12,7 +12,7 @@ struct EnumTraits<DocumentationWindowPages> {
       "PerformanceViewCustomization", "Widgets", "PdfExport", "CsvExport", "MergingShows", "CueExtensions",
       "CueFlags", "ShowTimer", "OscApi", "Osc", "OscControl", "OscReferences", "OscResources", "OscResourceCues",
       "OscResourceCueCategories", "OscResourceTimers", "OscResourceNetworkDestinations", "OscResourceWarnings",
-      "Clock", "CopyPaste", "RenumberCues", "Collaboration"};
+      "Clock", "CopyPaste", "RenumberCues"};
 };
 template <>
 struct RecordTraits<DocumentationWindowGeometry> {

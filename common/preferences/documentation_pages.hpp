@@ -6,11 +6,8 @@
 //   documentation_page_from_name("pdfexport")   // "unknown variant `pdfexport`, expected one of `Overview`, …"
 //   deserialize_documentation_window_geometry_from_value(v)   // {"x":-1200,"y":40,"width":800,"height":600}
 //
-// The manual has one page more than the thirty-five of its first edition: "Collaboration", the
-// page on hosting and joining a session (the collaboration window is this application's own). A
-// name the core does not know can neither be opened nor kept as the last page, so the page is
-// the 36th name here, after the others: the first thirty-five keep their numbers, every name
-// stored before still reads, and an unknown name's error lists the 36 names.
+// The manual (ui/features/documentation) has exactly these thirty-five pages; collaboration is
+// told on its File Management page, so "Collaboration" is no page name.
 #pragma once
 
 #include <cstdint>
@@ -24,14 +21,14 @@
 
 namespace wrenfold {
 
-// Numbered in this order, which is also the order of the names in error texts. Collaboration
-// came last, after the manual gained its page; the manual's page list must hold the same names.
+// Numbered in this order, which is also the order of the names in error texts; the manual's
+// page list must hold the same names.
 enum class DocumentationWindowPages : std::uint8_t {
   Overview, FileManagement, Cues, CueCategories, GoToCue, Find, Annotation, TableView, AboutFile, EditMode,
   PerformanceMode, PerformanceModeControls, Warnings, ImportingNewPdf, PerformanceViewCustomization, Widgets,
   PdfExport, CsvExport, MergingShows, CueExtensions, CueFlags, ShowTimer, OscApi, Osc, OscControl, OscReferences,
   OscResources, OscResourceCues, OscResourceCueCategories, OscResourceTimers, OscResourceNetworkDestinations,
-  OscResourceWarnings, Clock, CopyPaste, RenumberCues, Collaboration,
+  OscResourceWarnings, Clock, CopyPaste, RenumberCues,
 };
 
 // In logical pixels.

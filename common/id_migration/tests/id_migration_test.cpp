@@ -112,6 +112,40 @@ TEST(IdMigration, UnresolvedReferencesAndOddMembers) {
   EXPECT_TRUE(is_downgradable_widget(json::parse(R"({"widgetType":{"stopwatch":{"timerId":1}}})")));
 }
 
+// A visibility member name is a category number only when a signed 64-bit decimal holds it:
+// longer digit strings stay as they are, however their digits would wrap around.
+TEST(IdMigration, VisibilityNamesOutsideSixtyFourBitsStayNames) {
+  struct Case {
+    const char* name;
+    const char* migrated;
+  };
+  const Case cases[] = {
+      {"0", "n1"},
+      {"+0", "n1"},
+      {"-0", "n1"},
+      {"000", "n1"},
+      {"9223372036854775807", "n2"},
+      {"-9223372036854775808", "n2"},
+      {"9223372036854775808", "9223372036854775808"},
+      {"-9223372036854775809", "-9223372036854775809"},
+      {"18446744073709551616", "18446744073709551616"},
+      {"92233720368547758080", "92233720368547758080"},
+      {"-92233720368547758080", "-92233720368547758080"},
+      {"1e3", "1e3"},
+      {"", ""},
+      {"-", "-"},
+  };
+  for (const auto& c : cases) {
+    json::value show = json::parse(R"({"cueCategories":[{"id":0}],"userSettingsByUsername":{"a":{}}})");
+    show.at("userSettingsByUsername").at("a").as_object()["viewSettings"] =
+        json::object{{"cueCategoryVisibility", json::object{{c.name, "hidden"}}}};
+    migrate_show_ids(show, counting());
+    const auto& visibility = show.at("userSettingsByUsername").at("a").at("viewSettings").at("cueCategoryVisibility");
+    ASSERT_EQ(visibility.as_object().size(), 1u) << c.name;
+    EXPECT_EQ(std::string(visibility.as_object().begin()->key()), c.migrated) << c.name;
+  }
+}
+
 TEST(IdMigration, VersionSevenIdentifiersIncrease) {
   std::string previous = new_uuid_v7_text();
   for (int i = 0; i < 2000; ++i) {

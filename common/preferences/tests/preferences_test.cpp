@@ -34,13 +34,12 @@ const std::string kAllPages =
     "`PerformanceViewCustomization`, `Widgets`, `PdfExport`, `CsvExport`, `MergingShows`, `CueExtensions`, "
     "`CueFlags`, `ShowTimer`, `OscApi`, `Osc`, `OscControl`, `OscReferences`, `OscResources`, `OscResourceCues`, "
     "`OscResourceCueCategories`, `OscResourceTimers`, `OscResourceNetworkDestinations`, `OscResourceWarnings`, "
-    "`Clock`, `CopyPaste`, `RenumberCues`, `Collaboration`";
+    "`Clock`, `CopyPaste`, `RenumberCues`";
 
 TEST(DocumentationPagesTest, NamesAndNumbers) {
   EXPECT_EQ(documentation_page_name(DocumentationWindowPages::Overview), "Overview");
   EXPECT_EQ(static_cast<int>(DocumentationWindowPages::RenumberCues), 34);
-  EXPECT_EQ(static_cast<int>(DocumentationWindowPages::Collaboration), 35);
-  for (int i = 0; i <= 35; ++i) {
+  for (int i = 0; i <= 34; ++i) {
     const auto page = static_cast<DocumentationWindowPages>(i);
     auto back = documentation_page_from_name(documentation_page_name(page));
     ASSERT_TRUE(back) << i;
@@ -49,7 +48,7 @@ TEST(DocumentationPagesTest, NamesAndNumbers) {
   EXPECT_EQ(*documentation_page_from_name("Osc"), DocumentationWindowPages::Osc);
   EXPECT_EQ(*documentation_page_from_name("OscApi"), DocumentationWindowPages::OscApi);
   EXPECT_EQ(*documentation_page_from_name("PerformanceModeControls"), DocumentationWindowPages::PerformanceModeControls);
-  for (const char* unknown : {"FindAnnotation", "overview", "", "Overview "}) {
+  for (const char* unknown : {"FindAnnotation", "overview", "", "Overview ", "Collaboration"}) {
     auto page = documentation_page_from_name(unknown);
     ASSERT_FALSE(page) << unknown;
     EXPECT_EQ(page.error(), "unknown variant `" + std::string(unknown) + "`, expected " + kAllPages);

@@ -1,7 +1,7 @@
 // The manual's pages in list order: each one's name (used in links, the URL fragment and the
-// core's stored last page), title, icon and Markdown text (pages/<name>.md). Beside the pages of
-// the show's features there is a Collaboration page, since this program hosts and joins
-// collaboration sessions; the core's list of pages (common/preferences) holds it too.
+// core's stored last page), title, icon and Markdown text (pages/<name>.md). The names are the
+// core's list of pages (common/preferences), no more and no fewer; hosting and joining a
+// collaboration session is told on the File Management page.
 import type { SvgIconComponent } from "@mui/icons-material";
 import AccessTimeIcon from "@mui/icons-material/AccessTime";
 import CategoryIcon from "@mui/icons-material/Category";
@@ -16,7 +16,6 @@ import FlagIcon from "@mui/icons-material/Flag";
 import FolderIcon from "@mui/icons-material/Folder";
 import FormatListBulletedIcon from "@mui/icons-material/FormatListBulleted";
 import FormatListNumberedIcon from "@mui/icons-material/FormatListNumbered";
-import GroupsIcon from "@mui/icons-material/Groups";
 import GridOnIcon from "@mui/icons-material/GridOn";
 import HomeIcon from "@mui/icons-material/Home";
 import HourglassBottomIcon from "@mui/icons-material/HourglassBottom";
@@ -71,7 +70,6 @@ const list: Array<[id: string, title: string, icon: SvgIconComponent]> = [
   ["PdfExport", "PDF Export", PictureAsPdfIcon],
   ["CsvExport", "CSV Export", GridOnIcon],
   ["MergingShows", "Merging Shows", MergeTypeIcon],
-  ["Collaboration", "Collaboration", GroupsIcon],
   ["CueExtensions", "Cue Extensions", ExtensionIcon],
   ["CueFlags", "Cue Flags", FlagIcon],
   ["ShowTimer", "Show Timers", TimerIcon],
