@@ -180,18 +180,20 @@ try {
   await title.getByText("OSC API", { exact: true }).waitFor({ timeout: kActionMs });
   check(true, "the core's request shows the OSC API page in the open window");
 
-  // The Collaboration page opens from the core and from the page list, and is stored as the last page.
+  // Working together is a section of File Management: the core knows no "Collaboration" page, in
+  // the window's request or as the stored last page.
   const collaboration = await call(pdf, "open_documentation_window_command", { documentationType: "Collaboration" });
-  check(collaboration.ok, `the core opens the Collaboration page (${JSON.stringify(collaboration.error ?? null)})`);
-  await title.getByText("Collaboration", { exact: true }).waitFor({ timeout: kActionMs });
-  await docs.page.locator("[data-page=Overview]").click();
-  await title.getByText("Overview", { exact: true }).waitFor({ timeout: kActionMs });
-  await docs.page.locator("[data-page=Collaboration]").click();
-  await title.getByText("Collaboration", { exact: true }).waitFor({ timeout: kActionMs });
+  check(!collaboration.ok && /unknown variant `Collaboration`/.test(collaboration.error ?? ""),
+    `the core knows no Collaboration page (${JSON.stringify(collaboration.error ?? null)})`);
   const stored = await call("Documentation", "set_documentation_last_page_command", { page: "Collaboration" });
-  check(stored.ok, `the core takes "Collaboration" as the last page (${JSON.stringify(stored.error ?? null)})`);
+  check(!stored.ok, `nor takes it as the last page (${JSON.stringify(stored.error ?? null)})`);
+  check(await docs.page.locator("[data-page=Collaboration]").count() === 0, "the page list has no Collaboration page");
+  await call(pdf, "open_documentation_window_command", { documentationType: "FileManagement" });
+  await title.getByText("File Management", { exact: true }).waitFor({ timeout: kActionMs });
+  await content.getByRole("heading", { name: "Working together" }).waitFor({ timeout: kActionMs });
+  check(true, "File Management holds the Working together section");
   check(await docs.page.getByText(/^Error: /).count() === 0, "the page shows no failure on the way");
-  await docs.page.screenshot({ path: join(artefacts, "documentation_collaboration.png") });
+  await docs.page.screenshot({ path: join(artefacts, "documentation_working_together.png") });
 
   // The Widgets page shows the eleven widget pictures from the asset table.
   await call(pdf, "open_documentation_window_command", { documentationType: "Widgets" });
