@@ -277,7 +277,8 @@ try:
             and time.time() < end:
         time.sleep(0.1)
     gone = [label for label in ("Document:1-Pdf", "Collaboration:1", "Document:1-Widgets") if not window_ops(label, "destroy")]
-    check(not gone, f"the document's windows all close with its script window (left open: {gone})")
+    check(not gone, f"the document's windows all close with its script window (left open: {gone}; "
+                    f"dialogs: {[d.get('title') for d in app.seen(lambda r: r['kind'] == 'dialog')][-3:]})")
     app.call("Document:2-Pdf", "new_window_with_file", {"file": third})
     end = time.time() + 60
     while len(window_ops("Document:1-Pdf", "create")) < 2 and time.time() < end:

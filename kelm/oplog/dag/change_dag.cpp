@@ -216,7 +216,12 @@ void ChangeDag::extend_pending_node(const Frontiers& deps, ID start, Lamport lam
         "assertion failed: node.peer == start_id.peer &&\n            node.cnt + node.len as Counter == "
         "start_id.counter &&\n        deps.len() == 1 && deps.as_single().unwrap().peer == start_id.peer");
   }
-  // Readers may hold the node: it grows as a copy.
+  // Readers may hold the node: it grows as a copy, unless nothing else holds it (the usual case:
+  // a transaction's every op extends it, and a copy each time cost a fifth of a text edit).
+  if (pending_.use_count() == 1) {
+    pending_->len += len;
+    return;
+  }
   auto grown = std::make_shared<DagNode>(*pending_);
   grown->len += len;
   pending_ = std::move(grown);
