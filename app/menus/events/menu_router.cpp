@@ -20,8 +20,6 @@ using asio::awaitable;
 
 namespace {
 
-std::shared_ptr<spdlog::logger> log() { return logging::target("app_lib::menu_bar_and_events"); }
-
 std::optional<std::string> focused_window(App& app) {
   for (const auto& label : app.shell.window_labels())
     if (app.shell.is_focused(label).value_or(false)) return label;
