@@ -5,6 +5,12 @@
 // block between them is in the table but could not be read (the op log's checks pass, since the
 // graph is built from the block headers). The unreadable block's failure is recorded and
 // reported by check_block_failure; stopping would let one corrupt stored block end the process.
+//
+// The pieces of a split change never merge into the piece before them, although a one-op piece
+// that extends the previous piece's last op would pass the rule that lets such an op into a
+// full block: that rule would glue every piece of a long insertion back into one over-size
+// change (a 10,000-character paste would become one block of 10,000 bytes instead of three of
+// at most 4,096). The split's promise, blocks near the limit, wins over the one-op rule.
 #include "kelm/oplog/change_store/change_store.hpp"
 
 #include <algorithm>
