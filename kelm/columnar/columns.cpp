@@ -1,3 +1,10 @@
+// Column codecs (see columns.hpp).
+//
+// The whole-column readers take a bound on the values they will produce and refuse a column
+// that holds more ("column holds more values than allowed"): a run count may stand for up to a
+// billion values in a few bytes, and expanding one from a forged block would allocate gigabytes
+// before anything else is checked. The block reader passes the number of op rows, which no
+// column of a sound block exceeds.
 #include "kelm/columnar/columns.hpp"
 
 #include <algorithm>
