@@ -3,6 +3,11 @@
 // The Lamport search's backwards walk also falls back to the table when the peer's last block in
 // memory is not its last stored block (later blocks only the table holds): choosing it would
 // answer with a change older than one the table holds at or below the target.
+//
+// The largest timestamp of a version passes over an id whose change cannot be read (its block
+// failed to decode, and the failure is recorded for the store's check) instead of stopping the
+// program: a commit on a document loaded with one corrupt stored block would otherwise end the
+// process, where the recorded failure already reports it to every export and import.
 #include <algorithm>
 
 #include "kelm/oplog/change_store/change_store.hpp"
