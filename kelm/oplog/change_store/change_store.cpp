@@ -11,6 +11,11 @@
 // full block: that rule would glue every piece of a long insertion back into one over-size
 // change (a 10,000-character paste would become one block of 10,000 bytes instead of three of
 // at most 4,096). The split's promise, blocks near the limit, wins over the one-op rule.
+//
+// A rollback that finds a journalled block held as bytes only (a flush inside the scope wrote
+// it and dropped its changes) parses the bytes and restores the block from them, instead of
+// stopping as on a block that should hold changes: the bytes are the block's own, written by
+// this store, and stopping there would end the process for a flush in the middle of an import.
 #include "kelm/oplog/change_store/change_store.hpp"
 
 #include <algorithm>
@@ -324,7 +329,7 @@ void ChangeStore::rollback(BlockJournal journal) {
       // The scope appended to the list or extended its last change: the list's first changes
       // are still the block's own.
       auto now = inner_.blocks.find(key);
-      if (now == inner_.blocks.end()) panic("internal error: a journalled block left the store");
+      if (now == inner_.blocks.end()) panic("a block appended to during the scope stays cached");
       // A flush inside the scope may have left the block as bytes only.
       std::shared_ptr<const ChangesBlock> held = now->second;
       if (!held->parsed()) {

@@ -124,6 +124,22 @@ TEST(ChangeStore, RollbackRestoresALastChangeTheScopeExtended) {
   EXPECT_EQ(store.dump(), before);
 }
 
+#if GTEST_HAS_DEATH_TEST
+// A journal that names a block the scope appended to, while the store no longer holds that
+// block, is a broken invariant: the rollback stops with its fixed text.
+TEST(ChangeStore, RollbackOfAJournalledBlockThatLeftTheStoreStops) {
+  ChangeStore store;
+  store.insert_change(map_change({P, 0}, 0, {}, 2), true, false, nullptr);
+  BlockJournal journal{VersionVector{{P, 2}}, {}};
+  store.insert_change(map_change({P, 2}, 2, Frontiers::from_id({P, 1}), 1), true, false, &journal);
+  ASSERT_EQ(journal.saved_blocks.size(), 1u);
+  SavedBlock saved = journal.saved_blocks.begin()->second;
+  journal.saved_blocks.clear();
+  journal.saved_blocks.emplace(ID{P + 1, 0}, std::move(saved));
+  EXPECT_DEATH(store.rollback(std::move(journal)), "a block appended to during the scope stays cached");
+}
+#endif
+
 TEST(ChangeStore, ChangesInSpanAreCut) {
   ChangeStore store;
   store.insert_change(map_change({P, 0}, 0, {}, 4), true, false, nullptr);
