@@ -1,5 +1,6 @@
 #include "kelm/core/diagnostics.hpp"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -17,6 +18,13 @@ std::shared_ptr<const DiagnosticSink>& current_sink() {
   return sink;
 }
 
+std::atomic<bool> sink_installed{false};
+
+std::vector<DiagnosticSpanRecord>& open_spans() {
+  thread_local std::vector<DiagnosticSpanRecord> spans;
+  return spans;
+}
+
 void emit(DiagnosticLevel level, std::string_view target, std::string message, DiagnosticFields fields) {
   std::shared_ptr<const DiagnosticSink> sink;
   {
@@ -24,7 +32,7 @@ void emit(DiagnosticLevel level, std::string_view target, std::string message, D
     sink = current_sink();
   }
   // Called outside the lock: the sink may log, or even replace itself.
-  if (sink) (*sink)(DiagnosticEvent{target, std::move(message), level, std::move(fields)});
+  if (sink) (*sink)(DiagnosticEvent{target, std::move(message), level, std::move(fields), open_spans()});
 }
 
 }  // namespace
@@ -32,8 +40,20 @@ void emit(DiagnosticLevel level, std::string_view target, std::string message, D
 DiagnosticSink set_diagnostic_sink(DiagnosticSink sink) {
   auto next = sink ? std::make_shared<const DiagnosticSink>(std::move(sink)) : nullptr;
   std::lock_guard lock(sink_mutex());
+  sink_installed.store(next != nullptr, std::memory_order_release);
   std::shared_ptr<const DiagnosticSink> previous = std::exchange(current_sink(), std::move(next));
   return previous ? *previous : DiagnosticSink{};
+}
+
+bool diagnostics_enabled() { return sink_installed.load(std::memory_order_acquire); }
+
+void DiagnosticSpan::open(DiagnosticSpanRecord record) {
+  open_spans().push_back(std::move(record));
+  open_ = true;
+}
+
+DiagnosticSpan::~DiagnosticSpan() {
+  if (open_ && !open_spans().empty()) open_spans().pop_back();
 }
 
 void emit_error(std::string_view target, std::string message, DiagnosticFields fields) {

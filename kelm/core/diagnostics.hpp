@@ -7,7 +7,12 @@
 //   kelm::emit_warning("kelm_internal::state", "... is not in arena. ...");
 //   kelm::emit_info("kelm_internal::state", "Missing parent - container is deleted", {{"id", "cid:3@12:List"}});
 //
-// Without a sink installed the events are dropped.
+//   kelm::DiagnosticSpan span("kelm_internal::oplog::change_store", "change_store insert_change",
+//                             kelm::DiagnosticLevel::Info, [&] { return kelm::DiagnosticFields{{"id", "3@7"}}; });
+//   // every event emitted on this thread until `span` ends carries it in `spans`
+//
+// Without a sink installed the events are dropped, and a span neither builds its fields nor
+// records itself.
 #pragma once
 
 #include <cstdint>
@@ -19,16 +24,25 @@
 
 namespace kelm {
 
-enum class DiagnosticLevel : std::uint8_t { Error, Warning, Info };
+enum class DiagnosticLevel : std::uint8_t { Error, Warning, Info, Debug };
 
 // Named values beside the message, in the order given (an id, an error text).
 using DiagnosticFields = std::vector<std::pair<std::string_view, std::string>>;
+
+// A named stretch of work that the events emitted inside it belong to.
+struct DiagnosticSpanRecord {
+  std::string_view target;
+  std::string_view name;
+  DiagnosticLevel level = DiagnosticLevel::Info;
+  DiagnosticFields fields;
+};
 
 struct DiagnosticEvent {
   std::string_view target;
   std::string message;
   DiagnosticLevel level = DiagnosticLevel::Error;
   DiagnosticFields fields;
+  std::vector<DiagnosticSpanRecord> spans;  // the spans open on the emitting thread, outermost first
 };
 using DiagnosticSink = std::function<void(const DiagnosticEvent&)>;
 
@@ -37,5 +51,26 @@ DiagnosticSink set_diagnostic_sink(DiagnosticSink sink);
 void emit_error(std::string_view target, std::string message, DiagnosticFields fields = {});
 void emit_warning(std::string_view target, std::string message, DiagnosticFields fields = {});
 void emit_info(std::string_view target, std::string message, DiagnosticFields fields = {});
+
+// Whether a sink is installed (a cheap test for work done only to be reported).
+bool diagnostics_enabled();
+
+// Opens a span on the calling thread for its own lifetime; spans nest and end in reverse order.
+class DiagnosticSpan {
+ public:
+  template <class MakeFields>
+  DiagnosticSpan(std::string_view target, std::string_view name, DiagnosticLevel level, MakeFields&& make_fields) {
+    if (diagnostics_enabled()) open(DiagnosticSpanRecord{target, name, level, make_fields()});
+  }
+  DiagnosticSpan(std::string_view target, std::string_view name, DiagnosticLevel level)
+      : DiagnosticSpan(target, name, level, [] { return DiagnosticFields{}; }) {}
+  ~DiagnosticSpan();
+  DiagnosticSpan(const DiagnosticSpan&) = delete;
+  DiagnosticSpan& operator=(const DiagnosticSpan&) = delete;
+
+ private:
+  void open(DiagnosticSpanRecord record);
+  bool open_ = false;
+};
 
 }  // namespace kelm

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/kvstore/key_bytes.hpp"
 #include "kelm/kvstore/debug_forms.hpp"
 
@@ -158,6 +159,7 @@ base::Result<Bytes, KelmError> MemKvStore::export_bytes() {
   if (mem_table_.empty() && tables_.size() == 1) return tables_.front()->bytes();
   SsTableBuilder builder(settings_.block_size, settings_.compression, settings_.should_encode_none, false);
   if (tables_.size() == 1) {
+    DiagnosticSpan span("kelm_kv_store::mem_store", "export_with_encoded_block", DiagnosticLevel::Debug);
     WF_TRY_VOID(export_with_encoded_blocks(builder));
   } else {
     std::vector<KvIteratorPtr> iters;

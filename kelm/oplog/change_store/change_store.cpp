@@ -29,6 +29,9 @@ namespace {
 
 std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a + b < a ? ~0ULL : a + b; }
 
+constexpr std::string_view kInsertChangeSpan = "change_store insert_change";
+DiagnosticFields id_field(ID id) { return {{"id", to_string(id)}}; }
+
 std::uint64_t piece_estimate(const Change& c) {
   std::uint64_t deps = c.deps.len();
   return 4 + 4 * (deps > 0 ? deps - 1 : 0);
@@ -184,6 +187,7 @@ std::int64_t ChangeStore::append_local_change(Change& change) {
 
 std::int64_t ChangeStore::store_change(Change& change, bool split_when_exceeds, bool is_local, BlockJournal* journal) {
   track_root_names(change);
+  DiagnosticSpan span(kInnerKvTarget, kInsertChangeSpan, DiagnosticLevel::Info, [&] { return id_field(change.id); });
   Lock inner(inner_mutex_.m);
   // The peer's last block may still sit only in the table; append to it rather than beside it.
   // A local edit finds it in memory with the one lookup that also places the change.
@@ -277,6 +281,8 @@ std::int64_t ChangeStore::insert_split(Change& change, bool is_local, BlockJourn
     // Later pieces always start their own block: re-merging them would undo the split.
     inner_.splitting = !first_piece;
     std::uint64_t estimate = change_estimated_storage_size(piece);
+    // Each piece is stored as a change of its own.
+    DiagnosticSpan span(kInnerKvTarget, kInsertChangeSpan, DiagnosticLevel::Info, [&] { return id_field(piece.id); });
     last_ts = insert_unsplit(piece, inner_.blocks.lower_bound(piece.id), estimate, false, journal);
     inner_.splitting = false;
     first_piece = false;

@@ -152,6 +152,12 @@ base::Result<Bytes, KelmError> ChangeStore::export_from(const VersionVector& sta
                                                         const VersionVector& latest_vv,
                                                         const Frontiers& latest_frontiers,
                                                         const ContainerTable& table) const {
+  DiagnosticSpan span(kChangeStoreTarget, "export_from", DiagnosticLevel::Info, [&] {
+    return DiagnosticFields{{"start_vv", debug_string(start_vv)},
+                            {"start_frontiers", debug_string(start_frontiers)},
+                            {"latest_vv", debug_string(latest_vv)},
+                            {"latest_frontiers", debug_string(latest_frontiers)}};
+  });
   WF_TRY_VOID(check_block_failure());
   ChangeStore target;
   for (const auto& [peer, end] : latest_vv.sorted_entries()) {

@@ -92,6 +92,7 @@ base::Result<void, KelmError> ChangeStore::flush_to_kv(const VersionVector& vv, 
 
 base::Result<ImportedVersion, KelmError> ChangeStore::import_all(BytesView table_bytes) {
   if (!arena_) panic("import_all needs a change store with an arena to parse its blocks later");
+  DiagnosticSpan span(kExternalKvTarget, "change_store import_all", DiagnosticLevel::Debug);
   bool has_vv = false, has_fr = false;
   {
     Lock kv(kv_mutex_.m);

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/result.hpp"
+#include "kelm/core/diagnostics.hpp"
 #include "kelm/core/ids.hpp"
 #include "kelm/core/kelm_error.hpp"
 
@@ -22,6 +23,7 @@ namespace kelm {
 
 inline constexpr std::string_view kChangeStoreTarget = "kelm_internal::oplog::change_store";
 inline constexpr std::string_view kInnerKvTarget = "kelm_internal::oplog::change_store::mut_inner_kv";
+inline constexpr std::string_view kExternalKvTarget = "kelm_internal::oplog::change_store::mut_external_kv";
 
 // A diagnostic event at level WARN.
 struct StoreWarning {

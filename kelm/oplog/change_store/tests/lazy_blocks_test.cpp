@@ -295,6 +295,58 @@ TEST(LazyBlocks, TableLoadWarningsNameTheKeyTheyRead) {
   }
 }
 
+// A warning met while a change is stored, or while the history from a version is exported,
+// belongs to that work: it carries the span of the insertion (with the change's id) or of the
+// export (with its versions).
+TEST(LazyBlocks, WarningsCarryTheSpanOfTheWorkThatMetThem) {
+  struct Case {
+    const char* name;
+    ID bad_block;
+    std::function<Bytes(Bytes)> damage;
+    std::function<void(Fixture&, ChangeStore&)> trigger;
+    std::string heard;
+  };
+  const std::vector<Case> cases = {
+      {"insert after an unreadable block", ID{1, 3003},
+       [](Bytes b) {
+         b.resize(b.size() - 3);
+         return b;
+       },
+       [](Fixture& f, ChangeStore& s) {
+         Change c;
+         c.id = ID{1, 6003};
+         c.lamport = 6005;
+         c.deps = Frontiers::from_id(ID{1, 6002});
+         c.ops.push_back(Op{c.id.counter, f.map, MapOp{std::make_shared<const MapSet>(MapSet{InternalString("k"), KelmValue(1)})}});
+         s.insert_change(c, true, false, nullptr);
+       },
+       "failed to decode external change block in change_store insert_change{id=6003@1}"},
+      {"export of unchecked bytes", ID{2, 0}, with_corrupt_ops,
+       [](Fixture& f, ChangeStore& s) { EXPECT_FALSE(s.export_from({}, {}, f.vv, f.frontiers, f.table).ok()); },
+       "failed to verify change block in export_from{start_vv=VersionVector({}) start_frontiers=Frontiers([]) "
+       "latest_vv=VersionVector({1: 6003, 2: 2}) latest_frontiers=Frontiers([1@2])}"},
+  };
+  for (const Case& c : cases) {
+    Fixture f = three_blocks();
+    Loaded loaded(table_with_block(f, c.bad_block, c.damage));
+    std::vector<std::string> heard;
+    DiagnosticSink previous = set_diagnostic_sink([&](const DiagnosticEvent& e) {
+      std::string line = e.message;
+      for (const DiagnosticSpanRecord& s : e.spans) {
+        line += " in " + std::string(s.name) + "{";
+        for (std::size_t i = 0; i < s.fields.size(); ++i) {
+          line += (i ? " " : "") + std::string(s.fields[i].first) + "=" + s.fields[i].second;
+        }
+        line += "}";
+      }
+      heard.push_back(line);
+    });
+    c.trigger(f, loaded.store);
+    set_diagnostic_sink(std::move(previous));
+    EXPECT_EQ(heard, std::vector<std::string>{c.heard}) << c.name;
+  }
+}
+
 // The checked flag: verify decodes at most once; parse always decodes; a failed decode leaves the
 // flag down and the arena as it was.
 TEST(LazyBlocks, FullDecodeOfBlockBytes) {
