@@ -1,3 +1,10 @@
+// Change blocks received from outside: the blocks of a fast-updates body and the op-log section
+// of a fast snapshot, decoded into changes for the op log.
+//
+// An op-log section of length 0 yields no changes, where handing its empty bytes to the table
+// import would refuse it as corrupt (an empty table has no version keys): this program writes
+// the history of a document at the empty version (a snapshot at the empty version) as no table
+// at all, and such a blob taken as updates must import as the empty history it describes.
 #include "kelm/oplog/change_store/imported_blocks.hpp"
 
 #include <algorithm>
