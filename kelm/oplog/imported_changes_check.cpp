@@ -1,3 +1,12 @@
+// The check of imported changes (see imported_changes_check.hpp).
+//
+// Before any of the history checks, every change of the batch must have a shape the op log can
+// hold, else "Invalid change <id>: …" names what is wrong: a change authored by the reserved
+// peer 2^64 - 1 (the tree's deleted-parent marker), a negative counter, an op of length 0, ops
+// that do not cover consecutive counters, counters or Lamport times past their 32-bit ranges,
+// or a root container whose name no document can create. Changes decoded from blocks never
+// have these faults (the block reader refuses them first); a batch built any other way could
+// otherwise make the op log index past its ranges or store a container it cannot name.
 #include "kelm/oplog/imported_changes_check.hpp"
 
 #include <algorithm>
