@@ -5,6 +5,12 @@
 //   requests are still decided one after another, one that comes while a question is open
 //   waits for its answer, and is asked anew after a "Cancel"; the answer waits for room in a
 //   full mailbox for as long as it takes.
+// - A save marks the document saved only when no edit reached it after the page took the show it
+//   sent: edits made while the file was written are not in it, and marking them saved would let
+//   them go without the question every close asks.
+// - A save over the file the document was read from is refused when another program changed that
+//   file since (app/files/show_lock), and "Save As" is offered instead: replacing the file would
+//   lose the other program's work unasked.
 #include "app/state/document_actor.hpp"
 
 #include <chrono>
@@ -296,10 +302,7 @@ asio::awaitable<base::Result<fs::path, std::string>> DocumentInstanceActor::hand
   }
   s_->save_in_progress = false;
   std::string path_text = location->string();
-  if (auto global = s_->app->global()) {
-    if (auto sent = global->tell(AddRecentFile{path_text}); !sent)
-      logging::target("app_lib::state")->warn("Failed to record the recent file {}: {}", path_text, sent.error().text);
-  }
+  if (auto global = s_->app->global()) (void)global->tell(AddRecentFile{path_text});
   co_return *location;
 }
 

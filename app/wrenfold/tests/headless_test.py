@@ -230,13 +230,14 @@ try:
     quit_box = lambda r: r["kind"] == "dialog" and r.get("title") == "Wrenfold"
     first = app.wait_for(quit_box)
     check(first["message"] == "Quit Wrenfold without saving?", first)
-    app.wait_for_log("this exit request is dropped")
     app.answer(True)
     app.wait_for(quit_box)
     app.answer(False)
-    app.wait_for_log("The exit was cancelled")
     asked = app.dialogs("Wrenfold")[n_before:]
     check(len(asked) == 2, f"asked twice, not thrice: {asked}")
+    # The dropped request and the refusal leave no trace in the log.
+    for trace in ("exit request is dropped", "exit was cancelled"):
+        check(trace not in app.log_text(), f"no log line for the exit handshake: {trace!r}")
     check(not app.seen(lambda r: r["kind"] == "exit"), "a refusal keeps the process alive")
     for _ in range(3):
         app.answer(True)
