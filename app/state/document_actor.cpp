@@ -11,6 +11,9 @@
 // - A save over the file the document was read from is refused when another program changed that
 //   file since (app/files/show_lock), and "Save As" is offered instead: replacing the file would
 //   lose the other program's work unasked.
+// Where two descriptions differ: the recent files a document holds are entries with their missing
+// flag, as its menu shows them (a missing file's item is disabled), not paths alone; so a list
+// whose only change is a file gone missing, or back, counts as changed and rebuilds the menu.
 #include "app/state/document_actor.hpp"
 
 #include <chrono>
