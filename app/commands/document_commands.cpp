@@ -7,6 +7,10 @@
 // - `delete_recent_file_command` deletes only a path that the recent-files list holds ("Only
 //   files in the recent files list can be deleted from it."), and no link: the page names the
 //   path, and any path would let a page delete any file the user may.
+// - `save_string` writes, and `parse_wfx_file_from_path` reads, only a path the user chose in a
+//   dialog of this run (or, for reading, one the recent-files list holds); any other is refused
+//   with kNotChosen: the page names the path, and any path would let a page overwrite or read
+//   any file the user may.
 #include <sys/stat.h>
 
 #include "app/files/atomic_file/atomic_file.hpp"
