@@ -74,10 +74,9 @@ class DocumentRepairSink final : public window_sync::RepairSink {
   void announce_version_to_peer(std::string_view peer) override {
     wrenfold::app::announce_version_to_peer(s_, kind_, peer);
   }
-  void notify_resync(const RepairTarget& target) override {
-    const json::value text("Re-syncing document");
-    if (target.window_label) s_.app->shell.emit_to(*target.window_label, FrontendEvent::FailureMessage, text);
-    else s_.emit_to_windows(FrontendEvent::FailureMessage, text);
+  // Every window of the document is told, whichever window or peer the snapshot goes to.
+  void notify_resync(const RepairTarget&) override {
+    s_.emit_to_windows(FrontendEvent::FailureMessage, json::value("Re-syncing document"));
   }
 
  private:
