@@ -68,8 +68,10 @@ class DocumentRepairSink final : public window_sync::RepairSink {
     s_.app->shell.emit_to(std::string(label), update_event_name(s_),
                           update_event(s_, kind_, update, CrdtUpdateOrigin{BackendOrigin{}}));
   }
-  void send_to_peer(std::string_view peer, const kelm::Bytes& update) override {
-    wrenfold::app::send_update_to_peer(s_, kind_, peer, update);
+  // A peer's repair is broadcast as the core's own update: every peer and every window of the
+  // document gets it (the session is a star: a host's frame for one client reaches them all).
+  void send_to_peer(std::string_view, const kelm::Bytes& update) override {
+    apply_crdt_update(s_, update, CrdtUpdateOrigin{BackendOrigin{}}, kind_);
   }
   void announce_version_to_peer(std::string_view peer) override {
     wrenfold::app::announce_version_to_peer(s_, kind_, peer);
