@@ -252,14 +252,21 @@ std::vector<std::string> DocumentState::open_windows() const {
   return labels;
 }
 
-void DocumentState::visit_document_windows() {
-  for (const std::string& label : document_window_labels(document_number)) {
-    if (app->shell.has_window(label)) {
-      (void)app->shell.focus(label);
+namespace {
+
+// The first of the document's windows that is open takes the focus.
+void focus_first_document_window(App& app, DocumentNumber number) {
+  for (const std::string& label : document_window_labels(number)) {
+    if (app.shell.has_window(label)) {
+      (void)app.shell.focus(label);
       return;
     }
   }
 }
+
+}  // namespace
+
+void DocumentState::visit_document_windows() { focus_first_document_window(*app, document_number); }
 
 void DocumentState::emit_to_windows(const std::string& event, const json::value& payload) const {
   for (const auto& label : open_windows()) app->shell.emit_to(label, event, payload);
@@ -505,19 +512,25 @@ std::vector<Question> DocumentInstanceActor::handle(ConfirmAppExit m) {
                              " is currently in Performance Mode. Are you sure you want to " + verb + "?",
                          m.restart ? "Restart" : "Quit", "Cancel"});
   }
-  if (!s_->is_saved) {
-    bool focused = false;
-    for (const auto& label : s_->open_windows()) focused = focused || s_->app->shell.is_focused(label).value_or(false);
-    if (!focused && questions.empty()) s_->visit_document_windows();
+  if (!s_->is_saved)
     questions.push_back({"Wrenfold", std::string(m.restart ? "Restart" : "Quit") + " Wrenfold without saving?",
-                         "Close without saving", "Cancel"});
-  }
+                         "Close without saving", "Cancel", s_->document_number});
   return questions;
 }
 
+void bring_document_forward(App& app, DocumentNumber number) {
+  for (const auto& label : app.shell.window_labels()) {
+    auto owner = document_number_of_any_window(label);
+    if (owner && static_cast<DocumentNumber>(*owner) == number && app.shell.is_focused(label).value_or(false)) return;
+  }
+  focus_first_document_window(app, number);
+}
+
 asio::awaitable<bool> ask_questions(App& app, std::vector<Question> questions) {
-  for (const auto& question : questions)
+  for (const auto& question : questions) {
+    if (question.bring_forward) bring_document_forward(app, *question.bring_forward);
     if (!co_await app.confirm(question.title, question.text, question.ok, question.cancel)) co_return false;
+  }
   co_return true;
 }
 

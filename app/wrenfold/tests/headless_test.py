@@ -304,6 +304,27 @@ try:
     app.send({"exit": 0})
     check(app.wait_for(lambda r: r["kind"] == "dialog" and r.get("title") == "Wrenfold"), "still unsaved after the failed save")
     app.p.kill()
+
+    # An exit asks a show in Performance Mode with unsaved changes twice. Before the second
+    # question the show is brought forward again when the person has gone to another window.
+    old_copy = f"{shows}/old-again.wfx"
+    shutil.copy(old, old_copy)
+    app = App(f"{root}/r4", [old_copy])
+    app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Document:1-Pdf", 60)
+    app.call("Document:1-Pdf", "mark_document_edited_command")
+    app.send({"holdDialogs": True})
+    app.send({"exit": 0})
+    app.wait_for(lambda r: r["kind"] == "dialog" and r.get("title") == "Performance Mode")
+    app.call("Document:1-Pdf", "open_documentation_window_command")  # the new window takes the focus
+    app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Documentation")
+    mark = len(app.lines)
+    app.answer(True)
+    app.wait_for(lambda r: r["kind"] == "dialog" and r.get("title") == "Wrenfold")
+    between = [r for r in app.lines[mark:] if r["kind"] in ("window", "dialog")]
+    check(between and between[0].get("op") == "focus" and between[0].get("label") == "Document:1-Pdf",
+          f"the unsaved question first brings the show forward: {between}")
+    app.answer(False)
+    app.p.kill()
 finally:
     subprocess.run(["chmod", "-R", "u+w", root])
     shutil.rmtree(root, ignore_errors=True)
