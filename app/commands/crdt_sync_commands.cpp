@@ -1,6 +1,12 @@
 // The windows' synchronisation commands: a snapshot to start a replica from, a replica's update,
 // a replica's version report. Each reaches the calling window's document actor
 // (state/document_window_sync.hpp).
+//
+// A departure for cost: `get_crdt_snapshot_command` takes two optional keys of its own. With
+// "encoding": "base64" the snapshot comes as one base64 text (a large show's snapshot crosses the
+// bridge in a third of the characters, and the page decodes it without an array of a number per
+// byte; any other encoding is refused with "Unknown encoding: "); with "withTree": true the answer
+// also holds the tree a replica of it draws from. A call without them answers as before.
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <spdlog/spdlog.h>
@@ -38,10 +44,7 @@ awaitable<CommandResult> snapshot_with_tree(DocumentRef document, CrdtDocKind ki
   co_return std::move(*answer).value();
 }
 
-// The snapshot's bytes, by default as a JSON array of byte values. With "encoding": "base64" they
-// come as one base64 text: a large show's snapshot then crosses the bridge in a third of the
-// characters, and the window decodes it without building an array of a number per byte. With
-// "withTree": true the answer holds the document's tree beside the snapshot, always in base64.
+// The snapshot's bytes, by default as a JSON array of byte values; the two keys of the header.
 awaitable<CommandResult> get_crdt_snapshot(CommandCall call) {
   Args args(call);
   WF_CO_TRY(auto kind, args.required<CrdtDocKind>("docKind", decode_doc_kind));

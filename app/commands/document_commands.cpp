@@ -7,6 +7,14 @@
 // - `delete_recent_file_command` deletes only a path that the recent-files list holds ("Only
 //   files in the recent files list can be deleted from it."), and no link: the page names the
 //   path, and any path would let a page delete any file the user may.
+// - `save_string` writes, and `parse_wfx_file_from_path` reads, only a path the user chose in a
+//   dialog of this run (or, for reading, one the recent-files list holds); any other is refused
+//   with kNotChosen: the page names the path, and any path would let a page overwrite or read
+//   any file the user may.
+// A departure for cost: `get_document_pdf` takes an optional key of its own, "encoding": with
+// "base64" the script comes as one base64 text (a long script crosses the bridge in a quarter of
+// the characters, decoded without an array of a number per byte); any other value is refused
+// with "Unknown encoding: ". A call without it answers as before.
 #include <sys/stat.h>
 
 #include "app/files/atomic_file/atomic_file.hpp"
@@ -90,9 +98,7 @@ awaitable<CommandResult> new_window_open_file(CommandCall call) {
   co_return ok_null();
 }
 
-// The script's bytes, by default as a JSON array of byte values. With "encoding": "base64" they
-// come as one base64 text: a long script then crosses the bridge in a quarter of the characters
-// and is decoded without building an array of a number per byte.
+// The script's bytes, by default as a JSON array of byte values; "encoding" as in the header.
 awaitable<CommandResult> get_document_pdf(CommandCall call) {
   WF_CO_TRY(auto encoding, Args(call).optional<std::string>("encoding", decode_text));
   if (encoding && *encoding != "base64") co_return failed("Unknown encoding: " + *encoding);

@@ -1,6 +1,9 @@
 // The PDF import dialog's commands: import jobs, the scanned-script check and optimisation, the
 // text scan, the cue migrations, and turning an import into a new document. Long work runs on
 // the blocking pool; its progress goes to the calling window.
+// A safe form of ours: `load_pdf_import_file` loads only a path the user chose (a dialog of this
+// run, the recent-files list, the PDF the program was asked to open), kNotChosen otherwise: the
+// page names the path, and any path would let a page read any file the user may.
 #include <future>
 
 #include "app/commands/blocking_pool.hpp"

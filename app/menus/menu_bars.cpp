@@ -1,3 +1,8 @@
+// The menu bars: the script window's, the generic one of a document's other windows, the global
+// one of the welcome window. A choice of ours: the script window's File menu also holds "Connect
+// to Collaboration Server" (before Close). The item table has it, but no bar did, and the
+// collaboration window it opens is the program's only way to host a show or to join a session
+// from an open show.
 #include "app/menus/menu_bars.hpp"
 
 #include <algorithm>

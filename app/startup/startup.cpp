@@ -147,7 +147,6 @@ void start_setup(const std::shared_ptr<App>& app, std::vector<fs::path> files, s
     bool ok = true;
     if (app->shell.window_labels().empty()) {
       if (auto welcome = open_welcome_window(*app); !welcome) {
-        logging::target("app_lib")->error("Open window error: {}", welcome.error());
         const std::string text = "Open window error: " + welcome.error();
         co_await app->error_message_until_closed(text);
         ok = false;

@@ -80,13 +80,21 @@ void App::error_message(const std::string& text) {
   shell.show_message(reported_error(config.support_address, text), [](bool) {});
 }
 
-asio::awaitable<void> App::error_message_until_closed(const std::string& text) {
+asio::awaitable<void> App::until_closed(shell::MessageDialog dialog) {
   // Named first: GCC 12 destroys twice a closure that owns memory when it is built inside the
   // co_await (a double free at the first error dialog of start-up).
-  auto show = [this, dialog = reported_error(config.support_address, text)](std::function<void(bool)> done) {
+  auto show = [this, dialog = std::move(dialog)](std::function<void(bool)> done) {
     shell.show_message(dialog, std::move(done));
   };
   (void)co_await await_callback<bool>(std::move(show));
+}
+
+asio::awaitable<void> App::error_message_until_closed(const std::string& text) {
+  return until_closed(reported_error(config.support_address, text));
+}
+
+asio::awaitable<void> App::titled_error_until_closed(const std::string& title, const std::string& text) {
+  return until_closed(one_button(title, text, shell::MessageKind::Error));
 }
 
 void App::error_notice(const std::string& text) {

@@ -80,8 +80,9 @@ class App {
   asio::awaitable<void> error_message_until_closed(const std::string& text);
   void error_notice(const std::string& text);
   void info_message(const std::string& title, const std::string& text);
-  // An error with a title of its own, no request to report it.
+  // An error with a title of its own, no request to report it; and waited for.
   void titled_error(const std::string& title, const std::string& text);
+  asio::awaitable<void> titled_error_until_closed(const std::string& title, const std::string& text);
   // The settings file could not be opened or written: "Error: Could not read from settings on
   // disk" with the store's text.
   void store_error(const std::string& text) { titled_error("Error: Could not read from settings on disk", text); }
@@ -125,6 +126,8 @@ class App {
   }
 
  private:
+  asio::awaitable<void> until_closed(shell::MessageDialog dialog);
+
   mutable std::mutex mutex_;
   std::optional<GlobalRef> global_;
   std::set<std::filesystem::path> chosen_paths_;

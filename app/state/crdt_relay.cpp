@@ -61,12 +61,7 @@ void forward_update_to_peers(DocumentState& state, CrdtDocKind kind, const kelm:
 }
 
 // The session is a star with one channel each way: a client's only peer is its host, and what a
-// host sends for one client goes into the broadcast that every client reads (a client that holds
-// the content already imports the repair without change).
-void send_update_to_peer(DocumentState& state, CrdtDocKind kind, std::string_view, const kelm::Bytes& update) {
-  send_to_peers(state, update_frame(state, kind, update));
-}
-
+// host sends for one client goes into the broadcast that every client reads.
 void announce_version_to_peer(DocumentState& state, CrdtDocKind kind, std::string_view) {
   send_state_vv_to_remotes(state, kind);
 }

@@ -24,7 +24,6 @@ bool send_update_to_remotes(DocumentState& state, const std::string& update, con
 void forward_update_to_peers(DocumentState& state, CrdtDocKind kind, const kelm::Bytes& update,
                              const CrdtUpdateOrigin& origin);
 // For one peer: on a client, to the host; on a host, into the broadcast all clients read.
-void send_update_to_peer(DocumentState& state, CrdtDocKind kind, std::string_view peer_id, const kelm::Bytes& update);
 void announce_version_to_peer(DocumentState& state, CrdtDocKind kind, std::string_view peer_id);
 
 void send_state_vv_to_remotes(DocumentState& state, CrdtDocKind kind);

@@ -5,6 +5,15 @@
 //   requests are still decided one after another, one that comes while a question is open
 //   waits for its answer, and is asked anew after a "Cancel"; the answer waits for room in a
 //   full mailbox for as long as it takes.
+// - A save marks the document saved only when no edit reached it after the page took the show it
+//   sent: edits made while the file was written are not in it, and marking them saved would let
+//   them go without the question every close asks.
+// - A save over the file the document was read from is refused when another program changed that
+//   file since (app/files/show_lock), and "Save As" is offered instead: replacing the file would
+//   lose the other program's work unasked.
+// Where two descriptions differ: the recent files a document holds are entries with their missing
+// flag, as its menu shows them (a missing file's item is disabled), not paths alone; so a list
+// whose only change is a file gone missing, or back, counts as changed and rebuilds the menu.
 #include "app/state/document_actor.hpp"
 
 #include <chrono>
@@ -243,14 +252,21 @@ std::vector<std::string> DocumentState::open_windows() const {
   return labels;
 }
 
-void DocumentState::visit_document_windows() {
-  for (const std::string& label : document_window_labels(document_number)) {
-    if (app->shell.has_window(label)) {
-      (void)app->shell.focus(label);
+namespace {
+
+// The first of the document's windows that is open takes the focus.
+void focus_first_document_window(App& app, DocumentNumber number) {
+  for (const std::string& label : document_window_labels(number)) {
+    if (app.shell.has_window(label)) {
+      (void)app.shell.focus(label);
       return;
     }
   }
 }
+
+}  // namespace
+
+void DocumentState::visit_document_windows() { focus_first_document_window(*app, document_number); }
 
 void DocumentState::emit_to_windows(const std::string& event, const json::value& payload) const {
   for (const auto& label : open_windows()) app->shell.emit_to(label, event, payload);
@@ -296,10 +312,7 @@ asio::awaitable<base::Result<fs::path, std::string>> DocumentInstanceActor::hand
   }
   s_->save_in_progress = false;
   std::string path_text = location->string();
-  if (auto global = s_->app->global()) {
-    if (auto sent = global->tell(AddRecentFile{path_text}); !sent)
-      logging::target("app_lib::state")->warn("Failed to record the recent file {}: {}", path_text, sent.error().text);
-  }
+  if (auto global = s_->app->global()) (void)global->tell(AddRecentFile{path_text});
   co_return *location;
 }
 
@@ -499,19 +512,25 @@ std::vector<Question> DocumentInstanceActor::handle(ConfirmAppExit m) {
                              " is currently in Performance Mode. Are you sure you want to " + verb + "?",
                          m.restart ? "Restart" : "Quit", "Cancel"});
   }
-  if (!s_->is_saved) {
-    bool focused = false;
-    for (const auto& label : s_->open_windows()) focused = focused || s_->app->shell.is_focused(label).value_or(false);
-    if (!focused && questions.empty()) s_->visit_document_windows();
+  if (!s_->is_saved)
     questions.push_back({"Wrenfold", std::string(m.restart ? "Restart" : "Quit") + " Wrenfold without saving?",
-                         "Close without saving", "Cancel"});
-  }
+                         "Close without saving", "Cancel", s_->document_number});
   return questions;
 }
 
+void bring_document_forward(App& app, DocumentNumber number) {
+  for (const auto& label : app.shell.window_labels()) {
+    auto owner = document_number_of_any_window(label);
+    if (owner && static_cast<DocumentNumber>(*owner) == number && app.shell.is_focused(label).value_or(false)) return;
+  }
+  focus_first_document_window(app, number);
+}
+
 asio::awaitable<bool> ask_questions(App& app, std::vector<Question> questions) {
-  for (const auto& question : questions)
+  for (const auto& question : questions) {
+    if (question.bring_forward) bring_document_forward(app, *question.bring_forward);
     if (!co_await app.confirm(question.title, question.text, question.ok, question.cancel)) co_return false;
+  }
   co_return true;
 }
 

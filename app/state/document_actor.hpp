@@ -202,7 +202,12 @@ struct Question {
   std::string text;
   std::string ok;
   std::string cancel;
+  // Before it is asked, this document is brought forward unless one of its windows has the focus.
+  std::optional<DocumentNumber> bring_forward = std::nullopt;
 };
+// Focuses the document's first open window (script, widgets, OSC log, outgoing OSC log) unless
+// one of its windows has the focus already.
+void bring_document_forward(App& app, DocumentNumber number);
 // The category a numbered Add Cue shortcut (1 to 9) adds to: by position among the show's
 // categories, hidden ones counted, in edit mode only, and only when the user's visibility map
 // lists it as not hidden.

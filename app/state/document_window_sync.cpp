@@ -68,16 +68,17 @@ class DocumentRepairSink final : public window_sync::RepairSink {
     s_.app->shell.emit_to(std::string(label), update_event_name(s_),
                           update_event(s_, kind_, update, CrdtUpdateOrigin{BackendOrigin{}}));
   }
-  void send_to_peer(std::string_view peer, const kelm::Bytes& update) override {
-    wrenfold::app::send_update_to_peer(s_, kind_, peer, update);
+  // A peer's repair is broadcast as the core's own update: every peer and every window of the
+  // document gets it (the session is a star: a host's frame for one client reaches them all).
+  void send_to_peer(std::string_view, const kelm::Bytes& update) override {
+    apply_crdt_update(s_, update, CrdtUpdateOrigin{BackendOrigin{}}, kind_);
   }
   void announce_version_to_peer(std::string_view peer) override {
     wrenfold::app::announce_version_to_peer(s_, kind_, peer);
   }
-  void notify_resync(const RepairTarget& target) override {
-    const json::value text("Re-syncing document");
-    if (target.window_label) s_.app->shell.emit_to(*target.window_label, FrontendEvent::FailureMessage, text);
-    else s_.emit_to_windows(FrontendEvent::FailureMessage, text);
+  // Every window of the document is told, whichever window or peer the snapshot goes to.
+  void notify_resync(const RepairTarget&) override {
+    s_.emit_to_windows(FrontendEvent::FailureMessage, json::value("Re-syncing document"));
   }
 
  private:

@@ -44,7 +44,8 @@ void emit_failure_message(App& app, const std::string& text) {
 }
 
 std::string pdf_file_stem_or_default(const std::filesystem::path& path) {
-  if (path.filename().empty()) return "PDF";
+  // No file name: a root, a folder's trailing separator, "." or "..".
+  if (const std::filesystem::path name = path.filename(); name.empty() || name == "." || name == "..") return "PDF";
   const std::string stem = path.stem().string();
   return is_valid_text(stem) ? stem : "PDF";
 }

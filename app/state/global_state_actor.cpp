@@ -5,10 +5,6 @@
 #include "app/state/global_state_actor.hpp"
 
 #include "app/menus/menu_refresh.hpp"
-
-#include <spdlog/spdlog.h>
-
-#include "app/logging/log_setup.hpp"
 #include "app/state/document_windows.hpp"
 #include "app/state/file_url.hpp"
 #include "app/files/wfx_file/wfx_file.hpp"
@@ -23,8 +19,6 @@ namespace json = boost::json;
 namespace {
 
 constexpr std::string_view kLookupPrefix = "Failed to get the document instance actor: ";
-
-std::shared_ptr<spdlog::logger> log() { return logging::target("app_lib::state::global_state_actor"); }
 
 }  // namespace
 
@@ -144,10 +138,7 @@ asio::awaitable<void> GlobalStateActor::run_effects(const std::vector<GlobalStat
 // Exit handshake.
 
 void GlobalStateActor::handle(RequestAppExit m) {
-  if (exit_in_progress_) {
-    log()->info("An exit is being confirmed already; this exit request is dropped");
-    return;
-  }
+  if (exit_in_progress_) return;  // dropped, restart flag and all
   exit_in_progress_ = true;
   std::vector<std::pair<DocumentNumber, DocumentRef>> documents(document_instances_.begin(), document_instances_.end());
   start_exit_confirmation(std::move(documents), m.restart, {});
@@ -175,7 +166,6 @@ void GlobalStateActor::start_exit_confirmation(std::vector<std::pair<DocumentNum
 
 void GlobalStateActor::handle(AbortAppExit) {
   exit_in_progress_ = false;
-  log()->info("The exit was cancelled; the application stays open");
 }
 
 asio::awaitable<void> GlobalStateActor::handle(FinishAppExit m) {
@@ -209,7 +199,6 @@ asio::awaitable<std::optional<DocumentNumber>> find_open_document(std::map<Docum
   std::optional<DocumentNumber> match;
   for (auto it = documents.begin(); it != documents.end() && !match; ++it) {
     auto open = co_await it->second.ask(GetFilePath{}, kFilePathAnswerTime);
-    if (!open) log()->warn("Document {} did not tell its file path: {}", it->first, open.error().text);
     if (open && *open && same_file(**open, path)) match = it->first;
   }
   co_return match;

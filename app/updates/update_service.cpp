@@ -107,17 +107,22 @@ void UpdateService::report_check_failure(const UpdateError& error) {
     app_->error_message(error.text);
 }
 
-void UpdateService::report_install_failure(const UpdateError& error) {
-  if (error.kind == UpdateError::Kind::Io)
-    app_->titled_error("Error installing update: IO Error.",
-                       "Please ensure you have installed Wrenfold to your Applications folder and you have enough "
-                       "space on your disk for the update");
-  else if (error.kind == UpdateError::Kind::Http)
-    app_->titled_error("Error installing update: Request Error.",
-                       "Please check your network connection and ensure that you can access the " +
-                           host_of(app_->config.website) + " website, then try again");
-  else
-    app_->error_message(error.text);
+// Waits until the person has dismissed the dialog: the updates window stays until then.
+awaitable<void> UpdateService::report_install_failure(const UpdateError& error) {
+  // Texts named first: GCC 12 must not build an object that owns memory inside a co_await.
+  if (error.kind == UpdateError::Kind::Io) {
+    const std::string title = "Error installing update: IO Error.";
+    const std::string text = "Please ensure you have installed Wrenfold to your Applications folder and you have "
+                             "enough space on your disk for the update";
+    co_await app_->titled_error_until_closed(title, text);
+  } else if (error.kind == UpdateError::Kind::Http) {
+    const std::string title = "Error installing update: Request Error.";
+    const std::string text = "Please check your network connection and ensure that you can access the " +
+                             host_of(app_->config.website) + " website, then try again";
+    co_await app_->titled_error_until_closed(title, text);
+  } else {
+    co_await app_->error_message_until_closed(error.text);
+  }
 }
 
 namespace {
@@ -186,7 +191,7 @@ awaitable<void> UpdateService::offer_update(const std::shared_ptr<const Updater>
   };
   Downloaded downloaded = co_await on_thread(download);
   if (!downloaded) {
-    report_install_failure(downloaded.error());
+    co_await report_install_failure(downloaded.error());
     auto shell = &app_->shell;
     app_->shell.post([shell] { (void)shell->close_window(kUpdateWindowLabel); });
     co_return;

@@ -1,3 +1,7 @@
+// The repair decision and its sending (repair.hpp). A safe form of ours: a version report that
+// does not decode is counted every time but answered (and logged) at most once per 250 ms for
+// its window or peer; answering each one would let a peer that sends garbage make the core
+// answer and log every frame, the log growing without bound.
 #include "app/window_sync/repair.hpp"
 
 #include "app/window_sync/metrics.hpp"

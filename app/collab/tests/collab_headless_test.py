@@ -234,6 +234,11 @@ async def host_side(app, root, show_path):
         f.write(blobs(repair)[1])
     merged = subprocess.run([KELMTOOL, "import", f"{root}/repair.blob"], capture_output=True, text=True)
     check("collabProbe" in merged.stdout, "the other client is repaired with the update")
+    # The repair is broadcast as the core's own update: the host's windows hear it too.
+    await asyncio.sleep(0.3)
+    heard = [r for r in event_payloads(app, "crdt_update_1")
+             if r["origin"] == "Backend" and r["update"] == list(blobs(repair)[1])]
+    check(heard, "the host's windows hear the repair as the core's own update")
 
     # A corrupt update: no window event, no forward, one import error.
     events_before = len(event_payloads(app, "crdt_update_1"))

@@ -125,7 +125,7 @@ TEST(EventEmitters, NoticesGoToEveryWindowAndScriptsAreNamedByTheirStem) {
   const std::pair<std::string, std::string> stems[] = {
       {"/Scripts/Act One.pdf", "Act One"}, {"Act One.PDF", "Act One"}, {"/Scripts/Hamlet.final.pdf", "Hamlet.final"},
       {"/Scripts/Notes", "Notes"},         {"/Scripts/", "PDF"},       {"/", "PDF"},
-      {"/Scripts/\xff\xfe.pdf", "PDF"},
+      {"/Scripts/\xff\xfe.pdf", "PDF"},  {"/Scripts/..", "PDF"},     {"/Scripts/.", "PDF"},
   };
   for (const auto& [path, stem] : stems) EXPECT_EQ(pdf_file_stem_or_default(path), stem) << path;
   DocumentState made_from_pdf;

@@ -285,15 +285,23 @@ TEST_F(Updates, ABadPackageOrAForeignSignatureIsRefusedWithoutInstall) {
     feed().publish("9.0.0", c.name, signature);
     Harness h(settings_for(feed().url("updater.json")));
     h.shell.script_dialog_answer(true);
+    h.shell.hold_unanswered_dialogs(true);  // the verdict waits for the person
     h.service->check_updates(true);
-    h.wait_idle();
+    for (int i = 0; i < 600 && h.messages().size() < 2; ++i) std::this_thread::sleep_for(10ms);
     auto messages = h.messages();
     ASSERT_EQ(messages.size(), 2u) << c.name;
     EXPECT_EQ(messages[1].title, "Unexpected error") << c.name;
     EXPECT_NE(messages[1].message.find(c.error_part), std::string::npos) << c.name << ": " << messages[1].message;
-    // The page showed the finished download before the checks' verdict.
+    // The page showed the finished download before the checks' verdict, and shows it until the
+    // verdict is dismissed.
     EXPECT_EQ(h.events("DownloadFinish").size(), 1u) << c.name << ": finish comes after the last chunk, before the checks";
-    EXPECT_FALSE(h.shell.window(kUpdateWindowLabel)) << c.name << ": the updates window is closed";
+    std::this_thread::sleep_for(100ms);
+    h.shell.run_until_idle();
+    EXPECT_TRUE(h.shell.window(kUpdateWindowLabel)) << c.name << ": the updates window stays while the error is shown";
+    h.shell.script_dialog_answer(true);
+    h.shell.answer_held_dialogs();
+    h.wait_idle();
+    EXPECT_FALSE(h.shell.window(kUpdateWindowLabel)) << c.name << ": the updates window is closed after the error";
     EXPECT_FALSE(h.service->install_pending());
     EXPECT_EQ(h.installs, 0);
   }

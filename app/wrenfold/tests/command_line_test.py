@@ -132,6 +132,7 @@ with tempfile.TemporaryDirectory(prefix="wf-cli-") as root:
     shown = [d.get("message") for d in app.dialogs()]
     check(len(shown) == 1 and shown[0].endswith(": Open window error: The window system refused the window Welcome"),
           f"the window error is shown: {shown}")
+    check("Open window error" not in app.log_text(), "the window error is shown, not logged")
     check(app.seen(lambda r: r["kind"] == "ready") and app.p.poll() is None, "the program runs on without a window")
     show = f"{root}/Minimal.wfx"
     with open(f"{DATA}/v0_13_0_minimal.wfx", "rb") as source, open(show, "wb") as copy:

@@ -2,7 +2,7 @@
 version reports, the stale-generation refusal, records reset with the window, the minute metrics
 line. (Real edits of real replicas are driven from the engine's WebAssembly build by
 ui/e2e/window_sync_real_core.mjs.)"""
-import base64, json, shutil, subprocess, sys, tempfile
+import base64, json, shutil, subprocess, sys, tempfile, time
 
 import headless_app
 from headless_app import App, check, finish
@@ -122,6 +122,19 @@ with tempfile.TemporaryDirectory() as root:
     sent = updates(since=before)
     check(len(sent) == 1 and sent[0]["target"] == WIDGETS and sent[0]["payload"]["update"] == [],
           f"an undecodable report is answered with the core's version alone: {sent}")
+
+    # A window whose version stays concurrent (it names a peer the core never heard of): six
+    # repairs, then one snapshot, and every window of the document is told it is re-synced.
+    ahead = [1, 7, 10]  # peer 7 at counter 5
+    shown_before = len(app.seen(lambda l: l["kind"] == "event" and l["event"] == "FailureMessage"))
+    for _ in range(8):
+        check(app.call(WIDGETS, "sync_crdt_vv_command", {"docKind": "show", "vv": ahead, "generation": 1})["ok"],
+              "a concurrent report")
+        time.sleep(0.3)  # past the core's repair throttle
+    told = app.seen(lambda l: l["kind"] == "event" and l["event"] == "FailureMessage")[shown_before:]
+    check(sorted(t["target"] for t in told) == sorted([PDF, WIDGETS]) and
+          all(t["payload"] == "Re-syncing document" for t in told),
+          f"the escalation is shown in every window of the document: {told}")
 
     # The widgets window closes and opens again: its page counts from 1 again and is heard.
     check(app.call(WIDGETS, "process_internal_crdt_event_command",

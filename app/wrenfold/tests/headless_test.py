@@ -230,13 +230,14 @@ try:
     quit_box = lambda r: r["kind"] == "dialog" and r.get("title") == "Wrenfold"
     first = app.wait_for(quit_box)
     check(first["message"] == "Quit Wrenfold without saving?", first)
-    app.wait_for_log("this exit request is dropped")
     app.answer(True)
     app.wait_for(quit_box)
     app.answer(False)
-    app.wait_for_log("The exit was cancelled")
     asked = app.dialogs("Wrenfold")[n_before:]
     check(len(asked) == 2, f"asked twice, not thrice: {asked}")
+    # The dropped request and the refusal leave no trace in the log.
+    for trace in ("exit request is dropped", "exit was cancelled"):
+        check(trace not in app.log_text(), f"no log line for the exit handshake: {trace!r}")
     check(not app.seen(lambda r: r["kind"] == "exit"), "a refusal keeps the process alive")
     for _ in range(3):
         app.answer(True)
@@ -302,6 +303,27 @@ try:
     app.answer(False)
     app.send({"exit": 0})
     check(app.wait_for(lambda r: r["kind"] == "dialog" and r.get("title") == "Wrenfold"), "still unsaved after the failed save")
+    app.p.kill()
+
+    # An exit asks a show in Performance Mode with unsaved changes twice. Before the second
+    # question the show is brought forward again when the person has gone to another window.
+    old_copy = f"{shows}/old-again.wfx"
+    shutil.copy(old, old_copy)
+    app = App(f"{root}/r4", [old_copy])
+    app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Document:1-Pdf", 60)
+    app.call("Document:1-Pdf", "mark_document_edited_command")
+    app.send({"holdDialogs": True})
+    app.send({"exit": 0})
+    app.wait_for(lambda r: r["kind"] == "dialog" and r.get("title") == "Performance Mode")
+    app.call("Document:1-Pdf", "open_documentation_window_command")  # the new window takes the focus
+    app.wait_for(lambda r: r["kind"] == "window" and r["op"] == "create" and r["label"] == "Documentation")
+    mark = len(app.lines)
+    app.answer(True)
+    app.wait_for(lambda r: r["kind"] == "dialog" and r.get("title") == "Wrenfold")
+    between = [r for r in app.lines[mark:] if r["kind"] in ("window", "dialog")]
+    check(between and between[0].get("op") == "focus" and between[0].get("label") == "Document:1-Pdf",
+          f"the unsaved question first brings the show forward: {between}")
+    app.answer(False)
     app.p.kill()
 finally:
     subprocess.run(["chmod", "-R", "u+w", root])

@@ -114,7 +114,7 @@ with tempfile.TemporaryDirectory(prefix="wf-choices-") as root:
     r = answered(lambda: app.call("Welcome", "new_window_with_file", {"file": plain[2]}))
     check(r is not None and r.get("ok") and created("Document:3-Pdf"), f"a file opens while the exit question waits: {r}")
     app.answer(False)  # stay
-    app.wait_for_log("The exit was cancelled")
+    app.seen(lambda l: False)  # quiet again: the refusal has been handled (it leaves no log line)
     check(not app.seen(lambda l: l["kind"] == "window" and l["op"] == "destroy" and l["label"] == "Document:1-Pdf"),
           "the declined questions keep the first show open")
 
