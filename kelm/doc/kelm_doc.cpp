@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/core/mergeable_child.hpp"
@@ -208,11 +209,11 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::strin
       return status;
     }
     core_->arena().release(arena_before);
-    events = state.take_events();
-    // A shallow load reports the whole state it placed, after the import's own events.
-    events.insert(events.end(), std::make_move_iterator(loaded_events_.begin()),
-                  std::make_move_iterator(loaded_events_.end()));
-    loaded_events_.clear();
+    // A snapshot loaded as it stands reports the whole state it placed, before the events of
+    // the held-back changes imported on top of it.
+    events = std::exchange(loaded_events_, {});
+    std::vector<DocEvent> recorded = state.take_events();
+    events.insert(events.end(), std::make_move_iterator(recorded.begin()), std::make_move_iterator(recorded.end()));
     for (DocEvent& event : events) event.origin = std::string(origin);
     // Changes that stand on history this document trimmed away were dropped: the rest is
     // imported and its events go out, and the import still fails.
@@ -237,8 +238,8 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_parts_locked(const BlobPar
     case EncodeMode::FastSnapshot: {
       // Only a document holding nothing takes a snapshot as it stands; any other imports its
       // history and computes its own state.
-      if (!core_->detached_locked() && log.vv().empty() && log.pending().empty() && state.frontiers().is_empty()) {
-        return import_snapshot_locked(parts.body);
+      if (!core_->detached_locked() && log.vv().empty() && state.frontiers().is_empty()) {
+        return log.pending().empty() ? import_snapshot_locked(parts.body) : import_snapshot_under_held_locked(parts.body);
       }
       // The history alone is taken, but a body that is not a well-formed snapshot is refused.
       WF_TRY_VOID(split_fast_snapshot(parts.body));
@@ -368,9 +369,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
       return {};
     }();
     if (!placed) {
-      state.reset_state();
-      log.reset_to_empty();
-      core_->set_checkout_calculator_locked(nullptr);
+      unload_snapshot_locked();
       return base::Err(placed.error());
     }
     // A container below the roots learns its parent from the op that created it, whose block is
@@ -383,6 +382,49 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
   }();
   if (!tree_settings.empty()) state.apply_tree_settings(tree_settings);
   return loaded;
+}
+
+void KelmDoc::unload_snapshot_locked() {
+  core_->doc_state_locked().reset_state();
+  core_->oplog_locked().reset_to_empty();
+  core_->oplog_locked().history_cache().lock()->set_shallow_root_state(nullptr);
+  core_->set_checkout_calculator_locked(nullptr);
+  core_->set_shallow_root_seed_locked(nullptr);
+  core_->set_shallow_root_table_locked(std::nullopt);
+  loaded_events_.clear();
+}
+
+base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_under_held_locked(BytesView body) {
+  OpLog& log = core_->oplog_locked();
+  DocumentState& state = core_->doc_state_locked();
+  const std::vector<TreeSetting> tree_settings = state.tree_settings();
+  // The document is empty but for the changes it holds back: they go aside while the snapshot
+  // loads, and are imported on top of it. A failure anywhere leaves the document as it was.
+  PendingChanges held = log.take_pending();
+  auto put_back = [&]() {
+    log.restore_pending(std::move(held));
+    ensure_pending_root_states(state, log);
+    if (!tree_settings.empty()) state.apply_tree_settings(tree_settings);
+  };
+  auto loaded = import_snapshot_locked(body);
+  if (!loaded) {
+    put_back();
+    return loaded;
+  }
+  auto replayed = import_changes_locked(held.changes());
+  if (!replayed) {
+    unload_snapshot_locked();
+    put_back();
+    return base::Err(replayed.error());
+  }
+  // The whole history is new to this document, whatever the replay itself added.
+  ImportStatus outcome;
+  for (auto [peer, end] : log.vv()) {
+    if (end > 0) outcome.applied.emplace(peer, std::make_pair(Counter(0), end));
+  }
+  outcome.pending = std::move(replayed->pending);
+  outcome.depends_on_trimmed = replayed->depends_on_trimmed;
+  return outcome;
 }
 
 base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, TriggerKind by) {
