@@ -5,9 +5,10 @@
 // complete export. A blob missing changes its version claims to cover would be taken by the
 // peer as all it lacks, and the failure would be reported as a success.
 //
-// A snapshot loads as it stands into a document that is attached, holds no change (none held
-// back either) and whose state is at the empty version; roots only named before (a window that
-// looked up its roots first) do not count against it. Asking the arena and the container store
+// A snapshot loads as it stands into a document that is attached, holds no change and whose
+// state is at the empty version; changes held back for missing dependencies go aside while it
+// loads and are imported on top of it, and roots only named before (a window that looked up
+// its roots first) do not count against it either. Asking the arena and the container store
 // to be empty as well would contradict the promise that such roots survive a failed snapshot
 // load as empty states; the promise is kept.
 #include "kelm/doc/kelm_doc.hpp"
