@@ -56,6 +56,14 @@ std::vector<IdSpan> spans_beyond(const OpLog& log, const VersionVector& from) {
   return spans;
 }
 
+// The containers that held a state before a snapshot load that failed hold one again, empty:
+// roots a window looked up before the load stay in the document's value.
+void restore_wrappers(DocumentState& state, const std::vector<ContainerIdx>& held) {
+  for (ContainerIdx idx : held) {
+    if (!state.has_container(idx)) state.ensure_wrapper(idx);
+  }
+}
+
 base::Result<Bytes, KelmError> updates_blob(const OpLog& log, const SharedArena& arena,
                                             const std::vector<IdSpan>& spans) {
   SharedArenaTable table(arena);
@@ -329,6 +337,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
   DocumentState& state = core_->doc_state_locked();
   // Settings made on trees before the load hold for the trees it brings, whatever its outcome.
   const std::vector<TreeSetting> tree_settings = state.tree_settings();
+  const std::vector<ContainerIdx> held_wrappers = state.container_indexes();
   auto loaded = [&]() -> base::Result<ImportStatus, KelmError> {
     // Only a document holding nothing comes here; a state section read before from a snapshot
     // without history still counts, and the snapshot cannot be laid over it.
@@ -381,6 +390,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
     });
     return status;
   }();
+  if (!loaded) restore_wrappers(state, held_wrappers);
   if (!tree_settings.empty()) state.apply_tree_settings(tree_settings);
   return loaded;
 }
@@ -399,12 +409,13 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_under_held_locked
   OpLog& log = core_->oplog_locked();
   DocumentState& state = core_->doc_state_locked();
   const std::vector<TreeSetting> tree_settings = state.tree_settings();
+  const std::vector<ContainerIdx> held_wrappers = state.container_indexes();
   // The document is empty but for the changes it holds back: they go aside while the snapshot
   // loads, and are imported on top of it. A failure anywhere leaves the document as it was.
   PendingChanges held = log.take_pending();
   auto put_back = [&]() {
     log.restore_pending(std::move(held));
-    ensure_pending_root_states(state, log);
+    restore_wrappers(state, held_wrappers);
     if (!tree_settings.empty()) state.apply_tree_settings(tree_settings);
   };
   auto loaded = import_snapshot_locked(body);

@@ -1,6 +1,7 @@
 // A snapshot imported into a document that holds nothing but changes waiting for their
 // dependencies: the snapshot loads as it stands, full or shallow, and the waiting changes are
-// imported on top of it; a refused snapshot leaves them waiting as before.
+// imported on top of it; a refused snapshot leaves the document as it was: the changes still
+// waiting, the roots named before still there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,6 +97,32 @@ TEST(SnapshotOverHeldChanges, ARefusedSnapshotLeavesTheChangesWaiting) {
   // The repaired snapshot finds them still waiting.
   ASSERT_TRUE(b.import(h.snapshot).ok());
   EXPECT_EQ(*b.get_deep_value(), *h.doc.get_deep_value());
+}
+
+// Roots a window looked up before the load hold a state again after a snapshot refused at any
+// point of its load, and the repaired snapshot then loads as into a new document.
+TEST(SnapshotOverHeldChanges, ARefusedSnapshotKeepsTheRootsNamedBefore) {
+  KelmDoc a(1);
+  testing::fill_every_kind(a);
+  const Bytes snapshot = *a.export_blob(ExportSnapshot{});
+  int refused = 0;
+  for (std::size_t at : {std::size_t(30), snapshot.size() / 2, snapshot.size() - 20}) {
+    SCOPED_TRACE(at);
+    KelmDoc b(2);
+    (void)b.get_map("m");
+    Bytes broken = snapshot;
+    broken[at] ^= 0x5a;
+    testing::fix_blob_checksum(broken);
+    if (b.import(broken).ok()) continue;
+    ++refused;
+    EXPECT_EQ(to_json_text(*b.get_deep_value()), "{\"m\":{}}");
+    auto again = b.import(snapshot);
+    ASSERT_TRUE(again.ok()) << again.error().to_string();
+    KelmMap expected = a.get_deep_value()->as_map();
+    expected.emplace("m", KelmValue::map(KelmMap{}));
+    EXPECT_EQ(*b.get_deep_value(), KelmValue::map(expected));
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
