@@ -11,6 +11,11 @@
 // its roots first) do not count against it either. Asking the arena and the container store
 // to be empty as well would contradict the promise that such roots survive a failed snapshot
 // load as empty states; the promise is kept.
+//
+// A refused import, snapshot or not, takes back the parent links its containers were given but
+// leaves their names registered in the arena: a handler taken on another thread meanwhile may
+// already hold such an index, and it must never come to name a container registered later. The
+// names hold no state, so nothing the document shows or exports carries them.
 #include "kelm/doc/kelm_doc.hpp"
 
 #include <algorithm>
