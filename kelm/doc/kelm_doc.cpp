@@ -10,7 +10,9 @@
 // loads and are imported on top of it, and roots only named before (a window that looked up
 // its roots first) do not count against it either. Asking the arena and the container store
 // to be empty as well would contradict the promise that such roots survive a failed snapshot
-// load as empty states; the promise is kept.
+// load as empty states; the promise is kept. When the held-back changes are refused on top of
+// the loaded snapshot, the snapshot goes too (the guard around the whole load): the document is
+// as it was before, those changes waiting again, rather than at the snapshot's version.
 //
 // A refused import, snapshot or not, takes back the parent links its containers were given but
 // leaves their names registered in the arena: a handler taken on another thread meanwhile may
