@@ -12,7 +12,11 @@
 // to be empty as well would contradict the promise that such roots survive a failed snapshot
 // load as empty states; the promise is kept. When the held-back changes are refused on top of
 // the loaded snapshot, the snapshot goes too (the guard around the whole load): the document is
-// as it was before, those changes waiting again, rather than at the snapshot's version.
+// as it was before, those changes waiting again, rather than at the snapshot's version. Held-back
+// changes that stand on history a shallow snapshot trimmed away are the exception: they could
+// never apply, so refusing the snapshot for them would keep the document from ever loading it.
+// They are dropped and the import fails after the snapshot and the rest are in, as an updates
+// import with such changes does.
 //
 // A refused import, snapshot or not, takes back the parent links its containers were given but
 // leaves their names registered in the arena: a handler taken on another thread meanwhile may
@@ -431,6 +435,13 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_under_held_locked
     return loaded;
   }
   auto replayed = import_changes_locked(held.changes());
+  // Changes that stand on history the snapshot trimmed away can never apply here: they are
+  // dropped, the snapshot stays, and import() reports them as on any other route.
+  if (!replayed && replayed.error().kind() == KelmErrorKind::ImportUpdatesThatDependsOnOutdatedVersion) {
+    ImportStatus dropped;
+    dropped.depends_on_trimmed = true;
+    replayed = std::move(dropped);
+  }
   if (!replayed) {
     unload_snapshot_locked();
     put_back();

@@ -85,6 +85,29 @@ TEST(SnapshotOverHeldChanges, TheSnapshotLoadsFirstAndTheWaitingChangesLandOnIt)
   }
 }
 
+// A waiting change that builds on ops before the shallow snapshot's root can never apply: the
+// snapshot loads all the same, and the import reports the dropped change.
+TEST(SnapshotOverHeldChanges, AChangeOnTrimmedHistoryIsDroppedAndTheSnapshotStays) {
+  KelmDoc a(1);
+  ASSERT_TRUE(append(a, "Act one").ok());
+  KelmDoc c(3);
+  ASSERT_TRUE(c.import(*a.export_updates({})).ok());
+  const VersionVector before_c = c.oplog_vv();
+  ASSERT_TRUE(append(c, " (cut)").ok());
+  const Bytes from_c = *c.export_updates(before_c);
+  ASSERT_TRUE(append(a, ", scene two").ok());
+  const Bytes shallow = *a.export_blob(ExportShallowSnapshot{a.oplog_frontiers()});
+
+  KelmDoc b(2);
+  ASSERT_TRUE(b.import(*a.export_updates(VersionVector{{1, 7}})).ok());
+  ASSERT_TRUE(b.import(from_c).ok());
+  auto imported = b.import(shallow);
+  ASSERT_FALSE(imported.ok());
+  EXPECT_EQ(imported.error().kind(), KelmErrorKind::ImportUpdatesThatDependsOnOutdatedVersion);
+  EXPECT_EQ(to_json_text(*b.get_deep_value()), to_json_text(*a.get_deep_value()));
+  EXPECT_EQ(b.oplog_frontiers(), a.oplog_frontiers());
+}
+
 TEST(SnapshotOverHeldChanges, ARefusedSnapshotLeavesTheChangesWaiting) {
   History h(false);
   KelmDoc b(2);
