@@ -5,15 +5,28 @@
 // complete export. A blob missing changes its version claims to cover would be taken by the
 // peer as all it lacks, and the failure would be reported as a success.
 //
-// A snapshot loads as it stands into a document that is attached, holds no change (none held
-// back either) and whose state is at the empty version; roots only named before (a window that
-// looked up its roots first) do not count against it. Asking the arena and the container store
+// A snapshot loads as it stands into a document that is attached, holds no change and whose
+// state is at the empty version; changes held back for missing dependencies go aside while it
+// loads and are imported on top of it, and roots only named before (a window that looked up
+// its roots first) do not count against it either. Asking the arena and the container store
 // to be empty as well would contradict the promise that such roots survive a failed snapshot
-// load as empty states; the promise is kept.
+// load as empty states; the promise is kept. When the held-back changes are refused on top of
+// the loaded snapshot, the snapshot goes too (the guard around the whole load): the document is
+// as it was before, those changes waiting again, rather than at the snapshot's version. Held-back
+// changes that stand on history a shallow snapshot trimmed away are the exception: they could
+// never apply, so refusing the snapshot for them would keep the document from ever loading it.
+// They are dropped and the import fails after the snapshot and the rest are in, as an updates
+// import with such changes does.
+//
+// A refused import, snapshot or not, takes back the parent links its containers were given but
+// leaves their names registered in the arena: a handler taken on another thread meanwhile may
+// already hold such an index, and it must never come to name a container registered later. The
+// names hold no state, so nothing the document shows or exports carries them.
 #include "kelm/doc/kelm_doc.hpp"
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 #include "kelm/change_block/container_table.hpp"
 #include "kelm/core/mergeable_child.hpp"
@@ -52,6 +65,14 @@ std::vector<IdSpan> spans_beyond(const OpLog& log, const VersionVector& from) {
     if (start < end) spans.emplace_back(peer, start, end);
   }
   return spans;
+}
+
+// The containers that held a state before a snapshot load that failed hold one again, empty:
+// roots a window looked up before the load stay in the document's value.
+void restore_wrappers(DocumentState& state, const std::vector<ContainerIdx>& held) {
+  for (ContainerIdx idx : held) {
+    if (!state.has_container(idx)) state.ensure_wrapper(idx);
+  }
 }
 
 base::Result<Bytes, KelmError> updates_blob(const OpLog& log, const SharedArena& arena,
@@ -208,11 +229,11 @@ base::Result<ImportStatus, KelmError> KelmDoc::import(BytesView blob, std::strin
       return status;
     }
     core_->arena().release(arena_before);
-    events = state.take_events();
-    // A shallow load reports the whole state it placed, after the import's own events.
-    events.insert(events.end(), std::make_move_iterator(loaded_events_.begin()),
-                  std::make_move_iterator(loaded_events_.end()));
-    loaded_events_.clear();
+    // A snapshot loaded as it stands reports the whole state it placed, before the events of
+    // the held-back changes imported on top of it.
+    events = std::exchange(loaded_events_, {});
+    std::vector<DocEvent> recorded = state.take_events();
+    events.insert(events.end(), std::make_move_iterator(recorded.begin()), std::make_move_iterator(recorded.end()));
     for (DocEvent& event : events) event.origin = std::string(origin);
     // Changes that stand on history this document trimmed away were dropped: the rest is
     // imported and its events go out, and the import still fails.
@@ -237,8 +258,8 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_parts_locked(const BlobPar
     case EncodeMode::FastSnapshot: {
       // Only a document holding nothing takes a snapshot as it stands; any other imports its
       // history and computes its own state.
-      if (!core_->detached_locked() && log.vv().empty() && log.pending().empty() && state.frontiers().is_empty()) {
-        return import_snapshot_locked(parts.body);
+      if (!core_->detached_locked() && log.vv().empty() && state.frontiers().is_empty()) {
+        return log.pending().empty() ? import_snapshot_locked(parts.body) : import_snapshot_under_held_locked(parts.body);
       }
       // The history alone is taken, but a body that is not a well-formed snapshot is refused.
       WF_TRY_VOID(split_fast_snapshot(parts.body));
@@ -327,6 +348,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
   DocumentState& state = core_->doc_state_locked();
   // Settings made on trees before the load hold for the trees it brings, whatever its outcome.
   const std::vector<TreeSetting> tree_settings = state.tree_settings();
+  const std::vector<ContainerIdx> held_wrappers = state.container_indexes();
   auto loaded = [&]() -> base::Result<ImportStatus, KelmError> {
     // Only a document holding nothing comes here; a state section read before from a snapshot
     // without history still counts, and the snapshot cannot be laid over it.
@@ -368,9 +390,7 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
       return {};
     }();
     if (!placed) {
-      state.reset_state();
-      log.reset_to_empty();
-      core_->set_checkout_calculator_locked(nullptr);
+      unload_snapshot_locked();
       return base::Err(placed.error());
     }
     // A container below the roots learns its parent from the op that created it, whose block is
@@ -381,8 +401,60 @@ base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_locked(BytesView 
     });
     return status;
   }();
+  if (!loaded) restore_wrappers(state, held_wrappers);
   if (!tree_settings.empty()) state.apply_tree_settings(tree_settings);
   return loaded;
+}
+
+void KelmDoc::unload_snapshot_locked() {
+  core_->doc_state_locked().reset_state();
+  core_->oplog_locked().reset_to_empty();
+  core_->oplog_locked().history_cache().lock()->set_shallow_root_state(nullptr);
+  core_->set_checkout_calculator_locked(nullptr);
+  core_->set_shallow_root_seed_locked(nullptr);
+  core_->set_shallow_root_table_locked(std::nullopt);
+  loaded_events_.clear();
+}
+
+base::Result<ImportStatus, KelmError> KelmDoc::import_snapshot_under_held_locked(BytesView body) {
+  OpLog& log = core_->oplog_locked();
+  DocumentState& state = core_->doc_state_locked();
+  const std::vector<TreeSetting> tree_settings = state.tree_settings();
+  const std::vector<ContainerIdx> held_wrappers = state.container_indexes();
+  // The document is empty but for the changes it holds back: they go aside while the snapshot
+  // loads, and are imported on top of it. A failure anywhere leaves the document as it was.
+  PendingChanges held = log.take_pending();
+  auto put_back = [&]() {
+    log.restore_pending(std::move(held));
+    restore_wrappers(state, held_wrappers);
+    if (!tree_settings.empty()) state.apply_tree_settings(tree_settings);
+  };
+  auto loaded = import_snapshot_locked(body);
+  if (!loaded) {
+    put_back();
+    return loaded;
+  }
+  auto replayed = import_changes_locked(held.changes());
+  // Changes that stand on history the snapshot trimmed away can never apply here: they are
+  // dropped, the snapshot stays, and import() reports them as on any other route.
+  if (!replayed && replayed.error().kind() == KelmErrorKind::ImportUpdatesThatDependsOnOutdatedVersion) {
+    ImportStatus dropped;
+    dropped.depends_on_trimmed = true;
+    replayed = std::move(dropped);
+  }
+  if (!replayed) {
+    unload_snapshot_locked();
+    put_back();
+    return base::Err(replayed.error());
+  }
+  // The whole history is new to this document, whatever the replay itself added.
+  ImportStatus outcome;
+  for (auto [peer, end] : log.vv()) {
+    if (end > 0) outcome.applied.emplace(peer, std::make_pair(Counter(0), end));
+  }
+  outcome.pending = std::move(replayed->pending);
+  outcome.depends_on_trimmed = replayed->depends_on_trimmed;
+  return outcome;
 }
 
 base::Result<void, KelmError> KelmDoc::move_state_locked(const Frontiers& to, TriggerKind by) {

@@ -175,6 +175,11 @@ class KelmDoc {
   // Applies delta all or nothing (a refused one is rolled back to `from`).
   base::Result<void, KelmError> apply_state_delta_locked(DocumentDiff delta, const Frontiers& from);
   base::Result<ImportStatus, KelmError> import_snapshot_locked(BytesView body);
+  // The snapshot route of a document that holds nothing but changes waiting for missing
+  // dependencies: the snapshot loads first, then they are imported on top of it.
+  base::Result<ImportStatus, KelmError> import_snapshot_under_held_locked(BytesView body);
+  // Back to the empty document after a snapshot that was loaded, or half loaded, is refused.
+  void unload_snapshot_locked();
   // With trim_to_version, the state table keeps only the containers the version's roots reach
   // or that were created within the version.
   base::Result<Bytes, KelmEncodeError> snapshot_blob_locked(const Frontiers& version, bool trim_to_version = false) const;

@@ -110,9 +110,12 @@ base::Result<void, KelmError> MapHandler::insert(Transaction* txn, const std::st
   if (!txn) return in_pending_txn([&](Transaction& t) { return insert(&t, key, std::move(value)); });
   WF_TRY_VOID(need_txn(txn));
   {
-    // Writing the value a key already holds records nothing: no op, no event, no undo step.
+    // Writing the value a key already holds records nothing: no op, no event, no undo step. A
+    // deleted map refuses the write all the same.
     std::lock_guard lock(attached_->doc->state_lock());
-    if (std::optional<KelmValue> current = stored_value_locked(*attached_, key); current && *current == value) return {};
+    if (!attached_->doc->doc_state_locked().is_dead(attached_->idx)) {
+      if (std::optional<KelmValue> current = stored_value_locked(*attached_, key); current && *current == value) return {};
+    }
   }
   return apply_map_set(*txn, attached_->idx, key, std::move(value));
 }

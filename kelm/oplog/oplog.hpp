@@ -107,6 +107,11 @@ class OpLog {
   base::Result<ImportStatus, KelmError> load_snapshot_history(BytesView table);
   // Back to an empty op log with its configuration and arena; no scope may be open.
   void reset_to_empty();
+  // The changes held back for a missing dependency, taken out whole (the op log then holds
+  // none, so a snapshot can be loaded under them), and put back in place of what it holds then.
+  // No scope may be open.
+  PendingChanges take_pending();
+  void restore_pending(PendingChanges pending);
 
   // A rollback scope around several steps: abandon_scope puts everything back.
   void begin_scope();

@@ -1,5 +1,7 @@
 #include "kelm/oplog/pending_changes.hpp"
 
+#include <set>
+
 namespace kelm {
 
 bool PendingChanges::holds(ID dep, const Change& change) const {
@@ -11,6 +13,19 @@ bool PendingChanges::holds(ID dep, const Change& change) const {
     if (e.change->id == change.id && atom_len(*e.change) == atom_len(change)) return true;
   }
   return false;
+}
+
+std::vector<Change> PendingChanges::changes() const {
+  std::vector<Change> out;
+  std::set<const Change*> seen;
+  for (const auto& [peer, lists] : by_missing_dep) {
+    for (const auto& [counter, list] : lists) {
+      for (const PendingEntry& e : list) {
+        if (seen.insert(e.change.get()).second) out.push_back(*e.change);
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace kelm

@@ -36,6 +36,8 @@ struct PendingChanges {
   bool empty() const { return by_missing_dep.empty(); }
   // Whether the list waiting for `dep` already holds this change (same id and length).
   bool holds(ID dep, const Change& change) const;
+  // Every change held, once each, in the order of the dependencies they wait for.
+  std::vector<Change> changes() const;
 };
 
 }  // namespace kelm

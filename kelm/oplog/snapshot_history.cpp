@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "kelm/core/panic.hpp"
 #include "kelm/oplog/oplog.hpp"
@@ -131,6 +132,16 @@ void OpLog::reset_to_empty() {
   pending_ = PendingChanges();
   history_->lock()->clear();
   op_count_ = 0;
+}
+
+PendingChanges OpLog::take_pending() {
+  if (scope_) panic("assertion failed: no rollback scope is open while the held-back changes are taken out");
+  return std::exchange(pending_, PendingChanges());
+}
+
+void OpLog::restore_pending(PendingChanges pending) {
+  if (scope_) panic("assertion failed: no rollback scope is open while the held-back changes are put back");
+  pending_ = std::move(pending);
 }
 
 }  // namespace kelm

@@ -163,6 +163,9 @@ base::Result<void, KelmError> Transaction::apply_local_op_locked(ContainerIdx co
   }
   next_counter_ = saturating_counter_add(next_counter_, len);
   next_lamport_ += len;
+  // The state shows the op at once, so its version does too; the op log's list of changes grows
+  // only at the commit.
+  if (len > 0) state.set_frontiers(Frontiers::from_id(ID{id.peer, saturating_counter_add(id.counter, std::int64_t(len) - 1)}));
   push_op_merging(ops_, std::move(op));
   if (std::holds_alternative<std::monostate>(hint)) return {};
   if (auto* map = std::get_if<MapHint>(&hint)) map->lamport = id.lamport;
@@ -202,6 +205,8 @@ void Transaction::end_undo(bool take_back) {
     }
     state.roll_back_local_undo();
     core_->oplog_locked().retract_pending(point.next_counter);
+    state.set_frontiers(point.next_counter == start_counter_ ? deps_
+                                                             : Frontiers::from_id(ID{core_->peer(), point.next_counter - 1}));
   }
   // The records cannot be cut back to the rollback's start.
   summary_.turn_off();
@@ -304,7 +309,7 @@ CommitResult Transaction::commit_undelivered() {
       event.emplace();
       event->by = TriggerKind::Local;
       event->origin = origin_;
-      event->from = state.frontiers();
+      event->from = change.deps;
       event->to = Frontiers::from_id(last);
       // Hints of one container are in op order. The state is as the commit leaves it, so the
       // paths found share their parents' steps.

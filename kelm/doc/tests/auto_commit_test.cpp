@@ -229,7 +229,9 @@ TEST(AutoCommit, TheOpLogCountsTheOpenTransactionsOps) {
   ASSERT_TRUE(notes.insert(nullptr, 0, "Scene").ok());
   EXPECT_EQ(doc.oplog_vv(), (VersionVector{{1, 5}}));
   EXPECT_EQ(doc.oplog_frontiers(), Frontiers::from_id(ID{1, 4}));
-  EXPECT_EQ(doc.state_frontiers(), Frontiers());
+  // The state shows the ops, so its version ends at the last of them, like the op log's.
+  EXPECT_EQ(doc.state_frontiers(), Frontiers::from_id(ID{1, 4}));
+  EXPECT_EQ(*doc.state_version_vector(), (VersionVector{{1, 5}}));
   {
     std::lock_guard lock(doc.core()->state_lock());
     OpLog& log = doc.core()->oplog_locked();
@@ -256,15 +258,36 @@ TEST(AutoCommit, TheOpLogCountsTheOpenTransactionsOps) {
   auto failed = txn->all_or_nothing([&]() -> base::Result<void, KelmError> {
     WF_TRY_VOID(text.insert(&*txn, 9, "!!"));
     EXPECT_EQ(explicit_doc.oplog_vv(), (VersionVector{{1, 5}, {3, 6}}));
+    EXPECT_EQ(explicit_doc.state_frontiers(), Frontiers::from_id(ID{3, 5}));
     return base::Err(KelmError::arg_err("refused"));
   });
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(explicit_doc.oplog_vv(), (VersionVector{{1, 5}, {3, 4}}));
   EXPECT_EQ(explicit_doc.oplog_frontiers(), Frontiers::from_id(ID{3, 3}));
+  EXPECT_EQ(explicit_doc.state_frontiers(), Frontiers::from_id(ID{3, 3}));
   txn->commit();
   ASSERT_TRUE(peer.import(*explicit_doc.export_updates(peer.oplog_vv())).ok());
   EXPECT_EQ(peer.get_text("notes").to_string(), "Scene two");
   EXPECT_EQ(peer.oplog_vv(), (VersionVector{{1, 5}, {3, 4}}));
+}
+
+// A transaction whose every op is taken back leaves the state at the version it started from.
+TEST(AutoCommit, TakingBackEveryOpReturnsTheStateToTheTransactionsStart) {
+  KelmDoc doc(1);
+  TextHandler notes = doc.get_text("notes");
+  ASSERT_TRUE(doc.edit([&](Transaction& t) { return notes.insert(&t, 0, "Act"); }).ok());
+  auto txn = Transaction::start(doc.core());
+  ASSERT_TRUE(txn.ok()) << txn.error().to_string();
+  auto failed = txn->all_or_nothing([&]() -> base::Result<void, KelmError> {
+    WF_TRY_VOID(notes.insert(&*txn, 3, " one"));
+    EXPECT_EQ(doc.state_frontiers(), Frontiers::from_id(ID{1, 6}));
+    return base::Err(KelmError::arg_err("refused"));
+  });
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(doc.state_frontiers(), Frontiers::from_id(ID{1, 2}));
+  EXPECT_EQ(doc.oplog_frontiers(), Frontiers::from_id(ID{1, 2}));
+  txn->commit();
+  EXPECT_EQ(doc.state_frontiers(), Frontiers::from_id(ID{1, 2}));
 }
 
 }  // namespace

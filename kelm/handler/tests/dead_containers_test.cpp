@@ -163,6 +163,23 @@ TEST(DeadContainers, AContainerTypedIntoDiesWithTheParentItIsCutFrom) {
   }
 }
 
+// Writing a key's own value again records nothing, but on a deleted map it is refused like any
+// other write.
+TEST_F(DeadTest, ADeletedMapRefusesEvenAnUnchangedValue) {
+  auto t_held = begin();
+  Transaction& t = *t_held;
+  MapHandler cue = cue_with_notes(t).first;
+  ASSERT_TRUE(cue.insert(&t, "label", KelmValue::string("LX 1")).ok());
+  const Counter before = t.next_id().counter;
+  ASSERT_TRUE(cue.insert(&t, "label", KelmValue::string("LX 1")).ok());
+  EXPECT_EQ(t.next_id().counter, before);
+  ASSERT_TRUE(show.remove(&t, "cue").ok());
+  auto refused = cue.insert(&t, "label", KelmValue::string("LX 1"));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind(), KelmErrorKind::ContainerDeleted);
+  t.commit();
+}
+
 TEST_F(DeadTest, ARemovalTakenBackMakesItsContainersAliveAgain) {
   auto t_held = begin();
   Transaction& t = *t_held;
