@@ -483,7 +483,8 @@ std::optional<bool> ChangeDag::id_in_history(ID x, ID y) const {
 std::optional<bool> ChangeDag::id_in_history_walk(const DagNode& x_node, ID y) const {
   if (shallow_vv_.includes_id(y)) return true;
   DagNodePtr y_node = get_node(y);
-  if (!y_node) return std::nullopt;
+  // An op past the graph's end is in no history, as the start versions of a built graph say.
+  if (!y_node) return false;
   const Lamport y_lamport = y_node->lamport_of(y.counter);
   if (y_lamport >= x_node.lamport) return false;
   std::vector<const DagNode*> stack{&x_node};
