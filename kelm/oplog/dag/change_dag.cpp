@@ -449,7 +449,7 @@ base::Result<Frontiers, KelmError> ChangeDag::vv_to_frontiers(const VersionVecto
   for (ID id : heads.heads()) {
     if (!get_node(id)) return base::Err(KelmError::frontiers_not_found(id));
   }
-  return keep_maximal_ids(*this, heads);
+  return kelm::shrink_frontiers(*this, heads);
 }
 
 Frontiers ChangeDag::vv_to_frontiers_lenient(const VersionVector& vv) const {
