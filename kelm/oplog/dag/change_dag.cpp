@@ -62,8 +62,8 @@ DagNodePtr ChangeDag::get_node(ID id) const {
   return nullptr;
 }
 
-void ChangeDag::ensure_loaded(ID id) const {
-  if (unparsed_vv_.empty() || id.counter < 0 || shallow_vv_.includes_id(id)) return;
+void ChangeDag::load_blocks_down_to(ID id) const {
+  if (id.counter < 0 || shallow_vv_.includes_id(id)) return;
   for (;;) {
     const Counter end = unparsed_vv_.get_or_zero(id.peer);
     if (id.counter >= end) return;

@@ -158,7 +158,10 @@ class ChangeDag {
   NodeMap::iterator find_node(ID id);
   NodeMap::const_iterator find_node(ID id) const;
   // Loads the blocks of id's peer from the top of its unloaded part down until one holds id.
-  void ensure_loaded(ID id) const;
+  void ensure_loaded(ID id) const {
+    if (!unparsed_vv_.empty()) load_blocks_down_to(id);
+  }
+  void load_blocks_down_to(ID id) const;
   void ensure_all_loaded() const;
   // Puts one loaded node into the map, cut after each pending dep point it holds.
   void insert_loaded_node(DagNode node) const;
