@@ -109,6 +109,31 @@ TEST(LazyGraphLoad, QueriesBuildOnlyTheBlocksTheyReach) {
   EXPECT_TRUE(no_block_parsed(doc));
 }
 
+// Blocks built inside a rollback scope go with it: abandoning the scope leaves the graph as
+// unbuilt as before, and the next query builds them again with the same answers.
+TEST(LazyGraphLoad, BlocksBuiltInAnAbandonedScopeAreBuiltAgainLater) {
+  const History h = two_peers();
+  KelmDoc doc(5);
+  ASSERT_TRUE(doc.import(h.snapshot).ok());
+  std::lock_guard lock(doc.core()->state_lock());
+  OpLog& log = doc.core()->oplog_locked();
+  const VersionVector all = log.vv();
+  DagNodePtr peer9 = log.dag().get_node(ID{9, 0});  // its dep on the fork waits
+  ASSERT_TRUE(peer9);
+  const std::size_t built = log.dag().node_count();
+  log.begin_scope();
+  ASSERT_TRUE(log.dag().get_node(h.fork));
+  EXPECT_TRUE(log.dag().pending_dep_points().empty());
+  log.abandon_scope();
+  EXPECT_EQ(log.dag().node_count(), built);
+  EXPECT_EQ(log.dag().pending_dep_points(), std::set<ID>{h.fork});
+  EXPECT_EQ(log.dag().unparsed_vv().get_or_zero(1), all.get_or_zero(1));
+  DagNodePtr fork = log.dag().get_node(h.fork);
+  ASSERT_TRUE(fork);
+  EXPECT_EQ(fork->id_last(), h.fork);
+  EXPECT_EQ(log.dag().vv_of_id(ID{9, 0}), VersionVector({{1, h.fork.counter + 1}, {9, 1}}));
+}
+
 // The answers of a graph built on demand (each query on a fresh document, so each meets the
 // blocks unbuilt) against the graph built whole from the same history.
 TEST(LazyGraphLoad, EveryQueryAnswersAsTheWholeGraph) {
