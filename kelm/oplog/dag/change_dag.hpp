@@ -32,6 +32,15 @@
 // loaded yet waits in pending_dep_points, and the node holding it is cut after it when its block
 // comes. Opening a snapshot thus builds nothing, and a query near the latest version builds only
 // the newest blocks. dump() loads everything first, node_count() counts what is loaded.
+// - Lookups return nodes, not results: a block the source cannot read leaves its nodes missing
+//   and its failure in load_failure(). The op log reads and checks every block header when it
+//   loads a snapshot, so a stored block whose nodes cannot be read never reaches the graph.
+// - No locks of its own: every caller holds the document's op-log lock, reads included.
+// - A rollback scope takes back what it loaded too (the unbuilt counters and waiting deps are
+//   journaled whole, and nodes loaded inside are dropped): they load again when next reached.
+// - id_in_history while blocks are unbuilt answers false for an op past the graph's end, as the
+//   start versions of a built graph do, rather than unknown: one question, one answer, whatever
+//   has been built.
 //
 // A lookup past the end of the pending node answers none, as every lookup of an id the graph
 // does not hold does, rather than stopping the program: the caller's id may come from outside.
