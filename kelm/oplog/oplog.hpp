@@ -60,6 +60,9 @@ class OpLog {
   // Without an arena the change store keeps every block parsed (ops then name containers by
   // bare index, as in tests); with one, imports also compare encoded blocks without parsing.
   explicit OpLog(OpLogConfig config = {}, std::shared_ptr<ContainerTable> arena = nullptr);
+  // The graph builds its nodes from this op log's own store: a moved op log points it there.
+  OpLog(OpLog&& other) noexcept;
+  OpLog& operator=(OpLog&& other) noexcept;
 
   const ChangeDag& dag() const { return dag_; }
   const ChangeStore& store() const { return store_; }

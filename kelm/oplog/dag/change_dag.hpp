@@ -106,6 +106,10 @@ class ChangeDag {
   // (or the next reset).
   void init_from_snapshot(VersionVector vv, Frontiers frontiers, Lamport next_lamport, std::int64_t max_timestamp,
                           const DagNodeSource* source);
+  // The owner of the source moved: the graph reads from its new place.
+  void move_source(const DagNodeSource* from, const DagNodeSource* to) {
+    if (source_ == from) source_ = to;
+  }
   // For each peer, the counter below which its nodes are not loaded yet (empty: all loaded).
   const VersionVector& unparsed_vv() const { return unparsed_vv_; }
   // The ids loaded nodes depend on whose own nodes are not loaded yet.

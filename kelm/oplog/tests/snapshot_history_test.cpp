@@ -3,6 +3,7 @@
 // op log left empty; a sound one loads with nothing built.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,8 +69,11 @@ TEST(SnapshotHistory, AContradictoryTableIsRefusedAtLoadAndASoundOneBuildsNothin
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    OpLog log({}, table.arena);
-    auto loaded = log.load_snapshot_history(table.of(c.changes, vv, c.frontiers));
+    auto first_home = std::make_unique<OpLog>(OpLogConfig{}, table.arena);
+    auto loaded = first_home->load_snapshot_history(table.of(c.changes, vv, c.frontiers));
+    // A moved op log's graph builds its nodes from the store that moved with it.
+    OpLog log(std::move(*first_home));
+    first_home.reset();
     ASSERT_EQ(loaded.ok(), !c.error) << (loaded ? std::string() : loaded.error().to_string());
     if (c.error) {
       EXPECT_EQ(loaded.error().to_string(), *c.error);
