@@ -26,6 +26,29 @@ OpLog::OpLog(OpLogConfig config, std::shared_ptr<ContainerTable> arena)
   apply_merge_interval();
 }
 
+OpLog::OpLog(OpLog&& other) noexcept
+    : config_(std::move(other.config_)),
+      dag_(std::move(other.dag_)),
+      store_(std::move(other.store_)),
+      pending_(std::move(other.pending_)),
+      history_(std::move(other.history_)),
+      scope_(std::move(other.scope_)),
+      op_count_(other.op_count_) {
+  dag_.move_source(&other.store_, &store_);
+}
+
+OpLog& OpLog::operator=(OpLog&& other) noexcept {
+  config_ = std::move(other.config_);
+  dag_ = std::move(other.dag_);
+  store_ = std::move(other.store_);
+  pending_ = std::move(other.pending_);
+  history_ = std::move(other.history_);
+  scope_ = std::move(other.scope_);
+  op_count_ = other.op_count_;
+  dag_.move_source(&other.store_, &store_);
+  return *this;
+}
+
 void OpLog::apply_merge_interval() {
   store_.set_merge_interval(config_.merge_interval);
   if (config_.merge_interval_cell) store_.share_merge_interval(config_.merge_interval_cell);

@@ -60,6 +60,9 @@ class OpLog {
   // Without an arena the change store keeps every block parsed (ops then name containers by
   // bare index, as in tests); with one, imports also compare encoded blocks without parsing.
   explicit OpLog(OpLogConfig config = {}, std::shared_ptr<ContainerTable> arena = nullptr);
+  // The graph builds its nodes from this op log's own store: a moved op log points it there.
+  OpLog(OpLog&& other) noexcept;
+  OpLog& operator=(OpLog&& other) noexcept;
 
   const ChangeDag& dag() const { return dag_; }
   const ChangeStore& store() const { return store_; }
@@ -100,9 +103,10 @@ class OpLog {
                                                              std::vector<Change> changes);
 
   // Fills this empty op log with the change-store table of a snapshot, keeping its blocks
-  // encoded until a change in them is first needed. The graph is built from the block headers
-  // and checked (counters, deps, lamports, stored frontiers) before the load succeeds; a
-  // refused table leaves the op log empty. A block whose ops do not decode is found when first
+  // encoded until a change in them is first needed. The block headers are checked (counters,
+  // deps, lamports, stored frontiers) before the load succeeds, and the graph builds a block's
+  // nodes from its header when a query first reaches them; a refused table leaves the op log
+  // empty. A block whose ops do not decode is found when first
   // used: that lookup fails and the store records the failure.
   base::Result<ImportStatus, KelmError> load_snapshot_history(BytesView table);
   // Back to an empty op log with its configuration and arena; no scope may be open.
@@ -138,7 +142,6 @@ class OpLog {
   base::Result<bool, KelmError> release_pending(std::vector<ID> stack, CounterRanges& applied);
   void append_pending(ID dep, PendingEntry entry);
   std::int64_t insert_new_change(Change& change, bool from_local);
-  base::Result<void, KelmError> insert_snapshot_node(const DagNode& node, std::int64_t latest_timestamp);
 
   OpLogConfig config_;
   ChangeDag dag_;

@@ -1,9 +1,19 @@
 // Loading the history of a snapshot as it is stored: the change blocks stay encoded in the
-// change store's table and are parsed the first time one of their changes is needed. What the
-// causal graph needs (each change's counters, lamport and deps) comes from the block headers,
-// so the graph is complete and checked before the load succeeds.
-
+// change store's table and are parsed the first time one of their changes is needed, and the
+// causal graph builds the nodes of a block from its header the first time a query reaches it
+// (ChangeDag::init_from_snapshot). Opening a document thus reads the block headers once and
+// builds no node: building and checking the whole graph up front was three quarters of a load.
+//
+// The headers are still checked whole before the load succeeds, with what a header alone tells:
+// each block's changes tile its counters, every dep names an op the history holds (an earlier one
+// of its own peer), every lamport is the one its deps give and stays in range, a change that
+// names an op of its own peer names the op just before it, and each stored frontier is the last
+// op of its peer, and lamports rise along each peer's ops (so no chain of deps leads back to
+// where it started). Left to trust, as a graph loaded lazily must: that a change naming only
+// other peers' ops holds its own peer's previous op through them, and that no stored frontier
+// lies in the history of another (each needs walks through the whole graph).
 #include <algorithm>
+#include <map>
 #include <tuple>
 #include <utility>
 
@@ -14,26 +24,109 @@
 namespace kelm {
 namespace {
 
-KelmError bad_history(const DagNode& node, const std::string& why) {
-  return KelmError::decode_error("decode_snapshot: the change at " + to_string(ID{node.peer, node.cnt}) + " " + why);
+KelmError bad_history(ID change, const std::string& why) {
+  return KelmError::decode_error("decode_snapshot: the change at " + to_string(change) + " " + why);
 }
 
-// The changes of one block as graph nodes, checked to tile the block's counters.
-base::Result<void, KelmError> collect_block_nodes(const ChangesBlock& block, std::vector<DagNode>& out) {
-  std::vector<DagNode> nodes = block_dag_nodes(block);
-  Counter next = block.counter_start;
-  for (const DagNode& node : nodes) {
-    if (node.len == 0 || node.cnt != next) return base::Err(bad_history(node, "does not continue its block"));
-    next = node.ctr_end();
+// One stored change as its block's header (or its parsed form) gives it.
+struct StoredChange {
+  Counter cnt;
+  Counter end;
+  Lamport lamport;
+  const Frontiers* deps;
+};
+
+// The changes of a block in counter order, read without building anything.
+base::Result<std::vector<StoredChange>, KelmError> stored_changes(const ChangesBlock& block) {
+  std::vector<StoredChange> out;
+  if (block.changes) {
+    out.reserve(block.changes->size());
+    for (const Change& c : *block.changes) out.push_back({c.id.counter, c.ctr_end(), c.lamport, &c.deps});
+    return out;
   }
-  if (nodes.empty() || next != block.counter_end) {
-    return base::Err(KelmError::decode_error("decode_snapshot: the block at " +
-                                             to_string(ID{block.peer, block.counter_start}) +
-                                             " does not cover its counter range"));
+  WF_TRY(const DecodedBlockHeader* h, block.bytes->header());
+  out.reserve(h->deps.size());
+  for (std::size_t i = 0; i < h->deps.size() && i + 1 < h->counters.size(); ++i) {
+    out.push_back({h->counters[i], h->counters[i + 1], h->lamports[i], &h->deps[i]});
   }
-  out.insert(out.end(), std::make_move_iterator(nodes.begin()), std::make_move_iterator(nodes.end()));
-  return {};
+  return out;
 }
+
+// Every block's changes, keyed by block start, checked to tile their blocks.
+class StoredHistory {
+ public:
+  base::Result<void, KelmError> add(const ChangesBlock& block) {
+    WF_TRY(std::vector<StoredChange> changes, stored_changes(block));
+    Counter next = block.counter_start;
+    for (const StoredChange& c : changes) {
+      if (c.end <= c.cnt || c.cnt != next) return base::Err(bad_history(ID{block.peer, c.cnt}, "does not continue its block"));
+      next = c.end;
+    }
+    if (changes.empty() || next != block.counter_end) {
+      return base::Err(KelmError::decode_error("decode_snapshot: the block at " +
+                                               to_string(ID{block.peer, block.counter_start}) +
+                                               " does not cover its counter range"));
+    }
+    blocks_.emplace(ID{block.peer, block.counter_start}, std::move(changes));
+    return {};
+  }
+
+  // The lamport of an op the history holds; none outside every block.
+  std::optional<Lamport> lamport_of(ID id) const {
+    auto it = blocks_.upper_bound(id);
+    if (it == blocks_.begin()) return std::nullopt;
+    --it;
+    const std::vector<StoredChange>& changes = it->second;
+    if (it->first.peer != id.peer || id.counter >= changes.back().end) return std::nullopt;
+    auto c = std::upper_bound(changes.begin(), changes.end(), id.counter,
+                              [](Counter x, const StoredChange& s) { return x < s.cnt; });
+    --c;
+    return c->lamport + static_cast<Lamport>(id.counter - c->cnt);
+  }
+
+  base::Result<void, KelmError> check(const VersionVector& vv, const Frontiers& frontiers) const {
+    for (const auto& [key, changes] : blocks_) {
+      for (const StoredChange& c : changes) WF_TRY_VOID(check_change(ID{key.peer, c.cnt}, c));
+    }
+    const bool holds_ops = std::any_of(vv.begin(), vv.end(), [](const auto& entry) { return entry.second > 0; });
+    if (frontiers.is_empty() == holds_ops) {
+      return base::Err(KelmError::decode_error("decode_snapshot: the stored frontiers are not the heads of the history"));
+    }
+    for (ID head : frontiers.heads()) {
+      if (head.counter < 0 || head.counter + 1 != vv.get_or_zero(head.peer)) {
+        return base::Err(KelmError::decode_error("decode_snapshot: the stored frontiers are not the heads of the history"));
+      }
+    }
+    return {};
+  }
+
+ private:
+  base::Result<void, KelmError> check_change(ID id, const StoredChange& c) const {
+    const ID prev{id.peer, id.counter - 1};
+    Lamport lamport = 0;
+    // A change naming another peer's op is trusted to hold its own previous op through it.
+    bool follows = id.counter == 0;
+    for (ID dep : c.deps->heads()) {
+      auto known = dep.peer == id.peer && dep.counter >= id.counter ? std::nullopt : lamport_of(dep);
+      if (!known) return base::Err(bad_history(id, "depends on " + to_string(dep) + ", which no earlier change holds"));
+      follows = follows || dep == prev || dep.peer != id.peer;
+      lamport = std::max(lamport, *known + 1);
+    }
+    // Lamports rise along the peer's own ops too, so no chain of deps can lead back to itself.
+    if (follows && id.counter > 0) {
+      const std::optional<Lamport> before = lamport_of(prev);
+      follows = before && *before < c.lamport;
+    }
+    if (!follows) return base::Err(bad_history(id, "does not depend on " + to_string(prev)));
+    if (lamport != c.lamport) return base::Err(bad_history(id, "has a lamport its deps do not give"));
+    if (std::uint64_t(c.lamport) + std::uint64_t(c.end - c.cnt) > 0xFFFFFFFFULL) {
+      return base::Err(bad_history(id, "overruns the lamport range"));
+    }
+    return {};
+  }
+
+  std::map<ID, std::vector<StoredChange>> blocks_;
+};
 
 // The document lists its roots in the order its history first names them, as it does after
 // decoding every change: the blocks' container lists give that order without decoding the ops.
@@ -54,35 +147,6 @@ base::Result<void, KelmError> register_roots_in_history_order(std::vector<std::s
 
 }  // namespace
 
-// The eager import recomputes every lamport from the deps; a stored block keeps its own, so a
-// snapshot whose lamports disagree with its deps is refused rather than trusted.
-base::Result<void, KelmError> OpLog::insert_snapshot_node(const DagNode& node, std::int64_t latest_timestamp) {
-  if (node.cnt != dag_.vv().get_or_zero(node.peer)) {
-    return base::Err(bad_history(node, "skips or repeats ops of its peer"));
-  }
-  for (ID dep : node.deps.heads()) {
-    if (dep.counter < 0 || dep.counter >= dag_.vv().get_or_zero(dep.peer)) {
-      return base::Err(bad_history(node, "depends on " + to_string(dep) + ", which no earlier change holds"));
-    }
-  }
-  auto lamport = dag_.next_lamport_strict(node.deps);
-  if (!lamport || *lamport != node.lamport) return base::Err(bad_history(node, "has a lamport its deps do not give"));
-  if (std::uint64_t(node.lamport) + node.len > 0xFFFFFFFFULL) {
-    return base::Err(bad_history(node, "overruns the lamport range"));
-  }
-  if (node.cnt > 0) {
-    const ID prev{node.peer, node.cnt - 1};
-    bool follows = false;
-    for (ID dep : node.deps.heads()) follows = follows || dep == prev || dag_.id_in_history(dep, prev).value_or(false);
-    if (!follows) return base::Err(bad_history(node, "does not depend on " + to_string(prev)));
-  }
-  // Every change gets the latest timestamp: the graph's timestamp cache then ends at the value
-  // the table recorded for its frontiers, without reading any change's metadata.
-  dag_.handle_new_change(ID{node.peer, node.cnt}, node.lamport, latest_timestamp, node.deps,
-                         static_cast<std::uint32_t>(node.len));
-  return {};
-}
-
 base::Result<ImportStatus, KelmError> OpLog::load_snapshot_history(BytesView table) {
   if (!dag_.is_empty() || !pending_.empty() || scope_ || !dag_.shallow_start_vv().empty()) {
     panic("assertion failed: a snapshot's history loads into an empty op log");
@@ -100,17 +164,11 @@ base::Result<ImportStatus, KelmError> OpLog::load_snapshot_history(BytesView tab
     // Bringing the blocks into memory decodes their headers only; a header that does not
     // decode refuses the snapshot.
     WF_TRY_VOID(store_.load_blocks_in_range(KeyBound::unbounded(), KeyBound::unbounded(), true));
-    std::vector<DagNode> nodes;
     const auto blocks = store_.blocks();
-    for (const auto& block : blocks) WF_TRY_VOID(collect_block_nodes(*block, nodes));
-    // A dep always has a smaller lamport than its dependant, so lamport order is causal.
-    std::sort(nodes.begin(), nodes.end(), [](const DagNode& a, const DagNode& b) {
-      return std::tie(a.lamport, a.peer, a.cnt) < std::tie(b.lamport, b.peer, b.cnt);
-    });
-    for (const DagNode& node : nodes) WF_TRY_VOID(insert_snapshot_node(node, version.max_timestamp));
-    if (!(dag_.frontiers() == version.frontiers)) {
-      return base::Err(KelmError::decode_error("decode_snapshot: the stored frontiers are not the heads of the history"));
-    }
+    StoredHistory history;
+    for (const auto& block : blocks) WF_TRY_VOID(history.add(*block));
+    WF_TRY_VOID(history.check(version.vv, version.frontiers));
+    dag_.init_from_snapshot(version.vv, version.frontiers, version.next_lamport, version.max_timestamp, &store_);
     WF_TRY_VOID(register_roots_in_history_order(blocks, *store_.arena()));
     op_count_ = oplog_total_change_len(dag_);
     ImportStatus status;

@@ -48,6 +48,7 @@
 #include "kelm/kvstore/shared_kv_store.hpp"
 #include "kelm/oplog/change_store/block_bytes.hpp"
 #include "kelm/oplog/change_store/store_diagnostics.hpp"
+#include "kelm/oplog/dag/change_dag.hpp"
 #include "kelm/oplog/dag/dag_node.hpp"
 #include "kelm/version/version_vector.hpp"
 
@@ -152,7 +153,7 @@ struct KeyBound {
   static KeyBound unbounded() { return {}; }
 };
 
-class ChangeStore {
+class ChangeStore : public DagNodeSource {
  public:
   // Without an arena, flushed blocks keep their parsed changes and import_all is refused.
   // The table's blocks are decoded through cache (the document's one cache; a new one without).
@@ -192,6 +193,10 @@ class ChangeStore {
   // unparsed if need be; null when it is parsed, absent, or its header does not decode (a
   // lookup that parses then meets and records the failure).
   std::shared_ptr<const ChangesBlock> unparsed_block_of(ID id) const;
+  // The same for the block in any form (null when absent or its header does not decode).
+  std::shared_ptr<const ChangesBlock> held_block_of(ID id) const;
+  // The causal graph's nodes of the block holding id, read from its header when it is not parsed.
+  base::Result<std::vector<DagNode>, KelmError> block_nodes_containing(ID id) const override;
   // The changes covering [start, end) of a peer, each cut to the span, in counter order.
   std::vector<Change> changes_in_span(PeerID peer, Counter start, Counter end) const;
   // The parts of parsed blocks covering [start, end) of one peer; with strict, the first bad

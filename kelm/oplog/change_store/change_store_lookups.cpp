@@ -102,25 +102,38 @@ base::Result<std::shared_ptr<const ChangesBlock>, std::pair<ID, KelmError>> Chan
   return Found(*block);
 }
 
-std::shared_ptr<const ChangesBlock> ChangeStore::unparsed_block_of(ID id) const {
-  auto if_unparsed = [](const std::shared_ptr<ChangesBlock>& block) {
-    return block->parsed() ? nullptr : std::shared_ptr<const ChangesBlock>(block);
-  };
+std::shared_ptr<const ChangesBlock> ChangeStore::held_block_of(ID id) const {
   {
     Lock inner(inner_mutex_.m);
     if (inner_.cleared) return nullptr;
-    if (auto it = mem_block_of(id); it != inner_.blocks.end()) return if_unparsed(it->second);
+    if (auto it = mem_block_of(id); it != inner_.blocks.end()) return it->second;
   }
   Lock kv(kv_mutex_.m);
   Lock inner(inner_mutex_.m);
   if (inner_.cleared) return nullptr;
-  if (auto it = mem_block_of(id); it != inner_.blocks.end()) return if_unparsed(it->second);
+  if (auto it = mem_block_of(id); it != inner_.blocks.end()) return it->second;
   auto stored = stored_block_before(id);
   if (!stored) return nullptr;
   auto block = block_stored_under(stored->first, std::move(stored->second));
   if (!block || (*block)->counter_end <= id.counter) return nullptr;
   inner_.blocks[stored->first] = *block;
   return *block;
+}
+
+std::shared_ptr<const ChangesBlock> ChangeStore::unparsed_block_of(ID id) const {
+  auto block = held_block_of(id);
+  return block && !block->parsed() ? block : nullptr;
+}
+
+base::Result<std::vector<DagNode>, KelmError> ChangeStore::block_nodes_containing(ID id) const {
+  std::shared_ptr<const ChangesBlock> block = held_block_of(id);
+  if (!block) {
+    WF_TRY_VOID(check_block_failure());
+    return std::vector<DagNode>{};
+  }
+  std::vector<DagNode> nodes;
+  for (DagNode& node : block_dag_nodes(*block)) push_merged(nodes, std::move(node));
+  return nodes;
 }
 
 std::optional<ChangeRef> ChangeStore::get_change(ID id) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -54,20 +55,83 @@ ChangeDag::NodeMap::const_iterator ChangeDag::find_node(ID id) const {
 }
 
 DagNodePtr ChangeDag::get_node(ID id) const {
+  ensure_loaded(id);
   auto it = find_node(id);
   if (it != node_map_.end()) return it->second;
   if (pending_ && pending_->contains(id)) return pending_;
   return nullptr;
 }
 
-void ChangeDag::save_node(ID key) {
+void ChangeDag::load_blocks_down_to(ID id) const {
+  if (id.counter < 0 || shallow_vv_.includes_id(id)) return;
+  for (;;) {
+    const Counter end = unparsed_vv_.get_or_zero(id.peer);
+    if (id.counter >= end) return;
+    const ID top{id.peer, end - 1};
+    auto nodes = source_ ? source_->block_nodes_containing(top) : base::Result<std::vector<DagNode>, KelmError>({});
+    if (!nodes) {
+      load_failure_ = nodes.error();
+      return;
+    }
+    if (nodes->empty()) {
+      panic("unparsed vv don't match with change store. Id:" + to_string(top) + " is not in change store");
+    }
+    if (end > nodes->back().ctr_end()) panic("assertion failed: end_counter <= nodes_cnt_end");
+    std::vector<ID> deps;
+    for (DagNode& node : *nodes) {
+      if (node.cnt >= end) break;
+      if (node.ctr_end() > end) node = node.slice(0, static_cast<std::uint32_t>(end - node.cnt));
+      for (ID dep : node.deps.heads()) {
+        if (dep.peer != node.peer) deps.push_back(dep);
+      }
+      insert_loaded_node(std::move(node));
+    }
+    const Counter first = nodes->front().cnt;
+    if (first <= 0) unparsed_vv_.remove(id.peer);
+    else unparsed_vv_.insert(id.peer, first);
+    for (ID dep : deps) note_dep(dep);
+  }
+}
+
+void ChangeDag::ensure_all_loaded() const {
+  while (!unparsed_vv_.empty()) {
+    const auto [peer, end] = *unparsed_vv_.begin();
+    const std::size_t before = unparsed_vv_.size();
+    ensure_loaded(ID{peer, 0});
+    // A block that cannot be read leaves the peer where it was: stop rather than ask again.
+    if (unparsed_vv_.size() == before && unparsed_vv_.get_or_zero(peer) == end) return;
+  }
+}
+
+void ChangeDag::insert_loaded_node(DagNode node) const {
+  std::uint32_t from = 0;
+  auto point = pending_dep_points_.lower_bound(node.id_start());
+  while (point != pending_dep_points_.end() && point->peer == node.peer && point->counter < node.ctr_end()) {
+    const auto to = static_cast<std::uint32_t>(point->counter - node.cnt + 1);
+    auto part = std::make_shared<DagNode>(node.slice(from, to));
+    part->has_dependent = true;
+    put_node(std::move(part));
+    from = to;
+    point = pending_dep_points_.erase(point);
+  }
+  if (from == 0) put_node(std::make_shared<DagNode>(std::move(node)));
+  else if (from < node.len) put_node(std::make_shared<DagNode>(node.slice(from, node.len)));
+}
+
+void ChangeDag::note_dep(ID dep) const {
+  if (break_at_dep(dep)) return;
+  // Not loaded yet (a dep in the trimmed history has no node at all).
+  if (dep.counter >= 0 && dep.counter < unparsed_vv_.get_or_zero(dep.peer)) pending_dep_points_.insert(dep);
+}
+
+void ChangeDag::save_node(ID key) const {
   if (!journal_ || journal_->saved.count(key)) return;
   auto it = node_map_.find(key);
   // Nodes are not changed in place while a journal is open: the node itself is what to put back.
   journal_->saved.emplace(key, it == node_map_.end() ? nullptr : it->second);
 }
 
-void ChangeDag::put_node(std::shared_ptr<DagNode> node) {
+void ChangeDag::put_node(std::shared_ptr<DagNode> node) const {
   ID key = node->id_start();
   save_node(key);
   auto [it, inserted] = node_map_.try_emplace(key);
@@ -87,9 +151,10 @@ ChangeDag::NodeMap::iterator ChangeDag::last_node_of(PeerID peer) {
   return it;
 }
 
-bool ChangeDag::break_at_dep(ID dep) {
-  auto it = find_node(dep);
-  if (it == node_map_.end()) return false;
+bool ChangeDag::break_at_dep(ID dep) const {
+  auto found = find_node(dep);
+  if (found == node_map_.end()) return false;
+  auto it = mutable_node(found);
   const DagNode& node = *it->second;
   if (dep == node.id_last()) {
     if (!node.has_dependent) {
@@ -142,6 +207,8 @@ void ChangeDag::handle_new_change(ID id, Lamport lamport, std::int64_t timestamp
   bool extended = false;
   auto single = deps.as_single();
   if (single && single->peer == id.peer) {
+    // The node to extend may still be in its block.
+    ensure_loaded(*single);
     auto it = last_node_of(id.peer);
     if (it != node_map_.end()) {
       const DagNode& node = *it->second;
@@ -168,7 +235,7 @@ void ChangeDag::handle_new_change(ID id, Lamport lamport, std::int64_t timestamp
   if (!extended) {
     put_node(new_node(id, lamport, len, deps));
     for (ID dep : deps.heads()) {
-      if (dep.peer != id.peer) break_at_dep(dep);
+      if (dep.peer != id.peer) note_dep(dep);
     }
     // A dep on the own peer names the op just before this node; mark it.
     if (single && single->peer == id.peer) break_at_dep(*single);
@@ -298,6 +365,19 @@ void ChangeDag::set_shallow_start(Frontiers start, VersionVector shallow_vv, Fro
   frontiers_ = shallow_root_deps_;
 }
 
+void ChangeDag::init_from_snapshot(VersionVector vv, Frontiers frontiers, Lamport next_lamport,
+                                   std::int64_t max_timestamp, const DagNodeSource* source) {
+  if (!vv_.empty()) panic("assertion failed: self.vv.is_empty()");
+  epoch_.renew();
+  source_ = source;
+  unparsed_vv_ = vv;
+  vv_ = std::move(vv);
+  frontiers_ = std::move(frontiers);
+  next_lamport_cache_ = next_lamport;
+  max_timestamp_cache_ = std::max<std::int64_t>(max_timestamp, 0);
+  saved_caches_.reset();
+}
+
 void ChangeDag::clear_shallow_start() {
   if (!node_map_.empty()) panic("assertion failed: self.map.is_empty()");
   epoch_.renew();
@@ -369,7 +449,7 @@ base::Result<Frontiers, KelmError> ChangeDag::vv_to_frontiers(const VersionVecto
   for (ID id : heads.heads()) {
     if (!get_node(id)) return base::Err(KelmError::frontiers_not_found(id));
   }
-  return keep_maximal_ids(*this, heads);
+  return kelm::shrink_frontiers(*this, heads);
 }
 
 Frontiers ChangeDag::vv_to_frontiers_lenient(const VersionVector& vv) const {
@@ -396,7 +476,42 @@ std::optional<bool> ChangeDag::id_in_history(ID x, ID y) const {
   if (!shallow_vv_.empty() && shallow_root_deps_.contains(x)) return shallow_vv_.includes_id(y);
   DagNodePtr node = get_node(x);
   if (!node) return std::nullopt;
+  if (!node->vv && !unparsed_vv_.empty()) return id_in_history_walk(*node, y);
   return node_vv(*node)->includes_id(y);
+}
+
+std::optional<bool> ChangeDag::id_in_history_walk(const DagNode& x_node, ID y) const {
+  if (shallow_vv_.includes_id(y)) return true;
+  DagNodePtr y_node = get_node(y);
+  // An op past the graph's end is in no history, as the start versions of a built graph say.
+  if (!y_node) return false;
+  const Lamport y_lamport = y_node->lamport_of(y.counter);
+  if (y_lamport >= x_node.lamport) return false;
+  std::vector<const DagNode*> stack{&x_node};
+  std::vector<DagNodePtr> held;
+  std::set<ID> visited;
+  while (!stack.empty()) {
+    const DagNode* n = stack.back();
+    stack.pop_back();
+    if (n->vv) {
+      if (n->vv->includes_id(y)) return true;
+      continue;
+    }
+    if (!shallow_vv_.empty() && n->deps == shallow_root_deps_) {
+      if (shallow_vv_.includes_id(y)) return true;
+      continue;
+    }
+    for (ID dep : n->deps.heads()) {
+      if (dep.peer == y.peer && dep.counter >= y.counter) return true;
+      if (shallow_vv_.includes_id(dep)) continue;
+      DagNodePtr d = get_node(dep);
+      // Only a node starting after y can hold y in its history.
+      if (!d || y_lamport >= d->lamport || !visited.insert(d->id_start()).second) continue;
+      stack.push_back(d.get());
+      held.push_back(std::move(d));
+    }
+  }
+  return false;
 }
 
 base::Result<Frontiers, KelmError> ChangeDag::shrink_frontiers(const Frontiers& f) const {
@@ -442,7 +557,7 @@ std::optional<Lamport> ChangeDag::min_lamport_of_difference(const VersionVector&
 // ---- rollback scope ----
 
 void ChangeDag::open_journal() {
-  journal_ = Journal{vv_, frontiers_, next_lamport_cache_, max_timestamp_cache_, {}};
+  journal_ = Journal{vv_, frontiers_, next_lamport_cache_, max_timestamp_cache_, unparsed_vv_, pending_dep_points_, {}};
 }
 
 void ChangeDag::close_journal() { journal_.reset(); }
@@ -462,9 +577,12 @@ void ChangeDag::rollback_journal() {
   frontiers_ = std::move(j.frontiers);
   next_lamport_cache_ = j.next_lamport_cache;
   max_timestamp_cache_ = j.max_timestamp_cache;
+  unparsed_vv_ = std::move(j.unparsed_vv);
+  pending_dep_points_ = std::move(j.pending_dep_points);
 }
 
 std::string ChangeDag::dump() const {
+  ensure_all_loaded();
   std::string out = "vv " + debug_string(vv_) + "\nfrontiers " + debug_string(frontiers_) + "\n";
   out += "next_lamport " + (next_lamport_cache_ ? std::to_string(*next_lamport_cache_) : "-") +
          " max_ts " + (max_timestamp_cache_ ? std::to_string(*max_timestamp_cache_) : "-") + "\n";

@@ -25,6 +25,23 @@
 // start's root deps stands for the trimmed part: id_in_history answers from the shallow start
 // for any of them, not only for a root of one id.
 //
+// Lazy loading: a graph filled from a stored history (init_from_snapshot) holds no node at first,
+// only the latest version and, per peer, the counter below which its nodes are still in the
+// source's blocks (unparsed_vv). A lookup below that counter takes the peer's blocks from the top
+// down, one block per step, until it reaches the id; a dep a loaded node names inside a block not
+// loaded yet waits in pending_dep_points, and the node holding it is cut after it when its block
+// comes. Opening a snapshot thus builds nothing, and a query near the latest version builds only
+// the newest blocks. dump() loads everything first, node_count() counts what is loaded.
+// - Lookups return nodes, not results: a block the source cannot read leaves its nodes missing
+//   and its failure in load_failure(). The op log reads and checks every block header when it
+//   loads a snapshot, so a stored block whose nodes cannot be read never reaches the graph.
+// - No locks of its own: every caller holds the document's op-log lock, reads included.
+// - A rollback scope takes back what it loaded too (the unbuilt counters and waiting deps are
+//   journaled whole, and nodes loaded inside are dropped): they load again when next reached.
+// - id_in_history while blocks are unbuilt answers false for an op past the graph's end, as the
+//   start versions of a built graph do, rather than unknown: one question, one answer, whatever
+//   has been built.
+//
 // A lookup past the end of the pending node answers none, as every lookup of an id the graph
 // does not hold does, rather than stopping the program: the caller's id may come from outside.
 #pragma once
@@ -33,13 +50,24 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "base/result.hpp"
 #include "kelm/core/kelm_error.hpp"
 #include "kelm/oplog/dag/dag_node.hpp"
 
 namespace kelm {
+
+// Where a lazily loaded graph takes its nodes from: the stored blocks of the op log.
+class DagNodeSource {
+ public:
+  virtual ~DagNodeSource() = default;
+  // The nodes of the block holding id, in counter order (built with push_merged); empty when no
+  // block holds it; the recorded failure when the block cannot be read.
+  virtual base::Result<std::vector<DagNode>, KelmError> block_nodes_containing(ID id) const = 0;
+};
 
 class ChangeDag {
  public:
@@ -73,6 +101,22 @@ class ChangeDag {
   // start at the shallow start (one per head of `start`), together. Only for a graph that holds
   // nothing yet.
   void set_shallow_start(Frontiers start, VersionVector shallow_vv, Frontiers root_deps);
+  // Fills this empty graph with a stored history of version (vv, frontiers), its next lamport and
+  // largest timestamp, whose nodes source gives on demand; the source must outlive the graph
+  // (or the next reset).
+  void init_from_snapshot(VersionVector vv, Frontiers frontiers, Lamport next_lamport, std::int64_t max_timestamp,
+                          const DagNodeSource* source);
+  // The owner of the source moved: the graph reads from its new place.
+  void move_source(const DagNodeSource* from, const DagNodeSource* to) {
+    if (source_ == from) source_ = to;
+  }
+  // For each peer, the counter below which its nodes are not loaded yet (empty: all loaded).
+  const VersionVector& unparsed_vv() const { return unparsed_vv_; }
+  // The ids loaded nodes depend on whose own nodes are not loaded yet.
+  const std::set<ID>& pending_dep_points() const { return pending_dep_points_; }
+  // The failure of the last load that could not read a block (nodes it would give stay missing).
+  const std::optional<KelmError>& load_failure() const { return load_failure_; }
+
   // Back to a complete, empty history; only for a graph that holds no node.
   void clear_shallow_start();
   const Frontiers& shallow_start_frontiers() const { return shallow_frontiers_; }
@@ -126,10 +170,23 @@ class ChangeDag {
   using NodeMap = std::map<ID, std::shared_ptr<DagNode>>;
   NodeMap::iterator find_node(ID id);
   NodeMap::const_iterator find_node(ID id) const;
+  // Loads the blocks of id's peer from the top of its unloaded part down until one holds id.
+  void ensure_loaded(ID id) const {
+    if (!unparsed_vv_.empty()) load_blocks_down_to(id);
+  }
+  void load_blocks_down_to(ID id) const;
+  void ensure_all_loaded() const;
+  // Puts one loaded node into the map, cut after each pending dep point it holds.
+  void insert_loaded_node(DagNode node) const;
+  // A dep of a new node: marks or splits its node, or waits for its block.
+  void note_dep(ID dep) const;
+  // id_in_history while blocks are unloaded: a walk back from x's node that stops at lamports
+  // below y's, so only the blocks between them are loaded.
+  std::optional<bool> id_in_history_walk(const DagNode& x_node, ID y) const;
   // Marks or splits the node that holds dep so dep is its last op; false when none holds it.
-  bool break_at_dep(ID dep);
-  void save_node(ID key);
-  void put_node(std::shared_ptr<DagNode> node);
+  bool break_at_dep(ID dep) const;
+  void save_node(ID key) const;
+  void put_node(std::shared_ptr<DagNode> node) const;
 
   // The node with the greatest start of one peer: where that peer's next change extends the
   // graph. A run of local commits finds it without a search. A copy starts without it.
@@ -144,6 +201,7 @@ class ChangeDag {
     bool known = false;
   };
   NodeMap::iterator last_node_of(PeerID peer);
+  NodeMap::iterator mutable_node(NodeMap::const_iterator it) const { return node_map_.erase(it, it); }
 
   // The nodes of the last lookups, one per peer slot: imports and commits ask again and again
   // for the newest ops of the few peers that write (deps, frontiers), which a search of the
@@ -175,8 +233,13 @@ class ChangeDag {
     std::uint64_t value = next();
   };
 
-  NodeMap node_map_;
-  PeerTail tail_;
+  // Loading fills the map behind const lookups: it is mutable, as are the load's bookkeeping.
+  mutable NodeMap node_map_;
+  mutable PeerTail tail_;
+  const DagNodeSource* source_ = nullptr;
+  mutable VersionVector unparsed_vv_;
+  mutable std::set<ID> pending_dep_points_;
+  mutable std::optional<KelmError> load_failure_;
   Epoch epoch_;
   VersionVector vv_;
   Frontiers frontiers_;
@@ -202,10 +265,13 @@ class ChangeDag {
     Frontiers frontiers;
     std::optional<Lamport> next_lamport_cache;
     std::optional<std::int64_t> max_timestamp_cache;
+    // The load's bookkeeping: nodes loaded in the scope go with it, and load again later.
+    VersionVector unparsed_vv;
+    std::set<ID> pending_dep_points;
     // Every key touched in the scope, with its node before the first change (null: absent).
     std::map<ID, std::shared_ptr<DagNode>> saved;
   };
-  std::optional<Journal> journal_;
+  mutable std::optional<Journal> journal_;
 };
 
 }  // namespace kelm

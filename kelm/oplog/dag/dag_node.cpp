@@ -18,4 +18,18 @@ DagNode DagNode::slice(std::uint32_t from, std::uint32_t to) const {
   return out;
 }
 
+void push_merged(std::vector<DagNode>& list, DagNode node) {
+  if (!list.empty()) {
+    DagNode& last = list.back();
+    auto single = node.deps.as_single();
+    if (!last.has_dependent && last.peer == node.peer && last.ctr_end() == node.cnt &&
+        last.lamport + last.len == node.lamport && single && single->peer == last.peer && single->counter == node.cnt - 1) {
+      last.len += node.len;
+      last.has_dependent = node.has_dependent;
+      return;
+    }
+  }
+  list.push_back(std::move(node));
+}
+
 }  // namespace kelm

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "kelm/core/ids.hpp"
 #include "kelm/version/frontiers.hpp"
@@ -35,5 +36,9 @@ struct DagNode {
 };
 
 using DagNodePtr = std::shared_ptr<const DagNode>;
+
+// Appends node to the nodes of one block being built in counter order, or extends the last one
+// when node only continues it (its one dep is the op just before, its lamports follow on).
+void push_merged(std::vector<DagNode>& list, DagNode node);
 
 }  // namespace kelm

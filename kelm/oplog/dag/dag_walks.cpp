@@ -51,22 +51,11 @@ Frontiers frontiers_of(const std::vector<ID>& ids) {
   return f;
 }
 
-// Whether the walk back from `start` reaches `target`'s last id (Lamport-pruned).
-bool reaches(const ChangeDag& dag, const NodePrefix& start, const NodePrefix& target) {
-  std::vector<NodePrefix> stack{start};
-  std::set<std::pair<PeerID, Counter>> visited;
-  ID goal = target.id_last();
-  while (!stack.empty()) {
-    NodePrefix s = std::move(stack.back());
-    stack.pop_back();
-    if (s.contains(goal)) return true;
-    if (s.lamport_last() < target.lamport_last()) continue;
-    if (!visited.insert({s.peer, s.cnt}).second) continue;
-    if (auto parents = prefix_parents(dag, s)) {
-      for (auto& p : *parents) stack.push_back(std::move(p));
-    }
-  }
-  return false;
+// The ids of f in the history of no other: the walks ask it only of ids the graph holds.
+Frontiers maximal_ids(const ChangeDag& dag, const Frontiers& f) {
+  auto kept = shrink_frontiers(dag, f);
+  if (!kept) panic("meet candidates should be in dag");
+  return std::move(kept).value();
 }
 
 std::optional<Lamport> max_lamport_of(const ChangeDag& dag, const Frontiers& f) {
@@ -96,7 +85,7 @@ bool chain_reaches(const ChangeDag& dag, const Frontiers& from, ID to) {
     Frontiers pf;
     for (const auto& parent : *parents) pf.push(parent.id_last());
     if (pf == from) return true;
-    Frontiers m = keep_maximal_ids(dag, pf);
+    Frontiers m = maximal_ids(dag, pf);
     if (m == from) return true;
     auto single = m.as_single();
     if (!single || *single == cur) return false;
@@ -179,7 +168,7 @@ std::pair<std::optional<Frontiers>, CalcMode> heap_walk(const ChangeDag& dag, co
       to_single = false;
     }
   }
-  ancestors = keep_maximal_ids(dag, ancestors);
+  ancestors = maximal_ids(dag, ancestors);
   if (!missing_seen && ids_within_history(dag, ancestors, leftover)) {
     if (ancestors == from || all_to_side) {
       if (from.len() >= 2 && !descends_from_all(dag, from, to)) return {std::nullopt, CalcMode::Checkout};
@@ -222,23 +211,6 @@ std::optional<std::vector<NodePrefix>> prefix_parents(const ChangeDag& dag, cons
     }
   }
   return out;
-}
-
-Frontiers keep_maximal_ids(const ChangeDag& dag, const Frontiers& f) {
-  if (f.len() < 2) return f;
-  auto prefixes = prefixes_at(dag, f);
-  if (!prefixes) panic("meet candidates should be in dag");
-  std::sort(prefixes->begin(), prefixes->end(), prefix_less);
-  std::vector<ID> kept;
-  for (auto c = prefixes->rbegin(); c != prefixes->rend(); ++c) {
-    bool covered = false;
-    for (auto k = kept.rbegin(); k != kept.rend() && !covered; ++k) {
-      auto start = prefix_ending_at(dag, *k);
-      covered = start && reaches(dag, *start, *c);
-    }
-    if (!covered) kept.push_back(c->id_last());
-  }
-  return frontiers_of(kept);
 }
 
 bool ids_within_history(const ChangeDag& dag, const Frontiers& f, const std::vector<ID>& ids) {

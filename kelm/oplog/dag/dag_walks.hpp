@@ -3,7 +3,7 @@
 //   auto [ancestor, mode] = kelm::common_ancestor_and_mode(dag, from, to);
 //   // mode Linear: `to` continues `from` in one chain; ImportGreaterUpdates: `to` only adds
 //   // changes on top of `from`; Checkout: check out from the ancestor (none = not found).
-//   kelm::keep_maximal_ids(dag, heads);   // drops heads that another head depends on
+//   kelm::shrink_frontiers(dag, heads);   // drops heads that another head depends on
 //
 // An id the graph does not hold is an ordinary answer (absent, false), never an error.
 #pragma once
@@ -44,7 +44,6 @@ std::optional<NodePrefix> prefix_ending_at(const ChangeDag& dag, ID id);
 std::optional<std::vector<NodePrefix>> prefixes_at(const ChangeDag& dag, const Frontiers& f);
 std::optional<std::vector<NodePrefix>> prefix_parents(const ChangeDag& dag, const NodePrefix& p);
 
-Frontiers keep_maximal_ids(const ChangeDag& dag, const Frontiers& f);
 bool ids_within_history(const ChangeDag& dag, const Frontiers& f, const std::vector<ID>& ids);
 bool touches_missing_history(const ChangeDag& dag, const Frontiers& f);
 // Whether every change `to` has beyond `from` descends from all heads of `from`.

@@ -91,15 +91,15 @@ TEST(CommonAncestor, FromEmptyThroughMergeNode) {
   check(dag, {{"merge on the way", {}, Frontiers::from_id({A, 2}), Frontiers(), CalcMode::ImportGreaterUpdates}});
 }
 
-TEST(KeepMaximalIds, DropsAncestors) {
+TEST(ShrinkFrontiers, DropsAncestors) {
   ChangeDag dag;
   add(dag, {A, 0}, 10, {});
   add(dag, {B, 0}, 4, Frontiers::from_id({A, 9}));
-  EXPECT_EQ(keep_maximal_ids(dag, Frontiers{ID{A, 5}, ID{B, 3}}), Frontiers::from_id({B, 3}));
+  EXPECT_EQ(*shrink_frontiers(dag, Frontiers{ID{A, 5}, ID{B, 3}}), Frontiers::from_id({B, 3}));
   ChangeDag apart;
   add(apart, {A, 0}, 10, {});
   add(apart, {B, 0}, 4, {});
-  EXPECT_EQ(keep_maximal_ids(apart, Frontiers{ID{A, 5}, ID{B, 3}}), (Frontiers{ID{A, 5}, ID{B, 3}}));
+  EXPECT_EQ(*shrink_frontiers(apart, Frontiers{ID{A, 5}, ID{B, 3}}), (Frontiers{ID{A, 5}, ID{B, 3}}));
 }
 
 TEST(ChangeDag, ExtendsAndSplitsNodes) {
