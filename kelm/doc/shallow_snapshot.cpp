@@ -1,6 +1,10 @@
 // Snapshots whose history starts at a shallow root, and loading them: the op log keeps the ops
 // from the root on, the root table holds every container at the root, and the state table the
 // records that changed since.
+//
+// The state table keeps the empty record of a root the application deleted where a whole
+// snapshot leaves it out: the importer lays the state table over the root table, and without
+// the record the root's content at the root version would come back.
 
 #include <algorithm>
 
