@@ -126,14 +126,15 @@ std::optional<VersionVector> version_before_part(const ChangeDag& dag, const Cha
 // The lowered start of the last walk, when it is this walk's too. The lowering finds a version
 // S below the intersection such that no change of the union beyond S was made on a version
 // below S; the checks here ask for more, that every change was made on a version holding S.
-// The memo holds S for an intersection X and a union T; this walk goes from a source holding T (the state moved there, and on by local commits) to a target
-// holding the source, and its new changes N are those of the target beyond the source. S stays
-// the answer when (a) every change beyond T was made on a version holding S, and (b) the answer
-// lies within X. For (b): every answer lies within U, the source lowered per peer to what the
-// changes of N saw of the other peers; a peer p that the source holds more of than X is brought
-// within X by a change of N of another peer that saw no more of p than X holds, or by any change
-// of X beyond U of another peer (its deps lie within X, and the answer lies below it). An answer
-// within X is one for X and T, so at most S, and S itself is one by (a).
+// The memo holds S for an intersection X and a union T; this walk goes from a source holding T (the
+// state moved there, and on by local commits) to a target holding the source, and its new changes N
+// are those of the target beyond the source. S stays the answer when (a) every change beyond T was
+// made on a version holding S, and (b) the answer lies within X. For (b): every answer lies within
+// U, the source lowered per peer to what the changes of N saw of the other peers; a peer p that the
+// source holds more of than X is brought within X by a change of N of another peer that saw no more
+// of p than X holds, or by any change of X beyond U of another peer (its deps lie within X, and the
+// answer lies below it). An answer within X is one for X and T, so at most S, and S itself is one
+// by (a).
 std::optional<Frontiers> start_from_memo(const OpLog& oplog, BranchStartMemo& memo, const VersionVector& from_vv,
                                          const VersionVector& to_union) {
   const ChangeDag& dag = oplog.dag();
