@@ -31,8 +31,8 @@
 // beside (the target lacks some of the source), they are fed their whole history in Import mode
 // instead, as calc_document_diff computes them: a repair of a wrong result, since the narrowed
 // walk lacks the source's own ops. A counter incremented +5 by peer 1 and -2 by peer 2, taken
-// from {1: 1} to {2: 1}, came out -2 where its diff is -7, and a map key only the source set kept
-// the source's value. A trimmed history passes its shallow-root seed, whose states the sequence
+// from {1: 1} to {2: 1}, came out -2 where its diff is -7; and a map resolves only the keys it is
+// fed, so a key only the source set would keep the source's value. A trimmed history passes its shallow-root seed, whose states the sequence
 // trackers start from. The batches are those of calc_document_diff; the counters sum what one
 // version holds beyond the other per peer in counter order.
 #pragma once
